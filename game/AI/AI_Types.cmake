@@ -98,3 +98,5 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_Ful
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_TrailRecords.cpp)
 # The loading screens' records of "global/ui/LoadScreens".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_LoadScreenRecords.cpp)
+# The HUD's element definitions, image registry and key list of "global/hud" and "global/training".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/HUD/GFX_HUDTypes.cpp)

@@ -5,6 +5,7 @@
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/GFX_MissionLights.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Job/JOB_Batch.h"
 #include "PM_RenderState.h"
@@ -195,6 +196,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Weapons");
     Step("Kill zones");
     Step("HUD pass 2");
+    if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
+        hud->Render(2);
     {
         IgcScope particles("Particles");
     }
@@ -259,7 +262,17 @@ void meInGameCommon::RenderHud(bool paused)
 {
     IgcScope scope("hud");
     Step(paused ? "HUD paused render" : "HUD render");
+    gfxHUDManager* hud = gfxHUDManager::GetInstance();
+    if (hud != nullptr)
+    {
+        if (paused)
+            hud->ApplyPausedGroups();
+        else
+            hud->ApplyGameplayGroups();
+    }
     Step("HUD pass 1");
+    if (hud != nullptr)
+        hud->Render(1);
     Step("Debug messages");
     Step("Debug pages");
 }

@@ -31,6 +31,7 @@
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "SL_Camera.h"
 #include "StandardGame/SG_SlewCamera.h"
@@ -456,6 +457,13 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     if (!simulate)
         Step("Particles with a zero step");
     Step("HUD");
+    if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
+    {
+        if (simulate && !IsPaused())
+            hud->Update(step);
+        else
+            hud->UpdatePaused(step);
+    }
     Step("Camera shader constants");
     Step("Debug pages");
     aiSwarmActorBridge* swarms = entities != nullptr ? entities->GetSwarmActorBridge() : nullptr;
@@ -693,10 +701,12 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
         m_continued = true;
         SetState(m_savedState);
     }
-    else if (std::strcmp(signal, "HUDModalPause") == 0)
-        m_halted = true;
-    else if (std::strcmp(signal, "HUDModalResume") == 0)
-        m_halted = false;
+    else if (std::strcmp(signal, "HUDModalPause") == 0 || std::strcmp(signal, "HUDModalResume") == 0)
+    {
+        m_halted = signal[8] == 'P';
+        if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
+            hud->SetMessagesPaused(m_halted);
+    }
     else if (std::strcmp(signal, "death") == 0 || std::strcmp(signal, "failed") == 0)
     {
         if (!IsNetworkGame() && m_state != InGameFocusObjectState_Paused)

@@ -39,6 +39,10 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/HUD/GFX_HUDImages.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/TW_InputManager.h"
+#include "Metagame/ME_PlayerProfileManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Metagame/ME_MissionPlaneTypes.h"
 #include "Metagame/ME_MissionSwarmActors.h"
@@ -316,6 +320,25 @@ void DestroyEntityManager()
 {
     if (aiEntityManager* entities = aiEntityManager::GetInstance())
         delete entities;
+}
+
+// The key names bound to a signal of the first port's input, for the HUD's input symbols.
+bool HudInputSymbol(const char* symbol, std::vector<crString>* keys)
+{
+    const twInputManager* input = twInputManager::GetInstance();
+    ctlSignalManager* signals = input != nullptr ? input->GetSignalManager(0) : nullptr;
+    const ctlLogicalSignal* signal = signals != nullptr ? signals->FindSignal(crString(symbol)) : nullptr;
+    if (signal == nullptr)
+        return false;
+    for (int32_t i = 0; i < signal->GetSourceCount(); ++i)
+        keys->push_back(signal->GetSourceName(i));
+    return true;
+}
+
+bool HudInvertPitch()
+{
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    return profiles != nullptr && profiles->GetProfile()->IsYAxisInverted();
 }
 } // namespace
 
@@ -882,8 +905,14 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 65:
     {
         StepPool pool(coMemoryPoolType_HUD);
-        CreateSingleton<gfxHUDManager>();
-        gfxHUDManager::GetInstance()->CreateLevelElements();
+        if (gfxHUDManager::GetInstance() == nullptr)
+        {
+            gfxHUDHooks hooks;
+            hooks.cutsceneRunning = [] { return aiCutsceneManager::IsAnyRunning(); };
+            gfxHUD_SetHooks(hooks);
+            gfxHUD_SetInputSymbolHooks(&HudInputSymbol, &HudInvertPitch);
+            gfxHUDManager::Create(1);
+        }
         break;
     }
     case 67:
@@ -904,6 +933,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             return StepResult_Wait;
         if (SoundEnabled() && aiSound_IsLoadingSounds())
             return StepResult_Wait;
+        if (gfxHUDImageRegistry* images = gfxHUDImageRegistry::GetInstance())
+            if (gfxHUDManager::GetInstance() != nullptr && images->ResolveImages())
+                return StepResult_Wait;
         break;
     }
     default:
@@ -972,6 +1004,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
         DestroySingleton<gfxCityScape>();
     }
     gfxEffects_UnloadLevelEffectIds();
+    gfxHUD_ReleaseFonts();
     DestroySingleton<gfxHUDManager>();
     DestroySingleton<gfxLandMarkBuildings>();
     aiScriptManager_DestroyEnvironment();

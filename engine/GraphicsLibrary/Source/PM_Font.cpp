@@ -741,6 +741,8 @@ pmFont* pmFont_FindManagedFont(const char* name)
     return fonts.begin()->second;
 }
 
+bool pmFont_AreManagedFontsStarted() { return FontManagedState().started; }
+
 int32_t pmFont_IsManagedFont(const char* name)
 {
     if (!FontManagedReady() || name == nullptr)

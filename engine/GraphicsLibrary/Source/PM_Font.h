@@ -131,4 +131,6 @@ void pmFont_ManageFont(pmFont* font, const char* name);
 void pmFont_UnmanageFont(const char* name);
 pmFont* pmFont_FindManagedFont(const char* name);
 int32_t pmFont_IsManagedFont(const char* name);
+// The managed-font table exists (the queries above log an error otherwise).
+bool pmFont_AreManagedFontsStarted();
 pmFont* pmFont_LoadManagedFont(const char* fileName, const char* name);

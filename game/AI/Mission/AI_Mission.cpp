@@ -249,7 +249,7 @@ void aiMission::BeginFail()
         aiSound_StopAllSpeech();
     if (const gfxHUDManager* hud = gfxHUDManager::GetInstance())
         if (gfxHUDElement* message = hud->FindElement("ObjectiveMessage"))
-            message->Update();
+            message->Update(0.0f);
     SetMetaValue("feLastMissionStatus", "Failed");
 }
 

@@ -779,8 +779,8 @@ bool aiPlayerInput::OnToggleHud(const ctlInputData& data)
     gfxHUDManager* hud = gfxHUDManager::GetInstance();
     if (hud == nullptr)
         return true;
-    hud->displayed = !hud->displayed;
+    hud->SetActive(!hud->IsActive());
     if (meGameState* state = meGameState::GetInstance())
-        state->hudDisplayed = hud->displayed;
+        state->hudDisplayed = hud->IsActive();
     return true;
 }

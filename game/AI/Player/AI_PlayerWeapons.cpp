@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Mission/AI_Enumerations.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Scalar.h"
 #include "Metagame/ME_GameState.h"
@@ -202,8 +204,12 @@ void Bomb(aiPlayerInput& input, aiPlayerLogic& logic, const ctlInputData& data, 
     {
         // Once per press, not while held.
         if (IsPressed(data) && data.value > 0.0f)
-            if (gfxHUDElement* messager = gfxHUDManager_FindElement("Messager"))
-                messager->ShowMessage(1.0f, 0.5f, 0.133f, 0.6f, aiPlayerWeapons_LowAltitudeMessage, double(minimum));
+            if (gfxMessager* messager = dynamic_cast<gfxMessager*>(gfxHUDManager_FindElement("Messager")))
+            {
+                char text[128];
+                std::snprintf(text, sizeof(text), aiPlayerWeapons_LowAltitudeMessage, double(minimum));
+                messager->AddMessage(text, 1.0f, 0.5f, 0.133f, 0.6f);
+            }
         return;
     }
     logic.attitudeHold = 1;

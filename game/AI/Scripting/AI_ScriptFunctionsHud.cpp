@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr float kMessageScale = 0.6f;
+constexpr float kMessageWidth = 0.6f;
 constexpr float kFullScreenY = 0.22f;
 constexpr float kScreenY = 0.133f;
 
@@ -72,7 +72,7 @@ bool Print(const char* function, const char* text, float time, float x, float y)
     gfxMessager* messager = Messager(function);
     if (messager == nullptr)
         return false;
-    return messager->Print(("DEBUG: " + std::string(text)).c_str(), time, x, y, kMessageScale);
+    return messager->AddMessage(("DEBUG: " + std::string(text)).c_str(), time, x, y, kMessageWidth);
 }
 
 bool PrintFullScreen(const char* text, float time) { return Print("PrintFullScreen", text, time, 0.5f, kFullScreenY); }
@@ -85,20 +85,21 @@ bool PrintToScreenPosition(const char* text, float time, float x, float y)
 bool PrintToScreenImmediate(const char* text, float time)
 {
     if (gfxMessager* messager = Messager("PrintToScreenImmediate"))
-        messager->Clear();
+        messager->Reset();
     return Print("PrintToScreenImmediate", text, time, 0.5f, kScreenY);
 }
 
 void FlushMessages()
 {
     if (gfxMessager* messager = Messager("FlushMessages"))
-        messager->Clear();
+        messager->Reset();
 }
 
 bool RemoveMessage()
 {
-    gfxMessager* messager = Messager("RemoveMessage");
-    return messager != nullptr && messager->RemoveCurrent();
+    if (gfxMessager* messager = Messager("RemoveMessage"))
+        messager->EndCurrentMessage(false);
+    return true;
 }
 
 bool ObjectiveMessage(const char* key)
@@ -106,13 +107,13 @@ bool ObjectiveMessage(const char* key)
     gfxMessager* perma = Find<gfxMessager>("PermaMessage", "HACK_ObjectiveMessage");
     if (perma == nullptr)
         return false;
-    perma->Clear();
+    perma->Reset();
     if (key[0] == '\0')
         return true;
     const meGameState* state = meGameState::GetInstance();
     if (state == nullptr || !state->AreDesignerObjectiveMessagesEnabled())
         return false;
-    return perma->Print(Localised(key).c_str(), 86400.0f, 0.5f, 0.94f, kMessageScale);
+    return perma->AddMessage(Localised(key).c_str(), 86400.0f, 0.5f, 0.94f, kMessageWidth);
 }
 
 bool ShowTrainingMessageModal(const char* key)
@@ -146,7 +147,7 @@ void ShowOptionalCutscene(const char* cutscene, bool flag)
 void HideOptionalCutscene()
 {
     if (gfxOptionalCutscene* prompt = Find<gfxOptionalCutscene>("OptionalCutscene", "HideOptionalCutscene"))
-        prompt->StartHide(0.1f);
+        prompt->HidePrompt();
 }
 
 // ---------------------------------------------------------------------------
@@ -529,37 +530,37 @@ void LetterboxHide()
 void LetterboxSetSlide(bool slide)
 {
     if (gfxLetterbox* bars = Letterbox("Letterbox_SetSlide"))
-        bars->slide = slide;
+        bars->SetSlide(slide);
 }
 
 void LetterboxSetFade(bool fade)
 {
     if (gfxLetterbox* bars = Letterbox("Letterbox_SetFade"))
-        bars->fade = fade;
+        bars->SetFade(fade);
 }
 
 void LetterboxSetHeight(float height)
 {
     if (gfxLetterbox* bars = Letterbox("Letterbox_SetHeight"))
-        bars->height = height;
+        bars->SetHeight(height);
 }
 
 void LetterboxSetColour(int32_t colour)
 {
     if (gfxLetterbox* bars = Letterbox("Letterbox_SetColor"))
-        bars->colour = uint32_t(colour);
+        bars->SetColor(uint32_t(colour));
 }
 
 void LetterboxSetTime(float time)
 {
     if (gfxLetterbox* bars = Letterbox("Letterbox_SetTime"))
-        bars->time = time;
+        bars->SetTime(time);
 }
 
 void LetterboxSetHideEnabled(bool enabled)
 {
     if (gfxLetterbox* bars = Letterbox("Letterbox_SetHideEnabled"))
-        bars->hideEnabled = enabled;
+        bars->SetHideEnabled(enabled);
 }
 
 constexpr aiScriptFamily ScriptFunctionsHudF = aiScriptFamily_Hud;

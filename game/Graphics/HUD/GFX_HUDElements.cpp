@@ -3,59 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
-
-// ---------------------------------------------------------------------------
-// Messagers
-
-bool gfxMessager::Print(const char* text, float time, float x, float y, float scale)
-{
-    if (m_boxes.size() >= kMaxBoxes)
-        return false;
-    gfxMessageBox box;
-    box.text = text != nullptr ? text : "";
-    box.time = time;
-    box.x = x;
-    box.y = y;
-    box.scale = scale;
-    m_boxes.push_back(std::move(box));
-    return true;
-}
-
-void gfxMessager::Clear()
-{
-    m_boxes.clear();
-    ++m_clears;
-}
-
-bool gfxMessager::RemoveCurrent()
-{
-    if (m_boxes.empty())
-        return false;
-    m_boxes.erase(m_boxes.begin());
-    return true;
-}
 
 bool gfxTrainingMessager::Show(const char* text, float time, bool modal)
 {
     m_shown.push_back({text != nullptr ? text : "", time, modal});
     return true;
-}
-
-void gfxOptionalCutscene::ShowPrompt(const char* cutscene, bool flag)
-{
-    m_cutscene = cutscene != nullptr ? cutscene : "";
-    m_flag = flag;
-    m_state = kShowing;
-    m_hideTime = 0.0f;
-}
-
-void gfxOptionalCutscene::StartHide(float time)
-{
-    if (m_state != kShowing)
-        return;
-    m_state = kHiding;
-    m_hideTime = time;
 }
 
 void gfxHUDTimer::Advance(float dt)
@@ -208,25 +160,4 @@ int32_t gfxObjectiveHealthBars::GetBarsInUse() const
     for (const gfxHealthBar& bar : m_bars)
         count += bar.inUse ? 1 : 0;
     return count;
-}
-
-// ---------------------------------------------------------------------------
-// The level's elements
-
-void gfxHUDManager::CreateLevelElements()
-{
-    auto add = [this]<class Element>(const char* name, Element*) {
-        if (FindElement(name) == nullptr)
-            AddElementOf<Element>(name);
-    };
-    add("Messager", static_cast<gfxMessager*>(nullptr));
-    add("PermaMessage", static_cast<gfxMessager*>(nullptr));
-    add("TrainingMessager", static_cast<gfxTrainingMessager*>(nullptr));
-    add("OptionalCutscene", static_cast<gfxOptionalCutscene*>(nullptr));
-    add("ObjectiveMarkers", static_cast<gfxObjectiveMarkers*>(nullptr));
-    add("ObjectiveHealthBars", static_cast<gfxObjectiveHealthBars*>(nullptr));
-    add("ObjectiveTimer", static_cast<gfxHUDTimer*>(nullptr));
-    add("MultiplayerTimer", static_cast<gfxHUDTimer*>(nullptr));
-    add("DPadMenu", static_cast<gfxHUDElement*>(nullptr));
-    add("Letterbox", static_cast<gfxLetterbox*>(nullptr));
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Least forms of the HUD elements that mission scripts drive: the timed text messagers, the
-// training messager, the optional-cutscene prompt, the objective and multiplayer timers, the
-// objective health bars with their containers, resource meters and the letterbox bars. Each
-// keeps what it was asked so that it can be read back without a renderer.
+// The HUD elements mission scripts drive: the message elements (queue and display cycle), the
+// letterbox and the optional-cutscene prompt; and the least forms of the training messager,
+// the objective and multiplayer timers, the objective health bars with their containers and
+// the resource meters, which keep what they were asked so that it can be read back.
 
 #include <cstdint>
 #include <map>
@@ -10,37 +10,117 @@
 #include <vector>
 
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "String/CR_String.h"
 
-// One message box: {text, time, x, y, scale}.
-struct gfxMessageBox
+struct pmFont;
+
+// One queued message.
+struct gfxHUDMessage
 {
-    std::string text;
-    float time = 0.0f;
+    crString text;
+    float duration = 0.0f;
     float x = 0.0f;
     float y = 0.0f;
-    float scale = 1.0f;
+    float maxWidth = 0.0f;
+    uint8_t twoPart = 0;
+    uint8_t typeAfterFirstLine = 0;
+    uint8_t modal = 0;
+    crString action;
+    float boxWidth = 0.0f, boxHeight = 0.0f, boxX = 0.0f, boxY = 0.0f;
+    uint8_t typed = 0;
+    float charDelay = 0.0f;
+    uint32_t charsToType = 0;
+    uint32_t firstLineChars = 0;
+    float typeTime = 0.0f;
 };
 
-// "Messager" and "PermaMessage": a queue of message boxes, the first one shown.
-class gfxMessager : public gfxHUDElement
+// Visible characters of the text: backslash escapes and the digit of "\c" do not count; with
+// stopAtLineBreak the count ends at the first "\n".
+uint32_t gfxHUD_CountVisibleCharacters(const char* text, bool stopAtLineBreak);
+
+// What the teletype sound needs of the sound side; unset, no sample is ever made.
+struct gfxHUDTeletypeHooks
+{
+    void* (*createSample)(void* properties) = nullptr;
+    void (*releaseSample)(void* sample) = nullptr;
+    bool (*isPlaying)(void* sample) = nullptr;
+    void (*play)(void* sample) = nullptr;
+    void (*stop)(void* sample) = nullptr;
+    void (*setPaused)(void* sample, bool paused) = nullptr;
+    // The volume (and pause flag) of sound category 0.
+    void (*applyCategory)(void* sample) = nullptr;
+    // Registers (true) or unregisters the properties in the in-game sound pool.
+    void (*registerProperties)(void* properties, bool registered) = nullptr;
+};
+void gfxHUD_SetTeletypeHooks(const gfxHUDTeletypeHooks& hooks);
+
+// The shared queue and display cycle of the message elements: fade in 0.1 s, show for the
+// duration, fade out 0.1 s; typed messages show their characters one by one.
+class gfxMessageBase : public gfxHUDElement
 {
 public:
-    static constexpr size_t kMaxBoxes = 16;
+    static constexpr size_t kReserved = 10;
+    static constexpr size_t kMaxWaiting = 9;
+    static constexpr float kFadeTime = 0.1f;
 
-    explicit gfxMessager(const char* name) : gfxHUDElement(name) {}
+    explicit gfxMessageBase(const char* name);
+    ~gfxMessageBase() override;
 
-    // Queues the box; false when the queue is full.
-    bool Print(const char* text, float time, float x, float y, float scale);
-    // Drops every box.
-    void Clear();
-    // Drops the shown box; false when there is none.
-    bool RemoveCurrent();
-    const std::vector<gfxMessageBox>& GetBoxes() const { return m_boxes; }
-    uint32_t GetClearCount() const { return m_clears; }
+    void Reset() override;
+    void Update(float frameTime) override;
+    virtual void DrawCurrentMessage(int32_t layoutFlag);
+
+    // False (and an info line) when 9 messages wait; a typed message needs delayIndex >= 0.
+    bool QueueMessage(const gfxHUDMessage& message, bool typed, int32_t delayIndex);
+    bool EndCurrentMessage(bool immediately);
+    void ClearQueue();
+
+    void SetPaused(bool paused);
+    bool IsPaused() const { return m_paused; }
+    int32_t GetState() const { return m_state; }
+    int32_t GetAlpha() const { return m_alpha; }
+    float GetTimer() const { return m_timer; }
+    // Oldest first is the current one (the last entry).
+    const std::vector<gfxHUDMessage>& GetQueue() const { return m_queue; }
+    const gfxHUDMessage* GetCurrentMessage() const { return m_queue.empty() ? nullptr : &m_queue.back(); }
+    // Visible characters the current message shows now (-1: all).
+    int32_t GetVisibleCharacterLimit();
+    bool HasTeletypeProperties() const { return m_teletypeProperties != nullptr; }
+    void SetFont(pmFont* font) { m_font = font; }
+    pmFont* GetFont() const { return m_font; }
+    float GetTextScale() const { return m_textScale; }
+    void SetTextScale(float scale) { m_textScale = scale; }
 
 private:
-    std::vector<gfxMessageBox> m_boxes;
-    uint32_t m_clears = 0;
+    void ReleaseSample();
+
+    std::vector<gfxHUDMessage> m_queue;
+    pmFont* m_font = nullptr;
+    int32_t m_alpha = 0;
+    float m_timer = 0.0f;
+    int32_t m_state = 0;
+    bool m_paused = false;
+    float m_textScale = 0.5333f;
+    void* m_teletypeProperties = nullptr;
+    void* m_teletypeSample = nullptr;
+};
+
+// "Messager", "PermaMessage", "IntroMessager" and the kinds that draw their own way meanwhile.
+class gfxMessager : public gfxMessageBase
+{
+public:
+    explicit gfxMessager(const char* name) : gfxMessageBase(name) {}
+
+    virtual bool AddMessage(const char* text, float duration, float x, float y, float maxWidth);
+};
+
+// A messager that draws its current message (the tape text and voice kinds until they have
+// their own forms).
+class gfxDrawnMessager : public gfxMessager
+{
+public:
+    explicit gfxDrawnMessager(const char* name) : gfxMessager(name) {}
+    void Render() override { DrawCurrentMessage(0); }
 };
 
 struct gfxTrainingMessage
@@ -51,10 +131,10 @@ struct gfxTrainingMessage
 };
 
 // "TrainingMessager".
-class gfxTrainingMessager : public gfxHUDElement
+class gfxTrainingMessager : public gfxMessageBase
 {
 public:
-    explicit gfxTrainingMessager(const char* name) : gfxHUDElement(name) {}
+    explicit gfxTrainingMessager(const char* name) : gfxMessageBase(name) {}
 
     bool Show(const char* text, float time, bool modal);
     const std::vector<gfxTrainingMessage>& GetShown() const { return m_shown; }
@@ -63,30 +143,104 @@ private:
     std::vector<gfxTrainingMessage> m_shown;
 };
 
-// "OptionalCutscene": the prompt offering a cutscene.
+// "Letterbox": bars across the top and bottom that slide or fade in and out.
+class gfxLetterbox : public gfxHUDElement
+{
+public:
+    static constexpr int32_t kHidden = 0;
+    static constexpr int32_t kSlidingIn = 1;
+    static constexpr int32_t kShown = 2;
+    static constexpr int32_t kSlidingOut = 3;
+
+    explicit gfxLetterbox(const char* name) : gfxHUDElement(name) { Reset(); }
+
+    void Reset() override;
+    void Init() override { Reset(); }
+    void Update(float frameTime) override;
+    void Render() override;
+
+    virtual void ShowBars() { m_state = kSlidingIn; }
+    virtual void HideBars();
+    virtual void SetHeight(float height) { m_height = height; }
+    virtual void SetColor(uint32_t colour) { m_colour = colour; }
+    virtual void SetSlide(bool slide) { m_slide = slide; }
+    virtual void SetFade(bool fade) { m_fade = fade; }
+    virtual void SetTime(float time) { m_time = time; }
+    virtual void SetHideEnabled(bool enabled) { m_hideEnabled = enabled; }
+
+    int32_t GetState() const { return m_state; }
+    float GetProgress() const { return m_progress; }
+    float GetHeight() const { return m_height; }
+    uint32_t GetColour() const { return m_colour; }
+    bool IsSlide() const { return m_slide; }
+    bool IsFade() const { return m_fade; }
+    float GetTime() const { return m_time; }
+    bool IsHideEnabled() const { return m_hideEnabled; }
+    // The bar height and colour a render draws now.
+    float GetBarHeight() const;
+    uint32_t GetBarColour() const;
+
+private:
+    float m_timer = 0.0f;
+    float m_progress = 0.0f;
+    int32_t m_state = kHidden;
+    bool m_slide = false;
+    bool m_fade = false;
+    float m_height = 0.0f;
+    uint32_t m_colour = 0;
+    float m_time = 0.0f;
+    bool m_hideEnabled = true;
+};
+
+// "OptionalCutscene": the prompt offering a cutscene while it is available.
 class gfxOptionalCutscene : public gfxHUDElement
 {
 public:
     static constexpr int32_t kHidden = 0;
-    static constexpr int32_t kShowing = 1;
-    static constexpr int32_t kHiding = 3;
+    static constexpr int32_t kFadingIn = 1;
+    static constexpr int32_t kShown = 2;
+    static constexpr int32_t kFadingOut = 3;
+    static constexpr float kFadeTime = 0.1f;
+    static constexpr const char* kPrompt = "Press <PlayerControl_FocusCamera>";
 
-    explicit gfxOptionalCutscene(const char* name) : gfxHUDElement(name) {}
+    explicit gfxOptionalCutscene(const char* name);
 
-    void ShowPrompt(const char* cutscene, bool flag);
-    // While showing: starts the hide (state 3) over the time.
-    void StartHide(float time);
-    bool IsShowing() const { return m_state == kShowing; }
+    void Reset() override;
+    void Init() override { Reset(); }
+    void Update(float frameTime) override;
+    void Render() override;
+    float GetFloatMin(int32_t) const override { return -1.0f; }
+    float GetFloatMax(int32_t) const override { return 1.0f; }
+    float GetFloatStep(int32_t) const override { return 0.001f; }
+    crString GetFloatLabel(int32_t index) const override;
+
+    // After the cutscene was triggered as optional: fade in, connect the handler.
+    void ShowPrompt(const char* cutscene, bool picture);
+    // While shown: disconnect, fade out.
+    void HidePrompt();
+    // The handler of "PlayerControl_FocusCamera" (value above 0.5: held); never consumes.
+    void OnFocusCamera(float value);
+
     int32_t GetState() const { return m_state; }
-    float GetHideTime() const { return m_hideTime; }
-    const std::string& GetCutscene() const { return m_cutscene; }
-    bool GetFlag() const { return m_flag; }
+    bool IsShowing() const { return m_state == kFadingIn || m_state == kShown; }
+    uint32_t GetAlpha() const { return m_alpha; }
+    bool IsWatching() const { return m_watching; }
+    bool IsHandlerConnected() const { return m_connected; }
+    uint32_t GetPicture() const { return m_picture; }
+    const crString& GetCutscene() const { return m_cutscene; }
 
 private:
+    void Connect(bool connect);
+    void StartFadeOut();
+
+    pmFont* m_font = nullptr;
+    crString m_cutscene;
     int32_t m_state = kHidden;
-    float m_hideTime = 0.0f;
-    std::string m_cutscene;
-    bool m_flag = false;
+    float m_timer = 0.0f;
+    uint32_t m_alpha = 0;
+    bool m_watching = false;
+    uint32_t m_picture = 0;
+    bool m_connected = false;
 };
 
 // "ObjectiveTimer" and "MultiplayerTimer".
@@ -216,29 +370,6 @@ public:
     bool boundToPlayerResources = false;
     std::string caption;
     std::map<int32_t, std::string> segmentCaptions;
-};
-
-// "Letterbox": the cutscene bars.
-class gfxLetterbox : public gfxHUDElement
-{
-public:
-    explicit gfxLetterbox(const char* name) : gfxHUDElement(name) {}
-
-    void ShowBars() { shown = true; }
-    // Only while hiding is enabled.
-    void HideBars()
-    {
-        if (hideEnabled)
-            shown = false;
-    }
-
-    bool shown = false;
-    bool slide = false;
-    bool fade = false;
-    float height = 0.1f;
-    uint32_t colour = 0xFF000000u;
-    float time = 0.5f;
-    bool hideEnabled = true;
 };
 
 // 0xAARRGGBB from four components, each cut to its low 8 bits.

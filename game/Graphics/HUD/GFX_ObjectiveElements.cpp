@@ -17,7 +17,13 @@ void gfxObjectiveNotify::AddMessage(const char* text, float a0, float a1, float 
         crLog_Info("gfxObjectiveNotify::AddMessage(%s) but the player is dying, ignore.\n", message);
         return;
     }
-    ShowMessage(a0, a1, a2, a3, "%s", message);
+    gfxObjectiveNotifyMessage record;
+    record.text = message;
+    record.arguments[0] = a0;
+    record.arguments[1] = a1;
+    record.arguments[2] = a2;
+    record.arguments[3] = a3;
+    m_messages.push_back(std::move(record));
 }
 
 void gfxObjectiveMarkers::AddMarker(int32_t entityId, int32_t priority)

@@ -9,6 +9,13 @@
 
 #include "Graphics/HUD/GFX_HUDManager.h"
 
+// One objective message with its four display arguments.
+struct gfxObjectiveNotifyMessage
+{
+    std::string text;
+    float arguments[4] = {};
+};
+
 class gfxObjectiveNotify : public gfxHUDElement
 {
 public:
@@ -17,6 +24,10 @@ public:
     // Queues the text with its four display arguments; ignored (with an information line) while
     // the local player is dying in a single-player game.
     void AddMessage(const char* text, float a0, float a1, float a2, float a3);
+    const std::vector<gfxObjectiveNotifyMessage>& GetMessages() const { return m_messages; }
+
+private:
+    std::vector<gfxObjectiveNotifyMessage> m_messages;
 };
 
 class gfxObjectiveMarkers : public gfxHUDElement

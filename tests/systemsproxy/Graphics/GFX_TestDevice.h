@@ -12,14 +12,15 @@
 class gfxTestGLDevice
 {
 public:
-    gfxTestGLDevice(uint32_t width, uint32_t height) : viewport("Default")
+    // The null back end (backEnd pmBackEnd_Null) serves tests that count draws without pixels.
+    gfxTestGLDevice(uint32_t width, uint32_t height, int32_t backEnd = pmBackEnd_Headless) : viewport("Default")
     {
         for (const char* name : {"default", "pm_im2dpct"})
         {
             const std::string file = std::string("startup/shaders/") + name + ".shader.w32";
             m_files.Write(file, pmTestFiles::SourceData("wads/startup/" + file));
         }
-        pmRenderControl_SetBackEnd(pmBackEnd_Headless);
+        pmRenderControl_SetBackEnd(backEnd);
         m_manager = gfxRenderDeviceManager::CreateInstance();
         m_device = m_manager->CreateDevice();
         m_device->Initialise(nullptr, width, height, false, false);

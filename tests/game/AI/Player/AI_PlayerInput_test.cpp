@@ -747,12 +747,12 @@ TEST_F(PlayerInputTest, ToggleHudFlipsTheDisplayOnPressesInSinglePlayer)
     Start();
     gfxHUDManager* hud = gfxHUDManager::GetInstance();
     EXPECT_TRUE(input->OnToggleHud(Input(1.0f, 1.0f)));
-    EXPECT_FALSE(hud->displayed);
+    EXPECT_FALSE(hud->IsActive());
     EXPECT_FALSE(meGameState::GetInstance()->hudDisplayed);
     input->OnToggleHud(Input(1.0f, 0.0f));
-    EXPECT_FALSE(hud->displayed);
+    EXPECT_FALSE(hud->IsActive());
     input->OnToggleHud(Input(1.0f, 1.0f));
-    EXPECT_TRUE(hud->displayed);
+    EXPECT_TRUE(hud->IsActive());
     EXPECT_TRUE(meGameState::GetInstance()->hudDisplayed);
 }
 

@@ -168,7 +168,7 @@ protected:
     std::vector<std::string> Messages() const
     {
         std::vector<std::string> texts;
-        for (const gfxHUDMessage& message : m_notify->GetMessages())
+        for (const gfxObjectiveNotifyMessage& message : m_notify->GetMessages())
             texts.push_back(message.text);
         return texts;
     }

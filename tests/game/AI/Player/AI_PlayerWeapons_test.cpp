@@ -16,6 +16,7 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "AI_SlewCameraTestSupport.h"
 #include "Database/DB_TypeManager.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/CTL_Controller.h"
 #include "Input/CTL_Recording.h"
@@ -74,7 +75,7 @@ protected:
         m_indicator = gfxHUDManager::GetInstance()->AddElement("BombIndicator");
         m_indicator->SetFloat(aiBombIndicator_MinimumAltitude, 100.0f);
         m_indicator->SetFloat(aiBombIndicator_BlendTime, 0.75f);
-        m_messager = gfxHUDManager::GetInstance()->AddElement("Messager");
+        m_messager = gfxHUDManager::GetInstance()->AddElementOf<gfxMessager>("Messager");
         g_errors.clear();
         crLog_SetForwardHook(&RecordLog);
 
@@ -149,7 +150,7 @@ public:
 
 protected:
     gfxHUDElement* m_indicator = nullptr;
-    gfxHUDElement* m_messager = nullptr;
+    gfxMessager* m_messager = nullptr;
     wsWeaponSpecProxy m_spec;
     wsWeaponPoint m_point;
     wsWeaponGroupProperties m_properties;
@@ -290,19 +291,20 @@ TEST_F(PlayerWeaponsTest, ABomberBelowTheMinimumAltitudeIsToldOncePerPress)
     m_input->OnFireSecondary(Press());
     m_input->OnFireSecondary(Held());
     m_input->OnFireSecondary(Held());
-    ASSERT_EQ(m_messager->GetMessages().size(), 1u);
-    const gfxHUDMessage& message = m_messager->GetMessages()[0];
-    EXPECT_EQ(message.text, "must be above 100.0m for bombing mode");
-    const float arguments[4] = {1.0f, 0.5f, 0.133f, 0.6f};
-    for (int32_t i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(message.arguments[i], arguments[i]);
+    ASSERT_EQ(m_messager->GetQueue().size(), 1u);
+    const gfxHUDMessage& message = m_messager->GetQueue()[0];
+    EXPECT_STREQ(message.text.c_str(), "must be above 100.0m for bombing mode");
+    EXPECT_FLOAT_EQ(message.duration, 1.0f);
+    EXPECT_FLOAT_EQ(message.x, 0.5f);
+    EXPECT_FLOAT_EQ(message.y, 0.133f);
+    EXPECT_FLOAT_EQ(message.maxWidth, 0.6f);
     EXPECT_FALSE(m_input->m_bombingMode);
     EXPECT_FALSE(m_input->m_bombingViewRequested);
     EXPECT_EQ(Logic().fireSecondary, 0);
 
     m_input->OnFireSecondary(Release());
     m_input->OnFireSecondary(Press());
-    EXPECT_EQ(m_messager->GetMessages().size(), 2u);
+    EXPECT_EQ(m_messager->GetQueue().size(), 2u);
 }
 
 TEST_F(PlayerWeaponsTest, BombingModeIsEnteredAboveTheMinimumOrAtAnyAltitudeWithTorpedoes)
@@ -334,7 +336,7 @@ TEST_F(PlayerWeaponsTest, BombingModeIsEnteredAboveTheMinimumOrAtAnyAltitudeWith
         EXPECT_EQ(Logic().attitudeHold, 0);
         m_input->m_bombingMode = false;
     }
-    EXPECT_TRUE(m_messager->GetMessages().size() == 1u);
+    EXPECT_TRUE(m_messager->GetQueue().size() == 1u);
 }
 
 TEST_F(PlayerWeaponsTest, AStronglyBankedAircraftNeitherDropsNorEntersBombingMode)

@@ -25,7 +25,8 @@ protected:
         twScriptedMissionFixture::SetUp();
         dsDebugMessage::CreateInstance();
         gfxHUDManager::CreateInstance();
-        gfxHUDManager::GetInstance()->CreateLevelElements();
+        gfxHUDManager::GetInstance()->AddElementOf<gfxMessager>("Messager");
+        gfxHUDManager::GetInstance()->AddElementOf<gfxObjectiveHealthBars>("ObjectiveHealthBars");
         gfxFullScreenEffects_ResetAll();
     }
     void TearDown() override
@@ -49,14 +50,14 @@ TEST_F(aiTestMissionHud, TheMissionShowsAMessageAHealthBarAndFadesIn)
     const gfxMessager& messager = *dynamic_cast<gfxMessager*>(gfxHUDManager_FindElement("Messager"));
     const gfxObjectiveHealthBars& bars =
         *dynamic_cast<gfxObjectiveHealthBars*>(gfxHUDManager_FindElement("ObjectiveHealthBars"));
-    EXPECT_TRUE(messager.GetBoxes().empty());
+    EXPECT_TRUE(messager.GetQueue().empty());
     EXPECT_EQ(gfxFullScreenEffects_GetState().fades, 0);
 
     // "StartingLevel" reaches the scripter at the first frame.
     aiMission::GetInstance()->Update(1.0f / 30.0f);
-    ASSERT_EQ(messager.GetBoxes().size(), 1u);
-    EXPECT_EQ(messager.GetBoxes()[0].text, "DEBUG: Destroy the bridge");
-    EXPECT_FLOAT_EQ(messager.GetBoxes()[0].time, 5.0f);
+    ASSERT_EQ(messager.GetQueue().size(), 1u);
+    EXPECT_STREQ(messager.GetQueue()[0].text.c_str(), "DEBUG: Destroy the bridge");
+    EXPECT_FLOAT_EQ(messager.GetQueue()[0].duration, 5.0f);
     const gfxHealthBar* bar = bars.GetBar(0);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->active);

@@ -37,7 +37,7 @@ protected:
         AddList(401, "0,2");
         Build();
         gfxHUDManager::CreateInstance();
-        gfxHUDManager::GetInstance()->CreateLevelElements();
+        AddScriptedElements();
         m_meter = gfxHUDManager::GetInstance()->AddElementOf<gfxResourceMeter>("FuelMeter");
         m_script = std::make_unique<twScriptRunner>();
     }
@@ -49,6 +49,21 @@ protected:
         dsDebugMessage::DestroyInstance();
     }
 
+    // The elements the scripts name, of the kinds the level's definitions give them.
+    static void AddScriptedElements()
+    {
+        gfxHUDManager& hud = *gfxHUDManager::GetInstance();
+        hud.AddElementOf<gfxMessager>("Messager");
+        hud.AddElementOf<gfxMessager>("PermaMessage");
+        hud.AddElementOf<gfxTrainingMessager>("TrainingMessager");
+        hud.AddElementOf<gfxOptionalCutscene>("OptionalCutscene");
+        hud.AddElementOf<gfxObjectiveMarkers>("ObjectiveMarkers");
+        hud.AddElementOf<gfxObjectiveHealthBars>("ObjectiveHealthBars");
+        hud.AddElementOf<gfxHUDTimer>("ObjectiveTimer");
+        hud.AddElementOf<gfxHUDTimer>("MultiplayerTimer");
+        hud.AddElement("DPadMenu");
+        hud.AddElementOf<gfxLetterbox>("Letterbox");
+    }
     template <class Element> static Element* Get(const char* name)
     {
         return dynamic_cast<Element*>(gfxHUDManager_FindElement(name));
@@ -148,28 +163,35 @@ TEST_F(aiScriptHudFunctions, MessagesShowTheirTextAsDebugAtTheirPlace)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.call);
-        Messager().Clear();
+        Messager().Reset();
         EXPECT_EQ(m_script->Eval(c.call), "true");
-        ASSERT_EQ(Messager().GetBoxes().size(), 1u);
-        const gfxMessageBox& box = Messager().GetBoxes()[0];
-        EXPECT_EQ(box.text, "DEBUG: hello");
-        EXPECT_FLOAT_EQ(box.x, c.x);
-        EXPECT_FLOAT_EQ(box.y, c.y);
-        EXPECT_FLOAT_EQ(box.time, c.time);
-        EXPECT_FLOAT_EQ(box.scale, 0.6f);
+        ASSERT_EQ(Messager().GetQueue().size(), 1u);
+        const gfxHUDMessage& message = Messager().GetQueue()[0];
+        EXPECT_STREQ(message.text.c_str(), "DEBUG: hello");
+        EXPECT_FLOAT_EQ(message.x, c.x);
+        EXPECT_FLOAT_EQ(message.y, c.y);
+        EXPECT_FLOAT_EQ(message.duration, c.time);
+        EXPECT_FLOAT_EQ(message.maxWidth, 0.6f);
     }
     // Immediate clears what was queued first; the others queue behind.
     m_script->Run("PrintToScreen('a', 1) PrintToScreen('b', 1)");
-    EXPECT_EQ(Messager().GetBoxes().size(), 3u);
+    EXPECT_EQ(Messager().GetQueue().size(), 3u);
     m_script->Run("PrintToScreenImmediate('c', 1)");
-    ASSERT_EQ(Messager().GetBoxes().size(), 1u);
-    EXPECT_EQ(Messager().GetBoxes()[0].text, "DEBUG: c");
+    ASSERT_EQ(Messager().GetQueue().size(), 1u);
+    EXPECT_STREQ(Messager().GetQueue()[0].text.c_str(), "DEBUG: c");
+    // Removing while idle changes nothing and still answers true; while fading in it fades out.
     EXPECT_EQ(m_script->Eval("RemoveMessage()"), "true");
-    EXPECT_EQ(m_script->Eval("RemoveMessage()"), "false");
+    EXPECT_EQ(Messager().GetState(), 0);
+    Messager().Update(0.01f);
+    Messager().Update(0.01f);
+    ASSERT_EQ(Messager().GetState(), 1);
+    EXPECT_EQ(m_script->Eval("RemoveMessage()"), "true");
+    EXPECT_EQ(Messager().GetState(), 3);
     m_script->Run("PrintToScreen('d', 1) FlushMessages()");
-    EXPECT_TRUE(Messager().GetBoxes().empty());
+    EXPECT_TRUE(Messager().GetQueue().empty());
+    EXPECT_EQ(Messager().GetState(), 0);
     // A full queue refuses.
-    for (size_t i = 0; i < gfxMessager::kMaxBoxes; ++i)
+    for (size_t i = 0; i < gfxMessageBase::kMaxWaiting; ++i)
         m_script->Run("PrintToScreen('x', 1)");
     EXPECT_EQ(m_script->Eval("PrintToScreen('y', 1)"), "false");
 }
@@ -177,24 +199,22 @@ TEST_F(aiScriptHudFunctions, MessagesShowTheirTextAsDebugAtTheirPlace)
 TEST_F(aiScriptHudFunctions, ObjectiveMessageClearsFirstAndNeedsTheDesignerSetting)
 {
     gfxMessager& perma = *Get<gfxMessager>("PermaMessage");
-    perma.Print("old", 1.0f, 0.0f, 0.0f, 1.0f);
-    const uint32_t clears = perma.GetClearCount();
+    perma.AddMessage("old", 1.0f, 0.0f, 0.0f, 1.0f);
     // An empty key only clears.
     EXPECT_EQ(m_script->Eval("HACK_ObjectiveMessage('')"), "true");
-    EXPECT_TRUE(perma.GetBoxes().empty());
-    EXPECT_EQ(perma.GetClearCount(), clears + 1);
+    EXPECT_TRUE(perma.GetQueue().empty());
     // Setting off: cleared, nothing shown, false.
-    perma.Print("old", 1.0f, 0.0f, 0.0f, 1.0f);
+    perma.AddMessage("old", 1.0f, 0.0f, 0.0f, 1.0f);
     EXPECT_EQ(m_script->Eval("HACK_ObjectiveMessage('OBJ_key')"), "false");
-    EXPECT_TRUE(perma.GetBoxes().empty());
+    EXPECT_TRUE(perma.GetQueue().empty());
     // Setting on: the localised text for a day at (0.5, 0.94).
     meGameState::GetInstance()->SetDesignerObjectiveMessagesEnabled(true);
     EXPECT_EQ(m_script->Eval("HACK_ObjectiveMessage('OBJ_key')"), "true");
-    ASSERT_EQ(perma.GetBoxes().size(), 1u);
-    EXPECT_FLOAT_EQ(perma.GetBoxes()[0].time, 86400.0f);
-    EXPECT_FLOAT_EQ(perma.GetBoxes()[0].x, 0.5f);
-    EXPECT_FLOAT_EQ(perma.GetBoxes()[0].y, 0.94f);
-    EXPECT_FLOAT_EQ(perma.GetBoxes()[0].scale, 0.6f);
+    ASSERT_EQ(perma.GetQueue().size(), 1u);
+    EXPECT_FLOAT_EQ(perma.GetQueue()[0].duration, 86400.0f);
+    EXPECT_FLOAT_EQ(perma.GetQueue()[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(perma.GetQueue()[0].y, 0.94f);
+    EXPECT_FLOAT_EQ(perma.GetQueue()[0].maxWidth, 0.6f);
 }
 
 TEST_F(aiScriptHudFunctions, TrainingMessagesAndTheCutscenePrompt)
@@ -219,8 +239,8 @@ TEST_F(aiScriptHudFunctions, TrainingMessagesAndTheCutscenePrompt)
     EXPECT_EQ(prompt.GetState(), gfxOptionalCutscene::kHidden);
     prompt.ShowPrompt("intro", true);
     m_script->Run("HideOptionalCutscene()");
-    EXPECT_EQ(prompt.GetState(), gfxOptionalCutscene::kHiding);
-    EXPECT_FLOAT_EQ(prompt.GetHideTime(), 0.1f);
+    EXPECT_EQ(prompt.GetState(), gfxOptionalCutscene::kFadingOut);
+    EXPECT_FALSE(prompt.IsHandlerConnected());
 }
 
 // The prompt shows a cutscene the manager knows, and only while none is playing.
@@ -237,12 +257,12 @@ TEST_F(aiScriptHudFunctions, TheCutscenePromptNeedsAKnownCutsceneAndNoneRunning)
     cutscenes->running = false;
     m_script->Run("_ShowOptionalCutscene('intro', true)");
     EXPECT_TRUE(prompt.IsShowing());
-    EXPECT_EQ(prompt.GetCutscene(), "intro");
-    EXPECT_TRUE(prompt.GetFlag());
+    EXPECT_STREQ(prompt.GetCutscene().c_str(), "intro");
+    EXPECT_EQ(prompt.GetPicture(), 1u);
     EXPECT_TRUE(twScriptReports().empty());
     m_script->Run("_ShowOptionalCutscene('outro', false)");
     EXPECT_EQ(twScriptLastReport(), "<script> _ShowOptionalCutscene(outro, 0) - Cutscene doesn't exist\n");
-    EXPECT_EQ(prompt.GetCutscene(), "intro");
+    EXPECT_STREQ(prompt.GetCutscene().c_str(), "intro");
     aiCutsceneManager::DestroyInstance();
 }
 
@@ -537,17 +557,17 @@ TEST_F(aiScriptHudFunctions, LetterboxKeepsWhatItIsTold)
     gfxLetterbox& bars = *Get<gfxLetterbox>("Letterbox");
     m_script->Run("Letterbox_SetSlide(true) Letterbox_SetFade(true) Letterbox_SetHeight(0.2) "
                   "Letterbox_SetColor(0x7F102030) Letterbox_SetTime(1.5) Letterbox_Show()");
-    EXPECT_TRUE(bars.shown);
-    EXPECT_TRUE(bars.slide);
-    EXPECT_TRUE(bars.fade);
-    EXPECT_FLOAT_EQ(bars.height, 0.2f);
-    EXPECT_EQ(bars.colour, 0x7F102030u);
-    EXPECT_FLOAT_EQ(bars.time, 1.5f);
+    EXPECT_EQ(bars.GetState(), gfxLetterbox::kSlidingIn);
+    EXPECT_TRUE(bars.IsSlide());
+    EXPECT_TRUE(bars.IsFade());
+    EXPECT_FLOAT_EQ(bars.GetHeight(), 0.2f);
+    EXPECT_EQ(bars.GetColour(), 0x7F102030u);
+    EXPECT_FLOAT_EQ(bars.GetTime(), 1.5f);
     // Hiding disabled keeps the bars.
     m_script->Run("Letterbox_SetHideEnabled(false) Letterbox_Hide()");
-    EXPECT_TRUE(bars.shown);
+    EXPECT_EQ(bars.GetState(), gfxLetterbox::kSlidingIn);
     m_script->Run("Letterbox_SetHideEnabled(true) Letterbox_Hide()");
-    EXPECT_FALSE(bars.shown);
+    EXPECT_EQ(bars.GetState(), gfxLetterbox::kSlidingOut);
 }
 
 // A HUD without the elements: nothing happens, each call says so on channel "script" and
@@ -563,7 +583,7 @@ TEST_F(aiScriptHudFunctions, MissingElementsAreReported)
         const char* report;
     } cases[] = {
         {"PrintToScreen('x', 1)", "false", "PrintToScreen - HUD element [Messager] not found\n"},
-        {"RemoveMessage()", "false", "RemoveMessage - HUD element [Messager] not found\n"},
+        {"RemoveMessage()", "true", "RemoveMessage - HUD element [Messager] not found\n"},
         {"HACK_ObjectiveMessage('')", "false", "HACK_ObjectiveMessage - HUD element [PermaMessage] not found\n"},
         {"ShowTrainingMessage('k', 1)", "false", "ShowTrainingMessage - HUD element [TrainingMessager] not found\n"},
         {"HUD_GetObjectiveTimer()", "0", "HUD_GetObjectiveTimer - HUD element [ObjectiveTimer] not found\n"},

@@ -28,6 +28,7 @@
 #include "Graphics/Cameras/GFX_CinematicCameras.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/SignalManager/CTL_InputData.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -97,6 +98,7 @@ protected:
         LifeCycleTest::SetUp();
         dbObjectManager::Instance()->Clear();
         gfxHUDManager::CreateInstance();
+        gfxHUDManager::GetInstance()->AddElementOf<gfxLetterbox>("Letterbox");
         if (coTimeManager::GetInstance() == nullptr)
         {
             coTimeManager::CreateInstance();
@@ -120,6 +122,13 @@ protected:
         hooks.preStreamPlane = &Stream;
         hooks.requestSkin = &RequestSkin;
         meGameState::GetInstance()->SetSoundEnabled(true);
+    }
+    // The "Letterbox" element was told to show its bars (sliding in or shown).
+    static bool LetterboxBarsShown()
+    {
+        const gfxLetterbox* bars = gfxHUDManager::GetInstance()->FindElementOf<gfxLetterbox>("Letterbox");
+        return bars != nullptr &&
+               (bars->GetState() == gfxLetterbox::kSlidingIn || bars->GetState() == gfxLetterbox::kShown);
     }
     void TearDown() override
     {
@@ -287,7 +296,7 @@ TEST_F(CutsceneTest, EveryEndGivesBackWhatTheBeginChanged)
         EXPECT_EQ(gfxFullScreenEffects_GetState().fadeKind, gfxFade_None);
         EXPECT_TRUE(m_cutscenes->IsRunning());
         EXPECT_TRUE(gfxHUDManager::GetInstance()->IsLetterboxMode());
-        EXPECT_TRUE(gfxHUDManager::GetInstance()->HasLetterboxBars());
+        EXPECT_TRUE(LetterboxBarsShown());
         EXPECT_NE(m_player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
         EXPECT_TRUE(gfxCutsceneCamera_GetState().detachFromRoll);
         EXPECT_EQ(gfxCutsceneCamera_GetState().nearPlane, c.aceKill ? 7.5f : 2.0f);
@@ -352,11 +361,11 @@ TEST_F(CutsceneTest, SuppressedBarsHideNothingButTheBarsAndLastOneCutscene)
     m_cutscenes->barsSuppressed = true;
     ASSERT_TRUE(Play("shot", 2));
     EXPECT_TRUE(gfxHUDManager::GetInstance()->IsLetterboxMode());
-    EXPECT_FALSE(gfxHUDManager::GetInstance()->HasLetterboxBars());
+    EXPECT_FALSE(LetterboxBarsShown());
     m_cutscenes->StopSequence();
     EXPECT_FALSE(m_cutscenes->barsSuppressed);
     ASSERT_TRUE(Play("shot", 2));
-    EXPECT_TRUE(gfxHUDManager::GetInstance()->HasLetterboxBars());
+    EXPECT_TRUE(LetterboxBarsShown());
 }
 
 // ---------------------------------------------------------------------------

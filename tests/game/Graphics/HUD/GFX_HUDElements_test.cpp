@@ -1,8 +1,15 @@
-// The HUD elements scripts drive: the level's set, the health bars' free list and containers,
+// The HUD elements scripts drive: the level's set made from its definitions, the health bars' free list and containers,
 // the timers and the anchor markers.
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 
@@ -11,18 +18,42 @@ namespace
 class HUDLevelElements : public ::testing::Test
 {
 protected:
-    void SetUp() override { gfxHUDManager::CreateInstance(); }
-    void TearDown() override { gfxHUDManager::DestroyInstance(); }
+    void SetUp() override
+    {
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance()->Clear();
+    }
+    void TearDown() override
+    {
+        gfxHUDManager::DestroyInstance();
+        dbObjectManager::Instance()->Clear();
+    }
 };
 
-TEST_F(HUDLevelElements, TheLevelHasEveryScriptedElementOnce)
+TEST_F(HUDLevelElements, TheScriptedElementsComeFromTheirDefinitions)
 {
-    gfxHUDManager& hud = *gfxHUDManager::GetInstance();
-    // An element the level made already stays the one found.
-    gfxHUDElement* own = hud.AddElement("DPadMenu");
-    hud.CreateLevelElements();
-    hud.CreateLevelElements();
-    EXPECT_EQ(hud.FindElement("DPadMenu"), own);
+    struct Definition
+    {
+        const char* name;
+        const char* className;
+    };
+    const Definition definitions[] = {
+        {"Messager", "TapeTextMessager"},   {"PermaMessage", "TapeTextMessager"}, {"TrainingMessager", "TrainingMessager"},
+        {"OptionalCutscene", "OptionalCutscene"}, {"ObjectiveMarkers", "ObjectiveMarkers"},
+        {"ObjectiveHealthBars", "ObjectiveHealthBars"}, {"ObjectiveTimer", "ObjectiveTimer"},
+        {"MultiplayerTimer", "MultiplayerTimer"}, {"DPadMenu", "DPadMenu"}, {"Letterbox", "Letterbox"},
+    };
+    dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
+    for (const Definition& d : definitions)
+    {
+        const std::string xml = std::string("<dbNamedObject name=\"") + d.name +
+                                "\" type=\"gfxHUDElementDef\"><dbAttribute name=\"ClassName\" value=\"" +
+                                d.className + "\" /></dbNamedObject>";
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, xml.c_str())) << xml;
+    }
+    gfxHUDManager& hud = *gfxHUDManager::Create(1);
+    EXPECT_EQ(hud.GetElementCount(), std::size(definitions));
     EXPECT_NE(dynamic_cast<gfxMessager*>(hud.FindElement("Messager")), nullptr);
     EXPECT_NE(dynamic_cast<gfxMessager*>(hud.FindElement("PermaMessage")), nullptr);
     EXPECT_NE(dynamic_cast<gfxTrainingMessager*>(hud.FindElement("TrainingMessager")), nullptr);
@@ -31,6 +62,7 @@ TEST_F(HUDLevelElements, TheLevelHasEveryScriptedElementOnce)
     EXPECT_NE(dynamic_cast<gfxObjectiveHealthBars*>(hud.FindElement("ObjectiveHealthBars")), nullptr);
     EXPECT_NE(dynamic_cast<gfxHUDTimer*>(hud.FindElement("ObjectiveTimer")), nullptr);
     EXPECT_NE(dynamic_cast<gfxHUDTimer*>(hud.FindElement("MultiplayerTimer")), nullptr);
+    EXPECT_NE(hud.FindElement("DPadMenu"), nullptr);
     EXPECT_NE(dynamic_cast<gfxLetterbox*>(hud.FindElement("Letterbox")), nullptr);
     EXPECT_TRUE(hud.IsActive());
 }

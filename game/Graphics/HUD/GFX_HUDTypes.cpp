@@ -1,0 +1,117 @@
+// The HUD's database types: element definitions, the image registry with its image records,
+// and the key list of the input symbols. Linked into the game and into the database tool.
+#include <new>
+
+#include "Database/DB_Registration.h"
+#include "Graphics/HUD/GFX_HUDElement.h"
+#include "Graphics/HUD/GFX_HUDImages.h"
+
+namespace
+{
+void (*s_settingsChanged)() = nullptr;
+void (*s_releasePack)(gfxHUDImageRegistry*) = nullptr;
+
+// Any live edit of the colours or floats of one definition makes every element read again.
+void gfxHUDElementDef_OnSettingsChanged(const dbAttributeChangeInfo*)
+{
+    if (s_settingsChanged != nullptr)
+        s_settingsChanged();
+}
+} // namespace
+
+DB_REGISTER_CLASS(gfxHUDElementDef, dbNamedObject)
+{
+    DB_ATTRIBUTE(ClassName);
+    DB_ATTRIBUTE(Type);
+    DB_ATTRIBUTE(Position_Normal);
+    DB_ATTRIBUTE(Position_Widescreen);
+    DB_ATTRIBUTE(Size_Normal);
+    DB_ATTRIBUTE(Size_Widescreen);
+    DB_ATTRIBUTE_NOTIFY(Colors, &gfxHUDElementDef_OnSettingsChanged);
+    DB_ATTRIBUTE_NOTIFY(Floats, &gfxHUDElementDef_OnSettingsChanged);
+    DB_ATTRIBUTE(Images);
+    DB_ATTRIBUTE(Strings);
+}
+
+DB_REGISTER_STRUCT(gfxHUDImage)
+{
+    DB_ATTRIBUTE(Name);
+    DB_ATTRIBUTE(TextureName);
+    DB_ATTRIBUTE(UV);
+}
+
+DB_REGISTRATION_BODY(gfxHUDImageRegistry, "gfxHUDImageRegistry", &gfxHUDImageRegistry::CreateFromDatabase,
+                     &gfxHUDImageRegistry::DestroyFromDatabase, dbReg.template Base<dbNamedObject>())
+{
+    DB_ATTRIBUTE(Images);
+}
+
+DB_REGISTER_STRUCT(gfxKeyStruct)
+{
+    DB_ATTRIBUTE(name);
+    DB_ATTRIBUTE(keyChar);
+    DB_ATTRIBUTE(win32Replacement);
+}
+
+DB_REGISTER_CLASS(gfxTrainingButtonData, dbNamedObject)
+{
+    DB_ATTRIBUTE(KeyList);
+}
+
+dbObjectType* gfxHUDElementDef::GetStaticObjectType() { return dbClassTypeCache<gfxHUDElementDef>::Get(); }
+dbObjectType* gfxHUDImageRegistry::GetStaticObjectType() { return dbClassTypeCache<gfxHUDImageRegistry>::Get(); }
+dbObjectType* gfxTrainingButtonData::GetStaticObjectType()
+{
+    return dbClassTypeCache<gfxTrainingButtonData>::Get();
+}
+
+void gfxHUDElementDef_SetSettingsChangedHook(void (*hook)()) { s_settingsChanged = hook; }
+
+void gfxHUDImage::Resolve(pmTexture* found, uint32_t width, uint32_t height)
+{
+    texture = found;
+    const float w = width != 0 ? float(width) : 1.0f;
+    const float h = height != 0 ? float(height) : 1.0f;
+    uL = UV.x / w;
+    vT = UV.y / h;
+    uR = (UV.x + UV.z) / w;
+    vB = (UV.y + UV.w) / h;
+}
+
+void gfxHUDImageRegistry::SetReleaseHook(void (*hook)(gfxHUDImageRegistry*)) { s_releasePack = hook; }
+
+dbNamedObject* gfxHUDImageRegistry::CreateFromDatabase(dbObjectType*, void* memory, void*)
+{
+    if (GetInstance() != nullptr)
+        crSingleton_ReportCreatedTwice();
+    gfxHUDImageRegistry* registry = memory != nullptr ? ::new (memory) gfxHUDImageRegistry() : new gfxHUDImageRegistry();
+    SetInstance(registry);
+    return registry;
+}
+
+void gfxHUDImageRegistry::DestroyFromDatabase(dbNamedObject* object, bool inPlace)
+{
+    if (object == nullptr)
+        return;
+    gfxHUDImageRegistry* registry = static_cast<gfxHUDImageRegistry*>(object);
+    if (inPlace)
+        registry->~gfxHUDImageRegistry();
+    else
+        delete registry;
+}
+
+gfxHUDImageRegistry::~gfxHUDImageRegistry()
+{
+    if (m_pack != nullptr && s_releasePack != nullptr)
+        s_releasePack(this);
+    if (GetInstance() == this)
+        SetInstance(nullptr);
+}
+
+gfxHUDImage* gfxHUDImageRegistry::FindImage(const crString& name) const
+{
+    for (const gfxHUDImage& image : Images)
+        if (image.Name == name)
+            return const_cast<gfxHUDImage*>(&image);
+    return nullptr;
+}

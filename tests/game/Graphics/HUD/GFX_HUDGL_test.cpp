@@ -1,0 +1,230 @@
+// HUD drawing on the OpenGL device (EGL surfaceless, 640 x 360), read back and kept as PNGs in
+// the test work folder ("hud_<case>.png"): the letterbox bars, a textured image rectangle and
+// a typed message's glyphs.
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GFX_RenderDevice.h"
+#include "GFX_TestDevice.h"
+#include "Graphics/HUD/GFX_HUDDraw.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_HUDImages.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
+#include "PM_Draw.h"
+#include "PM_Font.h"
+#include "PM_RenderControl.h"
+#include "PM_Texture.h"
+#include "PM_TestSupport.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+constexpr uint32_t kWidth = 640;
+constexpr uint32_t kHeight = 360;
+
+class HUDFrame
+{
+public:
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+
+    uint32_t At(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = &rgba[(size_t(y) * kWidth + x) * 4];
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+    bool Lit(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = &rgba[(size_t(y) * kWidth + x) * 4];
+        return p[0] > 128 || p[1] > 128 || p[2] > 128;
+    }
+    void Save(const char* name) const
+    {
+        stbi_write_png((twBinaryDir() + "/test-work/hud_" + name + ".png").c_str(), int(kWidth), int(kHeight), 4,
+                       rgba.data(), int(kWidth) * 4);
+    }
+};
+
+// Draws one frame over the clear colour and reads it back.
+template <class Draw>
+void RenderFrame(gfxTestGLDevice& gl, HUDFrame& frame, Draw draw)
+{
+    gl.Device()->BeginScene();
+    draw();
+    gl.Device()->EndScene(1);
+    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, frame.rgba.data()));
+}
+
+void SetClear(gfxTestGLDevice& gl, float r, float g, float b)
+{
+    gl.viewport.clearColour[0] = r;
+    gl.viewport.clearColour[1] = g;
+    gl.viewport.clearColour[2] = b;
+    gl.viewport.clearColour[3] = 1.0f;
+}
+} // namespace
+
+TEST(HUDGL, LetterboxBarsCoverTheTopAndBottomTenth)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 1.0f, 1.0f, 1.0f);
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    gfxLetterbox* bars = hud->AddElementOf<gfxLetterbox>("Letterbox");
+    bars->SetHeight(0.1f);
+    bars->SetTime(0.5f);
+    bars->SetColor(0x000000FFu);
+    bars->SetSlide(true);
+    bars->ShowBars();
+    bars->Update(0.5f);
+    ASSERT_EQ(bars->GetState(), gfxLetterbox::kShown);
+    HUDFrame frame;
+    uint32_t glDraws = 0;
+    RenderFrame(gl, frame, [&] {
+        pmDrawStats_Reset();
+        hud->Render(1);
+        glDraws = pmDrawStats_Get().draws;
+    });
+    frame.Save("letterbox");
+    // 36 rows at each edge, one row of tolerance at the inner edges.
+    for (uint32_t x : {0u, 320u, 639u})
+    {
+        for (uint32_t y = 0; y < 35; ++y)
+            ASSERT_EQ(frame.At(x, y), 0x000000FFu) << x << "," << y;
+        for (uint32_t y = 325; y < kHeight; ++y)
+            ASSERT_EQ(frame.At(x, y), 0x000000FFu) << x << "," << y;
+        for (uint32_t y = 37; y < 323; ++y)
+            ASSERT_EQ(frame.At(x, y), 0xFFFFFFFFu) << x << "," << y;
+    }
+    EXPECT_GE(glDraws, 2u);
+    // The inactive HUD draws nothing.
+    hud->SetActive(false);
+    RenderFrame(gl, frame, [&] { hud->Render(1); });
+    EXPECT_EQ(frame.At(320, 10), 0xFFFFFFFFu);
+    gl.Destroy();
+    // The null device counts as many 2-D draws for the same pass.
+    {
+        gfxTestGLDevice null(kWidth, kHeight, pmBackEnd_Null);
+        ASSERT_TRUE(null.Ready());
+        hud->SetActive(true);
+        null.Device()->BeginScene();
+        pmDrawStats_Reset();
+        hud->Render(1);
+        const uint32_t nullDraws = pmDrawStats_Get().draws;
+        null.Device()->EndScene(1);
+        EXPECT_EQ(nullDraws, glDraws);
+    }
+    gfxHUDManager::DestroyInstance();
+}
+
+TEST(HUDGL, AnImageFillsItsRectangleWithItsTexels)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    // Four texels: red, green / blue, white.
+    pmTexture* texture = pmTexture_Create2D("hud_gl_quads", 2, 2, pmTextureFormat(1), 1);
+    ASSERT_NE(texture, nullptr);
+    const uint32_t texels[4] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFFFFFFu};
+    ASSERT_EQ(pmTexture_FillFromRGBA(texture, texels), 1);
+    gfxHUDImage image;
+    image.UV = maVector4D(0.0f, 0.0f, 2.0f, 2.0f);
+    image.Resolve(texture, 2, 2);
+    HUDFrame frame;
+    // Centred at (0.5, 0.5), a quarter of the screen each way: pixels 240..400 x 135..225.
+    RenderFrame(gl, frame, [&] {
+        gfxHUD_Apply2DState();
+        gfxHUD_DrawImageCentred(0.5f, 0.5f, 0.25f, 0.25f, &image, 0xFFFFFFFFu);
+    });
+    frame.Save("image");
+    pmTexture_Destroy(texture);
+    // The texel centres (a quarter of the rectangle in from each side) show the texels; outside
+    // the rectangle (one pixel of tolerance) the clear colour stays.
+    struct Probe
+    {
+        uint32_t x, y, colour;
+    };
+    const Probe probes[] = {
+        {280, 157, 0xFF0000FFu}, {360, 157, 0x00FF00FFu}, {280, 202, 0x0000FFFFu}, {360, 202, 0xFFFFFFFFu},
+        {238, 180, 0x000000FFu}, {402, 180, 0x000000FFu}, {320, 133, 0x000000FFu}, {320, 227, 0x000000FFu},
+    };
+    for (const Probe& p : probes)
+    {
+        const uint32_t got = frame.At(p.x, p.y);
+        for (int32_t shift = 8; shift < 32; shift += 8)
+            EXPECT_NEAR(double((got >> shift) & 0xFFu), double((p.colour >> shift) & 0xFFu), 6.0)
+                << p.x << "," << p.y << " " << std::hex << got;
+    }
+    // Every pixel of the rectangle (one pixel in from its edges) is drawn.
+    for (uint32_t y = 136; y < 224; ++y)
+        for (uint32_t x = 241; x < 399; ++x)
+            ASSERT_NE(frame.At(x, y), 0x000000FFu) << x << "," << y;
+}
+
+TEST(HUDGL, ATypedMessagesGlyphsLieInsideItsRegion)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
+    ASSERT_FALSE(font.empty());
+    gl.Files().Write("fonts/tnr22.font.w32", font);
+    pmFont_StartupManagedFonts();
+    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    ASSERT_NE(loaded, nullptr);
+    gfxDrawnMessager messager("Messager");
+    messager.SetFont(loaded);
+    messager.SetFloat(0, 0.05f);
+    gfxHUDMessage message;
+    message.text = "TYPED TEXT";
+    message.duration = 2.0f;
+    message.x = 0.5f;
+    message.y = 0.5f;
+    message.maxWidth = 0.6f;
+    ASSERT_TRUE(messager.QueueMessage(message, true, 0));
+    for (int32_t i = 0; i < 20; ++i)
+        messager.Update(1.0f / 60.0f);
+    ASSERT_EQ(messager.GetState(), 2);
+    const int32_t shown = messager.GetVisibleCharacterLimit();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 10);
+    HUDFrame frame;
+    maVector2D size(0.0f, 0.0f);
+    RenderFrame(gl, frame, [&] {
+        size = gfxHUD_MeasureText(loaded, message.text.c_str(), messager.GetTextScale());
+        gfxHUD_Apply2DState();
+        messager.Render();
+    });
+    frame.Save("message");
+    // The text box: centred on x, the measured width at the HUD scale and 10 pixels more; the
+    // glyphs stand on the line at y, within a line height of it.
+    const float hudScale = gfxHUD_ScaleFor(float(kWidth), float(kHeight));
+    const float box = size.x * hudScale + 10.0f;
+    const float line = size.y * hudScale;
+    ASSERT_GT(box, 10.0f);
+    const uint32_t left = uint32_t(0.5f * kWidth - box * 0.5f) - 1;
+    const uint32_t right = uint32_t(0.5f * kWidth + box * 0.5f) + 1;
+    const uint32_t top = uint32_t(0.5f * kHeight - line) - 2;
+    const uint32_t bottom = uint32_t(0.5f * kHeight + line) + 2;
+    int32_t inside = 0;
+    int32_t outside = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            if (frame.Lit(x, y))
+                (x >= left && x <= right && y >= top && y <= bottom ? inside : outside) += 1;
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(outside, 0) << left << ".." << right << " x " << top << ".." << bottom;
+    // The whole text is wider than what is typed so far.
+    int32_t typedRight = 0;
+    for (uint32_t y = top; y <= bottom; ++y)
+        for (uint32_t x = left; x <= right; ++x)
+            if (frame.Lit(x, y))
+                typedRight = std::max(typedRight, int32_t(x));
+    EXPECT_LT(typedRight, int32_t(right) - 2);
+    pmFont_Destroy(loaded);
+    pmFont_ShutdownManagedFonts();
+}
