@@ -27,6 +27,7 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
+#include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_MissionLoader.h"
@@ -131,6 +132,13 @@ public:
         slSSAOConfig* ssao = new slSSAOConfig();
         ssao->SetName("default");
         root->CreateFolderPath("global/ssao")->AddObject(ssao, false);
+        // The load selects the difficulty record of the profile's level.
+        for (int32_t level = 0; level < aiMissionDifficulty_Count; ++level)
+        {
+            meDifficulty* difficulty = new meDifficulty();
+            difficulty->SetName(aiMissionDifficulty_GetName(level));
+            root->CreateFolderPath("global/difficulty")->AddObject(difficulty, false);
+        }
         meGameState::CreateInstance()->SetMissionName("test_mission");
         coTimeManager::CreateInstance();
         fwFlowNode_CreateSignalQueue();

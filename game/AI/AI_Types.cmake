@@ -16,6 +16,9 @@ list(APPEND TW_AITYPES_SOURCES
   # The plane packs the index takes planes from.
   ${CMAKE_SOURCE_DIR}/game/Metagame/ME_PlanePack.cpp
 )
+# The campaign's records of the global database: missions, upgrades, mission plane packs,
+# network missions, the conquest war and the sell screens.
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_MetagameRecords.cpp)
 # The collision records (settings, prototypes, hit-location templates, chunk specs) that the
 # global database holds.
 list(APPEND TW_AITYPES_SOURCES

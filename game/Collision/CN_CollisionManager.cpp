@@ -20,6 +20,7 @@
 #include "PHY_VectorOps.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
+#include "Metagame/ME_Difficulty.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -376,7 +377,7 @@ void cnCollisionManager::ApplyContactDamage(aiEntity* target, aiEntity* other, p
     const int32_t hitLocation = model->FindHitLocationIndex(shape);
     if (target->type == aiEntityType_PlayerAircraft)
     {
-        ratio *= meGameState::GetDifficultySettings().PlaneCollisionModifer;
+        ratio *= meDifficulty_GetCurrent().PlaneCollisionModifer;
         if (!network && other->GetUnitType() == aiUnitType_Fighter)
             ratio *= 0.5f;
     }

@@ -19,6 +19,7 @@
 #include "PHY_Shape.h"
 #include "PHY_VectorOps.h"
 #include "Profiling/CR_Profiler.h"
+#include "Metagame/ME_Difficulty.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -45,7 +46,7 @@ struct SurfaceSettings
 
 SurfaceSettings SettingsOfKind(uint32_t kind)
 {
-    const meDifficultySettings& d = meGameState::GetDifficultySettings();
+    const meDifficulty& d = meDifficulty_GetCurrent();
     if (kind == evDamageFlag_Water)
         return {d.WaterCollisionAngleAboveAndDie, d.WaterCollisionAngleBelowAndNoDamage,
                 d.WaterCollisionDamageMultiplierBySpeed, d.WaterCollisionDamageMultiplierByAngle,

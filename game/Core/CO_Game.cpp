@@ -254,9 +254,9 @@ bool coGame::Initialise()
     // The anti-aliasing mode of the run, before the device: the render-target pool's set-up reads it.
     if (gfxAAManager::GetInstance() == nullptr)
         gfxAAManager::CreateInstance();
-    gfxAAManager::GetInstance()->SetAAMode(settings->GetAntiAliasingMode());
+    gfxAAManager::GetInstance()->SetAAMode(settings->GetAntiAliasType());
     pmRenderTargetPool_SetCreationCallback(&gfxRenderBuffer_DescribeTargetPool);
-    const coGraphicsSettings display{settings->width, settings->height, settings->fullScreen};
+    const coGraphicsSettings display{settings->screenWidth, settings->screenHeight, settings->fullScreen != 0};
     if (!coDisplay_Startup(display))
     {
         Fail("the render device did not start");

@@ -4,15 +4,8 @@
 
 #include <cstdint>
 
+#include "Metagame/ME_MissionFile.h"
 #include "Utility/CR_Singleton.h"
-
-// Files the mission load waits for: a chunk of the table of contents is fetched as a cached
-// file; a file outside it (loose data) is read from the file system when opened.
-void meMissionFile_Request(const char* path);
-// 0 pending, -1 failed (or missing), 1 available.
-int32_t meMissionFile_GetStatus(const char* path);
-// Releases a cached file; nothing for a loose one or one never requested.
-void meMissionFile_Release(const char* path);
 
 class meCommonMissionData : public crSingleton<meCommonMissionData>
 {
@@ -27,7 +20,7 @@ public:
     bool PollWad();
     // Closes the wad, releases the cached file and checks the "SwarmsPlanes" pool.
     void EndWadStep();
-    // The common texture loads (none without a renderer).
+    // The common texture loads (none yet: the data has no common texture pack).
     bool IsLoading() const { return false; }
     bool IsWadOpen() const { return m_wadOpen; }
 

@@ -1,10 +1,19 @@
 #include "Metagame/ME_Difficulty.h"
 
+#include <cmath>
 #include <string>
 
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
+#include "Metagame/ME_GameState.h"
+
+namespace
+{
+const char* const k_difficultyNames[] = {"Normal", "Intermediate", "Hard", "Multiplayer"};
+}
+
+DB_REGISTER_ENUM(aiMissionDifficulty, "Normal", "Intermediate", "Hard", "Multiplayer")
 
 // The record's constructor gives the defaults; the data names the exposed fields only.
 DB_REGISTER_STRUCT(aiSpeedMatchingParams)
@@ -22,13 +31,40 @@ DB_REGISTER_STRUCT(aiSpeedMatchingParams)
     DB_ATTRIBUTE(ConfidenceSpread);
 }
 
-DB_REGISTER_CLASS(meDifficulty, dbNamedObject)
+// The base is named before the attributes.
+DB_REGISTRATION_BODY(meDifficulty, "meDifficulty", dbCreateOf<meDifficulty>(), &dbClass_Destroy<meDifficulty>, (void)0)
 {
-    DB_ATTRIBUTE(SpeedMatchingParams);
+    dbReg.Base<dbNamedObject>();
+    DB_ATTRIBUTE(PlayerHealthRechargeRate);
+    DB_ATTRIBUTE(ExtraAttackTokensOnPlayer);
+    DB_ATTRIBUTE(GateAddCheckpointHealthRefill);
+    DB_ATTRIBUTE(PlayerMaxHealthMultiplier);
+    DB_ATTRIBUTE(DamageToPlayerMultiplier);
+    DB_ATTRIBUTE(DamageByPlayerMultiplier);
+    DB_ATTRIBUTE(WeaponHeatUpMultiplier);
+    DB_ATTRIBUTE(WeaponCoolDownMultiplier);
+    DB_ATTRIBUTE(PlayerBulletCollisionScaling);
+    DB_ATTRIBUTE(PlaneCollisionModifer);
     DB_ATTRIBUTE(AKFillTimeMultiplier);
     DB_ATTRIBUTE(AKConeMultiplier);
     DB_ATTRIBUTE(AKCrosshairSpeedMultiplier);
     DB_ATTRIBUTE(AKTimeDilationMultiplier);
+    DB_ATTRIBUTE(WarSpeedMaxSpeedMultiplier);
+    DB_ATTRIBUTE(WarSpeedCooldownMultiplier);
+    DB_ATTRIBUTE(WarSpeedOverheatMultiplier);
+    DB_ATTRIBUTE_AS("SpeedMatchingParameters", SpeedMatchingParams);
+    DB_ATTRIBUTE(SecondaryWeaponRespawnMultiplier);
+    DB_ATTRIBUTE(GroundCollisionAngleAboveAndDie);
+    DB_ATTRIBUTE(GroundCollisionAngleBelowAndNoDamage);
+    DB_ATTRIBUTE(GroundCollisionDamageMultiplierBySpeed);
+    DB_ATTRIBUTE(GroundCollisionDamageMultiplierByAngle);
+    DB_ATTRIBUTE(GroundCollisionBounceBackAngle);
+    DB_ATTRIBUTE(WaterCollisionAngleAboveAndDie);
+    DB_ATTRIBUTE(WaterCollisionAngleBelowAndNoDamage);
+    DB_ATTRIBUTE(WaterCollisionDamageMultiplierBySpeed);
+    DB_ATTRIBUTE(WaterCollisionDamageMultiplierByAngle);
+    DB_ATTRIBUTE(WaterCollisionBounceBackAngle);
+    DB_ATTRIBUTE(LeadTargetBeadOpacity);
     DB_ATTRIBUTE(AcekillDrainDueToHitsRatio);
     DB_ATTRIBUTE(AcekillDrainDueToHitsFromBossRatio);
 }
@@ -38,14 +74,15 @@ dbObjectType* meDifficulty::GetStaticObjectType()
     return dbClassTypeCache<meDifficulty>::Get();
 }
 
-namespace
+bool meDifficulty::DoesPlayerHealthRecharge() const
 {
-std::string& CurrentName()
-{
-    static std::string name = "Normal";
-    return name;
+    return std::fabs(PlayerHealthRechargeRate) > 1.1920929e-7f;
 }
-} // namespace
+
+const char* aiMissionDifficulty_GetName(int32_t difficulty)
+{
+    return difficulty >= 0 && difficulty < aiMissionDifficulty_Count ? k_difficultyNames[difficulty] : nullptr;
+}
 
 meDifficulty* meDifficulty_Find(const char* name)
 {
@@ -54,44 +91,15 @@ meDifficulty* meDifficulty_Find(const char* name)
         return nullptr;
     const std::string path = std::string("global/difficulty/") + name;
     dbNamedObject* object = objects->FindObjectByPath(path.c_str());
-    if (object == nullptr || object->GetObjectType() == nullptr ||
-        !object->GetObjectType()->IsA(meDifficulty::GetStaticObjectType()))
+    if (object == nullptr || object->GetObjectType() != meDifficulty::GetStaticObjectType())
         return nullptr;
     return static_cast<meDifficulty*>(object);
 }
 
-const char* meDifficulty_GetCurrentName()
+const meDifficulty& meDifficulty_GetCurrent()
 {
-    return CurrentName().c_str();
-}
-
-void meDifficulty_SetCurrentName(const char* name)
-{
-    CurrentName() = name != nullptr ? name : "";
-}
-
-const aiSpeedMatchingParams* meDifficulty_GetSpeedMatchingParams()
-{
-    const meDifficulty* difficulty = meDifficulty_Find(meDifficulty_GetCurrentName());
-    return difficulty != nullptr ? &difficulty->SpeedMatchingParams : nullptr;
-}
-
-const meDifficulty* meDifficulty_GetCurrent()
-{
-    return meDifficulty_Find(meDifficulty_GetCurrentName());
-}
-
-meAceKillMultipliers meDifficulty_GetAceKillMultipliers()
-{
-    meAceKillMultipliers multipliers;
-    if (const meDifficulty* difficulty = meDifficulty_GetCurrent())
-    {
-        multipliers.fillTime = difficulty->AKFillTimeMultiplier;
-        multipliers.cone = difficulty->AKConeMultiplier;
-        multipliers.crosshairSpeed = difficulty->AKCrosshairSpeedMultiplier;
-        multipliers.timeDilation = difficulty->AKTimeDilationMultiplier;
-        multipliers.drainDueToHits = difficulty->AcekillDrainDueToHitsRatio;
-        multipliers.drainDueToHitsFromBoss = difficulty->AcekillDrainDueToHitsFromBossRatio;
-    }
-    return multipliers;
+    static const meDifficulty s_defaults;
+    const meGameState* state = meGameState::GetInstance();
+    const meDifficulty* record = state != nullptr ? state->GetDifficultyRecord() : nullptr;
+    return record != nullptr ? *record : s_defaults;
 }

@@ -1,12 +1,15 @@
 #include "Metagame/ME_GameState.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 #include "UTL_XmlElement.h"
 
 namespace
 {
-const meDifficultySettings s_defaultDifficulty;
 meFrameNumberSource s_meFrameNumberSource = nullptr;
 } // namespace
 
@@ -20,21 +23,39 @@ uint32_t meInGame_GetFrameNumber()
     return s_meFrameNumberSource != nullptr ? s_meFrameNumberSource() : 0;
 }
 
-const meDifficultySettings& meGameState::GetDifficultySettings()
+const meDifficulty* meGameState::GetDifficultySettings() const
 {
-    const meGameState* state = GetInstance();
-    return state != nullptr ? state->m_difficulty : s_defaultDifficulty;
+    if (m_difficultyRecord == nullptr)
+        crDebug_FatalError("Attempted to access game difficulty settings before mission started");
+    return m_difficultyRecord;
 }
 
-const meDifficultySettings& meGameState::GetMissionDifficultySettings()
+const char* meGameState::GetDifficultyLevelName() const
 {
-    const meGameState* state = GetInstance();
-    if (state == nullptr)
+    if (m_difficultyRecord == nullptr)
     {
-        crLog_Fatal("Attempted to access game difficulty settings before mission started");
-        return s_defaultDifficulty;
+        crDebug_FatalError("Attempted to access game difficulty settings before mission started");
+        return "";
     }
-    return state->m_difficulty;
+    const char* name = GetDifficultyName(m_difficultyIndex);
+    return name != nullptr ? name : "";
+}
+
+bool meGameState::IsCheatActive(int32_t cheat) const
+{
+    if (m_networkGame && enEnvironment_IsRetail())
+        return false;
+    return cheat >= 0 && cheat < 32 && (m_cheats & (1u << cheat)) != 0;
+}
+
+void meGameState::SetCheatActive(int32_t cheat, bool on)
+{
+    if (cheat < 0 || cheat >= 32)
+        return;
+    if (on)
+        m_cheats |= 1u << cheat;
+    else
+        m_cheats &= ~(1u << cheat);
 }
 
 meMissionSettings* meGameState::GetRunningMissionSettings()
@@ -43,9 +64,51 @@ meMissionSettings* meGameState::GetRunningMissionSettings()
     return state != nullptr ? &state->m_missionSettings : nullptr;
 }
 
-void meGameState::ReadLevelData(const utlXmlElement* placements)
+void meLevelLayout::ReadFromXml(const utlXmlElement* root)
 {
-    m_levelDataElements = placements != nullptr ? placements->GetChildCount() : 0;
+    if (root == nullptr)
+        return;
+    if (const utlXmlElement* terrain = root->FindChild("BaseTerrain"))
+    {
+        if (const utlXmlAttribute* mesh = terrain->FindAttribute("Mesh"))
+        {
+            const char* text = mesh->GetValueText();
+            const char* open = std::strstr(text, " (");
+            terrainName = crString(text, open != nullptr ? open : text + std::strlen(text));
+            // "lake (tiles (north))": the detail name is what the second " (" opens.
+            const char* inner = open != nullptr ? std::strstr(open + 2, " (") : nullptr;
+            const char* close = inner != nullptr ? std::strchr(inner + 2, ')') : nullptr;
+            if (close != nullptr)
+                terrainDetailName = crString(inner + 2, close);
+        }
+        if (const utlXmlAttribute* city = terrain->FindAttribute("Cityscape"))
+            cityScapeName = crString(city->GetValueText());
+        if (const utlXmlAttribute* roads = terrain->FindAttribute("RoadRailWater"))
+            roadRailWaterName = crString(roads->GetValueText());
+    }
+    if (const utlXmlElement* clouds = root->FindChild("CloudInfo"))
+    {
+        cloudInfoPresent = true;
+        if (const utlXmlAttribute* position = clouds->FindAttribute("Position"))
+        {
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            if (std::sscanf(position->GetValueText(), " %f ,%f ,%f", &x, &y, &z) == 3 ||
+                std::sscanf(position->GetValueText(), " %f %f %f", &x, &y, &z) == 3)
+                cloudPosition = maVector3D(x, y, z);
+        }
+    }
+    if (const utlXmlElement* environment = root->FindChild("EnvironmentInfo"))
+        if (const utlXmlAttribute* directory = environment->FindAttribute("CloudDirectory"))
+            cloudDirectory = crString(directory->GetValueText());
+}
+
+void meLevelLayout::ClearNames()
+{
+    terrainName = crString();
+    terrainDetailName = crString();
+    cityScapeName = crString();
+    roadRailWaterName = crString();
+    cloudDirectory = crString();
 }
 
 namespace

@@ -6,51 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "Maths/MA_Matrix.h"
+#include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
 class aiMissionSpec;
+class meDifficulty;
 class meInGameFlowNode;
 class meInGameFocusObject;
 class utlXmlElement;
-
-struct meDifficultySettings
-{
-    // Added to the attack tokens on the player's aircraft.
-    int32_t playerExtraAttackTokens = 0;
-    float playerHeatUpFactor = 1.0f;
-    float playerCoolDownFactor = 1.0f;
-    float playerDamageFactor = 1.0f;
-    float rechargeTimeMultiplier = 1.0f;
-    // Scales the ace-kill gauge drain of a hit on the player: [1] for a source whose logic has
-    // experience level 0, [0] otherwise.
-    float damageFactors[2] = {1.0f, 1.0f};
-
-    // Collision: contact damage to the player's aircraft is scaled by the first; ground and
-    // water contacts are harmless up to 90 + BelowAndNoDamage degrees between the nose and the
-    // surface normal, fatal from 90 + AboveAndDie, damaging in between; a bounce turns the
-    // nose up by BounceBackAngle degrees.
-    float PlaneCollisionModifer = 1.0f;
-    float GroundCollisionAngleAboveAndDie = 45.0f;
-    float GroundCollisionAngleBelowAndNoDamage = 10.0f;
-    float GroundCollisionDamageMultiplierBySpeed = 1.0f;
-    float GroundCollisionDamageMultiplierByAngle = 1.0f;
-    float GroundCollisionBounceBackAngle = 10.0f;
-    float WaterCollisionAngleAboveAndDie = 45.0f;
-    float WaterCollisionAngleBelowAndNoDamage = 10.0f;
-    float WaterCollisionDamageMultiplierBySpeed = 1.0f;
-    float WaterCollisionDamageMultiplierByAngle = 1.0f;
-    float WaterCollisionBounceBackAngle = 10.0f;
-
-    // The player's aircraft: health per second while recharging (with the switch on), its
-    // maximum health, the damage it takes from enemies and the damage it deals.
-    float PlayerHealthRechargeRate = 10.0f;
-    bool DoesPlayerHealthRecharge = true;
-    float PlayerMaxHealthMultiplier = 1.0f;
-    float DamageToPlayerMultiplier = 1.0f;
-    float DamageByPlayerMultiplier = 1.0f;
-    float WarSpeedMaxSpeedMultiplier = 1.0f;
-};
 
 // Rules the running mission's scripts set; they last until the next mission starts.
 struct meMissionSettings
@@ -74,6 +39,28 @@ enum meCheat : int32_t
     meCheat_UnlimitedWarspeed = 11,
 };
 
+// Where the mission's level lies and what it is made of, read from the mission's XML.
+struct meLevelLayout
+{
+    maMatrix4x4 transform = maMatrix4x4_Identity;
+    // "BaseTerrain" "Mesh": the text before the first " (", and the detail name that follows the
+    // next " (" up to its ")".
+    crString terrainName;
+    crString terrainDetailName;
+    crString cityScapeName;
+    crString roadRailWaterName;
+    // The "CloudInfo" element and its "Position".
+    bool cloudInfoPresent = false;
+    maVector3D cloudPosition = maVector3D(8000.0f, 2500.0f, 8000.0f);
+    // "EnvironmentInfo" "CloudDirectory".
+    crString cloudDirectory;
+
+    // Fills the layout from the mission's root element (nothing without one).
+    void ReadFromXml(const utlXmlElement* root);
+    // Clears the five names.
+    void ClearNames();
+};
+
 class meGameState : public crSingleton<meGameState>
 {
 public:
@@ -89,15 +76,17 @@ public:
     const char* GetTestPlaneName() const { return m_testPlaneName.c_str(); }
     void SetTestPlaneName(const char* name) { m_testPlaneName = crString(name != nullptr ? name : ""); }
 
-    // The settings of the running difficulty; the instance's own when there is no game state.
-    static const meDifficultySettings& GetDifficultySettings();
-    void SetDifficultySettings(const meDifficultySettings& settings) { m_difficulty = settings; }
+    // The running mission's difficulty record (a database object; null outside a mission).
+    const meDifficulty* GetDifficultyRecord() const { return m_difficultyRecord; }
+    void SetDifficultyRecord(const meDifficulty* record) { m_difficultyRecord = record; }
+    // The same; without one the fatal error "Attempted to access game difficulty settings
+    // before mission started", and null.
+    const meDifficulty* GetDifficultySettings() const;
 
-    // The level data of a mission's Placements element (none is kept yet: the element's
-    // children are counted) and its clearing.
-    void ReadLevelData(const utlXmlElement* placements);
-    void ClearLevelData() { m_levelDataElements = 0; }
-    uint32_t GetLevelDataElementCount() const { return m_levelDataElements; }
+    // The level layout the mission specification fills; its names are cleared with the
+    // specification.
+    meLevelLayout& GetLevelLayout() { return m_levelLayout; }
+    const meLevelLayout& GetLevelLayout() const { return m_levelLayout; }
 
     bool IsSoundEnabled() const { return m_soundEnabled; }
     void SetSoundEnabled(bool on) { m_soundEnabled = on; }
@@ -120,11 +109,9 @@ public:
     int32_t GetGameMode() const { return m_gameMode; }
     void SetGameMode(int32_t mode) { m_gameMode = mode; }
 
-    // Bit n of the active cheats; never true in a network game.
-    bool IsCheatActive(int32_t cheat) const
-    {
-        return !m_networkGame && cheat >= 0 && cheat < 32 && (m_cheats & (1u << cheat)) != 0;
-    }
+    // Bit n of the active cheats; never true in a retail run's network game.
+    bool IsCheatActive(int32_t cheat) const;
+    void SetCheatActive(int32_t cheat, bool on);
     // False without a game state.
     static bool IsCheatActiveNow(int32_t cheat)
     {
@@ -183,8 +170,8 @@ private:
     float m_defaultFov = 50.0f;
     crString m_playerPlaneName{"InsertNewPlaneNameHere"};
     crString m_testPlaneName;
-    meDifficultySettings m_difficulty;
-    uint32_t m_levelDataElements = 0;
+    const meDifficulty* m_difficultyRecord = nullptr;
+    meLevelLayout m_levelLayout;
     bool m_soundEnabled = true;
     bool m_particlesEnabled = true;
     bool m_aaDefencesEnabled = true;
@@ -209,9 +196,6 @@ public:
     void ResetMissionSettings() { m_missionSettings = meMissionSettings(); }
     // Null without a game state.
     static meMissionSettings* GetRunningMissionSettings();
-    // The running mission's difficulty settings: without a game state (no mission has
-    // started) a fatal-level message, and the defaults.
-    static const meDifficultySettings& GetMissionDifficultySettings();
 
 private:
     meMissionSettings m_missionSettings;
@@ -255,13 +239,17 @@ public:
 
     // Difficulty: "Normal", "Intermediate", "Hard", "Multiplayer" (null outside 0..3).
     static const char* GetDifficultyName(int32_t index);
+    // The level name of the running difficulty index ("CurrentDifficulty_GetLevel"); fatal
+    // outside a mission, as GetDifficultySettings.
+    const char* GetDifficultyLevelName() const;
 
     // From here to the end of the section the members read the profiles, the network game, the
     // mission specification and the in-game flow: they are defined on the metagame floor above
     // the simulation (ME_GameStateFlow.cpp), and only the flow and the game main call them.
 
     // The profile's difficulty (1 without a profile), "Multiplayer" in a network game; the
-    // index chosen, kept for the mission.
+    // index chosen is kept for the mission with its record "global/difficulty/<name>" (fatal
+    // when the record is missing).
     int32_t SelectDifficulty();
     int32_t GetDifficultyIndex() const { return m_difficultyIndex; }
     // Selects the difficulty, then reads "<mission>.xml" (and the mission database) into the

@@ -13,6 +13,9 @@
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Tracing/CR_Log.h"
+#include "Debugging/CR_Debug.h"
+#include "Metagame/ME_Difficulty.h"
+#include <string>
 #include "Utility/CR_CStr.h"
 
 int32_t meGameState::SelectDifficulty()
@@ -22,13 +25,19 @@ int32_t meGameState::SelectDifficulty()
         if (const mePlayerProfile* profile = profiles->GetProfile())
             index = profile->GetDifficulty();
     if (aiNetwork_IsNetworkGame())
-        index = 3;
+        index = aiMissionDifficulty_Multiplayer;
     if (GetDifficultyName(index) == nullptr)
     {
         crLog_Warning("meGameState::SelectDifficulty - no difficulty %d, using %s\n", index, GetDifficultyName(1));
-        index = 1;
+        index = aiMissionDifficulty_Intermediate;
     }
     m_difficultyIndex = index;
+    m_difficultyRecord = meDifficulty_Find(GetDifficultyName(index));
+    if (m_difficultyRecord == nullptr)
+    {
+        const std::string path = std::string("global/difficulty/") + GetDifficultyName(index);
+        crDebug_FatalError("DB object '%s' (type 'meDifficulty') not found", path.c_str());
+    }
     return index;
 }
 

@@ -1,55 +1,193 @@
 #include "Metagame/ME_GraphicsSettings.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
-#include "FileIO/FI_File.h"
-#include "Utility/CR_Singleton.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_Singleton.h"
 
 namespace
 {
-const char* const k_settingsFile = "GraphicsSettings.ini";
-// A settings file is a few lines; anything longer is not one.
-constexpr uint64_t k_maxSettingsBytes = 64 * 1024;
+const char kFileName[] = "GraphicsSettings.ini";
+const char kHeader[] = "\"key\",\"value\"\n";
 
-bool meGraphicsSettings_ReadNumber(const char* text, long low, long high, long* out)
+// One key of the file: its member (one of the three widths) and the values it may take.
+struct meGraphicsKey
 {
-    errno = 0;
-    char* end = nullptr;
-    const long value = strtol(text, &end, 10);
-    while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\r'))
-        ++end;
-    if (end == text || errno != 0 || *end != '\0' || value < low || value > high)
+    const char* name;
+    uint16_t meGraphicsSettings::*wide;
+    uint8_t meGraphicsSettings::*narrow;
+    uint32_t meGraphicsSettings::*count;
+    int64_t low;
+    int64_t high;
+};
+
+// The widest back buffer the device makes.
+constexpr int64_t kMaxScreenSize = 16384;
+// More dropped levels than a texture has change nothing.
+constexpr int64_t kMaxDroppedMips = 16;
+
+#define ME_GS_WIDE(key, member) {key, &meGraphicsSettings::member, nullptr, nullptr, 1, kMaxScreenSize}
+#define ME_GS_SWITCH(key, member, high) {key, nullptr, &meGraphicsSettings::member, nullptr, 0, high}
+#define ME_GS_MIPS(key, member) {key, nullptr, nullptr, &meGraphicsSettings::member, 0, kMaxDroppedMips}
+
+// In the order the file is written.
+const meGraphicsKey kKeys[meGraphicsSettings::kKeyCount] = {
+    ME_GS_WIDE("ScreenWidth", screenWidth),
+    ME_GS_WIDE("ScreenHeight", screenHeight),
+    ME_GS_SWITCH("FullScreen", fullScreen, 255),
+    ME_GS_SWITCH("SuperSampleQuality", superSampleQuality, 2),
+    ME_GS_SWITCH("LightingQuality", lightingQuality, 1),
+    ME_GS_SWITCH("PostProcessingQuality", postProcessingQuality, 1),
+    ME_GS_SWITCH("CityScapeShadowsQuality", cityScapeShadowsQuality, 1),
+    ME_GS_SWITCH("LandmarksShadowsQuality", landmarksShadowsQuality, 1),
+    ME_GS_SWITCH("TerrainShadowsQuality", terrainShadowsQuality, 1),
+    ME_GS_SWITCH("PlanesShadowsQuality", planesShadowsQuality, 1),
+    ME_GS_SWITCH("ReflectionsQuality", reflectionsQuality, 1),
+    ME_GS_SWITCH("LandmarksDetail", landmarksDetail, 1),
+    ME_GS_SWITCH("PlanesDetail", planesDetail, 1),
+    ME_GS_SWITCH("LittlePeopleDetail", littlePeopleDetail, 1),
+    ME_GS_SWITCH("CityscapeLODDistance", cityscapeLODDistance, 1),
+    ME_GS_SWITCH("MonoChromeQuality", monoChromeQuality, 1),
+    ME_GS_SWITCH("InverseQuality", inverseQuality, 1),
+    ME_GS_SWITCH("VBlurQuality", vBlurQuality, 1),
+    ME_GS_SWITCH("HBlurQuality", hBlurQuality, 1),
+    ME_GS_SWITCH("BrightPassQuality", brightPassQuality, 1),
+    ME_GS_SWITCH("CombineQuality", combineQuality, 1),
+    ME_GS_SWITCH("DownScaleQuality", downScaleQuality, 1),
+    ME_GS_SWITCH("UpScaleQuality", upScaleQuality, 1),
+    ME_GS_SWITCH("RBlurQuality", rBlurQuality, 1),
+    ME_GS_SWITCH("DepthOfFieldQuality", depthOfFieldQuality, 1),
+    ME_GS_SWITCH("VignettingQuality", vignettingQuality, 1),
+    ME_GS_SWITCH("GlareQuality", glareQuality, 1),
+    ME_GS_SWITCH("BloomQuality", bloomQuality, 1),
+    ME_GS_SWITCH("TerrainTexturesQuality", terrainTexturesQuality, 1),
+    ME_GS_MIPS("PlaneTexturesDroppedMipMaps", planeTexturesDroppedMipMaps),
+    ME_GS_MIPS("LandmarkTexturesDroppedMipMaps", landmarkTexturesDroppedMipMaps),
+    ME_GS_MIPS("CityscapeTexturesDroppedMipMaps", cityscapeTexturesDroppedMipMaps),
+    ME_GS_MIPS("VehicleTexturesDroppedMipMaps", vehicleTexturesDroppedMipMaps),
+};
+
+#undef ME_GS_WIDE
+#undef ME_GS_SWITCH
+#undef ME_GS_MIPS
+
+int64_t GetValue(const meGraphicsSettings& settings, const meGraphicsKey& key)
+{
+    if (key.wide != nullptr)
+        return settings.*key.wide;
+    if (key.narrow != nullptr)
+        return settings.*key.narrow;
+    return settings.*key.count;
+}
+
+void SetValue(meGraphicsSettings& settings, const meGraphicsKey& key, int64_t value)
+{
+    if (key.wide != nullptr)
+        settings.*key.wide = uint16_t(value);
+    else if (key.narrow != nullptr)
+        settings.*key.narrow = uint8_t(value);
+    else
+        settings.*key.count = uint32_t(value);
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// [begin, end) without blanks around it and without one pair of double quotes.
+void TrimField(const char*& begin, const char*& end)
+{
+    while (begin < end && IsBlank(*begin))
+        ++begin;
+    while (end > begin && IsBlank(end[-1]))
+        --end;
+    if (end - begin >= 2 && *begin == '"' && end[-1] == '"')
+    {
+        ++begin;
+        --end;
+    }
+}
+
+// A decimal integer with an optional sign and nothing else; false for anything more or less.
+bool ParseInteger(const char* begin, const char* end, int64_t* value)
+{
+    while (begin < end && IsBlank(*begin))
+        ++begin;
+    while (end > begin && IsBlank(end[-1]))
+        --end;
+    bool negative = false;
+    if (begin < end && (*begin == '-' || *begin == '+'))
+        negative = *begin++ == '-';
+    if (begin == end || end - begin > 10)
         return false;
-    *out = value;
+    int64_t number = 0;
+    for (const char* c = begin; c < end; ++c)
+    {
+        if (*c < '0' || *c > '9')
+            return false;
+        number = number * 10 + (*c - '0');
+    }
+    *value = negative ? -number : number;
     return true;
 }
-}  // namespace
 
-meGraphicsSettings* meGraphicsSettings::Create()
+const meGraphicsKey* FindKey(const char* begin, const char* end)
+{
+    const size_t length = size_t(end - begin);
+    for (const meGraphicsKey& key : kKeys)
+        if (std::strlen(key.name) == length && std::memcmp(key.name, begin, length) == 0)
+            return &key;
+    return nullptr;
+}
+
+// Makes the folder and its parents; true when it exists afterwards.
+bool MakeFolders(const std::string& path)
+{
+    for (size_t at = 1; at <= path.size(); ++at)
+    {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += size_t(wrote);
+    }
+    return true;
+}
+} // namespace
+
+meGraphicsSettings* meGraphicsSettings::Create(int64_t videoMemory)
 {
     if (s_instance != nullptr)
         crSingleton_ReportCreatedTwice();
     s_instance = new meGraphicsSettings();
-    fiFile file(k_settingsFile, fiOpen_Existing, fiKind_Read);
-    const uint64_t size = file.IsOpen() ? file.GetSize() : 0;
-    if (!file.IsOpen())
-        crLog_Warning("meGraphicsSettings - no %s; using the default display settings\n", k_settingsFile);
-    else if (size > k_maxSettingsBytes)
-        crLog_Warning("meGraphicsSettings - %s is %llu bytes, too long to be settings; using the defaults\n",
-                      k_settingsFile, static_cast<unsigned long long>(size));
-    else
-    {
-        std::vector<char> text(size_t(size) + 1, '\0');
-        if (file.Read(text.data(), size_t(size)) == size_t(size))
-            s_instance->Parse(text.data(), size_t(size));
-    }
-    crLog_Info("meGraphicsSettings - %ux%u, %s, super-sample quality %d\n", s_instance->width, s_instance->height,
-               s_instance->fullScreen ? "full screen" : "windowed", s_instance->SuperSampleQuality);
+    s_instance->LoadOrCreate(videoMemory);
+    crLog_Info("meGraphicsSettings - %ux%u, %s, super-sample quality %u\n", s_instance->screenWidth,
+               s_instance->screenHeight, s_instance->fullScreen != 0 ? "full screen" : "windowed",
+               s_instance->superSampleQuality);
     return s_instance;
 }
 
@@ -59,76 +197,266 @@ void meGraphicsSettings::Destroy()
     s_instance = nullptr;
 }
 
-int meGraphicsSettings::Parse(const char* text, size_t length)
+void meGraphicsSettings::LoadOrCreate(int64_t videoMemory)
 {
-    struct Field
+    if (Read())
+        return;
+    SetDefaults(videoMemory);
+    Write();
+}
+
+std::string meGraphicsSettings::GetFilePath()
+{
+    std::string folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    // A relative XDG path is ignored, as the base-directory rules ask.
+    if (config != nullptr && config[0] == '/')
+        folder = config;
+    else if (home != nullptr && home[0] == '/')
+        folder = std::string(home) + "/.config";
+    else
+        return std::string();
+    return folder + "/Tarnwing2/" + kFileName;
+}
+
+bool meGraphicsSettings::Read()
+{
+    const std::string path = GetFilePath();
+    if (path.empty())
     {
-        const char* key;
-        long low;
-        long high;
-        int32_t* value;
-    };
-    const Field fields[] = {
-        {"SuperSampleQuality", 0, 16, &SuperSampleQuality},
-        {"ReflectionsQuality", 0, 16, &ReflectionsQuality},
-        {"PlanesShadowsQuality", 0, 16, &PlanesShadowsQuality},
-        {"CityScapeShadowsQuality", 0, 16, &CityScapeShadowsQuality},
-        {"LandmarksShadowsQuality", 0, 16, &LandmarksShadowsQuality},
-        {"TerrainShadowsQuality", 0, 16, &TerrainShadowsQuality},
-    };
-    int taken = 0;
+        crLog_Warning("meGraphicsSettings - neither XDG_CONFIG_HOME nor HOME is set; using the defaults\n");
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        crLog_Info("meGraphicsSettings - no %s (%s); writing the defaults\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    // One byte more than the limit tells an oversized file from one of exactly the limit.
+    std::vector<char> text(kMaxFileBytes + 1);
+    const size_t length = std::fread(text.data(), 1, text.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+    {
+        crLog_Error("meGraphicsSettings - %s could not be read; writing the defaults\n", path.c_str());
+        return false;
+    }
+    if (length > kMaxFileBytes)
+    {
+        crLog_Error("meGraphicsSettings - %s is larger than %zu bytes, not a settings file; writing the defaults\n",
+                    path.c_str(), kMaxFileBytes);
+        return false;
+    }
+    return ReadText(text.data(), length);
+}
+
+bool meGraphicsSettings::ReadText(const char* text, size_t length)
+{
+    bool taken[kKeyCount] = {};
+    bool reportedTwice[kKeyCount] = {};
+    uint32_t longLines = 0;
+    uint32_t unknownLines = 0;
+    uint32_t lineNumber = 0;
     size_t at = 0;
     while (at < length)
     {
-        size_t end = at;
-        while (end < length && text[end] != '\n')
-            ++end;
-        char line[256];
-        const size_t lineLength = end - at < sizeof(line) ? end - at : 0;
-        std::memcpy(line, text + at, lineLength);
-        line[lineLength] = '\0';
-        at = end + 1;
-        char* equals = std::strchr(line, '=');
-        if (equals == nullptr || line[0] == ';' || line[0] == '#' || line[0] == '[')
+        const char* begin = text + at;
+        const void* newline = std::memchr(begin, '\n', length - at);
+        const char* end = newline != nullptr ? static_cast<const char*>(newline) : text + length;
+        at = size_t(end - text) + 1;
+        // The first line is the header.
+        if (lineNumber++ == 0)
             continue;
-        *equals = '\0';
-        const char* key = line;
-        const char* value = equals + 1;
-        long number = 0;
-        if (strcasecmp(key, "Width") == 0 || strcasecmp(key, "Height") == 0)
+        if (size_t(end - begin) > kMaxLineLength)
         {
-            if (meGraphicsSettings_ReadNumber(value, 1, 16384, &number))
-            {
-                (strcasecmp(key, "Width") == 0 ? width : height) = uint16_t(number);
-                ++taken;
-            }
+            ++longLines;
+            continue;
         }
-        else if (strcasecmp(key, "FullScreen") == 0)
+        const void* comma = std::memchr(begin, ',', size_t(end - begin));
+        if (comma == nullptr)
         {
-            if (meGraphicsSettings_ReadNumber(value, 0, 1, &number))
-            {
-                fullScreen = number != 0;
-                ++taken;
-            }
+            if (begin != end && !(end - begin == 1 && *begin == '\r'))
+                ++unknownLines;
+            continue;
         }
-        else
+        const char* keyBegin = begin;
+        const char* keyEnd = static_cast<const char*>(comma);
+        const char* valueBegin = keyEnd + 1;
+        const char* valueEnd = end;
+        TrimField(keyBegin, keyEnd);
+        TrimField(valueBegin, valueEnd);
+        const meGraphicsKey* key = FindKey(keyBegin, keyEnd);
+        if (key == nullptr)
         {
-            for (const Field& field : fields)
-            {
-                if (strcasecmp(key, field.key) == 0 && meGraphicsSettings_ReadNumber(value, field.low, field.high, &number))
-                {
-                    *field.value = int32_t(number);
-                    ++taken;
-                }
-            }
+            ++unknownLines;
+            continue;
         }
+        const size_t index = size_t(key - kKeys);
+        int64_t value = 0;
+        if (!ParseInteger(valueBegin, valueEnd, &value) || value < key->low || value > key->high)
+        {
+            crLog_Warning("meGraphicsSettings - line %u: \"%s\" has the value \"%.*s\", not a whole number from "
+                          "%lld to %lld; the key counts as missing\n",
+                          lineNumber, key->name, int(valueEnd - valueBegin), valueBegin,
+                          static_cast<long long>(key->low), static_cast<long long>(key->high));
+            taken[index] = false;
+            continue;
+        }
+        if (taken[index] && !reportedTwice[index])
+        {
+            crLog_Warning("meGraphicsSettings - line %u: \"%s\" is given again; the later value is used\n",
+                          lineNumber, key->name);
+            reportedTwice[index] = true;
+        }
+        SetValue(*this, *key, value);
+        taken[index] = true;
     }
-    return taken;
+    if (longLines != 0)
+        crLog_Warning("meGraphicsSettings - %u line(s) longer than %zu characters skipped\n", longLines,
+                      kMaxLineLength);
+    if (unknownLines != 0)
+        crLog_Warning("meGraphicsSettings - %u line(s) without a known key skipped\n", unknownLines);
+    uint32_t missing = 0;
+    const char* firstMissing = nullptr;
+    for (uint32_t i = 0; i < kKeyCount; ++i)
+    {
+        if (taken[i])
+            continue;
+        if (missing++ == 0)
+            firstMissing = kKeys[i].name;
+    }
+    if (missing != 0)
+    {
+        crLog_Warning("meGraphicsSettings - %u of the %u keys missing or unusable (the first \"%s\"); writing the "
+                      "defaults\n",
+                      missing, kKeyCount, firstMissing);
+        return false;
+    }
+    return true;
 }
 
-int32_t meGraphicsSettings::GetAntiAliasingMode() const
+std::string meGraphicsSettings::WriteText() const
 {
-    switch (SuperSampleQuality)
+    std::string text = kHeader;
+    char line[96];
+    for (const meGraphicsKey& key : kKeys)
+    {
+        std::snprintf(line, sizeof(line), "\"%s\",\"%d\"\n", key.name, int(GetValue(*this, key)));
+        text += line;
+    }
+    return text;
+}
+
+bool meGraphicsSettings::Write() const
+{
+    const std::string path = GetFilePath();
+    if (path.empty())
+    {
+        crLog_Error("meGraphicsSettings - neither XDG_CONFIG_HOME nor HOME is set; %s is not written\n", kFileName);
+        return false;
+    }
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!MakeFolders(folder))
+    {
+        crLog_Error("meGraphicsSettings - cannot make %s (%s); %s is not written\n", folder.c_str(),
+                    std::strerror(errno), kFileName);
+        return false;
+    }
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+    {
+        crLog_Error("meGraphicsSettings - cannot create a file in %s (%s)\n", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    fchmod(fd, 0644);
+    const bool written = WriteAll(fd, WriteText()) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        crLog_Error("meGraphicsSettings - writing %s failed (%s)\n", path.c_str(), std::strerror(errno));
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folderFd >= 0)
+    {
+        fsync(folderFd);
+        close(folderFd);
+    }
+    return true;
+}
+
+void meGraphicsSettings::SetDefaults(int64_t videoMemory)
+{
+    *this = meGraphicsSettings();
+    FitToVideoMemory(GetBudget(videoMemory));
+}
+
+int64_t meGraphicsSettings::GetBudget(int64_t videoMemory)
+{
+    const int64_t memory = videoMemory > 0 ? videoMemory : int64_t(536870912);
+    return memory - memory / 10 - 10485760;
+}
+
+int64_t meGraphicsSettings::ResolutionCost(uint16_t width, uint16_t height)
+{
+    const int64_t bytes = 4 * int64_t(width) * int64_t(height);
+    return bytes < 1228800 ? 0 : 14 * bytes - 17203195;
+}
+
+int64_t meGraphicsSettings::EstimateVideoMemory() const
+{
+    const int64_t base = ResolutionCost(screenWidth, screenHeight);
+    int64_t super = 0;
+    if (superSampleQuality == 1)
+        super = ResolutionCost(screenWidth, uint16_t(2 * screenHeight)) - base;
+    else if (superSampleQuality == 2)
+        super = ResolutionCost(uint16_t(2 * screenWidth), uint16_t(2 * screenHeight)) - base;
+    const int64_t terrain = terrainTexturesQuality == 1 ? 83886080 : 0;
+    const bool anyShadows = cityScapeShadowsQuality == 1 || landmarksShadowsQuality == 1 || terrainShadowsQuality == 1;
+    const int64_t shadows = anyShadows ? 41943040 : 0;
+    const bool anyDetail = planesDetail == 1 || landmarksDetail == 1 || cityscapeLODDistance == 1;
+    const int64_t detail = anyDetail ? 5242880 : 0;
+    const int64_t dropped = int64_t(planeTexturesDroppedMipMaps) + landmarkTexturesDroppedMipMaps +
+                            cityscapeTexturesDroppedMipMaps + vehicleTexturesDroppedMipMaps;
+    const int64_t mips = dropped == 0 ? 62914560 : dropped <= 4 ? 5242880 : 0;
+    return 73400320 + base + super + terrain + shadows + detail + mips;
+}
+
+void meGraphicsSettings::FitToVideoMemory(int64_t budget)
+{
+    if (EstimateVideoMemory() <= budget)
+        return;
+    cityScapeShadowsQuality = landmarksShadowsQuality = terrainShadowsQuality = planesShadowsQuality = 0;
+    if (EstimateVideoMemory() <= budget)
+        return;
+    terrainTexturesQuality = 0;
+    if (EstimateVideoMemory() <= budget)
+        return;
+    for (uint32_t levels : {1u, 3u})
+    {
+        planeTexturesDroppedMipMaps = landmarkTexturesDroppedMipMaps = levels;
+        cityscapeTexturesDroppedMipMaps = vehicleTexturesDroppedMipMaps = levels;
+        if (EstimateVideoMemory() <= budget)
+            return;
+    }
+    planesDetail = landmarksDetail = cityscapeLODDistance = 0;
+}
+
+bool meGraphicsSettings::ShadowsDisabled() const
+{
+    return cityScapeShadowsQuality == 0 && landmarksShadowsQuality == 0 && terrainShadowsQuality == 0 &&
+           planesShadowsQuality == 0;
+}
+
+int32_t meGraphicsSettings::GetAntiAliasType() const
+{
+    switch (superSampleQuality)
     {
     case 1:
         return 3;

@@ -535,10 +535,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         crLog_Info("Changing to mission <%s>\n", mission);
         if (meGameState* state = meGameState::GetInstance())
             if (state->GetMissionSpec() == nullptr)
-            {
-                StepPool pool(coMemoryPoolType_MissionPersistent);
-                state->SetMissionSpec(aiMissionSpec::Load(Format("%s.xml", mission).c_str(), mission, false));
-            }
+                state->LoadMissionSpec(mission, 0);
         if (m_wadOpen)
             fiCloseWad();
         m_wadOpen = false;

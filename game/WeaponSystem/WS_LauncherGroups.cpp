@@ -20,6 +20,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Maths/MA_Random.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_Difficulty.h"
 #include "Profiling/CR_Profiler.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_LauncherWeapon.h"
@@ -142,7 +143,7 @@ float aiLauncher_GetRechargeTime(const wsWeaponSpec* spec, const aiEntity* carri
     const bool flare = spec != nullptr && spec->Type == wsWeaponType_Flare;
     if (state != nullptr && state->IsCheatActive(meCheat_UnlimitedSecondaryAmmo) && !flare)
         return kQuickRechargeTime;
-    return rechargeTime * meGameState::GetDifficultySettings().rechargeTimeMultiplier;
+    return rechargeTime * meDifficulty_GetCurrent().SecondaryWeaponRespawnMultiplier;
 }
 
 // --- aiLauncherGroup -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "Job/JOB_Types.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_Difficulty.h"
 #include "WeaponSystem/WS_WeaponKernels.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -19,8 +20,8 @@ float PlayerFactor(bool player, bool heatUp)
 {
     if (!player)
         return 1.0f;
-    const meDifficultySettings& settings = meGameState::GetDifficultySettings();
-    return heatUp ? settings.playerHeatUpFactor : settings.playerCoolDownFactor;
+    const meDifficulty& settings = meDifficulty_GetCurrent();
+    return heatUp ? settings.WeaponHeatUpMultiplier : settings.WeaponCoolDownMultiplier;
 }
 
 float ConstantAsFloat(const uint32_t* constants, uint32_t index)

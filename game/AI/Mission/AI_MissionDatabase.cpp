@@ -28,6 +28,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_Difficulty.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Adler32.h"
@@ -594,7 +595,7 @@ int32_t aiMissionSpec::GetTokensOnEntity(int32_t entityId, int32_t which) const
 
 void aiMissionSpec::ComputeTokenCounts()
 {
-    const int32_t extra = meGameState::GetDifficultySettings().playerExtraAttackTokens;
+    const int32_t extra = int32_t(meDifficulty_GetCurrent().ExtraAttackTokensOnPlayer);
     const uint32_t count = GetEntityPlacementCount();
     for (uint32_t i = 0; i < count; ++i)
     {

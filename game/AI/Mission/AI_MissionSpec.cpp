@@ -306,7 +306,7 @@ aiMissionSpec* aiMissionSpec::Load(const char* xmlPath, const char* levelName, b
     spec->CollectReferencedScripts(placements);
     spec->RunStep(12);
     if (meGameState* state = meGameState::GetInstance())
-        state->ReadLevelData(placements);
+        state->GetLevelLayout().ReadFromXml(mission);
     spec->RunStep(13);
     spec->ResolvePlaneActors(dbObjectManager::Instance()->GetRootFolder());
     spec->RunStep(14);
@@ -357,7 +357,7 @@ aiMissionSpec::~aiMissionSpec()
     ReleaseArrays();
     DeleteDatabaseFolders();
     if (meGameState* state = meGameState::GetInstance())
-        state->ClearLevelData();
+        state->GetLevelLayout().ClearNames();
     for (maBezierPath* path : m_missionPaths)
         delete path;
     m_missionPaths.clear();

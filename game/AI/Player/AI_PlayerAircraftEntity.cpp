@@ -34,6 +34,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Scalar.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "Tracing/CR_Log.h"
@@ -199,7 +200,7 @@ void aiPlayerAircraftEntity::CreateComponents(aiEntityComponents& table)
         if (const aiFlightPhysicsRow* row = aiPlaneSpeedLimits_GetRow(*this))
             m_speedFOVCorrelation->SetSpeedRange(
                 row->MaxAirSpeed, row->MinAirSpeed,
-                meGameState::GetDifficultySettings().WarSpeedMaxSpeedMultiplier * row->WarspeedMaxSpeedMultiplier);
+                meDifficulty_GetCurrent().WarSpeedMaxSpeedMultiplier * row->WarspeedMaxSpeedMultiplier);
 
     const meGameState* state = meGameState::GetInstance();
     const bool networkGame = aiNetwork_IsNetworkGame();
@@ -208,7 +209,7 @@ void aiPlayerAircraftEntity::CreateComponents(aiEntityComponents& table)
 
     if (!(m_planeTypeHealth > 0.0f))
         m_planeTypeHealth = maxHealth > 0.0f ? maxHealth : initialHealth;
-    float health = m_planeTypeHealth * meGameState::GetDifficultySettings().PlayerMaxHealthMultiplier;
+    float health = m_planeTypeHealth * meDifficulty_GetCurrent().PlayerMaxHealthMultiplier;
     if (networkGame && state != nullptr &&
         (state->GetGameMode() == aiNetworkGameMode_Survivor || state->GetGameMode() == aiNetworkGameMode_TeamSurvivor))
         health *= aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor();
@@ -260,17 +261,17 @@ void aiPlayerAircraftEntity::SyncFromCollisionModel(aiPhysics& physics)
 
 float aiPlayerAircraftEntity::GetDamageScale() const
 {
-    return damageScale * meGameState::GetDifficultySettings().DamageByPlayerMultiplier;
+    return damageScale * meDifficulty_GetCurrent().DamageByPlayerMultiplier;
 }
 
 float aiPlayerAircraftEntity::GetInitialHealth() const
 {
-    return m_planeTypeHealth * meGameState::GetDifficultySettings().PlayerMaxHealthMultiplier * GetHealthScale();
+    return m_planeTypeHealth * meDifficulty_GetCurrent().PlayerMaxHealthMultiplier * GetHealthScale();
 }
 
 float aiPlayerAircraftEntity::GetMaxHealth() const
 {
-    return m_planeTypeHealth * meGameState::GetDifficultySettings().PlayerMaxHealthMultiplier * GetHealthScale();
+    return m_planeTypeHealth * meDifficulty_GetCurrent().PlayerMaxHealthMultiplier * GetHealthScale();
 }
 
 bool aiPlayerAircraftEntity::IsInvulnerable() const
@@ -316,7 +317,7 @@ void aiPlayerAircraftEntity::TakeDamage(const evEvent_DamageEffect& damage)
     if (source != nullptr && aiTeam_AreEnemies(aiTeam(source->team), aiTeam(team)))
     {
         if ((damage.m_flags & evDamageFlag_FromNetwork) == 0)
-            changed.m_amount *= meGameState::GetDifficultySettings().DamageToPlayerMultiplier;
+            changed.m_amount *= meDifficulty_GetCurrent().DamageToPlayerMultiplier;
         if (damage.m_target == LocalPlayerId())
         {
             gfxHUDManager_SetDamageSource(damage.m_source);
@@ -331,8 +332,8 @@ void aiPlayerAircraftEntity::TakeDamage(const evEvent_DamageEffect& damage)
 
 void aiPlayerAircraftEntity::UpdateHealthRecharge(float timeStep)
 {
-    const meDifficultySettings& difficulty = meGameState::GetDifficultySettings();
-    if (!difficulty.DoesPlayerHealthRecharge)
+    const meDifficulty& difficulty = meDifficulty_GetCurrent();
+    if (!difficulty.DoesPlayerHealthRecharge())
         return;
     m_rechargeTimer += timeStep;
     if (m_rechargeState == aiPlayerRechargeState_Waiting && m_rechargeTimer > aiPlayer_RechargeDelay)

@@ -8,6 +8,7 @@
 #include "AI/Player/AI_SpeedMatching.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 #include "Metagame/ME_Difficulty.h"
+#include "Metagame/ME_GameState.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 
@@ -71,7 +72,9 @@ aiSpeedMatchingParams& aiPlayerSupport_GetSpeedMatchingParams()
 
 aiPlayerSupport::aiPlayerSupport() : aiRecordedManager("aiPlayerSupport")
 {
-    const aiSpeedMatchingParams* params = meDifficulty_GetSpeedMatchingParams();
+    const meGameState* state = meGameState::GetInstance();
+    const meDifficulty* difficulty = state != nullptr ? state->GetDifficultyRecord() : nullptr;
+    const aiSpeedMatchingParams* params = difficulty != nullptr ? &difficulty->SpeedMatchingParams : nullptr;
     // A record published by an earlier mission must not keep the flight job matching speeds.
     if (params == nullptr)
         s_speedMatching.enabled = 0;

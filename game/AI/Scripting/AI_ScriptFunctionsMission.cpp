@@ -16,6 +16,7 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
@@ -189,28 +190,25 @@ const char* CurrentDifficultyGetLevel()
     return kNames[difficulty];
 }
 
-// The running mission's difficulty; before a mission started the call is reported and the
-// defaults answer.
-const meDifficultySettings& aiScriptMission_Difficulty(const char* function)
+// The running mission's difficulty; before a mission selected one the call is reported and the
+// record's construction values answer.
+const meDifficulty& aiScriptMission_Difficulty(const char* function)
 {
-    if (meGameState::GetInstance() == nullptr)
-    {
+    const meGameState* state = meGameState::GetInstance();
+    if (state == nullptr || state->GetDifficultyRecord() == nullptr)
         dsReportError(kScriptFunctionsMissionChannel,
                       "%s() - Attempted to access game difficulty settings before mission started\n", function);
-        return meGameState::GetDifficultySettings();
-    }
-    return meGameState::GetMissionDifficultySettings();
+    return meDifficulty_GetCurrent();
 }
 
 int32_t CurrentDifficultyDoesPlayerHealthRecharge()
 {
-    const float rate = aiScriptMission_Difficulty("CurrentDifficulty_DoesPlayerHealthRecharge").PlayerHealthRechargeRate;
-    return std::fabs(rate) > 1.1920929e-7f ? 1 : 0;
+    return aiScriptMission_Difficulty("CurrentDifficulty_DoesPlayerHealthRecharge").DoesPlayerHealthRecharge() ? 1 : 0;
 }
 
 int32_t CurrentDifficultyGetExtraAttackTokensOnPlayer()
 {
-    return aiScriptMission_Difficulty("CurrentDifficulty_GetExtraAttackTokensOnPlayer").playerExtraAttackTokens;
+    return int32_t(aiScriptMission_Difficulty("CurrentDifficulty_GetExtraAttackTokensOnPlayer").ExtraAttackTokensOnPlayer);
 }
 
 float CurrentDifficultyGetPlayerMaxHealthMultiplier()

@@ -84,12 +84,12 @@ public:
     bool IsCheatActive(int32_t bit) const override { return meGameState::IsCheatActiveNow(bit); }
     aiAceKillDifficulty GetDifficulty() const override
     {
-        const meAceKillMultipliers multipliers = meDifficulty_GetAceKillMultipliers();
+        const meDifficulty& record = meDifficulty_GetCurrent();
         aiAceKillDifficulty difficulty;
-        difficulty.coneMultiplier = multipliers.cone;
-        difficulty.fillTimeMultiplier = multipliers.fillTime;
-        difficulty.timeDilationMultiplier = multipliers.timeDilation;
-        difficulty.crosshairSpeedMultiplier = multipliers.crosshairSpeed;
+        difficulty.coneMultiplier = record.AKConeMultiplier;
+        difficulty.fillTimeMultiplier = record.AKFillTimeMultiplier;
+        difficulty.timeDilationMultiplier = record.AKTimeDilationMultiplier;
+        difficulty.crosshairSpeedMultiplier = record.AKCrosshairSpeedMultiplier;
         return difficulty;
     }
     bool IsEnemyKillZoneActive() const override { return aiEKZManager::IsAnyActive(); }

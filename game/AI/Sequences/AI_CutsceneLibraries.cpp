@@ -25,7 +25,7 @@
 #include "Input/SignalManager/CTL_InputConnectionSet.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_CommonMissionData.h"
+#include "Metagame/ME_MissionFile.h"
 #include "Metagame/ME_GameState.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "Tracing/CR_Log.h"

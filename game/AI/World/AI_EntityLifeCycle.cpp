@@ -35,6 +35,7 @@
 #include "UTL_Serializer.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_Difficulty.h"
 #include "PHY_Actor.h"
 #include "PHY_Scene.h"
 #include "Tracing/CR_Log.h"
@@ -439,10 +440,10 @@ void aiEntity::TakeDamage(const evEvent_DamageEffect& damage)
                     const aiEntity* source = manager != nullptr ? manager->GetEntity(damage.m_source) : nullptr;
                     const bool novice = source != nullptr && aiEntity_GetLogicData(*source) != nullptr &&
                                         source->HasZeroExperience();
-                    const meDifficultySettings& difficulty = meGameState::GetDifficultySettings();
+                    const meDifficulty& difficulty = meDifficulty_GetCurrent();
                     const float drain =
                         aceKill->IsCharged() ? aceKill->GaugeBonusDrainInTheZone : aceKill->GaugeBonusDrain;
-                    aceKill->AddGauge(-drain * difficulty.damageFactors[novice ? 1 : 0]);
+                    aceKill->AddGauge(-drain * (novice ? difficulty.AcekillDrainDueToHitsFromBossRatio : difficulty.AcekillDrainDueToHitsRatio));
                 }
             }
         }

@@ -17,6 +17,7 @@
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
+#include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "SL_SSAOConfig.h"
 #include "TW_TestSupport.h"
@@ -66,6 +67,14 @@ protected:
         slSSAOConfig* ssao = new slSSAOConfig();
         ssao->SetName("default");
         root->CreateFolderPath("global/ssao")->AddObject(ssao, false);
+        // A mission load selects its difficulty record by the profile's level.
+        dbFolder* difficulties = root->CreateFolderPath("global/difficulty");
+        for (int32_t level = 0; level < aiMissionDifficulty_Count; ++level)
+        {
+            meDifficulty* difficulty = new meDifficulty();
+            difficulty->SetName(aiMissionDifficulty_GetName(level));
+            difficulties->AddObject(difficulty, false);
+        }
         meGameState::CreateInstance();
         meGameState::GetInstance()->SetMissionName("m");
     }

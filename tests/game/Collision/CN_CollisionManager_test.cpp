@@ -20,6 +20,7 @@
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Quaternion.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_LevelTransform.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "PHY_Actor.h"
@@ -144,14 +145,15 @@ protected:
         aiMissionSpec_GetPlacementCounts().counts[0] = 8;
         state = meGameState::CreateInstance();
         state->SetPlayerEntityId(-1);
-        meDifficultySettings difficulty;
+        static meDifficulty difficulty;
+        difficulty = meDifficulty();
         difficulty.GroundCollisionAngleAboveAndDie = 45.0f;      // dies from 135 degrees
         difficulty.GroundCollisionAngleBelowAndNoDamage = 10.0f; // harmless up to 100
         difficulty.GroundCollisionBounceBackAngle = 10.0f;
         difficulty.WaterCollisionAngleAboveAndDie = 30.0f;
         difficulty.WaterCollisionAngleBelowAndNoDamage = 5.0f;
         difficulty.PlaneCollisionModifer = 1.0f;
-        state->SetDifficultySettings(difficulty);
+        state->SetDifficultyRecord(&difficulty);
         statistics = meStatisticsDatabase::CreateInstance();
         scenes = twPhysicsSceneManager::CreateInstance();
         ground = FlatGround();
@@ -453,9 +455,10 @@ TEST_F(CollisionManagerTest, GrazingTheGroundDamagesLiftsAndTurnsTheNoseUp)
 
 TEST_F(CollisionManagerTest, TheLiftIsTheDepthOfTheDeepestCorner)
 {
-    meDifficultySettings difficulty = meGameState::GetDifficultySettings();
+    static meDifficulty difficulty;
+    difficulty = meDifficulty_GetCurrent();
     difficulty.GroundCollisionBounceBackAngle = 0.0f;
-    state->SetDifficultySettings(difficulty);
+    state->SetDifficultyRecord(&difficulty);
     RecordingEntity* plane = Add({});
     Build();
     struct Case
@@ -716,9 +719,10 @@ TEST_F(CollisionManagerTest, ThePlayersContactDamageTakesItsModifiers)
     RecordingEntity* fighter = Add({aiEntityType_SimpleAIAircraft, 100.0f, {40, 100, 20}});
     Build();
     state->SetPlayerEntityId(player->GetId());
-    meDifficultySettings difficulty = meGameState::GetDifficultySettings();
+    static meDifficulty difficulty;
+    difficulty = meDifficulty_GetCurrent();
     difficulty.PlaneCollisionModifer = 0.5f;
-    state->SetDifficultySettings(difficulty);
+    state->SetDifficultyRecord(&difficulty);
     struct Case
     {
         aiUnitType otherUnit;

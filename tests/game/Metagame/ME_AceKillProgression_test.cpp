@@ -1,11 +1,12 @@
 // What the ace-kill mode reads of the campaign state: the running difficulty's ace-kill
-// multipliers (1 without a record) and the profile's list of ace-killed aircraft.
+// multipliers (the record's construction values without one) and the profile's list of ace-killed aircraft.
 
 #include <gtest/gtest.h>
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_TreeFixture.h"
 #include "Metagame/ME_Difficulty.h"
+#include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 
 namespace
@@ -13,46 +14,47 @@ namespace
 class AceKillDifficultyTest : public tdbFixture
 {
 protected:
+    void SetUp() override
+    {
+        tdbFixture::SetUp();
+        meGameState::CreateInstance();
+    }
     void TearDown() override
     {
-        meDifficulty_SetCurrentName("Normal");
+        meGameState::DestroyInstance();
         tdbFixture::TearDown();
     }
 };
 
-TEST_F(AceKillDifficultyTest, MultipliersComeFromTheRunningDifficultyOrAreOne)
+TEST_F(AceKillDifficultyTest, TheAceKillModeReadsTheRunningDifficultyOrTheConstructionValues)
 {
-    meDifficulty_SetCurrentName("Hard");
-    meAceKillMultipliers none = meDifficulty_GetAceKillMultipliers();
-    for (float value : {none.fillTime, none.cone, none.crosshairSpeed, none.timeDilation, none.drainDueToHits,
-                        none.drainDueToHitsFromBoss})
+    // No mission has selected a record: the construction values answer.
+    const meDifficulty& none = meDifficulty_GetCurrent();
+    for (float value : {none.AKFillTimeMultiplier, none.AKConeMultiplier, none.AKCrosshairSpeedMultiplier,
+                        none.AKTimeDilationMultiplier})
         EXPECT_EQ(value, 1.0f);
+    EXPECT_EQ(none.AcekillDrainDueToHitsRatio, 0.0f);
 
     meDifficulty* hard = Make<meDifficulty>(root->CreateFolderPath("global/difficulty"), "Hard");
     ASSERT_NE(hard, nullptr);
-    struct Case
-    {
-        const char* attribute;
-        float meAceKillMultipliers::*field;
-    };
-    const Case cases[] = {
-        {"AKFillTimeMultiplier", &meAceKillMultipliers::fillTime},
-        {"AKConeMultiplier", &meAceKillMultipliers::cone},
-        {"AKCrosshairSpeedMultiplier", &meAceKillMultipliers::crosshairSpeed},
-        {"AKTimeDilationMultiplier", &meAceKillMultipliers::timeDilation},
-        {"AcekillDrainDueToHitsRatio", &meAceKillMultipliers::drainDueToHits},
-        {"AcekillDrainDueToHitsFromBossRatio", &meAceKillMultipliers::drainDueToHitsFromBoss},
-    };
+    meGameState::GetInstance()->SetDifficultyRecord(hard);
+    const char* const attributes[] = {"AKFillTimeMultiplier",     "AKConeMultiplier",
+                                      "AKCrosshairSpeedMultiplier", "AKTimeDilationMultiplier",
+                                      "AcekillDrainDueToHitsRatio", "AcekillDrainDueToHitsFromBossRatio"};
+    const float meDifficulty::*fields[] = {&meDifficulty::AKFillTimeMultiplier,     &meDifficulty::AKConeMultiplier,
+                                           &meDifficulty::AKCrosshairSpeedMultiplier, &meDifficulty::AKTimeDilationMultiplier,
+                                           &meDifficulty::AcekillDrainDueToHitsRatio,
+                                           &meDifficulty::AcekillDrainDueToHitsFromBossRatio};
     float value = 0.5f;
-    for (const Case& c : cases)
+    for (size_t i = 0; i < 6; ++i)
     {
-        ASSERT_TRUE(hard->SetAttributeText(c.attribute, std::to_string(value).c_str())) << c.attribute;
-        EXPECT_FLOAT_EQ(meDifficulty_GetAceKillMultipliers().*c.field, value) << c.attribute;
+        ASSERT_TRUE(hard->SetAttributeText(attributes[i], std::to_string(value).c_str())) << attributes[i];
+        EXPECT_FLOAT_EQ(meDifficulty_GetCurrent().*fields[i], value) << attributes[i];
         value += 0.25f;
     }
-    EXPECT_EQ(meDifficulty_GetCurrent(), hard);
-    meDifficulty_SetCurrentName("Easy");
-    EXPECT_EQ(meDifficulty_GetAceKillMultipliers().cone, 1.0f);
+    EXPECT_EQ(&meDifficulty_GetCurrent(), hard);
+    meGameState::GetInstance()->SetDifficultyRecord(nullptr);
+    EXPECT_EQ(meDifficulty_GetCurrent().AKConeMultiplier, 1.0f);
 }
 
 TEST(mePlayerProfileAceKills, NamesAreKeptOnceInLowerCase)

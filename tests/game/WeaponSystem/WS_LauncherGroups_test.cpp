@@ -11,6 +11,7 @@
 #include "WeaponSystem/WS_LauncherWeapon.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponKernels.h"
+#include "Metagame/ME_Difficulty.h"
 
 namespace
 {
@@ -230,9 +231,10 @@ TEST_F(LauncherGroupTest, RechargeTimeTable)
     wsTestCarrier* computer = AddCarrier(aiEntityType_ComplexAIAircraft);
     Start();
     meGameState* state = meGameState::GetInstance();
-    meDifficultySettings difficulty = meGameState::GetDifficultySettings();
-    difficulty.rechargeTimeMultiplier = 2.0f;
-    state->SetDifficultySettings(difficulty);
+    static meDifficulty difficulty;
+    difficulty = meDifficulty_GetCurrent();
+    difficulty.SecondaryWeaponRespawnMultiplier = 2.0f;
+    state->SetDifficultyRecord(&difficulty);
 
     struct Case
     {
@@ -263,7 +265,7 @@ TEST_F(LauncherGroupTest, RechargeTimeTable)
     state->SetNetworkGame(false);
     state->SetGameModifiers(0);
     state->SetCheats(0);
-    state->SetDifficultySettings(meDifficultySettings());
+    state->SetDifficultyRecord(nullptr);
 }
 
 TEST_F(LauncherGroupTest, PlayerSecondaryTriggerReachesTheLauncher)

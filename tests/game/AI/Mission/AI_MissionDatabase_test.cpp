@@ -16,6 +16,7 @@
 #include "PK_Packer.h"
 #include "UTL_Adler32.h"
 #include "UTL_Serializer.h"
+#include "Metagame/ME_Difficulty.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -210,9 +211,10 @@ TEST_F(aiMissionDatabaseTest, TokenCountsTakeTheTeamDefaultsWhereThePlacementGiv
                    {103, 3, aiEntityType_SimpleAIAircraft, aiTeam_Axis, 0},
                    {104, 4, aiEntityType_SimpleAIAircraft, aiTeam_Hostile, 0}},
                   nullptr);
-    meDifficultySettings difficulty;
-    difficulty.playerExtraAttackTokens = 2;
-    meGameState::GetInstance()->SetDifficultySettings(difficulty);
+    static meDifficulty difficulty;
+    difficulty = meDifficulty();
+    difficulty.ExtraAttackTokensOnPlayer = 2;
+    meGameState::GetInstance()->SetDifficultyRecord(&difficulty);
     ASSERT_NE(LoadMission("<AttackVsAIAxisTokens>5</AttackVsAIAxisTokens>", ""), nullptr);
     struct Case
     {

@@ -18,6 +18,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "UTL_Serializer.h"
 #include "Utility/UTL_Random.h"
+#include "Metagame/ME_Difficulty.h"
 
 namespace
 {
@@ -29,14 +30,15 @@ protected:
         LifeCycleTest::SetUp();
         gfxHUDManager::CreateInstance();
         gfxCamera_ResetBlends();
-        meDifficultySettings difficulty;
+        static meDifficulty difficulty;
+        difficulty = meDifficulty();
         difficulty.PlayerHealthRechargeRate = 10.0f;
-        meGameState::GetInstance()->SetDifficultySettings(difficulty);
+        meGameState::GetInstance()->SetDifficultyRecord(&difficulty);
         meGameState::GetInstance()->SetManoeuvresEnabled(true);
     }
     void TearDown() override
     {
-        meGameState::GetInstance()->SetDifficultySettings(meDifficultySettings());
+        meGameState::GetInstance()->SetDifficultyRecord(nullptr);
         meGameState::GetInstance()->SetNetworkGame(false);
         LifeCycleTest::TearDown();
         gfxHUDManager::DestroyInstance();
@@ -96,9 +98,10 @@ TEST_F(PlayerAircraftTest, HitAtThirtyPercentRechargesToTheNextQuarterAfterFiveS
     EXPECT_EQ(player->m_rechargeTimer, 0.0f);
 
     // Without the difficulty's switch nothing recharges.
-    meDifficultySettings off;
-    off.DoesPlayerHealthRecharge = false;
-    meGameState::GetInstance()->SetDifficultySettings(off);
+    static meDifficulty off;
+    off = meDifficulty();
+    off.PlayerHealthRechargeRate = 0.0f;
+    meGameState::GetInstance()->SetDifficultyRecord(&off);
     for (int32_t i = 0; i < 20; ++i)
         player->UpdateHealthRecharge(1.0f);
     EXPECT_EQ(player->m_rechargeState, aiPlayerRechargeState_Waiting);
@@ -154,9 +157,10 @@ TEST_F(PlayerAircraftTest, EnemyDamageIsScaledUnlessItCameFromTheNetwork)
     enemy->team = aiTeam_Hostile;
     Build();
     meGameState::GetInstance()->SetPlayerEntityId(player->GetId());
-    meDifficultySettings difficulty;
+    static meDifficulty difficulty;
+    difficulty = meDifficulty();
     difficulty.DamageToPlayerMultiplier = 0.5f;
-    meGameState::GetInstance()->SetDifficultySettings(difficulty);
+    meGameState::GetInstance()->SetDifficultyRecord(&difficulty);
 
     player->TakeDamage(evEvent_DamageEffect(enemy->GetId(), player->GetId(), 20.0f));
     EXPECT_FLOAT_EQ(player->currentHealth, 90.0f);

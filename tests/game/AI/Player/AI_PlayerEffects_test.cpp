@@ -422,17 +422,14 @@ TEST_F(aiPlayerEffectsDatabase, DemoDataIsComplete)
     EXPECT_GT(intensity->IntensityIncreasePerUpdate, 0.0f);
     EXPECT_GT(intensity->TimeLastDeathValid, 0.0f);
 
-    for (const char* level : {"Easy", "Normal", "Hard"})
-        EXPECT_NE(meDifficulty_Find(level), nullptr) << level;
-    meDifficulty_SetCurrentName("Normal");
-    const aiSpeedMatchingParams* params = meDifficulty_GetSpeedMatchingParams();
-    ASSERT_NE(params, nullptr);
+    for (int32_t level = 0; level < aiMissionDifficulty_Count; ++level)
+        EXPECT_NE(meDifficulty_Find(aiMissionDifficulty_GetName(level)), nullptr) << level;
+    const meDifficulty* normal = meDifficulty_Find("Normal");
+    ASSERT_NE(normal, nullptr);
+    const aiSpeedMatchingParams* params = &normal->SpeedMatchingParams;
     EXPECT_EQ(params->EnabledSinglePlayer, 1);
     EXPECT_EQ(params->enabled, 0);
     EXPECT_EQ(params->maxCandidates, 16);
     EXPECT_EQ(params->DistanceThreshold, 400.0f);
-    meDifficulty_SetCurrentName("Missing");
-    EXPECT_EQ(meDifficulty_GetSpeedMatchingParams(), nullptr);
-    meDifficulty_SetCurrentName("Normal");
 }
 } // namespace

@@ -24,6 +24,7 @@ extern "C" {
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "TW_TestSupport.h"
+#include "Metagame/ME_Difficulty.h"
 
 // A mission of four entities (0 the player's aircraft, 1 an AI aircraft, 2 a building, 3 a
 // vehicle; placement ids 100 + index) with the profile, statistics, network variables, event
@@ -238,8 +239,9 @@ TEST_F(aiScriptMissionFunctions, DifficultyNamesAndSettings)
         EXPECT_EQ(Eval("CurrentDifficulty_GetLevel()"), level.name) << level.difficulty;
     }
 
-    meDifficultySettings difficulty;
-    difficulty.playerExtraAttackTokens = 3;
+    static meDifficulty difficulty;
+    difficulty = meDifficulty();
+    difficulty.ExtraAttackTokensOnPlayer = 3;
     difficulty.PlayerMaxHealthMultiplier = 1.5f;
     difficulty.DamageToPlayerMultiplier = 0.25f;
     const struct
@@ -250,7 +252,7 @@ TEST_F(aiScriptMissionFunctions, DifficultyNamesAndSettings)
     for (const auto& rate : rates)
     {
         difficulty.PlayerHealthRechargeRate = rate.rate;
-        meGameState::GetInstance()->SetDifficultySettings(difficulty);
+        meGameState::GetInstance()->SetDifficultyRecord(&difficulty);
         EXPECT_EQ(Eval("CurrentDifficulty_DoesPlayerHealthRecharge()"), rate.recharges) << rate.rate;
     }
     // A number, not a Boolean: 0 is true in Lua.
@@ -529,7 +531,7 @@ TEST_F(aiScriptMissionFunctions, AFunctionThatMustNotBeCalledIsReported)
 // reported and answer the defaults.
 TEST_F(aiScriptMissionFunctions, DifficultyBeforeTheMissionStartedIsReportedAndAnswersTheDefault)
 {
-    const meDifficultySettings defaults;
+    const meDifficulty defaults;
     meGameState::DestroyInstance();
     const struct
     {
@@ -538,7 +540,7 @@ TEST_F(aiScriptMissionFunctions, DifficultyBeforeTheMissionStartedIsReportedAndA
     } cases[] = {
         {"CurrentDifficulty_GetDamageToPlayerMultiplier", Eval("tostring(" + std::to_string(defaults.DamageToPlayerMultiplier) + ")")},
         {"CurrentDifficulty_GetPlayerMaxHealthMultiplier", Eval("tostring(" + std::to_string(defaults.PlayerMaxHealthMultiplier) + ")")},
-        {"CurrentDifficulty_GetExtraAttackTokensOnPlayer", std::to_string(defaults.playerExtraAttackTokens)},
+        {"CurrentDifficulty_GetExtraAttackTokensOnPlayer", std::to_string(defaults.ExtraAttackTokensOnPlayer)},
     };
     for (const auto& test : cases)
     {

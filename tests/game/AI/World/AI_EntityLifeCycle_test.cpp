@@ -7,6 +7,8 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 #include "AI_EntityLifeCycleTestSupport.h"
+#include "Metagame/ME_Difficulty.h"
+#include "Metagame/ME_GameState.h"
 #include "UTL_Serializer.h"
 
 namespace
@@ -180,6 +182,11 @@ TEST_F(aiEntityLifeCycle, ThePlayersHitsMoveTheScreenDamageAndTheAceKillGauge)
     aceKill.GaugeBonusDrainInTheZone = 0.3f;
     aceKill.GaugeBonusRefill = 0.05f;
     aceKill.SetGauge(0.5f);
+    // The difficulty scales the drain of a hit on the player.
+    static meDifficulty difficulty;
+    difficulty.AcekillDrainDueToHitsRatio = 1.0f;
+    difficulty.AcekillDrainDueToHitsFromBossRatio = 1.0f;
+    meGameState::GetInstance()->SetDifficultyRecord(&difficulty);
 
     manager.GetEntity(0)->TakeDamage(evEvent_DamageEffect(1, 0, 50.0f));
     EXPECT_FLOAT_EQ(gfxFullScreenEffects_GetState().damageTarget, 0.1f + 0.4f * 0.5f);
@@ -202,6 +209,7 @@ TEST_F(aiEntityLifeCycle, ThePlayersHitsMoveTheScreenDamageAndTheAceKillGauge)
     aiDeathCutsceneManager::GetInstance()->playing = true;
     manager.GetEntity(1)->TakeDamage(evEvent_DamageEffect(0, 1, 1.0f));
     EXPECT_FLOAT_EQ(aceKill.GetGauge(), 0.55f);
+    meGameState::GetInstance()->SetDifficultyRecord(nullptr);
     aiAceKillZoneManager::DestroyInstance();
 }
 
