@@ -44,6 +44,7 @@
 namespace
 {
 gfxPlaneEffectsStartTrace s_startTrace = nullptr;
+gfxPlaneEffectsTrailCreator s_trailCreator = nullptr;
 
 // Hit location kinds the handler looks for.
 constexpr int32_t kHitLocationCockpit = cnAKZTargetType_Cockpit;
@@ -219,6 +220,11 @@ aiSoundEffectHandler* SoundHandler()
     return &s_sound;
 }
 } // namespace
+
+void gfxPlaneEffects_SetTrailCreator(gfxPlaneEffectsTrailCreator creator)
+{
+    s_trailCreator = creator;
+}
 
 void gfxPlaneEffects_SetStartTrace(gfxPlaneEffectsStartTrace trace)
 {
@@ -1437,28 +1443,30 @@ maVector3D gfxPlaneEffectsHandler::GetTrailPoint(const gfxSwarmPlaneInstance* in
 void gfxPlaneEffectsHandler::StartTrail(aiEntity* entity, int32_t i)
 {
     const gfxSwarmPlaneInstance* instance = InstanceOf(entity);
-    gfxTrailManager* trails = gfxTrailManager::GetInstance();
-    if (instance == nullptr || trails == nullptr || m_trails[i].Get() != nullptr ||
+    if (instance == nullptr || s_trailCreator == nullptr || m_trails[i].Get() != nullptr ||
         i >= instance->GetEffectPointCount(gfxPlaneEffectPoint_WingTip))
         return;
     const maMatrix4x4 world = WorldOf(entity);
     const maVector3D at = Apply(world, Scaled(GetTrailPoint(instance, i), ScaleOf(entity)));
     const float position[3] = {at.x, at.y, at.z};
-    gfxTrail* trail = trails->CreateTrail(0, position);
+    gfxTrail* trail = s_trailCreator(0, position);
     if (trail == nullptr)
         return;
     ++m_liveCount;
     m_trails[i] = gfxTrailHandle(trail);
     trail->SetTransform(world);
-    trail->SetVelocity(0.0f, 0.0f, 0.0f);
-    trail->SetAcceleration(0.0f, 0.0f, 0.0f);
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        trail->velocity[k] = 0.0f;
+        trail->acceleration[k] = 0.0f;
+    }
 }
 
 void gfxPlaneEffectsHandler::StopTrail(int32_t i)
 {
     if (m_trails[i].Get() == nullptr)
         return;
-    gfxTrailManager::FinishTrail(m_trails[i].Get());
+    m_trails[i].Finish();
     m_trails[i] = gfxTrailHandle();
     LowerLiveCount();
 }

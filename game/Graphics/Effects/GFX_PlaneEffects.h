@@ -61,6 +61,11 @@ enum gfxPlaneEffectPoint : int32_t
     gfxPlaneEffectPoint_SmokeTrail = 5,
 };
 
+// Lays a wing-tip trail (attributes index, head position); null when none can be had. The trail
+// manager installs it while it runs; without one no trails are laid.
+using gfxPlaneEffectsTrailCreator = gfxTrail* (*)(int32_t attributesIndex, const float* position);
+void gfxPlaneEffects_SetTrailCreator(gfxPlaneEffectsTrailCreator creator);
+
 // Told of every effect a plane handler starts (entity id, effect name); tests and the trace.
 using gfxPlaneEffectsStartTrace = void (*)(int32_t entityId, const char* effectName);
 void gfxPlaneEffects_SetStartTrace(gfxPlaneEffectsStartTrace trace);

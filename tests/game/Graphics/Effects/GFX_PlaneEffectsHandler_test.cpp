@@ -22,6 +22,7 @@
 #include "Collision/CN_HitLocation.h"
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -478,9 +479,7 @@ TEST(PlaneEffectsTrailPoints, WingTipPointsByTheirNumber)
 
 TEST_F(PlaneEffectsTest, ControlBitsStartFinishAndHoldTheWingTipTrails)
 {
-    gfxTrailManager trails;
-    trails.Attributes.push_back(gfxTrailAttributes());
-    ASSERT_TRUE(trails.Startup());
+    gfxTrailManager_Startup();
     aiAircraftEntity* plane = AddPlane();
     gfxPlaneEffectsHandler* handler = Start(plane);
     for (int32_t i = 0; i < 4; ++i)
@@ -509,14 +508,12 @@ TEST_F(PlaneEffectsTest, ControlBitsStartFinishAndHoldTheWingTipTrails)
     }
     EXPECT_EQ(handler->GetLiveCount(), 0);
     gfxPlaneEffectsListener::DestroyInstance();
-    trails.Shutdown();
+    gfxTrailManager_Shutdown();
 }
 
 TEST_F(PlaneEffectsTest, ThreeWingTipPointsStartTrailsZeroToTwo)
 {
-    gfxTrailManager trails;
-    trails.Attributes.push_back(gfxTrailAttributes());
-    ASSERT_TRUE(trails.Startup());
+    gfxTrailManager_Startup();
     aiAircraftEntity* plane = AddPlane();
     gfxPlaneEffectsHandler* handler = Start(plane);
     for (int32_t i = 0; i < 3; ++i)
@@ -530,7 +527,7 @@ TEST_F(PlaneEffectsTest, ThreeWingTipPointsStartTrailsZeroToTwo)
     EXPECT_FLOAT_EQ(handler->GetTrail(0)->headTransform.m[3][0], 5.5f);
     EXPECT_FLOAT_EQ(handler->GetTrail(0)->headTransform.m[3][1], 499.75f);
     gfxPlaneEffectsListener::DestroyInstance();
-    trails.Shutdown();
+    gfxTrailManager_Shutdown();
 }
 
 TEST_F(PlaneEffectsTest, ScriptedDamageEventsByKind)
@@ -644,9 +641,7 @@ TEST_F(PlaneEffectsTest, TheExplosionsSmokeOnTheirScheduleEvents)
 
 TEST_F(PlaneEffectsTest, StopAllEffectsLeavesNothingThatCallsBack)
 {
-    gfxTrailManager trails;
-    trails.Attributes.push_back(gfxTrailAttributes());
-    ASSERT_TRUE(trails.Startup());
+    gfxTrailManager_Startup();
     UseCollision({"Default"});
     aiAircraftEntity* plane = AddPlane();
     gfxPlaneEffectsHandler* handler = Start(plane);
@@ -681,7 +676,7 @@ TEST_F(PlaneEffectsTest, StopAllEffectsLeavesNothingThatCallsBack)
     m_effects->UpdateSchedules(10.0f);
     EXPECT_EQ(handler->GetLiveCount(), 0);
     gfxPlaneEffectsListener::DestroyInstance();
-    trails.Shutdown();
+    gfxTrailManager_Shutdown();
 }
 
 TEST_F(PlaneEffectsTest, TyreSmokeStopsOffTheGroundRestartsOnATouchDownAndIsReleasedAfterThreeSeconds)
