@@ -661,11 +661,12 @@ TEST_F(PlaneChunkManagerTest, DetachChunksKeepsToTheStructuralSetWhenAsked)
         uint32_t detached;
     } cases[] = {
         {0x0u, false, false, 0x0u},
-        {0x1u, true, false, 0x0u},  // chunk 0 is not structural
-        {0x3u, true, false, 0x0u},
+        {0x2u, true, false, 0x0u},  // chunk 1 is not structural
+        {0x2u, false, true, 0x2u},
         {0x4u, true, true, 0x4u},   // chunk 2 is
-        {0x7u, true, true, 0x4u},
-        {0x7u, false, true, 0x7u},
+        {0x6u, true, true, 0x4u},
+        {0x6u, false, true, 0x6u},
+        {0x1u, false, false, 0x0u}, // chunk 0 has no nodes to come off
         {0x8u, false, false, 0x0u}, // no chunk 3 on this plane
     };
     for (const auto& c : cases)
