@@ -45,6 +45,9 @@ namespace
 {
 gfxPlaneEffectsStartTrace s_startTrace = nullptr;
 gfxPlaneEffectsTrailCreator s_trailCreator = nullptr;
+// Raised whenever the creator changes: trails laid under an earlier one belong to a pool that
+// may be gone, and are forgotten without being touched.
+uint32_t s_trailEpoch = 1;
 
 // Hit location kinds the handler looks for.
 constexpr int32_t kHitLocationCockpit = cnAKZTargetType_Cockpit;
@@ -224,6 +227,19 @@ aiSoundEffectHandler* SoundHandler()
 void gfxPlaneEffects_SetTrailCreator(gfxPlaneEffectsTrailCreator creator)
 {
     s_trailCreator = creator;
+    ++s_trailEpoch;
+}
+
+gfxTrail* gfxPlaneEffectsHandler::GetTrail(int32_t i) const
+{
+    return m_trailEpoch == s_trailEpoch ? m_trails[i].Get() : nullptr;
+}
+
+void gfxPlaneEffectsHandler::ForgetTrail(int32_t i, bool finish)
+{
+    if (finish && GetTrail(i) != nullptr)
+        m_trails[i].Finish();
+    m_trails[i] = gfxTrailHandle();
 }
 
 void gfxPlaneEffects_SetStartTrace(gfxPlaneEffectsStartTrace trace)
@@ -442,8 +458,8 @@ gfxPlaneEffectsHandler::~gfxPlaneEffectsHandler()
     for (slEffectInstance** s : {&m_damageSmoke, &m_groundExplosion, &m_waterImpact, &m_deadStateSmoke, &m_pilotKilled,
                                  &m_waterSpray})
         ReleaseSlot(*s);
-    for (gfxTrailHandle& trail : m_trails)
-        trail.Finish();
+    for (int32_t i = 0; i < 4; ++i)
+        ForgetTrail(i, true);
     ReleaseFlare(m_gunFlare);
     ReleaseFlare(m_jazzFlare);
     for (MuzzleFlareInstance*& flare : m_turretFlares)
@@ -651,7 +667,7 @@ void gfxPlaneEffectsHandler::UpdateTransforms(aiEntity* entity, float timeScale,
         SetTransformOf(effect, world, timeScale, velocity);
     const gfxSwarmPlaneInstance* instance = InstanceOf(entity);
     for (int32_t i = 0; i < 4; ++i)
-        if (gfxTrail* trail = m_trails[i].Get())
+        if (gfxTrail* trail = GetTrail(i))
         {
             const maVector3D head = Apply(world, Scaled(GetTrailPoint(instance, i), scale));
             trail->headTransform.m[3][0] = head.x;
@@ -1012,11 +1028,8 @@ void gfxPlaneEffectsHandler::StopAllEffects(aiEntity*)
         ReleaseSlot(s);
     ReleaseSlot(m_groundExplosion);
     ReleaseSlot(m_waterImpact);
-    for (gfxTrailHandle& trail : m_trails)
-    {
-        trail.Finish();
-        trail = gfxTrailHandle();
-    }
+    for (int32_t i = 0; i < 4; ++i)
+        ForgetTrail(i, true);
     for (gfxAmmoBoxExplosion& explosion : m_wingExplosions)
         explosion.Stop();
     m_fuelTankExplosion.Stop();
@@ -1443,7 +1456,7 @@ maVector3D gfxPlaneEffectsHandler::GetTrailPoint(const gfxSwarmPlaneInstance* in
 void gfxPlaneEffectsHandler::StartTrail(aiEntity* entity, int32_t i)
 {
     const gfxSwarmPlaneInstance* instance = InstanceOf(entity);
-    if (instance == nullptr || s_trailCreator == nullptr || m_trails[i].Get() != nullptr ||
+    if (instance == nullptr || s_trailCreator == nullptr || GetTrail(i) != nullptr ||
         i >= instance->GetEffectPointCount(gfxPlaneEffectPoint_WingTip))
         return;
     const maMatrix4x4 world = WorldOf(entity);
@@ -1454,6 +1467,7 @@ void gfxPlaneEffectsHandler::StartTrail(aiEntity* entity, int32_t i)
         return;
     ++m_liveCount;
     m_trails[i] = gfxTrailHandle(trail);
+    m_trailEpoch = s_trailEpoch;
     trail->SetTransform(world);
     for (int32_t k = 0; k < 3; ++k)
     {
@@ -1464,10 +1478,9 @@ void gfxPlaneEffectsHandler::StartTrail(aiEntity* entity, int32_t i)
 
 void gfxPlaneEffectsHandler::StopTrail(int32_t i)
 {
-    if (m_trails[i].Get() == nullptr)
+    if (GetTrail(i) == nullptr)
         return;
-    m_trails[i].Finish();
-    m_trails[i] = gfxTrailHandle();
+    ForgetTrail(i, true);
     LowerLiveCount();
 }
 

@@ -300,7 +300,8 @@ public:
     float GetTyreSmokeTimer() const { return m_tyreSmokeTimer; }
     int32_t GetChunkFireCount() const { return m_chunkFiresStarted; }
     slEffectInstance* GetChunkFire(int32_t i) const { return m_chunkFires[i].effect; }
-    gfxTrail* GetTrail(int32_t i) const { return m_trails[i].Get(); }
+    // Null when trail i is not held (or was laid in a trail pool since shut down).
+    gfxTrail* GetTrail(int32_t i) const;
     slEffectInstance* GetV1Trail(int32_t i) const { return m_v1Trails[i]; }
     const gfxAmmoBoxExplosion& GetWingDetachExplosion(int32_t i) const { return m_wingExplosions[i]; }
     const gfxFuelTankExplosion& GetFuelTankExplosion() const { return m_fuelTankExplosion; }
@@ -374,6 +375,9 @@ private:
     };
 
     gfxTrailHandle m_trails[4];
+    uint32_t m_trailEpoch = 0;
+    // Lets go of trail i, finishing it first when asked and still held.
+    void ForgetTrail(int32_t i, bool finish);
     slEffectInstance* m_damageSmoke = nullptr;
     std::vector<slEffectInstance*> m_engineEffects;
     slEffectInstance* m_strikes[kStrikes] = {};

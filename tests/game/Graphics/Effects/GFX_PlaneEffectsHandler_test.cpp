@@ -530,6 +530,25 @@ TEST_F(PlaneEffectsTest, ThreeWingTipPointsStartTrailsZeroToTwo)
     gfxTrailManager_Shutdown();
 }
 
+// The trail pool goes at level tear-down before the monitors: the handlers then forget their
+// trails without touching them.
+TEST_F(PlaneEffectsTest, TrailsOfAPoolThatWasShutDownAreForgotten)
+{
+    gfxTrailManager_Startup();
+    aiAircraftEntity* plane = AddPlane();
+    gfxPlaneEffectsHandler* handler = Start(plane);
+    plane->GetPlaneInstance()->effectPoints[gfxPlaneEffectPoint_WingTip] = {At(1, 0, 0), At(-1, 0, 0)};
+    Update(handler, plane, 0x3, 0x0);
+    ASSERT_NE(handler->GetTrail(0), nullptr);
+    gfxTrailManager_Shutdown();
+    EXPECT_EQ(handler->GetTrail(0), nullptr);
+    EXPECT_EQ(handler->GetTrail(1), nullptr);
+    Update(handler, plane, 0x3, 0x0); // no trail manager: nothing laid
+    EXPECT_EQ(handler->GetTrail(0), nullptr);
+    handler->StopAllEffects(plane);
+    gfxPlaneEffectsListener::DestroyInstance();
+}
+
 TEST_F(PlaneEffectsTest, ScriptedDamageEventsByKind)
 {
     UseCollision({"Default"});
