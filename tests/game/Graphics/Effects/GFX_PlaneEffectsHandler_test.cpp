@@ -17,6 +17,8 @@
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "../../Collision/CN_CollisionTestSupport.h"
+#include "Collision/CN_CollisionManager.h"
+#include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Collision/CN_HitLocation.h"
@@ -24,6 +26,7 @@
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "SL_EffectPrototype.h"
@@ -934,5 +937,39 @@ TEST_F(PlaneEffectsTest, ThePlayersGunsEjectShellsAndTrailUntilOverheated)
     handler->OnFiringStarted(started);
     EXPECT_TRUE(Started().empty());
     EXPECT_EQ(handler->GetEffectBits(), 0x3u);
+}
+TEST_F(PlaneEffectsTest, ThePlayerSpraysLowOverWater)
+{
+    m_database.Create<cnCollisionSettings>("cnCollisionSettings", "CollisionSettings", "global/ai");
+    cnCollisionManager::CreateInstance();
+    gfxLevelWater water;
+    water.SetSea(true, 495.0f);
+    cnCollisionManager::GetInstance()->SetupWater(&water);
+    UseCollision({"Default"});
+    aiAircraftEntity* plane = AddPlane(aiEntityType_PlayerAircraft);
+    auto* handler = Start<gfxPlayerPlaneEffectsHandler>(plane);
+    const struct
+    {
+        float height;
+        bool spray;
+    } steps[] = {{500.0f, true}, {502.0f, true}, {700.0f, false}, {496.0f, true}, {490.0f, false}};
+    for (const auto& step : steps)
+    {
+        plane->SetPosition(maVector3D(0.0f, step.height, 0.0f), true);
+        Update(handler, plane);
+        EXPECT_EQ(handler->GetWaterSpray() != nullptr, step.spray) << step.height;
+        if (step.spray)
+        {
+            // On the water surface, raised by the model's height plus 5.
+            EXPECT_FLOAT_EQ(handler->GetWaterSpray()->worldTransform.m[3][1] -
+                                handler->GetWaterSpray()->localTransform.m[3][1],
+                            495.0f)
+                << step.height;
+        }
+    }
+    EXPECT_EQ(Started(), (Names{"plane_spray", "plane_spray"}));
+    gfxPlaneEffectsListener::DestroyInstance();
+    m_manager.reset();
+    cnCollisionManager::DestroyInstance();
 }
 } // namespace
