@@ -8,6 +8,7 @@
 #include "GFX_RenderDevice.h"
 #include "GFX_SimpleShaderManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
@@ -420,8 +421,19 @@ void gfxTrailManager::BuildVertexBuffer(const float* cameraPosition)
     }
 }
 
+namespace
+{
+// The plane effects (a floor below) lay their wing-tip trails through this.
+gfxTrail* CreatePlaneTrail(int32_t attributesIndex, const float* position)
+{
+    gfxTrailManager* manager = gfxTrailManager::GetInstance();
+    return manager != nullptr ? manager->CreateTrail(attributesIndex, position) : nullptr;
+}
+} // namespace
+
 void gfxTrailManager_Startup()
 {
+    gfxPlaneEffects_SetTrailCreator(&CreatePlaneTrail);
     gfxTrailManager* manager = gfxTrailManager::GetInstance();
     if (manager == nullptr)
     {
@@ -490,6 +502,7 @@ void gfxTrailManager_ReleaseDeviceResources(gfxTrailManager* manager)
 
 void gfxTrailManager_Shutdown()
 {
+    gfxPlaneEffects_SetTrailCreator(nullptr);
     gfxTrailManager* manager = gfxTrailManager::GetInstance();
     if (manager == nullptr)
         return;

@@ -128,15 +128,7 @@ maMatrix4x4 gfxSwarmPlaneInstance::GetWeaponPointTransform(int32_t category, int
         size_t(index) >= weaponPoints[size_t(category)].size())
         return maMatrix4x4_Identity;
     const maMatrix4x4& local = weaponPoints[size_t(category)][size_t(index)].transform;
-    if (!world)
-        return local;
-    maMatrix4x4 placed = m_state.matrix;
-    for (int32_t row = 0; row < 3; ++row)
-        for (int32_t column = 0; column < 3; ++column)
-            placed.m[row][column] *= m_modelScale;
-    maMatrix4x4 out;
-    maMatrix4x4_Multiply(&out, placed, local);
-    return out;
+    return world ? PlaceInWorld(local) : local;
 }
 
 bool gfxSwarmPlaneInstance::AddLight(const gfxPlaneInstanceLight* light)
@@ -174,6 +166,30 @@ void gfxSwarmPlaneInstance::ResetForEntity()
     m_crewEnabled = true;
     m_broken = false;
     m_modelScale = 1.0f;
+}
+
+int32_t gfxSwarmPlaneInstance::GetEffectPointCount(int32_t kind) const
+{
+    return kind >= 0 && kind < EffectPointKinds ? int32_t(effectPoints[kind].size()) : 0;
+}
+
+maMatrix4x4 gfxSwarmPlaneInstance::GetEffectPointTransform(int32_t kind, int32_t index, bool world) const
+{
+    if (index < 0 || index >= GetEffectPointCount(kind))
+        return maMatrix4x4_Identity;
+    const maMatrix4x4& local = effectPoints[kind][size_t(index)];
+    return world ? PlaceInWorld(local) : local;
+}
+
+maMatrix4x4 gfxSwarmPlaneInstance::PlaceInWorld(const maMatrix4x4& local) const
+{
+    maMatrix4x4 placed = m_state.matrix;
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 3; ++column)
+            placed.m[row][column] *= m_modelScale;
+    maMatrix4x4 out;
+    maMatrix4x4_Multiply(&out, placed, local);
+    return out;
 }
 
 void gfxSwarmPlaneInstance::Set(std::vector<int32_t>& list, uint32_t index, int32_t variant)

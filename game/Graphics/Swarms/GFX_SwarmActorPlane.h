@@ -224,7 +224,28 @@ public:
     // Weapon points by category (the model's weapon point lists; kept across resets).
     std::vector<std::vector<WeaponPoint>> weaponPoints;
 
+    // Effect points of the model by kind, in model space (kept across resets): engines 0,
+    // wheels 1, wing-tip trails 2, shell ejection ports 3, exhausts 4, smoke trails 5.
+    static constexpr int32_t EffectPointKinds = 6;
+    std::vector<maMatrix4x4> effectPoints[EffectPointKinds];
+    // 0 for a kind out of range.
+    int32_t GetEffectPointCount(int32_t kind) const;
+    // Relative to the plane, or with world set, times the instance matrix; identity when out of
+    // range.
+    maMatrix4x4 GetEffectPointTransform(int32_t kind, int32_t index, bool world) const;
+    // The level of detail the instance was last drawn at (0 nearest).
+    int32_t currentLod = 0;
+    // How much of the plane shows through cloud (1 all).
+    float visibilityFactor = 1.0f;
+    // 2 once a structural part broke off; back to 0 with ResetDamageState.
+    int32_t damageDisplayState = 0;
+    void ResetDamageState() { damageDisplayState = 0; }
+    // Height of the model's top above its origin (model data).
+    float modelHeight = 0.0f;
+
 private:
+    // A model-space transform times the instance matrix with its scale.
+    maMatrix4x4 PlaceInWorld(const maMatrix4x4& local) const;
     static void Set(std::vector<int32_t>& list, uint32_t index, int32_t variant);
     static int32_t Get(const std::vector<int32_t>& list, uint32_t index);
 

@@ -648,6 +648,40 @@ TEST_F(PlaneChunkManagerTest, HitLocationBreakOffGoesThroughTheEffectsHandler)
     gfxPlaneEffectsListener::DestroyInstance();
 }
 
+// The handler's detachment by mask: structural-only passes only the structural chunk types
+// (2, 5, 6, 7, 8, 9, 23, 24); the answer says whether anything came off.
+TEST_F(PlaneChunkManagerTest, DetachChunksKeepsToTheStructuralSetWhenAsked)
+{
+    auto plane = PlaneWithChunks(1);
+    const struct
+    {
+        uint32_t mask;
+        bool structuralOnly;
+        bool cameOff;
+        uint32_t detached;
+    } cases[] = {
+        {0x0u, false, false, 0x0u},
+        {0x2u, true, false, 0x0u},  // chunk 1 is not structural
+        {0x2u, false, true, 0x2u},
+        {0x4u, true, true, 0x4u},   // chunk 2 is
+        {0x6u, true, true, 0x4u},
+        {0x6u, false, true, 0x6u},
+        {0x1u, false, false, 0x0u}, // chunk 0 has no nodes to come off
+        {0x8u, false, false, 0x0u}, // no chunk 3 on this plane
+    };
+    for (const auto& c : cases)
+    {
+        manager->ReleaseAll();
+        gfxPlaneEffectsListener::CreateInstance();
+        gfxPlaneEffectsHandler* handler = gfxPlaneEffectsListener::GetInstance()->CreateHandler(1);
+        EXPECT_EQ(handler->DetachChunks(c.mask, 1, c.structuralOnly, 0u), c.cameOff) << c.mask << c.structuralOnly;
+        EXPECT_EQ(handler->GetDetachedChunks(), c.detached) << c.mask << c.structuralOnly;
+        // Nothing started: no fire asked for.
+        EXPECT_EQ(handler->GetChunkFireCount(), 0);
+        gfxPlaneEffectsListener::DestroyInstance();
+    }
+}
+
 TEST_F(PlaneChunkManagerTest, DamagedHitLocationDetachesItsChunkOnce)
 {
     auto plane = PlaneWithChunks(1);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "AI_GameRunTestSupport.h"
@@ -77,6 +78,47 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     EXPECT_EQ(twCountOf(log, "Mission Status - Mission Complete!"), 1);
     EXPECT_EQ(log.find("Mission Status - Mission Failed"), std::string::npos);
     EXPECT_EQ(log.find("is not empty"), std::string::npos);
+}
+
+// The plane effects of the three kills: after each bandit begins dying, its handler starts these
+// effects (strikes aside, whose slots free as their effects end), by name and in order.
+TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
+{
+    twScopedTempDir directory;
+    const std::string build = twBinaryDir();
+    const GameRun run = twRunCommand("TW_GFX_DEVICE=null timeout 120 " + build +
+                                         "/tarnwing -trace -tracePlaneEffects -bootlevel demo_dogfight -disablesound "
+                                         "-renderAllFrames -dataroot " + build + "/data -jobWorkers 4",
+                                     "effects.txt");
+    ASSERT_EQ(run.status, 0) << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+    const struct
+    {
+        int entity;
+        std::vector<std::string> effects;
+    } kills[] = {
+        {2, {"plane_death_heavy", "plane_debris_light"}},
+        {3, {"plane_debris_light"}},
+        {4, {"plane_death_heavy", "plane_debris_light"}},
+    };
+    for (const auto& kill : kills)
+    {
+        SCOPED_TRACE(kill.entity);
+        const std::string dying = "Entity (" + std::to_string(kill.entity) + ") is now a DyingAircraft";
+        const size_t from = run.log.find(dying);
+        ASSERT_NE(from, std::string::npos);
+        const std::string prefix = "gfxPlaneEffects - entity " + std::to_string(kill.entity) + " starts \"";
+        std::vector<std::string> started;
+        for (size_t at = run.log.find(prefix, from); at != std::string::npos; at = run.log.find(prefix, at + 1))
+        {
+            const size_t begin = at + prefix.size();
+            const std::string name = run.log.substr(begin, run.log.find('"', begin) - begin);
+            if (name != "Plane_BulletStrike" && name != "plane_cannonstrike")
+                started.push_back(name);
+        }
+        EXPECT_EQ(started, kill.effects);
+    }
+    // Entity 1 is never hit in this mission.
+    EXPECT_EQ(twCountOf(run.log, "gfxPlaneEffects - entity 1 starts"), 0);
 }
 
 // Both the mission script and the main job that runs it report the failure.

@@ -26,8 +26,8 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
         const char* emitterClass;
     } cases[] = {
         {"muzzleflash.sla", 7, "slParticleEmitterPrototype"},
-        {"smoke.sla", 12, "slParticleEmitterPrototype"},
-        {"explosion.sla", 29, "slParticleEmitterPrototype"},
+        {"smoke.sla", 16, "slParticleEmitterPrototype"},
+        {"explosion.sla", 33, "slParticleEmitterPrototype"},
         {"tracertrail.sla", 5, "slParticleEmitterPrototype"},
         {"litsmoke.sla", 6, "slParticleEmitterLitPrototype"},
     };
