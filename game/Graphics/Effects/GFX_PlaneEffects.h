@@ -13,7 +13,7 @@
 
 #include "AI/Events/EV_DamageEvents.h"
 #include "Graphics/Effects/GFX_EffectsHandlerPool.h"
-#include "Graphics/Effects/GFX_TrailManager.h"
+#include "Graphics/Effects/GFX_TrailRecord.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 #include "SL_EffectInstance.h"
