@@ -19,7 +19,7 @@ class cnHitLocationDeath;
 class fwRecordItem;
 class gfxSwarmActorPlane;
 class phyCollisionModelNode;
-class evEvent_DamageEffect;
+struct evEvent_DamageEffect;
 struct phyHitBox;
 
 // Which part of an aircraft a hit location is as an ace-kill target.

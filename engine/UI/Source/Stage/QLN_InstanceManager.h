@@ -90,7 +90,7 @@ private:
     qlnStageAspect m_stageAspect;
     qlnAspectTable<const char*> m_targetNameAspect;
     qlnAspectTable<qlnRenderParameters> m_transformAspect;
-    memGarbageCollectedPool* m_heap;
+    [[maybe_unused]] memGarbageCollectedPool* m_heap;
     void* m_loadUser = nullptr;
     qlnLoadUserCallback m_loadUserCallback = nullptr;
     qlnLoadCallback m_loadCallback = nullptr;
