@@ -183,7 +183,8 @@ TEST_F(meCampaignRecords, RecordsMadeByTheDatabaseHoldTheConstructionValues)
         ASSERT_NE(object, nullptr);
         ASSERT_TRUE(object->GetAttributeText(c.attribute, text, sizeof(text)));
         EXPECT_STREQ(text, c.value);
-        delete object;
+        // Plain records come wrapped: the type's destroy frees both.
+        object->GetObjectType()->DestroyInstance(object, false);
     }
     // Every multiplier of the difficulty record starts at 1.
     const meDifficulty difficulty;
