@@ -46,6 +46,19 @@ void slEffectComponentInstance::SetParentTransform(const maMatrix4x4& parent)
     UpdateWorldVelocity();
 }
 
+void slEffectComponentInstance::SetLocalTransform(const maMatrix4x4& local)
+{
+    localTransform = local;
+    maMatrix4x4_Multiply(&jobView.worldTransform, parentTransform, localTransform);
+    UpdateWorldVelocity();
+}
+
+void slEffectComponentInstance::SetVelocity(const maVector3D& velocity)
+{
+    localVelocity = velocity;
+    UpdateWorldVelocity();
+}
+
 void slEffectComponentInstance::SetInheritedVelocity(const maVector3D& velocity)
 {
     inheritedVelocity = velocity;

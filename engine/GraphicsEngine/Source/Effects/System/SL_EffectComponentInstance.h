@@ -52,6 +52,10 @@ public:
     // parent = the effect's world transform; world = local x parent; world velocity recomputed.
     void SetParentTransform(const maMatrix4x4& parent);
     void SetInheritedVelocity(const maVector3D& velocity);
+    // local = the matrix; world = local x parent; world velocity recomputed.
+    void SetLocalTransform(const maMatrix4x4& local);
+    // The component's own velocity (in its local frame); world velocity recomputed.
+    void SetVelocity(const maVector3D& velocity);
     // World velocity = local velocity turned by the local transform, plus the inherited one.
     void UpdateWorldVelocity();
 

@@ -23,6 +23,7 @@
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleSuperEmitter.h"
 #include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
 #include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
@@ -50,7 +51,7 @@ void slParticleModules_ShutdownEach()
         slParticleModuleRotation, slParticleModuleRotationRate, slParticleModuleRotationOverTime,              \
         slParticleModuleRotationRateOverTime, slParticleModuleRotation3D, slParticleModuleRotationRate3D,      \
         slParticleModuleNormalsGen, slParticleModuleAlphaOverTime, slParticleModuleTextureFrameRandom,        \
-        slParticleModuleTextureFrameOverTime, slParticleModuleGravity, slParticleModuleTileableVolume
+        slParticleModuleTextureFrameOverTime, slParticleModuleSuperEmitter, slParticleModuleGravity, slParticleModuleTileableVolume
 }  // namespace
 
 void slParticleModules_Startup()

@@ -48,6 +48,12 @@ void slParticleBaseInstance::UpdateSubEmitters(float dt)
     m_subEmitters.resize(kept);
 }
 
+void slParticleBaseInstance::PostUpdateSubEmitters(float dt)
+{
+    for (slEffectComponentInstance* sub : m_subEmitters)
+        sub->PostUpdate(dt);
+}
+
 slEffectComponentInstance* slParticleBaseInstance::CreateSubEmitter(slEffectComponentPrototype* component)
 {
     if (component == nullptr || m_subEmitters.size() >= m_subEmitters.capacity())

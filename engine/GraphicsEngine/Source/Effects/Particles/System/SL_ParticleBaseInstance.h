@@ -23,6 +23,8 @@ public:
     uint32_t GetParticleMemoryUsed() const override;
     // Destroys finished sub-emitters (order kept) and advances the others.
     void UpdateSubEmitters(float dt) override;
+    // The post-update of every sub-emitter (their modules without jobs, then their state).
+    void PostUpdateSubEmitters(float dt);
 
     // An infinite instance of the component for one particle; null when the sub-emitter room is
     // used up or the component cannot make a live instance (warned by repeat count).

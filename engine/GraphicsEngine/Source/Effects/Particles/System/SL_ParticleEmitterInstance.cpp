@@ -197,7 +197,7 @@ uint32_t slParticleEmitterInstance::SpawnParticles(float dt)
     return m_group.GetCount();
 }
 
-void slParticleEmitterInstance::PostUpdate(float)
+void slParticleEmitterInstance::PostUpdate(float postDt)
 {
     if (GetState() == slEffectComponentState_Failed)
         return;
@@ -211,6 +211,9 @@ void slParticleEmitterInstance::PostUpdate(float)
             slParticleModuleJobController::UpdateBoundingBox(this);
         m_updated = 0;
     }
+    // After the super emitter has made and moved them: no effect instance holds sub-emitters,
+    // so their post-update comes from here.
+    PostUpdateSubEmitters(postDt);
     const bool over = m_stopped != 0 || (m_duration >= 0.0f && GetAge() > m_duration);
     int32_t state;
     if (m_liveCount > 0 && over)

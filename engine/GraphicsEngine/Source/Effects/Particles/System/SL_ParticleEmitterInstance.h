@@ -6,7 +6,7 @@
 // particle memory or no job slots).
 //
 // Frame: Advance (main thread), SpawnAndKill (spawn-and-death job), the module jobs, PostUpdate
-// (main thread: the modules without jobs, then the state).
+// (main thread: the modules without jobs, the sub-emitters' post-update, then the state).
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../Modules/SL_ModuleTestSupport.h"
+#include "Particles/Modules/SL_ParticleModuleSuperEmitter.h"
 #include "PM_ModelHandle.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_RenderState.h"
@@ -97,7 +98,8 @@ TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
           {"FX_DEBRIS_TUMBLING", {0, 1, 2, 5, 7, 16, 17, 27}},
           {"FX_FLAME_SHEET", {0, 1, 2, 5, 25}},
           {"FX_PUFF_FADING", {0, 1, 2, 5, 7, 22, 23}},
-          {"FX_SPARKS_CARDS", {0, 1, 2, 5, 24, 12, 15}}}},
+          {"FX_SPARKS_CARDS", {0, 1, 2, 5, 24, 12, 15}},
+          {"FX_FIREWORK", {0, 1, 2, 5, 7, 27, 26}}}},
     };
     pmTestFiles files;
     slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
@@ -131,6 +133,19 @@ TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
             EXPECT_TRUE(file->Save("effects/out.sla"));
             EXPECT_EQ(out.Text(), source);
         }
+        // The firework's shells carry its second, unscheduled emitter.
+        slEffectPrototype* firework = library.GetEffect("FX_FIREWORK", false);
+        ASSERT_NE(firework, nullptr);
+        ASSERT_EQ(firework->GetComponentCount(), 2);
+        EXPECT_EQ(firework->GetSchedule().GetItemCount(), 1);
+        utlRandom random;
+        utlRandom_Seed(&random, 666);
+        firework->PrepareComponents(&random);
+        const auto* shell = dynamic_cast<const slParticleEmitterPrototype*>(firework->GetComponent(0));
+        ASSERT_NE(shell, nullptr);
+        const auto* super = dynamic_cast<const slParticleModuleSuperEmitter*>(shell->GetModule(shell->GetModuleCount() - 1));
+        ASSERT_NE(super, nullptr);
+        EXPECT_EQ(super->GetResolvedComponent(), firework->GetComponent(1));
     }
     slParticleRender_Shutdown();
 }

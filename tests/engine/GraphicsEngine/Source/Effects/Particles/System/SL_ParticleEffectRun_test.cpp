@@ -26,6 +26,7 @@
 #include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
 #include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleSuperEmitter.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "SL_EmitterTestSupport.h"
 
@@ -142,7 +143,21 @@ std::unique_ptr<slEffectPrototype> slTest_RunEffect(bool moving = false)
         add(slTest_MakeEmitter(slParticleDataType_Sprite, 60, {0, 1, 7, 22, 27}, 30.0f, -1.0f), 1.0f);
     slTest_Module<slParticleModuleVelocity>(*facing)->SetVelocityVolume(slParticleModuleVelocity::Sphere);
     slTest_Module<slParticleModuleNormalsGen>(*facing)->SetMethod(slParticleNormalsMethod_Velocity);
-    for (auto [emitter, modules] : {std::pair{sparks, 6}, std::pair{puff, 7}, std::pair{debris, 8}, std::pair{spin, 5},
+    slParticleEmitterPrototype* shells =
+        add(slTest_MakeEmitter(slParticleDataType_Sprite, 6, {0, 1, 7, 27, 26}, 6.0f, -1.0f), 1.2f);
+    slTest_Module<slParticleModuleLifetime>(*shells)->SetLifetimeMin(0.4f);
+    slTest_Module<slParticleModuleLifetime>(*shells)->SetLifetimeMax(0.7f);
+    slTest_Module<slParticleModuleVelocity>(*shells)->SetVelocityVolume(slParticleModuleVelocity::Sphere);
+    // The stars: no schedule item, only the shells' sub-emitters run them.
+    slParticleEmitterPrototype* stars =
+        slTest_MakeEmitter(slParticleDataType_Sprite, 24, {0, 1, 7, 11, 23}, 40.0f, -1.0f).release();
+    slTest_Module<slParticleModuleLifetime>(*stars)->SetLifetimeMin(0.2f);
+    slTest_Module<slParticleModuleLifetime>(*stars)->SetLifetimeMax(0.35f);
+    slTest_Module<slParticleModuleVelocity>(*stars)->SetVelocityVolume(slParticleModuleVelocity::Sphere);
+    slTest_Module<slParticleModuleDrift>(*stars)->SetDriftRate(0.5f);
+    effect->AddComponent(stars);
+    slTest_Module<slParticleModuleSuperEmitter>(*shells)->SetEmitterIndex(effect->GetComponentCount() - 1);
+    for (auto [emitter, modules] : {std::pair{shells, 5}, std::pair{stars, 5}, std::pair{sparks, 6}, std::pair{puff, 7}, std::pair{debris, 8}, std::pair{spin, 5},
                                     std::pair{turn, 4}, std::pair{swing, 4}, std::pair{cards, 3}, std::pair{sheet, 3},
                                     std::pair{tumble, 4}, std::pair{facing, 5}})
         if (emitter->GetModuleCount() != modules)
@@ -158,8 +173,38 @@ enum class slTestRunMode
     FourWorkers,
 };
 
+// The emitter's particles (the sub-emitter channel as whether each entry is set), its box, then
+// the same of each sub-emitter in turn.
+void slTest_AppendState(std::vector<uint8_t>& state, const slParticleEmitterInstance& emitter)
+{
+    const slParticleGroup& group = emitter.GetGroup();
+    state.push_back(uint8_t(group.GetCount()));
+    for (int32_t bit = 0; bit < slParticleChannel_Count; ++bit)
+    {
+        if (group.GetOffset(bit) < 0)
+            continue;
+        const auto* bytes = static_cast<const uint8_t*>(group.GetElement(bit, 0));
+        if (bit == 13)
+        {
+            const auto* entries = reinterpret_cast<void* const*>(bytes);
+            for (uint32_t i = 0; i < group.GetCount(); ++i)
+                state.push_back(entries[i] != nullptr ? 1 : 0);
+            continue;
+        }
+        state.insert(state.end(), bytes, bytes + group.GetCount() * slParticleChannel_ElementSize(bit));
+    }
+    const float* box = emitter.GetBoundingBox();
+    state.insert(state.end(), reinterpret_cast<const uint8_t*>(box), reinterpret_cast<const uint8_t*>(box + 6));
+    state.push_back(uint8_t(emitter.GetSubEmitters().size()));
+    for (const slEffectComponentInstance* sub : emitter.GetSubEmitters())
+    {
+        state.push_back(uint8_t(sub->GetState()));
+        slTest_AppendState(state, *static_cast<const slParticleEmitterInstance*>(sub));
+    }
+}
+
 // Every live particle's bytes, emitter by emitter, after the frames.
-std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = false)
+std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = false, size_t* subEmitters = nullptr)
 {
     std::unique_ptr<jobManager, void (*)(jobManager*)> manager(nullptr, [](jobManager*) { jobManager::DestroyInstance(); });
     if (mode == slTestRunMode::OneWorker || mode == slTestRunMode::FourWorkers)
@@ -175,7 +220,7 @@ std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = fa
     std::vector<uint8_t> state;
     {
         auto effect = slTest_RunEffect(moving);
-        slEffectSystem system(slEffectSystemSettings{8u << 20, 13, 64, 64});
+        slEffectSystem system(slEffectSystemSettings{8u << 20, 15, 64, 64});
         std::vector<slEffectInstance*> instances;
         for (int i = 0; i < 12; ++i)
             instances.push_back(system.CreateInstance(effect.get(), nullptr));
@@ -190,21 +235,12 @@ std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = fa
         }
         for (slEffectInstance* instance : instances)
             for (uint32_t s = 0; s < instance->GetSlotCount(); ++s)
-            {
-                const auto* emitter = dynamic_cast<const slParticleEmitterInstance*>(instance->GetComponent(s));
-                if (emitter == nullptr)
-                    continue;
-                const slParticleGroup& group = emitter->GetGroup();
-                state.push_back(uint8_t(group.GetCount()));
-                for (int32_t bit = 0; bit < slParticleChannel_Count; ++bit)
-                    if (group.GetOffset(bit) >= 0)
-                    {
-                        const auto* bytes = static_cast<const uint8_t*>(group.GetElement(bit, 0));
-                        state.insert(state.end(), bytes, bytes + group.GetCount() * slParticleChannel_ElementSize(bit));
-                    }
-                const float* box = emitter->GetBoundingBox();
-                state.insert(state.end(), reinterpret_cast<const uint8_t*>(box), reinterpret_cast<const uint8_t*>(box + 6));
-            }
+                if (const auto* emitter = dynamic_cast<const slParticleEmitterInstance*>(instance->GetComponent(s)))
+                {
+                    slTest_AppendState(state, *emitter);
+                    if (subEmitters != nullptr)
+                        *subEmitters += emitter->GetSubEmitters().size();
+                }
         for (slEffectInstance* instance : instances)
             system.ReleaseInstance(instance);
     }
@@ -225,8 +261,10 @@ TEST(SlParticleEffectRun, ParticleStateIsTheSameWithJobsOrWithoutAndForAnyWorker
 
 TEST(SlParticleEffectRun, MovingParticlesAreTheSameWithJobsOrWithoutAndForAnyWorkerCount)
 {
-    const std::vector<uint8_t> reference = slTest_Run(slTestRunMode::MainThread, 40, true);
+    size_t subEmitters = 0;
+    const std::vector<uint8_t> reference = slTest_Run(slTestRunMode::MainThread, 40, true, &subEmitters);
     ASSERT_GT(reference.size(), 20000u);
+    EXPECT_GT(subEmitters, 12u);
     EXPECT_NE(reference, slTest_Run(slTestRunMode::MainThread, 40, false));
     EXPECT_EQ(slTest_Run(slTestRunMode::Inline, 40, true), reference);
     EXPECT_EQ(slTest_Run(slTestRunMode::OneWorker, 40, true), reference);
