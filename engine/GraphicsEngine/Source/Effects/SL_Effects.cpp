@@ -1,6 +1,7 @@
 #include "SL_Effects.h"
 
 #include "Particles/Modules/SL_ParticleModules.h"
+#include "Particles/System/SL_ParticleBuffer.h"
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "System/SL_EffectComponentSimplePhysicsTransformModule.h"
@@ -47,6 +48,9 @@ void slParticleRender_Startup(const char* shaderFolder, void*, uint32_t vertexDa
     {
         slParticleModuleJobController::Startup(kslRender_ModuleJobs, kslRender_ModuleJobs);
         slParticleRender_CreateFactories();
+        // The game gives it its scheme and list when a level starts.
+        if (slParticleBufferManager::GetInstance() == nullptr)
+            slParticleBufferManager::CreateInstance();
     }
     s_render.vertexDataSize = vertexDataSize;
     s_render.disableStallProtection = disableStallProtection;
@@ -62,6 +66,7 @@ void slParticleRender_Shutdown()
 {
     if (s_render.startCount == 1)
     {
+        slParticleBufferManager::DestroyInstance();
         slParticleRender_DestroyFactories();
         slParticleModuleJobController::Shutdown();
     }

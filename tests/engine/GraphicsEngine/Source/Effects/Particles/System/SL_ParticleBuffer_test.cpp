@@ -11,6 +11,7 @@
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
 #include "Particles/System/SL_ParticleBuffer.h"
+#include "SL_Effects.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -274,4 +275,20 @@ TEST_F(SlParticleBuffer, DefaultSchemeMakesTwoTargetsOfOneColourAndNoDepth)
     EXPECT_EQ(none.GetBuffer(0)->GetViewport(), nullptr);
     EXPECT_NE(log.Text().find("Particle buffer scheme tried to use the back-buffer, but it is null! Aborting function."),
               std::string::npos);
+}
+
+TEST(SlParticleBufferManager, LivesWhileTheParticleRendererRuns)
+{
+    ASSERT_EQ(slParticleBufferManager::GetInstance(), nullptr);
+    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    slParticleBufferManager* manager = slParticleBufferManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    // Without Init it has no scheme and no room: an update sorts and assigns nothing.
+    EXPECT_EQ(manager->GetScheme(), nullptr);
+    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    EXPECT_EQ(slParticleBufferManager::GetInstance(), manager);
+    slParticleRender_Shutdown();
+    EXPECT_EQ(slParticleBufferManager::GetInstance(), manager);
+    slParticleRender_Shutdown();
+    EXPECT_EQ(slParticleBufferManager::GetInstance(), nullptr);
 }
