@@ -2,7 +2,9 @@
 // alpha over time, texture frames over time) over 4 M particles, each beside a plain scalar loop
 // doing the same arithmetic (compiled without vectorisation), and a STREAM-like triad over arrays
 // of 48 MB in the same run. Items are particles; bytes are the channel bytes a routine reads and
-// writes, so an update's bytes per second read against the triad's bandwidth.
+// writes, so an update's bytes per second read against the triad's bandwidth. The super emitter:
+// sub-emitters created (pool cell, particle group, job registration) and moved per second, 512
+// particles' worth at a time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +17,13 @@
 #include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleSuperEmitter.h"
+#include "Particles/Modules/SL_ParticleModules.h"
+#include "Particles/Modules/SL_ModuleXMacro.h"
+#include "Particles/System/SL_ParticleEmitterInstance.h"
+#include "Particles/System/SL_ParticleEmitterPrototype.h"
+#include "SL_EffectPrototype.h"
+#include "Utility/UTL_Random.h"
 
 #define BENCH_SCALAR __attribute__((optimize("no-tree-vectorize")))
 
@@ -265,5 +274,102 @@ void BM_StreamTriad(benchmark::State& state)
 }
 BENCHMARK(BM_StreamTriad)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+namespace
+{
+constexpr uint32_t kShells = 512;
+
+// An effect whose first emitter's particles each carry an instance of the second, and one
+// instance of the first with its particles in place.
+struct Firework
+{
+    Firework()
+    {
+        factory.SetInstanceCapacity(1024);
+        slParticleModules_Startup();
+        effect.SetName("firework");
+        shells = MakeEmitter(kShells, {0, 1, 26});
+        auto* stars = MakeEmitter(4, {0, 1});
+        effect.AddComponent(shells);
+        effect.AddComponent(stars);
+        for (int32_t m = 0; m < shells->GetModuleCount(); ++m)
+            if (auto* found = dynamic_cast<slParticleModuleSuperEmitter*>(shells->GetModule(m)))
+                super = found;
+        super->SetEmitterIndex(1);
+        utlRandom random;
+        utlRandom_Seed(&random, 666);
+        effect.PrepareComponents(&random);
+        instance = static_cast<slParticleEmitterInstance*>(shells->CreateComponentInstance(nullptr, nullptr));
+        instance->GetGroup().Allocate(kShells);
+    }
+    ~Firework()
+    {
+        shells->DestroyComponentInstance(instance);
+        slParticleModules_Shutdown();
+    }
+    static slParticleEmitterPrototype* MakeEmitter(int32_t capacity, std::initializer_list<int32_t> modules)
+    {
+        auto* emitter = new slParticleEmitterPrototype();
+        emitter->SetParticleDataType(slParticleDataType_Sprite);
+        emitter->maxParticles = capacity;
+        emitter->required.duration = -1.0f;
+        emitter->required.spawnRateMin = slEvaluator<float>::Constant(10.0f);
+        emitter->required.spawnRateMax = slEvaluator<float>::Constant(10.0f);
+        for (int32_t id : modules)
+            slCreateParticleModuleByClassID(emitter, uint32_t(id));
+        emitter->Finalise();
+        return emitter;
+    }
+    // Every particle marked, then given its sub-emitter.
+    void Create()
+    {
+        super->Spawn(instance, &instance->GetGroup(), kStep, 0, kShells, maMatrix4x4_Identity, still);
+        super->Update(instance, &instance->GetGroup(), kStep, 0, kShells, nullptr, maMatrix4x4_Identity);
+    }
+    // Every sub-emitter stopped, finished and freed.
+    void Clear()
+    {
+        super->Kill(instance, &instance->GetGroup(), 0, kShells);
+        instance->PostUpdateSubEmitters(kStep);
+        instance->UpdateSubEmitters(0.0f);
+    }
+
+    slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype> factory;
+    slEffectPrototype effect{nullptr};
+    slParticleEmitterPrototype* shells = nullptr;
+    slParticleModuleSuperEmitter* super = nullptr;
+    slParticleEmitterInstance* instance = nullptr;
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+};
+}  // namespace
+
+void BM_SuperEmitterCreate(benchmark::State& state)
+{
+    Firework firework;
+    for (auto _ : state)
+    {
+        firework.Create();
+        state.PauseTiming();
+        firework.Clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kShells));
+}
+BENCHMARK(BM_SuperEmitterCreate)->Unit(benchmark::kMicrosecond);
+
+void BM_SuperEmitterMove(benchmark::State& state)
+{
+    Firework firework;
+    firework.Create();
+    for (auto _ : state)
+    {
+        firework.super->Update(firework.instance, &firework.instance->GetGroup(), kStep, 0, kShells, nullptr,
+                               maMatrix4x4_Identity);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kShells));
+    firework.Clear();
+}
+BENCHMARK(BM_SuperEmitterMove)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
