@@ -6,3 +6,5 @@ list(APPEND TW_TEST_LABELS threads)
 target_link_libraries(${name} PRIVATE tw_modeltool tw_packer)
 # The record effects read the data build's demo asynchronous model.
 add_dependencies(${name} tw_data)
+# The particle buffer's GL test draws on the systems proxy's test device.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
