@@ -60,8 +60,10 @@ uint32_t Job_GetScratchSize()
 }
 
 // Rows 4-25 are the particle modules' kernels; their kernel slots stay empty
-// until the particle system is part of the program.
-const JobType JobTypeTable[JobType_TableSize] = {
+// until the particle system registers them (JobType_RegisterKernel).
+namespace
+{
+JobType s_jobTypes[JobType_TableSize] = {
     {nullptr, nullptr},                                       // 0
     {ReferenceJob, "ReferenceJob"},                           // 1
     {SkinningJob, "SkinningJob"},                             // 2
@@ -98,6 +100,22 @@ const JobType JobTypeTable[JobType_TableSize] = {
     {PrototypeEntityAIJob, "PrototypeEntityAIJob"},           // 33
     {nullptr, nullptr},                                       // 34
 };
+}  // namespace
+
+const JobType (&JobTypeTable)[JobType_TableSize] = s_jobTypes;
+
+bool JobType_RegisterKernel(int32_t id, const char* name, JobKernel kernel)
+{
+    if (id < JobType_FirstRegisteredRow || id > JobType_LastRegisteredRow || kernel == nullptr || name == nullptr)
+        return false;
+    JobType& row = s_jobTypes[id];
+    if (std::strcmp(row.name, name) != 0)
+        return false;
+    if (row.kernel != nullptr)
+        return row.kernel == kernel;
+    row.kernel = kernel;
+    return true;
+}
 
 const JobType* JobType_Get(int32_t id)
 {

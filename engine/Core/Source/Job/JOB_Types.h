@@ -193,7 +193,14 @@ enum : int32_t
     JobTypeId_PrototypeEntityPhysicsJob = 32,
     JobTypeId_PrototypeEntityAIJob = 33,
 };
-extern const JobType JobTypeTable[JobType_TableSize];
+// Rows 4-25 (the particle kernels) get their kernels from the library that owns them.
+constexpr int32_t JobType_FirstRegisteredRow = 4;
+constexpr int32_t JobType_LastRegisteredRow = 25;
+extern const JobType (&JobTypeTable)[JobType_TableSize];
+// Sets the kernel of a registered row, once, before any job of it runs. False (nothing set)
+// for a row outside 4-25, a name that is not the row's, or a row that already has another
+// kernel; registering the same kernel again is accepted.
+bool JobType_RegisterKernel(int32_t id, const char* name, JobKernel kernel);
 // Neither checks the range.
 const JobType* JobType_Get(int32_t id);
 JobKernel JobType_GetKernel(int32_t id);

@@ -57,42 +57,62 @@ inline bool slParticleJobData_Reserve(Job* job)
     return job->ReserveTemporaryData(slParticleJob_TemporaryBytes) == job->parameterArea + Job_ParameterAreaSize;
 }
 
-// What a module kernel gets for each used half of its job: the property block, the channel
-// addresses in the module's channel order (already at the half's first particle), the particle
-// count, the index of its first particle in the group and the emitter's job view (world
+// The channel table of one group: entry k addresses the group's first particle in the channel of
+// bit 1 << k, null where the channel is not bound.
+struct slParticleJobChannels
+{
+    void* entries[15];
+
+    // A value that is not one of the fifteen channel bits changes nothing.
+    void SetChannel(uint32_t bit, void* address)
+    {
+        for (uint32_t k = 0; k < 15; ++k)
+            if (bit == (1u << k))
+                entries[k] = address;
+    }
+    void* Get(uint32_t k) const { return entries[k]; }
+};
+
+// What a module kernel gets for each group of its job with particles: the property block, the
+// bound channels in mask order (lowest bit first) and as a table, the particle count, the index
+// of the group's first particle in its particle group and the emitter's job view (world
 // velocity, transform, box, time step, frame seed).
 struct slParticleJobHalf
 {
     const void* properties;
     uint8_t* channels[4];
+    slParticleJobChannels table;
     uint32_t count;
     uint32_t first;
     const void* emitter;
 };
 
-// Runs fn(half) for each used half of the job; a used half without properties or channel mask
-// is reported and skipped.
+// The kernels' one message, to the standard output.
 void slParticleJobData_ReportNotSetUp();
+
+// Binds group g's channels (output words, copied from the input words where they differ, exactly
+// count x element size bytes) into half; false when the group has no particles.
+bool slParticleJobData_BindGroup(const uint8_t* area, uint32_t g, slParticleJobHalf& half);
+
+// The kernel frame: nothing when neither group has particles; the message and nothing else when
+// a group with particles has no channel mask; otherwise fn(half) for group 0, then group 1, each
+// when it has particles.
 template <class F>
 void slParticleJobData_ForEachHalf(const uint8_t* area, F fn)
 {
-    for (uint32_t h = 0; h < 2; ++h)
-    {
-        const int32_t count = Job_GetInt(area, slParticleJobWord_Count + h);
-        if (count < 0)
-            continue;
-        slParticleJobHalf half;
-        half.properties = slParticleJobData_GetPointer(area, slParticleJobWord_Properties + h);
-        half.emitter = slParticleJobData_GetPointer(area, slParticleJobWord_JobState + h);
-        if (half.properties == nullptr || Job_GetWord(area, slParticleJobWord_Mask + h) == 0)
+    const int32_t counts[2] = {Job_GetInt(area, slParticleJobWord_Count), Job_GetInt(area, slParticleJobWord_Count + 1)};
+    if (counts[0] <= 0 && counts[1] <= 0)
+        return;
+    for (uint32_t g = 0; g < 2; ++g)
+        if (counts[g] > 0 && Job_GetWord(area, slParticleJobWord_Mask + g) == 0)
         {
             slParticleJobData_ReportNotSetUp();
-            continue;
+            return;
         }
-        for (uint32_t j = 0; j < 4; ++j)
-            half.channels[j] = static_cast<uint8_t*>(slParticleJobData_GetPointer(area, slParticleJobWord_Input + 4 * h + j));
-        half.count = uint32_t(count);
-        half.first = Job_GetWord(area, slParticleJobWord_First + h);
-        fn(half);
+    for (uint32_t g = 0; g < 2; ++g)
+    {
+        slParticleJobHalf half;
+        if (slParticleJobData_BindGroup(area, g, half))
+            fn(half);
     }
 }

@@ -63,44 +63,34 @@ void slParticleModule::SetUpJobData(const slParticleGroup* group, Job* job, uint
     }
     uint8_t* area = job->parameterArea;
     const uint32_t g = uint32_t(jobGroup);
-    Job_SetWord(area, slParticleJobWord_Mask + g, m_channelMask);
+    // NormalsGen's kernel reads the velocities its class's mask leaves out: its job also binds
+    // them where the group has them (the record and the class keep their mask).
+    constexpr int32_t kNormalsGen = 22;
+    constexpr int32_t kVelocityBit = 1;
+    uint32_t mask = m_channelMask;
+    if (m_classId == kNormalsGen && group->GetOffset(kVelocityBit) >= 0)
+        mask |= 1u << kVelocityBit;
+    Job_SetWord(area, slParticleJobWord_Mask + g, mask);
     Job_SetWord(area, slParticleJobWord_PropertySize + g, m_propertyBlockSize);
     Job_SetWord(area, slParticleJobWord_First + g, first);
     slParticleJobData_SetPointer(area, slParticleJobWord_Properties + g, m_propertyBlock);
     uint32_t input = slParticleJobWord_Input + 4 * g;
     uint32_t output = slParticleJobWord_Output + 4 * g;
-    for (int32_t j = 0; j < kMaxChannels && m_channelStrides[j] != 0; ++j)
+    for (int32_t bit = 0; bit < slParticleChannel_Count; ++bit)
     {
-        const int64_t offset = group->GetOffset(m_channelBits[j]);
-        void* address =
-            offset < 0 ? nullptr : group->GetData() + offset + size_t(first) * m_channelStrides[j];
-        if (input >= slParticleJobWord_Output)
+        if ((mask & (1u << bit)) == 0)
+            continue;
+        const int64_t offset = group->GetOffset(bit);
+        void* address = offset < 0 ? nullptr
+                                   : group->GetData() + offset + size_t(first) * slParticleChannel_ElementSize(bit);
+        if (input >= slParticleJobWord_Input + 4 * g + 4)
         {
             SL_PARTICLE_MODULE_HERE();
             crLog_Fatal("Exceeded maxmimum job input data count(%d)", 12);
             return;
         }
-        if (4 * g + uint32_t(j) >= 11)
-        {
-            SL_PARTICLE_MODULE_HERE();
-            crLog_Fatal("Exceeded maxmimum job output data count(%d)", 11);
-            return;
-        }
         slParticleJobData_SetPointer(area, input++, address);
         slParticleJobData_SetPointer(area, output++, address);
-    }
-    // A channel the kernel reads beyond the class's mask follows in the next slot: null where the
-    // group lacks it.
-    constexpr int32_t kNormalsGen = 22;
-    constexpr int32_t kVelocityBit = 1;
-    if (m_classId == kNormalsGen && input < slParticleJobWord_Input + 4 * g + 4)
-    {
-        const int32_t bit = kVelocityBit;
-        const int64_t offset = group->GetOffset(bit);
-        void* address = offset < 0 ? nullptr
-                                   : group->GetData() + offset + size_t(first) * slParticleChannel_ElementSize(bit);
-        slParticleJobData_SetPointer(area, input, address);
-        slParticleJobData_SetPointer(area, output, address);
     }
 }
 

@@ -68,14 +68,14 @@ void slParticleModuleNormalsGen::Update(slParticleEmitterInstance*, slParticleGr
         UpdateRange(m_properties, normals, slNormals_Velocities(group, uint32_t(first)), count);
 }
 
-// Channels: position, normal, then the velocity that the job set-up binds where the group has it
-// (it lies outside the class's mask).
+// The velocity channel is bound where the group has it (the job's mask adds it to the class's).
 void ParticleNormalsGenUpdate(const JobKernelArgs* args)
 {
     slParticleJobData_ForEachHalf(args->parameterArea, [](const slParticleJobHalf& half) {
-        slParticleModuleNormalsGen::UpdateRange(
-            *static_cast<const slParticleModuleNormalsGenProperties*>(half.properties),
-            reinterpret_cast<maVector3D*>(half.channels[1]), reinterpret_cast<const maVector3D*>(half.channels[2]),
-            half.count);
+        auto* normals = static_cast<maVector3D*>(half.table.Get(kslNormals_NormalChannel));
+        if (normals != nullptr)
+            slParticleModuleNormalsGen::UpdateRange(
+                *static_cast<const slParticleModuleNormalsGenProperties*>(half.properties), normals,
+                static_cast<const maVector3D*>(half.table.Get(kslNormals_VelocityChannel)), half.count);
     });
 }

@@ -10,7 +10,7 @@
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ModuleXMacro.h"
 #include "Particles/Modules/SL_ParticleModule.h"
-#include "Particles/Modules/SL_ParticleModuleKernels.h"
+#include "Particles/Jobs/SL_ParticleJobKernels.h"
 #include "Particles/System/SL_ParticleEmitterBoundingBoxJob.h"
 #include "Particles/System/SL_ParticleEmitterInstance.h"
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
@@ -21,36 +21,6 @@
 
 namespace
 {
-// The particle part of the job-type table: update job index -> kernel.
-const JobType kslJobController_Types[26] = {
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {ParticleLifetimeUpdate, "ParticleLifetimeUpdate"},
-    {ParticleVelocityUpdate, "ParticleVelocityUpdate"},
-    {ParticleVelocityOverTimeUpdate, "ParticleVelocityOverTimeUpdate"},
-    {ParticleAccelerationUpdate, "ParticleAccelerationUpdate"},
-    {ParticleAccelerationOverTimeUpdate, "ParticleAccelerationOverTimeUpdate"},
-    {ParticleRotationOverTimeUpdate, "ParticleRotationOverTimeUpdate"},
-    {ParticleRotationRateUpdate, "ParticleRotationRateUpdate"},
-    {ParticleRotationRate3DUpdate, "ParticleRotationRate3DUpdate"},
-    {ParticleRotationRateOverTimeUpdate, "ParticleRotationRateOverTimeUpdate"},
-    {ParticleSizeOverTimeUpdate, "ParticleSizeOverTimeUpdate"},
-    {ParticleSizeOverVelocityUpdate, "ParticleSizeOverVelocityUpdate"},
-    {ParticlePointAttractionUpdate, "ParticlePointAttractionUpdate"},
-    {ParticlePointAttractionOverTimeUpdate, "ParticlePointAttractionOverTimeUpdate"},
-    {ParticleLineAttractionUpdate, "ParticleLineAttractionUpdate"},
-    {ParticleAlphaOverTimeUpdate, "ParticleAlphaOverTimeUpdate"},
-    {ParticleColorOverTimeUpdate, "ParticleColorOverTimeUpdate"},
-    {ParticleGravityUpdate, "ParticleGravityUpdate"},
-    {ParticleDriftUpdate, "ParticleDriftUpdate"},
-    {ParticleCollisionPlaneUpdate, "ParticleCollisionPlaneUpdate"},
-    {ParticleTextureFrameOverTimeUpdate, "ParticleTextureFrameOverTimeUpdate"},
-    {ParticleTileableVolumeUpdate, "ParticleTileableVolumeUpdate"},
-    {ParticleNormalsGenUpdate, "ParticleNormalsGenUpdate"},
-};
-
 // Bounding-box job words.
 enum : uint32_t
 {
@@ -295,8 +265,7 @@ bool slJobController_Create(const slJobEntry* entries, int32_t count)
         {
             if (slJobController_SubList(slot.classId) != sub)
                 continue;
-            const JobType* type =
-                &kslJobController_Types[slParticleModuleUsageBitsByClassID(uint32_t(slot.classId))->JobTypeIndex];
+            const JobType* type = JobType_Get(slParticleModuleUsageBitsByClassID(uint32_t(slot.classId))->JobTypeIndex);
             slot.job = list->AddJob(type);
             slParticleJobData_Reserve(slot.job);
             slJobController_RebuildJob(slot);
@@ -344,11 +313,6 @@ bool slJobController_RegisterHalf(slJobControllerList& controller, int32_t ctrlI
 }
 }  // namespace
 
-void slParticleJobData_ReportNotSetUp()
-{
-    crLog_Error("Particle job data wasn't set up correctly. Earlying out.\n");
-}
-
 namespace slParticleModuleJobController
 {
 void Startup(uint32_t a, uint32_t b)
@@ -356,6 +320,7 @@ void Startup(uint32_t a, uint32_t b)
     if (++s_ctrl.startCount != 1)
         return;
     const memScopeUsageReport report("ParticleJobModuleController");
+    slParticleJobKernels_Register();
     // Each non-empty list takes two commands: three controllers' sub-lists and the boxes.
     s_ctrl.batch = std::make_unique<JobBatch>("ParticleSystem Update 1", 0, 0, 2 * (kMaxControllers * kSubLists + 1) + 1, 1);
     s_ctrl.kicked = false;
