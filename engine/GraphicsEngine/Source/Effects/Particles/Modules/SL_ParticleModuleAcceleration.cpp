@@ -1,6 +1,6 @@
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
 
-#include "Particles/Jobs/SL_ParticleBatch.h"
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/System/SL_ParticleGroup.h"
@@ -13,20 +13,7 @@ void slParticleModuleAcceleration::UpdateRange(const slParticleModuleAcceleratio
     if (props.CoordinateSpace == 0)
         maMatrix4x4_TransformVector(&a, world, a);
     const float dv[3] = {a.x * dt, a.y * dt, a.z * dt};
-    const slParticleBatch_Xyz4 step = slParticleBatch_Repeat(dv[0], dv[1], dv[2]);
-    slParticleBatch_Walk(
-        count,
-        [&](uint32_t i) {
-            slParticleBatch_Xyz4 v = slParticleBatch_Load(velocities + 3 * i);
-            v.a = _mm_add_ps(v.a, step.a);
-            v.b = _mm_add_ps(v.b, step.b);
-            v.c = _mm_add_ps(v.c, step.c);
-            slParticleBatch_Store(velocities + 3 * i, v);
-        },
-        [&](uint32_t i) {
-            for (uint32_t k = 0; k < 3; ++k)
-                velocities[3 * i + k] = velocities[3 * i + k] + dv[k];
-        });
+    slParticleBatch_AddEach3(velocities, dv, 7u, count);
 }
 
 void slParticleModuleAcceleration::Update(slParticleEmitterInstance*, slParticleGroup* group, float dt, int32_t first,

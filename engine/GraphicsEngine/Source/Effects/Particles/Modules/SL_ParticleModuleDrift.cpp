@@ -1,6 +1,7 @@
 #include "Particles/Modules/SL_ParticleModuleDrift.h"
 
 #include "Particles/Jobs/SL_ParticleBatch.h"
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/System/SL_ParticleEmitterInstance.h"
@@ -24,26 +25,10 @@ void slParticleModuleDrift::UpdateRange(const slParticleModuleDriftProperties& p
     if (!(r < 0.0f))
         return;  // 0 or not a number
     const float f = r * dt + 1.0f;
-    const __m128 factor = f > 0.0f ? _mm_set1_ps(f) : _mm_setzero_ps();
-    slParticleBatch_Walk(
-        count,
-        [&](uint32_t i) {
-            float* p = velocities + 3 * i;
-            if (f > 0.0f)
-            {
-                slParticleBatch_Xyz4 v = slParticleBatch_Load(p);
-                v.a = _mm_mul_ps(v.a, factor);
-                v.b = _mm_mul_ps(v.b, factor);
-                v.c = _mm_mul_ps(v.c, factor);
-                slParticleBatch_Store(p, v);
-            }
-            else
-                slParticleBatch_Store(p, {factor, factor, factor});
-        },
-        [&](uint32_t i) {
-            for (uint32_t k = 3 * i; k < 3 * i + 3; ++k)
-                velocities[k] = f > 0.0f ? velocities[k] * f : 0.0f;
-        });
+    if (f > 0.0f)
+        slParticleBatch_Scale(velocities, f, size_t(count) * 3);
+    else
+        slParticleBatch_Fill(velocities, 0.0f, size_t(count) * 3);
 }
 
 void slParticleModuleDrift::Update(slParticleEmitterInstance* instance, slParticleGroup* group, float dt, int32_t first,

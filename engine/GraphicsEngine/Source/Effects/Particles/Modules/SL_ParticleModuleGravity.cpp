@@ -1,6 +1,6 @@
 #include "Particles/Modules/SL_ParticleModuleGravity.h"
 
-#include "Particles/Jobs/SL_ParticleBatch.h"
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/System/SL_ParticleGroup.h"
@@ -9,22 +9,10 @@
 void slParticleModuleGravity::UpdateRange(const slParticleModuleGravityProperties& props, float* velocities,
                                           uint32_t count, float dt)
 {
+    // Only y changes (v.y - g as v.y + -g); x and z keep their bits.
     const float g = props.Gravity * dt;
-    // Only the y lanes of x y z x | y z x y | z x y z change; x and z keep their bits.
-    const slParticleBatch_Xyz4 isY = {_mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)),
-                                      _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, -1)),
-                                      _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0))};
-    const __m128 step = _mm_set1_ps(g);
-    slParticleBatch_Walk(
-        count,
-        [&](uint32_t i) {
-            slParticleBatch_Xyz4 v = slParticleBatch_Load(velocities + 3 * i);
-            v.a = slParticleBatch_Select(isY.a, _mm_sub_ps(v.a, step), v.a);
-            v.b = slParticleBatch_Select(isY.b, _mm_sub_ps(v.b, step), v.b);
-            v.c = slParticleBatch_Select(isY.c, _mm_sub_ps(v.c, step), v.c);
-            slParticleBatch_Store(velocities + 3 * i, v);
-        },
-        [&](uint32_t i) { velocities[3 * i + 1] = velocities[3 * i + 1] - g; });
+    const float step[3] = {0.0f, -g, 0.0f};
+    slParticleBatch_AddEach3(velocities, step, 2u, count);
 }
 
 void slParticleModuleGravity::Update(slParticleEmitterInstance*, slParticleGroup* group, float dt, int32_t first,

@@ -1,5 +1,6 @@
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/System/SL_ParticleGroup.h"
@@ -33,8 +34,7 @@ void slParticleModuleLifetime::SpawnParticles(slParticleModule* base, slParticle
 
 void slParticleModuleLifetime::UpdateRange(float* ages, const float* inverseLifetimes, uint32_t count, float dt)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        ages[i] = ages[i] + dt * inverseLifetimes[i];
+    slParticleBatch_AddScaled(ages, inverseLifetimes, dt, count);
 }
 
 void slParticleModuleLifetime::Update(slParticleEmitterInstance*, slParticleGroup* group, float dt, int32_t first,

@@ -1,4 +1,6 @@
 // The planar rotation modules (classes 12-15) and their update kernels.
+
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Modules/SL_ParticleModuleRotation.h"
 #include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
@@ -31,8 +33,7 @@ void slRotation_Draw(float* out, uint32_t count, float lo, float hi)
 // value += dt * rate for each particle.
 void slRotation_Advance(float* values, const float* rates, uint32_t count, float dt)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        values[i] = dt * rates[i] + values[i];
+    slParticleBatch_AddScaled(values, rates, dt, count);
 }
 
 float* slRotation_Channel(slParticleGroup* group, uint32_t channel, int32_t first)

@@ -1,4 +1,6 @@
 // The three-axis rotation modules (classes 16 and 17) and the update kernel of class 17.
+
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Modules/SL_ParticleModuleRotation3D.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
 
@@ -67,8 +69,7 @@ void slParticleModuleRotationRate3D::SpawnParticles(slParticleModule* base, slPa
 
 void slParticleModuleRotationRate3D::UpdateRange(float* angles, const float* rates, uint32_t count, float dt)
 {
-    for (uint32_t k = 0; k < 3 * count; ++k)
-        angles[k] = dt * rates[k] + angles[k];
+    slParticleBatch_AddScaled(angles, rates, dt, size_t(count) * 3);
 }
 
 void slParticleModuleRotationRate3D::Update(slParticleEmitterInstance*, slParticleGroup* group, float dt,

@@ -1,8 +1,8 @@
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include <cmath>
 
-#include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/System/SL_ParticleGroup.h"
@@ -158,21 +158,7 @@ void slParticleModuleVelocity::SpawnParticles(slParticleModule* base, slParticle
 
 void slParticleModuleVelocity::UpdateRange(float* positions, const float* velocities, uint32_t count, float dt)
 {
-    const __m128 step = _mm_set1_ps(dt);
-    slParticleBatch_Walk(
-        count,
-        [&](uint32_t i) {
-            slParticleBatch_Xyz4 p = slParticleBatch_Load(positions + 3 * i);
-            const slParticleBatch_Xyz4 v = slParticleBatch_Load(velocities + 3 * i);
-            p.a = _mm_add_ps(p.a, _mm_mul_ps(v.a, step));
-            p.b = _mm_add_ps(p.b, _mm_mul_ps(v.b, step));
-            p.c = _mm_add_ps(p.c, _mm_mul_ps(v.c, step));
-            slParticleBatch_Store(positions + 3 * i, p);
-        },
-        [&](uint32_t i) {
-            for (uint32_t k = 3 * i; k < 3 * i + 3; ++k)
-                positions[k] = positions[k] + velocities[k] * dt;
-        });
+    slParticleBatch_AddScaled(positions, velocities, dt, size_t(count) * 3);
 }
 
 void slParticleModuleVelocity::Update(slParticleEmitterInstance*, slParticleGroup* group, float dt, int32_t first,

@@ -1,0 +1,244 @@
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
+
+#include <atomic>
+#include <immintrin.h>
+
+namespace
+{
+bool slBatchPath_HasAVX2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+slParticleBatchPath slBatchPath_Best()
+{
+    return slBatchPath_HasAVX2() ? slParticleBatchPath_AVX2 : slParticleBatchPath_SSE2;
+}
+
+std::atomic<int32_t>& slBatchPath_Current()
+{
+    static std::atomic<int32_t> current{slBatchPath_Best()};
+    return current;
+}
+
+// The plain loops: the reference the other forms match.
+void slBatch_AddScaledPortable(float* out, const float* in, float s, size_t n)
+{
+    for (size_t k = 0; k < n; ++k)
+        out[k] = out[k] + in[k] * s;
+}
+
+void slBatch_AddEach3Portable(float* out, const float step[3], uint32_t axes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        for (uint32_t a = 0; a < 3; ++a)
+            if ((axes & (1u << a)) != 0)
+                out[3 * i + a] = out[3 * i + a] + step[a];
+}
+
+void slBatch_ScalePortable(float* out, float f, size_t n)
+{
+    for (size_t k = 0; k < n; ++k)
+        out[k] = out[k] * f;
+}
+
+void slBatch_FillPortable(float* out, float value, size_t n)
+{
+    for (size_t k = 0; k < n; ++k)
+        out[k] = value;
+}
+
+// SSE2: four floats a step, the rest by the plain loop.
+void slBatch_AddScaledSSE2(float* out, const float* in, float s, size_t n)
+{
+    const __m128 f = _mm_set1_ps(s);
+    size_t k = 0;
+    for (; n - k >= 4; k += 4)
+        _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(out + k), _mm_mul_ps(_mm_loadu_ps(in + k), f)));
+    slBatch_AddScaledPortable(out + k, in + k, s, n - k);
+}
+
+// Lane masks and steps of four three-float elements: x y z x | y z x y | z x y z.
+void slBatch_Pattern3(const float step[3], uint32_t axes, float* steps12, int32_t* masks12)
+{
+    for (uint32_t k = 0; k < 12; ++k)
+    {
+        steps12[k] = step[k % 3];
+        masks12[k] = (axes & (1u << (k % 3))) != 0 ? -1 : 0;
+    }
+}
+
+void slBatch_AddEach3SSE2(float* out, const float step[3], uint32_t axes, size_t count)
+{
+    alignas(16) float steps[12];
+    alignas(16) int32_t masks[12];
+    slBatch_Pattern3(step, axes, steps, masks);
+    __m128 s[3], m[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        s[j] = _mm_load_ps(steps + 4 * j);
+        m[j] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(masks + 4 * j)));
+    }
+    size_t i = 0;
+    for (; count - i >= 4; i += 4)
+        for (int j = 0; j < 3; ++j)
+        {
+            float* p = out + 3 * i + 4 * j;
+            const __m128 v = _mm_loadu_ps(p);
+            const __m128 sum = _mm_add_ps(v, s[j]);
+            _mm_storeu_ps(p, _mm_or_ps(_mm_and_ps(m[j], sum), _mm_andnot_ps(m[j], v)));
+        }
+    slBatch_AddEach3Portable(out + 3 * i, step, axes, count - i);
+}
+
+void slBatch_ScaleSSE2(float* out, float f, size_t n)
+{
+    const __m128 s = _mm_set1_ps(f);
+    size_t k = 0;
+    for (; n - k >= 4; k += 4)
+        _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(out + k), s));
+    slBatch_ScalePortable(out + k, f, n - k);
+}
+
+void slBatch_FillSSE2(float* out, float value, size_t n)
+{
+    const __m128 v = _mm_set1_ps(value);
+    size_t k = 0;
+    for (; n - k >= 4; k += 4)
+        _mm_storeu_ps(out + k, v);
+    slBatch_FillPortable(out + k, value, n - k);
+}
+
+// AVX2: eight floats a step, the rest by the SSE2 form.
+__attribute__((target("avx2"))) void slBatch_AddScaledAVX2(float* out, const float* in, float s, size_t n)
+{
+    const __m256 f = _mm256_set1_ps(s);
+    size_t k = 0;
+    for (; n - k >= 8; k += 8)
+        _mm256_storeu_ps(out + k, _mm256_add_ps(_mm256_loadu_ps(out + k), _mm256_mul_ps(_mm256_loadu_ps(in + k), f)));
+    slBatch_AddScaledSSE2(out + k, in + k, s, n - k);
+}
+
+__attribute__((target("avx2"))) void slBatch_AddEach3AVX2(float* out, const float step[3], uint32_t axes, size_t count)
+{
+    // Eight elements (24 floats) a step: the twelve-float pattern twice.
+    alignas(32) float steps[24];
+    alignas(32) int32_t masks[24];
+    slBatch_Pattern3(step, axes, steps, masks);
+    slBatch_Pattern3(step, axes, steps + 12, masks + 12);
+    __m256 s[3], m[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        s[j] = _mm256_load_ps(steps + 8 * j);
+        m[j] = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(masks + 8 * j)));
+    }
+    size_t i = 0;
+    for (; count - i >= 8; i += 8)
+        for (int j = 0; j < 3; ++j)
+        {
+            float* p = out + 3 * i + 8 * j;
+            const __m256 v = _mm256_loadu_ps(p);
+            _mm256_storeu_ps(p, _mm256_blendv_ps(v, _mm256_add_ps(v, s[j]), m[j]));
+        }
+    slBatch_AddEach3SSE2(out + 3 * i, step, axes, count - i);
+}
+
+__attribute__((target("avx2"))) void slBatch_ScaleAVX2(float* out, float f, size_t n)
+{
+    const __m256 s = _mm256_set1_ps(f);
+    size_t k = 0;
+    for (; n - k >= 8; k += 8)
+        _mm256_storeu_ps(out + k, _mm256_mul_ps(_mm256_loadu_ps(out + k), s));
+    slBatch_ScaleSSE2(out + k, f, n - k);
+}
+
+__attribute__((target("avx2"))) void slBatch_FillAVX2(float* out, float value, size_t n)
+{
+    const __m256 v = _mm256_set1_ps(value);
+    size_t k = 0;
+    for (; n - k >= 8; k += 8)
+        _mm256_storeu_ps(out + k, v);
+    slBatch_FillSSE2(out + k, value, n - k);
+}
+}  // namespace
+
+slParticleBatchPath slParticleBatch_GetPath()
+{
+    return slParticleBatchPath(slBatchPath_Current().load(std::memory_order_relaxed));
+}
+
+bool slParticleBatch_PathSupported(slParticleBatchPath path)
+{
+    switch (path)
+    {
+    case slParticleBatchPath_Portable:
+    case slParticleBatchPath_SSE2:
+        return true;
+    case slParticleBatchPath_AVX2:
+        return slBatchPath_HasAVX2();
+    }
+    return false;
+}
+
+bool slParticleBatch_SetPath(slParticleBatchPath path)
+{
+    if (!slParticleBatch_PathSupported(path))
+        return false;
+    slBatchPath_Current().store(path, std::memory_order_relaxed);
+    return true;
+}
+
+const char* slParticleBatch_PathName(slParticleBatchPath path)
+{
+    switch (path)
+    {
+    case slParticleBatchPath_Portable: return "portable";
+    case slParticleBatchPath_SSE2: return "SSE2";
+    case slParticleBatchPath_AVX2: return "AVX2";
+    }
+    return "?";
+}
+
+void slParticleBatch_AddScaled(float* out, const float* in, float s, size_t n)
+{
+    switch (slParticleBatch_GetPath())
+    {
+    case slParticleBatchPath_AVX2: slBatch_AddScaledAVX2(out, in, s, n); return;
+    case slParticleBatchPath_SSE2: slBatch_AddScaledSSE2(out, in, s, n); return;
+    default: slBatch_AddScaledPortable(out, in, s, n); return;
+    }
+}
+
+void slParticleBatch_AddEach3(float* out, const float step[3], uint32_t axes, size_t count)
+{
+    switch (slParticleBatch_GetPath())
+    {
+    case slParticleBatchPath_AVX2: slBatch_AddEach3AVX2(out, step, axes, count); return;
+    case slParticleBatchPath_SSE2: slBatch_AddEach3SSE2(out, step, axes, count); return;
+    default: slBatch_AddEach3Portable(out, step, axes, count); return;
+    }
+}
+
+void slParticleBatch_Scale(float* out, float f, size_t n)
+{
+    switch (slParticleBatch_GetPath())
+    {
+    case slParticleBatchPath_AVX2: slBatch_ScaleAVX2(out, f, n); return;
+    case slParticleBatchPath_SSE2: slBatch_ScaleSSE2(out, f, n); return;
+    default: slBatch_ScalePortable(out, f, n); return;
+    }
+}
+
+void slParticleBatch_Fill(float* out, float value, size_t n)
+{
+    switch (slParticleBatch_GetPath())
+    {
+    case slParticleBatchPath_AVX2: slBatch_FillAVX2(out, value, n); return;
+    case slParticleBatchPath_SSE2: slBatch_FillSSE2(out, value, n); return;
+    default: slBatch_FillPortable(out, value, n); return;
+    }
+}
