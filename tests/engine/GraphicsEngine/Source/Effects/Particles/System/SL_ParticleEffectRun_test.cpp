@@ -28,7 +28,11 @@
 #include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSuperEmitter.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
+#include "PM_TestSupport.h"
+#include "SL_Effects.h"
 #include "SL_EmitterTestSupport.h"
+#include "Particles/System/SL_PrototypeFile.h"
+#include "Particles/System/SL_PrototypeLibrary.h"
 
 namespace
 {
@@ -248,7 +252,71 @@ std::vector<uint8_t> slTest_Run(slTestRunMode mode, int frames, bool moving = fa
         slParticleModuleJobController::Shutdown();
     return state;
 }
+
+// kernels_all.sla (one effect per kernel class) read through the real factories, one instance of
+// each effect run for the frames through the particle system's job batch on that many workers
+// (0: no job system, the batch runs at the kick): every emitter's bytes.
+std::vector<uint8_t> slTest_RunKernelsAll(uint32_t workers, int frames, int32_t* effects = nullptr)
+{
+    std::unique_ptr<jobManager, void (*)(jobManager*)> manager(nullptr, [](jobManager*) { jobManager::DestroyInstance(); });
+    if (workers > 0)
+    {
+        jobManagerSettings settings;
+        settings.workerThreadCount = workers;
+        manager.reset(jobManager::CreateInstance(settings));
+        manager->Start();
+    }
+    pmTestFiles files;
+    files.Write("effects/kernels_all.sla", pmTestFiles::SourceData("wads/mdata/effects/kernels_all.sla"));
+    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    std::vector<uint8_t> state;
+    {
+        slPrototypeLibrary library;
+        slPrototypeFile* file = library.LoadFile("effects\\kernels_all.sla", true);
+        if (file == nullptr)
+        {
+            ADD_FAILURE() << "kernels_all.sla did not load";
+            slParticleRender_Shutdown();
+            return state;
+        }
+        if (effects != nullptr)
+            *effects = file->GetEffectCount();
+        slEffectSystem system(slEffectSystemSettings{64u << 20, 15, 64, 64});
+        std::vector<slEffectInstance*> instances;
+        for (int32_t e = 0; e < file->GetEffectCount(); ++e)
+            instances.push_back(system.CreateInstance(file->GetEffect(e), nullptr));
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            for (size_t i = 0; i < instances.size(); ++i)
+            {
+                instances[i]->SetPosition(float(i) * 20.0f + float(frame) * 0.1f, 1.0f, float(frame) * 0.05f);
+                instances[i]->SetVelocity(maVector3D(3.0f, 1.5f, 0.0f));
+            }
+            slTest_Frame(system, 1.0f / 30.0f);
+        }
+        for (slEffectInstance* instance : instances)
+            for (uint32_t s = 0; s < instance->GetSlotCount(); ++s)
+                if (const auto* emitter = dynamic_cast<const slParticleEmitterInstance*>(instance->GetComponent(s)))
+                    slTest_AppendState(state, *emitter);
+        for (slEffectInstance* instance : instances)
+            system.ReleaseInstance(instance);
+    }
+    slParticleRender_Shutdown();
+    return state;
+}
 }  // namespace
+
+// Every kernel class, thousands of particles each, 200 frames: byte-equal channels and boxes
+// on 1, 2, 4 and 8 workers and with the batch run at the kick.
+TEST(SlParticleEffectRun, EveryKernelGivesTheSameBytesOnAnyWorkerCount)
+{
+    int32_t effects = 0;
+    const std::vector<uint8_t> reference = slTest_RunKernelsAll(0, 200, &effects);
+    EXPECT_EQ(effects, 22);
+    ASSERT_GT(reference.size(), 200000u);
+    for (uint32_t workers : {1u, 2u, 4u, 8u})
+        EXPECT_TRUE(slTest_RunKernelsAll(workers, 200) == reference) << workers << " workers";
+}
 
 TEST(SlParticleEffectRun, ParticleStateIsTheSameWithJobsOrWithoutAndForAnyWorkerCount)
 {
