@@ -7,10 +7,12 @@
 
 namespace
 {
-// 1 for a value not below 1 (or not a number), 0 below 0.
-float slAlphaOverTime_Limit(float v)
+// 1 for a value not below 1 (or not a number, unless nanStays), 0 below 0.
+float slAlphaOverTime_Limit(float v, bool nanStays)
 {
-    if (!(v < 1.0f))
+    if (v != v)
+        return nanStays ? v : 1.0f;
+    if (v > 1.0f)
         v = 1.0f;
     return v < 0.0f ? 0.0f : v;
 }
@@ -27,7 +29,7 @@ slEvaluator<float> slParticleModuleAlphaOverTime_DefaultMin()
 }
 
 void slParticleModuleAlphaOverTime::UpdateRange(const slParticleModuleAlphaOverTimeProperties& props, float* colours,
-                                                const float* ages, const float* randoms, uint32_t count)
+                                                const float* ages, const float* randoms, uint32_t count, bool nanStays)
 {
     const slEvaluator<float> lo = props.AlphaOverTimeMin;
     const slEvaluator<float> hi = props.AlphaOverTimeMax;
@@ -36,7 +38,7 @@ void slParticleModuleAlphaOverTime::UpdateRange(const slParticleModuleAlphaOverT
     if (!hi.IsUnset())
         slParticleCurve_BlendTowards(hi, colours + 3, 4, ages, randoms, count);
     for (uint32_t i = 0; i < count; ++i)
-        colours[4 * i + 3] = slAlphaOverTime_Limit(colours[4 * i + 3]);
+        colours[4 * i + 3] = slAlphaOverTime_Limit(colours[4 * i + 3], nanStays);
 }
 
 void slParticleModuleAlphaOverTime::Update(slParticleEmitterInstance*, slParticleGroup* group, float, int32_t first,
@@ -56,6 +58,6 @@ void ParticleAlphaOverTimeUpdate(const JobKernelArgs* args)
         slParticleModuleAlphaOverTime::UpdateRange(
             *static_cast<const slParticleModuleAlphaOverTimeProperties*>(half.properties),
             reinterpret_cast<float*>(half.channels[0]), reinterpret_cast<const float*>(half.channels[1]),
-            reinterpret_cast<const float*>(half.channels[2]), half.count);
+            reinterpret_cast<const float*>(half.channels[2]), half.count, true);
     });
 }

@@ -16,6 +16,8 @@ SL_PARTICLE_MODULE(slParticleModuleAlphaOverTime, 23, SL_ALPHA_OVER_TIME_PROPERT
 public:
     void Update(slParticleEmitterInstance* instance, slParticleGroup* group, float dt, int32_t first, uint32_t count,
                 const float* bounds, const maMatrix4x4& world) override;
+    // The last step limits alpha to [0, 1]: a value that is not a number becomes 1, or stays
+    // as it is with nanStays (the job kernel's form).
     static void UpdateRange(const slParticleModuleAlphaOverTimeProperties& properties, float* colours,
-                            const float* ages, const float* randoms, uint32_t count);
+                            const float* ages, const float* randoms, uint32_t count, bool nanStays = false);
 };

@@ -18,10 +18,12 @@ float slOverTime_Lerp(float a, float b, float r)
     return a + (b - a) * r;
 }
 
-// 1 for a value not below 1 (or not a number), 0 below 0.
-float slOverTime_Clamp01(float v)
+// 1 for a value not below 1 (or not a number, unless nanStays), 0 below 0.
+float slOverTime_Clamp01(float v, bool nanStays)
 {
-    if (!(v < 1.0f))
+    if (v != v)
+        return nanStays ? v : 1.0f;
+    if (v > 1.0f)
         v = 1.0f;
     return v < 0.0f ? 0.0f : v;
 }
@@ -148,7 +150,7 @@ void ParticleSizeOverVelocityUpdate(const JobKernelArgs* args)
 }
 
 void slParticleModuleColorOverTime::UpdateRange(const slParticleModuleColorOverTimeProperties& props, float* colours,
-                                                const float* ages, const float* randoms, uint32_t n)
+                                                const float* ages, const float* randoms, uint32_t n, bool nanStays)
 {
     const slEvaluator<maVector3D>& lo = props.ColorOverTimeMin;
     const slEvaluator<maVector3D>& hi = props.ColorOverTimeMax;
@@ -165,9 +167,9 @@ void slParticleModuleColorOverTime::UpdateRange(const slParticleModuleColorOverT
             c[1] = slOverTime_Lerp(c[1], hi.y.Evaluate(ages[i]), randoms[i]);
             c[2] = slOverTime_Lerp(c[2], hi.z.Evaluate(ages[i]), randoms[i]);
         }
-        c[0] = slOverTime_Clamp01(c[0]);
-        c[1] = slOverTime_Clamp01(c[1]);
-        c[2] = slOverTime_Clamp01(c[2]);
+        c[0] = slOverTime_Clamp01(c[0], nanStays);
+        c[1] = slOverTime_Clamp01(c[1], nanStays);
+        c[2] = slOverTime_Clamp01(c[2], nanStays);
     }
 }
 
@@ -187,6 +189,6 @@ void ParticleColorOverTimeUpdate(const JobKernelArgs* args)
         slParticleModuleColorOverTime::UpdateRange(
             *static_cast<const slParticleModuleColorOverTimeProperties*>(half.properties),
             reinterpret_cast<float*>(half.channels[0]), reinterpret_cast<const float*>(half.channels[1]),
-            reinterpret_cast<const float*>(half.channels[2]), half.count);
+            reinterpret_cast<const float*>(half.channels[2]), half.count, true);
     });
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "Job/JOB_Types.h"
 #include "Particles/Jobs/SL_ParticleJobKernels.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
+#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
@@ -197,4 +200,50 @@ TEST_F(SlParticleJobKernels, NormalsGenJobsWriteTheUnitVelocities)
     without.SetGroup(0, &view, &props, 3, 0x801, {positions.data(), kept.data()});
     EXPECT_EQ(without.Run(25), "");
     EXPECT_EQ(kept[0].x, 9.0f);
+}
+
+// The colour kernels clamp to [0, 1] but leave a value that is not a number as it is, where the
+// modules' Update makes it 1; ColorOverTime keeps alpha, AlphaOverTime the colour.
+TEST_F(SlParticleJobKernels, ColourKernelsClampButLeaveNaN)
+{
+    const slEffectComponentJobView view = slTest_View(0.1f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> ages = {0.0f, 0.5f, 1.0f};
+    const std::vector<float> randoms = {0.0f, nan, 0.5f};
+
+    slParticleModuleColorOverTimeProperties colour;
+    colour.SetDefaults();
+    colour.ColorOverTimeMin = slEvaluator<maVector3D>::Constant(maVector3D(1.5f, -0.5f, 0.25f));
+    colour.ColorOverTimeMax = slEvaluator<maVector3D>::Constant(maVector3D(0.5f, 0.5f, 0.5f));
+    std::vector<float> job(12, 0.75f), update(12, 0.75f);
+    slTestJobData data;
+    data.SetGroup(0, &view, &colour, 3, 0x144,
+                  {job.data(), const_cast<float*>(ages.data()), const_cast<float*>(randoms.data())});
+    EXPECT_EQ(data.Run(19), "");
+    slParticleModuleColorOverTime::UpdateRange(colour, update.data(), ages.data(), randoms.data(), 3);
+    // Particle 0: r 0 keeps Min (1.5 -> 1, -0.5 -> 0); particle 1: r NaN; particle 2 halfway.
+    EXPECT_EQ((std::vector<float>{job[0], job[1], job[2], job[3]}), (std::vector<float>{1.0f, 0.0f, 0.25f, 0.75f}));
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_TRUE(std::isnan(job[4 + c])) << c;
+        EXPECT_EQ(update[4 + c], 1.0f) << c;
+    }
+    EXPECT_EQ(job[7], 0.75f);
+    EXPECT_EQ((std::vector<float>{job[8], job[9], job[10], job[11]}), (std::vector<float>{1.0f, 0.0f, 0.375f, 0.75f}));
+
+    slParticleModuleAlphaOverTimeProperties alpha;
+    alpha.SetDefaults();
+    alpha.AlphaOverTimeMin = slEvaluator<float>::Constant(1.5f);
+    alpha.AlphaOverTimeMax = slEvaluator<float>::Constant(-2.0f);
+    std::vector<float> fade(12, 0.75f), fadeUpdate(12, 0.75f);
+    slTestJobData alphaData;
+    alphaData.SetGroup(0, &view, &alpha, 3, 0x144,
+                       {fade.data(), const_cast<float*>(ages.data()), const_cast<float*>(randoms.data())});
+    EXPECT_EQ(alphaData.Run(18), "");
+    slParticleModuleAlphaOverTime::UpdateRange(alpha, fadeUpdate.data(), ages.data(), randoms.data(), 3);
+    EXPECT_EQ(fade[3], 1.0f);
+    EXPECT_TRUE(std::isnan(fade[7]));
+    EXPECT_EQ(fadeUpdate[7], 1.0f);
+    EXPECT_EQ(fade[11], 0.0f);  // 1.5 + (-2 - 1.5) / 2 = -0.25
+    EXPECT_EQ(fade[4], 0.75f);
 }
