@@ -263,7 +263,7 @@ TEST(SlModuleProperty, EvaluateArrayGivesTheSingleEvaluationsResults)
         curves.push_back(curve);
     }
     for (size_t c = 0; c < curves.size(); ++c)
-        for (uint32_t stride : {1u, 3u})
+        for (uint32_t stride : {1u, 3u, 4u})
             for (uint32_t n : {0u, 1u, 4u, 7u, 103u})
             {
                 std::vector<float> got(size_t(n) * stride + 1, -99.0f);
@@ -276,9 +276,12 @@ TEST(SlModuleProperty, EvaluateArrayGivesTheSingleEvaluationsResults)
                         << "curve " << c << " stride " << stride << " i " << i << ": " << have << " != " << want;
                 }
                 EXPECT_EQ(got.back(), -99.0f);
-                if (stride == 3 && n > 0)
+                // Only every stride-th float is written: with stride 4 (a colour's alpha from
+                // offset 3) the other three of each element are spared.
+                for (size_t k = 0; k + 1 < got.size(); ++k)
                 {
-                    EXPECT_EQ(got[1], -99.0f);
+                    if (k % stride != 0)
+                        EXPECT_EQ(got[k], -99.0f) << "stride " << stride << " k " << k;
                 }
             }
 }
