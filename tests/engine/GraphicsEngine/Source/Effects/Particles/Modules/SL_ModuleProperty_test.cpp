@@ -281,7 +281,9 @@ TEST(SlModuleProperty, EvaluateArrayGivesTheSingleEvaluationsResults)
                 for (size_t k = 0; k + 1 < got.size(); ++k)
                 {
                     if (k % stride != 0)
+                    {
                         EXPECT_EQ(got[k], -99.0f) << "stride " << stride << " k " << k;
+                    }
                 }
             }
 }
