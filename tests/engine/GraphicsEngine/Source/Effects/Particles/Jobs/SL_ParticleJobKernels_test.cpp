@@ -14,6 +14,8 @@
 #include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
+#include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
@@ -246,4 +248,80 @@ TEST_F(SlParticleJobKernels, ColourKernelsClampButLeaveNaN)
     EXPECT_EQ(fadeUpdate[7], 1.0f);
     EXPECT_EQ(fade[11], 0.0f);  // 1.5 + (-2 - 1.5) / 2 = -0.25
     EXPECT_EQ(fade[4], 0.75f);
+}
+
+// The size kernels as jobs: SizeOverTime's swizzles without a Max curve, and SizeOverVelocity's
+// input range (ends swapped when reversed, equal ends a step).
+TEST_F(SlParticleJobKernels, SizeKernelsFollowTheirSwizzlesAndRanges)
+{
+    const slEffectComponentJobView view = slTest_View(0.1f);
+    const std::vector<float> ages = {0.0f, 1.0f}, randoms = {0.5f, 0.5f};
+    const struct
+    {
+        uint32_t swizzle;
+        bool emptyX;
+        std::vector<float> want;
+    } overTime[] = {
+        // Min is (1 + a, 2, 3): swizzle 1 writes x and y and sets z to 1; 2 writes all three;
+        // 0 copies x to y and z; an empty x keeps the old first floats (7 and 8).
+        {1, false, {1, 2, 1, 2, 2, 1}},
+        {2, false, {1, 2, 3, 2, 2, 3}},
+        {0, false, {1, 1, 1, 2, 2, 2}},
+        {5, false, {1, 1, 1, 2, 2, 2}},
+        {0, true, {7, 7, 7, 8, 8, 8}},
+    };
+    for (const auto& c : overTime)
+    {
+        slParticleModuleSizeOverTimeProperties props;
+        props.SetDefaults();
+        props.Swizzle = c.swizzle;
+        props.SizeOverTimeMin = slEvaluator<maVector3D>::Unset();
+        if (!c.emptyX)
+        {
+            props.SizeOverTimeMin.x.SetMethod(2);
+            props.SizeOverTimeMin.x.AddPoint(1.0f, 0.0f);
+            props.SizeOverTimeMin.x.AddPoint(2.0f, 1.0f);
+        }
+        props.SizeOverTimeMin.y = slEvaluator<float>::Constant(2.0f);
+        props.SizeOverTimeMin.z = slEvaluator<float>::Constant(3.0f);
+        std::vector<float> sizes = {7, 9, 9, 8, 9, 9};
+        slTestJobData job;
+        job.SetGroup(0, &view, &props, 2, 0x148,
+                     {sizes.data(), const_cast<float*>(ages.data()), const_cast<float*>(randoms.data())});
+        EXPECT_EQ(job.Run(13), "");
+        EXPECT_EQ(sizes, c.want) << "swizzle " << c.swizzle << (c.emptyX ? " without x" : "");
+    }
+
+    const struct
+    {
+        maVector3D range;
+        std::vector<float> speeds;
+        std::vector<float> t;
+    } overVelocity[] = {
+        {maVector3D(2, 2, 0), {0.0f, 1.9f, 2.0f, 50.0f}, {0, 0, 1, 1}},
+        {maVector3D(10, 0, 0), {5.0f, 0.0f, 10.0f, 20.0f}, {0.5f, 0, 1, 1}},
+        {maVector3D(0, 10, 0), {5.0f, 2.5f, -1.0f, 100.0f}, {0.5f, 0.25f, 0.1f, 1}},
+    };
+    for (const auto& c : overVelocity)
+    {
+        slParticleModuleSizeOverVelocityProperties props;
+        props.SetDefaults();
+        props.Swizzle = 2;
+        props.InputRange = c.range;
+        props.SizeOverVelocity = slEvaluator<maVector3D>::Unset();
+        props.SizeOverVelocity.x.SetMethod(2);
+        props.SizeOverVelocity.x.AddPoint(0.0f, 0.0f);
+        props.SizeOverVelocity.x.AddPoint(1.0f, 1.0f);
+        std::vector<float> velocities, sizes(12, 9.0f);
+        for (float speed : c.speeds)
+            velocities.insert(velocities.end(), {0.0f, 0.0f, speed < 0.0f ? 1.0f : speed});
+        slTestJobData job;
+        job.SetGroup(0, &view, &props, 4, 0xA, {velocities.data(), sizes.data()});
+        EXPECT_EQ(job.Run(14), "");
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(sizes[3 * i], c.t[i]) << c.range.x << ".." << c.range.y << " particle " << i;
+            EXPECT_EQ(sizes[3 * i + 1], 0.0f);  // y without points: 0
+        }
+    }
 }
