@@ -146,9 +146,10 @@ void BM_DriftDamping(benchmark::State& state)
     Finish(state, 24);
 }
 
-// SSE2 only (no path switch): against the same triad.
 void BM_TileableVolume(benchmark::State& state)
 {
+    if (!SelectPath(state))
+        return;
     slParticleModuleTileableVolumeProperties props;
     props.SetDefaults();
     props.VolumeDimensions = maVector3D(4.0f, 2.0f, 3.0f);
@@ -219,7 +220,7 @@ BENCHMARK(BM_Gravity)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotationRate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotationRate3D)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriftDamping)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TileableVolume)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TileableVolume)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VelocityJobs)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StreamTriad)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,10 @@
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"
 
 #include <atomic>
+#include <cmath>
 #include <immintrin.h>
+
+#include "Particles/Jobs/SL_ParticleBatch.h"
 
 namespace
 {
@@ -164,6 +167,75 @@ __attribute__((target("avx2"))) void slBatch_FillAVX2(float* out, float value, s
         _mm256_storeu_ps(out + k, v);
     slBatch_FillSSE2(out + k, value, n - k);
 }
+void slBatch_Wrap3Portable(float* positions, const float origin[3], const float size[3], uint32_t axes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        for (uint32_t a = 0; a < 3; ++a)
+        {
+            if ((axes & (1u << a)) == 0)
+                continue;
+            float& p = positions[3 * i + a];
+            const float d = p - origin[a];
+            const float m = std::floor(d / size[a]) * size[a];
+            p = origin[a] + (d - m);
+        }
+}
+
+void slBatch_Wrap3SSE2(float* positions, const float origin[3], const float size[3], uint32_t axes, size_t count)
+{
+    alignas(16) float origins[12], sizes[12];
+    alignas(16) int32_t masks[12];
+    slBatch_Pattern3(origin, axes, origins, masks);
+    slBatch_Pattern3(size, axes, sizes, masks);
+    __m128 o[3], s[3], m[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        o[j] = _mm_load_ps(origins + 4 * j);
+        s[j] = _mm_load_ps(sizes + 4 * j);
+        m[j] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(masks + 4 * j)));
+    }
+    size_t i = 0;
+    for (; count - i >= 4; i += 4)
+        for (int j = 0; j < 3; ++j)
+        {
+            float* q = positions + 3 * i + 4 * j;
+            const __m128 p = _mm_loadu_ps(q);
+            const __m128 d = _mm_sub_ps(p, o[j]);
+            const __m128 f = _mm_mul_ps(slParticleBatch_Floor(_mm_div_ps(d, s[j])), s[j]);
+            _mm_storeu_ps(q, slParticleBatch_Select(m[j], _mm_add_ps(o[j], _mm_sub_ps(d, f)), p));
+        }
+    slBatch_Wrap3Portable(positions + 3 * i, origin, size, axes, count - i);
+}
+
+__attribute__((target("avx2"))) void slBatch_Wrap3AVX2(float* positions, const float origin[3], const float size[3],
+                                                       uint32_t axes, size_t count)
+{
+    alignas(32) float origins[24], sizes[24];
+    alignas(32) int32_t masks[24];
+    for (int half = 0; half < 2; ++half)
+    {
+        slBatch_Pattern3(origin, axes, origins + 12 * half, masks + 12 * half);
+        slBatch_Pattern3(size, axes, sizes + 12 * half, masks + 12 * half);
+    }
+    __m256 o[3], s[3], m[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        o[j] = _mm256_load_ps(origins + 8 * j);
+        s[j] = _mm256_load_ps(sizes + 8 * j);
+        m[j] = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(masks + 8 * j)));
+    }
+    size_t i = 0;
+    for (; count - i >= 8; i += 8)
+        for (int j = 0; j < 3; ++j)
+        {
+            float* q = positions + 3 * i + 8 * j;
+            const __m256 p = _mm256_loadu_ps(q);
+            const __m256 d = _mm256_sub_ps(p, o[j]);
+            const __m256 f = _mm256_mul_ps(_mm256_round_ps(_mm256_div_ps(d, s[j]), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), s[j]);
+            _mm256_storeu_ps(q, _mm256_blendv_ps(p, _mm256_add_ps(o[j], _mm256_sub_ps(d, f)), m[j]));
+        }
+    slBatch_Wrap3SSE2(positions + 3 * i, origin, size, axes, count - i);
+}
 }  // namespace
 
 slParticleBatchPath slParticleBatch_GetPath()
@@ -240,5 +312,15 @@ void slParticleBatch_Fill(float* out, float value, size_t n)
     case slParticleBatchPath_AVX2: slBatch_FillAVX2(out, value, n); return;
     case slParticleBatchPath_SSE2: slBatch_FillSSE2(out, value, n); return;
     default: slBatch_FillPortable(out, value, n); return;
+    }
+}
+
+void slParticleBatch_Wrap3(float* positions, const float origin[3], const float size[3], uint32_t axes, size_t count)
+{
+    switch (slParticleBatch_GetPath())
+    {
+    case slParticleBatchPath_AVX2: slBatch_Wrap3AVX2(positions, origin, size, axes, count); return;
+    case slParticleBatchPath_SSE2: slBatch_Wrap3SSE2(positions, origin, size, axes, count); return;
+    default: slBatch_Wrap3Portable(positions, origin, size, axes, count); return;
     }
 }

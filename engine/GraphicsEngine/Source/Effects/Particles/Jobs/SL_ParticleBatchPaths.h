@@ -29,3 +29,6 @@ void slParticleBatch_AddEach3(float* out, const float step[3], uint32_t axes, si
 void slParticleBatch_Scale(float* out, float f, size_t n);
 // out[k] = value for k < n.
 void slParticleBatch_Fill(float* out, float value, size_t n);
+// Three-float positions wrapped into the box of the given size from origin, for the axes whose
+// bit is set: p = origin + (d - floor(d / size) size) with d = p - origin (exact floor).
+void slParticleBatch_Wrap3(float* positions, const float origin[3], const float size[3], uint32_t axes, size_t count);

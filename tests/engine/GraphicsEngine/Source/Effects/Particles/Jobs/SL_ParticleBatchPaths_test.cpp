@@ -16,6 +16,7 @@
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
+#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
 
 namespace
@@ -129,6 +130,13 @@ TEST(SlParticleBatchPaths, EveryPathGivesThePlainLoopsBits)
     slParticleModuleDriftProperties stop = damping;
     stop.DriftRate = -1000.0f;
     const maMatrix4x4 world = maMatrix4x4_Identity;
+    slParticleModuleTileableVolumeProperties box;
+    box.SetDefaults();
+    box.VolumeDimensions = maVector3D(4.0f, 0.0f, 3.5f);  // y (0) stays unwrapped
+    maMatrix4x4 moved = maMatrix4x4_Identity;
+    moved.m[3][0] = 1.25f;
+    moved.m[3][1] = -2.0f;
+    moved.m[3][2] = 7.0f;
 
     const slTestStep steps[] = {
         {"Lifetime", 1, [&](float* o, const float* i, uint32_t c) { slParticleModuleLifetime::UpdateRange(o, i, c, dt); },
@@ -179,6 +187,20 @@ TEST(SlParticleBatchPaths, EveryPathGivesThePlainLoopsBits)
          [&](float* o, const float*, uint32_t c) {
              for (uint32_t k = 0; k < 3 * c; ++k)
                  o[k] = 0.0f;
+         }},
+        {"TileableVolume", 3,
+         [&](float* o, const float*, uint32_t c) {
+             slParticleModuleTileableVolume::UpdateRange(box, moved, o, c);
+         },
+         [&](float* o, const float*, uint32_t c) {
+             const float origin[3] = {1.25f, -2.0f, 7.0f}, size[3] = {4.0f, 0.0f, 3.5f};
+             for (uint32_t k = 0; k < 3 * c; ++k)
+             {
+                 if (k % 3 == 1)
+                     continue;
+                 const float d = o[k] - origin[k % 3];
+                 o[k] = origin[k % 3] + (d - std::floor(d / size[k % 3]) * size[k % 3]);
+             }
          }},
         {"AddEach3 x and z", 3,
          [&](float* o, const float*, uint32_t c) {
