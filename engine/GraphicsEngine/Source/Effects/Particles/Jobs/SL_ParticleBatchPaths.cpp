@@ -11,6 +11,7 @@ namespace
 bool slBatchPath_HasAVX2()
 {
 #if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();  // safe even before the runtime's own start-up ran
     return __builtin_cpu_supports("avx2");
 #else
     return false;
