@@ -39,6 +39,8 @@ constexpr uint32_t ngNATPrefixWord = 0xFFFFFFFFu;
 // The game version: 0x20090729, or the hexadecimal value of the option "networkVersion".
 uint32_t ngRudp_GetGameVersion();
 
+class ngPeerConnection;
+
 class ngNATTransportAdapter : public Ostrel::NATTransportAdapter
 {
 public:
@@ -119,6 +121,7 @@ public:
     void SetStarted(bool started) { m_started = started; }
     bool IsStarted() const { return m_started; }
     void SetVoiceReceiver(ngRudpVoiceReceiver* receiver) { m_voiceReceiver = receiver; }
+    ngRudpVoiceReceiver* GetVoiceReceiver() const { return m_voiceReceiver; }
 
     // The host's intercept: kit datagrams (the prefix and more) go to the NAT adapter.
     static int InterceptKitDatagram(RudpHost* host, const RudpAddress* from, const uint8_t* data, size_t length,
@@ -126,7 +129,9 @@ public:
 
 private:
     void DestroyHost();
-    ngPeerListStandIn* PeerList() const;
+    ngPeerList* PeerList() const;
+    // The connection record bound to the transport peer, null when none is.
+    ngPeerConnection* ConnectionOf(const RudpPeer* peer) const;
 
     RudpHost* m_host = nullptr;
     bool m_started = false;
