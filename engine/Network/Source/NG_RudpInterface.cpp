@@ -138,6 +138,13 @@ ngPeerList* ngRudpInterface::PeerList() const
     return system ? system->GetPeerList() : nullptr;
 }
 
+size_t ngRudpInterface::SlotOf(const RudpPeer* peer) const
+{
+    if (!m_host || peer < m_host->peers || peer >= m_host->peers + m_host->peerCount)
+        return SIZE_MAX;
+    return size_t(peer - m_host->peers);
+}
+
 ngPeerConnection* ngRudpInterface::ConnectionOf(const RudpPeer* peer) const
 {
     ngPeerList* peers = PeerList();
@@ -222,11 +229,14 @@ int32_t ngRudpInterface::ConnectToAddress(const RudpAddress& address)
     if (!m_host)
         return ngRudpStatus_Failed;
     ngPrintf("ngRudpInterface: Attempting to connect to %s\n", Dotted(address.host).c_str());
-    if (!rudp_host_connect(m_host, &address, 2))
+    RudpPeer* peer = rudp_host_connect(m_host, &address, 2);
+    if (!peer)
     {
         ngPrintf("Connection Failed.\n");
         return ngRudpStatus_Failed;
     }
+    m_dialled.resize(m_host->peerCount);
+    m_dialled[SlotOf(peer)] = address;
     return ngRudpStatus_InProgress;
 }
 
@@ -270,6 +280,8 @@ void ngRudpInterface::OnConnectEvent(RudpEvent& event)
         rudp_peer_disconnect(peer, ngRudpReason_NoConnection);
         return;
     }
+    if (SlotOf(peer) < m_dialled.size())
+        m_dialled[SlotOf(peer)] = RudpAddress{};
     record->m_peerConnectionId = id;
     record->GetLink().SetTransportPeer(peer);
     record->SetInUse(true);
@@ -299,7 +311,12 @@ void ngRudpInterface::OnDisconnectEvent(RudpEvent& event)
     ngPeerList* peers = PeerList();
     ngPeerConnection* record = ConnectionOf(peer);
     ngSystem* system = ngSystem::GetInstance();
-    ngPeerNode* pending = peers && !record ? peers->FindNodeByAddress(peer->address) : nullptr;
+    const size_t slot = SlotOf(peer);
+    const RudpAddress dialled = slot < m_dialled.size() ? m_dialled[slot] : RudpAddress{};
+    if (slot < m_dialled.size())
+        m_dialled[slot] = RudpAddress{};
+    ngPeerNode* pending =
+        peers && !record && dialled.port != 0 ? peers->FindNodeByAddress(dialled) : nullptr;
     if (record)
     {
         if (ngPeerNode* node = peers->GetNode(record->m_peerNodeId))
@@ -322,8 +339,8 @@ void ngRudpInterface::OnDisconnectEvent(RudpEvent& event)
         {
             ngPrintf("ngPeerConnection(host=%d): [peerNodeId %d] failed to connect directly to [peerNodeId %d] at "
                      "%08x:%d. Requesting reciprocal connection.\n",
-                     0, int(peers->GetLocalNodeId()), int(pending->m_id), unsigned(ntohl(peer->address.host)),
-                     int(peer->address.port));
+                     0, int(peers->GetLocalNodeId()), int(pending->m_id), unsigned(ntohl(dialled.host)),
+                     int(dialled.port));
             ngPeerDirectConnectRequest request;
             request.m_peerNodeId = peers->GetLocalNodeId();
             pending->Send(request);
@@ -461,6 +478,7 @@ void ngRudpInterface::Reset()
         return;
     rudp_host_reset(m_host);
     RudpSecureSessionWorker_DiscardResponses();
+    m_dialled.clear();
     for (size_t i = 0; i < m_host->peerCount; ++i)
         m_host->peers[i].data = ngInvalidId;
 }

@@ -132,9 +132,14 @@ private:
     ngPeerList* PeerList() const;
     // The connection record bound to the transport peer, null when none is.
     ngPeerConnection* ConnectionOf(const RudpPeer* peer) const;
+    // The peer's index among the host's slots; SIZE_MAX for a peer of no slot of this host.
+    size_t SlotOf(const RudpPeer* peer) const;
 
     RudpHost* m_host = nullptr;
     bool m_started = false;
     ngNATTransportAdapter* m_natAdapter = nullptr;
     ngRudpVoiceReceiver* m_voiceReceiver = nullptr;
+    // The address each transport slot was asked to connect to (the transport clears the peer's own
+    // address when an attempt fails); port 0 when the slot was not dialled from here.
+    std::vector<RudpAddress> m_dialled;
 };
