@@ -38,9 +38,12 @@ float BitsFloat(uint32_t bits)
     return value;
 }
 
+// A session's clock stays far below this; larger stamps could overflow the offset's sums.
+constexpr float kLargestStamp = 1.0e9f;
+
 bool IsStamp(float value)
 {
-    return std::isfinite(value) && value >= 0.0f;
+    return std::isfinite(value) && value >= 0.0f && value < kLargestStamp;
 }
 }  // namespace
 
@@ -78,7 +81,7 @@ void ngTimeMessage::Deserialise(ngChunkReader& reader)
 bool ngTimeMessage::IsWellFormed() const
 {
     return IsStamp(m_originate) && IsStamp(m_receive) && IsStamp(m_transmit) && IsStamp(m_referenceTime) &&
-           std::isfinite(m_rootDelay) && std::isfinite(m_rootDispersion);
+           std::fabs(m_rootDelay) < kLargestStamp && std::fabs(m_rootDispersion) < kLargestStamp;
 }
 
 bool ngTimeMessage::OnReceive(ngPeerConnectionId connection)

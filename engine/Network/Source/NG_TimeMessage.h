@@ -14,7 +14,7 @@ class ngTimeMessage : public ngDataChunk
     bool OnReceive(ngPeerConnectionId connection) override;
     void Serialise(ngChunkWriter& writer) const override;
     void Deserialise(ngChunkReader& reader) override;
-    // Every stamp finite and not negative.
+    // Every stamp finite, not negative and below 1e9 s; the root values finite and as bounded.
     bool IsWellFormed() const;
 
     uint32_t m_senderIsHost = 0;
