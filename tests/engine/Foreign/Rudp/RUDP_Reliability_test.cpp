@@ -291,12 +291,12 @@ TEST(RudpImpairment, SettingsFromText)
         {"dropport=0", -1, 0, 0, 0, 0, 0},
         {"dropport=65536", -1, 0, 0, 0, 0, 0},
         {"dropport=1,dropport=2,dropport=3,dropport=4,dropport=5", -1, 0, 0, 0, 0, 0},
-        {"loss=1.5", -1, 0, 0, 0, 0},
-        {"loss=-0.1", -1, 0, 0, 0, 0},
-        {"delay=-3", -1, 0, 0, 0, 0},
-        {"delay=abc", -1, 0, 0, 0, 0},
-        {"speed=3", -1, 0, 0, 0, 0},
-        {"loss", -1, 0, 0, 0, 0},
+        {"loss=1.5", -1, 0, 0, 0, 0, 0},
+        {"loss=-0.1", -1, 0, 0, 0, 0, 0},
+        {"delay=-3", -1, 0, 0, 0, 0, 0},
+        {"delay=abc", -1, 0, 0, 0, 0, 0},
+        {"speed=3", -1, 0, 0, 0, 0, 0},
+        {"loss", -1, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases)
     {
