@@ -179,10 +179,10 @@ protected:
 TEST_F(ngMeshProcessesTest, FourMachinesNumberedInJoinOrderConnectDirectly)
 {
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort(), d = FreePort();
-    Start("a", a, {"--seconds", "19"});  // the host outlasts the clients
-    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "16"});
-    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "16"});
-    Start("d", d, {"--join", std::to_string(a), "--join-at", "3.5", "--seconds", "16"});
+    Start("a", a, {"--seconds", "25", "--report-at", "13"});  // the host outlasts the clients
+    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "19"});
+    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "19"});
+    Start("d", d, {"--join", std::to_string(a), "--join-at", "3.5", "--seconds", "19"});
     std::map<std::string, Report> r = Finish();
     ASSERT_TRUE(r["a"].complete && r["b"].complete && r["c"].complete && r["d"].complete) << r["a"].log;
     EXPECT_EQ(r["a"].node, 0);
@@ -216,7 +216,7 @@ TEST_F(ngMeshProcessesTest, FourMachinesNumberedInJoinOrderConnectDirectly)
 TEST_F(ngMeshProcessesTest, APairThatCannotReachEachOtherRoutesThroughTheHost)
 {
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort();
-    Start("a", a, {"--seconds", "83"});
+    Start("a", a, {"--seconds", "89", "--report-at", "77"});
     Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "80", "--drop", std::to_string(c)});
     Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "80", "--drop", std::to_string(b)});
     std::map<std::string, Report> r = Finish();
@@ -237,9 +237,9 @@ TEST_F(ngMeshProcessesTest, APairThatCannotReachEachOtherRoutesThroughTheHost)
 TEST_F(ngMeshProcessesTest, AlwaysRouteViaHostMakesNoDirectConnection)
 {
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort();
-    Start("a", a, {"--seconds", "15"});
-    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "12", "--route-via-host"});
-    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "12", "--route-via-host"});
+    Start("a", a, {"--seconds", "24", "--report-at", "12"});
+    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "18", "--route-via-host"});
+    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "18", "--route-via-host"});
     std::map<std::string, Report> r = Finish();
     ASSERT_TRUE(r["b"].complete && r["c"].complete);
     EXPECT_EQ(r["b"].peers[2].route, "via-host");
@@ -254,12 +254,12 @@ TEST_F(ngMeshProcessesTest, ALostDirectLinkReroutesAndALeavingNodeIsDropped)
     // B and C lose each other at 6 s (the transport's loss timeout): both keep the node through
     // the host. D leaves normally at 40 s: everybody drops it.
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort(), d = FreePort();
-    Start("a", a, {"--seconds", "53"});
-    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "50", "--drop", std::to_string(c),
+    Start("a", a, {"--seconds", "59", "--report-at", "47"});
+    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "53", "--drop", std::to_string(c),
                    "--drop-at", "6"});
-    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "50", "--drop", std::to_string(b),
+    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "53", "--drop", std::to_string(b),
                    "--drop-at", "6"});
-    Start("d", d, {"--join", std::to_string(a), "--join-at", "3", "--seconds", "50", "--leave-at", "40"});
+    Start("d", d, {"--join", std::to_string(a), "--join-at", "3", "--seconds", "53", "--leave-at", "40"});
     std::map<std::string, Report> r = Finish();
     ASSERT_TRUE(r["b"].complete && r["c"].complete);
     EXPECT_EQ(r["b"].peers[2].route, "via-host");
@@ -282,8 +282,8 @@ TEST_F(ngMeshProcessesTest, LosingTheHostDisconnectsEveryNode)
 {
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort();
     Start("a", a, {"--seconds", "14", "--leave-at", "8"});
-    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "14"});
-    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "14"});
+    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "20"});
+    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "20"});
     std::map<std::string, Report> r = Finish();
     for (const char* name : {"b", "c"})
     {

@@ -2,10 +2,10 @@
 // chunk to every other node once a second, and writes what it saw to a report file when it ends.
 //
 //   ng_mesh_driver --port P [--join HOSTPORT] [--join-at S] [--seconds S] [--leave-at S]
-//                  [--drop PORT]... [--drop-at S] [--route-via-host] --report FILE
+//                  [--drop PORT]... [--drop-at S] [--route-via-host] [--report-at S] --report FILE
 //
-// The report is written 3 s before the end, while the machines that end at the same time are
-// all still there (their clocks start a little apart).
+// The report is written at --report-at (6 s before the end unless given), while the machines
+// that end at about the same time are all still there (their clocks start a little apart).
 //
 // The transport clock is held and moved on by the real time that passes, times four, so that
 // the transport's timeouts run four times faster than on a real network.
@@ -60,6 +60,7 @@ struct Options
     double leaveAt = -1.0;
     std::vector<uint16_t> drops;
     double dropAt = 0.0;
+    double reportAt = -1.0;
     bool routeViaHost = false;
     std::string report;
 };
@@ -105,9 +106,13 @@ bool Parse(int argc, char** argv, Options& options)
             options.dropAt = std::atof(value);
         else if (key == "--report")
             options.report = value;
+        else if (key == "--report-at")
+            options.reportAt = std::atof(value);
         else
             return false;
     }
+    if (options.reportAt < 0.0)
+        options.reportAt = options.seconds - 6.0;
     return options.port != 0 && !options.report.empty();
 }
 
@@ -200,7 +205,7 @@ uint64_t Run(uint64_t)
             transport->ConnectToPeer("127.0.0.1", s_options.join);
             joined = true;
         }
-        if (!reported && t >= s_options.seconds - 3.0)
+        if (!reported && t >= s_options.reportAt)
         {
             WriteReport(system);
             reported = true;
@@ -236,7 +241,8 @@ int main(int argc, char** argv)
     if (!Parse(argc, argv, s_options))
     {
         std::fprintf(stderr, "usage: ng_mesh_driver --port P [--join HOSTPORT] [--join-at S] [--seconds S] "
-                             "[--leave-at S] [--drop PORT]... [--drop-at S] [--route-via-host] --report FILE\n");
+                             "[--leave-at S] [--drop PORT]... [--drop-at S] [--route-via-host] [--report-at S] "
+                             "--report FILE\n");
         return 2;
     }
     crLog_Startup();
