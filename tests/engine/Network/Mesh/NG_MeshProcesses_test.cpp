@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -108,6 +109,26 @@ protected:
         m_running.push_back(pid);
         m_names.push_back(name);
     }
+    // Starts a client once the previous one has its node, so that join order is start order.
+    void Join(const std::string& name, uint16_t port, uint16_t host, std::vector<std::string> extra)
+    {
+        extra.insert(extra.begin(), {"--join", std::to_string(host), "--join-at", "0.5"});
+        Start(name, port, extra);
+        WaitForNode(name);
+    }
+    // Polls the machine's log (every 20 ms of real time, at most 60 s) for the host's answer.
+    void WaitForNode(const std::string& name) const
+    {
+        for (int i = 0; i < 3000; ++i)
+        {
+            std::ifstream log(m_dir + "/" + name + ".log");
+            const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            if (text.find("Our peer node ID is") != std::string::npos)
+                return;
+            poll(nullptr, 0, 20);
+        }
+        ADD_FAILURE() << name << " was given no node";
+    }
     // Waits for every machine to end by itself and reads the reports.
     std::map<std::string, Report> Finish()
     {
@@ -179,10 +200,11 @@ protected:
 TEST_F(ngMeshProcessesTest, FourMachinesNumberedInJoinOrderConnectDirectly)
 {
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort(), d = FreePort();
-    Start("a", a, {"--seconds", "25", "--report-at", "13"});  // the host outlasts the clients
-    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "19"});
-    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "19"});
-    Start("d", d, {"--join", std::to_string(a), "--join-at", "3.5", "--seconds", "19"});
+    // Each machine's clock starts with its process; the host reports while every client is there.
+    Start("a", a, {"--seconds", "40", "--report-at", "24"});
+    Join("b", b, a, {"--seconds", "40", "--report-at", "19"});
+    Join("c", c, a, {"--seconds", "40", "--report-at", "19"});
+    Join("d", d, a, {"--seconds", "40", "--report-at", "19"});
     std::map<std::string, Report> r = Finish();
     ASSERT_TRUE(r["a"].complete && r["b"].complete && r["c"].complete && r["d"].complete) << r["a"].log;
     EXPECT_EQ(r["a"].node, 0);
@@ -216,9 +238,9 @@ TEST_F(ngMeshProcessesTest, FourMachinesNumberedInJoinOrderConnectDirectly)
 TEST_F(ngMeshProcessesTest, APairThatCannotReachEachOtherRoutesThroughTheHost)
 {
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort();
-    Start("a", a, {"--seconds", "89", "--report-at", "77"});
-    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "80", "--drop", std::to_string(c)});
-    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "80", "--drop", std::to_string(b)});
+    Start("a", a, {"--seconds", "100", "--report-at", "80"});
+    Join("b", b, a, {"--seconds", "100", "--report-at", "80", "--drop", std::to_string(c)});
+    Join("c", c, a, {"--seconds", "100", "--report-at", "80", "--drop", std::to_string(b)});
     std::map<std::string, Report> r = Finish();
     ASSERT_TRUE(r["b"].complete && r["c"].complete);
     EXPECT_EQ(r["b"].peers[2].route, "via-host");
@@ -237,9 +259,9 @@ TEST_F(ngMeshProcessesTest, APairThatCannotReachEachOtherRoutesThroughTheHost)
 TEST_F(ngMeshProcessesTest, AlwaysRouteViaHostMakesNoDirectConnection)
 {
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort();
-    Start("a", a, {"--seconds", "24", "--report-at", "12"});
-    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "18", "--route-via-host"});
-    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "18", "--route-via-host"});
+    Start("a", a, {"--seconds", "30", "--report-at", "16"});
+    Join("b", b, a, {"--seconds", "30", "--report-at", "16", "--route-via-host"});
+    Join("c", c, a, {"--seconds", "30", "--report-at", "16", "--route-via-host"});
     std::map<std::string, Report> r = Finish();
     ASSERT_TRUE(r["b"].complete && r["c"].complete);
     EXPECT_EQ(r["b"].peers[2].route, "via-host");
@@ -251,15 +273,13 @@ TEST_F(ngMeshProcessesTest, AlwaysRouteViaHostMakesNoDirectConnection)
 
 TEST_F(ngMeshProcessesTest, ALostDirectLinkReroutesAndALeavingNodeIsDropped)
 {
-    // B and C lose each other at 6 s (the transport's loss timeout): both keep the node through
-    // the host. D leaves normally at 40 s: everybody drops it.
+    // B and C lose each other from 15 s (the transport's loss timeout): both keep the node through
+    // the host. D leaves normally at 45 s: everybody drops it.
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort(), d = FreePort();
-    Start("a", a, {"--seconds", "59", "--report-at", "47"});
-    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "53", "--drop", std::to_string(c),
-                   "--drop-at", "6"});
-    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "53", "--drop", std::to_string(b),
-                   "--drop-at", "6"});
-    Start("d", d, {"--join", std::to_string(a), "--join-at", "3", "--seconds", "53", "--leave-at", "40"});
+    Start("a", a, {"--seconds", "80", "--report-at", "60"});
+    Join("b", b, a, {"--seconds", "80", "--report-at", "60", "--drop", std::to_string(c), "--drop-at", "15"});
+    Join("c", c, a, {"--seconds", "80", "--report-at", "60", "--drop", std::to_string(b), "--drop-at", "15"});
+    Join("d", d, a, {"--seconds", "80", "--leave-at", "45"});
     std::map<std::string, Report> r = Finish();
     ASSERT_TRUE(r["b"].complete && r["c"].complete);
     EXPECT_EQ(r["b"].peers[2].route, "via-host");
@@ -281,9 +301,9 @@ TEST_F(ngMeshProcessesTest, ALostDirectLinkReroutesAndALeavingNodeIsDropped)
 TEST_F(ngMeshProcessesTest, LosingTheHostDisconnectsEveryNode)
 {
     const uint16_t a = FreePort(), b = FreePort(), c = FreePort();
-    Start("a", a, {"--seconds", "14", "--leave-at", "8"});
-    Start("b", b, {"--join", std::to_string(a), "--join-at", "0.5", "--seconds", "20"});
-    Start("c", c, {"--join", std::to_string(a), "--join-at", "2", "--seconds", "20"});
+    Start("a", a, {"--seconds", "40", "--leave-at", "30"});
+    Join("b", b, a, {"--seconds", "50", "--report-at", "45"});
+    Join("c", c, a, {"--seconds", "50", "--report-at", "45"});
     std::map<std::string, Report> r = Finish();
     for (const char* name : {"b", "c"})
     {
