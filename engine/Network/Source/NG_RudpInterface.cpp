@@ -1,5 +1,8 @@
 #include "NG_RudpInterface.h"
 
+#include "NG_PeerList.h"
+#include "NG_PeerMessages.h"
+#include "NG_PlayerManager.h"
 #include "NG_Trace.h"
 #include "RUDP_SecureSession.h"
 #include "RUDP_Startup.h"
@@ -129,10 +132,24 @@ ngRudpInterface::~ngRudpInterface()
         SetInstance(nullptr);
 }
 
-ngPeerListStandIn* ngRudpInterface::PeerList() const
+ngPeerList* ngRudpInterface::PeerList() const
 {
     const ngSystem* system = ngSystem::GetInstance();
     return system ? system->GetPeerList() : nullptr;
+}
+
+size_t ngRudpInterface::SlotOf(const RudpPeer* peer) const
+{
+    if (!m_host || peer < m_host->peers || peer >= m_host->peers + m_host->peerCount)
+        return SIZE_MAX;
+    return size_t(peer - m_host->peers);
+}
+
+ngPeerConnection* ngRudpInterface::ConnectionOf(const RudpPeer* peer) const
+{
+    ngPeerList* peers = PeerList();
+    ngPeerConnection* connection = peers && peer ? peers->GetConnection(peer->data) : nullptr;
+    return connection && connection->GetLink().GetTransportPeer() == peer ? connection : nullptr;
 }
 
 int32_t ngRudpInterface::StartHost(uint16_t port, uint32_t version)
@@ -212,50 +229,50 @@ int32_t ngRudpInterface::ConnectToAddress(const RudpAddress& address)
     if (!m_host)
         return ngRudpStatus_Failed;
     ngPrintf("ngRudpInterface: Attempting to connect to %s\n", Dotted(address.host).c_str());
-    if (!rudp_host_connect(m_host, &address, 2))
+    RudpPeer* peer = rudp_host_connect(m_host, &address, 2);
+    if (!peer)
     {
         ngPrintf("Connection Failed.\n");
         return ngRudpStatus_Failed;
     }
+    m_dialled.resize(m_host->peerCount);
+    m_dialled[SlotOf(peer)] = address;
     return ngRudpStatus_InProgress;
 }
 
 void ngRudpInterface::OnConnectEvent(RudpEvent& event)
 {
     RudpPeer* peer = event.peer;
-    ngPeerListStandIn* peers = PeerList();
-    ngPeerConnectionId id = peers ? peers->TakeConnectionId() : ngInvalidId;
+    ngPeerList* peers = PeerList();
+    ngPeerConnectionId id = peers ? peers->FindFreeConnection() : ngInvalidId;
     ngPrintf("ngRudpInterface: Rudp connection event for [inPeerId %d outPeerId %d] at address %s:%d\n",
              int(peer->incomingPeerID), int(peer->outgoingPeerID), Dotted(peer->address.host).c_str(),
              int(peer->address.port));
     // A connection this machine started keeps the record that started it.
     if (peers)
-        for (size_t i = 0; i < PeerConnectionCount(m_host); ++i)
+        for (size_t i = 0; i < PeerConnectionCount(m_host) && i < size_t(peers->GetConnectionCount()); ++i)
         {
-            const ngPeerListStandIn::Connection& record = peers->m_connections[i];
-            if (record.m_inUse && record.m_transportPeer && record.m_transportPeer->incomingPeerID == peer->incomingPeerID &&
-                (record.m_transportPeer->state == RUDP_PEER_STATE_CONNECTING ||
-                 record.m_transportPeer->state == RUDP_PEER_STATE_CONNECTED))
+            const RudpPeer* bound = peers->GetConnection(uint32_t(i))->GetLink().GetTransportPeer();
+            if (bound && bound->incomingPeerID == peer->incomingPeerID &&
+                (bound->state == RUDP_PEER_STATE_CONNECTING || bound->state == RUDP_PEER_STATE_CONNECTED))
             {
-                if (id != ngInvalidId && id != ngPeerConnectionId(i))
-                    peers->ClearConnection(id);
                 id = ngPeerConnectionId(i);
                 break;
             }
         }
+    ngPeerConnection* record = peers ? peers->GetConnection(id) : nullptr;
     const ngSystem* system = ngSystem::GetInstance();
     const ngLobbyStandIn* lobby = system ? system->GetActiveLobby() : nullptr;
     if (lobby && !lobby->m_takesNewPeers && !lobby->m_connecting)
     {
-        if (peers && id != ngInvalidId)
-            peers->ClearConnection(id);
+        if (record && record->GetLink().GetTransportPeer() == peer)
+            record->Reset();
         peer->data = ngInvalidId;
         ngPrintf("Disconnecting connecting Rudp peer [inPeerId %d outPeerId %d]; lobby in non-joinable state %s",
                  int(peer->incomingPeerID), int(peer->outgoingPeerID), lobby->m_stateName);
         rudp_peer_disconnect(peer, ngRudpReason_LobbyRefused);
         return;
     }
-    ngPeerListStandIn::Connection* record = peers ? peers->GetConnection(id) : nullptr;
     if (!record)
     {
         crLog_Error("Unable to add new peer connection. No connections available.");
@@ -263,26 +280,26 @@ void ngRudpInterface::OnConnectEvent(RudpEvent& event)
         rudp_peer_disconnect(peer, ngRudpReason_NoConnection);
         return;
     }
-    record->m_transportPeer = peer;
-    record->m_connected = true;
+    if (SlotOf(peer) < m_dialled.size())
+        m_dialled[SlotOf(peer)] = RudpAddress{};
+    record->m_peerConnectionId = id;
+    record->GetLink().SetTransportPeer(peer);
+    record->SetInUse(true);
     peer->data = id;
     ngPrintf("A peer connected. Address %s:%u [inPeerId %d outPeerId %d peerConnectionId %d]\n",
              Dotted(peer->address.host).c_str(), unsigned(peer->address.port), int(peer->incomingPeerID),
              int(peer->outgoingPeerID), int(id));
-    if (ngSystem* system = ngSystem::GetInstance())
-        system->OnPeerConnect(id);
+    if (ngSystem* network = ngSystem::GetInstance())
+        network->OnPeerConnect(id);
 }
 
 void ngRudpInterface::OnReceiveEvent(RudpEvent& event)
 {
-    const ngPeerConnectionId id = ngPeerConnectionId(event.peer->data);
-    ngPeerListStandIn* peers = PeerList();
-    ngPeerListStandIn::Connection* record = peers ? peers->GetConnection(id) : nullptr;
-    if (record && record->m_connected)
-        record->m_received.emplace_back(event.channelID,
-                                        std::vector<uint8_t>(event.packet->data, event.packet->data + event.packet->dataLength));
+    ngPeerConnection* record = ConnectionOf(event.peer);
+    if (record && record->IsInUse())
+        record->Receive(event.packet->data, uint32_t(event.packet->dataLength));
     else
-        ngPrintf("Received Packet from peer node ID %d that isn't connected\n", int(id));
+        ngPrintf("Received Packet from peer node ID %d that isn't connected\n", int(event.peer->data));
     rudp_packet_destroy(event.packet);
     event.packet = nullptr;
 }
@@ -291,19 +308,44 @@ void ngRudpInterface::OnDisconnectEvent(RudpEvent& event)
 {
     RudpPeer* peer = event.peer;
     const ngPeerConnectionId id = ngPeerConnectionId(peer->data);
-    ngPeerListStandIn* peers = PeerList();
-    ngPeerListStandIn::Connection* record = peers ? peers->GetConnection(id) : nullptr;
+    ngPeerList* peers = PeerList();
+    ngPeerConnection* record = ConnectionOf(peer);
     ngSystem* system = ngSystem::GetInstance();
+    const size_t slot = SlotOf(peer);
+    const RudpAddress dialled = slot < m_dialled.size() ? m_dialled[slot] : RudpAddress{};
+    if (slot < m_dialled.size())
+        m_dialled[slot] = RudpAddress{};
+    ngPeerNode* pending =
+        peers && !record && dialled.port != 0 ? peers->FindNodeByAddress(dialled) : nullptr;
     if (record)
     {
-        record->m_disconnectReason = event.data ? event.data : uint32_t(ngRudpReason_Unspecified);
-        ngPrintf("Disconnected peer connection [inPeerId %d outPeerId %d peerConnectionId %d] (reason=%d, address "
-                 "0x%08X:%d)\n",
-                 int(peer->incomingPeerID), int(peer->outgoingPeerID), int(id), int(event.data),
-                 unsigned(ntohl(peer->address.host)), int(peer->address.port));
+        if (ngPeerNode* node = peers->GetNode(record->m_peerNodeId))
+            node->m_disconnectReason = event.data ? event.data : uint32_t(ngRudpReason_Unspecified);
         if (system)
+        {
+            ngPrintf("Disconnected peer connection [inPeerId %d outPeerId %d peerConnectionId %d] (reason=%d, address "
+                     "0x%08X:%d)\n",
+                     int(peer->incomingPeerID), int(peer->outgoingPeerID), int(id), int(event.data),
+                     unsigned(ntohl(peer->address.host)), int(peer->address.port));
             system->OnPeerDisconnect(id);
-        peers->ClearConnection(id);
+        }
+        record->Reset();
+    }
+    else if (pending && pending->m_inUse && pending->m_directConnectRequested)
+    {
+        // A direct connection asked for failed: the earlier joiner asks for the other direction.
+        const ngPeerNode* self = peers->GetLocalNode();
+        if (self && self->m_joinOrder < pending->m_joinOrder)
+        {
+            ngPrintf("ngPeerConnection(host=%d): [peerNodeId %d] failed to connect directly to [peerNodeId %d] at "
+                     "%08x:%d. Requesting reciprocal connection.\n",
+                     0, int(peers->GetLocalNodeId()), int(pending->m_id), unsigned(ntohl(dialled.host)),
+                     int(dialled.port));
+            ngPeerDirectConnectRequest request;
+            request.m_peerNodeId = peers->GetLocalNodeId();
+            pending->Send(request);
+        }
+        pending->m_directConnectRequested = false;
     }
     else
         ngPrintf("Error: Received Disconnection from unknown local connection %08x:%d (%d)\n",
@@ -349,6 +391,20 @@ void ngRudpInterface::Disconnect()
     if (!m_host)
         return;
     ngPrintf("ngRudpInterface::Disconnect");
+    ngSystem* system = ngSystem::GetInstance();
+    ngPeerList* peers = PeerList();
+    if (system && peers && peers->GetLocalNodeId() != ngInvalidId)
+        system->AnnounceDisconnection(peers->GetLocalNodeId(), ngRudpReason_ThisSide);
+    rudp_host_flush(m_host);
+    // The streams of the connections to the players' machines go out before the goodbye.
+    const ngPlayerManager* players = system ? system->GetPlayerManager() : nullptr;
+    for (uint32_t i = 0; players && peers && i < uint32_t(ngPlayerManager::MaxPlayers); ++i)
+    {
+        const ngPlayer* player = players->GetPlayer(i);
+        const ngPeerNode* node = player && player->m_active ? peers->GetNode(player->m_peerNodeId) : nullptr;
+        if (node && node->m_route && node->m_route->IsInUse())
+            node->m_route->Flush();
+    }
     rudp_host_flush(m_host);
     for (size_t i = 0; i < m_host->peerCount; ++i)
     {
@@ -394,10 +450,11 @@ void ngRudpInterface::Update()
             continue;
         if (m_voiceReceiver)
             m_voiceReceiver->BeginReceiveVoice();
+        ngPeerConnection* connection = ConnectionOf(peer);
         rudpVoiceRecord record;
         while (rudp_peer_take_incoming_voice_record(peer, &record) == 1)
-            if (m_voiceReceiver)
-                m_voiceReceiver->ReceiveVoice(ngPeerConnectionId(peer->data), record);
+            if (connection)
+                connection->ReceiveVoice(record);
         if (m_voiceReceiver)
             m_voiceReceiver->EndReceiveVoice();
     }
@@ -421,6 +478,7 @@ void ngRudpInterface::Reset()
         return;
     rudp_host_reset(m_host);
     RudpSecureSessionWorker_DiscardResponses();
+    m_dialled.clear();
     for (size_t i = 0; i < m_host->peerCount; ++i)
         m_host->peers[i].data = ngInvalidId;
 }

@@ -39,6 +39,8 @@ constexpr uint32_t ngNATPrefixWord = 0xFFFFFFFFu;
 // The game version: 0x20090729, or the hexadecimal value of the option "networkVersion".
 uint32_t ngRudp_GetGameVersion();
 
+class ngPeerConnection;
+
 class ngNATTransportAdapter : public Ostrel::NATTransportAdapter
 {
 public:
@@ -119,6 +121,7 @@ public:
     void SetStarted(bool started) { m_started = started; }
     bool IsStarted() const { return m_started; }
     void SetVoiceReceiver(ngRudpVoiceReceiver* receiver) { m_voiceReceiver = receiver; }
+    ngRudpVoiceReceiver* GetVoiceReceiver() const { return m_voiceReceiver; }
 
     // The host's intercept: kit datagrams (the prefix and more) go to the NAT adapter.
     static int InterceptKitDatagram(RudpHost* host, const RudpAddress* from, const uint8_t* data, size_t length,
@@ -126,10 +129,17 @@ public:
 
 private:
     void DestroyHost();
-    ngPeerListStandIn* PeerList() const;
+    ngPeerList* PeerList() const;
+    // The connection record bound to the transport peer, null when none is.
+    ngPeerConnection* ConnectionOf(const RudpPeer* peer) const;
+    // The peer's index among the host's slots; SIZE_MAX for a peer of no slot of this host.
+    size_t SlotOf(const RudpPeer* peer) const;
 
     RudpHost* m_host = nullptr;
     bool m_started = false;
     ngNATTransportAdapter* m_natAdapter = nullptr;
     ngRudpVoiceReceiver* m_voiceReceiver = nullptr;
+    // The address each transport slot was asked to connect to (the transport clears the peer's own
+    // address when an attempt fails); port 0 when the slot was not dialled from here.
+    std::vector<RudpAddress> m_dialled;
 };

@@ -9,7 +9,7 @@ void ngRudpPeer::Reset()
 {
     m_transportPeer = nullptr;
     m_reserved32 = 0;
-    m_reserved8 = 0;
+    m_inUse = 0;
     m_timeoutControl = 0;
     std::memset(m_statistics, 0, sizeof(m_statistics));
     m_statisticsRate = 0.0f;

@@ -44,6 +44,8 @@ public:
 
     RudpPeer* GetTransportPeer() const { return m_transportPeer; }
     void SetTransportPeer(RudpPeer* peer) { m_transportPeer = peer; }
+    bool IsInUse() const { return m_inUse != 0; }
+    void SetInUse(bool inUse) { m_inUse = inUse ? 1 : 0; }
     bool HasTimeoutControl() const { return m_timeoutControl != 0; }
     void SetTimeoutControl(bool control) { m_timeoutControl = control ? 1 : 0; }
     float GetReenableCountdown() const { return m_reenableCountdown; }
@@ -55,7 +57,7 @@ public:
 private:
     RudpPeer* m_transportPeer;
     uint32_t m_reserved32;
-    uint8_t m_reserved8;
+    uint8_t m_inUse;  // the connection record is connected
     uint8_t m_timeoutControl;
     uint32_t m_statistics[StatisticsCounters];
     float m_statisticsRate;

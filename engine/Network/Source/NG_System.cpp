@@ -2,8 +2,12 @@
 
 #include "Memory/MEM_PoolTable.h"
 #include "NG_MarshallingRegistrar.h"
+#include "NG_PeerList.h"
+#include "NG_PeerRouteGraph.h"
+#include "NG_PlayerManager.h"
 #include "NG_Profiler.h"
 #include "NG_RudpInterface.h"
+#include "NG_TimeManager.h"
 #include "NG_TrafficStatistics.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -58,23 +62,23 @@ namespace
 {
 // The list outlives the network pools: its lines go to the pool current at program start.
 const int32_t s_lifecyclePool = mem_GetCurrentPool();
+}  // namespace
 
-void RecordLifecycle(const char* action, const std::string& name = "", const std::string& detail = "")
+void ngSystem::RecordLifecycle(const char* action, const std::string& name, const std::string& detail)
 {
     mem_PushPool(s_lifecyclePool);
     ngSystem::Lifecycle().push_back(action + name + detail);
     mem_PopPool();
 }
-}  // namespace
 
 ngStandIn::ngStandIn(const char* name, std::string detail) : m_name(name), m_pool(mem_GetCurrentPool())
 {
-    RecordLifecycle("create ", m_name, detail);
+    ngSystem::RecordLifecycle("create ", m_name, detail);
 }
 
 ngStandIn::~ngStandIn()
 {
-    RecordLifecycle("delete ", m_name);
+    ngSystem::RecordLifecycle("delete ", m_name);
 }
 
 void ngSystem::SetConnectivityHook(bool (*hook)())
@@ -192,12 +196,11 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
     m_services.clear();
     m_services.resize(Service_Count);
     m_services[Service_ObjectManager] = std::make_unique<ngStandIn>("object manager");
-    m_services[Service_PeerList] = std::make_unique<ngPeerListStandIn>(
-        "peer list", " " + std::to_string(m_maxPeers) + " " + std::to_string(m_maxDirectPeers));
-    m_services[Service_Time] = std::make_unique<ngTimeManagerStandIn>("time manager");
+    m_services[Service_PeerList] = std::make_unique<ngPeerList>(m_maxPeers, m_maxDirectPeers);
+    m_services[Service_Time] = std::make_unique<ngTimeManager>();
     m_services[Service_Accounts] = std::make_unique<ngStandIn>("user accounts");
-    m_services[Service_Players] = std::make_unique<ngStandIn>("player manager");
-    m_services[Service_RouteGraph] = std::make_unique<ngStandIn>("route graph");
+    m_services[Service_Players] = std::make_unique<ngPlayerManager>();
+    m_services[Service_RouteGraph] = std::make_unique<ngPeerRouteGraph>();
     m_services[Service_Transport] = std::make_unique<ngRudpInterface>();
     m_services[Service_SecureWorker] = std::make_unique<ngSecureSessionWorker>();
     if (params.voiceEnabled)
@@ -252,12 +255,22 @@ void ngSystem::Update()
                     }
                     m_profilerSeconds = 0.0f;
                 }
-                if (ngRudpInterface* transport = GetTransport())
-                {
+                ngRudpInterface* transport = GetTransport();
+                if (transport)
                     transport->ProcessSecureResponses();
+                if (ngTimeManager* time = GetTimeManager())
+                    time->Poll();
+                if (transport)
                     transport->Update();
+                if (ngPeerList* peers = GetPeerList())
+                    for (int32_t i = 0; i < peers->GetConnectionCount(); ++i)
+                    {
+                        ngPeerConnection* connection = peers->GetConnection(uint32_t(i));
+                        if (connection->IsInUse())
+                            connection->UpdateStep(elapsed);
+                    }
+                if (transport)
                     transport->Flush();
-                }
                 if (ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get())
                     registrar->AdvanceStatistics();
             }
@@ -309,65 +322,38 @@ int32_t ngSystem::Shutdown()
     return 0;
 }
 
-ngPeerListStandIn* ngSystem::GetPeerList() const
+namespace
 {
-    return m_services.size() == Service_Count ? static_cast<ngPeerListStandIn*>(m_services[Service_PeerList].get())
-                                              : nullptr;
+template <class Service>
+Service* ServiceAt(const std::vector<std::unique_ptr<ngStandIn>>& services, size_t index)
+{
+    return services.size() == Service_Count ? static_cast<Service*>(services[index].get()) : nullptr;
+}
+}  // namespace
+
+ngPeerList* ngSystem::GetPeerList() const
+{
+    return ServiceAt<ngPeerList>(m_services, Service_PeerList);
 }
 
 ngRudpInterface* ngSystem::GetTransport() const
 {
-    return m_services.size() == Service_Count ? static_cast<ngRudpInterface*>(m_services[Service_Transport].get())
-                                              : nullptr;
+    return ServiceAt<ngRudpInterface>(m_services, Service_Transport);
 }
 
-ngTimeManagerStandIn* ngSystem::GetTimeManager() const
+ngTimeManager* ngSystem::GetTimeManager() const
 {
-    return m_services.size() == Service_Count ? static_cast<ngTimeManagerStandIn*>(m_services[Service_Time].get())
-                                              : nullptr;
+    return ServiceAt<ngTimeManager>(m_services, Service_Time);
 }
 
-void ngPeerListStandIn::Reset()
+ngPlayerManager* ngSystem::GetPlayerManager() const
 {
-    RecordLifecycle("reset ", GetName());
-    m_localNode = ngInvalidId;
-    for (Node& node : m_nodes)
-        node = Node();
-    for (Connection& connection : m_connections)
-        connection = Connection();
+    return ServiceAt<ngPlayerManager>(m_services, Service_Players);
 }
 
-ngPeerConnectionId ngPeerListStandIn::TakeConnectionId()
+ngPeerRouteGraph* ngSystem::GetRouteGraph() const
 {
-    for (int32_t i = 0; i < ngMaxPeers; ++i)
-        if (!m_connections[i].m_inUse)
-        {
-            m_connections[i] = Connection();
-            m_connections[i].m_inUse = true;
-            return ngPeerConnectionId(i);
-        }
-    return ngInvalidId;
-}
-
-ngPeerListStandIn::Connection* ngPeerListStandIn::GetConnection(ngPeerConnectionId id)
-{
-    return id < ngMaxPeers && m_connections[id].m_inUse ? &m_connections[id] : nullptr;
-}
-
-void ngPeerListStandIn::ClearConnection(ngPeerConnectionId id)
-{
-    if (id < ngMaxPeers)
-        m_connections[id] = Connection();
-}
-
-void ngSystem::OnPeerConnect(ngPeerConnectionId)
-{
-    ++m_peerConnects;
-}
-
-void ngSystem::OnPeerDisconnect(ngPeerConnectionId)
-{
-    ++m_peerDisconnects;
+    return ServiceAt<ngPeerRouteGraph>(m_services, Service_RouteGraph);
 }
 
 void ngSystem::Reset()
@@ -383,12 +369,14 @@ void ngSystem::Reset()
         RecordLifecycle("reset transport interface");
         GetTransport()->Reset();
         RecordLifecycle("clear player manager");
+        GetPlayerManager()->Clear();
         RecordLifecycle("reset time manager");
+        GetTimeManager()->Reset();
         GetPeerList()->Reset();
     }
     m_isHost = false;
-    if (ngTimeManagerStandIn* time = GetTimeManager())
-        time->m_hostRole = false;
+    if (ngTimeManager* time = GetTimeManager())
+        time->SetHostRole(false);
     m_joinCounter = 0;
     PopPool(m_networkPool);
 }
@@ -397,15 +385,16 @@ void ngSystem::SetHost(bool host)
 {
     PushPool(m_networkPool);
     m_isHost = host;
-    if (ngTimeManagerStandIn* time = GetTimeManager())
-        time->m_hostRole = host;
-    ngPeerListStandIn* peers = GetPeerList();
-    if (host && peers)
+    if (ngTimeManager* time = GetTimeManager())
+        time->SetHostRole(host);
+    ngPeerList* peers = GetPeerList();
+    if (host && peers && peers->GetNodeCount() > 0)
     {
-        peers->m_localNode = 0;
-        peers->m_nodes[0].m_inUse = true;
-        peers->m_nodes[0].m_disconnectReason = 0;
-        peers->m_nodes[0].m_id = 0;
+        peers->SetLocalNodeId(0);
+        ngPeerNode* node = peers->GetNode(0);
+        node->m_inUse = true;
+        node->m_disconnectReason = 0;
+        node->m_id = 0;
     }
     PopPool(m_networkPool);
 }

@@ -3,9 +3,8 @@
 // network game. It creates the network singletons in one order and deletes them in another,
 // holds the session's facts and runs the network update at a bounded rate.
 //
-// The services of later parts (object manager, peer list, time, accounts, players, route graph,
-// transport, secure-session worker, lobbies, voice) are least stand-ins here: they record their
-// creation and deletion in the lifecycle list.
+// Every service records its creation and deletion in the lifecycle list; those not built yet
+// (object manager, accounts, lobbies, voice) are least stand-ins that only do that.
 
 #include "NG_ErrorManager.h"
 #include "NG_Types.h"
@@ -25,7 +24,7 @@ struct ngSystemStartParams
     void* soundOutputHandle = nullptr;
 };
 
-// A service not built yet: it only records that it was made and deleted.
+// A network service's record in the lifecycle list (a service not built yet is only that).
 class ngStandIn
 {
 public:
@@ -49,6 +48,9 @@ public:
     using ngStandIn::ngStandIn;
     void OnNetworkLost() { ++m_networkLost; }
     int32_t GetNetworkLostCount() const { return m_networkLost; }
+    // A peer node left (its peer-disconnect operation).
+    void OnPeerDisconnect(ngPeerNodeId node) { m_peersLeft.push_back(node); }
+    std::vector<ngPeerNodeId> m_peersLeft;
     // Whether the player management takes new peers, and whether the lobby is connecting or
     // retrieving game information (then it takes them anyway).
     bool m_takesNewPeers = true;
@@ -59,44 +61,10 @@ private:
     int32_t m_networkLost = 0;
 };
 
-// The peer list's least form: the local node and the in-use, reason and id of each node record.
-class ngPeerListStandIn : public ngStandIn
-{
-public:
-    struct Node
-    {
-        bool m_inUse = false;
-        int32_t m_disconnectReason = 0;
-        ngPeerNodeId m_id = ngInvalidId;
-    };
-    // A peer connection record: its transport peer and what its stream receive was handed.
-    struct Connection
-    {
-        bool m_inUse = false;
-        bool m_connected = false;
-        RudpPeer* m_transportPeer = nullptr;
-        uint32_t m_disconnectReason = 0;
-        std::vector<std::pair<uint8_t, std::vector<uint8_t>>> m_received;
-    };
-    using ngStandIn::ngStandIn;
-    void Reset();
-    // The first free connection record, marked in use; ngInvalidId when none is free.
-    ngPeerConnectionId TakeConnectionId();
-    Connection* GetConnection(ngPeerConnectionId id);
-    void ClearConnection(ngPeerConnectionId id);
-    ngPeerNodeId m_localNode = ngInvalidId;
-    Node m_nodes[ngMaxPeers];
-    Connection m_connections[ngMaxPeers];
-};
-
-// The network clock's least form: the host role it was told last.
-class ngTimeManagerStandIn : public ngStandIn
-{
-public:
-    using ngStandIn::ngStandIn;
-    bool m_hostRole = false;
-};
-
+class ngPeerList;
+class ngTimeManager;
+class ngPlayerManager;
+class ngPeerRouteGraph;
 class ngRudpInterface;
 class ngProfilerBuffer;
 class ngProfilerQueue;
@@ -125,9 +93,16 @@ public:
     void Reset();
     // The host becomes peer node 0.
     void SetHost(bool host);
-    // A peer connection was made or ended (the peer mesh's handling comes later; counted here).
+    // The peer mesh: a connection the transport bound, or lost (or that is being dropped).
     void OnPeerConnect(ngPeerConnectionId connection);
     void OnPeerDisconnect(ngPeerConnectionId connection);
+    // Cleans up a node: the delegate told, its time peer removed, the record cleared.
+    void OnPeerNodeDisconnect(ngPeerNodeId node);
+    // Tells every other node that the node left.
+    void AnnounceDisconnection(ngPeerNodeId node, uint32_t reason);
+    void DisconnectAll();
+    // The active lobby hears that a node left.
+    void NotifyLobbyPeerDisconnected(ngPeerNodeId node);
     int32_t GetPeerConnects() const { return m_peerConnects; }
     int32_t GetPeerDisconnects() const { return m_peerDisconnects; }
     bool IsOnlineLobbyActive() const { return m_activeLobby && m_activeLobby == m_onlineLobby.get(); }
@@ -144,9 +119,11 @@ public:
     ngLobbyStandIn* GetActiveLobby() const { return m_activeLobby; }
     int32_t GetDisconnectCount() const { return m_disconnects; }
 
-    ngPeerListStandIn* GetPeerList() const;
+    ngPeerList* GetPeerList() const;
     ngRudpInterface* GetTransport() const;
-    ngTimeManagerStandIn* GetTimeManager() const;
+    ngTimeManager* GetTimeManager() const;
+    ngPlayerManager* GetPlayerManager() const;
+    ngPeerRouteGraph* GetRouteGraph() const;
     int32_t GetJoinCounter() const { return m_joinCounter; }
     float GetSessionStartTime() const { return m_sessionStartTime; }
     ngStandIn* GetPropertyManager() const { return m_propertyManager.get(); }
@@ -167,8 +144,11 @@ public:
     static void SetConnectivityHook(bool (*hook)());
     // "create <name>" and "delete <name>" lines of the stand-ins, in order.
     static std::vector<std::string>& Lifecycle();
+    static void RecordLifecycle(const char* action, const std::string& name = "", const std::string& detail = "");
 
 private:
+    void AdmitPeer(ngPeerConnectionId connection);
+    void MatchClientPeer(ngPeerConnectionId connection);
     void PushPool(int32_t pool) const;
     void PopPool(int32_t pool) const;
 

@@ -12,7 +12,6 @@ namespace
 constexpr size_t kTraceSize = 2048;
 // Fixed buffers: the last line outlives whatever pools were current when it was written.
 char g_lastTraceLine[kTraceSize] = "";
-float g_networkTime = 0.0f;
 }  // namespace
 
 void ngPrintf(const char* format, ...)
@@ -35,14 +34,4 @@ const char* ngTrace_GetLastLine()
 void ngTrace_Clear()
 {
     g_lastTraceLine[0] = '\0';
-}
-
-float ngTimeManager::GetNetworkTime()
-{
-    return g_networkTime;
-}
-
-void ngTimeManager::SetNetworkTime(float seconds)
-{
-    g_networkTime = seconds;
 }

@@ -105,6 +105,13 @@ int rudp_impair_parse(const char* text, rudpImpairSettings* settings)
             ok = ParseCount(value, &parsed.jitter);
         else if (key == "seed")
             ok = ParseCount(value, &parsed.seed);
+        else if (key == "dropport")
+        {
+            uint32_t port = 0;
+            ok = ParseCount(value, &port) && port > 0 && port <= 0xFFFF && parsed.dropPortCount < 4;
+            if (ok)
+                parsed.dropPorts[parsed.dropPortCount++] = uint16_t(port);
+        }
         if (!ok)
             return -1;
     }
@@ -146,7 +153,7 @@ int rudp_impair_from_command_line()
     rudpImpairSettings settings;
     if (rudp_impair_parse(value, &settings) != 0)
     {
-        crLog_Error("-netImpair: cannot read \"%s\" (loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N)\n",
+        crLog_Error("-netImpair: cannot read \"%s\" (loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N,dropport=PORT)\n",
                     value ? value : "");
         return -1;
     }
@@ -188,7 +195,10 @@ int rudp_impair_send(rudpSocket socket, const rudpAddress* address, const rudpBu
         const uint32_t jitter = Upto(state.generator, s.jitter);
         const uint32_t extra = Upto(state.generator, s.delay / 2 + 20) + 1;
         const uint32_t now = rudp_time_get();
-        if (lost)
+        bool cut = false;
+        for (uint32_t i = 0; i < s.dropPortCount; ++i)
+            cut = cut || s.dropPorts[i] == address->port;
+        if (lost || cut)
             ++state.counters.dropped;
         else
         {

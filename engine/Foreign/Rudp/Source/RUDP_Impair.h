@@ -1,8 +1,8 @@
 #pragma once
 // A seeded impairment layer for tests under the datagram sends: loss, delay with jitter,
 // duplicates and reordering on the transport clock. Set by the development option
-// "-netImpair loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N" (probabilities 0..1); refused in
-// retail runs. Datagrams held back go out when a later send or receive finds them due.
+// "-netImpair loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N,dropport=PORT" (probabilities 0..1;
+// dropport, up to four times, loses every datagram to that port); refused in retail runs. Datagrams held back go out when a later send or receive finds them due.
 
 #include "RUDP_Socket.h"
 
@@ -17,6 +17,9 @@ struct rudpImpairSettings
     double duplicate = 0.0;
     double reorder = 0.0;
     uint32_t seed = 1;
+    // Destination ports whose datagrams are all lost.
+    uint16_t dropPorts[4] = {};
+    uint32_t dropPortCount = 0;
 };
 
 struct rudpImpairCounters

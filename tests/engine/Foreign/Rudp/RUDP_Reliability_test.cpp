@@ -282,17 +282,21 @@ TEST(RudpImpairment, SettingsFromText)
         const char* text;
         int result;
         double loss;
-        uint32_t delay, jitter, seed;
+        uint32_t delay, jitter, seed, dropPorts;
     } cases[] = {
-        {"loss=0.1,delay=200,jitter=20,dup=0.05,reorder=0.05,seed=7", 0, 0.1, 200, 20, 7},
-        {"delay=5", 0, 0.0, 5, 0, 1},
-        {"", 0, 0.0, 0, 0, 1},
-        {"loss=1.5", -1, 0, 0, 0, 0},
-        {"loss=-0.1", -1, 0, 0, 0, 0},
-        {"delay=-3", -1, 0, 0, 0, 0},
-        {"delay=abc", -1, 0, 0, 0, 0},
-        {"speed=3", -1, 0, 0, 0, 0},
-        {"loss", -1, 0, 0, 0, 0},
+        {"loss=0.1,delay=200,jitter=20,dup=0.05,reorder=0.05,seed=7", 0, 0.1, 200, 20, 7, 0},
+        {"delay=5", 0, 0.0, 5, 0, 1, 0},
+        {"", 0, 0.0, 0, 0, 1, 0},
+        {"dropport=1302,dropport=1303", 0, 0.0, 0, 0, 1, 2},
+        {"dropport=0", -1, 0, 0, 0, 0, 0},
+        {"dropport=65536", -1, 0, 0, 0, 0, 0},
+        {"dropport=1,dropport=2,dropport=3,dropport=4,dropport=5", -1, 0, 0, 0, 0, 0},
+        {"loss=1.5", -1, 0, 0, 0, 0, 0},
+        {"loss=-0.1", -1, 0, 0, 0, 0, 0},
+        {"delay=-3", -1, 0, 0, 0, 0, 0},
+        {"delay=abc", -1, 0, 0, 0, 0, 0},
+        {"speed=3", -1, 0, 0, 0, 0, 0},
+        {"loss", -1, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -305,6 +309,7 @@ TEST(RudpImpairment, SettingsFromText)
             EXPECT_EQ(settings.delay, c.delay);
             EXPECT_EQ(settings.jitter, c.jitter);
             EXPECT_EQ(settings.seed, c.seed);
+            EXPECT_EQ(settings.dropPortCount, c.dropPorts);
         }
     }
 }

@@ -2,7 +2,9 @@
 // refused, packets and disconnects handed on, the secure handshake's pump, and the kit's datagrams
 // split off the shared socket by the NAT adapter.
 
+#include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_PeerList.h"
 #include "Network/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TrafficStatistics.h"
@@ -16,6 +18,37 @@
 
 namespace
 {
+std::vector<std::pair<uint32_t, ngPeerConnectionId>> s_interfaceReceived;
+
+class InterfaceTestChunk : public ngDataChunk
+{
+    NG_DECLARE_CHUNK(InterfaceTestChunk)
+    bool OnReceive(ngPeerConnectionId connection) override
+    {
+        s_interfaceReceived.emplace_back(m_value, connection);
+        return true;
+    }
+    void Serialise(ngChunkWriter& writer) const override { writer.WriteValue(m_value, 1000); }
+    void Deserialise(ngChunkReader& reader) override { m_value = reader.ReadValue(1000); }
+    uint32_t m_value = 0;
+};
+}  // namespace
+
+NG_DEFINE_CHUNK(InterfaceTestChunk)
+
+namespace
+{
+// One reliable stream holding the chunk.
+std::vector<uint8_t> ChunkPacket(uint32_t value)
+{
+    InterfaceTestChunk chunk;
+    chunk.m_value = value;
+    ngRangeCoderOutput out;
+    ngChunkStream_Write(out, 0, chunk, {});
+    ngChunkStream_Finish(out);
+    return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetSize());
+}
+
 class ngRudpInterfaceTest : public rudptest::HostFixture
 {
 protected:
@@ -179,43 +212,48 @@ TEST_F(ngRudpInterfaceTest, ConnectionsBecomePeerConnectionsThatReceiveAndEnd)
     ASSERT_NE(remote, nullptr);
     Pump(transport, {b}, 100);
     ASSERT_EQ(remote->state, RUDP_PEER_STATE_CONNECTED);
-    ngPeerListStandIn* peers = m_system->GetPeerList();
-    ngPeerListStandIn::Connection* record = peers->GetConnection(0);
+    ngPeerList* peers = m_system->GetPeerList();
+    ngPeerConnection* record = peers->GetConnection(0);
     ASSERT_NE(record, nullptr);
-    EXPECT_TRUE(record->m_connected);
-    ASSERT_NE(record->m_transportPeer, nullptr);
-    EXPECT_EQ(record->m_transportPeer->data, 0u);
+    EXPECT_TRUE(record->IsInUse());
+    EXPECT_EQ(record->m_peerConnectionId, 0);
+    ASSERT_NE(record->GetLink().GetTransportPeer(), nullptr);
+    EXPECT_EQ(record->GetLink().GetTransportPeer()->data, 0u);
     EXPECT_EQ(m_system->GetPeerConnects(), 1);
     EXPECT_EQ(transport->GetActiveConnectionCount(), 1);
     EXPECT_EQ(transport->GetConnectedCount(), 1);
 
-    const uint8_t bytes[] = {7, 8, 9};
-    ASSERT_EQ(rudp_peer_send(remote, 1, rudp_packet_create(bytes, sizeof(bytes), RUDP_PACKET_FLAG_RELIABLE)), 0);
+    // Packets reach the connection's decoder: the chunk's receive runs with the connection's id.
+    s_interfaceReceived.clear();
+    const std::vector<uint8_t> packet = ChunkPacket(321);
+    ASSERT_EQ(rudp_peer_send(remote, 1, rudp_packet_create(packet.data(), packet.size(), RUDP_PACKET_FLAG_RELIABLE)),
+              0);
     Pump(transport, {b}, 50);
-    ASSERT_EQ(record->m_received.size(), 1u);
-    EXPECT_EQ(record->m_received[0].first, 1);
-    EXPECT_EQ(record->m_received[0].second, std::vector<uint8_t>(bytes, bytes + 3));
+    ASSERT_EQ(s_interfaceReceived.size(), 1u);
+    EXPECT_EQ(s_interfaceReceived[0], (std::pair<uint32_t, ngPeerConnectionId>(321, 0)));
+    EXPECT_EQ(record->GetLink().GetStatistics()[ngPeerConnection::Stat_ReceivedTotal], packet.size());
 
     // A packet of a slot whose record was cleared is logged and dropped.
-    RudpPeer* slot = record->m_transportPeer;
-    peers->ClearConnection(0);
+    RudpPeer* slot = record->GetLink().GetTransportPeer();
+    record->Reset();
     {
         twLogCapture capture;
-        ASSERT_EQ(rudp_peer_send(remote, 1, rudp_packet_create(bytes, 1, RUDP_PACKET_FLAG_RELIABLE)), 0);
+        ASSERT_EQ(rudp_peer_send(remote, 1, rudp_packet_create(packet.data(), packet.size(), RUDP_PACKET_FLAG_RELIABLE)),
+                  0);
         Pump(transport, {b}, 50);
         EXPECT_NE(capture.Text().find("Received Packet from peer node ID 0 that isn't connected"), std::string::npos);
-        EXPECT_EQ(peers->GetConnection(0), nullptr);
+        EXPECT_EQ(s_interfaceReceived.size(), 1u);
     }
     // Put back, then the remote ends the connection: the record is cleared with the reason.
-    record = &peers->m_connections[0];
-    record->m_inUse = true;
-    record->m_connected = true;
-    record->m_transportPeer = slot;
+    record->m_peerConnectionId = 0;
+    record->GetLink().SetTransportPeer(slot);
+    record->SetInUse(true);
     rudp_peer_disconnect(remote, 0);
     twLogCapture capture;
     Pump(transport, {b}, 200);
     EXPECT_EQ(m_system->GetPeerDisconnects(), 1);
-    EXPECT_EQ(peers->GetConnection(0), nullptr);
+    EXPECT_EQ(record->GetLink().GetTransportPeer(), nullptr);
+    EXPECT_FALSE(record->IsInUse());
     EXPECT_EQ(slot->data, uint32_t(ngInvalidId));
     EXPECT_EQ(transport->GetActiveConnectionCount(), 0);
     EXPECT_NE(capture.Text().find("Disconnected peer connection [inPeerId 0 "), std::string::npos) << capture.Text();
@@ -242,9 +280,10 @@ TEST_F(ngRudpInterfaceTest, ConnectionsThatCannotBePlacedAreRefusedAtOnce)
         ASSERT_NE(lobby, nullptr);
         lobby->m_takesNewPeers = c.takesPeers;
         lobby->m_connecting = c.connecting;
+        static RudpPeer elsewhere;  // bound to every record: none is free
         if (c.recordsFull)
-            for (auto& record : m_system->GetPeerList()->m_connections)
-                record.m_inUse = true;
+            for (int32_t i = 0; i < m_system->GetPeerList()->GetConnectionCount(); ++i)
+                m_system->GetPeerList()->GetConnection(uint32_t(i))->GetLink().SetTransportPeer(&elsewhere);
         RudpHost* b = MakeHost();
         RudpAddress address = TransportAddress(transport);
         RudpPeer* remote = rudp_host_connect(b, &address, 2);
@@ -262,14 +301,14 @@ TEST_F(ngRudpInterfaceTest, AnOutgoingConnectionKeepsItsRecordAndAVersionMismatc
     RudpHost* b = MakeHost();
     // The peer mesh puts the connecting transport peer into the record it chose.
     ASSERT_EQ(transport->ConnectToAddress(AddressOf(b)), ngRudpStatus_InProgress);
-    ngPeerListStandIn* peers = m_system->GetPeerList();
-    ngPeerListStandIn::Connection& chosen = peers->m_connections[5];
-    chosen.m_inUse = true;
-    chosen.m_transportPeer = &transport->GetHost()->peers[0];
+    ngPeerList* peers = m_system->GetPeerList();
+    ngPeerConnection& chosen = *peers->GetConnection(5);
+    chosen.GetLink().SetTransportPeer(&transport->GetHost()->peers[0]);
     Pump(transport, {b}, 100);
-    EXPECT_TRUE(chosen.m_connected);
+    EXPECT_TRUE(chosen.IsInUse());
+    EXPECT_EQ(chosen.m_peerConnectionId, 5);
     EXPECT_EQ(transport->GetHost()->peers[0].data, 5u);
-    EXPECT_EQ(peers->GetConnection(0), nullptr);
+    EXPECT_EQ(peers->GetConnection(0)->GetLink().GetTransportPeer(), nullptr);
 
     // Joining a game of another version: the disconnect with reason 106 becomes a user-visible error.
     struct Shown : ngErrorListener
@@ -303,13 +342,13 @@ TEST_F(ngRudpInterfaceTest, SecureConnectionsCompleteThroughTheWorkersAnswers)
     ASSERT_TRUE(RudpSecureSessionWorker_IsRunning());
     ASSERT_TRUE(transport->GetHost()->secure);
     RudpHost* b = MakeHost(4, RUDP_GAME_VERSION, 1);
-    ngPeerListStandIn* peers = m_system->GetPeerList();
+    ngPeerList* peers = m_system->GetPeerList();
     ASSERT_EQ(transport->ConnectToAddress(AddressOf(b)), ngRudpStatus_InProgress);
     std::vector<rudptest::Event> events = Pump(transport, {b}, 200);
     EXPECT_EQ(Count(events, b, RUDP_EVENT_TYPE_CONNECT), 1u);
-    ngPeerListStandIn::Connection* record = peers->GetConnection(0);
+    ngPeerConnection* record = peers->GetConnection(0);
     ASSERT_NE(record, nullptr);
-    EXPECT_TRUE(record->m_connected);
+    EXPECT_TRUE(record->IsInUse());
     EXPECT_EQ(transport->GetHost()->peers[0].state, RUDP_PEER_STATE_CONNECTED);
     EXPECT_EQ(m_system->GetPeerConnects(), 1);
 }

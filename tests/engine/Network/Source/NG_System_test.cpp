@@ -4,7 +4,9 @@
 #include "Memory/MEM_PoolTable.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_Profiler.h"
+#include "Network/NG_PeerList.h"
 #include "Network/NG_System.h"
+#include "Network/NG_TimeManager.h"
 #include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -224,10 +226,10 @@ TEST_F(ngSystemTest, HostResetAndPeerNodeDelegates)
     system.SetHost(true);
     ASSERT_NE(system.GetPeerList(), nullptr);
     EXPECT_TRUE(system.IsHost());
-    EXPECT_TRUE(system.GetTimeManager()->m_hostRole);
-    EXPECT_EQ(system.GetPeerList()->m_localNode, 0);
-    EXPECT_TRUE(system.GetPeerList()->m_nodes[0].m_inUse);
-    EXPECT_EQ(system.GetPeerList()->m_nodes[0].m_id, 0);
+    EXPECT_EQ(system.GetTimeManager()->GetStratum(), 0);
+    EXPECT_EQ(system.GetPeerList()->GetLocalNodeId(), 0);
+    EXPECT_TRUE(system.GetPeerList()->GetNode(0)->m_inUse);
+    EXPECT_EQ(system.GetPeerList()->GetNode(0)->m_id, 0);
 
     // Reset: the session ends in the set order, the layer stays.
     s_systemNow += 5.0f;
@@ -238,9 +240,9 @@ TEST_F(ngSystemTest, HostResetAndPeerNodeDelegates)
     EXPECT_EQ(ngSystem::Lifecycle(), expected);
     EXPECT_FLOAT_EQ(system.GetSessionStartTime(), s_systemNow);  // was host
     EXPECT_FALSE(system.IsHost());
-    EXPECT_FALSE(system.GetTimeManager()->m_hostRole);
-    EXPECT_EQ(system.GetPeerList()->m_localNode, ngInvalidId);
-    EXPECT_FALSE(system.GetPeerList()->m_nodes[0].m_inUse);
+    EXPECT_EQ(system.GetTimeManager()->GetStratum(), ngInvalidId);
+    EXPECT_EQ(system.GetPeerList()->GetLocalNodeId(), ngInvalidId);
+    EXPECT_FALSE(system.GetPeerList()->GetNode(0)->m_inUse);
     EXPECT_EQ(system.GetJoinCounter(), 0);
     EXPECT_TRUE(system.IsStarted());
     // A client's reset keeps the session's start time.

@@ -1,0 +1,2 @@
+# The route graph and peer list live in the network layer.
+target_link_libraries(${name} PRIVATE tw_network)

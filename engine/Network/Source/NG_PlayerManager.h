@@ -1,0 +1,79 @@
+#pragma once
+// The session's network players, indexed by player index (0 to 15), and which of them belong to
+// this machine's four local controller slots.
+
+#include "NG_System.h"
+#include "NG_Types.h"
+#include "Utility/CR_Singleton.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A player's session property values. Least form until session properties exist: one value per
+// definition, with the definitions' defaults set by their owner.
+struct ngPlayerProperty
+{
+    int32_t m_value = 0;
+    bool m_changed = false;
+};
+
+class ngPlayer
+{
+public:
+    static constexpr int32_t NoLocalIndex = 4;
+
+    ngPlayer();
+    // Every field and the property values back to the reset state.
+    void Reset();
+
+    // The property definitions' defaults (the property manager's, when it exists).
+    static void SetPropertyDefaults(std::vector<int32_t> defaults);
+    static const std::vector<int32_t>& GetPropertyDefaults();
+
+    std::vector<ngPlayerProperty> m_properties;
+    ngPlayerIndex m_playerIndex = ngInvalidId;
+    bool m_active = false;
+    int32_t m_localIndex = NoLocalIndex;
+    uint64_t m_uniqueId = 0xFFFFFFFFu;
+    ngPeerNodeId m_peerNodeId = ngInvalidId;
+    bool m_ready = false;
+    bool m_isPrivate = false;
+    uint32_t m_joinKey = 0;
+    std::string m_name;
+};
+
+class ngPlayerManager : public ngStandIn, public crSingleton<ngPlayerManager>
+{
+public:
+    static constexpr int32_t MaxLocalPlayers = 4;
+    static constexpr int32_t MaxPlayers = 16;
+
+    ngPlayerManager();
+    ~ngPlayerManager() override;
+
+    // A new active player in the first null or inactive entry (or a new one at the end); its index.
+    ngPlayerIndex AddPlayer(int32_t localIndex, uint64_t uniqueId, ngPeerNodeId node, const std::string& name);
+    // Stores a copy under the record's index (growing the entries); false above 15.
+    bool SetPlayer(const ngPlayer& record);
+    void SetLocalPlayer(ngPlayerIndex index, int32_t localSlot);
+    ngPlayer* GetLocalPlayer(int32_t localSlot) const;
+    ngPlayerIndex GetLocalPlayerIndex(int32_t localSlot) const;
+    bool IsLocalPlayer(ngPlayerIndex index) const;
+    ngPlayer* FindPlayerByNode(ngPeerNodeId node) const;
+    void RecountActivePlayers();
+    static void ClearChangedFlags(ngPlayer& player);
+    void Clear();
+
+    ngPlayer* GetPlayer(uint32_t index) const { return index < m_players.size() ? m_players[index].get() : nullptr; }
+    size_t GetPlayerCount() const { return m_players.size(); }
+    uint8_t GetActivePlayerCount() const { return m_activePlayerCount; }
+    int32_t GetMaxLocalPlayers() const { return m_maxLocalPlayers; }
+
+private:
+    std::vector<std::unique_ptr<ngPlayer>> m_players;
+    uint8_t m_activePlayerCount = 0;
+    int32_t m_maxLocalPlayers = MaxLocalPlayers;
+    ngPlayer* m_localPlayers[MaxLocalPlayers] = {};
+};

@@ -1,0 +1,2 @@
+# The peer mesh and its messages live in the network layer.
+target_link_libraries(${name} PRIVATE tw_network)

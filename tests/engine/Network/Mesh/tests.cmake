@@ -1,0 +1,10 @@
+# The mesh tests run one driver process per machine of a session on 127.0.0.1.
+if(NOT TARGET ng_mesh_driver)
+  add_executable(ng_mesh_driver ${d}/../MeshDriver/NG_MeshDriver.cpp)
+  target_link_libraries(ng_mesh_driver PRIVATE tw_network)
+  tw_link_engine(ng_mesh_driver)
+endif()
+add_dependencies(${name} ng_mesh_driver)
+target_compile_definitions(${name} PRIVATE NG_MESH_DRIVER="$<TARGET_FILE:ng_mesh_driver>")
+set(TW_TEST_LABELS net)
+set(TW_TEST_TIMEOUT 120)

@@ -1,0 +1,273 @@
+// One machine of a test session: a network stack on 127.0.0.1 that hosts or joins, sends a probe
+// chunk to every other node once a second, and writes what it saw to a report file when it ends.
+//
+//   ng_mesh_driver --port P [--join HOSTPORT] [--join-at S] [--seconds S] [--leave-at S]
+//                  [--drop PORT]... [--drop-at S] [--route-via-host] [--report-at S] --report FILE
+//
+// The report is written at --report-at (6 s before the end unless given), while the machines
+// that end at about the same time are all still there (their clocks start a little apart).
+//
+// The transport clock is held and moved on by the real time that passes, times four, so that
+// the transport's timeouts run four times faster than on a real network.
+
+#include "Network/NG_ChunkStream.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_PeerList.h"
+#include "Network/NG_RudpInterface.h"
+#include "Network/NG_System.h"
+#include "Network/NG_TimeManager.h"
+#include "RUDP_Host.h"
+#include "RUDP_Impair.h"
+#include "SY_Thread.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
+#include "Utility/EN_Environment.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kSpeed = 4;
+
+// Probes received from each node.
+uint32_t s_probes[ngMaxPeers] = {};
+
+class ngMeshProbe : public ngDataChunk
+{
+    NG_DECLARE_CHUNK(ngMeshProbe)
+    bool OnReceive(ngPeerConnectionId) override
+    {
+        if (m_source < ngMaxPeers)
+            ++s_probes[m_source];
+        return true;
+    }
+    void Serialise(ngChunkWriter& writer) const override { writer.WriteValue(m_source, 16); }
+    void Deserialise(ngChunkReader& reader) override { m_source = reader.ReadValue(16); }
+    uint32_t m_source = 16;
+};
+
+struct Options
+{
+    uint16_t port = 0;
+    uint16_t join = 0;
+    double joinAt = 0.0;
+    double seconds = 20.0;
+    double leaveAt = -1.0;
+    std::vector<uint16_t> drops;
+    double dropAt = 0.0;
+    double reportAt = -1.0;
+    bool routeViaHost = false;
+    std::string report;
+};
+
+std::vector<ngPeerNodeId> s_connected;
+std::vector<ngPeerNodeId> s_disconnected;
+Options s_options;
+int s_argc = 0;
+char** s_argv = nullptr;
+
+double TransportSeconds()
+{
+    return double(rudp_time_get()) / 1000.0;
+}
+
+bool Parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string key = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (key == "--route-via-host")
+        {
+            options.routeViaHost = true;
+            continue;
+        }
+        if (!value)
+            return false;
+        ++i;
+        if (key == "--port")
+            options.port = uint16_t(std::atoi(value));
+        else if (key == "--join")
+            options.join = uint16_t(std::atoi(value));
+        else if (key == "--join-at")
+            options.joinAt = std::atof(value);
+        else if (key == "--seconds")
+            options.seconds = std::atof(value);
+        else if (key == "--leave-at")
+            options.leaveAt = std::atof(value);
+        else if (key == "--drop")
+            options.drops.push_back(uint16_t(std::atoi(value)));
+        else if (key == "--drop-at")
+            options.dropAt = std::atof(value);
+        else if (key == "--report")
+            options.report = value;
+        else if (key == "--report-at")
+            options.reportAt = std::atof(value);
+        else
+            return false;
+    }
+    if (options.reportAt < 0.0)
+        options.reportAt = options.seconds - 6.0;
+    return options.port != 0 && !options.report.empty();
+}
+
+void WriteReport(ngSystem& system)
+{
+    FILE* file = std::fopen(s_options.report.c_str(), "w");
+    if (!file)
+        return;
+    ngPeerList* peers = system.GetPeerList();
+    const ngPeerNodeId local = peers->GetLocalNodeId();
+    const ngPeerNode* self = peers->GetLocalNode();
+    std::fprintf(file, "node %d\njoin %u\n", int(local), self ? self->m_joinOrder : 0u);
+    for (int32_t i = 0; i < peers->GetNodeCount(); ++i)
+    {
+        const ngPeerNode& node = *peers->GetNode(uint32_t(i));
+        if (!node.m_inUse || i == local)
+            continue;
+        const bool direct = node.m_route && node.m_route->m_peerNodeId == node.m_id;
+        std::fprintf(file, "peer %d %s join %u reason %u probes %u\n", i,
+                     node.m_route ? (direct ? "direct" : "via-host") : "none", node.m_joinOrder,
+                     node.m_disconnectReason, s_probes[i]);
+    }
+    for (int32_t i = 0; i < ngMaxPeers; ++i)
+        if (s_probes[i] && !(peers->GetNode(uint32_t(i)) && peers->GetNode(uint32_t(i))->m_inUse))
+            std::fprintf(file, "gone %d probes %u reason %u\n", i, s_probes[i],
+                         peers->GetNode(uint32_t(i)) ? peers->GetNode(uint32_t(i))->m_disconnectReason : 0u);
+    std::fprintf(file, "connected");
+    for (ngPeerNodeId n : s_connected)
+        std::fprintf(file, " %d", int(n));
+    std::fprintf(file, "\ndisconnected");
+    for (ngPeerNodeId n : s_disconnected)
+        std::fprintf(file, " %d", int(n));
+    std::fprintf(file, "\nend\n");
+    std::fclose(file);
+}
+
+uint64_t Run(uint64_t)
+{
+    syThread_MainThread = syThread_GetCurrentInfo()->thread;
+    rudp_time_hold(1);
+    rudp_time_set(1000);
+    ngTimeManager::SetClockSource(&TransportSeconds);
+    ngMarshallingRegistrar::Initialise();
+    ngSystem system;
+    system.Start(16, 15);
+    if (system.PollStartup() != 0)
+        return 2;
+    system.SetPeerNodeDelegates([](ngPeerNodeId n) { s_connected.push_back(n); },
+                                [](ngPeerNodeId n) { s_disconnected.push_back(n); });
+    ngRudpInterface* transport = system.GetTransport();
+    if (transport->StartHost(s_options.port, ngRudp_GetGameVersion()) != ngRudpStatus_Done)
+        return 3;
+    system.SetHost(s_options.join == 0);
+    bool joined = s_options.join == 0;
+    bool left = false;
+    bool reported = false;
+    bool dropping = false;
+    double nextProbe = 1.0;
+    auto last = std::chrono::steady_clock::now();
+    const auto deadline = last + std::chrono::seconds(int(s_options.seconds / kSpeed) + 30);
+    for (;;)
+    {
+        // Wait for a datagram (at most 2 ms), then move the held clock on by the time that passed.
+        uint32_t condition = RUDP_SOCKET_WAIT_RECEIVE;
+        rudp_socket_wait(transport->GetHost()->socket, &condition, 2);
+        const auto now = std::chrono::steady_clock::now();
+        const uint32_t passed = uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(now - last).count() *
+                                         kSpeed / 1000);
+        if (passed > 0)
+        {
+            last = now;
+            rudp_time_set(rudp_time_get() + passed);
+        }
+        if (now > deadline)
+            break;
+        const double t = TransportSeconds() - 1.0;
+        if (t >= s_options.seconds)
+            break;
+        if (!dropping && !s_options.drops.empty() && t >= s_options.dropAt)
+        {
+            rudpImpairSettings settings;
+            for (uint16_t port : s_options.drops)
+                if (settings.dropPortCount < 4)
+                    settings.dropPorts[settings.dropPortCount++] = port;
+            rudp_impair_enable(settings);
+            dropping = true;
+        }
+        if (!joined && t >= s_options.joinAt)
+        {
+            transport->ConnectToPeer("127.0.0.1", s_options.join);
+            joined = true;
+        }
+        if (!reported && t >= s_options.reportAt)
+        {
+            WriteReport(system);
+            reported = true;
+        }
+        if (!left && s_options.leaveAt >= 0.0 && t >= s_options.leaveAt)
+        {
+            transport->Disconnect();
+            left = true;
+        }
+        if (!left && t >= nextProbe && system.GetPeerList()->GetLocalNodeId() != ngInvalidId)
+        {
+            ngMeshProbe probe;
+            probe.m_source = system.GetPeerList()->GetLocalNodeId();
+            system.GetPeerList()->SendToAll(probe);
+            nextProbe += 1.0;
+        }
+        system.Update();
+    }
+    if (!reported)
+        WriteReport(system);
+    system.ClearPeerNodeDelegates();
+    system.Shutdown();
+    rudp_impair_disable();
+    ngTimeManager::SetClockSource(nullptr);
+    return 0;
+}
+}  // namespace
+
+NG_DEFINE_CHUNK(ngMeshProbe)
+
+int main(int argc, char** argv)
+{
+    if (!Parse(argc, argv, s_options))
+    {
+        std::fprintf(stderr, "usage: ng_mesh_driver --port P [--join HOSTPORT] [--join-at S] [--seconds S] "
+                             "[--leave-at S] [--drop PORT]... [--drop-at S] [--route-via-host] [--report-at S] "
+                             "--report FILE\n");
+        return 2;
+    }
+    crLog_Startup();
+    syThread_AllocTlsIndex();
+    // A development run on 127.0.0.1 that logs.
+    std::vector<std::string> arguments = {argv[0], "-serve", "-hostip", "127.0.0.1"};
+    if (s_options.routeViaHost)
+        arguments.push_back("-alwaysRouteViaHost");
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    s_argc = int(arguments.size());
+    s_argv = pointers.data();
+    if (enEnvironment* environment = enEnvironment_Create(s_argc, s_argv))
+        environment->SetLoggingForced(true);
+    syThread mainThread;
+    std::memset(&mainThread, 0, sizeof(mainThread));
+    crCStr_Copy(mainThread.name, "Main Thread", sizeof(mainThread.name));
+    mainThread.entry = Run;
+    mainThread.stackSize = -1;
+    const int result = int(syThread_RunEntry(&mainThread));
+    syThread_MainThread = nullptr;
+    enEnvironment_Delete();
+    syThread_FreeTlsIndex();
+    crLog_Shutdown();
+    return result;
+}
