@@ -428,6 +428,23 @@ private:
     int32_t m_gameEvents[kGameEventTypes] = {};
 };
 
+// Which overheat flare of the player's aircraft bursts for a launch, and at which weapon-point
+// category: the gun flare for a machine gun, cannon or Jazz projectile of weapon set 0 while
+// the guns are overheated (category 1 for a cannon, else 0); the Jazz flare (category 7) for
+// one of set 1 while the Jazz guns are.
+enum gfxOverheatBurstFlare : int32_t
+{
+    gfxOverheatBurst_None = 0,
+    gfxOverheatBurst_Guns,
+    gfxOverheatBurst_Jazz,
+};
+struct gfxOverheatBurst
+{
+    gfxOverheatBurstFlare flare = gfxOverheatBurst_None;
+    int32_t category = -1;
+};
+gfxOverheatBurst gfxPlaneEffects_OverheatBurst(uint32_t effectBits, int32_t weaponKind, int32_t weaponSet);
+
 // The player's aircraft: its exhausts, backfires, water spray, shell ejection, cannon trails
 // and the gun and Jazz overheat flares besides what every aircraft has.
 class gfxPlayerPlaneEffectsHandler : public gfxPlaneEffectsHandler

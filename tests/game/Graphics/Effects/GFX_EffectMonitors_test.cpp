@@ -172,7 +172,7 @@ TEST_F(EffectMonitorsTest, EventsReachOnlyListedPlanes)
     // No weapon system: the projectile slot is not in use and the launch is ignored.
     evEvent_ProjectileFired fired;
     fired.projectileIndex = 3;
-    fired.shooterId = 4;
+    fired.launchPointIndex = 4;
     m_events->RaiseProjectileFired(fired);
     m_events->DispatchEvents();
 
