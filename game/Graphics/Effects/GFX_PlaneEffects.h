@@ -49,6 +49,11 @@ enum gfxPlaneEffectsBit : uint32_t
 };
 // The type bits of a plane type name (case ignored): 0 for other names.
 uint32_t gfxPlaneEffects_TypeBits(const char* planeTypeName);
+// The standard sound handler every monitor's effects report to (plain and finished events).
+slEffectEventHandler* gfxEffects_GetSoundHandler();
+// Tells the start trace (gfxPlaneEffects_SetStartTrace) of an effect a monitor started for the
+// entity (-1 for none).
+void gfxEffects_TraceStart(int32_t entityId, slEffectID effect);
 
 // Effect point kinds of a plane model.
 enum gfxPlaneEffectPoint : int32_t
@@ -325,6 +330,8 @@ public:
     // slot lets go. Release: the same, then the instance goes at once.
     static void StopSlot(slEffectInstance*& slot);
     static void ReleaseSlot(slEffectInstance*& slot);
+    // Lets go of the handle only: the effect plays out with its event handler.
+    static void LetGo(slEffectInstance*& slot);
     void RaiseLiveCount() { ++m_liveCount; }
     void LowerLiveCount();
     // The aircraft's scale (1 without a plane instance) and local time scale.
