@@ -97,6 +97,8 @@ list(APPEND TW_AITYPES_SOURCES
 )
 # The full-screen overlays' records of "global/effects" (default fade times, the vignette).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_FullScreenRecords.cpp)
+# The plane models' effect points of "global/swarms/planeEffectPoints".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_PlaneModelEffectPoints.cpp)
 # The trail manager object and its attributes in "global/effects".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_TrailRecords.cpp)
 # The loading screens' records of "global/ui/LoadScreens".

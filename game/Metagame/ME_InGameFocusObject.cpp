@@ -28,6 +28,7 @@
 #include "Core/CO_TimeManager.h"
 #include "GFX_RenderDevice.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
@@ -488,6 +489,7 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         Step("Effect listeners and muzzle flares");
         if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
             planes->UpdateAll();
+        gfxEffectMonitors_UpdateAll();
         if (gfxMuzzleFlareManager* flares = gfxMuzzleFlareManager::GetInstance())
             flares->Update(step);
     }

@@ -56,6 +56,7 @@
 #include "SL_SSAOConfig.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "Particles/GFX_WorldEffect.h"
 #include "SL_Material.h"
 #include "SL_StreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
@@ -68,8 +69,25 @@
 #include "WeaponSystem/WS_ProjectileEffects.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
+namespace
+{
+// An attached world effect's entity, by placement id.
+bool meMissionLoader_WorldEffectEntity(int32_t placementId, maMatrix4x4* world, maVector3D* velocity)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* entity = entities != nullptr ? entities->FindEntityByPlacementId(placementId) : nullptr;
+    if (entity == nullptr)
+        return false;
+    *world = entity->GetWorldMatrix();
+    *velocity = entity->GetVelocity();
+    return true;
+}
+} // namespace
+
 void meMissionLoader_ReadEffectPlacements(const utlXmlElement* placements)
 {
+    gfxWorldEffect_SetSoundHandler(gfxEffects_GetSoundHandler());
+    gfxWorldEffect_SetEntityLookup(&meMissionLoader_WorldEffectEntity);
     if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
         effects->CreateWorldEffects(placements);
 }

@@ -13,6 +13,7 @@
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Database/DB_ObjectType.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_PlaneModelEffectPoints.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
@@ -86,6 +87,15 @@ void AddWeaponPoints(gfxSwarmPlanePool& pool)
     }
 }
 
+// The effect points of the plane's model, on every instance of its pool.
+void AddEffectPoints(gfxSwarmPlanePool& pool, const char* modelName)
+{
+    const gfxPlaneModelEffectPoints* record = gfxPlaneModelEffectPoints_Find(modelName);
+    for (uint32_t i = 0; i < pool.GetInstanceCount(); ++i)
+        if (gfxSwarmPlaneInstance* instance = pool.GetInstance(int32_t(i)))
+            gfxPlaneModelEffectPoints_Apply(record, *instance);
+}
+
 cnCollisionModelPrototype* MakePrototype()
 {
     maAlignedBox bounds;
@@ -120,17 +130,19 @@ int32_t meMissionPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
             crLog_Warning("gfxSwarmPlaneTypes - plane actor %d [%s] has no flight row\n", slot, name);
             continue;
         }
+        const gfxSwarmActorPlaneProperties* properties = PlaneProperties(*index, slot);
         auto* pool = dynamic_cast<gfxSwarmPlanePool*>(planes->GetActor(slot));
         if (pool != nullptr)
         {
             AddWeaponPoints(*pool);
+            AddEffectPoints(*pool, properties != nullptr ? properties->GetModelName() : name);
             if (pool->GetCollisionPrototype() == nullptr)
                 pool->SetCollisionPrototype(MakePrototype());
         }
         auto type = std::make_unique<gfxPlaneType>();
         type->name = name;
         type->pool = pool;
-        type->properties = PlaneProperties(*index, slot);
+        type->properties = properties;
         type->flight.unitType = flight->UnitType;
         // Placed aircraft fly at the mean of their air speeds, as the physics reset starts them.
         type->flight.referenceSpeed = 0.5f * (flight->MinAirSpeed + flight->MaxAirSpeed);

@@ -62,12 +62,12 @@ void wsProjectile_Launch(wsProjectile* projectile, const wsLaunchRecord& launch,
     projectile->deathReason = wsProjectileDeath_Flying;
     projectile->gravity = launch.spec != nullptr ? launch.spec->Gravity : 0.0f;
     projectile->explosionRadius = launch.spec != nullptr ? launch.spec->ExplosionDamageRadius : 0.0f;
-    // Slot, fire point, weapon type, role, position.
+    // Slot, fire point, weapon type, weapon set (the group's role), position.
     evEvent_ProjectileFired fired;
     fired.projectileIndex = projectile->slotIndex;
-    fired.shooterId = firePointIndex;
+    fired.launchPointIndex = firePointIndex;
     fired.weaponKind = launch.spec != nullptr ? launch.spec->Type : 0;
-    fired.weaponValue = launch.role;
+    fired.weaponSet = launch.role;
     fired.position[0] = launch.position.x;
     fired.position[1] = launch.position.y;
     fired.position[2] = launch.position.z;

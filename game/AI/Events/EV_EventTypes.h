@@ -101,9 +101,9 @@ struct evEvent_AceKillStateChange
 struct evEvent_ProjectileFired
 {
     int32_t projectileIndex = -1;
-    int32_t shooterId = -1;
+    int32_t launchPointIndex = -1;
     int32_t weaponKind = 0;
-    int32_t weaponValue = 0;
+    int32_t weaponSet = 0; // 0 primary, 1 secondary
     float position[3] = {};
 };
 

@@ -30,6 +30,8 @@ public:
     // Its Physics component; null without.
     aiRailFollower* GetRailFollower() const;
 
+    // What the carriage carries (1-3 pick its death explosion; 0 none).
+    int32_t m_cargoKind = 0;
     // The neighbours in the train, linked when the locomotive activates; null at the ends.
     aiTrainCarriageEntity* m_nextCarriage = nullptr;
     aiTrainCarriageEntity* m_previousCarriage = nullptr;

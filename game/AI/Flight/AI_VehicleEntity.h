@@ -58,6 +58,8 @@ public:
 
     // 0 at construction and again on cloning.
     uint32_t m_vehicleWord = 0;
+    // Seconds between the vehicle's death and its explosion (the vehicle effects write it).
+    float m_explosionDelay = 0.0f;
     aiVehicleTurretFiring m_turretFiring[aiVehicle_TurretCount] = {};
 };
 

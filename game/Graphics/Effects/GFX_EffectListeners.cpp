@@ -6,11 +6,6 @@
 
 namespace
 {
-constexpr uint32_t MonitorTypeBit(aiEntityType type)
-{
-    return 1u << uint32_t(type);
-}
-
 gfxEffectMonitorsTrace s_monitorsTrace = nullptr;
 
 template <class Monitor>
@@ -32,41 +27,24 @@ void MonitorDestroy(const char* name)
 }
 } // namespace
 
-gfxEntityEffectsMonitor::gfxEntityEffectsMonitor(const aiMissionSpec* spec, uint32_t capacityTypeMask,
-                                                 uint32_t handlerTypeMask)
+uint32_t gfxEffectMonitors_CountOf(const aiMissionSpec* spec, uint32_t typeMask)
 {
+    return spec != nullptr ? spec->GetEntityCountByMask(typeMask) : 0;
+}
+
+std::vector<int32_t> gfxEffectMonitors_ListedIds(const aiMissionSpec* spec, uint32_t typeMask)
+{
+    std::vector<int32_t> ids;
     if (spec == nullptr)
-        return;
-    m_pool.Reserve(spec->GetEntityCountByMask(capacityTypeMask));
+        return ids;
     for (uint32_t i = 0; i < spec->GetEntityPlacementCount(); ++i)
     {
         const aiEntityPlacement* placement = spec->GetEntityPlacement(i);
-        if (placement == nullptr || placement->type >= aiEntityType_Count ||
-            (handlerTypeMask & MonitorTypeBit(placement->type)) == 0)
-            continue;
-        const int32_t id = int32_t(placement->entityID);
-        m_pool.Enter(id, m_pool.Create(id));
+        if (placement != nullptr && placement->type < aiEntityType_Count &&
+            (typeMask & (1u << uint32_t(placement->type))) != 0)
+            ids.push_back(int32_t(placement->entityID));
     }
-}
-
-gfxVehicleEffectsListener::gfxVehicleEffectsListener(const aiMissionSpec* spec)
-    : gfxEntityEffectsMonitor(spec,
-                              MonitorTypeBit(aiEntityType_ComplexVehicle) | MonitorTypeBit(aiEntityType_SimpleVehicle),
-                              MonitorTypeBit(aiEntityType_ComplexVehicle) | MonitorTypeBit(aiEntityType_SimpleVehicle))
-{
-}
-
-gfxTrainEffectsListener::gfxTrainEffectsListener(const aiMissionSpec* spec)
-    : gfxEntityEffectsMonitor(
-          spec, MonitorTypeBit(aiEntityType_TrainLocomotive) | MonitorTypeBit(aiEntityType_TrainCarriage),
-          MonitorTypeBit(aiEntityType_TrainLocomotive) | MonitorTypeBit(aiEntityType_TrainCarriage))
-{
-}
-
-gfxShipEffectsListener::gfxShipEffectsListener(const aiMissionSpec* spec)
-    : gfxEntityEffectsMonitor(spec, MonitorTypeBit(aiEntityType_Ship),
-                              MonitorTypeBit(aiEntityType_Ship) | MonitorTypeBit(aiEntityType_DyingShip))
-{
+    return ids;
 }
 
 void gfxEffectMonitors_SetTrace(gfxEffectMonitorsTrace trace)
@@ -106,4 +84,12 @@ void gfxEffectMonitors_Destroy()
     MonitorDestroy<gfxVehicleEffectsListener>("gfxVehicleEffectsListener");
     MonitorDestroy<gfxTrainEffectsListener>("gfxTrainEffectsListener");
     MonitorDestroy<gfxShipEffectsListener>("gfxShipEffectsListener");
+}
+
+void gfxEffectMonitors_UpdateAll()
+{
+    if (gfxShipEffectsListener* ships = gfxShipEffectsListener::GetInstance())
+        ships->UpdateAll();
+    if (gfxVehicleEffectsListener* vehicles = gfxVehicleEffectsListener::GetInstance())
+        vehicles->UpdateAll();
 }

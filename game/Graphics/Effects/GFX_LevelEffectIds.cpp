@@ -5,6 +5,7 @@
 #include "AI/Events/AI_SoundHooks.h"
 #include "Metagame/ME_GameState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "Particles/System/SL_ParticleSystem.h"
 #include "Particles/System/SL_PrototypeLibrary.h"
 #include "SL_EffectPrototype.h"
 
@@ -181,6 +182,11 @@ void gfxEffects_UnloadLevelEffectIds()
         if (s_levelEffectsBound.test(size_t(slot)))
             aiSound_UnregisterEffectPrototype(s_levelEffects[slot]);
     s_levelEffectsBound.reset();
+    // Effects that nothing holds any more (released, or stopped and dying out) still hold their
+    // prototypes' reserved pools: they end with the level.
+    if (const gfxParticleEffectManager* manager = gfxParticleEffectManager::GetInstance())
+        if (slEffectSystem* system = manager->GetEffectSystem())
+            system->FinishUnheld();
     for (int32_t slot = 0; slot < gfxLevelEffect_Count; ++slot)
         if (s_levelEffects[slot] != nullptr && kLevelEffectRows[slot].reserve > 0)
             s_levelEffects[slot]->DeclareUniqueInstances(0);

@@ -346,6 +346,23 @@ void gfxPlaneEffectsHandler::ReleaseSlot(slEffectInstance*& slot)
     ReleaseInstance(Detach(slot));
 }
 
+void gfxPlaneEffectsHandler::LetGo(slEffectInstance*& slot)
+{
+    DropHandle(slot);
+    slot = nullptr;
+}
+
+slEffectEventHandler* gfxEffects_GetSoundHandler()
+{
+    return SoundHandler();
+}
+
+void gfxEffects_TraceStart(int32_t entityId, slEffectID effect)
+{
+    if (s_startTrace != nullptr)
+        s_startTrace(entityId, EffectName(effect));
+}
+
 void gfxPlaneEffectsHandler::LowerLiveCount()
 {
     if (m_liveCount > 0)

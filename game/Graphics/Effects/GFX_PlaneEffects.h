@@ -49,6 +49,11 @@ enum gfxPlaneEffectsBit : uint32_t
 };
 // The type bits of a plane type name (case ignored): 0 for other names.
 uint32_t gfxPlaneEffects_TypeBits(const char* planeTypeName);
+// The standard sound handler every monitor's effects report to (plain and finished events).
+slEffectEventHandler* gfxEffects_GetSoundHandler();
+// Tells the start trace (gfxPlaneEffects_SetStartTrace) of an effect a monitor started for the
+// entity (-1 for none).
+void gfxEffects_TraceStart(int32_t entityId, slEffectID effect);
 
 // Effect point kinds of a plane model.
 enum gfxPlaneEffectPoint : int32_t
@@ -325,6 +330,8 @@ public:
     // slot lets go. Release: the same, then the instance goes at once.
     static void StopSlot(slEffectInstance*& slot);
     static void ReleaseSlot(slEffectInstance*& slot);
+    // Lets go of the handle only: the effect plays out with its event handler.
+    static void LetGo(slEffectInstance*& slot);
     void RaiseLiveCount() { ++m_liveCount; }
     void LowerLiveCount();
     // The aircraft's scale (1 without a plane instance) and local time scale.
@@ -427,6 +434,23 @@ private:
     static constexpr int32_t kGameEventTypes = 13;
     int32_t m_gameEvents[kGameEventTypes] = {};
 };
+
+// Which overheat flare of the player's aircraft bursts for a launch, and at which weapon-point
+// category: the gun flare for a machine gun, cannon or Jazz projectile of weapon set 0 while
+// the guns are overheated (category 1 for a cannon, else 0); the Jazz flare (category 7) for
+// one of set 1 while the Jazz guns are.
+enum gfxOverheatBurstFlare : int32_t
+{
+    gfxOverheatBurst_None = 0,
+    gfxOverheatBurst_Guns,
+    gfxOverheatBurst_Jazz,
+};
+struct gfxOverheatBurst
+{
+    gfxOverheatBurstFlare flare = gfxOverheatBurst_None;
+    int32_t category = -1;
+};
+gfxOverheatBurst gfxPlaneEffects_OverheatBurst(uint32_t effectBits, int32_t weaponKind, int32_t weaponSet);
 
 // The player's aircraft: its exhausts, backfires, water spray, shell ejection, cannon trails
 // and the gun and Jazz overheat flares besides what every aircraft has.

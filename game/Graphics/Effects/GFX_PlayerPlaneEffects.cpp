@@ -434,21 +434,32 @@ void gfxPlayerPlaneEffectsHandler::OnFiringStopped(const evEvent_FiringStopped& 
         m_gunOverheat->Stop();
 }
 
+gfxOverheatBurst gfxPlaneEffects_OverheatBurst(uint32_t effectBits, int32_t weaponKind, int32_t weaponSet)
+{
+    gfxOverheatBurst burst;
+    if (!IsGunKind(weaponKind) && weaponKind != wsWeaponType_Jazz)
+        return burst;
+    if (weaponSet == 0 && (effectBits & gfxPlaneEffectsBit_GunsOverheated) != 0)
+    {
+        burst.flare = gfxOverheatBurst_Guns;
+        burst.category = weaponKind == wsWeaponType_Cannon ? gfxWeaponPoint_Cannon : gfxWeaponPoint_Gun;
+    }
+    else if (weaponSet == 1 && (effectBits & gfxPlaneEffectsBit_JazzOverheated) != 0)
+    {
+        burst.flare = gfxOverheatBurst_Jazz;
+        burst.category = gfxWeaponPoint_Jazz;
+    }
+    return burst;
+}
+
 void gfxPlayerPlaneEffectsHandler::OnProjectileLaunched(const evEvent_ProjectileFired& event)
 {
-    if ((m_bits & (gfxPlaneEffectsBit_GunsOverheated | gfxPlaneEffectsBit_JazzOverheated)) == 0)
-        return;
-    // Jazz guns are weapon set 1, the others set 0; the event's value is the launch point.
-    if (IsGunKind(event.weaponKind) && (m_bits & gfxPlaneEffectsBit_GunsOverheated) != 0)
-    {
-        if (m_gunOverheat != nullptr)
-            m_gunOverheat->PlayBurst(event.weaponKind == wsWeaponType_Cannon ? 1 : 0, event.weaponValue);
-    }
-    else if (event.weaponKind == wsWeaponType_Jazz && (m_bits & gfxPlaneEffectsBit_JazzOverheated) != 0)
-    {
-        if (m_jazzOverheat != nullptr)
-            m_jazzOverheat->PlayBurst(7, event.weaponValue);
-    }
+    const gfxOverheatBurst burst = gfxPlaneEffects_OverheatBurst(m_bits, event.weaponKind, event.weaponSet);
+    MuzzleFlareInstanceOverheat* flare = burst.flare == gfxOverheatBurst_Guns   ? m_gunOverheat
+                                         : burst.flare == gfxOverheatBurst_Jazz ? m_jazzOverheat
+                                                                                : nullptr;
+    if (flare != nullptr)
+        flare->PlayBurst(burst.category, event.launchPointIndex);
 }
 
 void gfxPlayerPlaneEffectsHandler::StopAllEffects(aiEntity* entity)

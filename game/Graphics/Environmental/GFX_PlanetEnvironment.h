@@ -13,8 +13,12 @@ public:
     // The level environment's "IsHighAltitudeLevel" (bombers trail their exhausts).
     static bool IsHighAltitudeLevel() { return s_highAltitudeLevel; }
     static void SetHighAltitudeLevel(bool high) { s_highAltitudeLevel = high; }
+    // "IsSnowTerrainLevel" (vehicles raise dust).
+    static bool IsSnowTerrainLevel() { return s_snowTerrainLevel; }
+    static void SetSnowTerrainLevel(bool snow) { s_snowTerrainLevel = snow; }
 
 private:
     static inline maVector3D s_sunDirection = maVector3D(0.0f, 1.0f, 0.0f);
     static inline bool s_highAltitudeLevel = false;
+    static inline bool s_snowTerrainLevel = false;
 };

@@ -143,6 +143,28 @@ private:
     std::vector<gfxTrainingMessage> m_shown;
 };
 
+// A line of the network message log: who killed which player aircraft, and how (0 gunfire,
+// 1 a shot that killed the pilot, 2 a cannon hit, 3 anything else).
+struct gfxNetworkMessage_PlayerDeath
+{
+    int32_t killer = -1;
+    int32_t victim = -1;
+    int32_t cause = 3;
+};
+
+// "NetworkMessageLog": keeps the player-death lines it is given (it draws nothing yet).
+class gfxNetworkMessageLog : public gfxHUDElement
+{
+public:
+    explicit gfxNetworkMessageLog(const char* name) : gfxHUDElement(name) {}
+    void Reset() override { m_deaths.clear(); }
+    void AddPlayerDeath(const gfxNetworkMessage_PlayerDeath& message) { m_deaths.push_back(message); }
+    const std::vector<gfxNetworkMessage_PlayerDeath>& GetPlayerDeaths() const { return m_deaths; }
+
+private:
+    std::vector<gfxNetworkMessage_PlayerDeath> m_deaths;
+};
+
 // "Letterbox": bars across the top and bottom that slide or fade in and out.
 class gfxLetterbox : public gfxHUDElement
 {

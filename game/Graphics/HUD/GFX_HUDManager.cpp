@@ -55,7 +55,7 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"ImageBox", &gfxHUD_CreateElement<gfxHUDElement>},
     {"Letterbox", &gfxHUD_CreateElement<gfxLetterbox>},
     {"MemoryBudgets", &gfxHUD_CreateElement<gfxHUDElement>},
-    {"NetworkMessageLog", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"NetworkMessageLog", &gfxHUD_CreateElement<gfxNetworkMessageLog>},
     {"Messager", &gfxHUD_CreateElement<gfxMessager>},
     {"ObjectiveHealthBars", &gfxHUD_CreateElement<gfxObjectiveHealthBars>},
     {"ObjectiveMarkers", &gfxHUD_CreateElement<gfxObjectiveMarkers>},

@@ -68,9 +68,17 @@ aiEntityPlacement* gfxSwarmActor_FindAircraftPlacement(const dbFolder* folder, u
 DB_REGISTER_ENUM(gfxSwarmActorType, "Plane", "Vehicle", "Building", "Train", "LittlePerson", "Spotlight", "Ship",
                  "Landmark")
 
+DB_REGISTER_ENUM(gfxVehicleDeathEffect, "Default", "Balloon", "SeaMine", "Large")
+
 DB_REGISTER_CLASS(gfxSwarmActorProperties, dbNamedObject)
 {
     DB_ATTRIBUTE(WeaponPoints);
+    DB_ATTRIBUTE(DeathEffect);
+    DB_ATTRIBUTE(IsTank);
+    DB_ATTRIBUTE(Size);
+    DB_ATTRIBUTE(DyingEffectName);
+    DB_ATTRIBUTE(SmokeStackPoints);
+    DB_ATTRIBUTE(WakePoints);
 }
 
 DB_REGISTER_CLASS(gfxSwarmActor, dbNamedObject)

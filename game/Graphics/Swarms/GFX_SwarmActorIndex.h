@@ -7,6 +7,7 @@
 
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_Vector.h"
+#include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 
 class dbFolder;
@@ -29,6 +30,15 @@ enum gfxSwarmActorType : int32_t
 // The value name of a type ("None" outside 0..7).
 const char* gfxSwarmActorType_GetName(int32_t type);
 
+// A vehicle type's death explosion.
+enum gfxVehicleDeathEffect : int32_t
+{
+    gfxVehicleDeathEffect_Default = 0,
+    gfxVehicleDeathEffect_Balloon,
+    gfxVehicleDeathEffect_SeaMine,
+    gfxVehicleDeathEffect_Large,
+};
+
 // The properties record of an actor type ("global/swarms/<Type>s/<name>"). The rendering and
 // physics of each kind add their own fields; until then a record only has to exist.
 class gfxSwarmActorProperties : public dbNamedObject
@@ -39,6 +49,16 @@ public:
 
     // A vehicle with weapon points (weapon names under "global/weapons") is a flak gun.
     dbVector<crString> WeaponPoints;
+
+    // Until the ship and vehicle models and their own type records come: a vehicle's death
+    // explosion and whether it leaves a burning tank; a ship's model size, its death effect
+    // (an effect name) and its model's smokestack (kind 0) and wake (kind 1) points.
+    gfxVehicleDeathEffect DeathEffect = gfxVehicleDeathEffect_Default;
+    bool IsTank = false;
+    float Size = 0.0f;
+    crString DyingEffectName;
+    dbVector<maVector3D> SmokeStackPoints;
+    dbVector<maVector3D> WakePoints;
 };
 
 class gfxSwarmActor : public dbNamedObject

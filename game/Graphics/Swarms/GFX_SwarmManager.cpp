@@ -76,11 +76,36 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, uint32_t instances
                     flak->weaponPoints.emplace_back(weapon.c_str());
                 return flak;
             }
-            return new gfxSwarmVehicleActor(instances);
+        {
+            gfxSwarmVehicleActor* vehicle = new gfxSwarmVehicleActor(instances);
+            if (properties != nullptr)
+            {
+                vehicle->DeathEffect = properties->DeathEffect;
+                vehicle->IsTank = properties->IsTank;
+            }
+            return vehicle;
+        }
         case gfxSwarmRegistryKind_Train: return new gfxSwarmTrainActor(instances);
         case gfxSwarmRegistryKind_Infantry: return new gfxSwarmInfantryActor(instances);
         case gfxSwarmRegistryKind_Spotlight: return new gfxSwarmSpotlightActor(instances);
-        case gfxSwarmRegistryKind_Ship: return new gfxSwarmShipActor(instances);
+        case gfxSwarmRegistryKind_Ship:
+        {
+            gfxSwarmShipActor* ship = new gfxSwarmShipActor(instances);
+            if (properties != nullptr)
+            {
+                ship->Size = properties->Size;
+                ship->DyingEffectName = properties->DyingEffectName.c_str();
+                const dbVector<maVector3D>* points[] = {&properties->SmokeStackPoints, &properties->WakePoints};
+                for (int32_t kind = 0; kind < gfxSwarmShipActor::EffectPointKinds; ++kind)
+                    for (const maVector3D& point : *points[kind])
+                    {
+                        maMatrix4x4 transform = maMatrix4x4_Identity;
+                        maMatrix4x4_SetAxis(&transform, 3, point, 1.0f);
+                        ship->effectPoints[kind].push_back(transform);
+                    }
+            }
+            return ship;
+        }
         default: return nullptr;
     }
 }

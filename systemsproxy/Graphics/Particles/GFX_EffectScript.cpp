@@ -75,19 +75,13 @@ void gfxParticleEffectManager_SetEffectLooping(int32_t placementId, bool looping
 void gfxParticleEffectManager_SetEffectCurrentTime(int32_t placementId, float seconds)
 {
     if (gfxWorldEffect* effect = Find(placementId))
-        if (slEffectInstance* instance = effect->GetInstance())
-            instance->SeekToTime(seconds);
+        effect->SeekToTime(seconds);
 }
 
 void gfxParticleEffectManager_SetEffectStartTime(int32_t placementId, float seconds)
 {
-    gfxWorldEffect* effect = Find(placementId);
-    if (effect == nullptr)
-        return;
-    effect->SetStartTimeInEffect(seconds);
-    if (slEffectInstance* instance = effect->GetInstance())
-        if (instance->GetTime() < seconds)
-            instance->SeekToTime(seconds);
+    if (gfxWorldEffect* effect = Find(placementId))
+        effect->SetStartTime(seconds);
 }
 
 void gfxParticleEffectManager_CreateNamedEffect(const char* name, const char* position)

@@ -223,7 +223,7 @@ void gfxParticleEffectManager::CreateWorldEffects(const utlXmlElement* placement
         gfxWorldEffect* effect =
             random ? new gfxWorldRandomBoxEffect(child, prototype) : new gfxWorldEffect(child, prototype);
         if (prototype == nullptr)
-            crLog_Warning("gfxWorldEffect - no effect \"%s\" for placement %d\n", name, int(effect->GetPlacementID()));
+            crLog_Warning("Failed to load effect %s for gfxWorldEffect placementID=%d\n", name, int(effect->GetPlacementID()));
         m_worldEffects.push_back(effect);
         if (effect->IsActive())
             m_activeWorldEffects.push_back(effect);
@@ -358,7 +358,7 @@ void gfxParticleEffectManager::UpdateWorldEffects(float dt)
     {
         gfxWorldEffect* effect = m_activeWorldEffects[i];
         effect->Update(dt);
-        if (!effect->IsActive() && effect->GetInstance() == nullptr)
+        if (effect->IsDone())
             m_activeWorldEffects.erase(m_activeWorldEffects.begin() + ptrdiff_t(i));
         else
             ++i;

@@ -1,35 +1,57 @@
 #pragma once
-// Effects placed in the mission data: created from a placement element, started, followed
-// and stopped by their update, reset on a mission restart and saved in checkpoints.
+// Effects placed in the mission data: smoke columns, fires, distant flak, looping or not,
+// optionally riding on an entity. Created from a placement element, started by their update
+// (a looping one no sooner than its loop duration after its last start), reset on a mission
+// restart and saved in checkpoints. Main thread only.
 //
-// Placement settings (child elements): "PlacementID" (int, -1), "EffectName" (text, "flak"), "Position"
-// ("x,y,z"), "Active" (true), "Looping" (true), "StartTimeInEffect" (0); a random-box
-// effect adds "BoxSize" ("x,y,z"), the extent round the position in which each start lands.
+// Placement attributes: "PlacementID" (-1), "Active" (true), "Position", "Orientation",
+// "Scale" ((1, 1, 1)), "EffectName" ("flak"), "ModelAttachedId" (-1), "Looping" (false),
+// "LoopDuration" (0), "ModelOffset", "StartTimeInEffect" (0), "StartAtFull" (false); a
+// random-box effect adds "RandomRange" and "InnerExclusionArea".
 
 #include <cstdint>
 
+#include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 #include "SL_Effects.h"
+#include "Utility/UTL_Random.h"
 
 class utlSerializer;
 class utlXmlElement;
 
-class gfxWorldEffect
+// The handler plain and finished effect events go to (the sound module's standard one); the
+// game installs it. None: they go nowhere.
+void gfxWorldEffect_SetSoundHandler(slEffectEventHandler* handler);
+// Finds an attached effect's entity by placement id: its world matrix and velocity; false when
+// there is none. The game installs it.
+using gfxWorldEffectEntityLookup = bool (*)(int32_t placementId, maMatrix4x4* world, maVector3D* velocity);
+void gfxWorldEffect_SetEntityLookup(gfxWorldEffectEntityLookup lookup);
+
+class gfxWorldEffect : public slEffectEventHandler
 {
 public:
+    // The effect id is looked up by the caller ("EffectName"); null: it never plays.
     gfxWorldEffect(const utlXmlElement* placement, slEffectID prototype);
-    virtual ~gfxWorldEffect();
+    ~gfxWorldEffect() override;
+    gfxWorldEffect(const gfxWorldEffect&) = delete;
+    gfxWorldEffect& operator=(const gfxWorldEffect&) = delete;
 
-    // Starts the instance while active, restarts a finished looping one, and lets a finished
-    // non-looping one go (clearing Active).
+    void OnEffectFinished(slEffectInstance* instance) override;
+    void OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event) override;
+
     virtual void Update(float dt);
+    // Neither active nor running: the manager drops it from its update list.
+    bool IsDone() const { return !m_active && m_instance == nullptr; }
     // Releases the instance and restores what the placement gave.
     virtual void Reset();
     virtual void Serialise(utlSerializer& s);
+    virtual void Start();
+    void SeekToTime(float seconds);
+    void SetStartTime(float seconds);
     virtual void DebugDraw() {}
 
     int32_t GetPlacementID() const { return m_placementId; }
-    slEffectID GetPrototype() const { return m_prototype; }
+    slEffectID GetPrototype() const { return m_effect; }
     slEffectInstance* GetInstance() const { return m_instance; }
     bool IsActive() const { return m_active; }
     void SetActive(bool active) { m_active = active; }
@@ -38,44 +60,51 @@ public:
     const maVector3D& GetPosition() const { return m_position; }
     void SetPosition(const maVector3D& position) { m_position = position; }
     float GetStartTimeInEffect() const { return m_startTime; }
-    void SetStartTimeInEffect(float seconds) { m_startTime = seconds; }
+    float GetElapsed() const { return m_elapsed; }
+    float GetLoopDuration() const { return m_loopDuration; }
+    const maVector3D& GetModelOffset() const { return m_modelOffset; }
+    int32_t GetAttachedPlacementId() const { return m_attachedId; }
 
 protected:
-    // Where the next start places the instance.
-    virtual maVector3D StartPosition() { return m_position; }
+    maVector3D m_modelOffset = maVector3D(0.0f, 0.0f, 0.0f);
 
 private:
-    void Start();
-    void ReleaseInstance();
+    void StopRunning();
 
-    int32_t m_placementId;
-    slEffectID m_prototype;
+    maVector3D m_position = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_initialPosition = maVector3D(0.0f, 0.0f, 0.0f);
+    bool m_active = true;
+    bool m_initialActive = true;
+    float m_elapsed = 0.0f;
+    float m_startTime = 0.0f;
+    maVector3D m_initialModelOffset = maVector3D(0.0f, 0.0f, 0.0f);
+    int32_t m_placementId = -1;
+    bool m_looping = false;
+    bool m_initialLooping = false;
+    maQuaternion m_orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    maQuaternion m_initialOrientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    maVector3D m_scale = maVector3D(1.0f, 1.0f, 1.0f);
+    maVector3D m_initialScale = maVector3D(1.0f, 1.0f, 1.0f);
+    slEffectID m_effect = nullptr;
+    bool m_startAtFull = false;
+    float m_loopDuration = 0.0f;
     slEffectInstance* m_instance = nullptr;
-    maVector3D m_position;
-    bool m_active;
-    bool m_looping;
-    float m_startTime;
-    // As read from the placement.
-    maVector3D m_placedPosition;
-    bool m_placedActive;
-    bool m_placedLooping;
-    float m_placedStartTime;
+    int32_t m_attachedId = -1;
 };
 
+// A world effect that starts each time at a random model offset between "InnerExclusionArea"
+// and "RandomRange" (per axis), from a generator of its own seeded with 15.
 class gfxWorldRandomBoxEffect : public gfxWorldEffect
 {
 public:
     gfxWorldRandomBoxEffect(const utlXmlElement* placement, slEffectID prototype);
-    void Reset() override;
-    void Serialise(utlSerializer& s) override;
+    void Start() override;
 
-protected:
-    maVector3D StartPosition() override;
+    const maVector3D& GetRandomRange() const { return m_randomRange; }
+    const maVector3D& GetInnerExclusionArea() const { return m_innerExclusionArea; }
 
 private:
-    uint32_t Next();
-
-    maVector3D m_boxSize;
-    uint32_t m_seed;
-    uint32_t m_state;
+    maVector3D m_randomRange = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_innerExclusionArea = maVector3D(0.0f, 0.0f, 0.0f);
+    utlRandom m_random;
 };

@@ -78,27 +78,24 @@ TEST_F(EffectMonitorsTest, PoolsAreSizedByTheMissionAndHoldEveryListedEntityOfTh
     // No particle effect manager: no flares to own.
     EXPECT_EQ(gfxMuzzleFlareManager::GetInstance(), nullptr);
 
-    struct Expected
-    {
-        const gfxEntityEffectsMonitor* monitor;
-        size_t capacity;
+    auto idsOf = [](const auto* monitor) {
         std::vector<int32_t> ids;
-    };
-    const Expected monitors[] = {{gfxVehicleEffectsListener::GetInstance(), 2u, {1, 3}},
-                                 {gfxTrainEffectsListener::GetInstance(), 2u, {5, 6}},
-                                 {gfxShipEffectsListener::GetInstance(), 1u, {7}}};
-    for (const Expected& expected : monitors)
-    {
-        ASSERT_NE(expected.monitor, nullptr);
-        EXPECT_EQ(expected.monitor->GetPool().GetCapacity(), expected.capacity);
-        std::vector<int32_t> ids;
-        for (const auto& [id, record] : expected.monitor->GetPool().GetLookup())
+        for (const auto& [id, record] : monitor->GetPool().GetLookup())
         {
             ids.push_back(id);
             EXPECT_EQ(record->entityId, id);
         }
-        EXPECT_EQ(ids, expected.ids);
-    }
+        return ids;
+    };
+    ASSERT_NE(gfxVehicleEffectsListener::GetInstance(), nullptr);
+    ASSERT_NE(gfxTrainEffectsListener::GetInstance(), nullptr);
+    ASSERT_NE(gfxShipEffectsListener::GetInstance(), nullptr);
+    EXPECT_EQ(gfxVehicleEffectsListener::GetInstance()->GetPool().GetCapacity(), 2u);
+    EXPECT_EQ(gfxTrainEffectsListener::GetInstance()->GetPool().GetCapacity(), 2u);
+    EXPECT_EQ(gfxShipEffectsListener::GetInstance()->GetPool().GetCapacity(), 1u);
+    EXPECT_EQ(idsOf(gfxVehicleEffectsListener::GetInstance()), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(idsOf(gfxTrainEffectsListener::GetInstance()), (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(idsOf(gfxShipEffectsListener::GetInstance()), (std::vector<int32_t>{7}));
 }
 
 TEST_F(EffectMonitorsTest, CreationRestartAndTearDownRunInTheirOwnOrders)
@@ -132,7 +129,7 @@ TEST_F(EffectMonitorsTest, CreationRestartAndTearDownRunInTheirOwnOrders)
     m_trace.clear();
     gfxEffectMonitors_Destroy();
     EXPECT_TRUE(m_trace.empty());
-    for (int32_t type : {0, 1, 2, 3, 6, 11, 12})
+    for (int32_t type : {0, 1, 2, 3, 6, 8, 10, 11, 12})
         EXPECT_EQ(m_events->GetListenerCount(type), 0u) << type;
 }
 
@@ -172,7 +169,7 @@ TEST_F(EffectMonitorsTest, EventsReachOnlyListedPlanes)
     // No weapon system: the projectile slot is not in use and the launch is ignored.
     evEvent_ProjectileFired fired;
     fired.projectileIndex = 3;
-    fired.shooterId = 4;
+    fired.launchPointIndex = 4;
     m_events->RaiseProjectileFired(fired);
     m_events->DispatchEvents();
 

@@ -30,7 +30,7 @@ TEST(PlaneEffectEvents, EventsReachOnlyTheNamedPlanesHandler)
     events->RaiseFiringStopped(stopped);
     evEvent_ProjectileFired fired; // no weapon system: the slot is not in use
     fired.projectileIndex = 0;
-    fired.shooterId = 1;
+    fired.launchPointIndex = 1;
     events->RaiseProjectileFired(fired);
     events->DispatchEvents();
 

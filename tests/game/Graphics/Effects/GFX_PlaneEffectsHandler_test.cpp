@@ -938,6 +938,37 @@ TEST_F(PlaneEffectsTest, ThePlayersGunsEjectShellsAndTrailUntilOverheated)
     EXPECT_TRUE(Started().empty());
     EXPECT_EQ(handler->GetEffectBits(), 0x3u);
 }
+TEST(PlaneEffectsOverheat, BurstsPickTheFlareAndCategoryByWeaponSet)
+{
+    constexpr uint32_t guns = gfxPlaneEffectsBit_GunsOverheated, jazz = gfxPlaneEffectsBit_JazzOverheated;
+    const struct
+    {
+        uint32_t bits;
+        int32_t kind;
+        int32_t set;
+        gfxOverheatBurstFlare flare;
+        int32_t category;
+    } cases[] = {
+        {guns, wsWeaponType_MachineGun, 0, gfxOverheatBurst_Guns, 0},
+        {guns, wsWeaponType_Cannon, 0, gfxOverheatBurst_Guns, 1},
+        {guns, wsWeaponType_Jazz, 0, gfxOverheatBurst_Guns, 0},
+        {guns, wsWeaponType_MachineGun, 1, gfxOverheatBurst_None, -1}, // set 1 needs hot Jazz guns
+        {jazz, wsWeaponType_Jazz, 1, gfxOverheatBurst_Jazz, 7},
+        {jazz, wsWeaponType_MachineGun, 1, gfxOverheatBurst_Jazz, 7},
+        {jazz, wsWeaponType_Cannon, 0, gfxOverheatBurst_None, -1},
+        {guns | jazz, wsWeaponType_Cannon, 1, gfxOverheatBurst_Jazz, 7},
+        {guns | jazz, wsWeaponType_Rocket, 0, gfxOverheatBurst_None, -1},
+        {0, wsWeaponType_MachineGun, 0, gfxOverheatBurst_None, -1},
+        {gfxPlaneEffectsBit_Firing, wsWeaponType_Cannon, 0, gfxOverheatBurst_None, -1},
+    };
+    for (const auto& c : cases)
+    {
+        const gfxOverheatBurst burst = gfxPlaneEffects_OverheatBurst(c.bits, c.kind, c.set);
+        EXPECT_EQ(burst.flare, c.flare) << c.bits << " " << c.kind << " " << c.set;
+        EXPECT_EQ(burst.category, c.category) << c.bits << " " << c.kind << " " << c.set;
+    }
+}
+
 TEST_F(PlaneEffectsTest, ThePlayerSpraysLowOverWater)
 {
     m_database.Create<cnCollisionSettings>("cnCollisionSettings", "CollisionSettings", "global/ai");

@@ -271,6 +271,30 @@ void slEffectSystem::DestroyAll()
 // ---------------------------------------------------------------------------
 // The frame
 
+void slEffectSystem::FinishUnheld()
+{
+    if ((m_updateFlags & kParticleUpdateRunning) != 0)
+        return;
+    for (size_t i = 0; i < m_live.size();)
+    {
+        slEffectInstance* instance = m_live[i];
+        if (instance->useCount == 0 && !instance->CanReclaim())
+        {
+            // Their handlers are not told: what started them may already be gone.
+            instance->handler = nullptr;
+            instance->ForceFinish();
+        }
+        if (!instance->CanReclaim())
+        {
+            ++i;
+            continue;
+        }
+        Reclaim(instance);  // the last entry moves here and is examined next
+        if (m_pendingReleases > 0)
+            --m_pendingReleases;
+    }
+}
+
 void slEffectSystem::UpdateVisibility(float, const slScene* const* scenes, int32_t count, const slCamera* camera)
 {
     for (size_t i = 0; i < m_live.size();)

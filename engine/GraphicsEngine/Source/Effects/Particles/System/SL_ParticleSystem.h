@@ -54,6 +54,10 @@ public:
     void DestroyReference(slEffectReference* reference);
     // Back to the just-constructed state, reporting instances still in use.
     void DestroyAll();
+    // Ends at once every instance that nothing holds (those playing out on their own, and the
+    // released ones) and takes them back, so that their prototypes' reserves can be given back
+    // (a level's end); their event handlers are not told. Not while the emitter jobs run.
+    void FinishUnheld();
 
     void UpdateVisibility(float dt, const slScene* const* scenes, int32_t count, const slCamera* camera);
     void UpdateSchedules(float dt);

@@ -268,3 +268,31 @@ TEST(SlEffectSystem, ListActiveEffectsCountsInstancesAndEmittersByName)
     EXPECT_LT(first, second);  // in name order
     EXPECT_LT(second, tail);
 }
+
+TEST(SlEffectSystem, FinishUnheldEndsWhatNothingHoldsSoReservesCanGoBack)
+{
+    auto prototype = slTest_MakePrototype("exhaust", {{5.0f, 0.0f, 5.0f, 0}});
+    slEffectSystem system(slEffectSystemSettings{1u << 20, 2, 4, 4});
+    prototype->DeclareUniqueInstances(2);
+    slTestHandler handler;
+    slEffectInstance* held = system.CreateInstance(prototype.get(), &handler);
+    slEffectInstance* dying = system.CreateInstance(prototype.get(), &handler);
+    held->useCount = 1;
+    dying->useCount = 1;
+    slTest_Frame(system, 0.1f);
+    ASSERT_NE(dying->GetComponent(0), nullptr);
+    // Stopped and let go: its particles would play out over the next frames.
+    dying->StopEmitting();
+    dying->useCount = 0;
+    handler.heard.clear();
+    system.FinishUnheld();
+    EXPECT_EQ(system.GetInstanceCount(), 1u);
+    EXPECT_TRUE(handler.heard.empty()); // the handlers are not told
+    // The held one is untouched; once it goes too, the reserves can be given back.
+    ASSERT_NE(held->GetComponent(0), nullptr);
+    held->useCount = 0;
+    system.ReleaseInstance(held);
+    slTest_Frame(system, 0.1f);
+    EXPECT_EQ(system.GetInstanceCount(), 0u);
+    prototype->DeclareUniqueInstances(0);
+}

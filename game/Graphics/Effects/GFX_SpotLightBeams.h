@@ -1,0 +1,23 @@
+#pragma once
+// The arithmetic of a searchlight's visible beam: how many depth-sorted segments it is cut into,
+// where each segment sorts, how many camera-facing quads it is drawn with and how it fades with
+// the camera's distance. Segment i covers the beam from (i/n)^2 to ((i+1)/n)^2 of its length, so
+// segments are shorter near the origin.
+
+#include <cstdint>
+
+#include "Maths/MA_Vector.h"
+
+constexpr int32_t gfxSpotLightBeam_MaxSegments = 6;
+constexpr float gfxSpotLightBeam_ReferenceLength = 3600.0f;
+constexpr float gfxSpotLightBeam_QuadFactor = 120.0f;
+
+// 1 + floor(horizontal extent / 1000), at most 6.
+int32_t gfxSpotLightBeam_SegmentCount(const maVector3D& direction, float length);
+// The midpoint of segment i's stretch, as a fraction of the beam's length.
+float gfxSpotLightBeam_SortParameter(int32_t segment, int32_t segments);
+// max(2, int(sqrt(length / 3600) x 120)).
+int32_t gfxSpotLightBeam_QuadCount(float length);
+// 1 - the fade at the camera's distance: 1 up to the fade start, falling by up to fadeMax until
+// the fade peak; 0 (the segment is not drawn) at the peak and beyond.
+float gfxSpotLightBeam_Visibility(float distance, float fadeStart, float fadePeak, float fadeMax);

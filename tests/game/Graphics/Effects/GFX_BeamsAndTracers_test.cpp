@@ -1,0 +1,83 @@
+// The searchlight beams' segments, quads and fade, and the tracer classes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AI/Mission/AI_Enumerations.h"
+#include "Graphics/Effects/GFX_SpotLightBeams.h"
+#include "Graphics/Effects/GFX_Tracers.h"
+#include "WeaponSystem/WS_WeaponTypes.h"
+
+namespace beams_and_tracers_test
+{
+TEST(SpotLightBeams, SegmentsByHorizontalExtent)
+{
+    const float diagonal = std::sqrt(0.5f);
+    const struct
+    {
+        maVector3D direction;
+        float length;
+        int32_t segments;
+    } cases[] = {
+        {maVector3D(0.0f, 1.0f, 0.0f), 50000.0f, 1}, // vertical: one, however long
+        {maVector3D(1.0f, 0.0f, 0.0f), 999.0f, 1},
+        {maVector3D(1.0f, 0.0f, 0.0f), 1000.0f, 2},
+        {maVector3D(0.0f, 0.0f, 1.0f), 2500.0f, 3},
+        {maVector3D(diagonal, 0.0f, diagonal), 2500.0f, 3},
+        {maVector3D(1.0f, 0.0f, 0.0f), 10000.0f, 6}, // at most six
+        {maVector3D(1.0f, 0.0f, 0.0f), 5000.0f, 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gfxSpotLightBeam_SegmentCount(c.direction, c.length), c.segments) << c.length;
+}
+
+TEST(SpotLightBeams, SegmentsSortAtTheMiddleOfTheirSquaredStretch)
+{
+    EXPECT_FLOAT_EQ(gfxSpotLightBeam_SortParameter(0, 1), 0.5f);
+    // Three segments: 0-1/9, 1/9-4/9, 4/9-1.
+    EXPECT_FLOAT_EQ(gfxSpotLightBeam_SortParameter(0, 3), 1.0f / 18.0f);
+    EXPECT_FLOAT_EQ(gfxSpotLightBeam_SortParameter(1, 3), 5.0f / 18.0f);
+    EXPECT_FLOAT_EQ(gfxSpotLightBeam_SortParameter(2, 3), 13.0f / 18.0f);
+}
+
+TEST(SpotLightBeams, QuadsGrowWithTheSquareRootOfTheLength)
+{
+    EXPECT_EQ(gfxSpotLightBeam_QuadCount(3600.0f), 120);
+    EXPECT_EQ(gfxSpotLightBeam_QuadCount(900.0f), 60);
+    EXPECT_EQ(gfxSpotLightBeam_QuadCount(0.0f), 2);
+    EXPECT_EQ(gfxSpotLightBeam_QuadCount(0.5f), 2);
+}
+
+TEST(SpotLightBeams, FadeByCameraDistance)
+{
+    const struct
+    {
+        float distance;
+        float visibility;
+    } cases[] = {{0.0f, 1.0f}, {1000.0f, 1.0f}, {1500.0f, 0.8f}, {1999.0f, 0.6004f}, {2000.0f, 0.0f}, {9000.0f, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(gfxSpotLightBeam_Visibility(c.distance, 1000.0f, 2000.0f, 0.4f), c.visibility, 1e-5f) << c.distance;
+}
+
+TEST(Tracers, ClassesByWeaponAndOwner)
+{
+    const struct
+    {
+        int32_t weapon;
+        int32_t owner;
+        int32_t tracer;
+    } cases[] = {
+        {wsWeaponType_MachineGun, aiEntityType_PlayerAircraft, gfxTracer_MachineGun},
+        {wsWeaponType_MachineGun, aiEntityType_FlakGun, gfxTracer_MachineGun},
+        {wsWeaponType_Jazz, aiEntityType_Ship, gfxTracer_MachineGun},
+        {wsWeaponType_Cannon, aiEntityType_SimpleAIAircraft, gfxTracer_AircraftCannon},
+        {wsWeaponType_Cannon, aiEntityType_DyingAircraft, gfxTracer_AircraftCannon},
+        {wsWeaponType_Cannon, aiEntityType_Ship, gfxTracer_AntiAircraft},
+        {wsWeaponType_Cannon, aiEntityType_FlakGun, gfxTracer_AntiAircraft},
+        {wsWeaponType_Flak, aiEntityType_FlakGun, gfxTracer_None},
+        {wsWeaponType_Rocket, aiEntityType_PlayerAircraft, gfxTracer_None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gfxTracers_ClassOf(c.weapon, c.owner), c.tracer) << c.weapon << " " << c.owner;
+}
+} // namespace beams_and_tracers_test
