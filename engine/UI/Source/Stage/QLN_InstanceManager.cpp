@@ -18,6 +18,14 @@ public:
 };
 }  // namespace
 
+namespace
+{
+void BuildStageScene(void* stage, uint32_t id, utlLinearAllocator* buffer)
+{
+    static_cast<qlnStage*>(stage)->BuildInstanceScene(id, buffer);
+}
+}  // namespace
+
 uint32_t qlnResourceKind(const qlnResource* resource)
 {
     if (resource == nullptr)
@@ -80,7 +88,7 @@ uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRend
         m_targetNameAspect.Insert(id, name);
     if (clipDepth != 0)
         m_clipDepthAspect.Insert(id, clipDepth);
-    // Drawing comes with the scene builder; the entries name their owner already.
+    // Timelines draw their stage; shapes and dynamic texts write their commands once those are built.
     switch (qlnResourceKind(resource))
     {
     case 1:
@@ -90,7 +98,7 @@ uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRend
         WriteInstanceId(object, id);
         if (stage != nullptr)
             stage->InitScriptObject(object);
-        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{stage, nullptr, nullptr});
+        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{stage, stage != nullptr ? &BuildStageScene : nullptr, nullptr});
         break;
     }
     case 2:
