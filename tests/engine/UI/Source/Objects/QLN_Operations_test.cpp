@@ -275,4 +275,108 @@ TEST_F(QlnOperations, OperationsActOnTheStackTheClipAndTheGlobals)
             c.check(*this);
     }
 }
+// The listing of a call by name: the arguments (listing lines, in argument order) pushed last
+// first, the count, the name.
+std::string Call(const char* name, std::vector<std::string> arguments)
+{
+    std::string listing;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+        listing += *it + "\n";
+    return listing + "PUSH SINTEGER " + std::to_string(arguments.size()) + "\nPUSH STRING " + name + "\nCALLFUNCTION\n";
+}
+
+TEST_F(QlnOperations, BindingsReadAndWriteTheMetaValuesAndTables)
+{
+    const std::string planes = "PUSH STRING Planes";
+    const OperationCase cases[] = {
+        {"setMetaValue then getMetaValue", nullptr,
+         Call("setMetaValue", {"PUSH STRING feLanguage", "PUSH STRING french"}) +
+             Call("getMetaValue", {"PUSH STRING feLanguage"}) + "YIELD\nEND",
+         {"Null:{NULL}", "String:french"}, {}, nullptr},
+        {"getMetaValue with two arguments", nullptr,
+         Call("getMetaValue", {"PUSH STRING a", "PUSH STRING b"}) + "YIELD\nEND", {"Null:{NULL}"},
+         {"getMetaValue requires a single parameter"}, nullptr},
+        {"getDatabaseValue row 2.7 reads row 2; -1 is 4294967295", nullptr,
+         Call("getDatabaseValue", {planes, "PUSH STRING Speed", "PUSH DOUBLE 2.7"}) + "YIELD\nEND",
+         {"UInt32:-1"}, {},
+         [](QlnOperations& t) {
+             EXPECT_EQ(t.m_world->script.machine->GetCurrentContext()->GetStackOperand(0)->GetUInt(), 4294967295u);
+         }},
+        {"getDatabaseValue with a String row", nullptr,
+         Call("getDatabaseValue", {planes, "PUSH STRING Speed", "PUSH STRING 2"}) + "YIELD\nEND", {"Null:{NULL}"},
+         {"getDatabaseValue's third parameter must be an integer."}, nullptr},
+        {"getDatabaseValue on the row past the last", nullptr,
+         Call("getDatabaseValue", {planes, "PUSH STRING Speed", "PUSH INTEGER 3"}) + "YIELD\nEND", {"Null:{NULL}"},
+         {"ERROR : Invalid row index 3 specified for table Planes"}, nullptr},
+        {"getDatabaseValue on a negative row", nullptr,
+         Call("getDatabaseValue", {planes, "PUSH STRING Speed", "PUSH SINTEGER -1"}) + "YIELD\nEND",
+         {"Null:{NULL}"}, {"ERROR : Invalid row index -1 specified for table Planes"}, nullptr},
+        {"getDatabaseValue of a missing field", nullptr,
+         Call("getDatabaseValue", {planes, "PUSH STRING Range", "PUSH INTEGER 0"}) + "YIELD\nEND", {"Null:{NULL}"},
+         {"ERROR : Invalid field Range specified for table Planes"}, nullptr},
+        {"getDatabaseValue of a type without support", nullptr,
+         Call("getDatabaseValue", {planes, "PUSH STRING Shape", "PUSH INTEGER 0"}) + "YIELD\nEND", {"Null:{NULL}"},
+         {"ERROR : No support for retrieving current type from the database"}, nullptr},
+        {"getDatabaseValue of a missing table is silent", nullptr,
+         Call("getDatabaseValue", {"PUSH STRING Ships", "PUSH STRING Speed", "PUSH INTEGER 0"}) + "YIELD\nEND",
+         {"Null:{NULL}"}, {}, nullptr},
+        {"getDatabaseValueByKey", nullptr,
+         Call("getDatabaseValueByKey", {planes, "PUSH STRING Ceiling", "PUSH STRING hurricane"}) +
+             Call("getDatabaseValueByKey", {planes, "PUSH STRING Name", "PUSH STRING mosquito"}) + "YIELD\nEND",
+         {"Float32:2000.000000", "String:mosquito"}, {}, nullptr},
+        {"getDatabaseValueByKey of a missing record", nullptr,
+         Call("getDatabaseValueByKey", {planes, "PUSH STRING Speed", "PUSH STRING bf109"}) + "YIELD\nEND",
+         {"Null:{NULL}"}, {"ERROR : Invalid record 'bf109' specified for table Planes"}, nullptr},
+        {"setDatabaseValue by field type", nullptr,
+         Call("setDatabaseValue", {planes, "PUSH STRING Speed", "PUSH INTEGER 0", "PUSH INTEGER 12"}) +
+             Call("setDatabaseValue", {planes, "PUSH STRING Speed", "PUSH INTEGER 1", "PUSH STRING 12"}) +
+             Call("setDatabaseValue", {planes, "PUSH STRING Name", "PUSH INTEGER 2", "PUSH INTEGER 12"}) +
+             "YIELD\nEND",
+         {"Null:{NULL}", "Null:{NULL}", "Null:{NULL}"}, {},
+         [](QlnOperations& t) {
+             EXPECT_EQ(t.Planes().GetRecordAt(0).GetInt(1u), 12);
+             EXPECT_EQ(t.Planes().GetRecordAt(1).GetInt(1u), 0);
+             EXPECT_STREQ(t.Planes().GetRecordAt(2).GetText(0u), "");
+         }},
+        {"setDatabaseValue errors change nothing", nullptr,
+         Call("setDatabaseValue", {planes, "PUSH STRING Speed", "PUSH INTEGER 3", "PUSH INTEGER 1"}) +
+             Call("setDatabaseValue", {planes, "PUSH STRING Range", "PUSH INTEGER 0", "PUSH INTEGER 1"}) +
+             Call("setDatabaseValue", {planes, "PUSH STRING Speed", "PUSH INTEGER 0"}) + "YIELD\nEND",
+         {"Null:{NULL}", "Null:{NULL}", "Null:{NULL}"},
+         // The machine's reports are listed before the UI output's.
+         {"Expected 4 parameter(s), received 3", "ERROR : Invalid row index 3 specified for table Planes",
+          "ERROR : Invalid field Range specified"},
+         [](QlnOperations& t) {
+             EXPECT_EQ(t.Planes().GetRecordCount(), 3u);
+             EXPECT_EQ(t.Planes().GetRecordAt(0).GetInt(1u), 360);
+         }},
+        {"the counts", nullptr,
+         Call("getDatabaseRecordCount", {planes}) + Call("getDatabaseFieldCount", {planes}) +
+             Call("getDatabaseRecordCount", {"PUSH STRING Ships"}) + "YIELD\nEND",
+         {"UInt32:3", "UInt32:4", "UInt32:0"}, {}, nullptr},
+        {"isDatabaseFieldValid", nullptr,
+         Call("isDatabaseFieldValid", {planes, "PUSH STRING Ceiling"}) +
+             Call("isDatabaseFieldValid", {planes, "PUSH STRING Range"}) +
+             Call("isDatabaseFieldValid", {"PUSH STRING Ships", "PUSH STRING Speed"}) + "YIELD\nEND",
+         {"UInt32:1", "UInt32:0", "UInt32:0"}, {}, nullptr},
+        {"getDatabaseFieldName", nullptr,
+         Call("getDatabaseFieldName", {planes, "PUSH INTEGER 1"}) +
+             Call("getDatabaseFieldName", {planes, "PUSH INTEGER 4"}) + "YIELD\nEND",
+         {"String:Speed", "Null:{NULL}"}, {"ERROR : Invalid field index 4 specified for table Planes"}, nullptr},
+        {"hook without arguments", nullptr, Call("hook", {}) + "YIELD\nEND", {"Null:{NULL}"},
+         {"hook function requires at least one parameter"},
+         [](QlnOperations&) { EXPECT_TRUE(g_hooks.empty()); }},
+    };
+    for (const OperationCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(Run(c.listing), c.status);
+        EXPECT_EQ(Stack(), c.stack);
+        ExpectReports(Messages(), c.reports);
+        if (c.check)
+            c.check(*this);
+    }
+}
 }  // namespace
