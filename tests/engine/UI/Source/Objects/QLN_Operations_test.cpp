@@ -38,10 +38,10 @@ public:
         m_language.RegisterOperations(*m_world->script.machine);
         qlnSetHookCallback(&RecordHook, nullptr, 0);
         g_hooks.clear();
-        // Frame 1 places a box at depth 1; three frames in all.
+        // Frame 1 places a box at depth 1; frame 3 is labelled "end"; three frames in all.
         m_box = Box(4.0f);
         m_world->movie.m_resources[1] = m_box;
-        m_world->movie.m_commands = {Place(1, 1, "box"), Show(), Show(), Show(), Finish()};
+        m_world->movie.m_commands = {Place(1, 1, "box"), Show(), Show(), Label("end"), Show(), Finish()};
         m_stage = m_world->Root();
         ASSERT_NE(m_stage, nullptr);
         m_stage->Update();
@@ -378,5 +378,100 @@ TEST_F(QlnOperations, BindingsReadAndWriteTheMetaValuesAndTables)
         if (c.check)
             c.check(*this);
     }
+}
+std::vector<const void*> g_focused;
+bool RecordFocus(void* object, pdrArgumentList&, pdrCallContext&)
+{
+    g_focused.push_back(object);
+    return true;
+}
+bool Ping(pdrArgumentList&, pdrCallContext& context)
+{
+    context.SetReturnValue(pdrOperand(7u));
+    return true;
+}
+
+TEST_F(QlnOperations, ClipMethodsMoveTheirStage)
+{
+    struct Case
+    {
+        const char* what;
+        std::string listing;
+        uint32_t frame;
+        bool playing;
+        size_t shown;
+    };
+    const Case cases[] = {
+        {"prevFrame on frame 1 empties the display list", "PREVIOUSFRAME\nYIELD\nEND", 0, true, 0},
+        {"nextFrame on the last frame changes nothing", "GOTOFRAME 3\nNEXTFRAME\nYIELD\nEND", 3, true, 1},
+        {"gotoAndStop with Null only stops", "PUSH STRING nothing\nLOAD\nGOTOFRAMESTACKBASED STOP\nYIELD\nEND", 1,
+         false, 1},
+        {"gotoAndPlay by label", "PUSH STRING end\nGOTOFRAMESTACKBASED PLAY\nYIELD\nEND", 3, true, 1},
+        {"a missing label goes back to the frame", "GOTOLABEL nowhere\nYIELD\nEND", 1, true, 1},
+        {"setFocus with two arguments does nothing",
+         "PUSH STRING b\nPUSH STRING a\nPUSH SINTEGER 2\nPUSH STRING this\nLOAD\nPUSH STRING setFocus\n"
+         "CALLMETHOD\nYIELD\nEND",
+         1, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Run(c.listing);
+        EXPECT_EQ(m_stage->GetCurrentFrame(), c.frame);
+        EXPECT_EQ(m_stage->IsPlaying(), c.playing);
+        EXPECT_EQ(m_stage->GetDisplayList().size(), c.shown);
+        EXPECT_EQ(m_stage->GetFocusedChild(), qlnStage::NoFocus);
+    }
+}
+
+TEST_F(QlnOperations, SelectionResolvesAgainstTheLastClipThatAskedAndGlobalsComeAndGo)
+{
+    // Two clips, each with a child "button" whose setFocus records which child was asked.
+    pdrScriptObject first;
+    pdrScriptObject second;
+    pdrScriptObject firstButton;
+    pdrScriptObject secondButton;
+    pdrNativeMethod firstFocus(&firstButton, &RecordFocus, nullptr);
+    pdrNativeMethod secondFocus(&secondButton, &RecordFocus, nullptr);
+    firstButton.SetProperty("setFocus", pdrOperand(&firstFocus));
+    secondButton.SetProperty("setFocus", pdrOperand(&secondFocus));
+    first.SetProperty("button", pdrOperand(&firstButton));
+    second.SetProperty("button", pdrOperand(&secondButton));
+    g_focused.clear();
+    const std::string select = "PUSH STRING Selection\nLOAD\nPOP\nYIELD\nEND";
+    const pdrOperand firstThis(&first);
+    const pdrOperand secondThis(&second);
+    Run(select, &firstThis);
+    Run(select, &secondThis);
+    pdrScriptObject& selection = qlnGlobalObjects::GetInstance()->GetSelection();
+    pdrOperand result;
+    pdrCallContext& context = *m_world->script.machine->GetCurrentContext();
+    selection.CallMethod(result, context, "setFocus", pdrOperand("button"));
+    EXPECT_EQ(g_focused, std::vector<const void*>{&secondButton});
+    // Without exactly one argument the machine's assertion reports it and nothing is called.
+    m_world->script.messages.clear();
+    selection.CallMethod(result, context, "setFocus");
+    EXPECT_EQ(g_focused.size(), 1u);
+    EXPECT_EQ(m_world->script.messages, std::vector<std::string>{"Expected 1 parameter(s), received 0\n"});
+
+    // A published method is called by name until it is removed; a second removal is silent.
+    pdrNativeMethod ping(nullptr, nullptr, &Ping);
+    qlnAddGlobalMethod("ping", pdrOperand(&ping));
+    const std::string call = "PUSH SINTEGER 0\nPUSH STRING ping\nCALLFUNCTION\nYIELD\nEND";
+    Run(call);
+    EXPECT_EQ(Stack(), std::vector<std::string>{"UInt32:7"});
+    EXPECT_EQ(qlnFindGlobalMethod(pdrString("ping")).GetMethod(), &ping);
+    s_log.clear();
+    qlnRemoveGlobalMethod("ping");
+    qlnRemoveGlobalMethod("ping");
+    EXPECT_TRUE(s_log.empty()) << ::testing::PrintToString(s_log);
+    EXPECT_TRUE(qlnFindGlobalMethod(pdrString("ping")).IsNull());
+    // A global that is no method is kept, with an error.
+    qlnGlobalObjects::GetInstance()->GetGlobalObject().SetProperty("flag", pdrOperand(1u));
+    qlnRemoveGlobalMethod("flag");
+    EXPECT_EQ(LogCount("Error while trying to qlnRemoveGlobalMethod! methodName: flag"), 1);
+    EXPECT_EQ(qlnFindGlobalMethod(pdrString("flag")).GetUInt(), 1u);
 }
 }  // namespace
