@@ -7,32 +7,9 @@
 
 namespace
 {
-qlnHookInstallation s_hook;
 bool s_started = false;
 uint32_t s_cachedMovies = 0;
 } // namespace
-
-qlnHookInstallation qlnSetHookFunction(qlnHookFunction function, void* context, int32_t value)
-{
-    const qlnHookInstallation previous = s_hook;
-    s_hook.function = function;
-    s_hook.context = context;
-    s_hook.value = value;
-    return previous;
-}
-
-qlnHookInstallation qlnGetHookFunction()
-{
-    return s_hook;
-}
-
-bool qlnCallHookFunction(const char* command)
-{
-    if (s_hook.function == nullptr)
-        return false;
-    s_hook.function(command != nullptr ? command : "", s_hook.context);
-    return true;
-}
 
 void muloQuillaneSystem_Start(int32_t mode)
 {

@@ -1,26 +1,11 @@
 #pragma once
 // Least form of the UI system as the game flow uses it: the front-end UI system's start and
-// stop and its movie cache (kept as counts until the front end plays its screens), the loading of
-// one movie, and the hook-function callback through which a movie's "qlnHookFunction" call reaches the game.
+// stop and its movie cache (kept as counts until the front end plays its screens) and the loading
+// of one movie. Movies reach the game through the UI player's hook (UI/Core/QLN_Hook.h).
 
 #include <cstdint>
 
 class qlnAnimation;
-
-typedef void (*qlnHookFunction)(const char* command, void* context);
-
-struct qlnHookInstallation
-{
-    qlnHookFunction function = nullptr;
-    void* context = nullptr;
-    int32_t value = 0;
-};
-
-// Installs the callback and answers the one it replaced.
-qlnHookInstallation qlnSetHookFunction(qlnHookFunction function, void* context, int32_t value);
-qlnHookInstallation qlnGetHookFunction();
-// A movie's hook call: hands the text to the installed callback; false when there is none.
-bool qlnCallHookFunction(const char* command);
 
 // The front-end UI system: mode 0 single player, 1 multiplayer.
 void muloQuillaneSystem_Start(int32_t mode);

@@ -300,14 +300,19 @@ TEST_F(UIExecutor, HookCallsTheInstalledFunction)
 {
     EXPECT_EQ(qlnCallHook("goto"), 0);
     char owner[] = "owner";
-    EXPECT_EQ(qlnSetHookCallback(&Hook, owner, 41), nullptr);
+    EXPECT_EQ(qlnSetHookFunctionCallback(&Hook, owner, 41).function, nullptr);
     EXPECT_EQ(qlnCallHook("goto:menu"), 42);
     EXPECT_EQ(qlnCallHook(nullptr), 42);
     EXPECT_EQ(g_output, (std::vector<std::string>{"goto:menu|owner|41", "|owner|41"}));
-    // Replacing answers the replaced function; putting it back restores the call.
-    EXPECT_EQ(qlnSetHookCallback(&OtherHook, nullptr, 0), &Hook);
+    // Replacing answers the replaced installation; putting it back restores the call.
+    const qlnHookInstallation previous = qlnSetHookFunctionCallback(&OtherHook, nullptr, 0);
+    EXPECT_EQ(previous.function, &Hook);
+    EXPECT_EQ(previous.object, owner);
+    EXPECT_EQ(previous.value, 41);
     EXPECT_EQ(qlnCallHook("x"), -5);
-    EXPECT_EQ(qlnSetHookCallback(nullptr, nullptr, 0), &OtherHook);
+    qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
+    EXPECT_EQ(qlnCallHook("y"), 42);
+    EXPECT_EQ(qlnSetHookFunctionCallback(nullptr, nullptr, 0).function, &Hook);
     EXPECT_EQ(qlnCallHook("x"), 0);
 }
 }  // namespace

@@ -36,7 +36,7 @@ public:
         qlnGlobalObjects::CreateInstance();
         qlnInstallMethodInvokers();
         m_language.RegisterOperations(*m_world->script.machine);
-        qlnSetHookCallback(&RecordHook, nullptr, 0);
+        qlnSetHookFunctionCallback(&RecordHook, nullptr, 0);
         g_hooks.clear();
         // Frame 1 places a box at depth 1; frame 3 is labelled "end"; three frames in all.
         m_box = Box(4.0f);
@@ -50,7 +50,7 @@ public:
     }
     void TearDown() override
     {
-        qlnSetHookCallback(nullptr, nullptr, 0);
+        qlnSetHookFunctionCallback(nullptr, nullptr, 0);
         qlnLastLoadName = pdrOperand();
         qlnLastMemberName = pdrOperand();
         m_clip = pdrOperand();
