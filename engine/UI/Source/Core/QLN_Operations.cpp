@@ -2,7 +2,7 @@
 // and members by name, the constant table, locals, function definitions and calls by name.
 
 #include "Memory/MEM_GCPool.h"
-#include "Profiling/CR_Profiler.h"
+#include "UI/Core/QLN_Scope.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_Program.h"
 #include "Scripting/PDR_ScriptObject.h"
@@ -22,15 +22,6 @@ namespace
 constexpr size_t kTextSize = 2048;
 // Keeps the text qlnCurrentMethodName points at alive until the next call by name.
 pdrOperand s_currentMethodName;
-
-class OperationScope
-{
-public:
-    explicit OperationScope(const char* name) { crExecutionProfiling_Begin(name); }
-    ~OperationScope() { crExecutionProfiling_End(); }
-    OperationScope(const OperationScope&) = delete;
-    OperationScope& operator=(const OperationScope&) = delete;
-};
 
 
 bool Check(pdrCallContext& context, bool condition, const char* message)
@@ -80,25 +71,25 @@ void DiscardCall(pdrCallContext& context, const char* name)
 
 void qlnLanguage::OperationStop(pdrCallContext& context)
 {
-    OperationScope scope("qlnLanguage::OperationStop");
+    qlnNamedScope scope("qlnLanguage::OperationStop");
     CallTimeline(context, "stop", nullptr);
 }
 
 void qlnLanguage::OperationPlay(pdrCallContext& context)
 {
-    OperationScope scope("qlnLanguage::OperationPlay");
+    qlnNamedScope scope("qlnLanguage::OperationPlay");
     CallTimeline(context, "play", nullptr);
 }
 
 void qlnLanguage::OperationNextFrame(pdrCallContext& context)
 {
-    OperationScope scope("qlnLanguage::OperationNextFrame");
+    qlnNamedScope scope("qlnLanguage::OperationNextFrame");
     CallTimeline(context, "nextFrame", nullptr);
 }
 
 void qlnLanguage::OperationPreviousFrame(pdrCallContext& context)
 {
-    OperationScope scope("qlnLanguage::OperationPreviousFrame");
+    qlnNamedScope scope("qlnLanguage::OperationPreviousFrame");
     CallTimeline(context, "prevFrame", nullptr);
 }
 
@@ -280,7 +271,7 @@ void qlnLanguage::OperationTrace(pdrCallContext& context)
 
 void qlnLanguage::OperationCallFunction(pdrCallContext& context)
 {
-    OperationScope scope("qlnLanguage::OperationCallFunction");
+    qlnNamedScope scope("qlnLanguage::OperationCallFunction");
     const pdrOperand name = context.Pop();
     const char* text = qlnTextOf(name);
     if (std::strcmp(text, "debugbreak") == 0)
@@ -317,7 +308,7 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
 
 void qlnLanguage::OperationCallMethod(pdrCallContext& context)
 {
-    OperationScope scope("qlnLanguage::OperationCallMethod");
+    qlnNamedScope scope("qlnLanguage::OperationCallMethod");
     const pdrOperand name = context.Pop();
     const pdrOperand object = context.Pop();
     if (name.IsNull())

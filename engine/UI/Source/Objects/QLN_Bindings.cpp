@@ -9,6 +9,7 @@
 #include "Scripting/PDR_VirtualMachine.h"
 #include "UI/Core/QLN_Debug.h"
 #include "UI/Core/QLN_Executor.h"
+#include "UI/Core/QLN_Scope.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 
 namespace
@@ -99,6 +100,7 @@ pdrOperand FieldValue(pdrCallContext& context, const fwRecordItem& record, uint3
 
 bool BindingHook(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("qlnHookFunction");
     if (arguments.GetCount() < 1)
     {
         QLN_BINDING_REPORT(context, "hook function requires at least one parameter");
@@ -110,6 +112,7 @@ bool BindingHook(pdrArgumentList& arguments, pdrCallContext& context)
 
 bool BindingGetMetaValue(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("qlnGetMetaValue");
     if (arguments.GetCount() != 1)
     {
         QLN_BINDING_REPORT(context, "getMetaValue requires a single parameter");
@@ -124,6 +127,7 @@ bool BindingGetMetaValue(pdrArgumentList& arguments, pdrCallContext& context)
 
 bool BindingSetMetaValue(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("setMetaValue");
     if (!CheckExactly(context, arguments, 2))
         return true;
     if (fwMetaValues* values = fwMetaValues::GetInstance())
@@ -133,6 +137,7 @@ bool BindingSetMetaValue(pdrArgumentList& arguments, pdrCallContext& context)
 
 bool BindingGetRecordCount(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("getDatabaseRecordCount");
     if (!CheckExactly(context, arguments, 1))
         return true;
     const fwTable* table = FindTable(arguments.Get(0));
@@ -142,6 +147,7 @@ bool BindingGetRecordCount(pdrArgumentList& arguments, pdrCallContext& context)
 
 bool BindingGetFieldCount(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("getDatabaseFieldCount");
     if (!CheckExactly(context, arguments, 1))
         return true;
     const fwTable* table = FindTable(arguments.Get(0));
@@ -151,6 +157,7 @@ bool BindingGetFieldCount(pdrArgumentList& arguments, pdrCallContext& context)
 
 bool BindingIsFieldValid(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("isDatabaseFieldValid");
     if (!CheckExactly(context, arguments, 2))
         return true;
     const fwTable* table = FindTable(arguments.Get(0));
@@ -161,6 +168,7 @@ bool BindingIsFieldValid(pdrArgumentList& arguments, pdrCallContext& context)
 
 bool BindingGetValueByKey(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("pdrBinding_getDatabaseValueByKey");
     if (!CheckReader(context, arguments, 3))
         return true;
     fwTable* table = FindTable(arguments.Get(0));
@@ -182,6 +190,7 @@ bool BindingGetValueByKey(pdrArgumentList& arguments, pdrCallContext& context)
 
 bool BindingGetValue(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("pdrBinding_getDatabaseValue");
     if (!CheckReader(context, arguments, 3))
         return true;
     const pdrOperand& row = arguments.Get(2);
@@ -210,6 +219,7 @@ bool BindingGetValue(pdrArgumentList& arguments, pdrCallContext& context)
 
 bool BindingSetValue(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("pdrBinding_setDatabaseValue");
     if (!CheckExactly(context, arguments, 4))
         return true;
     fwTable* table = FindTable(arguments.Get(0));
@@ -243,6 +253,7 @@ bool BindingSetValue(pdrArgumentList& arguments, pdrCallContext& context)
 
 bool BindingGetFieldName(pdrArgumentList& arguments, pdrCallContext& context)
 {
+    qlnNamedScope scope("pdrBinding_getDatabaseFieldName");
     if (!CheckReader(context, arguments, 2))
         return true;
     const fwTable* table = FindTable(arguments.Get(0));

@@ -3,6 +3,7 @@
 #include "Memory/MEM_GCPool.h"
 #include "Scripting/PDR_VirtualMachine.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Scope.h"
 #include "UI/Stage/QLN_InstanceManager.h"
 #include "UI/Stage/QLN_Stage.h"
 
@@ -215,6 +216,7 @@ pdrOperand qlnFindGlobalMethod(const pdrOperand& name)
 
 pdrScriptObject* qlnGetGlobalObject(const char* name, const pdrOperand& requesting)
 {
+    qlnNamedScope scope("qlnGetGlobalObject");
     qlnGlobalObjects* objects = qlnGlobalObjects::GetInstance();
     if (objects == nullptr || name == nullptr || std::strcmp(name, "Selection") != 0)
         return nullptr;

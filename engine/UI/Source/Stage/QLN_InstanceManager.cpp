@@ -1,6 +1,6 @@
 #include "UI/Stage/QLN_InstanceManager.h"
 
-#include "Profiling/CR_Profiler.h"
+#include "UI/Core/QLN_Scope.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Debug.h"
@@ -8,14 +8,6 @@
 
 namespace
 {
-class ManagerScope
-{
-public:
-    explicit ManagerScope(const char* name) { crExecutionProfiling_Begin(name); }
-    ~ManagerScope() { crExecutionProfiling_End(); }
-    ManagerScope(const ManagerScope&) = delete;
-    ManagerScope& operator=(const ManagerScope&) = delete;
-};
 }  // namespace
 
 namespace
@@ -209,7 +201,7 @@ void qlnInstanceManager::SetLoadCallback(void* user, qlnLoadUserCallback userCal
 
 uint32_t qlnInstanceManager::LoadMovie(const char* name)
 {
-    ManagerScope scope("qlnInstanceManager::LoadMovie");
+    qlnNamedScope scope("qlnInstanceManager::LoadMovie");
     qlnLoadResult result;
     if (m_loadUser != nullptr)
     {

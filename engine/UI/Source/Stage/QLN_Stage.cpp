@@ -1,6 +1,6 @@
 #include "UI/Stage/QLN_Stage.h"
 
-#include "Profiling/CR_Profiler.h"
+#include "UI/Core/QLN_Scope.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Debug.h"
@@ -17,15 +17,6 @@ namespace
 {
 pdrScriptObject* s_movieClipMethods = nullptr;
 int32_t s_tooManyInstances = 0;
-
-class StageScope
-{
-public:
-    explicit StageScope(const char* name) { crExecutionProfiling_Begin(name); }
-    ~StageScope() { crExecutionProfiling_End(); }
-    StageScope(const StageScope&) = delete;
-    StageScope& operator=(const StageScope&) = delete;
-};
 
 qlnInstanceManager& Manager() { return *qlnInstanceManager::GetInstance(); }
 
@@ -585,7 +576,7 @@ void qlnStage::RemoveInstance(uint32_t depth)
 
 bool qlnStage::KeyPress(int32_t key)
 {
-    StageScope scope("qlnStage::KeyPress");
+    qlnNamedScope scope("qlnStage::KeyPress");
     bool handled = ReceiveEvent(qlnClipEvent_KeyPress, key);
     if (key == int32_t(qlnKeyCode_Enter))
     {
@@ -597,7 +588,7 @@ bool qlnStage::KeyPress(int32_t key)
 
 bool qlnStage::ReceiveEvent(int32_t event, int32_t key)
 {
-    StageScope scope("qlnStage::ReceiveEvent");
+    qlnNamedScope scope("qlnStage::ReceiveEvent");
     bool handled = false;
     if (m_focusedChild != NoFocus)
         if (qlnStage* child = Manager().GetStage(uint32_t(m_focusedChild)))
