@@ -474,4 +474,23 @@ TEST_F(QlnOperations, SelectionResolvesAgainstTheLastClipThatAskedAndGlobalsCome
     EXPECT_EQ(LogCount("Error while trying to qlnRemoveGlobalMethod! methodName: flag"), 1);
     EXPECT_EQ(qlnFindGlobalMethod(pdrString("flag")).GetUInt(), 1u);
 }
+// With "enableFlashTracing" on the command line TRACE prints the value's text.
+TEST_F(QlnOperations, TracePrintsWithTheTracingOption)
+{
+    enEnvironment* saved = enEnvironment_GetInstance();
+    const int32_t savedArgc = saved != nullptr ? saved->GetArgumentCount() : 0;
+    char** savedArgv = saved != nullptr ? saved->GetArguments() : nullptr;
+    std::string program = "/opt/tw/tarnwing";
+    std::string option = "-enableFlashTracing";
+    char* arguments[] = {program.data(), option.data(), nullptr};
+    enEnvironment_Delete();
+    enEnvironment_Create(2, arguments);
+    s_log.clear();
+    EXPECT_EQ(Run("PUSH SINTEGER 42\nTRACE\nYIELD\nEND"), pdrStatus_Yielded);
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_EQ(LogCount("ui|42\n"), 1) << ::testing::PrintToString(s_log);
+    enEnvironment_Delete();
+    if (savedArgv != nullptr)
+        enEnvironment_Create(savedArgc, savedArgv);
+}
 }  // namespace
