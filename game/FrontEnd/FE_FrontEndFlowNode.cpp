@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Core/CO_GameQuit.h"
-#include "FrontEnd/FE_QuillaneSystem.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Hook.h"
 
 feFrontEndFlowNode::feFrontEndFlowNode()
 {
@@ -14,17 +14,17 @@ feFrontEndFlowNode::feFrontEndFlowNode()
 void feFrontEndFlowNode::OnStart()
 {
     crLog_Info("feFrontEndFlowNode - front end up on \"%s\"\n", m_defaultChild.c_str());
-    const qlnHookInstallation previous = qlnSetHookFunction(&feFrontEnd_OnHookFunction, this, 0);
-    qlnCallHookFunction("quitGame_PC");
-    qlnSetHookFunction(previous.function, previous.context, previous.value);
+    const qlnHookInstallation previous = qlnSetHookFunctionCallback(&feFrontEnd_OnHookFunction, this, 0);
+    qlnCallHook("quitGame_PC");
+    qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
 }
 
-void feFrontEnd_OnHookFunction(const char* command, void* context)
+int32_t feFrontEnd_OnHookFunction(const char* command, void*, int32_t)
 {
-    (void)context;
     if (command != nullptr && std::strcmp(command, "quitGame_PC") == 0)
     {
         crLog_Info("feFrontEnd - hook \"quitGame_PC\": quitting\n");
         coGame_RequestQuit(0);
     }
+    return 0;
 }

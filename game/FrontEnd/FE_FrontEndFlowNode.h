@@ -22,4 +22,4 @@ private:
 };
 
 // The front end's hook commands: "quitGame_PC" asks the game to quit with exit code 0.
-void feFrontEnd_OnHookFunction(const char* command, void* context);
+int32_t feFrontEnd_OnHookFunction(const char* command, void* context, int32_t value);

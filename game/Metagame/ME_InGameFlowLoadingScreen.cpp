@@ -20,6 +20,9 @@
 #include "PM_RenderControl.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_Stage.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
@@ -53,11 +56,17 @@ gfxLoadingScreen::~gfxLoadingScreen()
         s_loadingScreen = nullptr;
     // The font stays managed.
     s_loadingTextFont = nullptr;
-    for (muloMovie*& movie : m_movies)
+    for (uint32_t slot = 0; slot < kPictureCount; ++slot)
     {
-        muloQuillaneSystem_DeleteMovie(movie);
-        movie = nullptr;
+        if (m_stages[slot] != nullptr)
+            m_stages[slot]->Release();
+        m_stages[slot] = nullptr;
+        muloQuillaneSystem_DeleteMovie(m_movies[slot]);
+        m_movies[slot] = nullptr;
     }
+    if (m_ownsPlayer)
+        sgQuillane::Shutdown();
+    m_ownsPlayer = false;
     UnloadFonts();
     m_commonFonts.clear();
     if (m_stringTableAdded)
@@ -68,6 +77,7 @@ gfxLoadingScreen::~gfxLoadingScreen()
     crLog_Info("Startup loading phase completed in %.1f secs\n", now - m_startTime);
     m_stepNames.clear();
     m_stepNames.shrink_to_fit();
+    m_commands.ResetAndFree();
 }
 
 bool gfxLoadingScreen::ReadRecords()
@@ -109,12 +119,22 @@ void gfxLoadingScreen::Begin(uint32_t seed)
 {
     m_begun = true;
     s_loadingScreen = this;
+    // The UI player outlives the mission's pools: what it registers for good (its resource kinds,
+    // its script heap's entry) goes into the global pool.
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    m_ownsPlayer = sgQuillane::Startup();
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
     if (s_loadingTextFont == nullptr)
         s_loadingTextFont = pmFont_FindManagedFont(LoadingScreenDemoMode() ? "Futura" : "TNR22");
     ReadRecords();
     // The choice keeps the availabilities read (none without the record).
     const std::vector<int32_t> availability = m_availability;
     ChooseScreens(availability, seed);
+    if (m_commands.GetCapacity() == 0)
+    {
+        m_commands.Init(kCommandBytes);
+        m_commands.Reset();
+    }
     for (int32_t chosen : m_chosen)
     {
         if (chosen < 0 || m_screens == nullptr)
@@ -185,8 +205,22 @@ bool gfxLoadingScreen::LoadScreen(uint32_t slot, const char* file, bool first)
     }
     if (opened)
     {
+        if (m_stages[slot] != nullptr)
+            m_stages[slot]->Release();
+        m_stages[slot] = nullptr;
         muloQuillaneSystem_DeleteMovie(m_movies[slot]);
         m_movies[slot] = muloQuillaneSystem_LoadMovie(file, 0, 1);
+        qlnInstanceManager* instances = qlnInstanceManager::GetInstance();
+        if (m_movies[slot] != nullptr && instances != nullptr)
+        {
+            qlnRenderParameters size;
+            size.m_hasMatrix = true;
+            size.m_scaleX = float(pmRenderControl_GetWidescreenWidth());
+            size.m_scaleY = float(pmRenderControl_GetWidescreenHeight());
+            m_stages[slot] = instances->CreateStage(m_movies[slot], size);
+            if (m_stages[slot] != nullptr)
+                m_stages[slot]->SetStateFlag(false);
+        }
         fiCloseWad();
     }
     // Opening closes the current wad, also when the screen's does not open.
@@ -227,10 +261,29 @@ void gfxLoadingScreen::UnloadFonts()
     m_commonFontNames.clear();
 }
 
-uint32_t gfxLoadingScreen::GetBackground() const
+void gfxLoadingScreen::UpdateStage()
 {
-    const muloMovie* movie = GetMovie(m_slot);
-    return movie != nullptr ? movie->background : 0x000000FFu;
+    if (qlnStage* stage = GetStage(m_slot))
+    {
+        stage->Update();
+        stage->SetStateValue(0);
+    }
+}
+
+void gfxLoadingScreen::DrawStage(float width, float height)
+{
+    qlnStage* stage = GetStage(m_slot);
+    if (stage == nullptr || m_commands.GetCapacity() == 0)
+        return;
+    m_commands.Reset();
+    qlnRenderParameters viewport;
+    viewport.m_hasMatrix = true;
+    viewport.m_hasColourTransform = true;
+    viewport.m_scaleX = width;
+    viewport.m_scaleY = height;
+    stage->SetRenderParameters(viewport);
+    stage->BuildRootScene(&m_commands, width, height);
+    sgQuillane::Core::RenderCommandBuffer(m_commands, &m_lastCommands);
 }
 
 void gfxLoadingScreen::DrawContents(float width, float height)
@@ -240,8 +293,6 @@ void gfxLoadingScreen::DrawContents(float width, float height)
         return;
     pmFont_SetScaleAndRenderStates(font, 0.8f, -1.0f, -1.0f);
     const uint32_t white = 0xFFFFFFFFu;
-    if (const muloMovie* movie = GetMovie(m_slot))
-        pmFont_PrintAt(font, movie->caption.c_str(), 0.1f * width, 0.5f * height, white);
     const bool demo = LoadingScreenDemoMode();
     if (!demo && enEnvironment_IsRetail())
         return;
@@ -356,6 +407,7 @@ uint32_t gfxLoadingScreen_Seed(double clockSeconds)
 
 void gfxLoadingScreen::Draw()
 {
+    UpdateStage();
     if (coDisplay_GetDevice() == nullptr)
         return;
     gfxRenderDevice* device = gfxRenderDevice_Get();
@@ -365,23 +417,12 @@ void gfxLoadingScreen::Draw()
         coDisplay_EndFrame();
         return;
     }
-    gfxViewport* viewport = device->GetMainViewport();
-    float kept[4] = {};
-    if (viewport != nullptr)
-    {
-        const uint32_t colour = GetBackground();
-        for (int32_t i = 0; i < 4; ++i)
-        {
-            kept[i] = viewport->clearColour[i];
-            viewport->clearColour[i] = float((colour >> (24 - 8 * i)) & 0xFFu) / 255.0f;
-        }
-    }
     coDisplay_BeginFrame();
-    DrawContents(float(device->GetViewportWidth()), float(device->GetViewportHeight()));
+    const float width = float(device->GetViewportWidth());
+    const float height = float(device->GetViewportHeight());
+    DrawStage(width, height);
+    DrawContents(width, height);
     coDisplay_EndFrame();
-    if (viewport != nullptr)
-        for (int32_t i = 0; i < 4; ++i)
-            viewport->clearColour[i] = kept[i];
 }
 
 bool meInGameFlow_ReportLoadStep(const char* stepName, float seconds, bool testRunning)

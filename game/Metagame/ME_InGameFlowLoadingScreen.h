@@ -1,18 +1,21 @@
 #pragma once
 // The loading screen of a mission load: three screens chosen from the "global/ui/LoadScreens"
-// records, each streamed from its wad "loadscreens/<file>_<language>.wad.w32" with its movie,
-// the common fonts and the "Loadscreens" string table; the picture that changes every 15
-// seconds; the list of step names with the time each took, shown over the screen outside
-// retail runs.
+// records, each streamed from its wad "loadscreens/<file>_<language>.wad.w32" with its movie
+// (played on a root stage of the UI player), the common fonts and the "Loadscreens" string
+// table; the picture that changes every 15 seconds; the list of step names with the time each
+// took, shown over the screen outside retail runs.
 
 #include <cstdint>
 #include <vector>
 
 #include "Metagame/ME_LoadScreenRecords.h"
+#include "StandardGame/UI/SG_Quillane.h"
 #include "String/CR_String.h"
+#include "Utility/UTL_LinearAllocator.h"
 #include "Utility/UTL_Random.h"
 
-struct muloMovie;
+class qlnAnimation;
+class qlnStage;
 struct pmFont;
 
 class gfxLoadingScreen
@@ -20,6 +23,8 @@ class gfxLoadingScreen
 public:
     static constexpr uint32_t kPictureCount = 3;
     static constexpr float kPictureSeconds = 15.0f;
+    // The stages' render commands.
+    static constexpr uint32_t kCommandBytes = 0x80000;
 
     explicit gfxLoadingScreen(bool network) : m_network(network) {}
     // Unloads what Begin loaded and logs the whole load's time.
@@ -30,20 +35,23 @@ public:
     // The one screen that has begun and is not destroyed yet, or null.
     static gfxLoadingScreen* GetInstance();
 
-    // Becomes the instance, reads the records, chooses three screens with the generator seeded
-    // by seed, streams their wads and loads their movies (blocking); the first screen's wad also
-    // brings the common fonts and the string table.
+    // Becomes the instance, starts the UI player unless it runs, reads the records, chooses three
+    // screens with the generator seeded by seed, streams their wads and loads their movies onto
+    // root stages (blocking); the first screen's wad also brings the common fonts and the string
+    // table.
     void Begin(uint32_t seed);
     // Reads "global/ui/LoadScreens"; false (with the error logged) when the folder or the record
     // is missing or of another type, and the screen list stays empty.
     bool ReadRecords();
     // The wad path of a screen file: "loadscreens/<file>_<language>.wad.w32".
     static crString GetWadPath(const char* file);
-    // Waits for the screen's wad, opens it and loads its movie into the slot; false, with
-    // "IO Error streaming loading screen <path>" logged, when the stream failed.
+    // Waits for the screen's wad, opens it, loads its movie into the slot and makes its root stage
+    // (the widescreen size, stopping on its last frame); false, with "IO Error streaming loading
+    // screen <path>" logged, when the stream failed.
     bool LoadScreen(uint32_t slot, const char* file, bool first);
-    // The movie loaded for a slot, or null.
-    const muloMovie* GetMovie(uint32_t slot) const { return slot < kPictureCount ? m_movies[slot] : nullptr; }
+    // The movie loaded for a slot and its stage, or null.
+    const qlnAnimation* GetMovie(uint32_t slot) const { return slot < kPictureCount ? m_movies[slot] : nullptr; }
+    qlnStage* GetStage(uint32_t slot) const { return slot < kPictureCount ? m_stages[slot] : nullptr; }
     const std::vector<crString>& GetCommonFontNames() const { return m_commonFontNames; }
 
     // The screen list's availabilities; chooses the three screens with the generator seeded by
@@ -68,15 +76,19 @@ public:
     void BeginStep(const char* stepName, double now);
     // Shows the next screen when 15 seconds have passed since the last change.
     void UpdatePicture(double now);
-    // One presented frame: the current screen and the text, unless the window is hidden.
+    // One presented frame: the current screen's stage advances (its state value then 0), and
+    // unless the window is hidden the screen and the text are drawn.
     void Draw();
-    // Draws the current screen and the text into the open scene of a width x height viewport:
-    // the current movie's caption, then the last 10 phase lines from (64, 64) 20 pixels apart
-    // (none in retail runs), or in the demo "Loading game" and its dots at (0.1 w, 0.9 h). The
-    // screen's background is the clear colour Draw sets; without a text font only that shows.
+    // Advances the current slot's stage one frame and sets its state value to 0.
+    void UpdateStage();
+    // The current stage's render commands for a width x height viewport, handed to the UI host.
+    void DrawStage(float width, float height);
+    // Draws the text into the open scene of a width x height viewport: the last 10 phase lines
+    // from (64, 64) 20 pixels apart (none in retail runs), or in the demo "Loading game" and its
+    // dots at (0.1 w, 0.9 h); nothing without a text font.
     void DrawContents(float width, float height);
-    // The background colour (0xRRGGBBAA) of the current screen, black without a movie.
-    uint32_t GetBackground() const;
+    // What the UI host found in the last stage drawn.
+    const sgQuillane::CommandWalk& GetLastCommands() const { return m_lastCommands; }
 
     const std::vector<crString>& GetStepNames() const { return m_stepNames; }
     uint32_t GetPicture() const { return m_slot; }
@@ -99,7 +111,11 @@ private:
     const dbVector<gfxLoadScreen>* m_screens = nullptr;
     std::vector<gfxFontNameAndPath> m_commonFonts;
     std::vector<crString> m_commonFontNames;
-    muloMovie* m_movies[kPictureCount] = {nullptr, nullptr, nullptr};
+    qlnAnimation* m_movies[kPictureCount] = {nullptr, nullptr, nullptr};
+    qlnStage* m_stages[kPictureCount] = {nullptr, nullptr, nullptr};
+    utlLinearAllocator m_commands;
+    sgQuillane::CommandWalk m_lastCommands;
+    bool m_ownsPlayer = false;
     bool m_begun = false;
     bool m_stringTableAdded = false;
 };

@@ -24,6 +24,7 @@
 #include "Metagame/ME_ResultsScreen.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Hook.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
 
@@ -105,7 +106,7 @@ meInGameFlowNode::meInGameFlowNode(const crString& name)
 meInGameFlowNode::~meInGameFlowNode()
 {
     if (m_hookInstalled)
-        qlnSetHookFunction(m_previousHook->function, m_previousHook->context, m_previousHook->value);
+        qlnSetHookFunctionCallback(m_previousHook->function, m_previousHook->object, m_previousHook->value);
     RemoveFocusEntry();
     delete m_loader;
     m_loader = nullptr;
@@ -282,7 +283,7 @@ void meInGameFlowNode::OnStart()
     if (m_focusObject != nullptr && state != nullptr && state->demoMode)
         m_focusObject->PauseForDemo();
     ResetForRestart();
-    *m_previousHook = qlnSetHookFunction(&meInGameFlowNode::OnHookFunction, this, 0);
+    *m_previousHook = qlnSetHookFunctionCallback(&meInGameFlowNode::OnHookFunction, this, 0);
     m_hookInstalled = true;
 }
 
@@ -291,7 +292,7 @@ void meInGameFlowNode::OnStop()
     RemoveFocusEntry();
     HidePauseScreen();
     if (m_hookInstalled)
-        qlnSetHookFunction(m_previousHook->function, m_previousHook->context, m_previousHook->value);
+        qlnSetHookFunctionCallback(m_previousHook->function, m_previousHook->object, m_previousHook->value);
     m_hookInstalled = false;
 }
 
@@ -368,12 +369,12 @@ void meInGameFlowNode::OnReceiveSignal(const crString& signal, const crString& a
     fwFlowNode::OnReceiveSignal(signal, argument);
 }
 
-void meInGameFlowNode::OnHookFunction(const char* command, void* context)
+int32_t meInGameFlowNode::OnHookFunction(const char* command, void* context, int32_t)
 {
     meInGameFlowNode* node = static_cast<meInGameFlowNode*>(context);
     const crString text(command != nullptr ? command : "");
     if (node == nullptr)
-        return;
+        return 0;
     if (fwFlowNode* parent = node->GetParent())
         fwFlowNode::PostSignal(parent, text, crString());
     meGameState* state = meGameState::GetInstance();
@@ -396,6 +397,7 @@ void meInGameFlowNode::OnHookFunction(const char* command, void* context)
         if (state != nullptr)
             state->SetRestartRequest(2);
     }
+    return 0;
 }
 
 void meInGameFlowNode::ResetForRestart()

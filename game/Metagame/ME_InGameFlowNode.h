@@ -28,7 +28,7 @@ public:
     void OnReceiveSignal(const crString& signal, const crString& argument) override;
     // The UI hook while the node is started: posts the command to the parent, then "resume",
     // "quit", "restartCheckpoint", "restartMission" act on the mission.
-    static void OnHookFunction(const char* command, void* node);
+    static int32_t OnHookFunction(const char* command, void* node, int32_t value);
     // The game renderer's per-mission timing values start again (mission restart).
     void ResetForRestart();
     // Hands the focus object a signal with an empty argument.

@@ -1,9 +1,9 @@
 #include "Metagame/ME_PauseScreen.h"
 
-#include "FrontEnd/FE_QuillaneSystem.h"
 #include "Metagame/ME_GameState.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Hook.h"
 
 void mePauseScreen::SetActive(bool show, bool failed)
 {
@@ -34,5 +34,5 @@ void mePauseScreen::Update()
         return;
     m_quitSent = true;
     crLog_Info("mePauseScreen - mission failed: \"quit\"\n");
-    qlnCallHookFunction("quit");
+    qlnCallHook("quit");
 }

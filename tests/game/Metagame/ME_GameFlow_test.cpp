@@ -11,6 +11,7 @@
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_FrontEndFlowNode.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "UI/Core/QLN_Hook.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "Metagame/ME_GameFlowNode.h"
@@ -78,7 +79,7 @@ protected:
         fwFocusStack::DestroyInstance();
         if (m_createdFactory)
             utlObjectFactory::DestroyInstance();
-        qlnSetHookFunction(nullptr, nullptr, 0);
+        qlnSetHookFunctionCallback(nullptr, nullptr, 0);
         coGame_ResetRequestedExitCode();
     }
 
@@ -260,7 +261,7 @@ TEST_F(FlowFixture, HookCommandsArePostedToTheParentAndActOnTheMission)
         RecordingNode parent;
         meInGameFlowNode* node = new meInGameFlowNode();
         parent.AddChild(node, crString("InGame"), true);
-        meInGameFlowNode::OnHookFunction(c.command, node);
+        meInGameFlowNode::OnHookFunction(c.command, node, 0);
         fwFlowNode_DispatchSignals();
         EXPECT_EQ(parent.received, std::vector<std::string>({std::string(c.command) + "()"}));
         EXPECT_EQ(state->GetEndOfMissionCode(), c.endCode);
@@ -368,7 +369,7 @@ TEST_F(FlowFixture, AFailedMissionLeavesByThePauseScreensQuit)
     RecordingNode parent;
     meInGameFlowNode* node = new meInGameFlowNode();
     parent.AddChild(node, crString("InGame"), true);
-    qlnSetHookFunction(&meInGameFlowNode::OnHookFunction, node, 0);
+    qlnSetHookFunctionCallback(&meInGameFlowNode::OnHookFunction, node, 0);
     for (bool failed : {false, true})
     {
         SCOPED_TRACE(failed ? "failed" : "paused");
@@ -518,7 +519,7 @@ TEST_F(FlowFixture, TheInGameScreensEndTheMissionThroughTheNode)
         meInGameFocusObject* object = meInGameFocusObject::CreateInstance(node, "InGame");
         node->AttachFocusObject(object);
         node->CreateScreens();
-        qlnSetHookFunction(&meInGameFlowNode::OnHookFunction, node, 0);
+        qlnSetHookFunctionCallback(&meInGameFlowNode::OnHookFunction, node, 0);
         // Nothing happens while the mission plays.
         node->UpdateScreens();
         fwFlowNode_DispatchSignals();
@@ -544,7 +545,7 @@ TEST_F(FlowFixture, TheInGameScreensEndTheMissionThroughTheNode)
         fwFlowNode_DispatchSignals();
         EXPECT_EQ(parent.received,
                   std::vector<std::string>({"ExitGame(ResultScreen)", "ExitGame(DebriefScreen)"}));
-        qlnSetHookFunction(nullptr, nullptr, 0);
+        qlnSetHookFunctionCallback(nullptr, nullptr, 0);
         meGameState::DestroyInstance();
     }
 }

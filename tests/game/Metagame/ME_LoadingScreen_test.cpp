@@ -1,7 +1,7 @@
 // The loading screens from their records and wads: the "global/ui/LoadScreens" record read or
-// reported, the three screens' wads streamed as cached chunks with their placeholder movies
-// (made by twui from the data's texts), the string table of the first wad, a failed stream
-// reported with the slot left empty, and the placeholder movie reader over malformed files.
+// reported, the three screens' wads streamed as cached chunks with their UI movies (built by twui
+// from the data's XML) played on root stages, the string table of the first wad, a failed stream
+// or a damaged movie reported with the slot left empty.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,9 @@
 #include "PK_Packer.h"
 #include "PM_TexturePackTestSupport.h"
 #include "TW_TestSupport.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_Stage.h"
 
 namespace
 {
@@ -31,27 +34,16 @@ std::string LsDataFolder()
     return std::string(root != nullptr ? root : ".") + "/data/loadscreens";
 }
 
-// The placeholder movie twui makes from a movie text; empty when the tool refuses it.
-std::vector<uint8_t> LsBuildMovie(const std::string& source, int* exitCode = nullptr)
+// The UI movie twui builds from a movie's XML; empty when the tool refuses it.
+std::vector<uint8_t> LsBuildMovie(const std::string& source)
 {
     twScopedTempDir dir;
     const std::string out = dir.Path() + "/movie.qla.w32";
-    const std::string command = twBinaryDir() + "/tools/twui placeholder " + source + " " + out + " 2>/dev/null";
-    const int status = std::system(command.c_str());
-    if (exitCode != nullptr)
-        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string command = twBinaryDir() + "/tools/twui movie build " + source + " " + out + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
     const std::string bytes = twReadFile(out);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-std::vector<uint8_t> LsMovieBytes(uint32_t colour, const std::string& caption)
-{
-    std::vector<uint8_t> bytes = {0, 1, 0, 0, 0, 'P', 'H', 'L', 'D'};
-    for (uint32_t word : {colour, uint32_t(caption.size())})
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(uint8_t(word >> shift));
-    bytes.insert(bytes.end(), caption.begin(), caption.end());
-    return bytes;
 }
 
 struct LsScreen
@@ -117,12 +109,15 @@ protected:
 
     // A screen's wad as the data build packs it (without the font): its movie made by twui from
     // the data's text and the string table.
-    void AddWad(const char* file)
+    // A damaged movie loses its last bytes.
+    void AddWad(const char* file, bool damaged = false)
     {
         std::vector<pkFile> files(2);
         files[0].m_name = std::string("frontend/") + file + ".qla.w32";
-        files[0].m_data = LsBuildMovie(LsDataFolder() + "/" + file + ".txt");
+        files[0].m_data = LsBuildMovie(LsDataFolder() + "/" + file + ".qla.xml");
         ASSERT_FALSE(files[0].m_data.empty()) << file;
+        if (damaged)
+            files[0].m_data.resize(files[0].m_data.size() / 2);
         const std::string csv = twReadFile(LsDataFolder() + "/stringtables/english/loadscreen_strings.csv");
         ASSERT_FALSE(csv.empty());
         files[1].m_name = "stringtables/english/loadscreen_strings.csv";
@@ -192,8 +187,11 @@ TEST_F(MeLoadingScreen, WithoutARecordNothingIsChosenAndTheLoadTimeIsLogged)
         {
             EXPECT_EQ(screen.GetScreen(slot), -1);
             EXPECT_EQ(screen.GetMovie(slot), nullptr);
+            EXPECT_EQ(screen.GetStage(slot), nullptr);
         }
-        EXPECT_EQ(screen.GetBackground(), 0x000000FFu);
+        // Nothing to draw: no stage advances and no commands are written.
+        screen.Draw();
+        EXPECT_EQ(screen.GetLastCommands().commands, 0u);
     }
     EXPECT_EQ(gfxLoadingScreen::GetInstance(), nullptr);
     EXPECT_NE(log.Text().find("Startup loading phase completed in "), std::string::npos) << log.Text();
@@ -209,10 +207,12 @@ TEST_F(MeLoadingScreen, TheChosenScreensComeFromTheirWadsAndAFailedStreamLeavesI
         bool network;
         std::vector<const char*> wads; // the wads in the table of contents
         const char* missing;           // the screen whose stream fails, or null
+        const char* damaged;           // the screen whose movie is cut short, or null
     };
     const Case cases[] = {
-        {"single player, every wad", false, {"channel", "malta", "ruhr"}, nullptr},
-        {"network, the duel's wad missing", true, {"channel", "malta", "ruhr"}, "duel"},
+        {"single player, every wad", false, {"channel", "malta", "ruhr"}, nullptr, nullptr},
+        {"network, the duel's wad missing", true, {"channel", "malta", "ruhr"}, "duel", nullptr},
+        {"single player, malta's movie damaged", false, {"channel", "malta", "ruhr"}, nullptr, "malta"},
     };
     for (const Case& c : cases)
     {
@@ -222,7 +222,7 @@ TEST_F(MeLoadingScreen, TheChosenScreensComeFromTheirWadsAndAFailedStreamLeavesI
         ClearObjects();
         MakeRecord({std::begin(k_demoScreens), std::end(k_demoScreens)});
         for (const char* wad : c.wads)
-            AddWad(wad);
+            AddWad(wad, c.damaged != nullptr && std::string(wad) == c.damaged);
         m_files->Mount();
         twLogCapture log;
         {
@@ -238,18 +238,29 @@ TEST_F(MeLoadingScreen, TheChosenScreensComeFromTheirWadsAndAFailedStreamLeavesI
             for (uint32_t slot = 0; slot < 3; ++slot)
             {
                 const char* file = k_demoScreens[screen.GetScreen(slot)].file;
-                const muloMovie* movie = screen.GetMovie(slot);
-                if (c.missing != nullptr && std::string(file) == c.missing)
+                const qlnAnimation* movie = screen.GetMovie(slot);
+                qlnStage* stage = screen.GetStage(slot);
+                if ((c.missing != nullptr && std::string(file) == c.missing) ||
+                    (c.damaged != nullptr && std::string(file) == c.damaged))
                 {
                     EXPECT_EQ(movie, nullptr);
+                    EXPECT_EQ(stage, nullptr);
                     continue;
                 }
                 ASSERT_NE(movie, nullptr) << file;
-                EXPECT_STREQ(movie->name.c_str(), file);
-                EXPECT_NE(movie->caption.c_str()[0], '\0');
-                EXPECT_EQ(movie->background & 0xFFu, 0xFFu);
+                ASSERT_NE(stage, nullptr) << file;
+                EXPECT_EQ(movie->m_width, 1280.0f);
+                // A root stage stops on its last frame; nothing has played yet.
+                EXPECT_FALSE(stage->GetStateFlag());
+                EXPECT_EQ(stage->GetCurrentFrame(), 0u);
             }
             const std::string text = log.Text();
+            if (c.damaged != nullptr)
+            {
+                EXPECT_NE(text.find(std::string("IO Error streaming frontend/") + c.damaged + ".qla.w32"),
+                          std::string::npos)
+                    << text;
+            }
             if (c.missing != nullptr)
             {
                 EXPECT_EQ(twCountOf(text, "IO Error streaming loading screen "), 1) << text;
@@ -258,8 +269,10 @@ TEST_F(MeLoadingScreen, TheChosenScreensComeFromTheirWadsAndAFailedStreamLeavesI
                           std::string::npos)
                     << text;
             }
-            else
+            else if (c.damaged == nullptr)
+            {
                 EXPECT_EQ(text.find("IO Error streaming"), std::string::npos) << text;
+            }
             // The common font is not in these wads: reported, and the load goes on.
             EXPECT_NE(text.find("fonts/Futura.font.w32"), std::string::npos) << text;
             EXPECT_TRUE(screen.GetCommonFontNames().empty());
@@ -278,111 +291,46 @@ TEST_F(MeLoadingScreen, TheChosenScreensComeFromTheirWadsAndAFailedStreamLeavesI
             EXPECT_FALSE(fiWad_IsOpen());
             for (const char* wad : c.wads)
                 EXPECT_FALSE(fiCachedFile_IsKnown(gfxLoadingScreen::GetWadPath(wad).c_str())) << wad;
-            // The background follows the current slot; a slot without a movie is black.
+            // Each frame the current screen's stage plays one frame (state value 0 after it) and its
+            // commands go to the UI host: the two headers, the stage header, the root transform
+            // and the spinner's instance; the screen's own slot only.
             for (uint32_t slot = 0; slot < 3; ++slot)
             {
-                const muloMovie* movie = screen.GetMovie(screen.GetCurrentSlot());
-                EXPECT_EQ(screen.GetBackground(), movie != nullptr ? movie->background : 0x000000FFu);
+                qlnStage* stage = screen.GetStage(screen.GetCurrentSlot());
+                for (uint32_t frame = 1; frame <= 3; ++frame)
+                {
+                    screen.UpdateStage();
+                    screen.DrawStage(640.0f, 360.0f);
+                    if (stage == nullptr)
+                        continue;
+                    // Two frames, then it stops on the last while the counter runs on.
+                    EXPECT_EQ(stage->GetCurrentFrame(), frame);
+                    EXPECT_EQ(stage->GetStateValue(), 0u);
+                    EXPECT_EQ(stage->FindFrameLabel("loading"), 1u);
+                    const sgQuillane::CommandWalk& walk = screen.GetLastCommands();
+                    EXPECT_FALSE(walk.malformed);
+                    EXPECT_EQ(walk.stageHeaders, 1u);
+                    EXPECT_EQ(walk.instances, 1u);
+                    EXPECT_EQ(walk.transforms, 2u);
+                    EXPECT_EQ(walk.frameWidth, 1280.0f);
+                    EXPECT_EQ(walk.viewportWidth, 640.0f);
+                    EXPECT_EQ(walk.viewportHeight, 360.0f);
+                }
+                for (uint32_t other = 0; other < 3; ++other)
+                {
+                    if (other != screen.GetCurrentSlot() && screen.GetStage(other) != nullptr)
+                    {
+                        EXPECT_EQ(screen.GetStage(other)->GetCurrentFrame(), other < slot ? 3u : 0u);
+                    }
+                }
                 screen.NextScreen();
             }
         }
+        // The screen started the UI player and took it down with its stages.
+        EXPECT_EQ(sgQuillane::Core::GetInstance(), nullptr);
         EXPECT_EQ(crStringTableManager::GetInstance()->FindTable("Loadscreens"), nullptr);
         EXPECT_NE(log.Text().find("Startup loading phase completed in "), std::string::npos);
     }
 }
 
-TEST(MeLoadingScreenMovie, ThePlaceholderReaderRefusesMalformedFiles)
-{
-    const std::vector<uint8_t> good = LsMovieBytes(0x11223344u, "Malta");
-    struct Case
-    {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        const char* reason; // null: reads
-    };
-    std::vector<Case> cases = {
-        {"good", good, nullptr},
-        {"empty caption", LsMovieBytes(0x000000FFu, ""), nullptr},
-        {"empty file", {}, "shorter"},
-        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 5), "shorter"},
-        {"byte-order flag", good, "byte-order"},
-        {"version 2", good, "version"},
-        {"another block", good, "placeholder"},
-        {"caption cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), "length"},
-        {"bytes after the caption", good, "length"},
-        {"caption over the limit", LsMovieBytes(0, std::string(muloMovie_MaxCaption + 1, 'x')), "length"},
-        {"zero byte in the caption", LsMovieBytes(0, std::string("Ma\0ta", 5)), "zero byte"},
-        {"length word wraps", good, "length"},
-    };
-    cases[4].bytes[0] = 1;
-    cases[5].bytes[1] = 2;
-    cases[6].bytes[5] = 'X';
-    cases[8].bytes.push_back('!');
-    cases[11].bytes[13] = 0xFF;
-    cases[11].bytes[14] = 0xFF;
-    cases[11].bytes[15] = 0xFF;
-    cases[11].bytes[16] = 0xFF;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        muloMovie movie;
-        movie.background = 0xABCDEF01u;
-        char error[128] = {};
-        const bool read = muloMovie_Parse(c.bytes.data(), c.bytes.size(), &movie, error, sizeof(error));
-        EXPECT_EQ(read, c.reason == nullptr) << error;
-        if (c.reason != nullptr)
-        {
-            EXPECT_NE(std::string(error).find(c.reason), std::string::npos) << error;
-            EXPECT_EQ(movie.background, 0xABCDEF01u);
-        }
-    }
-    muloMovie movie;
-    ASSERT_TRUE(muloMovie_Parse(good.data(), good.size(), &movie, nullptr, 0));
-    EXPECT_EQ(movie.background, 0x11223344u);
-    EXPECT_STREQ(movie.caption.c_str(), "Malta");
-}
-
-TEST(MeLoadingScreenMovie, TheUiToolWritesMoviesFromTextAndRefusesBadLines)
-{
-    twScopedTempDir dir;
-    struct Case
-    {
-        const char* what;
-        const char* text;
-        int exitCode;
-        uint32_t colour;
-        const char* caption;
-    };
-    const Case cases[] = {
-        {"colour and caption", "# a comment\nbackground 38 52 78\r\ncaption The Channel, 1940\n", 0, 0x26344EFFu,
-         "The Channel, 1940"},
-        {"defaults", "", 0, 0x000000FFu, ""},
-        {"value over 255", "background 256 0 0\n", 1, 0, nullptr},
-        {"two values", "background 1 2\n", 1, 0, nullptr},
-        {"four values", "background 1 2 3 4\n", 1, 0, nullptr},
-        {"unknown line", "title Malta\n", 1, 0, nullptr},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        const std::string source = dir.Path() + "/movie.txt";
-        FILE* file = std::fopen(source.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs(c.text, file);
-        std::fclose(file);
-        int exitCode = -1;
-        const std::vector<uint8_t> bytes = LsBuildMovie(source, &exitCode);
-        EXPECT_EQ(exitCode, c.exitCode);
-        if (c.exitCode != 0)
-        {
-            EXPECT_TRUE(bytes.empty());
-            continue;
-        }
-        muloMovie movie;
-        char error[128] = {};
-        ASSERT_TRUE(muloMovie_Parse(bytes.data(), bytes.size(), &movie, error, sizeof(error))) << error;
-        EXPECT_EQ(movie.background, c.colour);
-        EXPECT_STREQ(movie.caption.c_str(), c.caption);
-    }
-}
 } // namespace

@@ -13,13 +13,7 @@ namespace
 {
 std::atomic<uint32_t> s_assertMode{qlnAssertMode_Abort};
 
-struct Hook
-{
-    qlnHookCallback function = nullptr;
-    void* object = nullptr;
-    int32_t value = 0;
-};
-Hook s_hook;
+qlnHookInstallation s_hook;
 
 class ExecuteProfileScope
 {
@@ -111,10 +105,10 @@ void qlnExecutor::OnAssert(pdrVirtualMachine& machine, const char* message)
     }
 }
 
-qlnHookCallback qlnSetHookCallback(qlnHookCallback function, void* object, int32_t value)
+qlnHookInstallation qlnSetHookFunctionCallback(qlnHookCallback function, void* object, int32_t value)
 {
-    const qlnHookCallback previous = s_hook.function;
-    s_hook = Hook{function, object, value};
+    const qlnHookInstallation previous = s_hook;
+    s_hook = qlnHookInstallation{function, object, value};
     return previous;
 }
 

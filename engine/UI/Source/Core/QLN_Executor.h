@@ -5,6 +5,7 @@
 // are reported and then break, abort or go on by the process-wide assert mode. Also the hook
 // through which movies call into the game.
 
+#include "UI/Core/QLN_Hook.h"
 #include "UI/Core/QLN_Language.h"
 #include "Utility/CR_Singleton.h"
 
@@ -56,10 +57,3 @@ private:
     qlnPindrelCommand* m_current = nullptr;
 };
 
-// The hook: a game function called with a movie's text, the installed object and value.
-typedef int32_t (*qlnHookCallback)(const char* text, void* object, int32_t value);
-
-// Installs the hook and answers the function it replaced.
-qlnHookCallback qlnSetHookCallback(qlnHookCallback function, void* object, int32_t value);
-// Calls the installed hook with the text ("" for null); 0 when none is installed.
-int32_t qlnCallHook(const char* text);

@@ -7,7 +7,18 @@
 
 namespace
 {
-pdrOpcodeHandler s_operations[qlnLanguage::OperationCount] = {};
+pdrOpcodeHandler s_operations[qlnLanguage::OperationCount] = {
+    &qlnLanguage::OperationStop,          &qlnLanguage::OperationPlay,
+    &qlnLanguage::OperationNextFrame,     &qlnLanguage::OperationPreviousFrame,
+    &qlnLanguage::OperationLoad,          &qlnLanguage::OperationStore,
+    &qlnLanguage::OperationLoadMember,    &qlnLanguage::OperationSetMember,
+    &qlnLanguage::OperationAddToConstantPool, &qlnLanguage::OperationDefineLocal,
+    &qlnLanguage::OperationGotoFrame,     &qlnLanguage::OperationGotoLabel,
+    &qlnLanguage::OperationCallFunction,  &qlnLanguage::OperationCallMethod,
+    &qlnLanguage::OperationDefineFunction, &qlnLanguage::OperationDuplicate,
+    &qlnLanguage::OperationGotoFrameStackBased, &qlnLanguage::OperationClearConstantPool,
+    &qlnLanguage::OperationToString,      &qlnLanguage::OperationTrace,
+};
 
 void AppendUInt16(std::vector<uint8_t>& bytes, uint16_t value)
 {

@@ -84,7 +84,35 @@ public:
     // Clears the language's current-target values after a script run.
     virtual void ResetRunState() {}
 
-    // The handler table RegisterOperations installs (the UI script operations fill it).
+    // The handler table RegisterOperations installs (the UI script operations below until replaced).
     static void SetOperation(uint8_t opcode, pdrOpcodeHandler handler);
     static pdrOpcodeHandler GetOperation(uint8_t opcode);
+
+    // The UI script operations, opcodes 18 to 37 in order. Each finds the instruction pointer on
+    // its first inline operand and leaves it on the next instruction.
+    static void OperationStop(pdrCallContext& context);
+    static void OperationPlay(pdrCallContext& context);
+    static void OperationNextFrame(pdrCallContext& context);
+    static void OperationPreviousFrame(pdrCallContext& context);
+    static void OperationLoad(pdrCallContext& context);
+    static void OperationStore(pdrCallContext& context);
+    static void OperationLoadMember(pdrCallContext& context);
+    static void OperationSetMember(pdrCallContext& context);
+    static void OperationAddToConstantPool(pdrCallContext& context);
+    static void OperationDefineLocal(pdrCallContext& context);
+    static void OperationGotoFrame(pdrCallContext& context);
+    static void OperationGotoLabel(pdrCallContext& context);
+    static void OperationCallFunction(pdrCallContext& context);
+    static void OperationCallMethod(pdrCallContext& context);
+    static void OperationDefineFunction(pdrCallContext& context);
+    static void OperationDuplicate(pdrCallContext& context);
+    static void OperationGotoFrameStackBased(pdrCallContext& context);
+    static void OperationClearConstantPool(pdrCallContext& context);
+    static void OperationToString(pdrCallContext& context);
+    static void OperationTrace(pdrCallContext& context);
 };
+
+// The names popped by the last LOAD and the last LOADMEMBER (CALLMETHOD puts Null back), for
+// messages only. Null at start-up.
+extern pdrOperand qlnLastLoadName;
+extern pdrOperand qlnLastMemberName;

@@ -1,6 +1,6 @@
 #include "UI/Stage/QLN_InstanceManager.h"
 
-#include "Profiling/CR_Profiler.h"
+#include "UI/Core/QLN_Scope.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Debug.h"
@@ -8,14 +8,14 @@
 
 namespace
 {
-class ManagerScope
+}  // namespace
+
+namespace
 {
-public:
-    explicit ManagerScope(const char* name) { crExecutionProfiling_Begin(name); }
-    ~ManagerScope() { crExecutionProfiling_End(); }
-    ManagerScope(const ManagerScope&) = delete;
-    ManagerScope& operator=(const ManagerScope&) = delete;
-};
+void BuildStageScene(void* stage, uint32_t id, utlLinearAllocator* buffer)
+{
+    static_cast<qlnStage*>(stage)->BuildInstanceScene(id, buffer);
+}
 }  // namespace
 
 uint32_t qlnResourceKind(const qlnResource* resource)
@@ -80,7 +80,7 @@ uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRend
         m_targetNameAspect.Insert(id, name);
     if (clipDepth != 0)
         m_clipDepthAspect.Insert(id, clipDepth);
-    // Drawing comes with the scene builder; the entries name their owner already.
+    // Timelines draw their stage; shapes and dynamic texts write their commands once those are built.
     switch (qlnResourceKind(resource))
     {
     case 1:
@@ -90,7 +90,7 @@ uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRend
         WriteInstanceId(object, id);
         if (stage != nullptr)
             stage->InitScriptObject(object);
-        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{stage, nullptr, nullptr});
+        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{stage, stage != nullptr ? &BuildStageScene : nullptr, nullptr});
         break;
     }
     case 2:
@@ -201,7 +201,7 @@ void qlnInstanceManager::SetLoadCallback(void* user, qlnLoadUserCallback userCal
 
 uint32_t qlnInstanceManager::LoadMovie(const char* name)
 {
-    ManagerScope scope("qlnInstanceManager::LoadMovie");
+    qlnNamedScope scope("qlnInstanceManager::LoadMovie");
     qlnLoadResult result;
     if (m_loadUser != nullptr)
     {

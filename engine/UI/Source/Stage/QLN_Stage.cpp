@@ -1,13 +1,15 @@
 #include "UI/Stage/QLN_Stage.h"
 
-#include "Profiling/CR_Profiler.h"
+#include "UI/Core/QLN_Scope.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Debug.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Resources/QLN_Sprite.h"
 #include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_RenderCommands.h"
 #include "UI/Stage/QLN_StageOperand.h"
+#include "Utility/UTL_LinearAllocator.h"
 
 #include <cstring>
 
@@ -15,15 +17,6 @@ namespace
 {
 pdrScriptObject* s_movieClipMethods = nullptr;
 int32_t s_tooManyInstances = 0;
-
-class StageScope
-{
-public:
-    explicit StageScope(const char* name) { crExecutionProfiling_Begin(name); }
-    ~StageScope() { crExecutionProfiling_End(); }
-    StageScope(const StageScope&) = delete;
-    StageScope& operator=(const StageScope&) = delete;
-};
 
 qlnInstanceManager& Manager() { return *qlnInstanceManager::GetInstance(); }
 
@@ -54,7 +47,37 @@ bool ToLocal(const qlnRenderParameters& t, float& x, float& y)
     y = (t.m_scaleX * dy - t.m_rotateSkew0 * dx) / det;
     return true;
 }
+
+bool IsIdentity(const qlnRenderParameters& t) { return !t.m_hasMatrix && !t.m_hasColourTransform; }
+
+// The point (x, y, 0, 1) through the matrix with the aspect applied to its off-diagonal.
+void TransformWithAspect(const qlnRenderParameters& t, float x, float y, float& outX, float& outY)
+{
+    if (!t.m_hasMatrix)
+    {
+        outX = x;
+        outY = y;
+        return;
+    }
+    const float aspect = t.m_aspect;
+    outX = x * t.m_scaleX + y * (aspect != 0.0f ? t.m_rotateSkew1 / aspect : 0.0f) + t.m_translateX;
+    outY = x * t.m_rotateSkew0 * aspect + y * t.m_scaleY + t.m_translateY;
+}
 }  // namespace
+
+void* qlnWriteRenderCommand(utlLinearAllocator* allocator, uint32_t type, const void* payload, uint32_t size)
+{
+    if (allocator == nullptr)
+        return nullptr;
+    auto* block = static_cast<uint8_t*>(allocator->Allocate(uint32_t(sizeof(qlnRenderCommandHeader)) + size));
+    if (block == nullptr)
+        return nullptr;
+    const qlnRenderCommandHeader header{type, size};
+    std::memcpy(block, &header, sizeof(header));
+    if (payload != nullptr && size > 0)
+        std::memcpy(block + sizeof(header), payload, size);
+    return block + sizeof(header);
+}
 
 bool qlnStageNodePool::Take()
 {
@@ -364,6 +387,78 @@ void qlnStage::SetRenderParameters(const qlnRenderParameters& parameters)
 
 void qlnStage::Release() { Manager().ReleaseInstance(m_instanceId); }
 
+void qlnStage::BuildRootScene(utlLinearAllocator* allocator, float viewportWidth, float viewportHeight)
+{
+    qlnResource* resource = Manager().GetResource(m_instanceId);
+    if (qlnResourceKind(resource) != 1)
+    {
+        crLog_Fatal("Cannot call BuildRootScene on a stage that doesn't reference a qlnAnimation.");
+        return;
+    }
+    if (allocator == nullptr)
+        return;
+    const qlnAnimation* movie = dynamic_cast<const qlnAnimation*>(resource);
+    const float frameSize[2] = {movie != nullptr ? movie->m_width : 0.0f, movie != nullptr ? movie->m_height : 0.0f};
+    const float viewport[2] = {viewportWidth, viewportHeight};
+    void* first = allocator->Allocate(sizeof(frameSize));
+    if (first == nullptr)
+        return;
+    std::memcpy(first, frameSize, sizeof(frameSize));
+    void* second = allocator->Allocate(sizeof(viewport));
+    if (second == nullptr)
+        return;
+    std::memcpy(second, viewport, sizeof(viewport));
+    const qlnRenderParameters transform = Manager().GetTransform(m_instanceId);
+    qlnStageHeaderCommand header{m_backgroundColour, 0.0f, 0.0f, 0.0f, 0.0f};
+    TransformWithAspect(transform, 0.0f, 0.0f, header.m_x0, header.m_y0);
+    TransformWithAspect(transform, 1.0f, 1.0f, header.m_x1, header.m_y1);
+    if (qlnWriteRenderCommand(allocator, qlnRenderCommand_StageHeader, &header, sizeof(header)) == nullptr)
+        return;
+    const bool pushed = !IsIdentity(transform);
+    if (pushed)
+        qlnWriteRenderCommand(allocator, qlnRenderCommand_PushTransform, &transform, sizeof(transform));
+    BuildInstanceScene(m_instanceId, allocator);
+    if (pushed)
+        qlnWriteRenderCommand(allocator, qlnRenderCommand_PopTransform, nullptr, 0);
+}
+
+uint32_t qlnStage::BuildInstanceScene(uint32_t, utlLinearAllocator* allocator)
+{
+    qlnInstanceManager& manager = Manager();
+    const uint32_t shaders = m_shaders.GetShaderCount();
+    for (uint32_t i = 0; i < shaders; ++i)
+    {
+        const char* name = m_shaders.GetShaderName(i);
+        const pdrOperand value = m_shaders.GetProperty(name);
+        const char* text = value.GetString();
+        const qlnPushShaderCommand command{name, text != nullptr ? text : ""};
+        qlnWriteRenderCommand(allocator, qlnRenderCommand_PushShader, &command, sizeof(command));
+    }
+    for (const auto& entry : m_displayList)
+    {
+        const uint32_t id = entry.second;
+        const qlnRenderParameters transform = manager.GetTransform(id);
+        const bool pushed = !IsIdentity(transform);
+        if (pushed)
+            qlnWriteRenderCommand(allocator, qlnRenderCommand_PushTransform, &transform, sizeof(transform));
+        const uint32_t clipDepth = manager.GetClipDepth(id);
+        const uint32_t layer[2] = {entry.first, clipDepth};
+        const void* begun = clipDepth != 0
+                                ? qlnWriteRenderCommand(allocator, qlnRenderCommand_BeginClipLayer, layer, 8)
+                                : qlnWriteRenderCommand(allocator, qlnRenderCommand_BeginInstance, layer, 4);
+        if (begun != nullptr)
+        {
+            manager.BuildScene(id, allocator);
+            qlnWriteRenderCommand(allocator, qlnRenderCommand_EndInstance, nullptr, 0);
+        }
+        if (pushed)
+            qlnWriteRenderCommand(allocator, qlnRenderCommand_PopTransform, nullptr, 0);
+    }
+    for (uint32_t i = 0; i < shaders; ++i)
+        qlnWriteRenderCommand(allocator, qlnRenderCommand_PopShader, nullptr, 0);
+    return shaders;
+}
+
 qlnStage* qlnStage::GetTop()
 {
     qlnStage* top = this;
@@ -481,7 +576,7 @@ void qlnStage::RemoveInstance(uint32_t depth)
 
 bool qlnStage::KeyPress(int32_t key)
 {
-    StageScope scope("qlnStage::KeyPress");
+    qlnNamedScope scope("qlnStage::KeyPress");
     bool handled = ReceiveEvent(qlnClipEvent_KeyPress, key);
     if (key == int32_t(qlnKeyCode_Enter))
     {
@@ -493,7 +588,7 @@ bool qlnStage::KeyPress(int32_t key)
 
 bool qlnStage::ReceiveEvent(int32_t event, int32_t key)
 {
-    StageScope scope("qlnStage::ReceiveEvent");
+    qlnNamedScope scope("qlnStage::ReceiveEvent");
     bool handled = false;
     if (m_focusedChild != NoFocus)
         if (qlnStage* child = Manager().GetStage(uint32_t(m_focusedChild)))

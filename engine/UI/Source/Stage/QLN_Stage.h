@@ -17,6 +17,7 @@ class pdrScriptObject;
 class qlnAnimation;
 class qlnResource;
 class qlnStageOperand;
+class utlLinearAllocator;
 
 // A fixed budget of map nodes shared by all stages; taking past the capacity is fatal (logged with
 // the pool's name) and the caller goes on without the node.
@@ -68,6 +69,12 @@ public:
     void GotoFrame(uint32_t frame);
     void GotoLabel(const char* label);
     void SetRenderParameters(const qlnRenderParameters& parameters);
+    // The frame's render commands of this root stage: the two headers, the stage header, its
+    // transform and its instance scene. Fatal (nothing written) when the stage is no timeline's.
+    void BuildRootScene(utlLinearAllocator* allocator, float viewportWidth, float viewportHeight);
+    // The commands of the display list between this stage's shader pushes and pops; the number
+    // of shaders pushed. The build-scene entry of every timeline instance.
+    uint32_t BuildInstanceScene(uint32_t id, utlLinearAllocator* allocator);
     void Release();
 
     // Frame-command operations (through the stage operand).

@@ -96,12 +96,14 @@ TEST_F(UIExecutor, MachineOfTheUIPlayer)
     EXPECT_EQ(executor->FindInstruction(qlnOpcode_Trace)->GetName(), "TRACE");
 }
 
-// Until the UI script operations are installed, every UI opcode is reported as the machine
-// reports any opcode without a handler.
-TEST_F(UIExecutor, UIOpcodesWithoutOperationsAreUnrecognised)
+// Every UI opcode has its operation; an opcode past the UI set is reported as the machine reports
+// any opcode without a handler.
+TEST_F(UIExecutor, OpcodesPastTheUISetAreUnrecognised)
 {
     qlnSetScriptAssertMode(qlnAssertMode_Continue);
     for (uint8_t opcode = qlnOpcode_First; opcode <= qlnOpcode_Last; ++opcode)
+        EXPECT_NE(qlnLanguage::GetOperation(opcode), nullptr) << int(opcode);
+    for (uint8_t opcode : {uint8_t(qlnOpcode_Last + 1), uint8_t(200)})
     {
         SCOPED_TRACE(int(opcode));
         g_output.clear();
@@ -126,13 +128,13 @@ TEST_F(UIExecutor, AssertModes)
         uint32_t reached;
     };
     const Case cases[] = {
-        {qlnAssertMode_Break, {k_reach, 18, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+        {qlnAssertMode_Break, {k_reach, 38, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
          pdrStatus_Finished, 2},
-        {qlnAssertMode_Abort, {k_reach, 18, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+        {qlnAssertMode_Abort, {k_reach, 38, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
          pdrStatus_Abort, 1},
-        {qlnAssertMode_Continue, {k_reach, 18, k_reach, 0},
+        {qlnAssertMode_Continue, {k_reach, 38, k_reach, 0},
          "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n", pdrStatus_Finished, 2},
-        {7, {k_reach, 18, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+        {7, {k_reach, 38, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
          pdrStatus_Finished, 2},
         // An empty message (a jump out of the code) reads "Assert failed!"; the run ends there.
         {qlnAssertMode_Continue, Code({{k_reach}, Jump(pdrOpcode_Jump, 1000)}), "ERROR : Assert failed!\n",
@@ -194,7 +196,7 @@ TEST_F(UIExecutor, RunsNest)
     inner.SetCode({k_recordCurrent, 0});
     g_inner = &inner;
     qlnPindrelCommand outer;
-    EXPECT_EQ(Run(outer, {k_recordCurrent, k_runInner, k_recordCurrent, 18, k_reach, 0}), pdrStatus_Abort);
+    EXPECT_EQ(Run(outer, {k_recordCurrent, k_runInner, k_recordCurrent, 38, k_reach, 0}), pdrStatus_Abort);
     EXPECT_EQ(g_currents, (std::vector<qlnPindrelCommand*>{&outer, &inner, &outer}));
     EXPECT_EQ(g_reached, 0u);
     EXPECT_EQ(qlnExecutor::GetInstance()->GetCurrentCommand(), nullptr);
@@ -298,14 +300,19 @@ TEST_F(UIExecutor, HookCallsTheInstalledFunction)
 {
     EXPECT_EQ(qlnCallHook("goto"), 0);
     char owner[] = "owner";
-    EXPECT_EQ(qlnSetHookCallback(&Hook, owner, 41), nullptr);
+    EXPECT_EQ(qlnSetHookFunctionCallback(&Hook, owner, 41).function, nullptr);
     EXPECT_EQ(qlnCallHook("goto:menu"), 42);
     EXPECT_EQ(qlnCallHook(nullptr), 42);
     EXPECT_EQ(g_output, (std::vector<std::string>{"goto:menu|owner|41", "|owner|41"}));
-    // Replacing answers the replaced function; putting it back restores the call.
-    EXPECT_EQ(qlnSetHookCallback(&OtherHook, nullptr, 0), &Hook);
+    // Replacing answers the replaced installation; putting it back restores the call.
+    const qlnHookInstallation previous = qlnSetHookFunctionCallback(&OtherHook, nullptr, 0);
+    EXPECT_EQ(previous.function, &Hook);
+    EXPECT_EQ(previous.object, owner);
+    EXPECT_EQ(previous.value, 41);
     EXPECT_EQ(qlnCallHook("x"), -5);
-    EXPECT_EQ(qlnSetHookCallback(nullptr, nullptr, 0), &OtherHook);
+    qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
+    EXPECT_EQ(qlnCallHook("y"), 42);
+    EXPECT_EQ(qlnSetHookFunctionCallback(nullptr, nullptr, 0).function, &Hook);
     EXPECT_EQ(qlnCallHook("x"), 0);
 }
 }  // namespace

@@ -141,8 +141,8 @@ TEST(UILanguage, RefusedText)
 uint32_t g_played = 0;
 void Play(pdrCallContext&) { ++g_played; }
 
-// RegisterOperations installs the table's handlers for 18 to 37 (an empty entry leaves the
-// opcode unrecognised).
+// RegisterOperations installs the table's handlers for 18 to 37 (the UI operations until replaced;
+// an empty entry leaves the opcode unrecognised).
 TEST(UILanguage, RegisterOperationsInstallsTheTable)
 {
     std::vector<std::string> errors;
@@ -151,14 +151,18 @@ TEST(UILanguage, RegisterOperationsInstallsTheTable)
         static_cast<std::vector<std::string>*>(vm.GetOwner())->push_back(message);
     });
     qlnLanguage language;
-    ASSERT_EQ(qlnLanguage::GetOperation(qlnOpcode_Play), nullptr);
+    const pdrOpcodeHandler play = qlnLanguage::GetOperation(qlnOpcode_Play);
+    ASSERT_EQ(play, &qlnLanguage::OperationPlay);
+    const pdrOpcodeHandler stop = qlnLanguage::GetOperation(qlnOpcode_Stop);
     qlnLanguage::SetOperation(qlnOpcode_Play, &Play);
+    qlnLanguage::SetOperation(qlnOpcode_Stop, nullptr);
     qlnLanguage::SetOperation(17, &Play);
     qlnLanguage::SetOperation(38, &Play);
     EXPECT_EQ(qlnLanguage::GetOperation(17), nullptr);
     EXPECT_EQ(qlnLanguage::GetOperation(38), nullptr);
     language.RegisterOperations(machine);
-    qlnLanguage::SetOperation(qlnOpcode_Play, nullptr);
+    qlnLanguage::SetOperation(qlnOpcode_Play, play);
+    qlnLanguage::SetOperation(qlnOpcode_Stop, stop);
 
     const std::vector<uint8_t> code = {qlnOpcode_Play, qlnOpcode_Stop, qlnOpcode_Play, 0};
     pdrProgram program(code.data(), uint32_t(code.size()));

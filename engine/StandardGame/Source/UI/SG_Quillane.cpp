@@ -1,0 +1,138 @@
+#include "StandardGame/UI/SG_Quillane.h"
+
+#include "Memory/MEM_GCPool.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "UI/Core/QLN_Executor.h"
+#include "UI/Core/QLN_ScriptFunction.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_RenderCommands.h"
+#include "UI/Stage/QLN_ShaderCollection.h"
+#include "Utility/UTL_LinearAllocator.h"
+
+#include <cstring>
+
+namespace sgQuillane
+{
+Core::Core(const Capacities& capacities)
+    : m_heapMemory(new uint64_t[capacities.heapBytes / 8])
+{
+    pdrScriptObjectPropertyPool::CreateInstance(capacities.propertyNodes);
+    m_heap = std::make_unique<memGarbageCollectedPool>(m_heapMemory.get(), capacities.heapBytes & ~7u,
+                                                       capacities.heapHandles);
+    qlnShaderCollectionLinkerPool::CreateInstance(qlnShaderCollectionLinkerPool::DefaultCapacity);
+    qlnGlobalObjects::CreateInstance();
+    qlnExecutor::CreateInstance(m_heap.get());
+    qlnSetScriptAssertMode(capacities.assertMode);
+    crSingleton<qlnInstanceManager>::CreateInstance(capacities.instances, capacities.stages,
+                                                    capacities.extraScriptObjects, m_heap.get());
+    qlnRegisterResourceTypes();
+    qlnInstallMethodInvokers();
+    // The heap enters the script language's heap table on its first reference and stays there:
+    // enter it now, from the host's own pool.
+    pdrOperand first;
+    pdrScriptObject::CreateInHeap(m_heap.get(), first);
+}
+
+Core::~Core()
+{
+    qlnInstanceManager::DestroyInstance();
+    qlnExecutor::DestroyInstance();
+    qlnGlobalObjects::DestroyInstance();
+    qlnShaderCollectionLinkerPool::DestroyInstance();
+    m_heap.reset();
+    pdrScriptObjectPropertyPool::DestroyInstance();
+}
+
+bool Core::RenderCommandBuffer(const utlLinearAllocator& buffer, CommandWalk* walk)
+{
+    CommandWalk found;
+    const uint8_t* cursor = buffer.GetReadPosition();
+    const uint8_t* end = buffer.GetBuffer() + buffer.GetUsed();
+    if (cursor == nullptr || end - cursor < 16)
+    {
+        found.malformed = cursor != end;
+        if (walk != nullptr)
+            *walk = found;
+        return false;
+    }
+    float sizes[4];
+    std::memcpy(sizes, cursor, sizeof(sizes));
+    found.frameWidth = sizes[0];
+    found.frameHeight = sizes[1];
+    found.viewportWidth = sizes[2];
+    found.viewportHeight = sizes[3];
+    cursor += sizeof(sizes);
+    int32_t transforms = 0;
+    int32_t shaders = 0;
+    int32_t instances = 0;
+    while (cursor < end)
+    {
+        qlnRenderCommandHeader header;
+        if (size_t(end - cursor) < sizeof(header))
+        {
+            found.malformed = true;
+            break;
+        }
+        std::memcpy(&header, cursor, sizeof(header));
+        cursor += sizeof(header);
+        if (size_t(end - cursor) < header.m_size)
+        {
+            found.malformed = true;
+            break;
+        }
+        cursor += header.m_size;
+        ++found.commands;
+        switch (header.m_type)
+        {
+        case qlnRenderCommand_StageHeader:
+            ++found.stageHeaders;
+            break;
+        case qlnRenderCommand_PushTransform:
+            ++found.transforms;
+            ++transforms;
+            break;
+        case qlnRenderCommand_PopTransform:
+            --transforms;
+            break;
+        case qlnRenderCommand_PushShader:
+            ++found.shaders;
+            ++shaders;
+            break;
+        case qlnRenderCommand_PopShader:
+            --shaders;
+            break;
+        case qlnRenderCommand_BeginInstance:
+        case qlnRenderCommand_BeginClipLayer:
+            ++found.instances;
+            ++instances;
+            break;
+        case qlnRenderCommand_EndInstance:
+            --instances;
+            break;
+        default:
+            break;
+        }
+        found.malformed = found.malformed || transforms < 0 || shaders < 0 || instances < 0;
+    }
+    // A buffer the allocator cut short may end inside open pushes: that is a truncation, not damage.
+    if (walk != nullptr)
+        *walk = found;
+    return !found.malformed;
+}
+
+bool Startup()
+{
+    if (Core::GetInstance() != nullptr)
+        return false;
+    Core::CreateInstance();
+    return true;
+}
+
+void Shutdown()
+{
+    if (Core::GetInstance() != nullptr)
+        Core::DestroyInstance();
+}
+}  // namespace sgQuillane

@@ -1,0 +1,384 @@
+// The UI script operations (opcodes 18 to 37): timeline control of the current clip, variables
+// and members by name, the constant table, locals, function definitions and calls by name.
+
+#include "Memory/MEM_GCPool.h"
+#include "UI/Core/QLN_Scope.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_Program.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "UI/Core/QLN_Debug.h"
+#include "UI/Core/QLN_Language.h"
+#include "UI/Core/QLN_ScriptFunction.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "Utility/EN_Environment.h"
+
+#include <cstring>
+
+pdrOperand qlnLastLoadName;
+pdrOperand qlnLastMemberName;
+
+namespace
+{
+constexpr size_t kTextSize = 2048;
+// Keeps the text qlnCurrentMethodName points at alive until the next call by name.
+pdrOperand s_currentMethodName;
+
+
+bool Check(pdrCallContext& context, bool condition, const char* message)
+{
+    if (condition)
+        return true;
+    if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+        machine->Assert(false, "%s", message);
+    return false;
+}
+
+// Calls the current object's method by name with no argument or one. A current object without
+// that method is reported and nothing is called.
+void CallTimeline(pdrCallContext& context, const char* name, const pdrOperand* argument)
+{
+    const pdrOperand self = context.GetThis();
+    pdrScriptObject* object = self.GetScriptObject();
+    if (object == nullptr || object->GetProperty(name).GetType() != pdrType_Method)
+    {
+        qlnDebugError("The current object has no method '%s'.", name);
+        return;
+    }
+    pdrOperand result;
+    if (argument != nullptr)
+        object->CallMethod(result, context, name, *argument);
+    else
+        object->CallMethod(result, context, name);
+}
+
+void SetCurrentMethodName(const pdrOperand& name)
+{
+    s_currentMethodName = name;
+    qlnCurrentMethodName = qlnTextOf(s_currentMethodName);
+}
+
+// Pops the call's count and that many arguments (whatever the stack holds), then pushes Null.
+void DiscardCall(pdrCallContext& context, const char* name)
+{
+    const uint32_t count = context.Pop().GetUInt();
+    if (count > pdrArgumentList::kCapacity)
+        qlnDebugError("Too many arguments (%u) in a call to '%s'; at most %u are passed.", count, name,
+                      pdrArgumentList::kCapacity);
+    pdrNativeCall_DropArguments(context, count);
+    context.PushNull();
+}
+}  // namespace
+
+void qlnLanguage::OperationStop(pdrCallContext& context)
+{
+    qlnNamedScope scope("qlnLanguage::OperationStop");
+    CallTimeline(context, "stop", nullptr);
+}
+
+void qlnLanguage::OperationPlay(pdrCallContext& context)
+{
+    qlnNamedScope scope("qlnLanguage::OperationPlay");
+    CallTimeline(context, "play", nullptr);
+}
+
+void qlnLanguage::OperationNextFrame(pdrCallContext& context)
+{
+    qlnNamedScope scope("qlnLanguage::OperationNextFrame");
+    CallTimeline(context, "nextFrame", nullptr);
+}
+
+void qlnLanguage::OperationPreviousFrame(pdrCallContext& context)
+{
+    qlnNamedScope scope("qlnLanguage::OperationPreviousFrame");
+    CallTimeline(context, "prevFrame", nullptr);
+}
+
+void qlnLanguage::OperationGotoFrame(pdrCallContext& context)
+{
+    uint16_t frame = 0;
+    if (!context.ReadUInt16(frame))
+        return;
+    const pdrOperand argument(uint32_t{frame});
+    CallTimeline(context, "gotoFrame", &argument);
+}
+
+void qlnLanguage::OperationGotoLabel(pdrCallContext& context)
+{
+    const char* label = nullptr;
+    if (!context.ReadText(label))
+        return;
+    const pdrOperand argument(label);
+    CallTimeline(context, "gotoLabel", &argument);
+}
+
+void qlnLanguage::OperationGotoFrameStackBased(pdrCallContext& context)
+{
+    uint8_t flags = 0;
+    if (!context.ReadUInt8(flags))
+        return;
+    uint16_t bias = 0;
+    if ((flags & qlnGotoFlag_SceneBias) != 0 && !context.ReadUInt16(bias))
+        return;
+    const pdrOperand frame = context.Pop();
+    CallTimeline(context, (flags & qlnGotoFlag_Play) != 0 ? "gotoAndPlay" : "gotoAndStop", &frame);
+}
+
+void qlnLanguage::OperationLoad(pdrCallContext& context)
+{
+    const pdrOperand name = context.Pop();
+    qlnLastLoadName = name;
+    const pdrOperand self = context.GetThis();
+    if (pdrScriptObject* global = qlnGetGlobalObject(qlnTextOf(name), self))
+    {
+        context.Push(pdrOperand(global));
+        return;
+    }
+    const pdrString key(name);
+    if (context.HasLocal(key))
+    {
+        context.Push(context.GetLocal(key));
+        return;
+    }
+    pdrScriptObject* object = self.GetScriptObject();
+    if (object == nullptr)
+    {
+        context.Push(std::strcmp(qlnTextOf(name), "this") == 0 ? self : pdrOperand());
+        return;
+    }
+    context.Push(object->GetProperty(key));
+}
+
+void qlnLanguage::OperationStore(pdrCallContext& context)
+{
+    const pdrOperand value = context.Pop();
+    const pdrString key(context.Pop());
+    if (context.HasLocal(key))
+        context.SetLocal(key, value);
+    else if (pdrScriptObject* object = context.GetThis().GetScriptObject())
+        object->SetProperty(key, value);
+}
+
+void qlnLanguage::OperationDefineLocal(pdrCallContext& context)
+{
+    const pdrOperand value = context.Pop();
+    const pdrString key(context.Pop());
+    context.DefineLocal(key, value);
+}
+
+void qlnLanguage::OperationLoadMember(pdrCallContext& context)
+{
+    const pdrOperand member = context.Pop();
+    qlnLastMemberName = member;
+    const pdrOperand object = context.Pop();
+    pdrScriptObject* target = object.GetType() == pdrType_ScriptObject ? object.GetScriptObject() : nullptr;
+    if (target == nullptr)
+    {
+        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+            machine->Assert(false, "Expected script object (%s?) while attempting to load member named %s.",
+                            qlnTextOf(qlnLastLoadName), qlnTextOf(member));
+        context.PushNull();
+        return;
+    }
+    const pdrString key(member);
+    if (target->HasProperty(key))
+    {
+        context.Push(target->GetProperty(key));
+        return;
+    }
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    const memGCHandle handle = qlnNewScriptObject(machine != nullptr ? machine->GetHeap() : nullptr);
+    if (!Check(context, !handle.IsEmpty(), "Ran out of space in a Quillane script heap."))
+    {
+        context.PushNull();
+        return;
+    }
+    pdrOperand created;
+    created.SetReference(handle, pdrType_ScriptObject);
+    target->DefineProperty(key, created, true);
+    context.Push(static_cast<pdrOperand&&>(created));
+}
+
+void qlnLanguage::OperationSetMember(pdrCallContext& context)
+{
+    const pdrOperand value = context.Pop();
+    const pdrOperand member = context.Pop();
+    const pdrOperand object = context.Pop();
+    pdrScriptObject* target = object.GetType() == pdrType_ScriptObject ? object.GetScriptObject() : nullptr;
+    if (!Check(context, target != nullptr,
+               "Incorrect type for set member operation. This is probably some actionscript of the form "
+               "'blah.yaya = \"xxx\"' where blah is not a valid object."))
+        return;
+    target->SetProperty(pdrString(member), value);
+}
+
+void qlnLanguage::OperationDuplicate(pdrCallContext& context)
+{
+    const pdrOperand value = context.Pop();
+    context.Push(value);
+    context.Push(value);
+}
+
+void qlnLanguage::OperationClearConstantPool(pdrCallContext& context) { context.ClearConstants(); }
+
+void qlnLanguage::OperationAddToConstantPool(pdrCallContext& context)
+{
+    const uint32_t count = context.Pop().GetUInt();
+    // The table keeps text pointers: only texts of the code (and constants) last as long as it.
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (context.GetStackDepth() == 0)
+        {
+            context.Pop();
+            return;
+        }
+        const pdrOperand value = context.Pop();
+        if (value.IsReference())
+        {
+            qlnDebugError("A constant-pool entry must be text of the code; an empty entry is added.");
+            context.AddConstant("");
+            continue;
+        }
+        context.AddConstant(qlnTextOf(value));
+    }
+}
+
+void qlnLanguage::OperationToString(pdrCallContext& context)
+{
+    pdrOperand value = context.Pop();
+    if (value.GetType() == pdrType_String || value.GetType() == pdrType_Constant)
+    {
+        context.Push(static_cast<pdrOperand&&>(value));
+        return;
+    }
+    char text[kTextSize];
+    value.ToString(text, sizeof(text));
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    pdrOperand result = qlnMakeStringOperand(machine != nullptr ? machine->GetHeap() : nullptr, text);
+    if (!Check(context, !result.IsNull(), "Ran out of space allocating from a Quillane script heap."))
+        return;
+    context.Push(static_cast<pdrOperand&&>(result));
+}
+
+void qlnLanguage::OperationTrace(pdrCallContext& context)
+{
+    const pdrOperand value = context.Pop();
+    if (!enEnvironment_HasOption("enableFlashTracing"))
+        return;
+    char text[kTextSize];
+    value.ToString(text, sizeof(text));
+    qlnDebugPrint("%s\n", text);
+}
+
+void qlnLanguage::OperationCallFunction(pdrCallContext& context)
+{
+    qlnNamedScope scope("qlnLanguage::OperationCallFunction");
+    const pdrOperand name = context.Pop();
+    const char* text = qlnTextOf(name);
+    if (std::strcmp(text, "debugbreak") == 0)
+    {
+        pdrNativeCall_DropArguments(context, context.Pop().GetUInt());
+        qlnDebugError("Debug break hit!");
+        context.SetStatus(pdrStatus_Break);
+        context.PushNull();
+        return;
+    }
+    const pdrOperand self = context.GetThis();
+    const pdrOperand global = qlnFindGlobalMethod(name);
+    if (global.GetType() == pdrType_Method && global.GetMethod() != nullptr)
+    {
+        SetCurrentMethodName(name);
+        global.GetMethod()->Invoke(context, self);
+        return;
+    }
+    pdrScriptObject* object = self.GetScriptObject();
+    const pdrString key(name);
+    if (object != nullptr && object->HasProperty(key))
+    {
+        const pdrOperand property = object->GetProperty(key);
+        if (Check(context, property.GetType() == pdrType_Method && property.GetMethod() != nullptr,
+                  "Attempted to call a function on a property which is not a function"))
+        {
+            SetCurrentMethodName(name);
+            property.GetMethod()->Invoke(context, self);
+            return;
+        }
+    }
+    DiscardCall(context, text);
+}
+
+void qlnLanguage::OperationCallMethod(pdrCallContext& context)
+{
+    qlnNamedScope scope("qlnLanguage::OperationCallMethod");
+    const pdrOperand name = context.Pop();
+    const pdrOperand object = context.Pop();
+    if (name.IsNull())
+    {
+        DiscardCall(context, "");
+        return;
+    }
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    const char* text = qlnTextOf(name);
+    bool called = false;
+    if (object.GetType() != pdrType_ScriptObject)
+    {
+        if (machine != nullptr)
+            machine->Assert(false, "Attempting to call a method (%s.%s) on an operand that is not a script object",
+                            qlnTextOf(qlnLastMemberName), text);
+    }
+    else if (pdrScriptObject* target = object.GetScriptObject(); Check(context, target != nullptr, ""))
+    {
+        const pdrOperand property = target->GetProperty(pdrString(name));
+        if (property.GetType() != pdrType_Method || property.GetMethod() == nullptr)
+        {
+            if (machine != nullptr)
+                machine->Assert(false, "Attempted call method (%s.%s) on a property which is NOT a method",
+                                qlnTextOf(qlnLastMemberName), text);
+        }
+        else
+        {
+            SetCurrentMethodName(name);
+            property.GetMethod()->Invoke(context, object);
+            called = true;
+        }
+    }
+    if (!called)
+        DiscardCall(context, text);
+    qlnLastMemberName = pdrOperand();
+}
+
+void qlnLanguage::OperationDefineFunction(pdrCallContext& context)
+{
+    const char* name = nullptr;
+    uint16_t end = 0;
+    uint16_t parameters = 0;
+    if (!context.ReadText(name) || !context.ReadUInt16(end) || !context.ReadUInt16(parameters))
+        return;
+    const int64_t registers = context.GetInstructionOffset();
+    for (uint32_t i = 0; i < parameters; ++i)
+    {
+        uint8_t skipped = 0;
+        if (!context.ReadUInt8(skipped))
+            return;
+    }
+    const int64_t entry = context.GetInstructionOffset();
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    memGarbageCollectedPool* heap = machine != nullptr ? machine->GetHeap() : nullptr;
+    const pdrProgram* program = context.GetProgram();
+    // The body is stepped over whatever happens below.
+    context.SetInstructionOffset(int64_t(end) + 1);
+    if (!Check(context, heap != nullptr, "No heap has been allocated, which is required for defining local functions!") ||
+        !Check(context, program != nullptr && entry <= 0xFFFF, "The function's body lies outside its code."))
+        return;
+    const memGCHandle record = qlnNewScriptFunction(heap);
+    if (!Check(context, !record.IsEmpty(), "Ran out of space in a Quillane script heap."))
+        return;
+    static_cast<qlnScriptFunction*>(record.Get())->Set(*program, parameters, uint32_t(registers), context.GetThis());
+    const pdrOperand method = qlnMethodOperand(
+        qlnNewScriptFunctionMethod(heap, qlnScriptFunctionOperand(record), uint16_t(entry)));
+    if (!Check(context, !method.IsNull(), "Ran out of space in a Quillane script heap."))
+        return;
+    if (name[0] == '\0')
+        context.Push(method);
+    else if (pdrScriptObject* object = context.GetThis().GetScriptObject())
+        object->SetProperty(pdrString(name), method);
+}
