@@ -264,6 +264,8 @@ TEST_F(meStatisticsRulesTest, AWingmansKillCreditsTheLeadingPlayer)
     meGameState::GetInstance()->SetPlayerEntityId(0);
     collector->RegisterLocalPlayer(0, aiTeam_Allies);
     collector->FindRecord(2)->SetPointValues(10.0f, 4.0f, 0.0f, 0.0f);
+    // The entity manager's squad manager (no mission: no squads) gives way to one squad.
+    aiSquadManager::DestroyInstance();
     aiSquadManager* squads = aiSquadManager::CreateInstance(1u);
     aiSquad& squad = *squads->GetSquadByIndex(0);
     squad.m_members[0] = 1;
