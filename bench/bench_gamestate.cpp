@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
 #include "Metagame/ME_GameState.h"
 
