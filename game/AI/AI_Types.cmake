@@ -19,6 +19,9 @@ list(APPEND TW_AITYPES_SOURCES
 # The campaign's records of the global database: missions, upgrades, mission plane packs,
 # network missions, the conquest war and the sell screens.
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_MetagameRecords.cpp)
+# The game state's stored record "GameState" and the statistics configuration records.
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_GameStateRecord.cpp
+  ${CMAKE_SOURCE_DIR}/game/Metagame/ME_StatisticsRecords.cpp)
 # The collision records (settings, prototypes, hit-location templates, chunk specs) that the
 # global database holds.
 list(APPEND TW_AITYPES_SOURCES

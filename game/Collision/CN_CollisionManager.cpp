@@ -13,7 +13,8 @@
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Quaternion.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "PHY_Actor.h"
 #include "PHY_Scene.h"
 #include "PHY_Shape.h"
@@ -402,7 +403,7 @@ void cnCollisionManager::ApplyContactDamage(aiEntity* target, aiEntity* other, p
     const aiUnitType unit = target->GetUnitType();
     if (!network && (unit == aiUnitType_Bomber || unit == aiUnitType_FighterBomber) && target->IsDeadOrDying() &&
         cnIsPlayerAircraft(*other))
-        if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
+        if (meStatisticsCollector* statistics = meGameState::GetStatistics())
             statistics->AddToStatistic(other->GetId(), meStatistic_BombersRammedKills, 1.0f);
 
     if (target->IsDeadOrDying())

@@ -414,12 +414,15 @@ void coGame::LoadGameData()
     // TODO(network): the network message registry and the save focus object come here.
     mePlayerProfileManager* profiles = mePlayerProfileManager::CreateInstance(0);
     profiles->SetUpgradeCallbacks(&coGame_CanUpgradeProfile, &coGame_UpgradeProfile);
-    // The game state: what the command line asks to play.
+    // The game state: the database made it from "GameState" (else it is made here with its
+    // construction values), then the command line says what to play.
     if (meGameState::GetInstance() == nullptr)
     {
-        meGameState::CreateInstance()->ApplyCommandLine();
+        crLog_Warning("coGame::LoadGameData - no database object \"GameState\"\n");
+        meGameState::CreateInstance();
         m_createdGameState = true;
     }
+    meGameState::GetInstance()->ApplyCommandLine();
     m_rootNode = new meGameFlowNode();
     // The game's flow below the root: the description "flow" names, else the start-up data's.
     const char* option = coGame_OptionValue("flow");
@@ -735,11 +738,11 @@ void coGame::Shutdown()
     m_rootNode = nullptr;
     delete m_flowTree;
     m_flowTree = nullptr;
+    // The database's game state goes with the database.
+    if (meGameState* state = meGameState::GetInstance())
+        state->ReleaseMissionSpec();
     if (m_createdGameState)
-    {
-        meGameState::GetInstance()->ReleaseMissionSpec();
         meGameState::DestroyInstance();
-    }
     m_createdGameState = false;
     fwRecordSetLinkerPool::DestroyInstance();
     // The file threads, then the job threads.

@@ -1,9 +1,17 @@
 #include "Metagame/ME_CommonMissionData.h"
 
+#include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
 #include "FileIO/FI_Wad.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Memory/MEM_Root.h"
+#include "PM_TexturePack.h"
+#include "String/CR_String.h"
 #include "Tracing/CR_Log.h"
+#include "Utilities/SL_Material.h"
+#include "Utilities/SL_StreamingManager.h"
 
 namespace
 {
@@ -12,14 +20,82 @@ const char kCommonWad[] = "wads/mdata.wad.w32";
 
 meCommonMissionData::meCommonMissionData()
 {
+    m_streaming = new slTexturePackGroup("effects/textures/%s.texpack.w32.chunk");
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
     meMissionFile_Request(kCommonWad);
+    coMemoryPools::PushPool(coMemoryPoolType_VisualEffects);
+    Load(m_common, kTexturePack);
+    coMemoryPools::PopPool(coMemoryPoolType_VisualEffects);
+    if (aiNetwork_IsNetworkGame() && aiNetwork_GetSettings().textureSet[0] != '\0')
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_InGameFrontEnd);
+        const crString chunk = crString::Printf("images/%s.texpack.w32.chunk", aiNetwork_GetSettings().textureSet);
+        Load(m_network, chunk.c_str());
+        coMemoryPools::PopPool(coMemoryPoolType_InGameFrontEnd);
+    }
+    slMaterial_SetTextureSource(m_streaming);
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
 }
 
 meCommonMissionData::~meCommonMissionData()
 {
     EndWadStep();
+    Release(m_common);
+    Release(m_network);
+    if (slMaterial_GetTextureSource() == m_streaming)
+        slMaterial_SetTextureSource(nullptr);
+    delete m_streaming;
+    m_streaming = nullptr;
+}
+
+void meCommonMissionData::Load(Pack& pack, const char* chunk)
+{
+    if (!pmTexturePack_IsStarted())
+        return;
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
+    if (sizes.first == 0 || sizes.second == 0)
+    {
+        crLog_Error("meCommonMissionData - no texture pack '%s'\n", chunk);
+        return;
+    }
+    pack.header = mem_Allocate(sizes.first);
+    pack.data = memVram_AllocateAligned(sizes.second, 1);
+    if (pack.header != nullptr && pack.data != nullptr)
+        pack.pack = pmTexturePack_LoadAsync(chunk, pack.header, pack.data, 0);
+    if (pack.pack == nullptr)
+        Release(pack);
+}
+
+void meCommonMissionData::Release(Pack& pack)
+{
+    if (pack.pack != nullptr)
+        pmTexturePack_Destroy(pack.pack);
+    if (pack.header != nullptr)
+        mem_Free(pack.header);
+    if (pack.data != nullptr)
+        memVram_Free(pack.data);
+    pack = Pack();
+}
+
+bool meCommonMissionData::IsDone(const Pack& pack)
+{
+    // A failed pack is done too.
+    return pack.pack == nullptr || pmTexturePack_IsDone(pack.pack);
+}
+
+bool meCommonMissionData::IsLoading() const
+{
+    auto loading = [this] {
+        return !IsDone(m_common) || !IsDone(m_network) || (m_streaming != nullptr && !m_streaming->IsLoaded());
+    };
+    if (!loading())
+        return false;
+    // The packs arrive only while the file system and the packs are pumped (the load loop does not
+    // always do it).
+    if (fiSystem_IsStarted())
+        fiSystem_Update();
+    pmTexturePack_UpdateAll();
+    return loading();
 }
 
 bool meCommonMissionData::PollWad()

@@ -1,18 +1,27 @@
 #pragma once
-// What every mission shares: the common mission wad "wads/mdata.wad.w32". Created by the
-// mission loader, which waits for its wad, closes it again and waits for its loads.
+// What every mission shares: the common mission wad "wads/mdata.wad.w32", the common texture
+// pack "images/mdata.texpack.w32.chunk", in a network game the game's texture set, and the
+// effect textures streamed by name. Created by the mission loader, which waits for its wad,
+// closes it again and waits for its texture loads.
 
 #include <cstdint>
 
 #include "Metagame/ME_MissionFile.h"
 #include "Utility/CR_Singleton.h"
 
+struct pmTexturePack;
+class slTexturePackGroup;
+
 class meCommonMissionData : public crSingleton<meCommonMissionData>
 {
 public:
-    // Requests the common wad in pool "SwarmsPlanes".
+    static constexpr const char* kTexturePack = "images/mdata.texpack.w32.chunk";
+
+    // Requests the common wad in pool "SwarmsPlanes", starts the texture packs and installs the
+    // effect textures' streaming manager.
     meCommonMissionData();
-    // Closes and releases the wad as EndWadStep does (harmless when already done).
+    // Closes and releases the wad as EndWadStep does (harmless when already done), frees the
+    // packs and removes the streaming manager.
     ~meCommonMissionData() override;
 
     // True while the wad is pending; otherwise opens it (or logs the IO error) and begins the
@@ -20,10 +29,29 @@ public:
     bool PollWad();
     // Closes the wad, releases the cached file and checks the "SwarmsPlanes" pool.
     void EndWadStep();
-    // The common texture loads (none yet: the data has no common texture pack).
-    bool IsLoading() const { return false; }
+    // True until the common pack, the network game's pack and every streamed pack are done (a
+    // failed pack counts as done).
+    bool IsLoading() const;
     bool IsWadOpen() const { return m_wadOpen; }
+    const pmTexturePack* GetCommonPack() const { return m_common.pack; }
+    const pmTexturePack* GetNetworkPack() const { return m_network.pack; }
+    slTexturePackGroup* GetStreamingManager() const { return m_streaming; }
 
 private:
+    // A pack loading into its two buffers (main memory, video memory).
+    struct Pack
+    {
+        pmTexturePack* pack = nullptr;
+        void* header = nullptr;
+        void* data = nullptr;
+    };
+    // Starts the pack's load; nothing (logged) when the chunk is not in the table of contents.
+    static void Load(Pack& pack, const char* chunk);
+    static void Release(Pack& pack);
+    static bool IsDone(const Pack& pack);
+
     bool m_wadOpen = false;
+    Pack m_common;
+    Pack m_network;
+    slTexturePackGroup* m_streaming = nullptr;
 };

@@ -2,15 +2,21 @@
 
 namespace
 {
-int32_t s_activeControllerPort = -1;
-}
+int32_t s_ownPort = -1;
+int32_t* s_port = &s_ownPort;
+} // namespace
 
 int32_t meGameState_GetActiveControllerPort()
 {
-    return s_activeControllerPort;
+    return *s_port;
 }
 
 void meGameState_SetActiveControllerPort(int32_t port)
 {
-    s_activeControllerPort = port;
+    *s_port = port;
+}
+
+void meControllerPort_SetGameStateMember(int32_t* member)
+{
+    s_port = member != nullptr ? member : &s_ownPort;
 }

@@ -60,7 +60,7 @@ void meGameFlowNode::OnStart()
     if (const meGameState* state = meGameState::GetInstance())
     {
         inputs.developerStart = state->IsDeveloperStart();
-        inputs.demoMode = state->demoMode;
+        inputs.demoMode = state->DemoMode;
         inputs.runUI = state->GetRunUI();
     }
     inputs.viewAsset = enEnvironment_HasOption("viewasset");
@@ -114,7 +114,7 @@ void meGameFlowNode::ExitGame(const crString& argument)
         return;
     }
     const meGameState* state = meGameState::GetInstance();
-    const bool demo = state != nullptr && state->demoMode;
+    const bool demo = state != nullptr && state->DemoMode;
     if (argument == "WinScreen")
     {
         GoTo(argument.c_str());

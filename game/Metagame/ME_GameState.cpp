@@ -2,8 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_MemoryPoolTypes.h"
 #include "Debugging/CR_Debug.h"
+#include "Metagame/ME_ControllerPort.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 #include "UTL_XmlElement.h"
@@ -21,6 +26,87 @@ void meInGame_SetFrameNumberSource(meFrameNumberSource source)
 uint32_t meInGame_GetFrameNumber()
 {
     return s_meFrameNumberSource != nullptr ? s_meFrameNumberSource() : 0;
+}
+
+namespace
+{
+meGameStateRecord* meGameState_CreateForDatabase()
+{
+    // A database loaded while a game state lives (tests, a reload) keeps its record apart.
+    if (meGameState::GetInstance() != nullptr)
+    {
+        crLog_Warning("meGameState - a game state exists; the stored \"GameState\" stays a record\n");
+        return new meGameStateRecord();
+    }
+    return new meGameState();
+}
+
+// The database makes the game state from the stored record as soon as the game is linked.
+const bool s_meGameStateFactoryInstalled = (meGameState::InstallDatabaseFactory(), true);
+
+// A fresh copy of the text in the current pool.
+void meGameState_CopyToCurrentPool(crString& name)
+{
+    const crString copy(name.c_str());
+    name.~crString();
+    ::new (&name) crString(copy.c_str());
+}
+} // namespace
+
+void meGameState::InstallDatabaseFactory()
+{
+    (void)s_meGameStateFactoryInstalled;
+    meGameStateRecord::s_factory = &meGameState_CreateForDatabase;
+}
+
+meGameState::meGameState()
+{
+    if (GetInstance() != nullptr)
+        crDebug_FatalError("meGameState: a second game state was created");
+    SetInstance(this);
+    meControllerPort_SetGameStateMember(&m_activeControllerPort);
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+    m_statistics = new meStatisticsCollector();
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+}
+
+meGameState::~meGameState()
+{
+    delete m_statistics;
+    m_statistics = nullptr;
+    meControllerPort_SetGameStateMember(nullptr);
+    if (GetInstance() == this)
+        SetInstance(nullptr);
+}
+
+void meGameState::NotifyChanged()
+{
+    if (enEnvironment_HasOption("disablesound"))
+        EnableSound = false;
+    meGameStateRecord::NotifyChanged();
+}
+
+void meGameState::MoveNamesToGlobalPool()
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    meGameState_CopyToCurrentPool(CurrentMission);
+    meGameState_CopyToCurrentPool(SelectedPlayerPlane);
+    meGameState_CopyToCurrentPool(SelectedCollisionGeometry);
+    meGameState_CopyToCurrentPool(SelectedCityScape);
+    meGameState_CopyToCurrentPool(HostAddress);
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
+}
+
+void meGameState::ResetMissionStatistics()
+{
+    if (m_statistics == nullptr)
+        return;
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+    if (RunNetwork && m_gameMode == 6)
+        m_statistics->ResetEntityRecords();
+    else
+        m_statistics->ResetAll();
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
 }
 
 const meDifficulty* meGameState::GetDifficultySettings() const
@@ -43,7 +129,7 @@ const char* meGameState::GetDifficultyLevelName() const
 
 bool meGameState::IsCheatActive(int32_t cheat) const
 {
-    if (m_networkGame && enEnvironment_IsRetail())
+    if (RunNetwork && enEnvironment_IsRetail())
         return false;
     return cheat >= 0 && cheat < 32 && (m_cheats & (1u << cheat)) != 0;
 }
@@ -124,14 +210,14 @@ void meGameState::ApplyCommandLine()
         enEnvironment_HasOption("viewasset"))
     {
         m_developerStart = true;
-        m_runUI = false;
+        RunUI = false;
     }
     const enEnvironment* environment = enEnvironment_GetInstance();
     const char* level = environment != nullptr ? environment->GetOptionValue("bootlevel") : nullptr;
     if (level != nullptr && level[0] != '\0')
     {
         SetMissionName(level);
-        m_runUI = false;
+        RunUI = false;
     }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
-// The game state, as far as a mission's loading needs it: the mission and plane names the
-// player chose, the difficulty in force and the level data read from a mission's placements.
-// The campaign flow that fills it in comes later; until then callers set the names.
+// The game state: what game is being played. The database object "GameState" (its stored
+// switches and choices are meGameStateRecord's attributes) and a singleton; the run-time members
+// hold the running mission, its difficulty, the restart state, the end-of-mission code and the
+// statistics collector.
 
 #include <cstdint>
 #include <vector>
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
+#include "Metagame/ME_GameStateRecord.h"
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
@@ -15,6 +17,7 @@ class aiMissionSpec;
 class meDifficulty;
 class meInGameFlowNode;
 class meInGameFocusObject;
+class meStatisticsCollector;
 class utlXmlElement;
 
 // Rules the running mission's scripts set; they last until the next mission starts.
@@ -61,20 +64,32 @@ struct meLevelLayout
     void ClearNames();
 };
 
-class meGameState : public crSingleton<meGameState>
+class meGameState : public meGameStateRecord, public crSingleton<meGameState>
 {
 public:
-    meGameState() = default;
+    // Fatal when a game state exists already; otherwise this becomes the instance. Creates the
+    // statistics collector.
+    meGameState();
+    ~meGameState() override;
+    // The game state made outside the database (tests, a start-up without "GameState").
+    static meGameState* CreateInstance() { return new meGameState(); }
+    // Lets the database create this class for the stored "GameState" record.
+    static void InstallDatabaseFactory();
 
-    const char* GetMissionName() const { return m_missionName.c_str(); }
+    // "disablesound" on the command line turns "EnableSound" off whenever the record changes.
+    void NotifyChanged() override;
+
+    const char* GetMissionName() const { return CurrentMission.c_str(); }
     // The default camera field of view, degrees.
-    float GetDefaultFOV() const { return m_defaultFov; }
-    void SetDefaultFOV(float degrees) { m_defaultFov = degrees; }
-    void SetMissionName(const char* name) { m_missionName = crString(name != nullptr ? name : ""); }
-    const char* GetPlayerPlaneName() const { return m_playerPlaneName.c_str(); }
-    void SetPlayerPlaneName(const char* name) { m_playerPlaneName = crString(name != nullptr ? name : ""); }
-    const char* GetTestPlaneName() const { return m_testPlaneName.c_str(); }
-    void SetTestPlaneName(const char* name) { m_testPlaneName = crString(name != nullptr ? name : ""); }
+    float GetDefaultFOV() const { return DefaultFOV; }
+    void SetDefaultFOV(float degrees) { DefaultFOV = degrees; }
+    void SetMissionName(const char* name) { CurrentMission = crString(name != nullptr ? name : ""); }
+    const char* GetPlayerPlaneName() const { return SelectedPlayerPlane.c_str(); }
+    void SetPlayerPlaneName(const char* name) { SelectedPlayerPlane = crString(name != nullptr ? name : ""); }
+    const char* GetTestPlaneName() const { return AutotestPlayerPlane.c_str(); }
+    void SetTestPlaneName(const char* name) { AutotestPlayerPlane = crString(name != nullptr ? name : ""); }
+    // Copies the names the pools of a mission or a screen may have made under the global pool.
+    void MoveNamesToGlobalPool();
 
     // The running mission's difficulty record (a database object; null outside a mission).
     const meDifficulty* GetDifficultyRecord() const { return m_difficultyRecord; }
@@ -88,23 +103,51 @@ public:
     meLevelLayout& GetLevelLayout() { return m_levelLayout; }
     const meLevelLayout& GetLevelLayout() const { return m_levelLayout; }
 
-    bool IsSoundEnabled() const { return m_soundEnabled; }
-    void SetSoundEnabled(bool on) { m_soundEnabled = on; }
+    // The mission's statistics, owned for the whole run.
+    meStatisticsCollector* GetStatisticsCollector() const { return m_statistics; }
+    // Null without a game state.
+    static meStatisticsCollector* GetStatistics()
+    {
+        const meGameState* state = GetInstance();
+        return state != nullptr ? state->m_statistics : nullptr;
+    }
+    // Conquest-war network games keep the player and team values; every other game starts over.
+    void ResetMissionStatistics();
+    void BeginMissionStatistics();
+    void EndMissionStatistics();
+
+    // The UI cursor kept between screens (-1, -1 until a screen stores one).
+    float cursorX = -1.0f;
+    float cursorY = -1.0f;
+    // The input receiver that drives the player (-1 none).
+    int32_t GetActiveControllerPort() const { return m_activeControllerPort; }
+    void SetActiveControllerPort(int32_t port) { m_activeControllerPort = port; }
+    // 6: none; the matchmaking pages store a lower code when a network error ends the game.
+    int32_t networkExitCode = 6;
+    // The network game's result: teams 4 and players 16 mean none.
+    int32_t winningTeam = 4;
+    uint8_t winningPlayer = 16;
+    int32_t leadingTeam = 4;
+    uint8_t leadingPlayer = 16;
+
+    bool IsSoundEnabled() const { return EnableSound; }
+    void SetSoundEnabled(bool on) { EnableSound = on; }
     // "EnableParticles": the world step runs the effect system while it holds.
-    bool IsParticlesEnabled() const { return m_particlesEnabled; }
-    void SetParticlesEnabled(bool on) { m_particlesEnabled = on; }
+    bool IsParticlesEnabled() const { return EnableParticles; }
+    void SetParticlesEnabled(bool on) { EnableParticles = on; }
     // "EnableAADefences": flak zones and batteries act only while it is set.
-    bool IsAADefencesEnabled() const { return m_aaDefencesEnabled; }
-    void SetAADefencesEnabled(bool on) { m_aaDefencesEnabled = on; }
+    bool IsAADefencesEnabled() const { return EnableAADefences; }
+    void SetAADefencesEnabled(bool on) { EnableAADefences = on; }
 
     // The local player's entity id (-1 while there is none).
     int32_t GetPlayerEntityId() const { return m_playerEntityId; }
     void SetPlayerEntityId(int32_t id) { m_playerEntityId = id; }
-    bool IsNetworkGame() const { return m_networkGame; }
-    void SetNetworkGame(bool on) { m_networkGame = on; }
+    // "RunNetwork".
+    bool IsNetworkGame() const { return RunNetwork; }
+    void SetNetworkGame(bool on) { RunNetwork = on; }
     // "DesignerObjectiveMessagesEnabled": the designers' objective messages are shown.
-    bool AreDesignerObjectiveMessagesEnabled() const { return m_designerObjectiveMessages; }
-    void SetDesignerObjectiveMessagesEnabled(bool on) { m_designerObjectiveMessages = on; }
+    bool AreDesignerObjectiveMessagesEnabled() const { return DesignerObjectiveMessagesEnabled; }
+    void SetDesignerObjectiveMessagesEnabled(bool on) { DesignerObjectiveMessagesEnabled = on; }
     // 0 and 2 switch entities' collision on at mission start.
     int32_t GetGameMode() const { return m_gameMode; }
     void SetGameMode(int32_t mode) { m_gameMode = mode; }
@@ -127,8 +170,8 @@ public:
     void SetMissionSpec(aiMissionSpec* spec) { m_missionSpec = spec; }
 
     // Canned manoeuvres are allowed (on from the start).
-    bool AreManoeuvresEnabled() const { return m_manoeuvresEnabled; }
-    void SetManoeuvresEnabled(bool on) { m_manoeuvresEnabled = on; }
+    bool AreManoeuvresEnabled() const { return SpecialManoeuvresEnabled; }
+    void SetManoeuvresEnabled(bool on) { SpecialManoeuvresEnabled = on; }
     // Option flags; bit 0 lowers lethal damage to the player.
     uint32_t GetOptionFlags() const { return m_optionFlags; }
     void SetOptionFlags(uint32_t flags) { m_optionFlags = flags; }
@@ -155,29 +198,15 @@ public:
     const std::vector<int32_t>& GetTargets() const { return m_targets; }
     void ClearTargets() { std::vector<int32_t>().swap(m_targets); }
 
-    // The demo (sell-screen) mode, the chase-camera style (3 sets the player's physics bit 3)
-    // and the HUD display flag that ToggleHud writes.
-    bool demoMode = false;
-    int32_t chaseCameraStyle = 0;
-    // The chase camera rises when the plane hides the crosshair's sight line, and may centre the
-    // crosshair on the screen.
-    bool enableCameraCrosshairAvoidance = false;
-    bool centreCrosshairOnScreen = false;
+    // The HUD display flag that ToggleHud writes.
     bool hudDisplayed = true;
 
 private:
-    crString m_missionName;
-    float m_defaultFov = 50.0f;
-    crString m_playerPlaneName{"InsertNewPlaneNameHere"};
-    crString m_testPlaneName;
     const meDifficulty* m_difficultyRecord = nullptr;
     meLevelLayout m_levelLayout;
-    bool m_soundEnabled = true;
-    bool m_particlesEnabled = true;
-    bool m_aaDefencesEnabled = true;
+    meStatisticsCollector* m_statistics = nullptr;
+    int32_t m_activeControllerPort = -1;
     int32_t m_playerEntityId = -1;
-    bool m_networkGame = false;
-    bool m_designerObjectiveMessages = false;
     int32_t m_gameMode = 0;
     uint32_t m_cheats = 0;
     uint32_t m_gameModifiers = 0;
@@ -187,7 +216,6 @@ private:
     int32_t m_missionEndState = 0;
     bool m_networkResultHandled = false;
     std::vector<int32_t> m_targets;
-    bool m_manoeuvresEnabled = true;
     uint32_t m_optionFlags = 0;
 
 public:
@@ -207,14 +235,14 @@ public:
     // "disablesound" switches sound off; "greenscreen", "autotest" and "viewasset" make a
     // developer start (no front end); "bootlevel" names the mission and skips the front end.
     void ApplyCommandLine();
-    const char* GetCurrentMission() const { return m_missionName.c_str(); }
+    const char* GetCurrentMission() const { return CurrentMission.c_str(); }
     void SetCurrentMission(const char* name) { SetMissionName(name); }
     // The front end runs (cleared by a boot level or a developer start).
-    bool GetRunUI() const { return m_runUI; }
-    void SetRunUI(bool on) { m_runUI = on; }
+    bool GetRunUI() const { return RunUI; }
+    void SetRunUI(bool on) { RunUI = on; }
     bool IsDeveloperStart() const { return m_developerStart; }
     void SetDeveloperStart(bool on) { m_developerStart = on; }
-    const char* GetFrontendConfigFile() const { return m_frontendConfigFile.c_str(); }
+    const char* GetFrontendConfigFile() const { return FrontendConfigFile.c_str(); }
 
     // 0 none, 1 while a checkpoint restore runs, 2 while a mission restart runs.
     int32_t GetRestartPhase() const { return m_restartPhase; }
@@ -263,9 +291,7 @@ public:
     void SendInGameSignal(const char* signal);
 
 private:
-    bool m_runUI = true;
     bool m_developerStart = false;
-    crString m_frontendConfigFile{"frontend"};
     int32_t m_restartPhase = 0;
     int32_t m_restartRequest = 0;
     int32_t m_missionOutcome = 0;

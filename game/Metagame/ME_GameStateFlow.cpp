@@ -2,6 +2,8 @@
 // profiles and the in-game flow: they sit on the metagame floor above the simulation, which
 // reads the rest of the game state (ME_GameState.cpp) from below.
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsEventListener.h"
 
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -94,4 +96,16 @@ void meGameState::SendInGameSignal(const char* signal)
 {
     if (m_inGameFocusObject != nullptr && m_inGameFlowNode != nullptr)
         m_inGameFlowNode->SendToFocusObject(signal);
+}
+
+void meGameState::BeginMissionStatistics()
+{
+    if (m_statistics != nullptr)
+        meStatistics_BeginMission(*m_statistics, meStatisticsDatabase::GetInstance());
+}
+
+void meGameState::EndMissionStatistics()
+{
+    if (m_statistics != nullptr)
+        meStatistics_EndMission(*m_statistics);
 }

@@ -39,7 +39,7 @@ constexpr const char* kLoadScreensTable = "Loadscreens";
 bool LoadingScreenDemoMode()
 {
     const meGameState* state = meGameState::GetInstance();
-    return state != nullptr && state->demoMode;
+    return state != nullptr && state->DemoMode;
 }
 } // namespace
 

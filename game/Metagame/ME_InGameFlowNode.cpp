@@ -280,7 +280,7 @@ void meInGameFlowNode::OnStart()
     if (m_focusEntry != nullptr)
         fwFocusStack::GetInstance()->PushBack(m_focusEntry.get(), false);
     const meGameState* state = meGameState::GetInstance();
-    if (m_focusObject != nullptr && state != nullptr && state->demoMode)
+    if (m_focusObject != nullptr && state != nullptr && state->DemoMode)
         m_focusObject->PauseForDemo();
     ResetForRestart();
     *m_previousHook = qlnSetHookFunctionCallback(&meInGameFlowNode::OnHookFunction, this, 0);

@@ -798,7 +798,7 @@ void meInGameFocusObject::HidePauseScreen() {}
 void meInGameFocusObject::PauseForDemo()
 {
     const meGameState* state = meGameState::GetInstance();
-    if (state == nullptr || !state->demoMode)
+    if (state == nullptr || !state->DemoMode)
         return;
     SetState(InGameFocusObjectState_Paused);
 }

@@ -54,7 +54,9 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "SL_SSAOConfig.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsEventListener.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/GFX_WorldEffect.h"
 #include "SL_Material.h"
@@ -274,26 +276,6 @@ template <class T>
 void CreateSingleton()
 {
     T::CreateInstance();
-}
-
-// The effect-texture streaming manager of the common mission data: the source of the textures
-// that materials bind by name while the mission data lasts.
-slTexturePackGroup* s_meEffectTextures = nullptr;
-
-void meEffectTextures_Create()
-{
-    if (s_meEffectTextures != nullptr)
-        return;
-    s_meEffectTextures = new slTexturePackGroup("effects/textures/%s.texpack.w32.chunk");
-    slMaterial_SetTextureSource(s_meEffectTextures);
-}
-
-void meEffectTextures_Destroy()
-{
-    if (slMaterial_GetTextureSource() == s_meEffectTextures)
-        slMaterial_SetTextureSource(nullptr);
-    delete s_meEffectTextures;
-    s_meEffectTextures = nullptr;
 }
 
 template <class T>
@@ -516,7 +498,6 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             meMissionFile_Request(Format("wads/missions/%s.wad.w32", mission).c_str());
         }
         CreateSingleton<meCommonMissionData>();
-        meEffectTextures_Create();
         break;
     }
     case 5:
@@ -784,9 +765,25 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     }
     case 36:
+        if (meGameState* state = meGameState::GetInstance())
+            state->ResetMissionStatistics();
         if (const aiMissionSpec* spec = MissionSpec())
             if (spec->GetStatisticsDatabase().c_str()[0] != '\0')
-                CreateSingleton<meStatisticsDatabase>();
+                meStatisticsDatabase::CreateInstance(spec->GetStatisticsDatabase().c_str());
+        CreateSingleton<meStatisticsEventListener>();
+        break;
+    case 57:
+        // The mission's entities have their records (the player's slot outside network games),
+        // then the statistics begin.
+        if (meGameState* state = meGameState::GetInstance())
+        {
+            if (meStatisticsCollector* statistics = state->GetStatisticsCollector())
+                if (const aiEntityManager* entities = aiEntityManager::GetInstance())
+                    for (int32_t i = 0; i < entities->GetEntityCount(); ++i)
+                        if (const aiEntity* entity = entities->GetEntity(i))
+                            meStatistics_OnEntityCreated(*statistics, entity->GetId());
+            state->BeginMissionStatistics();
+        }
         break;
     case 37:
         if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
@@ -1023,6 +1020,10 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<gfxHUDManager>();
     DestroySingleton<gfxLandMarkBuildings>();
     aiScriptManager_DestroyEnvironment();
+    if (meStatisticsEventListener::GetInstance() != nullptr)
+        if (meGameState* state = meGameState::GetInstance())
+            state->EndMissionStatistics();
+    DestroySingleton<meStatisticsEventListener>();
     DestroySingleton<meStatisticsDatabase>();
     DestroySingleton<dsDebugMessage>();
     DestroySingleton<evEventManager>();
@@ -1094,7 +1095,6 @@ void meMissionLoader::UnloadLevel(int32_t reached)
     meMissionFile_Release(kCrewWad);
     meMissionFile_Release(kAceKillWad);
     meMissionFile_Release(kLandmarksWad);
-    meEffectTextures_Destroy();
     DestroySingleton<meCommonMissionData>();
     // The file blocks of the load end with it.
     if (m_previousBlock != nullptr)

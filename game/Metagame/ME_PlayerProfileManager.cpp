@@ -61,7 +61,7 @@ bool mePlayerProfile::HasPlaneBeenRewarded(const char* plane) const
     return false;
 }
 
-void mePlayerProfile::SetMissionCompleted(const char* mission, const meStatisticsDatabase*, int32_t difficulty,
+void mePlayerProfile::SetMissionCompleted(const char* mission, const meStatisticsRecord*, int32_t difficulty,
                                           int32_t grantRewards)
 {
     const memRootPoolScope root;

@@ -11,7 +11,7 @@
 #include "Utility/CR_Singleton.h"
 
 class fwFlowNode;
-class meStatisticsDatabase;
+struct meStatisticsRecord;
 class utlSerializer;
 
 struct meProfileRecord;
@@ -67,7 +67,7 @@ public:
         int32_t difficulty;
         int32_t grantRewards;
     };
-    void SetMissionCompleted(const char* mission, const meStatisticsDatabase* statistics, int32_t difficulty,
+    void SetMissionCompleted(const char* mission, const meStatisticsRecord* statistics, int32_t difficulty,
                              int32_t grantRewards);
     const std::vector<MissionCompletion>& GetCompletions() const { return m_completions; }
 

@@ -1,56 +1,65 @@
 #pragma once
-// The statistics of entities and of the local player, by statistic id. Least form: a table of
-// values that the game adds to and reads, and the table of resource-level thresholds;
-// persistence comes later.
+// The statistics configuration of the running mission: the set "global/metagame/missions/
+// statistics/<name>" (else ".../default") that the mission names, asked for point values by
+// entity, the assist settings and the resource-point level thresholds.
 
 #include <cstdint>
-#include <map>
-#include <utility>
 #include <vector>
 
 #include "Utility/CR_Singleton.h"
 
-enum meStatistic : int32_t
+class dbFolder;
+struct meStatisticsConfiguration;
+
+// What the point values compare of an entity.
+struct meStatisticsEntityFacts
 {
-    // Spending resource points goes through a statistic change of this id.
-    meStatistic_SpendResourcePoints = 13,
-    meStatistic_BombersRammedKills = 51,
-    meStatistic_FlightTime = 52,
-    meStatistic_WarSpeedTime = 53,
-    meStatistic_PrimaryObjectives = 54,
-    meStatistic_SecondaryObjectives = 55,
-    // The last id scripts may read and add to.
-    meStatistic_LastScripted = 61,
-    meStatistic_ResourcePoints = 70,
-    meStatistic_Count = 71,
+    const char* modelName = nullptr;         // its render actor's name (null: none)
+    int32_t entityType = 0;                  // aiEntityType
+    const char* logicPropertiesId = nullptr; // null: none
+    float maxHealth = 0.0f;
 };
+
+// Which point value: the kill value, the AI kill value, the damage values per health.
+enum meStatisticsPointValueKind : int32_t
+{
+    meStatisticsPointValue_Kill = 0,
+    meStatisticsPointValue_AIKill = 1,
+    meStatisticsPointValue_Damage = 2,
+    meStatisticsPointValue_AIDamage = 3,
+};
+
+// "SimpleAIAircraft" 0 ... "Anchor" 16 (exact case); any other text is read as a number, with a
+// warning.
+int32_t aiEntityType_FromName(const char* name);
 
 class meStatisticsDatabase : public crSingleton<meStatisticsDatabase>
 {
 public:
-    meStatisticsDatabase() = default;
+    static constexpr const char* kRoot = "global/metagame/missions/statistics";
 
-    // Adds delta to the owner's statistic; an id outside the table is refused with a warning.
-    void AddToStatistic(int32_t ownerEntityId, int32_t statistic, float delta);
-    // The same, answering the new value (0 when refused).
-    float IncrementStatistic(int32_t ownerEntityId, int32_t statistic, float delta);
-    // 0 for a statistic never added to.
-    float GetStatistic(int32_t ownerEntityId, int32_t statistic) const;
+    // Finds the set by name, else the set "default"; neither leaves every answer at its default.
+    explicit meStatisticsDatabase(const char* setName);
+    ~meStatisticsDatabase() override {}
 
-    // The local player's own statistics, apart from any entity's.
-    float AddToLocalPlayerStatistic(int32_t statistic, float delta);
-    float GetLocalPlayerStatistic(int32_t statistic) const;
+    const dbFolder* GetFolder() const { return m_folder; }
 
-    // Resource levels: ascending thresholds of resource points; a level past the table's end
-    // has the threshold 0.
-    void SetResourceLevelThresholds(const std::vector<float>& thresholds, int32_t levelCount);
-    int32_t GetResourceLevelCount() const { return m_levelCount; }
-    float GetResourceLevelThreshold(int32_t level) const;
-    // The number of leading levels whose thresholds the points reach (at most the level count).
-    int32_t CountResourceLevels(float points) const;
+    // The set's first configuration record's values: 0, 0 and none without one.
+    float GetAssistTimeLimit() const;
+    float GetAssistPointsPercentage() const;
+    std::vector<float> GetPointsRequiredForLevel() const;
+
+    // The least specific qualifying entry's value of the kind (1 when none qualifies); the
+    // damage kinds are per point of maximum health.
+    float GetPointValue(const meStatisticsEntityFacts& entity, int32_t kind) const;
+
+    // "Kills" ... "Derived_AceTokensSecondary"; "" for any other id.
+    static const char* GetStatisticName(int32_t id);
+    // "Team_Kills" ... "Team_SurvivorRoundsWon"; "" for any other id.
+    static const char* GetTeamStatisticName(int32_t id);
 
 private:
-    std::map<std::pair<int32_t, int32_t>, float> m_values;
-    std::vector<float> m_thresholds;
-    int32_t m_levelCount = 0;
+    const meStatisticsConfiguration* FindConfiguration() const;
+
+    dbFolder* m_folder = nullptr;
 };

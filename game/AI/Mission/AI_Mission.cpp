@@ -18,7 +18,7 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -45,6 +45,12 @@ void SetMetaValue(const char* name, const char* value)
     const coMemoryPoolScope scope(coMemoryPoolType_GlobalMetagame);
     values->SetMetaValue(name, value);
     coMemoryPools::PopPool(scope.GetKind());
+}
+// The local player's statistics, which a completed mission's record in the profile receives.
+const meStatisticsRecord* LocalPlayerStatistics()
+{
+    meStatisticsCollector* statistics = meGameState::GetStatistics();
+    return statistics != nullptr ? statistics->GetLocalPlayerRecord() : nullptr;
 }
 } // namespace
 
@@ -227,7 +233,7 @@ void aiMission::Complete(int32_t grantRewards)
         const fwMetaValues* values = fwMetaValues::GetInstance();
         const std::string mission = values != nullptr ? values->GetMetaValue("feCurrentMission") : "";
         mePlayerProfile* profile = profiles->GetProfile();
-        profile->SetMissionCompleted(mission.c_str(), meStatisticsDatabase::GetInstance(), profile->GetDifficulty(),
+        profile->SetMissionCompleted(mission.c_str(), LocalPlayerStatistics(), profile->GetDifficulty(),
                                      grantRewards);
         coMemoryPools::PopPool(scope.GetKind());
     }

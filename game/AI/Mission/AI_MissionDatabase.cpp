@@ -389,7 +389,7 @@ void aiMissionSpec::ResolvePlaneActors(dbFolder* databaseRoot)
     if (state != nullptr && tests != nullptr && tests->IsTestingPlanes() && state->GetTestPlaneName()[0] != '\0')
         planeName = state->GetTestPlaneName();
     const uint32_t count = GetEntityPlacementCount();
-    if (m_swarmActorIndex != nullptr && !crCStr_EqualNoCase(planeName, "InsertNewPlaneNameHere"))
+    if (m_swarmActorIndex != nullptr && planeName[0] != '\0' && !crCStr_EqualNoCase(planeName, "InsertNewPlaneNameHere"))
     {
         for (uint32_t i = 0; i < count; ++i)
         {

@@ -310,3 +310,9 @@ void aiNetwork_ClearPlayers()
 {
     Players() = aiNetworkPlayers();
 }
+
+aiNetworkGameSettings& aiNetwork_GetSettings()
+{
+    static aiNetworkGameSettings s_settings;
+    return s_settings;
+}

@@ -62,6 +62,21 @@ bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value
 void aiNetwork_SetPlayerProperty(int32_t slot, const char* name, uint32_t value);
 void aiNetwork_ClearPlayers();
 
+// The network game's settings the statistics read (least form until networked play keeps them):
+// the ace mode and its kills, sudden death, a ranked game and a ranked online session.
+struct aiNetworkGameSettings
+{
+    bool aceMode = false;
+    int32_t killsRequiredForAceMode = 5;
+    bool suddenDeath = false;
+    // Not "lan": a player leaving keeps its values.
+    bool ranked = false;
+    bool rankedOnline = false;
+    // The network game's texture set: "images/<set>.texpack.w32.chunk" loads with the mission.
+    char textureSet[64] = {};
+};
+aiNetworkGameSettings& aiNetwork_GetSettings();
+
 // This machine hosts the network game (false outside network games).
 bool aiNetwork_IsHost();
 void aiNetwork_SetHost(bool host);

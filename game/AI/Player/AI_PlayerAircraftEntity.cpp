@@ -36,7 +36,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_PlayerProfileManager.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 #include "Utility/UTL_Random.h"
@@ -641,8 +641,8 @@ void aiPlayerAircraftEntity::UpdatePlayer(float timeStep)
         m_input->Update(timeStep);
 
     const uint64_t now = ClockNow();
-    if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
-        statistics->AddToStatistic(GetId(), meStatistic_FlightTime, SecondsSince(m_lastFrameStamp));
+    if (meStatisticsCollector* statistics = meGameState::GetStatistics())
+        statistics->AddToStatistic(GetId(), meStatistic_FlightTime, timeStep);
     m_lastFrameStamp = now;
 
     const auto* physics = static_cast<const aiFlightPhysics*>(aiEntity_GetPhysicsData(*this));
@@ -666,7 +666,7 @@ void aiPlayerAircraftEntity::UpdateWarSpeedHeat(float timeStep, int32_t warSpeed
 {
     if (warSpeedState == 1)
     {
-        if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
+        if (meStatisticsCollector* statistics = meGameState::GetStatistics())
             statistics->AddToStatistic(GetId(), meStatistic_WarSpeedTime, timeStep);
         if (overheated)
             m_warSpeedHeat += timeStep;

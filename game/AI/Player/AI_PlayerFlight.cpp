@@ -173,7 +173,7 @@ void aiPlayerInput::UpdateGroundState(float timeStep, aiPhysics* physics)
     const auto* flight = reinterpret_cast<const aiFlightPhysics*>(physics);
     const bool onGround = (flight->m_flightFlags & aiFlightFlag_OnGround) != 0;
     const meGameState* state = meGameState::GetInstance();
-    if (state != nullptr && state->chaseCameraStyle == 3)
+    if (state != nullptr && state->CameraStyle == 3)
         physics->m_physicsFlags |= aiPlayerPhysicsFlag_ChaseStyle3;
     if (!onGround)
         m_airborneTime += timeStep;

@@ -681,7 +681,7 @@ bool aiPlayerInput::OnFocusCamera(const ctlInputData& data)
 bool aiPlayerInput::OnChangeView(const ctlInputData& data)
 {
     const meGameState* state = meGameState::GetInstance();
-    if ((state != nullptr && state->demoMode) || !IsControlEnabled(PlayerInputType_ChangeView) || PlayerInputIsSlew() ||
+    if ((state != nullptr && state->DemoMode) || !IsControlEnabled(PlayerInputType_ChangeView) || PlayerInputIsSlew() ||
         m_spectating)
         return false;
     if (gfxCamera_GetManipulatorWeight(gfxCamera_ChaseManipulator) < k_fullWeight &&

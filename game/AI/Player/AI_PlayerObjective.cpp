@@ -12,7 +12,8 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -245,7 +246,7 @@ void aiPlayerObjective::OnActivate()
 void aiPlayerObjective::OnSuccess()
 {
     Finish(*this, k_success, successScript);
-    if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
+    if (meStatisticsCollector* statistics = meGameState::GetStatistics())
         statistics->AddToLocalPlayerStatistic(priority == PlayerObjectivePriority_Primary
                                                   ? meStatistic_PrimaryObjectives
                                                   : meStatistic_SecondaryObjectives,

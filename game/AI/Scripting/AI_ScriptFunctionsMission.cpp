@@ -19,7 +19,7 @@
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "String/CR_String.h"
 #include "Tracing/CR_Log.h"
 
@@ -268,8 +268,8 @@ float StatisticsIncrementForEntity(int32_t placementId, int32_t statistic, float
                       double(amount));
         return 0.0f;
     }
-    meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance();
-    return statistics != nullptr ? statistics->IncrementStatistic(entity->GetId(), statistic, amount) : 0.0f;
+    meStatisticsCollector* statistics = meGameState::GetStatistics();
+    return statistics != nullptr ? statistics->AddToStatistic(entity->GetId(), statistic, amount) : 0.0f;
 }
 
 float StatisticsIncrementForLocalPlayer(int32_t statistic, float amount)
@@ -280,7 +280,7 @@ float StatisticsIncrementForLocalPlayer(int32_t statistic, float amount)
                       double(amount));
         return 0.0f;
     }
-    meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance();
+    meStatisticsCollector* statistics = meGameState::GetStatistics();
     return statistics != nullptr ? statistics->AddToLocalPlayerStatistic(statistic, amount) : 0.0f;
 }
 
@@ -297,7 +297,7 @@ float StatisticsGetForEntity(int32_t placementId, int32_t statistic)
         dsReportError(kScriptFunctionsMissionChannel, "Statistics_GetForEntity(%d, %d) - Entity not found!", placementId, statistic);
         return 0.0f;
     }
-    const meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance();
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
     return statistics != nullptr ? statistics->GetStatistic(entity->GetId(), statistic) : 0.0f;
 }
 
@@ -308,7 +308,7 @@ float StatisticsGetForLocalPlayer(int32_t statistic)
         dsReportError(kScriptFunctionsMissionChannel, "Statistics_GetForLocalPlayer(%d) - Stat ID is not valid!", statistic);
         return 0.0f;
     }
-    const meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance();
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
     return statistics != nullptr ? statistics->GetLocalPlayerStatistic(statistic) : 0.0f;
 }
 
@@ -320,7 +320,7 @@ void StatisticsIncrementForEntityAndBroadcast(int32_t, int32_t, float)
 // The levels the entity's resource points reach.
 int32_t ResourceLevelsOf(const aiEntity& entity)
 {
-    const meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance();
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
     if (statistics == nullptr)
         return 0;
     return statistics->CountResourceLevels(statistics->GetStatistic(entity.GetId(), meStatistic_ResourcePoints));
@@ -363,7 +363,7 @@ void StatisticsSpendResourceLevelsForEntity(int32_t placementId, int32_t levels)
     evEvent_StatisticChange change;
     change.ownerId = entity->GetId();
     change.statisticId = meStatistic_SpendResourcePoints;
-    change.value = meStatisticsDatabase::GetInstance()->GetResourceLevelThreshold(levels - 1);
+    change.value = meGameState::GetStatistics()->GetResourceLevelThreshold(levels - 1);
     change.mode = 0;
     RaiseStatisticChange(change);
 }

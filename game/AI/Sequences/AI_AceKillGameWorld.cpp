@@ -41,7 +41,7 @@
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -465,17 +465,17 @@ public:
     }
     void AddStatistic(int32_t statistic, float amount) override
     {
-        if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
+        if (meStatisticsCollector* statistics = meGameState::GetStatistics())
             statistics->AddToLocalPlayerStatistic(statistic, amount);
     }
     float GetStatistic(int32_t statistic) const override
     {
-        const meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance();
+        const meStatisticsCollector* statistics = meGameState::GetStatistics();
         return statistics != nullptr ? statistics->GetLocalPlayerStatistic(statistic) : 0.0f;
     }
     void RaiseStatisticTo(int32_t statistic, float value) override
     {
-        if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
+        if (meStatisticsCollector* statistics = meGameState::GetStatistics())
         {
             const float current = statistics->GetLocalPlayerStatistic(statistic);
             if (value > current)

@@ -15,7 +15,7 @@
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -265,7 +265,7 @@ void aiLinearBattleConductor::WriteReport()
     };
     Side total, allies, axis;
     const aiEntityManager* manager = Manager();
-    const meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance();
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
     for (int32_t which = 0; which < 2 && manager != nullptr; ++which)
     {
         const aiRuntimeEntityList* list = GroupList(which == 0 ? m_groupOne : m_groupTwo);

@@ -40,6 +40,8 @@ void aiSquadObjectiveCounter_Reset();
 class aiSquad
 {
 public:
+    // The network player slot that owns the squad (aiSquad_NoOwner: none).
+    uint8_t GetOwnerPlayerIndex() const { return m_ownerPlayerIndex; }
     aiSquad();
     ~aiSquad();
     aiSquad(const aiSquad&) = delete;

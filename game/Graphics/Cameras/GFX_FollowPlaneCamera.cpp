@@ -42,13 +42,13 @@ int32_t s_gfxFollowControlsOverride = -1;
 bool gfxFollow_CrosshairAvoidance()
 {
     const meGameState* state = meGameState::GetInstance();
-    return state != nullptr && state->enableCameraCrosshairAvoidance;
+    return state != nullptr && state->EnableCameraCrosshairAvoidance;
 }
 
 bool gfxFollow_CentreCrosshair()
 {
     const meGameState* state = meGameState::GetInstance();
-    return state != nullptr && state->centreCrosshairOnScreen;
+    return state != nullptr && state->CentreCrosshairOnScreen;
 }
 
 int32_t gfxFollow_Style()
@@ -56,7 +56,7 @@ int32_t gfxFollow_Style()
     if (s_gfxFollowStyleOverride >= 0)
         return s_gfxFollowStyleOverride;
     const meGameState* state = meGameState::GetInstance();
-    return state != nullptr ? state->chaseCameraStyle : 0;
+    return state != nullptr ? state->CameraStyle : 0;
 }
 
 maVector3D gfxFollow_Transform(const maMatrix4x4& m, const maVector3D& p)

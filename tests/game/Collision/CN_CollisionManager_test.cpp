@@ -22,7 +22,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_LevelTransform.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "PHY_Actor.h"
 #include "PHY_Scene.h"
 #include "PHY_Shape.h"
@@ -154,7 +154,7 @@ protected:
         difficulty.WaterCollisionAngleBelowAndNoDamage = 5.0f;
         difficulty.PlaneCollisionModifer = 1.0f;
         state->SetDifficultyRecord(&difficulty);
-        statistics = meStatisticsDatabase::CreateInstance();
+        statistics = state->GetStatisticsCollector();
         scenes = twPhysicsSceneManager::CreateInstance();
         ground = FlatGround();
         scenes->SetTerrain(&ground, 0, 0, 0);
@@ -186,7 +186,6 @@ protected:
         for (cnCollisionModelPrototype* prototype : prototypes)
             delete prototype;
         twPhysicsSceneManager::DestroyInstance();
-        meStatisticsDatabase::DestroyInstance();
         meGameState::DestroyInstance();
         gfxEnvironment_SetCityScape(nullptr);
         cnCollisionManager::SetSpeedRangeFunction(nullptr);
@@ -284,7 +283,7 @@ protected:
     cnTestDatabase database;
     cnCollisionSettings* settings = nullptr;
     meGameState* state = nullptr;
-    meStatisticsDatabase* statistics = nullptr;
+    meStatisticsCollector* statistics = nullptr;
     twPhysicsSceneManager* scenes = nullptr;
     cnCollisionManager* collision = nullptr;
     slTerrainHeightGrid ground;
@@ -697,8 +696,8 @@ TEST_F(CollisionManagerTest, APlayerRammingABomberToDeathCountsIt)
     };
     for (const Case& c : cases)
     {
-        meStatisticsDatabase::DestroyInstance();
-        statistics = meStatisticsDatabase::CreateInstance();
+        statistics->ResetAll();
+        statistics->CreateEntityRecord(player->GetId());
         bomber->unit = c.unit;
         bomber->m_stateFlags = 0;
         bomber->currentHealth = bomber->maxHealth;

@@ -33,7 +33,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // the demo terrain's configuration and the default one in "terrains"; the default and the demo
     // mission's ambient-occlusion settings in "ssao"; the "Default" plane pack in "metagame/planepacks";
     // the loading screens' "LoadScreens" in "ui".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 55 sub-folder(s), 326 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 58 sub-folder(s), 332 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

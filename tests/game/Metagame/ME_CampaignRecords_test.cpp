@@ -68,6 +68,19 @@ std::string RegistrationMismatches(dbTypeManager* types)
           "WaterCollisionDamageMultiplierBySpeed", "WaterCollisionDamageMultiplierByAngle",
           "WaterCollisionBounceBackAngle", "LeadTargetBeadOpacity", "AcekillDrainDueToHitsRatio",
           "AcekillDrainDueToHitsFromBossRatio"}},
+        {"meGameState", "dbNamedObject",
+         {"DemoMode", "CurrentMission", "SelectedPlayerPlane", "AutotestPlayerPlane", "SelectedCollisionGeometry",
+          "SelectedCityScape", "FrontendConfigFile", "RunAssetViewer", "RunUI", "RunNetworkUI", "NetworkLANMode",
+          "NetworkPlayerID", "TraceToLogFiles", "RunNetwork", "EnableTimeBubbleEvents", "HostAddress",
+          "EnableTerrainASyncLoading", "EnableFullScreenEffects", "EnableClouds", "EnableTerrain", "EnableOcean",
+          "EnableSound", "EnableParticles", "EnableCityScape", "EnableAADefences", "DefaultFOV", "CameraStyle",
+          "EnableCameraCrosshairAvoidance", "CentreCrosshairOnScreen", "NetworkPausable", "SpecialManoeuvresEnabled",
+          "DesignerObjectiveMessagesEnabled", "DrawNetworkStatsOnHUD", "MaximumVisibleHUDMarkerRange",
+          "MinimumVisibleHUDMarkerRange", "EnableVisibleUnsafeArea", "PressBuild", "EnableCheatsMenu",
+          "ForceLanguage"}},
+        {"meStatisticsCriteriaEntry", "", {"CriteriaType", "CriteriaValue"}},
+        {"meStatisticsPointValueEntry", "", {"Criteria", "Value", "AIValue", "DamageValue", "AIDamageValue"}},
+        {"meStatisticsConfiguration", "", {"AssistTimeLimit", "AssistPointsPercentage", "PointsRequiredForLevel"}},
     };
     std::string mismatches;
     for (const Case& c : cases)
@@ -117,6 +130,7 @@ TEST_F(meCampaignRecords, EnumerationsCountFromZeroInNameOrder)
     const Case cases[] = {
         {"meMissionRequirement", {"Any", "Bombs", "Rockets", "Torpedos", "BombsOrRockets", "None"}},
         {"aiMissionDifficulty", {"Normal", "Intermediate", "Hard", "Multiplayer"}},
+        {"meStatisticsCriteria", {"ModelName", "EntityType", "LogicPropertiesID"}},
     };
     const dbObjectType* root = types->GetRootType();
     for (const Case& c : cases)
@@ -175,6 +189,18 @@ TEST_F(meCampaignRecords, RecordsMadeByTheDatabaseHoldTheConstructionValues)
         {"meDifficulty", "LeadTargetBeadOpacity", "1.000"},
         {"meDifficulty", "AcekillDrainDueToHitsRatio", "0.000"},
         {"meDifficulty", "AcekillDrainDueToHitsFromBossRatio", "0.000"},
+        {"meGameState", "HostAddress", "127.0.0.1"},
+        {"meGameState", "RunUI", "True"},
+        {"meGameState", "EnableTerrainASyncLoading", "True"},
+        {"meGameState", "EnableAADefences", "True"},
+        {"meGameState", "DefaultFOV", "50.000"},
+        {"meGameState", "MaximumVisibleHUDMarkerRange", "4000.000"},
+        {"meGameState", "MinimumVisibleHUDMarkerRange", "1.000"},
+        {"meGameState", "CentreCrosshairOnScreen", "True"},
+        {"meGameState", "SelectedPlayerPlane", ""},
+        {"meStatisticsCriteriaEntry", "CriteriaType", "3"},
+        {"meStatisticsPointValueEntry", "Value", "1.000"},
+        {"meStatisticsConfiguration", "AssistTimeLimit", "0.000"},
     };
     for (const Case& c : cases)
     {

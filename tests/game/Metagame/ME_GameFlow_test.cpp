@@ -127,12 +127,12 @@ TEST(meGameFlowFirstScreen, TheCommandLineChoosesTheFirstScreen)
         SCOPED_TRACE(line);
         twScopedEnvironment environment(c.arguments);
         meGameState state;
-        state.demoMode = c.demo;
+        state.DemoMode = c.demo;
         state.ApplyCommandLine();
         meFirstScreenInputs inputs;
         inputs.developerStart = state.IsDeveloperStart();
         inputs.viewAsset = enEnvironment_HasOption("viewasset");
-        inputs.demoMode = state.demoMode;
+        inputs.demoMode = state.DemoMode;
         inputs.runUI = state.GetRunUI();
         EXPECT_STREQ(meGameFlowNode_ChooseFirstScreen(inputs), c.screen);
         EXPECT_STREQ(state.GetCurrentMission(), c.mission);
@@ -186,7 +186,7 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
         twScopedEnvironment environment(c.arguments);
         coGame_ResetRequestedExitCode();
         meGameState* state = meGameState::CreateInstance();
-        state->demoMode = c.demo;
+        state->DemoMode = c.demo;
         {
             // A described front end starts first (the sell screens in demo mode).
             meGameFlowNode root(crString("described"));

@@ -11,6 +11,7 @@
 #include "Database/DB_TreeFixture.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Metagame/ME_CommonMissionData.h"
+#include "Metagame/ME_ControllerPort.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -142,6 +143,73 @@ TEST_F(meGameStateTest, TheLevelLayoutIsReadFromTheMissionsXml)
     EXPECT_EQ(state->GetLevelLayout().cloudPosition.z, 8000.0f);
 }
 
+TEST_F(meGameStateTest, RunTimeMembersStartAtTheirValues)
+{
+    EXPECT_EQ(state->cursorX, -1.0f);
+    EXPECT_EQ(state->cursorY, -1.0f);
+    EXPECT_EQ(state->networkExitCode, 6);
+    EXPECT_EQ(state->winningTeam, 4);
+    EXPECT_EQ(state->leadingTeam, 4);
+    EXPECT_EQ(state->winningPlayer, 16);
+    EXPECT_EQ(state->leadingPlayer, 16);
+    EXPECT_EQ(state->GetActiveControllerPort(), -1);
+    EXPECT_NE(state->GetStatisticsCollector(), nullptr);
+    EXPECT_STREQ(state->GetName(), "GameState");
+    EXPECT_STREQ(state->HostAddress.c_str(), "127.0.0.1");
+    EXPECT_TRUE(state->RunUI);
+    EXPECT_EQ(state->DefaultFOV, 50.0f);
+    // The input's controller port is the game state's member while it lives.
+    meGameState_SetActiveControllerPort(0);
+    EXPECT_EQ(state->GetActiveControllerPort(), 0);
+    state->SetActiveControllerPort(-1);
+    EXPECT_EQ(meGameState_GetActiveControllerPort(), -1);
+}
+
+TEST_F(meGameStateTest, TheDatabaseMakesTheGameStateAndASecondOneIsFatal)
+{
+    meGameState::DestroyInstance();
+    state = nullptr;
+    dbNamedObject* object = types->CreateObject("meGameState", "GameState");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object, static_cast<dbNamedObject*>(meGameState::GetInstance()));
+    EXPECT_EQ(object->GetObjectType(), types->FindObjectType("meGameState"));
+    ASSERT_TRUE(object->SetAttributeText("CurrentMission", "demo_dogfight"));
+    EXPECT_STREQ(meGameState::GetInstance()->GetCurrentMission(), "demo_dogfight");
+    {
+        twCrashDirectory crashDirectory;
+        EXPECT_DEATH(meGameState::CreateInstance(), "meGameState");
+    }
+    object->GetObjectType()->DestroyInstance(object, false);
+    EXPECT_EQ(meGameState::GetInstance(), nullptr);
+    state = meGameState::CreateInstance();
+}
+
+TEST_F(meGameStateTest, DisableSoundTurnsSoundOffWheneverTheRecordChanges)
+{
+    for (const bool option : {false, true})
+    {
+        SCOPED_TRACE(option);
+        twScopedEnvironment environment(option ? std::vector<std::string>{"tarnwing", "-disablesound"}
+                                               : std::vector<std::string>{"tarnwing"});
+        ASSERT_TRUE(state->SetAttributeText("EnableSound", "true"));
+        state->NotifyChanged();
+        EXPECT_EQ(state->IsSoundEnabled(), !option);
+    }
+}
+
+TEST_F(meGameStateTest, NamesMovedToTheGlobalPoolKeepTheirText)
+{
+    state->SetMissionName("demo_dogfight");
+    state->SetPlayerPlaneName("Spitfire");
+    state->SelectedCityScape = crString("demo");
+    state->MoveNamesToGlobalPool();
+    EXPECT_STREQ(state->GetCurrentMission(), "demo_dogfight");
+    EXPECT_STREQ(state->GetPlayerPlaneName(), "Spitfire");
+    EXPECT_STREQ(state->SelectedCityScape.c_str(), "demo");
+    EXPECT_STREQ(state->HostAddress.c_str(), "127.0.0.1");
+    EXPECT_TRUE(state->SelectedCollisionGeometry.empty());
+}
+
 TEST_F(meGameStateTest, CheatsAreOffInARetailNetworkGameOnly)
 {
     for (int32_t bit = 0; bit < 32; ++bit)
@@ -183,6 +251,9 @@ TEST_F(meCommonMissionDataTest, AFailedWadIsReportedTheBlockBegunAndASecondRelea
     twLogCapture capture;
     meCommonMissionData* common = meCommonMissionData::CreateInstance();
     ASSERT_NE(common, nullptr);
+    // Single player: no network pack; packs that are not there are not waited for.
+    EXPECT_EQ(common->GetNetworkPack(), nullptr);
+    EXPECT_NE(common->GetStreamingManager(), nullptr);
     EXPECT_FALSE(common->IsLoading());
     EXPECT_FALSE(common->PollWad());
     EXPECT_THAT(capture.Text(), testing::HasSubstr("IO Error streaming mdata.wad"));

@@ -52,6 +52,7 @@
 #include "Metagame/ME_CommonMissionData.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsEventListener.h"
 #include "SL_SSAOConfig.h"
 #include "PHY_JobCollisionModelManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -96,6 +97,7 @@ std::vector<std::string> LiveSingletons()
     check(twPhysicsSceneManager::GetInstance() != nullptr, "twPhysicsSceneManager");
     check(cnCollisionManager::GetInstance() != nullptr, "cnCollisionManager");
     check(meStatisticsDatabase::GetInstance() != nullptr, "meStatisticsDatabase");
+    check(meStatisticsEventListener::GetInstance() != nullptr, "meStatisticsEventListener");
     check(dsDebugMessage::GetInstance() != nullptr, "dsDebugMessage");
     check(aiAceKillZoneManager::GetInstance() != nullptr, "aiAceKillZoneManager");
     check(aiEntityManager::GetInstance() != nullptr, "aiEntityManager");

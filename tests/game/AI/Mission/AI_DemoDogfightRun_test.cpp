@@ -41,6 +41,20 @@ GameRun ScreenshotRun(const std::string& device, const std::string& directory, c
                         logName);
 }
 
+// The mission's statistics lines ("Statistics - ..."), in order.
+std::string StatisticsLines(const std::string& log)
+{
+    std::string lines;
+    size_t at = 0;
+    while ((at = log.find("Statistics - ", at)) != std::string::npos)
+    {
+        const size_t end = log.find('\n', at);
+        lines += log.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        at = end == std::string::npos ? log.size() : end;
+    }
+    return lines;
+}
+
 TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
 {
     twScopedTempDir directory;
@@ -51,7 +65,10 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     ASSERT_EQ(hash.size(), 16u) << first.log.substr(first.log.size() > 4000 ? first.log.size() - 4000 : 0);
     EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos) << hash;
     EXPECT_EQ(twStateHash(PlayDemo(1, kFrames, "second.txt").log), hash);
-    EXPECT_EQ(twStateHash(PlayDemo(4, kFrames, "four.txt").log), hash);
+    const GameRun four = PlayDemo(4, kFrames, "four.txt");
+    EXPECT_EQ(twStateHash(four.log), hash);
+    // The statistics follow the event queue: the same tally for any worker count.
+    EXPECT_EQ(StatisticsLines(four.log), StatisticsLines(first.log));
     // A wall clock that jumps at every reading changes nothing of the simulation.
     EXPECT_EQ(twStateHash(PlayDemo(4, kFrames, "jumping.txt", " -jumpingClock").log), hash);
     // A longer run ends elsewhere: the hash follows the simulation.
@@ -77,6 +94,12 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     EXPECT_EQ(twCountOf(log, "Entity (1) is now a DyingAircraft"), 0);
     EXPECT_EQ(twCountOf(log, "Mission Status - Mission Complete!"), 1);
     EXPECT_EQ(log.find("Mission Status - Mission Failed"), std::string::npos);
+    // The wingman brought the three down: its kills and points (kill values 25 each and the
+    // damage points of the demo's statistics set), one death for each bandit.
+    EXPECT_EQ(StatisticsLines(log), "Statistics - entity 1: kills 3, deaths 0, points 218.885\n"
+                                    "Statistics - entity 2: kills 0, deaths 1, points 0\n"
+                                    "Statistics - entity 3: kills 0, deaths 1, points 0\n"
+                                    "Statistics - entity 4: kills 0, deaths 1, points 0\n");
     EXPECT_EQ(log.find("is not empty"), std::string::npos);
 }
 

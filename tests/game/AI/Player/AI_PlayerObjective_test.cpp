@@ -16,7 +16,7 @@
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Localisation/CR_StringTable.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsCollector.h"
 
 namespace
 {
@@ -114,7 +114,9 @@ protected:
         gfxHUDManager::CreateInstance();
         m_notify = gfxHUDManager::GetInstance()->AddElementOf<gfxObjectiveNotify>("ObjectiveMessage");
         m_markers = gfxHUDManager::GetInstance()->AddElementOf<gfxObjectiveMarkers>("ObjectiveMarkers");
-        meStatisticsDatabase::CreateInstance();
+        // The player's aircraft owns slot 0 of the statistics.
+        meGameState::GetStatistics()->ResetAll();
+        meGameState::GetStatistics()->RegisterLocalPlayer(kPlayer, 1);
         crStringTableManager::CreateInstance();
         crStringTableManager::GetInstance()->SetFolder(&m_strings);
         crStringTable* table = new crStringTable();
@@ -131,7 +133,7 @@ protected:
     {
         Scripts().Initialise(nullptr);
         crStringTableManager::DestroyInstance();
-        meStatisticsDatabase::DestroyInstance();
+        meGameState::GetStatistics()->ResetAll();
         gfxHUDManager::DestroyInstance();
         meGameState::GetInstance()->SetNetworkGame(false);
         aiNetwork_SetHost(false);
@@ -293,7 +295,7 @@ TEST_F(aiPlayerObjectiveTest, MessagesMarkersAndStatisticsFollowTheLocalPlayer)
     // The bridges see the state from before the change.
     EXPECT_EQ(Recorded(), (std::vector<std::string>{"On_Activate_Bridge 0", "On_Activate_Bridge 0",
                                                     "On_Failed_Bridge 1", "On_Success_Bridge 1"}));
-    const meStatisticsDatabase& statistics = *meStatisticsDatabase::GetInstance();
+    const meStatisticsCollector& statistics = *meGameState::GetStatistics();
     EXPECT_EQ(statistics.GetLocalPlayerStatistic(meStatistic_PrimaryObjectives), 1.0f);
     // A failure counts nothing.
     EXPECT_EQ(statistics.GetLocalPlayerStatistic(meStatistic_SecondaryObjectives), 0.0f);

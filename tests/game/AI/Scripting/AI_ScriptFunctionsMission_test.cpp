@@ -22,7 +22,7 @@ extern "C" {
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_PlayerProfileManager.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "TW_TestSupport.h"
 #include "Metagame/ME_Difficulty.h"
 
@@ -38,7 +38,6 @@ protected:
         EntityManagerTest::SetUp();
         dsDebugMessage::CreateInstance();
         mePlayerProfileManager::CreateInstance(0);
-        meStatisticsDatabase::CreateInstance();
         aiNetworkGameVariables::CreateInstance();
         evEventManager::CreateInstance();
         evEventManager::GetInstance()->AddListener(evEventType_StatisticChange, &OnStatisticChange);
@@ -57,6 +56,12 @@ protected:
             m_entities[i]->m_placementID = int32_t(100 + i);
         meGameState::GetInstance()->SetPlayerEntityId(0);
         Build();
+        // Every entity has its statistics; the player's aircraft owns the local slot.
+        meStatisticsCollector& statistics = *meGameState::GetStatistics();
+        statistics.ResetAll();
+        for (size_t i = 0; i < m_entities.size(); ++i)
+            statistics.CreateEntityRecord(int32_t(i));
+        statistics.RegisterLocalPlayer(0, 1);
         m_engine = std::make_unique<LuaScriptEngine>();
         m_lua = m_engine->GetState();
         ASSERT_EQ(size_t(aiScriptFunctions_RegisterAll(m_engine.get())), aiScriptFunctions_GetCount());
@@ -64,12 +69,12 @@ protected:
     void TearDown() override
     {
         m_engine.reset();
+        meGameState::GetStatistics()->ResetAll();
         EntityManagerTest::TearDown();
         aiNetwork_ClearPlayers();
         aiNetwork_ClearRecords();
         evEventManager::DestroyInstance();
         aiNetworkGameVariables::DestroyInstance();
-        meStatisticsDatabase::DestroyInstance();
         mePlayerProfileManager::DestroyInstance();
         dsDebugMessage::DestroyInstance();
     }
@@ -283,12 +288,12 @@ TEST_F(aiScriptMissionFunctions, StatisticsOfEntitiesAndThePlayer)
 {
     EXPECT_EQ(Eval("_Statistics_IncrementForEntity(101, 61, 2.5)"), "2.5");
     EXPECT_EQ(Eval("_Statistics_IncrementForEntity(101, 61, 1)"), "3.5");
-    EXPECT_FLOAT_EQ(meStatisticsDatabase::GetInstance()->GetStatistic(1, 61), 3.5f);
+    EXPECT_FLOAT_EQ(meGameState::GetStatistics()->GetStatistic(1, 61), 3.5f);
     EXPECT_EQ(Eval("Statistics_GetForEntity(101, 61)"), "3.5");
     EXPECT_EQ(Eval("_Statistics_IncrementForLocalPlayer(0, 4)"), "4");
     EXPECT_EQ(Eval("Statistics_GetForLocalPlayer(0)"), "4");
-    // The local player's table is its own.
-    EXPECT_EQ(Eval("Statistics_GetForEntity(100, 0)"), "0");
+    // The local player's slot is its aircraft's record.
+    EXPECT_EQ(Eval("Statistics_GetForEntity(100, 0)"), "4");
 
     const struct
     {
@@ -317,29 +322,29 @@ TEST_F(aiScriptMissionFunctions, StatisticsOfEntitiesAndThePlayer)
     EXPECT_EQ(Eval("_Statistics_IncrementForEntityAndBroadcast(101, 1, 1)"), "nil");
     EXPECT_EQ(LastReport(),
               "<script> Statistics_IncrementForEntityAndBroadcast is deprecated and should no longer be used.\n");
-    EXPECT_FLOAT_EQ(meStatisticsDatabase::GetInstance()->GetStatistic(1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(meGameState::GetStatistics()->GetStatistic(1, 1), 0.0f);
 }
 
 // Levels are the leading thresholds the resource points (statistic 70) reach; spending n
 // levels raises a statistic change of id 13 with the n-th threshold.
 TEST_F(aiScriptMissionFunctions, ResourceLevelsAreCountedAndSpent)
 {
-    meStatisticsDatabase& statistics = *meStatisticsDatabase::GetInstance();
-    statistics.SetResourceLevelThresholds({10.0f, 25.0f, 50.0f}, 4);
+    meStatisticsCollector& statistics = *meGameState::GetStatistics();
+    statistics.SetLevelThresholds({10.0f, 25.0f, 50.0f});
     const struct
     {
         float points;
         const char* levels;
-    } cases[] = {{0.0f, "0"}, {9.9f, "0"}, {10.0f, "1"}, {49.0f, "2"}, {50.0f, "4"}, {500.0f, "4"}};
+    } cases[] = {{0.0f, "0"}, {9.9f, "0"}, {10.0f, "1"}, {49.0f, "2"}, {50.0f, "3"}, {500.0f, "3"}};
     float had = 0.0f;
     for (const auto& test : cases)
     {
-        statistics.AddToStatistic(3, meStatistic_ResourcePoints, test.points - had);
+        statistics.AddToStatistic(3, meStatistic_ResourcePointsAwarded, test.points - had);
         had = test.points;
         EXPECT_EQ(Eval("Statistics_GetResourceLevelsForEntity(103)"), test.levels) << test.points;
     }
 
-    statistics.AddToStatistic(3, meStatistic_ResourcePoints, 30.0f - had);
+    statistics.AddToStatistic(3, meStatistic_ResourcePointsAwarded, 30.0f - had);
     ASSERT_TRUE(Run("Statistics_SpendResourceLevelsForEntity(103, 2)"));
     evEventManager::GetInstance()->DispatchEvents();
     ASSERT_EQ(StatisticChanges().size(), 1u);

@@ -7,7 +7,8 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "AI_CameraTestSupport.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
 
 // The game's world passes the mode's requests on to the camera, full-screen effect, time and
 // statistics services (stand-ins that keep what they were asked).
@@ -20,10 +21,12 @@ protected:
         gfxCamera_ResetBlends();
         twAddHandyCamModes({"Default", "AceKill"});
     }
+    bool m_ownsState = false;
     void TearDown() override
     {
         coTimeManager::DestroyInstance();
-        meStatisticsDatabase::DestroyInstance();
+        if (m_ownsState)
+            meGameState::DestroyInstance();
         gfxFullScreenEffects_ResetAll();
         gfxCamera_ResetBlends();
         twRemoveHandyCamModes();
@@ -80,7 +83,14 @@ TEST_F(aiAceKillGameWorld, TimeStatisticsAndNoMission)
     world.SetPlayerTimeScale(0.5f);
     EXPECT_EQ(coTimeManager::GetInstance()->GetRequestedScale(coTimeScale_Player), 0.5f);
 
-    meStatisticsDatabase::CreateInstance();
+    // The local player's slot holds the statistics.
+    if (meGameState::GetInstance() == nullptr)
+    {
+        meGameState::CreateInstance();
+        m_ownsState = true;
+    }
+    meGameState::GetStatistics()->ResetAll();
+    meGameState::GetStatistics()->RegisterLocalPlayer(-1, 1);
     world.AddStatistic(39, 1.0f);
     world.RaiseStatisticTo(58, 3.0f);
     world.RaiseStatisticTo(58, 2.0f);

@@ -15,7 +15,7 @@
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsCollector.h"
 
 TEST(aiLinearBattleConductor, FitnessIsThePlannedLossesMinusTheLossesSoFar)
 {
@@ -77,12 +77,14 @@ protected:
         for (int32_t id : {1, 2})
             m_manager->GetEntityList(id)->MarkDirty();
         RefreshLists();
-        meStatisticsDatabase::CreateInstance();
+        meGameState::GetStatistics()->ResetAll();
+        for (int32_t id = 0; id < int32_t(m_entities.size()); ++id)
+            meGameState::GetStatistics()->CreateEntityRecord(id);
     }
     void TearDown() override
     {
         Scripts().Initialise(nullptr);
-        meStatisticsDatabase::DestroyInstance();
+        meGameState::GetStatistics()->ResetAll();
         LifeCycleTest::TearDown();
         luaScriptEnvironment::DestroyInstance();
         luaScriptEnvironment_SetFunctionBinder(nullptr);
@@ -164,8 +166,8 @@ TEST_F(aiBattleConductorTest, CompletionRunsOncePerArmingAndTheReportOnce)
 {
     aiLinearBattleConductor& conductor =
         Start(true, "function On_Complete_Bridge(id, one, two) Record(id .. ' ' .. one .. ' ' .. two) end", 10.0f);
-    meStatisticsDatabase::GetInstance()->AddToStatistic(0, 25, 8.0f);
-    meStatisticsDatabase::GetInstance()->AddToStatistic(0, 26, 2.0f);
+    meGameState::GetStatistics()->AddToStatistic(0, 25, 8.0f);
+    meGameState::GetStatistics()->AddToStatistic(0, 26, 2.0f);
     Kill(3);
     twLogCapture log;
     conductor.Update(6.0f);

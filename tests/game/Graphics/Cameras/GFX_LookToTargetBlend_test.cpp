@@ -42,6 +42,9 @@ protected:
     void SetUp() override
     {
         EntityManagerTest::SetUp();
+        // The chase camera as the demo's "GameState" record sets it up.
+        meGameState::GetInstance()->EnableCameraCrosshairAvoidance = false;
+        meGameState::GetInstance()->CentreCrosshairOnScreen = false;
         maFastArcCos_Initialise();
         dbTypeManager* types = dbTypeManager::Instance();
         objects = dbObjectManager::Instance();

@@ -1,0 +1,42 @@
+#pragma once
+// The statistics' event rules: damage becomes contributions and damage points, a death becomes
+// kills, assists, deaths and kill points, a launch becomes rounds fired, and a player leaving a
+// game that is not ranked loses its values. The listener attaches them to the game events.
+
+#include <cstdint>
+
+#include "Utility/CR_Singleton.h"
+
+class meStatisticsCollector;
+class meStatisticsDatabase;
+struct evEvent_DamageEffect;
+struct evEvent_EntityDying;
+struct evEvent_ProjectileFired;
+struct evEvent_NetworkPlayerLeft;
+
+class meStatisticsEventListener : public crSingleton<meStatisticsEventListener>
+{
+public:
+    // Adds the damage, dying and launch rules and the empty listeners of types 4, 5, 7, 8, 10.
+    meStatisticsEventListener();
+    ~meStatisticsEventListener() override;
+};
+
+void meStatistics_OnDamageEvent(const void* payload);
+void meStatistics_OnEntityDyingEvent(const void* payload);
+void meStatistics_OnProjectileLaunchedEvent(const void* payload);
+void meStatistics_OnPlayerLeftEvent(const void* payload);
+
+// The rules on a collector (the game state's through the listeners).
+void meStatistics_OnDamage(meStatisticsCollector& collector, const evEvent_DamageEffect& damage);
+void meStatistics_OnEntityDying(meStatisticsCollector& collector, const evEvent_EntityDying& dying);
+void meStatistics_OnProjectileLaunched(meStatisticsCollector& collector, const evEvent_ProjectileFired& launch);
+void meStatistics_OnPlayerLeft(meStatisticsCollector& collector, const evEvent_NetworkPlayerLeft& left);
+
+// The mission begins: pool, teams, the point values of every record from the configuration
+// (when there is one), the network players' slots, the player-left rule attached.
+void meStatistics_BeginMission(meStatisticsCollector& collector, const meStatisticsDatabase* database);
+// The mission ends: the player-left rule detached.
+void meStatistics_EndMission(meStatisticsCollector& collector);
+// An entity is made: its record; outside network games the player aircraft registers slot 0.
+void meStatistics_OnEntityCreated(meStatisticsCollector& collector, int32_t entityId);

@@ -1,0 +1,356 @@
+// The statistics' event rules over a mission of plain entities: damage points, kills, assists,
+// deaths, the player leaving, and the listener's attachment to the game events.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AI/Events/EV_EventQueue.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Squads/AI_Squad.h"
+#include "AI/Squads/AI_SquadManager.h"
+#include "AI_EntityManagerTestSupport.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/ME_StatisticsEventListener.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
+
+namespace
+{
+// An entity of a unit type.
+class meUnitEntity : public aiEntity
+{
+public:
+    explicit meUnitEntity(aiUnitType unit) : m_unit(unit) {}
+    aiUnitType GetUnitType() const override { return m_unit; }
+
+private:
+    aiUnitType m_unit;
+};
+
+struct meRuleEntity
+{
+    aiEntityType type;
+    aiUnitType unit;
+    aiTeam team;
+    float maxHealth = 1000.0f;
+};
+
+class meStatisticsRulesTest : public EntityManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityManagerTest::SetUp();
+        aiNetwork_GetSettings() = aiNetworkGameSettings();
+        collector = meGameState::GetInstance()->GetStatisticsCollector();
+        collector->ResetAll();
+        collector->BeginMissionRecords(nullptr);
+    }
+    void TearDown() override
+    {
+        collector->ResetAll();
+        meGameState::GetInstance()->SetNetworkGame(false);
+        aiNetwork_GetSettings() = aiNetworkGameSettings();
+        EntityManagerTest::TearDown();
+    }
+    // Entities 0.. in order, each with its record.
+    void Make(const std::vector<meRuleEntity>& specs)
+    {
+        for (const meRuleEntity& spec : specs)
+        {
+            auto entity = std::make_unique<meUnitEntity>(spec.unit);
+            entity->type = spec.type;
+            entity->team = spec.team;
+            entity->maxHealth = spec.maxHealth;
+            entity->currentHealth = spec.maxHealth;
+            entity->entityID = uint32_t(m_entities.size());
+            entity->m_placementID = int32_t(m_entities.size());
+            entity->SetName(("entity" + std::to_string(m_entities.size())).c_str());
+            entity->SetStatus(aiPlacementStatus_Active);
+            m_entities.push_back(std::move(entity));
+        }
+        Build();
+        for (size_t id = 0; id < m_entities.size(); ++id)
+            collector->CreateEntityRecord(int32_t(id));
+    }
+    void Damage(int32_t source, int32_t target, float amount, int32_t weaponType = 1)
+    {
+        evEvent_DamageEffect damage(source, target, amount);
+        damage.m_weaponType = weaponType;
+        meStatistics_OnDamage(*collector, damage);
+    }
+    void Die(int32_t victim, int32_t killer, int32_t weaponType = 1, uint32_t flags = 0)
+    {
+        evEvent_EntityDying dying;
+        dying.m_target = victim;
+        dying.m_fatalDamage = evEvent_DamageEffect(killer, victim, 10.0f);
+        dying.m_fatalDamage.m_weaponType = weaponType;
+        dying.m_fatalDamage.m_flags = flags;
+        meStatistics_OnEntityDying(*collector, dying);
+    }
+    float Get(int32_t entity, int32_t id) const { return collector->GetStatistic(entity, id); }
+
+    meStatisticsCollector* collector = nullptr;
+};
+
+TEST_F(meStatisticsRulesTest, BombersShareBuildingDamageByItsDamageValueAndFightersGetNone)
+{
+    Make({{aiEntityType_ComplexAIAircraft, aiUnitType_Bomber, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_DiveBomber, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_Building, aiUnitType_Building, aiTeam_Axis, 1000.0f},
+          {aiEntityType_Building, aiUnitType_Building, aiTeam_Allies, 1000.0f}});
+    collector->FindRecord(3)->SetPointValues(25.0f, 5.0f, 200.0f / 1000.0f, 0.0f);
+    collector->FindRecord(4)->SetPointValues(25.0f, 5.0f, 200.0f / 1000.0f, 0.0f);
+    struct Case
+    {
+        int32_t source;
+        int32_t target;
+        float points;
+    };
+    for (const Case& c : {Case{0, 3, 10.0f}, Case{1, 3, 10.0f}, Case{2, 3, 0.0f}, Case{0, 4, 0.0f}})
+    {
+        SCOPED_TRACE(std::to_string(c.source) + " on " + std::to_string(c.target));
+        const float before = Get(c.source, meStatistic_PointsAwarded);
+        const float resourceBefore = Get(c.source, meStatistic_ResourcePointsAwarded);
+        Damage(c.source, c.target, 50.0f);
+        EXPECT_FLOAT_EQ(Get(c.source, meStatistic_PointsAwarded) - before, c.points);
+        EXPECT_FLOAT_EQ(Get(c.source, meStatistic_ResourcePointsAwarded) - resourceBefore, c.points);
+    }
+    EXPECT_FLOAT_EQ(collector->GetTeamStatistic(aiTeam_Allies, meTeamStatistic_PointsAwarded), 20.0f);
+    // Every attacker has its contribution on the target.
+    EXPECT_EQ(collector->FindRecord(3)->contributions.size(), 3u);
+}
+
+TEST_F(meStatisticsRulesTest, KillsCountByTheVictimsKindAndAreCappedAtTheTopLevel)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Bomber, aiTeam_Axis},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Axis},
+          {aiEntityType_SimpleVehicle, aiUnitType_Ship, aiTeam_Axis},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Neutral},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Allies}});
+    collector->SetLevelThresholds({100.0f, 250.0f, 400.0f});
+    collector->SetStatistic(0, meStatistic_ResourcePointsAwarded, 395.0f);
+    for (int32_t id = 1; id < 6; ++id)
+        collector->FindRecord(id)->SetPointValues(10.0f, 4.0f, 0.0f, 0.0f);
+    Die(1, 0, 3);
+    EXPECT_EQ(Get(0, meStatistic_Kills), 1.0f);
+    EXPECT_EQ(Get(0, meStatistic_KillsVersusBombers), 1.0f);
+    EXPECT_EQ(Get(0, meStatistic_ConsecutiveKillsWithRockets), 1.0f);
+    EXPECT_FLOAT_EQ(Get(0, meStatistic_PointsAwarded), 10.0f);
+    EXPECT_FLOAT_EQ(Get(0, meStatistic_ResourcePointsAwarded), 400.0f); // +5 only
+    EXPECT_EQ(Get(1, meStatistic_Deaths), 1.0f);
+    Die(2, 0);
+    Die(3, 0);
+    EXPECT_EQ(Get(0, meStatistic_KillsVersusFighters), 1.0f);
+    EXPECT_EQ(Get(0, meStatistic_KillsVersusSeaUnits), 1.0f);
+    EXPECT_EQ(Get(0, meStatistic_ConsecutiveKills), 3.0f);
+    EXPECT_EQ(Get(0, meStatistic_ConsecutiveKillsWithRockets), 1.0f);
+    EXPECT_EQ(collector->GetTeamStatistic(aiTeam_Allies, meTeamStatistic_Kills), 3.0f);
+    EXPECT_EQ(collector->GetTeamStatistic(aiTeam_Axis, meTeamStatistic_Deaths), 3.0f);
+    // Neither a neutral nor a team mate earns anything; the victim still dies.
+    Die(5, 4);
+    Die(0, 5);
+    EXPECT_EQ(Get(4, meStatistic_Kills), 0.0f);
+    EXPECT_EQ(Get(5, meStatistic_Kills), 0.0f);
+    EXPECT_EQ(Get(5, meStatistic_Deaths), 1.0f);
+    EXPECT_EQ(Get(0, meStatistic_Deaths), 1.0f);
+    EXPECT_EQ(Get(0, meStatistic_ConsecutiveKills), 0.0f);
+}
+
+TEST_F(meStatisticsRulesTest, AssistsGoToTheRecentLargestPlayerContributionButNeverTheKiller)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    struct Contribution
+    {
+        int32_t attacker;
+        float damage;
+        float age;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Contribution> contributions;
+        int32_t killer;
+        int32_t assist; // -1: none
+    };
+    const Case cases[] = {
+        {"9.9 s counts", {{1, 30.0f, 9.9f}}, 0, 1},
+        {"10 s does not", {{1, 30.0f, 10.0f}}, 0, -1},
+        {"the killer never", {{0, 90.0f, 1.0f}, {1, 30.0f, 1.0f}}, 0, 1},
+        {"the larger total", {{1, 30.0f, 1.0f}, {2, 40.0f, 1.0f}}, 0, 2},
+        {"equal totals: the later", {{2, 30.0f, 1.0f}, {1, 30.0f, 1.0f}}, 0, 1},
+        {"AI attackers never", {{3, 50.0f, 1.0f}}, 0, -1},
+        {"no killer", {{1, 30.0f, 1.0f}}, -1, -1},
+    };
+    // Assists earn half the kill value within 10 s.
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        collector->ResetAll();
+        collector->BeginMissionRecords(nullptr);
+        for (int32_t id = 0; id < 5; ++id)
+            collector->CreateEntityRecord(id);
+        collector->SetAssistSettings(10.0f, 0.5f);
+        collector->FindRecord(4)->SetPointValues(20.0f, 0.0f, 0.0f, 0.0f);
+        for (const Contribution& contribution : c.contributions)
+            collector->AddContribution(*collector->FindRecord(4), contribution.attacker, contribution.damage, 1,
+                                       -contribution.age);
+        Die(4, c.killer);
+        for (int32_t id = 0; id < 4; ++id)
+        {
+            EXPECT_EQ(Get(id, meStatistic_Assists), id == c.assist ? 1.0f : 0.0f) << id;
+            if (id != c.killer)
+            {
+                EXPECT_FLOAT_EQ(Get(id, meStatistic_PointsAwarded), id == c.assist ? 10.0f : 0.0f) << id;
+            }
+        }
+        // The contributions went back to the pool; without a killer (and no collision bits) they stay.
+        EXPECT_EQ(collector->FindRecord(4)->contributions.empty(), c.killer != -1);
+        if (c.killer != -1)
+        {
+            EXPECT_EQ(collector->GetPoolSize(), meStatistics_ContributionPoolSize);
+        }
+    }
+}
+
+TEST_F(meStatisticsRulesTest, NetworkGamesCountOnlyPlayerDeathsAndLanGamesDropALeaversValues)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Bomber, aiTeam_Axis},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    meGameState::GetInstance()->SetNetworkGame(true);
+    Die(1, 0);
+    EXPECT_EQ(Get(0, meStatistic_Kills), 0.0f);
+    EXPECT_EQ(Get(1, meStatistic_Deaths), 0.0f);
+    Die(2, 0);
+    EXPECT_EQ(Get(0, meStatistic_Kills), 1.0f);
+    EXPECT_EQ(Get(0, meStatistic_KillsVersusPlayers), 1.0f);
+    EXPECT_EQ(collector->GetTeamStatistic(aiTeam_Allies, meTeamStatistic_KillsVersusPlayers), 1.0f);
+
+    evEvent_NetworkPlayerLeft left;
+    left.playerId = 0;
+    for (const bool ranked : {true, false})
+    {
+        SCOPED_TRACE(ranked);
+        aiNetwork_GetSettings().ranked = ranked;
+        collector->SetChanged(false);
+        meStatistics_OnPlayerLeft(*collector, left);
+        EXPECT_TRUE(collector->IsChanged());
+        EXPECT_EQ(Get(0, meStatistic_Kills), ranked ? 1.0f : 0.0f);
+    }
+    // In single player the AI bomber's death counts.
+    meGameState::GetInstance()->SetNetworkGame(false);
+    Die(1, 0);
+    EXPECT_EQ(Get(0, meStatistic_Kills), 1.0f);
+    EXPECT_EQ(Get(0, meStatistic_KillsVersusBombers), 1.0f);
+}
+
+TEST_F(meStatisticsRulesTest, AWingmansKillCreditsTheLeadingPlayer)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    collector->RegisterLocalPlayer(0, aiTeam_Allies);
+    collector->FindRecord(2)->SetPointValues(10.0f, 4.0f, 0.0f, 0.0f);
+    // The entity manager's squad manager (no mission: no squads) gives way to one squad.
+    aiSquadManager::DestroyInstance();
+    aiSquadManager* squads = aiSquadManager::CreateInstance(1u);
+    aiSquad& squad = *squads->GetSquadByIndex(0);
+    squad.m_members[0] = 1;
+    squad.m_memberCount = 1;
+    squad.m_ownerPlayerIndex = 0;
+    Die(2, 1);
+    EXPECT_EQ(Get(1, meStatistic_Kills), 1.0f);
+    EXPECT_FLOAT_EQ(Get(1, meStatistic_PointsAwarded), 10.0f);
+    EXPECT_EQ(Get(0, meStatistic_KillsWingmen), 1.0f);
+    EXPECT_EQ(Get(0, meStatistic_Kills), 0.0f);
+    EXPECT_FLOAT_EQ(Get(0, meStatistic_PointsAwarded), 4.0f);
+    EXPECT_EQ(Get(0, meStatistic_EnemyKills), 1.0f);
+    EXPECT_EQ(collector->GetTeamStatistic(aiTeam_Allies, meTeamStatistic_KillsWingmen), 1.0f);
+    aiSquadManager::DestroyInstance();
+}
+
+TEST_F(meStatisticsRulesTest, LaunchesCountByFireGroupAndWeaponType)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies}});
+    wsWeaponSystem::CreateInstance();
+    wsProjectilePool* pool = wsWeaponSystem::GetInstance()->GetProjectilePool();
+    ASSERT_NE(pool, nullptr);
+    wsProjectile* projectile = pool->Allocate(0);
+    ASSERT_NE(projectile, nullptr);
+    projectile->sourceEntity = 0;
+    struct Case
+    {
+        int32_t weaponType;
+        int32_t fireGroup;
+        std::vector<int32_t> counted;
+    };
+    const Case cases[] = {
+        {1, 0, {meStatistic_RoundsFiredPrimary, 31}},
+        {3, 1, {meStatistic_RoundsFiredSecondary, 33}},
+        {8, 1, {meStatistic_RoundsFiredSecondary, 38}},
+        {0, 0, {meStatistic_RoundsFiredPrimary}},   // Unknown: the fire group only
+        {9, 0, {meStatistic_RoundsFiredPrimary}},   // no rounds-fired statistic of its own
+        {2, 2, {32}},                               // another group counts only the weapon
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.weaponType) + " " + std::to_string(c.fireGroup));
+        std::vector<float> before(meStatistic_StoredCount);
+        for (int32_t id = 0; id < meStatistic_StoredCount; ++id)
+            before[size_t(id)] = Get(0, id);
+        evEvent_ProjectileFired launch;
+        launch.projectileIndex = projectile->slotIndex;
+        launch.weaponKind = c.weaponType;
+        launch.weaponValue = c.fireGroup;
+        meStatistics_OnProjectileLaunched(*collector, launch);
+        for (int32_t id = 0; id < meStatistic_StoredCount; ++id)
+        {
+            const bool counted = std::find(c.counted.begin(), c.counted.end(), id) != c.counted.end();
+            EXPECT_EQ(Get(0, id) - before[size_t(id)], counted ? 1.0f : 0.0f) << id;
+        }
+    }
+    // A slot not in use counts nothing.
+    evEvent_ProjectileFired idle;
+    idle.projectileIndex = projectile->slotIndex + 1;
+    idle.weaponKind = 1;
+    meStatistics_OnProjectileLaunched(*collector, idle);
+    EXPECT_EQ(Get(0, meStatistic_RoundsFiredMachineGun), 1.0f);
+    wsWeaponSystem::DestroyInstance();
+}
+
+TEST_F(meStatisticsRulesTest, TheListenerFollowsTheEventQueue)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    evEventManager::CreateInstance();
+    meStatisticsEventListener::CreateInstance();
+    EXPECT_EQ(evEventManager::GetInstance()->GetListenerCount(evEventType_DamageEffect), 1u);
+    evEvent_DamageEffect damage(0, 1, 5.0f);
+    evEventManager::GetInstance()->RaiseDamageEffect(damage);
+    evEvent_EntityDying dying;
+    dying.m_target = 1;
+    dying.m_fatalDamage = evEvent_DamageEffect(0, 1, 5.0f);
+    evEventManager::GetInstance()->RaiseEntityDying(dying);
+    // Nothing counts before the dispatch.
+    EXPECT_EQ(Get(0, meStatistic_Kills), 0.0f);
+    evEventManager::GetInstance()->DispatchEvents();
+    EXPECT_EQ(Get(0, meStatistic_Kills), 1.0f);
+    EXPECT_EQ(Get(1, meStatistic_Deaths), 1.0f);
+    meStatisticsEventListener::DestroyInstance();
+    EXPECT_EQ(evEventManager::GetInstance()->GetListenerCount(evEventType_DamageEffect), 0u);
+    evEventManager::DestroyInstance();
+}
+} // namespace
