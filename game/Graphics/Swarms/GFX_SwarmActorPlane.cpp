@@ -140,7 +140,7 @@ bool gfxSwarmPlaneInstance::AddLight(const gfxPlaneInstanceLight* light)
     }
     if (m_lightCount >= MaxLights)
     {
-        crLog_Error("Plane instance max lights exceeded");
+        crLog_Warning("Plane instance max lights exceeded");
         return false;
     }
     m_lights[m_lightCount++] = light;

@@ -11,6 +11,8 @@
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
+class gfxSwarmPlaneLOD;
+
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
 // Levels of detail of a plane model.
@@ -125,7 +127,7 @@ private:
 // What the entity side writes into a plane instance every frame (swarm jobs and the main-thread
 // pass); the renderer reads it.
 constexpr int32_t gfxPlaneInstance_AnimatedParts = 12;
-constexpr int32_t gfxPlaneInstance_MaxTurrets = 16;
+constexpr int32_t gfxPlaneInstance_MaxTurrets = 40;
 struct gfxPlaneInstanceState
 {
     maMatrix4x4 matrix = maMatrix4x4_Identity;
@@ -197,6 +199,65 @@ public:
     static void BeginLightFrame() { ++s_lightFrame; }
     static constexpr int32_t MaxLights = 2;
 
+    // --- Render state of the plane's levels of detail ---
+    // Sizes the per-level tables for an actor's five levels (nodeStride: the largest node
+    // count) and resets them; player marks the player's plane (its damage does not spread to
+    // the propeller blades).
+    void InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride);
+    // Restores the defaults: node states rebuilt, marks, highlights, deployments, skin.
+    void ResetRenderState();
+    bool HasRenderState() const { return m_lods != nullptr; }
+
+    // Moves control surface index towards target by at most step; a remaining distance of at
+    // most step snaps to the target and returns false.
+    bool MoveAnimatedPartTowards(int32_t index, float target, float step);
+    float GetControlSurface(int32_t index) const;
+    // 1 - amount for sub-model 0 or 1; crossing 1 shows (>= 1) or hides the sub-model's
+    // static nodes with their descendants in every level.
+    void SetDeployment(int32_t subModel, float amount);
+    float GetDeployment(int32_t subModel) const;
+
+    // Node states per level: 0 visible, 1 damaged, 2 hidden.
+    int32_t GetNodeState(int32_t level, uint16_t node) const;
+    void SetNodeState(int32_t level, uint16_t node, int32_t state, bool keepMax);
+    void SetNodeSubtreeState(int32_t level, uint16_t node, int32_t state);
+    void HideAllNodes();
+    // One node per level of a part that breaks off; levels 0 to 2 only.
+    struct BrokenPartRecord
+    {
+        uint16_t nodes[5];
+    };
+    void HideBrokenPart(const BrokenPartRecord* records, int32_t count);
+    int32_t GetGroupCount() const;
+    void SetGroupState(uint32_t group, int32_t state);
+    void RefreshNodeStates();
+    bool AreNodeStatesChanged() const { return m_nodeStatesChanged; }
+
+    // Highlights.
+    void SetNodeMark(uint16_t node, uint8_t mark);
+    int32_t GetMarkedNodeCount() const { return m_markedNodes; }
+    void SetPilotMark(int32_t position, uint8_t mark);
+    void SetGunnerMark(int32_t position, uint8_t mark);
+    float GetNodeHighlight(uint16_t node) const;
+    float GetPilotHighlightWeight(int32_t position) const;
+    float GetGunnerHighlightWeight(int32_t position) const;
+    void UpdateHighlights();
+    void SetHighlightMode(bool on) { SetFlag(Flag_HighlightMode, on); }
+    void SetDying(bool on) { SetFlag(Flag_Dying, on); }
+    uint32_t GetFlags() const { return m_flags; }
+    void SetPlayer(bool player) { m_player = player; }
+    bool IsPlayer() const { return m_player; }
+    void SetIntact(bool intact) { m_intact = intact; }
+    bool IsIntact() const { return m_intact; }
+
+    // Set by the render pass: the level drawn this frame and its fade towards level 4.
+    int32_t forcedLevel = -1;
+    int32_t levelCap = -1;
+    float levelFade = 0.0f;
+    bool visible = false;
+    static constexpr uint32_t Flag_Dying = 1u << 3;
+    static constexpr uint32_t Flag_HighlightMode = 1u << 4;
+
     // What an entity sets when it takes the instance. Reset gives the values below.
     void ResetForEntity();
     struct WeaponPoint
@@ -255,6 +316,28 @@ private:
     // Chunk and break-up state.
     gfxSwarmActorPlane* m_actor = nullptr;
     int32_t m_lodSet = 0;
+    // Render state of the levels of detail.
+    struct CrewState
+    {
+        float highlightWeight = 0.0f;
+        uint8_t highlightMark = 0;
+    };
+    void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+    int32_t* NodeStateAt(int32_t level, uint16_t node);
+    void ShowSubModelNodes(int32_t subModel, bool show);
+    const gfxSwarmPlaneLOD* m_lods = nullptr;
+    uint32_t m_nodeStride = 0;
+    std::vector<int32_t> m_nodeStates;
+    std::vector<uint8_t> m_nodeMarks;
+    int32_t m_markedNodes = 0;
+    std::vector<CrewState> m_pilots;
+    std::vector<CrewState> m_gunners;
+    std::vector<float> m_highlights;
+    float m_deployment[2] = {1.0f, 1.0f};
+    uint32_t m_flags = 0;
+    bool m_nodeStatesChanged = false;
+    bool m_player = false;
+    bool m_intact = true;
     std::vector<uint8_t> m_partStates[gfxSwarmActorPlane::MaxModels];
     bool m_broken = false;
     float m_modelScale = 1.0f;

@@ -1,0 +1,237 @@
+// A plane's levels of detail from its low chunk: firepoint lists by locator kind, animated
+// parts, wing-tip glass, gunners paired with turrets, the level test and the level choice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "GFX_SwarmPlaneTestChunk.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+
+using namespace planetest;
+
+namespace
+{
+// The five levels of a test plane; the chunk bytes live as long as the levels.
+struct PlaneLevels
+{
+    explicit PlaneLevels(const swLowChunk& plane) : bytes(swLowChunk_Write(plane))
+    {
+        std::string error;
+        EXPECT_TRUE(chunk.Open(bytes.data(), bytes.size(), &error)) << error;
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            lods[l].InstallTables(chunk, l);
+    }
+    std::vector<uint8_t> bytes;
+    gfxSwarmPlaneLowChunk chunk;
+    gfxSwarmPlaneLOD lods[gfxSwarmPlaneLOD_Count];
+};
+}  // namespace
+
+TEST(SwarmPlaneLOD, FirepointsAreListedByKindAndOddKindsLogged)
+{
+    LogCollector log;
+    PlaneLevels plane(MakePlane());
+    const gfxSwarmPlaneLOD& lod = plane.lods[0];
+    ASSERT_EQ(lod.GetFirepoints(0).size(), 2u);
+    EXPECT_EQ(lod.GetFirepoints(0)[1].node, RWing);
+    // List 5 is always the origin alone.
+    ASSERT_EQ(lod.GetFirepoints(5).size(), 1u);
+    EXPECT_EQ(lod.GetFirepoints(5)[0].node, 0);
+    EXPECT_EQ(lod.GetFirepoints(8).size(), 1u);
+    EXPECT_EQ(lod.GetPilotCount(), 1);
+    EXPECT_EQ(lod.GetGunnerCount(), 2);
+    // 104 and 401 are ignored silently; 999 is logged once.
+    EXPECT_EQ(log.Count("Unhandled firepoint type 999"), 1);
+    EXPECT_EQ(log.Count("Unhandled firepoint type"), 1);
+    // Locator index counts within its node: the body's pilot is its fourth locator (104, 401, 999 first... sorted stable).
+    const maMatrix4x4 gun = lod.GetFirepointTransform(0, 0);
+    EXPECT_EQ(gun.m[3][0], -3.0f);
+    const maMatrix4x4 pilot = lod.GetFirepointTransform(gfxSwarmPlaneLOD_PilotList, 0);
+    EXPECT_EQ(pilot.m[3][1], 1.0f);
+    // Caches: guns yes, tires (effect kind 1, list 9) no; out of range is identity.
+    EXPECT_NE(lod.GetCachedTransform(0, 1), nullptr);
+    EXPECT_EQ(lod.GetCachedTransform(9, 0), nullptr);
+    EXPECT_EQ(lod.GetFirepointTransform(9, 0).m[3][1], -1.0f);
+    EXPECT_EQ(lod.GetFirepointTransform(0, 2).m[3][0], 0.0f);
+    EXPECT_EQ(lod.GetFirepointTransform(-1, 0).m[0][0], 1.0f);
+
+    struct KindCase
+    {
+        uint32_t kind;
+        int32_t list;
+    };
+    for (const KindCase& c : {KindCase{100, 0}, KindCase{101, 1}, KindCase{102, 2}, KindCase{201, 2}, KindCase{217, 2},
+                              KindCase{218, -2}, KindCase{103, 3}, KindCase{300, 4}, KindCase{305, 4},
+                              KindCase{306, -2}, KindCase{105, 6}, KindCase{106, 7}, KindCase{500, 8},
+                              KindCase{501, 9}, KindCase{400, 10}, KindCase{502, 11}, KindCase{503, 12},
+                              KindCase{504, 13}, KindCase{600, 14}, KindCase{601, 15}, KindCase{700, 16},
+                              KindCase{104, -1}, KindCase{401, -1}, KindCase{0, -2}})
+        EXPECT_EQ(gfxSwarmPlaneLOD_ListOfKind(c.kind), c.list) << c.kind;
+}
+
+TEST(SwarmPlaneLOD, NamedNodesGlassPartsAndTurrets)
+{
+    PlaneLevels plane(MakePlane());
+    for (int32_t level : {0, 1})
+    {
+        const gfxSwarmPlaneLOD& lod = plane.lods[level];
+        // No "Rudder": "Rudder1" and "Rudder2" fill parts 0 and 1, about Y.
+        EXPECT_EQ(lod.GetAnimatedPart(0).node, Rudder1) << level;
+        EXPECT_EQ(lod.GetAnimatedPart(1).node, Rudder2) << level;
+        EXPECT_EQ(lod.GetAnimatedPart(0).axis[1], 1.0f);
+        EXPECT_EQ(lod.GetAnimatedPart(1).largestAngle, 40.0f);
+        EXPECT_EQ(lod.GetAnimatedPart(2).node, -1);
+        // Two wing-tip glasses are recorded with their parents; the third is glass only.
+        EXPECT_EQ(lod.GetWingTipGlassCount(), 2);
+        EXPECT_EQ(lod.GetWingTipGlass(LWing), LWingTipGlass);
+        EXPECT_EQ(lod.GetWingTipGlass(RWing), RWingTipGlass);
+        EXPECT_EQ(lod.GetWingTipGlass(Body), 0xFFFF);
+        EXPECT_EQ(lod.GetWingTipGlass(0xFFFF), 0xFFFF);
+        EXPECT_TRUE(lod.IsGlassNode(ThirdWingTipGlass));
+        EXPECT_TRUE(lod.IsGlassNode(Canopy));
+        EXPECT_FALSE(lod.IsGlassNode(LWing));
+    }
+    // Levels 2 to 4 have no animated parts even with names.
+    std::vector<std::string> names = plane.lods[0].nodeNames;
+    for (std::string& name : names)
+        name[1] = '2';
+    plane.lods[2].SetNodeNames(names);
+    EXPECT_EQ(plane.lods[2].GetAnimatedPart(0).node, -1);
+    EXPECT_EQ(plane.lods[2].GetWingTipGlassCount(), 2);
+
+    // Names: with prefixes, and 'c' names with the prefix after the 'c'.
+    const gfxSwarmPlaneLOD& lod = plane.lods[0];
+    EXPECT_EQ(lod.FindNodeByName("Turret"), Turret);
+    EXPECT_EQ(lod.FindNodeByName("L0_Gear"), Gear);
+    EXPECT_EQ(lod.FindNodeByName("Nothing"), 0xFFFF);
+    std::vector<std::string> level2 = names;
+    level2[Armour] = "cL2_Armour";
+    plane.lods[2].SetNodeNames(level2);
+    EXPECT_EQ(plane.lods[2].FindNodeByName("cArmour"), Armour);
+
+    // Gunner 0 sits 2.5 from the turret: no turret; gunner 1 sits 0.5 from it.
+    EXPECT_EQ(lod.GetTurretCount(), 1);
+    EXPECT_EQ(lod.GetGunnerTurret(0), -1);
+    EXPECT_EQ(lod.GetGunnerTurret(1), 0);
+    EXPECT_EQ(lod.GetTurretGunner(0), 1);
+    EXPECT_EQ(lod.GetGunnerTurret(2), -1);
+    EXPECT_EQ(lod.GetTurretGunner(1), -1);
+    EXPECT_TRUE(lod.IsInSubtree(Blade, Engine));
+    EXPECT_FALSE(lod.IsInSubtree(Engine, Blade));
+    EXPECT_TRUE(lod.IsNodeFlagSet(Engine, gfxSwarmPlaneNodeFlag_SpreadsToBlades));
+    EXPECT_FALSE(lod.IsNodeFlagSet(NodeCount, gfxSwarmPlaneNodeFlag_SpreadsToBlades));
+}
+
+TEST(SwarmPlaneLOD, LevelTestUsesTheAngleOfEachLevel)
+{
+    PlaneLevels plane(MakePlane());
+    const float fov = 1.0f;
+    const float factors[4] = {32.0f, 10.0f, 3.0f, 1.5f};
+    for (int32_t level = 0; level < 4; ++level)
+    {
+        const float range = 5.0f * 2.0f / std::tan(factors[level] / 180.0f * fov);
+        EXPECT_TRUE(plane.lods[level].IsWithinRange(range * range * 0.999f, fov, 2.0f)) << level;
+        EXPECT_FALSE(plane.lods[level].IsWithinRange(range * range * 1.001f, fov, 2.0f)) << level;
+    }
+    EXPECT_TRUE(plane.lods[4].IsWithinRange(1e30f, fov, 1.0f));
+}
+
+TEST(SwarmPlaneLOD, LevelChoice)
+{
+    const float fov = 1.0f;
+    auto range = [&](float factor) { return 5.0f / std::tan(factor / 180.0f * fov); };
+    const float near = 1.0f;  // inside level 0
+    const float level2 = range(10.0f) * 1.1f;   // beyond levels 0 and 1
+    const float level3 = range(3.0f) * 1.01f;   // beyond level 2
+    const float level3Far = range(1.5f) * 0.99f;
+    const float beyond = range(1.5f) * 1.5f;
+
+    swLowChunk plain = MakePlane();
+    swLowChunk paired = MakePlane();
+    paired.levels[1].wingTip = true;
+    PlaneLevels plainLevels(plain);
+    PlaneLevels pairedLevels(paired);
+    const bool allModels[5] = {true, true, true, true, true};
+    const bool noLevel0[5] = {false, true, true, true, true};
+
+    struct Case
+    {
+        const char* what;
+        bool pairedPlane;
+        const bool* models;
+        float distance;
+        int32_t rank;
+        int32_t start, forced, override, cap;
+        bool changed;
+        int32_t level;
+    };
+    const Case cases[] = {
+        // Three planes at one small distance: ranks 0, 1, 2.
+        {"rank 0 near", false, allModels, near, 0, 0, -1, 5, -1, false, 0},
+        {"rank 1 near", false, allModels, near, 1, 0, -1, 5, -1, false, 0},
+        {"rank 2 near", false, allModels, near, 2, 0, -1, 5, -1, false, 1},
+        {"rank 5 near", false, allModels, near, 5, 0, -1, 5, -1, false, 2},
+        {"rank 8 near", false, allModels, near, 8, 0, -1, 5, -1, false, 3},
+        {"rank 9 far", false, allModels, beyond, 9, 0, -1, 5, -1, false, 4},
+        {"PlanesDetail 0", false, allModels, near, 0, 2, -1, 5, -1, false, 2},
+        {"by distance 2", false, allModels, level2, 0, 0, -1, 5, -1, false, 2},
+        {"by distance 3", false, allModels, level3, 0, 0, -1, 5, -1, false, 3},
+        {"by distance 4", false, allModels, beyond, 0, 0, -1, 5, -1, false, 4},
+        // Override 2: cap and fallback still apply, pairing does not.
+        {"override 2", true, allModels, near, 0, 0, -1, 2, -1, false, 2},
+        {"override 2 cap 1", true, allModels, near, 0, 0, -1, 2, 1, false, 1},
+        {"override 0 fallback", true, noLevel0, near, 0, 0, -1, 0, -1, false, 2},
+        // Forced level 0 without its model draws level 2.
+        {"forced 0 unset", false, noLevel0, beyond, 0, 0, 0, 5, -1, false, 2},
+        {"forced 4", false, allModels, near, 0, 0, 4, 0, -1, false, 4},
+        // Cap 2 never draws 3 or 4, paired or not.
+        {"cap 2 far", false, allModels, beyond, 9, 0, -1, 5, 2, false, 2},
+        {"cap 2 paired", true, allModels, level2, 0, 0, -1, 5, 2, false, 2},
+        // Pairing: damaged takes the even level, intact the odd one.
+        {"paired intact 0", true, allModels, near, 0, 0, -1, 5, -1, false, 1},
+        {"paired damaged 1", true, allModels, near, 2, 0, -1, 5, -1, true, 0},
+        {"paired intact 2", true, allModels, level2, 0, 0, -1, 5, -1, false, 3},
+        {"paired damaged 3", true, allModels, level3, 0, 0, -1, 5, -1, true, 2},
+        {"paired 4 stays", true, allModels, beyond, 0, 0, -1, 5, -1, true, 4},
+        {"paired damaged, level 0 streamed out", true, noLevel0, near, 0, 0, -1, 5, -1, true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        gfxSwarmPlaneLevelInput in;
+        in.lods = c.pairedPlane ? pairedLevels.lods : plainLevels.lods;
+        in.hasModel = c.models;
+        in.distanceSquared = c.distance * c.distance;
+        in.rank = c.rank;
+        in.fieldOfView = fov;
+        in.startLevel = c.start;
+        in.forcedLevel = c.forced;
+        in.levelOverride = c.override;
+        in.levelCap = c.cap;
+        in.nodeStatesChanged = c.changed;
+        EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).level, c.level) << c.what;
+    }
+
+    // Fades: 1 up to 3/4 of the way from level 2's range to level 3's, then down to 0; level 4 is 0.
+    gfxSwarmPlaneLevelInput in;
+    in.lods = plainLevels.lods;
+    in.hasModel = allModels;
+    in.fieldOfView = fov;
+    in.distanceSquared = level3 * level3;
+    EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).fade, 1.0f);
+    in.distanceSquared = level3Far * level3Far;
+    const gfxSwarmPlaneLevelChoice fading = gfxSwarmPlaneLOD_ChooseLevel(in);
+    EXPECT_EQ(fading.level, 3);
+    EXPECT_GT(fading.fade, 0.0f);
+    EXPECT_LT(fading.fade, 0.1f);
+    in.distanceSquared = beyond * beyond;
+    EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).fade, 0.0f);
+    in.distanceSquared = near;
+    EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).fade, 1.0f);
+    // Streaming counts the level asked for, before the cap and the fallback.
+    in.hasModel = noLevel0;
+    in.levelCap = 3;
+    const gfxSwarmPlaneLevelChoice fallback = gfxSwarmPlaneLOD_ChooseLevel(in);
+    EXPECT_EQ(fallback.level, 2);
+    EXPECT_EQ(fallback.requestedLevel, 0);
+}
