@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "GFX_SwarmPlaneTestChunk.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "SW_Plane.h"
 
 using namespace planetest;
 
@@ -44,7 +48,6 @@ TEST(SwarmPlaneLOD, FirepointsAreListedByKindAndOddKindsLogged)
     // 104 and 401 are ignored silently; 999 is logged once.
     EXPECT_EQ(log.Count("Unhandled firepoint type 999"), 1);
     EXPECT_EQ(log.Count("Unhandled firepoint type"), 1);
-    // Locator index counts within its node: the body's pilot is its fourth locator (104, 401, 999 first... sorted stable).
     const maMatrix4x4 gun = lod.GetFirepointTransform(0, 0);
     EXPECT_EQ(gun.m[3][0], -3.0f);
     const maMatrix4x4 pilot = lod.GetFirepointTransform(gfxSwarmPlaneLOD_PilotList, 0);
@@ -234,4 +237,62 @@ TEST(SwarmPlaneLOD, LevelChoice)
     const gfxSwarmPlaneLevelChoice fallback = gfxSwarmPlaneLOD_ChooseLevel(in);
     EXPECT_EQ(fallback.level, 2);
     EXPECT_EQ(fallback.requestedLevel, 0);
+}
+
+TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    struct Expected
+    {
+        const char* name;
+        size_t guns;
+        size_t cannons;
+    };
+    for (const Expected& e : {Expected{"spitfire", 8, 0}, Expected{"hurricane", 8, 0}, Expected{"bf109", 0, 1}})
+    {
+        std::ifstream in(std::string(source) + "/data/swarms/planes/" + e.name + ".plane.txt");
+        ASSERT_TRUE(in) << e.name;
+        std::stringstream text;
+        text << in.rdbuf();
+        swPlane plane;
+        std::string error;
+        ASSERT_TRUE(swPlane_Parse(text.str(), &plane, &error)) << e.name << ": " << error;
+        std::vector<uint8_t> low;
+        std::vector<uint8_t> high;
+        ASSERT_TRUE(swPlane_BuildLow(plane, {}, &low, &error)) << error;
+        ASSERT_TRUE(swPlane_BuildHigh(plane, &high, &error)) << error;
+        gfxSwarmPlaneLowChunk chunk;
+        ASSERT_TRUE(chunk.Open(low.data(), low.size(), &error)) << e.name << ": " << error;
+        gfxSwarmPlaneLOD lods[gfxSwarmPlaneLOD_Count];
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            lods[l].InstallTables(chunk, l);
+        EXPECT_EQ(lods[0].GetFirepoints(0).size(), e.guns) << e.name;
+        EXPECT_EQ(lods[0].GetFirepoints(1).size(), e.cannons) << e.name;
+        EXPECT_EQ(lods[0].GetPilotCount(), 1) << e.name;
+        EXPECT_EQ(lods[0].GetFirepoints(8).size(), 2u) << e.name;
+        EXPECT_EQ(lods[0].GetWingTipGlassCount(), 2) << e.name;
+        EXPECT_GE(lods[0].GetAnimatedPart(0).node, 0) << e.name;
+        EXPECT_EQ(lods[1].GetAnimatedPart(8).node, -1) << e.name;  // one flap a side
+        EXPECT_GE(lods[1].GetAnimatedPart(4).node, 0) << e.name;
+        EXPECT_EQ(lods[0].bladeNodes.count, 2u) << e.name;
+        EXPECT_EQ(lods[4].GetNodeCount(), 2) << e.name;
+        EXPECT_GT(chunk.GetBoundingSphere()[3], 4.0f) << e.name;
+        for (int32_t l = 2; l <= 4; ++l)
+            EXPECT_GT(chunk.GetLevelModel(l).size, 0u) << e.name << " " << l;
+        // The high chunk: levels 0 and 1 after its four words.
+        uint32_t words[4];
+        ASSERT_GE(high.size(), sizeof(words));
+        std::memcpy(words, high.data(), sizeof(words));
+        EXPECT_LE(uint64_t(words[2]) + words[3], high.size()) << e.name;
+        EXPECT_GT(words[1], 0u) << e.name;
+    }
+    // Errors name the line.
+    swPlane plane;
+    std::string error;
+    EXPECT_FALSE(swPlane_Parse("node x\n", &plane, &error));
+    EXPECT_NE(error.find("line 1"), std::string::npos);
+    EXPECT_FALSE(swPlane_Parse("level 0\nblade\n", &plane, &error));
+    EXPECT_FALSE(swPlane_Parse("level 7\n", &plane, &error));
+    EXPECT_FALSE(swPlane_Parse("level 0\nnode a\n  parent -\n", &plane, &error));  // levels 1-4 empty
 }
