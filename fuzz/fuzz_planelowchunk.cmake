@@ -3,5 +3,5 @@ target_link_libraries(${name} PRIVATE tw_game_collision)
 # Seeds: the demo planes' low chunks, made by twswarm.
 file(GLOB TW_PLANE_SEED_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/swarms/planes/*.plane.txt)
 if(TW_PLANE_SEED_SOURCES)
-  tw_fuzz_seeds(${name} "plane low chunk" twswarm low ".plane_low.w32.chunk" ${TW_PLANE_SEED_SOURCES})
+  tw_fuzz_seeds(${name} "plane low chunk" twswarm low "_low.w32.chunk" ${TW_PLANE_SEED_SOURCES})
 endif()

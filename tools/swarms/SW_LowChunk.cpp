@@ -10,9 +10,9 @@ class Writer
 public:
     std::vector<uint8_t> bytes;
 
-    uint32_t Align()
+    uint32_t Align(size_t alignment = 4)
     {
-        while (bytes.size() % 4 != 0)
+        while (bytes.size() % alignment != 0)
             bytes.push_back(0);
         return uint32_t(bytes.size());
     }
@@ -32,9 +32,9 @@ public:
             Put(value);
         return at;
     }
-    uint32_t PutBytes(const std::vector<uint8_t>& data)
+    uint32_t PutBytes(const std::vector<uint8_t>& data, size_t alignment = 4)
     {
-        const uint32_t at = Align();
+        const uint32_t at = Align(alignment);
         bytes.insert(bytes.end(), data.begin(), data.end());
         return at;
     }
@@ -51,7 +51,8 @@ std::vector<uint8_t> GroupTable(const std::vector<std::vector<uint16_t>>& groups
         words.insert(words.end(), groups[g].begin(), groups[g].end());
     }
     std::vector<uint8_t> out(words.size() * 2);
-    std::memcpy(out.data(), words.data(), out.size());
+    if (!out.empty())
+        std::memcpy(out.data(), words.data(), out.size());
     return out;
 }
 }  // namespace
@@ -69,12 +70,12 @@ std::vector<uint8_t> swLowChunk_Write(const swLowChunk& chunk)
         const std::vector<uint8_t>& model = chunk.levels[l].model;
         if (model.empty())
             continue;
-        w.SetWord(uint32_t(1 + 2 * (l - 2)), w.PutBytes(model));
+        w.SetWord(uint32_t(1 + 2 * (l - 2)), w.PutBytes(model, 16));
         w.SetWord(uint32_t(2 + 2 * (l - 2)), uint32_t(model.size()));
     }
     if (!chunk.collision.empty())
     {
-        w.SetWord(19, w.PutBytes(chunk.collision));
+        w.SetWord(19, w.PutBytes(chunk.collision, 16));
         w.SetWord(20, uint32_t(chunk.collision.size()));
     }
     for (uint32_t l = 0; l < 5; ++l)

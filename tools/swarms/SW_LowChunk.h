@@ -1,7 +1,7 @@
 #pragma once
 // Writes a plane's low-detail chunk: 134 header words, five level records, node-group tables,
 // node streams of levels 0 and 1, level 0's bounding data, locators and sphere, and the model
-// and collision blocks, each table 4-byte aligned.
+// and collision blocks; tables 4-byte aligned, models and the collision mesh 16-byte aligned.
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,10 @@
 // ---------------------------------------------------------------------------
 gfxSwarmActorPlane::gfxSwarmActorPlane(const char* name) : m_name(name != nullptr ? name : "") {}
 
-gfxSwarmActorPlane::~gfxSwarmActorPlane() = default;
+gfxSwarmActorPlane::~gfxSwarmActorPlane()
+{
+    ReleaseLevels();
+}
 
 const std::vector<gfxSwarmActorPlane::Node>* gfxSwarmActorPlane::GetLevel(int32_t model, int32_t lod) const
 {

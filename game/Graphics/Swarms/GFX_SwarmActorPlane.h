@@ -12,6 +12,7 @@
 #include "Maths/MA_Vector.h"
 
 class gfxSwarmPlaneLOD;
+struct pmModel;
 
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
@@ -64,6 +65,24 @@ public:
 
     static constexpr int32_t MaxModels = 4;
 
+    // --- The plane's levels of detail from its low chunk ---
+    // Starts the read of "planes/<name>.plane_low.w32.chunk" (load state 1); a chunk the table
+    // of contents does not hold fails at once.
+    void StartLoad();
+    // False while the chunk is read; then installs it (load state 2) and returns true. A failed
+    // read or a malformed chunk is logged and leaves the actor without geometry.
+    bool CompleteLoad();
+    // Installs chunk bytes already read (copied), as CompleteLoad does.
+    bool InstallLowChunk(const uint8_t* data, size_t size);
+    int32_t GetLoadState() const { return m_loadState; }
+    // The five levels; null without an installed chunk.
+    const gfxSwarmPlaneLOD* GetLODs() const { return m_lods; }
+    uint32_t GetNodeStride() const { return m_nodeStride; }
+    // Levels 0 and 1 come and go with streaming; a null model is a fatal error.
+    void SetLODModel(int32_t lod, pmModel* model);
+    void UnsetLODModel(int32_t lod);
+    bool HasLODModel(int32_t lod) const;
+
     // The part list of a model (its level-of-detail set); null out of range.
     const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
     gfxPlaneModelParts* AccessModelParts(int32_t lodSet);
@@ -79,8 +98,20 @@ private:
     uint32_t Find(int32_t model, int32_t lod, const char* nodeName, bool aceKillTarget) const;
     uint32_t Add(int32_t model, int32_t lod, const char* nodeName, const maMatrix4x4& matrix, bool aceKillTarget);
 
+    void ReleaseLevels();
+    // Opens and installs the chunk in m_lowChunk.
+    bool InstallBuffer();
+
     std::string m_name;
     std::vector<Node> m_levels[MaxModels][gfxSwarmActorPlane_LodCount];
+    // Levels of detail.
+    int32_t m_loadState = 0;
+    uint32_t m_request = 0;
+    std::vector<uint8_t> m_lowChunk;  // the tables point into it
+    gfxSwarmPlaneLOD* m_lods = nullptr;
+    uint32_t m_nodeStride = 0;
+    pmModel* m_models[gfxSwarmActorPlane_LodCount] = {};
+    bool m_ownsModel[gfxSwarmActorPlane_LodCount] = {};
     gfxPlaneModelParts m_parts[MaxModels];
 };
 

@@ -34,6 +34,21 @@ float LevelRange(int32_t level, float fieldOfView, float scale)
 }
 }  // namespace
 
+namespace
+{
+int32_t s_startLevel = 0;
+}
+
+void gfxSwarmPlaneLOD_SetPlanesDetail(int32_t planesDetail)
+{
+    s_startLevel = planesDetail == 0 ? 2 : 0;
+}
+
+int32_t gfxSwarmPlaneLOD_GetStartLevel()
+{
+    return s_startLevel;
+}
+
 int32_t gfxSwarmPlaneLOD_ListOfKind(uint32_t kind)
 {
     switch (kind)

@@ -128,6 +128,11 @@ private:
     gfxSwarmPlaneAnimatedPart m_parts[gfxSwarmPlaneLOD_AnimatedParts];
 };
 
+// The finest level the automatic choice starts from: 2 while the graphics setting "PlanesDetail"
+// is 0, else 0. The mission's swarm set-up passes the setting.
+void gfxSwarmPlaneLOD_SetPlanesDetail(int32_t planesDetail);
+int32_t gfxSwarmPlaneLOD_GetStartLevel();
+
 // Choice of a plane's level of detail in the opaque pass.
 struct gfxSwarmPlaneLevelInput
 {

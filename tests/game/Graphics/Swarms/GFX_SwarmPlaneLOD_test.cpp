@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "GFX_SwarmPlaneTestChunk.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "PM_Model.h"
 #include "SW_Plane.h"
 
 using namespace planetest;
@@ -295,4 +297,79 @@ TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
     EXPECT_FALSE(swPlane_Parse("level 0\nblade\n", &plane, &error));
     EXPECT_FALSE(swPlane_Parse("level 7\n", &plane, &error));
     EXPECT_FALSE(swPlane_Parse("level 0\nnode a\n  parent -\n", &plane, &error));  // levels 1-4 empty
+}
+
+namespace
+{
+std::vector<uint8_t> DemoPlaneLowChunk(const char* name)
+{
+    std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/planes/" + name + ".plane.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    swPlane plane;
+    std::string error;
+    std::vector<uint8_t> low;
+    EXPECT_TRUE(swPlane_Parse(text.str(), &plane, &error) && swPlane_BuildLow(plane, {}, &low, &error)) << error;
+    return low;
+}
+}  // namespace
+
+TEST(SwarmActorPlane, TheLowChunkInstallsFiveLevelsWithTheCoarseModels)
+{
+    pmModelStream_RegisterTypes();
+    const std::vector<uint8_t> low = DemoPlaneLowChunk("hurricane");
+    gfxSwarmActorPlane actor("hurricane");
+    EXPECT_EQ(actor.GetLODs(), nullptr);
+    ASSERT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
+    EXPECT_EQ(actor.GetLoadState(), 2);
+    const gfxSwarmPlaneLOD* lods = actor.GetLODs();
+    ASSERT_NE(lods, nullptr);
+    EXPECT_FALSE(actor.HasLODModel(0));
+    EXPECT_FALSE(actor.HasLODModel(1));
+    for (int32_t l = 2; l <= 4; ++l)
+        EXPECT_TRUE(actor.HasLODModel(l)) << l;
+    // Levels 2 to 4 name their nodes from their models.
+    EXPECT_NE(lods[3].FindNodeByName("Wings"), 0xFFFF);
+    EXPECT_EQ(lods[3].GetParent(lods[3].FindNodeByName("Wings")), lods[3].FindNodeByName("Body"));
+    EXPECT_EQ(lods[2].GetWingTipGlassCount(), 0);
+    EXPECT_TRUE(lods[2].IsGlassNode(lods[2].FindNodeByName("CanopyGlass")));
+    EXPECT_EQ(actor.GetNodeStride(), uint32_t(lods[0].GetNodeCount()));
+
+    // An instance over the actor's levels: hiding the left wing hides its tip glass.
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(lods, actor.GetNodeStride());
+    const uint16_t wing = lods[0].FindNodeByName("LWing");
+    instance.SetNodeState(0, wing, 2, false);
+    EXPECT_EQ(instance.GetNodeState(0, lods[0].FindNodeByName("LWingTipGlass")), 2);
+}
+
+TEST(SwarmActorPlane, AMalformedOrMissingChunkLeavesAnEmptyActor)
+{
+    pmModelStream_RegisterTypes();
+    LogCollector log;
+    std::vector<uint8_t> low = DemoPlaneLowChunk("bf109");
+    low.resize(low.size() / 2);
+    gfxSwarmActorPlane actor("bf109");
+    EXPECT_FALSE(actor.InstallLowChunk(low.data(), low.size()));
+    EXPECT_EQ(actor.GetLODs(), nullptr);
+    EXPECT_EQ(actor.GetLoadState(), 2);
+    EXPECT_EQ(log.Count("the low chunk is unusable"), 1);
+    EXPECT_FALSE(actor.HasLODModel(3));
+
+    // No table of contents holds the chunk: the read fails at once and the actor is done.
+    gfxSwarmActorPlane missing("nosuchplane");
+    missing.StartLoad();
+    EXPECT_EQ(missing.GetLoadState(), 1);
+    EXPECT_EQ(log.Count("Load Plane: nosuchplane"), 1);
+    EXPECT_TRUE(missing.CompleteLoad());
+    EXPECT_EQ(missing.GetLoadState(), 2);
+    EXPECT_EQ(log.Count("IO Error streaming plane ( async ID = 0 )"), 1);
+    EXPECT_EQ(missing.GetLODs(), nullptr);
+    EXPECT_TRUE(missing.CompleteLoad());
+}
+
+TEST(SwarmActorPlaneDeathTest, ANullLevelModelIsFatal)
+{
+    gfxSwarmActorPlane actor("spitfire");
+    EXPECT_DEATH(actor.SetLODModel(0, nullptr), "SetLODModel called with a null model");
 }
