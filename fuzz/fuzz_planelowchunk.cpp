@@ -1,10 +1,12 @@
 // Reads each input as a plane's low chunk. A chunk the reader accepts has every table inside it:
 // the five levels take their tables, an instance is set up over them and every node-state,
-// group, deployment and highlight operation runs over every node and group the tables name.
+// group, deployment and highlight operation runs over every node and group the tables name. The
+// plane actor installs the same bytes, loading the coarse levels' models in place.
 
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLowChunk.h"
+#include "PM_Model.h"
 #include "Tracing/CR_Log.h"
 
 #include <cstdint>
@@ -20,6 +22,13 @@ volatile float s_sink;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     crLog_SetForwardHook(Quiet);
+    pmModelStream_RegisterTypes();
+    {
+        gfxSwarmActorPlane actor("fuzz");
+        const bool installed = actor.InstallLowChunk(data, size);
+        if (installed != (actor.GetLODs() != nullptr))
+            std::abort();
+    }
     gfxSwarmPlaneLowChunk chunk;
     std::string error;
     if (!chunk.Open(data, size, &error))

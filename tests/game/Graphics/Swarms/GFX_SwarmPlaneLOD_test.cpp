@@ -233,6 +233,15 @@ TEST(SwarmPlaneLOD, LevelChoice)
     EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).fade, 0.0f);
     in.distanceSquared = near;
     EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).fade, 1.0f);
+    // "PlanesDetail" 0 starts the automatic choice at level 2.
+    gfxSwarmPlaneLOD_SetPlanesDetail(0);
+    EXPECT_EQ(gfxSwarmPlaneLOD_GetStartLevel(), 2);
+    in.startLevel = gfxSwarmPlaneLOD_GetStartLevel();
+    EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).level, 2);
+    gfxSwarmPlaneLOD_SetPlanesDetail(1);
+    EXPECT_EQ(gfxSwarmPlaneLOD_GetStartLevel(), 0);
+    in.startLevel = 0;
+
     // Streaming counts the level asked for, before the cap and the fallback.
     in.hasModel = noLevel0;
     in.levelCap = 3;
