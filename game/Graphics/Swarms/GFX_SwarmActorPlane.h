@@ -82,6 +82,12 @@ public:
     void SetLODModel(int32_t lod, pmModel* model);
     void UnsetLODModel(int32_t lod);
     bool HasLODModel(int32_t lod) const;
+    pmModel* GetLODModel(int32_t lod) const { return HasLODModel(lod) ? m_models[lod] : nullptr; }
+    // Installs levels 0 and 1 from a high chunk's bytes (copied and kept; what plane streaming
+    // hands over later); false when the chunk or a model is unusable.
+    bool InstallHighChunk(const uint8_t* data, size_t size);
+    // Gives every installed model its device resources (once).
+    void ResolveModels();
 
     // The part list of a model (its level-of-detail set); null out of range.
     const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
@@ -112,6 +118,8 @@ private:
     uint32_t m_nodeStride = 0;
     pmModel* m_models[gfxSwarmActorPlane_LodCount] = {};
     bool m_ownsModel[gfxSwarmActorPlane_LodCount] = {};
+    bool m_resolved[gfxSwarmActorPlane_LodCount] = {};
+    std::vector<uint8_t> m_highChunk;
     gfxPlaneModelParts m_parts[MaxModels];
 };
 

@@ -50,7 +50,9 @@ void gfxSwarmActorPlane::ReleaseLevels()
             pmModel_Destroy(m_models[l]);
         m_models[l] = nullptr;
         m_ownsModel[l] = false;
+        m_resolved[l] = false;
     }
+    std::vector<uint8_t>().swap(m_highChunk);
     delete[] m_lods;
     m_lods = nullptr;
     m_nodeStride = 0;
@@ -150,6 +152,48 @@ void gfxSwarmActorPlane::UnsetLODModel(int32_t lod)
         pmModel_Destroy(m_models[lod]);
     m_models[lod] = nullptr;
     m_ownsModel[lod] = false;
+    m_resolved[lod] = false;
+}
+
+bool gfxSwarmActorPlane::InstallHighChunk(const uint8_t* data, size_t size)
+{
+    UnsetLODModel(0);
+    UnsetLODModel(1);
+    m_highChunk.assign(data, data + size);
+    uint32_t words[4] = {0, 0, 0, 0};
+    if (size < sizeof(words))
+    {
+        crLog_Error("Plane %s: the high chunk is shorter than its header\n", m_name.c_str());
+        return false;
+    }
+    std::memcpy(words, m_highChunk.data(), sizeof(words));
+    bool ok = true;
+    for (int32_t l = 0; l < 2; ++l)
+    {
+        const uint64_t offset = words[l * 2];
+        const uint64_t bytes = words[l * 2 + 1];
+        pmModel* model = nullptr;
+        if (bytes != 0 && offset + bytes <= size && offset % 16 == 0)
+            model = pmModel_LoadUnresolvedFromMemory(m_highChunk.data() + offset, size_t(bytes));
+        if (model == nullptr)
+        {
+            crLog_Error("Plane %s: the level %d model of the high chunk is unusable\n", m_name.c_str(), l);
+            ok = false;
+            continue;
+        }
+        m_models[l] = model;
+        m_ownsModel[l] = true;
+    }
+    return ok;
+}
+
+void gfxSwarmActorPlane::ResolveModels()
+{
+    for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
+    {
+        if (m_models[l] != nullptr && !m_resolved[l])
+            m_resolved[l] = pmModel_Resolve(m_models[l]);
+    }
 }
 
 bool gfxSwarmActorPlane::HasLODModel(int32_t lod) const
