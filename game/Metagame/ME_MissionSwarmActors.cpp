@@ -5,6 +5,8 @@
 #include "AI/World/AI_Entity.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Metagame/ME_GraphicsSettings.h"
 
 namespace
 {
@@ -28,6 +30,8 @@ bool s_meSwarmActorsMade = false;
 bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
 {
     meMissionSwarmActors_Destroy();
+    const meGraphicsSettings* settings = meGraphicsSettings::Get();
+    gfxSwarmPlaneLOD_SetPlanesDetail(settings != nullptr ? settings->planesDetail : 1);
     gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
     if (index == nullptr || !gfxSwarmManager_CreateLevelActors(*index))
         return false;

@@ -8,7 +8,10 @@
 // ---------------------------------------------------------------------------
 gfxSwarmActorPlane::gfxSwarmActorPlane(const char* name) : m_name(name != nullptr ? name : "") {}
 
-gfxSwarmActorPlane::~gfxSwarmActorPlane() = default;
+gfxSwarmActorPlane::~gfxSwarmActorPlane()
+{
+    ReleaseLevels();
+}
 
 const std::vector<gfxSwarmActorPlane::Node>* gfxSwarmActorPlane::GetLevel(int32_t model, int32_t lod) const
 {
@@ -140,7 +143,7 @@ bool gfxSwarmPlaneInstance::AddLight(const gfxPlaneInstanceLight* light)
     }
     if (m_lightCount >= MaxLights)
     {
-        crLog_Error("Plane instance max lights exceeded");
+        crLog_Warning("Plane instance max lights exceeded");
         return false;
     }
     m_lights[m_lightCount++] = light;

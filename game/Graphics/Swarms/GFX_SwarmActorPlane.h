@@ -11,6 +11,9 @@
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
+class gfxSwarmPlaneLOD;
+struct pmModel;
+
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
 // Levels of detail of a plane model.
@@ -62,6 +65,30 @@ public:
 
     static constexpr int32_t MaxModels = 4;
 
+    // --- The plane's levels of detail from its low chunk ---
+    // Starts the read of "planes/<name>.plane_low.w32.chunk" (load state 1); a chunk the table
+    // of contents does not hold fails at once.
+    void StartLoad();
+    // False while the chunk is read; then installs it (load state 2) and returns true. A failed
+    // read or a malformed chunk is logged and leaves the actor without geometry.
+    bool CompleteLoad();
+    // Installs chunk bytes already read (copied), as CompleteLoad does.
+    bool InstallLowChunk(const uint8_t* data, size_t size);
+    int32_t GetLoadState() const { return m_loadState; }
+    // The five levels; null without an installed chunk.
+    const gfxSwarmPlaneLOD* GetLODs() const { return m_lods; }
+    uint32_t GetNodeStride() const { return m_nodeStride; }
+    // Levels 0 and 1 come and go with streaming; a null model is a fatal error.
+    void SetLODModel(int32_t lod, pmModel* model);
+    void UnsetLODModel(int32_t lod);
+    bool HasLODModel(int32_t lod) const;
+    pmModel* GetLODModel(int32_t lod) const { return HasLODModel(lod) ? m_models[lod] : nullptr; }
+    // Installs levels 0 and 1 from a high chunk's bytes (copied and kept; what plane streaming
+    // hands over later); false when the chunk or a model is unusable.
+    bool InstallHighChunk(const uint8_t* data, size_t size);
+    // Gives every installed model its device resources (once).
+    void ResolveModels();
+
     // The part list of a model (its level-of-detail set); null out of range.
     const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
     gfxPlaneModelParts* AccessModelParts(int32_t lodSet);
@@ -77,8 +104,22 @@ private:
     uint32_t Find(int32_t model, int32_t lod, const char* nodeName, bool aceKillTarget) const;
     uint32_t Add(int32_t model, int32_t lod, const char* nodeName, const maMatrix4x4& matrix, bool aceKillTarget);
 
+    void ReleaseLevels();
+    // Opens and installs the chunk in m_lowChunk.
+    bool InstallBuffer();
+
     std::string m_name;
     std::vector<Node> m_levels[MaxModels][gfxSwarmActorPlane_LodCount];
+    // Levels of detail.
+    int32_t m_loadState = 0;
+    uint32_t m_request = 0;
+    std::vector<uint8_t> m_lowChunk;  // the tables point into it
+    gfxSwarmPlaneLOD* m_lods = nullptr;
+    uint32_t m_nodeStride = 0;
+    pmModel* m_models[gfxSwarmActorPlane_LodCount] = {};
+    bool m_ownsModel[gfxSwarmActorPlane_LodCount] = {};
+    bool m_resolved[gfxSwarmActorPlane_LodCount] = {};
+    std::vector<uint8_t> m_highChunk;
     gfxPlaneModelParts m_parts[MaxModels];
 };
 
@@ -125,7 +166,7 @@ private:
 // What the entity side writes into a plane instance every frame (swarm jobs and the main-thread
 // pass); the renderer reads it.
 constexpr int32_t gfxPlaneInstance_AnimatedParts = 12;
-constexpr int32_t gfxPlaneInstance_MaxTurrets = 16;
+constexpr int32_t gfxPlaneInstance_MaxTurrets = 40;
 struct gfxPlaneInstanceState
 {
     maMatrix4x4 matrix = maMatrix4x4_Identity;
@@ -197,6 +238,65 @@ public:
     static void BeginLightFrame() { ++s_lightFrame; }
     static constexpr int32_t MaxLights = 2;
 
+    // --- Render state of the plane's levels of detail ---
+    // Sizes the per-level tables for an actor's five levels (nodeStride: the largest node
+    // count) and resets them; player marks the player's plane (its damage does not spread to
+    // the propeller blades).
+    void InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride);
+    // Restores the defaults: node states rebuilt, marks, highlights, deployments, skin.
+    void ResetRenderState();
+    bool HasRenderState() const { return m_lods != nullptr; }
+
+    // Moves control surface index towards target by at most step; a remaining distance of at
+    // most step snaps to the target and returns false.
+    bool MoveAnimatedPartTowards(int32_t index, float target, float step);
+    float GetControlSurface(int32_t index) const;
+    // 1 - amount for sub-model 0 or 1; crossing 1 shows (>= 1) or hides the sub-model's
+    // static nodes with their descendants in every level.
+    void SetDeployment(int32_t subModel, float amount);
+    float GetDeployment(int32_t subModel) const;
+
+    // Node states per level: 0 visible, 1 damaged, 2 hidden.
+    int32_t GetNodeState(int32_t level, uint16_t node) const;
+    void SetNodeState(int32_t level, uint16_t node, int32_t state, bool keepMax);
+    void SetNodeSubtreeState(int32_t level, uint16_t node, int32_t state);
+    void HideAllNodes();
+    // One node per level of a part that breaks off; levels 0 to 2 only.
+    struct BrokenPartRecord
+    {
+        uint16_t nodes[5];
+    };
+    void HideBrokenPart(const BrokenPartRecord* records, int32_t count);
+    int32_t GetGroupCount() const;
+    void SetGroupState(uint32_t group, int32_t state);
+    void RefreshNodeStates();
+    bool AreNodeStatesChanged() const { return m_nodeStatesChanged; }
+
+    // Highlights.
+    void SetNodeMark(uint16_t node, uint8_t mark);
+    int32_t GetMarkedNodeCount() const { return m_markedNodes; }
+    void SetPilotMark(int32_t position, uint8_t mark);
+    void SetGunnerMark(int32_t position, uint8_t mark);
+    float GetNodeHighlight(uint16_t node) const;
+    float GetPilotHighlightWeight(int32_t position) const;
+    float GetGunnerHighlightWeight(int32_t position) const;
+    void UpdateHighlights();
+    void SetHighlightMode(bool on) { SetFlag(Flag_HighlightMode, on); }
+    void SetDying(bool on) { SetFlag(Flag_Dying, on); }
+    uint32_t GetFlags() const { return m_flags; }
+    void SetPlayer(bool player) { m_player = player; }
+    bool IsPlayer() const { return m_player; }
+    void SetIntact(bool intact) { m_intact = intact; }
+    bool IsIntact() const { return m_intact; }
+
+    // Set by the render pass: the level drawn this frame and its fade towards level 4.
+    int32_t forcedLevel = -1;
+    int32_t levelCap = -1;
+    float levelFade = 0.0f;
+    bool visible = false;
+    static constexpr uint32_t Flag_Dying = 1u << 3;
+    static constexpr uint32_t Flag_HighlightMode = 1u << 4;
+
     // What an entity sets when it takes the instance. Reset gives the values below.
     void ResetForEntity();
     struct WeaponPoint
@@ -255,6 +355,28 @@ private:
     // Chunk and break-up state.
     gfxSwarmActorPlane* m_actor = nullptr;
     int32_t m_lodSet = 0;
+    // Render state of the levels of detail.
+    struct CrewState
+    {
+        float highlightWeight = 0.0f;
+        uint8_t highlightMark = 0;
+    };
+    void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+    int32_t* NodeStateAt(int32_t level, uint16_t node);
+    void ShowSubModelNodes(int32_t subModel, bool show);
+    const gfxSwarmPlaneLOD* m_lods = nullptr;
+    uint32_t m_nodeStride = 0;
+    std::vector<int32_t> m_nodeStates;
+    std::vector<uint8_t> m_nodeMarks;
+    int32_t m_markedNodes = 0;
+    std::vector<CrewState> m_pilots;
+    std::vector<CrewState> m_gunners;
+    std::vector<float> m_highlights;
+    float m_deployment[2] = {1.0f, 1.0f};
+    uint32_t m_flags = 0;
+    bool m_nodeStatesChanged = false;
+    bool m_player = false;
+    bool m_intact = true;
     std::vector<uint8_t> m_partStates[gfxSwarmActorPlane::MaxModels];
     bool m_broken = false;
     float m_modelScale = 1.0f;

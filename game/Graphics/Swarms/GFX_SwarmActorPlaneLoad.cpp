@@ -1,0 +1,202 @@
+// The plane actor's low chunk: read asynchronously, checked, and installed into the five levels
+// of detail (tables in place; the models of levels 2 to 4 loaded in place from the chunk, their
+// names and hierarchy given to their levels).
+#include <cstring>
+#include <string>
+
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "PM_Model.h"
+#include "PM_ModelNodeStreams.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+// Names and parents of an installed model for its level.
+void TakeModelNodes(gfxSwarmPlaneLOD& lod, const pmModel* model)
+{
+    const pmModelStream* names = pmModel_GetStreamOfType(model, pmModelStreamType_NodeNames);
+    const pmModelStream* hierarchy = pmModel_GetStreamOfType(model, pmModelStreamType_Hierarchy);
+    if (names == nullptr)
+        return;
+    const uint32_t count = pmModelNodeNameStream_GetNodexCount(names);
+    std::vector<std::string> nodeNames;
+    for (uint32_t i = 0; i < count && i < gfxSwarmLOD_NoNode; ++i)
+    {
+        const char* name = pmModelNodeNameStream_GetName(names, uint16_t(i));
+        nodeNames.emplace_back(name != nullptr ? name : "");
+    }
+    if (hierarchy != nullptr && pmNodeHierarchyStream_GetNodeCount(hierarchy) == count)
+    {
+        lod.parents.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint16_t parent = pmNodeHierarchyStream_GetParent(hierarchy, uint16_t(i));
+            // Parents come before their children; anything else is treated as a root.
+            lod.parents[i] = parent < i ? parent : gfxSwarmLOD_NoNode;
+        }
+    }
+    lod.SetNodeNames(std::move(nodeNames));
+}
+}  // namespace
+
+void gfxSwarmActorPlane::ReleaseLevels()
+{
+    for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
+    {
+        if (m_models[l] != nullptr && m_ownsModel[l])
+            pmModel_Destroy(m_models[l]);
+        m_models[l] = nullptr;
+        m_ownsModel[l] = false;
+        m_resolved[l] = false;
+    }
+    std::vector<uint8_t>().swap(m_highChunk);
+    delete[] m_lods;
+    m_lods = nullptr;
+    m_nodeStride = 0;
+    std::vector<uint8_t>().swap(m_lowChunk);
+}
+
+void gfxSwarmActorPlane::StartLoad()
+{
+    m_loadState = 1;
+    crLog_Info("Load Plane: %s\n", m_name.c_str());
+    const std::string path = "planes/" + m_name + ".plane_low.w32.chunk";
+    const uint32_t size = fiAsync_GetChunkSize(path.c_str());
+    m_lowChunk.assign(size, 0);
+    m_request = size != 0 ? fiAsync_RequestChunk(path.c_str(), m_lowChunk.data(), nullptr, 1) : 0;
+}
+
+bool gfxSwarmActorPlane::CompleteLoad()
+{
+    if (m_loadState != 1)
+        return true;
+    const int32_t status = m_request != 0 ? fiAsync_GetRequestStatus(m_request) : -1;
+    if (status == 0)
+        return false;
+    if (status < 0)
+    {
+        crLog_Error("IO Error streaming plane ( async ID = %i )\n", int32_t(m_request));
+        std::vector<uint8_t>().swap(m_lowChunk);
+        m_loadState = 2;
+        return true;
+    }
+    InstallBuffer();
+    return true;
+}
+
+bool gfxSwarmActorPlane::InstallLowChunk(const uint8_t* data, size_t size)
+{
+    ReleaseLevels();
+    m_lowChunk.assign(data, data + size);
+    return InstallBuffer();
+}
+
+bool gfxSwarmActorPlane::InstallBuffer()
+{
+    m_loadState = 2;
+    gfxSwarmPlaneLowChunk chunk;
+    std::string error;
+    if (!chunk.Open(m_lowChunk.data(), m_lowChunk.size(), &error))
+    {
+        crLog_Error("Plane %s: the low chunk is unusable (%s); the plane is not drawn\n", m_name.c_str(),
+                    error.c_str());
+        std::vector<uint8_t>().swap(m_lowChunk);
+        return false;
+    }
+    m_lods = new gfxSwarmPlaneLOD[gfxSwarmActorPlane_LodCount];
+    m_nodeStride = chunk.GetLargestNodeCount();
+    for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
+        m_lods[l].InstallTables(chunk, l);
+    for (int32_t l = 2; l < gfxSwarmActorPlane_LodCount; ++l)
+    {
+        const gfxChunkBlock block = chunk.GetLevelModel(l);
+        if (block.size == 0)
+            continue;
+        // In place: the model's streams stay in the chunk buffer.
+        uint8_t* image = m_lowChunk.data() + (block.data - m_lowChunk.data());
+        pmModel* model = pmModel_LoadUnresolvedFromMemory(image, block.size);
+        if (model == nullptr)
+        {
+            crLog_Error("Plane %s: the level %d model is unusable; the level is not drawn\n", m_name.c_str(), l);
+            continue;
+        }
+        m_models[l] = model;
+        m_ownsModel[l] = true;
+        TakeModelNodes(m_lods[l], model);
+    }
+    return true;
+}
+
+void gfxSwarmActorPlane::SetLODModel(int32_t lod, pmModel* model)
+{
+    if (model == nullptr)
+    {
+        crLog_Fatal("SetLODModel called with a null model; UnsetLODModel should be used instead");
+        return;
+    }
+    if (lod != 0 && lod != 1)
+        return;
+    UnsetLODModel(lod);
+    m_models[lod] = model;
+    m_ownsModel[lod] = false;
+}
+
+void gfxSwarmActorPlane::UnsetLODModel(int32_t lod)
+{
+    if (lod < 0 || lod >= gfxSwarmActorPlane_LodCount)
+        return;
+    if (m_models[lod] != nullptr && m_ownsModel[lod])
+        pmModel_Destroy(m_models[lod]);
+    m_models[lod] = nullptr;
+    m_ownsModel[lod] = false;
+    m_resolved[lod] = false;
+}
+
+bool gfxSwarmActorPlane::InstallHighChunk(const uint8_t* data, size_t size)
+{
+    UnsetLODModel(0);
+    UnsetLODModel(1);
+    m_highChunk.assign(data, data + size);
+    uint32_t words[4] = {0, 0, 0, 0};
+    if (size < sizeof(words))
+    {
+        crLog_Error("Plane %s: the high chunk is shorter than its header\n", m_name.c_str());
+        return false;
+    }
+    std::memcpy(words, m_highChunk.data(), sizeof(words));
+    bool ok = true;
+    for (int32_t l = 0; l < 2; ++l)
+    {
+        const uint64_t offset = words[l * 2];
+        const uint64_t bytes = words[l * 2 + 1];
+        pmModel* model = nullptr;
+        if (bytes != 0 && offset + bytes <= size && offset % 16 == 0)
+            model = pmModel_LoadUnresolvedFromMemory(m_highChunk.data() + offset, size_t(bytes));
+        if (model == nullptr)
+        {
+            crLog_Error("Plane %s: the level %d model of the high chunk is unusable\n", m_name.c_str(), l);
+            ok = false;
+            continue;
+        }
+        m_models[l] = model;
+        m_ownsModel[l] = true;
+    }
+    return ok;
+}
+
+void gfxSwarmActorPlane::ResolveModels()
+{
+    for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
+    {
+        if (m_models[l] != nullptr && !m_resolved[l])
+            m_resolved[l] = pmModel_Resolve(m_models[l]);
+    }
+}
+
+bool gfxSwarmActorPlane::HasLODModel(int32_t lod) const
+{
+    return lod >= 0 && lod < gfxSwarmActorPlane_LodCount && m_models[lod] != nullptr;
+}

@@ -1,0 +1,300 @@
+// The plane instance's render state over its actor's levels of detail: node states per level
+// with the wing-tip glass and propeller-blade rules, control surfaces, deployments of the
+// animated sub-models and the highlights.
+#include <algorithm>
+#include <cmath>
+
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+
+namespace
+{
+constexpr float s_highlightStep = 0.05f;
+constexpr float s_crewHighlightLimit = 0.5f;
+}  // namespace
+
+void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride)
+{
+    m_lods = lods;
+    m_nodeStride = nodeStride;
+    m_nodeStates.assign(size_t(gfxSwarmPlaneLOD_Count) * nodeStride, 0);
+    m_nodeMarks.assign(nodeStride, 0);
+    m_pilots.assign(size_t(lods[0].GetPilotCount()), CrewState());
+    m_gunners.assign(size_t(lods[0].GetGunnerCount()), CrewState());
+    m_highlights.assign(lods[0].highlightNodes.count, 0.0f);
+    ResetRenderState();
+}
+
+void gfxSwarmPlaneInstance::ResetRenderState()
+{
+    forcedLevel = -1;
+    levelCap = -1;
+    levelFade = 0.0f;
+    visible = false;
+    m_flags = 0;
+    m_intact = true;
+    m_player = false;
+    for (CrewState& crew : m_pilots)
+        crew = CrewState();
+    for (CrewState& crew : m_gunners)
+        crew = CrewState();
+    std::fill(m_highlights.begin(), m_highlights.end(), 0.0f);
+    std::fill(m_nodeMarks.begin(), m_nodeMarks.end(), uint8_t(0));
+    m_markedNodes = 0;
+    ResetAnimatedParts();
+    for (auto& turret : m_state.turretAngles)
+        turret[0] = turret[1] = 0.0f;
+    m_deployment[0] = m_deployment[1] = 1.0f;
+    RefreshNodeStates();
+}
+
+bool gfxSwarmPlaneInstance::MoveAnimatedPartTowards(int32_t index, float target, float step)
+{
+    if (index < 0 || index >= gfxPlaneInstance_AnimatedParts)
+        return false;
+    float& value = m_state.animatedParts[index];
+    const float remaining = target - value;
+    if (std::fabs(remaining) <= step)
+    {
+        value = target;
+        return false;
+    }
+    value += remaining > 0.0f ? step : -step;
+    return true;
+}
+
+float gfxSwarmPlaneInstance::GetControlSurface(int32_t index) const
+{
+    return index >= 0 && index < gfxPlaneInstance_AnimatedParts ? m_state.animatedParts[index] : 0.0f;
+}
+
+float gfxSwarmPlaneInstance::GetDeployment(int32_t subModel) const
+{
+    return subModel == 0 || subModel == 1 ? m_deployment[subModel] : 1.0f;
+}
+
+void gfxSwarmPlaneInstance::SetDeployment(int32_t subModel, float amount)
+{
+    if (subModel != 0 && subModel != 1)
+        return;
+    const float before = m_deployment[subModel];
+    const float after = 1.0f - amount;
+    m_deployment[subModel] = after;
+    if ((before >= 1.0f) != (after >= 1.0f))
+        ShowSubModelNodes(subModel, after >= 1.0f);
+}
+
+void gfxSwarmPlaneInstance::ShowSubModelNodes(int32_t subModel, bool show)
+{
+    if (m_lods == nullptr)
+        return;
+    for (int32_t level = 0; level < gfxSwarmPlaneLOD_Count; ++level)
+    {
+        const gfxSwarmPlaneLOD& lod = m_lods[level];
+        const gfxChunkArray<uint16_t>& hidden = lod.hiddenNodes[subModel];
+        for (uint32_t i = 0; i < hidden.count; ++i)
+        {
+            const uint16_t root = hidden[i];
+            for (uint32_t node = 0; node < m_nodeStride && node < gfxSwarmLOD_NoNode; ++node)
+            {
+                if (!lod.IsInSubtree(uint16_t(node), root))
+                    continue;
+                if (int32_t* state = NodeStateAt(level, uint16_t(node)))
+                    *state = show ? 0 : 2;
+            }
+        }
+    }
+}
+
+int32_t* gfxSwarmPlaneInstance::NodeStateAt(int32_t level, uint16_t node)
+{
+    if (level < 0 || level >= gfxSwarmPlaneLOD_Count || node >= m_nodeStride)
+        return nullptr;
+    return &m_nodeStates[size_t(level) * m_nodeStride + node];
+}
+
+int32_t gfxSwarmPlaneInstance::GetNodeState(int32_t level, uint16_t node) const
+{
+    if (level < 0 || level >= gfxSwarmPlaneLOD_Count || node >= m_nodeStride)
+        return 0;
+    return m_nodeStates[size_t(level) * m_nodeStride + node];
+}
+
+void gfxSwarmPlaneInstance::SetNodeState(int32_t level, uint16_t node, int32_t state, bool keepMax)
+{
+    if (state != 0)
+        m_nodeStatesChanged = true;
+    int32_t* stored = node != gfxSwarmLOD_NoNode ? NodeStateAt(level, node) : nullptr;
+    if (stored == nullptr || m_lods == nullptr)
+        return;
+    *stored = keepMax ? std::max(*stored, state) : state;
+    const gfxSwarmPlaneLOD& lod = m_lods[level];
+    if (int32_t* glass = NodeStateAt(level, lod.GetWingTipGlass(node)))
+        *glass = 2;
+    if (!m_player && *stored == 1 && lod.IsNodeFlagSet(node, gfxSwarmPlaneNodeFlag_SpreadsToBlades))
+    {
+        for (uint32_t i = 0; i < lod.bladeNodes.count; ++i)
+        {
+            const uint16_t blade = lod.bladeNodes[i];
+            if (blade != node && lod.IsInSubtree(blade, node))
+                SetNodeState(level, blade, 1, false);
+        }
+    }
+}
+
+void gfxSwarmPlaneInstance::SetNodeSubtreeState(int32_t level, uint16_t node, int32_t state)
+{
+    if (node == gfxSwarmLOD_NoNode || m_lods == nullptr || level < 0 || level >= gfxSwarmPlaneLOD_Count)
+        return;
+    if (state != 0)
+        m_nodeStatesChanged = true;
+    const gfxSwarmPlaneLOD& lod = m_lods[level];
+    for (uint32_t n = 0; n < m_nodeStride && n < gfxSwarmLOD_NoNode; ++n)
+    {
+        if (n == node || lod.IsInSubtree(uint16_t(n), node))
+        {
+            if (int32_t* stored = NodeStateAt(level, uint16_t(n)))
+                *stored = state;
+        }
+    }
+}
+
+void gfxSwarmPlaneInstance::HideAllNodes()
+{
+    std::fill(m_nodeStates.begin(), m_nodeStates.end(), 2);
+    m_nodeStatesChanged = true;
+}
+
+void gfxSwarmPlaneInstance::HideBrokenPart(const BrokenPartRecord* records, int32_t count)
+{
+    if (records == nullptr || count <= 0)
+        return;
+    for (int32_t level = 0; level <= 2; ++level)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            SetNodeState(level, records[i].nodes[level], 2, false);
+        SetNodeSubtreeState(level, records[0].nodes[level], 2);
+    }
+    m_nodeStatesChanged = true;
+}
+
+int32_t gfxSwarmPlaneInstance::GetGroupCount() const
+{
+    return m_lods != nullptr ? int32_t(m_lods[0].groupsG1.groupCount) : 0;
+}
+
+void gfxSwarmPlaneInstance::SetGroupState(uint32_t group, int32_t state)
+{
+    if (m_lods == nullptr)
+        return;
+    if (state != 0)
+        m_nodeStatesChanged = true;
+    for (int32_t level = 0; level < gfxSwarmPlaneLOD_Count; ++level)
+    {
+        const gfxSwarmPlaneLOD& lod = m_lods[level];
+        for (uint32_t i = 0; i < lod.groupsG1.GetGroupSize(group); ++i)
+        {
+            const uint16_t node = lod.groupsG1.GetNode(group, i);
+            int32_t* stored = NodeStateAt(level, node);
+            if (stored == nullptr)
+                continue;
+            *stored = state;
+            if (state != 1 || !lod.IsNodeFlagSet(node, gfxSwarmPlaneNodeFlag_SpreadsToBlades))
+                continue;
+            for (uint32_t b = 0; b < lod.bladeNodes.count; ++b)
+            {
+                const uint16_t blade = lod.bladeNodes[b];
+                if (lod.IsInSubtree(blade, node))
+                {
+                    if (int32_t* bladeState = NodeStateAt(level, blade))
+                        *bladeState = 1;
+                }
+            }
+        }
+    }
+}
+
+void gfxSwarmPlaneInstance::RefreshNodeStates()
+{
+    if (m_lods != nullptr)
+    {
+        for (int32_t level = 0; level < gfxSwarmPlaneLOD_Count; ++level)
+        {
+            for (uint32_t node = 0; node < m_nodeStride; ++node)
+            {
+                const bool hidden =
+                    m_intact && m_lods[level].IsNodeFlagSet(uint16_t(node), gfxSwarmPlaneNodeFlag_HiddenWhileIntact);
+                m_nodeStates[size_t(level) * m_nodeStride + node] = hidden ? 2 : 0;
+            }
+        }
+    }
+    m_nodeStatesChanged = false;
+}
+
+void gfxSwarmPlaneInstance::SetNodeMark(uint16_t node, uint8_t mark)
+{
+    if (node == gfxSwarmLOD_NoNode || node >= m_nodeMarks.size() || m_nodeMarks[node] == mark)
+        return;
+    if (m_nodeMarks[node] == 0)
+        ++m_markedNodes;
+    else if (mark == 0)
+        --m_markedNodes;
+    m_nodeMarks[node] = mark;
+}
+
+void gfxSwarmPlaneInstance::SetPilotMark(int32_t position, uint8_t mark)
+{
+    if (position >= 0 && size_t(position) < m_pilots.size())
+        m_pilots[size_t(position)].highlightMark = mark;
+}
+
+void gfxSwarmPlaneInstance::SetGunnerMark(int32_t position, uint8_t mark)
+{
+    if (position >= 0 && size_t(position) < m_gunners.size())
+        m_gunners[size_t(position)].highlightMark = mark;
+}
+
+float gfxSwarmPlaneInstance::GetPilotHighlightWeight(int32_t position) const
+{
+    return position >= 0 && size_t(position) < m_pilots.size() ? m_pilots[size_t(position)].highlightWeight : 0.0f;
+}
+
+float gfxSwarmPlaneInstance::GetGunnerHighlightWeight(int32_t position) const
+{
+    return position >= 0 && size_t(position) < m_gunners.size() ? m_gunners[size_t(position)].highlightWeight : 0.0f;
+}
+
+float gfxSwarmPlaneInstance::GetNodeHighlight(uint16_t node) const
+{
+    if (m_highlights.empty())
+        return 0.0f;
+    const gfxChunkArray<uint16_t>& list = m_lods[0].highlightNodes;
+    for (uint32_t i = 0; i < list.count && node != gfxSwarmLOD_NoNode; ++i)
+    {
+        if (list[i] == node)
+            return m_highlights[i];
+    }
+    return m_highlights[0];
+}
+
+void gfxSwarmPlaneInstance::UpdateHighlights()
+{
+    const bool on = (m_flags & Flag_HighlightMode) != 0;
+    auto step = [on](float& value, bool marked, float limit) {
+        if (!on)
+            value = 0.0f;
+        else if (marked)
+            value = std::min(limit, value + s_highlightStep);
+        else
+            value = std::max(0.0f, value - s_highlightStep);
+    };
+    for (size_t i = 0; i < m_highlights.size(); ++i)
+    {
+        const uint16_t node = m_lods[0].highlightNodes[uint32_t(i)];
+        step(m_highlights[i], node < m_nodeMarks.size() && m_nodeMarks[node] == 1, 1.0f);
+    }
+    for (CrewState& crew : m_pilots)
+        step(crew.highlightWeight, crew.highlightMark == 1, s_crewHighlightLimit);
+    for (CrewState& crew : m_gunners)
+        step(crew.highlightWeight, crew.highlightMark == 1, s_crewHighlightLimit);
+}

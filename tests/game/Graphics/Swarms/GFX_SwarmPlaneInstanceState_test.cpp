@@ -1,0 +1,173 @@
+// The plane instance's render state: control surfaces, deployments, node states with the
+// wing-tip glass and propeller-blade rules, broken parts, groups and highlights.
+#include <gtest/gtest.h>
+
+#include "GFX_SwarmPlaneTestChunk.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+
+using namespace planetest;
+
+namespace
+{
+class PlaneInstanceState : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bytes = swLowChunk_Write(MakePlane());
+        std::string error;
+        ASSERT_TRUE(chunk.Open(bytes.data(), bytes.size(), &error)) << error;
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            lods[l].InstallTables(chunk, l);
+        InstallModelNodes(lods);
+        instance.InitRenderState(lods, chunk.GetLargestNodeCount());
+    }
+    std::vector<uint8_t> bytes;
+    gfxSwarmPlaneLowChunk chunk;
+    gfxSwarmPlaneLOD lods[gfxSwarmPlaneLOD_Count];
+    gfxSwarmPlaneInstance instance;
+};
+}  // namespace
+
+TEST_F(PlaneInstanceState, ControlSurfaceSnapsWhenTheRemainderEqualsTheStep)
+{
+    EXPECT_TRUE(instance.MoveAnimatedPartTowards(0, 0.5f, 0.125f));
+    EXPECT_TRUE(instance.MoveAnimatedPartTowards(0, 0.5f, 0.125f));
+    EXPECT_TRUE(instance.MoveAnimatedPartTowards(0, 0.5f, 0.125f));
+    EXPECT_FLOAT_EQ(instance.GetControlSurface(0), 0.375f);
+    EXPECT_FALSE(instance.MoveAnimatedPartTowards(0, 0.5f, 0.125f));
+    EXPECT_EQ(instance.GetControlSurface(0), 0.5f);
+    // Downwards too; out of range changes nothing.
+    EXPECT_TRUE(instance.MoveAnimatedPartTowards(11, -1.0f, 0.75f));
+    EXPECT_EQ(instance.GetControlSurface(11), -0.75f);
+    EXPECT_FALSE(instance.MoveAnimatedPartTowards(12, 1.0f, 0.1f));
+    EXPECT_EQ(instance.GetControlSurface(12), 0.0f);
+}
+
+TEST_F(PlaneInstanceState, DeploymentHidesAndShowsTheSubModelsNodesOnEveryLevel)
+{
+    EXPECT_EQ(instance.GetDeployment(0), 1.0f);
+    instance.SetDeployment(0, 1.0f);
+    EXPECT_EQ(instance.GetDeployment(0), 0.0f);
+    for (int32_t level = 0; level < 5; ++level)
+    {
+        EXPECT_EQ(instance.GetNodeState(level, Gear), 2) << level;
+        EXPECT_EQ(instance.GetNodeState(level, GearDoor), 2) << level;
+        EXPECT_EQ(instance.GetNodeState(level, Body), 0) << level;
+    }
+    // Partly deployed: no crossing, nothing changes.
+    instance.SetDeployment(0, 0.5f);
+    EXPECT_EQ(instance.GetNodeState(3, Gear), 2);
+    instance.SetDeployment(0, 0.0f);
+    EXPECT_EQ(instance.GetDeployment(0), 1.0f);
+    for (int32_t level = 0; level < 5; ++level)
+        EXPECT_EQ(instance.GetNodeState(level, GearDoor), 0) << level;
+    // Sub-model 1 hides nothing here; an absurd index is ignored.
+    instance.SetDeployment(1, 1.0f);
+    instance.SetDeployment(2, 1.0f);
+    EXPECT_EQ(instance.GetNodeState(0, Gear), 0);
+}
+
+TEST_F(PlaneInstanceState, NodeStatesFollowTheGlassAndBladeRules)
+{
+    // Intact: nodes with flag bit 2 start hidden; the changed flag is clear.
+    EXPECT_EQ(instance.GetNodeState(0, Armour), 2);
+    EXPECT_FALSE(instance.AreNodeStatesChanged());
+
+    // Any state on a wing-tip glass's parent hides the glass, 0 included, and does not flag.
+    instance.SetNodeState(1, LWing, 0, false);
+    EXPECT_EQ(instance.GetNodeState(1, LWingTipGlass), 2);
+    EXPECT_EQ(instance.GetNodeState(0, LWingTipGlass), 0);
+    EXPECT_FALSE(instance.AreNodeStatesChanged());
+    instance.SetNodeState(1, LWing, 1, false);
+    EXPECT_TRUE(instance.AreNodeStatesChanged());
+    instance.SetNodeState(1, LWing, 0, true);
+    EXPECT_EQ(instance.GetNodeState(1, LWing), 1);
+
+    // Damage on a node with flag bit 3 spreads to the blades below it on an AI plane only.
+    instance.SetNodeState(0, Engine, 1, false);
+    EXPECT_EQ(instance.GetNodeState(0, Blade), 1);
+    instance.ResetRenderState();
+    instance.SetPlayer(true);
+    instance.SetNodeState(0, Engine, 1, false);
+    EXPECT_EQ(instance.GetNodeState(0, Blade), 0);
+    // SetGroupState spreads on both.
+    instance.SetGroupState(0, 1);
+    for (int32_t level = 0; level < 5; ++level)
+        EXPECT_EQ(instance.GetNodeState(level, Blade), 1) << level;
+    EXPECT_EQ(instance.GetGroupCount(), 2);
+    instance.SetGroupState(7, 2);  // no such group
+
+    // 0xFFFF stores nothing but a non-zero state still flags.
+    instance.ResetRenderState();
+    instance.SetNodeState(0, 0xFFFF, 2, false);
+    EXPECT_TRUE(instance.AreNodeStatesChanged());
+    instance.SetNodeState(5, Body, 2, false);
+    instance.SetNodeState(0, NodeCount, 2, false);
+}
+
+TEST_F(PlaneInstanceState, BrokenPartsKeepLevelsThreeAndFour)
+{
+    const gfxSwarmPlaneInstance::BrokenPartRecord records[] = {{{LWing, LWing, LWing, LWing, LWing}},
+                                                               {{Rudder1, Rudder1, Rudder1, Rudder1, Rudder1}}};
+    instance.HideBrokenPart(records, 2);
+    for (int32_t level = 0; level < 5; ++level)
+    {
+        const int32_t expected = level <= 2 ? 2 : 0;
+        EXPECT_EQ(instance.GetNodeState(level, LWing), expected) << level;
+        EXPECT_EQ(instance.GetNodeState(level, LWingTipGlass), expected) << level;
+        EXPECT_EQ(instance.GetNodeState(level, Rudder1), expected) << level;
+        EXPECT_EQ(instance.GetNodeState(level, RWing), 0) << level;
+    }
+    EXPECT_TRUE(instance.AreNodeStatesChanged());
+    instance.HideAllNodes();
+    EXPECT_EQ(instance.GetNodeState(4, Body), 2);
+    instance.SetIntact(false);
+    instance.RefreshNodeStates();
+    EXPECT_EQ(instance.GetNodeState(0, Armour), 0);
+    EXPECT_FALSE(instance.AreNodeStatesChanged());
+}
+
+TEST_F(PlaneInstanceState, HighlightsRiseAndFallByTwentieths)
+{
+    instance.SetHighlightMode(true);
+    instance.SetNodeMark(LWing, 1);
+    instance.SetNodeMark(LWing, 1);
+    EXPECT_EQ(instance.GetMarkedNodeCount(), 1);
+    instance.SetNodeMark(0xFFFF, 1);
+    instance.SetPilotMark(0, 1);
+    instance.SetGunnerMark(5, 1);
+    for (int32_t frame = 1; frame <= 20; ++frame)
+    {
+        instance.UpdateHighlights();
+        if (frame == 10)
+        {
+            EXPECT_NEAR(instance.GetPilotHighlightWeight(0), 0.5f, 1e-5f);
+        }
+        if (frame == 19)
+        {
+            EXPECT_LT(instance.GetNodeHighlight(LWing), 0.99f);
+        }
+    }
+    EXPECT_NEAR(instance.GetNodeHighlight(LWing), 1.0f, 1e-5f);
+    EXPECT_EQ(instance.GetPilotHighlightWeight(0), 0.5f);
+    EXPECT_EQ(instance.GetGunnerHighlightWeight(0), 0.0f);
+    EXPECT_EQ(instance.GetNodeHighlight(RWing), 0.0f);
+    // A node not in the list, and 0xFFFF, read the first entry.
+    EXPECT_EQ(instance.GetNodeHighlight(Body), instance.GetNodeHighlight(LWing));
+    EXPECT_EQ(instance.GetNodeHighlight(0xFFFF), instance.GetNodeHighlight(LWing));
+
+    instance.SetNodeMark(LWing, 0);
+    EXPECT_EQ(instance.GetMarkedNodeCount(), 0);
+    for (int32_t frame = 0; frame < 20; ++frame)
+        instance.UpdateHighlights();
+    EXPECT_NEAR(instance.GetNodeHighlight(LWing), 0.0f, 1e-5f);
+    EXPECT_EQ(instance.GetPilotHighlightWeight(0), 0.5f);
+
+    // Mode off: everything is 0 in the same frame.
+    instance.SetHighlightMode(false);
+    instance.UpdateHighlights();
+    EXPECT_EQ(instance.GetPilotHighlightWeight(0), 0.0f);
+    EXPECT_EQ(instance.GetFlags() & gfxSwarmPlaneInstance::Flag_HighlightMode, 0u);
+}

@@ -1,0 +1,384 @@
+// A plane's levels of detail from its low chunk: firepoint lists by locator kind, animated
+// parts, wing-tip glass, gunners paired with turrets, the level test and the level choice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "GFX_SwarmPlaneTestChunk.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "PM_Model.h"
+#include "SW_Plane.h"
+
+using namespace planetest;
+
+namespace
+{
+// The five levels of a test plane; the chunk bytes live as long as the levels.
+struct PlaneLevels
+{
+    explicit PlaneLevels(const swLowChunk& plane) : bytes(swLowChunk_Write(plane))
+    {
+        std::string error;
+        EXPECT_TRUE(chunk.Open(bytes.data(), bytes.size(), &error)) << error;
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            lods[l].InstallTables(chunk, l);
+    }
+    std::vector<uint8_t> bytes;
+    gfxSwarmPlaneLowChunk chunk;
+    gfxSwarmPlaneLOD lods[gfxSwarmPlaneLOD_Count];
+};
+}  // namespace
+
+TEST(SwarmPlaneLOD, FirepointsAreListedByKindAndOddKindsLogged)
+{
+    LogCollector log;
+    PlaneLevels plane(MakePlane());
+    const gfxSwarmPlaneLOD& lod = plane.lods[0];
+    ASSERT_EQ(lod.GetFirepoints(0).size(), 2u);
+    EXPECT_EQ(lod.GetFirepoints(0)[1].node, RWing);
+    // List 5 is always the origin alone.
+    ASSERT_EQ(lod.GetFirepoints(5).size(), 1u);
+    EXPECT_EQ(lod.GetFirepoints(5)[0].node, 0);
+    EXPECT_EQ(lod.GetFirepoints(8).size(), 1u);
+    EXPECT_EQ(lod.GetPilotCount(), 1);
+    EXPECT_EQ(lod.GetGunnerCount(), 2);
+    // 104 and 401 are ignored silently; 999 is logged once.
+    EXPECT_EQ(log.Count("Unhandled firepoint type 999"), 1);
+    EXPECT_EQ(log.Count("Unhandled firepoint type"), 1);
+    const maMatrix4x4 gun = lod.GetFirepointTransform(0, 0);
+    EXPECT_EQ(gun.m[3][0], -3.0f);
+    const maMatrix4x4 pilot = lod.GetFirepointTransform(gfxSwarmPlaneLOD_PilotList, 0);
+    EXPECT_EQ(pilot.m[3][1], 1.0f);
+    // Caches: guns yes, tires (effect kind 1, list 9) no; out of range is identity.
+    EXPECT_NE(lod.GetCachedTransform(0, 1), nullptr);
+    EXPECT_EQ(lod.GetCachedTransform(9, 0), nullptr);
+    EXPECT_EQ(lod.GetFirepointTransform(9, 0).m[3][1], -1.0f);
+    EXPECT_EQ(lod.GetFirepointTransform(0, 2).m[3][0], 0.0f);
+    EXPECT_EQ(lod.GetFirepointTransform(-1, 0).m[0][0], 1.0f);
+
+    struct KindCase
+    {
+        uint32_t kind;
+        int32_t list;
+    };
+    for (const KindCase& c : {KindCase{100, 0}, KindCase{101, 1}, KindCase{102, 2}, KindCase{201, 2}, KindCase{217, 2},
+                              KindCase{218, -2}, KindCase{103, 3}, KindCase{300, 4}, KindCase{305, 4},
+                              KindCase{306, -2}, KindCase{105, 6}, KindCase{106, 7}, KindCase{500, 8},
+                              KindCase{501, 9}, KindCase{400, 10}, KindCase{502, 11}, KindCase{503, 12},
+                              KindCase{504, 13}, KindCase{600, 14}, KindCase{601, 15}, KindCase{700, 16},
+                              KindCase{104, -1}, KindCase{401, -1}, KindCase{0, -2}})
+        EXPECT_EQ(gfxSwarmPlaneLOD_ListOfKind(c.kind), c.list) << c.kind;
+}
+
+TEST(SwarmPlaneLOD, NamedNodesGlassPartsAndTurrets)
+{
+    PlaneLevels plane(MakePlane());
+    for (int32_t level : {0, 1})
+    {
+        const gfxSwarmPlaneLOD& lod = plane.lods[level];
+        // No "Rudder": "Rudder1" and "Rudder2" fill parts 0 and 1, about Y.
+        EXPECT_EQ(lod.GetAnimatedPart(0).node, Rudder1) << level;
+        EXPECT_EQ(lod.GetAnimatedPart(1).node, Rudder2) << level;
+        EXPECT_EQ(lod.GetAnimatedPart(0).axis[1], 1.0f);
+        EXPECT_EQ(lod.GetAnimatedPart(1).largestAngle, 40.0f);
+        EXPECT_EQ(lod.GetAnimatedPart(2).node, -1);
+        // Two wing-tip glasses are recorded with their parents; the third is glass only.
+        EXPECT_EQ(lod.GetWingTipGlassCount(), 2);
+        EXPECT_EQ(lod.GetWingTipGlass(LWing), LWingTipGlass);
+        EXPECT_EQ(lod.GetWingTipGlass(RWing), RWingTipGlass);
+        EXPECT_EQ(lod.GetWingTipGlass(Body), 0xFFFF);
+        EXPECT_EQ(lod.GetWingTipGlass(0xFFFF), 0xFFFF);
+        EXPECT_TRUE(lod.IsGlassNode(ThirdWingTipGlass));
+        EXPECT_TRUE(lod.IsGlassNode(Canopy));
+        EXPECT_FALSE(lod.IsGlassNode(LWing));
+    }
+    // Levels 2 to 4 have no animated parts even with names.
+    std::vector<std::string> names = plane.lods[0].nodeNames;
+    for (std::string& name : names)
+        name[1] = '2';
+    plane.lods[2].SetNodeNames(names);
+    EXPECT_EQ(plane.lods[2].GetAnimatedPart(0).node, -1);
+    EXPECT_EQ(plane.lods[2].GetWingTipGlassCount(), 2);
+
+    // Names: with prefixes, and 'c' names with the prefix after the 'c'.
+    const gfxSwarmPlaneLOD& lod = plane.lods[0];
+    EXPECT_EQ(lod.FindNodeByName("Turret"), Turret);
+    EXPECT_EQ(lod.FindNodeByName("L0_Gear"), Gear);
+    EXPECT_EQ(lod.FindNodeByName("Nothing"), 0xFFFF);
+    std::vector<std::string> level2 = names;
+    level2[Armour] = "cL2_Armour";
+    plane.lods[2].SetNodeNames(level2);
+    EXPECT_EQ(plane.lods[2].FindNodeByName("cArmour"), Armour);
+
+    // Gunner 0 sits 2.5 from the turret: no turret; gunner 1 sits 0.5 from it.
+    EXPECT_EQ(lod.GetTurretCount(), 1);
+    EXPECT_EQ(lod.GetGunnerTurret(0), -1);
+    EXPECT_EQ(lod.GetGunnerTurret(1), 0);
+    EXPECT_EQ(lod.GetTurretGunner(0), 1);
+    EXPECT_EQ(lod.GetGunnerTurret(2), -1);
+    EXPECT_EQ(lod.GetTurretGunner(1), -1);
+    EXPECT_TRUE(lod.IsInSubtree(Blade, Engine));
+    EXPECT_FALSE(lod.IsInSubtree(Engine, Blade));
+    EXPECT_TRUE(lod.IsNodeFlagSet(Engine, gfxSwarmPlaneNodeFlag_SpreadsToBlades));
+    EXPECT_FALSE(lod.IsNodeFlagSet(NodeCount, gfxSwarmPlaneNodeFlag_SpreadsToBlades));
+}
+
+TEST(SwarmPlaneLOD, LevelTestUsesTheAngleOfEachLevel)
+{
+    PlaneLevels plane(MakePlane());
+    const float fov = 1.0f;
+    const float factors[4] = {32.0f, 10.0f, 3.0f, 1.5f};
+    for (int32_t level = 0; level < 4; ++level)
+    {
+        const float range = 5.0f * 2.0f / std::tan(factors[level] / 180.0f * fov);
+        EXPECT_TRUE(plane.lods[level].IsWithinRange(range * range * 0.999f, fov, 2.0f)) << level;
+        EXPECT_FALSE(plane.lods[level].IsWithinRange(range * range * 1.001f, fov, 2.0f)) << level;
+    }
+    EXPECT_TRUE(plane.lods[4].IsWithinRange(1e30f, fov, 1.0f));
+}
+
+TEST(SwarmPlaneLOD, LevelChoice)
+{
+    const float fov = 1.0f;
+    auto range = [&](float factor) { return 5.0f / std::tan(factor / 180.0f * fov); };
+    const float near = 1.0f;  // inside level 0
+    const float level2 = range(10.0f) * 1.1f;   // beyond levels 0 and 1
+    const float level3 = range(3.0f) * 1.01f;   // beyond level 2
+    const float level3Far = range(1.5f) * 0.99f;
+    const float beyond = range(1.5f) * 1.5f;
+
+    swLowChunk plain = MakePlane();
+    swLowChunk paired = MakePlane();
+    paired.levels[1].wingTip = true;
+    PlaneLevels plainLevels(plain);
+    PlaneLevels pairedLevels(paired);
+    const bool allModels[5] = {true, true, true, true, true};
+    const bool noLevel0[5] = {false, true, true, true, true};
+
+    struct Case
+    {
+        const char* what;
+        bool pairedPlane;
+        const bool* models;
+        float distance;
+        int32_t rank;
+        int32_t start, forced, override, cap;
+        bool changed;
+        int32_t level;
+    };
+    const Case cases[] = {
+        // Three planes at one small distance: ranks 0, 1, 2.
+        {"rank 0 near", false, allModels, near, 0, 0, -1, 5, -1, false, 0},
+        {"rank 1 near", false, allModels, near, 1, 0, -1, 5, -1, false, 0},
+        {"rank 2 near", false, allModels, near, 2, 0, -1, 5, -1, false, 1},
+        {"rank 5 near", false, allModels, near, 5, 0, -1, 5, -1, false, 2},
+        {"rank 8 near", false, allModels, near, 8, 0, -1, 5, -1, false, 3},
+        {"rank 9 far", false, allModels, beyond, 9, 0, -1, 5, -1, false, 4},
+        {"PlanesDetail 0", false, allModels, near, 0, 2, -1, 5, -1, false, 2},
+        {"by distance 2", false, allModels, level2, 0, 0, -1, 5, -1, false, 2},
+        {"by distance 3", false, allModels, level3, 0, 0, -1, 5, -1, false, 3},
+        {"by distance 4", false, allModels, beyond, 0, 0, -1, 5, -1, false, 4},
+        // Override 2: cap and fallback still apply, pairing does not.
+        {"override 2", true, allModels, near, 0, 0, -1, 2, -1, false, 2},
+        {"override 2 cap 1", true, allModels, near, 0, 0, -1, 2, 1, false, 1},
+        {"override 0 fallback", true, noLevel0, near, 0, 0, -1, 0, -1, false, 2},
+        // Forced level 0 without its model draws level 2.
+        {"forced 0 unset", false, noLevel0, beyond, 0, 0, 0, 5, -1, false, 2},
+        {"forced 4", false, allModels, near, 0, 0, 4, 0, -1, false, 4},
+        // Cap 2 never draws 3 or 4, paired or not.
+        {"cap 2 far", false, allModels, beyond, 9, 0, -1, 5, 2, false, 2},
+        {"cap 2 paired", true, allModels, level2, 0, 0, -1, 5, 2, false, 2},
+        // Pairing: damaged takes the even level, intact the odd one.
+        {"paired intact 0", true, allModels, near, 0, 0, -1, 5, -1, false, 1},
+        {"paired damaged 1", true, allModels, near, 2, 0, -1, 5, -1, true, 0},
+        {"paired intact 2", true, allModels, level2, 0, 0, -1, 5, -1, false, 3},
+        {"paired damaged 3", true, allModels, level3, 0, 0, -1, 5, -1, true, 2},
+        {"paired 4 stays", true, allModels, beyond, 0, 0, -1, 5, -1, true, 4},
+        {"paired damaged, level 0 streamed out", true, noLevel0, near, 0, 0, -1, 5, -1, true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        gfxSwarmPlaneLevelInput in;
+        in.lods = c.pairedPlane ? pairedLevels.lods : plainLevels.lods;
+        in.hasModel = c.models;
+        in.distanceSquared = c.distance * c.distance;
+        in.rank = c.rank;
+        in.fieldOfView = fov;
+        in.startLevel = c.start;
+        in.forcedLevel = c.forced;
+        in.levelOverride = c.override;
+        in.levelCap = c.cap;
+        in.nodeStatesChanged = c.changed;
+        EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).level, c.level) << c.what;
+    }
+
+    // Fades: 1 up to 3/4 of the way from level 2's range to level 3's, then down to 0; level 4 is 0.
+    gfxSwarmPlaneLevelInput in;
+    in.lods = plainLevels.lods;
+    in.hasModel = allModels;
+    in.fieldOfView = fov;
+    in.distanceSquared = level3 * level3;
+    EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).fade, 1.0f);
+    in.distanceSquared = level3Far * level3Far;
+    const gfxSwarmPlaneLevelChoice fading = gfxSwarmPlaneLOD_ChooseLevel(in);
+    EXPECT_EQ(fading.level, 3);
+    EXPECT_GT(fading.fade, 0.0f);
+    EXPECT_LT(fading.fade, 0.1f);
+    in.distanceSquared = beyond * beyond;
+    EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).fade, 0.0f);
+    in.distanceSquared = near;
+    EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).fade, 1.0f);
+    // "PlanesDetail" 0 starts the automatic choice at level 2.
+    gfxSwarmPlaneLOD_SetPlanesDetail(0);
+    EXPECT_EQ(gfxSwarmPlaneLOD_GetStartLevel(), 2);
+    in.startLevel = gfxSwarmPlaneLOD_GetStartLevel();
+    EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).level, 2);
+    gfxSwarmPlaneLOD_SetPlanesDetail(1);
+    EXPECT_EQ(gfxSwarmPlaneLOD_GetStartLevel(), 0);
+    in.startLevel = 0;
+
+    // Streaming counts the level asked for, before the cap and the fallback.
+    in.hasModel = noLevel0;
+    in.levelCap = 3;
+    const gfxSwarmPlaneLevelChoice fallback = gfxSwarmPlaneLOD_ChooseLevel(in);
+    EXPECT_EQ(fallback.level, 2);
+    EXPECT_EQ(fallback.requestedLevel, 0);
+}
+
+TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    struct Expected
+    {
+        const char* name;
+        size_t guns;
+        size_t cannons;
+    };
+    for (const Expected& e : {Expected{"spitfire", 8, 0}, Expected{"hurricane", 8, 0}, Expected{"bf109", 0, 1}})
+    {
+        std::ifstream in(std::string(source) + "/data/swarms/planes/" + e.name + ".plane.txt");
+        ASSERT_TRUE(in) << e.name;
+        std::stringstream text;
+        text << in.rdbuf();
+        swPlane plane;
+        std::string error;
+        ASSERT_TRUE(swPlane_Parse(text.str(), &plane, &error)) << e.name << ": " << error;
+        std::vector<uint8_t> low;
+        std::vector<uint8_t> high;
+        ASSERT_TRUE(swPlane_BuildLow(plane, {}, &low, &error)) << error;
+        ASSERT_TRUE(swPlane_BuildHigh(plane, &high, &error)) << error;
+        gfxSwarmPlaneLowChunk chunk;
+        ASSERT_TRUE(chunk.Open(low.data(), low.size(), &error)) << e.name << ": " << error;
+        gfxSwarmPlaneLOD lods[gfxSwarmPlaneLOD_Count];
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            lods[l].InstallTables(chunk, l);
+        EXPECT_EQ(lods[0].GetFirepoints(0).size(), e.guns) << e.name;
+        EXPECT_EQ(lods[0].GetFirepoints(1).size(), e.cannons) << e.name;
+        EXPECT_EQ(lods[0].GetPilotCount(), 1) << e.name;
+        EXPECT_EQ(lods[0].GetFirepoints(8).size(), 2u) << e.name;
+        EXPECT_EQ(lods[0].GetWingTipGlassCount(), 2) << e.name;
+        EXPECT_GE(lods[0].GetAnimatedPart(0).node, 0) << e.name;
+        EXPECT_EQ(lods[1].GetAnimatedPart(8).node, -1) << e.name;  // one flap a side
+        EXPECT_GE(lods[1].GetAnimatedPart(4).node, 0) << e.name;
+        EXPECT_EQ(lods[0].bladeNodes.count, 2u) << e.name;
+        EXPECT_EQ(lods[4].GetNodeCount(), 2) << e.name;
+        EXPECT_GT(chunk.GetBoundingSphere()[3], 4.0f) << e.name;
+        for (int32_t l = 2; l <= 4; ++l)
+            EXPECT_GT(chunk.GetLevelModel(l).size, 0u) << e.name << " " << l;
+        // The high chunk: levels 0 and 1 after its four words.
+        uint32_t words[4];
+        ASSERT_GE(high.size(), sizeof(words));
+        std::memcpy(words, high.data(), sizeof(words));
+        EXPECT_LE(uint64_t(words[2]) + words[3], high.size()) << e.name;
+        EXPECT_GT(words[1], 0u) << e.name;
+    }
+    // Errors name the line.
+    swPlane plane;
+    std::string error;
+    EXPECT_FALSE(swPlane_Parse("node x\n", &plane, &error));
+    EXPECT_NE(error.find("line 1"), std::string::npos);
+    EXPECT_FALSE(swPlane_Parse("level 0\nblade\n", &plane, &error));
+    EXPECT_FALSE(swPlane_Parse("level 7\n", &plane, &error));
+    EXPECT_FALSE(swPlane_Parse("level 0\nnode a\n  parent -\n", &plane, &error));  // levels 1-4 empty
+}
+
+namespace
+{
+std::vector<uint8_t> DemoPlaneLowChunk(const char* name)
+{
+    std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/planes/" + name + ".plane.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    swPlane plane;
+    std::string error;
+    std::vector<uint8_t> low;
+    EXPECT_TRUE(swPlane_Parse(text.str(), &plane, &error) && swPlane_BuildLow(plane, {}, &low, &error)) << error;
+    return low;
+}
+}  // namespace
+
+TEST(SwarmActorPlane, TheLowChunkInstallsFiveLevelsWithTheCoarseModels)
+{
+    pmModelStream_RegisterTypes();
+    const std::vector<uint8_t> low = DemoPlaneLowChunk("hurricane");
+    gfxSwarmActorPlane actor("hurricane");
+    EXPECT_EQ(actor.GetLODs(), nullptr);
+    ASSERT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
+    EXPECT_EQ(actor.GetLoadState(), 2);
+    const gfxSwarmPlaneLOD* lods = actor.GetLODs();
+    ASSERT_NE(lods, nullptr);
+    EXPECT_FALSE(actor.HasLODModel(0));
+    EXPECT_FALSE(actor.HasLODModel(1));
+    for (int32_t l = 2; l <= 4; ++l)
+        EXPECT_TRUE(actor.HasLODModel(l)) << l;
+    // Levels 2 to 4 name their nodes from their models.
+    EXPECT_NE(lods[3].FindNodeByName("Wings"), 0xFFFF);
+    EXPECT_EQ(lods[3].GetParent(lods[3].FindNodeByName("Wings")), lods[3].FindNodeByName("Body"));
+    EXPECT_EQ(lods[2].GetWingTipGlassCount(), 0);
+    EXPECT_TRUE(lods[2].IsGlassNode(lods[2].FindNodeByName("CanopyGlass")));
+    EXPECT_EQ(actor.GetNodeStride(), uint32_t(lods[0].GetNodeCount()));
+
+    // An instance over the actor's levels: hiding the left wing hides its tip glass.
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(lods, actor.GetNodeStride());
+    const uint16_t wing = lods[0].FindNodeByName("LWing");
+    instance.SetNodeState(0, wing, 2, false);
+    EXPECT_EQ(instance.GetNodeState(0, lods[0].FindNodeByName("LWingTipGlass")), 2);
+}
+
+TEST(SwarmActorPlane, AMalformedOrMissingChunkLeavesAnEmptyActor)
+{
+    pmModelStream_RegisterTypes();
+    LogCollector log;
+    std::vector<uint8_t> low = DemoPlaneLowChunk("bf109");
+    low.resize(low.size() / 2);
+    gfxSwarmActorPlane actor("bf109");
+    EXPECT_FALSE(actor.InstallLowChunk(low.data(), low.size()));
+    EXPECT_EQ(actor.GetLODs(), nullptr);
+    EXPECT_EQ(actor.GetLoadState(), 2);
+    EXPECT_EQ(log.Count("the low chunk is unusable"), 1);
+    EXPECT_FALSE(actor.HasLODModel(3));
+
+    // No table of contents holds the chunk: the read fails at once and the actor is done.
+    gfxSwarmActorPlane missing("nosuchplane");
+    missing.StartLoad();
+    EXPECT_EQ(missing.GetLoadState(), 1);
+    EXPECT_EQ(log.Count("Load Plane: nosuchplane"), 1);
+    EXPECT_TRUE(missing.CompleteLoad());
+    EXPECT_EQ(missing.GetLoadState(), 2);
+    EXPECT_EQ(log.Count("IO Error streaming plane ( async ID = 0 )"), 1);
+    EXPECT_EQ(missing.GetLODs(), nullptr);
+    EXPECT_TRUE(missing.CompleteLoad());
+}
+
+TEST(SwarmActorPlaneDeathTest, ANullLevelModelIsFatal)
+{
+    gfxSwarmActorPlane actor("spitfire");
+    EXPECT_DEATH(actor.SetLODModel(0, nullptr), "SetLODModel called with a null model");
+}
