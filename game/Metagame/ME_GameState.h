@@ -158,6 +158,12 @@ public:
     // The demo (sell-screen) mode, the chase-camera style (3 sets the player's physics bit 3)
     // and the HUD display flag that ToggleHud writes.
     bool demoMode = false;
+    // The level's pieces the environment brings up ("EnableClouds", "EnableCityScape",
+    // "EnableOcean" and the terrain).
+    bool enableClouds = true;
+    bool enableCityScape = true;
+    bool enableOcean = true;
+    bool terrainEnabled = true;
     int32_t chaseCameraStyle = 0;
     // The chase camera rises when the plane hides the crosshair's sight line, and may centre the
     // crosshair on the screen.

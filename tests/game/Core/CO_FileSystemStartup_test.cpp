@@ -32,9 +32,10 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
         // With the streamed demo and crew models, the city's two model chunks and its WAD, and
         // the cloud gradient and splat page packs, the demo terrain's 16 tile texture pages, their base
-        // pack and the 2 x 16 splat arrays, the demo sky's density map and cloud population, and
-        // the four loading screens' WADs.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 81u);
+        // pack and the 2 x 16 splat arrays, the demo terrain's chunk, the demo sky's density map and
+        // cloud population, and the four loading screens' WADs.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 82u);
+        EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("cloudscape/demo_dogfight.cdm.w32"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("cloudscape/demo_dogfight.cloudpop.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("loadscreens/channel_english.wad.w32.chunk"), 0u);
