@@ -382,6 +382,8 @@ void gfxRender_WaterEnd()
 
 void gfxRender_SkyDome()
 {
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        planet->RenderSky();
     if (gfxEnvironment* environment = RbEnvironment())
         ++environment->passes.skyDome;
 }

@@ -17,7 +17,14 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_MetagameRecords.h"
+#include "PM_Draw.h"
+#include "PM_RenderState.h"
+#include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
+#include "PM_Viewport.h"
 #include "SL_Camera.h"
 #include "Tracing/CR_Log.h"
 
@@ -106,6 +113,147 @@ void gfxSkyDome_BuildMesh(std::vector<maVector3D>* vertices, std::vector<uint16_
     }
 }
 
+namespace
+{
+struct gfxSkyDomeResources
+{
+    pmVertexDecl* decl = nullptr;
+    pmVertexBuffer* vertices = nullptr;
+    pmIndexBuffer* indices = nullptr;
+    pmShader* shader = nullptr;
+    bool ownsShader = false;
+    pmTexture* sky = nullptr;
+    pmTexture* reflection = nullptr;
+    pmShaderSymbolId zfar = -1;
+    pmShaderSymbolId view = -1;
+    pmShaderSymbolId environmentMap = -1;
+};
+gfxSkyDomeResources s_skyDome;
+
+uint32_t SkyPack(float r, float g, float b)
+{
+    const auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return byte(r) << 24 | byte(g) << 16 | byte(b) << 8 | 0xFFu;
+}
+} // namespace
+
+uint32_t gfxSkyDome_SkyTexel(const gfxStageSettings& stage, uint32_t, uint32_t y)
+{
+    // Angle from the zenith of the row's centre, as a share of the horizon's 90 degrees.
+    const float angle = (float(std::min(y, gfxSkyDome_SkyHeight - 1)) + 0.5f) / float(gfxSkyDome_SkyHeight) * 108.0f;
+    const float t = std::clamp(angle / 90.0f, 0.0f, 1.0f);
+    const float k = t * t * (3.0f - 2.0f * t);
+    const maVector4D& top = stage.LightSettings.LightAmbient;
+    const maVector4D& fog = stage.FogSettings.FogColor;
+    return SkyPack(top.x + (fog.x - top.x) * k, top.y + (fog.y - top.y) * k, top.z + (fog.z - top.z) * k);
+}
+
+pmTexture* gfxSkyDome_MakeSkyTexture(const char* name, const gfxStageSettings& stage)
+{
+    std::vector<uint32_t> texels(size_t(gfxSkyDome_SkyWidth) * gfxSkyDome_SkyHeight);
+    for (uint32_t y = 0; y < gfxSkyDome_SkyHeight; ++y)
+        for (uint32_t x = 0; x < gfxSkyDome_SkyWidth; ++x)
+            texels[size_t(y) * gfxSkyDome_SkyWidth + x] = gfxSkyDome_SkyTexel(stage, x, y);
+    pmTexture* texture = pmTexture_Create2D(name, gfxSkyDome_SkyWidth, gfxSkyDome_SkyHeight, 1, 1);
+    if (texture != nullptr)
+        pmTexture_FillFromRGBA(texture, texels.data());
+    return texture;
+}
+
+bool gfxSkyDome_Create(pmTexture* sky, pmTexture* reflection)
+{
+    gfxSkyDome_Destroy();
+    s_skyDome.sky = sky;
+    s_skyDome.reflection = reflection;
+    std::vector<maVector3D> vertices;
+    std::vector<uint16_t> indices;
+    gfxSkyDome_BuildMesh(&vertices, &indices);
+    pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
+    s_skyDome.decl = pmVertexDecl_Create(components, 1, false);
+    s_skyDome.vertices =
+        pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(maVector3D)), vertices.data());
+    s_skyDome.indices = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_16Bit, indices.data());
+    // The game loads its shaders at start-up; without them (tools, tests) the dome loads its own.
+    s_skyDome.shader = pmShader_Find("skydome");
+    if (s_skyDome.shader == nullptr)
+    {
+        s_skyDome.shader = pmShader_Load("skydome");
+        s_skyDome.ownsShader = s_skyDome.shader != nullptr;
+    }
+    if (pmShaderSymbols_IsStarted())
+    {
+        s_skyDome.zfar = pmShaderSymbols_GetId("zfar");
+        s_skyDome.view = pmShaderSymbols_GetId("mViewMatrix");
+        s_skyDome.environmentMap = pmShaderSymbols_GetId("EnvironmentMap");
+    }
+    return s_skyDome.decl != nullptr && s_skyDome.vertices != nullptr && s_skyDome.indices != nullptr &&
+           s_skyDome.shader != nullptr;
+}
+
+maMatrix4x4 gfxSkyDome_WorldMatrix(const maMatrix4x4& camera, float farClip, float height, float rotation)
+{
+    const float scale = farClip * 0.8f;
+    const float radians = rotation * 3.14159265f / 180.0f;
+    const float c = rotation != 0.0f ? std::cos(radians) : 1.0f;
+    const float s = rotation != 0.0f ? std::sin(radians) : 0.0f;
+    // Row vectors: scale, turn about y, then move to the camera lifted by the skybox height.
+    maMatrix4x4 m = maMatrix4x4_Identity;
+    m.m[0][0] = c * scale;
+    m.m[0][2] = -s * scale;
+    m.m[1][1] = scale;
+    m.m[2][0] = s * scale;
+    m.m[2][2] = c * scale;
+    m.m[3][0] = camera.m[3][0];
+    m.m[3][1] = camera.m[3][1] + height;
+    m.m[3][2] = camera.m[3][2];
+    return m;
+}
+
+void gfxSkyDome_Render(const maMatrix4x4& camera, float farClip, float height, float rotation)
+{
+    if (s_skyDome.shader == nullptr || s_skyDome.vertices == nullptr || s_skyDome.indices == nullptr)
+        return;
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
+    pmShader_SetCurrent(s_skyDome.shader);
+    if (s_skyDome.zfar >= 0)
+        pmShaderSymbolId_SetFloat(s_skyDome.zfar, farClip * 0.8f);
+    if (s_skyDome.environmentMap >= 0)
+        pmShaderSymbolId_SetTexture(s_skyDome.environmentMap, s_skyDome.sky);
+    const maMatrix4x4 world = gfxSkyDome_WorldMatrix(camera, 1.0f, height, rotation);
+    if (s_skyDome.view >= 0)
+    {
+        // The view of the dome's frame: the inverse of its turned, lifted camera.
+        maMatrix4x4 view;
+        maMatrix4x4_InvertOrthonormal(&view, world);
+        pmShaderSymbolId_SetMatrix(s_skyDome.view, view);
+    }
+    const maMatrix4x4 placed = gfxSkyDome_WorldMatrix(camera, farClip, height, rotation);
+    pmMatrixStack_PushSetMatrix(&placed);
+    pmVertexDecl_Set(s_skyDome.decl);
+    pmVertexBuffer_SetToStream(s_skyDome.vertices, 0, 0, -1);
+    pmIndexBuffer_Set(s_skyDome.indices);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, gfxSkyDome_IndexCount, 0, 0, gfxSkyDome_VertexCount - 1);
+    pmMatrixStack_PopMatrix();
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+}
+
+void gfxSkyDome_Destroy()
+{
+    if (s_skyDome.shader != nullptr && s_skyDome.ownsShader)
+        pmShader_Destroy(s_skyDome.shader);
+    if (s_skyDome.indices != nullptr)
+        pmIndexBuffer_Destroy(s_skyDome.indices);
+    if (s_skyDome.vertices != nullptr)
+        pmVertexBuffer_Destroy(s_skyDome.vertices);
+    if (s_skyDome.decl != nullptr)
+        pmVertexDecl_Destroy(s_skyDome.decl);
+    s_skyDome = gfxSkyDomeResources();
+}
+
+pmTexture* gfxSkyDome_GetSkyTexture() { return s_skyDome.sky; }
+pmTexture* gfxSkyDome_GetReflectionTexture() { return s_skyDome.reflection; }
+
 // ---------------------------------------------------------------------------
 gfxPlanetEnvironment* gfxPlanetEnvironment_Create() { return gfxPlanetEnvironment::CreateInstance(); }
 
@@ -141,6 +289,10 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
     {
         delete m_sunOcclusion;
         m_sunOcclusion = nullptr;
+        if (m_skyDome || m_skyTexture != nullptr)
+            gfxSkyDome_Destroy();
+        if (m_skyTexture != nullptr)
+            pmTexture_Destroy(m_skyTexture);
         m_skyTexture = nullptr;
         m_reflectionTexture = nullptr;
     }
@@ -230,6 +382,13 @@ void gfxPlanetEnvironment::Initialise()
     const meGameState* state = meGameState::GetInstance();
     LoadSettings(state != nullptr ? state->GetMissionName() : "default");
     SelectStage();
+    // The sky from the stage (the level's texture pack is not built yet); the reflection is the sky.
+    if (m_stage != nullptr && pmShaderSymbols_IsStarted())
+    {
+        m_skyTexture = gfxSkyDome_MakeSkyTexture("skydome", *m_stage);
+        m_reflectionTexture = m_skyTexture;
+        m_skyDome = gfxSkyDome_Create(m_skyTexture, m_reflectionTexture);
+    }
     if (m_terrain != nullptr)
     {
         m_terrainWidth = m_terrain->GetWidth();
@@ -557,6 +716,17 @@ void gfxPlanetEnvironment::SetNPCPlaneLighting(float distance)
 }
 
 // ---------------------------------------------------------------------------
+void gfxPlanetEnvironment::RenderSky()
+{
+    if (!m_skyDome || m_settings == nullptr)
+        return;
+    const slCamera* camera = gfxCamera_GetMainCamera();
+    if (camera == nullptr)
+        return;
+    gfxSkyDome_Render(camera->GetCameraMatrix(), camera->GetFarPlane(), m_settings->SkyboxHeight,
+                      m_settings->SkyboxRotation);
+}
+
 void gfxPlanetEnvironment::UpdateTerrainTextures()
 {
     if (m_terrain == nullptr)

@@ -60,6 +60,24 @@ private:
 constexpr uint32_t gfxSkyDome_VertexCount = 256;
 constexpr uint32_t gfxSkyDome_IndexCount = 1350;
 void gfxSkyDome_BuildMesh(std::vector<maVector3D>* vertices, std::vector<uint16_t>* indices);
+// The dome's device resources (buffers, declaration, the shader "skydome") with the sky and
+// reflection textures (not owned); false when the device made none.
+bool gfxSkyDome_Create(pmTexture* sky, pmTexture* reflection);
+// The dome around the camera (camera-to-world): scaled to 0.8 of the far clip, lifted by the
+// skybox height and turned by the skybox rotation (degrees) about the vertical.
+maMatrix4x4 gfxSkyDome_WorldMatrix(const maMatrix4x4& camera, float farClip, float height, float rotation);
+// One indexed draw of the dome, opaque, depth tested without depth writes.
+void gfxSkyDome_Render(const maMatrix4x4& camera, float farClip, float height, float rotation);
+void gfxSkyDome_Destroy();
+pmTexture* gfxSkyDome_GetSkyTexture();
+pmTexture* gfxSkyDome_GetReflectionTexture();
+// The stage's sky as a texture (64 x 32: longitude across, the angle from the zenith down to
+// 108 degrees down it): the ambient light's colour overhead fading into the fog colour at the
+// horizon and below it. Texels as 0xRRGGBBAA.
+constexpr uint32_t gfxSkyDome_SkyWidth = 64;
+constexpr uint32_t gfxSkyDome_SkyHeight = 32;
+uint32_t gfxSkyDome_SkyTexel(const gfxStageSettings& stage, uint32_t x, uint32_t y);
+pmTexture* gfxSkyDome_MakeSkyTexture(const char* name, const gfxStageSettings& stage);
 
 class gfxPlanetEnvironment : public crSingleton<gfxPlanetEnvironment>
 {
@@ -107,6 +125,9 @@ public:
     void SetTerrainLighting();
     const gfxAppliedLighting& GetAppliedLighting() const { return m_applied; }
 
+    // The sky dome around the main camera.
+    void RenderSky();
+
     // The terrain passes; each does nothing without a built terrain.
     void UpdateTerrainTextures();
     void RenderTerrain();
@@ -147,6 +168,7 @@ private:
     gfxSunOcclusionQuery* m_sunOcclusion = nullptr;
     gfxLevelTerrain* m_terrain = nullptr;
     pmTexture* m_skyTexture = nullptr;
+    bool m_skyDome = false;
     pmTexture* m_reflectionTexture = nullptr;
     slLightDescription m_sunLight{};
     slFogVolume m_fogVolume{};

@@ -182,10 +182,13 @@ TEST_F(gfxPlanetEnvironmentTest, TheDataHoldsTheDemoTheDefaultAndANightLevelThat
     }
     const auto* night = static_cast<gfxLevelEnvironmentSettings*>(objects->FindObjectByPath("global/environment/demo_night"));
     EXPECT_FALSE(night->IsDayTime);
-    EXPECT_LT(night->StageList[0].LightSettings.LightDiffuse.x, 0.5f);
+    EXPECT_FLOAT_EQ(night->StageList[0].LightSettings.LightDiffuse.x, 0.25f);
+    EXPECT_FLOAT_EQ(night->StageList[0].FogSettings.FogColor.z, 0.1f);
     // The demo keeps the camera's far plane of 10 km.
     const auto* demo = static_cast<gfxLevelEnvironmentSettings*>(objects->FindObjectByPath("global/environment/demo_dogfight"));
     EXPECT_FLOAT_EQ(demo->StageList[0].ZFar, 10000.0f);
+    EXPECT_FLOAT_EQ(demo->StageList[0].FogSettings.FogColor.x, 0.62f);
+    EXPECT_FLOAT_EQ(demo->StageList[0].LightSettings.BloomParam.x, 0.6f);
 }
 
 TEST_F(gfxPlanetEnvironmentTest, FarClipsOverTenKilometresAreReportedOutsideBourget)
