@@ -102,6 +102,8 @@ list(APPEND TW_AITYPES_SOURCES
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_FullScreenRecords.cpp)
 # The plane models' effect points of "global/swarms/planeEffectPoints".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_PlaneModelEffectPoints.cpp)
+# The level environment records of "global/environment" (levels, stages, lighting sets).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Environmental/GFX_EnvironmentSettings.cpp)
 # The trail manager object and its attributes in "global/effects".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_TrailRecords.cpp)
 # The loading screens' records of "global/ui/LoadScreens".

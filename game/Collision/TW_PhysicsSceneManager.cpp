@@ -129,6 +129,14 @@ void twPhysicsSceneManager::LoadTerrain(const twTerrainDescription* description,
                                               config.GetHiResCollisionBlockCount());
 }
 
+void twPhysicsSceneManager::SetTerrainCollision(slTerrainCollision* collision)
+{
+    m_terrainFromFile = true;
+    SetTerrainTransform();
+    delete m_terrain;
+    m_terrain = collision;
+}
+
 void twPhysicsSceneManager::SetTerrain(const slTerrainHeightGrid* data, int32_t, int32_t, int32_t)
 {
     // The paging settings configure the full terrain's cell table; the grid form has none.

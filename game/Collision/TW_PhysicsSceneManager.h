@@ -61,6 +61,8 @@ public:
     void BuildActorTree();
 
     void LoadTerrain(const twTerrainDescription* description, const char* levelName);
+    // A terrain collision built elsewhere (the level's terrain chunk); taken over, null for none.
+    void SetTerrainCollision(slTerrainCollision* collision);
     void SetTerrain(const slTerrainHeightGrid* data, int32_t pageCells, int32_t pageCount, int32_t pageFlags);
     void UnloadTerrain();
     float GetTerrainMaxHeight() const;

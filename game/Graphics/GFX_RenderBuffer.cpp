@@ -4,6 +4,7 @@
 
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/GFX_AAManager.h"
@@ -289,7 +290,7 @@ void gfxRenderBuffer_SetFrameLightingConstants()
     if (!environment->waterReflectionInProgress)
         pmRasteriserState_Set(&pmRasteriserState_CullCW);
 
-    maVector3D sun = gfxPlanetEnvironment::GetSunDirection();
+    maVector3D sun = gfxEnvironmentHandOver::GetSunDirection();
     const float length = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
     const maVector3D d = length > 0.0f ? maVector3D(-sun.x / length, -sun.y / length, -sun.z / length)
                                        : maVector3D(0.0f, -1.0f, 0.0f);
@@ -322,8 +323,8 @@ void gfxRenderBuffer_SetFrameLightingConstants()
         set4(kFsMood, l.Mood, 0.0f, 0.0f, 0.0f);
         set4(kFsMoodDiffuse, l.ToneDiffuse, 0.0f, 0.0f, 0.0f);
         set4(kFsMoodSpecular, l.ToneSpecular, 0.0f, 0.0f, 0.0f);
-        set4(kFsBloomParam, l.BloomParam[0], l.BloomParam[1], 0.0f, 0.0f);
-        set4(kFsBrightPassParam, l.BrightPassParam[0], l.BrightPassParam[1], 0.0f, 0.0f);
+        set4(kFsBloomParam, l.BloomParam.x, l.BloomParam.y, 0.0f, 0.0f);
+        set4(kFsBrightPassParam, l.BrightPassParam.x, l.BrightPassParam.y, 0.0f, 0.0f);
         set4(kFsShadowPerc, l.ShadowPerc, 0.0f, 0.0f, 0.0f);
         set4(kFsTerrainSpecular, l.TerrainSpecularCutoff, l.TerrainSpecularIntensity, 0.0f, 0.0f);
         set4(kFsTerrainNormalBias, l.TerrainVertexNormalBias, 0.0f, 0.0f, 0.0f);
@@ -346,6 +347,12 @@ void gfxRender_Terrain()
     if (environment == nullptr || !environment->terrainEnabled)
         return;
     gfxRenderBuffer_SetFrameLightingConstants();
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+    {
+        planet->SetTerrainLighting();
+        planet->RenderTerrain();
+        planet->SetDefaultLighting();
+    }
     ++environment->passes.terrain;
 }
 
@@ -375,12 +382,16 @@ void gfxRender_WaterEnd()
 
 void gfxRender_SkyDome()
 {
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        planet->RenderSky();
     if (gfxEnvironment* environment = RbEnvironment())
         ++environment->passes.skyDome;
 }
 
 void gfxRender_SunOcclusion()
 {
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        planet->RenderSunOcclusion();
     if (gfxEnvironment* environment = RbEnvironment(); environment != nullptr && environment->hasSunOcclusion)
         ++environment->passes.sunOcclusion;
 }
@@ -426,6 +437,9 @@ void gfxRender_AddFrameLights()
 {
     // The muzzle flares light their own aircraft (two lights a plane at most, kept a frame).
     gfxSwarmPlaneInstance::BeginLightFrame();
+    // The level's sun light and fog volume.
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        planet->SetupFrameLighting();
     if (gfxMuzzleFlareManager* flares = gfxMuzzleFlareManager::GetInstance())
         flares->AddLights();
 }

@@ -1,5 +1,7 @@
 #include "Metagame/ME_InGameFocusObject.h"
 
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -442,8 +444,15 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         }
         Step("Projectile effects listener");
         if (foreground)
+        {
             Step("Environment update");
+            if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+                environment->Update(step);
+        }
     }
+    // The main camera's clip planes from the stage, taken by the camera step below.
+    if (const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        environment->ApplyClipPlanes();
     // The camera after the world moved: paused, its blends and chain stand still.
     Step("Camera");
     {

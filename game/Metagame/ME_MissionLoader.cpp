@@ -35,6 +35,7 @@
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
@@ -564,7 +565,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 13:
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
-        crLog_Info("Initializing GFX_PlanetEnvironment");
+        if (gfxPlanetEnvironment::GetInstance() == nullptr)
+            gfxPlanetEnvironment_Create();
+        gfxPlanetEnvironment::GetInstance()->Initialise();
         break;
     }
     case 26:
@@ -601,19 +604,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     }
     case 29:
     {
-        // The planet environment's terrain: the level layout's terrain from its folder of the data.
-        const aiMissionSpec* spec = MissionSpec();
-        const char* terrain = spec != nullptr ? spec->GetTerrainName() : "";
-        char root[coFileSystem_MaxDataRootLength + 1];
-        if (terrain[0] != 0 && gfxLevelTerrain::GetInstance() == nullptr && coFileSystem_FindDataRoot(root, sizeof(root)))
-        {
-            // The global pool: the device layer's and the terrain's shared tables grow on first use
-            // (buffer ids, declarations, symbols) and outlive the mission's pools.
-            StepPool pool(coMemoryPoolType_Global);
-            const std::string chunkFolder = std::string("levels/") + terrain + "/";
-            if (!gfxLevelTerrain::CreateInstance()->Load(std::string(root) + "/" + chunkFolder, chunkFolder, terrain))
-                DestroySingleton<gfxLevelTerrain>();
-        }
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->CreateTerrain();
         break;
     }
     case 27:
@@ -762,6 +755,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             CreateSingleton<cnCollisionManager>();
         }
         StepPool terrain(coMemoryPoolType_Terrain);
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->LoadTerrainCollision();
         break;
     }
     case 36:
@@ -943,6 +938,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         gfxCloudscape* clouds = gfxCloudscape::GetInstance();
         if ((common != nullptr && common->IsLoading()) || (clouds != nullptr && clouds->IsLoading()))
             return StepResult_Wait;
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        {
+            StepPool pool(coMemoryPoolType_Terrain);
+            if (environment->PrestreamTerrain())
+                return StepResult_Wait;
+        }
         if (SoundEnabled() && aiSound_IsLoadingSounds())
             return StepResult_Wait;
         if (gfxHUDImageRegistry* images = gfxHUDImageRegistry::GetInstance())
@@ -962,6 +963,8 @@ void meMissionLoader::FinishLoad()
     if (!IsComplete())
         return;
     StepPool pool(coMemoryPoolType_VisualEffects);
+    if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        environment->CreateSunOcclusionQuery();
 }
 
 void meMissionLoader::UnloadWorld(int32_t reached)
@@ -981,7 +984,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     aiSound_DestroyMissionBanter();
     DestroySingleton<aiAceKillZoneManager>();
     DestroySingleton<aiEKZManager>();
-    // The level's terrain goes before the pools it was made in.
+    // The planet environment, its terrain first, before the pools they were made in.
+    DestroySingleton<gfxPlanetEnvironment>();
     DestroySingleton<gfxLevelTerrain>();
     // The cameras let go of the mission's entities before they go.
     gfxCamera_OnMissionEnd();

@@ -339,14 +339,14 @@ void meStatistics_OnProjectileLaunched(meStatisticsCollector& collector, const e
     if (owner == wsProjectile_NoEntity)
         return;
     meStatisticsRulesPool pool;
-    if (launch.weaponValue == 0)
+    if (launch.weaponSet == 0)
     {
         collector.AddToStatistic(owner, meStatistic_RoundsFiredPrimary, 1.0f);
         const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance();
         if (aceKill != nullptr && (aceKill->IsInState(3) || aceKill->IsInState(4)))
             collector.AddToStatistic(owner, meStatistic_RoundsHitPrimary, 1.0f);
     }
-    else if (launch.weaponValue == 1)
+    else if (launch.weaponSet == 1)
         collector.AddToStatistic(owner, meStatistic_RoundsFiredSecondary, 1.0f);
     // Types 1 (machine gun) to 8 (battle cannon); 9 has no rounds-fired statistic.
     if (launch.weaponKind >= 1 && launch.weaponKind <= 8)

@@ -9,11 +9,14 @@
 // and fails on an overflow. The splats follow the layout "splats.txt" beside the height grid
 // (none without one), their ground textures read from the textures folder (default
 // "<output folder>/../../textures/").
+// "<folder>/<level>.terrain.w32.chunk" gathers the record and the collision image into the level's
+// terrain chunk.
 //   twterrain geometryseed <terrain.txt> <file>
 //   twterrain hierarchyseed <terrain.txt> <file>
 //   twterrain hirescollisionseed <terrain.txt> <file>
-// write the coarsest level's group image, the bounding hierarchy, or the first hi-res collision
-// chunk of that terrain to one file (the fuzz targets' seeds).
+//   twterrain chunkseed <terrain.txt> <file>
+// write the coarsest level's group image, the bounding hierarchy, the first hi-res collision
+// chunk, or the terrain chunk of that terrain to one file (the fuzz targets' seeds).
 //   twterrain splatlasseed|splatseed|splatgroupseed <splats.txt> <file>
 // write the diffuse splatlas file, one tile's captured splat data, or a splat group's array chunk
 // of that layout.
@@ -21,6 +24,7 @@
 #include "TT_Splats.h"
 #include "Terrain/SL_CollisionArrayLoader.h"
 #include "Terrain/SL_Terrain.h"
+#include "Terrain/SL_TerrainChunk.h"
 #include "Terrain/SL_TerrainConfig.h"
 #include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainCullRecords.h"
@@ -43,7 +47,7 @@ int ttUsage()
 {
     std::fprintf(stderr, "usage: twterrain build <terrain.txt> <output folder> [cells per tile, default 1] "
                          "[geometry budget in bytes, default 1153433] [textures folder]\n"
-                         "       twterrain geometryseed|hierarchyseed|hirescollisionseed <terrain.txt> <file>\n"
+                         "       twterrain geometryseed|hierarchyseed|hirescollisionseed|chunkseed <terrain.txt> <file>\n"
                          "       twterrain splatlasseed|splatseed|splatgroupseed <splats.txt> <file>\n");
     return 2;
 }
@@ -127,6 +131,40 @@ bool ttWriteHiResCollision(const slTerrainHeightGrid& grid, int32_t cellsPerTile
     return fits;
 }
 
+// The terrain record: the collision's tiles, tile (originX, originY) at the world origin (the
+// collision's Save checked that the origin sits on a tile corner).
+bool ttWriteRecord(const slTerrainCollision& collision, const std::string& prefix)
+{
+    const float tileSize = collision.GetTileSize();
+    slTerrain* terrain = new slTerrain(uint16_t(collision.GetTileColumns()), uint16_t(collision.GetTileRows()),
+                                       uint16_t(-collision.GetOriginX() / tileSize),
+                                       uint16_t(-collision.GetOriginZ() / tileSize), slTerrainLod_MaxLevels, tileSize);
+    const bool saved = slTerrain_Save(terrain, (prefix + "Terrain.tfl").c_str(), false);
+    terrain->Release();
+    return saved;
+}
+
+// The chunk of the record and the collision image the folder holds (version 1: no texture blocks;
+// the level's textures stream from their own chunks).
+bool ttWriteTerrainChunk(const std::string& prefix, const std::string& path)
+{
+    slTerrainChunkContents contents;
+    contents.version = 1;
+    if (!slTerrainFile_ReadWhole(prefix + "Terrain.tfl", &contents.terrain) ||
+        !slTerrainFile_ReadWhole(prefix + "Terrain.tcf.w32", &contents.collision))
+    {
+        ttError("cannot read the terrain record or the collision image for the terrain chunk");
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!slTerrainChunk_Build(contents, &bytes) || !slTerrainFile_WriteAtomically(path, bytes.data(), bytes.size()))
+    {
+        ttError("cannot write the terrain chunk");
+        return false;
+    }
+    return true;
+}
+
 int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32_t budget, const char* textures)
 {
     slTerrainHeightGrid grid;
@@ -141,15 +179,7 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32
     if (!collision->Save(prefix.c_str(), 1, false) || !collision->SaveTiles(prefix.c_str(), 1) ||
         !ttWriteHiResCollision(grid, cellsPerTile, prefix))
         return 1;
-    // The terrain record: the same tiles, tile (originX, originY) at the world origin (Save checked
-    // that the origin sits on a tile corner).
-    const float tileSize = collision->GetTileSize();
-    slTerrain* terrain = new slTerrain(uint16_t(collision->GetTileColumns()), uint16_t(collision->GetTileRows()),
-                                       uint16_t(-collision->GetOriginX() / tileSize),
-                                       uint16_t(-collision->GetOriginZ() / tileSize), slTerrainLod_MaxLevels, tileSize);
-    const bool saved = slTerrain_Save(terrain, (prefix + "Terrain.tfl").c_str(), false);
-    terrain->Release();
-    if (!saved)
+    if (!ttWriteRecord(*collision, prefix))
         return 1;
     // Geometry blocks of 4 x 4 tiles.
     if (!slTerrainGeometry_WriteFromGrid(grid, cellsPerTile, slTerrainLod_MaxLevels, 4, prefix.c_str()) ||
@@ -167,6 +197,10 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32
                            textureFolder))
             return 1;
     }
+    // The level's terrain chunk, named after the folder (the level).
+    const std::string level = std::filesystem::path(prefix).parent_path().filename().string();
+    if (!ttWriteTerrainChunk(prefix, prefix + level + ".terrain.w32.chunk"))
+        return 1;
     std::printf("twterrain: %s -> %sTerrain.tcf.w32 (%d x %d tiles of %g)\n", source, prefix.c_str(),
                 collision->GetTileColumns(), collision->GetTileRows(), double(collision->GetTileSize()));
     return 0;
@@ -183,7 +217,14 @@ int ttSeed(const char* source, const char* file, const char* kind)
     std::filesystem::create_directories(parts, error);
     bool built = false;
     std::string kept;
-    if (std::strcmp(kind, "hirescollisionseed") == 0)
+    if (std::strcmp(kind, "chunkseed") == 0)
+    {
+        std::unique_ptr<slTerrainCollision> collision(slTerrainCollision_CreateFromGrid(grid, 1));
+        built = collision != nullptr && collision->Save(parts.c_str(), 1, false) && ttWriteRecord(*collision, parts) &&
+                ttWriteTerrainChunk(parts, parts + "seed.terrain.w32.chunk");
+        kept = parts + "seed.terrain.w32.chunk";
+    }
+    else if (std::strcmp(kind, "hirescollisionseed") == 0)
     {
         built = ttWriteHiResCollision(grid, 1, parts);
         kept = slCollisionArrayLoader_ChunkName(parts.c_str(), 0, 0);
@@ -220,7 +261,7 @@ int main(int argc, char** argv)
                            std::strcmp(argv[1], "splatgroupseed") == 0))
         result = ttWriteSplatSeed(argv[2], argv[3], argv[1][5] == 'l' ? 'l' : argv[1][5] == 'g' ? 'g' : 's') ? 0 : 1;
     else if (argc == 4 && (std::strcmp(argv[1], "geometryseed") == 0 || std::strcmp(argv[1], "hierarchyseed") == 0 ||
-                           std::strcmp(argv[1], "hirescollisionseed") == 0))
+                           std::strcmp(argv[1], "hirescollisionseed") == 0 || std::strcmp(argv[1], "chunkseed") == 0))
         result = ttSeed(argv[2], argv[3], argv[1]);
     else
         result = ttUsage();

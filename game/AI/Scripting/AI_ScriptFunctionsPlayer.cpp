@@ -22,6 +22,7 @@
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
@@ -295,8 +296,18 @@ void SetFovOverTime(float start, float target, float time, int32_t blend)
     gfxCamera_BlendFieldOfView(start, target, time, blend);
 }
 
-void SetNearClip(float distance) { gfxCamera_SetClipPlanes(distance, gfxCutsceneCamera_GetState().farPlane); }
-void SetFarClip(float distance) { gfxCamera_SetClipPlanes(gfxCutsceneCamera_GetState().nearPlane, distance); }
+// The level's stage takes the clip planes (the camera follows it the next frame); without a level
+// environment the camera takes them at once.
+void SetNearClip(float distance)
+{
+    if (!gfxEnvironmentHandOver::SetNearClip(distance))
+        gfxCamera_SetClipPlanes(distance, gfxCutsceneCamera_GetState().farPlane);
+}
+void SetFarClip(float distance)
+{
+    if (!gfxEnvironmentHandOver::SetFarClip(distance))
+        gfxCamera_SetClipPlanes(gfxCutsceneCamera_GetState().nearPlane, distance);
+}
 void ShowSpeedLines(bool show) { gfxFullScreenEffects_SetSpeedLines(show); }
 
 void SetHandyCamMode(const char* mode) { gfxCamera_SetHandyCamMode(mode); }

@@ -5,7 +5,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Clouds/SL_Clouds.h"
-#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 
@@ -24,7 +24,7 @@ float Clamp01(float value)
 
 maVector3D SunPoint(const maVector3D& from)
 {
-    const maVector3D sun = gfxPlanetEnvironment::GetSunDirection();
+    const maVector3D sun = gfxEnvironmentHandOver::GetSunDirection();
     const float d = aiCloudIntersectionCache::kSunDistance;
     return maVector3D(from.x + sun.x * d, from.y + sun.y * d, from.z + sun.z * d);
 }

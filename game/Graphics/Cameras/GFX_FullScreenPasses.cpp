@@ -13,7 +13,7 @@
 #include "Graphics/Cameras/GFX_FullScreenRecords.h"
 #include "Graphics/Cameras/GFX_HandyCam.h"
 #include "Graphics/Environmental/GFX_Environment.h"
-#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "PM_Draw.h"
@@ -303,7 +303,7 @@ void FspUploadKernel()
 // The stage in force, or the default settings without one (neutral grading, default bloom).
 const gfxStageSettings* FspStage()
 {
-    static const gfxStageSettings k_default;
+    static const gfxStageSettings k_default = gfxEnvironment_NeutralStage();
     gfxEnvironment* environment = gfxEnvironment::GetInstance();
     const gfxStageSettings* stage = environment != nullptr ? environment->GetCurrentStage() : nullptr;
     return stage != nullptr ? stage : &k_default;
@@ -907,8 +907,8 @@ void gfxFullScreenEffects_RenderPasses(const int32_t* passList)
     if (const pmShaderSymbolId id = FspSymbol("m_pmViewDepthTexture"); id >= 0)
         pmShaderSymbolId_SetTexture(id, depth);
     const gfxStageSettings* stage = FspStage();
-    FspSet4("m_BloomParam", stage->LightSettings.BloomParam[0], stage->LightSettings.BloomParam[1], 0.0f, 0.0f);
-    FspSet4("m_BrightPassParam", stage->LightSettings.BrightPassParam[0], stage->LightSettings.BrightPassParam[1], 0.0f,
+    FspSet4("m_BloomParam", stage->LightSettings.BloomParam.x, stage->LightSettings.BloomParam.y, 0.0f, 0.0f);
+    FspSet4("m_BrightPassParam", stage->LightSettings.BrightPassParam.x, stage->LightSettings.BrightPassParam.y, 0.0f,
             0.0f);
 
     // Bloom: the bright pass into the other viewport, two Gaussian steps through the buffers.
@@ -992,7 +992,7 @@ void gfxFullScreenEffects_FinalCombine(bool vignetting)
         FspSet4("g_lowLightAlpha", l.ColorAdjustEnable ? l.ColorLowLightAlpha : 0.0f, 0.0f, 0.0f, 0.0f);
         FspSet4("g_midLightAlpha", l.ColorAdjustEnable ? l.ColorMidLightAlpha : 0.0f, 0.0f, 0.0f, 0.0f);
         FspSet4("g_highLightAlpha", l.ColorAdjustEnable ? l.ColorHighLightAlpha : 0.0f, 0.0f, 0.0f, 0.0f);
-        FspSet4("m_BloomParam", l.BloomParam[0], l.BloomParam[1], 0.0f, 0.0f);
+        FspSet4("m_BloomParam", l.BloomParam.x, l.BloomParam.y, 0.0f, 0.0f);
         // The mood map of the level (its texels are interpolated: hue and saturation ramps).
         FspSet4("m_pmMood", environment != nullptr && environment->moodMapTexture != nullptr ? l.Mood : 0.0f, 0.0f,
                 0.0f, 0.0f);
@@ -1002,13 +1002,13 @@ void gfxFullScreenEffects_FinalCombine(bool vignetting)
         if (g)
         {
             // Glare towards the sun's visible fraction, smoothed by the lens flare's response.
-            const gfxLevelEnvironmentSettings& level = environment->GetLevelSettings();
+            const gfxEnvironmentFrameSettings& level = environment->GetLevelSettings();
             const float k = level.GlareVisibilityThreshold;
             const float t = std::clamp((environment->sunVisibleFraction - k) / (1.0f - k), 0.0f, 1.0f);
             s_fsp.glareIntensity = t;
             FspSet4("g_glareIntensity", s_fsp.glareIntensity, 0.0f, 0.0f, 0.0f);
-            const float* c = stage->SunSettings.SunGlareColor;
-            FspSet4("g_glareColor", c[0], c[1], c[2], c[3] * 1.0f);
+            const maVector4D& c = stage->SunSettings.SunGlareColor;
+            FspSet4("g_glareColor", c.x, c.y, c.z, c.w);
             // The sun's point on the screen: 20 along the sun direction from the camera.
             pmViewport* top = pmViewportStack_GetTop();
             const pmViewportRect rect = top != nullptr ? pmViewport_GetViewportRect(top) : pmViewportRect{0, 0, 1, 1, 0.0f, 1.0f};
@@ -1021,7 +1021,7 @@ void gfxFullScreenEffects_FinalCombine(bool vignetting)
             {
                 const maMatrix4x4& camera = pmViewport_GetCameraMatrix(top);
                 FspSet4("g_cameraLookDirection", camera.m[2][0], camera.m[2][1], camera.m[2][2], 0.0f);
-                const maVector3D sun = gfxPlanetEnvironment::GetSunDirection();
+                const maVector3D sun = gfxEnvironmentHandOver::GetSunDirection();
                 float in[4] = {camera.m[3][0] + 20.0f * sun.x, camera.m[3][1] + 20.0f * sun.y,
                                camera.m[3][2] + 20.0f * sun.z, 1.0f};
                 float out[4] = {};
@@ -1089,7 +1089,7 @@ void gfxFullScreenEffects_CompositeBloom()
     pmCommonShaderSymbols_SetDiffuseTextureAndSampler(FspColour(s_fsp.post[0]), &pmSamplerState_LinearClamp);
     pmCommonShaderSymbols_SetSpecularTextureAndSampler(FspColour(s_fsp.bloom[1]), &pmSamplerState_LinearClamp);
     const gfxLightSettings& l = FspStage()->LightSettings;
-    FspSet4("m_BloomParam", l.BloomParam[0], l.BloomParam[1], 0.0f, 0.0f);
+    FspSet4("m_BloomParam", l.BloomParam.x, l.BloomParam.y, 0.0f, 0.0f);
     pmShader* bloom = pmShader_Find("fullscreen_bloom");
     FspFullQuad(s_fspDebug.renderDebug || bloom == nullptr ? FspShader(gfxSimpleShader_Im2D_PCT) : bloom, 0.0f, 0.0f,
                 1.0f, 1.0f);

@@ -453,7 +453,7 @@ void gfxVehicleEffectsListener::UpdateAll()
         StartAt(entry.effect, entry.position, -1);
         entry = DelayedExplosion();
     }
-    const bool snow = gfxPlanetEnvironment::IsSnowTerrainLevel();
+    const bool snow = gfxEnvironmentHandOver::IsSnowTerrainLevel();
     for (const auto& [id, handler] : m_pool.GetLookup())
         handler->UpdateDust(EntityOf(id), snow);
 }

@@ -29,7 +29,7 @@
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
-#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
@@ -585,7 +585,7 @@ void gfxPlaneEffectsHandler::Update(aiEntity* entity, const void* controls)
 
     // Bomber exhaust on high-altitude levels.
     if (instance != nullptr && !m_bomberExhaustStarted && (m_bits & gfxPlaneEffectsBit_Bomber) != 0 &&
-        gfxPlanetEnvironment::IsHighAltitudeLevel())
+        gfxEnvironmentHandOver::IsHighAltitudeLevel())
     {
         StartBomberExhaust(gfxLevelEffect_B17Exhaust, entity);
         m_bomberExhaustStarted = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Graphics/Cameras/GFX_FullScreenRecords.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
 #include "PM_Texture.h"
 
@@ -109,34 +110,55 @@ void gfxEnvironment::CreateLightingTextures()
 void gfxEnvironment::SetCurrentStage(const gfxStageSettings* stage)
 {
     m_hasStage = stage != nullptr;
-    m_stage = stage != nullptr ? *stage : gfxStageSettings();
+    m_stage = stage != nullptr ? *stage : gfxEnvironment_NeutralStage();
+}
+
+gfxStageSettings gfxEnvironment_NeutralStage()
+{
+    gfxStageSettings stage;
+    gfxLightSettings& light = stage.LightSettings;
+    light.Contrast = 1.0f;
+    light.BloomParam = maVector2D(0.6f, 1.0f);
+    light.BrightPassParam = maVector2D(0.8f, 4.0f);
+    light.ShadowPerc = 0.5f;
+    light.TerrainSpecularCutoff = 0.0f;
+    light.TerrainSpecularIntensity = 0.0f;
+    light.TerrainVertexNormalBias = 0.0f;
+    stage.SunSettings.SunGlareColor = maVector4D(1.0f, 0.95f, 0.8f, 1.0f);
+    return stage;
 }
 
 void gfxEnvironment::LoadStageSettings()
 {
+    if (const gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        if (const gfxStageSettings* current = planet->GetStage(); current != nullptr && planet->GetSettings() != nullptr)
+        {
+            SetCurrentStage(current);
+            m_level.IsDayTime = planet->GetSettings()->IsDayTime;
+            m_level.IsGlareEnabled = planet->GetSettings()->IsGlareEnabled;
+            m_level.SunShadowAmount = planet->GetSettings()->BuildingFireLights.SunShadowAmount;
+            return;
+        }
     const gfxStageSettingsRecord* record = gfxStageSettingsRecord_Find();
     if (record == nullptr)
     {
         SetCurrentStage(nullptr);
         return;
     }
-    gfxStageSettings stage;
+    gfxStageSettings stage = gfxEnvironment_NeutralStage();
     gfxLightSettings& light = stage.LightSettings;
     light.Mood = record->Mood;
     light.ToneDiffuse = record->ToneDiffuse;
     light.ToneSpecular = record->ToneSpecular;
-    light.BloomParam[0] = record->BloomAmount;
-    light.BloomParam[1] = record->BloomScale;
-    light.BrightPassParam[0] = record->BrightPassThreshold;
-    light.BrightPassParam[1] = record->BrightPassScale;
+    light.BloomParam = maVector2D(record->BloomAmount, record->BloomScale);
+    light.BrightPassParam = maVector2D(record->BrightPassThreshold, record->BrightPassScale);
     light.ShadowPerc = record->ShadowPerc;
     light.Contrast = record->Contrast;
     light.ContrastCenter = record->ContrastCenter;
     light.Brightness = record->Brightness;
     light.Desaturation = record->Desaturation;
-    const float glare[4] = {record->SunGlareRed, record->SunGlareGreen, record->SunGlareBlue, record->SunGlareAlpha};
-    for (int i = 0; i < 4; ++i)
-        stage.SunSettings.SunGlareColor[i] = glare[i];
+    stage.SunSettings.SunGlareColor =
+        maVector4D(record->SunGlareRed, record->SunGlareGreen, record->SunGlareBlue, record->SunGlareAlpha);
     SetCurrentStage(&stage);
     m_level.IsDayTime = record->IsDayTime;
     m_level.IsGlareEnabled = record->IsGlareEnabled;

@@ -7,48 +7,17 @@
 
 #include <cstdint>
 
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 
 struct pmTexture;
 
-struct gfxLightSettings
-{
-    float Mood = 0.0f;
-    float ToneDiffuse = 0.0f;
-    float ToneSpecular = 0.0f;
-    float BloomParam[2] = {0.6f, 1.0f};
-    float BrightPassParam[2] = {0.8f, 4.0f};
-    float ShadowPerc = 0.5f;
-    float TerrainSpecularCutoff = 0.0f;
-    float TerrainSpecularIntensity = 0.0f;
-    float TerrainVertexNormalBias = 0.0f;
-    float Contrast = 1.0f;
-    float ContrastCenter = 0.5f;
-    float Brightness = 0.0f;
-    float Desaturation = 0.0f;
-    bool ColorAdjustEnable = false;
-    maVector3D ColorLowLight = maVector3D(0.0f, 0.0f, 0.0f);
-    maVector3D ColorMidLight = maVector3D(0.0f, 0.0f, 0.0f);
-    maVector3D ColorHighLight = maVector3D(0.0f, 0.0f, 0.0f);
-    float ColorLowLightAlpha = 0.0f;
-    float ColorMidLightAlpha = 0.0f;
-    float ColorHighLightAlpha = 0.0f;
-};
-
-struct gfxSunSettings
-{
-    float SunGlareColor[4] = {1.0f, 0.95f, 0.8f, 1.0f};
-};
-
-struct gfxStageSettings
-{
-    gfxLightSettings LightSettings;
-    gfxSunSettings SunSettings;
-};
+// The neutral stage the frame uses without a level's own: plain grading and the default bloom.
+gfxStageSettings gfxEnvironment_NeutralStage();
 
 // The level's settings the frame reads.
-struct gfxLevelEnvironmentSettings
+struct gfxEnvironmentFrameSettings
 {
     bool IsDayTime = true;
     bool IsGlareEnabled = true;
@@ -84,11 +53,12 @@ public:
     // The stage in force (null without one).
     gfxStageSettings* GetCurrentStage() { return m_hasStage ? &m_stage : nullptr; }
     void SetCurrentStage(const gfxStageSettings* stage);
-    // The stage and the day-time and glare switches from the stage settings record (without one,
-    // no stage: the frame uses the default settings).
+    // The stage and the day-time and glare switches: the planet environment's current stage when
+    // it has one, else the stage settings record (without either, no stage: the frame uses the
+    // neutral stage).
     void LoadStageSettings();
-    gfxLevelEnvironmentSettings& GetLevelSettings() { return m_level; }
-    const gfxLevelEnvironmentSettings& GetLevelSettings() const { return m_level; }
+    gfxEnvironmentFrameSettings& GetLevelSettings() { return m_level; }
+    const gfxEnvironmentFrameSettings& GetLevelSettings() const { return m_level; }
 
     // Textures (null until made or given; the tone and mood textures that CreateLightingTextures
     // made are owned, the masks texture is not).
@@ -126,5 +96,5 @@ private:
     bool m_ownsLightingTextures = false;
     gfxStageSettings m_stage;
     bool m_hasStage = false;
-    gfxLevelEnvironmentSettings m_level;
+    gfxEnvironmentFrameSettings m_level;
 };

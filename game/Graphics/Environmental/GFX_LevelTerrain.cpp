@@ -1,5 +1,16 @@
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 
+#include <chrono>
+#include <thread>
+
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "Core/CO_FileSystemStartup.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Terrain/SL_TerrainChunk.h"
+#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/SL_TerrainHeightGrid.h"
+
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainConfig.h"
 #include "Terrain/SL_TerrainFileIO.h"
@@ -9,6 +20,7 @@
 
 gfxLevelTerrain::~gfxLevelTerrain()
 {
+    Release();
     // The cache's block loaders hand their arrays back before the groups go.
     delete m_textureCache;
     for (slTerrainTileSplatGroup* group : m_splatGroups)
@@ -67,4 +79,177 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
     crLog_Info("gfxLevelTerrain: %s, %u x %u tiles of %g, texture cache made\n", name, uint32_t(terrain.tilesX),
                uint32_t(terrain.tilesY), double(terrain.tileSize));
     return true;
+}
+
+// ---------------------------------------------------------------------------
+namespace
+{
+constexpr size_t kTerrainChunkAlignment = 2048;
+
+// The level folder where the terrain tool wrote the collision and its hi-res chunks.
+std::string TerrainLevelFolder(const std::string& name)
+{
+    return slTerrainCollisionLoader_GetDataFolder() + "/" + name + "/";
+}
+} // namespace
+
+gfxLevelTerrain* gfxLevelTerrain_CreateForLevel(const char* name)
+{
+    if (name == nullptr || name[0] == 0 || gfxLevelTerrain::GetInstance() != nullptr)
+        return gfxLevelTerrain::GetInstance();
+    gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+    char root[coFileSystem_MaxDataRootLength + 1];
+    if (coFileSystem_FindDataRoot(root, sizeof(root)))
+    {
+        // The global pool: the device layer's and the terrain's shared tables grow on first use
+        // (buffer ids, declarations, symbols) and outlive the mission's pools.
+        coMemoryPools::PushPool(coMemoryPoolType_Global);
+        const std::string chunkFolder = std::string("levels/") + name + "/";
+        terrain->Load(std::string(root) + "/" + chunkFolder, chunkFolder, name);
+        // The collision's hi-res chunks lie in the level folders of the same data.
+        slTerrainCollisionLoader_SetDataFolder((std::string(root) + "/levels").c_str());
+        coMemoryPools::PopPool(coMemoryPoolType_Global);
+    }
+    terrain->StartChunk(name);
+    return terrain;
+}
+
+bool gfxLevelTerrain::StartChunk(const char* name)
+{
+    m_name = name != nullptr ? name : "";
+    if (m_chunkBuffer != nullptr)
+    {
+        crLog_Error("Memory leak of GFX_Terrain detected");
+        Release();
+    }
+    m_chunkPath = "terrain/" + m_name + ".terrain.w32.chunk";
+    slTerrainFileIO* io = slTerrainFileIO_Get();
+    const uint32_t size = io != nullptr ? io->GetChunkSize(m_chunkPath.c_str()) : 0u;
+    if (size != 0)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_Terrain);
+        m_chunkBuffer = static_cast<uint8_t*>(mem_AllocateAligned(size, kTerrainChunkAlignment));
+        coMemoryPools::PopPool(coMemoryPoolType_Terrain);
+        if (m_chunkBuffer != nullptr)
+        {
+            m_chunkSize = size;
+            m_chunkRequest = io->RequestChunk(m_chunkPath.c_str(), m_chunkBuffer);
+        }
+    }
+    if (m_chunkRequest == 0)
+    {
+        if (m_chunkBuffer != nullptr)
+            mem_Free(m_chunkBuffer);
+        m_chunkBuffer = nullptr;
+        m_chunkSize = 0;
+        crLog_Error("Unable to load %s for terrain", m_chunkPath.c_str());
+        return false;
+    }
+    crLog_Info("Streaming low res terrain for %s...", m_name.c_str());
+    return true;
+}
+
+void gfxLevelTerrain::LoadCollision()
+{
+    if (m_chunkBuffer != nullptr || m_name.empty())
+        return;
+    crLog_Info("Loading terrain collision synchronously");
+    twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
+    if (scenes == nullptr || m_terrain == nullptr)
+        return;
+    const slTerrainFileRecord& record = m_terrain->GetRecord();
+    const twTerrainDescription description = {record.tilesX, record.tilesY, record.tileSize};
+    scenes->LoadTerrain(&description, m_name.c_str());
+}
+
+bool gfxLevelTerrain::Stream(const maVector3D* cameraPosition, const maVector3D* cameraTarget)
+{
+    if (m_chunkRequest != 0)
+    {
+        slTerrainFileIO* io = slTerrainFileIO_Get();
+        const int32_t status = io->GetRequestStatus(m_chunkRequest);
+        if (status == 0)
+            return true;
+        const uint32_t id = m_chunkRequest;
+        m_chunkRequest = 0;
+        slTerrainChunkView view;
+        std::string reason;
+        if (status < 0)
+            crLog_Error("IO Error streaming terrain block ( async ID = %i )", int32_t(id));
+        else if (!slTerrainChunk_Parse(m_chunkBuffer, m_chunkSize, &view, &reason))
+            crLog_Error("IO Error streaming terrain block ( async ID = %i ): %s", int32_t(id), reason.c_str());
+        else if (view.version != 0)
+        {
+            coMemoryPools::PushPool(coMemoryPoolType_Terrain);
+            if (m_terrain == nullptr && view.terrain.size != 0)
+            {
+                m_terrain = slTerrain_LoadInPlace(view.terrain.data, view.terrain.size);
+                m_terrainInChunk = m_terrain != nullptr;
+            }
+            if (view.collision.size != 0)
+                if (twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance())
+                {
+                    slTerrainCollision* collision = slTerrainCollision::CreateFromImage(view.collision.data,
+                                                                                        view.collision.size);
+                    if (collision != nullptr && collision->GetImageVersion() == 2)
+                    {
+                        const slTerrainConfig* config = slTerrainConfig_Find(m_name.c_str());
+                        const slTerrainConfig defaults;
+                        const slTerrainConfig& use = config != nullptr ? *config : defaults;
+                        collision->EnableHiRes(TerrainLevelFolder(m_name).c_str(), use.GetHiResCollisionBlockSize(),
+                                               use.GetHiResCollisionBlockCount(), slTerrainFileIO_GetLooseFiles());
+                    }
+                    scenes->SetTerrainCollision(collision);
+                }
+            coMemoryPools::PopPool(coMemoryPoolType_Terrain);
+            if (cameraPosition != nullptr && cameraTarget != nullptr && m_textureCache != nullptr)
+            {
+                crLog_Info("Prefilling streaming block for terrain....");
+                m_prefilled = true;
+                UpdateTextures();
+            }
+            crLog_Info("Terrain loaded");
+        }
+    }
+    return m_chunkRequest != 0;
+}
+
+void gfxLevelTerrain::UpdateTextures()
+{
+    if (m_terrain != nullptr && m_textureCache != nullptr)
+        m_textureCache->UpdateTileTextureCaches();
+}
+
+void gfxLevelTerrain::Release()
+{
+    if (m_chunkBuffer == nullptr)
+        return;
+    // The read writes into the buffer: it must end before the buffer goes.
+    if (slTerrainFileIO* io = slTerrainFileIO_Get(); io != nullptr)
+        while (m_chunkRequest != 0 && io->GetRequestStatus(m_chunkRequest) == 0)
+        {
+            io->Update();
+            std::this_thread::yield();
+        }
+    m_chunkRequest = 0;
+    if (m_terrainInChunk && m_terrain != nullptr)
+    {
+        m_terrain->Release();
+        m_terrain = nullptr;
+    }
+    m_terrainInChunk = false;
+    crLog_Info("Releasing terrain.chunk memory");
+    mem_Free(m_chunkBuffer);
+    m_chunkBuffer = nullptr;
+    m_chunkSize = 0;
+}
+
+float gfxLevelTerrain::GetWidth() const
+{
+    return m_terrain != nullptr ? float(m_terrain->GetRecord().tilesX) * m_terrain->GetRecord().tileSize : 0.0f;
+}
+
+float gfxLevelTerrain::GetDepth() const
+{
+    return m_terrain != nullptr ? float(m_terrain->GetRecord().tilesY) * m_terrain->GetRecord().tileSize : 0.0f;
 }

@@ -4,11 +4,15 @@
 // folder, and the terrain texture cache over them, whose streamed chunks (splat arrays, tile
 // texture packs) come from the table of contents under the folder's chunk name. The terrain
 // renderer is not made yet, so nothing draws with the cache.
+// The level's terrain chunk ("terrain/<name>.terrain.w32.chunk", read asynchronously into one
+// 2048-byte aligned buffer) gives the engine terrain and the collision; without a chunk the
+// collision is loaded at once from the level folder ("md:<name>").
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 
 class slTerrain;
@@ -28,6 +32,24 @@ public:
     // record. False (a warning, nothing made) when the folder holds no terrain record.
     bool Load(const std::string& folder, const std::string& chunkFolder, const char* name);
 
+    // Starts the read of the level's terrain chunk: false, with the fatal "Unable to load %s for
+    // terrain", when the table of contents has none (the terrain then builds nothing from it).
+    bool StartChunk(const char* name);
+    // The collision step: without a chunk, the collision from the level folder at once.
+    void LoadCollision();
+    // Polled while the terrain loads: builds the engine terrain and the collision from the chunk
+    // once it is read, then, with a camera start, prefills around it. True while busy.
+    bool Stream(const maVector3D* cameraPosition = nullptr, const maVector3D* cameraTarget = nullptr);
+    void UpdateTextures();
+    // Waits for an outstanding chunk read, then frees the chunk.
+    void Release();
+    bool HasChunk() const { return m_chunkBuffer != nullptr; }
+    bool IsChunkPending() const { return m_chunkRequest != 0; }
+    bool WasPrefilled() const { return m_prefilled; }
+    // Extent in metres (0 without an engine terrain).
+    float GetWidth() const;
+    float GetDepth() const;
+
     slTerrain* GetTerrain() const { return m_terrain; }
     slTerrainTextureCache* GetTextureCache() const { return m_textureCache; }
 
@@ -37,4 +59,15 @@ private:
     std::vector<uint8_t> m_diffusePacking;
     std::string m_chunkFolder;
     slTerrainTextureCache* m_textureCache = nullptr;
+    std::string m_name;
+    std::string m_chunkPath;
+    uint8_t* m_chunkBuffer = nullptr;
+    uint32_t m_chunkSize = 0;
+    uint32_t m_chunkRequest = 0;
+    bool m_terrainInChunk = false;
+    bool m_prefilled = false;
 };
+
+// Builds the level terrain of that name: the folder's terrain record and texture cache, and the
+// start of its chunk read. Null when the level has neither.
+gfxLevelTerrain* gfxLevelTerrain_CreateForLevel(const char* name);

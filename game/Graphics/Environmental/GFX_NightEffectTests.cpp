@@ -11,7 +11,7 @@
 #include "GFX_SimpleShaderManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_FullScreenTargets.h"
-#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Maths/MA_VectorValue.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -406,7 +406,7 @@ void gfxLitSmokeTest::Render()
     for (const int32_t s : {kAmbient, kAmbient2, kSpecular0})
         pmShaderSymbolId_SetVector3D(m_symbols[s], 0.25f, 0.25f, 0.25f);
     pmShaderSymbolId_SetVector3D(m_symbols[kColour0], 0.95f, 0.95f, 0.95f);
-    const maVector3D sun = gfxPlanetEnvironment::GetSunDirection();
+    const maVector3D sun = gfxEnvironmentHandOver::GetSunDirection();
     pmShaderSymbolId_SetVector3D(m_symbols[kDirection0], -sun.x, -sun.y, -sun.z);
     const slCamera* camera = gfxCamera_GetMainCamera();
     const float fov = camera != nullptr ? camera->GetFieldOfView() : 0.0f;

@@ -1,24 +1,203 @@
 #pragma once
-// The planet environment as far as the game asks it: the direction towards the sun and the
-// level's high-altitude flag.
-// Until the level's environment comes it is a settable unit vector, straight up by default.
+// The level's planet environment: its settings record and current stage, the sun direction and
+// the lighting sets, the frame's sun light and fog volume, the sky dome, the sun occlusion test and
+// the level terrain. Created once by the mission loader (or a plane screen), brought up step by
+// step behind the load screen, updated each frame, deleted at the mission's end.
 
+#include <cstdint>
+#include <vector>
+
+#include "DeferredShading/SL_DeferredLightManager.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
+#include "String/CR_String.h"
+#include "Utility/CR_Singleton.h"
 
-class gfxPlanetEnvironment
+class gfxLevelTerrain;
+struct pmTexture;
+
+// The lighting the last lighting set applied: the four colours and the constants beside them.
+struct gfxAppliedLighting
+{
+    bool Active = false;
+    maVector4D LightAmbient;
+    maVector4D LightAmbient2;
+    maVector4D LightSpecular;
+    maVector4D LightDiffuse;
+    float NdotLpow = 0.0f;
+    float AmbiFillFactor = 0.0f;
+    maVector4D ShadowColor;
+    maVector4D CityscapeParams;
+};
+
+// Sun visibility from two sample counts read a frame after they were issued.
+class gfxSunOcclusionQuery
 {
 public:
-    static maVector3D GetSunDirection() { return s_sunDirection; }
-    static void SetSunDirection(const maVector3D& direction) { s_sunDirection = direction; }
-    // The level environment's "IsHighAltitudeLevel" (bombers trail their exhausts).
-    static bool IsHighAltitudeLevel() { return s_highAltitudeLevel; }
-    static void SetHighAltitudeLevel(bool high) { s_highAltitudeLevel = high; }
-    // "IsSnowTerrainLevel" (vehicles raise dust).
-    static bool IsSnowTerrainLevel() { return s_snowTerrainLevel; }
-    static void SetSnowTerrainLevel(bool snow) { s_snowTerrainLevel = snow; }
+    // After the scene: whether the sun lies in the view of the camera (camera-to-world) and the
+    // counts of its pixels.
+    void Render(const maVector4D& sunDirection, const maMatrix4x4& camera);
+    // The sun's pixels without depth test and those that passed it, as the device counted them.
+    void SetCounts(uint64_t unoccluded, uint64_t visible)
+    {
+        m_unoccluded = unoccluded;
+        m_visible = visible;
+    }
+    // The next world step: the visible fraction from the counts, 0 when the sun was out of view.
+    void Update();
+    bool IsSunInView() const { return m_sunInView; }
+    float GetVisibility() const { return m_visibility; }
 
 private:
-    static inline maVector3D s_sunDirection = maVector3D(0.0f, 1.0f, 0.0f);
-    static inline bool s_highAltitudeLevel = false;
-    static inline bool s_snowTerrainLevel = false;
+    float m_visibility = 1.0f;
+    bool m_sunInView = true;
+    uint64_t m_unoccluded = 0;
+    uint64_t m_visible = 0;
 };
+
+// The sky dome's mesh: a unit cap from the zenith down to 108 degrees from it, 16 rings of 16.
+constexpr uint32_t gfxSkyDome_VertexCount = 256;
+constexpr uint32_t gfxSkyDome_IndexCount = 1350;
+void gfxSkyDome_BuildMesh(std::vector<maVector3D>* vertices, std::vector<uint16_t>* indices);
+// The dome's device resources (buffers, declaration, the shader "skydome") with the sky and
+// reflection textures (not owned); false when the device made none.
+bool gfxSkyDome_Create(pmTexture* sky, pmTexture* reflection);
+// The dome around the camera (camera-to-world): scaled to 0.8 of the far clip, lifted by the
+// skybox height and turned by the skybox rotation (degrees) about the vertical.
+maMatrix4x4 gfxSkyDome_WorldMatrix(const maMatrix4x4& camera, float farClip, float height, float rotation);
+// One indexed draw of the dome, opaque, depth tested without depth writes.
+void gfxSkyDome_Render(const maMatrix4x4& camera, float farClip, float height, float rotation);
+void gfxSkyDome_Destroy();
+pmTexture* gfxSkyDome_GetSkyTexture();
+pmTexture* gfxSkyDome_GetReflectionTexture();
+// The stage's sky as a texture (64 x 32: longitude across, the angle from the zenith down to
+// 108 degrees down it): the ambient light's colour overhead fading into the fog colour at the
+// horizon and below it. Texels as 0xRRGGBBAA.
+constexpr uint32_t gfxSkyDome_SkyWidth = 64;
+constexpr uint32_t gfxSkyDome_SkyHeight = 32;
+uint32_t gfxSkyDome_SkyTexel(const gfxStageSettings& stage, uint32_t x, uint32_t y);
+pmTexture* gfxSkyDome_MakeSkyTexture(const char* name, const gfxStageSettings& stage);
+
+class gfxPlanetEnvironment : public crSingleton<gfxPlanetEnvironment>
+{
+public:
+    gfxPlanetEnvironment();
+    ~gfxPlanetEnvironment() override;
+
+    // Full start-up for a mission: the level's settings and stage, the sky dome, the sun.
+    void Initialise();
+    // Selects the record of that name in "global/environment_win32/", then "global/environment/",
+    // with "default" as fallback, and the texture pack base that follows the chosen name.
+    void LoadSettings(const char* name);
+    // Settings only, for the plane screens ("planes/<plane>", else the plane name shortened by one).
+    void LoadPlaneSettings(const char* plane);
+
+    // Mission loader steps.
+    void CreateTerrain();
+    void LoadTerrainCollision();
+    // True while the terrain still streams.
+    bool PrestreamTerrain();
+    void CreateSunOcclusionQuery();
+    // The sun occlusion test, the last step of the scene render.
+    void RenderSunOcclusion();
+
+    // Per frame: the sun's visibility; then the main camera's clip planes from the stage.
+    void Update(float dt);
+    void ApplyClipPlanes() const;
+
+    // The unit vector towards the sun (cached by SunTheta and SunAlpha) and its negation.
+    maVector4D GetSunDirection();
+    maVector4D GetLightDirection();
+
+    // The frame's sun light and fog (to the mission's light manager when there is one), bloom,
+    // aspect ratio and cityscape constants.
+    void SetupFrameLighting();
+    void SetupShadowConstants();
+    // The lighting sets.
+    void SetDefaultLighting();
+    void SetPlayerPlaneLighting();
+    void SetPlayerChromePlaneLighting();
+    void SetNPCPlaneLighting(float distance);
+    void SetCrewLighting();
+    void SetCityScapeLighting();
+    void SetCityScapeTreesLighting();
+    void SetTerrainLighting();
+    const gfxAppliedLighting& GetAppliedLighting() const { return m_applied; }
+
+    // The sky dome around the main camera.
+    void RenderSky();
+
+    // The terrain passes; each does nothing without a built terrain.
+    void UpdateTerrainTextures();
+    void RenderTerrain();
+
+    const gfxLevelEnvironmentSettings* GetSettings() const { return m_settings; }
+    const gfxLevelEnvironmentSettings* GetDefaultSettings() const { return m_defaultSettings; }
+    gfxStageSettings* GetStage() const { return m_stage; }
+    const char* GetTexturePackBase() const { return m_texturePackBase.c_str(); }
+    gfxLevelTerrain* GetLevelTerrain() const { return m_terrain; }
+    gfxSunOcclusionQuery* GetSunOcclusionQuery() const { return m_sunOcclusion; }
+    bool IsInitialised() const { return m_initialised; }
+    bool IsPlaneScreenMode() const { return m_planeScreenMode; }
+    float GetTerrainWidth() const { return m_terrainWidth; }
+    float GetTerrainDepth() const { return m_terrainDepth; }
+    const slLightDescription& GetSunLight() const { return m_sunLight; }
+    const slFogVolume& GetFogVolume() const { return m_fogVolume; }
+    // "g_bloomSize" and "g_bloomThreshold" as the last frame set them.
+    maVector2D GetBloomSize() const { return m_bloomSize; }
+    maVector2D GetBloomThreshold() const { return m_bloomThreshold; }
+    // The reflection texture the water and the frame constants bind (the sky dome's).
+    pmTexture* GetReflectionTexture() const { return m_reflectionTexture; }
+
+    // Textures of the environment pack that the deletion releases (none from a plane screen).
+    uint32_t GetOwnedTextureCount() const;
+
+private:
+    void SelectStage();
+    void PublishHandOver();
+    void PlaneLighting(const gfxCommonLightingSettings& record, float ambient, float diffuse, float specular,
+                       const float* falloff, const float* fill, const maVector4D* shadowColor);
+    void ApplyLightingSet(const gfxCommonLightingSettings& record);
+    void ApplyStageLighting(const gfxCommonLightingSettings& record);
+    void WriteLightingSymbols() const;
+
+    const gfxLevelEnvironmentSettings* m_settings = nullptr;
+    const gfxLevelEnvironmentSettings* m_defaultSettings = nullptr;
+    gfxStageSettings* m_stage = nullptr;
+    gfxSunOcclusionQuery* m_sunOcclusion = nullptr;
+    gfxLevelTerrain* m_terrain = nullptr;
+    pmTexture* m_skyTexture = nullptr;
+    bool m_skyDome = false;
+    pmTexture* m_reflectionTexture = nullptr;
+    slLightDescription m_sunLight{};
+    slFogVolume m_fogVolume{};
+    float m_terrainHalfWidth = 7500.0f;
+    float m_terrainHalfDepth = 7500.0f;
+    float m_terrainWidth = 15000.0f;
+    float m_terrainDepth = 15000.0f;
+    bool m_initialised = false;
+    bool m_prestreamViewportReady = false;
+    bool m_planeScreenMode = false;
+    bool m_prestreamCamera = false;
+    crString m_texturePackBase;
+    maVector3D m_prestreamPosition;
+    maVector3D m_prestreamTarget;
+    // The sun direction and the angles it came from; invalid until the first call.
+    float m_sunTheta = 0.0f;
+    float m_sunAlpha = 0.0f;
+    bool m_sunCacheValid = false;
+    maVector4D m_sunDirection;
+    uint32_t m_tileFromCamCenter = 1;
+    float m_focusTileDistance = 700.0f;
+    uint32_t m_tileFromFocusTile = 1;
+    gfxAppliedLighting m_applied;
+    maVector2D m_bloomSize;
+    maVector2D m_bloomThreshold;
+};
+
+// Creates the singleton; a second creation is fatal.
+gfxPlanetEnvironment* gfxPlanetEnvironment_Create();
+// The current stage's clip planes (the script functions "SetNearClip" and "SetFarClip").
+void gfxPlanetEnvironment_SetNearClip(float distance);
+void gfxPlanetEnvironment_SetFarClip(float distance);

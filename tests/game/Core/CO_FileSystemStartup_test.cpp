@@ -32,10 +32,11 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
         // With the streamed demo and crew models, the city's two model chunks and its WAD, and
         // the cloud gradient and splat page packs, the demo terrain's 16 tile texture pages, their base
-        // pack and the 2 x 16 splat arrays, the demo sky's density map and cloud population, and
-        // the four loading screens' WADs, the common mission data's texture pack, and the three
-        // demo planes' low and high chunks.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 88u);
+        // pack and the 2 x 16 splat arrays, the demo terrain's chunk, the demo sky's density map and
+        // cloud population, the four loading screens' WADs, the common mission data's texture pack,
+        // and the three demo planes' low and high chunks.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 89u);
+        EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/mdata.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("planes/spitfire.plane_low.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("planes/bf109.plane_high.w32.chunk"), 0u);

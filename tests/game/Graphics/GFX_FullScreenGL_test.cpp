@@ -426,7 +426,7 @@ TEST(FullScreenChainGL, TheStageGradesWithContrastBrightnessAndTheMoodMap)
     environment->GetLevelSettings().IsGlareEnabled = false;
     environment->CreateLightingTextures();
     ASSERT_NE(environment->moodMapTexture, nullptr);
-    gfxStageSettings stage;
+    gfxStageSettings stage = gfxEnvironment_NeutralStage();
     environment->SetCurrentStage(&stage);
     const Image neutral = frame.Render("stage_neutral", [] { LeftHalf(0xFF336699u); });
     EXPECT_TRUE(Near(neutral.At(100, 180), {0x33, 0x66, 0x99}, 6));

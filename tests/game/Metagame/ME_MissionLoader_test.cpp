@@ -37,6 +37,7 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_MissionEnvironment.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
@@ -143,6 +144,9 @@ protected:
         Make<cnCollisionSettings>(root->CreateFolderPath("global/ai"), "CollisionSettings");
         // The enemy kill zone's parameters, which its manager must find.
         Make<aiEKZParameters>(root->CreateFolderPath("global/ai"), "EnemyKillZone");
+        // The level environment every level falls back to, with its one stage.
+        Make<gfxLevelEnvironmentSettings>(root->CreateFolderPath("global/environment"), "default")
+            ->StageList.push_back(gfxStageSettings());
         // The flak gun's properties (its weapon point) and its shell.
         gfxSwarmActorProperties* flak = new gfxSwarmActorProperties();
         flak->SetName("Flak88");

@@ -314,7 +314,7 @@ TEST_F(meStatisticsRulesTest, LaunchesCountByFireGroupAndWeaponType)
         evEvent_ProjectileFired launch;
         launch.projectileIndex = projectile->slotIndex;
         launch.weaponKind = c.weaponType;
-        launch.weaponValue = c.fireGroup;
+        launch.weaponSet = c.fireGroup;
         meStatistics_OnProjectileLaunched(*collector, launch);
         for (int32_t id = 0; id < meStatistic_StoredCount; ++id)
         {

@@ -33,7 +33,11 @@ public:
         std::error_code error;
         const uintmax_t size = name != nullptr ? std::filesystem::file_size(name, error) : 0;
         const uint32_t bytes = error || size > 0x7FFFFFFFu ? 0u : uint32_t(size);
-        m_sizedName = name != nullptr ? name : "";
+        // Kept without heap memory: the object outlives the pools its callers run in.
+        const size_t length = name != nullptr ? std::strlen(name) : 0;
+        m_sizedName[0] = '\0';
+        if (length < sizeof(m_sizedName))
+            std::memcpy(m_sizedName, name != nullptr ? name : "", length + 1);
         m_sizedBytes = bytes;
         return bytes;
     }
@@ -41,11 +45,12 @@ public:
     {
         std::vector<uint8_t> bytes;
         // Only as many bytes as the size asked before (the caller's buffer holds that many).
-        if (name == nullptr || destination == nullptr || m_sizedName != name || !slTerrainFile_ReadWhole(name, &bytes) ||
+        if (name == nullptr || destination == nullptr || m_sizedName[0] == '\0' || std::strcmp(m_sizedName, name) != 0 ||
+            !slTerrainFile_ReadWhole(name, &bytes) ||
             bytes.empty() || bytes.size() > m_sizedBytes)
             return 0;
         std::memcpy(destination, bytes.data(), bytes.size());
-        m_sizedName.clear();
+        m_sizedName[0] = '\0';
         if (++m_lastId == 0)
             m_lastId = 1;
         return m_lastId;
@@ -62,7 +67,7 @@ public:
     bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override { return slTerrainFile_ReadWhole(name, bytes); }
 
 private:
-    std::string m_sizedName;
+    char m_sizedName[4096] = {};
     uint32_t m_sizedBytes = 0;
     uint32_t m_lastId = 0;
     uint32_t m_firstPending = 1;  // ids from here on are pending

@@ -10,7 +10,7 @@
 #include "Clouds/SL_Clouds.h"
 #include "Clouds/SL_Cloud.h"
 #include "Clouds/SL_CloudsPopulation.h"
-#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         slClouds_SetOcclusionQuery(nullptr, nullptr);
-        gfxPlanetEnvironment::SetSunDirection(maVector3D(0.0f, 1.0f, 0.0f));
+        gfxEnvironmentHandOver::SetSunDirection(maVector3D(0.0f, 1.0f, 0.0f));
         EntityManagerTest::TearDown();
     }
 
@@ -137,7 +137,7 @@ TEST_F(CloudCacheTest, NoCloudsOrTheSameEntityTwiceGiveClearAndStoreNothing)
 
 TEST_F(CloudCacheTest, SunQueriesRunTowardsTheSunAndValuesAreCappedAtOne)
 {
-    gfxPlanetEnvironment::SetSunDirection(maVector3D(0.0f, 0.0f, 1.0f));
+    gfxEnvironmentHandOver::SetSunDirection(maVector3D(0.0f, 0.0f, 1.0f));
     m_clouds.value = 3.0f;
     aiCloudIntersectionCache cache(10);
     EXPECT_EQ(cache.GetSunOcclusion(2), 1.0f);

@@ -107,7 +107,7 @@ protected:
         LifeCycleTest::TearDown();
         for (int32_t family = 0; family < gfxSwarmFamily_Count; ++family)
             gfxSwarmRegistry_Set(family, nullptr);
-        gfxPlanetEnvironment::SetSnowTerrainLevel(false);
+        gfxEnvironmentHandOver::SetSnowTerrainLevel(false);
         gfxEnvironment_SetCityScape(nullptr);
     }
 
@@ -337,7 +337,7 @@ TEST_F(MonitorTest, VehicleDustOnlyOnSnowLevelsWhileMovingAndAlive)
     };
     for (const auto& step : steps)
     {
-        gfxPlanetEnvironment::SetSnowTerrainLevel(step.snow);
+        gfxEnvironmentHandOver::SetSnowTerrainLevel(step.snow);
         SetSpeed(lorry, step.speed);
         if (step.dead)
             lorry->m_stateFlags |= aiEntityFlag_Dying;

@@ -25,7 +25,7 @@
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
-#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -127,7 +127,7 @@ protected:
         g_collision = nullptr;
         m_collision.reset();
         gfxSwarmPlaneRegistry::DestroyInstance();
-        gfxPlanetEnvironment::SetHighAltitudeLevel(false);
+        gfxEnvironmentHandOver::SetHighAltitudeLevel(false);
     }
 
     aiAircraftEntity* AddPlane(aiEntityType type = aiEntityType_ComplexAIAircraft, float y = 500.0f)
@@ -814,7 +814,7 @@ TEST_F(PlaneEffectsTest, BomberExhaustsStartOnceOnHighAltitudeLevelsAndAnEngineH
     plane->GetPlaneInstance()->effectPoints[gfxPlaneEffectPoint_Exhaust] = {At(0, 0.5f, 3.5f), At(10, 0, 0)};
     Update(handler, plane);
     EXPECT_TRUE(Started().empty());
-    gfxPlanetEnvironment::SetHighAltitudeLevel(true);
+    gfxEnvironmentHandOver::SetHighAltitudeLevel(true);
     Update(handler, plane);
     Update(handler, plane);
     EXPECT_EQ(Started(), (Names{"PM_B17Exhaust", "PM_B17Exhaust"}));

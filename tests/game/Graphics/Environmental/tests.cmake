@@ -6,3 +6,7 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
                                            ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Cityscape)
 # The train-track tests write their piece models with twmodel's library.
 target_link_libraries(${name} PRIVATE tw_modeltool)
+# The environment records register themselves from static objects; their tests use the database
+# fixture and the file-system test helpers.
+target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)

@@ -1,0 +1,755 @@
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "StandardGame/CS_SequenceData.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Database/DB_ObjectManager.h"
+#include "Debugging/CR_Debug.h"
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Environmental/GFX_LevelTerrain.h"
+#include "Graphics/GFX_MissionLights.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_MetagameRecords.h"
+#include "PM_Draw.h"
+#include "PM_RenderState.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
+#include "PM_Viewport.h"
+#include "SL_Camera.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+constexpr const char* kPlatformFolder = "global/environment_win32/";
+constexpr const char* kFolder = "global/environment/";
+
+// The record at folder + name when it is a level environment record.
+const gfxLevelEnvironmentSettings* PeFind(const char* folder, const char* name)
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    if (objects == nullptr || name == nullptr)
+        return nullptr;
+    const std::string path = std::string(folder) + name;
+    dbNamedObject* object = objects->FindObjectByPath(path.c_str());
+    if (object == nullptr || object->GetObjectType() == nullptr ||
+        !object->GetObjectType()->IsA(gfxLevelEnvironmentSettings::GetStaticObjectType()))
+        return nullptr;
+    return static_cast<const gfxLevelEnvironmentSettings*>(object);
+}
+
+void PeSetVector(const char* name, const maVector4D& v)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+    if (id >= 0)
+        pmShaderSymbolId_SetVector4D(id, v.x, v.y, v.z, v.w);
+}
+
+void PeSetFloat(const char* name, float value) { PeSetVector(name, maVector4D(value, 0.0f, 0.0f, 0.0f)); }
+
+maVector4D PeScaled(const maVector4D& v, float s) { return maVector4D(v.x * s, v.y * s, v.z * s, v.w * s); }
+
+maVector3D PeXYZ(const maVector4D& v) { return maVector3D(v.x, v.y, v.z); }
+} // namespace
+
+// ---------------------------------------------------------------------------
+void gfxSunOcclusionQuery::Render(const maVector4D& sun, const maMatrix4x4& camera)
+{
+    // The sun's point lies ahead of the camera; without sample counts from the device it counts
+    // as seen whole.
+    m_sunInView = sun.x * camera.m[2][0] + sun.y * camera.m[2][1] + sun.z * camera.m[2][2] > 0.0f;
+    SetCounts(m_sunInView ? 1u : 0u, m_sunInView ? 1u : 0u);
+}
+
+void gfxSunOcclusionQuery::Update()
+{
+    m_visibility = (m_sunInView && m_unoccluded != 0 && m_visible != 0)
+                       ? std::min(1.0f, float(double(m_visible) / double(m_unoccluded)))
+                       : 0.0f;
+}
+
+void gfxPlanetEnvironment::RenderSunOcclusion()
+{
+    if (m_sunOcclusion == nullptr)
+        return;
+    if (const slCamera* camera = gfxCamera_GetMainCamera())
+        m_sunOcclusion->Render(GetSunDirection(), camera->GetCameraMatrix());
+}
+
+void gfxSkyDome_BuildMesh(std::vector<maVector3D>* vertices, std::vector<uint16_t>* indices)
+{
+    vertices->clear();
+    indices->clear();
+    vertices->reserve(gfxSkyDome_VertexCount);
+    indices->reserve(gfxSkyDome_IndexCount);
+    for (int32_t i = 0; i < 16; ++i)
+        for (int32_t j = 0; j < 16; ++j)
+        {
+            const float theta = (float(i) / 15.0f) * 1.8849558f;
+            const float phi = (float(j) / 15.0f) * -6.2831855f;
+            vertices->push_back(
+                maVector3D(std::sin(phi) * std::sin(theta), std::cos(theta), std::cos(phi) * std::sin(theta)));
+        }
+    for (int32_t r = 1; r < 16; ++r)
+    {
+        const int32_t base = 16 * r;
+        for (int32_t j = 0; j < 15; ++j)
+        {
+            const int32_t triangles[6] = {base + j - 16, base + j - 15, base + j, base + j, base + j - 15, base + j + 1};
+            for (int32_t index : triangles)
+                indices->push_back(uint16_t(index));
+        }
+    }
+}
+
+namespace
+{
+struct gfxSkyDomeResources
+{
+    pmVertexDecl* decl = nullptr;
+    pmVertexBuffer* vertices = nullptr;
+    pmIndexBuffer* indices = nullptr;
+    pmShader* shader = nullptr;
+    bool ownsShader = false;
+    pmTexture* sky = nullptr;
+    pmTexture* reflection = nullptr;
+    pmShaderSymbolId zfar = -1;
+    pmShaderSymbolId view = -1;
+    pmShaderSymbolId environmentMap = -1;
+};
+gfxSkyDomeResources s_skyDome;
+
+uint32_t SkyPack(float r, float g, float b)
+{
+    const auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return byte(r) << 24 | byte(g) << 16 | byte(b) << 8 | 0xFFu;
+}
+} // namespace
+
+uint32_t gfxSkyDome_SkyTexel(const gfxStageSettings& stage, uint32_t, uint32_t y)
+{
+    // Angle from the zenith of the row's centre, as a share of the horizon's 90 degrees.
+    const float angle = (float(std::min(y, gfxSkyDome_SkyHeight - 1)) + 0.5f) / float(gfxSkyDome_SkyHeight) * 108.0f;
+    const float t = std::clamp(angle / 90.0f, 0.0f, 1.0f);
+    const float k = t * t * (3.0f - 2.0f * t);
+    const maVector4D& top = stage.LightSettings.LightAmbient;
+    const maVector4D& fog = stage.FogSettings.FogColor;
+    return SkyPack(top.x + (fog.x - top.x) * k, top.y + (fog.y - top.y) * k, top.z + (fog.z - top.z) * k);
+}
+
+pmTexture* gfxSkyDome_MakeSkyTexture(const char* name, const gfxStageSettings& stage)
+{
+    std::vector<uint32_t> texels(size_t(gfxSkyDome_SkyWidth) * gfxSkyDome_SkyHeight);
+    for (uint32_t y = 0; y < gfxSkyDome_SkyHeight; ++y)
+        for (uint32_t x = 0; x < gfxSkyDome_SkyWidth; ++x)
+            texels[size_t(y) * gfxSkyDome_SkyWidth + x] = gfxSkyDome_SkyTexel(stage, x, y);
+    pmTexture* texture = pmTexture_Create2D(name, gfxSkyDome_SkyWidth, gfxSkyDome_SkyHeight, 1, 1);
+    if (texture != nullptr)
+        pmTexture_FillFromRGBA(texture, texels.data());
+    return texture;
+}
+
+bool gfxSkyDome_Create(pmTexture* sky, pmTexture* reflection)
+{
+    gfxSkyDome_Destroy();
+    s_skyDome.sky = sky;
+    s_skyDome.reflection = reflection;
+    std::vector<maVector3D> vertices;
+    std::vector<uint16_t> indices;
+    gfxSkyDome_BuildMesh(&vertices, &indices);
+    pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
+    s_skyDome.decl = pmVertexDecl_Create(components, 1, false);
+    s_skyDome.vertices =
+        pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(maVector3D)), vertices.data());
+    s_skyDome.indices = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_16Bit, indices.data());
+    // The game loads its shaders at start-up; without them (tools, tests) the dome loads its own.
+    s_skyDome.shader = pmShader_Find("skydome");
+    if (s_skyDome.shader == nullptr)
+    {
+        s_skyDome.shader = pmShader_Load("skydome");
+        s_skyDome.ownsShader = s_skyDome.shader != nullptr;
+    }
+    if (pmShaderSymbols_IsStarted())
+    {
+        s_skyDome.zfar = pmShaderSymbols_GetId("zfar");
+        s_skyDome.view = pmShaderSymbols_GetId("mViewMatrix");
+        s_skyDome.environmentMap = pmShaderSymbols_GetId("EnvironmentMap");
+    }
+    return s_skyDome.decl != nullptr && s_skyDome.vertices != nullptr && s_skyDome.indices != nullptr &&
+           s_skyDome.shader != nullptr;
+}
+
+maMatrix4x4 gfxSkyDome_WorldMatrix(const maMatrix4x4& camera, float farClip, float height, float rotation)
+{
+    const float scale = farClip * 0.8f;
+    const float radians = rotation * 3.14159265f / 180.0f;
+    const float c = rotation != 0.0f ? std::cos(radians) : 1.0f;
+    const float s = rotation != 0.0f ? std::sin(radians) : 0.0f;
+    // Row vectors: scale, turn about y, then move to the camera lifted by the skybox height.
+    maMatrix4x4 m = maMatrix4x4_Identity;
+    m.m[0][0] = c * scale;
+    m.m[0][2] = -s * scale;
+    m.m[1][1] = scale;
+    m.m[2][0] = s * scale;
+    m.m[2][2] = c * scale;
+    m.m[3][0] = camera.m[3][0];
+    m.m[3][1] = camera.m[3][1] + height;
+    m.m[3][2] = camera.m[3][2];
+    return m;
+}
+
+void gfxSkyDome_Render(const maMatrix4x4& camera, float farClip, float height, float rotation)
+{
+    if (s_skyDome.shader == nullptr || s_skyDome.vertices == nullptr || s_skyDome.indices == nullptr)
+        return;
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
+    pmShader_SetCurrent(s_skyDome.shader);
+    if (s_skyDome.zfar >= 0)
+        pmShaderSymbolId_SetFloat(s_skyDome.zfar, farClip * 0.8f);
+    if (s_skyDome.environmentMap >= 0)
+        pmShaderSymbolId_SetTexture(s_skyDome.environmentMap, s_skyDome.sky);
+    const maMatrix4x4 world = gfxSkyDome_WorldMatrix(camera, 1.0f, height, rotation);
+    if (s_skyDome.view >= 0)
+    {
+        // The view of the dome's frame: the inverse of its turned, lifted camera.
+        maMatrix4x4 view;
+        maMatrix4x4_InvertOrthonormal(&view, world);
+        pmShaderSymbolId_SetMatrix(s_skyDome.view, view);
+    }
+    const maMatrix4x4 placed = gfxSkyDome_WorldMatrix(camera, farClip, height, rotation);
+    pmMatrixStack_PushSetMatrix(&placed);
+    pmVertexDecl_Set(s_skyDome.decl);
+    pmVertexBuffer_SetToStream(s_skyDome.vertices, 0, 0, -1);
+    pmIndexBuffer_Set(s_skyDome.indices);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, gfxSkyDome_IndexCount, 0, 0, gfxSkyDome_VertexCount - 1);
+    pmMatrixStack_PopMatrix();
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+}
+
+void gfxSkyDome_Destroy()
+{
+    if (s_skyDome.shader != nullptr && s_skyDome.ownsShader)
+        pmShader_Destroy(s_skyDome.shader);
+    if (s_skyDome.indices != nullptr)
+        pmIndexBuffer_Destroy(s_skyDome.indices);
+    if (s_skyDome.vertices != nullptr)
+        pmVertexBuffer_Destroy(s_skyDome.vertices);
+    if (s_skyDome.decl != nullptr)
+        pmVertexDecl_Destroy(s_skyDome.decl);
+    s_skyDome = gfxSkyDomeResources();
+}
+
+pmTexture* gfxSkyDome_GetSkyTexture() { return s_skyDome.sky; }
+pmTexture* gfxSkyDome_GetReflectionTexture() { return s_skyDome.reflection; }
+
+// ---------------------------------------------------------------------------
+gfxPlanetEnvironment* gfxPlanetEnvironment_Create() { return gfxPlanetEnvironment::CreateInstance(); }
+
+void gfxPlanetEnvironment_SetNearClip(float distance)
+{
+    if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        if (gfxStageSettings* stage = environment->GetStage())
+            stage->ZNear = distance;
+}
+
+void gfxPlanetEnvironment_SetFarClip(float distance)
+{
+    if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        if (gfxStageSettings* stage = environment->GetStage())
+            stage->ZFar = distance;
+}
+
+gfxPlanetEnvironment::gfxPlanetEnvironment()
+{
+    gfxEnvironmentHandOver::SetClipSetters(&gfxPlanetEnvironment_SetNearClip, &gfxPlanetEnvironment_SetFarClip);
+}
+
+gfxPlanetEnvironment::~gfxPlanetEnvironment()
+{
+    // The terrain goes first.
+    if (m_terrain != nullptr)
+    {
+        if (gfxLevelTerrain::GetInstance() == m_terrain)
+            gfxLevelTerrain::DestroyInstance();
+        m_terrain = nullptr;
+    }
+    if (m_initialised && !m_planeScreenMode)
+    {
+        delete m_sunOcclusion;
+        m_sunOcclusion = nullptr;
+        if (m_skyDome || m_skyTexture != nullptr)
+            gfxSkyDome_Destroy();
+        if (m_skyTexture != nullptr)
+            pmTexture_Destroy(m_skyTexture);
+        m_skyTexture = nullptr;
+        m_reflectionTexture = nullptr;
+    }
+    m_texturePackBase = crString();
+    gfxEnvironmentHandOver::Reset();
+}
+
+uint32_t gfxPlanetEnvironment::GetOwnedTextureCount() const
+{
+    // The eight named textures of the environment pack, held only by a mission's environment.
+    return m_initialised && !m_planeScreenMode ? 8u : 0u;
+}
+
+void gfxPlanetEnvironment::LoadSettings(const char* name)
+{
+    const char* chosen = name != nullptr ? name : "";
+    m_defaultSettings = PeFind(kPlatformFolder, "default");
+    m_settings = PeFind(kPlatformFolder, chosen);
+    if (m_settings == nullptr && m_defaultSettings != nullptr)
+    {
+        m_settings = m_defaultSettings;
+        chosen = "default";
+    }
+    if (m_settings == nullptr && m_defaultSettings == nullptr)
+    {
+        m_defaultSettings = PeFind(kFolder, "default");
+        m_settings = PeFind(kFolder, chosen);
+        if (m_settings == nullptr)
+        {
+            m_settings = m_defaultSettings;
+            chosen = "default";
+        }
+    }
+    if (m_settings == nullptr)
+        crDebug_FatalError("No level environment settings for %s: neither %s%s nor %s%s, nor \"default\" in either",
+                           name != nullptr ? name : "", kPlatformFolder, name != nullptr ? name : "", kFolder,
+                           name != nullptr ? name : "");
+    char base[256];
+    std::snprintf(base, sizeof(base), "environments/%s/environment", chosen);
+    m_texturePackBase = crString(base);
+}
+
+void gfxPlanetEnvironment::LoadPlaneSettings(const char* plane)
+{
+    m_planeScreenMode = true;
+    const std::string name = plane != nullptr ? plane : "";
+    if (PeFind(kPlatformFolder, ("planes/" + name).c_str()) != nullptr)
+        LoadSettings(("planes/" + name).c_str());
+    else
+        LoadSettings(("planes/" + name.substr(0, name.empty() ? 0 : name.size() - 1)).c_str());
+    SelectStage();
+    m_initialised = true;
+}
+
+void gfxPlanetEnvironment::SelectStage()
+{
+    m_stage = nullptr;
+    if (m_settings == nullptr)
+        return;
+    if (m_settings->StageList.empty())
+    {
+        crLog_Error("No Stage created for level environment settings");
+        crDebug_FatalError("Level environment settings %s have no stage", m_settings->GetName());
+        return;
+    }
+    // The record is the database's; the stage is the running copy the scripts and edits change.
+    m_stage = const_cast<gfxStageSettings*>(&m_settings->StageList[0]);
+    if (m_stage->DepthOfFieldEnabled)
+        m_stage->depthOfFieldApplied = true;
+    m_sunCacheValid = false;
+    PublishHandOver();
+}
+
+void gfxPlanetEnvironment::PublishHandOver()
+{
+    if (m_settings == nullptr)
+        return;
+    const maVector4D sun = GetSunDirection();
+    gfxEnvironmentHandOver::SetSunDirection(maVector3D(sun.x, sun.y, sun.z));
+    gfxEnvironmentHandOver::SetHighAltitudeLevel(m_settings->IsHighAltitudeLevel);
+    gfxEnvironmentHandOver::SetSnowTerrainLevel(m_settings->IsSnowTerrainLevel);
+}
+
+void gfxPlanetEnvironment::Initialise()
+{
+    crLog_Info("Initializing GFX_PlanetEnvironment");
+    coMemoryPools::PushPool(coMemoryPoolType_VisualEffects);
+    const meGameState* state = meGameState::GetInstance();
+    LoadSettings(state != nullptr ? state->GetMissionName() : "default");
+    SelectStage();
+    // The sky from the stage (the level's texture pack is not built yet); the reflection is the sky.
+    if (m_stage != nullptr && pmShaderSymbols_IsStarted())
+    {
+        m_skyTexture = gfxSkyDome_MakeSkyTexture("skydome", *m_stage);
+        m_reflectionTexture = m_skyTexture;
+        m_skyDome = gfxSkyDome_Create(m_skyTexture, m_reflectionTexture);
+    }
+    if (m_terrain != nullptr)
+    {
+        m_terrainWidth = m_terrain->GetWidth();
+        m_terrainDepth = m_terrain->GetDepth();
+        m_terrainHalfWidth = m_terrainWidth * 0.5f;
+        m_terrainHalfDepth = m_terrainDepth * 0.5f;
+    }
+    m_initialised = true;
+    coMemoryPools::PopPool(coMemoryPoolType_VisualEffects);
+}
+
+// ---------------------------------------------------------------------------
+void gfxPlanetEnvironment::CreateTerrain()
+{
+    if (m_terrain != nullptr)
+        return;
+    if (gfxLevelTerrain* existing = gfxLevelTerrain::GetInstance())
+    {
+        m_terrain = existing;
+        return;
+    }
+    meGameState* state = meGameState::GetInstance();
+    std::string name = state != nullptr ? state->GetLevelLayout().terrainName.c_str() : "";
+    if (name.empty() && state != nullptr)
+        if (const meMissionInfo* mission = meMissionInfo::Find(state->GetMissionName()))
+            name = mission->TerrainName.c_str();
+    if (name.empty() || state == nullptr || !state->EnableTerrain)
+        return;
+    m_terrain = gfxLevelTerrain_CreateForLevel(name.c_str());
+}
+
+void gfxPlanetEnvironment::LoadTerrainCollision()
+{
+    if (m_terrain != nullptr)
+        m_terrain->LoadCollision();
+}
+
+bool gfxPlanetEnvironment::PrestreamTerrain()
+{
+    if (m_terrain == nullptr)
+        return false;
+    if (!m_prestreamViewportReady)
+    {
+        m_prestreamViewportReady = true;
+        m_prestreamCamera = false;
+        maVector3D position(0.0f, 0.0f, 0.0f);
+        maVector3D target(0.0f, 0.0f, 0.0f);
+        const meGameState* state = meGameState::GetInstance();
+        if (!aiNetwork_IsNetworkGame() && state != nullptr)
+            if (const meMissionInfo* mission = meMissionInfo::Find(state->GetMissionName()))
+                if (const aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+                    if (const sequenceData* sequence = cutscenes->FindSequence(mission->OpeningCutscene.c_str()))
+                    {
+                        position = sequence->CameraStartPosition;
+                        target = sequence->CameraTargetPosition;
+                    }
+        const bool zero = position.x == 0.0f && position.y == 0.0f && position.z == 0.0f && target.x == 0.0f &&
+                          target.y == 0.0f && target.z == 0.0f;
+        if (zero)
+            crLog_Warning("Invalid camera start position and camera target position. Unable to prestream terrain chunks");
+        else
+        {
+            m_prestreamCamera = true;
+            m_prestreamPosition = position;
+            m_prestreamTarget = target;
+        }
+    }
+    return m_terrain->Stream(m_prestreamCamera ? &m_prestreamPosition : nullptr,
+                             m_prestreamCamera ? &m_prestreamTarget : nullptr);
+}
+
+void gfxPlanetEnvironment::CreateSunOcclusionQuery()
+{
+    if (m_sunOcclusion != nullptr)
+        return;
+    coMemoryPools::PushPool(coMemoryPoolType_VisualEffects);
+    m_sunOcclusion = new gfxSunOcclusionQuery;
+    coMemoryPools::PopPool(coMemoryPoolType_VisualEffects);
+}
+
+void gfxPlanetEnvironment::Update(float)
+{
+    // Sun visibility: counts of the query issued a frame ago. Without a device that counts, the
+    // sun is seen whole while it lies in the view.
+    // The terrain's texture streaming runs with its off-screen pass (UpdateTerrainTextures), in
+    // the terrain's pool.
+    if (m_sunOcclusion != nullptr)
+        m_sunOcclusion->Update();
+}
+
+void gfxPlanetEnvironment::ApplyClipPlanes() const
+{
+    if (m_stage != nullptr)
+        gfxCamera_SetClipPlanes(m_stage->ZNear, m_stage->ZFar);
+}
+
+// ---------------------------------------------------------------------------
+maVector4D gfxPlanetEnvironment::GetSunDirection()
+{
+    if (m_settings == nullptr)
+        return maVector4D(0.0f, 1.0f, 0.0f, 0.0f);
+    if (!m_sunCacheValid || m_settings->SunTheta != m_sunTheta || m_settings->SunAlpha != m_sunAlpha)
+    {
+        m_sunTheta = m_settings->SunTheta;
+        m_sunAlpha = m_settings->SunAlpha;
+        const double pi = 3.14159265358979323846;
+        const double t = (double(m_sunTheta) + 90.0) * pi / 180.0;
+        const double a = double(m_sunAlpha) * pi / 180.0;
+        // Whole degrees of the turn give exact zeros, so that the zenith is (0, 1, 0).
+        const auto trig = [](double v) {
+            const double r = std::round(v * 1.0e12) / 1.0e12;
+            return float(r);
+        };
+        const float ct = trig(std::cos(t));
+        m_sunDirection = maVector4D(ct * trig(std::sin(a)), trig(std::sin(t)), ct * trig(std::cos(a)), 0.0f);
+        m_sunCacheValid = true;
+    }
+    return m_sunDirection;
+}
+
+maVector4D gfxPlanetEnvironment::GetLightDirection()
+{
+    const maVector4D sun = GetSunDirection();
+    return maVector4D(-sun.x, -sun.y, -sun.z, 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+void gfxPlanetEnvironment::SetupFrameLighting()
+{
+    if (m_stage == nullptr || m_settings == nullptr)
+        return;
+    const gfxLightSettings& light = m_stage->LightSettings;
+    const maVector4D direction = GetLightDirection();
+    slLightDescription_MakeDirectional(&m_sunLight, PeXYZ(direction), PeXYZ(light.LightAmbient),
+                                       PeXYZ(light.LightAmbient2), PeXYZ(light.LightDiffuse),
+                                       PeXYZ(light.LightSpecular));
+    const gfxFogSettings& fog = m_stage->FogSettings;
+    const float colour[4] = {fog.FogColor.x, fog.FogColor.y, fog.FogColor.z, fog.FogColor.w};
+    slFogVolume_MakeGlobal(&m_fogVolume, colour, fog.FogDensity, fog.FogOpaqueDistance, fog.FogAltitudeDensity,
+                           fog.FogOpaqueHeight);
+    m_fogVolume.dimensions = maVector3D(100000.0f, 100000.0f, 100000.0f);
+    if (gfxLightManager* lights = gfxLightManager::GetInstance())
+    {
+        lights->AddLight(m_sunLight);
+        lights->AddFogVolume(m_fogVolume);
+    }
+    const float s = m_stage->BloomSize * 12.0f;
+    m_bloomSize = maVector2D(s, 1.0f / std::max(s, 1.0f));
+    // A threshold of 1 or more has no finite reciprocal: it is held just below 1.
+    const float t = std::min(m_stage->BloomThreshold, 0.999f);
+    m_bloomThreshold = maVector2D(t, 1.0f / (1.0f - t));
+    PeSetVector("g_bloomSize", maVector4D(m_bloomSize.x, m_bloomSize.y, 0.0f, 0.0f));
+    PeSetVector("g_bloomThreshold", maVector4D(m_bloomThreshold.x, m_bloomThreshold.y, 0.0f, 0.0f));
+    if (const slCamera* camera = gfxCamera_GetMainCamera())
+        PeSetFloat("g_pmAspectRatio", camera->GetAspectRatio());
+}
+
+void gfxPlanetEnvironment::SetupShadowConstants()
+{
+    if (m_stage == nullptr)
+        return;
+    const gfxCityscapeSettings& city = m_stage->CityScapeSettings;
+    PeSetFloat("g_damageBias", city.DamageTextureBias);
+    PeSetVector("g_damageSpotPos0_ViewSpace", maVector4D(0.0f, 0.0f, 0.0f, 0.0f));
+    PeSetVector("g_damageSpotPos1_ViewSpace", maVector4D(0.0f, 0.0f, 0.0f, 0.0f));
+    PeSetVector("g_damageSpotParams", maVector4D(10000.0f, 0.0f, 10000.0f, 0.0f));
+    PeSetVector("g_damageSpotHole", maVector4D(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void gfxPlanetEnvironment::WriteLightingSymbols() const
+{
+    PeSetVector("g_pmAmbientColor", m_applied.LightAmbient);
+    PeSetVector("g_pmAmbientColor2", m_applied.LightAmbient2);
+    PeSetVector("g_pmLightSpecular0", m_applied.LightSpecular);
+    PeSetVector("g_pmLightColor0", m_applied.LightDiffuse);
+    PeSetFloat("m_NdotLpow", m_applied.NdotLpow);
+    PeSetFloat("m_AmbiFillFactor", m_applied.AmbiFillFactor);
+    PeSetVector("m_ShadowColor", m_applied.ShadowColor);
+    PeSetVector("g_CityscapeParams", m_applied.CityscapeParams);
+}
+
+void gfxPlanetEnvironment::ApplyLightingSet(const gfxCommonLightingSettings& record)
+{
+    const gfxLightSettings& stage = m_stage->LightSettings;
+    const bool own = record.Active;
+    m_applied.LightAmbient = own ? record.LightAmbient : stage.LightAmbient;
+    m_applied.LightAmbient2 = own ? record.LightAmbient2 : stage.LightAmbient2;
+    m_applied.LightSpecular = own ? record.LightSpecular : stage.LightSpecular;
+    m_applied.LightDiffuse = own ? record.LightDiffuse : stage.LightDiffuse;
+    WriteLightingSymbols();
+}
+
+void gfxPlanetEnvironment::ApplyStageLighting(const gfxCommonLightingSettings& record)
+{
+    const gfxLightSettings& stage = m_stage->LightSettings;
+    m_applied.NdotLpow = stage.LitDiffuseFalloff;
+    m_applied.AmbiFillFactor = stage.LitAmbientFill;
+    m_applied.ShadowColor = stage.ShadowColor;
+    m_applied.CityscapeParams = stage.LitShadParm;
+    ApplyLightingSet(record);
+}
+
+void gfxPlanetEnvironment::SetDefaultLighting()
+{
+    if (m_stage == nullptr)
+        return;
+    gfxCommonLightingSettings current;
+    const gfxLightSettings& stage = m_stage->LightSettings;
+    current.Active = true;
+    current.LightAmbient = stage.LightAmbient;
+    current.LightAmbient2 = stage.LightAmbient2;
+    current.LightSpecular = stage.LightSpecular;
+    current.LightDiffuse = stage.LightDiffuse;
+    m_applied.Active = true;
+    ApplyStageLighting(current);
+}
+
+void gfxPlanetEnvironment::SetCrewLighting()
+{
+    if (m_stage != nullptr)
+        ApplyStageLighting(m_settings->LightingCrew);
+}
+
+void gfxPlanetEnvironment::SetTerrainLighting()
+{
+    if (m_stage == nullptr)
+        return;
+    ApplyStageLighting(m_settings->LightingTerrain);
+    m_applied.CityscapeParams = m_settings->LightingTerrain.LitShadParm;
+    PeSetVector("g_CityscapeParams", m_applied.CityscapeParams);
+}
+
+void gfxPlanetEnvironment::SetCityScapeLighting()
+{
+    if (m_stage == nullptr)
+        return;
+    ApplyStageLighting(m_settings->LightingCityScape);
+    m_applied.CityscapeParams = m_settings->LightingCityScape.LitShadParm;
+    PeSetVector("g_CityscapeParams", m_applied.CityscapeParams);
+}
+
+void gfxPlanetEnvironment::SetCityScapeTreesLighting()
+{
+    if (m_stage == nullptr)
+        return;
+    const gfxCommonLightingSettingsTrees& trees = m_settings->LightingCityScapeTrees;
+    m_applied.NdotLpow = m_stage->LightSettings.LitDiffuseFalloff;
+    m_applied.AmbiFillFactor = m_stage->LightSettings.LitAmbientFill;
+    m_applied.ShadowColor = trees.ShadowColor;
+    m_applied.CityscapeParams = trees.LitShadParm;
+    ApplyLightingSet(trees);
+}
+
+void gfxPlanetEnvironment::PlaneLighting(const gfxCommonLightingSettings& record, float ambient, float diffuse,
+                                         float specular, const float* falloff, const float* fill,
+                                         const maVector4D* shadowColor)
+{
+    gfxCommonLightingSettings current;
+    const gfxLightSettings& stage = m_stage->LightSettings;
+    current.Active = true;
+    current.LightAmbient = record.Active ? record.LightAmbient : stage.LightAmbient;
+    current.LightAmbient2 = record.Active ? record.LightAmbient2 : stage.LightAmbient2;
+    current.LightSpecular = record.Active ? record.LightSpecular : stage.LightSpecular;
+    current.LightDiffuse = record.Active ? record.LightDiffuse : stage.LightDiffuse;
+    // A multiplier below 0.01 counts as unset.
+    const float a = ambient < 0.01f ? 0.4f : ambient;
+    const float d = diffuse < 0.01f ? 1.0f : diffuse;
+    const float s = specular < 0.01f ? 1.0f : specular;
+    current.LightAmbient = PeScaled(current.LightAmbient, a);
+    current.LightAmbient2 = PeScaled(current.LightAmbient2, a);
+    current.LightDiffuse = PeScaled(current.LightDiffuse, d);
+    current.LightSpecular = PeScaled(current.LightSpecular, s);
+    m_applied.Active = true;
+    if (record.Active)
+    {
+        m_applied.NdotLpow = *falloff;
+        m_applied.AmbiFillFactor = *fill;
+        m_applied.ShadowColor = *shadowColor;
+        ApplyLightingSet(current);
+    }
+    else
+        ApplyStageLighting(current);
+}
+
+void gfxPlanetEnvironment::SetPlayerPlaneLighting()
+{
+    if (m_stage == nullptr)
+        return;
+    const gfxCommonLightingSettingsPlayerPlane& r = m_settings->LightingPlayerPlane;
+    PlaneLighting(r, r.PlayerPlaneAmbientMult, r.PlayerPlaneDiffMult, r.PlayerPlaneSpecMult, &r.LitDiffuseFalloff,
+                  &r.LitAmbientFill, &r.ShadowColor);
+}
+
+void gfxPlanetEnvironment::SetPlayerChromePlaneLighting()
+{
+    if (m_stage == nullptr)
+        return;
+    const gfxCommonLightingSettingsPlayerPlane& r = m_settings->LightingPlayerChromePlane;
+    PlaneLighting(r, r.PlayerPlaneAmbientMult, r.PlayerPlaneDiffMult, r.PlayerPlaneSpecMult, &r.LitDiffuseFalloff,
+                  &r.LitAmbientFill, &r.ShadowColor);
+}
+
+void gfxPlanetEnvironment::SetNPCPlaneLighting(float distance)
+{
+    if (m_stage == nullptr)
+        return;
+    const gfxCommonLightingSettingsNPCPlane& r = m_settings->LightingNPCPlane;
+    const float c = r.NPCPlaneCloseDistance;
+    const float f = r.NPCPlaneFarDistance;
+    float a = r.NPCPlaneAmbientMultFar, d = r.NPCPlaneDiffMultFar, s = r.NPCPlaneSpecMultFar;
+    if (distance <= c)
+    {
+        a = r.NPCPlaneAmbientMultClose;
+        d = r.NPCPlaneDiffMultClose;
+        s = r.NPCPlaneSpecMultClose;
+    }
+    else if (distance < f && f - c > 0.01f)
+    {
+        const float k = (distance - c) / (f - c);
+        a = r.NPCPlaneAmbientMultClose + k * (r.NPCPlaneAmbientMultFar - r.NPCPlaneAmbientMultClose);
+        d = r.NPCPlaneDiffMultClose + k * (r.NPCPlaneDiffMultFar - r.NPCPlaneDiffMultClose);
+        s = r.NPCPlaneSpecMultClose + k * (r.NPCPlaneSpecMultFar - r.NPCPlaneSpecMultClose);
+    }
+    PlaneLighting(r, a, d, s, &r.LitDiffuseFalloff, &r.LitAmbientFill, &r.ShadowColor);
+}
+
+// ---------------------------------------------------------------------------
+void gfxPlanetEnvironment::RenderSky()
+{
+    if (!m_skyDome || m_settings == nullptr)
+        return;
+    const slCamera* camera = gfxCamera_GetMainCamera();
+    if (camera == nullptr)
+        return;
+    gfxSkyDome_Render(camera->GetCameraMatrix(), camera->GetFarPlane(), m_settings->SkyboxHeight,
+                      m_settings->SkyboxRotation);
+}
+
+void gfxPlanetEnvironment::UpdateTerrainTextures()
+{
+    if (m_terrain == nullptr)
+        return;
+    coMemoryPools::PushPool(coMemoryPoolType_Terrain);
+    m_terrain->UpdateTextures();
+    coMemoryPools::PopPool(coMemoryPoolType_Terrain);
+}
+
+void gfxPlanetEnvironment::RenderTerrain()
+{
+    if (m_terrain == nullptr || m_terrain->GetTerrain() == nullptr)
+        return;
+    const maVector4D light = GetLightDirection();
+    if (pmShaderSymbols_IsStarted())
+    {
+        const pmShaderSymbolId id = pmShaderSymbols_GetId("g_pmLightDirection0");
+        if (id < 0)
+            crLog_Error("pmShaderSymbol() instance has been constructed with the symbol name \"%s\" which generated "
+                        "an invalid shader id.",
+                        "g_pmLightDirection0");
+        else
+            pmShaderSymbolId_SetVector4D(id, light.x, light.y, light.z, 0.0f);
+    }
+}
