@@ -7,6 +7,7 @@
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
@@ -196,6 +197,79 @@ void SoReleaseCutsceneSample(void* sample)
         static_cast<SNV::Sample*>(sample)->Release();
 }
 
+// ---- The HUD messages' teletype: a sample of the "Teletype" properties, category 0 ----
+
+void* SoCreateTeletypeSample(void* properties)
+{
+    return properties != nullptr ? SNV::SoundSystem::CreateSample(static_cast<SNV::SoundProperties*>(properties))
+                                 : nullptr;
+}
+
+void SoReleaseTeletypeSample(void* sample)
+{
+    if (sample != nullptr)
+        static_cast<SNV::Sample*>(sample)->Release();
+}
+
+bool SoIsTeletypePlaying(void* sample)
+{
+    return sample != nullptr && static_cast<SNV::Sample*>(sample)->HasState(SNV::SoundState_Playing);
+}
+
+void SoPlayTeletype(void* sample)
+{
+    if (sample != nullptr)
+        static_cast<SNV::Sample*>(sample)->Play();
+}
+
+void SoStopTeletype(void* sample)
+{
+    if (sample != nullptr)
+        static_cast<SNV::Sample*>(sample)->Stop();
+}
+
+void SoPauseTeletype(void* sample, bool paused)
+{
+    if (sample != nullptr)
+        static_cast<SNV::Sample*>(sample)->SetPaused(paused);
+}
+
+void SoApplyTeletypeCategory(void* sample)
+{
+    const soSoundManager* manager = soSoundManager::GetInstance();
+    if (sample == nullptr || manager == nullptr)
+        return;
+    auto* sound = static_cast<SNV::Sample*>(sample);
+    sound->SetVolume(manager->GetCategoryVolume(soSoundCategory_Effects));
+    sound->SetPaused(manager->IsCategoryPaused(soSoundCategory_Effects));
+}
+
+void SoRegisterTeletype(void* properties, bool registered)
+{
+    soSoundManager* manager = soSoundManager::GetInstance();
+    if (manager == nullptr || properties == nullptr)
+        return;
+    auto* sound = static_cast<SNV::SoundProperties*>(properties);
+    if (registered)
+        manager->RegisterSoundProperties(sound, soSoundPool_InGame);
+    else
+        manager->UnregisterSoundProperties(sound, soSoundPool_InGame);
+}
+
+gfxHUDTeletypeHooks SoTeletypeHooks()
+{
+    gfxHUDTeletypeHooks hooks;
+    hooks.createSample = &SoCreateTeletypeSample;
+    hooks.releaseSample = &SoReleaseTeletypeSample;
+    hooks.isPlaying = &SoIsTeletypePlaying;
+    hooks.play = &SoPlayTeletype;
+    hooks.stop = &SoStopTeletype;
+    hooks.setPaused = &SoPauseTeletype;
+    hooks.applyCategory = &SoApplyTeletypeCategory;
+    hooks.registerProperties = &SoRegisterTeletype;
+    return hooks;
+}
+
 aiSoundHooks SoHooks()
 {
     aiSoundHooks hooks;
@@ -245,10 +319,12 @@ void soSound_RegisterHooks()
     cutscenes.createSample = &SoCreateCutsceneSample;
     cutscenes.playSample = &SoPlayCutsceneSample;
     cutscenes.releaseSample = &SoReleaseCutsceneSample;
+    gfxHUD_SetTeletypeHooks(SoTeletypeHooks());
 }
 
 void soSound_UnregisterHooks()
 {
+    gfxHUD_SetTeletypeHooks(gfxHUDTeletypeHooks());
     aiSoundHooks& hooks = aiSound_GetHooks();
     const aiSoundHooks mine = SoHooks();
     SoClear(hooks.pauseCategory, mine.pauseCategory);

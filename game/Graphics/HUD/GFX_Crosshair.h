@@ -19,10 +19,43 @@ struct gfxCrosshairHit
     int32_t entityId = -1;
 };
 
+// One quarter of the ace-kill ring's wipe: drawn once the meter passes k / 4, as a growing
+// triangle in its first half and a growing quad in its second.
+struct gfxCrosshairRingPart
+{
+    bool drawn = false;
+    bool quad = false;
+    float fill = 0.0f;
+};
+
 class gfxCrosshair : public gfxHUDElement
 {
 public:
     static constexpr const char* ElementName = "Crosshair";
+    // Hits nearer than this keep the aim at the guns' point.
+    static constexpr float kAimMoveDistance = 50.0f;
+    // Half-angle of the auto-aim cone, degrees.
+    static constexpr float kAutoAimDegrees = 25.0f;
+
+    // The distance at which an object of that size fills the fraction of the field of view.
+    static float SightDistance(float objectSize, float fieldOfView, float fraction);
+    // Auto-aim: true when the entity's direction lies strictly inside the cone about the view
+    // direction; closeness 0 on the axis to 1 at the cone's edge.
+    static bool AutoAim(const maVector3D& viewDirection, const maVector3D& toEntity, float* closeness);
+    // 1 up to the harmonisation distance, fading to 0 at rangeMultiplier x damageRange (the
+    // range's end, 0, when that is no farther than the harmonisation distance).
+    static float HitStrength(float distance, float harmonisation, float rangeMultiplier, float damageRange);
+    static bool HitMovesAim(float distance) { return distance > kAimMoveDistance; }
+    // The lead's fade beyond the weapon range: 1 inside it, 0 past range + fadeDistance (a
+    // fade distance of 0 cuts at the range).
+    static float LeadFade(float distance, float damageRange, float fadeDistance);
+    // The lead indicator's alpha byte: lead option 0 none; Floats 10-13 over the screen
+    // distance (percent); option 2 times the difficulty's factor; 0 when the network modifiers
+    // switch it off.
+    static uint32_t LeadAlpha(int32_t leadOption, float screenDistancePercent, float alphaLow, float alphaHigh,
+                              float distanceLow, float distanceHigh, float difficultyFactor, float leadFade,
+                              bool networkModifierOff);
+    static gfxCrosshairRingPart RingQuarter(float meter, int32_t quarter);
 
     explicit gfxCrosshair(const char* name = ElementName) : gfxHUDElement(name) {}
 
