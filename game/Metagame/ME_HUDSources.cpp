@@ -11,10 +11,12 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Maths/MA_Matrix.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "SL_Camera.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 
 namespace
@@ -58,6 +60,11 @@ void FillPlayerView(gfxHUDPlayerView* view)
         view->secondaryAmmo = secondary->GetAmmunition();
     }
     view->groundHeightNear = &GroundHeightNear;
+    view->aimPoint = player->GetAimPoint();
+    view->cameraPosition = maMatrix4x4_GetAxis(gfxCamera_GetCameraTransform(), 3);
+    if (const slCamera* camera = gfxCamera_GetMainCamera())
+        view->cameraFieldOfView = camera->GetFieldOfView();
+    view->zoomBlend = gfxCamera_GetManipulatorWeight(4) + gfxCamera_GetManipulatorWeight(5);
 }
 
 bool CallScript(const char* name, const char* signature, const int32_t* arguments, int32_t count, bool* result)

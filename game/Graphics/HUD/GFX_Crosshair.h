@@ -56,6 +56,26 @@ public:
                               float distanceLow, float distanceHigh, float difficultyFactor, float leadFade,
                               bool networkModifierOff);
     static gfxCrosshairRingPart RingQuarter(float meter, int32_t quarter);
+    // The time at which a projectile of that speed fired from the shooter meets the target
+    // (relative position and velocity); false without a positive solution.
+    static bool SolveIntercept(const maVector3D& relativePosition, const maVector3D& relativeVelocity, float speed,
+                               float* time);
+
+    void Reset() override;
+    void Init() override { Reset(); }
+    // The view point, the lead (from the player view); the target search and the weapons' aim
+    // stay with the stored ray and hit.
+    void Update(float frameTime) override;
+    // The reticle at the projected view point and the lead indicator.
+    void Render() override;
+
+    const maVector3D& GetViewPoint() const { return m_viewPoint; }
+    bool IsLeadValid() const { return m_leadValid; }
+    const maVector3D& GetLeadPoint() const { return m_leadPoint; }
+    float GetLeadFadeValue() const { return m_leadFade; }
+    float GetSmoothedTargetSpeed() const { return m_targetSpeed; }
+    // Float 4 .. Float 5 by the zoom blend: the reticle's share of the view.
+    float GetSightFraction(float zoomBlend) const;
 
     explicit gfxCrosshair(const char* name = ElementName) : gfxHUDElement(name) {}
 
@@ -96,6 +116,13 @@ private:
     int32_t m_forcedTarget = -1;
     bool m_tutorialGauge = false;
     float m_zoneBlend = 0.0f;
+
+    maVector3D m_viewPoint = maVector3D(0.0f, 0.0f, 0.0f);
+    bool m_leadValid = false;
+    maVector3D m_leadPoint = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_leadTarget = maVector3D(0.0f, 0.0f, 0.0f);
+    float m_targetSpeed = -1.0f;
+    float m_leadFade = 1.0f;
 };
 
 // The HUD's "Crosshair" element when it is a gfxCrosshair, else null (no HUD, no element).

@@ -42,6 +42,20 @@ struct gfxHUDPlayerView
     int32_t secondaryKind = 0;
     int32_t secondaryAmmo = 0;
 
+    // The gun sight: the guns' aim point, the main camera (position, field of view in radians,
+    // the zoom blend of manipulators 4 and 5), the primary spec's projectile speed and damage
+    // range, the lead option (0 off, 1 on, 2 scaled by the difficulty's lead factor).
+    maVector3D aimPoint = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D cameraPosition = maVector3D(0.0f, 0.0f, 0.0f);
+    float cameraFieldOfView = 1.0f;
+    float zoomBlend = 0.0f;
+    float projectileSpeedPrimary = 0.0f;
+    float damageRange = 0.0f;
+    int32_t leadOption = 0;
+    float leadFactor = 1.0f;
+    // The target's velocity (for the lead).
+    maVector3D targetVelocity = maVector3D(0.0f, 0.0f, 0.0f);
+
     // Bombing: the aircraft's ranges (dive angle in degrees, speed, height above ground), its
     // flight mode, the secondary spec's projectile speed and gravity, the group's marker count
     // (salvo times per-drop count), and the physics record's hide-marker bit.

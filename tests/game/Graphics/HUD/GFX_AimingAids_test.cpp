@@ -152,6 +152,59 @@ TEST_F(AimingAids, RingWipe)
     }
 }
 
+TEST_F(AimingAids, InterceptAndLead)
+{
+    // A target 1000 ahead crossing at 100 against projectiles of 1000: it meets them a little
+    // later than one second.
+    float t = 0.0f;
+    ASSERT_TRUE(gfxCrosshair::SolveIntercept(maVector3D(0.0f, 0.0f, 1000.0f), maVector3D(100.0f, 0.0f, 0.0f), 1000.0f, &t));
+    EXPECT_NEAR(t, 1000.0f / std::sqrt(1000.0f * 1000.0f - 100.0f * 100.0f), 1e-3f);
+    // Running away faster than the projectiles: no solution.
+    EXPECT_FALSE(gfxCrosshair::SolveIntercept(maVector3D(0.0f, 0.0f, 100.0f), maVector3D(0.0f, 0.0f, 200.0f), 100.0f, &t));
+
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view.hasPlayer = true;
+    view.active = true;
+    view.hasPrimary = true;
+    view.aimPoint = maVector3D(0.0f, 0.0f, 500.0f);
+    view.cameraFieldOfView = 60.0f * kDegrees;
+    view.projectileSpeedPrimary = 1000.0f;
+    view.damageRange = 800.0f;
+    view.targetId = 3;
+    view.targetType = 0;
+    view.targetPosition = maVector3D(0.0f, 0.0f, 500.0f);
+    view.targetVelocity = maVector3D(50.0f, 0.0f, 0.0f);
+    std::initializer_list<float> floats = {0.0f, 0.0f, 2.0f, 0.0f, 0.1f, 0.05f, 0.0f, 0.0f, 1.0f, 0.03f,
+                                           0.2f, 0.8f, 2.0f, 10.0f, 100.0f};
+    auto* crosshair = Make<gfxCrosshair>("Crosshair", floats);
+    // Lead option 0: never a lead.
+    crosshair->Update(0.03f);
+    EXPECT_FALSE(crosshair->IsLeadValid());
+    // The view point lies on the ray to the aim point at the sight distance.
+    const float distance = gfxCrosshair::SightDistance(2.0f, 60.0f * kDegrees, 0.1f);
+    EXPECT_NEAR(crosshair->GetViewPoint().z, distance, 1e-3f);
+    EXPECT_NEAR(crosshair->GetViewPoint().x, 0.0f, 1e-5f);
+    view.leadOption = 1;
+    crosshair->Update(0.03f);
+    ASSERT_TRUE(crosshair->IsLeadValid());
+    EXPECT_GT(crosshair->GetLeadPoint().x, 20.0f);
+    EXPECT_FLOAT_EQ(crosshair->GetLeadFadeValue(), 1.0f);
+    EXPECT_FLOAT_EQ(crosshair->GetSmoothedTargetSpeed(), 50.0f);
+    // Smoothing: 80 % of the way to a new speed.
+    view.targetVelocity = maVector3D(100.0f, 0.0f, 0.0f);
+    crosshair->Update(0.03f);
+    EXPECT_FLOAT_EQ(crosshair->GetSmoothedTargetSpeed(), 90.0f);
+    // Beyond the range and its fade distance: no lead.
+    view.targetPosition = maVector3D(0.0f, 0.0f, 1500.0f);
+    crosshair->Update(0.03f);
+    EXPECT_FALSE(crosshair->IsLeadValid());
+    // A target that is no aircraft: no lead.
+    view.targetPosition = maVector3D(0.0f, 0.0f, 500.0f);
+    view.targetType = 5;
+    crosshair->Update(0.03f);
+    EXPECT_FALSE(crosshair->IsLeadValid());
+}
+
 // ---------------------------------------------------------------------------
 // Bombing
 
