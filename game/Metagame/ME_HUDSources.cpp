@@ -4,6 +4,7 @@
 
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Player/AI_PlayerEffects.h"
 #include "AI/Player/AI_PlayerWeapons.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
@@ -96,6 +97,14 @@ void meHUD_InstallSources()
     hooks.callScript = &CallScript;
     hooks.wingmanState = &WingmanState;
     hooks.gameFocusState = &GameFocusState;
+    hooks.lowAltitudeRumble = [](bool start) {
+        if (aiPlayerEffectsHandler* effects = aiPlayerEffects_GetHandler())
+            effects->AltitudeWarning(start);
+    };
+    hooks.crashRumble = [](bool start) {
+        if (aiPlayerEffectsHandler* effects = aiPlayerEffects_GetHandler())
+            effects->AltitudeWarningExtreme(start);
+    };
     gfxHUD_SetFeedbackHooks(hooks);
 }
 

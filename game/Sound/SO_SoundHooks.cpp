@@ -8,6 +8,7 @@
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
@@ -270,6 +271,43 @@ gfxHUDTeletypeHooks SoTeletypeHooks()
     return hooks;
 }
 
+// ---- The HUD's altitude warning: one looped sample of "global/sound/<name>" per level ----
+
+SNV::Sample* s_warningSample = nullptr;
+
+void SoWarningSound(const char* name, bool play)
+{
+    if (!play)
+    {
+        if (s_warningSample != nullptr)
+            s_warningSample->Stop();
+        // No name: the level's HUD goes, and the sample with it.
+        if (s_warningSample != nullptr && name == nullptr)
+        {
+            s_warningSample->Release();
+            s_warningSample = nullptr;
+        }
+        return;
+    }
+    if (s_warningSample == nullptr)
+    {
+        soSoundManager* manager = soSoundManager::GetInstance();
+        dbObjectManager* objects = dbObjectManager::GetInstance();
+        if (manager == nullptr || objects == nullptr || name == nullptr || name[0] == '\0')
+            return;
+        const std::string path = std::string("global/sound/") + name;
+        auto* properties = dynamic_cast<SNV::SoundProperties*>(objects->FindObjectByPath(path.c_str()));
+        if (properties == nullptr)
+            return;
+        manager->RegisterSoundProperties(properties, soSoundPool_InGame);
+        s_warningSample = SNV::SoundSystem::CreateSample(properties);
+        if (s_warningSample == nullptr)
+            return;
+    }
+    s_warningSample->SetLoopCount(-1);
+    s_warningSample->Play();
+}
+
 aiSoundHooks SoHooks()
 {
     aiSoundHooks hooks;
@@ -320,11 +358,16 @@ void soSound_RegisterHooks()
     cutscenes.playSample = &SoPlayCutsceneSample;
     cutscenes.releaseSample = &SoReleaseCutsceneSample;
     gfxHUD_SetTeletypeHooks(SoTeletypeHooks());
+    gfxHUD_SetWarningSoundHook(&SoWarningSound);
 }
 
 void soSound_UnregisterHooks()
 {
     gfxHUD_SetTeletypeHooks(gfxHUDTeletypeHooks());
+    gfxHUD_SetWarningSoundHook(nullptr);
+    if (s_warningSample != nullptr)
+        s_warningSample->Release();
+    s_warningSample = nullptr;
     aiSoundHooks& hooks = aiSound_GetHooks();
     const aiSoundHooks mine = SoHooks();
     SoClear(hooks.pauseCategory, mine.pauseCategory);

@@ -256,7 +256,12 @@ void gfxSpeedometer::Render()
 // ---------------------------------------------------------------------------
 // Altitude warning
 
-gfxAltitudeWarning::~gfxAltitudeWarning() { PlaySound(false); }
+gfxAltitudeWarning::~gfxAltitudeWarning()
+{
+    PlaySound(false);
+    if (auto* sound = gfxHUD_GetWarningSoundHook())
+        sound(nullptr, false);
+}
 
 float gfxAltitudeWarning::GetFloatMax(int32_t index) const
 {
@@ -283,9 +288,8 @@ void gfxAltitudeWarning::PlaySound(bool play)
     if (m_soundPlaying == play)
         return;
     m_soundPlaying = play;
-    const gfxHUDFeedbackHooks& hooks = gfxHUD_GetFeedbackHooks();
-    if (hooks.warningSound != nullptr)
-        hooks.warningSound(GetString(0).c_str(), play);
+    if (auto* sound = gfxHUD_GetWarningSoundHook())
+        sound(GetString(0).c_str(), play);
 }
 
 void gfxAltitudeWarning::Evaluate(bool* warning, bool* danger, bool* suppressed) const

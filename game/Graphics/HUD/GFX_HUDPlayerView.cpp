@@ -5,6 +5,7 @@ namespace
 gfxHUDPlayerView s_view;
 void (*s_source)(gfxHUDPlayerView*) = nullptr;
 gfxHUDFeedbackHooks s_feedback;
+void (*s_warningSound)(const char*, bool) = nullptr;
 } // namespace
 
 const gfxHUDPlayerView& gfxHUD_GetPlayerView() { return s_view; }
@@ -29,3 +30,7 @@ void gfxHUD_RefreshPlayerView()
 void gfxHUD_SetFeedbackHooks(const gfxHUDFeedbackHooks& hooks) { s_feedback = hooks; }
 
 const gfxHUDFeedbackHooks& gfxHUD_GetFeedbackHooks() { return s_feedback; }
+
+void gfxHUD_SetWarningSoundHook(void (*hook)(const char* name, bool play)) { s_warningSound = hook; }
+
+void (*gfxHUD_GetWarningSoundHook())(const char* name, bool play) { return s_warningSound; }

@@ -111,8 +111,6 @@ void gfxHUD_RefreshPlayerView();
 // What the flight elements start and stop in the sound and the player's feedback.
 struct gfxHUDFeedbackHooks
 {
-    // Starts (looped) or stops the named warning sound.
-    void (*warningSound)(const char* name, bool play) = nullptr;
     void (*lowAltitudeRumble)(bool start) = nullptr;
     void (*crashRumble)(bool start) = nullptr;
     // Calls a mission-script function with integer arguments; false when it could not run.
@@ -129,3 +127,7 @@ struct gfxHUDFeedbackHooks
 };
 void gfxHUD_SetFeedbackHooks(const gfxHUDFeedbackHooks& hooks);
 const gfxHUDFeedbackHooks& gfxHUD_GetFeedbackHooks();
+// The sound side: starts (looped) or stops the named warning sound; stopping without a name
+// releases it (the level's HUD goes). A null hook plays nothing.
+void gfxHUD_SetWarningSoundHook(void (*hook)(const char* name, bool play));
+void (*gfxHUD_GetWarningSoundHook())(const char* name, bool play);

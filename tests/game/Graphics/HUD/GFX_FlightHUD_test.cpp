@@ -22,7 +22,10 @@ namespace
 {
 std::vector<std::string> s_calls;
 
-void RecordSound(const char* name, bool play) { s_calls.push_back(std::string(play ? "play " : "stop ") + name); }
+void RecordSound(const char* name, bool play)
+{
+    s_calls.push_back(name == nullptr ? std::string("release") : std::string(play ? "play " : "stop ") + name);
+}
 void RecordLowRumble(bool start) { s_calls.push_back(start ? "low on" : "low off"); }
 void RecordCrashRumble(bool start) { s_calls.push_back(start ? "crash on" : "crash off"); }
 
@@ -65,7 +68,6 @@ protected:
         for (int32_t& state : s_wingmanState)
             state = 0;
         gfxHUDFeedbackHooks hooks;
-        hooks.warningSound = &RecordSound;
         hooks.lowAltitudeRumble = &RecordLowRumble;
         hooks.crashRumble = &RecordCrashRumble;
         hooks.callScript = &RecordScript;
@@ -73,11 +75,13 @@ protected:
         hooks.firstBackupCost = [] { return s_cost; };
         hooks.wingmanState = [](int32_t wingman) { return s_wingmanState[wingman]; };
         gfxHUD_SetFeedbackHooks(hooks);
+        gfxHUD_SetWarningSoundHook(&RecordSound);
     }
     void TearDown() override
     {
         gfxHUDManager::DestroyInstance();
         gfxHUD_SetFeedbackHooks(gfxHUDFeedbackHooks());
+        gfxHUD_SetWarningSoundHook(nullptr);
         gfxHUD_EditPlayerView() = gfxHUDPlayerView();
     }
 
@@ -287,6 +291,16 @@ TEST_F(FlightHUD, AltitudeWarningStatesSoundAndRumbles)
     warning->Step(0.1f, false, false, false);
     warning->Step(1.0f, false, false, false);
     EXPECT_EQ(warning->GetState(), gfxAltitudeWarning::kOff);
+}
+
+TEST_F(FlightHUD, AltitudeWarningReleasesItsSoundWithTheHUD)
+{
+    auto* warning = Make<gfxAltitudeWarning>("AltitudeWarning", {1.0f, 2.0f, 50.0f, 20.0f});
+    warning->Step(0.1f, true, true, false);
+    s_calls.clear();
+    gfxHUDManager::DestroyInstance();
+    EXPECT_EQ(s_calls, (std::vector<std::string>{"stop ", "release"}));
+    gfxHUDManager::CreateInstance(1);
 }
 
 TEST_F(FlightHUD, AltitudeWarningZeroRatesStayFinite)
