@@ -1,10 +1,12 @@
 #include "Metagame/ME_HUDSources.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Player/AI_PlayerEffects.h"
+#include "AI/Player/AI_PlayerTargets.h"
 #include "AI/Player/AI_PlayerWeapons.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
@@ -22,6 +24,23 @@
 
 namespace
 {
+// The player's current target as the HUD shows it: none for the dying and for landmarks, crowds
+// and the types past ships.
+void FillTarget(const aiEntity& player, gfxHUDPlayerView* view)
+{
+    const aiPlayerTargetSelector* targets = aiPlayerTargets_GetLocal();
+    const aiEntity* target = targets != nullptr ? targets->GetCurrentTarget() : nullptr;
+    if (target == nullptr || target->type > aiEntityType_Ship || target->type == aiEntityType_DyingAircraft ||
+        target->type == aiEntityType_LandMark || target->type == aiEntityType_LittlePeopleGroup)
+        return;
+    view->targetId = target->GetId();
+    view->targetType = int32_t(target->type);
+    view->targetPosition = target->GetPosition();
+    view->targetVelocity = target->GetVelocity();
+    std::snprintf(view->targetName, sizeof(view->targetName), "%s", target->GetDisplayName().c_str());
+    view->targetOnPlayerTeam = target->team == player.team;
+}
+
 float GroundHeightNear(const maVector3D& point)
 {
     const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
@@ -61,6 +80,7 @@ void FillPlayerView(gfxHUDPlayerView* view)
         view->secondaryAmmo = secondary->GetAmmunition();
     }
     view->groundHeightNear = &GroundHeightNear;
+    FillTarget(*player, view);
     view->aimPoint = player->GetAimPoint();
     view->cameraPosition = maMatrix4x4_GetAxis(gfxCamera_GetCameraTransform(), 3);
     if (const slCamera* camera = gfxCamera_GetMainCamera())
