@@ -178,8 +178,9 @@ TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEnd
     EXPECT_EQ(height, 360);
     EXPECT_EQ(channels, 3);
     // The frame passed the full-screen chain: the render buffer's grey clear (nothing draws into
-    // the scene yet) composed into the back buffer, where the plain clear is black.
-    const unsigned char* centre = pixels + (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 3;
+    // the scene yet) composed into the back buffer, where the plain clear is black. Read at the
+    // left edge: the HUD's gun sight and captions sit at the centre.
+    const unsigned char* centre = pixels + (size_t(height / 2) * size_t(width) + 16u) * 3;
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(int(centre[i]), 128, 8) << i;
     stbi_image_free(pixels);
