@@ -195,16 +195,17 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Landmarks second pass");
     Step("Weapons");
     Step("Kill zones");
+    {
+        IgcScope trails("Trails");
+        if (gfxTrailManager* manager = gfxTrailManager::GetInstance())
+            manager->Render();
+    }
+    // The HUD's scene pass sits after the trails and ground shadows, before the particles.
     Step("HUD pass 2");
     if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
         hud->Render(2);
     {
         IgcScope particles("Particles");
-    }
-    {
-        IgcScope trails("Trails");
-        if (gfxTrailManager* manager = gfxTrailManager::GetInstance())
-            manager->Render();
     }
     Step("Spot lights");
     pmViewport_EndRender(viewport);

@@ -52,6 +52,8 @@ public:
     void KickSimulation(float timeStep) override;
     // The main-thread half of a frame.
     void WorldStep(bool simulate, bool foreground);
+    // Frame steps still to be forced through (the HUD's letterbox waits for them).
+    uint32_t GetPendingFrameSteps() const { return m_forcedSteps; }
     // Waits for a kicked batch that has not finished.
     void WaitForSimulation();
 

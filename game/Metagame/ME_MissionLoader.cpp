@@ -12,7 +12,9 @@
 #include "AI/Sequences/AI_EnemyKillZone.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Mission/AI_MissionSpec.h"
+#include "AI/Sequences/AI_BattleCamera.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Events/EV_EventQueue.h"
@@ -41,7 +43,11 @@
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
+#include "Input/SignalManager/CTL_InputConnectionSet.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Metagame/ME_HUDSources.h"
+#include "Metagame/ME_MetagameRecords.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
@@ -340,6 +346,111 @@ bool HudInvertPitch()
 {
     mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
     return profiles != nullptr && profiles->GetProfile()->IsYAxisInverted();
+}
+
+// ---- What the HUD asks of the cutscenes, cameras, input and the in-game screen ----
+
+bool HudCutsceneRunning()
+{
+    const aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    return cutscenes != nullptr && (cutscenes->IsRunning() || cutscenes->IsOptionalRunning());
+}
+
+bool HudOptionalCutsceneRunning()
+{
+    const aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    return cutscenes != nullptr && cutscenes->IsOptionalRunning();
+}
+
+bool HudTriggerOptionalCutscene(const char* name)
+{
+    aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    return cutscenes != nullptr && cutscenes->TriggerOptional(name);
+}
+
+void HudPlayCutscene(const char*)
+{
+    if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+        cutscenes->PlayOptional();
+}
+
+void HudStopCutscene()
+{
+    if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
+        cutscenes->StopOptional();
+}
+
+// The game's own camera chain drives the main camera and no death sequence plays.
+bool HudGameplayView()
+{
+    const aiDeathCutsceneManager* deaths = aiDeathCutsceneManager::GetInstance();
+    return gfxCamera_IsMainChainActive() && (deaths == nullptr || !deaths->IsPlaying());
+}
+
+// Blender slot 20 carries weight.
+bool HudFlightHudHidden() { return gfxCamera_GetManipulatorWeight(20) > 0.0f; }
+
+bool HudFrameStepPending()
+{
+    const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+    return game != nullptr && game->GetPendingFrameSteps() != 0;
+}
+
+bool HudBattleCameraIdle()
+{
+    const aiBattleCam* camera = aiBattleCam::GetInstance();
+    return camera == nullptr || camera->GetState() == 0 || camera->GetState() == 4;
+}
+
+// The prompt's connection to "PlayerControl_FocusCamera": it forwards the value and never
+// consumes the signal.
+struct HudFocusCameraHandler
+{
+    bool OnInput(const ctlInputData& data)
+    {
+        if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
+            if (gfxOptionalCutscene* prompt = hud->FindElementOf<gfxOptionalCutscene>("OptionalCutscene"))
+                prompt->OnFocusCamera(data.GetValue());
+        return false;
+    }
+    ctlInputConnectionSet connections;
+};
+HudFocusCameraHandler s_focusCamera;
+
+void HudConnectFocusCamera(bool connect)
+{
+    s_focusCamera.connections.DisconnectAll();
+    if (!connect)
+        return;
+    if (twInputManager* input = twInputManager::GetInstance())
+        if (ctlSignalManager* signals = input->GetSignalManager(0))
+            s_focusCamera.connections.Connect(
+                *signals, "PlayerControl_FocusCamera", &s_focusCamera,
+                ctlInputMethodOf<HudFocusCameraHandler, &HudFocusCameraHandler::OnInput>, 0);
+}
+
+gfxHUDHooks HudHooks()
+{
+    gfxHUDHooks hooks;
+    hooks.cutsceneRunning = &HudCutsceneRunning;
+    hooks.optionalCutsceneRunning = &HudOptionalCutsceneRunning;
+    hooks.triggerOptionalCutscene = &HudTriggerOptionalCutscene;
+    hooks.gameplayView = &HudGameplayView;
+    hooks.flightHudHidden = &HudFlightHudHidden;
+    hooks.frameStepPending = &HudFrameStepPending;
+    hooks.battleCameraIdle = &HudBattleCameraIdle;
+    hooks.playCutscene = &HudPlayCutscene;
+    hooks.stopCutscene = &HudStopCutscene;
+    hooks.connectFocusCamera = &HudConnectFocusCamera;
+    return hooks;
+}
+
+// The mission record's location and year make the intro caption.
+void HudSetIntroTextKeys(const char* mission)
+{
+    const meMissionInfo* info = meMissionInfo::Find(mission);
+    gfxHUD_SetIntroTextKeys(info != nullptr ? info->MissionLocation.c_str() : "",
+                            info != nullptr ? info->MissionYear.c_str() : "");
 }
 } // namespace
 
@@ -692,6 +803,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 22:
     {
         StepPool pool(coMemoryPoolType_HUD);
+        gfxHUD_LoadFont(index - 19);
         break;
     }
     case 23:
@@ -914,9 +1026,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         StepPool pool(coMemoryPoolType_HUD);
         if (gfxHUDManager::GetInstance() == nullptr)
         {
-            gfxHUDHooks hooks;
-            hooks.cutsceneRunning = [] { return aiCutsceneManager::IsAnyRunning(); };
-            gfxHUD_SetHooks(hooks);
+            gfxHUD_SetHooks(HudHooks());
+            HudSetIntroTextKeys(MissionName());
+            meHUD_InstallSources();
             gfxHUD_SetInputSymbolHooks(&HudInputSymbol, &HudInvertPitch);
             gfxHUDManager::Create(1);
         }
@@ -1021,6 +1133,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     }
     gfxEffects_UnloadLevelEffectIds();
     gfxHUD_ReleaseFonts();
+    HudConnectFocusCamera(false);
+    meHUD_RemoveSources();
     DestroySingleton<gfxHUDManager>();
     DestroySingleton<gfxLandMarkBuildings>();
     aiScriptManager_DestroyEnvironment();

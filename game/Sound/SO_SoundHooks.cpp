@@ -7,6 +7,8 @@
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
@@ -196,6 +198,116 @@ void SoReleaseCutsceneSample(void* sample)
         static_cast<SNV::Sample*>(sample)->Release();
 }
 
+// ---- The HUD messages' teletype: a sample of the "Teletype" properties, category 0 ----
+
+void* SoCreateTeletypeSample(void* properties)
+{
+    return properties != nullptr ? SNV::SoundSystem::CreateSample(static_cast<SNV::SoundProperties*>(properties))
+                                 : nullptr;
+}
+
+void SoReleaseTeletypeSample(void* sample)
+{
+    if (sample != nullptr)
+        static_cast<SNV::Sample*>(sample)->Release();
+}
+
+bool SoIsTeletypePlaying(void* sample)
+{
+    return sample != nullptr && static_cast<SNV::Sample*>(sample)->HasState(SNV::SoundState_Playing);
+}
+
+void SoPlayTeletype(void* sample)
+{
+    if (sample != nullptr)
+        static_cast<SNV::Sample*>(sample)->Play();
+}
+
+void SoStopTeletype(void* sample)
+{
+    if (sample != nullptr)
+        static_cast<SNV::Sample*>(sample)->Stop();
+}
+
+void SoPauseTeletype(void* sample, bool paused)
+{
+    if (sample != nullptr)
+        static_cast<SNV::Sample*>(sample)->SetPaused(paused);
+}
+
+void SoApplyTeletypeCategory(void* sample)
+{
+    const soSoundManager* manager = soSoundManager::GetInstance();
+    if (sample == nullptr || manager == nullptr)
+        return;
+    auto* sound = static_cast<SNV::Sample*>(sample);
+    sound->SetVolume(manager->GetCategoryVolume(soSoundCategory_Effects));
+    sound->SetPaused(manager->IsCategoryPaused(soSoundCategory_Effects));
+}
+
+void SoRegisterTeletype(void* properties, bool registered)
+{
+    soSoundManager* manager = soSoundManager::GetInstance();
+    if (manager == nullptr || properties == nullptr)
+        return;
+    auto* sound = static_cast<SNV::SoundProperties*>(properties);
+    if (registered)
+        manager->RegisterSoundProperties(sound, soSoundPool_InGame);
+    else
+        manager->UnregisterSoundProperties(sound, soSoundPool_InGame);
+}
+
+gfxHUDTeletypeHooks SoTeletypeHooks()
+{
+    gfxHUDTeletypeHooks hooks;
+    hooks.createSample = &SoCreateTeletypeSample;
+    hooks.releaseSample = &SoReleaseTeletypeSample;
+    hooks.isPlaying = &SoIsTeletypePlaying;
+    hooks.play = &SoPlayTeletype;
+    hooks.stop = &SoStopTeletype;
+    hooks.setPaused = &SoPauseTeletype;
+    hooks.applyCategory = &SoApplyTeletypeCategory;
+    hooks.registerProperties = &SoRegisterTeletype;
+    return hooks;
+}
+
+// ---- The HUD's altitude warning: one looped sample of "global/sound/<name>" per level ----
+
+SNV::Sample* s_warningSample = nullptr;
+
+void SoWarningSound(const char* name, bool play)
+{
+    if (!play)
+    {
+        if (s_warningSample != nullptr)
+            s_warningSample->Stop();
+        // No name: the level's HUD goes, and the sample with it.
+        if (s_warningSample != nullptr && name == nullptr)
+        {
+            s_warningSample->Release();
+            s_warningSample = nullptr;
+        }
+        return;
+    }
+    if (s_warningSample == nullptr)
+    {
+        soSoundManager* manager = soSoundManager::GetInstance();
+        dbObjectManager* objects = dbObjectManager::GetInstance();
+        if (manager == nullptr || objects == nullptr || name == nullptr || name[0] == '\0')
+            return;
+        const std::string path = std::string("global/sound/") + name;
+        auto* properties = dynamic_cast<SNV::SoundProperties*>(objects->FindObjectByPath(path.c_str()));
+        if (properties == nullptr)
+            return;
+        manager->RegisterSoundProperties(properties, soSoundPool_InGame);
+        s_warningSample = SNV::SoundSystem::CreateSample(properties);
+        if (s_warningSample == nullptr)
+            return;
+    }
+    s_warningSample->SetLoopCount(-1);
+    s_warningSample->Play();
+}
+
 aiSoundHooks SoHooks()
 {
     aiSoundHooks hooks;
@@ -245,10 +357,17 @@ void soSound_RegisterHooks()
     cutscenes.createSample = &SoCreateCutsceneSample;
     cutscenes.playSample = &SoPlayCutsceneSample;
     cutscenes.releaseSample = &SoReleaseCutsceneSample;
+    gfxHUD_SetTeletypeHooks(SoTeletypeHooks());
+    gfxHUD_SetWarningSoundHook(&SoWarningSound);
 }
 
 void soSound_UnregisterHooks()
 {
+    gfxHUD_SetTeletypeHooks(gfxHUDTeletypeHooks());
+    gfxHUD_SetWarningSoundHook(nullptr);
+    if (s_warningSample != nullptr)
+        s_warningSample->Release();
+    s_warningSample = nullptr;
     aiSoundHooks& hooks = aiSound_GetHooks();
     const aiSoundHooks mine = SoHooks();
     SoClear(hooks.pauseCategory, mine.pauseCategory);

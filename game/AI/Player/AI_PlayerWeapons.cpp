@@ -9,6 +9,7 @@
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/HUD/GFX_BombIndicators.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Scalar.h"
@@ -319,7 +320,10 @@ void aiPlayerInput::EnterBombingView()
     if (const aiPlayerAircraftEntity* player = GetPlayer())
         view.subject = player->GetId();
     gfxCamera_BlendToManipulator(gfxCamera_BombingManipulator, blend, aiPlayerCamera_BlendMode, view);
-    if (gfxHUDElement* indicator = gfxHUDManager_FindElement("BombIndicator"))
+    gfxHUDElement* indicator = gfxHUDManager_FindElement("BombIndicator");
+    if (auto* level = dynamic_cast<gfxLevelBombingIndicator*>(indicator))
+        level->StartFadeIn();
+    else if (indicator != nullptr)
     {
         indicator->SetActive(true);
         indicator->SetFadeValue(0.0f);
@@ -334,7 +338,10 @@ void aiPlayerInput::LeaveBombingView()
     const float blend = BombIndicatorFloat(aiBombIndicator_BlendTime);
     if (aiPlayerAircraftEntity* player = GetPlayer())
         player->RestoreDefaultCamera(blend, aiPlayerCamera_BlendMode);
-    if (gfxHUDElement* indicator = gfxHUDManager_FindElement("BombIndicator"))
+    gfxHUDElement* indicator = gfxHUDManager_FindElement("BombIndicator");
+    if (auto* level = dynamic_cast<gfxLevelBombingIndicator*>(indicator))
+        level->StartFadeOut();
+    else if (indicator != nullptr)
     {
         indicator->SetActive(false);
         indicator->SetFadeValue(blend);

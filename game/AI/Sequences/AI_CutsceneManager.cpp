@@ -448,6 +448,32 @@ const std::vector<int32_t>& aiCutsceneManager::GetSleepingList(const sequenceDat
     return kNoEntities;
 }
 
+bool aiCutsceneManager::TriggerOptional(const char* name)
+{
+    if (name == nullptr || !HasSequence(name) || IsRunning())
+        return false;
+    m_optionalName = crString(name);
+    m_optionalOffered = true;
+    m_optionalPlaying = false;
+    return true;
+}
+
+bool aiCutsceneManager::PlayOptional()
+{
+    if (!m_optionalOffered || m_optionalPlaying)
+        return false;
+    m_optionalPlaying = PlaySequence(m_optionalName.c_str(), 0, true, false, nullptr, false, false, true, true);
+    return m_optionalPlaying;
+}
+
+void aiCutsceneManager::StopOptional()
+{
+    if (m_optionalPlaying && IsSequenceRunning())
+        StopSequence();
+    m_optionalOffered = false;
+    m_optionalPlaying = false;
+}
+
 void aiCutsceneManager::OnSequenceStateChanged(sequenceData* sequence, bool started, bool stopped, uint8_t notifyFlag)
 {
     if (notifyFlag != 0 || sequence == nullptr)

@@ -116,6 +116,16 @@ public:
     void CollectSequenceEntities(sequenceData* sequence);
     void PreloadSequenceSounds(sequenceData* sequence);
 
+    // ---- Optional cutscenes (offered by the HUD's prompt, played while its control is held) ----
+    // Offers the named sequence; false when it is unknown or a cutscene runs.
+    bool TriggerOptional(const char* name);
+    // Plays the offered sequence; stops it, which ends the offer.
+    bool PlayOptional();
+    void StopOptional();
+    // On offer, or playing as the optional one.
+    bool IsOptionalRunning() const { return m_optionalOffered && (!m_optionalPlaying || IsSequenceRunning()); }
+    const crString& GetOptionalName() const { return m_optionalName; }
+
     // ---- Camera changes ----
     void ChangeCamera(const changeCamera& change, float t, bool randomPlacement, aiCutsceneOwner* owner,
                       int32_t counter, bool reEvaluate);
@@ -181,6 +191,9 @@ private:
     void ApplyFakePlayer(const sequenceData* sequence);
 
     std::unique_ptr<ctlInputConnectionSet> m_skipHandler;
+    crString m_optionalName;
+    bool m_optionalOffered = false;
+    bool m_optionalPlaying = false;
     aiCutsceneRTUHelper* m_helper = nullptr;
     dbFolder* m_rtuFolder = nullptr;
     dbFolder* m_aceKillFolder = nullptr;

@@ -13,6 +13,7 @@
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "Collision/CN_CollisionModel.h"
+#include "Graphics/HUD/GFX_DPadMenus.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Tracing/CR_Log.h"
@@ -52,7 +53,13 @@ maVector3D WingmenRotate(const maQuaternion& q, const maVector3D& v)
 // The D-pad's HUD element shows or selects the item (its first float).
 void ShowItem(const char* element, int32_t item)
 {
-    if (gfxHUDElement* found = gfxHUDManager_FindElement(element))
+    gfxHUDElement* found = gfxHUDManager_FindElement(element);
+    // The menus themselves open with the selection or take the press.
+    if (gfxWingmen* wingmen = dynamic_cast<gfxWingmen*>(found))
+        wingmen->Open(item);
+    else if (gfxHUDDPadMenu* menu = dynamic_cast<gfxHUDDPadMenu*>(found))
+        menu->OnDirection(item);
+    else if (found != nullptr)
     {
         found->SetFloat(0, float(item));
         found->MarkChanged();

@@ -8,6 +8,7 @@
 #include "Graphics/Cameras/GFX_CameraRecords.h"
 #include "Graphics/Cameras/GFX_CameraSupport.h"
 #include "Graphics/Cameras/GFX_PlayerCameras.h"
+#include "Graphics/HUD/GFX_BombIndicators.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_VectorValue.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
@@ -167,11 +168,15 @@ void gfxBombingCameraManipulator::Update(slCamera*, float, slCameraContext* cont
 {
     const aiEntity* entity = gfxCamera_FindEntity(m_entity);
     const gfxHUDElement* indicator = gfxHUDManager_FindElement("BombIndicator");
-    if (entity == nullptr || indicator == nullptr || indicator->GetFloatCount() < 3)
+    const auto* level = dynamic_cast<const gfxLevelBombingIndicator*>(indicator);
+    if (entity == nullptr || indicator == nullptr || (level == nullptr && indicator->GetFloatCount() < 3))
         return;
     static const gfxBombingCameraAttributes defaults;
     const gfxBombingCameraAttributes& a = m_attributes != nullptr ? *m_attributes : defaults;
-    const maVector3D b(indicator->GetFloat(0), indicator->GetFloat(1), indicator->GetFloat(2));
+    // The indicator's impact point (a plain element keeps it in its first three floats).
+    const maVector3D b = level != nullptr
+                             ? level->GetImpact()
+                             : maVector3D(indicator->GetFloat(0), indicator->GetFloat(1), indicator->GetFloat(2));
     const maVector3D f = gfxCamera_AxisOf(entity->GetOrientation(), 2);
     const maVector3D v = Add(entity->GetPosition(), Mul(f, a.Pivot));
     const maVector3D toIndicator = Sub(b, v);

@@ -19,10 +19,63 @@ struct gfxCrosshairHit
     int32_t entityId = -1;
 };
 
+// One quarter of the ace-kill ring's wipe: drawn once the meter passes k / 4, as a growing
+// triangle in its first half and a growing quad in its second.
+struct gfxCrosshairRingPart
+{
+    bool drawn = false;
+    bool quad = false;
+    float fill = 0.0f;
+};
+
 class gfxCrosshair : public gfxHUDElement
 {
 public:
     static constexpr const char* ElementName = "Crosshair";
+    // Hits nearer than this keep the aim at the guns' point.
+    static constexpr float kAimMoveDistance = 50.0f;
+    // Half-angle of the auto-aim cone, degrees.
+    static constexpr float kAutoAimDegrees = 25.0f;
+
+    // The distance at which an object of that size fills the fraction of the field of view.
+    static float SightDistance(float objectSize, float fieldOfView, float fraction);
+    // Auto-aim: true when the entity's direction lies strictly inside the cone about the view
+    // direction; closeness 0 on the axis to 1 at the cone's edge.
+    static bool AutoAim(const maVector3D& viewDirection, const maVector3D& toEntity, float* closeness);
+    // 1 up to the harmonisation distance, fading to 0 at rangeMultiplier x damageRange (the
+    // range's end, 0, when that is no farther than the harmonisation distance).
+    static float HitStrength(float distance, float harmonisation, float rangeMultiplier, float damageRange);
+    static bool HitMovesAim(float distance) { return distance > kAimMoveDistance; }
+    // The lead's fade beyond the weapon range: 1 inside it, 0 past range + fadeDistance (a
+    // fade distance of 0 cuts at the range).
+    static float LeadFade(float distance, float damageRange, float fadeDistance);
+    // The lead indicator's alpha byte: lead option 0 none; Floats 10-13 over the screen
+    // distance (percent); option 2 times the difficulty's factor; 0 when the network modifiers
+    // switch it off.
+    static uint32_t LeadAlpha(int32_t leadOption, float screenDistancePercent, float alphaLow, float alphaHigh,
+                              float distanceLow, float distanceHigh, float difficultyFactor, float leadFade,
+                              bool networkModifierOff);
+    static gfxCrosshairRingPart RingQuarter(float meter, int32_t quarter);
+    // The time at which a projectile of that speed fired from the shooter meets the target
+    // (relative position and velocity); false without a positive solution.
+    static bool SolveIntercept(const maVector3D& relativePosition, const maVector3D& relativeVelocity, float speed,
+                               float* time);
+
+    void Reset() override;
+    void Init() override { Reset(); }
+    // The view point, the lead (from the player view); the target search and the weapons' aim
+    // stay with the stored ray and hit.
+    void Update(float frameTime) override;
+    // The reticle at the projected view point and the lead indicator.
+    void Render() override;
+
+    const maVector3D& GetViewPoint() const { return m_viewPoint; }
+    bool IsLeadValid() const { return m_leadValid; }
+    const maVector3D& GetLeadPoint() const { return m_leadPoint; }
+    float GetLeadFadeValue() const { return m_leadFade; }
+    float GetSmoothedTargetSpeed() const { return m_targetSpeed; }
+    // Float 4 .. Float 5 by the zoom blend: the reticle's share of the view.
+    float GetSightFraction(float zoomBlend) const;
 
     explicit gfxCrosshair(const char* name = ElementName) : gfxHUDElement(name) {}
 
@@ -63,6 +116,13 @@ private:
     int32_t m_forcedTarget = -1;
     bool m_tutorialGauge = false;
     float m_zoneBlend = 0.0f;
+
+    maVector3D m_viewPoint = maVector3D(0.0f, 0.0f, 0.0f);
+    bool m_leadValid = false;
+    maVector3D m_leadPoint = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_leadTarget = maVector3D(0.0f, 0.0f, 0.0f);
+    float m_targetSpeed = -1.0f;
+    float m_leadFade = 1.0f;
 };
 
 // The HUD's "Crosshair" element when it is a gfxCrosshair, else null (no HUD, no element).

@@ -236,8 +236,9 @@ public:
     float GetFloatStep(int32_t) const override { return 0.001f; }
     crString GetFloatLabel(int32_t index) const override;
 
-    // After the cutscene was triggered as optional: fade in, connect the handler.
-    void ShowPrompt(const char* cutscene, bool picture);
+    // Triggers the cutscene as optional; unless refused: fade in, connect the handler. False
+    // when the trigger was refused.
+    bool ShowPrompt(const char* cutscene, bool picture);
     // While shown: disconnect, fade out.
     void HidePrompt();
     // The handler of "PlayerControl_FocusCamera" (value above 0.5: held); never consumes.

@@ -172,7 +172,11 @@ void gfxHUD_LoadFont(int32_t index)
     if (index < 0 || index >= int32_t(std::size(gfxHUD_Fonts)) || !pmFont_AreManagedFontsStarted() ||
         pmFont_IsManagedFont(gfxHUD_Fonts[index].name))
         return;
-    s_fontLoaded[index] = pmFont_LoadManagedFont(gfxHUD_Fonts[index].file, gfxHUD_Fonts[index].name) != nullptr;
+    pmFont* font = pmFont_LoadFile(gfxHUD_Fonts[index].file);
+    if (font == nullptr)
+        return;
+    pmFont_ManageFont(font, gfxHUD_Fonts[index].name);
+    s_fontLoaded[index] = true;
 }
 
 void gfxHUD_LoadFonts()

@@ -10,11 +10,16 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Graphics/HUD/GFX_Crosshair.h"
+#include "Graphics/HUD/GFX_BombIndicators.h"
+#include "Graphics/HUD/GFX_DPadMenus.h"
+#include "Graphics/HUD/GFX_FlightInstruments.h"
 #include "Graphics/HUD/GFX_FocusCameraIcons.h"
 #include "Graphics/HUD/GFX_HUDDraw.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
+#include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_TargetInfo.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
@@ -26,7 +31,8 @@
 namespace
 {
 gfxHUDHooks s_hooks;
-std::string s_introKeys[2];
+// Fixed buffers: the keys outlive the pools the loader makes them in.
+char s_introKeys[2][128] = {};
 
 template <class Element>
 utlObject* gfxHUD_CreateElement(const utlObjectDefinition& definition)
@@ -44,10 +50,10 @@ struct gfxHUDType
 
 // Registration order; the kinds without a form of their own yet are plain elements.
 const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
-    {"AceMeter", &gfxHUD_CreateElement<gfxHUDElement>},
-    {"AltitudeWarning", &gfxHUD_CreateElement<gfxHUDElement>},
-    {"BombCrosshair", &gfxHUD_CreateElement<gfxHUDElement>},
-    {"BombIndicator", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"AceMeter", &gfxHUD_CreateElement<gfxAceMeter>},
+    {"AltitudeWarning", &gfxHUD_CreateElement<gfxAltitudeWarning>},
+    {"BombCrosshair", &gfxHUD_CreateElement<gfxBombCrosshair>},
+    {"BombIndicator", &gfxHUD_CreateElement<gfxLevelBombingIndicator>},
     {"Crosshair", &gfxHUD_CreateElement<gfxCrosshair>},
     {"Diagnostics", &gfxHUD_CreateElement<gfxHUDElement>},
     {"FPSCounter", &gfxHUD_CreateElement<gfxHUDElement>},
@@ -60,24 +66,24 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"ObjectiveHealthBars", &gfxHUD_CreateElement<gfxObjectiveHealthBars>},
     {"ObjectiveMarkers", &gfxHUD_CreateElement<gfxObjectiveMarkers>},
     {"ObjectiveNotify", &gfxHUD_CreateElement<gfxObjectiveNotify>},
-    {"DPadMenu", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"DPadMenu", &gfxHUD_CreateElement<gfxHUDDPadMenu>},
     {"MultiplayerTimer", &gfxHUD_CreateElement<gfxHUDTimer>},
     {"ObjectiveTimer", &gfxHUD_CreateElement<gfxHUDTimer>},
     {"OptionalCutscene", &gfxHUD_CreateElement<gfxOptionalCutscene>},
-    {"PlayerHealthBar", &gfxHUD_CreateElement<gfxHUDElement>},
-    {"SecondaryWeapon", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"PlayerHealthBar", &gfxHUD_CreateElement<gfxPlayerHealthBar>},
+    {"SecondaryWeapon", &gfxHUD_CreateElement<gfxSecondaryWeapon>},
     {"ResourceMeter", &gfxHUD_CreateElement<gfxResourceMeter>},
     {"ProfileGraph", &gfxHUD_CreateElement<gfxHUDElement>},
-    {"Speedometer", &gfxHUD_CreateElement<gfxHUDElement>},
-    {"TorpedoIndicator", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"Speedometer", &gfxHUD_CreateElement<gfxSpeedometer>},
+    {"TorpedoIndicator", &gfxHUD_CreateElement<gfxTorpedoIndicator>},
     {"TrainingMessager", &gfxHUD_CreateElement<gfxTrainingMessager>},
-    {"WeaponTemp", &gfxHUD_CreateElement<gfxHUDElement>},
-    {"Wingmen", &gfxHUD_CreateElement<gfxHUDElement>},
-    {"AceKillTextDisplay", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"WeaponTemp", &gfxHUD_CreateElement<gfxWeaponTemp>},
+    {"Wingmen", &gfxHUD_CreateElement<gfxWingmen>},
+    {"AceKillTextDisplay", &gfxHUD_CreateElement<gfxAceKillTextDisplay>},
     {"VOMessager", &gfxHUD_CreateElement<gfxDrawnMessager>},
     {"VOBanterMessager", &gfxHUD_CreateElement<gfxDrawnMessager>},
     {"TapeTextMessager", &gfxHUD_CreateElement<gfxDrawnMessager>},
-    {"TargetInfo", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"TargetInfo", &gfxHUD_CreateElement<gfxTargetInfo>},
     {"SpectatorModeText", &gfxHUD_CreateElement<gfxHUDElement>},
 };
 
@@ -109,8 +115,8 @@ const gfxHUDHooks& gfxHUD_GetHooks() { return s_hooks; }
 
 void gfxHUD_SetIntroTextKeys(const char* first, const char* second)
 {
-    s_introKeys[0] = first != nullptr ? std::string(first).substr(0, 127) : std::string();
-    s_introKeys[1] = second != nullptr ? std::string(second).substr(0, 127) : std::string();
+    std::snprintf(s_introKeys[0], sizeof(s_introKeys[0]), "%s", first != nullptr ? first : "");
+    std::snprintf(s_introKeys[1], sizeof(s_introKeys[1]), "%s", second != nullptr ? second : "");
 }
 
 gfxHUDManager::gfxHUDManager(int32_t layoutMode) : m_layoutMode(layoutMode)
@@ -154,6 +160,7 @@ gfxHUDManager* gfxHUDManager::Create(int32_t layoutMode)
     if (gfxHUDImageRegistry* registry = gfxHUDImageRegistry::GetInstance())
         registry->LoadTexturePack();
     gfxHUD_FetchKeyList();
+    gfxHUD_RefreshPlayerView();
     hud->CreateElements();
     hud->m_groupMask |= 0x200u;
     return hud;
@@ -275,10 +282,10 @@ void gfxHUDManager::UpdateIntro()
         m_introTimer -= gfxHUD_GameTimeStep();
         if (m_introTimer < 0.0f)
         {
-            if (!s_introKeys[0].empty() || !s_introKeys[1].empty())
+            if (s_introKeys[0][0] != '\0' || s_introKeys[1][0] != '\0')
             {
-                const crString first = coLocalisedStrings_GetString(s_introKeys[0].c_str());
-                const crString second = coLocalisedStrings_GetString(s_introKeys[1].c_str());
+                const crString first = coLocalisedStrings_GetString(s_introKeys[0]);
+                const crString second = coLocalisedStrings_GetString(s_introKeys[1]);
                 char text[512];
                 std::snprintf(text, sizeof(text), "\\c1%s, %s", first.c_str(), second.c_str());
                 if (gfxMessager* intro = FindElementOf<gfxMessager>("IntroMessager"))
@@ -305,6 +312,7 @@ void gfxHUDManager::UpdateIntro()
 void gfxHUDManager::Update(float frameTime)
 {
     UpdateIntro();
+    gfxHUD_RefreshPlayerView();
     for (gfxHUDElement* element : m_elements)
         element->Update(frameTime);
 }

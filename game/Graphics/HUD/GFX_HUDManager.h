@@ -26,6 +26,8 @@ struct gfxHUDHooks
     bool (*cutsceneRunning)() = nullptr;
     // The running cutscene was triggered as an optional one.
     bool (*optionalCutsceneRunning)() = nullptr;
+    // Triggers the named cutscene as an optional one; false when the cutscene manager refuses.
+    bool (*triggerOptionalCutscene)(const char* name) = nullptr;
     // The main camera follows the game's own manipulator stream and no death sequence plays.
     bool (*gameplayView)() = nullptr;
     // The flight HUD (group 6) is to be hidden: the blend slot 20 is weighted or the player's

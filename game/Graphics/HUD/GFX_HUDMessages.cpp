@@ -387,8 +387,11 @@ void gfxOptionalCutscene::Reset()
     m_watching = false;
 }
 
-void gfxOptionalCutscene::ShowPrompt(const char* cutscene, bool picture)
+bool gfxOptionalCutscene::ShowPrompt(const char* cutscene, bool picture)
 {
+    const gfxHUDHooks& hooks = gfxHUD_GetHooks();
+    if (hooks.triggerOptionalCutscene != nullptr && !hooks.triggerOptionalCutscene(cutscene != nullptr ? cutscene : ""))
+        return false;
     m_cutscene = crString(cutscene != nullptr ? cutscene : "");
     m_state = kFadingIn;
     m_timer = kFadeTime;
@@ -398,6 +401,7 @@ void gfxOptionalCutscene::ShowPrompt(const char* cutscene, bool picture)
             letterbox->SetSlide(false);
     Connect(true);
     m_picture = picture ? 1u : 0u;
+    return true;
 }
 
 void gfxOptionalCutscene::HidePrompt()

@@ -201,11 +201,12 @@ TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEnd
     EXPECT_EQ(height, 360);
     EXPECT_EQ(channels, 3);
     // The frame passed the full-screen chain: the level's sky, hazy blue, drawn over the render
-    // buffer's grey clear and composed into the back buffer, where the plain clear is black.
-    const unsigned char* centre = pixels + (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 3;
-    EXPECT_GT(int(centre[2]), int(centre[1]));
-    EXPECT_GT(int(centre[1]), int(centre[0]));
-    EXPECT_GT(int(centre[2]) - int(centre[0]), 20) << "not the grey clear";
+    // buffer's grey clear and composed into the back buffer, where the plain clear is black. Read
+    // at the left edge: the HUD's gun sight and captions sit at the centre.
+    const unsigned char* edge = pixels + (size_t(height / 2) * size_t(width) + 16u) * 3;
+    EXPECT_GT(int(edge[2]), int(edge[1]));
+    EXPECT_GT(int(edge[1]), int(edge[0]));
+    EXPECT_GT(int(edge[2]) - int(edge[0]), 20) << "not the grey clear";
     stbi_image_free(pixels);
     // The TGA twin: 18-byte header and 640 x 360 x 3 bytes.
     EXPECT_EQ(std::filesystem::file_size(shots + "/screenshot000.tga"), 18u + 640u * 360u * 3u);

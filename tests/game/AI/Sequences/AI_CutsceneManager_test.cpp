@@ -245,6 +245,33 @@ TEST_F(CutsceneTest, UnknownNameIsRefusedAndChangesNothing)
     EXPECT_TRUE(m_player->IsActive());
 }
 
+TEST_F(CutsceneTest, OptionalCutsceneIsOfferedPlayedAndEnded)
+{
+    BuildWorld();
+    Make("flyby");
+    // Unknown names and running cutscenes refuse the offer.
+    EXPECT_FALSE(m_cutscenes->TriggerOptional("nowhere"));
+    EXPECT_FALSE(m_cutscenes->IsOptionalRunning());
+    ASSERT_TRUE(m_cutscenes->TriggerOptional("flyby"));
+    EXPECT_TRUE(m_cutscenes->IsOptionalRunning());
+    EXPECT_FALSE(m_cutscenes->IsSequenceRunning());
+    EXPECT_STREQ(m_cutscenes->GetOptionalName().c_str(), "flyby");
+    // Held: it plays (once); released: it stops and the offer ends.
+    ASSERT_TRUE(m_cutscenes->PlayOptional());
+    EXPECT_FALSE(m_cutscenes->PlayOptional());
+    EXPECT_TRUE(m_cutscenes->IsSequenceRunning());
+    EXPECT_TRUE(m_cutscenes->IsOptionalRunning());
+    EXPECT_FALSE(m_cutscenes->TriggerOptional("flyby"));
+    m_cutscenes->StopOptional();
+    EXPECT_FALSE(m_cutscenes->IsSequenceRunning());
+    EXPECT_FALSE(m_cutscenes->IsOptionalRunning());
+    // A played sequence that ends by itself ends the offer too.
+    ASSERT_TRUE(m_cutscenes->TriggerOptional("flyby"));
+    ASSERT_TRUE(m_cutscenes->PlayOptional());
+    m_cutscenes->StopSequence();
+    EXPECT_FALSE(m_cutscenes->IsOptionalRunning());
+}
+
 TEST_F(CutsceneTest, DyingPlayerWithDeathEffectRefuses)
 {
     BuildWorld();

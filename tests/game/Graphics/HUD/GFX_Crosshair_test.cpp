@@ -5,6 +5,7 @@
 
 #include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/HUD/GFX_FocusCameraIcons.h"
+#include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 
 namespace
@@ -90,3 +91,23 @@ TEST_F(CrosshairTest, FocusCameraIconsFadeOverTheirTimeAndResetHidesAtOnce)
     EXPECT_EQ(icons.GetResets(), 1u);
 }
 } // namespace
+
+TEST_F(CrosshairTest, FocusCameraIconsFollowTheUpdateAndHideInTheAceKillZone)
+{
+    gfxFocusCameraIcons* icons = gfxHUDManager::GetInstance()->AddElementOf<gfxFocusCameraIcons>("FocusCameraIcons");
+    EXPECT_STREQ(icons->GetFloatLabel(0).c_str(), "Image Offset X");
+    EXPECT_STREQ(icons->GetFloatLabel(2).c_str(), "Error");
+    icons->FadeIn(0.1f);
+    icons->Update(0.05f);
+    EXPECT_EQ(icons->GetAlpha(), 127u);
+    icons->Update(0.05f);
+    EXPECT_EQ(icons->GetAlpha(), 255u);
+    // The ace-kill zone hides it at once.
+    gfxHUD_EditPlayerView().aceKillState = 2;
+    icons->Update(0.01f);
+    EXPECT_EQ(icons->GetAlpha(), 0u);
+    EXPECT_FALSE(icons->IsActive());
+    gfxHUD_EditPlayerView() = gfxHUDPlayerView();
+    icons->SetAlwaysDraw(true);
+    EXPECT_EQ(icons->GetAlpha(), 255u);
+}

@@ -1,6 +1,7 @@
 // HUD drawing on the OpenGL device (EGL surfaceless, 640 x 360), read back and kept as PNGs in
 // the test work folder ("hud_<case>.png"): the letterbox bars, a textured image rectangle and
-// a typed message's glyphs.
+// a typed message's glyphs, and the gun sight's ring, its lead and the bomb marker on their
+// projected points.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -11,14 +12,20 @@
 
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
+#include "Graphics/HUD/GFX_BombIndicators.h"
+#include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/HUD/GFX_HUDDraw.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Maths/MA_Projection.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"
 #include "PM_RenderControl.h"
 #include "PM_Texture.h"
+#include "PM_Viewport.h"
+#include "UTL_ScreenSpace.h"
 #include "PM_TestSupport.h"
 #include "TW_TestSupport.h"
 
@@ -227,4 +234,117 @@ TEST(HUDGL, ATypedMessagesGlyphsLieInsideItsRegion)
     EXPECT_LT(typedRight, int32_t(right) - 2);
     pmFont_Destroy(loaded);
     pmFont_ShutdownManagedFonts();
+}
+
+namespace
+{
+// The centre of the pixels lit in b but not in a; false when none is.
+bool NewPixelsCentre(const HUDFrame& a, const HUDFrame& b, float* x, float* y)
+{
+    double sx = 0.0, sy = 0.0;
+    uint32_t count = 0;
+    for (uint32_t py = 0; py < kHeight; ++py)
+        for (uint32_t px = 0; px < kWidth; ++px)
+            if (b.Lit(px, py) && !a.Lit(px, py))
+            {
+                sx += px + 0.5;
+                sy += py + 0.5;
+                ++count;
+            }
+    if (count == 0)
+        return false;
+    *x = float(sx / count);
+    *y = float(sy / count);
+    return true;
+}
+
+maVector2D Projected(const maVector3D& point)
+{
+    maVector2D screen;
+    EXPECT_TRUE(utlScreenSpace_WorldToScreen(point, &screen));
+    return maVector2D(screen.x * float(kWidth), screen.y * float(kHeight));
+}
+} // namespace
+
+TEST(HUDGL, AimingMarksLandOnTheirProjections)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    pmViewport* viewport = gfxRenderDevice_Get()->GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+    maProjection projection;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{1.0471976f, float(kWidth) / float(kHeight), 1.0f, 5000.0f});
+    pmViewport_SetProjection(viewport, projection);
+
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view = gfxHUDPlayerView();
+    view.hasPlayer = true;
+    view.active = true;
+    view.hasPrimary = true;
+    // A target 500 ahead, crossing; the guns aim a little off the axis.
+    view.aimPoint = maVector3D(40.0f, 20.0f, 500.0f);
+    view.cameraFieldOfView = 1.0471976f;
+    view.projectileSpeedPrimary = 400.0f;
+    view.damageRange = 900.0f;
+    view.targetId = 2;
+    view.targetType = 0;
+    view.targetPosition = maVector3D(-60.0f, -30.0f, 500.0f);
+    view.targetVelocity = maVector3D(-80.0f, 0.0f, 0.0f);
+    gfxCrosshair* crosshair = hud->AddElementOf<gfxCrosshair>("Crosshair");
+    const float floats[] = {0.0f, 0.0f, 2.0f, 0.0f, 0.06f, 0.06f, 0.0f, 0.0f, 1.0f, 0.03f, 1.0f, 1.0f, 2.0f, 10.0f, 100.0f};
+    for (int32_t i = 0; i < int32_t(std::size(floats)); ++i)
+        crosshair->SetFloat(i, floats[i]);
+    crosshair->Update(0.0f);
+
+    // The ring (reticle) alone.
+    HUDFrame empty;
+    RenderFrame(gl, empty, [] {});
+    HUDFrame reticle;
+    RenderFrame(gl, reticle, [&] { hud->Render(1); });
+    reticle.Save("reticle");
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(NewPixelsCentre(empty, reticle, &x, &y));
+    const maVector2D aim = Projected(crosshair->GetViewPoint());
+    EXPECT_NEAR(x, aim.x, 2.0f);
+    EXPECT_NEAR(y, aim.y, 2.0f);
+
+    // The lead indicator at the projected lead point.
+    view.leadOption = 1;
+    crosshair->Update(0.0f);
+    ASSERT_TRUE(crosshair->IsLeadValid());
+    HUDFrame lead;
+    RenderFrame(gl, lead, [&] { hud->Render(1); });
+    lead.Save("lead");
+    ASSERT_TRUE(NewPixelsCentre(reticle, lead, &x, &y));
+    const maVector2D leadPoint = Projected(crosshair->GetLeadPoint());
+    EXPECT_NEAR(x, leadPoint.x, 2.0f);
+    EXPECT_NEAR(y, leadPoint.y, 2.0f);
+
+    // The bomb marker at the projected impact point.
+    gfxHUDManager::DestroyInstance();
+    hud = gfxHUDManager::CreateInstance(1);
+    view.hasPrimary = false;
+    view.hasSecondary = true;
+    view.secondaryKind = 4;
+    gfxBombCrosshair* bomb = hud->AddElementOf<gfxBombCrosshair>("BombCrosshair");
+    bomb->SetFloat(0, 0.05f);
+    bomb->SetFloat(7, 1.0f);
+    bomb->StepFade(1.0f, 1.0f);
+    ASSERT_EQ(bomb->GetAlpha(), 255);
+    const maVector3D impact(-30.0f, -40.0f, 400.0f);
+    bomb->SetImpact(impact);
+    HUDFrame marker;
+    RenderFrame(gl, marker, [&] { hud->Render(1); });
+    marker.Save("bomb_marker");
+    ASSERT_TRUE(NewPixelsCentre(empty, marker, &x, &y));
+    const maVector2D landing = Projected(impact);
+    EXPECT_NEAR(x, landing.x, 2.0f);
+    EXPECT_NEAR(y, landing.y, 2.0f);
+
+    gfxHUDManager::DestroyInstance();
+    view = gfxHUDPlayerView();
+    gl.Destroy();
 }

@@ -405,6 +405,33 @@ TEST_F(HUDMessageDefinitions, ThePromptFadesWithItsCutsceneAndPlaysWhileHeld)
     EXPECT_EQ(prompt->GetState(), gfxOptionalCutscene::kHidden);
 }
 
+TEST_F(HUDMessageDefinitions, ARefusedOptionalTriggerShowsNoPrompt)
+{
+    Read(R"(<dbNamedObject name="OptionalCutscene" type="gfxHUDElementDef"><dbAttribute name="ClassName" value="OptionalCutscene" /></dbNamedObject>)");
+    static std::string s_triggered;
+    static bool s_accept = false;
+    gfxHUDHooks hooks;
+    hooks.triggerOptionalCutscene = [](const char* name) {
+        s_triggered = name;
+        return s_accept;
+    };
+    hooks.connectFocusCamera = [](bool on) { s_connects += on ? 1 : -1; };
+    gfxHUD_SetHooks(hooks);
+    s_connects = 0;
+    s_accept = false;
+    gfxHUDManager* hud = gfxHUDManager::Create(1);
+    gfxOptionalCutscene* prompt = hud->FindElementOf<gfxOptionalCutscene>("OptionalCutscene");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_FALSE(prompt->ShowPrompt("flyby", false));
+    EXPECT_EQ(s_triggered, "flyby");
+    EXPECT_EQ(prompt->GetState(), gfxOptionalCutscene::kHidden);
+    EXPECT_EQ(s_connects, 0);
+    s_accept = true;
+    EXPECT_TRUE(prompt->ShowPrompt("flyby", false));
+    EXPECT_EQ(prompt->GetState(), gfxOptionalCutscene::kFadingIn);
+    EXPECT_EQ(s_connects, 1);
+}
+
 TEST_F(HUDMessageDefinitions, TheIntroCaptionFollowsOneSecondOfGameTime)
 {
     Read(R"(<dbNamedObject name="Messager" type="gfxHUDElementDef"><dbAttribute name="ClassName" value="TapeTextMessager" /></dbNamedObject>)");
