@@ -16,7 +16,7 @@
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
-#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Maths/MA_Random.h"

@@ -9,6 +9,7 @@
 #include "StandardGame/CS_SequenceData.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"

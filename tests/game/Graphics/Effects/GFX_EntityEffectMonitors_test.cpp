@@ -19,7 +19,7 @@
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
-#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Particles/GFX_ParticleEffectManager.h"
