@@ -1,4 +1,5 @@
 #include "Metagame/ME_Difficulty.h"
+#include "Metagame/ME_DifficultyCurrent.h"
 
 #include <cmath>
 #include <string>
@@ -6,7 +7,6 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
-#include "Metagame/ME_GameState.h"
 
 namespace
 {
@@ -96,10 +96,19 @@ meDifficulty* meDifficulty_Find(const char* name)
     return static_cast<meDifficulty*>(object);
 }
 
+namespace
+{
+const meDifficulty* const* s_meDifficultyGameStateMember = nullptr;
+}
+
+void meDifficulty_SetGameStateMember(const meDifficulty* const* member)
+{
+    s_meDifficultyGameStateMember = member;
+}
+
 const meDifficulty& meDifficulty_GetCurrent()
 {
     static const meDifficulty s_defaults;
-    const meGameState* state = meGameState::GetInstance();
-    const meDifficulty* record = state != nullptr ? state->GetDifficultyRecord() : nullptr;
+    const meDifficulty* record = s_meDifficultyGameStateMember != nullptr ? *s_meDifficultyGameStateMember : nullptr;
     return record != nullptr ? *record : s_defaults;
 }

@@ -8,6 +8,7 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Debugging/CR_Debug.h"
 #include "Metagame/ME_ControllerPort.h"
+#include "Metagame/ME_DifficultyCurrent.h"
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -65,6 +66,7 @@ meGameState::meGameState()
         crDebug_FatalError("meGameState: a second game state was created");
     SetInstance(this);
     meControllerPort_SetGameStateMember(&m_activeControllerPort);
+    meDifficulty_SetGameStateMember(&m_difficultyRecord);
     coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
     m_statistics = new meStatisticsCollector();
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
@@ -75,6 +77,7 @@ meGameState::~meGameState()
     delete m_statistics;
     m_statistics = nullptr;
     meControllerPort_SetGameStateMember(nullptr);
+    meDifficulty_SetGameStateMember(nullptr);
     if (GetInstance() == this)
         SetInstance(nullptr);
 }

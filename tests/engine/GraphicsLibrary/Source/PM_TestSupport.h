@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "FileIO/FI_FileSystem.h"
 #include "PM_Draw.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
+#include "PM_Screenshot.h"
+#include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "TW_TestSupport.h"
 
@@ -166,4 +169,28 @@ inline void pmTestDrawQuad2D(float x0, float y0, float x1, float y1, uint32_t co
     ASSERT_NE(it, nullptr);
     pmImmediate2D_WriteRect(&it->at, x0, y0, x1, y1, colour, 0.0f, 0.0f, 1.0f, 1.0f);
     pmImmediate2D_End();
+}
+
+// Draws one frame into the viewport (cleared first), reads it back as RGBA and keeps it as
+// "<stem>.png"/".tga" in the build tree (TW_BINARY_DIR; the working folder without it). Without a
+// frame to render the pixels stay 0.
+template <class Draw>
+std::vector<uint8_t> pmTestRenderFrame(pmViewport* viewport, uint32_t width, uint32_t height, const std::string& stem,
+                                       Draw draw)
+{
+    std::vector<uint8_t> rgba(size_t(width) * height * 4, 0);
+    if (pmRenderControl_BeginRender() != 1)
+        return rgba;
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmMatrixStack_PushIdentity();
+    draw();
+    pmMatrixStack_PopMatrix();
+    pmViewport_EndRender(viewport);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, width, height, rgba.data()));
+    const char* binary = std::getenv("TW_BINARY_DIR");
+    pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(), width,
+                            height);
+    return rgba;
 }

@@ -120,22 +120,7 @@ protected:
     template <class Draw>
     std::vector<uint8_t> Frame(const char* stem, Draw draw)
     {
-        std::vector<uint8_t> rgba(k_gcfSize * k_gcfSize * 4, 0);
-        if (pmRenderControl_BeginRender() != 1)
-            return rgba;
-        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        pmMatrixStack_PushIdentity();
-        draw();
-        pmMatrixStack_PopMatrix();
-        pmViewport_EndRender(m_viewport);
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, k_gcfSize, k_gcfSize, rgba.data()));
-        // Kept in the build tree (the test runs in a temporary folder).
-        const char* binary = std::getenv("TW_BINARY_DIR");
-        pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(),
-                                k_gcfSize, k_gcfSize);
-        return rgba;
+        return pmTestRenderFrame(m_viewport, k_gcfSize, k_gcfSize, stem, draw);
     }
 
     // The view's frame through the jobs: pre-cull, view cull, gathering, model and impostor passes.

@@ -41,6 +41,8 @@ protected:
     void SetUp() override
     {
         tdbFixture::SetUp();
+        // Made before the data is read: the stored "GameState" then stays a plain record.
+        meGameState::CreateInstance();
         const char* source = std::getenv("TW_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, root->CreateFolderPath("global"),
@@ -53,7 +55,6 @@ protected:
         pmCommonShaderSymbols_Startup();
         pmMatrixStack_Startup(32);
         pmShader_SetLoadHook(pmTestDataShaderHook);
-        meGameState::CreateInstance();
 
         m_viewport = pmViewport_Create();
         pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -93,21 +94,7 @@ protected:
     template <class Draw>
     std::vector<uint8_t> Frame(const std::string& stem, Draw draw)
     {
-        std::vector<uint8_t> rgba(size_t(kSkyWidth) * kSkyHeight * 4, 0);
-        if (pmRenderControl_BeginRender() != 1)
-            return rgba;
-        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        pmMatrixStack_PushIdentity();
-        draw();
-        pmMatrixStack_PopMatrix();
-        pmViewport_EndRender(m_viewport);
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kSkyWidth, kSkyHeight, rgba.data()));
-        const char* binary = std::getenv("TW_BINARY_DIR");
-        pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(),
-                                kSkyWidth, kSkyHeight);
-        return rgba;
+        return pmTestRenderFrame(m_viewport, kSkyWidth, kSkyHeight, stem, draw);
     }
 
     // Every triangle of the dome drawn on its own from a buffer of the mesh's corners, with the

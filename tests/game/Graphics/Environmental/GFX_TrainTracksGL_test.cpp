@@ -123,21 +123,7 @@ protected:
     template <class Draw>
     std::vector<uint8_t> Frame(const char* stem, Draw draw)
     {
-        std::vector<uint8_t> rgba(size_t(kTtWidth) * kTtHeight * 4, 0);
-        if (pmRenderControl_BeginRender() != 1)
-            return rgba;
-        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        pmMatrixStack_PushIdentity();
-        draw();
-        pmMatrixStack_PopMatrix();
-        pmViewport_EndRender(m_viewport);
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kTtWidth, kTtHeight, rgba.data()));
-        const char* binary = std::getenv("TW_BINARY_DIR");
-        pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(),
-                                kTtWidth, kTtHeight);
-        return rgba;
+        return pmTestRenderFrame(m_viewport, kTtWidth, kTtHeight, stem, draw);
     }
 
     // Every piece of every line, whatever the cull says.

@@ -99,21 +99,7 @@ protected:
     template <class Draw>
     std::vector<uint8_t> Frame(const char* stem, Draw draw)
     {
-        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4, 0);
-        if (pmRenderControl_BeginRender() != 1)
-            return rgba;
-        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        pmMatrixStack_PushIdentity();
-        draw();
-        pmMatrixStack_PopMatrix();
-        pmViewport_EndRender(m_viewport);
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, rgba.data()));
-        const char* binary = std::getenv("TW_BINARY_DIR");
-        pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(),
-                                kWidth, kHeight);
-        return rgba;
+        return pmTestRenderFrame(m_viewport, kWidth, kHeight, stem, draw);
     }
 
     static int Lit(const std::vector<uint8_t>& rgba)

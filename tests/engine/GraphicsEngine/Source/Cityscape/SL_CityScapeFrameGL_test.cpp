@@ -151,19 +151,7 @@ protected:
     template <class Draw>
     std::vector<uint8_t> Frame(const char* stem, Draw draw)
     {
-        std::vector<uint8_t> rgba(k_cityWidth * k_cityHeight * 4, 0);
-        if (pmRenderControl_BeginRender() != 1)
-            return rgba;
-        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        pmMatrixStack_PushIdentity();
-        draw();
-        pmMatrixStack_PopMatrix();
-        pmViewport_EndRender(m_viewport);
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, k_cityWidth, k_cityHeight, rgba.data()));
-        pmScreenshot_WriteFiles(stem, rgba.data(), k_cityWidth, k_cityHeight);
-        return rgba;
+        return pmTestRenderFrame(m_viewport, k_cityWidth, k_cityHeight, stem, draw);
     }
 
     std::unique_ptr<pmTestControl> m_control;
