@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_handled = 0;
     const ngReceiveReport report =
         ngChunkStream_Receive(input, packet.data(), uint32_t(packet.size()), receiver);
-    if (report.m_handled != g_handled || uint64_t(report.m_handled) > packet.size() + 1)
+    // The report counts every handled chunk, the network's own messages too.
+    if (g_handled > report.m_handled || uint64_t(report.m_handled) > packet.size() + 1)
         abort();
     if (!input.IsEnd())
         abort();  // the decoder is reset after every packet

@@ -15,7 +15,7 @@ class aiEntity;
 class aiTurretProperties;
 struct aiQuery;
 struct aiPhysics;
-struct slEffectPrototype;
+class slEffectPrototype;
 
 // Bits of aiTurret::flags.
 constexpr uint32_t aiTurretFlag_Enabled = 0x1;

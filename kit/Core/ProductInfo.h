@@ -54,9 +54,9 @@ private:
     String m_versionText;
     char m_shortBuild[BuildTextSize] = {};
     char m_longBuild[BuildTextSize] = {};
-    int32_t m_valueA;
-    bool m_flag;
-    int32_t m_valueB;
+    [[maybe_unused]] int32_t m_valueA;
+    [[maybe_unused]] bool m_flag;
+    [[maybe_unused]] int32_t m_valueB;
     ProductInfo* m_next = nullptr;
     ProductInfo* m_previous = nullptr;
     bool m_linked = false;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class slEffectInstance;
-struct slEffectPrototype;
+class slEffectPrototype;
 
 struct aiSoundHooks
 {

@@ -12,7 +12,7 @@
 #include "systemsproxy/VerennaProxy/VN_PipePool.h"
 
 class aiEntity;
-class evEvent_EntityDying;
+struct evEvent_EntityDying;
 
 // Entity manager procedures.
 enum aiEntityManagerProc : uint32_t

@@ -20,8 +20,8 @@ class utlSerializer;
 class wsWeaponGroup;
 struct aiControls;
 struct aiPhysics;
-class evEvent_DamageEffect;
-class evEvent_EntityDying;
+struct evEvent_DamageEffect;
+struct evEvent_EntityDying;
 struct evEvent_EntityRespawn;
 
 typedef int32_t aiEntityId;

@@ -8,7 +8,7 @@
 
 #include "Maths/MA_Vector.h"
 
-class evEvent_EntityDying;
+struct evEvent_EntityDying;
 
 namespace aiEntityModify
 {
