@@ -70,19 +70,28 @@ void Drain(ngPeerList& peers)
             peers.GetConnection(uint32_t(c))->GetOutput(s).Reset();
 }
 
+// Runs one send per iteration and empties the streams every 64 sends.
+template <class Send>
+void RunSends(benchmark::State& state, ngPeerList& peers, Send send)
+{
+    int64_t n = 0;
+    for (auto _ : state)
+    {
+        send();
+        if ((++n & 63) == 0)
+            Drain(peers);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_RouteGraphSendToAll(benchmark::State& state)
 {
     std::unique_ptr<ngPeerList> peers = ClientMesh();
     BenchChunk chunk;
-    int64_t n = 0;
-    for (auto _ : state)
-    {
+    RunSends(state, *peers, [&] {
         ngRouteMasks masks{uint16_t(0xFFFF & ~(1u << 1)), 0};
         benchmark::DoNotOptimize(ngPeerRouteGraph::Send(*peers, masks, chunk));
-        if ((++n & 63) == 0)
-            Drain(*peers);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 // The same chunk written by hand once to each of the eight next-hop connections.
@@ -90,16 +99,11 @@ void BM_HandWrittenSendToAll(benchmark::State& state)
 {
     std::unique_ptr<ngPeerList> peers = ClientMesh();
     BenchChunk chunk;
-    int64_t n = 0;
-    for (auto _ : state)
-    {
+    RunSends(state, *peers, [&] {
         const ngRouteMasks masks{uint16_t(0xFFFF & ~(1u << 1)), 0x01FF};
         for (int c = 0; c < 8; ++c)
             benchmark::DoNotOptimize(peers->GetConnection(uint32_t(c))->SendWithMasks(chunk, masks));
-        if ((++n & 63) == 0)
-            Drain(*peers);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 // The host (node 0, every client direct) forwarding a chunk from client 1 to client 2.
@@ -127,29 +131,19 @@ void BM_HostForwardOneChunk(benchmark::State& state)
 {
     std::unique_ptr<ngPeerList> peers = HostMesh();
     BenchChunk chunk;
-    int64_t n = 0;
-    for (auto _ : state)
-    {
+    RunSends(state, *peers, [&] {
         ngRouteMasks masks{uint16_t((1u << 0) | (1u << 2)), uint16_t((1u << 0) | (1u << 1))};
         benchmark::DoNotOptimize(ngPeerRouteGraph::Forward(*peers, masks, chunk, 0));
-        if ((++n & 63) == 0)
-            Drain(*peers);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 void BM_DirectSendOneChunk(benchmark::State& state)
 {
     std::unique_ptr<ngPeerList> peers = HostMesh();
     BenchChunk chunk;
-    int64_t n = 0;
-    for (auto _ : state)
-    {
+    RunSends(state, *peers, [&] {
         benchmark::DoNotOptimize(peers->GetConnection(1)->SendWithMasks(chunk, {uint16_t(1u << 2), 0}));
-        if ((++n & 63) == 0)
-            Drain(*peers);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 }  // namespace
 
