@@ -1018,7 +1018,10 @@ uint64_t JobSchedulerThread::ThreadMain(uint64_t user)
 void JobSchedulerThread::Update()
 {
     const jobTimeLimits& limits = JobSystem_GetTimeLimits();
-    if (!m_wakeEvent.WaitFor(limits.schedulerWaitMilliseconds) && m_chainQueue->GetCount() > 0)
+    // Only a chain queued through the whole wait is a stall: one pushed while the
+    // wait ran out is taken by its kicking thread or by the next update.
+    const bool queuedBefore = m_chainQueue->GetCount() > 0;
+    if (!m_wakeEvent.WaitFor(limits.schedulerWaitMilliseconds) && queuedBefore && m_chainQueue->GetCount() > 0)
         crLog_Fatal("Scheduler timed out waiting, when queue contains %d job chains to process",
                     m_chainQueue->GetCount());
     std::lock_guard<std::mutex> guard(m_updateLock);

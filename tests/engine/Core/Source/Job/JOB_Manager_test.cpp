@@ -493,3 +493,28 @@ TEST_F(JobManagerDeathTest, JobEventWaitTimesOutFatally)
     JobEvent event;
     EXPECT_DEATH(event.Wait(), "Waited too long for JobEvent 0x");
 }
+
+// A chain left queued through a whole scheduler wait (every slot held by a gated
+// chain) is a stall and fatal; the slow chain above, queued only briefly, is not.
+TEST_F(JobManagerDeathTest, ChainQueuedThroughTheSchedulerWaitIsFatal)
+{
+    EXPECT_DEATH(
+        {
+            jobTimeLimits limits = JobSystem_GetTimeLimits();
+            limits.schedulerWaitMilliseconds = 20;
+            limits.chainWarnSeconds = 100.0f;
+            jobScopedTimeLimits scoped(limits);
+            jobManagerSettings settings;
+            settings.chainSlots = 1;
+            jobTestSystem system(1, settings);
+            jobTestGate gate;
+            JobBatch first("HeldBatch", 1, 0, 128, 1);
+            first.AddJob(&jobTest_GateJob)->SetPointer(0, &gate);
+            first.Kick();
+            JobBatch second("QueuedBatch", 1, 0, 128, 1);
+            second.AddJob(&jobTest_GateJob)->SetPointer(0, &gate);
+            second.Kick();
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+        },
+        "Scheduler timed out waiting, when queue contains 1 job chains to process");
+}
