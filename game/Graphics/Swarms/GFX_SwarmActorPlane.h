@@ -107,6 +107,8 @@ private:
     void ReleaseLevels();
     // Opens and installs the chunk in m_lowChunk.
     bool InstallBuffer();
+    // Waits for a pending low-chunk read (pumping the file system), which writes into the actor.
+    void WaitForLowChunk();
 
     std::string m_name;
     std::vector<Node> m_levels[MaxModels][gfxSwarmActorPlane_LodCount];

@@ -3,8 +3,10 @@
 // names and hierarchy given to their levels).
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
@@ -85,6 +87,22 @@ bool gfxSwarmActorPlane::CompleteLoad()
     }
     InstallBuffer();
     return true;
+}
+
+void gfxSwarmActorPlane::WaitForLowChunk()
+{
+    if (m_loadState != 1 || m_request == 0)
+        return;
+    int32_t status = 0;
+    while ((status = fiAsync_GetRequestStatus(m_request)) == 0)
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
+    }
+    if (status < 0)
+        crLog_Error("IO Error streaming plane ( async ID = %i )\n", int32_t(m_request));
+    m_loadState = 2;
 }
 
 bool gfxSwarmActorPlane::InstallLowChunk(const uint8_t* data, size_t size)
