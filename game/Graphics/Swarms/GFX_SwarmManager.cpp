@@ -121,6 +121,24 @@ const char* gfxSwarmManager_PlaneModelName(gfxSwarmActorIndex& index, int32_t po
     return name;
 }
 
+// The crews a plane entry's record names, by position.
+void gfxSwarmManager_AssignPlaneCrew(gfxSwarmActorIndex& index, int32_t position, gfxSwarmActorPlane& actor)
+{
+    std::vector<std::string> pilots;
+    std::vector<std::string> gunners;
+    dbNamedObject* record = index.GetActorProperties(gfxSwarmActorType_Plane, position);
+    if (record != nullptr && record->GetObjectType() != nullptr &&
+        record->GetObjectType()->IsA(gfxSwarmActorPlaneProperties::GetStaticObjectType()))
+    {
+        const auto* plane = static_cast<const gfxSwarmActorPlaneProperties*>(record);
+        for (const crString& name : plane->CrewPilot)
+            pilots.emplace_back(name.c_str());
+        for (const crString& name : plane->CrewGunner)
+            gunners.emplace_back(name.c_str());
+    }
+    actor.AssignCrew(pilots, gunners);
+}
+
 // Every plane actor's low chunk installed (the level load waits for them, pumping the reads).
 void gfxSwarmManager_CompletePlaneLoads(const gfxSwarmSlotRegistry& planes)
 {
@@ -358,6 +376,10 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
         if (kind == gfxSwarmRegistryKind_Plane)
         {
             gfxSwarmManager_CompletePlaneLoads(*g_registries[kind]);
+            for (uint32_t slot = 0; slot < g_registries[kind]->GetCount(); ++slot)
+                if (auto* pool = dynamic_cast<gfxSwarmPlanePool*>(g_registries[kind]->GetActor(int32_t(slot))))
+                    if (gfxSwarmActorPlane* actor = pool->GetRenderActor())
+                        gfxSwarmManager_AssignPlaneCrew(index, int32_t(slot), *actor);
             gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance();
             streaming->Initialise();
             if (index.GetPlayerPlaneActor() >= 0)
@@ -393,7 +415,10 @@ void gfxSwarmManager_DestroyLevelActors()
         delete registry;
         g_registries[kind] = nullptr;
         if (kind == gfxSwarmRegistryKind_Plane)
+        {
             gfxPlaneStreamingManager::DestroyInstance();
+            gfxSwarmCrewDefinitions_Clear();
+        }
         coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
         g_teardownOrder[g_teardownCount++] = kind;
     }
