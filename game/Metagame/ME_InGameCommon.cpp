@@ -7,11 +7,13 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Job/JOB_Batch.h"
 #include "PM_RenderState.h"
 #include "PM_Viewport.h"
 #include "Profiling/CR_Profiler.h"
 #include "SL_DeferredLightManager.h"
+#include "Utility/EN_Environment.h"
 
 namespace
 {
@@ -43,6 +45,9 @@ pmViewport* IgcMainViewport()
 meInGameCommon::meInGameCommon()
     : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2))
 {
+    // Developer options: where the planes land on screen, and the planes' bodies left out.
+    gfxSwarmPlanes_SetTrace(enEnvironment_HasOption("tracePlanes"));
+    gfxSwarmPlanes_AccessOptions().drawBodies = !enEnvironment_HasOption("noPlaneBodies");
 }
 
 meInGameCommon::~meInGameCommon()
@@ -118,6 +123,8 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
                                 ? gfxFullScreenEffects_GetCurrentViewport()
                                 : nullptr;
     gfxFullScreenEffects_ClearFrameRecord();
+    // The plane culls start before anything is drawn (and before the next simulation frame).
+    gfxSwarmPlanes_CullRenderInstancesOpaque(main);
     if (offscreen != nullptr)
     {
         if (main != nullptr)
@@ -233,6 +240,7 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope planes("Planes render");
+        gfxSwarmPlanes_RenderInstancesOpaque(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
     }
     Step("Scene shadow receivers");
     {
@@ -254,6 +262,10 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         IgcScope sky("Sky dome");
         gfxRender_SkyDome();
+    }
+    {
+        IgcScope glass("Plane glass render");
+        gfxSwarmPlanes_RenderInstancesGlass(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
     }
     if (gfxRenderBuffer_GetViewport() != nullptr && main != nullptr)
         gfxRenderBuffer_EndRender();

@@ -6,6 +6,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Metagame/ME_GraphicsSettings.h"
 
 namespace
@@ -36,6 +37,7 @@ bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
     if (index == nullptr || !gfxSwarmManager_CreateLevelActors(*index))
         return false;
     s_meSwarmActorsMade = true;
+    gfxSwarmPlanes_CreateCullers();
     for (const meSwarmFamily& family : k_meSwarmFamilies)
         gfxSwarmRegistry_Set(family.family, gfxSwarmManager_GetRegistry(family.kind));
     const gfxSwarmSlotRegistry* boxes = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_DebugBox);
@@ -51,5 +53,6 @@ void meMissionSwarmActors_Destroy()
         gfxSwarmRegistry_Set(family.family, nullptr);
     gfxSwarmDebugBoxActor_Set(nullptr);
     s_meSwarmActorsMade = false;
+    gfxSwarmPlanes_DestroyCullers();
     gfxSwarmManager_DestroyLevelActors();
 }

@@ -3,6 +3,7 @@
 #include "GFX_DebugDraw.h"
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Draw.h"
+#include "PM_Model.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
@@ -148,6 +149,8 @@ bool gfxRenderDevicePrismel::DoInitialise(void* window, uint32_t width, uint32_t
     pmShaderSymbols_Startup(1024);
     pmCommonShaderSymbols_Startup();
     pmDrawImmediateVertices_Startup(655360);
+    // The model streams' device resources (geometry buffers, materials) are made on resolve.
+    pmModelStream_RegisterTypes();
     if (m_shaderManager != nullptr)
         m_shaderManager->LoadStartupShaders();
     pmImmediate2D_Startup();

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "Memory/MEM_PoolTable.h"
 #include "PM_Draw.h"
 #include "PM_VertexBuffer.h"
 #include "PM_WriteIterators.h"
@@ -207,6 +208,8 @@ uint32_t pmModelHandle_Add(void* object)
         s_modelHandles[handle - 1] = object;
         return handle;
     }
+    // The table outlives every pool that resolves models: it grows in the root pool.
+    memRootPoolScope root;
     s_modelHandles.push_back(object);
     return uint32_t(s_modelHandles.size());
 }
@@ -221,6 +224,7 @@ void pmModelHandle_Remove(uint32_t handle)
     if (handle == 0 || handle > s_modelHandles.size() || s_modelHandles[handle - 1] == nullptr)
         return;
     s_modelHandles[handle - 1] = nullptr;
+    memRootPoolScope root;
     s_modelFreeHandles.push_back(handle);
 }
 

@@ -10,6 +10,7 @@ gfxSwarmActorPlane::gfxSwarmActorPlane(const char* name) : m_name(name != nullpt
 
 gfxSwarmActorPlane::~gfxSwarmActorPlane()
 {
+    WaitForLowChunk();
     ReleaseLevels();
 }
 

@@ -35,6 +35,12 @@ typedef std::vector<gfxPlaneModelPart> gfxPlaneModelParts;
 constexpr uint8_t gfxPlanePart_Attached = 0;
 constexpr uint8_t gfxPlanePart_Detached = 2;
 
+// The crew definitions by name (least form of the crew registry): the index of a name (case
+// ignored), added when it is not held yet.
+uint8_t gfxSwarmCrewDefinitions_GetIndex(const char* name);
+const char* gfxSwarmCrewDefinitions_GetName(uint8_t index);
+void gfxSwarmCrewDefinitions_Clear();
+
 // How far away planes (and the parts that came off them) are drawn.
 float gfxSwarmActorPlane_GetDrawDistance();
 void gfxSwarmActorPlane_SetDrawDistance(float distance);
@@ -89,6 +95,16 @@ public:
     // Gives every installed model its device resources (once).
     void ResolveModels();
 
+    // The crew of each of level 0's pilot and gunner positions: "Pilot" and "Gunner" first, then
+    // the named crews at positions 0, 1, ... in order; a name past the last position is warned
+    // about and left out.
+    void AssignCrew(const std::vector<std::string>& pilots, const std::vector<std::string>& gunners);
+    int32_t GetPilotCount() const { return int32_t(m_pilotCrew.size()); }
+    int32_t GetGunnerCount() const { return int32_t(m_gunnerCrew.size()); }
+    // The crew-definition index of a position; 0xFF out of range.
+    uint8_t GetPilotCrew(int32_t position) const;
+    uint8_t GetGunnerCrew(int32_t position) const;
+
     // The part list of a model (its level-of-detail set); null out of range.
     const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
     gfxPlaneModelParts* AccessModelParts(int32_t lodSet);
@@ -107,6 +123,8 @@ private:
     void ReleaseLevels();
     // Opens and installs the chunk in m_lowChunk.
     bool InstallBuffer();
+    // Waits for a pending low-chunk read (pumping the file system), which writes into the actor.
+    void WaitForLowChunk();
 
     std::string m_name;
     std::vector<Node> m_levels[MaxModels][gfxSwarmActorPlane_LodCount];
@@ -120,6 +138,8 @@ private:
     bool m_ownsModel[gfxSwarmActorPlane_LodCount] = {};
     bool m_resolved[gfxSwarmActorPlane_LodCount] = {};
     std::vector<uint8_t> m_highChunk;
+    std::vector<uint8_t> m_pilotCrew;
+    std::vector<uint8_t> m_gunnerCrew;
     gfxPlaneModelParts m_parts[MaxModels];
 };
 

@@ -3,17 +3,22 @@
 // names and hierarchy given to their levels).
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "PM_Model.h"
 #include "PM_ModelNodeStreams.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 
 namespace
 {
+std::vector<std::string> s_crewDefinitions;
+
 // Names and parents of an installed model for its level.
 void TakeModelNodes(gfxSwarmPlaneLOD& lod, const pmModel* model)
 {
@@ -85,6 +90,22 @@ bool gfxSwarmActorPlane::CompleteLoad()
     }
     InstallBuffer();
     return true;
+}
+
+void gfxSwarmActorPlane::WaitForLowChunk()
+{
+    if (m_loadState != 1 || m_request == 0)
+        return;
+    int32_t status = 0;
+    while ((status = fiAsync_GetRequestStatus(m_request)) == 0)
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
+    }
+    if (status < 0)
+        crLog_Error("IO Error streaming plane ( async ID = %i )\n", int32_t(m_request));
+    m_loadState = 2;
 }
 
 bool gfxSwarmActorPlane::InstallLowChunk(const uint8_t* data, size_t size)
@@ -199,4 +220,63 @@ void gfxSwarmActorPlane::ResolveModels()
 bool gfxSwarmActorPlane::HasLODModel(int32_t lod) const
 {
     return lod >= 0 && lod < gfxSwarmActorPlane_LodCount && m_models[lod] != nullptr;
+}
+
+uint8_t gfxSwarmCrewDefinitions_GetIndex(const char* name)
+{
+    const char* text = name != nullptr ? name : "";
+    for (size_t i = 0; i < s_crewDefinitions.size(); ++i)
+        if (crCStr_EqualNoCase(s_crewDefinitions[i].c_str(), text))
+            return uint8_t(i);
+    if (s_crewDefinitions.size() >= 0xFF)
+    {
+        crLog_Error("Too many crew definitions: %s is left out\n", text);
+        return 0;
+    }
+    s_crewDefinitions.emplace_back(text);
+    return uint8_t(s_crewDefinitions.size() - 1);
+}
+
+const char* gfxSwarmCrewDefinitions_GetName(uint8_t index)
+{
+    return index < s_crewDefinitions.size() ? s_crewDefinitions[index].c_str() : "";
+}
+
+void gfxSwarmCrewDefinitions_Clear()
+{
+    std::vector<std::string>().swap(s_crewDefinitions);
+}
+
+void gfxSwarmActorPlane::AssignCrew(const std::vector<std::string>& pilots, const std::vector<std::string>& gunners)
+{
+    const int32_t pilotPositions = m_lods != nullptr ? m_lods[0].GetPilotCount() : 0;
+    const int32_t gunnerPositions = m_lods != nullptr ? m_lods[0].GetGunnerCount() : 0;
+    m_pilotCrew.assign(size_t(pilotPositions), gfxSwarmCrewDefinitions_GetIndex("Pilot"));
+    m_gunnerCrew.assign(size_t(gunnerPositions), gfxSwarmCrewDefinitions_GetIndex("Gunner"));
+    struct Named
+    {
+        const std::vector<std::string>& names;
+        std::vector<uint8_t>& crew;
+    };
+    for (const Named& named : {Named{pilots, m_pilotCrew}, Named{gunners, m_gunnerCrew}})
+        for (size_t position = 0; position < named.names.size(); ++position)
+        {
+            if (position >= named.crew.size())
+            {
+                crLog_Warning("Trying to load crew [%s] in position %d which doesn't exist for this plane [%s]\n",
+                              named.names[position].c_str(), int32_t(position), m_name.c_str());
+                continue;
+            }
+            named.crew[position] = gfxSwarmCrewDefinitions_GetIndex(named.names[position].c_str());
+        }
+}
+
+uint8_t gfxSwarmActorPlane::GetPilotCrew(int32_t position) const
+{
+    return position >= 0 && size_t(position) < m_pilotCrew.size() ? m_pilotCrew[size_t(position)] : 0xFF;
+}
+
+uint8_t gfxSwarmActorPlane::GetGunnerCrew(int32_t position) const
+{
+    return position >= 0 && size_t(position) < m_gunnerCrew.size() ? m_gunnerCrew[size_t(position)] : 0xFF;
 }

@@ -12,6 +12,7 @@
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
@@ -107,6 +108,51 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, uint32_t instances
             return ship;
         }
         default: return nullptr;
+    }
+}
+
+// The model a plane entry draws: its record's model name (or replacement), else its own name.
+const char* gfxSwarmManager_PlaneModelName(gfxSwarmActorIndex& index, int32_t position, const char* name)
+{
+    dbNamedObject* record = index.GetActorProperties(gfxSwarmActorType_Plane, position);
+    if (record != nullptr && record->GetObjectType() != nullptr &&
+        record->GetObjectType()->IsA(gfxSwarmActorPlaneProperties::GetStaticObjectType()))
+        return static_cast<const gfxSwarmActorPlaneProperties*>(record)->GetModelName();
+    return name;
+}
+
+// The crews a plane entry's record names, by position.
+void gfxSwarmManager_AssignPlaneCrew(gfxSwarmActorIndex& index, int32_t position, gfxSwarmActorPlane& actor)
+{
+    std::vector<std::string> pilots;
+    std::vector<std::string> gunners;
+    dbNamedObject* record = index.GetActorProperties(gfxSwarmActorType_Plane, position);
+    if (record != nullptr && record->GetObjectType() != nullptr &&
+        record->GetObjectType()->IsA(gfxSwarmActorPlaneProperties::GetStaticObjectType()))
+    {
+        const auto* plane = static_cast<const gfxSwarmActorPlaneProperties*>(record);
+        for (const crString& name : plane->CrewPilot)
+            pilots.emplace_back(name.c_str());
+        for (const crString& name : plane->CrewGunner)
+            gunners.emplace_back(name.c_str());
+    }
+    actor.AssignCrew(pilots, gunners);
+}
+
+// Every plane actor's low chunk installed (the level load waits for them, pumping the reads).
+void gfxSwarmManager_CompletePlaneLoads(const gfxSwarmSlotRegistry& planes)
+{
+    for (;;)
+    {
+        bool done = true;
+        for (uint32_t slot = 0; slot < planes.GetCount(); ++slot)
+            if (auto* pool = dynamic_cast<gfxSwarmPlanePool*>(planes.GetActor(int32_t(slot))))
+                done = pool->CompleteRenderActorLoad() && done;
+        if (done)
+            return;
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
     }
 }
 
@@ -318,6 +364,9 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 else if (kind == gfxSwarmRegistryKind_Vehicle || kind == gfxSwarmRegistryKind_Spotlight)
                     actor->SetScale(scales->GetScaleFactor(name, info.actorType));
             }
+            if (kind == gfxSwarmRegistryKind_Plane && actor != nullptr)
+                static_cast<gfxSwarmPlanePool*>(actor)->StartRenderActor(
+                    gfxSwarmManager_PlaneModelName(index, position, name));
             const int32_t slot = g_registries[kind]->Register(name, actor);
             // The infantry groups find their soldiers' render records by slot.
             if (kind == gfxSwarmRegistryKind_Infantry && slot >= 0)
@@ -326,6 +375,11 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
         // Once every plane actor exists: the streaming slots, and the player's plane first.
         if (kind == gfxSwarmRegistryKind_Plane)
         {
+            gfxSwarmManager_CompletePlaneLoads(*g_registries[kind]);
+            for (uint32_t slot = 0; slot < g_registries[kind]->GetCount(); ++slot)
+                if (auto* pool = dynamic_cast<gfxSwarmPlanePool*>(g_registries[kind]->GetActor(int32_t(slot))))
+                    if (gfxSwarmActorPlane* actor = pool->GetRenderActor())
+                        gfxSwarmManager_AssignPlaneCrew(index, int32_t(slot), *actor);
             gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance();
             streaming->Initialise();
             if (index.GetPlayerPlaneActor() >= 0)
@@ -361,7 +415,10 @@ void gfxSwarmManager_DestroyLevelActors()
         delete registry;
         g_registries[kind] = nullptr;
         if (kind == gfxSwarmRegistryKind_Plane)
+        {
             gfxPlaneStreamingManager::DestroyInstance();
+            gfxSwarmCrewDefinitions_Clear();
+        }
         coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
         g_teardownOrder[g_teardownCount++] = kind;
     }

@@ -39,6 +39,10 @@ public:
     // The instance's result, null when its batch was skipped.
     const gfxCullRecord* GetResult(uint32_t instance) const;
     uint32_t GetSkippedBatches() const { return m_skipped; }
+    // The copies the batches read (the draw takes the same placement the cull saw).
+    bool IsInputActive(uint32_t instance) const { return instance < m_active.size() && m_active[instance] != 0; }
+    const maMatrix4x4& GetInputTransform(uint32_t instance) const { return m_transforms[instance]; }
+    float GetInputScale(uint32_t instance) const { return m_scales[instance]; }
 
 private:
     std::vector<uint8_t> m_active;

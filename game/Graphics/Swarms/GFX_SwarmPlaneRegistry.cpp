@@ -33,6 +33,30 @@ namespace
 bool s_defaultScaling = true;
 }
 
+gfxSwarmPlanePool::~gfxSwarmPlanePool() = default;
+
+void gfxSwarmPlanePool::StartRenderActor(const char* modelName)
+{
+    m_renderActor = std::make_unique<gfxSwarmActorPlane>(modelName);
+    m_renderStateMade = false;
+    m_renderActor->StartLoad();
+}
+
+bool gfxSwarmPlanePool::CompleteRenderActorLoad()
+{
+    if (m_renderActor == nullptr || m_renderStateMade)
+        return true;
+    if (!m_renderActor->CompleteLoad())
+        return false;
+    m_renderStateMade = true;
+    if (m_renderActor->GetLODs() == nullptr)
+        return true;
+    for (uint32_t i = 0; i < GetInstanceCount(); ++i)
+        if (gfxSwarmPlaneInstance* instance = GetInstance(int32_t(i)))
+            instance->InitRenderState(m_renderActor->GetLODs(), m_renderActor->GetNodeStride());
+    return true;
+}
+
 bool gfxSwarmPlane_IsDefaultScalingEnabled()
 {
     return s_defaultScaling;

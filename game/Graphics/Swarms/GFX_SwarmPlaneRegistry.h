@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,23 @@ class gfxSwarmPlanePool : public gfxSwarmInstancePoolOf<gfxSwarmPlaneInstance>, 
 {
 public:
     explicit gfxSwarmPlanePool(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmPlaneInstance", count) {}
+    ~gfxSwarmPlanePool() override;
+
+    // The plane's levels of detail (owned): made for the model name, its low chunk read at once.
+    void StartRenderActor(const char* modelName);
+    // False while the low chunk is read; then every instance gets the levels' render state (none
+    // when the chunk failed) and true is returned. True without a render actor.
+    bool CompleteRenderActorLoad();
+    gfxSwarmActorPlane* GetRenderActor() const { return m_renderActor.get(); }
 
     uint16_t FindNode(const char* name, int32_t lod) override;
     maMatrix4x4 GetNodeBindTransform(uint16_t node, int32_t lod) override;
     uint16_t GetGroupNode(uint32_t group, uint32_t position, int32_t lod) override;
     uint16_t GetGroupNodeChecked(uint32_t group, uint32_t position, int32_t lod) override;
+
+private:
+    std::unique_ptr<gfxSwarmActorPlane> m_renderActor;
+    bool m_renderStateMade = false;
 };
 
 // The flight properties of a plane type (one record per plane type).

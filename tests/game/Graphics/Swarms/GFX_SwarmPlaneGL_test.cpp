@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
@@ -19,6 +23,7 @@
 #include "Maths/MA_Projection.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
+#include "PM_NullDevice.h"
 #include "PM_ModelCommandStream.h"
 #include "PM_RenderControl.h"
 #include "PM_Screenshot.h"
@@ -242,4 +247,150 @@ TEST_F(GfxSwarmPlaneGL, DemoPlanesAtFiveDistancesDrawAsThePlainLoopOfTheirLevels
         gfxSwarmPlane_RenderInstancesOpaque(m_planes[0]->actor, slots, 1, shared, kFieldOfView);
     });
     EXPECT_GT(Lit(whole), Lit(broken) + 50);
+}
+
+// The draw places each instance where the cull saw it, leaves the player's plane to the cockpit
+// in the cockpit view (neither drawn nor counted) and, with bodies off, still chooses and counts.
+TEST_F(GfxSwarmPlaneGL, TheCockpitViewSkipsThePlayerAndBodiesOffOnlyCount)
+{
+    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    gfxSwarmPlaneInstance instances[2];
+    gfxSwarmPlaneInstance* slots[2] = {&instances[0], &instances[1]};
+    const maMatrix4x4 places[2] = {Placement(2.0f, 0.2f, 0.3f, -6.0f, 0.0f, 40.0f),
+                                   Placement(-1.0f, 0.0f, 0.5f, 6.0f, 0.0f, 40.0f)};
+    gfxSwarmPlaneCuller culler{2};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        instances[i].InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+        culler.SetInput(uint32_t(i), true, places[i], 1.5f);
+    }
+    instances[0].playerByte = 1;
+    instances[0].entityId = 0;
+    // The live record moved on since the cull: the draw keeps to the copy.
+    instances[1].State().matrix = Placement(0.0f, 0.0f, 0.0f, 0.0f, 500.0f, -40.0f);
+    gfxSwarmPlaneCullView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
+    for (int32_t k = 0; k < 4; ++k)
+        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    culler.Start(view);
+    culler.Wait();
+
+    gfxSwarmPlaneRenderStats both, cockpit, counted;
+    const std::vector<uint8_t> whole = Frame("swarmplanes_both", [&] {
+        both = gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView);
+    });
+    gfxSwarmPlaneRenderOptions options;
+    options.cockpitView = true;
+    const std::vector<uint8_t> withoutPlayer = Frame("swarmplanes_cockpit", [&] {
+        cockpit = gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView, options);
+    });
+    EXPECT_FALSE(instances[0].visible);
+    EXPECT_TRUE(instances[1].visible);
+    const maMatrix4x4 scaled = gfxSwarmPlane_ScaledTransform(places[0], 1.5f);
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(gfxSwarmPlane_GetCockpitTransform().m[r][c], scaled.m[r][c]) << r << c;
+    options = {};
+    options.drawBodies = false;
+    options.levelOverride = 3;
+    const std::vector<uint8_t> nothing = Frame("swarmplanes_nobodies", [&] {
+        counted = gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView, options);
+    });
+
+    EXPECT_EQ(both.drawn, 2);
+    EXPECT_EQ(cockpit.drawn, 1);
+    EXPECT_EQ(counted.drawn, 2);
+    EXPECT_EQ(counted.perLevel[3], 2);
+    EXPECT_EQ(instances[0].currentLod, 3);
+    EXPECT_EQ(Lit(nothing), 0);
+    // Each plane covers its own half of the picture (the player's, at -x, on the right).
+    auto litIn = [](const std::vector<uint8_t>& rgba, uint32_t x0, uint32_t x1) {
+        int lit = 0;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(y) * kWidth + x) * 4];
+                lit += (p[0] > 16 || p[1] > 16 || p[2] > 16) ? 1 : 0;
+            }
+        return lit;
+    };
+    EXPECT_GT(litIn(whole, 0, kWidth / 2), 200);
+    EXPECT_GT(litIn(whole, kWidth / 2, kWidth), 200);
+    EXPECT_EQ(litIn(withoutPlayer, kWidth / 2, kWidth), 0);
+    EXPECT_GT(litIn(withoutPlayer, 0, kWidth / 2), 200);
+}
+
+// The glass pass: only the glass nodes, front faces culled, depth tested without writes, the
+// constant blend factor trunc(GlassAlpha x 255) (0 without "allPlanes"), and the state left for
+// opaque drawing afterwards; level 4 draws no glass.
+TEST_F(GfxSwarmPlaneGL, GlassDrawsOnlyTheGlassNodesBlendedByTheGlassAlpha)
+{
+    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+    dbTypeManager::Instance()->ResolveAll();
+    dbObjectManager::Instance()->Clear();
+    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    // Seen from above and behind, canopy towards the camera.
+    const maMatrix4x4 place = Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 12.0f);
+
+    auto draw = [&](bool glass, int32_t level) {
+        return Frame(glass ? "swarmplanes_glass" : "swarmplanes_body", [&] {
+            pmMatrixStack_PushSetMatrix(&place);
+            if (glass)
+                EXPECT_TRUE(gfxSwarmPlane_DrawLevelGlass(actor, instance, level));
+            else
+                gfxSwarmPlane_DrawLevelOpaque(actor, instance, level);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    const std::vector<uint8_t> body = draw(false, 0);
+    pmNullDevice_SetRecording(true);
+    pmNullDevice_ClearLog();
+    const std::vector<uint8_t> glassOnly = draw(true, 0);
+    const std::string states = pmNullDevice_GetLog();
+    pmNullDevice_SetRecording(false);
+    // The glass nodes alone cover less than the body.
+    EXPECT_GT(Lit(glassOnly), 20);
+    EXPECT_LT(Lit(glassOnly), Lit(body));
+    // Cull the other winding than the opaque pass, test without writing depth, blend one and
+    // one minus the constant, factor 0 without "allPlanes"; then the opaque state again.
+    const size_t glassStates = states.find("RS ZEnable 1 ZWrite 0");
+    ASSERT_NE(glassStates, std::string::npos) << states;
+    EXPECT_NE(states.find("RS Blend 1 12 0 Alpha 1 12 0"), std::string::npos) << states;
+    EXPECT_NE(states.find("RS BlendFactor 0x00000000"), std::string::npos) << states;
+    EXPECT_NE(states.find("RS ZEnable 1 ZWrite 1", glassStates), std::string::npos) << states;
+    EXPECT_NE(states.find("RS BlendEnable 0", glassStates), std::string::npos) << states;
+
+    EXPECT_EQ(gfxSwarmPlane_GlassBlendFactor(0.4f), 0x66666666u);  // trunc(102.0)
+    EXPECT_EQ(gfxSwarmPlane_GlassBlendFactor(0.999f), 0xFEFEFEFEu);
+    EXPECT_EQ(gfxSwarmPlane_GlassBlendFactor(1.0f), 0xFFFFFFFFu);
+    EXPECT_EQ(gfxSwarmPlane_GlassBlendFactor(0.0f), 0u);
+    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(
+        dbTypeManager::Instance(), dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/swarms/planes"),
+        R"(<dbNamedObject name="allPlanes" type="gfxSwarmActorPlaneAllProperties">
+            <dbAttribute name="GlassAlpha" value="0.5" />
+        </dbNamedObject>)"));
+    pmNullDevice_SetRecording(true);
+    pmNullDevice_ClearLog();
+    draw(true, 2);
+    const std::string withRecord = pmNullDevice_GetLog();
+    pmNullDevice_SetRecording(false);
+    const uint32_t device = (0x7Fu << 24) | (0x7Fu << 16) | (0x7Fu << 8) | 0x7Fu;
+    char expected[40];
+    std::snprintf(expected, sizeof(expected), "RS BlendFactor 0x%08X", device);
+    EXPECT_NE(withRecord.find(expected), std::string::npos) << withRecord;
+    // Level 4 has no glass pass.
+    pmMatrixStack_PushSetMatrix(&place);
+    EXPECT_FALSE(gfxSwarmPlane_DrawLevelGlass(actor, instance, 4));
+    pmMatrixStack_PopMatrix();
+    dbObjectManager::Instance()->Clear();
 }

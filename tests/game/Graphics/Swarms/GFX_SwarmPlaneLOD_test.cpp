@@ -382,3 +382,53 @@ TEST(SwarmActorPlaneDeathTest, ANullLevelModelIsFatal)
     gfxSwarmActorPlane actor("spitfire");
     EXPECT_DEATH(actor.SetLODModel(0, nullptr), "SetLODModel called with a null model");
 }
+
+// Crews by position: "Pilot" and "Gunner" unless the record names one; a name past the last
+// position warns with the plane's name and changes nothing.
+TEST(SwarmActorPlane, NamedCrewsFillPositionsInOrderAndExtraNamesWarn)
+{
+    pmModelStream_RegisterTypes();
+    gfxSwarmCrewDefinitions_Clear();
+    LogCollector log;
+    const std::vector<uint8_t> low = DemoPlaneLowChunk("spitfire");
+    gfxSwarmActorPlane actor("spitfire");
+    ASSERT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
+    const int32_t pilots = actor.GetLODs()[0].GetPilotCount();
+    ASSERT_GE(pilots, 1);
+    const int32_t gunners = actor.GetLODs()[0].GetGunnerCount();
+
+    actor.AssignCrew({}, {});
+    EXPECT_EQ(actor.GetPilotCount(), pilots);
+    EXPECT_EQ(actor.GetGunnerCount(), gunners);
+    for (int32_t p = 0; p < pilots; ++p)
+        EXPECT_STREQ(gfxSwarmCrewDefinitions_GetName(actor.GetPilotCrew(p)), "Pilot") << p;
+    EXPECT_EQ(actor.GetPilotCrew(pilots), 0xFF);
+    EXPECT_EQ(log.Count("Trying to load crew"), 0);
+
+    std::vector<std::string> named = {"Ace"};
+    for (int32_t p = 1; p < pilots; ++p)
+        named.push_back("Ace" + std::to_string(p));
+    named.push_back("Spare");
+    named.push_back("ace");  // the same definition as "Ace", and past the positions too
+    actor.AssignCrew(named, {"Tail"});
+    EXPECT_EQ(actor.GetPilotCrew(0), gfxSwarmCrewDefinitions_GetIndex("ACE"));
+    EXPECT_STREQ(gfxSwarmCrewDefinitions_GetName(actor.GetPilotCrew(pilots - 1)), named[size_t(pilots - 1)].c_str());
+    char spare[128];
+    std::snprintf(spare, sizeof(spare),
+                  "Trying to load crew [Spare] in position %d which doesn't exist for this plane [spitfire]", pilots);
+    EXPECT_EQ(log.Count(spare), 1);
+    EXPECT_EQ(log.Count("Trying to load crew [ace] in position"), 1);
+    EXPECT_EQ(log.Count("Trying to load crew [Tail] in position 0"), gunners == 0 ? 1 : 0);
+    if (gunners > 0)
+    {
+        EXPECT_STREQ(gfxSwarmCrewDefinitions_GetName(actor.GetGunnerCrew(0)), "Tail");
+    }
+
+    // Fewer names than positions: the rest keep "Pilot".
+    if (pilots > 1)
+    {
+        actor.AssignCrew({"Ace"}, {});
+        EXPECT_STREQ(gfxSwarmCrewDefinitions_GetName(actor.GetPilotCrew(1)), "Pilot");
+    }
+    gfxSwarmCrewDefinitions_Clear();
+}

@@ -1,0 +1,237 @@
+#include "Graphics/Swarms/GFX_SwarmPlanePass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_MemoryPoolTypes.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "PM_Viewport.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+struct PlaneCull
+{
+    gfxSwarmPlanePool* pool = nullptr;
+    std::unique_ptr<gfxSwarmPlaneCuller> culler;
+    std::vector<gfxSwarmPlaneInstance*> instances;  // the pool's instances by slot
+    bool started = false;
+};
+
+std::vector<PlaneCull> s_culls;
+float s_fieldOfView = 0.0f;  // radians, of the last cull's view
+gfxSwarmPlaneRenderStats s_stats;
+gfxSwarmPlaneRenderOptions s_options;
+bool s_trace = false;
+uint32_t s_frame = 0;
+maMatrix4x4 s_worldToClip = maMatrix4x4_Identity;  // of the last cull's view
+
+// Logs where each chosen instance of an actor lies on the screen.
+void TraceInstances(int32_t slot, const PlaneCull& cull)
+{
+    const float* sphere = cull.pool->GetRenderActor()->GetLODs()[0].boundingSphere;
+    for (uint32_t i = 0; i < cull.instances.size(); ++i)
+    {
+        const gfxSwarmPlaneInstance* instance = cull.instances[i];
+        if (instance == nullptr || !instance->visible)
+            continue;
+        const float scale = cull.culler->GetInputScale(i);
+        const maMatrix4x4 m = gfxSwarmPlane_ScaledTransform(cull.culler->GetInputTransform(i), scale);
+        const float c[4] = {sphere[0] * m.m[0][0] + sphere[1] * m.m[1][0] + sphere[2] * m.m[2][0] + m.m[3][0],
+                            sphere[0] * m.m[0][1] + sphere[1] * m.m[1][1] + sphere[2] * m.m[2][1] + m.m[3][1],
+                            sphere[0] * m.m[0][2] + sphere[1] * m.m[1][2] + sphere[2] * m.m[2][2] + m.m[3][2], 1.0f};
+        float clip[4];
+        for (int32_t k = 0; k < 4; ++k)
+            clip[k] = c[0] * s_worldToClip.m[0][k] + c[1] * s_worldToClip.m[1][k] + c[2] * s_worldToClip.m[2][k] +
+                      c[3] * s_worldToClip.m[3][k];
+        if (clip[3] <= 0.0f)
+            continue;
+        // Upper-left origin; the radius as a fraction of the height (the projection's y scale).
+        const float x = 0.5f + 0.5f * clip[0] / clip[3];
+        const float y = 0.5f - 0.5f * clip[1] / clip[3];
+        const float radius = 0.5f * sphere[3] * scale * s_worldToClip.m[1][1] / clip[3];
+        crLog_Info("gfxSwarmPlanes - slot %d instance %u level %d at %.4f %.4f radius %.4f\n", slot, i,
+                   instance->currentLod, double(x), double(y), double(radius));
+    }
+}
+
+// The vertical field of view of a perspective projection (0 for an orthographic one).
+float FieldOfViewOf(const maProjection& projection)
+{
+    if (projection.kind == 1 || projection.near <= 0.0f)
+        return 0.0f;
+    return std::atan(projection.top / projection.near) - std::atan(projection.bottom / projection.near);
+}
+}  // namespace
+
+void gfxSwarmPlanes_CreateCullers()
+{
+    gfxSwarmPlanes_DestroyCullers();
+    const gfxSwarmSlotRegistry* planes = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Plane);
+    if (planes == nullptr)
+        return;
+    coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    s_culls.resize(planes->GetCount());
+    for (uint32_t slot = 0; slot < planes->GetCount(); ++slot)
+    {
+        auto* pool = dynamic_cast<gfxSwarmPlanePool*>(planes->GetActor(int32_t(slot)));
+        if (pool == nullptr || pool->GetRenderActor() == nullptr || pool->GetRenderActor()->GetLODs() == nullptr)
+            continue;
+        s_culls[slot].pool = pool;
+        s_culls[slot].culler = std::make_unique<gfxSwarmPlaneCuller>(pool->GetInstanceCount());
+        for (uint32_t i = 0; i < pool->GetInstanceCount(); ++i)
+            s_culls[slot].instances.push_back(pool->GetInstance(int32_t(i)));
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
+}
+
+void gfxSwarmPlanes_DestroyCullers()
+{
+    if (s_culls.empty())
+        return;
+    coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    std::vector<PlaneCull>().swap(s_culls);
+    coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
+}
+
+void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport)
+{
+    for (PlaneCull& cull : s_culls)
+        cull.started = false;
+    if (viewport == nullptr || s_culls.empty())
+        return;
+    const pmVisibilityVolume* volume = pmViewport_GetVisibilityVolume(viewport);
+    if (volume == nullptr)
+        return;
+    gfxSwarmPlaneCullView view;
+    view.frustum = volume->frustum;
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
+    for (int32_t k = 0; k < 3; ++k)
+        view.camera[k] = camera.m[3][k];
+    s_fieldOfView = FieldOfViewOf(pmViewport_GetProjectionParams(viewport));
+    view.fieldOfViewDegrees = s_fieldOfView * 180.0f / 3.14159265f;
+    if (s_trace)
+        maMatrix4x4_Multiply(&s_worldToClip, pmViewport_GetProjectionMatrix(viewport), pmViewport_GetViewMatrix(viewport));
+    for (PlaneCull& cull : s_culls)
+    {
+        if (cull.culler == nullptr)
+            continue;
+        gfxSwarmPlanePool& pool = *cull.pool;
+        for (uint32_t i = 0; i < pool.GetInstanceCount(); ++i)
+        {
+            const gfxSwarmPlaneInstance* instance = pool.IsInUse(int32_t(i)) ? pool.GetInstance(int32_t(i)) : nullptr;
+            if (instance != nullptr)
+                cull.culler->SetInput(i, true, instance->State().matrix, instance->GetModelScale());
+            else
+                cull.culler->SetInput(i, false, maMatrix4x4_Identity, 1.0f);
+        }
+        const float* sphere = pool.GetRenderActor()->GetLODs()[0].boundingSphere;
+        for (int32_t k = 0; k < 4; ++k)
+            view.sphere[k] = sphere[k];
+        cull.culler->Start(view);
+        cull.started = true;
+    }
+}
+
+gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
+{
+    s_stats = gfxSwarmPlaneRenderStats();
+    gfxSwarmPlaneRenderOptions options = s_options;
+    options.drawBodies = options.drawBodies && drawBodies;
+    ++s_frame;
+    if (s_culls.empty())
+        return s_stats;
+    // The models' device resources are made on their first draw: they belong to the planes.
+    coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    for (size_t slot = 0; slot < s_culls.size(); ++slot)
+    {
+        PlaneCull& cull = s_culls[slot];
+        if (cull.culler == nullptr || !cull.started)
+            continue;
+        cull.culler->Wait();
+        gfxSwarm_SetOpaqueRenderStates();
+        // The culler's copies say which instances were in use when the frame began.
+        const gfxSwarmPlaneRenderStats stats =
+            gfxSwarmPlane_RenderInstancesOpaque(*cull.pool->GetRenderActor(), cull.instances.data(),
+                                                uint32_t(cull.instances.size()), *cull.culler, s_fieldOfView, options);
+        s_stats.drawn += stats.drawn;
+        for (int32_t l = 0; l < 5; ++l)
+            s_stats.perLevel[l] += stats.perLevel[l];
+        cull.started = false;
+        if (s_trace)
+            TraceInstances(int32_t(slot), cull);
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
+    if (s_trace)
+        crLog_Info("gfxSwarmPlanes - frame %u: %d plane(s) chosen\n", s_frame, s_stats.drawn);
+    return s_stats;
+}
+
+int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies)
+{
+    if (!drawBodies || !s_options.drawBodies || s_culls.empty())
+        return 0;
+    struct Item
+    {
+        float distance;
+        uint32_t slot;
+        uint32_t instance;
+    };
+    std::vector<Item> items;
+    for (uint32_t slot = 0; slot < s_culls.size(); ++slot)
+    {
+        const PlaneCull& cull = s_culls[slot];
+        if (cull.culler == nullptr)
+            continue;
+        for (uint32_t i = 0; i < cull.instances.size(); ++i)
+        {
+            const gfxSwarmPlaneInstance* instance = cull.instances[i];
+            const gfxCullRecord* result = cull.culler->GetResult(i);
+            if (instance != nullptr && instance->visible && result != nullptr && result->visible != 0 &&
+                (s_options.levelOverride == 5 || s_options.levelOverride == instance->currentLod))
+                items.push_back({result->distance, slot, i});
+        }
+    }
+    // Far to near, ties by slot and instance.
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.distance != b.distance)
+            return a.distance > b.distance;
+        return a.slot != b.slot ? a.slot < b.slot : a.instance < b.instance;
+    });
+    int32_t drawn = 0;
+    coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    for (const Item& item : items)
+    {
+        PlaneCull& cull = s_culls[item.slot];
+        const gfxSwarmPlaneInstance& instance = *cull.instances[item.instance];
+        gfxSwarm_SetOpaqueRenderStates();
+        const maMatrix4x4 scaled = gfxSwarmPlane_ScaledTransform(cull.culler->GetInputTransform(item.instance),
+                                                                  cull.culler->GetInputScale(item.instance));
+        pmMatrixStack_PushSetMatrix(&scaled);
+        drawn += gfxSwarmPlane_DrawLevelGlass(*cull.pool->GetRenderActor(), instance, instance.currentLod) ? 1 : 0;
+        pmMatrixStack_PopMatrix();
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
+    return drawn;
+}
+
+void gfxSwarmPlanes_SetTrace(bool trace)
+{
+    s_trace = trace;
+}
+
+const gfxSwarmPlaneRenderStats& gfxSwarmPlanes_GetFrameStats()
+{
+    return s_stats;
+}
+
+gfxSwarmPlaneRenderOptions& gfxSwarmPlanes_AccessOptions()
+{
+    return s_options;
+}

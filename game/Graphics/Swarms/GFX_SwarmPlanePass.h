@@ -1,0 +1,34 @@
+#pragma once
+// The frame's plane passes over the level's plane actors in slot order: at the start of the
+// frame's render every actor's instances are copied and their culling started; in the scene's
+// planes section each actor waits for its cull and draws its visible instances at their levels
+// of detail. The per-actor cull buffers are made with the level's actors and freed before them.
+
+#include <cstdint>
+
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+
+struct pmViewport;
+
+// One culler per plane actor of the level registry (under the planes' memory pool).
+void gfxSwarmPlanes_CreateCullers();
+// Waits for and frees them.
+void gfxSwarmPlanes_DestroyCullers();
+// Copies every actor's in-use flags, transforms and scales and starts their culling against the
+// viewport's view volume. Nothing without a viewport or cullers.
+void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport);
+// Waits for each actor's cull and chooses (and, with drawBodies, draws) its visible instances'
+// levels. The frame's statistics over all actors.
+gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies);
+// After the opaque scene: the glass of every instance the opaque pass chose, far to near, at its
+// current level. The number of instances whose glass was drawn.
+int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies);
+// With tracing on, each frame's pass logs its count and, per chosen instance, its slot, instance,
+// level and bounding sphere projected into the viewport (centre and radius as fractions of the
+// viewport's width and height).
+void gfxSwarmPlanes_SetTrace(bool trace);
+// The last frame's statistics.
+const gfxSwarmPlaneRenderStats& gfxSwarmPlanes_GetFrameStats();
+// The developer switches every actor's draw uses (level override, cockpit view); drawBodies is
+// ANDed with the pass's own argument.
+gfxSwarmPlaneRenderOptions& gfxSwarmPlanes_AccessOptions();
