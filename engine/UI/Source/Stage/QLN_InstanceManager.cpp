@@ -4,17 +4,75 @@
 #include "Scripting/PDR_ScriptObject.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Debug.h"
+#include "Localisation/CR_StringTable.h"
 #include "UI/Resources/QLN_Resource.h"
-
-namespace
-{
-}  // namespace
+#include "UI/Resources/QLN_Text.h"
+#include "UI/Stage/QLN_RenderCommands.h"
+#include "Utility/UTL_LinearAllocator.h"
 
 namespace
 {
 void BuildStageScene(void* stage, uint32_t id, utlLinearAllocator* buffer)
 {
     static_cast<qlnStage*>(stage)->BuildInstanceScene(id, buffer);
+}
+
+void BuildShapeScene(void* manager, uint32_t id, utlLinearAllocator* buffer)
+{
+    const qlnResource* resource = static_cast<qlnInstanceManager*>(manager)->GetResource(id);
+    if (resource != nullptr && resource->GetType()->IsDerivedFrom(&qlnTypeIdentity::Shape))
+        static_cast<const qlnShape*>(resource)->BuildRenderCommand(buffer);
+}
+
+void BuildTextScene(void* manager, uint32_t id, utlLinearAllocator* buffer)
+{
+    static_cast<qlnInstanceManager*>(manager)->BuildDynamicTextScene(id, buffer);
+}
+
+bool HoldsText(const pdrOperand& value)
+{
+    return value.GetType() == pdrType_String || value.GetType() == pdrType_Constant;
+}
+
+// The value's text: its own for a String or Constant, else printed into the frame's buffer
+// (the empty text when the buffer is full).
+const char* TextOf(const pdrOperand& value, utlLinearAllocator* buffer)
+{
+    if (HoldsText(value))
+    {
+        const char* text = value.GetString();
+        return text != nullptr ? text : "";
+    }
+    constexpr uint32_t size = 64;
+    auto* printed = static_cast<char*>(buffer != nullptr ? buffer->Allocate(size) : nullptr);
+    if (printed == nullptr)
+        return "";
+    value.ToString(printed, size);
+    return printed;
+}
+
+// The text a dynamic-text instance shows, from its script object's "variable" and "text".
+const char* ChooseShownText(const pdrScriptObject* object, utlLinearAllocator* buffer)
+{
+    if (object == nullptr)
+        return "";
+    if (!object->HasProperty("variable"))
+        return TextOf(object->GetProperty("text"), buffer);
+    const pdrOperand variable = object->GetProperty("variable");
+    if (!HoldsText(variable))
+        return "undefined";
+    const char* key = variable.GetString() != nullptr ? variable.GetString() : "";
+    const crStringTableManager* tables = crStringTableManager::GetInstance();
+    if (const crString* localised = tables != nullptr ? tables->FindString(key) : nullptr)
+        return localised->c_str();
+    crLog_Warning("The string <%s> was not localised.\n", key);
+    const pdrScriptObject* parent = object->GetProperty("_parent").GetScriptObject();
+    if (key[0] != '\0' && parent != nullptr && parent->HasProperty(key))
+    {
+        const pdrOperand shown = parent->GetProperty(key);
+        return HoldsText(shown) ? TextOf(shown, buffer) : "undefined";
+    }
+    return TextOf(object->GetProperty("text"), buffer);
 }
 }  // namespace
 
@@ -80,7 +138,7 @@ uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRend
         m_targetNameAspect.Insert(id, name);
     if (clipDepth != 0)
         m_clipDepthAspect.Insert(id, clipDepth);
-    // Timelines draw their stage; shapes and dynamic texts write their commands once those are built.
+    // Timelines draw their stage, shapes their own command, dynamic texts the text command.
     switch (qlnResourceKind(resource))
     {
     case 1:
@@ -94,11 +152,15 @@ uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRend
         break;
     }
     case 2:
-        WriteInstanceId(m_scriptObjectAspect.CreateScriptObject(id), id);
-        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, nullptr, nullptr});
+    {
+        const pdrOperand object = m_scriptObjectAspect.CreateScriptObject(id);
+        WriteInstanceId(object, id);
+        static_cast<const qlnShape*>(resource)->PublishProperties(object.GetScriptObject());
+        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, &BuildTextScene, nullptr});
         break;
+    }
     default:
-        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, nullptr, nullptr});
+        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, &BuildShapeScene, nullptr});
         break;
     }
     return id;
@@ -221,6 +283,15 @@ uint32_t qlnInstanceManager::LoadMovie(const char* name)
             target->DefineProperty(pdrString("loadMovieReference"), result.m_reference, true);
     }
     return id;
+}
+
+void qlnInstanceManager::BuildDynamicTextScene(uint32_t id, utlLinearAllocator* buffer) const
+{
+    const qlnDynamicTextCommand command{dynamic_cast<const qlnDynamicText*>(GetResource(id)),
+                                        nullptr, GetScriptObject(id).GetScriptObject()};
+    qlnDynamicTextCommand written = command;
+    written.m_text = ChooseShownText(command.m_object, buffer);
+    qlnWriteRenderCommand(buffer, qlnRenderCommand_DynamicText, &written, uint32_t(sizeof(written)));
 }
 
 void qlnInstanceManager::ReportUsage() const

@@ -47,6 +47,16 @@ struct qlnPushShaderCommand
     const char* m_value;
 };
 
+class pdrScriptObject;
+class qlnDynamicText;
+
+struct qlnDynamicTextCommand
+{
+    const qlnDynamicText* m_resource;
+    const char* m_text;
+    const pdrScriptObject* m_object;
+};
+
 // Allocates a command of the type with room for size payload bytes and copies the payload in
 // (when given); the payload's place, or null when the allocator refused it (nothing written).
 void* qlnWriteRenderCommand(utlLinearAllocator* allocator, uint32_t type, const void* payload, uint32_t size);
