@@ -10,6 +10,9 @@
 #include "UI/Stage/QLN_RenderCommands.h"
 #include "Utility/UTL_LinearAllocator.h"
 
+#include <cstring>
+#include <string>
+
 namespace
 {
 void BuildStageScene(void* stage, uint32_t id, utlLinearAllocator* buffer)
@@ -34,45 +37,59 @@ bool HoldsText(const pdrOperand& value)
     return value.GetType() == pdrType_String || value.GetType() == pdrType_Constant;
 }
 
-// The value's text: its own for a String or Constant, else printed into the frame's buffer
-// (the empty text when the buffer is full).
-const char* TextOf(const pdrOperand& value, utlLinearAllocator* buffer)
+// A shown text: one that lives for the frame (script heap, program or string table), or one
+// printed from a value that holds no text.
+struct ShownText
+{
+    const char* stable = nullptr;
+    std::string printed;
+};
+
+void TextOf(const pdrOperand& value, ShownText& shown)
 {
     if (HoldsText(value))
     {
-        const char* text = value.GetString();
-        return text != nullptr ? text : "";
+        shown.stable = value.GetString() != nullptr ? value.GetString() : "";
+        return;
     }
-    constexpr uint32_t size = 64;
-    auto* printed = static_cast<char*>(buffer != nullptr ? buffer->Allocate(size) : nullptr);
-    if (printed == nullptr)
-        return "";
-    value.ToString(printed, size);
-    return printed;
+    char printed[64];
+    value.ToString(printed, sizeof(printed));
+    shown.stable = nullptr;
+    shown.printed = printed;
 }
 
 // The text a dynamic-text instance shows, from its script object's "variable" and "text".
-const char* ChooseShownText(const pdrScriptObject* object, utlLinearAllocator* buffer)
+void ChooseShownText(const pdrScriptObject* object, ShownText& shown)
 {
+    shown.stable = "";
     if (object == nullptr)
-        return "";
+        return;
     if (!object->HasProperty("variable"))
-        return TextOf(object->GetProperty("text"), buffer);
+        return TextOf(object->GetProperty("text"), shown);
     const pdrOperand variable = object->GetProperty("variable");
     if (!HoldsText(variable))
-        return "undefined";
+    {
+        shown.stable = "undefined";
+        return;
+    }
     const char* key = variable.GetString() != nullptr ? variable.GetString() : "";
     const crStringTableManager* tables = crStringTableManager::GetInstance();
     if (const crString* localised = tables != nullptr ? tables->FindString(key) : nullptr)
-        return localised->c_str();
+    {
+        shown.stable = localised->c_str();
+        return;
+    }
     crLog_Warning("The string <%s> was not localised.\n", key);
     const pdrScriptObject* parent = object->GetProperty("_parent").GetScriptObject();
     if (key[0] != '\0' && parent != nullptr && parent->HasProperty(key))
     {
-        const pdrOperand shown = parent->GetProperty(key);
-        return HoldsText(shown) ? TextOf(shown, buffer) : "undefined";
+        const pdrOperand value = parent->GetProperty(key);
+        if (HoldsText(value))
+            return TextOf(value, shown);
+        shown.stable = "undefined";
+        return;
     }
-    return TextOf(object->GetProperty("text"), buffer);
+    TextOf(object->GetProperty("text"), shown);
 }
 }  // namespace
 
@@ -287,11 +304,23 @@ uint32_t qlnInstanceManager::LoadMovie(const char* name)
 
 void qlnInstanceManager::BuildDynamicTextScene(uint32_t id, utlLinearAllocator* buffer) const
 {
-    const qlnDynamicTextCommand command{dynamic_cast<const qlnDynamicText*>(GetResource(id)),
-                                        nullptr, GetScriptObject(id).GetScriptObject()};
-    qlnDynamicTextCommand written = command;
-    written.m_text = ChooseShownText(command.m_object, buffer);
-    qlnWriteRenderCommand(buffer, qlnRenderCommand_DynamicText, &written, uint32_t(sizeof(written)));
+    qlnDynamicTextCommand command{dynamic_cast<const qlnDynamicText*>(GetResource(id)), nullptr,
+                                  GetScriptObject(id).GetScriptObject()};
+    ShownText shown;
+    ChooseShownText(command.m_object, shown);
+    // A printed text travels in the payload behind the three fields.
+    const uint32_t extra = shown.stable != nullptr ? 0 : uint32_t(shown.printed.size() + 1);
+    auto* payload = static_cast<uint8_t*>(
+        qlnWriteRenderCommand(buffer, qlnRenderCommand_DynamicText, nullptr, uint32_t(sizeof(command)) + extra));
+    if (payload == nullptr)
+        return;
+    command.m_text = shown.stable;
+    if (extra != 0)
+    {
+        std::memcpy(payload + sizeof(command), shown.printed.c_str(), extra);
+        command.m_text = reinterpret_cast<const char*>(payload + sizeof(command));
+    }
+    std::memcpy(payload, &command, sizeof(command));
 }
 
 void qlnInstanceManager::ReportUsage() const
