@@ -38,7 +38,8 @@ TEST(UIMovieTool, RoundTrips)
         const char* path;
         bool canonical;
     };
-    const Case cases[] = {{"demo", true}, {"test/commands", true}, {"test/sample", false}, {"test/scripts", false}};
+    const Case cases[] = {{"demo", true},          {"test/commands", true}, {"test/sample", false},
+                          {"test/scripts", false}, {"test/scene", false},   {"frontend/mp_shared_library", false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);

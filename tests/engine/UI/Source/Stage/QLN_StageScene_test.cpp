@@ -10,7 +10,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Localisation/CR_StringTable.h"
+#include "UI/Core/QLN_SharedLibrary.h"
 #include "UI/Resources/QLN_Text.h"
+#include "UI/Resources/QLN_VectorShape.h"
 #include "Utility/UTL_LinearAllocator.h"
 
 #include <cstring>
@@ -458,3 +460,85 @@ TEST_F(UISceneWalk, MissingFontsAndNonTextResources)
     EXPECT_EQ(text.GetFont(2), nullptr);
 }
 }  // namespace uiStageSceneWalkTest
+
+namespace uiStageSharedLibraryTest
+{
+using namespace qlnStageTest;
+using uiStageSceneTest::Command;
+using uiStageSceneTest::ReadScene;
+
+int s_loads = 0;
+int s_unloads = 0;
+
+qlnAnimation* LoadLibrary(const char* name)
+{
+    ++s_loads;
+    auto* library = new qlnAnimation;
+    const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/" + name + ".w32");
+    if (!qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), name, *library))
+    {
+        delete library;
+        return nullptr;
+    }
+    return library;
+}
+void UnloadLibrary(qlnAnimation* library)
+{
+    ++s_unloads;
+    delete library;
+}
+
+// data/movies/test/importer.qla places the panel of "frontend/mp_shared_library.qla" and a text in
+// the library's font.
+TEST(UIStageSharedLibrary, ImportedCharactersAreDrawnFromTheLibrary)
+{
+    qlnRegisterResourceTypes();
+    qlnSharedLibraryManager::CreateInstance();
+    s_loads = s_unloads = 0;
+    ASSERT_TRUE(qlnSharedLibraryManager::GetInstance()->Register("frontend/mp_shared_library.qla", nullptr, nullptr,
+                                                                 &LoadLibrary, nullptr, nullptr, &UnloadLibrary));
+    {
+        World world;
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/test/importer.qla.w32");
+        ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "importer.qla.w32", world.movie));
+        qlnStage* root = world.Root();
+        ASSERT_NE(root, nullptr);
+        root->Update();
+        utlLinearAllocator buffer;
+        buffer.Init(4096);
+        buffer.Reset();
+        root->BuildRootScene(&buffer, 640.0f, 360.0f);
+        const auto* panel = dynamic_cast<const qlnRasterisedShape*>(world.movie.GetResource(1));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->GetColour(1), 0x1E4632C0u);
+        EXPECT_EQ(panel->GetLineStyle(1).m_width, 2.0f);
+        std::vector<uint32_t> types;
+        for (const Command& command : ReadScene(buffer).commands)
+        {
+            types.push_back(command.type);
+            if (command.type == qlnRenderCommand_RasterisedShape)
+            {
+                const qlnResource* drawn = nullptr;
+                std::memcpy(&drawn, command.payload.data(), sizeof(drawn));
+                EXPECT_EQ(drawn, panel);
+            }
+        }
+        EXPECT_EQ(types, (std::vector<uint32_t>{qlnRenderCommand_StageHeader, qlnRenderCommand_BeginInstance,
+                                                qlnRenderCommand_RasterisedShape, qlnRenderCommand_EndInstance,
+                                                qlnRenderCommand_BeginInstance, qlnRenderCommand_DynamicText,
+                                                qlnRenderCommand_EndInstance}));
+        // The text's font is the library's, with its glyphs from the face.
+        const auto* score = dynamic_cast<const qlnDynamicText*>(world.movie.GetResource(3));
+        ASSERT_NE(score, nullptr);
+        ASSERT_NE(score->GetFont(), nullptr);
+        EXPECT_EQ(score->GetFont()->GetGlyphCount(), 10u);
+        EXPECT_EQ(score->GetFont()->GetGlyphCode(4), uint32_t('4'));
+        EXPECT_EQ(s_loads, 1);
+        root->Release();
+    }
+    // The movie went with the world: the library was unloaded.
+    EXPECT_EQ(s_unloads, 1);
+    EXPECT_EQ(qlnSharedLibraryManager::GetInstance()->GetLoadedCount(), 0u);
+    qlnSharedLibraryManager::DestroyInstance();
+}
+}  // namespace uiStageSharedLibraryTest
