@@ -579,6 +579,21 @@ std::vector<uint32_t> Words(const Element& element, const char* name)
     return ListAttribute<uint32_t>(element, name, &ParseWord);
 }
 
+typedef std::vector<std::pair<float, uint32_t>> LineStyles;
+
+// "width colour width colour ...": widths as numbers, colours as words.
+LineStyles LineStylesOf(const Element& element)
+{
+    const std::vector<std::string> items =
+        ListAttribute<std::string>(element, "lineStyles", [](const Element&, const std::string& text) { return text; });
+    if (items.size() % 2 != 0)
+        Throw(element, "line styles are pairs of width and colour");
+    LineStyles styles;
+    for (size_t i = 0; i < items.size(); i += 2)
+        styles.emplace_back(ParseFloat(element, items[i]), ParseWord(element, items[i + 1]));
+    return styles;
+}
+
 // Exactly count numbers, or the fallback when the attribute is absent.
 std::vector<float> FloatsOf(const Element& element, const char* name, size_t count, std::vector<float> fallback)
 {
@@ -659,15 +674,13 @@ void PolygonEdges(const Element& element, const Polygon& points, uint32_t fill, 
 
 // Colour table, edges, line styles and bounds (those of the edges when not given).
 void WriteRasterisedBody(Writer& writer, const Element& element, const std::vector<uint32_t>& colours,
-                         const std::vector<EdgeOut>& edges, const std::vector<float>& lineStyles,
+                         const std::vector<EdgeOut>& edges, const LineStyles& lineStyles,
                          const std::vector<float>& bounds)
 {
     if (colours.empty() || colours.size() > qlnRasterisedShape::MaxColours)
         Throw(element, "a rasterised shape has 1 to 16 colours");
     if (edges.size() > qlnRasterisedShape::MaxEdges)
         Throw(element, "a rasterised shape has at most 1280 edges");
-    if (lineStyles.size() % 2 != 0)
-        Throw(element, "line styles are pairs of width and colour");
     writer.Word(uint32_t(colours.size()));
     for (uint32_t colour : colours)
         writer.Word(colour);
@@ -699,11 +712,11 @@ void WriteRasterisedBody(Writer& writer, const Element& element, const std::vect
         box[2] = std::max(box[2], xs[1]);
         box[3] = std::max(box[3], e.y1);
     }
-    writer.Word(uint32_t(lineStyles.size() / 2));
-    for (size_t i = 0; i < lineStyles.size(); i += 2)
+    writer.Word(uint32_t(lineStyles.size()));
+    for (const auto& style : lineStyles)
     {
-        writer.Float(lineStyles[i]);
-        writer.Word(uint32_t(lineStyles[i + 1]));
+        writer.Float(style.first);
+        writer.Word(style.second);
     }
     for (int i = 0; i < 4; ++i)
         writer.Float(bounds.empty() ? box[i] : bounds[size_t(i)]);
@@ -742,7 +755,7 @@ void WriteRasterisedShape(Writer& writer, const Element& element)
             Throw(*child, "a rasterised shape holds <edge>, <polygon> and <rect>");
     }
     const std::vector<uint32_t> colours = element.Find("colours") ? Words(element, "colours") : std::vector<uint32_t>{0};
-    const std::vector<float> lines = element.Find("lineStyles") ? Floats(element, "lineStyles") : std::vector<float>{0, 0};
+    const LineStyles lines = element.Find("lineStyles") ? LineStylesOf(element) : LineStyles{{0.0f, 0u}};
     WriteRasterisedBody(writer, element, colours, edges, lines, FloatsOf(element, "bounds", 4, {}));
 }
 
@@ -960,7 +973,7 @@ void WriteFont(Writer& writer, const Element& element, uint32_t id)
         std::vector<EdgeOut> edges;
         for (const auto& contour : outline.contours)
             PolygonEdges(element, contour, 1, 0, edges);
-        WriteRasterisedBody(writer, element, {0, 0xFFFFFFFFu}, edges, {0, 0}, {});
+        WriteRasterisedBody(writer, element, {0, 0xFFFFFFFFu}, edges, {{0.0f, 0u}}, {});
         writer.EndRecord(block);
     }
 }

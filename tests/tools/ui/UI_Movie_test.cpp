@@ -220,6 +220,9 @@ TEST(UIMovieTool, BadDescriptionsNameTheLine)
          "a rasterised shape holds <edge>, <polygon> and <rect>"},
         {"<movie><characters><character><qlnRasterisedShape bounds=\"1 2 3\"/></character></characters></movie>",
          "bounds takes 4 numbers"},
+        {"<movie><characters><character><qlnRasterisedShape lineStyles=\"1 0xFF 2\"/></character></characters>"
+         "</movie>",
+         "line styles are pairs of width and colour"},
         {"<movie><characters><character><qlnBitmapShape><path points=\"1 2 3\"/></qlnBitmapShape></character>"
          "</characters></movie>",
          "points come in pairs"},

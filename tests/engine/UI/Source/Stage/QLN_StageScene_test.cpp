@@ -512,6 +512,7 @@ TEST(UIStageSharedLibrary, ImportedCharactersAreDrawnFromTheLibrary)
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->GetColour(1), 0x1E4632C0u);
         EXPECT_EQ(panel->GetLineStyle(1).m_width, 2.0f);
+        EXPECT_EQ(panel->GetLineStyle(1).m_colour, 0xFFFFFFFFu);
         std::vector<uint32_t> types;
         for (const Command& command : ReadScene(buffer).commands)
         {
