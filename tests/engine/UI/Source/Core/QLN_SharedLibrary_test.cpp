@@ -196,18 +196,26 @@ TEST_F(UISharedLibrary, UnregisteringALibraryInUseIsFatalOutsideShutdown)
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
     EXPECT_EQ(s_events.size(), 1u);
 
-    // During shutdown the same is quiet.
-    char program[] = "tarnwing";
-    char* argv[] = {program, nullptr};
-    enEnvironment::CreateInstance(1, argv);
+    // During shutdown the same is quiet (an environment of its own that is shutting down, the
+    // program's put back after).
+    const enEnvironment* program = enEnvironment::GetInstance();
+    const int32_t argc = program != nullptr ? program->GetArgumentCount() : 0;
+    char** argv = program != nullptr ? program->GetArguments() : nullptr;
+    const bool forced = program != nullptr && program->IsLoggingForced();
+    enEnvironment::DestroyInstance();
+    char name[] = "tarnwing";
+    char* own[] = {name, nullptr};
+    enEnvironment::CreateInstance(1, own);
     enEnvironment::GetInstance()->SetShuttingDown();
     RegisterWithUser("lib");
     ASSERT_EQ(Manager().Acquire("lib"), &library.movie);
     s_log.clear();
     Manager().Unregister("lib");
     EXPECT_EQ(LogCount("Tried to unregister"), 0);
-    enEnvironment::DestroyInstance();
     Manager().Release("lib");
+    enEnvironment::DestroyInstance();
+    if (program != nullptr)
+        enEnvironment::CreateInstance(argc, argv)->SetLoggingForced(forced);
 }
 
 TEST_F(UISharedLibrary, ImportsResolveThroughLibrariesOrToNull)
