@@ -16,6 +16,24 @@ bool ShuttingDown()
 }
 
 std::string Key(const char* name) { return std::string(name != nullptr ? name : ""); }
+
+// A valid name, or false with the error reported.
+bool CheckName(const char* name)
+{
+    if (qlnIsValidLibraryName(name))
+        return true;
+    qlnDebugError("Shared library name '%s' must be 1 to %u characters long.", name != nullptr ? name : "",
+                  qlnSharedLibraryManager::NameLength);
+    return false;
+}
+
+// The first entry whose name is not below the name (the lists are sorted by name).
+template <typename List>
+auto LowerBound(List& list, const std::string& name)
+{
+    return std::lower_bound(list.begin(), list.end(), name,
+                            [](const auto& entry, const std::string& n) { return entry.m_name < n; });
+}
 }  // namespace
 
 bool qlnIsValidLibraryName(const char* name)
@@ -40,15 +58,10 @@ bool qlnSharedLibraryManager::Register(const char* name, void* loadUser, qlnLibr
                                        qlnLibraryUnloadUserCallback unloadUserCallback,
                                        qlnLibraryUnloadCallback unloadCallback)
 {
-    if (!qlnIsValidLibraryName(name))
-    {
-        qlnDebugError("Shared library name '%s' must be 1 to %u characters long.", name != nullptr ? name : "",
-                      NameLength);
+    if (!CheckName(name))
         return false;
-    }
     const std::string key(name);
-    auto at = std::lower_bound(m_registrations.begin(), m_registrations.end(), key,
-                               [](const Registration& entry, const std::string& n) { return entry.m_name < n; });
+    auto at = LowerBound(m_registrations, key);
     const Registration registration{key, loadUser, loadUserCallback, loadCallback, unloadUser, unloadUserCallback,
                                     unloadCallback};
     if (at != m_registrations.end() && at->m_name == key)
@@ -62,15 +75,13 @@ bool qlnSharedLibraryManager::Register(const char* name, void* loadUser, qlnLibr
 
 const qlnSharedLibraryManager::Registration* qlnSharedLibraryManager::FindRegistration(const std::string& name) const
 {
-    auto at = std::lower_bound(m_registrations.begin(), m_registrations.end(), name,
-                               [](const Registration& entry, const std::string& n) { return entry.m_name < n; });
+    auto at = LowerBound(m_registrations, name);
     return at != m_registrations.end() && at->m_name == name ? &*at : nullptr;
 }
 
 std::vector<qlnSharedLibraryManager::Loaded>::iterator qlnSharedLibraryManager::LowerLoaded(const std::string& name)
 {
-    return std::lower_bound(m_loaded.begin(), m_loaded.end(), name,
-                            [](const Loaded& entry, const std::string& n) { return entry.m_name < n; });
+    return LowerBound(m_loaded, name);
 }
 
 void qlnSharedLibraryManager::Unregister(const char* name)
@@ -79,15 +90,14 @@ void qlnSharedLibraryManager::Unregister(const char* name)
     auto loaded = LowerLoaded(key);
     if (loaded != m_loaded.end() && loaded->m_name == key && !ShuttingDown())
         crLog_Fatal("Tried to unregister library %s, but there are still references to it!", key.c_str());
-    auto at = std::lower_bound(m_registrations.begin(), m_registrations.end(), key,
-                               [](const Registration& entry, const std::string& n) { return entry.m_name < n; });
+    auto at = LowerBound(m_registrations, key);
     if (at != m_registrations.end() && at->m_name == key)
         m_registrations.erase(at);
 }
 
 qlnAnimation* qlnSharedLibraryManager::Acquire(const char* name)
 {
-    if (!qlnIsValidLibraryName(name))
+    if (!CheckName(name))
         return nullptr;
     const std::string key(name);
     auto loaded = LowerLoaded(key);
@@ -138,7 +148,6 @@ void qlnSharedLibraryManager::Release(const char* name)
 uint32_t qlnSharedLibraryManager::GetUseCount(const char* name) const
 {
     const std::string key = Key(name);
-    auto at = std::lower_bound(m_loaded.begin(), m_loaded.end(), key,
-                               [](const Loaded& entry, const std::string& n) { return entry.m_name < n; });
+    auto at = LowerBound(m_loaded, key);
     return at != m_loaded.end() && at->m_name == key ? at->m_count : 0;
 }

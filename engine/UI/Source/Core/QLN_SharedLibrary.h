@@ -32,7 +32,8 @@ public:
     // Fatal while the library is loaded, unless the program is shutting down; the registration
     // goes in every case.
     void Unregister(const char* name);
-    // The library, loaded on its first use and counted; null when it cannot be had.
+    // The library, loaded on its first use and counted; null when it cannot be had (a name that is
+    // no library name is reported as an error).
     qlnAnimation* Acquire(const char* name);
     // Gives one use back; the last unloads it. A name that is not loaded does nothing.
     void Release(const char* name);

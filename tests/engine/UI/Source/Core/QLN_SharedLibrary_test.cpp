@@ -177,8 +177,9 @@ TEST_F(UISharedLibrary, NamesLongerThan32CharactersAreRefused)
     EXPECT_EQ(LogCount("must be 1 to 32 characters long"), 1);
     EXPECT_FALSE(Manager().Register("", s_user, &LoadWithUser, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(Manager().GetRegistrationCount(), 1u);
-    // A long name never reaches the entry of its first 32 characters.
+    // A long name never reaches the entry of its first 32 characters; it is reported.
     EXPECT_EQ(Manager().Acquire(longer.c_str()), nullptr);
+    EXPECT_EQ(LogCount("must be 1 to 32 characters long"), 3);
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
     EXPECT_EQ(Manager().Acquire(exact.c_str()), &library.movie);
     Manager().Release(exact.c_str());
