@@ -355,7 +355,7 @@ TEST_F(UIShapes, BitmapRowSizesAndFormats)
         {"format 1", "qlnBitmap", 2, 2, 2, 32, 1, 0, false, nullptr},
         {"format 4", "qlnBitmap", 2, 2, 2, 32, 4, 0, false, nullptr},
         {"dxt 64 x 64", "qlnDxtBitmap", 1, 64, 64, 0, 3, 4096, true, "quillane serialiser, animation'frontend/test.qla', dxt5, width:64, height:64"},
-        {"dxt of format 0 reads nothing", "qlnDxtBitmap", 1, 4, 4, 0, 5, 0, false, nullptr},
+        {"dxt of format 5 reads nothing", "qlnDxtBitmap", 1, 4, 4, 0, 5, 0, false, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -380,6 +380,10 @@ TEST_F(UIShapes, BitmapRowSizesAndFormats)
         EXPECT_EQ(bitmap->m_format, c.format);
         EXPECT_EQ(bitmap->GetTexture() != nullptr, c.texture);
         ASSERT_EQ(s_made.size(), c.texture ? 1u : 0u);
+        // Pixels too few for a 32-bit upload are warned about.
+        EXPECT_EQ(s_output.find("fewer than its texture needs") != std::string::npos,
+                  std::strcmp(c.what, "24-bit v1") == 0);
+        s_output.clear();
         if (c.texture)
         {
             EXPECT_EQ(s_made[0].name, c.name);
