@@ -1,7 +1,10 @@
 // One frame of a movie of 500 nested clips (20 clips of 24 looping clips each) through
 // qlnStage::Update (key replay, frame advance, children collected and updated, the frame's
 // context), against a plain recursive walk of a tree of the same shape that advances a frame
-// counter per node. Items are frames; the time per iteration is one frame.
+// counter per node. Then the same frame's update and render commands (qlnStage::BuildRootScene
+// into the per-frame linear allocator) against a plain walk that advances the counters and writes
+// the same commands (headers, stage header, begin and end of every clip) into a byte array.
+// Items are frames; the time per iteration is one frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +15,11 @@
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Resources/QLN_Sprite.h"
 #include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_RenderCommands.h"
+#include "UI/Stage/QLN_Stage.h"
+#include "Utility/UTL_LinearAllocator.h"
+
+#include <cstring>
 
 namespace
 {
@@ -117,6 +125,76 @@ void BM_PlainTreeWalk(benchmark::State& state)
     state.counters["clips"] = double(kOuter + kOuter * kInner);
 }
 BENCHMARK(BM_PlainTreeWalk)->Unit(benchmark::kMicrosecond);
+
+void BM_StageUpdateAndScene(benchmark::State& state)
+{
+    StageWorld world;
+    utlLinearAllocator buffer;
+    buffer.Init(128 * 1024);
+    for (auto _ : state)
+    {
+        world.root->Update();
+        buffer.Reset();
+        world.root->BuildRootScene(&buffer, 1280.0f, 720.0f);
+    }
+    benchmark::DoNotOptimize(buffer.GetUsed());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bytes"] = double(buffer.GetUsed());
+}
+BENCHMARK(BM_StageUpdateAndScene)->Unit(benchmark::kMicrosecond);
+
+struct PlainWriter
+{
+    uint8_t* at;
+    void Command(uint32_t type, const void* payload, uint32_t size)
+    {
+        const qlnRenderCommandHeader header{type, size};
+        std::memcpy(at, &header, sizeof(header));
+        if (size > 0)
+            std::memcpy(at + sizeof(header), payload, size);
+        at += sizeof(header) + size;
+    }
+};
+
+void WalkAndWrite(Node& node, uint32_t depth, PlainWriter& writer)
+{
+    node.frame = node.frame >= node.frames ? 1 : node.frame + 1;
+    writer.Command(qlnRenderCommand_BeginInstance, &depth, 4);
+    for (uint32_t i = 0; i < node.children.size(); ++i)
+        WalkAndWrite(node.children[i], i + 1, writer);
+    writer.Command(qlnRenderCommand_EndInstance, nullptr, 0);
+}
+
+void BM_PlainSceneWalk(benchmark::State& state)
+{
+    Node root;
+    root.children.resize(kOuter);
+    for (Node& outer : root.children)
+    {
+        outer.children.resize(kInner);
+        for (Node& inner : outer.children)
+            inner.frames = 2;
+    }
+    std::vector<uint8_t> bytes(128 * 1024);
+    PlainWriter writer{bytes.data()};
+    for (auto _ : state)
+    {
+        writer.at = bytes.data();
+        const float sizes[4] = {1280.0f, 720.0f, 1280.0f, 720.0f};
+        std::memcpy(writer.at, sizes, sizeof(sizes));
+        writer.at += sizeof(sizes);
+        const qlnStageHeaderCommand header{0xFF, 0.0f, 0.0f, 1.0f, 1.0f};
+        writer.Command(qlnRenderCommand_StageHeader, &header, sizeof(header));
+        root.frame = root.frame >= root.frames ? 1 : root.frame + 1;
+        for (uint32_t i = 0; i < root.children.size(); ++i)
+            WalkAndWrite(root.children[i], i + 1, writer);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(writer.at);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bytes"] = double(writer.at - bytes.data());
+}
+BENCHMARK(BM_PlainSceneWalk)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

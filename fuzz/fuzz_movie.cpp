@@ -1,18 +1,24 @@
-// Reads each input as a UI movie file (swap byte first). The frame commands, sprites, buttons and
-// script commands are registered, every other kind of the kind table reads a word (and another
-// from block version 2), and "tstResource" of the test movies a word and a text. A movie that
-// loads has its commands and characters (sprites count their frames and buttons check every
-// event against their clip actions); one that fails leaves the animation empty.
+// Reads each input as a UI movie file (swap byte first), with every kind of the kind table
+// registered, and "tstResource" of the test movies reading a word and a text. A movie that loads
+// has its commands and characters used: sprites count their frames and buttons check every event
+// against their clip actions; shapes are hit-tested, their paths, fills and texture coordinates
+// read and their edges walked down their scanlines; texts find their fonts and fonts their glyphs;
+// bitmaps hand every pixel byte to a texture function that reads them all. One that fails leaves
+// the animation empty.
 
 #include "SF_RecordReader.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Resources/QLN_FrameCommands.h"
 #include "UI/Resources/QLN_ResourceKinds.h"
+#include "UI/Resources/QLN_Bitmap.h"
 #include "UI/Resources/QLN_Sprite.h"
+#include "UI/Resources/QLN_Text.h"
+#include "UI/Resources/QLN_VectorShape.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -56,6 +62,66 @@ sfStream& SerialiseCommand(sfStream& reader, sfSerialisable* object)
     return reader;
 }
 
+int s_texture = 0;
+volatile uint32_t s_sum = 0;
+
+void* MakeTexture(const char*, uint32_t, uint32_t, uint32_t, const void* pixels, uint32_t size)
+{
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < size; ++i)
+        sum += static_cast<const uint8_t*>(pixels)[i];
+    s_sum = s_sum + sum;
+    return &s_texture;
+}
+
+void ReleaseTexture(void* texture)
+{
+    if (texture != &s_texture)
+        std::abort();
+}
+
+void UseShape(const qlnShape& shape)
+{
+    shape.HitTest(shape.m_bounds[0], shape.m_bounds[1]);
+    shape.HitTest(0.5f, -0.5f);
+    if (auto* bitmapShape = dynamic_cast<const qlnBitmapShape*>(&shape))
+        for (uint32_t path = 0; path < bitmapShape->GetPathCount(); ++path)
+        {
+            bitmapShape->GetFillBitmap(path);
+            for (int32_t j = 0; j < bitmapShape->GetEdgeCount(path); ++j)
+            {
+                float u = 0, v = 0;
+                bitmapShape->GetPoint(path, uint32_t(j));
+                bitmapShape->GetTextureCoordinate(path, uint32_t(j), u, v);
+            }
+        }
+    if (auto* rasterised = dynamic_cast<const qlnRasterisedShape*>(&shape))
+    {
+        if (rasterised->GetEdges().size() > qlnRasterisedShape::MaxEdges)
+            std::abort();
+        std::vector<qlnEdge> edges = rasterised->GetEdges();
+        qlnScanlineWalker walker(edges);
+        for (const qlnEdge& edge : rasterised->GetEdges())
+            for (float y : {edge.y0, edge.y1})
+            {
+                walker.Advance(y);
+                for (const qlnScanlineWalker::Crossing& crossing : walker.GetCrossings(y))
+                    rasterised->GetColour(qlnScanlineWalker::FillLow(*crossing.edge));
+            }
+        qlnRasterisedShape copy;
+        copy.m_edges = rasterised->GetEdges();
+        copy.UpdateBounds();
+    }
+    if (auto* text = dynamic_cast<const qlnStaticText*>(&shape))
+        for (uint32_t run = 0; run < text->GetRunCount(); ++run)
+            if (const qlnFont* font = text->GetFont(run))
+                for (const qlnStaticText::Glyph& glyph : text->m_runs[run].m_glyphs)
+                    if (const qlnVectorShape* outline = font->GetGlyphShape(glyph.m_index))
+                        UseShape(*outline);
+    if (auto* field = dynamic_cast<const qlnDynamicText*>(&shape))
+        field->GetFont();
+}
+
 template <int Index>
 sfSerialisable* Create()
 {
@@ -89,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         crLog_Startup();
         crLog_SetOutputSink(Quiet);
         qlnRegisterResourceTypes();
+        qlnSetTextureFunctions(&MakeTexture, &ReleaseTexture);
         RegisterResourceRows(std::make_integer_sequence<int, qlnKindCount>());
         sfTypeRegistry::Instance().Register(&s_fuzzResourceType, 1, 0, &SerialiseResource,
                                             [] { return static_cast<sfSerialisable*>(new FuzzResource); });
@@ -107,10 +174,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             if (entry.second == nullptr)
                 std::abort();
+            if (auto* test = dynamic_cast<const FuzzResource*>(entry.second))
+            {
+                if (test->m_owner != &animation)
+                    std::abort();
+                continue;
+            }
+            if (auto* font = dynamic_cast<const qlnFont*>(entry.second))
+            {
+                for (uint32_t i = 0; i < font->GetGlyphCount(); ++i)
+                    UseShape(*font->GetGlyphShape(i));
+                continue;
+            }
             if (!entry.second->GetType()->IsDerivedFrom(&qlnTypeIdentity::Sprite))
             {
-                if (static_cast<const FuzzResource*>(entry.second)->m_owner != &animation)
-                    std::abort();
+                if (auto* shape = dynamic_cast<const qlnShape*>(entry.second))
+                {
+                    if (shape->GetOwner() != &animation)
+                        std::abort();
+                    UseShape(*shape);
+                }
                 continue;
             }
             auto* sprite = static_cast<qlnSprite*>(entry.second);

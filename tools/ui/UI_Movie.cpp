@@ -20,12 +20,29 @@
 //   <actions> (Flash action records <action code="0x96"> of items <byte>, <u16>, <i16>,
 //   <u32>, <i32>, <f32>, <f64>, <text> (0-terminated), <bytes>, run through the action
 //   translator, which closes the code with END) or as <code> (hex).
-// The dump writes kinds it does not know as raw records of <bytes>, and a script as <asm> when
-// its listing assembles to the same bytes, else as <code>; building a dump gives the same file.
+//   qlnBitmapShape orientation outlineWidth outlineColour bounds="x0 y0 x1 y1" holding
+//   <fill bitmap="id" matrix="16 numbers"/>s and <path points="x y ..." fill="style"/>s;
+//   qlnRasterisedShape colours="..." lineStyles="width colour ..." (bounds: those of the edges
+//   unless given) holding <edge ends="x0 y0 x1 y1"/>, <polygon points="..."/> and
+//   <rect box="x y w h"/>, each with fill="colour index" (1) and line="style index" (0);
+//   qlnBitmap width height bpp format palette="entries" fill="pixel" holding <rect box colour/>s;
+//   qlnDxtBitmap width height format dataSize colour="0xRRGGBB" (solid DXT5 blocks);
+//   qlnDynamicText bounds font height colour text align margins="l r indent leading" variable
+//   editable password maxLength; qlnStaticText bounds holding <run font colour x y height>text
+//   </run>s (or <glyph index advance/>s inside a run);
+//   qlnFont name values="a b c" with face="DejaVuSans.ttf" characters="..." (glyph codes, and
+//   outlines as rasterised shapes, from the face), or codes="..." holding glyph records.
+// The dump writes shapes, bitmaps, texts, fonts and kinds it does not know as raw records of
+// <bytes>, and a script as <asm> when its listing assembles to the same bytes, else as <code>;
+// building a dump gives the same file.
 #include "UI_Movie.h"
 
 #include "SF_RecordReader.h"
+#include "UI/Core/QLN_SharedLibrary.h"
 #include "UI/Resources/QLN_Animation.h"
+#include "UI/Resources/QLN_Bitmap.h"
+#include "UI/Resources/QLN_VectorShape.h"
+#include "UI_MovieFont.h"
 #include "UI/Resources/QLN_FrameCommands.h"
 #include "UI/Resources/QLN_ResourceKinds.h"
 #include "UI/Resources/QLN_Sprite.h"
@@ -531,13 +548,489 @@ void WriteCommandList(Writer& writer, const Element& element)
         WriteRecord(writer, *command);
 }
 
+// ---------------------------------------------------------------------------
+// Shapes, bitmaps, texts and fonts
+
+bool ReadWholeFile(const char* path, std::string& contents);
+
+// Numbers of a list attribute ("1 2 3"), empty when absent.
+template <typename T, typename Parse>
+std::vector<T> ListAttribute(const Element& element, const char* name, Parse parse)
+{
+    std::vector<T> values;
+    const std::string* text = element.Find(name);
+    if (text == nullptr)
+        return values;
+    size_t at = 0;
+    while ((at = text->find_first_not_of(" \t\n,", at)) != std::string::npos)
+    {
+        const size_t end = std::min(text->find_first_of(" \t\n,", at), text->size());
+        values.push_back(parse(element, text->substr(at, end - at)));
+        at = end;
+    }
+    return values;
+}
+std::vector<float> Floats(const Element& element, const char* name)
+{
+    return ListAttribute<float>(element, name, &ParseFloat);
+}
+std::vector<uint32_t> Words(const Element& element, const char* name)
+{
+    return ListAttribute<uint32_t>(element, name, &ParseWord);
+}
+
+typedef std::vector<std::pair<float, uint32_t>> LineStyles;
+
+// "width colour width colour ...": widths as numbers, colours as words.
+LineStyles LineStylesOf(const Element& element)
+{
+    const std::vector<std::string> items =
+        ListAttribute<std::string>(element, "lineStyles", [](const Element&, const std::string& text) { return text; });
+    if (items.size() % 2 != 0)
+        Throw(element, "line styles are pairs of width and colour");
+    LineStyles styles;
+    for (size_t i = 0; i < items.size(); i += 2)
+        styles.emplace_back(ParseFloat(element, items[i]), ParseWord(element, items[i + 1]));
+    return styles;
+}
+
+// Exactly count numbers, or the fallback when the attribute is absent.
+std::vector<float> FloatsOf(const Element& element, const char* name, size_t count, std::vector<float> fallback)
+{
+    std::vector<float> values = Floats(element, name);
+    if (element.Find(name) == nullptr)
+        return fallback;
+    if (values.size() != count)
+        Throw(element, std::string(name) + " takes " + std::to_string(count) + " numbers");
+    return values;
+}
+
+typedef std::vector<std::pair<float, float>> Polygon;
+
+Polygon PointsOf(const Element& element)
+{
+    const std::vector<float> values = Floats(element, "points");
+    if (values.size() % 2 != 0)
+        Throw(element, "points come in pairs");
+    Polygon points;
+    for (size_t i = 0; i < values.size(); i += 2)
+        points.emplace_back(values[i], values[i + 1]);
+    return points;
+}
+
+// Decodes UTF-8 text into code points (a bad sequence is an error).
+std::vector<uint32_t> CodePoints(const Element& element, const std::string& text)
+{
+    std::vector<uint32_t> codes;
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + size_t(extra) >= text.size() + (extra == 0 ? 1 : 0))
+            Throw(element, "the text is not UTF-8");
+        uint32_t code = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = static_cast<unsigned char>(text[i + size_t(k)]);
+            if ((next >> 6) != 2)
+                Throw(element, "the text is not UTF-8");
+            code = code << 6 | (next & 0x3Fu);
+        }
+        codes.push_back(code);
+        i += size_t(extra) + 1;
+    }
+    return codes;
+}
+
+struct EdgeOut
+{
+    float x0, y0, x1, y1;
+    uint8_t fills;
+    uint8_t line;
+};
+
+// The edges of a polygon (closed when its last point is its first) with the fill on the side
+// its low nibble names while the edge runs downwards as given: reversed edges swap the nibbles.
+void PolygonEdges(const Element& element, const Polygon& points, uint32_t fill, uint32_t line,
+                  std::vector<EdgeOut>& edges)
+{
+    if (fill >= qlnRasterisedShape::MaxColours || line > 255)
+        Throw(element, "a fill index is below 16, a line style index below 256");
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+    {
+        EdgeOut edge{points[i].first, points[i].second, points[i + 1].first, points[i + 1].second, uint8_t(fill),
+                     uint8_t(line)};
+        if (edge.x0 == edge.x1 && edge.y0 == edge.y1)
+            continue;
+        if (edge.y0 > edge.y1 || (edge.y0 == edge.y1 && edge.x0 > edge.x1))
+        {
+            std::swap(edge.x0, edge.x1);
+            std::swap(edge.y0, edge.y1);
+            edge.fills = uint8_t(edge.fills << 4 | edge.fills >> 4);
+        }
+        edges.push_back(edge);
+    }
+}
+
+// Colour table, edges, line styles and bounds (those of the edges when not given).
+void WriteRasterisedBody(Writer& writer, const Element& element, const std::vector<uint32_t>& colours,
+                         const std::vector<EdgeOut>& edges, const LineStyles& lineStyles,
+                         const std::vector<float>& bounds)
+{
+    if (colours.empty() || colours.size() > qlnRasterisedShape::MaxColours)
+        Throw(element, "a rasterised shape has 1 to 16 colours");
+    if (edges.size() > qlnRasterisedShape::MaxEdges)
+        Throw(element, "a rasterised shape has at most 1280 edges");
+    writer.Word(uint32_t(colours.size()));
+    for (uint32_t colour : colours)
+        writer.Word(colour);
+    writer.Word(uint32_t(edges.size()));
+    float box[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < edges.size(); ++i)
+    {
+        const EdgeOut& e = edges[i];
+        const bool horizontal = e.y0 == e.y1;
+        writer.Float(e.x0);
+        writer.Float(e.y0);
+        writer.Float(e.x1);
+        writer.Float(e.y1);
+        writer.Float(horizontal ? 0.0f : (e.x1 - e.x0) / (e.y1 - e.y0));
+        writer.Byte(horizontal ? 1 : 0);
+        writer.Byte(0);
+        writer.Byte(e.fills);
+        writer.Byte(e.line);
+        const float xs[2] = {std::min(e.x0, e.x1), std::max(e.x0, e.x1)};
+        if (i == 0)
+        {
+            box[0] = xs[0];
+            box[1] = e.y0;
+            box[2] = xs[1];
+            box[3] = e.y1;
+        }
+        box[0] = std::min(box[0], xs[0]);
+        box[1] = std::min(box[1], e.y0);
+        box[2] = std::max(box[2], xs[1]);
+        box[3] = std::max(box[3], e.y1);
+    }
+    writer.Word(uint32_t(lineStyles.size()));
+    for (const auto& style : lineStyles)
+    {
+        writer.Float(style.first);
+        writer.Word(style.second);
+    }
+    for (int i = 0; i < 4; ++i)
+        writer.Float(bounds.empty() ? box[i] : bounds[size_t(i)]);
+}
+
+void WriteRasterisedShape(Writer& writer, const Element& element)
+{
+    std::vector<EdgeOut> edges;
+    for (const auto& child : element.m_children)
+    {
+        const uint32_t fill = WordAttribute(*child, "fill", 1);
+        const uint32_t line = WordAttribute(*child, "line", 0);
+        if (child->m_name == "edge")
+        {
+            const std::vector<float> ends = FloatsOf(*child, "ends", 4, {});
+            if (ends.empty())
+                Throw(*child, "an edge needs its ends \"x0 y0 x1 y1\"");
+            PolygonEdges(*child, {{ends[0], ends[1]}, {ends[2], ends[3]}}, fill, line, edges);
+        }
+        else if (child->m_name == "polygon")
+        {
+            Polygon points = PointsOf(*child);
+            if (!points.empty() && points.back() != points.front())
+                points.push_back(points.front());
+            PolygonEdges(*child, points, fill, line, edges);
+        }
+        else if (child->m_name == "rect")
+        {
+            const std::vector<float> r = FloatsOf(*child, "box", 4, {});
+            if (r.empty())
+                Throw(*child, "a rect needs its box \"x y width height\"");
+            const float x1 = r[0] + r[2], y1 = r[1] + r[3];
+            PolygonEdges(*child, {{r[0], r[1]}, {x1, r[1]}, {x1, y1}, {r[0], y1}, {r[0], r[1]}}, fill, line, edges);
+        }
+        else
+            Throw(*child, "a rasterised shape holds <edge>, <polygon> and <rect>");
+    }
+    const std::vector<uint32_t> colours = element.Find("colours") ? Words(element, "colours") : std::vector<uint32_t>{0};
+    const LineStyles lines = element.Find("lineStyles") ? LineStylesOf(element) : LineStyles{{0.0f, 0u}};
+    WriteRasterisedBody(writer, element, colours, edges, lines, FloatsOf(element, "bounds", 4, {}));
+}
+
+void WriteBounds(Writer& writer, const Element& element)
+{
+    for (float value : FloatsOf(element, "bounds", 4, {0, 0, 0, 0}))
+        writer.Float(value);
+}
+
+void WriteBitmapShape(Writer& writer, const Element& element, uint32_t version)
+{
+    writer.Byte(uint8_t(WordAttribute(element, "orientation", 0) != 0));
+    writer.Float(FloatAttribute(element, "outlineWidth", 0.0f));
+    writer.Word(WordAttribute(element, "outlineColour", 0));
+    if (version >= 2)
+        WriteBounds(writer, element);
+    std::vector<const Element*> fills, paths;
+    for (const auto& child : element.m_children)
+    {
+        if (child->m_name == "fill")
+            fills.push_back(child.get());
+        else if (child->m_name == "path")
+            paths.push_back(child.get());
+        else
+            Throw(*child, "a bitmap shape holds <fill> and <path>");
+    }
+    writer.Word(uint32_t(fills.size()));
+    for (const Element* fill : fills)
+    {
+        writer.Word(WordAttribute(*fill, "bitmap", 0));
+        for (float value : FloatsOf(*fill, "matrix", 16, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}))
+            writer.Float(value);
+    }
+    writer.Word(uint32_t(paths.size()));
+    for (const Element* path : paths)
+    {
+        const Polygon points = PointsOf(*path);
+        writer.Word(uint32_t(points.size()));
+        for (const auto& point : points)
+        {
+            writer.Float(point.first);
+            writer.Float(point.second);
+        }
+        writer.Word(WordAttribute(*path, "fill", 0));
+    }
+}
+
+// Pixels of a bitmap: a fill value and <rect box="x y w h" colour="..."/>s drawn over it, rows
+// laid out as the version stores them (padded to 32 bits from version 2).
+std::vector<uint8_t> BitmapPixels(const Element& element, uint32_t version, uint32_t width, uint32_t height,
+                                  uint32_t bitsPerPixel)
+{
+    const uint64_t size = qlnBitmap::PixelBytes(version, width, height, bitsPerPixel);
+    if (size > (64u << 20))
+        Throw(element, "a bitmap of more than 64 MB");
+    std::vector<uint8_t> pixels(size_t(size), 0);
+    const uint32_t bytesPerPixel = bitsPerPixel / 8;
+    if (bytesPerPixel == 0 || height == 0)
+        return pixels;
+    const size_t row = size_t(size / height);
+    auto paint = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t value) {
+        for (uint32_t y = y0; y < std::min(height, y0 + h); ++y)
+            for (uint32_t x = x0; x < std::min(width, x0 + w); ++x)
+                for (uint32_t b = 0; b < bytesPerPixel && size_t(x + 1) * bytesPerPixel <= row; ++b)
+                    pixels[y * row + x * bytesPerPixel + b] = uint8_t(b < 4 ? value >> (8 * b) : 0);
+    };
+    paint(0, 0, width, height, WordAttribute(element, "fill", 0));
+    for (const auto& child : element.m_children)
+    {
+        if (child->m_name != "rect")
+            Throw(*child, "a bitmap holds <rect>s");
+        const std::vector<uint32_t> box = Words(*child, "box");
+        if (box.size() != 4)
+            Throw(*child, "a rect needs its box \"x y width height\"");
+        paint(box[0], box[1], box[2], box[3], WordAttribute(*child, "colour", 0));
+    }
+    return pixels;
+}
+
+void WriteBitmap(Writer& writer, const Element& element, uint32_t version)
+{
+    const uint32_t width = WordAttribute(element, "width", 1);
+    const uint32_t height = WordAttribute(element, "height", 1);
+    const uint32_t bitsPerPixel = WordAttribute(element, "bpp", 32);
+    const uint32_t format = WordAttribute(element, "format", 0);
+    const std::vector<uint32_t> palette = Words(element, "palette");
+    writer.Word(width);
+    writer.Word(height);
+    writer.Word(bitsPerPixel);
+    writer.Word(format);
+    writer.Word(uint32_t(palette.size()));
+    // Eight-bit bitmaps keep indices and palette; other formats than 0, 2 and 3 store no pixels.
+    if (bitsPerPixel != 8 && format != 0 && format != 2 && format != 3)
+        return;
+    const std::vector<uint8_t> pixels = BitmapPixels(element, version, width, height, bitsPerPixel);
+    writer.Raw(pixels.data(), pixels.size());
+    if (bitsPerPixel == 8)
+        for (uint32_t entry : palette)
+            writer.Raw(&entry, 4);
+}
+
+// DXT5 blocks of one colour (0xRRGGBB), width x height bytes.
+void WriteDxtBitmap(Writer& writer, const Element& element)
+{
+    const uint32_t width = WordAttribute(element, "width", 4);
+    const uint32_t height = WordAttribute(element, "height", 4);
+    const uint32_t format = WordAttribute(element, "format", 3);
+    const uint64_t size = uint64_t(width) * height;
+    if (size > (64u << 20))
+        Throw(element, "a bitmap of more than 64 MB");
+    writer.Word(width);
+    writer.Word(height);
+    writer.Word(format);
+    writer.Word(WordAttribute(element, "dataSize", uint32_t(size)));
+    if (format != 3)
+        return;
+    const uint32_t rgb = WordAttribute(element, "colour", 0);
+    const uint16_t colour565 = uint16_t(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F));
+    const uint8_t block[16] = {255, 255, 0, 0, 0, 0, 0, 0, uint8_t(colour565), uint8_t(colour565 >> 8),
+                               uint8_t(colour565), uint8_t(colour565 >> 8), 0, 0, 0, 0};
+    std::vector<uint8_t> pixels(static_cast<size_t>(size));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = block[i % 16];
+    writer.Raw(pixels.data(), pixels.size());
+}
+
+void WriteDynamicText(Writer& writer, const Element& element, uint32_t version)
+{
+    WriteBounds(writer, element);
+    writer.Word(WordAttribute(element, "font", 0));
+    writer.Float(FloatAttribute(element, "height", 12.0f));
+    writer.Word(WordAttribute(element, "colour", 0xFFFFFFFFu));
+    writer.Text(TextAttribute(element, "text"));
+    if (version >= 2)
+        writer.Word(WordAttribute(element, "align", 0));
+    if (version >= 3)
+        for (float value : FloatsOf(element, "margins", 4, {0, 0, 0, 0}))
+            writer.Float(value);
+    if (version >= 4)
+        writer.Text(TextAttribute(element, "variable"));
+    if (version >= 5)
+    {
+        writer.Byte(uint8_t(WordAttribute(element, "editable", 0) != 0));
+        writer.Byte(uint8_t(WordAttribute(element, "password", 0) != 0));
+    }
+    if (version >= 6)
+        writer.Word(WordAttribute(element, "maxLength", 32));
+}
+
+// A font's glyphs: its codes and the outline and advance of each (faces only).
+struct FontGlyphs
+{
+    std::vector<uint32_t> codes;
+    std::vector<twuiGlyphOutline> outlines;
+};
+
+struct BuildContext
+{
+    std::string fontFolder;
+    std::map<uint32_t, FontGlyphs> fonts;  // by character id
+    uint32_t character = 0;                // the character being written
+};
+BuildContext* s_build = nullptr;
+
+// The glyphs of a <qlnFont face="..." characters="...">: the face read from the font folder.
+FontGlyphs FaceGlyphs(const Element& element)
+{
+    FontGlyphs glyphs;
+    const std::string face = TextAttribute(element, "face");
+    if (face.empty() || face.find('/') != std::string::npos)
+        Throw(element, "a face is a file name of the font folder");
+    glyphs.codes = CodePoints(element, TextAttribute(element, "characters"));
+    const std::string folder = s_build != nullptr ? s_build->fontFolder : twuiFont_DefaultFolder();
+    std::string bytes;
+    if (!ReadWholeFile((folder + "/" + face).c_str(), bytes))
+        Throw(element, "cannot read the face " + folder + "/" + face);
+    std::string error;
+    if (!twuiFont_Outlines(std::vector<uint8_t>(bytes.begin(), bytes.end()), glyphs.codes, glyphs.outlines, error))
+        Throw(element, face + ": " + error);
+    return glyphs;
+}
+
+void WriteFont(Writer& writer, const Element& element, uint32_t id)
+{
+    writer.Text(TextAttribute(element, "name"));
+    const std::vector<uint32_t> values = Words(element, "values");
+    if (element.Find("values") != nullptr && values.size() != 3)
+        Throw(element, "values takes 3 numbers");
+    for (size_t i = 0; i < 3; ++i)
+        writer.Word(values.empty() ? 0 : values[i]);
+    const FontGlyphs* glyphs = nullptr;
+    if (element.Find("face") != nullptr && s_build != nullptr)
+    {
+        auto found = s_build->fonts.find(id);
+        if (found == s_build->fonts.end())
+            found = s_build->fonts.emplace(id, FaceGlyphs(element)).first;
+        glyphs = &found->second;
+    }
+    const std::vector<uint32_t> codes = glyphs != nullptr ? glyphs->codes : Words(element, "codes");
+    writer.Word(uint32_t(codes.size()));
+    for (uint32_t code : codes)
+        writer.Word(code);
+    if (glyphs == nullptr)
+    {
+        writer.Word(uint32_t(element.m_children.size()));
+        for (const auto& child : element.m_children)
+            WriteRecord(writer, *child);
+        return;
+    }
+    // Each glyph a rasterised shape: colour 1 inside its contours.
+    writer.Word(uint32_t(glyphs->outlines.size()));
+    for (const twuiGlyphOutline& outline : glyphs->outlines)
+    {
+        const size_t block = writer.BeginRecord(qlnTypeIdentity::RasterisedShape.GetName(), 2);
+        std::vector<EdgeOut> edges;
+        for (const auto& contour : outline.contours)
+            PolygonEdges(element, contour, 1, 0, edges);
+        WriteRasterisedBody(writer, element, {0, 0xFFFFFFFFu}, edges, {{0.0f, 0u}}, {});
+        writer.EndRecord(block);
+    }
+}
+
+// Runs of glyphs: <run font="id" colour x y height>text</run> takes the glyphs and advances of a
+// font made from a face in this movie; <glyph index advance/>s inside a run give them directly.
+void WriteStaticText(Writer& writer, const Element& element)
+{
+    WriteBounds(writer, element);
+    writer.Word(uint32_t(element.m_children.size()));
+    for (const auto& run : element.m_children)
+    {
+        if (run->m_name != "run")
+            Throw(*run, "a static text holds <run>s");
+        const uint32_t fontId = WordAttribute(*run, "font", 0);
+        const float height = FloatAttribute(*run, "height", 1.0f);
+        writer.Word(fontId);
+        writer.Word(WordAttribute(*run, "colour", 0xFFFFFFFFu));
+        writer.Byte(run->Find("x") != nullptr ? 1 : 0);
+        writer.Byte(run->Find("y") != nullptr ? 1 : 0);
+        writer.Float(FloatAttribute(*run, "x", 0.0f));
+        writer.Float(FloatAttribute(*run, "y", 0.0f));
+        writer.Float(height);
+        std::vector<std::pair<uint32_t, float>> glyphs;
+        for (const auto& glyph : run->m_children)
+            glyphs.emplace_back(WordAttribute(*glyph, "index", 0), FloatAttribute(*glyph, "advance", 0.0f));
+        std::string text = run->m_text;
+        if (run->m_children.empty() && !text.empty())
+        {
+            const auto font = s_build != nullptr ? s_build->fonts.find(fontId) : std::map<uint32_t, FontGlyphs>::iterator();
+            if (s_build == nullptr || font == s_build->fonts.end())
+                Throw(*run, "the text of a run needs a font made from a face in this movie");
+            for (uint32_t code : CodePoints(*run, text))
+            {
+                const auto at = std::find(font->second.codes.begin(), font->second.codes.end(), code);
+                if (at == font->second.codes.end())
+                    Throw(*run, "the font has no glyph for the character " + std::to_string(code));
+                const size_t index = size_t(at - font->second.codes.begin());
+                glyphs.emplace_back(uint32_t(index), font->second.outlines[index].advance * height);
+            }
+        }
+        writer.Word(uint32_t(glyphs.size()));
+        for (const auto& glyph : glyphs)
+        {
+            writer.Word(glyph.first);
+            writer.Float(glyph.second);
+        }
+    }
+}
+
 void WriteRecord(Writer& writer, const Element& element)
 {
     if (element.m_name == "record")
         return WriteRawRecord(writer, element);
     const qlnKindVersions* kind = KindByName(element.m_name);
     const bool sprite = kind != nullptr && kind->m_type->IsDerivedFrom(&qlnTypeIdentity::Sprite);
-    if (kind == nullptr || (!kind->m_type->IsDerivedFrom(&qlnTypeIdentity::Command) && !sprite))
+    if (kind == nullptr)
         Throw(element, "not a record the tool writes (a <record> writes any kind)");
     const uint32_t version = WordAttribute(element, "version", kind->m_current);
     const size_t block = writer.BeginRecord(element.m_name, version);
@@ -586,6 +1079,20 @@ void WriteRecord(Writer& writer, const Element& element)
         writer.Word(WordAttribute(element, "colour", 0));
     else if (type == &qlnTypeIdentity::SetFrameLabel)
         writer.Text(TextAttribute(element, "label"));
+    else if (type == &qlnTypeIdentity::BitmapShape)
+        WriteBitmapShape(writer, element, version);
+    else if (type == &qlnTypeIdentity::RasterisedShape)
+        WriteRasterisedShape(writer, element);
+    else if (type == &qlnTypeIdentity::Bitmap)
+        WriteBitmap(writer, element, version);
+    else if (type == &qlnTypeIdentity::DxtBitmap)
+        WriteDxtBitmap(writer, element);
+    else if (type == &qlnTypeIdentity::DynamicText)
+        WriteDynamicText(writer, element, version);
+    else if (type == &qlnTypeIdentity::StaticText)
+        WriteStaticText(writer, element);
+    else if (type == &qlnTypeIdentity::Font)
+        WriteFont(writer, element, s_build != nullptr ? s_build->character : 0);
     writer.EndRecord(block);
 }
 
@@ -601,20 +1108,36 @@ std::vector<uint8_t> BuildMovie(const Element& movie)
     writer.Float(FloatAttribute(movie, "width", 0.0f));
     writer.Float(FloatAttribute(movie, "height", 0.0f));
     const Element* characters = Child(movie, "characters");
+    // Fonts made from faces first: static texts take their glyphs and advances.
+    if (characters != nullptr && s_build != nullptr)
+        for (const auto& character : characters->m_children)
+            if (character->m_children.size() == 1 && character->m_children[0]->m_name == "qlnFont" &&
+                character->m_children[0]->Find("face") != nullptr)
+                s_build->fonts.emplace(WordAttribute(*character, "id", 0), FaceGlyphs(*character->m_children[0]));
     writer.Word(characters != nullptr ? uint32_t(characters->m_children.size()) : 0);
     if (characters != nullptr)
         for (const auto& character : characters->m_children)
         {
             if (character->m_children.size() != 1)
                 Throw(*character, "a character holds one record");
+            const qlnKindVersions* kind = KindByName(character->m_children[0]->m_name);
+            if (kind != nullptr && kind->m_type->IsDerivedFrom(&qlnTypeIdentity::Command))
+                Throw(*character->m_children[0], "a character is no frame command");
             writer.Word(WordAttribute(*character, "id", 0));
+            if (s_build != nullptr)
+                s_build->character = WordAttribute(*character, "id", 0);
             WriteRecord(writer, *character->m_children[0]);
         }
     const Element* timeline = Child(movie, "timeline");
     writer.Word(timeline != nullptr ? uint32_t(timeline->m_children.size()) : 0);
     if (timeline != nullptr)
         for (const auto& command : timeline->m_children)
+        {
+            const qlnKindVersions* kind = KindByName(command->m_name);
+            if (kind != nullptr && !kind->m_type->IsDerivedFrom(&qlnTypeIdentity::Command))
+                Throw(*command, "a timeline holds frame commands");
             WriteRecord(writer, *command);
+        }
     const Element* exports = Child(movie, "exports");
     writer.Word(exports != nullptr ? uint32_t(exports->m_children.size()) : 0);
     if (exports != nullptr)
@@ -628,6 +1151,8 @@ std::vector<uint8_t> BuildMovie(const Element& movie)
     if (imports != nullptr)
         for (const auto& entry : imports->m_children)
         {
+            if (!qlnIsValidLibraryName(TextAttribute(*entry, "library").c_str()))
+                Throw(*entry, "a library name has 1 to 32 characters");
             writer.Word(WordAttribute(*entry, "id", 0));
             writer.Text(TextAttribute(*entry, "library"));
             writer.Text(TextAttribute(*entry, "symbol"));
@@ -803,8 +1328,10 @@ private:
             return;
         m_reader.Seek(header, 0);
         m_indices.push_back(peekIndex);
+        // Shapes, bitmaps, texts and fonts stay raw records: their bodies come back byte for byte.
         const sfTypeRegistry::Entry* entry = sfTypeRegistry::Instance().FindByName(name.c_str());
-        if (entry != nullptr)
+        if (entry != nullptr && (entry->m_type->IsDerivedFrom(&qlnTypeIdentity::Command) ||
+                                 entry->m_type->IsDerivedFrom(&qlnTypeIdentity::Sprite)))
         {
             m_reader.Seek(at, 0);
             sfSerialisable* object = sfRecord_Read(m_reader, base);
@@ -1074,12 +1601,23 @@ bool ReadWholeFile(const char* path, std::string& contents)
 }
 }  // namespace
 
-bool twuiMovie_Build(const std::string& xml, std::vector<uint8_t>& movie, std::string& error)
+bool twuiMovie_Build(const std::string& xml, std::vector<uint8_t>& movie, std::string& error, const char* fontFolder)
 {
     try
     {
         const std::unique_ptr<Element> root = ParseXml(xml);
-        movie = BuildMovie(*root);
+        BuildContext context{fontFolder != nullptr ? fontFolder : twuiFont_DefaultFolder(), {}, 0};
+        s_build = &context;
+        try
+        {
+            movie = BuildMovie(*root);
+        }
+        catch (...)
+        {
+            s_build = nullptr;
+            throw;
+        }
+        s_build = nullptr;
         return true;
     }
     catch (const MovieError& failure)

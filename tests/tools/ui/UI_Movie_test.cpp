@@ -38,7 +38,8 @@ TEST(UIMovieTool, RoundTrips)
         const char* path;
         bool canonical;
     };
-    const Case cases[] = {{"demo", true}, {"test/commands", true}, {"test/sample", false}, {"test/scripts", false}};
+    const Case cases[] = {{"demo", true},          {"test/commands", true}, {"test/sample", false},
+                          {"test/scripts", false}, {"test/scene", false},   {"frontend/mp_shared_library", false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
@@ -151,7 +152,9 @@ TEST(UIMovieTool, BadDescriptionsNameTheLine)
     const Case cases[] = {
         {"<movie><timeline>", "line 1: no element found"},
         {"<film/>", "the root element must be <movie>"},
-        {"<movie>\n<timeline><qlnBitmap/></timeline></movie>", "line 2: <qlnBitmap>: not a record the tool writes"},
+        {"<movie>\n<timeline><qlnBitmap/></timeline></movie>", "line 2: <qlnBitmap>: a timeline holds frame commands"},
+        {"<movie><characters><character><qlnEnd/></character></characters></movie>", "a character is no frame command"},
+        {"<movie><timeline><qlnFilm/></timeline></movie>", "<qlnFilm>: not a record the tool writes"},
         {"<movie><timeline><qlnPindrelCommand/></timeline></movie>", "a script command holds one script"},
         {"<movie><timeline><qlnPindrelCommand><asm/><asm/></qlnPindrelCommand></timeline></movie>",
          "a script command holds one script"},
@@ -198,6 +201,48 @@ TEST(UIMovieTool, BadDescriptionsNameTheLine)
         {"<movie><timeline><record type=\"a\"><bytes>zz</bytes></record></timeline></movie>", "not a hex byte"},
         {"<movie><timeline><record type=\"a\"><byte>256</byte></record></timeline></movie>", "a byte above 255"},
         {"<movie><characters><character id=\"1\"/></characters></movie>", "a character holds one record"},
+        // Shapes, bitmaps, texts, fonts and imports.
+        {"<movie><imports><import id=\"1\" library=\"frontend/a_shared_library_name_too_long.qla\" symbol=\"s\"/>"
+         "</imports></movie>",
+         "a library name has 1 to 32 characters"},
+        {"<movie><imports><import id=\"1\" symbol=\"s\"/></imports></movie>", "a library name has 1 to 32 characters"},
+        {"<movie><characters><character><qlnRasterisedShape colours=\"0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\"/>"
+         "</character></characters></movie>",
+         "a rasterised shape has 1 to 16 colours"},
+        {"<movie><characters><character><qlnRasterisedShape><rect box=\"0 0 1 1\" fill=\"16\"/></qlnRasterisedShape>"
+         "</character></characters></movie>",
+         "a fill index is below 16"},
+        {"<movie><characters><character><qlnRasterisedShape><edge/></qlnRasterisedShape></character></characters>"
+         "</movie>",
+         "an edge needs its ends"},
+        {"<movie><characters><character><qlnRasterisedShape><circle/></qlnRasterisedShape></character></characters>"
+         "</movie>",
+         "a rasterised shape holds <edge>, <polygon> and <rect>"},
+        {"<movie><characters><character><qlnRasterisedShape bounds=\"1 2 3\"/></character></characters></movie>",
+         "bounds takes 4 numbers"},
+        {"<movie><characters><character><qlnRasterisedShape lineStyles=\"1 0xFF 2\"/></character></characters>"
+         "</movie>",
+         "line styles are pairs of width and colour"},
+        {"<movie><characters><character><qlnBitmapShape><path points=\"1 2 3\"/></qlnBitmapShape></character>"
+         "</characters></movie>",
+         "points come in pairs"},
+        {"<movie><characters><character><qlnBitmap width=\"65536\" height=\"65536\"/></character></characters>"
+         "</movie>",
+         "a bitmap of more than 64 MB"},
+        {"<movie><characters><character><qlnDynamicText margins=\"1 2\"/></character></characters></movie>",
+         "margins takes 4 numbers"},
+        {"<movie><characters><character><qlnStaticText><run font=\"2\">Hi</run></qlnStaticText></character>"
+         "</characters></movie>",
+         "the text of a run needs a font made from a face in this movie"},
+        {"<movie><characters><character id=\"2\"><qlnFont face=\"DejaVuSans.ttf\" characters=\"AB\"/></character>"
+         "<character><qlnStaticText><run font=\"2\">ABC</run></qlnStaticText></character></characters></movie>",
+         "the font has no glyph for the character 67"},
+        {"<movie><characters><character><qlnFont face=\"../DejaVuSans.ttf\"/></character></characters></movie>",
+         "a face is a file name of the font folder"},
+        {"<movie><characters><character><qlnFont face=\"NoSuchFace.ttf\"/></character></characters></movie>",
+         "cannot read the face"},
+        {"<movie><characters><character><qlnFont values=\"1 2\"/></character></characters></movie>",
+         "values takes 3 numbers"},
     };
     for (const Case& c : cases)
     {

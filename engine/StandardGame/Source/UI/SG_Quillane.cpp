@@ -4,14 +4,18 @@
 #include "Scripting/PDR_ScriptObject.h"
 #include "UI/Core/QLN_Executor.h"
 #include "UI/Core/QLN_ScriptFunction.h"
+#include "PM_Texture.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "UI/Resources/QLN_Animation.h"
+#include "UI/Resources/QLN_Bitmap.h"
+#include "UI/Resources/QLN_Text.h"
 #include "UI/Stage/QLN_InstanceManager.h"
 #include "UI/Stage/QLN_RenderCommands.h"
 #include "UI/Stage/QLN_ShaderCollection.h"
 #include "Utility/UTL_LinearAllocator.h"
 
 #include <cstring>
+#include <vector>
 
 namespace sgQuillane
 {
@@ -33,10 +37,17 @@ Core::Core(const Capacities& capacities)
     // enter it now, from the host's own pool.
     pdrOperand first;
     pdrScriptObject::CreateInHeap(m_heap.get(), first);
+    qlnSetTextureFunctions(&CreateMovieTexture, &ReleaseMovieTexture);
+    m_textFieldPrototype = std::make_unique<pdrOperand>();
+    pdrScriptObject::CreateInHeap(m_heap.get(), *m_textFieldPrototype);
+    qlnSetTextFieldPrototype(m_textFieldPrototype->GetScriptObject());
 }
 
 Core::~Core()
 {
+    qlnSetTextFieldPrototype(nullptr);
+    m_textFieldPrototype.reset();
+    qlnSetTextureFunctions(nullptr, nullptr);
     qlnInstanceManager::DestroyInstance();
     qlnExecutor::DestroyInstance();
     qlnGlobalObjects::DestroyInstance();
@@ -121,6 +132,33 @@ bool Core::RenderCommandBuffer(const utlLinearAllocator& buffer, CommandWalk* wa
         *walk = found;
     return !found.malformed;
 }
+
+void* CreateMovieTexture(const char* name, uint32_t format, uint32_t width, uint32_t height, const void* pixels,
+                         uint32_t size)
+{
+    // Rows of the format table: A8R8G8B8, L8 and DXT5.
+    constexpr pmTextureFormat argb = 1, luminance = 2, dxt5 = 26;
+    const bool compressed = format == qlnBitmapFormat_Dxt5;
+    if ((format != qlnBitmapFormat_Argb && format != qlnBitmapFormat_Luminance && !compressed) || width == 0 ||
+        height == 0 || uint64_t(size) < uint64_t(width) * height * (compressed ? 1 : 4))
+        return nullptr;
+    pmTexture* texture = pmTexture_Create2D(name, width, height,
+                                            compressed ? dxt5 : format == qlnBitmapFormat_Argb ? argb : luminance, 1);
+    if (texture == nullptr)
+        return nullptr;
+    if (compressed)
+        pmTexture_FillRaw(texture, pixels);
+    else
+    {
+        // Pixels may sit at any byte: copied into words before the upload turns them into ARGB.
+        std::vector<uint32_t> words(size_t(width) * height);
+        std::memcpy(words.data(), pixels, words.size() * 4);
+        pmTexture_FillFromRGBA(texture, words.data());
+    }
+    return texture;
+}
+
+void ReleaseMovieTexture(void* texture) { pmTexture_Destroy(static_cast<pmTexture*>(texture)); }
 
 bool Startup()
 {

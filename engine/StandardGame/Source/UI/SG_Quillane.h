@@ -11,6 +11,7 @@
 #include <memory>
 
 class memGarbageCollectedPool;
+class pdrOperand;
 class utlLinearAllocator;
 
 namespace sgQuillane
@@ -61,7 +62,14 @@ public:
 private:
     std::unique_ptr<uint64_t[]> m_heapMemory;
     std::unique_ptr<memGarbageCollectedPool> m_heap;
+    std::unique_ptr<pdrOperand> m_textFieldPrototype;
 };
+
+// A movie bitmap's texture (formats 0 and 2: 32-bit pixels uploaded as ARGB or luminance; 3:
+// DXT5 blocks uploaded compressed), and its release; the functions the host installs.
+void* CreateMovieTexture(const char* name, uint32_t format, uint32_t width, uint32_t height, const void* pixels,
+                         uint32_t size);
+void ReleaseMovieTexture(void* texture);
 
 // Makes the host with the usual capacities unless there is one; true when this call made it.
 bool Startup();

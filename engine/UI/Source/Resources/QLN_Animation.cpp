@@ -1,9 +1,16 @@
 #include "QLN_Animation.h"
 
 #include "QLN_FrameCommands.h"
+#include "QLN_Bitmap.h"
 #include "QLN_Sprite.h"
+#include "QLN_Text.h"
+#include "QLN_VectorShape.h"
 #include "SF_RecordReader.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Debug.h"
+#include "UI/Core/QLN_SharedLibrary.h"
+
+#include <algorithm>
 
 #include <string>
 #include <utility>
@@ -68,14 +75,55 @@ void ReadImports(sfStream& reader, qlnAnimation& animation)
 
 qlnAnimation::~qlnAnimation() { Clear(); }
 
-qlnResource* qlnAnimation::GetResource(uint32_t characterId) const
+qlnResource* qlnAnimation::GetResource(uint32_t characterId) const { return Resolve(characterId, 0); }
+
+qlnResource* qlnAnimation::Resolve(uint32_t characterId, uint32_t depth) const
 {
-    auto it = m_resources.find(characterId);
-    return it != m_resources.end() ? it->second : nullptr;
+    auto import = m_imports.find(characterId);
+    if (import == m_imports.end())
+    {
+        auto it = m_resources.find(characterId);
+        return it != m_resources.end() ? it->second : nullptr;
+    }
+    if (depth >= MaxImportDepth)
+    {
+        qlnDebugError("The import of character %u from library '%s' goes through more than %u libraries.",
+                      characterId, import->second.m_library.c_str(), MaxImportDepth);
+        return nullptr;
+    }
+    const std::string name(import->second.m_library.c_str(), import->second.m_library.size());
+    auto at = std::lower_bound(m_libraries.begin(), m_libraries.end(), name,
+                               [](const Library& entry, const std::string& n) { return entry.m_name < n; });
+    qlnAnimation* library = nullptr;
+    if (at != m_libraries.end() && at->m_name == name)
+        library = at->m_library;
+    else
+    {
+        qlnSharedLibraryManager* manager = qlnSharedLibraryManager::GetInstance();
+        library = manager != nullptr ? manager->Acquire(name.c_str()) : nullptr;
+        if (library == nullptr)
+            return nullptr;
+        m_libraries.insert(at, Library{name, library});
+    }
+    auto symbol = library->m_exports.find(import->second.m_symbol);
+    if (symbol == library->m_exports.end())
+        return nullptr;
+    return library->Resolve(symbol->second, depth + 1);
+}
+
+void qlnAnimation::ReleaseLibraries()
+{
+    std::vector<Library> libraries;
+    libraries.swap(m_libraries);
+    qlnSharedLibraryManager* manager = qlnSharedLibraryManager::GetInstance();
+    if (manager != nullptr)
+        for (const Library& library : libraries)
+            manager->Release(library.m_name.c_str());
 }
 
 void qlnAnimation::Clear()
 {
+    ReleaseLibraries();
     for (auto& entry : m_resources)
         delete entry.second;
     m_resources.clear();
@@ -95,6 +143,7 @@ void qlnAnimation::Swap(qlnAnimation& other)
     m_commands.swap(other.m_commands);
     m_exports.swap(other.m_exports);
     m_imports.swap(other.m_imports);
+    m_libraries.swap(other.m_libraries);
 }
 
 bool qlnAnimation_Read(sfStream& reader, qlnAnimation& animation)
@@ -166,4 +215,7 @@ void qlnRegisterResourceTypes()
 {
     qlnRegisterFrameCommandTypes();
     qlnRegisterSpriteTypes();
+    qlnRegisterShapeTypes();
+    qlnRegisterBitmapTypes();
+    qlnRegisterTextTypes();
 }

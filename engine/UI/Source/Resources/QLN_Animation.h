@@ -1,7 +1,7 @@
 #pragma once
 // A loaded UI movie: its characters by id, its root timeline, its export and import tables and
-// its stage size, read from "<name>.qla.w32". Later the full sprite of the player (frames,
-// shared libraries); for now what the movie file holds.
+// its stage size, read from "<name>.qla.w32"; imported characters resolve through the shared
+// libraries the movie acquires on first use and keeps until it is destroyed.
 
 #include "QLN_Resource.h"
 #include "String/CR_String.h"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 class sfStream;
@@ -39,9 +40,14 @@ public:
     // Type tests see a movie as a sprite.
     const utlRTTI* GetType() const override { return &qlnTypeIdentity::Sprite; }
 
-    // The movie's own character of that id, or null.
+    // Imports resolve through at most this many libraries (a cycle of imports resolves to null).
+    static constexpr uint32_t MaxImportDepth = 16;
+
+    // The movie's own character of that id, or the imported one from its library; null when
+    // neither exists (an import whose library cannot be had is asked for again next time).
     qlnResource* GetResource(uint32_t characterId) const;
-    // Destroys everything read and puts the new-animation state back.
+    // Destroys everything read, gives back the acquired libraries (in name order) and puts the
+    // new-animation state back.
     void Clear();
     void Swap(qlnAnimation& other);
 
@@ -52,6 +58,20 @@ public:
     std::vector<qlnCommand*> m_commands;
     std::map<crString, uint32_t, qlnTextLess> m_exports;
     std::map<uint32_t, Import> m_imports;
+
+    struct Library
+    {
+        std::string m_name;
+        qlnAnimation* m_library;
+    };
+    const std::vector<Library>& GetLibraries() const { return m_libraries; }
+
+private:
+    qlnResource* Resolve(uint32_t characterId, uint32_t depth) const;
+    void ReleaseLibraries();
+
+    // Sorted by name (byte-wise).
+    mutable std::vector<Library> m_libraries;
 };
 
 // Reads a movie body (the reader placed after the file's swap byte, its swap flag set) into an
@@ -67,6 +87,5 @@ bool qlnAnimation_ReadFile(const void* data, uint32_t size, const char* name, ql
 // ".qla").
 bool qlnAnimation_Load(const char* movieName, qlnAnimation& animation);
 
-// Registers the reader's kinds that exist so far (the frame commands, sprites, buttons and
-// script commands).
+// Registers every kind a movie file may hold with the record reader.
 void qlnRegisterResourceTypes();

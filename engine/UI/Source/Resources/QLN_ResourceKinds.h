@@ -22,3 +22,10 @@ const qlnKindVersions* qlnFindKind(const utlRTTI* type);
 // Registers a kind with the record reader at the versions of its entry (again replaces it).
 void qlnRegisterKind(const utlRTTI* type, sfTypeRegistry::SerialiseFunction serialise,
                      sfTypeRegistry::CreateFunction create);
+
+// The create function of a kind.
+template <typename T>
+sfSerialisable* qlnCreateKind()
+{
+    return new T;
+}

@@ -64,11 +64,6 @@ sfStream& SerialisePindrelCommand(sfStream& reader, sfSerialisable* object)
     return reader;
 }
 
-template <typename T>
-sfSerialisable* Create()
-{
-    return new T;
-}
 }  // namespace
 
 const char* qlnClipEventName(uint32_t event) { return event < qlnClipEvent_Count ? k_eventNames[event] : nullptr; }
@@ -165,7 +160,7 @@ void qlnRunScriptCommand(qlnOperand& context, void* command)
 
 void qlnRegisterSpriteTypes()
 {
-    qlnRegisterKind(&qlnTypeIdentity::Sprite, &SerialiseSprite, &Create<qlnSprite>);
-    qlnRegisterKind(&qlnTypeIdentity::Button, &SerialiseButton, &Create<qlnButton>);
-    qlnRegisterKind(&qlnTypeIdentity::PindrelCommand, &SerialisePindrelCommand, &Create<qlnPindrelCommand>);
+    qlnRegisterKind(&qlnTypeIdentity::Sprite, &SerialiseSprite, &qlnCreateKind<qlnSprite>);
+    qlnRegisterKind(&qlnTypeIdentity::Button, &SerialiseButton, &qlnCreateKind<qlnButton>);
+    qlnRegisterKind(&qlnTypeIdentity::PindrelCommand, &SerialisePindrelCommand, &qlnCreateKind<qlnPindrelCommand>);
 }

@@ -4,17 +4,92 @@
 #include "Scripting/PDR_ScriptObject.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Debug.h"
+#include "Localisation/CR_StringTable.h"
 #include "UI/Resources/QLN_Resource.h"
+#include "UI/Resources/QLN_Text.h"
+#include "UI/Stage/QLN_RenderCommands.h"
+#include "Utility/UTL_LinearAllocator.h"
 
-namespace
-{
-}  // namespace
+#include <cstring>
+#include <string>
 
 namespace
 {
 void BuildStageScene(void* stage, uint32_t id, utlLinearAllocator* buffer)
 {
     static_cast<qlnStage*>(stage)->BuildInstanceScene(id, buffer);
+}
+
+void BuildShapeScene(void* manager, uint32_t id, utlLinearAllocator* buffer)
+{
+    const qlnResource* resource = static_cast<qlnInstanceManager*>(manager)->GetResource(id);
+    if (resource != nullptr && resource->GetType()->IsDerivedFrom(&qlnTypeIdentity::Shape))
+        static_cast<const qlnShape*>(resource)->BuildRenderCommand(buffer);
+}
+
+void BuildTextScene(void* manager, uint32_t id, utlLinearAllocator* buffer)
+{
+    static_cast<qlnInstanceManager*>(manager)->BuildDynamicTextScene(id, buffer);
+}
+
+bool HoldsText(const pdrOperand& value)
+{
+    return value.GetType() == pdrType_String || value.GetType() == pdrType_Constant;
+}
+
+// A shown text: one that lives for the frame (script heap, program or string table), or one
+// printed from a value that holds no text.
+struct ShownText
+{
+    const char* stable = nullptr;
+    std::string printed;
+};
+
+void TextOf(const pdrOperand& value, ShownText& shown)
+{
+    if (HoldsText(value))
+    {
+        shown.stable = value.GetString() != nullptr ? value.GetString() : "";
+        return;
+    }
+    char printed[64];
+    value.ToString(printed, sizeof(printed));
+    shown.stable = nullptr;
+    shown.printed = printed;
+}
+
+// The text a dynamic-text instance shows, from its script object's "variable" and "text".
+void ChooseShownText(const pdrScriptObject* object, ShownText& shown)
+{
+    shown.stable = "";
+    if (object == nullptr)
+        return;
+    if (!object->HasProperty("variable"))
+        return TextOf(object->GetProperty("text"), shown);
+    const pdrOperand variable = object->GetProperty("variable");
+    if (!HoldsText(variable))
+    {
+        shown.stable = "undefined";
+        return;
+    }
+    const char* key = variable.GetString() != nullptr ? variable.GetString() : "";
+    const crStringTableManager* tables = crStringTableManager::GetInstance();
+    if (const crString* localised = tables != nullptr ? tables->FindString(key) : nullptr)
+    {
+        shown.stable = localised->c_str();
+        return;
+    }
+    crLog_Warning("The string <%s> was not localised.\n", key);
+    const pdrScriptObject* parent = object->GetProperty("_parent").GetScriptObject();
+    if (key[0] != '\0' && parent != nullptr && parent->HasProperty(key))
+    {
+        const pdrOperand value = parent->GetProperty(key);
+        if (HoldsText(value))
+            return TextOf(value, shown);
+        shown.stable = "undefined";
+        return;
+    }
+    TextOf(object->GetProperty("text"), shown);
 }
 }  // namespace
 
@@ -80,7 +155,7 @@ uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRend
         m_targetNameAspect.Insert(id, name);
     if (clipDepth != 0)
         m_clipDepthAspect.Insert(id, clipDepth);
-    // Timelines draw their stage; shapes and dynamic texts write their commands once those are built.
+    // Timelines draw their stage, shapes their own command, dynamic texts the text command.
     switch (qlnResourceKind(resource))
     {
     case 1:
@@ -94,11 +169,15 @@ uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRend
         break;
     }
     case 2:
-        WriteInstanceId(m_scriptObjectAspect.CreateScriptObject(id), id);
-        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, nullptr, nullptr});
+    {
+        const pdrOperand object = m_scriptObjectAspect.CreateScriptObject(id);
+        WriteInstanceId(object, id);
+        static_cast<const qlnShape*>(resource)->PublishProperties(object.GetScriptObject());
+        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, &BuildTextScene, nullptr});
         break;
+    }
     default:
-        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, nullptr, nullptr});
+        m_buildSceneAspect.Insert(id, qlnBuildSceneEntry{this, &BuildShapeScene, nullptr});
         break;
     }
     return id;
@@ -221,6 +300,27 @@ uint32_t qlnInstanceManager::LoadMovie(const char* name)
             target->DefineProperty(pdrString("loadMovieReference"), result.m_reference, true);
     }
     return id;
+}
+
+void qlnInstanceManager::BuildDynamicTextScene(uint32_t id, utlLinearAllocator* buffer) const
+{
+    qlnDynamicTextCommand command{dynamic_cast<const qlnDynamicText*>(GetResource(id)), nullptr,
+                                  GetScriptObject(id).GetScriptObject()};
+    ShownText shown;
+    ChooseShownText(command.m_object, shown);
+    // A printed text travels in the payload behind the three fields.
+    const uint32_t extra = shown.stable != nullptr ? 0 : uint32_t(shown.printed.size() + 1);
+    auto* payload = static_cast<uint8_t*>(
+        qlnWriteRenderCommand(buffer, qlnRenderCommand_DynamicText, nullptr, uint32_t(sizeof(command)) + extra));
+    if (payload == nullptr)
+        return;
+    command.m_text = shown.stable;
+    if (extra != 0)
+    {
+        std::memcpy(payload + sizeof(command), shown.printed.c_str(), extra);
+        command.m_text = reinterpret_cast<const char*>(payload + sizeof(command));
+    }
+    std::memcpy(payload, &command, sizeof(command));
 }
 
 void qlnInstanceManager::ReportUsage() const

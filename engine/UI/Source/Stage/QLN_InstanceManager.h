@@ -59,6 +59,10 @@ public:
     void SetClipActions(uint32_t id, const qlnClipActionList* actions);
     uint32_t GetClipDepth(uint32_t id) const { return m_clipDepthAspect.Get(id, 0); }
     void BuildScene(uint32_t id, utlLinearAllocator* buffer) const { m_buildSceneAspect.BuildScene(id, buffer); }
+    // The dynamic-text command of the instance: its resource (null unless a qlnDynamicText), the
+    // text it shows (its "text", or the string or parent variable its "variable" names) and its
+    // script object.
+    void BuildDynamicTextScene(uint32_t id, utlLinearAllocator* buffer) const;
     void ReplaceResource(uint32_t id, qlnResource* resource, bool hasTransform, const qlnRenderParameters& transform,
                          const char* name);
     void SwapInstanceState(uint32_t a, uint32_t b);

@@ -13,7 +13,7 @@ enum qlnRenderCommandType : uint32_t
     qlnRenderCommand_PushTransform = 0,    // a qlnRenderParameters (40 bytes)
     qlnRenderCommand_PopTransform = 1,     // nothing
     qlnRenderCommand_BitmapShape = 2,      // the resource
-    qlnRenderCommand_DynamicText = 3,      // resource, text, script object
+    qlnRenderCommand_DynamicText = 3,      // qlnDynamicTextCommand
     qlnRenderCommand_RasterisedShape = 4,  // the resource
     qlnRenderCommand_StaticText = 5,       // the resource
     qlnRenderCommand_BeginInstance = 7,    // depth (u32)
@@ -45,6 +45,18 @@ struct qlnPushShaderCommand
 {
     const char* m_name;
     const char* m_value;
+};
+
+class pdrScriptObject;
+class qlnDynamicText;
+
+// The payload of a dynamic-text command. A text printed from a script value that holds no text
+// (a number) follows these fields in the payload, 0-terminated, and m_text points at it.
+struct qlnDynamicTextCommand
+{
+    const qlnDynamicText* m_resource;
+    const char* m_text;
+    const pdrScriptObject* m_object;
 };
 
 // Allocates a command of the type with room for size payload bytes and copies the payload in

@@ -38,30 +38,11 @@ std::string LabelKey(const char* label)
 // The point in the space of the transform (false when its matrix has no inverse).
 bool ToLocal(const qlnRenderParameters& t, float& x, float& y)
 {
-    const float det = t.m_scaleX * t.m_scaleY - t.m_rotateSkew0 * t.m_rotateSkew1;
-    if (det == 0.0f)
+    qlnMatrix inverse;
+    if (!t.GetInverseMatrix(inverse))
         return false;
-    const float dx = x - t.m_translateX;
-    const float dy = y - t.m_translateY;
-    x = (t.m_scaleY * dx - t.m_rotateSkew1 * dy) / det;
-    y = (t.m_scaleX * dy - t.m_rotateSkew0 * dx) / det;
+    inverse.TransformPoint(x, y, x, y);
     return true;
-}
-
-bool IsIdentity(const qlnRenderParameters& t) { return !t.m_hasMatrix && !t.m_hasColourTransform; }
-
-// The point (x, y, 0, 1) through the matrix with the aspect applied to its off-diagonal.
-void TransformWithAspect(const qlnRenderParameters& t, float x, float y, float& outX, float& outY)
-{
-    if (!t.m_hasMatrix)
-    {
-        outX = x;
-        outY = y;
-        return;
-    }
-    const float aspect = t.m_aspect;
-    outX = x * t.m_scaleX + y * (aspect != 0.0f ? t.m_rotateSkew1 / aspect : 0.0f) + t.m_translateX;
-    outY = x * t.m_rotateSkew0 * aspect + y * t.m_scaleY + t.m_translateY;
 }
 }  // namespace
 
@@ -410,11 +391,12 @@ void qlnStage::BuildRootScene(utlLinearAllocator* allocator, float viewportWidth
     std::memcpy(second, viewport, sizeof(viewport));
     const qlnRenderParameters transform = Manager().GetTransform(m_instanceId);
     qlnStageHeaderCommand header{m_backgroundColour, 0.0f, 0.0f, 0.0f, 0.0f};
-    TransformWithAspect(transform, 0.0f, 0.0f, header.m_x0, header.m_y0);
-    TransformWithAspect(transform, 1.0f, 1.0f, header.m_x1, header.m_y1);
+    const qlnMatrix corners = transform.ToMatrixWithAspect();
+    corners.TransformPoint(0.0f, 0.0f, header.m_x0, header.m_y0);
+    corners.TransformPoint(1.0f, 1.0f, header.m_x1, header.m_y1);
     if (qlnWriteRenderCommand(allocator, qlnRenderCommand_StageHeader, &header, sizeof(header)) == nullptr)
         return;
-    const bool pushed = !IsIdentity(transform);
+    const bool pushed = !transform.IsIdentity();
     if (pushed)
         qlnWriteRenderCommand(allocator, qlnRenderCommand_PushTransform, &transform, sizeof(transform));
     BuildInstanceScene(m_instanceId, allocator);
@@ -438,7 +420,7 @@ uint32_t qlnStage::BuildInstanceScene(uint32_t, utlLinearAllocator* allocator)
     {
         const uint32_t id = entry.second;
         const qlnRenderParameters transform = manager.GetTransform(id);
-        const bool pushed = !IsIdentity(transform);
+        const bool pushed = !transform.IsIdentity();
         if (pushed)
             qlnWriteRenderCommand(allocator, qlnRenderCommand_PushTransform, &transform, sizeof(transform));
         const uint32_t clipDepth = manager.GetClipDepth(id);

@@ -165,7 +165,9 @@ TEST_F(UIMovieDamage, CorruptionsNameTheRecord)
 // A record of the wrong base: a command among the characters, a resource in the timeline.
 TEST_F(UIMovieDamage, WrongBaseRejectsTheFile)
 {
-    ExpectRejected(Build("<movie><characters><character id=\"1\"><qlnShowFrame/></character></characters></movie>"),
+    // (The tool refuses a frame command as a character: a raw record writes one.)
+    ExpectRejected(Build("<movie><characters><character id=\"1\"><record type=\"qlnShowFrame\"/></character>"
+                         "</characters></movie>"),
                    "names the type 'qlnShowFrame', which is not a qlnResource");
     ExpectRejected(Build("<movie><timeline><record type=\"tstResource\"><u32>1</u32><string>a</string></record>"
                          "</timeline></movie>"),

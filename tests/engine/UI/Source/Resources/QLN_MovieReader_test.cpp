@@ -1,5 +1,7 @@
 #include "QLN_MovieTestSupport.h"
 
+#include "UI/Resources/QLN_VectorShape.h"
+
 #include <cstring>
 
 namespace
@@ -98,14 +100,15 @@ TEST_F(UIMovieReader, SkippedBlockShrinksTheList)
     const std::string timeline = "<qlnRemoveShape depth=\"1\"/>" + RawRecord("qlnPindrelCommand", 2, 4, true) +
                                  "<qlnRemoveShape depth=\"3\"/>";
     const std::string characters = "<character id=\"1\">" + RawRecord("qlnRasterisedShape", 1, 10, false) +
-                                   "</character><character id=\"2\">" + RawRecord("qlnRasterisedShape", 2, 20, true) +
+                                   "</character><character id=\"2\"><qlnRasterisedShape colours=\"0 20\"/>" +
                                    "</character>";
     ASSERT_TRUE(Read(Build(Movie(characters, timeline)), animation)) << log.All();
     ASSERT_EQ(animation.m_commands.size(), 2u);
     EXPECT_EQ(static_cast<const qlnRemoveShape*>(animation.m_commands[0])->m_depth, 1u);
     EXPECT_EQ(static_cast<const qlnRemoveShape*>(animation.m_commands[1])->m_depth, 3u);
     ASSERT_EQ(animation.m_resources.size(), 1u);
-    EXPECT_EQ(static_cast<const TestResource*>(animation.GetResource(2))->m_value, 20u);
+    ASSERT_NE(dynamic_cast<const qlnRasterisedShape*>(animation.GetResource(2)), nullptr);
+    EXPECT_EQ(static_cast<const qlnRasterisedShape*>(animation.GetResource(2))->GetColour(1), 20u);
     EXPECT_EQ(log.Count(k_unsupported), 2);
     EXPECT_EQ(log.Count(k_outOfDate), 0);
 }

@@ -249,6 +249,7 @@ struct FocusWorld : World
         movie.m_resources[2] = Sprite({Place(1, 1), Show()}, 10.0f);
         auto* placeA = static_cast<qlnPlaceShape*>(Place(1, 2, "a"));
         auto* placeB = static_cast<qlnPlaceShape*>(Place(2, 2, "b"));
+        placeB->m_placement.m_hasMatrix = true;
         placeB->m_placement.m_translateX = 5.0f;
         movie.m_commands = {placeA, placeB, Show(), Finish()};
         root = Root();
