@@ -227,7 +227,10 @@ bool ngMessage_PlayerUpdate::OnReceive(ngPeerConnectionId connection)
     if (!lobby)
         return false;
     ngPeerList* peers = ngPeerList::GetInstance();
-    if (!peers->IsFromHost(connection) && m_record.m_peerNodeId != node)
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const ngPlayer* known = players ? players->GetPlayer(m_record.m_playerIndex) : nullptr;
+    const bool othersPlayer = m_record.m_peerNodeId != node || (known && known->m_active && known->m_peerNodeId != node);
+    if (!peers->IsFromHost(connection) && othersPlayer)
     {
         crLog_Warning("ngMessage_PlayerUpdate::OnReceive: refusing the record of [playerIndex %d peerNodeId %d] from "
                       "[peerNodeId %d]",

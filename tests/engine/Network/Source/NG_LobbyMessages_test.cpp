@@ -333,6 +333,10 @@ TEST_F(ngLobbyMessagesTest, PlayerRecordsAreTakenFromTheirOwnerOrTheHost)
     // Node 1 for its own player: taken.
     update.m_record = Player(5, 1);
     EXPECT_TRUE(update.OnReceive(1));
+    // Node 1 claiming node 3's player slot as its own: refused, the player stays node 3's.
+    update.m_record = Player(4, 1);
+    EXPECT_FALSE(update.OnReceive(1));
+    EXPECT_EQ(m_system->GetPlayerManager()->GetPlayer(4)->m_peerNodeId, 3);
 
     // On the host, a client's record of another node is refused.
     TearDown();
