@@ -16,8 +16,12 @@
 
 // Made once and never destroyed: the process's exit does not order its statics.
 
+class ngPropertyManager;
+
 struct fzPeerMesh
 {
+    // Called once the system exists, before it starts (the session property registrations).
+    void (*registerProperties)(ngPropertyManager& manager) = nullptr;
     std::unique_ptr<ngSystem> system;
     std::unique_ptr<RudpPeer[]> transportPeers;
 
@@ -30,6 +34,8 @@ struct fzPeerMesh
             if (!ngMarshallingRegistrar::IsInitialised())
                 ngMarshallingRegistrar::Initialise();
             system = std::make_unique<ngSystem>();
+            if (registerProperties)
+                registerProperties(*system->GetPropertyManager());
             system->Start(16, 15);
             system->PollStartup();
         }

@@ -14,6 +14,7 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Memory/MEM_Pool.h"
 #include "Network/NG_ErrorManager.h"
+#include "Network/NG_Lobby.h"
 #include "Network/NG_RudpInterface.h"
 #include "RUDP_Startup.h"
 #include "Tracing/CR_Log.h"
@@ -99,6 +100,16 @@ int GetActiveConnectionCount(lua_State* state)
 {
     const ngRudpInterface* transport = ngRudpInterface::GetInstance();
     luaScript_PushNumber(state, transport ? transport->GetActiveConnectionCount() : 0);
+    return 1;
+}
+
+// The network game has gone past its lobby: the active lobby's state is above LobbyEnded
+// (starting, playing, ended or leaving); false without a network system.
+int HasEnteredGameFlow(lua_State* state)
+{
+    const ngSystem* system = ngSystem::GetInstance();
+    const ngLobby* lobby = system ? system->GetActiveLobby() : nullptr;
+    luaScript_PushBoolean(state, lobby && lobby->GetCurrentState() > ngLobbyState_LobbyEnded);
     return 1;
 }
 
@@ -404,7 +415,7 @@ const ScriptFunction kFunctions[] = {
     {"Network_IsEthernetConnected", Checked<0, IsEthernetConnected>},
     {"Network_GetConnectedPlayerCount", Checked<0, ReturnZero>},
     {"Network_GetActiveConnectionCount", Checked<0, GetActiveConnectionCount>},
-    {"NetworkUI_HasEnteredGameFlow", Checked<0, ReturnFalse>},
+    {"NetworkUI_HasEnteredGameFlow", Checked<0, HasEnteredGameFlow>},
     {"NetworkUI_IsBusy", Checked<0, IsBusy>},
     {"NetworkUI_SelectGame", Checked<1, ReturnFalse>},
     {"NetworkUI_SetTimeLimit", Checked<1, ReturnFalse>},

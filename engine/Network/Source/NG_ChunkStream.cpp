@@ -17,6 +17,7 @@ const char* ReceiveFaultText(ngReceiveResult result)
     case ngReceive_Truncated: return "the data ends before the terminator";
     case ngReceive_UnknownId: return "unknown chunk type id";
     case ngReceive_BadMask: return "destination names nodes outside the session";
+    case ngReceive_Refused: return "a chunk refused its fields";
     default: return "malformed";
     }
 }
@@ -133,6 +134,11 @@ ngReceiveReport ngChunkStream_Receive(ngRangeCoderInput& input, const void* data
         const uint32_t start = input.GetPosition();
         std::unique_ptr<ngDataChunk> chunk(prototype->CreateNew());
         ngDeserialiseChunk(reader, *chunk);
+        if (reader.m_refused)
+        {
+            result = ngReceive_Refused;
+            break;
+        }
         if (reader.m_endOfStream)
             break;
         ngRouteMasks masks;

@@ -36,7 +36,8 @@ enum ngReceiveResult : int32_t
     ngReceive_UnknownId,      // an id of N or more
     ngReceive_IdMismatch,     // trailing id unlike the leading one
     ngReceive_BadMask,        // a destination naming nodes not in the session
-    ngReceive_NoRegistry      // no registry to read ids with
+    ngReceive_NoRegistry,     // no registry to read ids with
+    ngReceive_Refused         // a chunk refused its fields (counts past the data or its limits)
 };
 
 struct ngReceiveReport

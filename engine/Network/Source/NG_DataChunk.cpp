@@ -38,6 +38,15 @@ uint32_t ngChunkReader::ReadValue(uint32_t maximum)
     return m_stream->ReadValue(maximum);
 }
 
+bool ngChunkReader::CanHold(uint32_t count) const
+{
+    // The decoder runs up to four bytes ahead of what it has handed out.
+    const uint32_t size = m_stream->GetSize();
+    const uint32_t position = m_stream->GetPosition();
+    const uint64_t left = (size > position ? size - position : 0u) + 4u;
+    return count <= left;
+}
+
 void ngChunkWriter::WriteValue(uint32_t value, uint32_t maximum)
 {
     m_stream->WriteValue(value, maximum);

@@ -16,8 +16,14 @@ struct ngChunkReader
 {
     ngInputBuffer* m_stream = nullptr;
     bool m_endOfStream = false;
+    // Set by a chunk that refuses what it read: the rest of the packet is dropped.
+    bool m_refused = false;
 
     uint32_t ReadValue(uint32_t maximum);
+    // Whether the data left can still hold the count of byte-sized values (a count read from a
+    // peer is checked with it before anything is sized by it).
+    bool CanHold(uint32_t count) const;
+    void Refuse() { m_refused = true; }
 };
 
 struct ngChunkWriter

@@ -9,7 +9,9 @@
 
 typedef int32_t ngErrorID;
 constexpr ngErrorID ngErrorID_Last = 41;
+constexpr ngErrorID ngErrorID_GameJoinResult_ErrorYouHaveBeenKicked = 4;
 constexpr ngErrorID ngErrorID_GameJoinResult_VersionMismatch = 9;
+constexpr ngErrorID ngErrorID_Session_ConnectionToHostLost = 39;
 
 // The id's name; null outside 1..41 (38 and 41 share one).
 const char* ngErrorID_GetName(ngErrorID id);

@@ -2,6 +2,7 @@
 // them to known nodes on a client, rerouting or dropping nodes whose connection was lost, and
 // telling the other nodes.
 
+#include "NG_Lobby.h"
 #include "NG_PeerList.h"
 #include "NG_PeerMessages.h"
 #include "NG_RudpInterface.h"

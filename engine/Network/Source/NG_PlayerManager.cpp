@@ -4,12 +4,6 @@
 
 namespace
 {
-std::vector<int32_t>& PropertyDefaults()
-{
-    static std::vector<int32_t> defaults;
-    return defaults;
-}
-
 ngPeerNodeId LocalNode()
 {
     const ngPeerList* peers = ngPeerList::GetInstance();
@@ -22,14 +16,17 @@ ngPeerNodeId LocalNode()
 
 ngPlayer::ngPlayer()
 {
+    if (const ngPropertyManager* manager = ngPropertyManager::GetInstance())
+    {
+        m_properties.Reserve(uint32_t(manager->GetPlayerPropertyCount()));
+        manager->CreatePlayerValues(m_properties);
+    }
     Reset();
 }
 
 void ngPlayer::Reset()
 {
-    m_properties.assign(PropertyDefaults().size(), ngPlayerProperty());
-    for (size_t i = 0; i < m_properties.size(); ++i)
-        m_properties[i].m_value = PropertyDefaults()[i];
+    m_properties.ResetToDefaults();
     m_playerIndex = ngInvalidId;
     m_peerNodeId = ngInvalidId;
     m_active = false;
@@ -39,16 +36,6 @@ void ngPlayer::Reset()
     m_isPrivate = false;
     m_joinKey = 0;
     m_name.clear();
-}
-
-void ngPlayer::SetPropertyDefaults(std::vector<int32_t> defaults)
-{
-    PropertyDefaults() = std::move(defaults);
-}
-
-const std::vector<int32_t>& ngPlayer::GetPropertyDefaults()
-{
-    return PropertyDefaults();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -154,8 +141,7 @@ void ngPlayerManager::RecountActivePlayers()
 
 void ngPlayerManager::ClearChangedFlags(ngPlayer& player)
 {
-    for (ngPlayerProperty& property : player.m_properties)
-        property.m_changed = false;
+    player.m_properties.ClearChanged();
 }
 
 void ngPlayerManager::Clear()

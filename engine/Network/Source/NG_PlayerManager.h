@@ -2,6 +2,7 @@
 // The session's network players, indexed by player index (0 to 15), and which of them belong to
 // this machine's four local controller slots.
 
+#include "NG_Properties.h"
 #include "NG_System.h"
 #include "NG_Types.h"
 #include "Utility/CR_Singleton.h"
@@ -11,28 +12,17 @@
 #include <string>
 #include <vector>
 
-// A player's session property values. Least form until session properties exist: one value per
-// definition, with the definitions' defaults set by their owner.
-struct ngPlayerProperty
-{
-    int32_t m_value = 0;
-    bool m_changed = false;
-};
-
 class ngPlayer
 {
 public:
     static constexpr int32_t NoLocalIndex = 4;
 
+    // One value per player property definition of the property manager (none without one).
     ngPlayer();
-    // Every field and the property values back to the reset state.
+    // Every field and the property values back to the reset state (the definitions' defaults).
     void Reset();
 
-    // The property definitions' defaults (the property manager's, when it exists).
-    static void SetPropertyDefaults(std::vector<int32_t> defaults);
-    static const std::vector<int32_t>& GetPropertyDefaults();
-
-    std::vector<ngPlayerProperty> m_properties;
+    ngPropertySet m_properties;
     ngPlayerIndex m_playerIndex = ngInvalidId;
     bool m_active = false;
     int32_t m_localIndex = NoLocalIndex;

@@ -1,5 +1,6 @@
 #include "NG_RudpInterface.h"
 
+#include "NG_Lobby.h"
 #include "NG_PeerList.h"
 #include "NG_PeerMessages.h"
 #include "NG_PlayerManager.h"
@@ -262,14 +263,16 @@ void ngRudpInterface::OnConnectEvent(RudpEvent& event)
         }
     ngPeerConnection* record = peers ? peers->GetConnection(id) : nullptr;
     const ngSystem* system = ngSystem::GetInstance();
-    const ngLobbyStandIn* lobby = system ? system->GetActiveLobby() : nullptr;
-    if (lobby && !lobby->m_takesNewPeers && !lobby->m_connecting)
+    const ngLobby* lobby = system ? system->GetActiveLobby() : nullptr;
+    const int32_t lobbyState = lobby ? lobby->GetCurrentState() : ngLobbyState_Uninitialised;
+    const bool connecting = lobbyState == ngLobbyState_Connecting || lobbyState == ngLobbyState_RetrievingGameInfo;
+    if (lobby && !lobby->GetPlayerManagement().IsAcceptingJoins() && !connecting)
     {
         if (record && record->GetLink().GetTransportPeer() == peer)
             record->Reset();
         peer->data = ngInvalidId;
         ngPrintf("Disconnecting connecting Rudp peer [inPeerId %d outPeerId %d]; lobby in non-joinable state %s",
-                 int(peer->incomingPeerID), int(peer->outgoingPeerID), lobby->m_stateName);
+                 int(peer->incomingPeerID), int(peer->outgoingPeerID), ngLobby::GetStateName(lobbyState));
         rudp_peer_disconnect(peer, ngRudpReason_LobbyRefused);
         return;
     }

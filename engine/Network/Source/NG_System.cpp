@@ -1,14 +1,17 @@
 #include "NG_System.h"
 
 #include "Memory/MEM_PoolTable.h"
+#include "NG_Lobby.h"
 #include "NG_MarshallingRegistrar.h"
 #include "NG_PeerList.h"
 #include "NG_PeerRouteGraph.h"
 #include "NG_PlayerManager.h"
 #include "NG_Profiler.h"
+#include "NG_Properties.h"
 #include "NG_RudpInterface.h"
 #include "NG_TimeManager.h"
 #include "NG_TrafficStatistics.h"
+#include "NG_VoiceController.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 #include "kit/Core/EventLog.h"
@@ -110,7 +113,7 @@ ngSystem::ngSystem(int32_t networkPool, int32_t voicePool) : m_networkPool(netwo
     s_networkSystem = this;
     m_lastUpdateTime = m_sessionStartTime = Now();
     PushPool(m_networkPool);
-    m_propertyManager = std::make_unique<ngStandIn>("property manager");
+    m_propertyManager = std::make_unique<ngPropertyManager>();
     if (!ngMarshallingRegistrar::IsInitialised())
         crLog_Fatal("ngMarshallingRegistrar::Initialise() must be called before creating ngSystem\n");
 
@@ -206,7 +209,7 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
     if (params.voiceEnabled)
     {
         PushPool(m_voicePool);
-        m_voice = std::make_unique<ngStandIn>("voice controller");
+        m_voice = std::make_unique<ngVoiceController>();
         PopPool(m_voicePool);
     }
     m_errorManager = std::make_unique<ngErrorManager>();
@@ -255,6 +258,8 @@ void ngSystem::Update()
                     }
                     m_profilerSeconds = 0.0f;
                 }
+                if (m_activeLobby)
+                    m_activeLobby->Update();
                 ngRudpInterface* transport = GetTransport();
                 if (transport)
                     transport->ProcessSecureResponses();
@@ -280,7 +285,7 @@ void ngSystem::Update()
                 m_networkAvailable = false;
                 ++m_disconnects;
                 if (m_activeLobby)
-                    m_activeLobby->OnNetworkLost();
+                    m_activeLobby->HandleNetworkInterfaceLost();
             }
         }
     }
@@ -430,6 +435,31 @@ void ngSystem::NotifyPeerNodeDisconnected(ngPeerNodeId node)
 void ngSystem::SetProfilerRollUp(void (*rollUp)(const ngProfilerBuffer& buffer))
 {
     s_profilerRollUp = rollUp;
+}
+
+ngPropertyManager* ngSystem::GetPropertyManager() const
+{
+    return m_propertyManager.get();
+}
+
+ngVoiceController* ngSystem::GetVoice() const
+{
+    return m_voice.get();
+}
+
+ngLobby* ngSystem::GetLanLobby() const
+{
+    return m_lanLobby.get();
+}
+
+ngLobby* ngSystem::GetOnlineLobby() const
+{
+    return m_onlineLobby.get();
+}
+
+bool ngSystem::IsOnlineLobbyActive() const
+{
+    return m_activeLobby && m_activeLobby == m_onlineLobby.get();
 }
 
 bool ngSystem::IsSecure() const

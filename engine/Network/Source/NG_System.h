@@ -4,7 +4,8 @@
 // holds the session's facts and runs the network update at a bounded rate.
 //
 // Every service records its creation and deletion in the lifecycle list; those not built yet
-// (object manager, accounts, lobbies, voice) are least stand-ins that only do that.
+// (object manager, accounts, voice) are least stand-ins, and the two lobbies are the lobby base's
+// least form.
 
 #include "NG_ErrorManager.h"
 #include "NG_Types.h"
@@ -41,26 +42,9 @@ private:
 
 struct RudpPeer;
 
-// A lobby stand-in: counts the network-lost notices it gets.
-class ngLobbyStandIn : public ngStandIn
-{
-public:
-    using ngStandIn::ngStandIn;
-    void OnNetworkLost() { ++m_networkLost; }
-    int32_t GetNetworkLostCount() const { return m_networkLost; }
-    // A peer node left (its peer-disconnect operation).
-    void OnPeerDisconnect(ngPeerNodeId node) { m_peersLeft.push_back(node); }
-    std::vector<ngPeerNodeId> m_peersLeft;
-    // Whether the player management takes new peers, and whether the lobby is connecting or
-    // retrieving game information (then it takes them anyway).
-    bool m_takesNewPeers = true;
-    bool m_connecting = false;
-    const char* m_stateName = "Idle";
-
-private:
-    int32_t m_networkLost = 0;
-};
-
+class ngLobby;
+class ngPropertyManager;
+class ngVoiceController;
 class ngPeerList;
 class ngTimeManager;
 class ngPlayerManager;
@@ -105,7 +89,7 @@ public:
     void NotifyLobbyPeerDisconnected(ngPeerNodeId node);
     int32_t GetPeerConnects() const { return m_peerConnects; }
     int32_t GetPeerDisconnects() const { return m_peerDisconnects; }
-    bool IsOnlineLobbyActive() const { return m_activeLobby && m_activeLobby == m_onlineLobby.get(); }
+    bool IsOnlineLobbyActive() const;
     bool IsSecure() const;
     void SetNetworkOpsPerSecond(int32_t operations);
 
@@ -116,7 +100,11 @@ public:
     float GetUpdateInterval() const { return m_updateInterval; }
     int32_t GetUpdatesDone() const { return m_updatesDone; }
     ngErrorManager* GetErrorManager() const { return m_errorManager.get(); }
-    ngLobbyStandIn* GetActiveLobby() const { return m_activeLobby; }
+    ngLobby* GetActiveLobby() const { return m_activeLobby; }
+    ngLobby* GetLanLobby() const;
+    ngLobby* GetOnlineLobby() const;
+    // Makes one of the system's lobbies (or, in tests, another) the active one.
+    void SetActiveLobby(ngLobby* lobby) { m_activeLobby = lobby; }
     int32_t GetDisconnectCount() const { return m_disconnects; }
 
     ngPeerList* GetPeerList() const;
@@ -126,8 +114,8 @@ public:
     ngPeerRouteGraph* GetRouteGraph() const;
     int32_t GetJoinCounter() const { return m_joinCounter; }
     float GetSessionStartTime() const { return m_sessionStartTime; }
-    ngStandIn* GetPropertyManager() const { return m_propertyManager.get(); }
-    ngStandIn* GetVoice() const { return m_voice.get(); }
+    ngPropertyManager* GetPropertyManager() const;
+    ngVoiceController* GetVoice() const;
 
     // Filled by the active lobby while it runs: a peer node arrived or left.
     using PeerNodeDelegate = std::function<void(ngPeerNodeId)>;
@@ -167,17 +155,17 @@ private:
     float m_profilerSeconds = 0.0f;
     ngProfilerQueue* m_profilerQueue = nullptr;
     ngProfilerBuffer* m_profilerBuffer = nullptr;
-    std::unique_ptr<ngStandIn> m_propertyManager;
+    std::unique_ptr<ngPropertyManager> m_propertyManager;
     PeerNodeDelegate m_peerNodeConnected;
     PeerNodeDelegate m_peerNodeDisconnected;
     int32_t m_disconnects = 0;
     int32_t m_peerConnects = 0;
     int32_t m_peerDisconnects = 0;
-    ngLobbyStandIn* m_activeLobby = nullptr;
-    std::unique_ptr<ngLobbyStandIn> m_lanLobby;
-    std::unique_ptr<ngLobbyStandIn> m_onlineLobby;
+    ngLobby* m_activeLobby = nullptr;
+    std::unique_ptr<ngLobby> m_lanLobby;
+    std::unique_ptr<ngLobby> m_onlineLobby;
     std::unique_ptr<ngErrorManager> m_errorManager;
-    std::unique_ptr<ngStandIn> m_voice;
+    std::unique_ptr<ngVoiceController> m_voice;
     // Object manager, peer list, time, accounts, players, route graph, transport, secure worker.
     std::vector<std::unique_ptr<ngStandIn>> m_services;
 };

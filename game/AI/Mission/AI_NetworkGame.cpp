@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "Database/DB_NamedObject.h"
@@ -14,6 +13,8 @@
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Mission/AI_MissionManagers.h"
 #include "Metagame/ME_GameState.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_Properties.h"
 #include "Tracing/CR_Log.h"
 
 #include <unordered_map>
@@ -172,8 +173,6 @@ struct aiNetworkPlayers
     // The player entity of each slot, -1 while the slot is not in use.
     int32_t slotEntities[aiNetwork_MaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t killScores[aiNetwork_MaxPlayers] = {};
-    std::map<std::string, uint32_t> properties[aiNetwork_MaxPlayers];
-    bool hasProperties[aiNetwork_MaxPlayers] = {};
     bool host = false;
 };
 
@@ -286,24 +285,34 @@ float aiNetworkGame_GetElapsedTime()
 }
 
 
+namespace
+{
+// The property of the slot's network player (the slot is the player's index), null when the slot
+// has no active player or the player's set has no such property.
+ngPropertyValue* FindPlayerProperty(int32_t slot, const char* name)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (!IsSlot(slot) || name == nullptr || players == nullptr)
+        return nullptr;
+    const ngPlayer* player = players->GetPlayer(uint32_t(slot));
+    return player != nullptr && player->m_active ? player->m_properties.FindValue(name) : nullptr;
+}
+} // namespace
+
 bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value)
 {
-    if (slot < 0 || slot >= aiNetwork_MaxPlayers || name == nullptr || !Players().hasProperties[slot])
-        return false;
-    const auto found = Players().properties[slot].find(name);
-    if (found == Players().properties[slot].end())
+    const ngPropertyValue* property = FindPlayerProperty(slot, name);
+    if (property == nullptr)
         return false;
     if (value != nullptr)
-        *value = found->second;
+        *value = uint32_t(property->GetAsInt());
     return true;
 }
 
 void aiNetwork_SetPlayerProperty(int32_t slot, const char* name, uint32_t value)
 {
-    if (slot < 0 || slot >= aiNetwork_MaxPlayers || name == nullptr)
-        return;
-    Players().hasProperties[slot] = true;
-    Players().properties[slot][name] = value;
+    if (ngPropertyValue* property = FindPlayerProperty(slot, name))
+        property->SetFromInt(int32_t(value));
 }
 
 void aiNetwork_ClearPlayers()

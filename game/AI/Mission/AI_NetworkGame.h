@@ -52,12 +52,14 @@ float aiNetwork_GetRecordAge(int32_t entityId);
 // The network controller's threshold time (0 without a controller).
 float aiNetwork_GetThresholdTime();
 
-// Network players (least form): the player slot of an entity (-1 none) and each slot's player
-// properties ("isCustomized", "Color0".."Color2", "DecalIndex0".."DecalIndex3").
+// Network players (least form): the player slot of an entity (-1 none). A slot's player
+// properties ("isCustomized", "Color0".."Color2", "DecalIndex0".."DecalIndex3") are those of the
+// network player whose index is the slot (its session property set).
 constexpr int32_t aiNetwork_MaxPlayers = 16;
 int32_t aiNetwork_GetPlayerSlot(int32_t entityId);
 void aiNetwork_SetPlayerSlot(int32_t entityId, int32_t slot);
-// False when the slot is out of range, has no properties, or lacks the property.
+// False when the slot is out of range, has no active network player, or its set lacks the property.
+// Setting a property the set lacks (or that its constraint refuses) changes nothing.
 bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value);
 void aiNetwork_SetPlayerProperty(int32_t slot, const char* name, uint32_t value);
 void aiNetwork_ClearPlayers();

@@ -14,6 +14,9 @@
 
 #include "Debugging/CR_Debug.h"
 #include "Network/NG_ErrorManager.h"
+#include "Network/NG_Lobby.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_System.h"
 #include "Network/NG_RudpInterface.h"
 #include "RUDP_Startup.h"
 #include "TW_TestSupport.h"
@@ -226,6 +229,35 @@ TEST_F(coTestFrameworkTest, NetworkErrorsAreSeenAndResolvedThroughTheSystemManag
     EXPECT_NE(report.find("PASS:</b> active<br>"), std::string::npos);
     EXPECT_NE(report.find("PASS:</b> resolved<br>"), std::string::npos);
     EXPECT_FALSE(manager.HasErrors());
+}
+
+TEST_F(coTestFrameworkTest, HasEnteredGameFlowOnceTheLobbyIsPastItsEnd)
+{
+    const char* script = "if NetworkUI_HasEnteredGameFlow() then TestPassed('in game') else TestPassed('not yet') end\n";
+    EXPECT_NE(RunScript("flow.lua", script).find("PASS:</b> not yet<br>"), std::string::npos) << "no network system";
+    ngMarshallingRegistrar::Initialise();
+    ngSystem system;
+    system.Start(16, 15);
+    ngLobby* lobby = system.GetActiveLobby();
+    ASSERT_NE(lobby, nullptr);
+    const struct
+    {
+        int32_t state;
+        bool entered;
+    } cases[] = {{ngLobbyState_InLobby, false},     {ngLobbyState_LobbyEnded, false}, {ngLobbyState_GameStarting, true},
+                 {ngLobbyState_GamePlaying, true},  {ngLobbyState_CancelLobby, true}, {ngLobbyState_Initialised, false}};
+    for (const auto& c : cases)
+    {
+        lobby->QueueState(c.state);
+        lobby->Update();
+        ASSERT_EQ(lobby->GetCurrentState(), c.state);
+        TearDown();
+        SetUp();
+        const std::string report = RunScript("flow.lua", script);
+        EXPECT_NE(report.find(c.entered ? "PASS:</b> in game<br>" : "PASS:</b> not yet<br>"), std::string::npos)
+            << ngLobby::GetStateName(c.state);
+    }
+    system.Shutdown();
 }
 
 namespace

@@ -11,6 +11,7 @@
 // the transport's timeouts run four times faster than on a real network.
 
 #include "Network/NG_ChunkStream.h"
+#include "Network/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PeerList.h"
 #include "Network/NG_RudpInterface.h"
@@ -166,6 +167,9 @@ uint64_t Run(uint64_t)
     if (transport->StartHost(s_options.port, ngRudp_GetGameVersion()) != ngRudpStatus_Done)
         return 3;
     system.SetHost(s_options.join == 0);
+    // Every node is in the game's lobby, so that it takes the connections of later joiners.
+    system.GetActiveLobby()->QueueState(ngLobbyState_InLobby);
+    system.GetActiveLobby()->Update();
     bool joined = s_options.join == 0;
     bool left = false;
     bool reported = false;

@@ -32,26 +32,36 @@ TEST(ngPlayerManagerTest, AddReusesTheFirstInactiveEntry)
 
 TEST(ngPlayerManagerTest, SetPlayerGrowsByIndexAndClearsChangedFlags)
 {
-    ngPlayer::SetPropertyDefaults({4, 5});
+    ngPropertyManager properties;
+    const ngPropertyIntValue four(4), five(5);
+    properties.AddPlayerProperty(ngPropertyDefinition("a", ngPropertyKind_Integer, &four));
+    properties.AddPlayerProperty(ngPropertyDefinition("b", ngPropertyKind_Integer, &five));
     ngPlayerManager players;
     ngPlayer record;
-    ASSERT_EQ(record.m_properties.size(), 2u);
-    EXPECT_EQ(record.m_properties[1].m_value, 5);
+    ASSERT_EQ(record.m_properties.GetValueCount(), 2u);
+    EXPECT_EQ(record.m_properties.GetValue(1)->GetAsInt(), 5);
     EXPECT_EQ(record.m_uniqueId, 0xFFFFFFFFu);
     EXPECT_EQ(record.m_localIndex, 4);
-    record.m_properties[0].m_changed = true;
+    record.m_properties.GetValue(0)->SetFromInt(9);
+    ASSERT_TRUE(record.m_properties.GetValue(0)->IsChanged());
     record.m_playerIndex = 9;
     record.m_active = true;
     EXPECT_TRUE(players.SetPlayer(record));
     EXPECT_EQ(players.GetPlayerCount(), 10u);
     for (uint32_t i = 0; i < 9; ++i)
         EXPECT_EQ(players.GetPlayer(i), nullptr);
-    EXPECT_FALSE(players.GetPlayer(9)->m_properties[0].m_changed);
+    EXPECT_FALSE(players.GetPlayer(9)->m_properties.GetValue(0)->IsChanged());
+    EXPECT_EQ(players.GetPlayer(9)->m_properties.GetValue(0)->GetAsInt(), 9);
+    // The stored record holds its own values.
+    record.m_properties.GetValue(0)->SetFromInt(1);
+    EXPECT_EQ(players.GetPlayer(9)->m_properties.GetValue(0)->GetAsInt(), 9);
+    // A reset player goes back to the defaults.
+    players.GetPlayer(9)->Reset();
+    EXPECT_EQ(players.GetPlayer(9)->m_properties.GetValue(0)->GetAsInt(), 4);
     EXPECT_EQ(players.GetActivePlayerCount(), 1);
     record.m_playerIndex = 16;
     EXPECT_FALSE(players.SetPlayer(record));
     EXPECT_EQ(players.GetPlayerCount(), 10u);
-    ngPlayer::SetPropertyDefaults({});
 }
 
 TEST(ngPlayerManagerTest, LocalSlotsAndNodes)

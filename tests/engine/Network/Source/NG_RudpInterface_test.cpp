@@ -4,6 +4,7 @@
 
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_Lobby.h"
 #include "Network/NG_PeerList.h"
 #include "Network/NG_RudpInterface.h"
 #include "Network/NG_System.h"
@@ -90,6 +91,9 @@ protected:
         m_system = std::make_unique<ngSystem>();
         m_system->Start(16, 15);
         m_system->PollStartup();
+        // In a game's lobby: the lobby takes new connections.
+        m_system->GetActiveLobby()->QueueState(ngLobbyState_InLobby);
+        m_system->GetActiveLobby()->Update();
         ngRudpInterface* transport = m_system->GetTransport();
         EXPECT_EQ(transport, ngRudpInterface::GetInstance());
         EXPECT_EQ(transport->StartHost(0, ngRudp_GetGameVersion()), ngRudpStatus_Done);
@@ -276,10 +280,13 @@ TEST_F(ngRudpInterfaceTest, ConnectionsThatCannotBePlacedAreRefusedAtOnce)
     {
         SCOPED_TRACE(c.name);
         ngRudpInterface* transport = StartSystem();
-        ngLobbyStandIn* lobby = m_system->GetActiveLobby();
+        ngLobby* lobby = m_system->GetActiveLobby();
         ASSERT_NE(lobby, nullptr);
-        lobby->m_takesNewPeers = c.takesPeers;
-        lobby->m_connecting = c.connecting;
+        // The lobby takes peers in InLobby with joins enabled; it also takes them while connecting.
+        lobby->QueueState(c.connecting ? ngLobbyState_Connecting : ngLobbyState_InLobby);
+        lobby->Update();
+        if (!c.takesPeers)
+            lobby->DisableJoining();
         static RudpPeer elsewhere;  // bound to every record: none is free
         if (c.recordsFull)
             for (int32_t i = 0; i < m_system->GetPeerList()->GetConnectionCount(); ++i)

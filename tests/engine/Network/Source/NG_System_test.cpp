@@ -2,9 +2,11 @@
 // update's gating by start-up, rate and connectivity.
 
 #include "Memory/MEM_PoolTable.h"
+#include "Network/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_Profiler.h"
 #include "Network/NG_PeerList.h"
+#include "Network/NG_VoiceController.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TimeManager.h"
 #include "TW_TestSupport.h"
@@ -195,7 +197,7 @@ TEST_F(ngSystemTest, UpdatesWaitForStartUpAndConnectivity)
     for (int i = 0; i < 3; ++i)
         system.Update();
     EXPECT_EQ(system.GetDisconnectCount(), 1);
-    EXPECT_EQ(system.GetActiveLobby()->GetNetworkLostCount(), 1);
+    EXPECT_EQ(static_cast<ngLobbyStandIn*>(system.GetActiveLobby())->GetNetworkLostCount(), 1);
     EXPECT_EQ(system.GetUpdatesDone(), 1);
     // It comes back: updates resume.
     s_connected = true;

@@ -19,6 +19,8 @@
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_Properties.h"
 #include "WeaponSystem/WS_MachineGunWeapon.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
@@ -558,7 +560,19 @@ TEST_F(AircraftTest, PlayerCustomisationChecksDecalIndicesAndCrewOverridesCheckI
     m_type.decalCount = 3;
     m_type.pilotCount = 2;
     aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    // The player properties are those of the slot's network player.
+    ngPropertyManager properties;
+    for (const char* name : {"isCustomized", "Color0", "Color1", "Color2", "DecalIndex0", "DecalIndex1", "DecalIndex2",
+                             "DecalIndex3"})
+        properties.AddPlayerProperty(ngPropertyDefinition(name, ngPropertyKind_Integer));
+    ngPlayerManager players;
+    players.AddPlayer(0, 1, 0, "first");
     aiNetwork_SetPlayerSlot(0, 1);
+    aiNetwork_SetPlayerProperty(1, "isCustomized", 1);
+    uint32_t value = 0;
+    EXPECT_FALSE(aiNetwork_GetPlayerProperty(1, "isCustomized", &value)) << "no player in the slot yet";
+    players.AddPlayer(0, 2, 0, "second");
+    EXPECT_FALSE(aiNetwork_GetPlayerProperty(1, "Colour9", &value)) << "not a registered property";
     aiNetwork_SetPlayerProperty(1, "isCustomized", 1);
     aiNetwork_SetPlayerProperty(1, "Color0", 0xFF800000u);
     aiNetwork_SetPlayerProperty(1, "DecalIndex0", 2);
