@@ -458,3 +458,53 @@ TEST(HUDGL, HealthBarInANetworkGameDrawsWhileHidden)
     gfxHUDManager::DestroyInstance();
     view = gfxHUDPlayerView();
 }
+
+TEST(HUDGL, BombDotsOnlyForKindFour)
+{
+    gfxTestGLDevice null(kWidth, kHeight, pmBackEnd_Null);
+    ASSERT_TRUE(null.Ready());
+    pmViewport* viewport = gfxRenderDevice_Get()->GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+    maProjection projection;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{1.0471976f, float(kWidth) / float(kHeight), 1.0f, 5000.0f});
+    pmViewport_SetProjection(viewport, projection);
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view = gfxHUDPlayerView();
+    view.hasPlayer = true;
+    view.active = true;
+    view.hasSecondary = true;
+    view.secondaryAmmo = 4;
+    view.markerCount = 8;
+    view.heightAboveGround = 200.0f;
+    gfxBombCrosshair* bomb = hud->AddElementOf<gfxBombCrosshair>("BombCrosshair");
+    const float floats[] = {0.05f, 100.0f, 300.0f, 1.0f, 3.0f, 4.0f, 0.3f, 1.0f};
+    for (int32_t i = 0; i < int32_t(std::size(floats)); ++i)
+        bomb->SetFloat(i, floats[i]);
+    const auto draws = [&](int32_t kind) {
+        view.secondaryKind = kind;
+        // Inside every range, so that the update keeps the marker and reads the counts.
+        view.bombAngleRange[0] = 0.0f;
+        view.bombAngleRange[1] = 180.0f;
+        view.bombSpeedRange[0] = -1.0f;
+        view.bombSpeedRange[1] = 1.0f;
+        view.bombHeightRange[0] = 100.0f;
+        view.bombHeightRange[1] = 300.0f;
+        bomb->StepFade(1.0f, 1.0f);
+        bomb->Update(0.0f);
+        bomb->StepFade(1.0f, 1.0f);
+        bomb->SetImpact(maVector3D(0.0f, -40.0f, 400.0f));
+        null.Device()->BeginScene();
+        pmDrawStats_Reset();
+        bomb->Render();
+        const uint32_t count = pmDrawStats_Get().draws;
+        null.Device()->EndScene(1);
+        return count;
+    };
+    // The marker and the four loaded bombs as dots; kind 7 (torpedo-like drops) the marker only.
+    EXPECT_EQ(draws(4), 5u);
+    EXPECT_EQ(draws(7), 1u);
+    gfxHUDManager::DestroyInstance();
+    view = gfxHUDPlayerView();
+}
