@@ -234,7 +234,6 @@ bool SightHitTest(const maVector3D& start, const maVector3D& end, float flightTi
     test.inflation.weaponClass = cnCollisionSettings::WeaponClass_Crosshair;
     test.testType = collision->GetSettings() != nullptr ? collision->GetSettings()->CrosshairTestType
                                                          : cnHitTestType_BoundingVolume;
-    test.options = cnHitTestOption_SkipDeadDyingInactive;
     test.result = &result;
     if (!collision->CrosshairHitTest(test))
         return false;

@@ -266,28 +266,6 @@ private:
     bool m_connected = false;
 };
 
-// "ObjectiveTimer" and "MultiplayerTimer".
-class gfxHUDTimer : public gfxHUDElement
-{
-public:
-    explicit gfxHUDTimer(const char* name) : gfxHUDElement(name) {}
-
-    float GetTime() const { return m_time; }
-    // Sets the time and zeroes the second counter.
-    void SetTime(float time)
-    {
-        m_time = time;
-        m_secondCounter = 0.0f;
-    }
-    float GetSecondCounter() const { return m_secondCounter; }
-    // Counts the enabled timer down by the step, whole seconds at a time, not below 0.
-    void Advance(float dt);
-
-private:
-    float m_time = 0.0f;
-    float m_secondCounter = 0.0f;
-};
-
 // A bar of "ObjectiveHealthBars".
 struct gfxHealthBar
 {
