@@ -17,6 +17,7 @@
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Metagame/ME_GameState.h"
 
 namespace
@@ -510,7 +511,7 @@ void MeterSetCaption(const char* name, const char* key)
 void MeterSetSegmentCaption(const char* name, int32_t segment, const char* key)
 {
     if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetSegmentCaption"))
-        meter->segmentCaptions[segment] = LocalisedOrKey(key);
+        meter->SetSegmentCaption(segment, LocalisedOrKey(key));
 }
 
 // ---------------------------------------------------------------------------

@@ -358,21 +358,6 @@ private:
     gfxHealthBarContainer m_containers[kContainerCount];
 };
 
-// A resource meter, named by the level's HUD.
-class gfxResourceMeter : public gfxHUDElement
-{
-public:
-    explicit gfxResourceMeter(const char* name) : gfxHUDElement(name) {}
-
-    // The value the meter moves towards and the one it shows, both 0..1.
-    float target = 0.0f;
-    float shown = 0.0f;
-    int32_t segments = 1;
-    bool boundToPlayerResources = false;
-    std::string caption;
-    std::map<int32_t, std::string> segmentCaptions;
-};
-
 // 0xAARRGGBB from four components, each cut to its low 8 bits.
 constexpr uint32_t gfxHUD_MakeColour(int32_t a, int32_t r, int32_t g, int32_t b)
 {

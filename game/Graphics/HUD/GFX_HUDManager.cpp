@@ -20,6 +20,7 @@
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Graphics/HUD/GFX_TargetInfo.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_RenderState.h"

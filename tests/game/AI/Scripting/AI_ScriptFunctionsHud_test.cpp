@@ -11,6 +11,7 @@
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Metagame/ME_GameState.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "TW_TestSupport.h"
