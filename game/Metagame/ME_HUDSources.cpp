@@ -32,6 +32,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "SL_Camera.h"
 #include "SL_Clouds.h"
 #include "WeaponSystem/WS_MachineGunWeapon.h"
@@ -324,6 +325,17 @@ bool CallScript(const char* name, const char* signature, const int32_t* argument
     return false;
 }
 
+// The player's available resource points (0 without statistics or player).
+float ResourcePoints()
+{
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+    if (statistics == nullptr || player == nullptr)
+        return 0.0f;
+    return statistics->GetStatistic(player->GetId(), meStatistic_ResourcePoints);
+}
+
 int32_t WingmanState(int32_t wingman)
 {
     const aiWingmenManager* wingmen = aiWingmenManager::GetInstance();
@@ -343,6 +355,7 @@ void meHUD_InstallSources()
     gfxHUDFeedbackHooks hooks;
     hooks.callScript = &CallScript;
     hooks.wingmanState = &WingmanState;
+    hooks.resourcePoints = &ResourcePoints;
     hooks.gameFocusState = &GameFocusState;
     hooks.lowAltitudeRumble = [](bool start) {
         if (aiPlayerEffectsHandler* effects = aiPlayerEffects_GetHandler())
