@@ -228,7 +228,8 @@ bool SightHitTest(const maVector3D& start, const maVector3D& end, float flightTi
     test.end = end;
     test.leadTime = flightTime;
     test.ignoredEntity = subjectId;
-    test.teamMask = ~(1u << uint32_t(subjectTeam));
+    // A team outside the mask's bits (-1: none) skips no team.
+    test.teamMask = subjectTeam >= 0 && subjectTeam < 32 ? ~(1u << uint32_t(subjectTeam)) : 0xFFFFFFFFu;
     test.inflationTeamMask = test.teamMask;
     test.inflation.mode = cnHitTestInflation_ByDistance;
     test.inflation.origin = start;

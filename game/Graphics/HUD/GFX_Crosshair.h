@@ -40,7 +40,7 @@ struct gfxCrosshairRayHit
 struct gfxCrosshairWorld
 {
     // The collision manager's crosshair test from start to end with that flight time, skipping
-    // the subject and the entities of its team.
+    // the subject and the entities of its team (a team of -1 skips none).
     bool (*hitTest)(const maVector3D& start, const maVector3D& end, float flightTime, int32_t subjectId,
                     int32_t subjectTeam, gfxCrosshairRayHit* hit) = nullptr;
     // One entity's collision model against the ray.

@@ -13,6 +13,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
+#include "Graphics/HUD/GFX_BombIndicators.h"
 #include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
@@ -543,4 +544,51 @@ TEST_F(CrosshairSearch, LeadFollowsTheOptionAndTheSubject)
     m_sight->Update(1.0f / 30.0f);
     EXPECT_FALSE(m_sight->IsLeadValid()) << "4500 away, beyond range and fade";
     EXPECT_FLOAT_EQ(m_sight->GetAimOffset().z, 600.0f - 5000.0f);
+}
+
+TEST_F(CrosshairSearch, BombMarkerFindsItsTargetAlongTheDrop)
+{
+    gfxBombCrosshair* bomb = gfxHUDManager::GetInstance()->AddElementOf<gfxBombCrosshair>("BombCrosshair");
+    const float floats[] = {0.05f, 100.0f, 300.0f, 1.0f, 3.0f, 4.0f, 0.3f, 1.0f};
+    for (int32_t i = 0; i < int32_t(std::size(floats)); ++i)
+        bomb->SetFloat(i, floats[i]);
+    gfxHUDPlayerView& view = View();
+    view.position = maVector3D(0.0f, 200.0f, 0.0f);
+    view.hasSecondary = true;
+    view.secondaryKind = 4;
+    view.heightAboveGround = 200.0f;
+    view.bombAngleRange[1] = 180.0f;
+    view.bombSpeedRange[0] = -1.0f;
+    view.bombSpeedRange[1] = 1.0f;
+    view.bombHeightRange[0] = 100.0f;
+    view.bombHeightRange[1] = 300.0f;
+    m_world.entities = {SeenEntity(30, 6, 2, maVector3D(0.0f, 0.0f, 0.0f)), SeenEntity(31, 1, 2, maVector3D(0.0f, 100.0f, 0.0f))};
+    const struct
+    {
+        bool hit;
+        int32_t entity;
+        int32_t target;
+    } cases[] = {{false, -1, -1}, {true, 30, 30}, {true, 31, -1}};
+    for (const auto& c : cases)
+    {
+        m_world.hit = c.hit;
+        m_world.answer.entityId = c.entity;
+        m_world.hitTests.clear();
+        bomb->Update(1.0f);
+        ASSERT_GT(bomb->GetAlpha(), 0);
+        EXPECT_EQ(bomb->GetTargetId(), c.target) << c.entity;
+        ASSERT_EQ(m_world.hitTests.size(), 1u);
+        // From the aircraft towards the impact, no team passed over.
+        EXPECT_FLOAT_EQ(m_world.hitTests[0].start.y, 200.0f);
+        EXPECT_EQ(m_world.hitTests[0].subjectId, 7);
+        EXPECT_EQ(m_world.hitTests[0].subjectTeam, -1);
+    }
+    // Hidden: no test, no target.
+    m_world.hit = true;
+    m_world.answer.entityId = 30;
+    m_world.hitTests.clear();
+    view.heightAboveGround = 10.0f;
+    bomb->Update(1.0f);
+    EXPECT_EQ(bomb->GetTargetId(), -1);
+    EXPECT_TRUE(m_world.hitTests.empty());
 }
