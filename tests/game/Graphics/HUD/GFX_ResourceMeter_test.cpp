@@ -1,6 +1,6 @@
 // The resource meter: equal and threshold segments with their gaps, filled and current
 // segments, the approach of the shown value, the script-facing limits, and what it draws on
-// the null device.
+// the null device; the image box without its picture.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "GFX_TestDevice.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "PM_Draw.h"
 
@@ -136,5 +137,21 @@ TEST(ResourceMeter, DrawsItsBoxesOnlyWhileActive)
     meter->SetActive(false);
     meter->SetAlwaysDraw(true);
     EXPECT_EQ(draws(), 3u);
+    gfxHUDManager::DestroyInstance();
+}
+
+TEST(ImageBox, WithoutItsPictureDrawsNothing)
+{
+    gfxTestGLDevice null(640, 360, pmBackEnd_Null);
+    ASSERT_TRUE(null.Ready());
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    // No definition, so no Images[0]: the registry has nothing to give.
+    gfxHUDImageBox* box = hud->AddElementOf<gfxHUDImageBox>("Pictures");
+    ASSERT_EQ(box->GetImage(0), nullptr);
+    null.Device()->BeginScene();
+    pmDrawStats_Reset();
+    box->Render();
+    EXPECT_EQ(pmDrawStats_Get().draws, 0u);
+    null.Device()->EndScene(1);
     gfxHUDManager::DestroyInstance();
 }
