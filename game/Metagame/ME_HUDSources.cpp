@@ -301,6 +301,7 @@ bool SightFindEntity(int32_t entityId, gfxCrosshairEntity* seen)
     seen->type = int32_t(entity->type);
     seen->team = int32_t(entity->team);
     seen->position = entity->GetPosition();
+    seen->aimPoint = entity->GetAimPoint();
     return true;
 }
 

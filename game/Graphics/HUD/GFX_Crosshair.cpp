@@ -216,8 +216,15 @@ void gfxCrosshair::Update(float frameTime)
     const gfxHUDPlayerView& view = gfxHUD_GetPlayerView();
     if (!view.hasPlayer)
         return;
-    const maVector3D& subject = SubjectPosition(view);
+    maVector3D subject = SubjectPosition(view);
     m_aimPoint = HasSightWeapons(view) ? view.aimPoint : maVector3D(0.0f, 0.0f, 0.0f);
+    gfxCrosshairEntity overridden;
+    if (m_overrideEntity >= 0 && IsAlwaysDraw() && s_world.findEntity != nullptr &&
+        s_world.findEntity(m_overrideEntity, &overridden))
+    {
+        subject = overridden.position;
+        m_aimPoint = overridden.aimPoint;
+    }
     m_aimOffset = Sub(m_aimPoint, subject);
     // The view point: along the camera's ray to the aim point, where an object of Float 2 fills
     // the reticle's share of the view.

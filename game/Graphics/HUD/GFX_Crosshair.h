@@ -26,6 +26,8 @@ struct gfxCrosshairEntity
     int32_t type = -1;
     int32_t team = 0;
     maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
+    // Where its guns point (findEntity only).
+    maVector3D aimPoint = maVector3D(0.0f, 0.0f, 0.0f);
 };
 struct gfxCrosshairRayHit
 {
@@ -154,6 +156,9 @@ public:
     void SetLockHighlight(bool on) { m_lockHighlight = on; }
     bool IsLockHighlight() const { return m_lockHighlight; }
     float GetLastMeter() const { return m_lastMeter; }
+    // With always-draw set, the aim and view point follow this entity instead (-1 none).
+    void SetOverrideEntity(int32_t id) { m_overrideEntity = id; }
+    int32_t GetOverrideEntity() const { return m_overrideEntity; }
 
     const maVector3D& GetViewPoint() const { return m_viewPoint; }
     bool IsLeadValid() const { return m_leadValid; }
@@ -232,6 +237,7 @@ private:
     bool m_lockHighlight = false;
     bool m_heatShown = false;
     uint32_t m_heatColour = 0u;
+    int32_t m_overrideEntity = -1;
 };
 
 // The HUD's "Crosshair" element when it is a gfxCrosshair, else null (no HUD, no element).

@@ -592,3 +592,24 @@ TEST_F(CrosshairSearch, BombMarkerFindsItsTargetAlongTheDrop)
     EXPECT_EQ(bomb->GetTargetId(), -1);
     EXPECT_TRUE(m_world.hitTests.empty());
 }
+
+TEST_F(CrosshairSearch, OverrideEntityTakesTheAimOnlyWithAlwaysDraw)
+{
+    gfxCrosshairEntity other = SeenEntity(50, 0, 1, maVector3D(100.0f, 0.0f, 0.0f));
+    other.aimPoint = maVector3D(100.0f, 0.0f, 600.0f);
+    m_world.entities = {other};
+    m_sight->SetOverrideEntity(50);
+    m_sight->Update(1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(m_sight->GetAimPoint().x, 0.0f) << "without always-draw the player's aim holds";
+    m_sight->SetAlwaysDraw(true);
+    m_sight->Update(1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(m_sight->GetAimPoint().x, 100.0f);
+    EXPECT_FLOAT_EQ(m_sight->GetAimOffset().z, 600.0f);
+    EXPECT_FLOAT_EQ(m_sight->GetAimOffset().x, 0.0f);
+    // The view point lies on the camera's ray towards that aim.
+    EXPECT_GT(m_sight->GetViewPoint().x, 0.0f);
+    // An entity that does not exist leaves the player's aim.
+    m_sight->SetOverrideEntity(99);
+    m_sight->Update(1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(m_sight->GetAimPoint().x, 0.0f);
+}
