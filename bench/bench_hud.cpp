@@ -1,19 +1,25 @@
 // Both HUD passes over the full layout of the data ("global/hud" read from the source tree, the
 // letterbox shown), on the null device, against a plain loop that writes the same number of
-// untextured quads into the immediate 2-D buffer. The counter "frameShare" is the passes' CPU
-// time as a share of the 33.3 ms frame (30 Hz). Run with TW_SOURCE_DIR set, or from the tree.
+// untextured quads into the immediate 2-D buffer; and the gun sight's update (auto-aim over 256
+// aircraft, the lead) against a plain loop of the same cone tests and intercept. The counter
+// "frameShare" is the CPU time as a share of the 33.3 ms frame (30 Hz). Run with TW_SOURCE_DIR
+// set, or from the tree.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
 #include "FileIO/FI_FileSystem.h"
+#include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "PM_Draw.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
@@ -149,6 +155,119 @@ void BM_HUD_PlainQuads(benchmark::State& state)
         benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HUD_PlainQuads);
+// 256 aircraft spread ahead of the player, some inside the 25-degree cone.
+constexpr int32_t kAircraft = 256;
+std::vector<gfxCrosshairEntity> s_aircraft;
+
+void MakeAircraft()
+{
+    s_aircraft.clear();
+    for (int32_t i = 0; i < kAircraft; ++i)
+    {
+        gfxCrosshairEntity e;
+        e.id = i + 1;
+        e.type = 0;
+        e.team = 2;
+        const float a = float(i) * 0.0245f;
+        e.position = maVector3D(800.0f * std::sin(a), 40.0f * float(i % 7), 800.0f * std::cos(a) + 200.0f);
+        s_aircraft.push_back(e);
+    }
+}
+
+void VisitAircraft(void* context, void (*visit)(void*, const gfxCrosshairEntity&))
+{
+    for (const gfxCrosshairEntity& e : s_aircraft)
+        visit(context, e);
+}
+
+void FillSightView()
+{
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view = gfxHUDPlayerView();
+    view.hasPlayer = true;
+    view.active = true;
+    view.playerId = 0;
+    view.hasPrimary = true;
+    view.velocity = maVector3D(0.0f, 0.0f, 120.0f);
+    view.aimPoint = maVector3D(0.0f, 0.0f, 600.0f);
+    view.cameraPosition = maVector3D(0.0f, 2.0f, -12.0f);
+    view.damageRange = 600.0f;
+    view.projectileSpeedPrimary = 900.0f;
+    view.harmonisationDistance = 300.0f;
+    view.leadOption = 1;
+    view.targetId = 5;
+    view.targetType = 0;
+    view.targetPosition = s_aircraft[4].position;
+    view.targetVelocity = maVector3D(90.0f, 0.0f, 30.0f);
+}
+
+void BM_HUD_CrosshairUpdate(benchmark::State& state)
+{
+    HudBenchDevice device;
+    gfxHUDManager* hud = MakeHud();
+    gfxCrosshair* sight = hud != nullptr ? hud->FindElementOf<gfxCrosshair>(gfxCrosshair::ElementName) : nullptr;
+    if (!device.loaded || sight == nullptr)
+    {
+        state.SkipWithError("no crosshair element was made");
+        gfxHUDManager::DestroyInstance();
+        return;
+    }
+    MakeAircraft();
+    FillSightView();
+    gfxCrosshairWorld world;
+    world.visitEntities = &VisitAircraft;
+    gfxCrosshair_SetWorld(world);
+    sight->SetAutoAim(true);
+    for (auto _ : state)
+    {
+        sight->Update(float(kFrameSeconds));
+        benchmark::DoNotOptimize(sight->GetTargetId());
+    }
+    state.counters["target"] = double(sight->GetTargetId());
+    state.counters["frameShare"] =
+        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    gfxCrosshair_SetWorld(gfxCrosshairWorld());
+    gfxHUD_EditPlayerView() = gfxHUDPlayerView();
+    gfxHUDManager::DestroyInstance();
+}
+BENCHMARK(BM_HUD_CrosshairUpdate);
+
+// The same work as a plain loop: the cosine of each aircraft against the view direction with
+// the best inside the cone, and one intercept solve.
+void BM_HUD_CrosshairPlainLoop(benchmark::State& state)
+{
+    MakeAircraft();
+    FillSightView();
+    const gfxHUDPlayerView& view = gfxHUD_GetPlayerView();
+    const float edge = std::cos(25.0f * 0.017453292f);
+    for (auto _ : state)
+    {
+        const maVector3D d(view.aimPoint.x - view.cameraPosition.x, view.aimPoint.y - view.cameraPosition.y,
+                           view.aimPoint.z - view.cameraPosition.z);
+        const float dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        int32_t best = -1;
+        float bestCosine = edge;
+        for (const gfxCrosshairEntity& e : s_aircraft)
+        {
+            const maVector3D& p = e.position;
+            const float pl = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            const float c = (p.x * d.x + p.y * d.y + p.z * d.z) / (pl * dl);
+            if (c > bestCosine)
+            {
+                bestCosine = c;
+                best = e.id;
+            }
+        }
+        float t = 0.0f;
+        gfxCrosshair::SolveIntercept(view.targetPosition, maVector3D(90.0f, 0.0f, -90.0f), 900.0f, &t);
+        benchmark::DoNotOptimize(best);
+        benchmark::DoNotOptimize(t);
+    }
+    state.counters["frameShare"] =
+        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    gfxHUD_EditPlayerView() = gfxHUDPlayerView();
+}
+BENCHMARK(BM_HUD_CrosshairPlainLoop);
 } // namespace
 
 BENCHMARK_MAIN();

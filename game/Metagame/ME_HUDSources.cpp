@@ -1,25 +1,41 @@
 #include "Metagame/ME_HUDSources.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
+#include "AI/Combat/AI_TorpedoConditions.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 #include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Mission/AI_Team.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Player/AI_PlayerEffects.h"
 #include "AI/Player/AI_PlayerTargets.h"
 #include "AI/Player/AI_PlayerWeapons.h"
 #include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Sequences/AI_AceKillParams.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_EnemyKillZone.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "Collision/CN_CollisionManager.h"
+#include "Collision/CN_CollisionModel.h"
+#include "Collision/CN_CollisionSettings.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Maths/MA_Matrix.h"
+#include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "SL_Camera.h"
+#include "SL_Clouds.h"
+#include "WeaponSystem/WS_MachineGunWeapon.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 
 namespace
@@ -47,6 +63,112 @@ float GroundHeightNear(const maVector3D& point)
     return scene != nullptr ? scene->GetGroundHeightNear(point, 300.0f, nullptr) : -1.0e30f;
 }
 
+// The first weapon record of a group (null without one).
+const wsWeaponSpecProxy* FirstSpec(const wsWeaponGroup* group)
+{
+    const wsWeaponGroupProperties* properties = group != nullptr ? group->GetProperties() : nullptr;
+    if (properties == nullptr || properties->GetWeaponPointCount() == 0)
+        return nullptr;
+    return properties->GetWeaponPoint(0).WeaponSpec;
+}
+
+// The primary group's record values and its first gun's heat; the secondary record's values.
+void FillWeapons(const aiEntity& player, gfxHUDPlayerView* view)
+{
+    const wsWeaponGroup* primary = player.GetPrimaryWeaponGroup();
+    if (primary != nullptr && primary->GetProperties() != nullptr)
+        view->harmonisationDistance = primary->GetProperties()->HarmonisationDistance;
+    if (const wsWeaponSpecProxy* spec = FirstSpec(primary))
+    {
+        view->projectileSpeedPrimary = spec->ProjectileSpeed;
+        view->damageRange = spec->DamageRange;
+        view->overheatThreshold = spec->OverheatThreshold;
+    }
+    const aiMachineGunGroup* guns = primary != nullptr ? dynamic_cast<const aiMachineGunGroup*>(primary->GetGroup()) : nullptr;
+    const wsMachineGunWeapon* gun = guns != nullptr && guns->GetWeapons().GetCount() > 0 ? guns->GetWeapons().GetWeapon(0) : nullptr;
+    if (gun != nullptr)
+    {
+        view->gunHeats = (gun->GetFlags() & wsMachineGun_Hot) != 0;
+        view->heat = view->gunHeats ? std::clamp(gun->GetHeat(), 0.0f, 1.0f) : 0.0f;
+        view->heatRatio = gun->GetOverheatFraction();
+    }
+    if (const wsWeaponSpecProxy* spec = FirstSpec(aiPlayerWeapons_GetSecondaryGroup(player)))
+    {
+        view->projectileSpeed = spec->ProjectileSpeed;
+        view->gravity = spec->Gravity;
+    }
+}
+
+// The torpedo window of the player's plane type (pitch limits as the sine the gauge compares)
+// and the surface below: water where there is some, else the ground.
+void FillTorpedoWindow(const aiEntity& player, gfxHUDPlayerView* view)
+{
+    const aiTorpedoLimits limits = aiTorpedo_GetLimits(player.GetId());
+    const float window[6] = {limits.heightMin, limits.heightMax, limits.speedMin,
+                             limits.speedMax,  std::sin(limits.angleMin), std::sin(limits.angleMax)};
+    std::copy(window, window + 6, view->torpedoWindow);
+    float water = 0.0f;
+    const cnCollisionManager* collision = cnCollisionManager::GetInstance();
+    if (collision != nullptr && collision->GetWaterHeight(view->position, &water))
+        view->surfaceHeight = water;
+    else
+        view->surfaceHeight = std::max(GroundHeightNear(view->position), -1.0e6f);
+}
+
+// The ace-kill manager and the enemy-kill zone as the sight reads them.
+void FillKillZones(gfxHUDPlayerView* view)
+{
+    if (const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance())
+    {
+        const std::vector<int32_t>& inRange = aceKill->zone.inRange;
+        view->aceZoneCount = int32_t(std::min(inRange.size(), size_t(gfxHUDPlayerView::kMaxZoneEntities)));
+        std::copy(inRange.begin(), inRange.begin() + view->aceZoneCount, view->aceZoneEntities);
+        view->aceForced = aceKill->forceTemporal;
+        view->aceReady = aceKill->IsCharged();
+        view->aceMeter = aceKill->GetDisplayedGauge();
+        const aiAceKillParams* params = aceKill->GetParams();
+        view->aceMeterThreshold = params != nullptr && params->GaugeFillMax > 0.0f ? params->GaugeFillMax : 1.0f;
+        view->aceCandidateCount = int32_t(aceKill->zone.inCone.size());
+        view->aceCandidateDistance = aceKill->zone.averageConeDistance;
+        view->aceCandidateThreshold = params != nullptr ? params->SelectTargetDistanceMax : 0.0f;
+        view->aceKeepsHUD = aceKill->IsActive();
+    }
+    if (const aiEKZManager* enemyZone = aiEKZManager::GetInstance())
+    {
+        view->enemyKillZoneActive = enemyZone->IsActive();
+        view->enemyKillZoneState = enemyZone->GetState();
+        view->enemyKillZoneEntity = enemyZone->GetAttacker();
+    }
+}
+
+// The sight's subject: the entity the enemy-kill zone names while it runs (not in state 7).
+void FillSubject(const aiEntity& player, gfxHUDPlayerView* view)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* subject = &player;
+    if (view->enemyKillZoneActive && view->enemyKillZoneState != 7)
+        if (const aiEntity* named = entities->GetEntity(view->enemyKillZoneEntity))
+            subject = named;
+    view->subjectId = subject->GetId();
+    view->subjectTeam = int32_t(subject->team);
+    view->subjectPosition = subject->GetPosition();
+    view->subjectVelocity = subject->GetVelocity();
+    view->aimPoint = subject->GetAimPoint();
+    view->hasPrimary = subject->GetPrimaryWeaponGroup() != nullptr;
+}
+
+void FillProfile(gfxHUDPlayerView* view)
+{
+    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+    {
+        const mePlayerProfile* profile = profiles->GetProfile();
+        view->distanceUnit = profile->DistanceUnit;
+        view->showTargetInfo = profile->ShowTargetInfo != 0;
+        view->leadOption = profile->LeadIndicator;
+    }
+    view->leadFactor = meDifficulty_GetCurrent().LeadTargetBeadOpacity;
+}
+
 void FillPlayerView(gfxHUDPlayerView* view)
 {
     const meGameState* state = meGameState::GetInstance();
@@ -72,7 +194,7 @@ void FillPlayerView(gfxHUDPlayerView* view)
     view->health = player->GetHealthFraction();
     if (const aiAircraftEntity* aircraft = dynamic_cast<const aiAircraftEntity*>(player))
         view->heightAboveGround = aircraft->GetHeightAboveTerrain();
-    view->hasPrimary = player->GetPrimaryWeaponGroup() != nullptr;
+    view->playerTeam = int32_t(player->team);
     if (const wsWeaponGroup* secondary = aiPlayerWeapons_GetSecondaryGroup(*player))
     {
         view->hasSecondary = true;
@@ -81,12 +203,120 @@ void FillPlayerView(gfxHUDPlayerView* view)
     }
     view->groundHeightNear = &GroundHeightNear;
     FillTarget(*player, view);
-    view->aimPoint = player->GetAimPoint();
+    FillWeapons(*player, view);
+    FillTorpedoWindow(*player, view);
+    FillKillZones(view);
+    FillSubject(*player, view);
+    FillProfile(view);
     view->cameraPosition = maMatrix4x4_GetAxis(gfxCamera_GetCameraTransform(), 3);
     if (const slCamera* camera = gfxCamera_GetMainCamera())
         view->cameraFieldOfView = camera->GetFieldOfView();
     view->zoomBlend = gfxCamera_GetManipulatorWeight(4) + gfxCamera_GetManipulatorWeight(5);
 }
+
+// ---- The sight's world: reads only.
+
+bool SightHitTest(const maVector3D& start, const maVector3D& end, float flightTime, int32_t subjectId,
+                  int32_t subjectTeam, gfxCrosshairRayHit* hit)
+{
+    cnCollisionManager* collision = cnCollisionManager::GetInstance();
+    if (collision == nullptr)
+        return false;
+    cnHitTestResult result;
+    cnHitTest test;
+    test.start = start;
+    test.end = end;
+    test.leadTime = flightTime;
+    test.ignoredEntity = subjectId;
+    // A team outside the mask's bits (-1: none) skips no team.
+    test.teamMask = subjectTeam >= 0 && subjectTeam < 32 ? ~(1u << uint32_t(subjectTeam)) : 0xFFFFFFFFu;
+    test.inflationTeamMask = test.teamMask;
+    test.inflation.mode = cnHitTestInflation_ByDistance;
+    test.inflation.origin = start;
+    test.inflation.weaponClass = cnCollisionSettings::WeaponClass_Crosshair;
+    test.testType = collision->GetSettings() != nullptr ? collision->GetSettings()->CrosshairTestType
+                                                         : cnHitTestType_BoundingVolume;
+    test.result = &result;
+    if (!collision->CrosshairHitTest(test))
+        return false;
+    hit->entityId = result.entityId;
+    hit->part = result.hitLocation;
+    hit->point = result.hitPoint;
+    return true;
+}
+
+bool SightRayTestEntity(int32_t entityId, const maVector3D& start, const maVector3D& end, gfxCrosshairRayHit* hit)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* entity = entities != nullptr ? entities->GetEntity(entityId) : nullptr;
+    const cnCollisionModel* model = entity != nullptr ? entity->GetCollisionModel() : nullptr;
+    if (model == nullptr)
+        return false;
+    cnHitTest test;
+    test.start = start;
+    test.end = end;
+    if (!model->RayTestBounds(test))
+        return false;
+    // A part of the model's hit locations, else the bounds.
+    cnHitTest parts = test;
+    parts.t = FLT_MAX;
+    cnHitLocation* location = nullptr;
+    int32_t box = -1;
+    if (model->RayTestHitBoxes(parts, 0, &location, &box, false) || model->RayTestHitBoxes(parts, 2, &location, &box, false))
+    {
+        hit->part = box;
+        test = parts;
+    }
+    hit->entityId = entityId;
+    hit->point = test.PointAt(std::min(test.t, 1.0f));
+    return true;
+}
+
+void SightVisitEntities(void* context, void (*visit)(void* context, const gfxCrosshairEntity& entity))
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (entities == nullptr)
+        return;
+    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+    {
+        const aiEntity* entity = entities->GetEntity(id);
+        if (entity == nullptr || !entity->IsActive() || entity->IsDeadOrDying())
+            continue;
+        gfxCrosshairEntity seen;
+        seen.id = id;
+        seen.type = int32_t(entity->type);
+        seen.team = int32_t(entity->team);
+        seen.position = entity->GetPosition();
+        visit(context, seen);
+    }
+}
+
+bool SightFindEntity(int32_t entityId, gfxCrosshairEntity* seen)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* entity = entities != nullptr ? entities->GetEntity(entityId) : nullptr;
+    if (entity == nullptr)
+        return false;
+    seen->id = entityId;
+    seen->type = int32_t(entity->type);
+    seen->team = int32_t(entity->team);
+    seen->position = entity->GetPosition();
+    seen->aimPoint = entity->GetAimPoint();
+    return true;
+}
+
+// Straight through the clouds: the entities' cache belongs to perception and is not touched.
+float SightCloudCover(int32_t fromEntity, int32_t toEntity)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* from = entities != nullptr ? entities->GetEntity(fromEntity) : nullptr;
+    const aiEntity* to = entities != nullptr ? entities->GetEntity(toEntity) : nullptr;
+    if (from == nullptr || to == nullptr || from == to)
+        return 0.0f;
+    return slClouds_GetOcclusion(from->GetPosition(), to->GetPosition());
+}
+
+bool SightAreFriends(int32_t a, int32_t b) { return aiTeam_AreFriends(aiTeam(a), aiTeam(b)); }
 
 bool CallScript(const char* name, const char* signature, const int32_t* arguments, int32_t count, bool* result)
 {
@@ -95,6 +325,17 @@ bool CallScript(const char* name, const char* signature, const int32_t* argument
     if (count == 3)
         return aiScriptManager_CallFunction(name, signature, arguments[0], arguments[1], arguments[2]);
     return false;
+}
+
+// The player's available resource points (0 without statistics or player).
+float ResourcePoints()
+{
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+    if (statistics == nullptr || player == nullptr)
+        return 0.0f;
+    return statistics->GetStatistic(player->GetId(), meStatistic_ResourcePoints);
 }
 
 int32_t WingmanState(int32_t wingman)
@@ -116,6 +357,7 @@ void meHUD_InstallSources()
     gfxHUDFeedbackHooks hooks;
     hooks.callScript = &CallScript;
     hooks.wingmanState = &WingmanState;
+    hooks.resourcePoints = &ResourcePoints;
     hooks.gameFocusState = &GameFocusState;
     hooks.lowAltitudeRumble = [](bool start) {
         if (aiPlayerEffectsHandler* effects = aiPlayerEffects_GetHandler())
@@ -126,10 +368,19 @@ void meHUD_InstallSources()
             effects->AltitudeWarningExtreme(start);
     };
     gfxHUD_SetFeedbackHooks(hooks);
+    gfxCrosshairWorld world;
+    world.hitTest = &SightHitTest;
+    world.rayTestEntity = &SightRayTestEntity;
+    world.visitEntities = &SightVisitEntities;
+    world.findEntity = &SightFindEntity;
+    world.cloudCover = &SightCloudCover;
+    world.areFriends = &SightAreFriends;
+    gfxCrosshair_SetWorld(world);
 }
 
 void meHUD_RemoveSources()
 {
     gfxHUD_SetPlayerViewSource(nullptr);
     gfxHUD_SetFeedbackHooks(gfxHUDFeedbackHooks());
+    gfxCrosshair_SetWorld(gfxCrosshairWorld());
 }

@@ -57,6 +57,11 @@ public:
     float MusicVolume = 0.8f;
     float SpeechVolume = 0.8f;
     uint8_t Subtitles = 0;
+    // HUD options: the distance unit (1 feet), the target information, the lead indicator (0 off,
+    // 1 on, 2 on and scaled by the difficulty).
+    uint8_t DistanceUnit = 0;
+    uint8_t ShowTargetInfo = 1;
+    int32_t LeadIndicator = 1;
 
     // A completed mission; with grantRewards set the mission's rewards are granted too. Least
     // form: the completions are kept in order. What the profile records lives in the root pool:

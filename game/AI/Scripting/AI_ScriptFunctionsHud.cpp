@@ -16,6 +16,8 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Metagame/ME_GameState.h"
 
 namespace
@@ -192,32 +194,32 @@ void EnableDPadMenu(bool enable)
 
 void EnableMultiplayerTimer(bool enable)
 {
-    if (gfxHUDTimer* timer = Find<gfxHUDTimer>("MultiplayerTimer", "HUD_EnableMultiplayerTimer"))
-        timer->SetEnabled(enable);
+    if (gfxHUDObjectiveTimer* timer = Find<gfxHUDObjectiveTimer>("MultiplayerTimer", "HUD_EnableMultiplayerTimer"))
+        timer->SetTimerEnabled(enable);
 }
 
 int32_t GetMultiplayerTimer()
 {
-    const gfxHUDTimer* timer = Find<gfxHUDTimer>("MultiplayerTimer", "HUD_GetMultiplayerTimer");
-    return timer != nullptr ? int32_t(timer->GetTime()) : 0;
+    const gfxHUDObjectiveTimer* timer = Find<gfxHUDObjectiveTimer>("MultiplayerTimer", "HUD_GetMultiplayerTimer");
+    return timer != nullptr ? timer->GetRemainingSeconds() : 0;
 }
 
 void EnableObjectiveTimer(bool enable)
 {
-    if (gfxHUDTimer* timer = Find<gfxHUDTimer>("ObjectiveTimer", "HUD_EnableObjectiveTimer"))
-        timer->SetEnabled(enable);
+    if (gfxHUDObjectiveTimer* timer = Find<gfxHUDObjectiveTimer>("ObjectiveTimer", "HUD_EnableObjectiveTimer"))
+        timer->SetTimerEnabled(enable);
 }
 
 int32_t GetObjectiveTimer()
 {
-    const gfxHUDTimer* timer = Find<gfxHUDTimer>("ObjectiveTimer", "HUD_GetObjectiveTimer");
-    return timer != nullptr ? int32_t(timer->GetTime()) : 0;
+    const gfxHUDObjectiveTimer* timer = Find<gfxHUDObjectiveTimer>("ObjectiveTimer", "HUD_GetObjectiveTimer");
+    return timer != nullptr ? timer->GetRemainingSeconds() : 0;
 }
 
 void SetObjectiveTimer(int32_t time)
 {
-    if (gfxHUDTimer* timer = Find<gfxHUDTimer>("ObjectiveTimer", "HUD_SetObjectiveTimer"))
-        timer->SetTime(float(time));
+    if (gfxHUDObjectiveTimer* timer = Find<gfxHUDObjectiveTimer>("ObjectiveTimer", "HUD_SetObjectiveTimer"))
+        timer->SetRemaining(float(time));
 }
 
 // ---------------------------------------------------------------------------
@@ -509,7 +511,7 @@ void MeterSetCaption(const char* name, const char* key)
 void MeterSetSegmentCaption(const char* name, int32_t segment, const char* key)
 {
     if (gfxResourceMeter* meter = Meter(name, "ResourceMeter_SetSegmentCaption"))
-        meter->segmentCaptions[segment] = LocalisedOrKey(key);
+        meter->SetSegmentCaption(segment, LocalisedOrKey(key));
 }
 
 // ---------------------------------------------------------------------------

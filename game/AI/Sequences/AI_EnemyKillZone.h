@@ -81,6 +81,7 @@ public:
     void UpdatePlayerScreenPosition();
 
     int32_t GetAttacker() const { return m_attacker; }
+    int32_t GetState() const { return m_state; }
     int32_t GetTargetType() const { return m_targetType; }
     float GetPlayerScreenX() const { return m_playerScreenX; }
     float GetPlayerScreenY() const { return m_playerScreenY; }

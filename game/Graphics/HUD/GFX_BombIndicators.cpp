@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/HUD/GFX_FlightInstruments.h"
 #include "Graphics/HUD/GFX_HUDDraw.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
@@ -152,13 +153,31 @@ void gfxBombCrosshair::Update(float frameTime)
         m_alpha = 0;
         m_shown = false;
     }
+    m_target = -1;
     if (m_alpha > 0)
     {
         SetFloat(0, gfxBombHUD_SizeByAltitude(view.heightAboveGround, GetFloat(1), GetFloat(2), GetFloat(3),
                                               GetFloat(4)));
         m_markers = view.markerCount;
         m_loaded = view.secondaryAmmo;
+        FindTarget();
     }
+}
+
+void gfxBombCrosshair::FindTarget()
+{
+    const gfxHUDPlayerView& view = gfxHUD_GetPlayerView();
+    const gfxCrosshairWorld& world = gfxCrosshair_GetWorld();
+    m_target = -1;
+    gfxCrosshairRayHit hit;
+    if (world.hitTest == nullptr || !world.hitTest(view.position, m_impact, 0.0f, view.playerId, -1, &hit) ||
+        hit.entityId < 0)
+        return;
+    // Aircraft (types 0-3) count only once marked for bombing, which no entity is yet.
+    gfxCrosshairEntity entity;
+    if (world.findEntity != nullptr && world.findEntity(hit.entityId, &entity) && entity.type >= 0 && entity.type <= 3)
+        return;
+    m_target = hit.entityId;
 }
 
 void gfxBombCrosshair::Render()
@@ -168,7 +187,8 @@ void gfxBombCrosshair::Render()
         return;
     const uint32_t alpha = uint32_t(std::min(m_alpha, 255));
     const float size = GetFloat(0);
-    BombAidsDrawProjected(m_impact, size, GetImage(0), gfxHUD_WithAlpha(GetColor(0), alpha));
+    const int32_t look = m_target >= 0 ? 1 : 0;
+    BombAidsDrawProjected(m_impact, size, GetImage(look), gfxHUD_WithAlpha(GetColor(look), alpha));
     if (m_kind != 4)
         return;
     // The loaded bombs as dots on a quarter arc around the marker, turned from the ground right.

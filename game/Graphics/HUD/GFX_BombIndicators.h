@@ -45,9 +45,14 @@ public:
     float GetFadeTime() const { return m_fadeTime; }
     const maVector3D& GetImpact() const { return m_impact; }
     void SetImpact(const maVector3D& impact) { m_impact = impact; }
+    // The entity under the marker (-1 none): the sight's hit test from the aircraft to the
+    // impact; aircraft are passed over (none is marked for bombing yet).
+    int32_t GetTargetId() const { return m_target; }
+    void FindTarget();
 
 private:
     int32_t m_alpha = 0;
+    int32_t m_target = -1;
     bool m_shown = false;
     float m_fadeTime = 0.0f;
     maVector3D m_impact = maVector3D(0.0f, 0.0f, 0.0f);

@@ -10,18 +10,6 @@ bool gfxTrainingMessager::Show(const char* text, float time, bool modal)
     return true;
 }
 
-void gfxHUDTimer::Advance(float dt)
-{
-    if (!IsEnabled() || dt <= 0.0f)
-        return;
-    m_secondCounter += dt;
-    while (m_secondCounter >= 1.0f)
-    {
-        m_secondCounter -= 1.0f;
-        m_time = std::max(0.0f, m_time - 1.0f);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Health bars
 

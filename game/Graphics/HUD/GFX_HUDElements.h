@@ -266,28 +266,6 @@ private:
     bool m_connected = false;
 };
 
-// "ObjectiveTimer" and "MultiplayerTimer".
-class gfxHUDTimer : public gfxHUDElement
-{
-public:
-    explicit gfxHUDTimer(const char* name) : gfxHUDElement(name) {}
-
-    float GetTime() const { return m_time; }
-    // Sets the time and zeroes the second counter.
-    void SetTime(float time)
-    {
-        m_time = time;
-        m_secondCounter = 0.0f;
-    }
-    float GetSecondCounter() const { return m_secondCounter; }
-    // Counts the enabled timer down by the step, whole seconds at a time, not below 0.
-    void Advance(float dt);
-
-private:
-    float m_time = 0.0f;
-    float m_secondCounter = 0.0f;
-};
-
 // A bar of "ObjectiveHealthBars".
 struct gfxHealthBar
 {
@@ -378,21 +356,6 @@ public:
 private:
     gfxHealthBar m_bars[kBarCount];
     gfxHealthBarContainer m_containers[kContainerCount];
-};
-
-// A resource meter, named by the level's HUD.
-class gfxResourceMeter : public gfxHUDElement
-{
-public:
-    explicit gfxResourceMeter(const char* name) : gfxHUDElement(name) {}
-
-    // The value the meter moves towards and the one it shows, both 0..1.
-    float target = 0.0f;
-    float shown = 0.0f;
-    int32_t segments = 1;
-    bool boundToPlayerResources = false;
-    std::string caption;
-    std::map<int32_t, std::string> segmentCaptions;
 };
 
 // 0xAARRGGBB from four components, each cut to its low 8 bits.

@@ -19,6 +19,8 @@
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Graphics/HUD/GFX_TargetInfo.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_RenderState.h"
@@ -58,7 +60,7 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"Diagnostics", &gfxHUD_CreateElement<gfxHUDElement>},
     {"FPSCounter", &gfxHUD_CreateElement<gfxHUDElement>},
     {"FocusCameraIcons", &gfxHUD_CreateElement<gfxFocusCameraIcons>},
-    {"ImageBox", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"ImageBox", &gfxHUD_CreateElement<gfxHUDImageBox>},
     {"Letterbox", &gfxHUD_CreateElement<gfxLetterbox>},
     {"MemoryBudgets", &gfxHUD_CreateElement<gfxHUDElement>},
     {"NetworkMessageLog", &gfxHUD_CreateElement<gfxNetworkMessageLog>},
@@ -67,8 +69,8 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"ObjectiveMarkers", &gfxHUD_CreateElement<gfxObjectiveMarkers>},
     {"ObjectiveNotify", &gfxHUD_CreateElement<gfxObjectiveNotify>},
     {"DPadMenu", &gfxHUD_CreateElement<gfxHUDDPadMenu>},
-    {"MultiplayerTimer", &gfxHUD_CreateElement<gfxHUDTimer>},
-    {"ObjectiveTimer", &gfxHUD_CreateElement<gfxHUDTimer>},
+    {"MultiplayerTimer", &gfxHUD_CreateElement<gfxHUDObjectiveTimer>},
+    {"ObjectiveTimer", &gfxHUD_CreateElement<gfxHUDObjectiveTimer>},
     {"OptionalCutscene", &gfxHUD_CreateElement<gfxOptionalCutscene>},
     {"PlayerHealthBar", &gfxHUD_CreateElement<gfxPlayerHealthBar>},
     {"SecondaryWeapon", &gfxHUD_CreateElement<gfxSecondaryWeapon>},

@@ -55,6 +55,21 @@ struct gfxHUDPlayerView
     float leadFactor = 1.0f;
     // The target's velocity (for the lead).
     maVector3D targetVelocity = maVector3D(0.0f, 0.0f, 0.0f);
+    // The primary group's harmonisation distance and the player's team.
+    float harmonisationDistance = 0.0f;
+    int32_t playerTeam = 0;
+    // The sight's subject: the player, or the entity the enemy-kill zone names while it runs
+    // (its position, velocity and aim point then replace the player's in the sight).
+    int32_t subjectId = -1;
+    int32_t subjectTeam = 0;
+    maVector3D subjectPosition = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D subjectVelocity = maVector3D(0.0f, 0.0f, 0.0f);
+    // A network game whose flight mode is limited: the secondary group keeps the sight.
+    bool limitedMode = false;
+    // The enemy-kill zone: running, its state and the entity it names (-1 none).
+    bool enemyKillZoneActive = false;
+    int32_t enemyKillZoneState = 0;
+    int32_t enemyKillZoneEntity = -1;
 
     // Bombing: the aircraft's ranges (dive angle in degrees, speed, height above ground), its
     // flight mode, the secondary spec's projectile speed and gravity, the group's marker count
@@ -86,6 +101,23 @@ struct gfxHUDPlayerView
     bool network = false;
     int32_t gameMode = 0;
     int32_t aceKillState = -1;
+    // The ace-kill manager as the sight reads it: the zone's entities (in range), the forced
+    // and ready flags, the meter and the meter threshold, the candidates ahead (count, their
+    // distance and the selection distance), whether it keeps the HUD up with the player gone.
+    static constexpr int32_t kMaxZoneEntities = 16;
+    int32_t aceZoneEntities[kMaxZoneEntities] = {};
+    int32_t aceZoneCount = 0;
+    bool aceForced = false;
+    bool aceReady = false;
+    float aceMeter = 0.0f;
+    float aceMeterThreshold = 1.0f;
+    int32_t aceCandidateCount = 0;
+    float aceCandidateDistance = 0.0f;
+    float aceCandidateThreshold = 0.0f;
+    bool aceKeepsHUD = false;
+    // Network modifiers: enabled, and the lead modifier (12) on.
+    bool networkModifiers = false;
+    bool leadModifier = true;
     // Ace-kill tokens of a network game: the option, the slots, the player's tokens and flag.
     bool aceTokensEnabled = false;
     int32_t aceTokenSlots = 0;

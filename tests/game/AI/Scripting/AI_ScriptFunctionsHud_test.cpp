@@ -10,6 +10,8 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Metagame/ME_GameState.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "TW_TestSupport.h"
@@ -59,8 +61,8 @@ protected:
         hud.AddElementOf<gfxOptionalCutscene>("OptionalCutscene");
         hud.AddElementOf<gfxObjectiveMarkers>("ObjectiveMarkers");
         hud.AddElementOf<gfxObjectiveHealthBars>("ObjectiveHealthBars");
-        hud.AddElementOf<gfxHUDTimer>("ObjectiveTimer");
-        hud.AddElementOf<gfxHUDTimer>("MultiplayerTimer");
+        hud.AddElementOf<gfxHUDObjectiveTimer>("ObjectiveTimer");
+        hud.AddElementOf<gfxHUDObjectiveTimer>("MultiplayerTimer");
         hud.AddElement("DPadMenu");
         hud.AddElementOf<gfxLetterbox>("Letterbox");
     }
@@ -285,16 +287,22 @@ TEST_F(aiScriptHudFunctions, MarkersTimersMenuAndHudSwitch)
 
     m_script->Run("HUD_EnableDPadMenu(true) HUD_EnableObjectiveTimer(true) HUD_EnableMultiplayerTimer(true)");
     EXPECT_TRUE(gfxHUDManager_FindElement("DPadMenu")->IsEnabled());
-    gfxHUDTimer& timer = *Get<gfxHUDTimer>("ObjectiveTimer");
-    EXPECT_TRUE(timer.IsEnabled());
-    timer.Advance(0.5f);
+    gfxHUDObjectiveTimer& timer = *Get<gfxHUDObjectiveTimer>("ObjectiveTimer");
+    EXPECT_TRUE(timer.IsTimerEnabled());
+    EXPECT_TRUE(Get<gfxHUDObjectiveTimer>("MultiplayerTimer")->IsTimerEnabled());
+    timer.Step(0.5f);
     m_script->Run("HUD_SetObjectiveTimer(90)");
-    EXPECT_FLOAT_EQ(timer.GetSecondCounter(), 0.0f);
+    EXPECT_FLOAT_EQ(timer.GetBlinkTimer(), 0.0f);
     EXPECT_EQ(m_script->Eval("HUD_GetObjectiveTimer()"), "90");
+    // One second of game time later: 89 (truncated).
+    timer.Step(0.4f);
+    EXPECT_EQ(m_script->Eval("HUD_GetObjectiveTimer()"), "89");
+    timer.Step(0.6f);
+    EXPECT_EQ(m_script->Eval("HUD_GetObjectiveTimer()"), "89");
     // The time is truncated.
-    timer.SetTime(12.9f);
+    timer.SetRemaining(12.9f);
     EXPECT_EQ(m_script->Eval("HUD_GetObjectiveTimer()"), "12");
-    Get<gfxHUDTimer>("MultiplayerTimer")->SetTime(59.99f);
+    Get<gfxHUDObjectiveTimer>("MultiplayerTimer")->SetRemaining(59.99f);
     EXPECT_EQ(m_script->Eval("HUD_GetMultiplayerTimer()"), "59");
 
     m_script->Run("SetHudActive(false)");

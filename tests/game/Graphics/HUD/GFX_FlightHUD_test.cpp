@@ -17,6 +17,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Graphics/HUD/GFX_TargetInfo.h"
+#include "TW_TestSupport.h"
 
 namespace
 {
@@ -121,6 +122,28 @@ TEST_F(FlightHUD, SecondaryWeaponIconByKind)
     } cases[] = {{0, -1}, {1, 4}, {2, 4}, {3, 1}, {4, 0}, {5, 2}, {6, -2}, {7, 3}, {8, 4}, {9, 4}, {10, -2}, {42, -2}};
     for (const auto& c : cases)
         EXPECT_EQ(gfxSecondaryWeapon_IconImage(c.kind), c.image) << c.kind;
+}
+
+TEST_F(FlightHUD, SecondaryWeaponReportsKindsWithoutAnIcon)
+{
+    auto* weapon = Make<gfxSecondaryWeapon>("SecondaryWeapon", {});
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view.hasPlayer = true;
+    const std::string message =
+        "Unknown Secondary Weapon Type on player aircraft. See gfxSecondaryWeapon::RenderSecondaryWeapon(...)";
+    // Kinds without an icon report and draw nothing (no device is needed to tell).
+    for (int32_t kind : {6, 10, 99})
+    {
+        twLogCapture log;
+        weapon->SetWeapon(kind, 3);
+        weapon->Render();
+        EXPECT_NE(log.Text().find(message), std::string::npos) << kind;
+    }
+    // Kind 0 is no weapon: silent.
+    twLogCapture log;
+    weapon->SetWeapon(0, 0);
+    weapon->Render();
+    EXPECT_EQ(log.Text().find("Unknown Secondary"), std::string::npos);
 }
 
 TEST_F(FlightHUD, SecondaryWeaponReadsTheViewAndLaysDigitsOut)

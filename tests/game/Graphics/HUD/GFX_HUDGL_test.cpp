@@ -14,6 +14,7 @@
 #include "GFX_TestDevice.h"
 #include "Graphics/HUD/GFX_BombIndicators.h"
 #include "Graphics/HUD/GFX_Crosshair.h"
+#include "Graphics/HUD/GFX_FlightInstruments.h"
 #include "Graphics/HUD/GFX_HUDDraw.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
@@ -347,4 +348,163 @@ TEST(HUDGL, AimingMarksLandOnTheirProjections)
     gfxHUDManager::DestroyInstance();
     view = gfxHUDPlayerView();
     gl.Destroy();
+}
+
+namespace
+{
+// The pixels lit in b and not in a all lie on one side of a line through the centre: dx, dy
+// give the side (1 right or below, -1 left or above, 0 either); false when none is new.
+bool NewPixelsOnSide(const HUDFrame& a, const HUDFrame& b, float cx, float cy, int32_t dx, int32_t dy,
+                     uint32_t* count)
+{
+    *count = 0;
+    bool inside = true;
+    for (uint32_t py = 0; py < kHeight; ++py)
+        for (uint32_t px = 0; px < kWidth; ++px)
+            if (b.Lit(px, py) && !a.Lit(px, py))
+            {
+                ++*count;
+                const float x = float(px) + 0.5f - cx;
+                const float y = float(py) + 0.5f - cy;
+                if ((dx > 0 && x < -1.0f) || (dx < 0 && x > 1.0f) || (dy > 0 && y < -1.0f) || (dy < 0 && y > 1.0f))
+                    inside = false;
+            }
+    return *count > 0 && inside;
+}
+} // namespace
+
+TEST(HUDGL, AceKillRingWipesClockwiseFromTheTop)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    pmViewport* viewport = gfxRenderDevice_Get()->GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+    maProjection projection;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{1.0471976f, float(kWidth) / float(kHeight), 1.0f, 5000.0f});
+    pmViewport_SetProjection(viewport, projection);
+
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view = gfxHUDPlayerView();
+    view.hasPlayer = true;
+    view.active = true;
+    view.hasPrimary = true;
+    view.aimPoint = maVector3D(0.0f, 0.0f, 500.0f);
+    view.cameraFieldOfView = 1.0471976f;
+    gfxCrosshair* crosshair = hud->AddElementOf<gfxCrosshair>("Crosshair");
+    // The ring's quarters start 0.6 reticle sizes out, beyond the reticle's own square.
+    const float floats[] = {0.0f, 0.0f, 2.0f, 0.0f, 0.08f, 0.08f, 0.6f, 0.6f};
+    for (int32_t i = 0; i < int32_t(std::size(floats)); ++i)
+        crosshair->SetFloat(i, floats[i]);
+    crosshair->Update(0.0f);
+    const maVector2D centre = Projected(crosshair->GetViewPoint());
+
+    HUDFrame reticle;
+    RenderFrame(gl, reticle, [&] { hud->Render(1); });
+    // Zone entities show the ring; the meter fills it.
+    view.aceZoneCount = 1;
+    view.aceZoneEntities[0] = 3;
+    view.aceMeter = 0.3f;
+    ASSERT_TRUE(crosshair->ComputeLook().ringShown);
+    HUDFrame third;
+    RenderFrame(gl, third, [&] { hud->Render(1); });
+    third.Save("ring_030");
+    view.aceMeter = 0.6f;
+    HUDFrame more;
+    RenderFrame(gl, more, [&] { hud->Render(1); });
+    more.Save("ring_060");
+    uint32_t count = 0;
+    // Up to 0.3: the top-right quarter and the start of the bottom-right one, all right of the
+    // centre; on to 0.6: the rest of the bottom-right and part of the bottom-left, all below.
+    EXPECT_TRUE(NewPixelsOnSide(reticle, third, centre.x, centre.y, 1, 0, &count)) << count;
+    EXPECT_TRUE(NewPixelsOnSide(third, more, centre.x, centre.y, 0, 1, &count)) << count;
+    uint32_t left = 0;
+    EXPECT_FALSE(NewPixelsOnSide(third, more, centre.x, centre.y, 1, 0, &left)) << "the wipe reaches the left";
+    EXPECT_EQ(crosshair->GetLastMeter(), 0.6f);
+
+    gfxHUDManager::DestroyInstance();
+    view = gfxHUDPlayerView();
+    gl.Destroy();
+}
+
+TEST(HUDGL, HealthBarInANetworkGameDrawsWhileHidden)
+{
+    gfxTestGLDevice null(kWidth, kHeight, pmBackEnd_Null);
+    ASSERT_TRUE(null.Ready());
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view = gfxHUDPlayerView();
+    view.hasPlayer = true;
+    view.active = true;
+    view.health = 0.8f;
+    gfxPlayerHealthBar* bar = hud->AddElementOf<gfxPlayerHealthBar>("PlayerHealthBar");
+    for (int32_t i = 0; i < 40; ++i)
+        bar->Update(0.25f);
+    ASSERT_EQ(bar->GetState(), gfxPlayerHealthBar::kHidden);
+    const auto draws = [&] {
+        null.Device()->BeginScene();
+        pmDrawStats_Reset();
+        bar->Render();
+        const uint32_t count = pmDrawStats_Get().draws;
+        null.Device()->EndScene(1);
+        return count;
+    };
+    EXPECT_EQ(draws(), 0u) << "a hidden bar draws nothing";
+    view.network = true;
+    EXPECT_GT(draws(), 0u);
+    EXPECT_TRUE(bar->IsAlwaysDraw());
+    gfxHUDManager::DestroyInstance();
+    view = gfxHUDPlayerView();
+}
+
+TEST(HUDGL, BombDotsOnlyForKindFour)
+{
+    gfxTestGLDevice null(kWidth, kHeight, pmBackEnd_Null);
+    ASSERT_TRUE(null.Ready());
+    pmViewport* viewport = gfxRenderDevice_Get()->GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+    maProjection projection;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{1.0471976f, float(kWidth) / float(kHeight), 1.0f, 5000.0f});
+    pmViewport_SetProjection(viewport, projection);
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view = gfxHUDPlayerView();
+    view.hasPlayer = true;
+    view.active = true;
+    view.hasSecondary = true;
+    view.secondaryAmmo = 4;
+    view.markerCount = 8;
+    view.heightAboveGround = 200.0f;
+    gfxBombCrosshair* bomb = hud->AddElementOf<gfxBombCrosshair>("BombCrosshair");
+    const float floats[] = {0.05f, 100.0f, 300.0f, 1.0f, 3.0f, 4.0f, 0.3f, 1.0f};
+    for (int32_t i = 0; i < int32_t(std::size(floats)); ++i)
+        bomb->SetFloat(i, floats[i]);
+    const auto draws = [&](int32_t kind) {
+        view.secondaryKind = kind;
+        // Inside every range, so that the update keeps the marker and reads the counts.
+        view.bombAngleRange[0] = 0.0f;
+        view.bombAngleRange[1] = 180.0f;
+        view.bombSpeedRange[0] = -1.0f;
+        view.bombSpeedRange[1] = 1.0f;
+        view.bombHeightRange[0] = 100.0f;
+        view.bombHeightRange[1] = 300.0f;
+        bomb->StepFade(1.0f, 1.0f);
+        bomb->Update(0.0f);
+        bomb->StepFade(1.0f, 1.0f);
+        bomb->SetImpact(maVector3D(0.0f, -40.0f, 400.0f));
+        null.Device()->BeginScene();
+        pmDrawStats_Reset();
+        bomb->Render();
+        const uint32_t count = pmDrawStats_Get().draws;
+        null.Device()->EndScene(1);
+        return count;
+    };
+    // The marker and the four loaded bombs as dots; kind 7 (torpedo-like drops) the marker only.
+    EXPECT_EQ(draws(4), 5u);
+    EXPECT_EQ(draws(7), 1u);
+    gfxHUDManager::DestroyInstance();
+    view = gfxHUDPlayerView();
 }

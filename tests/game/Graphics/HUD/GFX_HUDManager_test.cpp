@@ -16,6 +16,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -218,7 +219,7 @@ TEST_F(HUDDefinitions, TheManagerMakesAnElementPerDefinitionInFolderOrder)
     }
     EXPECT_NE(hud->FindElementOf<gfxMessager>("Messager"), nullptr);
     EXPECT_NE(hud->FindElementOf<gfxLetterbox>("Letterbox"), nullptr);
-    EXPECT_NE(hud->FindElementOf<gfxHUDTimer>("Timer"), nullptr);
+    EXPECT_NE(hud->FindElementOf<gfxHUDObjectiveTimer>("Timer"), nullptr);
     EXPECT_EQ(hud->FindElement("Broken"), nullptr);
     EXPECT_EQ(hud->FindElement("messager"), nullptr);
     EXPECT_EQ(hud->FindElement("Messager "), nullptr);
