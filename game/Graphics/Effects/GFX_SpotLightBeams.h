@@ -21,3 +21,16 @@ int32_t gfxSpotLightBeam_QuadCount(float length);
 // 1 - the fade at the camera's distance: 1 up to the fade start, falling by up to fadeMax until
 // the fade peak; 0 (the segment is not drawn) at the peak and beyond.
 float gfxSpotLightBeam_Visibility(float distance, float fadeStart, float fadePeak, float fadeMax);
+
+struct gfxSpotLight;
+class gfxSpotlightSettings;
+struct pmShader;
+struct pmTexture;
+
+// Draws segment i of the beam's n (nothing for a light in state 0 or a camera at or beyond the
+// fade peak): premultiplied blending, depth test without writes, no culling, the glow texture;
+// shader null: the "Im3D_PCT_NoFog" simple shader. Grey levels StartColor and EndColor x the fade
+// x length / 3600, radii StartSize and EndSize x the width scale. Returns the quads drawn.
+int32_t gfxSpotLightBeam_DrawSegment(const gfxSpotLight& light, int32_t segment, int32_t segments,
+                                     const gfxSpotlightSettings& settings, float cameraDistance, pmTexture* glow,
+                                     pmShader* shader);
