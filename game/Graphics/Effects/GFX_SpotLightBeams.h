@@ -34,3 +34,24 @@ struct pmTexture;
 int32_t gfxSpotLightBeam_DrawSegment(const gfxSpotLight& light, int32_t segment, int32_t segments,
                                      const gfxSpotlightSettings& settings, float cameraDistance, pmTexture* glow,
                                      pmShader* shader);
+
+class gfxSpotLightManager;
+class slSortedRenderPhase;
+struct pmVisibilityVolume;
+
+// The frame's beams: the records are copied first (the searchlight jobs may write them while the
+// beams draw), then each light that is on and whose box (origin to end, grown by a tenth of its
+// length) meets the volume (null: every light) pushes its segments into the phase at their sort
+// points. Returns the segments queued.
+int32_t gfxSpotLightBeams_Queue(const gfxSpotLightManager& lights, slSortedRenderPhase& phase,
+                                const pmVisibilityVolume* volume);
+// What the queued segments draw with: the settings, the camera's position (for the fade), the
+// glow texture and the shader (null: the simple shader).
+void gfxSpotLightBeams_SetDrawContext(const gfxSpotlightSettings* settings, const maVector3D& camera, pmTexture* glow,
+                                      pmShader* shader);
+// Quads drawn by the queued segments since the last queue.
+int32_t gfxSpotLightBeams_GetDrawnQuads();
+struct pmViewport;
+// The in-game frame's beams, after the trails: queued against the viewport's visibility volume,
+// sorted far to near among themselves and drawn with the level's spotlight settings.
+void gfxSpotLightBeams_Render(const gfxSpotLightManager& lights, pmViewport* viewport);

@@ -20,6 +20,7 @@
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
 #include "PM_TestSupport.h"
+#include "SL_SortedRenderPhase.h"
 
 namespace spotlight_beam_gl_test
 {
@@ -171,6 +172,47 @@ TEST(SpotLightBeamGL, BrightnessFallsAlongTheBeamAndQuadsCrowdTowardTheOrigin)
     EXPECT_EQ(rgba[(size_t(row) * kWidth + kWidth - 2) * 4], 0) << "past the end";
     // Premultiplied: the alpha written equals the grey.
     EXPECT_NEAR(int(rgba[(size_t(row) * kWidth + 40) * 4 + 3]), int(rgba[(size_t(row) * kWidth + 40) * 4]), 4);
+}
+
+TEST(SpotLightBeamGL, QueuedSegmentsDrawFromTheFramesCopiesOfTheRecords)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    pmShader_SetLoadHook(BeamShaderHook);
+    pmShader* shader = pmShader_Load("test_beam");
+    pmShader_SetLoadHook(nullptr);
+    ASSERT_NE(shader, nullptr);
+
+    gfxSpotLightManager lights;
+    const int32_t off = lights.AddSpotLight(maVector3D(0.0f, 0.0f, 0.0f), 3600.0f, 1.0f);
+    const int32_t vertical = lights.AddSpotLight(maVector3D(100.0f, 0.0f, 0.0f), 3600.0f, 1.0f);
+    const int32_t level = lights.AddSpotLight(maVector3D(0.0f, 0.0f, 0.0f), 2500.0f, 1.0f);
+    lights.SetDirection(vertical, maVector3D(0.0f, 1.0f, 0.0f));
+    lights.SetDirection(level, maVector3D(1.0f, 0.0f, 0.0f));
+    lights.SetMode(vertical, 1);
+    lights.SetMode(level, 2);
+    (void)off;
+    slSortedRenderPhase phase;
+    phase.Init(64, slSortMode_FarToNear);
+    maPlane planes[6] = {};
+    planes[4] = maPlane{maVector3D(0.0f, 0.0f, 1.0f), 0.0f};
+    phase.SetView(planes, maVector3D(0.0f, 0.0f, 0.0f));
+    // One segment for the vertical beam, three for the level one, none for the light that is off.
+    EXPECT_EQ(gfxSpotLightBeams_Queue(lights, phase, nullptr), 4);
+    EXPECT_EQ(phase.GetCount(), 4u);
+    // The searchlights move on before the beams draw: the frame's copies count.
+    lights.SetMode(level, 0);
+    lights.GetSpotLight(vertical)->range = 0.0f;
+    gfxSpotlightSettings settings;
+    settings.FadeStartDist = 10000.0f;
+    settings.FadePeakDist = 20000.0f;
+    gfxSpotLightBeams_SetDrawContext(&settings, maVector3D(0.0f, 0.0f, 0.0f), nullptr, shader);
+    gl.Device()->BeginScene();
+    phase.Render();
+    gl.Device()->EndScene(1);
+    EXPECT_EQ(gfxSpotLightBeams_GetDrawnQuads(), gfxSpotLightBeam_QuadCount(3600.0f) + gfxSpotLightBeam_QuadCount(2500.0f));
+    gfxSpotLightBeams_SetDrawContext(nullptr, maVector3D(0.0f, 0.0f, 0.0f), nullptr, nullptr);
+    pmShader_Destroy(shader);
 }
 
 TEST(SpotLightBeams, QuadsCrowdTowardTheOriginAndEachSegmentDrawsItsShare)
