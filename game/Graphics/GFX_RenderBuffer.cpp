@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Graphics/Effects/GFX_FireLights.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
@@ -442,4 +443,6 @@ void gfxRender_AddFrameLights()
         planet->SetupFrameLighting();
     if (gfxMuzzleFlareManager* flares = gfxMuzzleFlareManager::GetInstance())
         flares->AddLights();
+    // Then one light for each burning fire zone.
+    gfxFires_AddLights();
 }

@@ -10,7 +10,9 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Effects/GFX_SpeedLines.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
+#include "Graphics/Effects/GFX_Tracers.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -90,6 +92,11 @@ void meGameState::RestartMission(int32_t kind)
     }
     if (gfxTrailManager* trails = gfxTrailManager::GetInstance())
         trails->Clear();
+    // The tracers start again with empty slots, the speed lines from the camera where it is.
+    gfxTracers_Reset();
+    gfxTracers_ClearSlots();
+    gfxSpeedLines_Unload();
+    gfxSpeedLines_Load();
 }
 
 void meGameState::SendInGameSignal(const char* signal)

@@ -1,6 +1,8 @@
 #include "Metagame/ME_InGameCommon.h"
 
 #include "GFX_RenderDevice.h"
+#include "Graphics/Effects/GFX_SpotLightBeams.h"
+#include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
@@ -215,6 +217,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         IgcScope particles("Particles");
     }
     Step("Spot lights");
+    if (const gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())
+        gfxSpotLightBeams_Render(*lights, viewport);
     pmViewport_EndRender(viewport);
 }
 

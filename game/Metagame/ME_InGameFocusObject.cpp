@@ -31,9 +31,12 @@
 #include "GFX_RenderDevice.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
+#include "Graphics/Effects/GFX_FireLights.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Effects/GFX_SpeedLines.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
+#include "Graphics/Effects/GFX_Tracers.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "SL_Camera.h"
@@ -391,9 +394,12 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         ++m_simulatedFrames;
         Step("Swarm weapon states");
         Step("World and buildingfire effects");
+        gfxFires_UpdateFlicker();
         Step("Weapon system");
         if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
             wsWeaponSystem_Update(*weapons, step);
+        gfxTracers_Update(step);
+        gfxSpeedLines_Update(step);
         Step("Global effect lists");
         Step("Particles schedules");
         Step("Entity update");

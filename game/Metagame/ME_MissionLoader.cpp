@@ -29,8 +29,11 @@
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
+#include "Graphics/Effects/GFX_Fires.h"
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Effects/GFX_SpeedLines.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
+#include "Graphics/Effects/GFX_Tracers.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_MissionEnvironment.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
@@ -728,6 +731,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         {
             CreateSingleton<gfxLensFlare>();
             gfxTrailManager_Startup();
+            gfxSpeedLines_Load();
+            gfxTracers_ClearSlots();
+            gfxFires_Startup();
         }
         break;
     }
@@ -1120,6 +1126,9 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<gfxLightManager>();
     DestroySingleton<gfxLensFlare>();
     gfxTrailManager_Shutdown();
+    gfxSpeedLines_Unload();
+    gfxTracers_Release();
+    gfxFires_Shutdown();
     if (reached > 1)
     {
         DestroySingleton<aiCutsceneManager>();

@@ -554,3 +554,74 @@ void gfxDraw_Billboard(const maVector3D& centre, float s, const float* colour)
     }
     pmDrawImmediateVertices_EndIterator();
 }
+
+void gfxLightBeam_QuadRange(int32_t quadCount, float from, float to, int32_t* first, int32_t* count)
+{
+    *first = 0;
+    *count = 0;
+    if (quadCount < 2 || !(to > from))
+        return;
+    const float last = float(quadCount - 1);
+    int32_t begin = -1;
+    int32_t end = -1;
+    for (int32_t j = 0; j < quadCount; ++j)
+    {
+        const float s = float(j) / last;
+        if (s >= from && (s < to || (j == quadCount - 1 && to >= 1.0f)))
+        {
+            if (begin < 0)
+                begin = j;
+            end = j + 1;
+        }
+    }
+    if (begin >= 0)
+    {
+        *first = begin;
+        *count = end - begin;
+    }
+}
+
+int32_t gfxDrawLightBeam(const maVector3D& origin, const maVector3D& end, float startRadius, float endRadius,
+                         float startGrey, float endGrey, int32_t quadCount, float from, float to)
+{
+    int32_t first = 0;
+    int32_t count = 0;
+    gfxLightBeam_QuadRange(quadCount, from, to, &first, &count);
+    if (count == 0)
+        return 0;
+    const pmViewport* viewport = pmViewportStack_GetTop();
+    const maMatrix4x4 camera = viewport != nullptr ? pmViewport_GetCameraMatrix(viewport) : maMatrix4x4_Identity;
+    const maVector3D right(camera.m[0][0], camera.m[0][1], camera.m[0][2]);
+    const maVector3D up(camera.m[1][0], camera.m[1][1], camera.m[1][2]);
+    pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPCT());
+    pmVertexWriteIterator* it = pmDrawImmediateVertices_BeginIterator(pmPrimitive_TriangleList, uint32_t(count) * 6u);
+    if (it == nullptr)
+        return 0;
+    const maVector3D along = Sub(end, origin);
+    const float last = float(quadCount - 1);
+    for (int32_t j = first; j < first + count; ++j)
+    {
+        const float s = float(j) / last;
+        const float t = s * s;
+        const maVector3D centre = Add(origin, Mul(along, t));
+        const float radius = startRadius + (endRadius - startRadius) * t;
+        float grey = startGrey + (endGrey - startGrey) * t;
+        grey = grey < 0.0f ? 0.0f : (grey > 1.0f ? 1.0f : grey);
+        const uint32_t c = pmUByteNormalised_FromFloats(grey, grey, grey, grey);
+        const maVector3D sum = Mul(Add(right, up), radius);
+        const maVector3D difference = Mul(Sub(right, up), radius);
+        const struct
+        {
+            maVector3D p;
+            float u, v;
+        } corners[4] = {{Add(centre, sum), 1, 0}, {Sub(centre, difference), 0, 0}, {Add(centre, difference), 1, 1},
+                        {Sub(centre, sum), 0, 1}};
+        for (int32_t k : {1, 0, 3, 0, 2, 3})
+        {
+            DebugShapesWriteVertex(it, corners[k].p, c);
+            pmWrite_Float2(it, corners[k].u, corners[k].v);
+        }
+    }
+    pmDrawImmediateVertices_EndIterator();
+    return count;
+}

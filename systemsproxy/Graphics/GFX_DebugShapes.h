@@ -63,5 +63,15 @@ void gfxDebugDraw_Polygon(const maVector2D* points, int32_t count, float y, cons
 // facing the camera of the viewport on top of the viewport stack.
 void gfxDraw_Billboard(const maVector3D& centre, float halfSize, const float* colour);
 
+// A light beam from origin to end as camera-facing quads (a triangle list, position-colour-texture
+// format, with the current shader and states). Of quadCount quads over the whole beam (quad j at
+// s = j / (quadCount - 1)), those with s in [from, to) are drawn (s = 1 with to = 1): quad j sits
+// at s^2 of the way, its radius and grey level interpolated by s^2; the grey fills all four
+// colour channels, so the opacity equals the brightness. Returns the quads drawn.
+int32_t gfxDrawLightBeam(const maVector3D& origin, const maVector3D& end, float startRadius, float endRadius,
+                         float startGrey, float endGrey, int32_t quadCount, float from, float to);
+// The quads of [from, to) among quadCount: the first index and the count.
+void gfxLightBeam_QuadRange(int32_t quadCount, float from, float to, int32_t* first, int32_t* count);
+
 // The unit vector of (x, 0, z).
 maVector3D gfxVector_HorizontalDirection(const maVector3D& v);

@@ -2,6 +2,7 @@
 
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntitySettings.h"
+#include "Graphics/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Effects/GFX_ProximityEffect.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -10,7 +11,6 @@
 namespace
 {
 constexpr const char* k_birdsParams = "/global/effects/proximityBirds";
-constexpr const char* k_birdsEffect = "birds";
 
 void JoinUpdateList(aiAnchor* anchor)
 {
@@ -34,10 +34,9 @@ void aiAnchor::CreateComponents(aiEntityComponents& table)
     case ProximityEffect_Birds:
     {
         const auto* found = static_cast<const gfxProximityEffectParams*>(aiSettings_FindRecord(
-            k_birdsParams, gfxProximityEffectParams::GetStaticObjectType(), "the birds keep their default parameters"));
-        const gfxProximityEffectParams defaults;
+            k_birdsParams, gfxProximityEffectParams::GetStaticObjectType(), "the anchor's birds cannot be made"));
         delete m_proximityEffect;
-        m_proximityEffect = new gfxProximityEffect(found != nullptr ? *found : defaults, k_birdsEffect);
+        m_proximityEffect = new gfxProximityEffect(found, gfxLevelEffect_Get(gfxLevelEffect_Birds), utlRandom_GetCurrent());
         break;
     }
     default:

@@ -7,13 +7,19 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
-#include "Graphics/Effects/GFX_BuildingFire.h"
+#include "Graphics/Effects/GFX_Fires.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 
 namespace
 {
 // Fires start this far below the building's position.
 constexpr float kFireDepth = 5.0f;
+
+// Where a building's fire was started: the zone's own record, whether or not its effect exists.
+maVector3D FirePosition(const aiFireZoneBuilding& building)
+{
+    return maVector3D(building.position.x, building.position.y - kFireDepth, building.position.z);
+}
 } // namespace
 
 aiFireZone::aiFireZone() : m_settings(aiFireZoneSettings_From(aiFireZoneParameters_Find()))
@@ -58,7 +64,7 @@ void aiFireZone::ReleaseFires()
     for (aiFireZoneBuilding& building : m_buildings)
         if (building.fire != -1)
         {
-            gfxBuildingFire_Release(building.fire);
+            gfxFires_StopFire(building.fire);
             building.fire = -1;
             building.size = aiFireSize_None;
         }
@@ -155,7 +161,7 @@ void aiFireZone::UpdateBurningRadius(float front)
     float largest = 0.0f;
     for (const aiFireZoneBuilding& building : m_buildings)
         if (building.fire != -1)
-            largest = std::max(largest, maVector3D::Distance(gfxBuildingFire_GetPosition(building.fire), m_fireCentre));
+            largest = std::max(largest, maVector3D::Distance(FirePosition(building), m_fireCentre));
     m_burningRadius = largest < front ? largest : front;
 }
 
@@ -178,8 +184,8 @@ int32_t aiFireZone::StartFire(const maVector3D& position, int32_t size)
 {
     if (m_fireCount >= kMaxFires)
         return -1;
-    const maVector3D at(position.x, position.y - kFireDepth, position.z);
-    const int32_t fire = gfxBuildingFire_Start(at, size);
+    const maVector3D at = FirePosition(aiFireZoneBuilding{-1.0f, -1, aiFireSize_None, {-1, -1}, position});
+    const int32_t fire = gfxFires_StartFire(at, size);
     // Only fires that started are counted.
     if (fire == -1)
         return -1;
@@ -196,7 +202,7 @@ void aiFireZone::StopFire(int32_t index)
     aiFireZoneBuilding& building = m_buildings[size_t(index)];
     if (building.fire != -1)
     {
-        const maVector3D p = gfxBuildingFire_GetPosition(building.fire);
+        const maVector3D p = FirePosition(building);
         if (m_fireCount > 1)
         {
             const float n = float(m_fireCount);
@@ -207,7 +213,7 @@ void aiFireZone::StopFire(int32_t index)
             m_fireCentre = m_centre;
         m_fireCount = std::max(m_fireCount - 1, int32_t(0));
     }
-    gfxBuildingFire_Stop(building.fire);
+    gfxFires_PutOutFire(building.fire);
     building.fire = -1;
     building.size = aiFireSize_None;
 }

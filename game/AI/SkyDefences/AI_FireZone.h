@@ -23,7 +23,7 @@ struct aiFireZoneBuilding
 {
     // From the zone's centre; -1 before it is filled.
     float distance = -1.0f;
-    // Building-fire handle, -1 for none.
+    // Fire index (gfxFires), -1 for none.
     int32_t fire = -1;
     int32_t size = aiFireSize_None;
     // The cityscape placement: cell index, entry index.
@@ -45,7 +45,7 @@ public:
     // original's, which puts them out).
     aiFireZone(const aiFireZone& other);
     aiFireZone& operator=(const aiFireZone& other);
-    // Ends every fire the zone holds at once.
+    // Stops every fire the zone holds at once.
     ~aiFireZone() override;
 
     // Grounds the centre, collects and sorts the buildings, applies the initial progress.
@@ -60,6 +60,11 @@ public:
     const maVector3D& GetCentre() const { return m_centre; }
     int32_t GetFireCount() const { return m_fireCount; }
     float GetMaxRadius() const { return m_maxRadius; }
+    // The fire light's size: the burning radius.
+    float GetLightSize() const { return m_burningRadius; }
+    // In [-1, 1), a new value every frame from the fire lights (presentation only).
+    float GetFlicker() const { return m_flicker; }
+    void SetFlicker(float flicker) { m_flicker = flicker; }
     const std::vector<aiFireZoneBuilding>& GetBuildings() const { return m_buildings; }
     const aiFireZoneSettings& GetSettings() const { return m_settings; }
     void SetSettings(const aiFireZoneSettings& settings) { m_settings = settings; }
@@ -85,6 +90,7 @@ private:
     maVector3D m_fireCentre = maVector3D(0.0f, 0.0f, 0.0f);
     int32_t m_fireCount = 0;
     float m_burningRadius = 0.0f;
+    float m_flicker = 0.0f;
 };
 
 // Script side: the zone with the placement id in the running mission, or null.

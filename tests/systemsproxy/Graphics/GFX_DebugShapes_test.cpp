@@ -195,6 +195,29 @@ TEST_F(GfxDebugShapesTest, BillboardFacesTheIdentityCameraWithoutAViewport)
     EXPECT_EQ(ColourAt(v, 0, 24), 0xFF0000FFu);
 }
 
+TEST_F(GfxDebugShapesTest, LightBeamQuadsSitAtTheSquareOfTheirParameter)
+{
+    // Three quads over the beam, at s = 0, 0.5, 1: a quarter of the way for the middle one.
+    const int32_t drawn = gfxDrawLightBeam(maVector3D(0, 0, 0), maVector3D(100, 0, 0), 2.0f, 10.0f, 1.0f, 0.2f, 3, 0.0f,
+                                           1.0f);
+    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_TriangleList);
+    EXPECT_EQ(pmDrawStats_Get().lastCount, 18u);
+    const uint8_t* v = pmDraw_GetLastVertices();
+    // Quad 1's first vertex: the top-left corner centre - r(R - Up), r = 2 + 8 x 0.25 = 4.
+    ExpectNear(At(v, 6, 24), maVector3D(25.0f - 4.0f, 4.0f, 0));
+    // Its grey (1 - 0.8 x 0.25 = 0.8) in all four channels: opacity equals brightness.
+    const uint32_t grey = ColourAt(v, 6, 24);
+    EXPECT_EQ(grey & 0xFFu, (grey >> 8) & 0xFFu);
+    EXPECT_EQ(grey & 0xFFu, (grey >> 24) & 0xFFu);
+    EXPECT_NEAR(double(grey & 0xFFu), 0.8 * 255.0, 1.0);
+    // The last quad at the end with the end radius.
+    ExpectNear(At(v, 12, 24), maVector3D(100.0f - 10.0f, 10.0f, 0));
+    // A range draws its share only; an empty one draws nothing.
+    EXPECT_EQ(gfxDrawLightBeam(maVector3D(0, 0, 0), maVector3D(100, 0, 0), 2.0f, 10.0f, 1.0f, 0.2f, 3, 0.5f, 1.0f), 2);
+    EXPECT_EQ(gfxDrawLightBeam(maVector3D(0, 0, 0), maVector3D(100, 0, 0), 2.0f, 10.0f, 1.0f, 0.2f, 3, 0.7f, 0.7f), 0);
+}
+
 TEST_F(GfxDebugShapesTest, LineBatchDrawsOnceForAllItsLines)
 {
     gfxLineBatch batch(5, false);

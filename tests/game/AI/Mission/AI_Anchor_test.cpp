@@ -7,16 +7,55 @@
 #include "AI/Mission/AI_Anchor.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI/World/AI_EntityTypes.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Graphics/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Effects/GFX_ProximityEffect.h"
+#include "SL_EffectPrototype.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 #include "Utility/UTL_Random.h"
 
 namespace
 {
+slEffectPrototype* BirdsPrototype(const char* name, bool)
+{
+    static slEffectPrototype s_birds(nullptr);
+    return std::strcmp(name, "birds") == 0 ? &s_birds : nullptr;
+}
+
 class AnchorTest : public EntityManagerTest
 {
 protected:
+    // The birds' record and the level's "birds" effect.
+    void SetUp() override
+    {
+        EntityManagerTest::SetUp();
+        m_params = new gfxProximityEffectParams();
+        m_params->SetName("proximityBirds");
+        m_params->TestInterval = 1.0f;
+        m_params->TriggerDistance = 500.0f;
+        m_params->TriggerProbability = 0.5f;
+        m_params->TriggerCooldown = 30.0f;
+        Folder()->AddObject(m_params, false);
+        gfxLevelEffectIdsSource source;
+        source.lookup = &BirdsPrototype;
+        gfxEffects_LoadLevelEffectIds(source);
+    }
+    void TearDown() override
+    {
+        gfxEffects_UnloadLevelEffectIds();
+        if (Folder()->ContainsObject(m_params))
+        {
+            Folder()->RemoveObject(m_params);
+            delete m_params;
+        }
+        EntityManagerTest::TearDown();
+    }
+    static dbFolder* Folder() { return dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/effects"); }
+
+    gfxProximityEffectParams* m_params = nullptr;
+
     aiAnchor* AddAnchor(const maVector3D& at, int32_t relativeTo, aiAnchor::ProximityEffect effect)
     {
         auto anchor = std::make_unique<aiAnchor>();
@@ -130,23 +169,24 @@ TEST_F(AnchorTest, BirdsStartByChanceNearThePlayerOnly)
     utlRandom_Seed(&generator, 1234);
     utlRandom* previous = utlRandom_SetCurrent(&generator);
     const gfxProximityEffect& birds = *anchor->GetProximityEffect();
-    // Far away: tests run, nothing starts, nothing is drawn.
+    EXPECT_EQ(birds.GetEffect(), BirdsPrototype("birds", false));
+    EXPECT_FLOAT_EQ(birds.GetParams().TriggerCooldown, 30.0f);
+    // Far away: tests run, nothing fires, nothing is drawn.
     const utlRandom before = generator;
     for (int i = 0; i < 100; ++i)
         Frame(0.5f);
-    EXPECT_EQ(birds.GetStartCount(), 0);
+    EXPECT_EQ(birds.GetFireCount(), 0);
     EXPECT_EQ(std::memcmp(&before, &generator, sizeof(generator)), 0);
-    // Near: starts with the trigger probability, at the anchor, then cools down.
+    // Near: fires with the trigger probability, then cools down.
     player->SetPosition(V(0, 0, 800), true);
-    for (int i = 0; i < 2000 && birds.GetStartCount() == 0; ++i)
+    for (int i = 0; i < 2000 && birds.GetFireCount() == 0; ++i)
         Frame(0.5f);
-    EXPECT_EQ(birds.GetStartCount(), 1);
+    EXPECT_EQ(birds.GetFireCount(), 1);
     EXPECT_EQ(birds.GetState(), gfxProximityEffectState_CoolingDown);
-    ExpectAt(anchor, birds.GetLastStart());
     const float cooldown = birds.GetParams().TriggerCooldown;
     for (float t = 0.5f; t < cooldown; t += 0.5f)
         Frame(0.5f);
-    EXPECT_EQ(birds.GetStartCount(), 1);
+    EXPECT_EQ(birds.GetFireCount(), 1);
     utlRandom_SetCurrent(previous);
 
     anchor->DestroyComponents();
@@ -160,14 +200,16 @@ TEST_F(AnchorTest, TheSameSeedStartsTheSameBirds)
     for (int run = 0; run < 2; ++run)
     {
         gfxProximityEffectParams params;
+        params.TestInterval = 1.0f;
+        params.TriggerDistance = 500.0f;
         params.TriggerProbability = 0.3f;
         params.TriggerCooldown = 2.0f;
-        gfxProximityEffect birds(params, "birds");
         utlRandom generator;
         utlRandom_Seed(&generator, 99);
+        gfxProximityEffect birds(&params, BirdsPrototype("birds", false), &generator);
         const maVector3D player = V(0, 0, 10);
         int frame = 0;
-        for (; frame < 500 && birds.GetStartCount() < 2; ++frame)
+        for (; frame < 500 && birds.GetFireCount() < 2; ++frame)
             birds.Update(0.25f, V(0, 0, 0), &player, &generator);
         firstStarts[run] = frame;
     }

@@ -7,7 +7,7 @@
 
 #include "AI/SkyDefences/AI_FireZone.h"
 #include "AI/Mission/AI_PlacementRecords.h"
-#include "Graphics/Effects/GFX_BuildingFire.h"
+#include "Graphics/Effects/GFX_Fires.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 
 namespace
@@ -16,12 +16,17 @@ namespace
 class FireZoneTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { gfxEnvironment_SetCityScape(&m_city); }
+    void SetUp() override
+    {
+        gfxEnvironment_SetCityScape(&m_city);
+        gfxFires_Startup();
+    }
     void TearDown() override
     {
         gfxEnvironment_SetCityScape(nullptr);
-        gfxBuildingFire_ReleaseAll();
+        gfxFires_Shutdown();
     }
+    static int32_t BurningCount() { return gfxFires_PoolSize - gfxFires_GetFreeCount(); }
 
     void AddBuildings(const std::vector<float>& distances)
     {
@@ -94,7 +99,7 @@ TEST_F(FireZoneTest, FullProgressBurnsLargeEveryTwentiethInsideAndSmallNearTheFr
         small.insert(i);
     EXPECT_EQ(Burning(zone, aiFireSize_Small), small);
     EXPECT_EQ(zone.GetFireCount(), 14);
-    EXPECT_EQ(gfxBuildingFire_GetBurningCount(), 14);
+    EXPECT_EQ(BurningCount(), 14);
     EXPECT_FLOAT_EQ(zone.GetProgress(), 1.0f);
     EXPECT_FLOAT_EQ(zone.GetCurrentRadius(), 200.0f);
     EXPECT_LE(zone.GetBurningRadius(), 200.0f);
@@ -128,7 +133,7 @@ TEST_F(FireZoneTest, RecedingFrontPutsOutFiresAndLeavesSmallOnesOnEverySecondBui
     EXPECT_EQ(Burning(zone, aiFireSize_Large), (std::set<int32_t>{0, 20}));
     EXPECT_EQ(Burning(zone, aiFireSize_Small), (std::set<int32_t>{30, 32, 34, 36, 38}));
     EXPECT_EQ(zone.GetFireCount(), 7);
-    EXPECT_EQ(gfxBuildingFire_GetBurningCount(), 7);
+    EXPECT_EQ(BurningCount(), 7);
 }
 
 TEST_F(FireZoneTest, RecedingFrontTurnsLargeFiresNearItIntoSmallOnes)
@@ -165,7 +170,7 @@ TEST_F(FireZoneTest, ChangesWithinTheToleranceDoNothing)
     zone.SetProgress(-3.0f);
     EXPECT_FLOAT_EQ(zone.GetProgress(), 0.0f);
     EXPECT_EQ(zone.GetFireCount(), 0);
-    EXPECT_EQ(gfxBuildingFire_GetBurningCount(), 0);
+    EXPECT_EQ(BurningCount(), 0);
 }
 
 TEST_F(FireZoneTest, FireCentreFollowsTheBurningBuildings)
@@ -202,7 +207,7 @@ TEST_F(FireZoneTest, CheckpointRestoresTheProgressAndRelightsTheFires)
         ASSERT_EQ(bytes.size(), zone.GetCheckpointSize());
     }
     // The zone's destructor put its fires out.
-    EXPECT_EQ(gfxBuildingFire_GetBurningCount(), 0);
+    EXPECT_EQ(BurningCount(), 0);
 
     aiFireZone restored;
     restored.InitFromPlacement(placement);
@@ -244,11 +249,11 @@ TEST_F(FireZoneTest, CheckpointFieldsThatDoNotFitAreRefused)
 
 TEST_F(FireZoneTest, OnlyFiresThatStartedAreCounted)
 {
-    // Every building-fire slot taken: the zone's fires are refused.
+    // Every fire index taken: the zone's fires are refused.
     std::vector<int32_t> taken;
-    for (int32_t i = 0; i < gfxBuildingFire_PoolSize; ++i)
-        taken.push_back(gfxBuildingFire_Start(maVector3D(0.0f, 0.0f, 0.0f), 1));
-    ASSERT_EQ(gfxBuildingFire_Start(maVector3D(0.0f, 0.0f, 0.0f), 1), -1);
+    for (int32_t i = 0; i < gfxFires_PoolSize; ++i)
+        taken.push_back(gfxFires_StartFire(maVector3D(0.0f, 0.0f, 0.0f), 1));
+    ASSERT_EQ(gfxFires_StartFire(maVector3D(0.0f, 0.0f, 0.0f), 1), -1);
     AddEvenlySpaced(80);
     aiFireZone zone;
     zone.InitFromPlacement(Placement(200.0f));
@@ -257,7 +262,7 @@ TEST_F(FireZoneTest, OnlyFiresThatStartedAreCounted)
     EXPECT_EQ(Fires(zone), 0);
     // Once slots are free again the next change lights fires.
     for (int32_t fire : taken)
-        gfxBuildingFire_Release(fire);
+        gfxFires_StopFire(fire);
     zone.SetProgress(0.9f);
     EXPECT_GT(zone.GetFireCount(), 0);
     EXPECT_EQ(zone.GetFireCount(), Fires(zone));
@@ -271,7 +276,7 @@ TEST_F(FireZoneTest, AZoneAwayFromTheCityChangesNothing)
     EXPECT_TRUE(zone.GetBuildings().empty());
     zone.SetProgress(1.0f);
     EXPECT_EQ(zone.GetFireCount(), 0);
-    EXPECT_EQ(gfxBuildingFire_GetBurningCount(), 0);
+    EXPECT_EQ(BurningCount(), 0);
     EXPECT_FLOAT_EQ(zone.GetBurningRadius(), 0.0f);
 }
 

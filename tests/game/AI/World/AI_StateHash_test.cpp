@@ -87,6 +87,12 @@ TEST_F(StateHashTest, TheFinalHashCoversTheProjectilesAndTheMission)
     const uint64_t flying = aiStateHash_ComputeFinal(manager, &pool, &mission);
     shot->lastTimeStep = 0.5f;
     EXPECT_EQ(aiStateHash_ComputeFinal(manager, &pool, &mission), flying);
+    // Nor the tracer request, which the tracers clear when they draw the shot; other flags do.
+    shot->flags &= ~uint32_t(wsProjectileFlag_NeedsTracer);
+    EXPECT_EQ(aiStateHash_ComputeFinal(manager, &pool, &mission), flying);
+    shot->flags |= wsProjectileFlag_Fused;
+    EXPECT_NE(aiStateHash_ComputeFinal(manager, &pool, &mission), flying);
+    shot->flags &= ~uint32_t(wsProjectileFlag_Fused);
     pool.Free(shot);
     EXPECT_EQ(aiStateHash_ComputeFinal(manager, &pool, &mission), base);
 

@@ -5,6 +5,7 @@
 
 #include "AI/Mission/AI_Enumerations.h"
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
+#include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Effects/GFX_Tracers.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
@@ -57,6 +58,24 @@ TEST(SpotLightBeams, FadeByCameraDistance)
     } cases[] = {{0.0f, 1.0f}, {1000.0f, 1.0f}, {1500.0f, 0.8f}, {1999.0f, 0.6004f}, {2000.0f, 0.0f}, {9000.0f, 0.0f}};
     for (const auto& c : cases)
         EXPECT_NEAR(gfxSpotLightBeam_Visibility(c.distance, 1000.0f, 2000.0f, 0.4f), c.visibility, 1e-5f) << c.distance;
+}
+
+TEST(SpotLightManager, AFailedAddsMinusOneHandleTouchesNothing)
+{
+    gfxSpotLightManager lights;
+    for (int32_t i = 0; i < gfxSpotLightManager::kMaxLights; ++i)
+        ASSERT_EQ(lights.AddSpotLight(maVector3D(float(i), 0.0f, 0.0f), 3600.0f, 1.0f), i);
+    const int32_t failed = lights.AddSpotLight(maVector3D(0.0f, 0.0f, 0.0f), 3600.0f, 1.0f);
+    ASSERT_EQ(failed, -1);
+    EXPECT_EQ(lights.GetSpotLight(failed), nullptr);
+    lights.SetMode(failed, 3);
+    lights.SetPosition(failed, maVector3D(9.0f, 9.0f, 9.0f));
+    lights.SetDirection(failed, maVector3D(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(lights.GetRange(failed), 0.0f);
+    EXPECT_EQ(lights.GetCount(), gfxSpotLightManager::kMaxLights);
+    for (int32_t i = 0; i < lights.GetCount(); ++i)
+        ASSERT_EQ(lights.GetSpotLight(i)->mode, 0) << i;
+    EXPECT_EQ(lights.GetSpotLight(gfxSpotLightManager::kMaxLights - 1)->position.x, float(gfxSpotLightManager::kMaxLights - 1));
 }
 
 TEST(Tracers, ClassesByWeaponAndOwner)

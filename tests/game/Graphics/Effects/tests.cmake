@@ -10,3 +10,5 @@ target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source ${CMAKE_SOURCE_DIR}/tests/game/AI)
 # The GL tests' reference pictures.
 target_compile_definitions(${name} PRIVATE TW_EFFECTS_REFERENCE_DIR="${CMAKE_SOURCE_DIR}/tests/game/Graphics/Effects/reference")
+# The tracer and speed-line tests build emitters in code with the engine's emitter helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Effects)
