@@ -5,6 +5,8 @@
 
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_RewardManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -15,6 +17,18 @@ namespace
 bool meStatistics_MarksChanged(int32_t id)
 {
     return id >= meStatistic_Kills && id <= meStatistic_KillsWingmen;
+}
+
+void meStatistics_NotifyReward(int32_t id)
+{
+    if (meRewardManager* rewards = meRewardManager::GetInstance())
+        rewards->OnStatisticChanged(id);
+}
+
+bool meStatistics_IsLocalPlayerAircraft(int32_t entityId)
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && entityId >= 0 && state->GetPlayerEntityId() == entityId;
 }
 
 // Allocations and frees of the collector's records go to the metagame's pool.
@@ -148,9 +162,12 @@ float meStatisticsCollector::AddToStatistic(int32_t entityId, int32_t id, float 
     meStatisticsRecord* record = FindRecord(entityId);
     if (record == nullptr)
         return 0.0f;
+    const float value = record->values[size_t(id)] += delta;
+    if (meStatistics_IsLocalPlayerAircraft(entityId))
+        meStatistics_NotifyReward(id);
     if (meStatistics_MarksChanged(id))
         m_changed = true;
-    return record->values[size_t(id)] += delta;
+    return value;
 }
 
 float meStatisticsCollector::AddToStatisticAndBroadcast(int32_t entityId, int32_t id, float delta)
@@ -215,9 +232,12 @@ float meStatisticsCollector::AddToPlayerStatistic(int32_t slot, int32_t id, floa
     mePlayerStatisticsRecord* player = GetPlayerRecord(slot);
     if (player == nullptr)
         return 0.0f;
+    const float value = player->statistics.values[size_t(id)] += delta;
+    if (slot == m_localSlot)
+        meStatistics_NotifyReward(id);
     if (meStatistics_MarksChanged(id))
         m_changed = true;
-    return player->statistics.values[size_t(id)] += delta;
+    return value;
 }
 
 void meStatisticsCollector::ResetPlayerStatistic(int32_t slot, int32_t id)
@@ -408,6 +428,7 @@ void meStatisticsCollector::BeginMissionRecords(const meStatisticsDatabase* data
     }
     m_active = true;
     m_changed = true;
+    m_missionEnded = false;
 }
 
 void meStatisticsCollector::ReturnAllContributions(meStatisticsRecord& record)
@@ -539,6 +560,12 @@ bool meStatisticsCollector::SerialiseRecord(utlSerializer& serializer, meStatist
         if (!meStatistics_CountFits(serializer, contributionCount, 48, kMaxCheckpointContributions))
             return false;
         meStatisticsPoolScope pool;
+        // Contributions past the block's count go back to the pool; the list ends at its count.
+        while (record.contributions.size() > contributionCount)
+        {
+            m_pool.push_back(record.contributions.back());
+            record.contributions.pop_back();
+        }
         record.contributions.resize(contributionCount, nullptr);
         for (meDamageContribution*& contribution : record.contributions)
         {

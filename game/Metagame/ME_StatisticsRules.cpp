@@ -12,6 +12,8 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_RewardManager.h"
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
@@ -313,6 +315,8 @@ void meStatistics_OnEntityDying(meStatisticsCollector& collector, const evEvent_
             const float points = collector.GetStatistic(victimId, meStatistic_CurrentPointsForKillValueAI);
             meStatistics_Award(collector, leader, points, -1, false);
         }
+        if (meRewardManager* rewards = meRewardManager::GetInstance())
+            rewards->OnKill(collector.FindRecord(killerId), killerId, victimId);
     }
     else if (killerId == -1 && network && aiNetwork_GetSettings().suddenDeath)
     {
@@ -395,6 +399,26 @@ void meStatistics_EndMission(meStatisticsCollector& collector)
 {
     if (evEventManager* events = evEventManager::GetInstance())
         events->RemoveListener(evEventType_NetworkPlayerLeft, &meStatistics_OnPlayerLeftEvent);
+    if (collector.IsMissionEnded())
+        return;
+    collector.SetMissionEnded(true);
+    // The local player's values go to the profile: the career totals, or in a network game the
+    // totals of the map and game mode.
+    const meStatisticsRecord* local = collector.GetLocalPlayerRecord();
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    if (local == nullptr || profiles == nullptr)
+        return;
+    const meGameState* state = meGameState::GetInstance();
+    if (aiNetwork_IsNetworkGame() && state != nullptr)
+        profiles->GetProfile()->AddKeyedStatistics(state->GetGameMode(), state->GetMissionName(), *local);
+    else
+        profiles->GetProfile()->AddCareerStatistics(*local);
+}
+
+void meStatistics_UnloadMission(meStatisticsCollector& collector)
+{
+    if (evEventManager* events = evEventManager::GetInstance())
+        events->RemoveListener(evEventType_NetworkPlayerLeft, &meStatistics_OnPlayerLeftEvent);
     // The mission's tally: every owner that killed, died or scored.
     auto report = [](const char* owner, int32_t index, const meStatisticsRecord& record) {
         const float kills = record.Get(meStatistic_Kills), deaths = record.Get(meStatistic_Deaths);
@@ -416,9 +440,13 @@ void meStatistics_OnEntityCreated(meStatisticsCollector& collector, int32_t enti
 {
     collector.CreateEntityRecord(entityId);
     const aiEntity* entity = meStatistics_Entity(entityId);
-    if (entity == nullptr || aiNetwork_IsNetworkGame() || !meStatistics_IsPlayerAircraft(*entity))
+    if (entity == nullptr)
         return;
-    collector.RegisterLocalPlayer(entityId, int32_t(entity->team));
-    if (const meStatisticsDatabase* database = meStatisticsDatabase::GetInstance())
-        meStatistics_SetPointValues(*collector.GetLocalPlayerRecord(), *database, *entity);
+    const meStatisticsDatabase* database = meStatisticsDatabase::GetInstance();
+    if (!aiNetwork_IsNetworkGame() && meStatistics_IsPlayerAircraft(*entity))
+        collector.RegisterLocalPlayer(entityId, int32_t(entity->team));
+    // Priced by the configuration as the mission's beginning prices the entities it finds.
+    if (database != nullptr)
+        if (meStatisticsRecord* record = collector.FindRecord(entityId))
+            meStatistics_SetPointValues(*record, *database, *entity);
 }
