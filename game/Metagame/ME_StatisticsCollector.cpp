@@ -409,6 +409,41 @@ void meStatisticsCollector::RecordPlayerKill(int32_t killerSlot, int32_t killerT
         victims.erase(victims.begin());
 }
 
+const mePlayerStatisticsRecord* meStatisticsCollector::FindSlotOfEntity(int32_t entityId) const
+{
+    return s_slotFinder != nullptr ? GetPlayerRecord(s_slotFinder(entityId)) : nullptr;
+}
+
+uint32_t meStatisticsCollector::GetVictimCount(int32_t entityId) const
+{
+    const mePlayerStatisticsRecord* player = FindSlotOfEntity(entityId);
+    return player != nullptr ? uint32_t(player->victims.size()) : 0;
+}
+
+bool meStatisticsCollector::IsPlayerAce(int32_t entityId) const
+{
+    const mePlayerStatisticsRecord* player = FindSlotOfEntity(entityId);
+    return player != nullptr && player->ace;
+}
+
+void meStatisticsCollector::SetPlayerAce(int32_t entityId, bool ace)
+{
+    if (auto* player = const_cast<mePlayerStatisticsRecord*>(FindSlotOfEntity(entityId)))
+        player->ace = ace;
+}
+
+float meStatisticsCollector::GetPlayerTimeOfDeath(int32_t entityId) const
+{
+    const mePlayerStatisticsRecord* player = FindSlotOfEntity(entityId);
+    return player != nullptr ? player->timeOfLastDeath : 0.0f;
+}
+
+void meStatisticsCollector::ClearVictims(int32_t entityId)
+{
+    if (auto* player = const_cast<mePlayerStatisticsRecord*>(FindSlotOfEntity(entityId)))
+        player->victims.clear();
+}
+
 // ---- the mission
 
 void meStatisticsCollector::BeginMissionRecords(const meStatisticsDatabase* database)

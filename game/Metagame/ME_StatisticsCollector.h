@@ -211,6 +211,16 @@ public:
 
     // --- ace mode (network games): the slot of the entity is the caller's ---
     void RecordPlayerKill(int32_t killerSlot, int32_t killerTeam, int32_t victimSlot, int32_t killsRequiredForAce);
+    // The network player slot an entity flies (-1: none); the network game installs it, and
+    // without it the entity operations below find no slot.
+    using SlotFinder = int32_t (*)(int32_t entityId);
+    static void SetSlotFinder(SlotFinder finder) { s_slotFinder = finder; }
+    // By the entity's slot record: 0, false and no effect without a finder or a record.
+    uint32_t GetVictimCount(int32_t entityId) const;
+    bool IsPlayerAce(int32_t entityId) const;
+    void SetPlayerAce(int32_t entityId, bool ace);
+    float GetPlayerTimeOfDeath(int32_t entityId) const;
+    void ClearVictims(int32_t entityId);
 
     // --- the mission ---
     // Fills the contribution pool and the team records, takes the configuration's thresholds and
@@ -261,6 +271,7 @@ public:
     bool RestoreCheckpoint(utlSerializer& serializer);
 
 private:
+    const mePlayerStatisticsRecord* FindSlotOfEntity(int32_t entityId) const;
     bool IsStoredId(int32_t id, const char* operation) const;
     bool IsTeamId(int32_t team, int32_t id, const char* operation) const;
     void ReturnAllContributions(meStatisticsRecord& record);
@@ -277,4 +288,5 @@ private:
     bool m_changed = false;
     bool m_missionEnded = false;
     int32_t m_localSlot = 0;
+    static inline SlotFinder s_slotFinder = nullptr;
 };

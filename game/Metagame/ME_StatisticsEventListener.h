@@ -41,6 +41,9 @@ void meStatistics_BeginMission(meStatisticsCollector& collector, const meStatist
 void meStatistics_EndMission(meStatisticsCollector& collector);
 // The mission unloads: the player-left rule detached and the mission's tally logged.
 void meStatistics_UnloadMission(meStatisticsCollector& collector);
+// A player's aircraft begins dying in a network game with ace mode: an ace loses its flag (its
+// team may have an ace again) and its victim list empties.
+void meStatistics_OnPlayerAircraftDying(meStatisticsCollector& collector, int32_t entityId, int32_t team);
 // An entity is made: its record, priced by the configuration when there is one; outside network
 // games the player aircraft registers slot 0.
 void meStatistics_OnEntityCreated(meStatisticsCollector& collector, int32_t entityId);

@@ -44,9 +44,19 @@ float meStatistics_Now()
     return mission != nullptr ? float(mission->GetMissionTime()) : 0.0f;
 }
 
+// A player's aircraft, also once it began dying: an aircraft is a DyingAircraft by the time its
+// dying event is dispatched, so one that flies for the local player or a network player's slot
+// still counts as a player aircraft.
 bool meStatistics_IsPlayerAircraft(const aiEntity& entity)
 {
-    return entity.type == aiEntityType_PlayerAircraft;
+    if (entity.type == aiEntityType_PlayerAircraft)
+        return true;
+    if (entity.type != aiEntityType_DyingAircraft)
+        return false;
+    if (aiNetwork_IsNetworkGame())
+        return aiNetwork_GetPlayerSlot(entity.GetId()) >= 0;
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->GetPlayerEntityId() == entity.GetId();
 }
 
 bool meStatistics_IsBomberKind(aiUnitType unit)
@@ -151,11 +161,18 @@ meKillCategory meStatistics_KillCategory(aiUnitType unit)
 
 // ---- the listener
 
+// The network game's slot of an entity, for the collector's ace-mode operations.
+int32_t meStatistics_FindSlot(int32_t entityId)
+{
+    return aiNetwork_IsNetworkGame() ? aiNetwork_GetPlayerSlot(entityId) : -1;
+}
+
 meStatisticsEventListener::meStatisticsEventListener()
 {
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
+    meStatisticsCollector::SetSlotFinder(&meStatistics_FindSlot);
     if (evEventManager* events = evEventManager::GetInstance())
     {
         events->AddListener(evEventType_DamageEffect, &meStatistics_OnDamageEvent);
@@ -369,6 +386,7 @@ void meStatistics_OnPlayerLeft(meStatisticsCollector& collector, const evEvent_N
 
 void meStatistics_BeginMission(meStatisticsCollector& collector, const meStatisticsDatabase* database)
 {
+    meStatisticsCollector::SetSlotFinder(&meStatistics_FindSlot);
     if (evEventManager* events = evEventManager::GetInstance())
         events->AddListener(evEventType_NetworkPlayerLeft, &meStatistics_OnPlayerLeftEvent);
     collector.BeginMissionRecords(database);
@@ -449,4 +467,16 @@ void meStatistics_OnEntityCreated(meStatisticsCollector& collector, int32_t enti
     if (database != nullptr)
         if (meStatisticsRecord* record = collector.FindRecord(entityId))
             meStatistics_SetPointValues(*record, *database, *entity);
+}
+
+void meStatistics_OnPlayerAircraftDying(meStatisticsCollector& collector, int32_t entityId, int32_t team)
+{
+    if (!aiNetwork_IsNetworkGame() || !aiNetwork_GetSettings().aceMode)
+        return;
+    if (collector.IsPlayerAce(entityId))
+    {
+        collector.SetPlayerAce(entityId, false);
+        collector.SetTeamCanHaveAce(team, true);
+    }
+    collector.ClearVictims(entityId);
 }

@@ -240,7 +240,11 @@ TEST_F(meStatisticsRulesTest, NetworkGamesCountOnlyPlayerDeathsAndLanGamesDropAL
     Die(1, 0);
     EXPECT_EQ(Get(0, meStatistic_Kills), 0.0f);
     EXPECT_EQ(Get(1, meStatistic_Deaths), 0.0f);
+    // By the dispatch the victim is a DyingAircraft; it still flies a player's slot.
+    aiNetwork_SetPlayerSlot(2, 1);
+    m_entities[2]->type = aiEntityType_DyingAircraft;
     Die(2, 0);
+    EXPECT_EQ(Get(2, meStatistic_Deaths), 1.0f);
     EXPECT_EQ(Get(0, meStatistic_Kills), 1.0f);
     EXPECT_EQ(Get(0, meStatistic_KillsVersusPlayers), 1.0f);
     EXPECT_EQ(collector->GetTeamStatistic(aiTeam_Allies, meTeamStatistic_KillsVersusPlayers), 1.0f);
@@ -261,6 +265,15 @@ TEST_F(meStatisticsRulesTest, NetworkGamesCountOnlyPlayerDeathsAndLanGamesDropAL
     Die(1, 0);
     EXPECT_EQ(Get(0, meStatistic_Kills), 1.0f);
     EXPECT_EQ(Get(0, meStatistic_KillsVersusBombers), 1.0f);
+    // The local player's aircraft, dying, is a player's for its killer; another dying one is not.
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    m_entities[0]->type = aiEntityType_DyingAircraft;
+    Die(0, 1);
+    EXPECT_EQ(Get(1, meStatistic_KillsVersusPlayers), 1.0f);
+    const float before = Get(0, meStatistic_KillsVersusPlayers);
+    Die(2, 0);
+    EXPECT_EQ(Get(0, meStatistic_KillsVersusPlayers), before);
+    aiNetwork_ClearPlayers();
 }
 
 TEST_F(meStatisticsRulesTest, AWingmansKillCreditsTheLeadingPlayer)
@@ -521,5 +534,46 @@ TEST_F(meStatisticsRulesTest, TheMissionsEndHandsTheLocalPlayersValuesToTheProfi
     EXPECT_EQ(profile.GetCareerStatistics()[meStatistic_Kills], 1.0f);
     mePlayerProfileManager::DestroyInstance();
     evEventManager::DestroyInstance();
+}
+
+TEST_F(meStatisticsRulesTest, AnAcePlayerDyingLosesItsFlagAndItsVictims)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    meStatistics_BeginMission(*collector, nullptr);
+    meGameState::GetInstance()->SetNetworkGame(true);
+    aiNetwork_GetSettings().aceMode = true;
+    aiNetwork_GetSettings().killsRequiredForAceMode = 2;
+    for (int32_t slot = 0; slot < 3; ++slot)
+    {
+        aiNetwork_SetPlayerSlot(slot, slot);
+        collector->RegisterPlayer(slot, slot, int32_t(m_entities[size_t(slot)]->team));
+    }
+    // Two player kills make slot 0 its team's ace; the killed player's death time is kept.
+    for (const int32_t victim : {1, 2})
+    {
+        evEvent_EntityDying dying;
+        dying.m_target = victim;
+        dying.m_fatalDamage = evEvent_DamageEffect(0, victim, 10.0f);
+        dying.m_time = 40.0f + float(victim);
+        meStatistics_OnEntityDying(*collector, dying);
+    }
+    EXPECT_EQ(collector->GetVictimCount(0), 2u);
+    EXPECT_TRUE(collector->IsPlayerAce(0));
+    EXPECT_FALSE(collector->CanTeamHaveAce(aiTeam_Allies));
+    EXPECT_EQ(collector->GetPlayerTimeOfDeath(2), 42.0f);
+
+    meStatistics_OnPlayerAircraftDying(*collector, 0, aiTeam_Allies);
+    EXPECT_FALSE(collector->IsPlayerAce(0));
+    EXPECT_TRUE(collector->CanTeamHaveAce(aiTeam_Allies));
+    EXPECT_EQ(collector->GetVictimCount(0), 0u);
+
+    // Outside network games no entity has a slot of its own here.
+    meGameState::GetInstance()->SetNetworkGame(false);
+    collector->SetPlayerAce(1, true);
+    EXPECT_FALSE(collector->IsPlayerAce(1));
+    EXPECT_EQ(collector->GetPlayerTimeOfDeath(2), 0.0f);
+    aiNetwork_ClearPlayers();
 }
 } // namespace
