@@ -668,6 +668,8 @@ void meInGameFocusObject::ActOnEndOfMission()
     {
     case 1:
     case 2:
+        // The mission is over: its statistics end (the local player's go to the profile).
+        state->EndMissionStatistics();
         if (IsNetworkGame())
             OnReceiveSignal("ExitGame", "");
         else

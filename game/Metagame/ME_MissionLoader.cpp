@@ -886,17 +886,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         CreateSingleton<meStatisticsEventListener>();
         break;
     case 57:
-        // The mission's entities have their records (the player's slot outside network games),
-        // then the statistics begin.
+        // The mission's entities have had their records since their creation (the player's slot
+        // outside network games): the statistics begin.
         if (meGameState* state = meGameState::GetInstance())
-        {
-            if (meStatisticsCollector* statistics = state->GetStatisticsCollector())
-                if (const aiEntityManager* entities = aiEntityManager::GetInstance())
-                    for (int32_t i = 0; i < entities->GetEntityCount(); ++i)
-                        if (const aiEntity* entity = entities->GetEntity(i))
-                            meStatistics_OnEntityCreated(*statistics, entity->GetId());
             state->BeginMissionStatistics();
-        }
         break;
     case 37:
         if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
@@ -1148,8 +1141,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<gfxLandMarkBuildings>();
     aiScriptManager_DestroyEnvironment();
     if (meStatisticsEventListener::GetInstance() != nullptr)
-        if (meGameState* state = meGameState::GetInstance())
-            state->EndMissionStatistics();
+        if (meStatisticsCollector* statistics = meGameState::GetStatistics())
+            meStatistics_UnloadMission(*statistics);
     DestroySingleton<meStatisticsEventListener>();
     DestroySingleton<meStatisticsDatabase>();
     DestroySingleton<dsDebugMessage>();

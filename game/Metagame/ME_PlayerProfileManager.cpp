@@ -10,6 +10,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Sound/SNV_Configuration.h"
 #include "Sound/SNV_Effect.h"
 #include "Sound/SNV_Filter.h"
@@ -66,6 +67,40 @@ void mePlayerProfile::SetMissionCompleted(const char* mission, const meStatistic
 {
     const memRootPoolScope root;
     m_completions.push_back({mission != nullptr ? mission : "", difficulty, grantRewards});
+}
+
+static_assert(mePlayerProfile::kStatisticCount == size_t(meStatistic_StoredCount));
+
+namespace
+{
+void meProfile_AddStatistics(mePlayerProfile::StatisticValues& totals, const meStatisticsRecord& record)
+{
+    const size_t count = std::min(totals.size(), record.values.size());
+    for (size_t id = 0; id < count; ++id)
+        totals[id] += record.values[id];
+}
+} // namespace
+
+void mePlayerProfile::AddCareerStatistics(const meStatisticsRecord& record)
+{
+    meProfile_AddStatistics(m_careerStatistics, record);
+    crLog_Info("Profile - career statistics: kills %g, wingman kills %g, deaths %g, points %g\n",
+               double(m_careerStatistics[meStatistic_Kills]), double(m_careerStatistics[meStatistic_KillsWingmen]),
+               double(m_careerStatistics[meStatistic_Deaths]), double(m_careerStatistics[meStatistic_PointsAwarded]));
+}
+
+void mePlayerProfile::AddKeyedStatistics(int32_t key, const char* name, const meStatisticsRecord& record)
+{
+    const std::string map = name != nullptr ? name : "";
+    auto entry = std::find_if(m_keyedStatistics.begin(), m_keyedStatistics.end(),
+                              [&](const KeyedStatistics& keyed) { return keyed.key == key && keyed.name == map; });
+    if (entry == m_keyedStatistics.end())
+    {
+        const memRootPoolScope root;
+        m_keyedStatistics.push_back({map, key, {}});
+        entry = m_keyedStatistics.end() - 1;
+    }
+    meProfile_AddStatistics(entry->values, record);
 }
 
 void mePlayerProfile::SetPlaneRewarded(const char* plane)

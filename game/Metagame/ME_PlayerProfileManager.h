@@ -2,6 +2,7 @@
 // The player-profile manager, as far as start-up needs it: it puts its focus object on the focus
 // stack while it exists and holds the two profile-upgrade callbacks the game gives it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,6 +77,23 @@ public:
                              int32_t grantRewards);
     const std::vector<MissionCompletion>& GetCompletions() const { return m_completions; }
 
+    // Career totals of the stored statistics (ids 0-61): the local player's values of every
+    // single-player mission are added at its end.
+    static constexpr size_t kStatisticCount = 62;
+    using StatisticValues = std::array<float, kStatisticCount>;
+    void AddCareerStatistics(const meStatisticsRecord& record);
+    const StatisticValues& GetCareerStatistics() const { return m_careerStatistics; }
+    // Network totals by map name and game mode: the local player's values of every network game
+    // go to the entry of its map and mode (a new one when there is none).
+    struct KeyedStatistics
+    {
+        std::string name;
+        int32_t key = 0;
+        StatisticValues values{};
+    };
+    void AddKeyedStatistics(int32_t key, const char* name, const meStatisticsRecord& record);
+    const std::vector<KeyedStatistics>& GetKeyedStatistics() const { return m_keyedStatistics; }
+
     // The invert-Y option of the flight controls.
     bool IsYAxisInverted() const { return m_invertY; }
     void SetYAxisInverted(bool inverted) { m_invertY = inverted; }
@@ -90,6 +108,8 @@ public:
     const std::vector<std::string>& GetAceKilledAircraft() const { return m_aceKilledAircraft; }
 
 private:
+    StatisticValues m_careerStatistics{};
+    std::vector<KeyedStatistics> m_keyedStatistics;
     std::vector<std::string> m_aceKilledAircraft;
     std::vector<MissionCompletion> m_completions;
     std::vector<std::string> m_rewardedPlanes;

@@ -5,6 +5,8 @@
 
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_RewardManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -15,6 +17,18 @@ namespace
 bool meStatistics_MarksChanged(int32_t id)
 {
     return id >= meStatistic_Kills && id <= meStatistic_KillsWingmen;
+}
+
+void meStatistics_NotifyReward(int32_t id)
+{
+    if (meRewardManager* rewards = meRewardManager::GetInstance())
+        rewards->OnStatisticChanged(id);
+}
+
+bool meStatistics_IsLocalPlayerAircraft(int32_t entityId)
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && entityId >= 0 && state->GetPlayerEntityId() == entityId;
 }
 
 // Allocations and frees of the collector's records go to the metagame's pool.
@@ -148,9 +162,12 @@ float meStatisticsCollector::AddToStatistic(int32_t entityId, int32_t id, float 
     meStatisticsRecord* record = FindRecord(entityId);
     if (record == nullptr)
         return 0.0f;
+    const float value = record->values[size_t(id)] += delta;
+    if (meStatistics_IsLocalPlayerAircraft(entityId))
+        meStatistics_NotifyReward(id);
     if (meStatistics_MarksChanged(id))
         m_changed = true;
-    return record->values[size_t(id)] += delta;
+    return value;
 }
 
 float meStatisticsCollector::AddToStatisticAndBroadcast(int32_t entityId, int32_t id, float delta)
@@ -215,9 +232,12 @@ float meStatisticsCollector::AddToPlayerStatistic(int32_t slot, int32_t id, floa
     mePlayerStatisticsRecord* player = GetPlayerRecord(slot);
     if (player == nullptr)
         return 0.0f;
+    const float value = player->statistics.values[size_t(id)] += delta;
+    if (slot == m_localSlot)
+        meStatistics_NotifyReward(id);
     if (meStatistics_MarksChanged(id))
         m_changed = true;
-    return player->statistics.values[size_t(id)] += delta;
+    return value;
 }
 
 void meStatisticsCollector::ResetPlayerStatistic(int32_t slot, int32_t id)
@@ -389,6 +409,41 @@ void meStatisticsCollector::RecordPlayerKill(int32_t killerSlot, int32_t killerT
         victims.erase(victims.begin());
 }
 
+const mePlayerStatisticsRecord* meStatisticsCollector::FindSlotOfEntity(int32_t entityId) const
+{
+    return s_slotFinder != nullptr ? GetPlayerRecord(s_slotFinder(entityId)) : nullptr;
+}
+
+uint32_t meStatisticsCollector::GetVictimCount(int32_t entityId) const
+{
+    const mePlayerStatisticsRecord* player = FindSlotOfEntity(entityId);
+    return player != nullptr ? uint32_t(player->victims.size()) : 0;
+}
+
+bool meStatisticsCollector::IsPlayerAce(int32_t entityId) const
+{
+    const mePlayerStatisticsRecord* player = FindSlotOfEntity(entityId);
+    return player != nullptr && player->ace;
+}
+
+void meStatisticsCollector::SetPlayerAce(int32_t entityId, bool ace)
+{
+    if (auto* player = const_cast<mePlayerStatisticsRecord*>(FindSlotOfEntity(entityId)))
+        player->ace = ace;
+}
+
+float meStatisticsCollector::GetPlayerTimeOfDeath(int32_t entityId) const
+{
+    const mePlayerStatisticsRecord* player = FindSlotOfEntity(entityId);
+    return player != nullptr ? player->timeOfLastDeath : 0.0f;
+}
+
+void meStatisticsCollector::ClearVictims(int32_t entityId)
+{
+    if (auto* player = const_cast<mePlayerStatisticsRecord*>(FindSlotOfEntity(entityId)))
+        player->victims.clear();
+}
+
 // ---- the mission
 
 void meStatisticsCollector::BeginMissionRecords(const meStatisticsDatabase* database)
@@ -408,6 +463,7 @@ void meStatisticsCollector::BeginMissionRecords(const meStatisticsDatabase* data
     }
     m_active = true;
     m_changed = true;
+    m_missionEnded = false;
 }
 
 void meStatisticsCollector::ReturnAllContributions(meStatisticsRecord& record)
@@ -539,6 +595,12 @@ bool meStatisticsCollector::SerialiseRecord(utlSerializer& serializer, meStatist
         if (!meStatistics_CountFits(serializer, contributionCount, 48, kMaxCheckpointContributions))
             return false;
         meStatisticsPoolScope pool;
+        // Contributions past the block's count go back to the pool; the list ends at its count.
+        while (record.contributions.size() > contributionCount)
+        {
+            m_pool.push_back(record.contributions.back());
+            record.contributions.pop_back();
+        }
         record.contributions.resize(contributionCount, nullptr);
         for (meDamageContribution*& contribution : record.contributions)
         {

@@ -153,8 +153,9 @@ public:
     meStatisticsRecord* FindPlayerRecordByOwner(int32_t entityId);
     const meStatisticsRecord* FindPlayerRecordByOwner(int32_t entityId) const;
     float GetStatistic(int32_t entityId, int32_t id) const;
-    // Adds and answers the new value (0 and nothing without a record); ids 0-4 set changed.
-    // Ids outside 0-61 are refused with an error.
+    // Adds and answers the new value (0 and nothing without a record); ids 0-4 set changed, and a
+    // change of the local player's aircraft is reported to the reward manager. Ids outside 0-61
+    // are refused with an error.
     float AddToStatistic(int32_t entityId, int32_t id, float delta);
     // The same; the network message comes with the network's statistics.
     float AddToStatisticAndBroadcast(int32_t entityId, int32_t id, float delta);
@@ -164,6 +165,7 @@ public:
     // --- player slots ---
     float GetPlayerStatistic(int32_t slot, int32_t id) const;
     float GetLocalPlayerStatistic(int32_t id) const { return GetPlayerStatistic(m_localSlot, id); }
+    // The same for a slot; changes of the local slot are reported to the reward manager.
     float AddToPlayerStatistic(int32_t slot, int32_t id, float delta);
     float AddToLocalPlayerStatistic(int32_t id, float delta) { return AddToPlayerStatistic(m_localSlot, id, delta); }
     void ResetPlayerStatistic(int32_t slot, int32_t id);
@@ -209,6 +211,16 @@ public:
 
     // --- ace mode (network games): the slot of the entity is the caller's ---
     void RecordPlayerKill(int32_t killerSlot, int32_t killerTeam, int32_t victimSlot, int32_t killsRequiredForAce);
+    // The network player slot an entity flies (-1: none); the network game installs it, and
+    // without it the entity operations below find no slot.
+    using SlotFinder = int32_t (*)(int32_t entityId);
+    static void SetSlotFinder(SlotFinder finder) { s_slotFinder = finder; }
+    // By the entity's slot record: 0, false and no effect without a finder or a record.
+    uint32_t GetVictimCount(int32_t entityId) const;
+    bool IsPlayerAce(int32_t entityId) const;
+    void SetPlayerAce(int32_t entityId, bool ace);
+    float GetPlayerTimeOfDeath(int32_t entityId) const;
+    void ClearVictims(int32_t entityId);
 
     // --- the mission ---
     // Fills the contribution pool and the team records, takes the configuration's thresholds and
@@ -222,6 +234,9 @@ public:
     // Everything freed (the game state's end).
     void Clear();
     bool IsActive() const { return m_active; }
+    // Set when the mission's end handed the values over; the mission's beginning clears it.
+    bool IsMissionEnded() const { return m_missionEnded; }
+    void SetMissionEnded(bool ended) { m_missionEnded = ended; }
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
     float GetAssistTimeLimit() const { return m_assistTimeLimit; }
@@ -256,6 +271,7 @@ public:
     bool RestoreCheckpoint(utlSerializer& serializer);
 
 private:
+    const mePlayerStatisticsRecord* FindSlotOfEntity(int32_t entityId) const;
     bool IsStoredId(int32_t id, const char* operation) const;
     bool IsTeamId(int32_t team, int32_t id, const char* operation) const;
     void ReturnAllContributions(meStatisticsRecord& record);
@@ -270,5 +286,7 @@ private:
     float m_assistPointsFraction = 0.0f;
     bool m_active = false;
     bool m_changed = false;
+    bool m_missionEnded = false;
     int32_t m_localSlot = 0;
+    static inline SlotFinder s_slotFinder = nullptr;
 };

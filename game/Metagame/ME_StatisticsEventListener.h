@@ -36,7 +36,14 @@ void meStatistics_OnPlayerLeft(meStatisticsCollector& collector, const evEvent_N
 // The mission begins: pool, teams, the point values of every record from the configuration
 // (when there is one), the network players' slots, the player-left rule attached.
 void meStatistics_BeginMission(meStatisticsCollector& collector, const meStatisticsDatabase* database);
-// The mission ends: the player-left rule detached.
+// The mission ends (once): the player-left rule detached, the local player's values handed to
+// the profile (career totals; in a network game the totals of the map and game mode).
 void meStatistics_EndMission(meStatisticsCollector& collector);
-// An entity is made: its record; outside network games the player aircraft registers slot 0.
+// The mission unloads: the player-left rule detached and the mission's tally logged.
+void meStatistics_UnloadMission(meStatisticsCollector& collector);
+// A player's aircraft begins dying in a network game with ace mode: an ace loses its flag (its
+// team may have an ace again) and its victim list empties.
+void meStatistics_OnPlayerAircraftDying(meStatisticsCollector& collector, int32_t entityId, int32_t team);
+// An entity is made: its record, priced by the configuration when there is one; outside network
+// games the player aircraft registers slot 0.
 void meStatistics_OnEntityCreated(meStatisticsCollector& collector, int32_t entityId);

@@ -12,6 +12,8 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_RewardManager.h"
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
@@ -42,9 +44,19 @@ float meStatistics_Now()
     return mission != nullptr ? float(mission->GetMissionTime()) : 0.0f;
 }
 
+// A player's aircraft, also once it began dying: an aircraft is a DyingAircraft by the time its
+// dying event is dispatched, so one that flies for the local player or a network player's slot
+// still counts as a player aircraft.
 bool meStatistics_IsPlayerAircraft(const aiEntity& entity)
 {
-    return entity.type == aiEntityType_PlayerAircraft;
+    if (entity.type == aiEntityType_PlayerAircraft)
+        return true;
+    if (entity.type != aiEntityType_DyingAircraft)
+        return false;
+    if (aiNetwork_IsNetworkGame())
+        return aiNetwork_GetPlayerSlot(entity.GetId()) >= 0;
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->GetPlayerEntityId() == entity.GetId();
 }
 
 bool meStatistics_IsBomberKind(aiUnitType unit)
@@ -149,11 +161,18 @@ meKillCategory meStatistics_KillCategory(aiUnitType unit)
 
 // ---- the listener
 
+// The network game's slot of an entity, for the collector's ace-mode operations.
+int32_t meStatistics_FindSlot(int32_t entityId)
+{
+    return aiNetwork_IsNetworkGame() ? aiNetwork_GetPlayerSlot(entityId) : -1;
+}
+
 meStatisticsEventListener::meStatisticsEventListener()
 {
     if (GetInstance() != nullptr)
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
+    meStatisticsCollector::SetSlotFinder(&meStatistics_FindSlot);
     if (evEventManager* events = evEventManager::GetInstance())
     {
         events->AddListener(evEventType_DamageEffect, &meStatistics_OnDamageEvent);
@@ -313,6 +332,8 @@ void meStatistics_OnEntityDying(meStatisticsCollector& collector, const evEvent_
             const float points = collector.GetStatistic(victimId, meStatistic_CurrentPointsForKillValueAI);
             meStatistics_Award(collector, leader, points, -1, false);
         }
+        if (meRewardManager* rewards = meRewardManager::GetInstance())
+            rewards->OnKill(collector.FindRecord(killerId), killerId, victimId);
     }
     else if (killerId == -1 && network && aiNetwork_GetSettings().suddenDeath)
     {
@@ -365,6 +386,7 @@ void meStatistics_OnPlayerLeft(meStatisticsCollector& collector, const evEvent_N
 
 void meStatistics_BeginMission(meStatisticsCollector& collector, const meStatisticsDatabase* database)
 {
+    meStatisticsCollector::SetSlotFinder(&meStatistics_FindSlot);
     if (evEventManager* events = evEventManager::GetInstance())
         events->AddListener(evEventType_NetworkPlayerLeft, &meStatistics_OnPlayerLeftEvent);
     collector.BeginMissionRecords(database);
@@ -395,6 +417,26 @@ void meStatistics_EndMission(meStatisticsCollector& collector)
 {
     if (evEventManager* events = evEventManager::GetInstance())
         events->RemoveListener(evEventType_NetworkPlayerLeft, &meStatistics_OnPlayerLeftEvent);
+    if (collector.IsMissionEnded())
+        return;
+    collector.SetMissionEnded(true);
+    // The local player's values go to the profile: the career totals, or in a network game the
+    // totals of the map and game mode.
+    const meStatisticsRecord* local = collector.GetLocalPlayerRecord();
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    if (local == nullptr || profiles == nullptr)
+        return;
+    const meGameState* state = meGameState::GetInstance();
+    if (aiNetwork_IsNetworkGame() && state != nullptr)
+        profiles->GetProfile()->AddKeyedStatistics(state->GetGameMode(), state->GetMissionName(), *local);
+    else
+        profiles->GetProfile()->AddCareerStatistics(*local);
+}
+
+void meStatistics_UnloadMission(meStatisticsCollector& collector)
+{
+    if (evEventManager* events = evEventManager::GetInstance())
+        events->RemoveListener(evEventType_NetworkPlayerLeft, &meStatistics_OnPlayerLeftEvent);
     // The mission's tally: every owner that killed, died or scored.
     auto report = [](const char* owner, int32_t index, const meStatisticsRecord& record) {
         const float kills = record.Get(meStatistic_Kills), deaths = record.Get(meStatistic_Deaths);
@@ -416,9 +458,25 @@ void meStatistics_OnEntityCreated(meStatisticsCollector& collector, int32_t enti
 {
     collector.CreateEntityRecord(entityId);
     const aiEntity* entity = meStatistics_Entity(entityId);
-    if (entity == nullptr || aiNetwork_IsNetworkGame() || !meStatistics_IsPlayerAircraft(*entity))
+    if (entity == nullptr)
         return;
-    collector.RegisterLocalPlayer(entityId, int32_t(entity->team));
-    if (const meStatisticsDatabase* database = meStatisticsDatabase::GetInstance())
-        meStatistics_SetPointValues(*collector.GetLocalPlayerRecord(), *database, *entity);
+    const meStatisticsDatabase* database = meStatisticsDatabase::GetInstance();
+    if (!aiNetwork_IsNetworkGame() && meStatistics_IsPlayerAircraft(*entity))
+        collector.RegisterLocalPlayer(entityId, int32_t(entity->team));
+    // Priced by the configuration as the mission's beginning prices the entities it finds.
+    if (database != nullptr)
+        if (meStatisticsRecord* record = collector.FindRecord(entityId))
+            meStatistics_SetPointValues(*record, *database, *entity);
+}
+
+void meStatistics_OnPlayerAircraftDying(meStatisticsCollector& collector, int32_t entityId, int32_t team)
+{
+    if (!aiNetwork_IsNetworkGame() || !aiNetwork_GetSettings().aceMode)
+        return;
+    if (collector.IsPlayerAce(entityId))
+    {
+        collector.SetPlayerAce(entityId, false);
+        collector.SetTeamCanHaveAce(team, true);
+    }
+    collector.ClearVictims(entityId);
 }

@@ -37,6 +37,7 @@
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/ME_StatisticsEventListener.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 #include "Utility/UTL_Random.h"
@@ -375,6 +376,8 @@ void aiPlayerAircraftEntity::OnBeginDying(const evEvent_EntityDying& dying)
         return;
     }
     m_watchedSwitchPending = 0;
+    if (meStatisticsCollector* statistics = meGameState::GetStatistics())
+        meStatistics_OnPlayerAircraftDying(*statistics, GetId(), int32_t(team));
     if (local)
     {
         gfxCameraBlend view;

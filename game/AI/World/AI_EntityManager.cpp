@@ -44,6 +44,7 @@
 #include "AI/Mission/AI_Waypoint.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsEventListener.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
@@ -353,6 +354,9 @@ void aiEntityManager::PlaceEntities()
         default:
             break;
         }
+        // Every entity has its statistics record from its creation on.
+        if (meStatisticsCollector* statistics = meGameState::GetStatistics())
+            meStatistics_OnEntityCreated(*statistics, entity->GetId());
     }
 }
 

@@ -13,9 +13,16 @@
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_RewardManager.h"
 #include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/ME_StatisticsDatabase.h"
 #include "Metagame/ME_StatisticsEventListener.h"
+#include "Metagame/ME_StatisticsRecords.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -233,7 +240,11 @@ TEST_F(meStatisticsRulesTest, NetworkGamesCountOnlyPlayerDeathsAndLanGamesDropAL
     Die(1, 0);
     EXPECT_EQ(Get(0, meStatistic_Kills), 0.0f);
     EXPECT_EQ(Get(1, meStatistic_Deaths), 0.0f);
+    // By the dispatch the victim is a DyingAircraft; it still flies a player's slot.
+    aiNetwork_SetPlayerSlot(2, 1);
+    m_entities[2]->type = aiEntityType_DyingAircraft;
     Die(2, 0);
+    EXPECT_EQ(Get(2, meStatistic_Deaths), 1.0f);
     EXPECT_EQ(Get(0, meStatistic_Kills), 1.0f);
     EXPECT_EQ(Get(0, meStatistic_KillsVersusPlayers), 1.0f);
     EXPECT_EQ(collector->GetTeamStatistic(aiTeam_Allies, meTeamStatistic_KillsVersusPlayers), 1.0f);
@@ -254,6 +265,15 @@ TEST_F(meStatisticsRulesTest, NetworkGamesCountOnlyPlayerDeathsAndLanGamesDropAL
     Die(1, 0);
     EXPECT_EQ(Get(0, meStatistic_Kills), 1.0f);
     EXPECT_EQ(Get(0, meStatistic_KillsVersusBombers), 1.0f);
+    // The local player's aircraft, dying, is a player's for its killer; another dying one is not.
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    m_entities[0]->type = aiEntityType_DyingAircraft;
+    Die(0, 1);
+    EXPECT_EQ(Get(1, meStatistic_KillsVersusPlayers), 1.0f);
+    const float before = Get(0, meStatistic_KillsVersusPlayers);
+    Die(2, 0);
+    EXPECT_EQ(Get(0, meStatistic_KillsVersusPlayers), before);
+    aiNetwork_ClearPlayers();
 }
 
 TEST_F(meStatisticsRulesTest, AWingmansKillCreditsTheLeadingPlayer)
@@ -352,5 +372,208 @@ TEST_F(meStatisticsRulesTest, TheListenerFollowsTheEventQueue)
     meStatisticsEventListener::DestroyInstance();
     EXPECT_EQ(evEventManager::GetInstance()->GetListenerCount(evEventType_DamageEffect), 0u);
     evEventManager::DestroyInstance();
+}
+
+TEST_F(meStatisticsRulesTest, EveryEntityHasItsRecordFromItsCreationPricedByTheConfiguration)
+{
+    // A statistics set that prices the player's aircraft and the Axis fighters' logic.
+    dbTypeManager* types = dbTypeManager::Instance();
+    dbObjectManager* objects = dbObjectManager::Instance();
+    types->SetObjectManager(objects);
+    types->ResolveAll();
+    objects->Clear();
+    dbFolder* set = objects->GetRootFolder()->CreateFolderPath("global/metagame/missions/statistics/default");
+    auto entry = [&](const char* name, meStatisticsCriteria type, const char* value, float points) {
+        dbNamedObject* object = types->CreateObject("meStatisticsPointValueEntry", name);
+        ASSERT_NE(object, nullptr);
+        set->AddObject(object, false);
+        auto* record = static_cast<meStatisticsPointValueEntry*>(object->GetData());
+        record->Criteria.push_back(meStatisticsCriteriaEntry{type, crString(value)});
+        record->Value = points;
+        record->AIValue = points / 2.0f;
+        record->DamageValue = 100.0f;
+    };
+    entry("player", meStatisticsCriteria_EntityType, "PlayerAircraft", 40.0f);
+    entry("ace", meStatisticsCriteria_LogicPropertiesID, "Ace", 30.0f);
+    meStatisticsDatabase::CreateInstance("demo");
+
+    // The entities are made after the mission began: each has its record and its prices.
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies, 500.0f},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Axis, 250.0f},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    ASSERT_EQ(collector->GetEntityRecordCount(), 3u);
+    // The player's aircraft flies slot 0 and is priced through it.
+    ASSERT_NE(collector->GetPlayerRecord(0), nullptr);
+    EXPECT_EQ(collector->GetPlayerRecord(0)->owner, 0);
+    EXPECT_EQ(collector->GetTeamPlayerCount(aiTeam_Allies), 1);
+    EXPECT_FLOAT_EQ(collector->GetPlayerStatistic(0, meStatistic_CurrentPointsForKillValue), 40.0f);
+    EXPECT_FLOAT_EQ(collector->GetPlayerStatistic(0, meStatistic_CurrentDamagePercent), 0.2f);
+    // No entry qualifies for the other fighter: 1 of every kind.
+    EXPECT_FLOAT_EQ(Get(2, meStatistic_CurrentPointsForKillValue), 1.0f);
+    EXPECT_FLOAT_EQ(Get(2, meStatistic_CurrentDamagePercent), 1.0f);
+
+    m_manager.reset();
+    m_entities.clear();
+    collector->ResetAll();
+    collector->BeginMissionRecords(meStatisticsDatabase::GetInstance());
+    auto ace = std::make_unique<meUnitEntity>(aiUnitType_Fighter);
+    ace->type = aiEntityType_ComplexAIAircraft;
+    ace->entityID = 0;
+    ace->m_placementID = 0;
+    ace->team = aiTeam_Axis;
+    ace->maxHealth = ace->currentHealth = 250.0f;
+    ace->logicPropertiesID = "Ace";
+    ace->SetStatus(aiPlacementStatus_Active);
+    m_entities.push_back(std::move(ace));
+    Build();
+    EXPECT_FLOAT_EQ(Get(0, meStatistic_CurrentPointsForKillValue), 30.0f);
+    EXPECT_FLOAT_EQ(Get(0, meStatistic_CurrentPointsForKillValueAI), 15.0f);
+    EXPECT_FLOAT_EQ(Get(0, meStatistic_CurrentDamagePercent), 0.4f);
+    meStatisticsDatabase::DestroyInstance();
+    objects->Clear();
+}
+
+TEST_F(meStatisticsRulesTest, TheLocalPlayersChangesAndEnemyKillsAreReportedToTheRewardManager)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Axis},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Neutral}});
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    // Without a manager nothing is reported (and nothing fails).
+    collector->AddToStatistic(0, meStatistic_PrimaryObjectives, 1.0f);
+    meRewardManager& rewards = *meRewardManager::CreateInstance();
+    struct Case
+    {
+        const char* name;
+        void (*change)(meStatisticsCollector&);
+        uint32_t reports;
+        int32_t statistic;
+    };
+    const Case cases[] = {
+        {"the player's aircraft", [](meStatisticsCollector& c) { c.AddToStatistic(0, meStatistic_FlightTime, 2.0f); },
+         1, meStatistic_FlightTime},
+        {"another aircraft", [](meStatisticsCollector& c) { c.AddToStatistic(2, meStatistic_FlightTime, 2.0f); }, 0,
+         -1},
+        {"the local slot", [](meStatisticsCollector& c) { c.AddToLocalPlayerStatistic(meStatistic_SecondaryObjectives, 1.0f); },
+         1, meStatistic_SecondaryObjectives},
+        {"a set value", [](meStatisticsCollector& c) { c.SetStatistic(0, meStatistic_Kills, 3.0f); }, 0, -1},
+        {"a refused id", [](meStatisticsCollector& c) { c.AddToStatistic(0, meStatistic_PointsTotal, 1.0f); }, 0, -1},
+        {"a chained ace kill", [](meStatisticsCollector& c) { c.RecordChainedAceKills(3); }, 1,
+         meStatistic_MaxChainedAceKillsInTheZone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t before = rewards.GetStatisticChangeCount();
+        c.change(*collector);
+        EXPECT_EQ(rewards.GetStatisticChangeCount() - before, c.reports);
+        if (c.reports != 0)
+        {
+            EXPECT_EQ(rewards.GetLastChangedStatistic(), c.statistic);
+        }
+    }
+    // An enemy kill is reported once with its killer and victim; a team mate's is not.
+    Die(1, 0);
+    EXPECT_EQ(rewards.GetKillCount(), 1u);
+    EXPECT_EQ(rewards.GetLastKiller(), 0);
+    EXPECT_EQ(rewards.GetLastVictim(), 1);
+    Die(2, 0);
+    Die(0, 3);
+    EXPECT_EQ(rewards.GetKillCount(), 1u);
+    meRewardManager::DestroyInstance();
+}
+
+TEST_F(meStatisticsRulesTest, TheMissionsEndHandsTheLocalPlayersValuesToTheProfileOnce)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Bomber, aiTeam_Axis}});
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    evEventManager::CreateInstance();
+    mePlayerProfileManager::CreateInstance(0);
+    const mePlayerProfile& profile = *mePlayerProfileManager::GetInstance()->GetProfile();
+
+    // Single player: the career totals; the player-left rule is attached only while it runs.
+    meStatistics_BeginMission(*collector, nullptr);
+    EXPECT_EQ(evEventManager::GetInstance()->GetListenerCount(evEventType_NetworkPlayerLeft), 1u);
+    Die(1, 0);
+    collector->AddToStatistic(0, meStatistic_FlightTime, 12.5f);
+    meStatistics_EndMission(*collector);
+    EXPECT_EQ(evEventManager::GetInstance()->GetListenerCount(evEventType_NetworkPlayerLeft), 0u);
+    EXPECT_EQ(profile.GetCareerStatistics()[meStatistic_Kills], 1.0f);
+    EXPECT_EQ(profile.GetCareerStatistics()[meStatistic_FlightTime], 12.5f);
+    EXPECT_EQ(profile.GetCareerStatistics()[meStatistic_Deaths], 0.0f);
+    // A second end of the same mission adds nothing.
+    meStatistics_EndMission(*collector);
+    EXPECT_EQ(profile.GetCareerStatistics()[meStatistic_Kills], 1.0f);
+    EXPECT_TRUE(profile.GetKeyedStatistics().empty());
+
+    // A network game: the totals of its map and game mode, one entry per pair.
+    meGameState& state = *meGameState::GetInstance();
+    state.SetNetworkGame(true);
+    state.SetMissionName("harbour");
+    const struct
+    {
+        int32_t mode;
+        float kills;
+    } games[] = {{3, 2.0f}, {3, 1.0f}, {0, 4.0f}};
+    for (const auto& game : games)
+    {
+        state.SetGameMode(game.mode);
+        meStatistics_BeginMission(*collector, nullptr);
+        collector->SetStatistic(0, meStatistic_Kills, game.kills);
+        meStatistics_EndMission(*collector);
+    }
+    const std::vector<mePlayerProfile::KeyedStatistics>& keyed = profile.GetKeyedStatistics();
+    ASSERT_EQ(keyed.size(), 2u);
+    EXPECT_EQ(keyed[0].name, "harbour");
+    EXPECT_EQ(keyed[0].key, 3);
+    EXPECT_EQ(keyed[0].values[meStatistic_Kills], 3.0f);
+    EXPECT_EQ(keyed[1].key, 0);
+    EXPECT_EQ(keyed[1].values[meStatistic_Kills], 4.0f);
+    EXPECT_EQ(profile.GetCareerStatistics()[meStatistic_Kills], 1.0f);
+    mePlayerProfileManager::DestroyInstance();
+    evEventManager::DestroyInstance();
+}
+
+TEST_F(meStatisticsRulesTest, AnAcePlayerDyingLosesItsFlagAndItsVictims)
+{
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    meStatistics_BeginMission(*collector, nullptr);
+    meGameState::GetInstance()->SetNetworkGame(true);
+    aiNetwork_GetSettings().aceMode = true;
+    aiNetwork_GetSettings().killsRequiredForAceMode = 2;
+    for (int32_t slot = 0; slot < 3; ++slot)
+    {
+        aiNetwork_SetPlayerSlot(slot, slot);
+        collector->RegisterPlayer(slot, slot, int32_t(m_entities[size_t(slot)]->team));
+    }
+    // Two player kills make slot 0 its team's ace; the killed player's death time is kept.
+    for (const int32_t victim : {1, 2})
+    {
+        evEvent_EntityDying dying;
+        dying.m_target = victim;
+        dying.m_fatalDamage = evEvent_DamageEffect(0, victim, 10.0f);
+        dying.m_time = 40.0f + float(victim);
+        meStatistics_OnEntityDying(*collector, dying);
+    }
+    EXPECT_EQ(collector->GetVictimCount(0), 2u);
+    EXPECT_TRUE(collector->IsPlayerAce(0));
+    EXPECT_FALSE(collector->CanTeamHaveAce(aiTeam_Allies));
+    EXPECT_EQ(collector->GetPlayerTimeOfDeath(2), 42.0f);
+
+    meStatistics_OnPlayerAircraftDying(*collector, 0, aiTeam_Allies);
+    EXPECT_FALSE(collector->IsPlayerAce(0));
+    EXPECT_TRUE(collector->CanTeamHaveAce(aiTeam_Allies));
+    EXPECT_EQ(collector->GetVictimCount(0), 0u);
+
+    // Outside network games no entity has a slot of its own here.
+    meGameState::GetInstance()->SetNetworkGame(false);
+    collector->SetPlayerAce(1, true);
+    EXPECT_FALSE(collector->IsPlayerAce(1));
+    EXPECT_EQ(collector->GetPlayerTimeOfDeath(2), 0.0f);
+    aiNetwork_ClearPlayers();
 }
 } // namespace

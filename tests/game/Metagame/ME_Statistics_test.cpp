@@ -341,6 +341,36 @@ TEST_F(meStatisticsCollectorTest, TheCheckpointBlockRoundTripsByteForByte)
     EXPECT_EQ(again, block);
 }
 
+// A checkpoint restart restores the block over a mission played on: records holding more
+// contributions than the block give the surplus back to the pool, and nothing is lost.
+TEST_F(meStatisticsCollectorTest, RestoringOverMoreContributionsGivesTheSurplusBackToThePool)
+{
+    collector.AddContribution(*collector.FindRecord(7), 3, 40.0f, 2, 8.0f);
+    utlSerialSizer sizer;
+    collector.SaveCheckpoint(sizer);
+    std::vector<uint8_t> block(sizer.GetSize());
+    utlSerialSaver saver(block.data(), uint32_t(block.size()));
+    collector.SaveCheckpoint(saver);
+    ASSERT_FALSE(saver.HasFailed());
+
+    // Play on: more attackers of 7, a first one of 1.
+    for (int32_t attacker : {0, 1, 2})
+        collector.AddContribution(*collector.FindRecord(7), attacker, 5.0f, 1, 9.0f);
+    collector.AddContribution(*collector.FindRecord(1), 2, 5.0f, 1, 9.0f);
+    ASSERT_EQ(collector.GetPoolSize(), meStatistics_ContributionPoolSize - 5);
+
+    utlSerialLoader loader(block.data(), uint32_t(block.size()));
+    ASSERT_TRUE(collector.RestoreCheckpoint(loader));
+    ASSERT_EQ(collector.FindRecord(7)->contributions.size(), 1u);
+    EXPECT_EQ(collector.FindRecord(7)->contributions[0]->attacker, 3);
+    EXPECT_EQ(collector.FindRecord(7)->contributions[0]->damage[0], 40.0f);
+    EXPECT_TRUE(collector.FindRecord(1)->contributions.empty());
+    EXPECT_EQ(collector.GetPoolSize(), meStatistics_ContributionPoolSize - 1);
+    // A restart's reset hands every one back.
+    collector.ResetAll();
+    EXPECT_EQ(collector.GetPoolSize(), meStatistics_ContributionPoolSize);
+}
+
 TEST_F(meStatisticsCollectorTest, AMalformedCheckpointBlockIsAClearError)
 {
     utlSerialSizer sizer;
@@ -360,11 +390,39 @@ TEST_F(meStatisticsCollectorTest, AMalformedCheckpointBlockIsAClearError)
     const uint32_t present = 1, index = 99;
     std::memcpy(&badIndex[block.size() - 4], &present, 4);
     std::memcpy(&badIndex[block.size()], &index, 4);
+    // Blocks written field by field: the head, one owner record, the entity counts.
+    struct Writer
+    {
+        std::vector<uint8_t> bytes;
+        Writer& U32(uint32_t value)
+        {
+            bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&value), reinterpret_cast<uint8_t*>(&value) + 4);
+            return *this;
+        }
+        Writer& Byte(uint8_t value)
+        {
+            bytes.push_back(value);
+            return *this;
+        }
+        Writer& Record(uint32_t values, uint32_t contributions)
+        {
+            U32(values);
+            for (uint32_t i = 0; i < values + 8; ++i)
+                U32(0);
+            return U32(contributions);
+        }
+    };
+    const auto head = [](uint32_t players) { return Writer().U32(0).Byte(1).U32(players); };
     const Case cases[] = {
         {"empty", {}},
         {"cut", std::vector<uint8_t>(block.begin(), block.begin() + 6)},
         {"players", hugePlayers},
         {"index", badIndex},
+        {"17 players", head(17).bytes},
+        {"16 victims", head(1).Record(62, 0).U32(0).U32(16).bytes},
+        {"values past the block", head(0).U32(1).U32(1).U32(0).U32(4000).bytes},
+        {"contributions past the block", head(0).U32(1).U32(1).U32(0).Record(62, 1000).bytes},
+        {"more present than entities", head(0).U32(1).U32(2).bytes},
     };
     for (const Case& c : cases)
     {

@@ -1,5 +1,5 @@
 // The built game on the demo mission, headless with every frame one fixed step: the final-state
-// hash it logs is the same over two runs, for 1 and 4 job workers and with a jumping wall clock,
+// hash it logs is the same over two runs, for 1, 4 and 8 job workers and with a jumping wall clock,
 // and the failure variant ends by its timer's "Mission_Failed" through the pause screen's "quit",
 // which the main job's check reports as a failure. With the screenshot options the headless
 // device writes the 60th frame, composed by the full-screen passes, as a PNG and TGA, and the null
@@ -67,8 +67,12 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     EXPECT_EQ(twStateHash(PlayDemo(1, kFrames, "second.txt").log), hash);
     const GameRun four = PlayDemo(4, kFrames, "four.txt");
     EXPECT_EQ(twStateHash(four.log), hash);
+    const GameRun eight = PlayDemo(8, kFrames, "eight.txt");
+    EXPECT_EQ(twStateHash(eight.log), hash);
     // The statistics follow the event queue: the same tally for any worker count.
+    EXPECT_NE(StatisticsLines(first.log), "");
     EXPECT_EQ(StatisticsLines(four.log), StatisticsLines(first.log));
+    EXPECT_EQ(StatisticsLines(eight.log), StatisticsLines(first.log));
     // A wall clock that jumps at every reading changes nothing of the simulation.
     EXPECT_EQ(twStateHash(PlayDemo(4, kFrames, "jumping.txt", " -jumpingClock").log), hash);
     // A longer run ends elsewhere: the hash follows the simulation.
@@ -101,6 +105,8 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
                                     "Statistics - entity 3: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 4: kills 0, deaths 1, points 0\n");
     EXPECT_EQ(log.find("is not empty"), std::string::npos);
+    // The mission's end handed the player's values (no kills of its own) to the profile once.
+    EXPECT_EQ(twCountOf(log, "Profile - career statistics: kills 0, wingman kills 0, deaths 0, points 0\n"), 1);
 }
 
 // The plane effects of the three kills: after each bandit begins dying, its handler starts these

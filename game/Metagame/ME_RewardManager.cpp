@@ -1,0 +1,14 @@
+#include "Metagame/ME_RewardManager.h"
+
+void meRewardManager::OnStatisticChanged(int32_t statistic)
+{
+    ++m_statisticChanges;
+    m_lastStatistic = statistic;
+}
+
+void meRewardManager::OnKill(const meStatisticsRecord*, int32_t killer, int32_t victim)
+{
+    ++m_kills;
+    m_lastKiller = killer;
+    m_lastVictim = victim;
+}

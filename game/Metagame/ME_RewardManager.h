@@ -1,0 +1,32 @@
+#pragma once
+// The reward manager, as far as the statistics report to it: the hooks gameplay calls at fixed
+// points do nothing on this platform; the manager only counts the calls it was given (a
+// developer read-out and what tests check). Null until something makes it; every caller tests.
+
+#include <cstdint>
+
+#include "Utility/CR_Singleton.h"
+
+struct meStatisticsRecord;
+
+class meRewardManager : public crSingleton<meRewardManager>
+{
+public:
+    // A statistic of the local player changed.
+    void OnStatisticChanged(int32_t statistic);
+    // An enemy kill: the killer's record, the killer and the victim.
+    void OnKill(const meStatisticsRecord* killerRecord, int32_t killer, int32_t victim);
+
+    uint32_t GetStatisticChangeCount() const { return m_statisticChanges; }
+    int32_t GetLastChangedStatistic() const { return m_lastStatistic; }
+    uint32_t GetKillCount() const { return m_kills; }
+    int32_t GetLastKiller() const { return m_lastKiller; }
+    int32_t GetLastVictim() const { return m_lastVictim; }
+
+private:
+    uint32_t m_statisticChanges = 0;
+    int32_t m_lastStatistic = -1;
+    uint32_t m_kills = 0;
+    int32_t m_lastKiller = -1;
+    int32_t m_lastVictim = -1;
+};
