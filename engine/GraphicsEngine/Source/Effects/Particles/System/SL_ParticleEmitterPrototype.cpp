@@ -283,7 +283,7 @@ void slParticleBasePrototype::ReserveInstances(int32_t count)
 void slParticleBasePrototype::RecreateVertexBufferPools()
 {
     uint64_t bytes = m_renderDecl != nullptr ? m_renderDecl->GetByteSize(uint64_t(maxParticles > 0 ? maxParticles : 0)) : 0;
-    const uint64_t limit = slParticleRender_GetVertexDataSize();
+    const uint64_t limit = slParticleRender::GetVertexDataSize();
     if (bytes > limit)
     {
         SL_BASE_PROTOTYPE_HERE();
