@@ -132,6 +132,9 @@ void slRender_LoadShaders(slRenderer& r)
         slRender_SetVector("g_pmAmbientColor2", 0.5f, 0.5f, 0.5f, 0.0f);
     }
     r.alphaFade = slRender_Symbol("g_slParticleAlphaFade");
+    // Drawn unfaded until an effect sets its fade.
+    if (r.alphaFade >= 0)
+        pmShaderSymbolId_SetFloat(r.alphaFade, 1.0f);
 }
 
 void slRender_ReleaseShaders(slRenderer& r)
