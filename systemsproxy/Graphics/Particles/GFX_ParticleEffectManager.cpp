@@ -166,8 +166,8 @@ void gfxParticleEffectManager::StartRenderer()
         crString::Printf("/global/effects/PixelCoverage/%s", level).c_str());
     if (coverage == nullptr)
         coverage = FindRecord<gfxParticleEffectsPixelCoverage>("/global/effects/PixelCoverage/default");
-    slParticleRender::SetMinPixelCoverage(coverage != nullptr ? coverage->MinPixelCoverage : 0.02f);
-    slParticleRender::SetFullPixelCoverage(coverage != nullptr ? coverage->FullPixelCoverage : 0.04f);
+    slParticleRender::SetPixelCoverageCull(coverage != nullptr ? coverage->MinPixelCoverage : 0.02f);
+    slParticleRender::SetPixelCoverageFade(coverage != nullptr ? coverage->FullPixelCoverage : 0.04f);
 
     gfxParticleEffectManager_Settings.heapSize = m_heapSize;
 }

@@ -42,7 +42,7 @@ enum
 
 struct slRenderer
 {
-    slParticleRenderState state = {0, 0, false, 0.0f, 0.0f, crString()};
+    slParticleRenderState state = {0, 0, false, 0.02f, 0.04f, crString()};
     pmShader* shaders[slParticleRender::kShaderCount] = {};
     pmShaderSymbolId blendType = -1;
     pmShaderSymbolId alphaFade = -1;
@@ -233,14 +233,24 @@ void Shutdown()
     slParticleModuleJobController::Shutdown();
 }
 
-void SetMinPixelCoverage(float value)
+void SetPixelCoverageCull(float value)
 {
     slRender_Get().state.minPixelCoverage = value;
 }
 
-void SetFullPixelCoverage(float value)
+void SetPixelCoverageFade(float value)
 {
     slRender_Get().state.fullPixelCoverage = value;
+}
+
+float GetPixelCoverageCull()
+{
+    return slRender_Get().state.minPixelCoverage;
+}
+
+float GetPixelCoverageFade()
+{
+    return slRender_Get().state.fullPixelCoverage;
 }
 
 const slParticleRenderState& GetState()

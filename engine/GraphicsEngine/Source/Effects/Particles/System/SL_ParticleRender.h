@@ -18,8 +18,8 @@ struct slParticleRenderState
     int32_t startCount;
     uint32_t vertexDataSize;
     bool disableStallProtection;  // the start-up option: kept, not read
-    float minPixelCoverage;
-    float fullPixelCoverage;
+    float minPixelCoverage;   // the cull fraction
+    float fullPixelCoverage;  // the fade fraction
     crString shaderFolder;
 };
 
@@ -37,8 +37,12 @@ bool Startup(const char* shaderFolder, void* viewport, uint32_t vertexDataSize, 
 bool StartupWithDefaults(const char* shaderFolder, void* viewport);
 // The last call frees everything Startup made.
 void Shutdown();
-void SetMinPixelCoverage(float value);
-void SetFullPixelCoverage(float value);
+// The pixel-coverage fractions of effect culling, stored without a range test (0.02 and 0.04 until
+// first set).
+void SetPixelCoverageCull(float value);
+void SetPixelCoverageFade(float value);
+float GetPixelCoverageCull();
+float GetPixelCoverageFade();
 const slParticleRenderState& GetState();
 // The bytes of one of the two vertex-data buffers (the default before start-up).
 uint32_t GetVertexDataSize();
