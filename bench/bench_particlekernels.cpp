@@ -2,7 +2,8 @@
 // SSE2 and AVX2 paths over 10^6 particles (channels far beyond the last-level cache), the
 // Velocity kernel through the job system on 1, 2, 4 and 8 workers (jobs of 3200 particles, two
 // groups each), and a STREAM-like triad over the same bytes in the same run: bytes per second of
-// each batch read against the triad's bandwidth.
+// each batch read against the triad's bandwidth. The whole batch runs every update kernel's
+// routine in turn over one set of channels of 10^5 and 10^6 particles on each path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,13 +15,27 @@
 #include "Particles/Jobs/SL_ParticleJobKernels.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
+#include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleDrift.h"
 #include "Particles/Modules/SL_ParticleModuleGravity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
+#include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
+#include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
+#include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
 #include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
 #include "System/SL_EffectComponentInstance.h"
 #include "bench_jobsystem.h"
 #include "bench_triad.h"
@@ -164,6 +179,155 @@ void BM_TileableVolume(benchmark::State& state)
     Finish(state, 24);
 }
 
+void BM_PointAttraction(benchmark::State& state)
+{
+    if (!SelectPath(state))
+        return;
+    slParticleModulePointAttractionProperties props;
+    props.SetDefaults();
+    props.CoordinateSpace = 1;
+    props.Strength = 4.0f;
+    std::vector<float> positions(3 * kParticles), velocities(3 * kParticles, 0.0f);
+    for (uint32_t i = 0; i < 3 * kParticles; ++i)
+        positions[i] = float(i % 89) * 0.5f - 20.0f;
+    for (auto _ : state)
+    {
+        slParticleModulePointAttraction::UpdateRange(props, maMatrix4x4_Identity, positions.data(), velocities.data(),
+                                                     kParticles, kDt);
+        benchmark::ClobberMemory();
+    }
+    Finish(state, 36);
+}
+
+// The curve blend under the over-time modules: alpha towards its Max curve.
+void BM_AlphaOverTime(benchmark::State& state)
+{
+    if (!SelectPath(state))
+        return;
+    slParticleModuleAlphaOverTimeProperties props;
+    props.SetDefaults();
+    props.AlphaOverTimeMax = props.AlphaOverTimeMin;
+    std::vector<float> colours(4 * kParticles, 1.0f), ages(kParticles), randoms(kParticles);
+    for (uint32_t i = 0; i < kParticles; ++i)
+    {
+        ages[i] = float(i % 100) * 0.01f;
+        randoms[i] = float(i % 37) / 37.0f;
+    }
+    for (auto _ : state)
+    {
+        slParticleModuleAlphaOverTime::UpdateRange(props, colours.data(), ages.data(), randoms.data(), kParticles);
+        benchmark::ClobberMemory();
+    }
+    Finish(state, 16);
+}
+
+// Every update kernel's routine in turn over one set of channels (default properties, over-time
+// curves from their defaults): the particle system's batch without the job frame.
+struct WholeBatch
+{
+    explicit WholeBatch(uint32_t n)
+        : count(n), positions(3 * size_t(n)), velocities(3 * size_t(n), 1.0f), colours(4 * size_t(n), 1.0f),
+          sizes(3 * size_t(n), 1.0f), ages(n), inverse(n, 0.5f), randoms(n), rotations(n, 0.0f), rates(n, 1.0f),
+          angles(3 * size_t(n), 0.0f), rates3D(3 * size_t(n), 1.0f), normals(n), frames(n)
+    {
+        for (size_t i = 0; i < positions.size(); ++i)
+            positions[i] = float(i % 89) * 0.5f - 20.0f;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            ages[i] = float(i % 100) * 0.01f;
+            randoms[i] = float(i % 37) / 37.0f;
+        }
+        acceleration.SetDefaults();
+        accelerationOverTime.SetDefaults();
+        alpha.SetDefaults();
+        colour.SetDefaults();
+        drift.SetDefaults();
+        drift.DriftRate = -0.5f;
+        gravity.SetDefaults();
+        line.SetDefaults();
+        normalsGen.SetDefaults();
+        point.SetDefaults();
+        pointOverTime.SetDefaults();
+        rotation.SetDefaults();
+        rotationRate.SetDefaults();
+        size.SetDefaults();
+        sizeOverVelocity.SetDefaults();
+        frame.SetDefaults();
+        volume.SetDefaults();
+        volume.VolumeDimensions = maVector3D(40.0f, 40.0f, 40.0f);
+        velocityOverTime.SetDefaults();
+    }
+
+    void Run()
+    {
+        const maMatrix4x4& world = maMatrix4x4_Identity;
+        slParticleModuleLifetime::UpdateRange(ages.data(), inverse.data(), count, kDt);
+        slParticleModuleVelocity::UpdateRange(positions.data(), velocities.data(), count, kDt);
+        slParticleModuleVelocityOverTime::UpdateRange(velocityOverTime, velocities.data(), ages.data(), randoms.data(),
+                                                      count);
+        slParticleModuleAcceleration::UpdateRange(acceleration, world, velocities.data(), count, kDt);
+        slParticleModuleAccelerationOverTime::UpdateRange(accelerationOverTime, world, velocities.data(), ages.data(),
+                                                          count, kDt);
+        slParticleModuleDrift::UpdateRange(drift, velocities.data(), 0, count, kDt, 0);
+        slParticleModuleGravity::UpdateRange(gravity, velocities.data(), count, kDt);
+        slParticleModulePointAttraction::UpdateRange(point, world, positions.data(), velocities.data(), count, kDt);
+        slParticleModulePointAttractionOverTime::UpdateRange(pointOverTime, world, positions.data(), velocities.data(),
+                                                             ages.data(), count, kDt, false);
+        slParticleModuleLineAttraction::UpdateRange(line, world, positions.data(), velocities.data(), count, kDt);
+        slParticleModuleCollisionPlane::UpdateRange(maPlane{maVector3D(0.0f, 1.0f, 0.0f), 0.0f}, 0.5f, positions.data(),
+                                                    velocities.data(), rates3D.data(), count);
+        slParticleModuleTileableVolume::UpdateRange(volume, world, positions.data(), count);
+        slParticleModuleRotationRate::UpdateRange(rotations.data(), rates.data(), count, kDt);
+        slParticleModuleRotationOverTime::UpdateRange(rotation, rotations.data(), ages.data(), randoms.data(), count);
+        slParticleModuleRotationRateOverTime::UpdateRange(rotationRate, rotations.data(), rates.data(), ages.data(),
+                                                          randoms.data(), count, kDt);
+        slParticleModuleRotationRate3D::UpdateRange(angles.data(), rates3D.data(), count, kDt);
+        slParticleModuleSizeOverTime::UpdateRange(size, sizes.data(), ages.data(), randoms.data(), count);
+        slParticleModuleSizeOverVelocity::UpdateRange(sizeOverVelocity, velocities.data(), sizes.data(), count);
+        slParticleModuleAlphaOverTime::UpdateRange(alpha, colours.data(), ages.data(), randoms.data(), count, true);
+        slParticleModuleColorOverTime::UpdateRange(colour, colours.data(), ages.data(), randoms.data(), count, true);
+        slParticleModuleTextureFrameOverTime::UpdateRange(frame, ages.data(), frames.data(), count, true);
+        slParticleModuleNormalsGen::UpdateRange(normalsGen, normals.data(),
+                                                reinterpret_cast<const maVector3D*>(velocities.data()), count);
+    }
+
+    uint32_t count;
+    std::vector<float> positions, velocities, colours, sizes, ages, inverse, randoms, rotations, rates, angles, rates3D;
+    std::vector<maVector3D> normals;
+    std::vector<slParticleTextureFrame> frames;
+    slParticleModuleAccelerationProperties acceleration;
+    slParticleModuleAccelerationOverTimeProperties accelerationOverTime;
+    slParticleModuleAlphaOverTimeProperties alpha;
+    slParticleModuleColorOverTimeProperties colour;
+    slParticleModuleDriftProperties drift;
+    slParticleModuleGravityProperties gravity;
+    slParticleModuleLineAttractionProperties line;
+    slParticleModuleNormalsGenProperties normalsGen;
+    slParticleModulePointAttractionProperties point;
+    slParticleModulePointAttractionOverTimeProperties pointOverTime;
+    slParticleModuleRotationOverTimeProperties rotation;
+    slParticleModuleRotationRateOverTimeProperties rotationRate;
+    slParticleModuleSizeOverTimeProperties size;
+    slParticleModuleSizeOverVelocityProperties sizeOverVelocity;
+    slParticleModuleTextureFrameOverTimeProperties frame;
+    slParticleModuleTileableVolumeProperties volume;
+    slParticleModuleVelocityOverTimeProperties velocityOverTime;
+};
+
+// Arguments: path, particles.
+void BM_WholeBatch(benchmark::State& state)
+{
+    if (!SelectPath(state))
+        return;
+    WholeBatch batch(uint32_t(state.range(1)));
+    for (auto _ : state)
+    {
+        batch.Run();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+
 // The Velocity kernel through the job system: one batch of jobs of two groups each.
 void BM_VelocityJobs(benchmark::State& state)
 {
@@ -221,6 +385,9 @@ BENCHMARK(BM_RotationRate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotationRate3D)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriftDamping)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TileableVolume)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointAttraction)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlphaOverTime)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeBatch)->ArgsProduct({{0, 1, 2}, {100000, 1000000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VelocityJobs)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StreamTriad)->Unit(benchmark::kMillisecond);
 

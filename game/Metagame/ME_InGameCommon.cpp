@@ -12,6 +12,8 @@
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Job/JOB_Batch.h"
 #include "PM_RenderState.h"
+#include "Particles/GFX_ParticleEffectManager.h"
+#include "Particles/System/SL_ParticleRender.h"
 #include "PM_Viewport.h"
 #include "Profiling/CR_Profiler.h"
 #include "SL_DeferredLightManager.h"
@@ -175,6 +177,8 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
 void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite)
 {
     IgcScope scope("DoOffscreenRender");
+    // A new particle frame: the other vertex-data buffer, no render entries yet.
+    slParticleRender::FrameStart();
     {
         IgcScope trails("gfxTrailManager::BuildVertexBuffer()");
         if (gfxTrailManager* manager = gfxTrailManager::GetInstance())
@@ -215,6 +219,11 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         hud->Render(2);
     {
         IgcScope particles("Particles");
+        if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
+        {
+            effects->RenderParticles(nullptr, 0);
+            effects->DrawWorldEffectsDebug();
+        }
     }
     Step("Spot lights");
     if (const gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())

@@ -158,16 +158,16 @@ void gfxParticleEffectManager::StartRenderer()
                 break;
             }
     if (match != nullptr)
-        slParticleRender_Startup(kShaderFolder, viewport, match->VertexDataSize, match->DisableStallProtection);
+        slParticleRender::Startup(kShaderFolder, viewport, match->VertexDataSize, match->DisableStallProtection);
     else
-        slParticleRender_StartupWithDefaults(kShaderFolder, viewport);
+        slParticleRender::StartupWithDefaults(kShaderFolder, viewport);
 
     const gfxParticleEffectsPixelCoverage* coverage = FindRecord<gfxParticleEffectsPixelCoverage>(
         crString::Printf("/global/effects/PixelCoverage/%s", level).c_str());
     if (coverage == nullptr)
         coverage = FindRecord<gfxParticleEffectsPixelCoverage>("/global/effects/PixelCoverage/default");
-    slParticleRender_SetMinPixelCoverage(coverage != nullptr ? coverage->MinPixelCoverage : 0.02f);
-    slParticleRender_SetFullPixelCoverage(coverage != nullptr ? coverage->FullPixelCoverage : 0.04f);
+    slParticleRender::SetPixelCoverageCull(coverage != nullptr ? coverage->MinPixelCoverage : 0.02f);
+    slParticleRender::SetPixelCoverageFade(coverage != nullptr ? coverage->FullPixelCoverage : 0.04f);
 
     gfxParticleEffectManager_Settings.heapSize = m_heapSize;
 }
@@ -180,7 +180,7 @@ gfxParticleEffectManager::~gfxParticleEffectManager()
     m_activeWorldEffects.clear();
     delete m_effectSystem;
     m_effectSystem = nullptr;
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
     gfxParticleEffectManager_DestroyPrototypeLibrary();
     s_instance = nullptr;
 }
@@ -302,7 +302,7 @@ void gfxParticleEffectManager::ShutdownEffectSystem()
         return;
     delete m_effectSystem;
     m_effectSystem = nullptr;
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
 }
 
 void gfxParticleEffectManager::UpdateRenderList(float dt, const slScene* const* scenes, int32_t count,

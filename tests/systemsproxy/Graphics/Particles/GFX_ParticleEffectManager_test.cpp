@@ -99,15 +99,15 @@ protected:
 
 TEST_F(ParticleManagerTest, RendererStartsWithTheLevelsRecordsOrTheDefaults)
 {
-    const int32_t starts = slParticleRender_GetState().startCount;
+    const int32_t starts = slParticleRender::GetState().startCount;
     Start();
-    EXPECT_EQ(slParticleRender_GetState().startCount, starts + 1);
-    EXPECT_EQ(slParticleRender_GetState().vertexDataSize, 2097152u);
-    EXPECT_FALSE(slParticleRender_GetState().disableStallProtection);
-    EXPECT_FLOAT_EQ(slParticleRender_GetState().minPixelCoverage, 0.02f);
-    EXPECT_FLOAT_EQ(slParticleRender_GetState().fullPixelCoverage, 0.04f);
+    EXPECT_EQ(slParticleRender::GetState().startCount, starts + 1);
+    EXPECT_EQ(slParticleRender::GetState().vertexDataSize, 2097152u);
+    EXPECT_FALSE(slParticleRender::GetState().disableStallProtection);
+    EXPECT_FLOAT_EQ(slParticleRender::GetState().minPixelCoverage, 0.02f);
+    EXPECT_FLOAT_EQ(slParticleRender::GetState().fullPixelCoverage, 0.04f);
     m_manager.reset();
-    EXPECT_EQ(slParticleRender_GetState().startCount, starts);
+    EXPECT_EQ(slParticleRender::GetState().startCount, starts);
 
     auto* overrides = new gfxParticleVertexDataSizeOverrideList();
     const struct
@@ -136,9 +136,9 @@ TEST_F(ParticleManagerTest, RendererStartsWithTheLevelsRecordsOrTheDefaults)
     fallback->FullPixelCoverage = 0.2f;
     coverage->AddObject(fallback, true);
     Start();
-    EXPECT_EQ(slParticleRender_GetState().vertexDataSize, 1000u);  // letter case ignored, first wins
-    EXPECT_TRUE(slParticleRender_GetState().disableStallProtection);
-    EXPECT_FLOAT_EQ(slParticleRender_GetState().minPixelCoverage, 0.1f);
+    EXPECT_EQ(slParticleRender::GetState().vertexDataSize, 1000u);  // letter case ignored, first wins
+    EXPECT_TRUE(slParticleRender::GetState().disableStallProtection);
+    EXPECT_FLOAT_EQ(slParticleRender::GetState().minPixelCoverage, 0.1f);
     m_manager.reset();
 
     auto* own = new gfxParticleEffectsPixelCoverage();
@@ -149,8 +149,8 @@ TEST_F(ParticleManagerTest, RendererStartsWithTheLevelsRecordsOrTheDefaults)
     // A record of another type at the level's path counts as missing.
     coverage->AddObject(new dbNamedObject("wrong"), true);
     Start();
-    EXPECT_FLOAT_EQ(slParticleRender_GetState().minPixelCoverage, 0.3f);
-    EXPECT_FLOAT_EQ(slParticleRender_GetState().fullPixelCoverage, 0.6f);
+    EXPECT_FLOAT_EQ(slParticleRender::GetState().minPixelCoverage, 0.3f);
+    EXPECT_FLOAT_EQ(slParticleRender::GetState().fullPixelCoverage, 0.6f);
 }
 
 TEST_F(ParticleManagerTest, EffectFileListsLoadInOrderUnderTheirConditions)

@@ -17,23 +17,26 @@ TEST(SlParticleRender, StartupCountsAndOwnsTheTypeFactories)
         for (const char* name : modules)
             EXPECT_EQ(slEffectComponentRegistry::FindModuleFactory(name) != nullptr, want) << name;
     };
-    const int32_t before = slParticleRender_GetState().startCount;
+    const int32_t before = slParticleRender::GetState().startCount;
     ASSERT_EQ(before, 0);
     registered(false);
 
-    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    EXPECT_TRUE(slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr));
     registered(true);
     slEffectComponentModuleTypeFactory* location = slEffectComponentRegistry::FindModuleFactory("slParticleModuleLocation");
     EXPECT_EQ(slParticleModuleLocation().GetTypeFactory(), location);
-    slParticleRender_Startup("shaders\\effects\\", nullptr, 1000u, true);
+    // A second start-up changes nothing but the blend constant.
+    EXPECT_FALSE(slParticleRender::Startup("shaders\\effects\\", nullptr, 1000u, true));
     EXPECT_EQ(slEffectComponentRegistry::FindModuleFactory("slParticleModuleLocation"), location);
-    EXPECT_EQ(slParticleRender_GetState().startCount, 2);
+    EXPECT_EQ(slParticleRender::GetState().startCount, 2);
+    EXPECT_EQ(slParticleRender::GetState().vertexDataSize, slParticleRender::kDefaultVertexDataSize);
+    EXPECT_FALSE(slParticleRender::GetState().disableStallProtection);
 
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
     registered(true);
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
     registered(false);
     EXPECT_EQ(slParticleModuleLocation().GetTypeFactory(), nullptr);
-    slParticleRender_Shutdown();  // one too many: nothing to undo
-    EXPECT_EQ(slParticleRender_GetState().startCount, 0);
+    slParticleRender::Shutdown();  // one too many: nothing to undo
+    EXPECT_EQ(slParticleRender::GetState().startCount, 0);
 }

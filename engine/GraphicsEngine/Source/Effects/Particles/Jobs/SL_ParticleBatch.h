@@ -66,6 +66,18 @@ inline slParticleBatch_Xyz4 slParticleBatch_Transpose(const slParticleBatch_Xyz4
     return {x, y, z};
 }
 
+// Back from one vector each of x, y and z to four particles' 12 floats.
+inline slParticleBatch_Xyz4 slParticleBatch_Untranspose(const slParticleBatch_Xyz4& v)
+{
+    const __m128 a = _mm_shuffle_ps(_mm_unpacklo_ps(v.a, v.b), _mm_shuffle_ps(v.c, v.a, _MM_SHUFFLE(1, 1, 0, 0)),
+                                    _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 b = _mm_shuffle_ps(_mm_shuffle_ps(v.b, v.c, _MM_SHUFFLE(1, 1, 1, 1)),
+                                    _mm_shuffle_ps(v.a, v.b, _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 c = _mm_shuffle_ps(_mm_shuffle_ps(v.c, v.a, _MM_SHUFFLE(3, 3, 2, 2)),
+                                    _mm_shuffle_ps(v.b, v.c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    return {a, b, c};
+}
+
 // (x, y, z) repeated over four particles: x y z x | y z x y | z x y z.
 inline slParticleBatch_Xyz4 slParticleBatch_Repeat(float x, float y, float z)
 {

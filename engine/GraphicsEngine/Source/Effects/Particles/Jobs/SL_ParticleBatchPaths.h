@@ -32,3 +32,14 @@ void slParticleBatch_Fill(float* out, float value, size_t n);
 // Three-float positions wrapped into the box of the given size from origin, for the axes whose
 // bit is set: p = origin + (d - floor(d / size) size) with d = p - origin (exact floor).
 void slParticleBatch_Wrap3(float* positions, const float origin[3], const float size[3], uint32_t axes, size_t count);
+// values[k stride] = v + (hi[k] - v) r[k] with v = values[k stride], for k < n.
+void slParticleBatch_BlendTowards(float* values, uint32_t stride, const float* hi, const float* randoms, size_t n);
+// Three-float positions and velocities: with d = point - p and s = d.d, a particle with
+// s > l and s != 0 gets v = v + d (l / s); the others keep their bits.
+void slParticleBatch_PointAttract(float* velocities, const float* positions, const float point[3], float l,
+                                  size_t count);
+// Three-float positions and velocities against a point and numerator of each particle (separate
+// arrays): with d = (px, py, pz) - p and e = sqrt(d.d), a particle with e != 0 gets
+// v = v + d (numerator / e).
+void slParticleBatch_PullTowardsEach(float* velocities, const float* positions, const float* px, const float* py,
+                                     const float* pz, const float* numerators, size_t count);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/System/SL_Evaluator.h"
 
 inline void slParticleCurve_BlendTowards(const slEvaluator<float>& max, float* values, uint32_t stride,
@@ -15,10 +16,6 @@ inline void slParticleCurve_BlendTowards(const slEvaluator<float>& max, float* v
     {
         const uint32_t n = count - base < 64 ? count - base : 64;
         max.EvaluateArray(ages + base, hi, n, 1);
-        for (uint32_t j = 0; j < n; ++j)
-        {
-            float& v = values[size_t(base + j) * stride];
-            v = v + (hi[j] - v) * randoms[base + j];
-        }
+        slParticleBatch_BlendTowards(values + size_t(base) * stride, stride, hi, randoms + base, n);
     }
 }

@@ -1,6 +1,6 @@
 #include "Particles/Modules/SL_ParticleModulePointAttraction.h"
 
-#include "Particles/Jobs/SL_ParticleBatch.h"
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Modules/SL_ParticleFieldUpdate.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 
@@ -11,22 +11,10 @@ void slParticleModulePointAttraction::UpdateRange(const slParticleModulePointAtt
     maVector3D point = props.Point;
     if (props.CoordinateSpace == 0)
         maMatrix4x4_TransformPoint(&point, world, point);
-    const float l = props.Strength * dt;
-    const auto one = [&](uint32_t i) {
-        const float* p = positions + 3 * i;
-        float* v = velocities + 3 * i;
-        const float dx = point.x - p[0], dy = point.y - p[1], dz = point.z - p[2];
-        const float s = dx * dx + dy * dy + dz * dz;
-        // Within sqrt(l) nothing changes; a particle exactly at the point has no direction to
-        // be pushed in, whatever the strength.
-        if (!(s > l) || s == 0.0f)
-            return;
-        const float k = l / s;
-        v[0] = v[0] + dx * k;
-        v[1] = v[1] + dy * k;
-        v[2] = v[2] + dz * k;
-    };
-    slParticleBatch_WalkEach(count, one);
+    // Within sqrt(l) nothing changes; a particle exactly at the point has no direction to be
+    // pushed in, whatever the strength.
+    const float at[3] = {point.x, point.y, point.z};
+    slParticleBatch_PointAttract(velocities, positions, at, props.Strength * dt, count);
 }
 
 void slParticleModulePointAttraction::Update(slParticleEmitterInstance*, slParticleGroup* group, float dt, int32_t first,

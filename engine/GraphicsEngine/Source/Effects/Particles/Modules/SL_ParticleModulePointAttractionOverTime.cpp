@@ -1,7 +1,6 @@
 #include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
 
-#include <cmath>
-
+#include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
 #include "Particles/System/SL_ParticleGroup.h"
@@ -28,20 +27,20 @@ void slParticleModulePointAttractionOverTime::UpdateRange(const slParticleModule
         props.PointOverTime.z.EvaluateArray(ages + base, pz, n, 1);
         for (uint32_t j = 0; j < n; ++j)
         {
-            maVector3D point(px[j], py[j], pz[j]);
             if (local)
+            {
+                maVector3D point(px[j], py[j], pz[j]);
                 maMatrix4x4_TransformPoint(&point, world, point);
-            const float* p = positions + 3 * (base + j);
-            float* v = velocities + 3 * (base + j);
-            const float dx = point.x - p[0], dy = point.y - p[1], dz = point.z - p[2];
-            const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (distance == 0.0f)
-                continue;
-            const float k = scaled ? strength[j] * dt / distance : strength[j] / distance;
-            v[0] = v[0] + dx * k;
-            v[1] = v[1] + dy * k;
-            v[2] = v[2] + dz * k;
+                px[j] = point.x;
+                py[j] = point.y;
+                pz[j] = point.z;
+            }
+            if (scaled)
+                strength[j] = strength[j] * dt;
         }
+        // A particle at its point is left alone.
+        slParticleBatch_PullTowardsEach(velocities + 3 * size_t(base), positions + 3 * size_t(base), px, py, pz,
+                                        strength, n);
     }
 }
 

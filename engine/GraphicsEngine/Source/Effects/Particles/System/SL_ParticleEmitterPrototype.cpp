@@ -283,7 +283,7 @@ void slParticleBasePrototype::ReserveInstances(int32_t count)
 void slParticleBasePrototype::RecreateVertexBufferPools()
 {
     uint64_t bytes = m_renderDecl != nullptr ? m_renderDecl->GetByteSize(uint64_t(maxParticles > 0 ? maxParticles : 0)) : 0;
-    const uint64_t limit = slParticleRender_GetVertexDataSize();
+    const uint64_t limit = slParticleRender::GetVertexDataSize();
     if (bytes > limit)
     {
         SL_BASE_PROTOTYPE_HERE();
@@ -445,4 +445,49 @@ void slParticleEmitterPrototype::RunDeathModules(slParticleEmitterInstance* inst
     for (slParticleModule* module : m_kill)
         if (slEmitter_RunsInPass(module, module->GetKillJobId(), pass))
             module->Kill(instance, group, first, count);
+}
+
+// ---------------------------------------------------------------------------
+// Lit emitter
+
+namespace
+{
+maVector4D slLit_Scaled(const maVector4D& colour, float brightness)
+{
+    return maVector4D(colour.x * brightness, colour.y * brightness, colour.z * brightness, colour.w * brightness);
+}
+}  // namespace
+
+maVector4D slParticleEmitterLitPrototype::GetAmbientLight() const
+{
+    return slLit_Scaled(m_ambientColour, m_ambientBrightness);
+}
+
+maVector4D slParticleEmitterLitPrototype::GetDiffuseLight() const
+{
+    return slLit_Scaled(m_diffuseColour, m_diffuseBrightness);
+}
+
+void slParticleEmitterLitPrototype::AddReference(slEffectSystem* system)
+{
+    if (++m_references != 1)
+        return;
+    m_system = system;
+    m_shared = system != nullptr && GetOwner() != nullptr ? system->CreateInstance(GetOwner(), nullptr) : nullptr;
+    if (m_shared != nullptr)
+        ++m_shared->referenceCount;
+}
+
+void slParticleEmitterLitPrototype::RemoveReference()
+{
+    if (m_references <= 0)
+        return;
+    if (m_references == 1 && m_shared != nullptr)
+    {
+        --m_shared->referenceCount;
+        m_shared->StopEmitting();
+        m_system->ReleaseInstance(m_shared);
+        m_shared = nullptr;
+    }
+    --m_references;
 }

@@ -186,12 +186,44 @@ private:
     std::vector<slParticleModule*> m_kill;
 };
 
-// The lit emitter: the same module rules under its own name.
+// The lit emitter: the same module rules under its own name, with the lighting its particle
+// buffer is drawn with, and the one instance of its own effect that lit references share.
+class slEffectSystem;
+
 class slParticleEmitterLitPrototype : public slParticleEmitterPrototype
 {
 public:
     static constexpr const char* kClassName = "slParticleEmitterLitPrototype";
     const char* GetClassName() const override { return kClassName; }
+
+    void SetAmbientColour(const maVector4D& colour) { m_ambientColour = colour; }
+    void SetAmbientBrightness(float brightness) { m_ambientBrightness = brightness; }
+    void SetDiffuseColour(const maVector4D& colour) { m_diffuseColour = colour; }
+    void SetDiffuseBrightness(float brightness) { m_diffuseBrightness = brightness; }
+    const maVector4D& GetAmbientColour() const { return m_ambientColour; }
+    float GetAmbientBrightness() const { return m_ambientBrightness; }
+    const maVector4D& GetDiffuseColour() const { return m_diffuseColour; }
+    float GetDiffuseBrightness() const { return m_diffuseBrightness; }
+    // Colour x brightness, all four components.
+    maVector4D GetAmbientLight() const;
+    maVector4D GetDiffuseLight() const;
+
+    // A lit reference starts showing the emitter: the first makes the shared instance of the
+    // effect that owns it in the system and holds a reference to it.
+    void AddReference(slEffectSystem* system);
+    // The last stops the shared instance and gives it back to its system.
+    void RemoveReference();
+    int32_t GetReferenceCount() const { return m_references; }
+    slEffectInstance* GetSharedInstance() const { return m_shared; }
+
+private:
+    maVector4D m_ambientColour = maVector4D(0.5f, 0.5f, 0.5f, 1.0f);
+    float m_ambientBrightness = 1.0f;
+    maVector4D m_diffuseColour = maVector4D(0.5f, 0.5f, 0.5f, 1.0f);
+    float m_diffuseBrightness = 1.0f;
+    slEffectSystem* m_system = nullptr;
+    slEffectInstance* m_shared = nullptr;
+    int32_t m_references = 0;
 };
 
 // The component type factory of one emitter prototype class; the constructor adds it to the

@@ -4,6 +4,7 @@
 
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 #include "Particles/System/SL_ParticleGroup.h"
+#include "PM_VertexDecl.h"
 #include "Tracing/CR_Log.h"
 
 #define SL_RENDER_DECL_HERE() \
@@ -43,15 +44,18 @@ uint32_t slDecl_DefaultWriter(uint32_t type, uint32_t usage)
     }
 }
 
-// Bytes of one component in a vertex: a packed colour 4, a 16-bit normal 2 per dimension, else
-// 4 per dimension.
-uint32_t slDecl_ComponentBytes(const slParticleRenderDeclComponent& component)
+// The graphics library's description of a component: a packed colour (unsigned normalised
+// bytes), a normal of 16-bit signed normalised values, else floats.
+pmVertexComponent slDecl_VertexComponent(const slParticleRenderDeclComponent& component)
 {
     if (component.attribute == kslDecl_ColourAttribute)
-        return 4;
+        return pmVertexComponent_Make(component.attribute, pmVertexRange_UnsignedNormalised, pmVertexQuality_Low,
+                                      component.dimensions);
     if (component.writer == 6)
-        return component.dimensions * 2;
-    return component.dimensions * 4;
+        return pmVertexComponent_Make(component.attribute, pmVertexRange_SignedNormalised, pmVertexQuality_High,
+                                      component.dimensions);
+    return pmVertexComponent_Make(component.attribute, pmVertexRange_Unbounded, pmVertexQuality_Full,
+                                  component.dimensions);
 }
 }  // namespace
 
@@ -140,7 +144,7 @@ slParticleRenderDecl* slParticleRenderDecl_Create(int32_t count, const slParticl
     decl->primitiveKind = 6;
     decl->extendedPrimitiveKind = 1;
     decl->verticesPerParticle = 1;
-    uint32_t offset = 0;
+    pmVertexComponent layout[slParticleRenderDecl::kMaxComponents];
     for (int32_t i = 0; i < count; ++i)
     {
         const slParticleRenderDeclComponentDesc& d = descs[i];
@@ -158,11 +162,19 @@ slParticleRenderDecl* slParticleRenderDecl_Create(int32_t count, const slParticl
             delete decl;
             return nullptr;
         }
-        c.offset = offset;
-        offset += slDecl_ComponentBytes(c);
+        layout[i] = slDecl_VertexComponent(c);
     }
+    pmVertexComponent_InitialiseDecl(layout, count);
+    decl->vertexDecl = pmVertexDecl_Create(layout, count, true);
+    if (decl->vertexDecl == nullptr)
+    {
+        delete decl;
+        return nullptr;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        decl->components[i].offset = pmVertexDecl_GetComponentOffset(decl->vertexDecl, i);
     decl->componentCount = count;
-    decl->stride = offset;
+    decl->stride = pmVertexDecl_GetStreamStride(decl->vertexDecl, 0);
     decl->referenceCount = 1;
     return decl;
 }
@@ -176,7 +188,10 @@ void slParticleRenderDecl_AddRef(slParticleRenderDecl* decl)
 void slParticleRenderDecl_Release(slParticleRenderDecl* decl)
 {
     if (decl != nullptr && --decl->referenceCount <= 0)
+    {
+        pmVertexDecl_Destroy(decl->vertexDecl);
         delete decl;
+    }
 }
 
 void slParticleRenderDecl_SetSource(slParticleRenderDecl* decl, const slParticleGroup* group)

@@ -2,12 +2,13 @@
 // Particle render declarations: which particle channel feeds each vertex component, how it is
 // written and where it sits in a vertex. Emitter prototypes keep the declaration their particle
 // data type and channels allow; emitter instances bind it to their group every frame. The
-// vertex layout is laid out here (4-byte floats, packed colours, 16-bit normals); the graphics
-// library's vertex declaration comes with the particle renderer.
+// vertex layout is the graphics library's vertex declaration made from the components (4-byte
+// floats, packed colours, 16-bit normals).
 
 #include <cstdint>
 
 class slParticleGroup;
+struct pmVertexDecl;
 
 enum : uint32_t
 {
@@ -61,6 +62,7 @@ struct slParticleRenderDecl
     int32_t extendedPrimitiveKind;  // 1 none; 0 for sprite and beam quads
     uint32_t verticesPerParticle;   // 1; 4 for quads, 2 for trails
     uint32_t stride;                // bytes of one vertex
+    pmVertexDecl* vertexDecl;       // the graphics library's, made from the components
 
     // Dimensions a component description gives its vertex attribute, 0 when unusable.
     static uint32_t UsageDimensions(const slParticleRenderDeclComponentDesc& desc);

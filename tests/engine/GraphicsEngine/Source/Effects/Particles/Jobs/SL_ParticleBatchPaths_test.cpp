@@ -14,6 +14,7 @@
 #include "Particles/Modules/SL_ParticleModuleDrift.h"
 #include "Particles/Modules/SL_ParticleModuleGravity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate.h"
 #include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
 #include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
@@ -213,6 +214,133 @@ TEST(SlParticleBatchPaths, EveryPathGivesThePlainLoopsBits)
                  o[3 * k] = o[3 * k] + -0.0f;
                  o[3 * k + 2] = o[3 * k + 2] + std::numeric_limits<float>::quiet_NaN();
              }
+         }},
+    };
+    for (const slTestStep& step : steps)
+        slTest_CompareEveryPath(step);
+}
+
+namespace
+{
+// The plain loops of the field pushes: attraction towards one point (no root) and towards a
+// point of each particle (with the root).
+void slTest_PointAttractLoop(float* v, const float* p, const float point[3], float l, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float dx = point[0] - p[3 * i], dy = point[1] - p[3 * i + 1], dz = point[2] - p[3 * i + 2];
+        const float s = dx * dx + dy * dy + dz * dz;
+        if (s > l && s != 0.0f)
+        {
+            const float k = l / s;
+            v[3 * i] = v[3 * i] + dx * k;
+            v[3 * i + 1] = v[3 * i + 1] + dy * k;
+            v[3 * i + 2] = v[3 * i + 2] + dz * k;
+        }
+    }
+}
+
+void slTest_PullLoop(float* v, const float* p, const float* px, const float* py, const float* pz, const float* num,
+                     uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float dx = px[i] - p[3 * i], dy = py[i] - p[3 * i + 1], dz = pz[i] - p[3 * i + 2];
+        const float e = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (e != 0.0f)
+        {
+            const float k = num[i] / e;
+            v[3 * i] = v[3 * i] + dx * k;
+            v[3 * i + 1] = v[3 * i + 1] + dy * k;
+            v[3 * i + 2] = v[3 * i + 2] + dz * k;
+        }
+    }
+}
+}  // namespace
+
+// The curve blend and the field pushes: out is the values or velocities, in holds the
+// positions, then the per-particle arrays.
+TEST(SlParticleBatchPaths, CurveBlendAndFieldPushesGiveThePlainLoopsBitsOnEveryPath)
+{
+    const float dt = 0.0166f;
+    const maMatrix4x4 world = maMatrix4x4_Identity;
+    slParticleModulePointAttractionProperties origin;
+    origin.SetDefaults();
+    origin.CoordinateSpace = 1;
+    origin.Point = maVector3D(0.0f, 0.0f, 0.0f);  // the channels' zero vectors sit on it
+    origin.Strength = 50.0f;
+    slParticleModulePointAttractionProperties wide = origin;
+    wide.Point = maVector3D(2.0f, -1.0f, 0.5f);
+    wide.Strength = 300000.0f;  // reaches about 70 units: some particles inside, some out
+    slParticleModulePointAttractionProperties moved = wide;
+    moved.CoordinateSpace = 0;
+    maMatrix4x4 shifted = maMatrix4x4_Identity;
+    shifted.m[3][0] = 10.0f;
+
+    const auto blend = [](uint32_t stride) {
+        return [stride](float* o, const float* i, uint32_t c) {
+            for (uint32_t k = 0; k < c; ++k)
+            {
+                float& v = o[size_t(k) * stride];
+                v = v + (i[k] - v) * i[2 * c + k];
+            }
+        };
+    };
+    const slTestStep steps[] = {
+        {"BlendTowards stride 1", 4,
+         [](float* o, const float* i, uint32_t c) { slParticleBatch_BlendTowards(o, 1, i, i + 2 * c, c); }, blend(1)},
+        {"BlendTowards stride 4 (alpha)", 4,
+         [](float* o, const float* i, uint32_t c) { slParticleBatch_BlendTowards(o + 3, 4, i, i + 2 * c, c); },
+         [&](float* o, const float* i, uint32_t c) { blend(4)(o + 3, i, c); }},
+        {"PointAttraction at the origin", 3,
+         [&](float* o, const float* i, uint32_t c) {
+             slParticleModulePointAttraction::UpdateRange(origin, world, i, o, c, dt);
+         },
+         [&](float* o, const float* i, uint32_t c) {
+             const float at[3] = {0.0f, 0.0f, 0.0f};
+             slTest_PointAttractLoop(o, i, at, 50.0f * dt, c);
+         }},
+        {"PointAttraction wide", 3,
+         [&](float* o, const float* i, uint32_t c) { slParticleModulePointAttraction::UpdateRange(wide, world, i, o, c, dt); },
+         [&](float* o, const float* i, uint32_t c) {
+             const float at[3] = {2.0f, -1.0f, 0.5f};
+             slTest_PointAttractLoop(o, i, at, 300000.0f * dt, c);
+         }},
+        {"PointAttraction in local space", 3,
+         [&](float* o, const float* i, uint32_t c) {
+             slParticleModulePointAttraction::UpdateRange(moved, shifted, i, o, c, dt);
+         },
+         [&](float* o, const float* i, uint32_t c) {
+             const float at[3] = {12.0f, -1.0f, 0.5f};
+             slTest_PointAttractLoop(o, i, at, 300000.0f * dt, c);
+         }},
+        {"PullTowardsEach", 7,
+         [](float* o, const float* i, uint32_t c) {
+             slParticleBatch_PullTowardsEach(o, i, i + 3 * c, i + 4 * c, i + 5 * c, i + 6 * c, c);
+         },
+         [](float* o, const float* i, uint32_t c) { slTest_PullLoop(o, i, i + 3 * c, i + 4 * c, i + 5 * c, i + 6 * c, c); }},
+        {"PullTowardsEach onto the positions", 3,
+         [](float* o, const float* i, uint32_t c) {
+             // Every particle at its own point (x, y, z read from the positions' first floats
+             // only where they match): zero distances mixed in.
+             std::vector<float> px(c), py(c), pz(c), num(c, 5.0f);
+             for (uint32_t k = 0; k < c; ++k)
+             {
+                 px[k] = i[3 * k];
+                 py[k] = k % 2 == 0 ? i[3 * k + 1] : 1.0f;
+                 pz[k] = i[3 * k + 2];
+             }
+             slParticleBatch_PullTowardsEach(o, i, px.data(), py.data(), pz.data(), num.data(), c);
+         },
+         [](float* o, const float* i, uint32_t c) {
+             std::vector<float> px(c), py(c), pz(c), num(c, 5.0f);
+             for (uint32_t k = 0; k < c; ++k)
+             {
+                 px[k] = i[3 * k];
+                 py[k] = k % 2 == 0 ? i[3 * k + 1] : 1.0f;
+                 pz[k] = i[3 * k + 2];
+             }
+             slTest_PullLoop(o, i, px.data(), py.data(), pz.data(), num.data(), c);
          }},
     };
     for (const slTestStep& step : steps)

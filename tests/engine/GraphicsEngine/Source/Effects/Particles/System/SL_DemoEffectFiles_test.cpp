@@ -33,7 +33,7 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
         {"litsmoke.sla", 6, "slParticleEmitterLitPrototype"},
     };
     pmTestFiles files;
-    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr);
     {
         slPrototypeLibrary library;
         for (const auto& c : cases)
@@ -68,7 +68,7 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
         }
         EXPECT_NE(library.GetEffect("PLANE_MUZZLEFLASH", false), nullptr);
     }
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
 }
 
 // The effects of the motion, field and look modules: each emitter holds its modules in file order
@@ -125,7 +125,7 @@ TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
           {"FXK_NORMALSGEN", {0, 1, 2, 5, 7, 22}}}},
     };
     pmTestFiles files;
-    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr);
     {
         slPrototypeLibrary library;
         for (const auto& c : cases)
@@ -170,7 +170,7 @@ TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
         ASSERT_NE(super, nullptr);
         EXPECT_EQ(super->GetResolvedComponent(), firework->GetComponent(1));
     }
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
 }
 
 // The particle data records' effects: sprite, beam, trail and model emitters with textures,
@@ -237,7 +237,7 @@ TEST(SlDemoEffectFiles, RecordEffectsHoldTheirParticleData)
     std::filesystem::create_directories(files.Path() + "/effects");
     std::ofstream(files.Path() + "/effects/records.sla", std::ios::binary) << source;
 
-    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr);
     {
         slPrototypeLibrary library;
         library.SetTextureDirectory("fx/textures/");
@@ -286,7 +286,7 @@ TEST(SlDemoEffectFiles, RecordEffectsHoldTheirParticleData)
     // The library's models are released with their emitters.
     EXPECT_EQ(pmAsyncModel_GetLoadingCount(), 0);
     EXPECT_EQ(pmAsyncModel_Find(chunk), nullptr);
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
     pmAsyncModel_Shutdown();
     pmShaderSymbols_Shutdown();
 }

@@ -280,15 +280,15 @@ TEST_F(SlParticleBuffer, DefaultSchemeMakesTwoTargetsOfOneColourAndNoDepth)
 TEST(SlParticleBufferManager, LivesWhileTheParticleRendererRuns)
 {
     ASSERT_EQ(slParticleBufferManager::GetInstance(), nullptr);
-    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr);
     slParticleBufferManager* manager = slParticleBufferManager::GetInstance();
     ASSERT_NE(manager, nullptr);
     // Without Init it has no scheme and no room: an update sorts and assigns nothing.
     EXPECT_EQ(manager->GetScheme(), nullptr);
-    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr);
     EXPECT_EQ(slParticleBufferManager::GetInstance(), manager);
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
     EXPECT_EQ(slParticleBufferManager::GetInstance(), manager);
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
     EXPECT_EQ(slParticleBufferManager::GetInstance(), nullptr);
 }

@@ -268,7 +268,7 @@ std::vector<uint8_t> slTest_RunKernelsAll(uint32_t workers, int frames, int32_t*
     }
     pmTestFiles files;
     files.Write("effects/kernels_all.sla", pmTestFiles::SourceData("wads/mdata/effects/kernels_all.sla"));
-    slParticleRender_StartupWithDefaults("shaders\\effects\\", nullptr);
+    slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr);
     std::vector<uint8_t> state;
     {
         slPrototypeLibrary library;
@@ -276,7 +276,7 @@ std::vector<uint8_t> slTest_RunKernelsAll(uint32_t workers, int frames, int32_t*
         if (file == nullptr)
         {
             ADD_FAILURE() << "kernels_all.sla did not load";
-            slParticleRender_Shutdown();
+            slParticleRender::Shutdown();
             return state;
         }
         if (effects != nullptr)
@@ -301,7 +301,7 @@ std::vector<uint8_t> slTest_RunKernelsAll(uint32_t workers, int frames, int32_t*
         for (slEffectInstance* instance : instances)
             system.ReleaseInstance(instance);
     }
-    slParticleRender_Shutdown();
+    slParticleRender::Shutdown();
     return state;
 }
 }  // namespace

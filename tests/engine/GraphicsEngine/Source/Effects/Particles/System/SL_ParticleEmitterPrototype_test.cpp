@@ -111,3 +111,67 @@ TEST_F(EmitterPrototypeTest, AMissingModelChunkIsReported)
     EXPECT_FALSE(model->LoadModel("", "models/"));
     EXPECT_STREQ(model->GetModelName(), "");
 }
+
+// Lit references share one instance of the lit emitter's effect: the first reference makes it,
+// the last stops it and gives it back, once.
+TEST(SlParticleEmitterLitPrototype, ReferencesShareOneInstanceOfItsEffect)
+{
+    slEffectSystem system(slEffectSystemSettings{16u << 20, 15, 64, 64});
+    slEffectPrototype effect(nullptr);
+    auto* lit = new slParticleEmitterLitPrototype();
+    effect.AddComponent(lit);
+    EXPECT_EQ(lit->GetOwner(), &effect);
+
+    lit->AddReference(&system);
+    slEffectInstance* shared = lit->GetSharedInstance();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->referenceCount, 1);
+    EXPECT_EQ(system.GetInstanceCount(), 1u);
+    lit->AddReference(&system);
+    EXPECT_EQ(lit->GetReferenceCount(), 2);
+    EXPECT_EQ(lit->GetSharedInstance(), shared);
+    EXPECT_EQ(system.GetInstanceCount(), 1u);
+
+    lit->RemoveReference();
+    EXPECT_EQ(lit->GetSharedInstance(), shared);
+    EXPECT_EQ(system.GetPendingReleaseCount(), 0u);
+    // The last one stops the instance and hands it back (released at the system's next frame).
+    lit->RemoveReference();
+    EXPECT_EQ(lit->GetReferenceCount(), 0);
+    EXPECT_EQ(lit->GetSharedInstance(), nullptr);
+    EXPECT_EQ(shared->referenceCount, 0);
+    EXPECT_NE(shared->GetFlags() & slEffectInstanceFlag_Stopping, 0u);
+    EXPECT_EQ(system.GetPendingReleaseCount(), 1u);
+    lit->RemoveReference();  // one too many: nothing to undo
+    EXPECT_EQ(lit->GetReferenceCount(), 0);
+    EXPECT_EQ(system.GetPendingReleaseCount(), 1u);
+
+    // A new first reference makes a new shared instance.
+    lit->AddReference(&system);
+    EXPECT_NE(lit->GetSharedInstance(), nullptr);
+    EXPECT_EQ(system.GetInstanceCount(), 2u);
+    lit->RemoveReference();
+    EXPECT_EQ(system.GetPendingReleaseCount(), 2u);
+}
+
+TEST(SlParticleEmitterLitPrototype, LightIsColourTimesBrightness)
+{
+    slParticleEmitterLitPrototype lit;
+    const maVector4D ambient = lit.GetAmbientLight(), diffuse = lit.GetDiffuseLight();
+    EXPECT_EQ(ambient.x, 0.5f);
+    EXPECT_EQ(ambient.w, 1.0f);
+    EXPECT_EQ(diffuse.y, 0.5f);
+    lit.SetAmbientBrightness(2.0f);
+    const maVector4D doubled = lit.GetAmbientLight();
+    EXPECT_EQ(doubled.x, 1.0f);
+    EXPECT_EQ(doubled.y, 1.0f);
+    EXPECT_EQ(doubled.z, 1.0f);
+    EXPECT_EQ(doubled.w, 2.0f);
+    lit.SetDiffuseColour(maVector4D(1.0f, 0.25f, 0.0f, 0.5f));
+    lit.SetDiffuseBrightness(4.0f);
+    const maVector4D d = lit.GetDiffuseLight();
+    EXPECT_EQ(d.x, 4.0f);
+    EXPECT_EQ(d.y, 1.0f);
+    EXPECT_EQ(d.z, 0.0f);
+    EXPECT_EQ(d.w, 2.0f);
+}
