@@ -255,6 +255,11 @@ void meInGameCommon::RenderScene(pmViewport*)
         IgcScope sky("Sky dome");
         gfxRender_SkyDome();
     }
+    {
+        // The last step of the scene: the sun's samples against the scene's depth.
+        IgcScope sun("Sun occlusion");
+        gfxRender_SunOcclusion();
+    }
     if (gfxRenderBuffer_GetViewport() != nullptr && main != nullptr)
         gfxRenderBuffer_EndRender();
 }
