@@ -14,6 +14,8 @@
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TreeFixture.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "DeferredShading/SL_SceneShadows.h"
+#include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -533,5 +535,32 @@ TEST_F(gfxPlanetEnvironmentTest, ALevelWithoutTerrainStreamsNothingAndDrawsNoTer
     environment.RenderTerrain();
     environment.UpdateTerrainTextures();
     EXPECT_EQ(environment.GetOwnedTextureCount(), 8u);
+}
+
+TEST_F(gfxPlanetEnvironmentTest, TheStageChoosesTheShadowCastersAndTheEnvironmentOwnsTheLevelsCity)
+{
+    Level("global/environment", "default");
+    gfxPlanetEnvironment& environment = Environment("default");
+    // Step 63: the stage's bits, whatever was set before.
+    for (int32_t bits : {2, 5, 0, 15})
+    {
+        environment.GetStage()->SceneShadowsBits = bits;
+        environment.ConfigureSceneShadows();
+        EXPECT_EQ(slSceneShadow_GetCasterBits(), uint32_t(bits));
+    }
+    // No city named: none is made and the polled steps end at once.
+    environment.CreateCityScape("", 8);
+    EXPECT_EQ(environment.GetCityScape(), nullptr);
+    EXPECT_FALSE(environment.StreamCityScape());
+    EXPECT_FALSE(environment.IsCityScapeStreaming());
+    // A city made before the load (the front end's caching) is the environment's; its deletion
+    // takes the city with it.
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    environment.CreateCityScape("demo", 8);
+    EXPECT_EQ(environment.GetCityScape(), city);
+    EXPECT_FALSE(environment.StreamCityScape()) << "nothing requested";
+    EXPECT_FALSE(environment.IsCityScapeStreaming());
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(gfxCityScape::GetInstance(), nullptr);
 }
 } // namespace
