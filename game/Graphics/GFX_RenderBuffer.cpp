@@ -350,6 +350,7 @@ void gfxRender_Terrain()
     gfxRenderBuffer_SetFrameLightingConstants();
     if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
     {
+        planet->CullTerrain(pmViewportStack_GetTop());
         planet->SetTerrainLighting();
         planet->RenderTerrain();
         planet->SetDefaultLighting();

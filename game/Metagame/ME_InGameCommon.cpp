@@ -280,6 +280,11 @@ void meInGameCommon::RenderScene(pmViewport*)
         IgcScope glass("Plane glass render");
         gfxSwarmPlanes_RenderInstancesGlass(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
     }
+    {
+        // The last step of the scene: the sun's samples against the scene's depth.
+        IgcScope sun("Sun occlusion");
+        gfxRender_SunOcclusion();
+    }
     if (gfxRenderBuffer_GetViewport() != nullptr && main != nullptr)
         gfxRenderBuffer_EndRender();
 }

@@ -694,25 +694,23 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         // The level layout's city, loaded while the world comes up.
         const aiMissionSpec* spec = MissionSpec();
-        const char* city = spec != nullptr ? spec->GetCityScapeName() : "";
-        if (city[0] != 0 && gfxCityScape::GetInstance() == nullptr)
-        {
-            StepPool pool(coMemoryPoolType_Cityscape);
-            gfxCityScape::CreateInstance()->StartLoad(city, coMemoryPoolType_SwarmsPlanes);
-        }
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->CreateCityScape(spec != nullptr ? spec->GetCityScapeName() : "", coMemoryPoolType_SwarmsPlanes);
         break;
     }
     case 31:
     {
         StepPool pool(coMemoryPoolType_Cityscape);
-        if (gfxCityScape* city = gfxCityScape::GetInstance(); city != nullptr && city->ProcessCityWad())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+            environment != nullptr && environment->StreamCityScape())
             return StepResult_Wait;
         break;
     }
     case 69:
     {
-        StepPool pool(coMemoryPoolType_Cityscape);
-        if (gfxCityScape* city = gfxCityScape::GetInstance(); city != nullptr && city->UpdateLoading())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+            environment != nullptr && environment->IsCityScapeStreaming())
             return StepResult_Wait;
         break;
     }
@@ -1015,6 +1013,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             events->DispatchEvents();
         break;
     }
+    case 63:
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->ConfigureSceneShadows();
+        break;
     case 64:
         if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
             if (game->CreateScreens())

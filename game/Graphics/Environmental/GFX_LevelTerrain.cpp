@@ -7,6 +7,7 @@
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Memory/MEM_PoolTable.h"
+#include "PM_Viewport.h"
 #include "Terrain/SL_TerrainChunk.h"
 #include "Terrain/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainHeightGrid.h"
@@ -14,6 +15,7 @@
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainConfig.h"
 #include "Terrain/SL_TerrainFileIO.h"
+#include "Terrain/SL_TerrainRenderer.h"
 #include "Terrain/SL_TerrainSplatData.h"
 #include "Terrain/SL_TerrainTextureCache.h"
 #include "Tracing/CR_Log.h"
@@ -52,6 +54,7 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
         m_diffusePacking.clear();
 
     m_chunkFolder = chunkFolder;
+    m_folder = folder;
     slTerrainTextureCacheSetup setup;
     setup.tilesX = terrain.tilesX;
     setup.tilesY = terrain.tilesY;
@@ -202,6 +205,7 @@ bool gfxLevelTerrain::Stream(const maVector3D* cameraPosition, const maVector3D*
                     scenes->SetTerrainCollision(collision);
                 }
             coMemoryPools::PopPool(coMemoryPoolType_Terrain);
+            Resolve();
             if (cameraPosition != nullptr && cameraTarget != nullptr && m_textureCache != nullptr)
             {
                 crLog_Info("Prefilling streaming block for terrain....");
@@ -212,6 +216,54 @@ bool gfxLevelTerrain::Stream(const maVector3D* cameraPosition, const maVector3D*
         }
     }
     return m_chunkRequest != 0;
+}
+
+void gfxLevelTerrain::Resolve()
+{
+    if (m_terrain == nullptr || m_terrain->GetRenderer() != nullptr)
+        return;
+    // The group, hierarchy and tile files from the level folder; the streamed arrays from the
+    // table of contents under the folder's chunk name.
+    const std::string folder = m_folder.empty() ? TerrainLevelFolder(m_name) : m_folder;
+    const std::string chunks = m_chunkFolder.empty() ? "levels/" + m_name + "/" : m_chunkFolder;
+    const slTerrainConfig* config = slTerrainConfig_Find(m_name.c_str());
+    // The global pool, as for the load: the shared shader and declaration tables grow here.
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    m_terrain->Resolve(folder.c_str(), 0, config, nullptr, nullptr, chunks.c_str());
+    if (slTerrainRenderer* renderer = m_terrain->GetRenderer())
+    {
+        renderer->lightUntextured = true;
+        // Loaded now, in this pool, rather than in the first draw's.
+        if (slTerrainRendererResources* resources = renderer->GetResources())
+            for (bool morph : {false, true})
+                resources->GetLitUntexturedShader(morph);
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
+}
+
+bool gfxLevelTerrain::HasRenderer() const
+{
+    return m_terrain != nullptr && m_terrain->GetRenderer() != nullptr && m_terrain->GetRenderer()->IsInitialised();
+}
+
+void gfxLevelTerrain::Cull(pmViewport* viewport)
+{
+    if (!HasRenderer() || viewport == nullptr)
+        return;
+    slTerrainRenderer* renderer = m_terrain->GetRenderer();
+    renderer->QueueLodGrid(*m_terrain, viewport);
+    renderer->WaitLodGrid();
+    renderer->RunCullAndSort(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)),
+                             pmViewport_GetViewMatrix(viewport), 0);
+}
+
+void gfxLevelTerrain::Render()
+{
+    if (!HasRenderer())
+        return;
+    coMemoryPools::PushPool(coMemoryPoolType_Terrain);
+    m_terrain->Render(0);
+    coMemoryPools::PopPool(coMemoryPoolType_Terrain);
 }
 
 void gfxLevelTerrain::UpdateTextures()

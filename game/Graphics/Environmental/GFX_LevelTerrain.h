@@ -2,8 +2,9 @@
 // The level's terrain as the environment's terrain load makes it: the terrain record of the level
 // folder ("Terrain.tfl"), the channels' splat groups and the diffuse tile packing read from the
 // folder, and the terrain texture cache over them, whose streamed chunks (splat arrays, tile
-// texture packs) come from the table of contents under the folder's chunk name. The terrain
-// renderer is not made yet, so nothing draws with the cache.
+// texture packs) come from the table of contents under the folder's chunk name. Once the chunk is
+// built, the engine terrain's renderer reads its geometry from the level folder; the ground draws
+// untextured (its height colour), lit by the sun and fogged.
 // The level's terrain chunk ("terrain/<name>.terrain.w32.chunk", read asynchronously into one
 // 2048-byte aligned buffer) gives the engine terrain and the collision; without a chunk the
 // collision is loaded at once from the level folder ("md:<name>").
@@ -18,6 +19,7 @@
 class slTerrain;
 class slTerrainTextureCache;
 class slTerrainTileSplatGroup;
+struct pmViewport;
 
 class gfxLevelTerrain : public crSingleton<gfxLevelTerrain>
 {
@@ -41,6 +43,12 @@ public:
     // once it is read, then, with a camera start, prefills around it. True while busy.
     bool Stream(const maVector3D* cameraPosition = nullptr, const maVector3D* cameraTarget = nullptr);
     void UpdateTextures();
+    // The frame's levels of detail and culled tiles for the viewport, on the calling thread; then
+    // the draw of the culled tiles. Both do nothing before the renderer exists.
+    void Cull(pmViewport* viewport);
+    void Render();
+    // The renderer over the level folder (made when the chunk is built).
+    bool HasRenderer() const;
     // Waits for an outstanding chunk read, then frees the chunk.
     void Release();
     bool HasChunk() const { return m_chunkBuffer != nullptr; }
@@ -58,6 +66,7 @@ private:
     slTerrainTileSplatGroup* m_splatGroups[2] = {};
     std::vector<uint8_t> m_diffusePacking;
     std::string m_chunkFolder;
+    std::string m_folder;
     slTerrainTextureCache* m_textureCache = nullptr;
     std::string m_name;
     std::string m_chunkPath;
@@ -66,6 +75,8 @@ private:
     uint32_t m_chunkRequest = 0;
     bool m_terrainInChunk = false;
     bool m_prefilled = false;
+
+    void Resolve();
 };
 
 // Builds the level terrain of that name: the folder's terrain record and texture cache, and the

@@ -11,8 +11,10 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Debugging/CR_Debug.h"
+#include "DeferredShading/SL_SceneShadows.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/GFX_MissionLights.h"
@@ -65,16 +67,132 @@ maVector3D PeXYZ(const maVector4D& v) { return maVector3D(v.x, v.y, v.z); }
 } // namespace
 
 // ---------------------------------------------------------------------------
-void gfxSunOcclusionQuery::Render(const maVector4D& sun, const maMatrix4x4& camera)
+namespace
 {
-    // The sun's point lies ahead of the camera; without sample counts from the device it counts
-    // as seen whole.
-    m_sunInView = sun.x * camera.m[2][0] + sun.y * camera.m[2][1] + sun.z * camera.m[2][2] > 0.0f;
-    SetCounts(m_sunInView ? 1u : 0u, m_sunInView ? 1u : 0u);
+// The sun's sphere: a unit sphere of 8 bands of 12 segments as a triangle list.
+std::vector<maVector3D> SunSphereTriangles()
+{
+    constexpr int32_t kBands = 8, kSegments = 12;
+    const auto point = [](int32_t band, int32_t segment) {
+        const float theta = float(band) / float(kBands) * 3.14159265f;
+        const float phi = float(segment) / float(kSegments) * 6.2831853f;
+        return maVector3D(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+    };
+    std::vector<maVector3D> triangles;
+    for (int32_t band = 0; band < kBands; ++band)
+        for (int32_t segment = 0; segment < kSegments; ++segment)
+        {
+            const maVector3D a = point(band, segment), b = point(band + 1, segment);
+            const maVector3D c = point(band + 1, segment + 1), d = point(band, segment + 1);
+            triangles.insert(triangles.end(), {a, b, c, a, c, d});
+        }
+    return triangles;
+}
+} // namespace
+
+gfxSunOcclusionQuery::gfxSunOcclusionQuery()
+{
+    m_queryUnoccluded = pmQuery_Create(pmQueryType_Occlusion);
+    m_queryVisible = pmQuery_Create(pmQueryType_Occlusion);
+    const std::vector<maVector3D> triangles = SunSphereTriangles();
+    pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
+    m_sphereDecl = pmVertexDecl_Create(components, 1, false);
+    m_sphere = pmVertexBuffer_CreateFromData(int32_t(triangles.size() * sizeof(maVector3D)), triangles.data());
+    m_sphereVertexCount = uint32_t(triangles.size());
+}
+
+gfxSunOcclusionQuery::~gfxSunOcclusionQuery()
+{
+    pmQuery_Destroy(m_queryVisible);
+    pmQuery_Destroy(m_queryUnoccluded);
+    if (m_sphere != nullptr)
+        pmVertexBuffer_Destroy(m_sphere);
+    if (m_sphereDecl != nullptr)
+        pmVertexDecl_Destroy(m_sphereDecl);
+}
+
+bool gfxSunOcclusionQuery::SphereInView(pmViewport* viewport, const maVector3D& centre, float radius, float farClip)
+{
+    const maPlane* planes = pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport));
+    if (planes == nullptr)
+        return false;
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
+    const maVector3D forward(camera.m[2][0], camera.m[2][1], camera.m[2][2]);
+    const maVector3D eye(camera.m[3][0], camera.m[3][1], camera.m[3][2]);
+    const auto dot = [](const maVector3D& a, const maVector3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        maPlane plane = planes[i];
+        // The far plane faces back along the view: it moves to the given distance.
+        if (dot(plane.normal, forward) < -0.99f)
+            plane.d = dot(forward, eye) + farClip;
+        if (dot(plane.normal, centre) + plane.d < -radius)
+            return false;
+    }
+    return true;
+}
+
+void gfxSunOcclusionQuery::Render(const maVector4D& sun, const gfxSunSettings& settings, pmViewport* viewport)
+{
+    if (viewport == nullptr)
+        return;
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
+    const float distance = settings.SunFarClip - 5.0f;
+    const maVector3D centre(camera.m[3][0] + sun.x * distance, camera.m[3][1] + sun.y * distance,
+                            camera.m[3][2] + sun.z * distance);
+    m_sunInView = SphereInView(viewport, centre, settings.SunRadius, settings.SunFarClip);
+    if (!m_sunInView || m_sphere == nullptr || m_queryUnoccluded == nullptr || m_queryVisible == nullptr)
+        return;
+    pmShader* shader = gfxSkyDome_GetShader();
+    if (shader == nullptr)
+        return;
+    // The camera's field of view over the sun's depth range.
+    const maProjection own = pmViewport_GetProjectionParams(viewport);
+    maProjection projection = own;
+    const float scale = own.near > 0.0f ? settings.SunNearClip / own.near : 1.0f;
+    projection.left *= scale;
+    projection.right *= scale;
+    projection.bottom *= scale;
+    projection.top *= scale;
+    projection.near = settings.SunNearClip;
+    projection.far = settings.SunFarClip;
+    pmViewport_SetProjection(viewport, projection);
+    maMatrix4x4 world = maMatrix4x4_Identity;
+    world.m[0][0] = world.m[1][1] = world.m[2][2] = settings.SunRadius;
+    world.m[3][0] = centre.x;
+    world.m[3][1] = centre.y;
+    world.m[3][2] = centre.z;
+    pmMatrixStack_PushSetMatrix(&world);
+    pmWriteMask_Set(0, 0);
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmShader_SetCurrent(shader);
+    if (pmTexture* sky = gfxSkyDome_GetSkyTexture(); sky != nullptr && pmShaderSymbols_IsStarted())
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("EnvironmentMap"), sky);
+    pmVertexDecl_Set(m_sphereDecl);
+    pmVertexBuffer_SetToStream(m_sphere, 0, 0, -1);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmQuery_Begin(m_queryUnoccluded);
+    pmDraw_Vertices(pmPrimitive_TriangleList, 0, m_sphereVertexCount);
+    pmQuery_End(m_queryUnoccluded);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
+    pmQuery_Begin(m_queryVisible);
+    pmDraw_Vertices(pmPrimitive_TriangleList, 0, m_sphereVertexCount);
+    pmQuery_End(m_queryVisible);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    pmWriteMask_Set(0xF, 0);
+    pmMatrixStack_PopMatrix();
+    pmViewport_SetProjection(viewport, own);
+    m_issued = true;
 }
 
 void gfxSunOcclusionQuery::Update()
 {
+    if (m_issued)
+    {
+        m_unoccluded = pmQuery_GetResult(m_queryUnoccluded);
+        m_visible = pmQuery_GetResult(m_queryVisible);
+        m_issued = false;
+    }
     m_visibility = (m_sunInView && m_unoccluded != 0 && m_visible != 0)
                        ? std::min(1.0f, float(double(m_visible) / double(m_unoccluded)))
                        : 0.0f;
@@ -82,10 +200,9 @@ void gfxSunOcclusionQuery::Update()
 
 void gfxPlanetEnvironment::RenderSunOcclusion()
 {
-    if (m_sunOcclusion == nullptr)
+    if (m_sunOcclusion == nullptr || m_stage == nullptr)
         return;
-    if (const slCamera* camera = gfxCamera_GetMainCamera())
-        m_sunOcclusion->Render(GetSunDirection(), camera->GetCameraMatrix());
+    m_sunOcclusion->Render(GetSunDirection(), m_stage->SunSettings, pmViewportStack_GetTop());
 }
 
 void gfxSkyDome_BuildMesh(std::vector<maVector3D>* vertices, std::vector<uint16_t>* indices)
@@ -253,6 +370,7 @@ void gfxSkyDome_Destroy()
 }
 
 pmTexture* gfxSkyDome_GetSkyTexture() { return s_skyDome.sky; }
+pmShader* gfxSkyDome_GetShader() { return s_skyDome.shader; }
 pmTexture* gfxSkyDome_GetReflectionTexture() { return s_skyDome.reflection; }
 
 // ---------------------------------------------------------------------------
@@ -296,6 +414,16 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
             pmTexture_Destroy(m_skyTexture);
         m_skyTexture = nullptr;
         m_reflectionTexture = nullptr;
+    }
+    if (m_cityScape != nullptr)
+    {
+        if (gfxCityScape::GetInstance() == m_cityScape)
+        {
+            coMemoryPools::PushPool(coMemoryPoolType_Cityscape);
+            gfxCityScape::DestroyInstance();
+            coMemoryPools::PopPool(coMemoryPoolType_Cityscape);
+        }
+        m_cityScape = nullptr;
     }
     m_texturePackBase = crString();
     gfxEnvironmentHandOver::Reset();
@@ -403,6 +531,45 @@ void gfxPlanetEnvironment::Initialise()
 }
 
 // ---------------------------------------------------------------------------
+void gfxPlanetEnvironment::CreateCityScape(const char* city, int32_t streamPool)
+{
+    if (m_cityScape != nullptr || city == nullptr || city[0] == 0)
+        return;
+    if (gfxCityScape::GetInstance() == nullptr)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_Cityscape);
+        gfxCityScape::CreateInstance()->StartLoad(city, streamPool);
+        coMemoryPools::PopPool(coMemoryPoolType_Cityscape);
+    }
+    m_cityScape = gfxCityScape::GetInstance();
+}
+
+bool gfxPlanetEnvironment::StreamCityScape()
+{
+    if (m_cityScape == nullptr)
+        return false;
+    coMemoryPools::PushPool(coMemoryPoolType_Cityscape);
+    const bool busy = m_cityScape->ProcessCityWad();
+    coMemoryPools::PopPool(coMemoryPoolType_Cityscape);
+    return busy;
+}
+
+bool gfxPlanetEnvironment::IsCityScapeStreaming()
+{
+    if (m_cityScape == nullptr)
+        return false;
+    coMemoryPools::PushPool(coMemoryPoolType_Cityscape);
+    const bool busy = m_cityScape->UpdateLoading();
+    coMemoryPools::PopPool(coMemoryPoolType_Cityscape);
+    return busy;
+}
+
+void gfxPlanetEnvironment::ConfigureSceneShadows() const
+{
+    if (m_stage != nullptr)
+        slSceneShadow_SetCasterBits(uint32_t(m_stage->SceneShadowsBits));
+}
+
 void gfxPlanetEnvironment::CreateTerrain()
 {
     if (m_terrain != nullptr)
@@ -752,5 +919,23 @@ void gfxPlanetEnvironment::RenderTerrain()
                         "g_pmLightDirection0");
         else
             pmShaderSymbolId_SetVector4D(id, light.x, light.y, light.z, 0.0f);
+        // The ground's shaders light in view space.
+        if (pmViewport* top = pmViewportStack_GetTop())
+        {
+            maVector3D view;
+            maMatrix4x4_TransformVector(&view, pmViewport_GetViewMatrix(top), PeXYZ(light));
+            PeSetVector("g_pmLightDirection_ViewSpace", maVector4D(view.x, view.y, view.z, 0.0f));
+        }
+        slFogVolume_SetShaderConstants(m_fogVolume, 2);
     }
+    // The level's world matrix: the terrain lies where its tiles say.
+    pmMatrixStack_PushIdentity();
+    m_terrain->Render();
+    pmMatrixStack_PopMatrix();
+}
+
+void gfxPlanetEnvironment::CullTerrain(pmViewport* viewport)
+{
+    if (m_terrain != nullptr)
+        m_terrain->Cull(viewport);
 }

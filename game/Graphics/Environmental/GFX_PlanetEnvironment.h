@@ -14,8 +14,14 @@
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
+class gfxCityScape;
 class gfxLevelTerrain;
+struct pmQuery;
+struct pmShader;
 struct pmTexture;
+struct pmVertexBuffer;
+struct pmVertexDecl;
+struct pmViewport;
 
 // The lighting the last lighting set applied: the four colours and the constants beside them.
 struct gfxAppliedLighting
@@ -31,29 +37,50 @@ struct gfxAppliedLighting
     maVector4D CityscapeParams;
 };
 
-// Sun visibility from two sample counts read a frame after they were issued.
+// Sun visibility from two sample counts read a frame after they were issued: the sun's sphere
+// drawn without the depth test and with it, each inside an occlusion query of the device.
 class gfxSunOcclusionQuery
 {
 public:
-    // After the scene: whether the sun lies in the view of the camera (camera-to-world) and the
-    // counts of its pixels.
-    void Render(const maVector4D& sunDirection, const maMatrix4x4& camera);
-    // The sun's pixels without depth test and those that passed it, as the device counted them.
+    gfxSunOcclusionQuery();
+    ~gfxSunOcclusionQuery();
+    gfxSunOcclusionQuery(const gfxSunOcclusionQuery&) = delete;
+    gfxSunOcclusionQuery& operator=(const gfxSunOcclusionQuery&) = delete;
+
+    // After the scene, on the viewport being drawn: whether the sun's sphere (the sun's radius, at
+    // its far clip less 5 towards the sun) lies in the viewport's view with the far plane moved to
+    // the sun's far clip; when it does, the sphere is drawn at the sun (colour writes off, the
+    // projection's depth range the sun's clip planes) inside both queries.
+    void Render(const maVector4D& sunDirection, const gfxSunSettings& sun, pmViewport* viewport);
+    // The counts as a device would give them, in place of the queries' (tests).
     void SetCounts(uint64_t unoccluded, uint64_t visible)
     {
         m_unoccluded = unoccluded;
         m_visible = visible;
+        m_issued = false;
     }
-    // The next world step: the visible fraction from the counts, 0 when the sun was out of view.
+    // The next world step: the visible fraction from the counts of the queries issued last, 0
+    // when the sun was out of view or a count is 0.
     void Update();
     bool IsSunInView() const { return m_sunInView; }
     float GetVisibility() const { return m_visibility; }
+    uint64_t GetUnoccludedCount() const { return m_unoccluded; }
+    uint64_t GetVisibleCount() const { return m_visible; }
+
+    // Whether a sphere lies inside the viewport's planes with the far one moved to farClip.
+    static bool SphereInView(pmViewport* viewport, const maVector3D& centre, float radius, float farClip);
 
 private:
     float m_visibility = 1.0f;
     bool m_sunInView = true;
+    bool m_issued = false;
     uint64_t m_unoccluded = 0;
     uint64_t m_visible = 0;
+    pmQuery* m_queryUnoccluded = nullptr;
+    pmQuery* m_queryVisible = nullptr;
+    pmVertexBuffer* m_sphere = nullptr;
+    pmVertexDecl* m_sphereDecl = nullptr;
+    uint32_t m_sphereVertexCount = 0;
 };
 
 // The sky dome's mesh: a unit cap from the zenith down to 108 degrees from it, 16 rings of 16.
@@ -70,6 +97,8 @@ maMatrix4x4 gfxSkyDome_WorldMatrix(const maMatrix4x4& camera, float farClip, flo
 void gfxSkyDome_Render(const maMatrix4x4& camera, float farClip, float height, float rotation);
 void gfxSkyDome_Destroy();
 pmTexture* gfxSkyDome_GetSkyTexture();
+// The dome's shader (also the sun's sphere's in the sun occlusion test).
+pmShader* gfxSkyDome_GetShader();
 pmTexture* gfxSkyDome_GetReflectionTexture();
 // The stage's sky as a texture (64 x 32: longitude across, the angle from the zenith down to
 // 108 degrees down it): the ambient light's colour overhead fading into the fog colour at the
@@ -94,7 +123,15 @@ public:
     void LoadPlaneSettings(const char* plane);
 
     // Mission loader steps.
+    // The level's city (none for an empty name, or when one exists) starts loading, its streamed
+    // parts in the given pool; the environment deletes it. Processing its WAD and its streaming
+    // are polled: true while they must be called again.
+    void CreateCityScape(const char* city, int32_t streamPool);
+    bool StreamCityScape();
+    bool IsCityScapeStreaming();
     void CreateTerrain();
+    // The stage's SceneShadowsBits choose what casts into the scene shadows.
+    void ConfigureSceneShadows() const;
     void LoadTerrainCollision();
     // True while the terrain still streams.
     bool PrestreamTerrain();
@@ -128,8 +165,11 @@ public:
     // The sky dome around the main camera.
     void RenderSky();
 
-    // The terrain passes; each does nothing without a built terrain.
+    // The terrain passes; each does nothing without a built terrain. The cull gives the frame's
+    // levels of detail and visible tiles for the viewport; the draw lights the ground by the sun
+    // and fogs it by the frame's fog volume.
     void UpdateTerrainTextures();
+    void CullTerrain(pmViewport* viewport);
     void RenderTerrain();
 
     const gfxLevelEnvironmentSettings* GetSettings() const { return m_settings; }
@@ -137,6 +177,7 @@ public:
     gfxStageSettings* GetStage() const { return m_stage; }
     const char* GetTexturePackBase() const { return m_texturePackBase.c_str(); }
     gfxLevelTerrain* GetLevelTerrain() const { return m_terrain; }
+    gfxCityScape* GetCityScape() const { return m_cityScape; }
     gfxSunOcclusionQuery* GetSunOcclusionQuery() const { return m_sunOcclusion; }
     bool IsInitialised() const { return m_initialised; }
     bool IsPlaneScreenMode() const { return m_planeScreenMode; }
@@ -166,6 +207,7 @@ private:
     const gfxLevelEnvironmentSettings* m_defaultSettings = nullptr;
     gfxStageSettings* m_stage = nullptr;
     gfxSunOcclusionQuery* m_sunOcclusion = nullptr;
+    gfxCityScape* m_cityScape = nullptr;
     gfxLevelTerrain* m_terrain = nullptr;
     pmTexture* m_skyTexture = nullptr;
     bool m_skyDome = false;

@@ -32,10 +32,10 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
         // With the streamed demo and crew models, the city's two model chunks and its WAD, and
         // the cloud gradient and splat page packs, the demo terrain's 16 tile texture pages, their base
-        // pack and the 2 x 16 splat arrays, the demo terrain's chunk, the demo sky's density map and
-        // cloud population, the four loading screens' WADs, the common mission data's texture pack,
-        // and the three demo planes' low and high chunks.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 89u);
+        // pack, the 2 x 16 splat arrays and the 3 x 16 streamed geometry arrays, the demo terrain's
+        // chunk, the demo sky's density map and cloud population, the four loading screens' WADs,
+        // the common mission data's texture pack, and the three demo planes' low and high chunks.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 137u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/mdata.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("planes/spitfire.plane_low.w32.chunk"), 0u);
@@ -44,6 +44,8 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         EXPECT_NE(fiAsync_GetChunkSize("cloudscape/demo_dogfight.cloudpop.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("loadscreens/channel_english.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("levels/demo/TSG_0003_0003_N.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("levels/demo/TGG_02_0003_0003.w32.chunk"), 0u);
+        EXPECT_EQ(fiAsync_GetChunkSize("levels/demo/TGG_03_0000_0000.w32.chunk"), 0u) << "the coarsest level is whole";
         EXPECT_NE(fiAsync_GetChunkSize("levels/demo/d_0_0015.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("levels/demo/D_1.texpack.w32.chunk"), 0u) << "names ignore letter case";
         EXPECT_EQ(fiAsync_GetChunkSize("levels/demo/d_0_0016.texpack.w32.chunk"), 0u);

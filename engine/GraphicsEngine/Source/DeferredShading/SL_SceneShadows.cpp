@@ -1,6 +1,7 @@
 #include "SL_SceneShadows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,22 @@
 maVector3D g_slSceneShadow_LightDirection(0.0f, -1.0f, 0.0f);
 float g_slSceneShadow_SlopeExtension = 0.0f;
 bool g_slSceneShadow_PublishSlope = true;
+
+namespace
+{
+std::atomic<uint32_t> s_slSceneShadowCasterBits{slSceneShadowCaster_CityScape | slSceneShadowCaster_Terrain |
+                                                slSceneShadowCaster_Landmarks};
+} // namespace
+
+void slSceneShadow_SetCasterBits(uint32_t bits)
+{
+    s_slSceneShadowCasterBits.store(bits, std::memory_order_relaxed);
+}
+
+uint32_t slSceneShadow_GetCasterBits()
+{
+    return s_slSceneShadowCasterBits.load(std::memory_order_relaxed);
+}
 
 namespace
 {

@@ -254,3 +254,11 @@ private:
     pmShaderSymbolId m_SymZRange = -1;
     pmShaderSymbolId m_SymZBias = -1;
 };
+
+// The kinds of scene that cast into the scene shadows, as the level sets them: bit 1 the
+// cityscape, bit 2 the terrain, bit 4 the landmarks (all by default).
+constexpr uint32_t slSceneShadowCaster_CityScape = 1u;
+constexpr uint32_t slSceneShadowCaster_Terrain = 2u;
+constexpr uint32_t slSceneShadowCaster_Landmarks = 4u;
+void slSceneShadow_SetCasterBits(uint32_t bits);
+uint32_t slSceneShadow_GetCasterBits();

@@ -58,18 +58,19 @@ void slTerrain::DestroyRenderer()
     m_renderer = nullptr;
 }
 
-void slTerrain::CreateRenderer(const char* directory)
+void slTerrain::CreateRenderer(const char* directory, const char* chunkDirectory)
 {
     DestroyRenderer();
-    m_renderer = new slTerrainRenderer(directory);
+    m_renderer = new slTerrainRenderer(directory, chunkDirectory);
 }
 
 void slTerrain::Resolve(const char* directory, uint32_t resourceFlags, const slTerrainConfig* config,
-                        slTerrainTileGeometryGroup* const* inPlaceGroups, slTerrainBoundingHierarchy* inPlaceHierarchy)
+                        slTerrainTileGeometryGroup* const* inPlaceGroups, slTerrainBoundingHierarchy* inPlaceHierarchy,
+                        const char* chunkDirectory)
 {
     if (m_renderer != nullptr)
         return;
-    CreateRenderer(directory);
+    CreateRenderer(directory, chunkDirectory);
     m_renderer->Initialise(*this, resourceFlags, config, true, inPlaceGroups, inPlaceHierarchy);
 }
 

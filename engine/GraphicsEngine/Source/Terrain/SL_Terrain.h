@@ -50,11 +50,13 @@ public:
 
     // Replaces any renderer by a new one reading from directory (its geometry groups are freed
     // unless the terrain was loaded in place).
-    void CreateRenderer(const char* directory);
+    void CreateRenderer(const char* directory, const char* chunkDirectory = nullptr);
     // Creates and initialises the renderer unless one exists. inPlaceGroups (one per level) and
-    // inPlaceHierarchy may be null: they are then read from the directory.
+    // inPlaceHierarchy may be null: they are then read from the directory. The streamed geometry
+    // arrays' chunks are named under chunkDirectory (null: the directory).
     void Resolve(const char* directory, uint32_t resourceFlags, const slTerrainConfig* config,
-                 slTerrainTileGeometryGroup* const* inPlaceGroups, slTerrainBoundingHierarchy* inPlaceHierarchy);
+                 slTerrainTileGeometryGroup* const* inPlaceGroups, slTerrainBoundingHierarchy* inPlaceHierarchy,
+                 const char* chunkDirectory = nullptr);
 
     // Flags: 1 every tile at level 0, 2 untextured, 2 | 4 the coarsest level only.
     // Each logs an error and draws nothing until a renderer exists.

@@ -22,9 +22,19 @@ namespace
 {
 constexpr uint32_t slTgeo_HunkTag = 1;
 
-// Device buffers by 32-bit id (0: none), so records keep their layout on 64-bit.
+// Device buffers by 32-bit id (0: none), so records keep their layout on 64-bit. The tables live
+// as long as the process: they grow in the base pool, never in a level's.
 std::vector<void*> s_slTgeoBuffers;
 std::vector<uint32_t> s_slTgeoFreeIds;
+
+class slTgeo_BasePool
+{
+public:
+    slTgeo_BasePool() { mem_PushPool(0); }
+    ~slTgeo_BasePool() { mem_PopPool(); }
+    slTgeo_BasePool(const slTgeo_BasePool&) = delete;
+    slTgeo_BasePool& operator=(const slTgeo_BasePool&) = delete;
+};
 }  // namespace
 
 uint32_t slTerrainBuffer_Add(void* buffer)
@@ -38,6 +48,7 @@ uint32_t slTerrainBuffer_Add(void* buffer)
         s_slTgeoBuffers[id - 1] = buffer;
         return id;
     }
+    slTgeo_BasePool pool;
     s_slTgeoBuffers.push_back(buffer);
     return uint32_t(s_slTgeoBuffers.size());
 }
@@ -52,6 +63,7 @@ void slTerrainBuffer_Remove(uint32_t id)
     if (slTerrainBuffer_Get(id) == nullptr)
         return;
     s_slTgeoBuffers[id - 1] = nullptr;
+    slTgeo_BasePool pool;
     s_slTgeoFreeIds.push_back(id);
 }
 

@@ -82,6 +82,9 @@ slTerrainRendererResources* slTerrainRendererResources::Create(bool deferred)
                 WriteShaderVariants(environment->GetOptionValue("makeTerrainShaders"));
         pmShaderSymbolId_SetVector4D(resources->centreMorph, 0.0f, 0.0f, 0.0f, 0.0f);
         pmShaderSymbolId_SetVector4D(resources->edgeMorphs, 0.0f, 0.0f, 0.0f, 0.0f);
+        // No fog on lit ground until the level's fog is set.
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmFogColor"), 0.0f, 0.0f, 0.0f, 0.0f);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmFogGlobalRange"), 1.0f, 0.0f, 0.0f, 0.0f);
         for (uint32_t areaLights = 0; areaLights <= 2; ++areaLights)
             for (uint32_t value = 0; value < 32; ++value)
             {
@@ -132,7 +135,7 @@ slTerrainRendererResources::~slTerrainRendererResources()
         if (decl != nullptr)
             pmVertexDecl_Destroy(decl);
     // Every table entry holds its own reference (the forced deferred bit fills two entries).
-    std::vector<pmShader*> held = {m_depthShader, m_plainShader, m_morphShader};
+    std::vector<pmShader*> held = {m_depthShader, m_plainShader, m_morphShader, m_litShaders[0], m_litShaders[1]};
     held.insert(held.end(), std::begin(m_shaders), std::end(m_shaders));
     held.insert(held.end(), std::begin(m_overdraw), std::end(m_overdraw));
     for (pmShader* shader : held)
@@ -144,10 +147,26 @@ slTerrainRendererResources::~slTerrainRendererResources()
         }
 }
 
+pmShader* slTerrainRendererResources::GetLitUntexturedShader(bool morph)
+{
+    if (m_deferred)
+        return nullptr;
+    const uint32_t i = morph ? 1u : 0u;
+    if (!m_litLoaded[i])
+    {
+        m_litLoaded[i] = true;
+        char name[64];
+        GetVariantName(morph ? uint32_t(RenderFlag_Morph) : 0u, 0, name, sizeof(name));
+        m_litShaders[i] = pmShader_Load(name);
+    }
+    return m_litShaders[i];
+}
+
 // ---------------------------------------------------------------------------
-slTerrainRenderer::slTerrainRenderer(const char* directory)
+slTerrainRenderer::slTerrainRenderer(const char* directory, const char* chunkDirectory)
     : rasteriserState(&pmRasteriserState_CullCW), projectorMatrix(maMatrix4x4_Identity),
-      m_directory(directory != nullptr ? directory : "")
+      m_directory(directory != nullptr ? directory : ""),
+      m_chunkDirectory(chunkDirectory != nullptr ? chunkDirectory : m_directory)
 {
     slTerrainGeometry_ResetUseCounter();
     m_draws.reserve(slTerrainCull_MaxTiles);
@@ -242,7 +261,7 @@ void slTerrainRenderer::LoadLowestLodGeometry(uint32_t blockSize, uint32_t slotC
         m_groups[i] = group;
         if (group->IsStreamed())
             m_loaders[i] = std::make_unique<slTerrainGeometryGroupArrayLoader>(blockSize, slotCount, activeCount,
-                                                                               m_directory.c_str());
+                                                                               m_chunkDirectory.c_str());
     }
     const uint32_t coarsest = std::min(m_record.lodCount, slTerrain_MaxLevels) - 1;
     if (m_record.lodCount > 0 && m_groups[coarsest] == nullptr)
@@ -422,7 +441,7 @@ bool slTerrainRenderer::ValidateBlockSizes(const slTerrain& terrain, slTerrainRe
     bool fits = true;
     for (uint32_t level = 0; level < std::min(terrain.GetRecord().lodCount, slTerrain_MaxLevels); ++level)
         if (m_groups[level] != nullptr && m_loaders[level] != nullptr &&
-            !m_groups[level]->ValidateStreamingBudget(m_directory.c_str(), level, m_loaders[level]->GetBlockSize(),
+            !m_groups[level]->ValidateStreamingBudget(m_chunkDirectory.c_str(), level, m_loaders[level]->GetBlockSize(),
                                                       warning, error))
             fits = false;
     return fits;
@@ -579,6 +598,9 @@ void slTerrainRenderer::SetUpTileShader(const slTerrainTileGeometry& geometry, u
             // Untextured tiles (no texture set-up) and variants that are not loaded draw with the
             // height-coloured shaders.
             pmShader* shader = m_resources->GetShader(draw->shaderIndex);
+            if (shader == nullptr && lightUntextured && (debugBits & DebugUntextured) == 0 &&
+                (variant & slTerrainRendererResources::RenderFlag_Textured) == 0)
+                shader = m_resources->GetLitUntexturedShader(morphs);
             pmShader_SetCurrent(shader != nullptr ? shader : m_resources->GetUntexturedShader(morphs));
             if (morphs)
             {

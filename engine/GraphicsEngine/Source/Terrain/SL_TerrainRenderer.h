@@ -71,6 +71,9 @@ public:
     pmShader* GetDepthShader() const { return m_depthShader; }
     // The untextured height-coloured shaders (debug drawing, tiles without texture set-up).
     pmShader* GetUntexturedShader(bool morph) const { return morph ? m_morphShader : m_plainShader; }
+    // The lit untextured variants of forward drawing ("StaticUntextured", "MorphUntextured": the
+    // height colour under the sun and the global fog), loaded on first use; null when deferred.
+    pmShader* GetLitUntexturedShader(bool morph);
     pmVertexDecl* GetPlainDecl() const { return m_plainDecl; }
     pmVertexDecl* GetMorphDecl() const { return m_morphDecl; }
     bool IsDeferred() const { return m_deferred; }
@@ -92,6 +95,8 @@ private:
     pmShader* m_overdraw[OverdrawCount] = {};
     pmShader* m_plainShader = nullptr;
     pmShader* m_morphShader = nullptr;
+    pmShader* m_litShaders[2] = {};
+    bool m_litLoaded[2] = {};
     pmShader* m_depthShader = nullptr;
     pmVertexDecl* m_plainDecl = nullptr;
     pmVertexDecl* m_morphDecl = nullptr;
@@ -122,7 +127,9 @@ public:
         DebugLowestLevelOnly = 1u << 1,
     };
 
-    explicit slTerrainRenderer(const char* directory);
+    // directory: where the group, hierarchy and tile files are read; chunkDirectory (null: the
+    // same): the prefix of the streamed geometry arrays' chunk names.
+    explicit slTerrainRenderer(const char* directory, const char* chunkDirectory = nullptr);
     ~slTerrainRenderer();
     slTerrainRenderer(const slTerrainRenderer&) = delete;
     slTerrainRenderer& operator=(const slTerrainRenderer&) = delete;
@@ -161,6 +168,8 @@ public:
 
     const std::vector<slTerrainTileDraw>& GetLastDraws() const { return m_draws; }
     uint32_t debugBits = 0;
+    // Tiles without texture set-up draw lit and fogged (forward drawing) rather than flat.
+    bool lightUntextured = false;
     slTerrainTileTextureCallback textureCallback = nullptr;
     slTerrainTileCallback tileCallback = nullptr;
     void* callbackUser = nullptr;
@@ -196,6 +205,7 @@ private:
 
     slTerrainFileRecord m_record{};
     std::string m_directory;
+    std::string m_chunkDirectory;
     bool m_initialised = false;
     bool m_groupsInPlace = false;
     slTerrainRendererResources* m_resources = nullptr;

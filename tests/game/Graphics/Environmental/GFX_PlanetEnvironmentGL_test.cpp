@@ -1,18 +1,29 @@
 // The level environment's sky on llvmpipe (320 x 180, frames kept as PNG files beside the run):
 // the demo level by day and by night, drawn by the environment around the main camera, matches a
 // plain loop that draws every triangle of the dome's mesh on its own with the same constants; the
-// two levels' skies differ.
+// two levels' skies differ. The demo level's terrain under its sky, lit by the stage's sun and
+// fogged by its fog, matches a plain loop over the drawn tiles' meshes with constants taken from
+// the records; the fog leaves the near ground alone and moves the far ground to the fog colour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../../engine/GraphicsLibrary/Source/PM_TestSupport.h"
 #include "Database/DB_TreeFixture.h"
+#include "DeferredShading/SL_DeferredLightManager.h"
+#include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Terrain/SL_Terrain.h"
+#include "Terrain/SL_TerrainFileIO.h"
+#include "Terrain/SL_TerrainGeometry.h"
+#include "Terrain/SL_TerrainGeometryStreaming.h"
+#include "Terrain/SL_TerrainRenderer.h"
 #include "Maths/MA_Projection.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_Draw.h"
@@ -144,10 +155,82 @@ protected:
         return off;
     }
 
+    // The main camera at a new place (camera-to-world).
+    void PlaceCamera(const maMatrix4x4& camera)
+    {
+        m_camera = camera;
+        pmViewport_SetCameraMatrix(m_viewport, m_camera);
+        slCameraContext context(slCameraContextForm_Matrix);
+        slCamera_Get(0)->BuildContext(&context);
+    }
+
     std::unique_ptr<pmTestControl> m_control;
     pmViewport* m_viewport = nullptr;
     maMatrix4x4 m_camera = maMatrix4x4_Identity;
 };
+
+// The level files of the data build, each read whole at once: the terrain chunk by its table name
+// ("terrain/<name>.terrain.w32.chunk" lies in the level folder), other chunks below the data root.
+class GfxEnvTerrainIO final : public slTerrainFileIO
+{
+public:
+    explicit GfxEnvTerrainIO(std::string data) : m_data(std::move(data)) {}
+    uint32_t GetChunkSize(const char* name) override
+    {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(Path(name), error);
+        return error ? 0u : uint32_t(size);
+    }
+    uint32_t RequestChunk(const char* name, void* destination) override
+    {
+        std::vector<uint8_t> bytes;
+        if (!slTerrainFile_ReadWhole(Path(name), &bytes))
+            return 0;
+        std::memcpy(destination, bytes.data(), bytes.size());
+        return ++m_lastId;
+    }
+    int32_t GetRequestStatus(uint32_t) override { return 1; }
+    bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override { return slTerrainFile_ReadWhole(name, bytes); }
+    void Update() override {}
+
+private:
+    std::string Path(const std::string& name) const
+    {
+        const std::string prefix = "terrain/", suffix = ".terrain.w32.chunk";
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + suffix.size())
+        {
+            const std::string level = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+            return m_data + "/levels/" + level + "/" + level + suffix;
+        }
+        return m_data + "/" + name;
+    }
+    std::string m_data;
+    uint32_t m_lastId = 0;
+};
+
+// The terrain's draws of the level files, read at once, for the length of a test.
+class GfxEnvTerrainScope
+{
+public:
+    GfxEnvTerrainScope() : m_io(twBinaryDir() + "/data"), m_async(g_slTerrain_EnableAsyncLoading)
+    {
+        slTerrainFileIO_Set(&m_io);
+        g_slTerrain_EnableAsyncLoading = false;
+    }
+    ~GfxEnvTerrainScope()
+    {
+        g_slTerrain_EnableAsyncLoading = m_async;
+        slTerrainFileIO_Set(nullptr);
+    }
+    GfxEnvTerrainScope(const GfxEnvTerrainScope&) = delete;
+    GfxEnvTerrainScope& operator=(const GfxEnvTerrainScope&) = delete;
+
+private:
+    GfxEnvTerrainIO m_io;
+    bool m_async;
+};
+
+bool IsBlack(const std::vector<uint8_t>& rgba, size_t p) { return (rgba[p] | rgba[p + 1] | rgba[p + 2]) == 0; }
 } // namespace
 
 TEST_F(GfxPlanetEnvironmentGL, TheDemoSkyByDayAndByNightDrawsAsAPlainLoopOfItsTriangles)
@@ -188,4 +271,225 @@ TEST_F(GfxPlanetEnvironmentGL, TheDemoSkyByDayAndByNightDrawsAsAPlainLoopOfItsTr
     }
     // Day and night differ over most of the frame.
     EXPECT_GT(Off(tops[0], tops[1]), int(kSkyWidth * kSkyHeight / 2));
+}
+
+TEST_F(GfxPlanetEnvironmentGL, TheDemoTerrainLitAndFoggedUnderItsSkyDrawsAsAPlainLoopOfItsTiles)
+{
+    GfxEnvTerrainScope files;
+    twLogCapture log;
+    // Over the south edge of the ground, 350 m up, looking north and 12 degrees down: the ground
+    // from below the camera to its far edge 3.2 km away, and the sky above it.
+    const float c = 0.9781476f, s = 0.2079117f;
+    PlaceCamera({{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 350, -1750, 1}}});
+    const std::string data = twBinaryDir() + "/data";
+    std::vector<uint8_t> grounds[2];
+    const char* const levels[2] = {"demo_dogfight", "demo_night"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(levels[i]);
+        meGameState::GetInstance()->SetMissionName(levels[i]);
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+        environment->Initialise();
+        gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+        ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
+        ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
+        EXPECT_FALSE(terrain->Stream()) << "read at once";
+        ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
+        environment->CreateTerrain();
+        ASSERT_EQ(environment->GetLevelTerrain(), terrain);
+        const gfxLevelEnvironmentSettings& level = *environment->GetSettings();
+        gfxStageSettings& stage = *environment->GetStage();
+        slTerrain* engine = terrain->GetTerrain();
+        slTerrainRenderer* renderer = engine->GetRenderer();
+        const slTerrainFileRecord& record = engine->GetRecord();
+
+        const auto drawGround = [&] {
+            environment->SetupFrameLighting();
+            environment->CullTerrain(m_viewport);
+            environment->SetTerrainLighting();
+            environment->RenderTerrain();
+            environment->SetDefaultLighting();
+        };
+        const std::string stem = std::string("environment_terrain_") + levels[i];
+        const std::vector<uint8_t> rendered = Frame(stem, [&] {
+            drawGround();
+            environment->RenderSky();
+        });
+        const std::vector<slTerrainTileDraw> draws = renderer->GetLastDraws();
+        ASSERT_FALSE(draws.empty());
+        EXPECT_LE(draws.size(), size_t(record.tilesX) * record.tilesY);
+        // The tiles below the camera are drawn at the finest level.
+        uint32_t finest = 0;
+        for (const slTerrainTileDraw& draw : draws)
+            finest += draw.level == 0 ? 1u : 0u;
+        EXPECT_GT(finest, 0u);
+
+        // The reference: each drawn tile's mesh at its place with the lit ground shader, the
+        // constants from the records, then the sky's triangles.
+        const gfxCommonLightingSettings& lighting = level.LightingTerrain;
+        const maVector4D ambient = lighting.Active ? lighting.LightAmbient : stage.LightSettings.LightAmbient;
+        const maVector4D diffuse = lighting.Active ? lighting.LightDiffuse : stage.LightSettings.LightDiffuse;
+        const float theta = (level.SunTheta + 90.0f) * float(M_PI) / 180.0f, alpha = level.SunAlpha * float(M_PI) / 180.0f;
+        const maVector3D towardsSun(std::cos(theta) * std::sin(alpha), std::sin(theta), std::cos(theta) * std::cos(alpha));
+        slFogVolume fog;
+        gfxFogSettings& fogSettings = stage.FogSettings;
+        const float fogColour[4] = {fogSettings.FogColor.x, fogSettings.FogColor.y, fogSettings.FogColor.z, 1.0f};
+        slFogVolume_MakeGlobal(&fog, fogColour, fogSettings.FogDensity, fogSettings.FogOpaqueDistance,
+                               fogSettings.FogAltitudeDensity, fogSettings.FogOpaqueHeight);
+        float range[4];
+        slFogVolume_GlobalRange(fog, range);
+        ASSERT_GT(range[2], 0.0f) << "the level's fog is on";
+        pmShader* shaders[2] = {pmShader_Load("StaticUntextured"), pmShader_Load("MorphUntextured")};
+        ASSERT_NE(shaders[0], nullptr);
+        ASSERT_NE(shaders[1], nullptr);
+        const std::vector<uint8_t> reference = Frame(stem + "_reference", [&] {
+            pmRasteriserState_Set(&pmRasteriserState_CullCW);
+            pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+            pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+            const auto set = [](const char* name, float x, float y, float z, float w) {
+                pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId(name), x, y, z, w);
+            };
+            maVector3D view;
+            maMatrix4x4_TransformVector(&view, pmViewport_GetViewMatrix(m_viewport),
+                                        maVector3D(-towardsSun.x, -towardsSun.y, -towardsSun.z));
+            set("g_pmLightDirection_ViewSpace", view.x, view.y, view.z, 0.0f);
+            set("g_pmAmbientColor", ambient.x, ambient.y, ambient.z, ambient.w);
+            set("g_pmLightColor0", diffuse.x, diffuse.y, diffuse.z, diffuse.w);
+            set("g_pmFogColor", fogColour[0], fogColour[1], fogColour[2], 1.0f);
+            set("g_pmFogGlobalRange", range[0], range[1], range[2], range[3]);
+            for (const slTerrainTileDraw& draw : draws)
+            {
+                const uint32_t x = draw.key / 256u, y = draw.key % 256u;
+                slTerrainTileGeometry* geometry = renderer->GetTileGeometry(draw.level, x, y, true);
+                ASSERT_NE(geometry, nullptr);
+                const bool morphs = geometry->m_vertexFormat == slTerrainVertexFormat_44;
+                maMatrix4x4 place;
+                maMatrix4x4_MakeTranslation(&place, maVector3D(record.tileSize * (float(x) - float(record.originX)), 0.0f,
+                                                               record.tileSize * (float(y) - float(record.originY))));
+                pmMatrixStack_PushPostMultiplyMatrix(place);
+                pmShader_SetCurrent(shaders[morphs ? 1 : 0]);
+                pmVertexDecl_Set(morphs ? renderer->GetResources()->GetMorphDecl() : renderer->GetResources()->GetPlainDecl());
+                set("g_slTerrainCentreMorph", draw.morph - std::floor(draw.morph), 0.0f, 0.0f, 0.0f);
+                set("g_slTerrainEdgeMorphs", draw.edges[0], draw.edges[1], draw.edges[2], draw.edges[3]);
+                geometry->Draw();
+                pmMatrixStack_PopMatrix();
+            }
+            DrawEveryTriangle(level);
+        });
+        for (pmShader* shader : shaders)
+            pmShader_Destroy(shader);
+        EXPECT_LE(Off(rendered, reference), int(kSkyWidth * kSkyHeight / 100));
+        // The lower half of the frame is ground, the top row sky.
+        int ground = 0;
+        for (size_t p = size_t(kSkyHeight / 2) * kSkyWidth * 4; p < rendered.size(); p += 4)
+            ground += IsBlack(rendered, p) ? 0 : 1;
+        EXPECT_EQ(ground, int(kSkyWidth * (kSkyHeight - kSkyHeight / 2)));
+
+        // The ground alone, with the level's fog and without it: the near ground (the bottom row)
+        // keeps its colour, the far ground (the top row of the ground) moves to the fog colour.
+        grounds[i] = Frame(stem + "_ground", drawGround);
+        const float density = fogSettings.FogDensity;
+        fogSettings.FogDensity = 0.0f;
+        const std::vector<uint8_t> clear = Frame(stem + "_ground_clear", drawGround);
+        fogSettings.FogDensity = density;
+        int top = -1;
+        for (uint32_t row = 0; row < kSkyHeight && top < 0; ++row)
+            if (!IsBlack(grounds[i], (size_t(row) * kSkyWidth + kSkyWidth / 2) * 4))
+                top = int(row);
+        ASSERT_GT(top, 0) << "the far edge of the ground lies below the horizon";
+        // The row's summed distance to the fog colour, fogged and clear.
+        const auto toFog = [&](uint32_t row, int* fogged, int* clearDistance) {
+            *fogged = *clearDistance = 0;
+            for (uint32_t x = 0; x < kSkyWidth; ++x)
+            {
+                const size_t p = (size_t(row) * kSkyWidth + x) * 4;
+                if (IsBlack(grounds[i], p) || IsBlack(clear, p))
+                    continue;
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    const int target = int(std::lround(fogColour[k] * 255.0f));
+                    *fogged += std::abs(int(grounds[i][p + k]) - target);
+                    *clearDistance += std::abs(int(clear[p + k]) - target);
+                }
+            }
+        };
+        int nearFogged = 0, nearClear = 0, farFogged = 0, farClear = 0;
+        toFog(kSkyHeight - 1, &nearFogged, &nearClear);
+        toFog(uint32_t(top) + 1, &farFogged, &farClear);
+        ASSERT_GT(farClear, 0);
+        EXPECT_GE(nearFogged * 100, nearClear * 85) << "the ground under the camera is hardly fogged";
+        EXPECT_LE(farFogged * 100, farClear * 80) << "the far ground is fogged";
+        EXPECT_LT(farFogged * nearClear, nearFogged * farClear) << "more so than the near ground";
+        gfxPlanetEnvironment::DestroyInstance();
+        EXPECT_EQ(gfxLevelTerrain::GetInstance(), nullptr) << "the environment took the terrain down";
+    }
+    // Day and night light the ground differently.
+    EXPECT_GT(Off(grounds[0], grounds[1]), int(kSkyWidth * kSkyHeight / 4));
+    EXPECT_EQ(log.Text().find("IO Error"), std::string::npos) << log.Text();
+}
+
+TEST_F(GfxPlanetEnvironmentGL, TheSunsSamplesCountWhatTheSceneLeavesOfIt)
+{
+    meGameState::GetInstance()->SetMissionName("demo_dogfight");
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+    environment->Initialise();
+    const gfxSunSettings& sun = environment->GetStage()->SunSettings;
+    // The sun straight ahead of the camera (its forward axis).
+    const maVector4D ahead(m_camera.m[2][0], m_camera.m[2][1], m_camera.m[2][2], 0.0f);
+    std::unique_ptr<pmShader, void (*)(pmShader*)> shader(pmShader_Load("skydome"), pmShader_Destroy);
+    ASSERT_NE(shader, nullptr);
+    // A wall 1000 ahead from camera x = left to right (camera space), as high as the frame, that
+    // writes depth.
+    const auto wall = [&](float left, float right) {
+        const maVector3D eye(m_camera.m[3][0], m_camera.m[3][1], m_camera.m[3][2]);
+        const auto at = [&](float x, float y) {
+            const float z = 1000.0f;
+            return maVector3D(eye.x + x * m_camera.m[0][0] + y * m_camera.m[1][0] + z * m_camera.m[2][0],
+                              eye.y + x * m_camera.m[0][1] + y * m_camera.m[1][1] + z * m_camera.m[2][1],
+                              eye.z + x * m_camera.m[0][2] + y * m_camera.m[1][2] + z * m_camera.m[2][2]);
+        };
+        const maVector3D corners[6] = {at(left, -2000), at(right, -2000), at(right, 2000),
+                                       at(left, -2000), at(right, 2000),  at(left, 2000)};
+        pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
+        pmVertexDecl* decl = pmVertexDecl_Create(components, 1, false);
+        pmVertexBuffer* buffer = pmVertexBuffer_CreateFromData(int32_t(sizeof(corners)), corners);
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+        pmShader_SetCurrent(shader.get());
+        pmVertexDecl_Set(decl);
+        pmVertexBuffer_SetToStream(buffer, 0, 0, -1);
+        pmDraw_Vertices(pmPrimitive_TriangleList, 0, 6);
+        pmVertexBuffer_Destroy(buffer);
+        pmVertexDecl_Destroy(decl);
+    };
+    const struct
+    {
+        const char* what;
+        float left, right;
+        float low, high;  // the visible fraction expected
+    } cases[] = {
+        {"an open sky", 0.0f, 0.0f, 1.0f, 1.0f},
+        {"a wall over the whole view", -3000.0f, 3000.0f, 0.0f, 0.0f},
+        {"a wall over half of the sun", -3000.0f, 0.0f, 0.3f, 0.7f},
+    };
+    for (const auto& c : cases)
+    {
+        gfxSunOcclusionQuery query;
+        Frame(std::string("environment_sun_") + std::to_string(int(&c - cases)), [&] {
+            if (c.right > c.left)
+                wall(c.left, c.right);
+            query.Render(ahead, sun, m_viewport);
+        });
+        EXPECT_TRUE(query.IsSunInView()) << c.what;
+        query.Update();
+        EXPECT_GT(query.GetUnoccludedCount(), 40u) << c.what << ": the sun's disc is some pixels wide";
+        EXPECT_GE(query.GetVisibility(), c.low) << c.what;
+        EXPECT_LE(query.GetVisibility(), c.high) << c.what;
+    }
+    // The frame's own test: the demo's sun overhead lies outside this view.
+    environment->CreateSunOcclusionQuery();
+    Frame("environment_sun_overhead", [&] { environment->RenderSunOcclusion(); });
+    EXPECT_FALSE(environment->GetSunOcclusionQuery()->IsSunInView());
+    environment->Update(0.03f);
+    EXPECT_EQ(environment->GetSunOcclusionQuery()->GetVisibility(), 0.0f);
 }

@@ -14,10 +14,18 @@
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TreeFixture.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "DeferredShading/SL_SceneShadows.h"
+#include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/ME_GameState.h"
+#include "Maths/MA_Projection.h"
+#include "PM_Viewport.h"
+#include "PM_NullDevice.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_TestSupport.h"
 
 namespace
 {
@@ -449,21 +457,53 @@ TEST(gfxSkyDome, TheCapHas256VerticesAnd1350IndicesFromTheZenithTo108Degrees)
 
 TEST(gfxSunOcclusion, TheSunBehindTheCameraHasNoVisibilityAtTheNextUpdate)
 {
-    gfxSunOcclusionQuery query;
-    EXPECT_FLOAT_EQ(query.GetVisibility(), 1.0f);
-    maMatrix4x4 camera = maMatrix4x4_Identity;  // looking along +z
-    query.Render(maVector4D(0.0f, 0.0f, -1.0f, 0.0f), camera);
-    EXPECT_FALSE(query.IsSunInView());
-    EXPECT_FLOAT_EQ(query.GetVisibility(), 1.0f) << "read a frame later";
-    query.Update();
-    EXPECT_FLOAT_EQ(query.GetVisibility(), 0.0f);
-    query.Render(maVector4D(0.0f, 0.0f, 1.0f, 0.0f), camera);
-    query.SetCounts(400, 100);
-    query.Update();
-    EXPECT_FLOAT_EQ(query.GetVisibility(), 0.25f);
-    query.SetCounts(0, 0);
-    query.Update();
-    EXPECT_FLOAT_EQ(query.GetVisibility(), 0.0f);
+    pmTestControl device{pmBackEnd_Null, 64, 64};
+    pmShaderSymbols_Startup(256);
+    pmMatrixStack_Startup(8);
+    // The sun's sphere draws with the sky dome's shader.
+    pmShader_SetLoadHook(pmTestShaderTextHook);
+    ASSERT_TRUE(gfxSkyDome_Create(nullptr, nullptr));
+    pmViewport* viewport = pmViewport_Create();
+    maProjection projection{};
+    maProjection_FromFieldOfView(&projection, maFieldOfView{0.9f, 1.0f, 1.0f, 10000.0f});
+    pmViewport_SetProjection(viewport, projection);
+    // Looking along +z from the origin; the device counts 250 samples for any query.
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+    pmNullDevice_GetScript()->queryResult = 250;
+    {
+        gfxSunSettings sun;
+        gfxSunOcclusionQuery query;
+        EXPECT_FLOAT_EQ(query.GetVisibility(), 1.0f);
+        query.Render(maVector4D(0.0f, 0.0f, -1.0f, 0.0f), sun, viewport);
+        EXPECT_FALSE(query.IsSunInView());
+        EXPECT_FLOAT_EQ(query.GetVisibility(), 1.0f) << "read a frame later";
+        query.Update();
+        EXPECT_FLOAT_EQ(query.GetVisibility(), 0.0f);
+        // Ahead, twice the camera's far clip away: in view once the far plane moves to the sun's.
+        query.Render(maVector4D(0.0f, 0.0f, 1.0f, 0.0f), sun, viewport);
+        EXPECT_TRUE(query.IsSunInView());
+        query.Update();
+        EXPECT_EQ(query.GetUnoccludedCount(), 250u) << "the counts come from the device's queries";
+        EXPECT_FLOAT_EQ(query.GetVisibility(), 1.0f);
+        query.SetCounts(400, 100);
+        query.Update();
+        EXPECT_FLOAT_EQ(query.GetVisibility(), 0.25f);
+        query.SetCounts(0, 0);
+        query.Update();
+        EXPECT_FLOAT_EQ(query.GetVisibility(), 0.0f);
+        // A sphere just outside the side of the view, or beyond the sun's far clip: out of view.
+        EXPECT_FALSE(gfxSunOcclusionQuery::SphereInView(viewport, maVector3D(9000.0f, 0.0f, 1000.0f), 10.0f, 20000.0f));
+        EXPECT_TRUE(gfxSunOcclusionQuery::SphereInView(viewport, maVector3D(0.0f, 0.0f, 19000.0f), 10.0f, 20000.0f));
+        EXPECT_FALSE(gfxSunOcclusionQuery::SphereInView(viewport, maVector3D(0.0f, 0.0f, 21000.0f), 10.0f, 20000.0f));
+        EXPECT_TRUE(gfxSunOcclusionQuery::SphereInView(viewport, maVector3D(0.0f, 0.0f, 20005.0f), 10.0f, 20000.0f))
+            << "the sphere still reaches inside";
+    }
+    pmNullDevice_GetScript()->queryResult = 0;
+    pmViewport_Destroy(viewport);
+    gfxSkyDome_Destroy();
+    pmShader_SetLoadHook(nullptr);
+    pmMatrixStack_Shutdown();
+    pmShaderSymbols_Shutdown();
 }
 
 TEST_F(gfxPlanetEnvironmentTest, TheScriptsClipPlanesGoToTheStageAndTheCameraTakesThemTheNextFrame)
@@ -495,5 +535,32 @@ TEST_F(gfxPlanetEnvironmentTest, ALevelWithoutTerrainStreamsNothingAndDrawsNoTer
     environment.RenderTerrain();
     environment.UpdateTerrainTextures();
     EXPECT_EQ(environment.GetOwnedTextureCount(), 8u);
+}
+
+TEST_F(gfxPlanetEnvironmentTest, TheStageChoosesTheShadowCastersAndTheEnvironmentOwnsTheLevelsCity)
+{
+    Level("global/environment", "default");
+    gfxPlanetEnvironment& environment = Environment("default");
+    // Step 63: the stage's bits, whatever was set before.
+    for (int32_t bits : {2, 5, 0, 15})
+    {
+        environment.GetStage()->SceneShadowsBits = bits;
+        environment.ConfigureSceneShadows();
+        EXPECT_EQ(slSceneShadow_GetCasterBits(), uint32_t(bits));
+    }
+    // No city named: none is made and the polled steps end at once.
+    environment.CreateCityScape("", 8);
+    EXPECT_EQ(environment.GetCityScape(), nullptr);
+    EXPECT_FALSE(environment.StreamCityScape());
+    EXPECT_FALSE(environment.IsCityScapeStreaming());
+    // A city made before the load (the front end's caching) is the environment's; its deletion
+    // takes the city with it.
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    environment.CreateCityScape("demo", 8);
+    EXPECT_EQ(environment.GetCityScape(), city);
+    EXPECT_FALSE(environment.StreamCityScape()) << "nothing requested";
+    EXPECT_FALSE(environment.IsCityScapeStreaming());
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(gfxCityScape::GetInstance(), nullptr);
 }
 } // namespace

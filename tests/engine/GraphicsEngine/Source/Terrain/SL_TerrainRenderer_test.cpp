@@ -2,14 +2,18 @@
 // level, with which morph and edge values and shader index, under each render flag.
 #include <gtest/gtest.h>
 
+#include "PM_Shader.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
 #include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_Terrain.h"
+#include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainRenderer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 namespace
@@ -285,4 +289,74 @@ TEST_F(TerrainRendererTest, PrefillFillsTheSlotsWithTheBlocksInView)
     EXPECT_TRUE(renderer->GetLastDraws().empty());
     io.FinishAll();
     pmViewport_Destroy(viewport);
+}
+
+// The group files come from the directory, the streamed arrays from the chunk directory's names.
+TEST_F(TerrainRendererTest, StreamedArraysAreReadUnderTheChunkDirectory)
+{
+    slTerrainTest_WriteGeometry(scope.Prefix(), 8, 2);
+    const char* chunks = "chunks/level/";
+    for (uint32_t lod = 0; lod < 3; ++lod)
+        for (uint32_t column = 0; column < 4; ++column)
+            for (uint32_t row = 0; row < 4; ++row)
+            {
+                std::vector<uint8_t> bytes;
+                ASSERT_TRUE(slTerrainFile_ReadWhole(
+                    slTerrainGeometry_ArrayChunkName(scope.Prefix().c_str(), lod, column, row), &bytes));
+                io.memory[slTerrainGeometry_ArrayChunkName(chunks, lod, column, row)] = bytes;
+            }
+    terrain = new slTerrain(8, 8, 0, 0, 4, 100.0f);
+    terrain->CreateRenderer(scope.Prefix().c_str(), chunks);
+    renderer = terrain->GetRenderer();
+    renderer->Initialise(*terrain, 0, nullptr, false, nullptr, nullptr);
+    List({Key(5, 2)});
+    for (int frame = 0; frame < 3; ++frame)
+        terrain->Render(1);
+    ASSERT_EQ(io.Pending(), 3u);
+    for (const slTerrainTestIO::Read& read : io.reads)
+        EXPECT_EQ(read.name.rfind(std::string(chunks) + "TGG_", 0), 0u) << read.name;
+    io.FinishAll();
+    terrain->Render(1);
+    EXPECT_EQ(OnlyDraw().level, 0u);
+}
+
+// Tiles without texture set-up draw with the flat height colour, or lit (and fogged) when the
+// renderer is asked to; the debug untextured flag keeps the flat colour.
+TEST_F(TerrainRendererTest, UntexturedGroundDrawsLitWhenAsked)
+{
+    pmShader_SetLoadHook(pmTestShaderTextHook);
+    slTerrainTest_WriteGeometry(scope.Prefix(), 8, 2);
+    g_slTerrain_EnableAsyncLoading = false;
+    terrain = new slTerrain(8, 8, 0, 0, 4, 100.0f);
+    terrain->Resolve(scope.Prefix().c_str(), 0, nullptr, nullptr, nullptr);
+    renderer = terrain->GetRenderer();
+    ASSERT_NE(renderer->GetResources(), nullptr);
+    List({Key(1, 1)});
+    const auto current = [] { return std::string(pmShader_GetName(pmShader_GetCurrent())); };
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return text;
+    };
+    const struct
+    {
+        bool lit;
+        uint32_t flags;
+        const char* shader;
+    } cases[] = {
+        {false, 1, "sl_terrainmorph"},
+        {true, 1, "morphuntextured"},
+        {true, 2 | 1, "sl_terrainmorph"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        renderer->lightUntextured = c.lit;
+        terrain->Render(c.flags);
+        ASSERT_EQ(renderer->GetLastDraws().size(), 1u);
+        ASSERT_NE(pmShader_GetCurrent(), nullptr);
+        EXPECT_EQ(lower(current()), c.shader) << (c.lit ? "lit" : "flat");
+    }
+    terrain->Release();
+    terrain = nullptr;
+    pmShader_SetLoadHook(nullptr);
 }
