@@ -1,6 +1,7 @@
 // The demo's aircraft in the headless frame: the 60th frame is written with the planes' bodies
-// and once without them, and the null device runs it too: the same simulation (one hash), and
-// the frame's plane pass chose the same planes, each inside the frame with a level of detail.
+// and once without them, and the null device runs it too: the same simulation (one hash), the
+// frame's plane pass chose the same planes, each inside the frame with a level of detail, and
+// drawn where its projected sphere lies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <stb/stb_image.h>
 
 #include "AI_GameRunTestSupport.h"
 #include "TW_TestSupport.h"
@@ -61,6 +64,28 @@ std::vector<Chosen> ChosenBeforeShot(const std::string& log)
     return chosen;
 }
 
+// Pixels inside the plane's projected sphere (a square of its radius, at least a pixel round)
+// that differ by more than 16 in a channel between the two pictures.
+int ChangedPixelsAround(const unsigned char* a, const unsigned char* b, const Chosen& c)
+{
+    const float r = std::max(c.radius * kHeight, 1.0f);
+    const float cx = c.x * kWidth;
+    const float cy = c.y * kHeight;
+    int changed = 0;
+    for (int y = std::max(0, int(cy - r)); y <= std::min(kHeight - 1, int(cy + r)); ++y)
+        for (int x = std::max(0, int(cx - r)); x <= std::min(kWidth - 1, int(cx + r)); ++x)
+        {
+            const size_t at = (size_t(y) * kWidth + size_t(x)) * 3;
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(int(a[at + k]) - int(b[at + k])) > 16)
+                {
+                    ++changed;
+                    break;
+                }
+        }
+    return changed;
+}
+
 }  // namespace
 
 TEST(DemoDogfightPlanes, BodiesOrNotAndTheNullDeviceChooseTheSamePlanesOnOneHash)
@@ -102,7 +127,35 @@ TEST(DemoDogfightPlanes, BodiesOrNotAndTheNullDeviceChooseTheSamePlanesOnOneHash
         player = player || (c.slot == 0 && c.instance == 0);
     }
     EXPECT_TRUE(player);
-    // Both pictures were written.
-    EXPECT_TRUE(std::filesystem::exists(bodies + "/screenshot000.png"));
-    EXPECT_TRUE(std::filesystem::exists(empty + "/screenshot000.png"));
+    // Each chosen plane shows: inside its projected sphere the picture with bodies differs from
+    // the one without.
+    int w = 0, h = 0, n = 0;
+    unsigned char* withBodies = stbi_load((bodies + "/screenshot000.png").c_str(), &w, &h, &n, 3);
+    ASSERT_NE(withBodies, nullptr) << stbi_failure_reason();
+    std::unique_ptr<unsigned char, void (*)(void*)> freeWith(withBodies, stbi_image_free);
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    unsigned char* without = stbi_load((empty + "/screenshot000.png").c_str(), &w, &h, &n, 3);
+    ASSERT_NE(without, nullptr) << stbi_failure_reason();
+    std::unique_ptr<unsigned char, void (*)(void*)> freeWithout(without, stbi_image_free);
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    // A plane a few pixels across can fall between pixel centres seen edge-on, so those
+    // count together: at least one of them shows.
+    int small = 0, smallShown = 0;
+    for (const Chosen& c : chosen)
+    {
+        const int changed = ChangedPixelsAround(withBodies, without, c);
+        if (c.radius * kHeight < 4.0f)
+        {
+            ++small;
+            smallShown += changed > 0 ? 1 : 0;
+            continue;
+        }
+        EXPECT_GT(changed, 0) << "slot " << c.slot << " instance " << c.instance << " at " << c.x << " " << c.y;
+    }
+    if (small > 0)
+    {
+        EXPECT_GT(smallShown, 0) << "none of the " << small << " distant planes shows";
+    }
 }
