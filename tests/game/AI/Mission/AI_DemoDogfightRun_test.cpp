@@ -127,7 +127,9 @@ TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
     } kills[] = {
         {2, {"plane_death_heavy", "plane_debris_light"}},
         {3, {"plane_debris_light"}},
-        {4, {"plane_death_heavy", "plane_debris_light"}},
+        // Entity 4 dies far from the camera: at its plane's level of detail 3 or 4 no damage
+        // smoke starts.
+        {4, {"plane_debris_light"}},
     };
     for (const auto& kill : kills)
     {
