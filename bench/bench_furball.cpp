@@ -31,7 +31,7 @@
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "bench_jobsystem.h"
-#include "bench_pilot.h"
+#include "bench_furballgame.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace
@@ -45,17 +45,7 @@ struct Furball
 {
     Furball(int32_t count, bool fighting)
     {
-        benchPilotIndex();
-        // The game's sound is plugged in, as the game does at start-up.
-        soSound_RegisterHooks();
-        meGameState::CreateInstance();
-        meGameState::GetInstance()->SetPlayerEntityId(-1);
-        meGameState::GetInstance()->SetNetworkGame(false);
-        if (!dfConstants_IsInitialised())
-            dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
-        aiTokenSystem::CreateInstance();
-        evEventManager::CreateInstance();
-        coTimeManager::CreateInstance();
+        benchFurballGame_Create();
         aiEntityManagerMission mission;
         std::vector<mtFurballFighter> fighters;
         if (!mtFurball_Fighters(count, &fighters))
@@ -98,10 +88,7 @@ struct Furball
     {
         game.reset();
         manager.reset();
-        coTimeManager::DestroyInstance();
-        evEventManager::DestroyInstance();
-        aiTokenSystem::DestroyInstance();
-        meGameState::DestroyInstance();
+        benchFurballGame_Destroy();
     }
     void Step()
     {

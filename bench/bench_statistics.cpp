@@ -22,7 +22,7 @@
 #include "Sound/SO_SoundHooks.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
-#include "bench_pilot.h"
+#include "bench_furballgame.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace
@@ -78,16 +78,7 @@ struct StatisticsFurball
 {
     StatisticsFurball()
     {
-        benchPilotIndex();
-        soSound_RegisterHooks();
-        meGameState::CreateInstance();
-        meGameState::GetInstance()->SetPlayerEntityId(-1);
-        meGameState::GetInstance()->SetNetworkGame(false);
-        if (!dfConstants_IsInitialised())
-            dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
-        aiTokenSystem::CreateInstance();
-        evEventManager::CreateInstance();
-        coTimeManager::CreateInstance();
+        benchFurballGame_Create();
         aiEntityManagerMission mission;
         std::vector<mtFurballFighter> fighters;
         if (!mtFurball_Fighters(kAircraft, &fighters))
@@ -131,10 +122,7 @@ struct StatisticsFurball
         listener.reset();
         wsWeaponSystem::DestroyInstance();
         manager.reset();
-        coTimeManager::DestroyInstance();
-        evEventManager::DestroyInstance();
-        aiTokenSystem::DestroyInstance();
-        meGameState::DestroyInstance();
+        benchFurballGame_Destroy();
     }
 
     std::vector<std::unique_ptr<aiEntity>> entities;
