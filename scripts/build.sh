@@ -26,6 +26,11 @@ if [ "$kind" = fuzz ] && ! command -v clang++ >/dev/null; then
   echo "build.sh: the fuzz build needs clang++ (scripts/setup.sh installs it)" >&2
   exit 1
 fi
+# The tsan tree runs its own data tools while it builds (some draw through llvmpipe): they read
+# the same suppressions as the tests.
+if [ "$kind" = tsan ] && [ -z "${TSAN_OPTIONS:-}" ]; then
+  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp"
+fi
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "build/$kind" --target "$@"
