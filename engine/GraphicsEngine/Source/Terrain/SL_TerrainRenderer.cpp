@@ -235,6 +235,7 @@ void slTerrainRenderer::Initialise(const slTerrain& terrain, uint32_t resourceFl
 void slTerrainRenderer::LoadLowestLodGeometry(uint32_t blockSize, uint32_t slotCount, uint32_t activeCount,
                                               slTerrainTileGeometryGroup* const* inPlaceGroups)
 {
+    m_groupsLoadedHere = inPlaceGroups == nullptr;
     for (uint32_t i = 0; i < m_record.lodCount; ++i)
     {
         slTerrainTileGeometryGroup* group = inPlaceGroups != nullptr
@@ -286,7 +287,7 @@ void slTerrainRenderer::Destroy(bool freeGroups)
         if (m_groups[i] == nullptr)
             continue;
         // A caller's group stays as the caller made it; streamed arrays went with the loader.
-        if (freeGroups)
+        if (freeGroups || m_groupsLoadedHere)
             slTerrainTileGeometryGroup::Free(m_groups[i]);
         m_groups[i] = nullptr;
     }
@@ -306,6 +307,7 @@ void slTerrainRenderer::Destroy(bool freeGroups)
         slTerrainRendererResources::Destroy(m_resources);
     m_resources = nullptr;
     m_areaLights.reset();
+    m_groupsLoadedHere = false;
     m_initialised = false;
 }
 

@@ -211,6 +211,7 @@ private:
     slTerrainRendererResources* m_resources = nullptr;
     std::vector<std::vector<slTerrainTileGeometry*>> m_tileTable;
     slTerrainTileGeometryGroup* m_groups[slTerrain_MaxLevels] = {};
+    bool m_groupsLoadedHere = false; // read by the renderer itself, so its own to free
     std::vector<float> m_grid;
     std::vector<float> m_tileTops;
     std::vector<float> m_tileBoxes;

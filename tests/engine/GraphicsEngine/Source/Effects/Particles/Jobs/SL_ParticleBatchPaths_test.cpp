@@ -56,9 +56,17 @@ std::vector<float> slTest_Channel(std::mt19937& random, size_t n)
     return v;
 }
 
+// The same bits, except that any two NaNs match: which operand's NaN an addition or product
+// passes on (its sign, for inf - inf against an input NaN) follows the operand order the
+// compiler picks for a commutative operation, which differs between optimisation levels.
 bool slTest_SameBits(const std::vector<float>& a, const std::vector<float>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0 && !(std::isnan(a[k]) && std::isnan(b[k])))
+            return false;
+    return true;
 }
 
 // Runs body(out, in) on every path over copies of the same random arrays, for counts 1 to 9 and
