@@ -124,7 +124,6 @@ private:
     pmShaderSymbolId m_tintSymbol = -1;
     pmVertexDecl* m_pct2Decl = nullptr;
     pmVertexDecl* m_pct3Decl = nullptr;
-    pmVertexDecl* m_savedDecl = nullptr;
     pmShader* m_selected = nullptr;
     bool m_capturing = false;
     bool m_pct2 = false;

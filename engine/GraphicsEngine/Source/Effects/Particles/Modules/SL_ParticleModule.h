@@ -67,7 +67,7 @@ private:
     int32_t m_spawnJob = -1;
     int32_t m_updateJob = -1;
     int32_t m_killJob = -1;
-    uint8_t m_reserved = 0;
+    [[maybe_unused]] uint8_t m_reserved = 0;
     void* m_propertyBlock;
     uint32_t m_propertyBlockSize;
     int32_t m_channelBits[kMaxChannels] = {};
