@@ -105,7 +105,8 @@ void BM_StageUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_StageUpdate)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainTreeWalk(benchmark::State& state)
+// The plain side's tree: the same clips, nested as the movie nests them.
+Node PlainTree()
 {
     Node root;
     root.children.resize(kOuter);
@@ -115,6 +116,12 @@ void BM_PlainTreeWalk(benchmark::State& state)
         for (Node& inner : outer.children)
             inner.frames = 2;
     }
+    return root;
+}
+
+void BM_PlainTreeWalk(benchmark::State& state)
+{
+    Node root = PlainTree();
     for (auto _ : state)
     {
         Walk(root);
@@ -167,14 +174,7 @@ void WalkAndWrite(Node& node, uint32_t depth, PlainWriter& writer)
 
 void BM_PlainSceneWalk(benchmark::State& state)
 {
-    Node root;
-    root.children.resize(kOuter);
-    for (Node& outer : root.children)
-    {
-        outer.children.resize(kInner);
-        for (Node& inner : outer.children)
-            inner.frames = 2;
-    }
+    Node root = PlainTree();
     std::vector<uint8_t> bytes(128 * 1024);
     PlainWriter writer{bytes.data()};
     for (auto _ : state)
