@@ -127,10 +127,7 @@ uint16_t pdrOperand::GetHeapRefCount() const
 void pdrOperand::AddCount() const
 {
     if (memGarbageCollectedPool* heap = GetHeap())
-    {
-        if (heap->Lookup(m_data.ref.id) != nullptr)
-            heap->AddRefById(m_data.ref.id);
-    }
+        heap->AddRefIfLive(m_data.ref.id);
 }
 
 void pdrOperand::ReleaseReference()

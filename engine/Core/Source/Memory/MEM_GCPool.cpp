@@ -116,19 +116,23 @@ int32_t memGarbageCollectedPool::GetRefCountById(int32_t id) const
 
 void memGarbageCollectedPool::AddRefById(int32_t id)
 {
+    if (!AddRefIfLive(id))
+        crLog_Error("memGarbageCollectedPool::AddRefById - unknown id %d\n", id);
+}
+
+bool memGarbageCollectedPool::AddRefIfLive(int32_t id)
+{
     Entry* entry = FindEntry(id);
     if (entry == nullptr)
-    {
-        crLog_Error("memGarbageCollectedPool::AddRefById - unknown id %d\n", id);
-        return;
-    }
+        return false;
     BlockHeader* header = HeaderOf(entry->data);
     if (header->referenceCount == INT16_MAX)
     {
         crLog_Fatal("memGarbageCollectedPool::AddRefById - block %d has too many references\n", id);
-        return;
+        return true;
     }
     ++header->referenceCount;
+    return true;
 }
 
 void memGarbageCollectedPool::ReleaseById(int32_t id)

@@ -49,6 +49,8 @@ public:
     // (including one whose block compaction removed).
     void* Lookup(int32_t id) const;
     void AddRefById(int32_t id);
+    // Adds a reference when the id names a live block; false (and nothing logged) otherwise.
+    bool AddRefIfLive(int32_t id);
     void ReleaseById(int32_t id);
     // Reference count of a block, -1 for an unknown id.
     int32_t GetRefCountById(int32_t id) const;

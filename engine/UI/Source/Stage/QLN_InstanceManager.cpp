@@ -1,5 +1,7 @@
 #include "UI/Stage/QLN_InstanceManager.h"
 
+#include <algorithm>
+
 #include "UI/Core/QLN_Scope.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Tracing/CR_Log.h"
@@ -125,10 +127,11 @@ qlnInstanceManager::qlnInstanceManager(uint32_t instances, uint32_t stages, uint
 
 int32_t qlnInstanceManager::FindInstance(uint32_t id) const
 {
-    for (size_t i = 0; i < m_ids.size(); ++i)
-        if (m_ids[i] == id)
-            return int32_t(i);
-    return -1;
+    // Ids only grow and are appended, so the array stays sorted.
+    const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    if (found == m_ids.end() || *found != id)
+        return -1;
+    return int32_t(found - m_ids.begin());
 }
 
 uint32_t qlnInstanceManager::GetRefCount(uint32_t id) const
