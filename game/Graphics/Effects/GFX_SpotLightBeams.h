@@ -47,7 +47,8 @@ struct pmVisibilityVolume;
 int32_t gfxSpotLightBeams_Queue(const gfxSpotLightManager& lights, slSortedRenderPhase& phase,
                                 const pmVisibilityVolume* volume);
 // What the queued segments draw with: the settings, the camera's position (for the fade), the
-// glow texture and the shader (null: the simple shader).
+// glow texture and its symbol (-1: the common diffuse texture) and the shader (null: the simple
+// shader).
 void gfxSpotLightBeams_SetDrawContext(const gfxSpotlightSettings* settings, const maVector3D& camera, pmTexture* glow,
                                       pmShader* shader, int32_t diffuseSymbol = -1);
 // Quads drawn by the queued segments since the last queue.

@@ -19,6 +19,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "SL_SortedRenderPhase.h"
 
@@ -208,11 +209,16 @@ TEST(SpotLightBeamGL, QueuedSegmentsDrawFromTheFramesCopiesOfTheRecords)
     gfxSpotlightSettings settings;
     settings.FadeStartDist = 10000.0f;
     settings.FadePeakDist = 20000.0f;
-    gfxSpotLightBeams_SetDrawContext(&settings, maVector3D(0.0f, 0.0f, 0.0f), nullptr, shader);
+    gfxSpotLightBeams_SetDrawContext(&settings, maVector3D(0.0f, 0.0f, 0.0f), lights.GetTexture(), shader,
+                                     lights.GetDiffuseSymbol());
+    ASSERT_NE(lights.GetTexture(), nullptr);
+    ASSERT_GE(lights.GetDiffuseSymbol(), 0);
     gl.Device()->BeginScene();
     phase.Render();
     gl.Device()->EndScene(1);
     EXPECT_EQ(gfxSpotLightBeams_GetDrawnQuads(), gfxSpotLightBeam_QuadCount(3600.0f) + gfxSpotLightBeam_QuadCount(2500.0f));
+    // The beams drew with the manager's "lightglow" texture on "m_pmDiffuseTexture".
+    EXPECT_EQ(pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr), lights.GetTexture());
     gfxSpotLightBeams_SetDrawContext(nullptr, maVector3D(0.0f, 0.0f, 0.0f), nullptr, nullptr);
     pmShader_Destroy(shader);
 }
