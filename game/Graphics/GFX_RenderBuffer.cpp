@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Graphics/Effects/GFX_FireLights.h"
+#include "Graphics/Effects/GFX_Fires.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
@@ -367,7 +368,11 @@ void gfxRender_TerrainShadowTexture(pmTexture*, const maMatrix4x4&)
 void gfxRender_WaterReflection()
 {
     if (gfxEnvironment* environment = RbEnvironment())
+    {
         ++environment->passes.waterReflection;
+        // The burning districts are mirrored in the water.
+        gfxFires_RenderReflection();
+    }
 }
 
 void gfxRender_Water(pmTexture*, pmTexture*)

@@ -9,6 +9,8 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
+#include "Graphics/Effects/GFX_FireLights.h"
+#include "Graphics/Effects/GFX_Fires.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Effects/GFX_SpeedLines.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
@@ -75,12 +77,16 @@ void meGameState::RestartMission(int32_t kind)
         m_inGameFlowNode->ResetForRestart();
     m_missionEndState = 0;
     coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
+    // The fires let go of their effects before every effect goes with the world effects' reset.
+    gfxFires_Clear();
     if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
     {
         coMemoryPools::PushPool(coMemoryPoolType_Particles);
         effects->ResetWorldEffects();
         coMemoryPools::PopPool(coMemoryPoolType_Particles);
     }
+    // The fire zones light their fires again from their placements.
+    gfxFires_RestartMissionZones();
     // The effect monitors start again with the mission, and the trails are forgotten.
     if (gfxPlaneEffectsListener::GetInstance() != nullptr)
     {

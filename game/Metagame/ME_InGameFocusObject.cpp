@@ -35,6 +35,7 @@
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Effects/GFX_SpeedLines.h"
+#include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Effects/GFX_Tracers.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
@@ -365,6 +366,9 @@ void meInGameFocusObject::KickSimulation(float timeStep)
     }
     if (aiQueryManager* queries = aiQueryManager::GetInstance())
         queries->SetBatchInFlight();
+    // The searchlight jobs of the batch write the beams: the frame draws the states before them.
+    if (gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())
+        lights->CopyFrameStates();
     m_batch->Kick();
     m_kicked = true;
     ++m_kickCount;

@@ -157,12 +157,15 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
                 ok = TxNumber(w[2], &d.cell) && d.cell > 0 && TxNumber(w[3], &d.seed) &&
                      TxFloat(w[4], &d.softness) && d.softness > 0.0f && TxColour(w[5], &d.colours[0]) &&
                      TxColour(w[6], &d.colours[1]);
+            else if (w.size() == 5 && w[1] == "glow")
+                ok = TxFloat(w[2], &d.softness) && d.softness > 0.0f && TxColour(w[3], &d.colours[0]) &&
+                     TxColour(w[4], &d.colours[1]);
             if (!ok)
                 return TxFail(error, where +
                                          "pattern is \"gradient vertical|horizontal FROM TO\", \"checker CELL A B\", "
                                          "\"noise SEED CELL A B\", \"stops vertical|horizontal AT C AT C ...\" "
-                                         "(two stops or more, rising in 0..1) or \"blobs CELLS SEED SOFTNESS EDGE "
-                                         "CENTRE\" with colours 0xRRGGBBAA");
+                                         "(two stops or more, rising in 0..1), \"blobs CELLS SEED SOFTNESS EDGE "
+                                         "CENTRE\" or \"glow SOFTNESS EDGE CENTRE\" with colours 0xRRGGBBAA");
             d.pattern = w[1];
         }
         else
@@ -228,6 +231,15 @@ float TxBlob(const txDescription& d, uint32_t x, uint32_t y)
     const float r = std::sqrt(u * u + v * v) / (radius * ruffle);
     return r >= 1.0f ? 0.0f : std::pow(1.0f - r, d.softness);
 }
+
+// One glow over the whole image: 1 at its centre, falling to 0 at the inscribed circle and past it.
+float TxGlow(const txDescription& d, uint32_t x, uint32_t y)
+{
+    const float u = (float(x) + 0.5f) / float(d.width) * 2.0f - 1.0f;
+    const float v = (float(y) + 0.5f) / float(d.height) * 2.0f - 1.0f;
+    const float r = std::sqrt(u * u + v * v);
+    return r >= 1.0f ? 0.0f : std::pow(1.0f - r, d.softness);
+}
 }  // namespace
 
 std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
@@ -248,6 +260,8 @@ std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
                 t = TxBlob(d, x, y);
             else if (d.pattern == "noise")
                 t = TxValueNoise(x, y, d.cell, d.seed);
+            else if (d.pattern == "glow")
+                t = TxGlow(d, x, y);
             uint8_t* p = &rgba[(size_t(y) * d.width + x) * 4];
             if (d.pattern == "stops")
             {

@@ -12,6 +12,7 @@
 //   pattern noise 1234 8 0x404040FF 0xC0C0C0FF
 //   pattern stops vertical 0 0x707888FF 0.4 0xC8CCD4FF 1 0xFFFFFFFF   # colour stops at 0..1
 //   pattern blobs 4 77 1.5 0xFFFFFF00 0xFFFFFFFF   # CELLS SEED SOFTNESS EDGE CENTRE
+//   pattern glow 2 0x00000000 0xFFFFFFFF           # SOFTNESS EDGE CENTRE: one round glow
 //
 // Colour stops run along the rows (vertical) or the columns (horizontal), at positions rising
 // from 0 to 1; before the first and after the last the end colours hold. Blobs fill a CELLS x
@@ -30,14 +31,14 @@ struct txDescription
     uint32_t format = 0;  // pmD3DFormat_*
     uint32_t levels = 1;  // 0 = full chain
     bool cube = false;
-    std::string pattern;  // gradient, checker, noise, stops, blobs
+    std::string pattern;  // gradient, checker, noise, stops, blobs, glow
     bool vertical = true;
     uint32_t cell = 8;
     uint32_t seed = 0;
     uint32_t colours[2] = {0xFFFFFFFFu, 0x000000FFu};  // RGBA, red in the top byte
     std::vector<float> stopPositions;                   // stops: rising positions in 0..1
     std::vector<uint32_t> stopColours;                  // stops: one colour each
-    float softness = 1.0f;                              // blobs: the fall-off exponent
+    float softness = 1.0f;                              // blobs, glow: the fall-off exponent
 };
 
 // Reads a description; false with a message naming the line.

@@ -71,6 +71,16 @@ void aiFireZone::ReleaseFires()
     m_fireCount = 0;
 }
 
+void aiFireZone::DropFires()
+{
+    for (aiFireZoneBuilding& building : m_buildings)
+    {
+        building.fire = -1;
+        building.size = aiFireSize_None;
+    }
+    m_fireCount = 0;
+}
+
 void aiFireZone::InitFromPlacement(const aiFireZonePlacement& placement)
 {
     ReleaseFires();

@@ -50,6 +50,9 @@ public:
 
     // Grounds the centre, collects and sorts the buildings, applies the initial progress.
     void InitFromPlacement(const aiFireZonePlacement& placement);
+    // The fire pool was cleared (a mission restart): the zone forgets its fires' indices without
+    // stopping them, since other zones may be handed the same indices again.
+    void DropFires();
     // Clamps to [0, 1]; moves the front and starts, resizes or stops fires.
     void SetProgress(float progress);
     float GetProgress() const { return m_progress; }

@@ -13,6 +13,7 @@
 #include "AI/Squads/AI_QueryManager.h"
 #include "AI/Squads/AI_QueryRecords.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
+#include "Core/CO_GameMemoryPools.h"
 #include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Utility/UTL_Random.h"
 
@@ -326,14 +327,14 @@ void aiSpotlight_AimAngles(const maVector3D& from, const maVector3D& to, float* 
 float aiSpotlight_GetRange(const aiSpotlight& light)
 {
     const gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance();
-    return lights != nullptr ? lights->GetRange(light.light) : 0.0f;
+    return lights != nullptr ? lights->GetLength(light.light) : 0.0f;
 }
 
 void aiSpotlight_SetState(aiSpotlight& light, int32_t state)
 {
     light.state = state;
     if (gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())
-        lights->SetMode(light.light, state);
+        lights->SetState(light.light, state);
 }
 
 float aiSpotlight_MoveDuration(const aiSpotlight& light)
@@ -397,7 +398,10 @@ void aiSpotlight_Init(aiSpotlight& light, const maMatrix4x4& locator, int32_t ow
 void aiSpotlight_AddLight(aiSpotlight& light, const maVector3D& position, float range, float sizeScale)
 {
     gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance();
+    // Beams live in the pool of the swarms other than planes.
+    coMemoryPools::PushPool(coMemoryPoolType_SwarmsOthers);
     light.light = lights != nullptr ? lights->AddSpotLight(position, range, sizeScale) : -1;
+    coMemoryPools::PopPool(coMemoryPoolType_SwarmsOthers);
 }
 
 void aiSpotlight_Update(aiSpotlight& light, const aiSpotlightOwner& owner, float dt)
@@ -428,5 +432,5 @@ void aiSpotlight_Update(aiSpotlight& light, const aiSpotlightOwner& owner, float
         break;
     }
     if (gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())
-        lights->SetMode(light.light, light.state);
+        lights->SetState(light.light, light.state);
 }

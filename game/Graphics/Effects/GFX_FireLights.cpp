@@ -4,8 +4,11 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/SkyDefences/AI_FireZone.h"
+#include "Graphics/Effects/GFX_Fires.h"
+#include "Graphics/Environmental/GFX_CityScapeFireLights.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/ME_GameState.h"
 #include "SL_DeferredFireLights.h"
@@ -13,9 +16,10 @@
 
 namespace
 {
-// Calls visit for each fire zone of the running mission that exists, in placement order.
+// Calls visit with each fire zone of the running mission that exists and its placement, in
+// placement order.
 template <class Visit>
-void ForEachZone(Visit visit)
+void ForEachZoneAndPlacement(Visit visit)
 {
     const meGameState* state = meGameState::GetInstance();
     const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
@@ -25,7 +29,13 @@ void ForEachZone(Visit visit)
     for (uint32_t i = 0; i < spec->GetFireZoneCount(); ++i)
         if (const aiFireZonePlacement* placement = spec->GetFireZone(i))
             if (aiFireZone* zone = scripts->FindFireZone(placement->m_placementID))
-                visit(*zone);
+                visit(*zone, *placement);
+}
+
+template <class Visit>
+void ForEachZone(Visit visit)
+{
+    ForEachZoneAndPlacement([&visit](aiFireZone& zone, const aiFireZonePlacement&) { visit(zone); });
 }
 
 const gfxBuildingFireLightSettings& LightSettings()
@@ -60,20 +70,41 @@ void gfxFires_UpdateFlicker()
     ForEachZone([random](aiFireZone& zone) { zone.SetFlicker(gfxFires_NextFlicker(random)); });
 }
 
-bool gfxFires_AddZoneLight(const aiFireZone& zone, const gfxBuildingFireLightSettings& s)
+gfxBuildingFireLight gfxFires_ZoneLight(const aiFireZone& zone, const gfxBuildingFireLightSettings& s)
+{
+    const float f = zone.GetFlicker();
+    const float size = zone.GetLightSize();
+    const float intensity = f * s.IntensityFlicker + s.Intensity;
+    gfxBuildingFireLight light;
+    light.position = zone.GetFireCentre();
+    light.size = size * s.GlobalLightSizeNormalised;
+    light.secondSize = (f * s.LightSizeFlickerNormalised + 1.0f) * (size * s.DirectionalLightSizeNormalised);
+    light.falloff = 0.1f;
+    light.colour[0] = s.LightColor.x * intensity;
+    light.colour[1] = s.LightColor.y * intensity;
+    light.colour[2] = s.LightColor.z * intensity;
+    light.colour[3] = s.Reflectivity;
+    return light;
+}
+
+bool gfxFires_AddZoneLight(const aiFireZone& zone, const gfxBuildingFireLightSettings& s, bool deferred, bool cityscape)
 {
     if (zone.GetFireCount() <= 0)
         return false;
-    const float f = zone.GetFlicker();
-    const float size = zone.GetLightSize();
-    const float s1 = size * s.GlobalLightSizeNormalised;
-    const float s2 = (f * s.LightSizeFlickerNormalised + 1.0f) * (size * s.DirectionalLightSizeNormalised);
-    return slDeferredFireLights::Add(zone.GetFireCentre(), s1, s2);
+    const gfxBuildingFireLight light = gfxFires_ZoneLight(zone, s);
+    if (deferred)
+        slDeferredFireLights::Add(light.position, light.size, light.secondSize);
+    if (cityscape)
+        gfxCityScapeFireLights_Add(light);
+    gfxLandMarks_AddFireLight(light);
+    return true;
 }
 
 void gfxFires_AddLights()
 {
     slDeferredFireLights::Clear();
+    gfxCityScapeFireLights_Clear();
+    gfxLandMarks_ClearFireLights();
     const gfxBuildingFireLightSettings& s = LightSettings();
     const bool lighting = gfxEnvironment::GetInstance() != nullptr;
     if (lighting)
@@ -81,7 +112,27 @@ void gfxFires_AddLights()
         const float colour[4] = {s.LightColor.x * 4.0f, s.LightColor.y * 4.0f, s.LightColor.z * 4.0f, s.Reflectivity};
         slDeferredFireLights::SetColour(colour);
     }
-    if (!lighting)
-        return;
-    ForEachZone([&s](aiFireZone& zone) { gfxFires_AddZoneLight(zone, s); });
+    const gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance();
+    const bool cityscape = planet != nullptr && planet->GetCityScape() != nullptr;
+    ForEachZone([&](aiFireZone& zone) { gfxFires_AddZoneLight(zone, s, lighting, cityscape); });
+}
+
+void gfxFires_RestartZones(const std::vector<gfxFireZoneRestart>& zones)
+{
+    gfxFires_Clear();
+    // Every zone forgets its old indices before any zone is handed new ones.
+    for (const gfxFireZoneRestart& entry : zones)
+        if (entry.zone != nullptr)
+            entry.zone->DropFires();
+    for (const gfxFireZoneRestart& entry : zones)
+        if (entry.zone != nullptr && entry.placement != nullptr)
+            entry.zone->InitFromPlacement(*entry.placement);
+}
+
+void gfxFires_RestartMissionZones()
+{
+    std::vector<gfxFireZoneRestart> zones;
+    ForEachZoneAndPlacement(
+        [&zones](aiFireZone& zone, const aiFireZonePlacement& placement) { zones.push_back({&zone, &placement}); });
+    gfxFires_RestartZones(zones);
 }

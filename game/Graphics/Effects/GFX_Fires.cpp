@@ -52,6 +52,8 @@ struct FirePool
 };
 
 FirePool* s_firePool = nullptr;
+// The water reflection pass's fires of the frame.
+std::vector<slEffectInstance*> s_reflectionQueue;
 
 // Serves every fire effect: an effect that ends is forgotten by its record; one put out (no
 // longer held) is released once it has finished.
@@ -104,6 +106,7 @@ bool gfxFires_Startup()
 
 void gfxFires_Shutdown()
 {
+    s_reflectionQueue.clear();
     if (s_firePool == nullptr)
         return;
     for (FireRecord& fire : s_firePool->fires)
@@ -202,6 +205,19 @@ void gfxFires_Render(gfxFireDrawer draw, int32_t pass, void* context)
     for (FireRecord& fire : s_firePool->fires)
         if (fire.active && fire.effect != nullptr && fire.effect->GetSlotCount() > 0)
             draw(fire.effect, pass, context);
+}
+
+int32_t gfxFires_RenderReflection()
+{
+    s_reflectionQueue.clear();
+    gfxFires_Render(
+        [](slEffectInstance* effect, int32_t, void*) { s_reflectionQueue.push_back(effect); }, 1, nullptr);
+    return int32_t(s_reflectionQueue.size());
+}
+
+const std::vector<slEffectInstance*>& gfxFires_GetReflectionQueue()
+{
+    return s_reflectionQueue;
 }
 
 bool gfxFires_IsActive(int32_t index)

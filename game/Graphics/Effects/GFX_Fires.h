@@ -5,6 +5,7 @@
 // out once its particles have died. Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "Maths/MA_Vector.h"
 
@@ -36,6 +37,10 @@ maVector3D gfxFires_GetFirePosition(int32_t index);
 // with at least one component, with the pass value.
 typedef void (*gfxFireDrawer)(slEffectInstance* effect, int32_t pass, void* context);
 void gfxFires_Render(gfxFireDrawer draw, int32_t pass, void* context);
+// The water reflection pass's fires: the drawn effects (pass value 1) become the frame's
+// reflection queue, which the particle renderer is to draw mirrored; returns their number.
+int32_t gfxFires_RenderReflection();
+const std::vector<slEffectInstance*>& gfxFires_GetReflectionQueue();
 
 // Inspection: whether the record is active, its effect (null for none), the free indices.
 bool gfxFires_IsActive(int32_t index);

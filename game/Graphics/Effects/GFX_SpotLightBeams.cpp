@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "GFX_DebugShapes.h"
 #include "GFX_RenderDevice.h"
@@ -17,10 +18,7 @@
 
 int32_t gfxSpotLightBeam_SegmentCount(const maVector3D& direction, float length)
 {
-    const float x = length * direction.x;
-    const float z = length * direction.z;
-    const float horizontal = std::sqrt(x * x + z * z);
-    return std::min(gfxSpotLightBeam_MaxSegments, 1 + int32_t(std::floor(horizontal / 1000.0f)));
+    return gfxSpotLight::SegmentCount(direction, length);
 }
 
 float gfxSpotLightBeam_SortParameter(int32_t segment, int32_t segments)
@@ -47,9 +45,9 @@ float gfxSpotLightBeam_Visibility(float distance, float fadeStart, float fadePea
 
 int32_t gfxSpotLightBeam_DrawSegment(const gfxSpotLight& light, int32_t segment, int32_t segments,
                                      const gfxSpotlightSettings& settings, float cameraDistance, pmTexture* glow,
-                                     pmShader* shader)
+                                     pmShader* shader, int32_t diffuseSymbol)
 {
-    if (light.mode == 0 || segments <= 0)
+    if (light.state == 0 || segments <= 0)
         return 0;
     const float visibility =
         gfxSpotLightBeam_Visibility(cameraDistance, settings.FadeStartDist, settings.FadePeakDist, settings.FadeMax0to1);
@@ -66,50 +64,53 @@ int32_t gfxSpotLightBeam_DrawSegment(const gfxSpotLight& light, int32_t segment,
     pmBlendState_Set(&pmBlendState_Premultiplied, 0);
     pmSamplerState_Set(&pmSamplerState_LinearWrap, 0);
     pmShader_SetCurrent(shader);
-    pmCommonShaderSymbols_SetDiffuseTexture(glow);
-    const float length = light.range;
-    const float brightness = length / gfxSpotLightBeam_ReferenceLength;
-    const maVector3D end(light.position.x + light.direction.x * length, light.position.y + light.direction.y * length,
-                         light.position.z + light.direction.z * length);
+    if (diffuseSymbol >= 0)
+        pmShaderSymbolId_SetTextureWithSampler(diffuseSymbol, glow, &pmSamplerState_LinearWrap);
+    else
+        pmCommonShaderSymbols_SetDiffuseTexture(glow);
+    const float length = light.length;
+    const float reference = light.referenceLength > 0.0f ? light.referenceLength : gfxSpotLightBeam_ReferenceLength;
+    const float brightness = length / reference;
     const float from = float(segment) / float(segments);
     const float to = float(segment + 1) / float(segments);
-    return gfxDrawLightBeam(light.position, end, light.size * settings.StartSize, light.size * settings.EndSize,
-                            settings.StartColor * visibility * brightness, settings.EndColor * visibility * brightness,
-                            gfxSpotLightBeam_QuadCount(length), from, to);
+    return gfxDrawLightBeam(light.position, light.PointAt(1.0f), light.widthScale * settings.StartSize,
+                            light.widthScale * settings.EndSize, settings.StartColor * visibility * brightness,
+                            settings.EndColor * visibility * brightness, gfxSpotLightBeam_QuadCount(length), from, to);
 }
 
 namespace
 {
-// The frame's copies of the records the queued segments draw from (fixed: no pool holds them).
-gfxSpotLight s_frameBeams[gfxSpotLightManager::kMaxLights];
-int32_t s_frameBeamCount = 0;
+// The frame's copies of the records the queued segments draw from.
+std::vector<gfxSpotLight> s_frameBeams;
 const gfxSpotlightSettings* s_drawSettings = nullptr;
 maVector3D s_drawCamera(0.0f, 0.0f, 0.0f);
 pmTexture* s_drawGlow = nullptr;
 pmShader* s_drawShader = nullptr;
+int32_t s_drawSymbol = -1;
 int32_t s_drawnQuads = 0;
+bool s_beamsEnabled = true;
 
 // argument: beam index x 8 + segment; the segment count is the copy's own.
 void DrawQueuedSegment(void*, int32_t argument)
 {
     const int32_t beam = argument / 8;
-    if (beam < 0 || beam >= s_frameBeamCount || s_drawSettings == nullptr)
+    if (beam < 0 || size_t(beam) >= s_frameBeams.size() || s_drawSettings == nullptr)
         return;
-    const gfxSpotLight& light = s_frameBeams[beam];
-    const int32_t segments = gfxSpotLightBeam_SegmentCount(light.direction, light.range);
+    const gfxSpotLight& light = s_frameBeams[size_t(beam)];
     const float distance = maVector3D::Distance(s_drawCamera, light.position);
-    s_drawnQuads += gfxSpotLightBeam_DrawSegment(light, argument % 8, segments, *s_drawSettings, distance, s_drawGlow,
-                                                 s_drawShader);
+    s_drawnQuads += gfxSpotLightBeam_DrawSegment(light, argument % 8, light.segmentCount, *s_drawSettings, distance,
+                                                 s_drawGlow, s_drawShader, s_drawSymbol);
 }
 } // namespace
 
 void gfxSpotLightBeams_SetDrawContext(const gfxSpotlightSettings* settings, const maVector3D& camera, pmTexture* glow,
-                                      pmShader* shader)
+                                      pmShader* shader, int32_t diffuseSymbol)
 {
     s_drawSettings = settings;
     s_drawCamera = camera;
     s_drawGlow = glow;
     s_drawShader = shader;
+    s_drawSymbol = diffuseSymbol;
 }
 
 int32_t gfxSpotLightBeams_GetDrawnQuads()
@@ -117,41 +118,32 @@ int32_t gfxSpotLightBeams_GetDrawnQuads()
     return s_drawnQuads;
 }
 
+void gfxSpotLightBeams_SetEnabled(bool enabled)
+{
+    s_beamsEnabled = enabled;
+}
+
+bool gfxSpotLightBeams_IsEnabled()
+{
+    return s_beamsEnabled;
+}
+
 int32_t gfxSpotLightBeams_Queue(const gfxSpotLightManager& lights, slSortedRenderPhase& phase,
                                 const pmVisibilityVolume* volume)
 {
     s_drawnQuads = 0;
-    s_frameBeamCount = std::min(lights.GetCount(), gfxSpotLightManager::kMaxLights);
-    for (int32_t i = 0; i < s_frameBeamCount; ++i)
-        s_frameBeams[i] = *lights.GetSpotLight(i);
+    s_frameBeams = lights.GetFrameStates();
     int32_t queued = 0;
-    for (int32_t i = 0; i < s_frameBeamCount; ++i)
+    for (size_t i = 0; i < s_frameBeams.size(); ++i)
     {
-        const gfxSpotLight& light = s_frameBeams[i];
-        if (light.mode == 0)
+        gfxSpotLight& light = s_frameBeams[i];
+        if (light.state == 0 || !light.IsVisible(volume))
             continue;
-        const float length = light.range;
-        const maVector3D end(light.position.x + light.direction.x * length,
-                             light.position.y + light.direction.y * length,
-                             light.position.z + light.direction.z * length);
-        if (volume != nullptr)
-        {
-            maAlignedBox box;
-            maAlignedBox_FromTwoPoints(&box, light.position, end);
-            const float grow = 0.1f * length;
-            box.min = maVector3D(box.min.x - grow, box.min.y - grow, box.min.z - grow);
-            box.max = maVector3D(box.max.x + grow, box.max.y + grow, box.max.z + grow);
-            if (!pmVisibilityVolume_TestBox(volume, box))
-                continue;
-        }
-        const int32_t segments = gfxSpotLightBeam_SegmentCount(light.direction, length);
+        const int32_t segments = light.UpdateSegmentCount();
         for (int32_t segment = 0; segment < segments; ++segment)
         {
-            const float t = gfxSpotLightBeam_SortParameter(segment, segments);
-            const maVector3D at(light.position.x + light.direction.x * length * t,
-                                light.position.y + light.direction.y * length * t,
-                                light.position.z + light.direction.z * length * t);
-            if (phase.PushPoint(&DrawQueuedSegment, nullptr, i * 8 + segment, at))
+            const maVector3D at = light.PointAt(gfxSpotLightBeam_SortParameter(segment, segments));
+            if (phase.PushPoint(&DrawQueuedSegment, nullptr, int32_t(i) * 8 + segment, at))
                 ++queued;
         }
     }
@@ -160,18 +152,19 @@ int32_t gfxSpotLightBeams_Queue(const gfxSpotLightManager& lights, slSortedRende
 
 void gfxSpotLightBeams_Render(const gfxSpotLightManager& lights, pmViewport* viewport)
 {
-    if (viewport == nullptr || lights.GetCount() == 0)
+    if (!s_beamsEnabled || viewport == nullptr || lights.GetFrameStates().empty())
         return;
     // The frame's own phase, made in the frame's pool and gone with it.
     slSortedRenderPhase phase;
-    phase.Init(uint32_t(lights.GetCount() * gfxSpotLightBeam_MaxSegments), slSortMode_FarToNear);
+    phase.Init(uint32_t(lights.GetFrameStates().size() * gfxSpotLightBeam_MaxSegments), slSortMode_FarToNear);
     const pmVisibilityVolume* volume = pmViewport_GetVisibilityVolume(viewport);
     const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
     const maVector3D position(camera.m[3][0], camera.m[3][1], camera.m[3][2]);
     static const gfxSpotlightSettings s_defaults;
     const gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance();
     const gfxLevelEnvironmentSettings* level = planet != nullptr ? planet->GetSettings() : nullptr;
-    gfxSpotLightBeams_SetDrawContext(level != nullptr ? &level->Spotlights : &s_defaults, position, nullptr, nullptr);
+    gfxSpotLightBeams_SetDrawContext(level != nullptr ? &level->Spotlights : &s_defaults, position, lights.GetTexture(),
+                                     nullptr, lights.GetDiffuseSymbol());
     if (volume != nullptr)
         phase.SetView(pmVisibilityVolume_GetPlanes(volume), position);
     if (gfxSpotLightBeams_Queue(lights, phase, volume) > 0)

@@ -22,36 +22,41 @@ int32_t gfxSpotLightBeam_QuadCount(float length);
 // the fade peak; 0 (the segment is not drawn) at the peak and beyond.
 float gfxSpotLightBeam_Visibility(float distance, float fadeStart, float fadePeak, float fadeMax);
 
-struct gfxSpotLight;
+class gfxSpotLight;
 class gfxSpotlightSettings;
 struct pmShader;
 struct pmTexture;
 
 // Draws segment i of the beam's n (nothing for a light in state 0 or a camera at or beyond the
-// fade peak): premultiplied blending, depth test without writes, no culling, the glow texture;
-// shader null: the "Im3D_PCT_NoFog" simple shader. Grey levels StartColor and EndColor x the fade
-// x length / 3600, radii StartSize and EndSize x the width scale. Returns the quads drawn.
+// fade peak): premultiplied blending, depth test without writes, no culling, the glow texture on
+// the diffuse symbol given (-1: the common diffuse texture) with linear wrapped sampling; shader
+// null: the "Im3D_PCT_NoFog" simple shader. Grey levels StartColor and EndColor x the fade x
+// length / reference length, radii StartSize and EndSize x the width scale. Returns the quads.
 int32_t gfxSpotLightBeam_DrawSegment(const gfxSpotLight& light, int32_t segment, int32_t segments,
                                      const gfxSpotlightSettings& settings, float cameraDistance, pmTexture* glow,
-                                     pmShader* shader);
+                                     pmShader* shader, int32_t diffuseSymbol = -1);
 
 class gfxSpotLightManager;
 class slSortedRenderPhase;
 struct pmVisibilityVolume;
 
-// The frame's beams: the records are copied first (the searchlight jobs may write them while the
-// beams draw), then each light that is on and whose box (origin to end, grown by a tenth of its
-// length) meets the volume (null: every light) pushes its segments into the phase at their sort
+// The frame's beams: the manager's frame copies (taken before the searchlight jobs were kicked)
+// are copied again for the draws, then each beam that is on and visible in the volume (null:
+// every beam) updates its segment count and pushes its segments into the phase at their sort
 // points. Returns the segments queued.
 int32_t gfxSpotLightBeams_Queue(const gfxSpotLightManager& lights, slSortedRenderPhase& phase,
                                 const pmVisibilityVolume* volume);
 // What the queued segments draw with: the settings, the camera's position (for the fade), the
-// glow texture and the shader (null: the simple shader).
+// glow texture and its symbol (-1: the common diffuse texture) and the shader (null: the simple
+// shader).
 void gfxSpotLightBeams_SetDrawContext(const gfxSpotlightSettings* settings, const maVector3D& camera, pmTexture* glow,
-                                      pmShader* shader);
+                                      pmShader* shader, int32_t diffuseSymbol = -1);
 // Quads drawn by the queued segments since the last queue.
 int32_t gfxSpotLightBeams_GetDrawnQuads();
 struct pmViewport;
-// The in-game frame's beams, after the trails: queued against the viewport's visibility volume,
-// sorted far to near among themselves and drawn with the level's spotlight settings.
+// The in-game frame's beams, after the trails, while the switch is on (the default): queued
+// against the viewport's visibility volume, sorted far to near among themselves and drawn with
+// the level's spotlight settings and the manager's "lightglow" texture.
+void gfxSpotLightBeams_SetEnabled(bool enabled);
+bool gfxSpotLightBeams_IsEnabled();
 void gfxSpotLightBeams_Render(const gfxSpotLightManager& lights, pmViewport* viewport);

@@ -60,6 +60,9 @@ TEST(TxTool, DescriptionsAndTheirErrors)
         {"size 16 16\npattern blobs 2 1 1.5 0x00000000\n", "line 2: pattern"},
         {"size 16 16\npattern blobs 3 1 1.5 0x00000000 0xFFFFFFFF\n", "cells of at least 4 x 4"},
         {"size 16 16\npattern blobs 8 1 1.5 0x00000000 0xFFFFFFFF\n", "cells of at least 4 x 4"},
+        {"size 16 16\npattern glow 0 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern glow 2 0x00000000\n", "line 2: pattern"},
+        {"size 16 16\npattern glow -1 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
     };
     for (const auto& b : bad)
     {
@@ -167,6 +170,28 @@ TEST(TxTool, BlobsFillEachCellWithASoftBlobAndLeaveItsBorderClear)
     for (size_t i = 3; i < p.size(); i += 4)
         sumSoft += p[i], sumHard += q[i];
     EXPECT_LT(sumHard, sumSoft);
+}
+
+TEST(TxTool, AGlowIsBrightestAtTheCentreAndClearAtItsRim)
+{
+    const txDescription d = Parse("size 16 16\nformat argb\npattern glow 2 0x00000000 0xFFFFFFFF\n");
+    const std::vector<uint8_t> p = txTool_Render(d, 0);
+    auto at = [&](uint32_t x, uint32_t y, int c) { return int(p[(size_t(y) * 16 + x) * 4 + size_t(c)]); };
+    // (1 - r)^2 with r from the centre to the inscribed circle: the four middle pixels
+    // (r = 0.088) at 213, falling along the row, clear in the corners and at the edges.
+    EXPECT_NEAR(at(7, 7, 3), 213, 1);
+    EXPECT_EQ(at(7, 7, 3), at(8, 8, 3));
+    for (uint32_t x = 8; x < 15; ++x)
+        EXPECT_GT(at(x, 8, 3), at(x + 1, 8, 3)) << x;
+    EXPECT_EQ(at(0, 0, 3), 0);
+    EXPECT_EQ(at(15, 8, 3), at(15, 8, 0));
+    EXPECT_LT(at(15, 8, 3), 3);
+    // White as opaque as it is bright: every channel equal.
+    for (size_t i = 0; i < p.size(); i += 4)
+        ASSERT_TRUE(p[i] == p[i + 1] && p[i] == p[i + 2] && p[i] == p[i + 3]) << i;
+    // A harder fall-off covers less.
+    const std::vector<uint8_t> q = txTool_Render(Parse("size 16 16\npattern glow 4 0x00000000 0xFFFFFFFF\n"), 0);
+    EXPECT_LT(q[(8 * 16 + 11) * 4 + 3], p[(8 * 16 + 11) * 4 + 3]);
 }
 
 TEST(TxTool, DdsFilesCarryTheirChainsAndFormats)

@@ -98,7 +98,7 @@ protected:
             const gfxSpotLight* record = records->GetSpotLight(light->light);
             if (record != nullptr)
             {
-                EXPECT_EQ(record->mode, light->state);
+                EXPECT_EQ(record->state, light->state);
                 run.directions.push_back(record->direction.x);
                 run.directions.push_back(record->direction.y);
                 run.directions.push_back(record->direction.z);

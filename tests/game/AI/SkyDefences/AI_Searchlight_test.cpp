@@ -253,7 +253,7 @@ TEST_F(SearchlightTest, SweepingNeverQueriesAndSearchingDoes)
     // The light moves and shows the state.
     const gfxSpotLight* record = gfxSpotLightManager::GetInstance()->GetSpotLight(sweeping.light);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->mode, aiSpotlightState_Sweeping);
+    EXPECT_EQ(record->state, aiSpotlightState_Sweeping);
 
     aiSpotlightSettings listed;
     listed.targetList = 44;
@@ -461,7 +461,7 @@ TEST_F(SearchlightTest, LightsUpdateOnSeveralThreadsAtOnce)
     {
         const gfxSpotLight* record = gfxSpotLightManager::GetInstance()->GetSpotLight(light.light);
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->mode, light.state);
+        EXPECT_EQ(record->state, light.state);
         EXPECT_NEAR(maVector3D::Length(record->direction), 1.0f, 1e-4f);
     }
 }

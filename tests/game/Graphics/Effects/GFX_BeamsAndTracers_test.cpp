@@ -7,6 +7,8 @@
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
 #include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Effects/GFX_Tracers.h"
+#include "PM_Texture.h"
+#include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
 namespace beams_and_tracers_test
@@ -68,14 +70,96 @@ TEST(SpotLightManager, AFailedAddsMinusOneHandleTouchesNothing)
     const int32_t failed = lights.AddSpotLight(maVector3D(0.0f, 0.0f, 0.0f), 3600.0f, 1.0f);
     ASSERT_EQ(failed, -1);
     EXPECT_EQ(lights.GetSpotLight(failed), nullptr);
-    lights.SetMode(failed, 3);
+    lights.SetState(failed, 3);
     lights.SetPosition(failed, maVector3D(9.0f, 9.0f, 9.0f));
     lights.SetDirection(failed, maVector3D(0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(lights.GetRange(failed), 0.0f);
+    EXPECT_EQ(lights.GetLength(failed), 0.0f);
     EXPECT_EQ(lights.GetCount(), gfxSpotLightManager::kMaxLights);
     for (int32_t i = 0; i < lights.GetCount(); ++i)
-        ASSERT_EQ(lights.GetSpotLight(i)->mode, 0) << i;
+        ASSERT_EQ(lights.GetSpotLight(i)->state, 0) << i;
     EXPECT_EQ(lights.GetSpotLight(gfxSpotLightManager::kMaxLights - 1)->position.x, float(gfxSpotLightManager::kMaxLights - 1));
+}
+
+TEST(SpotLightManager, ANewBeamAndItsStateChanges)
+{
+    gfxSpotLightManager lights;
+    EXPECT_EQ(lights.GetCount(), 0);
+    const int32_t index = lights.AddSpotLight(maVector3D(1.0f, 2.0f, 3.0f), 2500.0f, 1.5f);
+    ASSERT_EQ(index, 0);
+    gfxSpotLight* beam = lights.GetSpotLight(index);
+    ASSERT_NE(beam, nullptr);
+    EXPECT_EQ(beam->state, 0);
+    EXPECT_EQ(beam->position.y, 2.0f);
+    EXPECT_EQ(beam->direction.x, 0.0f);
+    EXPECT_EQ(beam->direction.y, 1.0f);
+    EXPECT_EQ(beam->direction.z, 0.0f);
+    EXPECT_EQ(beam->referenceLength, 3600.0f);
+    EXPECT_EQ(lights.GetLength(index), 2500.0f);
+    EXPECT_EQ(beam->stateTimer, -1.0f);
+    EXPECT_EQ(beam->stateValue, 0.0f);
+    EXPECT_EQ(beam->reserved, 0.0f);
+    EXPECT_EQ(beam->widthScale, 1.5f);
+
+    // A new state restarts the timer and the value; the same state keeps them.
+    beam->stateTimer = 4.0f;
+    beam->stateValue = 0.5f;
+    lights.SetState(index, 3);
+    EXPECT_EQ(beam->state, 3);
+    EXPECT_EQ(beam->stateTimer, -1.0f);
+    EXPECT_EQ(beam->stateValue, 0.0f);
+    beam->stateTimer = 4.0f;
+    beam->stateValue = 0.5f;
+    beam->SetState(3);
+    EXPECT_EQ(beam->stateTimer, 4.0f);
+    EXPECT_EQ(beam->stateValue, 0.5f);
+
+    // The records stay where they are as beams are added: the searchlights write them in place.
+    for (int32_t i = 1; i < 40; ++i)
+        ASSERT_EQ(lights.AddSpotLight(maVector3D(0.0f, 0.0f, 0.0f), 100.0f, 1.0f), i);
+    EXPECT_EQ(lights.GetSpotLight(index), beam);
+}
+
+TEST(SpotLightManager, TheFrameDrawsTheStatesCopiedAtTheKick)
+{
+    gfxSpotLightManager lights;
+    const int32_t index = lights.AddSpotLight(maVector3D(0.0f, 0.0f, 0.0f), 2500.0f, 1.0f);
+    lights.SetState(index, 2);
+    lights.SetDirection(index, maVector3D(2.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(lights.GetFrameStates().empty());
+    lights.CopyFrameStates();
+    // The searchlight jobs move on after the kick; the copies keep the kicked states.
+    lights.SetState(index, 0);
+    lights.SetDirection(index, maVector3D(0.0f, 1.0f, 0.0f));
+    ASSERT_EQ(lights.GetFrameStates().size(), 1u);
+    const gfxSpotLight& copy = lights.GetFrameStates()[0];
+    EXPECT_EQ(copy.state, 2);
+    EXPECT_EQ(copy.direction.x, 1.0f);
+    EXPECT_EQ(gfxSpotLight(copy).UpdateSegmentCount(), 3);
+    EXPECT_EQ(lights.GetSpotLight(index)->UpdateSegmentCount(), 1);
+    EXPECT_EQ(lights.GetSpotLight(index)->segmentCount, 1);
+}
+
+TEST(SpotLightManager, TheBeamsGlowTextureAndSharedGenerator)
+{
+    // The manager names "lightglow" (the common mission pack fills the record) and seeds the
+    // generator it shares with the environment's lights with 15.
+    utlRandom_Seed(gfxLights_GetSharedRandom(), 99u);
+    gfxSpotLightManager lights;
+    utlRandom expected;
+    utlRandom_Seed(&expected, 15u);
+    EXPECT_EQ(utlRandom_UInt32(gfxLights_GetSharedRandom()), utlRandom_UInt32(&expected));
+    if (lights.GetTexture() != nullptr)
+    {
+        EXPECT_STREQ(pmTexture_GetName(lights.GetTexture()), "lightglow");
+    }
+}
+
+TEST(SpotLightBeams, SegmentCountsOfHugeAndBrokenBeamsStayBounded)
+{
+    EXPECT_EQ(gfxSpotLightBeam_SegmentCount(maVector3D(1.0f, 0.0f, 0.0f), 1e30f), 6);
+    EXPECT_EQ(gfxSpotLightBeam_SegmentCount(maVector3D(1.0f, 0.0f, 0.0f), std::nanf("")), 6);
+    EXPECT_EQ(gfxSpotLightBeam_SegmentCount(maVector3D(1.0f, 0.0f, 0.0f), -2500.0f), 3);
+    EXPECT_EQ(gfxSpotLightBeam_SegmentCount(maVector3D(0.0f, 0.0f, 0.0f), 0.0f), 1);
 }
 
 TEST(Tracers, ClassesByWeaponAndOwner)

@@ -3,6 +3,7 @@
 // and lights.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,7 +16,9 @@
 #include "Graphics/Effects/GFX_FireLights.h"
 #include "Graphics/Effects/GFX_Fires.h"
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Environmental/GFX_CityScapeFireLights.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "SL_DeferredFireLights.h"
@@ -253,6 +256,108 @@ TEST_F(FiresTest, TheCheckpointImageRoundTripsAndRefusesDamage)
     EXPECT_EQ(gfxFires_GetFreeCount(), gfxFires_PoolSize - 1);
 }
 
+TEST_F(FiresTest, TheWaterReflectionQueuesTheBurningFiresOnly)
+{
+    const int32_t a = gfxFires_StartFire(maVector3D(0.0f, 0.0f, 0.0f), 1);
+    const int32_t b = gfxFires_StartFire(maVector3D(10.0f, 0.0f, 0.0f), 4);
+    const int32_t c = gfxFires_StartFire(maVector3D(20.0f, 0.0f, 0.0f), 0);
+    slEffectInstance* first = gfxFires_GetEffect(a);
+    slEffectInstance* last = gfxFires_GetEffect(c);
+    EXPECT_EQ(gfxFires_RenderReflection(), 3);
+    gfxFires_PutOutFire(b);
+    // Put out: still playing out (and drawn by the main pass), but no longer mirrored.
+    EXPECT_EQ(gfxFires_RenderReflection(), 2);
+    EXPECT_EQ(gfxFires_GetReflectionQueue(), (std::vector<slEffectInstance*>{first, last}));
+    gfxFires_StopFire(a);
+    gfxFires_StopFire(c);
+    EXPECT_EQ(gfxFires_RenderReflection(), 0);
+    EXPECT_TRUE(gfxFires_GetReflectionQueue().empty());
+}
+
+// Two zones over one street; a restart clears the pool and lights both again from their
+// placements.
+class FireRestartTest : public FiresTest
+{
+protected:
+    void SetUp() override
+    {
+        FiresTest::SetUp();
+        for (int32_t i = 0; i < 40; ++i)
+            m_city.AddPlacement(maVector3D(2.5f * float(i) + 1.0f, 0.0f, 0.0f));
+        gfxEnvironment_SetCityScape(&m_city);
+        m_near.MaxRadius = 40.0f;
+        m_near.InitialProgress = 0.5f;
+        m_far.position = maVector3D(60.0f, 0.0f, 0.0f);
+        m_far.MaxRadius = 30.0f;
+        m_far.InitialProgress = 1.0f;
+        m_zones[0].InitFromPlacement(m_near);
+        m_zones[1].InitFromPlacement(m_far);
+    }
+    void TearDown() override
+    {
+        for (aiFireZone& zone : m_zones)
+            zone.InitFromPlacement(aiFireZonePlacement());
+        gfxEnvironment_SetCityScape(nullptr);
+        FiresTest::TearDown();
+    }
+    // Each burning building's (zone, building, fire position, effect name, active).
+    std::vector<std::string> Fires() const
+    {
+        std::vector<std::string> fires;
+        for (int32_t z = 0; z < 2; ++z)
+            for (size_t b = 0; b < m_zones[z].GetBuildings().size(); ++b)
+            {
+                const int32_t fire = m_zones[z].GetBuildings()[b].fire;
+                if (fire == -1)
+                    continue;
+                const maVector3D at = gfxFires_GetFirePosition(fire);
+                fires.push_back(std::to_string(z) + "/" + std::to_string(b) + " " + std::to_string(at.x) + " " +
+                                NameOf(gfxFires_GetEffect(fire)) + (gfxFires_IsActive(fire) ? " on" : " off"));
+            }
+        return fires;
+    }
+    void Restart()
+    {
+        gfxFires_RestartZones({{&m_zones[0], &m_near}, {&m_zones[1], &m_far}});
+    }
+
+    gfxPlacedCityScape m_city;
+    aiFireZonePlacement m_near;
+    aiFireZonePlacement m_far;
+    aiFireZone m_zones[2];
+};
+
+TEST_F(FireRestartTest, RestartingTwiceLightsTheSameFires)
+{
+    const std::vector<std::string> first = Fires();
+    const int32_t burning = m_zones[0].GetFireCount() + m_zones[1].GetFireCount();
+    ASSERT_GT(m_zones[0].GetFireCount(), 0);
+    ASSERT_GT(m_zones[1].GetFireCount(), 0);
+    EXPECT_EQ(gfxFires_GetFreeCount(), gfxFires_PoolSize - burning);
+    // The fires spread before the restart.
+    m_zones[0].SetProgress(1.0f);
+    ASSERT_GT(m_zones[0].GetFireCount() + m_zones[1].GetFireCount(), burning);
+    for (int run = 0; run < 2; ++run)
+    {
+        Restart();
+        EXPECT_EQ(Fires(), first) << run;
+        EXPECT_EQ(gfxFires_GetFreeCount(), gfxFires_PoolSize - burning) << run;
+        // Every fire a zone holds is its own: no index is held twice.
+        std::set<int32_t> held;
+        for (const aiFireZone& zone : m_zones)
+            for (const aiFireZoneBuilding& building : zone.GetBuildings())
+                if (building.fire != -1)
+                {
+                    EXPECT_TRUE(held.insert(building.fire).second) << building.fire;
+                }
+        EXPECT_EQ(int32_t(held.size()), burning);
+    }
+    // The zones still run their fires after the restart: putting them out frees every index.
+    m_zones[0].SetProgress(0.0f);
+    m_zones[1].SetProgress(0.0f);
+    EXPECT_EQ(gfxFires_GetFreeCount(), gfxFires_PoolSize);
+}
+
 TEST(FireLights, FlickerIsNewEachFrameAndInRange)
 {
     utlRandom random;
@@ -310,5 +415,133 @@ TEST(FireLights, ABurningZoneAddsExactlyOneLight)
     slDeferredFireLights::Clear();
     gfxEnvironment_SetCityScape(nullptr);
     gfxFires_Shutdown();
+}
+
+TEST(FireLights, AZoneLightReachesTheCityscapeAndTheNearestLandmarks)
+{
+    gfxFires_Startup();
+    gfxPlacedCityScape city;
+    for (int32_t i = 0; i < 30; ++i)
+        city.AddPlacement(maVector3D(2.0f * float(i) + 1.0f, 0.0f, 0.0f));
+    gfxEnvironment_SetCityScape(&city);
+    aiFireZonePlacement placement;
+    placement.MaxRadius = 60.0f;
+    placement.InitialProgress = 1.0f;
+    aiFireZone burning;
+    burning.InitFromPlacement(placement);
+    ASSERT_GT(burning.GetFireCount(), 0);
+    burning.SetFlicker(-0.5f);
+    gfxBuildingFireLightSettings settings;
+    settings.LightColor = maVector4D(0.5f, 0.25f, 0.125f, 1.0f);
+    settings.IntensityFlicker = 0.2f;
+    settings.Intensity = 1.5f;
+    settings.Reflectivity = 0.3f;
+    settings.GlobalLightSizeNormalised = 1.0f;
+    settings.DirectionalLightSizeNormalised = 2.0f;
+    settings.LightSizeFlickerNormalised = 0.5f;
+    const gfxBuildingFireLight light = gfxFires_ZoneLight(burning, settings);
+    const float size = burning.GetLightSize();
+    // i = -0.5 x 0.2 + 1.5 = 1.4.
+    EXPECT_FLOAT_EQ(light.colour[0], 0.5f * 1.4f);
+    EXPECT_FLOAT_EQ(light.colour[1], 0.25f * 1.4f);
+    EXPECT_FLOAT_EQ(light.colour[2], 0.125f * 1.4f);
+    EXPECT_FLOAT_EQ(light.colour[3], 0.3f);
+    EXPECT_FLOAT_EQ(light.falloff, 0.1f);
+    EXPECT_FLOAT_EQ(light.size, size);
+    EXPECT_FLOAT_EQ(light.secondSize, 0.75f * size * 2.0f);
+
+    // Landmarks: three within reach at different distances, one far away.
+    gfxLandMarks_Clear();
+    gfxLandMarkBuilding landmarks[4];
+    const float offsets[4] = {10.0f, 2.0f, 5.0f, 1000.0f};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        landmarks[i].index = i;
+        landmarks[i].boundsCentre = maVector3D(light.position.x + offsets[i], light.position.y, light.position.z);
+        landmarks[i].boundsRadius = 1.0f;
+        gfxLandMarks_Register(100 + i, &landmarks[i]);
+    }
+    slDeferredFireLights::Clear();
+    gfxCityScapeFireLights_Clear();
+    EXPECT_TRUE(gfxFires_AddZoneLight(burning, settings, false, true));
+    EXPECT_EQ(slDeferredFireLights::GetCount(), 0) << "no lighting, no deferred light";
+    ASSERT_EQ(gfxCityScapeFireLights_GetCount(), 1);
+    EXPECT_FLOAT_EQ(gfxCityScapeFireLights_Get(0)->colour[0], light.colour[0]);
+    EXPECT_EQ(gfxCityScapeFireLights_Get(1), nullptr);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(landmarks[i].fireLightCount, 1) << i;
+    EXPECT_EQ(landmarks[3].fireLightCount, 0) << "out of reach";
+    gfxCityScapeFireLights_Clear();
+    gfxLandMarks_ClearFireLights();
+    EXPECT_EQ(landmarks[0].fireLightCount, 0);
+    EXPECT_EQ(gfxCityScapeFireLights_GetCount(), 0);
+    gfxLandMarks_Clear();
+    gfxEnvironment_SetCityScape(nullptr);
+    gfxFires_Shutdown();
+}
+
+TEST(FireLights, ALandmarkKeepsTheTwoNearestLightsThatTouchIt)
+{
+    gfxLandMarks_Clear();
+    gfxLandMarkBuilding landmark;
+    landmark.boundsCentre = maVector3D(0.0f, 0.0f, 0.0f);
+    landmark.boundsRadius = 10.0f;
+    gfxLandMarks_Register(7, &landmark);
+    auto lightAt = [](float x, float size, float secondSize) {
+        gfxBuildingFireLight light;
+        light.position = maVector3D(x, 0.0f, 0.0f);
+        light.size = size;
+        light.secondSize = secondSize;
+        return light;
+    };
+    const struct
+    {
+        float x;
+        float size;
+        float secondSize;
+        int32_t kept;
+        float nearest;
+        float second;
+    } steps[] = {
+        {50.0f, 30.0f, 5.0f, 0, 0.0f, 0.0f},    // 50 > 30 + 10: out of reach
+        {40.0f, 5.0f, 30.0f, 1, 40.0f, 0.0f},   // the second size reaches: 40 = 30 + 10 touches
+        {20.0f, 15.0f, 0.0f, 1, 20.0f, 40.0f},  // nearer: first
+        {30.0f, 25.0f, 0.0f, 1, 20.0f, 30.0f},  // between: the farthest drops out
+        {35.0f, 30.0f, 0.0f, 0, 20.0f, 30.0f},  // farther than both: refused
+        {-5.0f, 1.0f, 1.0f, 1, -5.0f, 20.0f},   // inside the sphere
+    };
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(gfxLandMarks_AddFireLight(lightAt(step.x, step.size, step.secondSize)), step.kept) << step.x;
+        if (landmark.fireLightCount > 0)
+        {
+            EXPECT_EQ(landmark.fireLights[0].position.x, step.nearest) << step.x;
+        }
+        if (landmark.fireLightCount > 1)
+        {
+            EXPECT_EQ(landmark.fireLights[1].position.x, step.second) << step.x;
+        }
+    }
+    EXPECT_EQ(landmark.fireLightCount, 2);
+    // A broken size reaches nothing.
+    EXPECT_EQ(gfxLandMarks_AddFireLight(lightAt(0.0f, std::nanf(""), std::nanf(""))), 0);
+    gfxLandMarks_Clear();
+}
+
+TEST(FireLights, TheCityscapeListHoldsSixtyFourLightsAFrame)
+{
+    gfxCityScapeFireLights_Clear();
+    gfxBuildingFireLight light;
+    for (int32_t i = 0; i < gfxCityScapeFireLights_MaxLights; ++i)
+    {
+        light.position.x = float(i);
+        ASSERT_TRUE(gfxCityScapeFireLights_Add(light)) << i;
+    }
+    EXPECT_FALSE(gfxCityScapeFireLights_Add(light));
+    EXPECT_EQ(gfxCityScapeFireLights_GetCount(), gfxCityScapeFireLights_MaxLights);
+    EXPECT_EQ(gfxCityScapeFireLights_Get(63)->position.x, 63.0f);
+    EXPECT_EQ(gfxCityScapeFireLights_Get(-1), nullptr);
+    gfxCityScapeFireLights_Clear();
+    EXPECT_EQ(gfxCityScapeFireLights_GetCount(), 0);
 }
 } // namespace fires_test

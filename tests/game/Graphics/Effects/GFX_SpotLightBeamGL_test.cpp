@@ -19,6 +19,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "SL_SortedRenderPhase.h"
 
@@ -70,8 +71,8 @@ char* BeamShaderHook(const char* name, const char* extension, size_t* size)
 std::vector<uint8_t> PlainLoopBeam(const gfxSpotLight& light, const gfxSpotlightSettings& s, int32_t segments)
 {
     std::vector<uint8_t> grey(size_t(kWidth) * kHeight, 0);
-    const int32_t q = gfxSpotLightBeam_QuadCount(light.range);
-    const float b = light.range / gfxSpotLightBeam_ReferenceLength;
+    const int32_t q = gfxSpotLightBeam_QuadCount(light.length);
+    const float b = light.length / gfxSpotLightBeam_ReferenceLength;
     for (int32_t i = 0; i < segments; ++i)
     {
         int32_t first = 0;
@@ -80,8 +81,8 @@ std::vector<uint8_t> PlainLoopBeam(const gfxSpotLight& light, const gfxSpotlight
         for (int32_t j = first; j < first + count; ++j)
         {
             const float t = float(j) / float(q - 1) * float(j) / float(q - 1);
-            const float cx = light.position.x + light.direction.x * light.range * t;
-            const float r = light.size * (s.StartSize + (s.EndSize - s.StartSize) * t);
+            const float cx = light.position.x + light.direction.x * light.length * t;
+            const float r = light.widthScale * (s.StartSize + (s.EndSize - s.StartSize) * t);
             float g = s.StartColor * b + (s.EndColor - s.StartColor) * b * t;
             g = g < 0.0f ? 0.0f : (g > 1.0f ? 1.0f : g);
             const int src = int(std::lround(g * 255.0f));
@@ -114,11 +115,11 @@ TEST(SpotLightBeamGL, BrightnessFallsAlongTheBeamAndQuadsCrowdTowardTheOrigin)
     ASSERT_NE(shader, nullptr);
 
     gfxSpotLight light;
-    light.mode = 1;
+    light.state = 1;
     light.position = maVector3D(0.0f, 0.0f, 0.0f);
     light.direction = maVector3D(1.0f, 0.0f, 0.0f);
-    light.range = 3600.0f; // a full reference length: brightness factor 1, 120 quads
-    light.size = 1.0f;
+    light.length = 3600.0f; // a full reference length: brightness factor 1, 120 quads
+    light.widthScale = 1.0f;
     gfxSpotlightSettings settings;
     settings.StartSize = 20.0f;
     settings.EndSize = 60.0f;
@@ -127,7 +128,7 @@ TEST(SpotLightBeamGL, BrightnessFallsAlongTheBeamAndQuadsCrowdTowardTheOrigin)
     settings.FadeStartDist = 1000.0f;
     settings.FadePeakDist = 2000.0f;
     settings.FadeMax0to1 = 1.0f;
-    const int32_t segments = gfxSpotLightBeam_SegmentCount(light.direction, light.range);
+    const int32_t segments = gfxSpotLightBeam_SegmentCount(light.direction, light.length);
     ASSERT_EQ(segments, 4);
 
     gl.viewport.clearColour[0] = gl.viewport.clearColour[1] = gl.viewport.clearColour[2] = 0.0f;
@@ -189,28 +190,35 @@ TEST(SpotLightBeamGL, QueuedSegmentsDrawFromTheFramesCopiesOfTheRecords)
     const int32_t level = lights.AddSpotLight(maVector3D(0.0f, 0.0f, 0.0f), 2500.0f, 1.0f);
     lights.SetDirection(vertical, maVector3D(0.0f, 1.0f, 0.0f));
     lights.SetDirection(level, maVector3D(1.0f, 0.0f, 0.0f));
-    lights.SetMode(vertical, 1);
-    lights.SetMode(level, 2);
+    lights.SetState(vertical, 1);
+    lights.SetState(level, 2);
     (void)off;
     slSortedRenderPhase phase;
     phase.Init(64, slSortMode_FarToNear);
     maPlane planes[6] = {};
     planes[4] = maPlane{maVector3D(0.0f, 0.0f, 1.0f), 0.0f};
     phase.SetView(planes, maVector3D(0.0f, 0.0f, 0.0f));
-    // One segment for the vertical beam, three for the level one, none for the light that is off.
+    // The states as the simulation is kicked: one segment for the vertical beam, three for the
+    // level one, none for the light that is off.
+    lights.CopyFrameStates();
     EXPECT_EQ(gfxSpotLightBeams_Queue(lights, phase, nullptr), 4);
     EXPECT_EQ(phase.GetCount(), 4u);
     // The searchlights move on before the beams draw: the frame's copies count.
-    lights.SetMode(level, 0);
-    lights.GetSpotLight(vertical)->range = 0.0f;
+    lights.SetState(level, 0);
+    lights.GetSpotLight(vertical)->length = 0.0f;
     gfxSpotlightSettings settings;
     settings.FadeStartDist = 10000.0f;
     settings.FadePeakDist = 20000.0f;
-    gfxSpotLightBeams_SetDrawContext(&settings, maVector3D(0.0f, 0.0f, 0.0f), nullptr, shader);
+    gfxSpotLightBeams_SetDrawContext(&settings, maVector3D(0.0f, 0.0f, 0.0f), lights.GetTexture(), shader,
+                                     lights.GetDiffuseSymbol());
+    ASSERT_NE(lights.GetTexture(), nullptr);
+    ASSERT_GE(lights.GetDiffuseSymbol(), 0);
     gl.Device()->BeginScene();
     phase.Render();
     gl.Device()->EndScene(1);
     EXPECT_EQ(gfxSpotLightBeams_GetDrawnQuads(), gfxSpotLightBeam_QuadCount(3600.0f) + gfxSpotLightBeam_QuadCount(2500.0f));
+    // The beams drew with the manager's "lightglow" texture on "m_pmDiffuseTexture".
+    EXPECT_EQ(pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr), lights.GetTexture());
     gfxSpotLightBeams_SetDrawContext(nullptr, maVector3D(0.0f, 0.0f, 0.0f), nullptr, nullptr);
     pmShader_Destroy(shader);
 }
@@ -247,12 +255,12 @@ TEST(SpotLightBeams, QuadsCrowdTowardTheOriginAndEachSegmentDrawsItsShare)
 TEST(SpotLightBeams, ALightThatIsOffOrFadedOutDrawsNothing)
 {
     gfxSpotLight light;
-    light.range = 3600.0f;
+    light.length = 3600.0f;
     gfxSpotlightSettings settings;
     settings.FadeStartDist = 100.0f;
     settings.FadePeakDist = 200.0f;
     EXPECT_EQ(gfxSpotLightBeam_DrawSegment(light, 0, 1, settings, 0.0f, nullptr, nullptr), 0) << "state 0";
-    light.mode = 2;
+    light.state = 2;
     EXPECT_EQ(gfxSpotLightBeam_DrawSegment(light, 0, 1, settings, 200.0f, nullptr, nullptr), 0) << "at the peak";
 }
 } // namespace spotlight_beam_gl_test
