@@ -283,7 +283,7 @@ void gfxLoadingScreen::DrawStage(float width, float height)
     viewport.m_scaleY = height;
     stage->SetRenderParameters(viewport);
     stage->BuildRootScene(&m_commands, width, height);
-    sgQuillane::Core::RenderCommandBuffer(m_commands, &m_lastCommands);
+    sgQuillane::Core::WalkCommandBuffer(m_commands, &m_lastCommands);
 }
 
 void gfxLoadingScreen::DrawContents(float width, float height)
