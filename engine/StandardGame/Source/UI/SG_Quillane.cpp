@@ -2,7 +2,9 @@
 
 #include "Tracing/CR_Log.h"
 #include "Input/SignalManager/CTL_SignalName.h"
+#include "PM_RenderControl.h"
 #include "PM_Shader.h"
+#include "StandardGame/SG_Cursor.h"
 #include "PM_ShaderSymbols.h"
 #include "StandardGame/UI/SG_QuillaneShaders.h"
 #include "StandardGame/UI/SG_QuillaneTextEditor.h"
@@ -34,6 +36,24 @@ namespace
 const char* const k_keyCodeNames[KeyCode_Count] = {"Left",   "Right",     "Home", "End",    "Insert",
                                                    "Delete", "Backspace", "Enter", "Up",    "Down",
                                                    "PageUp", "PageDown",  "Tab",  "Escape"};
+
+pmWindowMessageHook g_previousMessageHook = nullptr;
+sgCursorPlacer g_previousPlacer = nullptr;
+
+// The window's messages for the UI: keys and characters to the text editor, mouse moves to the
+// pointer's pending position (the coordinates signed 16-bit).
+void OnWindowMessage(void* window, int32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (message == pmWindowMessage_KeyDown || message == pmWindowMessage_Char)
+    {
+        if (sgQuillaneTextEditor* editor = sgQuillaneTextEditor::GetInstance())
+            editor->HandleWindowMessage(window, uint32_t(message), wParam, lParam);
+    }
+    else if (message == pmWindowMessage_MouseMove)
+        sgCursor_SetPendingPosition(int16_t(lParam & 0xFFFF), int16_t((lParam >> 16) & 0xFFFF));
+    if (g_previousMessageHook != nullptr)
+        g_previousMessageHook(window, message, wParam, lParam);
+}
 
 // Objects in use of the four pools: shader-name linkers, property nodes, instance mapping and
 // frame labels.
@@ -89,10 +109,14 @@ Core::Core(const Capacities& capacities)
     m_defaultShader = LoadDefaultShader();
     sgQuillaneTextEditor::CreateInstance();
     StartLoadedBitmaps();
+    g_previousMessageHook = pmRenderControl_SetWindowMessageHook(&OnWindowMessage);
+    g_previousPlacer = sgCursor_SetSystemCursorPlacer(&pmRenderControl_SetCursorPosition);
 }
 
 Core::~Core()
 {
+    sgCursor_SetSystemCursorPlacer(g_previousPlacer);
+    pmRenderControl_SetWindowMessageHook(g_previousMessageHook);
     StopLoadedBitmaps();
     sgQuillaneTextEditor::DestroyInstance();
     if (m_defaultShader != nullptr)

@@ -5,6 +5,7 @@
 // the 16:9 UI area. Colours are 0xRRGGBBAA; vertices store them as R, G, B, A.
 
 #include <cstdint>
+#include <string>
 
 class pdrScriptObject;
 class qlnBitmapShape;
@@ -42,6 +43,18 @@ void DrawLoadedBitmap(const LoadedBitmap* bitmap, const qlnRenderParameters& tra
 void DrawStaticText(const qlnStaticText* text, const qlnRenderParameters& transform);
 void DrawDynamicText(const qlnDynamicText* field, const qlnRenderParameters& transform, const float stageSize[2],
                      const char* text, pdrScriptObject* object);
+
+// What a text field shows: its text masked by asterisks (a "password" property of the script
+// object, else the field's flag) or with backslashes doubled for the font's layout; the caret and
+// scroll (in characters) clamped to it, read only while "CaretActive" is true.
+struct FieldText
+{
+    std::string display;
+    bool caretActive = false;
+    uint32_t caret = 0;
+    uint32_t scroll = 0;
+};
+void PrepareFieldText(const qlnDynamicText* field, const char* text, const pdrScriptObject* object, FieldText& out);
 
 // The vertex colour of a UI colour: the bytes R, G, B, A in memory.
 uint32_t VertexColour(uint32_t colour);

@@ -201,6 +201,6 @@ void StopLoadedBitmaps()
 
 pmShader* LoadDefaultShader()
 {
-    return pmShader_Load("sg_quillane2d");
+    return pmShader_Load("SG_Quillane2D");
 }
 }  // namespace sgQuillane

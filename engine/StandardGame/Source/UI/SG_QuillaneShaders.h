@@ -54,6 +54,6 @@ qlnLoadResult LoadMovieCallback(const char* name);
 // The host's part: the pool and the callback (at construction), and their removal.
 void StartLoadedBitmaps();
 void StopLoadedBitmaps();
-// The UI's default 2-D shader "sg_quillane2d" (null when it cannot be loaded).
+// The UI's default 2-D shader "SG_Quillane2D" (null when it cannot be loaded).
 pmShader* LoadDefaultShader();
 }  // namespace sgQuillane

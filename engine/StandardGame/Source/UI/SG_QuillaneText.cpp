@@ -84,6 +84,40 @@ void DrawCaret(float x, float top, float bottom)
 }
 }  // namespace
 
+void PrepareFieldText(const qlnDynamicText* field, const char* text, const pdrScriptObject* object, FieldText& out)
+{
+    const char* shown = text != nullptr ? text : "";
+    bool masked = field->m_password != 0;
+    if (object != nullptr && object->HasProperty("password"))
+        masked = object->GetProperty("password").GetInt() != 0;
+    out.display.clear();
+    if (masked)
+        out.display.assign(std::strlen(shown), '*');
+    else
+        for (const char* at = shown; *at != '\0'; ++at)
+        {
+            out.display.push_back(*at);
+            if (*at == '\\')
+                out.display.push_back('\\');
+        }
+    out.caretActive = false;
+    out.caret = 0;
+    out.scroll = 0;
+    if (object != nullptr && object->HasProperty("CaretActive"))
+        out.caretActive = object->GetProperty("CaretActive").GetBool();
+    if (out.caretActive && object != nullptr)
+    {
+        if (object->HasProperty("CaretPosition"))
+            out.caret = object->GetProperty("CaretPosition").GetUInt();
+        if (object->HasProperty("ScrollPosition"))
+            out.scroll = object->GetProperty("ScrollPosition").GetUInt();
+    }
+    const uint32_t count = CountCharacters(out.display);
+    out.caret = std::min(out.caret, count);
+    out.scroll = count > 0 ? std::min(out.scroll, count - 1) : 0;
+    out.scroll = std::min(out.scroll, out.caret);
+}
+
 void DrawStaticText(const qlnStaticText* text, const qlnRenderParameters& transform)
 {
     float movie[2];
@@ -195,36 +229,12 @@ void DrawDynamicText(const qlnDynamicText* field, const qlnRenderParameters& tra
         return;
     }
 
-    bool masked = field->m_password != 0;
-    if (object != nullptr && object->HasProperty("password"))
-        masked = object->GetProperty("password").GetInt() != 0;
-    std::string display;
-    if (masked)
-        display.assign(std::strlen(shown), '*');
-    else
-        for (const char* at = shown; *at != '\0'; ++at)
-        {
-            display.push_back(*at);
-            if (*at == '\\')
-                display.push_back('\\');
-        }
-
-    bool caretActive = false;
-    uint32_t caret = 0;
-    uint32_t scroll = 0;
-    if (object != nullptr && object->HasProperty("CaretActive"))
-        caretActive = object->GetProperty("CaretActive").GetBool();
-    if (caretActive && object != nullptr)
-    {
-        if (object->HasProperty("CaretPosition"))
-            caret = object->GetProperty("CaretPosition").GetUInt();
-        if (object->HasProperty("ScrollPosition"))
-            scroll = object->GetProperty("ScrollPosition").GetUInt();
-    }
-    const uint32_t count = CountCharacters(display);
-    caret = std::min(caret, count);
-    scroll = count > 0 ? std::min(scroll, count - 1) : 0;
-    scroll = std::min(scroll, caret);
+    FieldText state;
+    PrepareFieldText(field, shown, object, state);
+    const std::string& display = state.display;
+    const bool caretActive = state.caretActive;
+    const uint32_t caret = state.caret;
+    const uint32_t scroll = state.scroll;
 
     const std::string from = display.substr(caretActive ? ByteOffset(display, scroll) : 0);
     pmTextLayoutLine lines[kLayoutLines];

@@ -13,7 +13,8 @@
 
 class pdrScriptObject;
 
-// Window messages the editor takes (from the platform's key and text-input events).
+// Window messages the editor takes (the platform's key and text-input events, through the render
+// control's message hook the UI host installs).
 enum : uint32_t
 {
     sgWindowMessage_KeyDown = 0x0100,
