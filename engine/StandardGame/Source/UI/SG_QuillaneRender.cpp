@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,9 @@ const pmDepthStencilState k_maskWrite = {0, 0, 3, 1, 0xFF, 0xFF, 0, 0, 6, 7, 0, 
 const pmDepthStencilState k_maskTest = {0, 0, 3, 1, 0xFF, 0xFF, 0, 0, 0, 5, 0, 0, 0, 5, 0};
 // Source one, destination one minus source alpha, for colour and alpha.
 const pmBlendState k_premultiplied = {0, {1, 0, 0, 0}, 1, 5, 0, 1, 5, 0, 0, 0, 7};
+
+static_assert(offsetof(qlnRenderParameters, m_hasMatrix) == 0 && offsetof(qlnRenderParameters, m_hasColourTransform) == 1,
+              "the transform's flags are its first two bytes");
 
 constexpr uint32_t kMaxStack = 64;
 constexpr uint32_t kSpanBatch = 128;
@@ -126,9 +130,14 @@ void Interpreter::Execute(const Command& command)
     {
     case qlnRenderCommand_PushTransform:
     {
-        qlnRenderParameters payload;
-        if (!command.Field(0, payload))
+        // The two flag bytes come from the buffer: any byte but 0 is true.
+        uint8_t raw[sizeof(qlnRenderParameters)];
+        if (!command.Field(0, raw))
             break;
+        raw[0] = raw[0] != 0 ? 1 : 0;
+        raw[1] = raw[1] != 0 ? 1 : 0;
+        qlnRenderParameters payload;
+        std::memcpy(static_cast<void*>(&payload), raw, sizeof(raw));
         // The outermost entry stays: pushes past the stack's depth are dropped.
         if (transformCount < kMaxStack)
         {

@@ -10,7 +10,9 @@
 #include "Memory/MEM_GCPool.h"
 #include "PM_Texture.h"
 #include "Scripting/PDR_ScriptObject.h"
+#include "StandardGame/SG_Cursor.h"
 #include "StandardGame/UI/SG_QuillaneTextEditor.h"
+#include "UI/Resources/QLN_Text.h"
 #include "TW_TestSupport.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Stage/QLN_InstanceManager.h"
@@ -247,5 +249,35 @@ TEST_F(SgQuillaneHost, ShaderParametersSetTheirSymbols)
     EXPECT_EQ(pmShaderSymbolId_GetType(pmShaderSymbols_GetId("uiLabel")), pmShaderSymbolType_Invalid);
     sgQuillane::EndUIShader("tint", object);
     pmImmediate2D_SetShader(nullptr);
+}
+}  // namespace sgQuillaneHostTest
+
+namespace sgQuillaneHostTest
+{
+// The window's messages reach the UI through the host's hook: mouse moves become the pointer's
+// pending position (signed 16-bit coordinates), keys and characters edit the active text field.
+TEST_F(SgQuillaneHost, WindowMessagesReachThePointerAndTheEditor)
+{
+    sgCursor_ClearPendingPosition();
+    const int64_t position = int64_t(uint16_t(int16_t(-5))) | int64_t(uint16_t(300)) << 16;
+    pmRenderControl_HandleMessage(nullptr, pmWindowMessage_MouseMove, 0, position);
+    float x = 0.0f, y = 0.0f;
+    EXPECT_TRUE(sgCursor_GetPendingPosition(&x, &y));
+    EXPECT_EQ(x, -5.0f);
+    EXPECT_EQ(y, 300.0f);
+    sgCursor_ClearPendingPosition();
+
+    qlnDynamicText field;
+    const uint32_t id = qlnInstanceManager::GetInstance()->CreateInstance(&field, qlnRenderParameters(), "f", 0);
+    pdrScriptObject* object = qlnInstanceManager::GetInstance()->GetScriptObject(id).GetScriptObject();
+    ASSERT_NE(object, nullptr);
+    object->SetProperty("text", pdrOperand("ab"));
+    sgQuillaneTextEditor::GetInstance()->Activate(id);
+    pmRenderControl_HandleMessage(nullptr, pmWindowMessage_KeyDown, 0x25, 0);
+    pmRenderControl_HandleMessage(nullptr, pmWindowMessage_Char, 'x', 0);
+    EXPECT_STREQ(object->GetProperty("text").GetString(), "axb");
+    EXPECT_EQ(object->GetProperty("CaretPosition").GetInt(), 2);
+    sgQuillaneTextEditor::GetInstance()->DeactivateActive();
+    qlnInstanceManager::GetInstance()->ReleaseInstance(id);
 }
 }  // namespace sgQuillaneHostTest

@@ -369,6 +369,17 @@ TEST_F(SgQuillaneRenderNull, BadCommandsAreSkippedOrEndTheWalk)
          1, 4},
         {"a background of 12 bytes", [&](SgQuillaneRenderNull& t) { t.Raw(10, 12, &background, 12); }, 0, 0},
         {"a pointer of 4 bytes", [&](SgQuillaneRenderNull& t) { t.Raw(2, 4, &eight, 4); }, 0, 0},
+        {"a transform whose flag bytes are 8",
+         [&](SgQuillaneRenderNull& t) {
+             uint8_t raw[40] = {};
+             raw[0] = 8;
+             raw[1] = 8;
+             t.Raw(0, 40, raw, 40);
+             t.Command(10, background);
+             t.Command(1);
+         },
+         1, 0},
+        {"a transform of 36 bytes past the end", [&](SgQuillaneRenderNull& t) { t.Raw(0, 36, &background, 20); }, 0, 28},
         {"a pop without a push, an end without a begin, a shader end without a begin",
          [&](SgQuillaneRenderNull& t) { t.Command(1); t.Command(9); t.Command(12); t.Command(10, background); }, 1, 0},
     };
