@@ -107,6 +107,8 @@ Core::Core(const Capacities& capacities)
     m_textFieldPrototype = std::make_unique<pdrScriptObject>();
     qlnSetTextFieldPrototype(m_textFieldPrototype.get());
     m_defaultShader = LoadDefaultShader();
+    if (fwFocusStack* stack = fwFocusStack::GetInstance())
+        stack->PushBack(this, true);
     sgQuillaneTextEditor::CreateInstance();
     StartLoadedBitmaps();
     g_previousMessageHook = pmRenderControl_SetWindowMessageHook(&OnWindowMessage);
@@ -119,6 +121,8 @@ Core::~Core()
     pmRenderControl_SetWindowMessageHook(g_previousMessageHook);
     StopLoadedBitmaps();
     sgQuillaneTextEditor::DestroyInstance();
+    if (fwFocusStack* stack = fwFocusStack::GetInstance())
+        stack->Remove(this, true);
     if (m_defaultShader != nullptr)
         pmShader_Destroy(m_defaultShader);
     m_defaultShader = nullptr;

@@ -7,6 +7,7 @@
 // (SG_QuillaneRender). Beside it: the player's key codes and their input binding, and the
 // platform file-name rule.
 
+#include "GameFlow/FW_FocusStack.h"
 #include "Input/SignalManager/CTL_InputConnection.h"
 #include "Utility/CR_Singleton.h"
 
@@ -89,7 +90,8 @@ typedef void (*RenderCommandHandler)(utlLinearAllocator& buffer, const qlnRender
                                      const float stageSize[2]);
 constexpr uint32_t kRenderCommandHandlerCount = 22;
 
-class Core : public crSingleton<Core>
+// On the focus stack while it exists (when there is one), so that the heap is compacted once a frame.
+class Core : public fwFocusObject, public crSingleton<Core>
 {
 public:
     explicit Core(const Capacities& capacities = Capacities());
@@ -101,7 +103,7 @@ public:
     memGarbageCollectedPool* GetScriptHeap() const { return m_heap.get(); }
 
     // The frame: compacts the script heap.
-    void Update();
+    void Update() override;
 
     // A String operand referencing a copy of the text (the empty text for null) in the script
     // heap: its length and terminator, at least 1 byte. Null when the heap is full.

@@ -281,3 +281,43 @@ TEST_F(SgQuillaneHost, WindowMessagesReachThePointerAndTheEditor)
     qlnInstanceManager::GetInstance()->ReleaseInstance(id);
 }
 }  // namespace sgQuillaneHostTest
+
+namespace sgQuillaneHostTest
+{
+// With a focus stack, the host sits on it from construction to destruction and the stack's frame
+// compacts the script heap.
+class SgQuillaneHostFocus : public sgQuillaneTest::UIHostNull
+{
+public:
+    void SetUp() override
+    {
+        m_stack = fwFocusStack::CreateInstance();
+        UIHostNull::SetUp();
+    }
+    void TearDown() override
+    {
+        UIHostNull::TearDown();
+        fwFocusStack::DestroyInstance();
+    }
+    fwFocusStack* m_stack = nullptr;
+};
+
+TEST_F(SgQuillaneHostFocus, TheFocusStackUpdatesTheHost)
+{
+    sgQuillane::Core* core = sgQuillane::Core::GetInstance();
+    ASSERT_NE(core, nullptr);
+    EXPECT_TRUE(m_stack->Contains(core));
+    memGarbageCollectedPool* heap = core->GetScriptHeap();
+    m_stack->Update();
+    const uint32_t before = heap->GetUsedBytes();
+    {
+        pdrOperand text;
+        core->CreateScriptString(text, "gone by the next frame");
+    }
+    EXPECT_GT(heap->GetUsedBytes(), before);
+    m_stack->Update();
+    EXPECT_EQ(heap->GetUsedBytes(), before);
+    sgQuillane::Core::DestroyInstance();
+    EXPECT_FALSE(m_stack->Contains(core));
+}
+}  // namespace sgQuillaneHostTest
