@@ -25,7 +25,10 @@
 #include "PM_Viewport.h"
 #include "StandardGame/UI/SG_Quillane.h"
 #include "TW_TestSupport.h"
+#include "UI/Resources/QLN_Animation.h"
 #include "UI/Resources/QLN_RenderParameters.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_Stage.h"
 #include "UI/Resources/QLN_VectorShape.h"
 #include "UI/Stage/QLN_RenderCommands.h"
 #include "Utility/UTL_LinearAllocator.h"
@@ -233,6 +236,64 @@ TEST(SgQuillaneRenderGL, TheSceneMatchesItsCpuRasterisation)
     // The edges of five rectangles: at most about 400 pixels of 14400.
     EXPECT_LT(differing, 400);
 
+    sgQuillane::Core::DestroyInstance();
+    pmShader_SetLoadHook(nullptr);
+    gl.Destroy();
+}
+}  // namespace sgQuillaneRenderGLTest
+
+namespace sgQuillaneRenderGLTest
+{
+// The data's test movie (data/movies/test/scene.qla, built by twui from its text) played on a root
+// stage and drawn as a screen draws it: a mask over a bitmap-filled shape, texts and a clip with a
+// colour transform, in the UI area of a 320 x 240 frame ("uihost_movie.png"): the whole buffer is
+// drawn and the stage background fills the UI area. (The movie's shapes are in movie units while
+// the root transform maps the stage's unit square: they fall outside the frame until the scene
+// writer maps the one onto the other.)
+TEST(SgQuillaneRenderGL, TheTestMovieDrawsThroughItsStage)
+{
+    constexpr uint32_t kFrameWidth = 320, kFrameHeight = 240;
+    gfxTestGLDevice gl(kFrameWidth, kFrameHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    pmShader_SetLoadHook(pmTestDataShaderHook);
+    sgQuillane::Core::CreateInstance();
+    std::vector<uint8_t> frame(size_t(kFrameWidth) * kFrameHeight * 4);
+    {
+        qlnAnimation movie;
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/test/scene.qla.w32");
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "scene.qla.w32", movie));
+        qlnStage* stage = qlnInstanceManager::GetInstance()->CreateStage(&movie, qlnRenderParameters());
+        ASSERT_NE(stage, nullptr);
+        stage->Update();
+        const float width = float(pmRenderControl_GetWidescreenWidth());
+        const float height = float(pmRenderControl_GetWidescreenHeight());
+        stage->SetRenderParameters(qlnRenderParameters(0.0f, 0.0f, width, height, 0.0f, 0.0f, 0xFFFFFFFFu, 0u, 1.0f));
+        utlLinearAllocator buffer;
+        buffer.Init(64 * 1024);
+        gl.Device()->BeginScene();
+        pmViewport* viewport = pmViewportStack_GetTop();
+        ASSERT_NE(viewport, nullptr);
+        sgQuillane::BeginUIViewport(viewport);
+        stage->BuildRootScene(&buffer, width, height);
+        sgQuillane::Core::GetInstance()->RenderCommandBuffer(buffer, -1);
+        sgQuillane::EndUIViewport(viewport);
+        pmImmediate2D_SetShader(nullptr);
+        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kFrameWidth, kFrameHeight, frame.data()));
+        gl.Device()->EndScene(1);
+        EXPECT_EQ(buffer.GetUnread(), 0u);
+        stage->Release();
+    }
+    stbi_write_png((twBinaryDir() + "/test-work/uihost_movie.png").c_str(), int(kFrameWidth), int(kFrameHeight), 4,
+                   frame.data(), int(kFrameWidth) * 4);
+    // The UI area is rows 30 to 209; the background 0x102030.
+    for (const uint32_t y : {31u, 120u, 208u})
+    {
+        const uint8_t* p = &frame[(size_t(y) * kFrameWidth + 300) * 4];
+        EXPECT_NEAR(int(p[0]), 0x10, 2) << y;
+        EXPECT_NEAR(int(p[1]), 0x20, 2) << y;
+        EXPECT_NEAR(int(p[2]), 0x30, 2) << y;
+    }
     sgQuillane::Core::DestroyInstance();
     pmShader_SetLoadHook(nullptr);
     gl.Destroy();
