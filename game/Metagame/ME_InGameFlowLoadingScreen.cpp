@@ -17,7 +17,10 @@
 #include "Metagame/ME_GameState.h"
 #include "PM_Font.h"
 #include "PM_FontLayout.h"
+#include "PM_Draw.h"
 #include "PM_RenderControl.h"
+#include "PM_Viewport.h"
+#include "StandardGame/UI/SG_QuillaneRender.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Resources/QLN_Animation.h"
@@ -283,7 +286,19 @@ void gfxLoadingScreen::DrawStage(float width, float height)
     viewport.m_scaleY = height;
     stage->SetRenderParameters(viewport);
     stage->BuildRootScene(&m_commands, width, height);
-    sgQuillane::Core::RenderCommandBuffer(m_commands, &m_lastCommands);
+    sgQuillane::Core::WalkCommandBuffer(m_commands, &m_lastCommands);
+}
+
+void gfxLoadingScreen::RenderStage()
+{
+    sgQuillane::Core* core = sgQuillane::Core::GetInstance();
+    pmViewport* viewport = pmViewportStack_GetTop();
+    if (core == nullptr || viewport == nullptr || GetStage(m_slot) == nullptr || m_commands.GetUnread() == 0)
+        return;
+    sgQuillane::BeginUIViewport(viewport);
+    core->RenderCommandBuffer(m_commands, -1);
+    sgQuillane::EndUIViewport(viewport);
+    pmImmediate2D_SetShader(nullptr);
 }
 
 void gfxLoadingScreen::DrawContents(float width, float height)
@@ -420,7 +435,9 @@ void gfxLoadingScreen::Draw()
     coDisplay_BeginFrame();
     const float width = float(device->GetViewportWidth());
     const float height = float(device->GetViewportHeight());
-    DrawStage(width, height);
+    // The movie is drawn in the centred 16:9 UI area, the text over the whole viewport.
+    DrawStage(float(pmRenderControl_GetWidescreenWidth()), float(pmRenderControl_GetWidescreenHeight()));
+    RenderStage();
     DrawContents(width, height);
     coDisplay_EndFrame();
 }

@@ -83,6 +83,9 @@ public:
     void UpdateStage();
     // The current stage's render commands for a width x height viewport, handed to the UI host.
     void DrawStage(float width, float height);
+    // Draws the commands DrawStage made in the UI area of the viewport being rendered (nothing
+    // without the UI host, a viewport or a stage).
+    void RenderStage();
     // Draws the text into the open scene of a width x height viewport: the last 10 phase lines
     // from (64, 64) 20 pixels apart (none in retail runs), or in the demo "Loading game" and its
     // dots at (0.1 w, 0.9 h); nothing without a text font.

@@ -1577,7 +1577,38 @@ void pmRenderControl_SetWindowY(int32_t y)
     s_overrides.windowY = y;
 }
 
+namespace
+{
+pmWindowMessageHook s_messageHook = nullptr;
+
+int32_t HandleControlMessage(void* window, int32_t message, uint64_t wParam, int64_t lParam);
+}  // namespace
+
+pmWindowMessageHook pmRenderControl_SetWindowMessageHook(pmWindowMessageHook hook)
+{
+    const pmWindowMessageHook previous = s_messageHook;
+    s_messageHook = hook;
+    return previous;
+}
+
+void pmRenderControl_SetCursorPosition(int32_t x, int32_t y)
+{
+    pmRenderControl* control = s_current;
+    if (control != nullptr && WindowOf(control) != nullptr)
+        pmGLContext_WarpMouse(control->device->context, x, y);
+}
+
 int32_t pmRenderControl_HandleMessage(void* window, int32_t message, uint64_t wParam, int64_t lParam)
+{
+    const int32_t result = HandleControlMessage(window, message, wParam, lParam);
+    if (s_messageHook != nullptr)
+        s_messageHook(window, message, wParam, lParam);
+    return result;
+}
+
+namespace
+{
+int32_t HandleControlMessage(void* window, int32_t message, uint64_t wParam, int64_t lParam)
 {
     pmRenderControl* control = FindByWindow(window);
     if (control == nullptr)
@@ -1629,6 +1660,7 @@ int32_t pmRenderControl_HandleMessage(void* window, int32_t message, uint64_t wP
         return 0;
     }
 }
+}  // namespace
 
 void pmRenderControl_ProcessRequests(pmRenderControl* control)
 {

@@ -225,8 +225,17 @@ enum pmWindowMessage : int32_t
     pmWindowMessage_AltEnter = 4,
     pmWindowMessage_EnterSizeMove = 5,
     pmWindowMessage_ExitSizeMove = 6,
+    pmWindowMessage_KeyDown = 0x0100,    // wParam the virtual key (0x25 left, 0x27 right, 0x2E delete)
+    pmWindowMessage_Char = 0x0102,       // wParam the character (a code point)
+    pmWindowMessage_MouseMove = 0x0200,  // lParam x in the low 16 bits, y in the next 16 (client pixels)
     pmWindowMessage_ReapplyMode = 0x8010,
 };
+// Called for every message after the render control's own handling (keys, characters and mouse
+// moves are the hook's alone); returns the previous hook.
+typedef void (*pmWindowMessageHook)(void* window, int32_t message, uint64_t wParam, int64_t lParam);
+pmWindowMessageHook pmRenderControl_SetWindowMessageHook(pmWindowMessageHook hook);
+// Places the mouse in the current control's window (client pixels); nothing without a window.
+void pmRenderControl_SetCursorPosition(int32_t x, int32_t y);
 // Pending requests: 1 size change, 2 switch windowed/full screen, 4 close, 8 re-apply the mode.
 enum : uint32_t
 {

@@ -25,6 +25,10 @@ struct pmViewport
     maProjection projection;
     pmVisibilityVolume volume;
     pmTarget* target;  // off-screen viewports own theirs; null: the default target
+    // A rectangle set on a default-target viewport (pmViewport_SetViewportRect) in place of the
+    // default target's.
+    bool hasRect;
+    pmViewportRect rect;
 };
 
 namespace
@@ -469,9 +473,33 @@ pmViewportRect pmViewport_GetViewportRect(const pmViewport* viewport)
     }
     if (viewport->target != nullptr)
         return pmTarget_GetViewportRect(viewport->target);
+    if (viewport->hasRect)
+        return viewport->rect;
     const pmTargetRect rect = pmRenderControl_GetDefaultTargetRect();
     return pmViewportRect{int32_t(rect.x), int32_t(rect.y), int32_t(rect.width), int32_t(rect.height), rect.minZ,
                           rect.maxZ};
+}
+
+void pmViewport_SetViewportRect(pmViewport* viewport, const pmViewportRect* rect)
+{
+    if (viewport == nullptr || rect == nullptr)
+        return;
+    if (viewport->target != nullptr)
+    {
+        pmTarget_SetViewportRect(viewport->target, rect);
+        return;
+    }
+    const pmTargetRect whole = pmRenderControl_GetDefaultTargetRect();
+    // The default target's own rectangle needs no override (it follows the back buffer).
+    viewport->hasRect = !(uint32_t(rect->x) == whole.x && uint32_t(rect->y) == whole.y &&
+                          uint32_t(rect->width) == whole.width && uint32_t(rect->height) == whole.height);
+    viewport->rect = *rect;
+    if (pmViewportStack_GetTop() != viewport)
+        return;
+    if (pmGL_IsAvailable())
+        pmGL.Viewport(GLint(rect->x), GLint(rect->y), GLsizei(rect->width), GLsizei(rect->height));
+    else
+        pmNullDevice_Record("SetViewport %d %d %d %d", rect->x, rect->y, rect->width, rect->height);
 }
 
 uint32_t pmViewport_GetTargetWidth(const pmViewport* viewport)

@@ -81,6 +81,9 @@ void pmViewport_EndRender(pmViewport* viewport);
 void pmViewport_SetClearColor(pmViewport* viewport, float red, float green, float blue, float alpha);
 const float* pmViewport_GetClearColor(const pmViewport* viewport);
 pmViewportRect pmViewport_GetViewportRect(const pmViewport* viewport);
+// Sets the viewport's rectangle (a default-target viewport keeps its own until it is set back to
+// the default target's); applied at once when the viewport is being rendered.
+void pmViewport_SetViewportRect(pmViewport* viewport, const pmViewportRect* rect);
 uint32_t pmViewport_GetTargetWidth(const pmViewport* viewport);
 uint32_t pmViewport_GetTargetHeight(const pmViewport* viewport);
 uint32_t pmViewport_GetViewportRectWidth(const pmViewport* viewport);

@@ -23,7 +23,7 @@
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_RenderControl.h"
-#include "StandardGame/SG_Pointer.h"
+#include "StandardGame/SG_Cursor.h"
 #include "Tracing/CR_Log.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
@@ -272,8 +272,8 @@ void aiPlayerInput::CentreCursor(bool centre)
 {
     if (!centre)
         return;
-    sgPointer_RequestPosition(int32_t(pmRenderControl_GetViewportWidth() / 2),
-                              int32_t(pmRenderControl_GetViewportHeight() / 2));
+    sgCursor_SetPendingPosition(int32_t(pmRenderControl_GetViewportWidth() / 2),
+                                int32_t(pmRenderControl_GetViewportHeight() / 2));
 }
 
 // ---------------------------------------------------------------------------

@@ -183,6 +183,33 @@ bool pmGLContext_PumpEvents(pmGLContext* context)
         else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_RETURN &&
                  (event.key.keysym.mod & KMOD_ALT) != 0 && event.key.repeat == 0)
             pmRenderControl_HandleMessage(window, pmWindowMessage_AltEnter, 0, 0);
+        else if (event.type == SDL_KEYDOWN)
+        {
+            // The keys text entry edits with, as virtual keys; backspace as its character.
+            const SDL_Keycode key = event.key.keysym.sym;
+            if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_DELETE)
+                pmRenderControl_HandleMessage(window, pmWindowMessage_KeyDown,
+                                              key == SDLK_LEFT ? 0x25 : key == SDLK_RIGHT ? 0x27 : 0x2E, 0);
+            else if (key == SDLK_BACKSPACE)
+                pmRenderControl_HandleMessage(window, pmWindowMessage_Char, 8, 0);
+        }
+        else if (event.type == SDL_TEXTINPUT)
+        {
+            // One character message per code point.
+            const unsigned char* at = reinterpret_cast<const unsigned char*>(event.text.text);
+            while (*at != 0)
+            {
+                uint32_t code = *at++;
+                int more = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
+                code &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+                for (; more > 0 && (*at & 0xC0) == 0x80; --more)
+                    code = (code << 6) | (*at++ & 0x3F);
+                pmRenderControl_HandleMessage(window, pmWindowMessage_Char, code, 0);
+            }
+        }
+        else if (event.type == SDL_MOUSEMOTION)
+            pmRenderControl_HandleMessage(window, pmWindowMessage_MouseMove, 0,
+                                          int64_t(uint16_t(event.motion.x)) | int64_t(uint16_t(event.motion.y)) << 16);
         else if (reapply != 0 && event.type == reapply)
             pmRenderControl_HandleMessage(window, pmWindowMessage_ReapplyMode, 0, 0);
         else if (event.type == SDL_WINDOWEVENT)
@@ -264,6 +291,12 @@ void pmGLContext_SetWindowPosition(pmGLContext* context, int32_t x, int32_t y)
 {
     if (context != nullptr && context->window != nullptr)
         SDL_SetWindowPosition(context->window, x, y);
+}
+
+void pmGLContext_WarpMouse(pmGLContext* context, int32_t x, int32_t y)
+{
+    if (context != nullptr && context->window != nullptr)
+        SDL_WarpMouseInWindow(context->window, x, y);
 }
 
 bool pmGLContext_IsMaximised(const pmGLContext* context)

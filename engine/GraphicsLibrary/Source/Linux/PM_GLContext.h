@@ -26,6 +26,8 @@ void* pmGLContext_GetWindow(const pmGLContext* context);
 void pmGLContext_SetWindowSize(pmGLContext* context, uint32_t width, uint32_t height);
 void pmGLContext_GetWindowPosition(const pmGLContext* context, int32_t* x, int32_t* y);
 void pmGLContext_SetWindowPosition(pmGLContext* context, int32_t x, int32_t y);
+// Moves the mouse to a point of the window (client pixels); nothing without a window.
+void pmGLContext_WarpMouse(pmGLContext* context, int32_t x, int32_t y);
 bool pmGLContext_IsMaximised(const pmGLContext* context);
 void pmGLContext_RestoreWindow(pmGLContext* context);
 void pmGLContext_ShowWindow(pmGLContext* context, bool show);

@@ -1,5 +1,15 @@
 #include "StandardGame/UI/SG_Quillane.h"
 
+#include "Tracing/CR_Log.h"
+#include "Input/SignalManager/CTL_SignalName.h"
+#include "PM_RenderControl.h"
+#include "PM_Shader.h"
+#include "StandardGame/SG_Cursor.h"
+#include "PM_ShaderSymbols.h"
+#include "StandardGame/UI/SG_QuillaneShaders.h"
+#include "StandardGame/UI/SG_QuillaneTextEditor.h"
+#include "UI/Stage/QLN_Stage.h"
+
 #include "Memory/MEM_GCPool.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "UI/Core/QLN_Executor.h"
@@ -14,23 +24,77 @@
 #include "UI/Stage/QLN_ShaderCollection.h"
 #include "Utility/UTL_LinearAllocator.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace sgQuillane
 {
+namespace
+{
+const char* const k_keyCodeNames[KeyCode_Count] = {"Left",   "Right",     "Home", "End",    "Insert",
+                                                   "Delete", "Backspace", "Enter", "Up",    "Down",
+                                                   "PageUp", "PageDown",  "Tab",  "Escape"};
+
+pmWindowMessageHook g_previousMessageHook = nullptr;
+sgCursorPlacer g_previousPlacer = nullptr;
+
+// The window's messages for the UI: keys and characters to the text editor, mouse moves to the
+// pointer's pending position (the coordinates signed 16-bit).
+void OnWindowMessage(void* window, int32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (message == pmWindowMessage_KeyDown || message == pmWindowMessage_Char)
+    {
+        if (sgQuillaneTextEditor* editor = sgQuillaneTextEditor::GetInstance())
+            editor->HandleWindowMessage(window, uint32_t(message), wParam, lParam);
+    }
+    else if (message == pmWindowMessage_MouseMove)
+        sgCursor_SetPendingPosition(int16_t(lParam & 0xFFFF), int16_t((lParam >> 16) & 0xFFFF));
+    if (g_previousMessageHook != nullptr)
+        g_previousMessageHook(window, message, wParam, lParam);
+}
+
+// Objects in use of the four pools: shader-name linkers, property nodes, instance mapping and
+// frame labels.
+void PoolUsage(uint32_t usage[4])
+{
+    const qlnShaderCollectionLinkerPool* linkers = qlnShaderCollectionLinkerPool::GetInstance();
+    const pdrScriptObjectPropertyPool* properties = pdrScriptObjectPropertyPool::GetInstance();
+    usage[0] = linkers != nullptr ? linkers->GetCapacity() - linkers->GetFreeCount() : 0;
+    usage[1] = properties != nullptr ? properties->GetCapacity() - properties->GetFreeCount() : 0;
+    usage[2] = qlnStageInstanceMappingPool().GetUsed();
+    usage[3] = qlnStageFrameLabelPool().GetUsed();
+}
+}  // namespace
+
+const char* GetKeyCodeName(int32_t code)
+{
+    return code >= 0 && code < KeyCode_Count ? k_keyCodeNames[code] : nullptr;
+}
+
+void GetPlatformFileName(char* buffer, size_t size, const char* name)
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    std::snprintf(buffer, size, "%s.w32", name != nullptr ? name : "");
+}
+
 Core::Core(const Capacities& capacities)
     : m_heapMemory(new uint64_t[capacities.heapBytes / 8])
 {
+    qlnShaderCollectionLinkerPool::CreateInstance(qlnShaderCollectionLinkerPool::DefaultCapacity);
     pdrScriptObjectPropertyPool::CreateInstance(capacities.propertyNodes);
+    qlnGlobalObjects::CreateInstance();
+    qlnStageInstanceMappingPool().SetCapacity(4096);
+    qlnStageFrameLabelPool().SetCapacity(1024);
+    m_boundsSymbol = pmShaderSymbols_IsStarted() ? pmShaderSymbols_GetId("Bounds") : -1;
     m_heap = std::make_unique<memGarbageCollectedPool>(m_heapMemory.get(), capacities.heapBytes & ~7u,
                                                        capacities.heapHandles);
-    qlnShaderCollectionLinkerPool::CreateInstance(qlnShaderCollectionLinkerPool::DefaultCapacity);
-    qlnGlobalObjects::CreateInstance();
-    qlnExecutor::CreateInstance(m_heap.get());
-    qlnSetScriptAssertMode(capacities.assertMode);
     crSingleton<qlnInstanceManager>::CreateInstance(capacities.instances, capacities.stages,
                                                     capacities.extraScriptObjects, m_heap.get());
+    qlnSetScriptAssertMode(capacities.assertMode);
+    qlnExecutor::CreateInstance(m_heap.get());
     qlnRegisterResourceTypes();
     qlnInstallMethodInvokers();
     // The heap enters the script language's heap table on its first reference and stays there:
@@ -38,25 +102,131 @@ Core::Core(const Capacities& capacities)
     pdrOperand first;
     pdrScriptObject::CreateInHeap(m_heap.get(), first);
     qlnSetTextureFunctions(&CreateMovieTexture, &ReleaseMovieTexture);
-    m_textFieldPrototype = std::make_unique<pdrOperand>();
-    pdrScriptObject::CreateInHeap(m_heap.get(), *m_textFieldPrototype);
-    qlnSetTextFieldPrototype(m_textFieldPrototype->GetScriptObject());
+    // Outside the script heap: its compaction moves the heap's objects, and every text field's
+    // object holds the prototype as its parent.
+    m_textFieldPrototype = std::make_unique<pdrScriptObject>();
+    qlnSetTextFieldPrototype(m_textFieldPrototype.get());
+    m_defaultShader = LoadDefaultShader();
+    if (fwFocusStack* stack = fwFocusStack::GetInstance())
+        stack->PushBack(this, true);
+    sgQuillaneTextEditor::CreateInstance();
+    StartLoadedBitmaps();
+    g_previousMessageHook = pmRenderControl_SetWindowMessageHook(&OnWindowMessage);
+    g_previousPlacer = sgCursor_SetSystemCursorPlacer(&pmRenderControl_SetCursorPosition);
 }
 
 Core::~Core()
 {
+    sgCursor_SetSystemCursorPlacer(g_previousPlacer);
+    pmRenderControl_SetWindowMessageHook(g_previousMessageHook);
+    StopLoadedBitmaps();
+    sgQuillaneTextEditor::DestroyInstance();
+    if (fwFocusStack* stack = fwFocusStack::GetInstance())
+        stack->Remove(this, true);
+    if (m_defaultShader != nullptr)
+        pmShader_Destroy(m_defaultShader);
+    m_defaultShader = nullptr;
+    std::fill(std::begin(m_renderCommandHandlers), std::end(m_renderCommandHandlers), nullptr);
     qlnSetTextFieldPrototype(nullptr);
     m_textFieldPrototype.reset();
     qlnSetTextureFunctions(nullptr, nullptr);
-    qlnInstanceManager::DestroyInstance();
     qlnExecutor::DestroyInstance();
-    qlnGlobalObjects::DestroyInstance();
-    qlnShaderCollectionLinkerPool::DestroyInstance();
+    qlnInstanceManager::DestroyInstance();
+    m_heap->Compact();
     m_heap.reset();
+    qlnGlobalObjects::DestroyInstance();
     pdrScriptObjectPropertyPool::DestroyInstance();
+    qlnShaderCollectionLinkerPool::DestroyInstance();
 }
 
-bool Core::RenderCommandBuffer(const utlLinearAllocator& buffer, CommandWalk* walk)
+void Core::Update()
+{
+    m_heap->Compact();
+}
+
+void Core::CreateScriptString(pdrOperand& result, const char* text)
+{
+    result = qlnMakeStringOperand(m_heap.get(), text);
+}
+
+void Core::SetRenderCommandHandler(uint32_t kind, RenderCommandHandler handler)
+{
+    if (kind < kRenderCommandHandlerCount)
+        m_renderCommandHandlers[kind] = handler;
+}
+
+void Core::ReportPoolUsage() const
+{
+    static const char* const names[4] = {"qlnShaderCollectionLinkerPool", "pdrScriptObjectPropertyPool",
+                                         "qlnStageInstanceMappingPool", "qlnStageFrameLabelPool"};
+    uint32_t usage[4];
+    PoolUsage(usage);
+    const qlnShaderCollectionLinkerPool* linkers = qlnShaderCollectionLinkerPool::GetInstance();
+    const pdrScriptObjectPropertyPool* properties = pdrScriptObjectPropertyPool::GetInstance();
+    const uint32_t capacity[4] = {linkers != nullptr ? linkers->GetCapacity() : 0,
+                                  properties != nullptr ? properties->GetCapacity() : 0,
+                                  qlnStageInstanceMappingPool().GetCapacity(), qlnStageFrameLabelPool().GetCapacity()};
+    const uint32_t most[4] = {linkers != nullptr ? linkers->GetCapacity() - linkers->GetLowWaterMark() : 0,
+                              properties != nullptr ? properties->GetCapacity() - properties->GetLowWaterMark() : 0,
+                              usage[2], usage[3]};
+    for (int i = 0; i < 4; ++i)
+        crLog_Info("%s::GetSingleton() currently using %d of a total %d objects (max was %d).", names[i],
+                   int(usage[i]), int(capacity[i]), int(most[i]));
+    m_heap->ReportLeaks();
+    if (const qlnInstanceManager* manager = qlnInstanceManager::GetInstance())
+        manager->ReportUsage();
+}
+
+void Core::TakePoolSnapshot()
+{
+    PoolUsage(m_snapshot);
+}
+
+bool Core::CheckPoolSnapshot() const
+{
+    const qlnInstanceManager* manager = qlnInstanceManager::GetInstance();
+    if (manager != nullptr && manager->GetInstanceCount() != 0)
+        return false;
+    uint32_t usage[4];
+    PoolUsage(usage);
+    return std::equal(std::begin(usage), std::end(usage), std::begin(m_snapshot));
+}
+
+StageKeyInput::StageKeyInput(qlnStage* stage) : m_stage(stage)
+{
+    m_connections.reserve(256);
+}
+
+StageKeyInput::~StageKeyInput()
+{
+    for (std::unique_ptr<Connection>& connection : m_connections)
+        connection->record.Disconnect();
+    m_connections.clear();
+}
+
+void StageKeyInput::Bind(utlCommandSignalInterface<ctlSignalManager, const ctlInputData&>& signals, int32_t priority)
+{
+    for (int32_t code = 0; code < KeyCode_Count; ++code)
+    {
+        auto connection = std::make_unique<Connection>();
+        connection->owner = this;
+        connection->code = code;
+        connection->record.priority = priority;
+        signals.Connect(ctlSignalName_GetIndex(crString(k_keyCodeNames[code])), connection.get(), &StageKeyInput::OnKey,
+                        nullptr, &connection->record);
+        m_connections.push_back(std::move(connection));
+    }
+}
+
+bool StageKeyInput::OnKey(void* record, const ctlInputData& data)
+{
+    const Connection* connection = static_cast<const Connection*>(record);
+    if (data.IsPressed() && connection->owner->m_stage != nullptr)
+        connection->owner->m_stage->QueueKeyPress(connection->code);
+    return false;
+}
+
+bool Core::WalkCommandBuffer(const utlLinearAllocator& buffer, CommandWalk* walk)
 {
     CommandWalk found;
     const uint8_t* cursor = buffer.GetReadPosition();

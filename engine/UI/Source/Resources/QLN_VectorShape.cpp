@@ -274,3 +274,8 @@ void qlnRegisterShapeTypes()
     qlnRegisterKind(&qlnTypeIdentity::BitmapShape, &SerialiseBitmapShape, &qlnCreateKind<qlnBitmapShape>);
     qlnRegisterKind(&qlnTypeIdentity::RasterisedShape, &SerialiseRasterisedShape, &qlnCreateKind<qlnRasterisedShape>);
 }
+
+void qlnTrifanShape::BuildRenderCommand(utlLinearAllocator* allocator) const
+{
+    qlnWriteResourceCommand(allocator, qlnRenderCommand_TrifanShape, this);
+}

@@ -103,6 +103,18 @@ public:
     std::vector<LineStyle> m_lineStyles;
 };
 
+// A fan of points (the first is the fan's centre record and is not drawn) in a fill colour with
+// an outline in another; the host draws it as command 6. Movies do not carry it: code builds it.
+class qlnTrifanShape : public qlnVectorShape
+{
+public:
+    void BuildRenderCommand(utlLinearAllocator* allocator) const override;
+
+    std::vector<qlnOutlinePoint> m_points;
+    uint32_t m_fillColour = 0;
+    uint32_t m_outlineColour = 0;
+};
+
 // The state of one fill of a rasterised shape, walked down its scanlines.
 class qlnScanlineWalker
 {

@@ -16,12 +16,14 @@ enum qlnRenderCommandType : uint32_t
     qlnRenderCommand_DynamicText = 3,      // qlnDynamicTextCommand
     qlnRenderCommand_RasterisedShape = 4,  // the resource
     qlnRenderCommand_StaticText = 5,       // the resource
+    qlnRenderCommand_TrifanShape = 6,      // the resource
     qlnRenderCommand_BeginInstance = 7,    // depth (u32)
     qlnRenderCommand_BeginClipLayer = 8,   // depth, clip depth (u32, u32)
     qlnRenderCommand_EndInstance = 9,      // nothing
     qlnRenderCommand_StageHeader = 10,     // qlnStageHeaderCommand
     qlnRenderCommand_PushShader = 11,      // qlnPushShaderCommand
-    qlnRenderCommand_PopShader = 12        // nothing
+    qlnRenderCommand_PopShader = 12,       // nothing
+    qlnRenderCommand_LoadedBitmap = 13     // the host's loaded bitmap
 };
 
 struct qlnRenderCommandHeader

@@ -36,7 +36,7 @@
 #include "Metagame/ME_ControllerPort.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "PM_RenderControl.h"
-#include "StandardGame/SG_Pointer.h"
+#include "StandardGame/SG_Cursor.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace
@@ -82,7 +82,7 @@ protected:
         meGameState_SetActiveControllerPort(-1);
         gfxHUDManager::CreateInstance();
         gfxCamera_ResetBlends();
-        sgPointer_ResetRequests();
+        sgCursor_ClearPendingPosition();
         if (!dfConstants_IsInitialised())
         {
             dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
@@ -218,12 +218,11 @@ TEST_F(PlayerInputTest, EverySignalComesFromTheDemoMappingAndConnectsOnce)
     EXPECT_TRUE(input->m_connected);
     EXPECT_EQ(input->m_connectionCount, aiPlayerInput_SignalCount);
     // The pointer was asked to the middle of the window.
-    EXPECT_GE(sgPointer_GetRequestCount(), 1u);
-    int32_t x = -1;
-    int32_t y = -1;
-    sgPointer_GetLastRequest(&x, &y);
-    EXPECT_EQ(x, int32_t(pmRenderControl_GetViewportWidth() / 2));
-    EXPECT_EQ(y, int32_t(pmRenderControl_GetViewportHeight() / 2));
+    float x = -1.0f;
+    float y = -1.0f;
+    EXPECT_TRUE(sgCursor_GetPendingPosition(&x, &y));
+    EXPECT_EQ(x, float(pmRenderControl_GetViewportWidth() / 2));
+    EXPECT_EQ(y, float(pmRenderControl_GetViewportHeight() / 2));
 
     // A second connect changes nothing.
     input->ConnectInput();
