@@ -13,6 +13,7 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_VertexBuffer.h"
 #include "PM_Viewport.h"
+#include "StandardGame/UI/SG_Colour.h"
 #include "Profiling/CR_Profiler.h"
 #include "Tracing/CR_Log.h"
 
@@ -78,7 +79,7 @@ void sgGraph_SetDrawStates()
 void sgGraph_WriteVertex(pmVertexWriteIterator* it, float px, float py, uint32_t colour)
 {
     pmWrite_Float2(it, px, py);
-    pmWrite_Colour2D(it, colour);
+    pmWrite_Colour2D(it, sgColour_ToImmediate2D(colour));
     pmWrite_Float2(it, 0.0f, 0.0f);
 }
 }  // namespace

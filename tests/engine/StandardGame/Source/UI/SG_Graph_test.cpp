@@ -187,9 +187,11 @@ TEST_F(SgGraph, LinesAreStripsOverTheirSamples)
     {
         EXPECT_FLOAT_EQ(vertices[i].x, 0.75f - float(i) * 0.5f / 4.0f) << i;
         EXPECT_FLOAT_EQ(vertices[i].y, 0.6f - values[i] * 0.5f / 10.0f) << i;
+        // Stored alpha first, then red, green and blue.
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&vertices[i].colour);
-        EXPECT_EQ(bytes[0], 0x11);
-        EXPECT_EQ(bytes[3], 0x44);
+        EXPECT_EQ(bytes[0], 0x44);
+        EXPECT_EQ(bytes[1], 0x11);
+        EXPECT_EQ(bytes[3], 0x33);
     }
     EXPECT_FLOAT_EQ(m_graph.lines[0].total, 6.5f);
     EXPECT_FLOAT_EQ(m_graph.lines[0].peak, 5.0f);
