@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "PM_RenderControl.h"
 #include "PM_Screenshot.h"
 #include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "UTL_XmlElement.h"
 
 namespace
@@ -81,9 +83,7 @@ protected:
         fwMetaValues::CreateInstance();
         fwGreenScreen_RegisterTypes(m_factory);
         sgGreenScreen_RegisterType(m_factory);
-        // White widget images under the renderer's names.
-        for (const char* name : {"btnback", "slider", "slidermv", "arrow"})
-            pmTextureDictionary_Add(pmTextureDefaults_AddDefault(name, 0xffffffffu));
+        AddWidgetTextures();
         m_font = {};
         m_font.metrics.values[0] = 22.0f;
         m_font.settings.yScale = 1.0f;
@@ -101,6 +101,13 @@ protected:
         fwMetaValues::DestroyInstance();
         fwRecordSetLinkerPool::DestroyInstance();
         fwDatabaseSet::DestroyInstance();
+    }
+
+    // White widget images under the renderer's names.
+    virtual void AddWidgetTextures()
+    {
+        for (const char* name : {"btnback", "slider", "slidermv", "arrow"})
+            pmTextureDictionary_Add(pmTextureDefaults_AddDefault(name, 0xffffffffu));
     }
 
     void BuildTestMenu()
@@ -334,4 +341,87 @@ TEST_F(SgGreenScreen, ReleasedRendererDrawsNothing)
     const Rgb corner = Pixel(240.0f, 65.0f);
     EXPECT_LT(corner.r + corner.g + corner.b, 30);
     sgGreenScreen::InitialiseRenderer(&m_font);
+}
+
+// The data's own widget images: the texture pack built from data/texpacks/images/greenscreen*.
+namespace
+{
+std::vector<uint8_t> ReadBinary(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class SgGreenScreenPack : public SgGreenScreen
+{
+protected:
+    void AddWidgetTextures() override
+    {
+        const char* binary = std::getenv("TW_BINARY_DIR");
+        ASSERT_NE(binary, nullptr);
+        const std::string chunk = std::string(binary) + "/data/stage/texpacks/images/greenscreen.texpack.w32.chunk";
+        m_header = ReadBinary(chunk);
+        m_images = ReadBinary(chunk + ".vram");
+        ASSERT_FALSE(m_header.empty()) << "build the data (tw_data) first: " << chunk;
+        ASSERT_FALSE(m_images.empty());
+        if (!pmTexturePack_IsStarted())
+        {
+            pmTexturePack_Startup(4, 16);
+            m_startedPacks = true;
+        }
+        m_pack = pmTexturePack_CreateFromMemorySized(m_header.data(), uint32_t(m_header.size()), m_images.data(),
+                                                     uint32_t(m_images.size()));
+        ASSERT_NE(m_pack, nullptr);
+        EXPECT_EQ(pmTexturePack_GetTextureCount(m_pack), 5);
+    }
+    void TearDown() override
+    {
+        SgGreenScreen::TearDown();
+        if (m_pack != nullptr)
+            pmTexturePack_Destroy(m_pack);
+        if (m_startedPacks)
+            pmTexturePack_Shutdown();
+    }
+
+    std::vector<uint8_t> m_header;
+    std::vector<uint8_t> m_images;
+    pmTexturePack* m_pack = nullptr;
+    bool m_startedPacks = false;
+};
+}  // namespace
+
+// With the pack's images: the five names resolve, the panels keep the table's colours in their
+// white upper part, the slider's arrows show on the track's ends and their corners stay clear.
+TEST_F(SgGreenScreenPack, DataImagesDrawTheWidgets)
+{
+    for (const char* name : {"btnback", "slider", "slidermv", "arrow", "cursorarrow"})
+    {
+        pmTexture* texture = pmTextureDictionary_Find(name);
+        ASSERT_NE(texture, nullptr) << name;
+        EXPECT_TRUE(pmTexture_IsGood(texture)) << name;
+    }
+    BuildTestMenu();
+    Frame({fwGreenScreenInput_Down});
+    Frame();
+    ExpectColour(240.0f, 50.0f + 33.0f + 10.0f, sgGreenScreen_SelectedColour, "selected button");
+    ExpectColour(240.0f, 50.0f + 10.0f, sgGreenScreen_UnselectedColour, "button");
+    // The lower edge of a panel is shaded darker than its middle.
+    const Rgb middle = Pixel(240.0f, 50.0f + 10.0f), edge = Pixel(240.0f, 50.0f + 29.0f);
+    EXPECT_LT(edge.r + edge.g + edge.b, middle.r + middle.g + middle.b);
+    WritePicture("greenscreen_pack_menu");
+
+    fwMetaValues::GetInstance()->SetMetaValue("gsSpeed", "0.5");
+    Frame({fwGreenScreenInput_Up, fwGreenScreenInput_Activate});
+    Frame();
+    Frame();
+    // The right arrow: white in its middle, the track's colour behind its clear corner.
+    ExpectColour(50.0f + 180.0f, 50.0f + 15.0f, 0xffffffffu, "right arrow");
+    const Rgb corner = Pixel(50.0f + 198.0f, 50.0f + 1.0f);
+    EXPECT_LT(corner.r + corner.g + corner.b, 30) << "the arrow's clear corner, outside the track";
+    // The marker at 0.5 (centre x + 99.5): near white in its middle, over the green track.
+    const Rgb marker = Pixel(50.0f + 99.5f, 50.0f + 15.0f);
+    EXPECT_GE(std::min({marker.r, marker.g, marker.b}), 240);
+    const Rgb track = Pixel(50.0f + 99.5f + 20.0f, 50.0f + 15.0f);
+    EXPECT_GT(track.g, track.r + 40) << "the track beside it is green";
+    WritePicture("greenscreen_pack_slider");
 }
