@@ -425,3 +425,60 @@ TEST_F(SgGreenScreenPack, DataImagesDrawTheWidgets)
     EXPECT_GT(track.g, track.r + 40) << "the track beside it is green";
     WritePicture("greenscreen_pack_slider");
 }
+
+// With the baked "TNR22" font of the data: the labels are white text inside their panels, left
+// of the panel's middle; the message's first line starts at x 350 and its unended last line at 280.
+TEST_F(SgGreenScreen, Tnr22TextInsideThePanels)
+{
+    const char* binary = std::getenv("TW_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const std::vector<uint8_t> file =
+        [](const std::string& path) {
+            std::ifstream in(path, std::ios::binary);
+            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }(std::string(binary) + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
+    ASSERT_FALSE(file.empty()) << "build the data (tw_data) first";
+    // Engine paths are looked up lower-cased.
+    m_gl.Files().Write("gdata/fonts/tnr22.font.w32", std::string(file.begin(), file.end()));
+    pmFont* font = pmFont_LoadFile("gdata/fonts/TNR22.font");
+    ASSERT_NE(font, nullptr);
+    sgGreenScreen::ReleaseRenderer();
+    sgGreenScreen_SetTextSink(nullptr);
+    sgGreenScreen::InitialiseRenderer(font);
+
+    BuildTestMenu();
+    Frame();
+    const auto whiteIn = [this](float x0, float y0, float x1, float y1) {
+        int count = 0;
+        for (float y = y0; y < y1; y += 1.0f)
+            for (float x = x0; x < x1; x += 1.0f)
+            {
+                const Rgb p = Pixel(x, y);
+                count += p.r > 230 && p.g > 230 && p.b > 230 ? 1 : 0;
+            }
+        return count;
+    };
+    WritePicture("greenscreen_tnr22");
+    // "Flight" on the first panel (50, 50) .. (250, 80), "Weapons" on the second.
+    EXPECT_GT(whiteIn(50, 50, 150, 83), 20);
+    EXPECT_GT(whiteIn(50, 83, 150, 116), 20);
+    EXPECT_EQ(whiteIn(150, 50, 250, 116), 0);
+    EXPECT_EQ(whiteIn(0, 0, 49, 360), 0);
+
+    // The message of the next frame.
+    fwGreenScreenMenu* menu = m_screen->GetCurrentMenu();
+    menu->ClearOutput();
+    menu->AppendOutputLine("first");
+    menu->AppendOutputLine("second");
+    Frame();
+    WritePicture("greenscreen_tnr22_message");
+    const std::string output = menu->GetOutput().c_str();
+    ASSERT_EQ(output, "first\nsecond\n");
+    // Both lines end in a newline: both start at x 350, one line height (0.8 h) apart.
+    EXPECT_GT(whiteIn(350, 20, 420, 70), 10);
+    EXPECT_EQ(whiteIn(270, 20, 345, 90), 0);
+    sgGreenScreen::ReleaseRenderer();
+    pmFont_Destroy(font);
+    sgGreenScreen::InitialiseRenderer(&m_font);
+    sgGreenScreen_SetTextSink(&CatchGreenScreenText);
+}
