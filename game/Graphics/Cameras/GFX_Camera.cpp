@@ -156,9 +156,13 @@ void gfxCamera_ReleaseCameraStream()
 
 namespace
 {
+// The slew camera's camera while it is still one of the engine's cameras.
 slCamera* gfxCamera_SlewTarget(void* camera)
 {
-    return static_cast<slCamera*>(camera);
+    for (uint32_t i = 0; camera != nullptr && i < uint32_t(slCamera_GetCount()); ++i)
+        if (slCamera_Get(int32_t(i)) == camera)
+            return slCamera_Get(int32_t(i));
+    return nullptr;
 }
 
 // The developer slew camera's hooks over the engine's slew manipulator and blender.
