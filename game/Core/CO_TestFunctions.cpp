@@ -16,6 +16,7 @@
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_RudpInterface.h"
+#include "StandardGame/CS_CutsceneManager.h"
 #include "RUDP_Startup.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -62,6 +63,14 @@ void StopScriptWhenQuitting(lua_State* state)
 }
 
 int NoEffect(lua_State*) { return 0; }
+
+// Skips the running cutscene as the skip input does; nothing without one.
+int SkipCutscene(lua_State*)
+{
+    if (csCutsceneManager* manager = csCutsceneManager::GetCurrent())
+        manager->Skip();
+    return 0;
+}
 int ReturnFalse(lua_State* state)
 {
     luaScript_PushBoolean(state, false);
@@ -386,7 +395,7 @@ const ScriptFunction kFunctions[] = {
     {"UpdateUIFor", Checked<1, UpdateUIFor>},
     {"ExitLevel", Checked<0, ExitLevel>},
     {"RestartMission", Checked<0, NoEffect>},
-    {"SkipCutscene", Checked<0, NoEffect>},
+    {"SkipCutscene", Checked<0, SkipCutscene>},
     {"TestTriggerCheckpoint", Checked<0, NoEffect>},
     {"RestartMissionFromCheckpoint", Checked<0, NoEffect>},
     {"NewSection", Checked<1, NewSection>},

@@ -468,7 +468,7 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     {
         const float frameTime = timeManager != nullptr ? timeManager->GetTimeStep() * timeManager->GetCurrentScale(coTimeScale_World) : step;
         // The developer slew camera feeds the engine's slew manipulator before the camera steps.
-        sgSlewCamera_UpdateFrame(frameTime);
+        sgSlewCamera_Update(frameTime);
         gfxCamera_Update(frameTime, !simulate || IsPaused());
         TraceCamera(m_simulatedFrames);
     }

@@ -160,12 +160,19 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
             else if (w.size() == 5 && w[1] == "glow")
                 ok = TxFloat(w[2], &d.softness) && d.softness > 0.0f && TxColour(w[3], &d.colours[0]) &&
                      TxColour(w[4], &d.colours[1]);
+            else if (w.size() == 5 && w[1] == "arrow" &&
+                     (w[2] == "left" || w[2] == "right" || w[2] == "up" || w[2] == "down"))
+            {
+                d.direction = w[2];
+                ok = TxColour(w[3], &d.colours[0]) && TxColour(w[4], &d.colours[1]);
+            }
             if (!ok)
                 return TxFail(error, where +
                                          "pattern is \"gradient vertical|horizontal FROM TO\", \"checker CELL A B\", "
                                          "\"noise SEED CELL A B\", \"stops vertical|horizontal AT C AT C ...\" "
                                          "(two stops or more, rising in 0..1), \"blobs CELLS SEED SOFTNESS EDGE "
-                                         "CENTRE\" or \"glow SOFTNESS EDGE CENTRE\" with colours 0xRRGGBBAA");
+                                         "CENTRE\", \"glow SOFTNESS EDGE CENTRE\" or \"arrow left|right|up|down BACKGROUND "
+                                         "ARROW\" with colours 0xRRGGBBAA");
             d.pattern = w[1];
         }
         else
@@ -240,6 +247,25 @@ float TxGlow(const txDescription& d, uint32_t x, uint32_t y)
     const float r = std::sqrt(u * u + v * v);
     return r >= 1.0f ? 0.0f : std::pow(1.0f - r, d.softness);
 }
+
+// 1 inside the arrow's triangle, else 0 (pixel centres).
+float TxArrow(const txDescription& d, uint32_t x, uint32_t y)
+{
+    const float u = (float(x) + 0.5f) / float(d.width);
+    const float v = (float(y) + 0.5f) / float(d.height);
+    // Along the arrow from its base (0) to its tip (1), and across it from its middle.
+    float along = u, across = v;
+    if (d.direction == "left")
+        along = 1.0f - u;
+    else if (d.direction == "down")
+        along = v, across = u;
+    else if (d.direction == "up")
+        along = 1.0f - v, across = u;
+    const float base = 0.15f, tip = 0.85f, halfWidth = 0.35f;
+    if (along < base || along > tip)
+        return 0.0f;
+    return std::fabs(across - 0.5f) <= halfWidth * (tip - along) / (tip - base) ? 1.0f : 0.0f;
+}
 }  // namespace
 
 std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
@@ -262,6 +288,8 @@ std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
                 t = TxValueNoise(x, y, d.cell, d.seed);
             else if (d.pattern == "glow")
                 t = TxGlow(d, x, y);
+            else if (d.pattern == "arrow")
+                t = TxArrow(d, x, y);
             uint8_t* p = &rgba[(size_t(y) * d.width + x) * 4];
             if (d.pattern == "stops")
             {

@@ -13,12 +13,15 @@
 //   pattern stops vertical 0 0x707888FF 0.4 0xC8CCD4FF 1 0xFFFFFFFF   # colour stops at 0..1
 //   pattern blobs 4 77 1.5 0xFFFFFF00 0xFFFFFFFF   # CELLS SEED SOFTNESS EDGE CENTRE
 //   pattern glow 2 0x00000000 0xFFFFFFFF           # SOFTNESS EDGE CENTRE: one round glow
+//   pattern arrow right 0xFFFFFF00 0xFFFFFFFF      # left, right, up or down; BACKGROUND ARROW
 //
 // Colour stops run along the rows (vertical) or the columns (horizontal), at positions rising
 // from 0 to 1; before the first and after the last the end colours hold. Blobs fill a CELLS x
 // CELLS page, one soft round blob a cell (its centre and radius jittered from the seed, ruffled
 // by noise), fading from the centre colour to the edge colour as (1 - r)^SOFTNESS; every cell's
-// border is the edge colour, so the cells stay apart down the mip chain.
+// border is the edge colour, so the cells stay apart down the mip chain. An arrow is a triangle
+// pointing to one side: its base across 0.15 .. 0.85 of the other axis at 0.15 of the way, its
+// tip in the middle at 0.85, in the arrow colour on the background colour.
 
 #include <cstdint>
 #include <string>
@@ -31,7 +34,8 @@ struct txDescription
     uint32_t format = 0;  // pmD3DFormat_*
     uint32_t levels = 1;  // 0 = full chain
     bool cube = false;
-    std::string pattern;  // gradient, checker, noise, stops, blobs, glow
+    std::string pattern;  // gradient, checker, noise, stops, blobs, glow, arrow
+    std::string direction;  // arrow: left, right, up or down
     bool vertical = true;
     uint32_t cell = 8;
     uint32_t seed = 0;

@@ -5,19 +5,22 @@
 
 #include <cstdint>
 
+#include "Effects/SL_EffectEventHandler.h"
+
 struct sequenceData;
 class changeCamera;
 class csSeqKeyframe;
 class csCutsceneManager;
 
-class csCutsceneExecutor
+// The effect callbacks keep the base behaviour: graphics owners hand a player to effects.
+class csCutsceneExecutor : public slEffectEventHandler
 {
 public:
     static constexpr int32_t kDoneWords = 8;
     static constexpr int32_t kMaxKeyframes = kDoneWords * 32;
 
     csCutsceneExecutor() = default;
-    virtual ~csCutsceneExecutor() {}
+    ~csCutsceneExecutor() override {}
 
     // Makes the sequence current: time 0, no camera change, every keyframe not done.
     void SetSequence(sequenceData* sequence);

@@ -24,17 +24,27 @@ sequenceData* FindSequenceObject(dbFolder* folder, const char* name)
         return nullptr;
     return sequenceData_FromObject(folder->FindObject(name));
 }
+
+csCutsceneManager* s_currentManager = nullptr;
 }  // namespace
+
+csCutsceneManager* csCutsceneManager::GetCurrent()
+{
+    return s_currentManager;
+}
 
 csCutsceneManager::csCutsceneManager() : m_scriptText(kScriptHeader), m_scriptContext(&m_executor)
 {
     dbObjectManager* objects = dbObjectManager::Instance();
     m_cutscenesFolder = objects->CreateFolder("cutscenes");
     objects->GetRootFolder()->AddSubFolder(m_cutscenesFolder);
+    s_currentManager = this;
 }
 
 csCutsceneManager::~csCutsceneManager()
 {
+    if (s_currentManager == this)
+        s_currentManager = nullptr;
     if (luaScriptEnvironment* environment = luaScriptEnvironment::GetInstance())
         environment->FreeScript(&m_compiledScript);
     if (m_cutscenesFolder != nullptr)

@@ -23,8 +23,10 @@ class csCutsceneManager
 public:
     static constexpr int32_t kMaxKeyframes = 256;
 
+    // The newest manager is the current one until it goes.
     csCutsceneManager();
     virtual ~csCutsceneManager();
+    static csCutsceneManager* GetCurrent();
     csCutsceneManager(const csCutsceneManager&) = delete;
     csCutsceneManager& operator=(const csCutsceneManager&) = delete;
 

@@ -1,52 +1,88 @@
 #pragma once
-// The developer slew camera: a free camera for looking around the world. While on, it listens to
-// the "SlewCamera_..." signals, turns them into rotation and movement and feeds them every frame to
-// the engine's slew manipulator, reached through hooks the graphics side registers.
+// The developer slew camera: a free camera for looking around the world. Fourteen
+// "SlewCamera_..." signals gather turning, movement, zoom and focal changes during a frame; each
+// update hands them, scaled by the frame time, to the engine's slew manipulator. The graphics side
+// owns the camera and the manipulators and registers the hooks that reach them; the camera is an
+// opaque pointer here. Main thread only.
+
+#include <cstdint>
 
 class ctlSignalManager;
 
 struct sgSlewCameraHooks
 {
-    // Makes the slew manipulator the view's camera: at once, or blended to over a second.
-    void (*useSlewManipulator)(bool blend) = nullptr;
-    // Gives the view back to the game's cameras.
-    void (*releaseSlewManipulator)() = nullptr;
-    // Pending pitch, yaw, roll (degrees) and movement (right, up, forward) for the next update.
-    void (*addRotation)(float pitch, float yaw, float roll) = nullptr;
-    void (*addMovement)(float right, float up, float forward) = nullptr;
-    // The signals the camera listens to while on (the game's first input receiver); may be null.
-    ctlSignalManager* (*inputSignals)() = nullptr;
-};
-
-// The frame's input, each axis in -1..1.
-struct sgSlewCameraInput
-{
-    float pitch = 0.0f;
-    float yaw = 0.0f;
-    float roll = 0.0f;
-    float strafe = 0.0f;
-    float upDown = 0.0f;
-    float forwardBack = 0.0f;
-    bool fast = false;
-    bool slow = false;
+    // Makes the slew manipulator the blender's current one, with the blend time and curve.
+    void (*setUp)(void* camera, float blendSeconds, float (*curve)(float)) = nullptr;
+    // Makes the blender the camera's manipulator stream; answers the camera's field of view
+    // (radians) and focal distance.
+    void (*activate)(void* camera, float* fieldOfView, float* focalDistance) = nullptr;
+    // Removes the camera's manipulator stream.
+    void (*release)(void* camera) = nullptr;
+    // The manipulator takes a copy of the camera state and moves on from it; with blend in, the
+    // still view frozen from that state blends over to it. Answers the state's field of view and
+    // focal distance.
+    void (*activateFromCamera)(void* camera, const void* cameraState, bool blendIn, float* fieldOfView,
+                               float* focalDistance) = nullptr;
+    // Levels the view on the manipulator's next update.
+    void (*reorient)(void* camera) = nullptr;
+    // When the blender is not blending and is not on the slew manipulator: switches to it without
+    // a blend and lets it follow the camera state it is given.
+    void (*settle)(void* camera) = nullptr;
+    // The frame's turning (up/down, left/right, third axis; degrees) and movement (sideways, up,
+    // forward), then the field of view, focal distance and focal-rotation mode.
+    void (*apply)(void* camera, const float rotation[3], const float translation[3], float fieldOfView,
+                  float focalDistance, bool focalRotation) = nullptr;
 };
 
 void sgSlewCamera_SetHooks(const sgSlewCameraHooks& hooks);
-// Turns the camera on (blending over when asked) or off; the hooks decide what the view shows.
-// On, it connects to the slew signals at priority 0; off, it disconnects and forgets their values.
-void sgSlewCamera_Activate(bool blend);
+
+// Stores the camera, connects the fourteen signals to the receiver (when there is one) at the
+// priority, sets up the blender (1 second, smoother-step) and clears the motion; inactive.
+void sgSlewCamera_Initialise(void* camera, ctlSignalManager* receiver, int32_t priority);
+// Removes the camera's stream, drops the connections, forgets the camera; inactive.
+void sgSlewCamera_Shutdown();
+// Once a frame.
+void sgSlewCamera_Update(float frameSeconds);
+void sgSlewCamera_ActivateFromCamera(const void* cameraState, bool blendIn);
+void sgSlewCamera_Activate();
 void sgSlewCamera_Deactivate();
+
+void sgSlewCamera_SetCamera(void* camera);
+void sgSlewCamera_SetMoveSpeed(float unitsPerSecond);
+void sgSlewCamera_SetTurnSpeed(float degreesPerSecond);
+void sgSlewCamera_SetInvertY(bool invert);
+void sgSlewCamera_SetFasterFactor(float factor);
 bool sgSlewCamera_IsActive();
-// Degrees a second at full stick, and units a second of movement before the speed multiplier.
-constexpr float sgSlewCamera_TurnRate = 90.0f;
-constexpr float sgSlewCamera_MoveRate = 50.0f;
-// The movement multiplier (1 by default; fast 4x, slow 1/4 of it); kept above 0.
-void sgSlewCamera_SetSpeedScale(float scale);
-float sgSlewCamera_GetSpeedScale();
-// One frame: while on, the input scaled by the frame time goes to the manipulator.
-void sgSlewCamera_Update(const sgSlewCameraInput& input, float frameTime);
-// The frame's feed from the signals' last values; called once a frame by the game.
-void sgSlewCamera_UpdateFrame(float frameTime);
-// What the signals have set so far, and how many connections are linked now.
-const sgSlewCameraInput& sgSlewCamera_GetSignalInput();
+void sgSlewCamera_ClearFocalRotation();
+
+// 6t^5 - 15t^4 + 10t^3.
+float sgSlewCamera_SmootherStep(float t);
+
+// What the module holds, for the graphics side's tests and debug pages.
+struct sgSlewCameraState
+{
+    void* camera;
+    bool active;
+    bool toggleRequested;
+    bool reorientRequested;
+    bool focalRotation;
+    bool invertY;
+    float moveSpeed;
+    float turnSpeed;
+    float fasterFactor;
+    float speedFactor;
+    float zoom;
+    float zoomRate;
+    float focalDistance;
+    float focalRate;
+    float baseFieldOfView;
+    float translation[3];
+    float rotation[3];
+};
+const sgSlewCameraState& sgSlewCamera_GetState();
+// Connections linked to signals now (0 to 14).
 int sgSlewCamera_GetLinkedSignalCount();
+
+// The signals, in the order they are connected.
+constexpr int sgSlewCamera_SignalCount = 14;
+extern const char* const sgSlewCamera_SignalNames[sgSlewCamera_SignalCount];

@@ -154,6 +154,94 @@ void gfxCamera_ReleaseCameraStream()
 }
 } // namespace
 
+namespace
+{
+// The slew camera's camera while it is still one of the engine's cameras.
+slCamera* gfxCamera_SlewTarget(void* camera)
+{
+    for (uint32_t i = 0; camera != nullptr && i < uint32_t(slCamera_GetCount()); ++i)
+        if (slCamera_Get(int32_t(i)) == camera)
+            return slCamera_Get(int32_t(i));
+    return nullptr;
+}
+
+// The developer slew camera's hooks over the engine's slew manipulator and blender.
+sgSlewCameraHooks gfxCamera_SlewHooks()
+{
+    sgSlewCameraHooks hooks;
+    hooks.setUp = [](void*, float seconds, float (*curve)(float)) {
+        slFocalPointInterpolateCameraBlender* blender = slCamera_GetSlewBlender();
+        blender->SetManipulator(slCamera_GetSlewManipulator());
+        blender->SetRate(seconds > 0.0f ? 1.0f / seconds : 1.0f);
+        blender->SetEasing(curve);
+    };
+    hooks.activate = [](void* camera, float* fieldOfView, float* focalDistance) {
+        if (slCamera* target = gfxCamera_SlewTarget(camera))
+        {
+            target->SetManipulatorStream(slCamera_GetSlewBlender());
+            *fieldOfView = target->GetFieldOfView();
+            *focalDistance = target->GetTargetDistance();
+        }
+    };
+    hooks.release = [](void* camera) {
+        slCamera* target = gfxCamera_SlewTarget(camera);
+        if (target != nullptr && target->GetManipulatorStream() == slCamera_GetSlewBlender())
+            target->SetManipulatorStream(s_gfxCamera.mainChain);
+    };
+    hooks.activateFromCamera = [](void*, const void* cameraState, bool blendIn, float* fieldOfView,
+                                  float* focalDistance) {
+        if (cameraState == nullptr)
+            return;
+        const slCameraContext& state = *static_cast<const slCameraContext*>(cameraState);
+        slSlewCameraManipulator* slew = slCamera_GetSlewManipulator();
+        slew->SetContext(state);
+        slew->SetUseOwnContext(true);
+        *fieldOfView = state.fieldOfView;
+        *focalDistance = state.GetTargetDistance();
+        if (!blendIn)
+            return;
+        // A still view from the camera at its focal point, blended over to the slew camera.
+        static slStaticCameraManipulator still;
+        slCameraFrame frame;
+        state.GetMatrix(&frame);
+        const maVector3D position = maMatrix4x4_GetAxis(frame.matrix, 3);
+        const maVector3D forward = maMatrix4x4_GetAxis(frame.matrix, 2);
+        const maVector3D up = maMatrix4x4_GetAxis(frame.matrix, 1);
+        const float d = *focalDistance;
+        slCameraLookAt look;
+        look.position = maVector4D(position.x, position.y, position.z, 1.0f);
+        look.target = maVector4D(position.x + forward.x * d, position.y + forward.y * d, position.z + forward.z * d, 1.0f);
+        look.up = maVector4D(up.x, up.y, up.z, 0.0f);
+        slCameraContext stillState(slCameraContextForm_LookAt);
+        stillState.SetLookAt(look, true);
+        stillState.fieldOfView = state.fieldOfView;
+        still.SetContext(stillState);
+        slCamera_GetSlewBlender()->SetManipulator(&still);
+        slCamera_GetSlewBlender()->BlendToManipulator(slew);
+    };
+    hooks.reorient = [](void*) { slCamera_GetSlewManipulator()->RequestLevel(); };
+    hooks.settle = [](void*) {
+        slFocalPointInterpolateCameraBlender* blender = slCamera_GetSlewBlender();
+        slSlewCameraManipulator* slew = slCamera_GetSlewManipulator();
+        if (blender->GetIncomingManipulator() == nullptr && blender->GetCurrentManipulator() != slew)
+        {
+            blender->SetManipulator(slew);
+            slew->SetUseOwnContext(false);
+        }
+    };
+    hooks.apply = [](void*, const float rotation[3], const float translation[3], float fieldOfView,
+                     float focalDistance, bool focalRotation) {
+        slSlewCameraManipulator* slew = slCamera_GetSlewManipulator();
+        slew->AddRotation(rotation[0], rotation[1], rotation[2]);
+        slew->AddMovement(translation[0], translation[1], translation[2]);
+        slew->SetFieldOfView(fieldOfView);
+        slew->SetFocalDistance(focalDistance);
+        slew->SetFocalRotation(focalRotation);
+    };
+    return hooks;
+}
+}  // namespace
+
 void gfxCamera_Startup()
 {
     gfxCameraStatics& statics = gfxCamera_Statics();
@@ -192,28 +280,8 @@ void gfxCamera_Startup()
     slCamera_Get(0)->SetManipulatorStream(s_gfxCamera.mainChain);
     // The standard services' developer slew camera drives the engine's slew manipulator through
     // the engine's slew blender, which is camera 0's stream while it is on.
-    sgSlewCameraHooks slewHooks;
-    slewHooks.useSlewManipulator = [](bool blend) {
-        if (blend)
-            slCamera_GetSlewBlender()->BlendToManipulator(slCamera_GetSlewManipulator());
-        else
-            slCamera_GetSlewBlender()->SetManipulator(slCamera_GetSlewManipulator());
-        if (slCamera_GetCount() > 0)
-            slCamera_Get(0)->SetManipulatorStream(slCamera_GetSlewBlender());
-    };
-    slewHooks.releaseSlewManipulator = [] {
-        if (slCamera_GetCount() > 0 && slCamera_Get(0)->GetManipulatorStream() == slCamera_GetSlewBlender())
-            slCamera_Get(0)->SetManipulatorStream(s_gfxCamera.mainChain);
-        slCamera_GetSlewBlender()->SetManipulator(nullptr);
-    };
-    slewHooks.inputSignals = &gfxCamera_GetInputSignals;
-    slewHooks.addRotation = [](float pitch, float yaw, float roll) {
-        slCamera_GetSlewManipulator()->AddRotation(pitch, yaw, roll);
-    };
-    slewHooks.addMovement = [](float right, float up, float forward) {
-        slCamera_GetSlewManipulator()->AddMovement(right, up, forward);
-    };
-    sgSlewCamera_SetHooks(slewHooks);
+    sgSlewCamera_SetHooks(gfxCamera_SlewHooks());
+    sgSlewCamera_Initialise(slCamera_GetCount() > 0 ? slCamera_Get(0) : nullptr, gfxCamera_GetInputSignals(), 0);
 }
 
 bool gfxCamera_IsStarted()
@@ -230,7 +298,7 @@ void gfxCamera_LoadSettings()
 
 void gfxCamera_Shutdown()
 {
-    sgSlewCamera_Deactivate();
+    sgSlewCamera_Shutdown();
     sgSlewCamera_SetHooks(sgSlewCameraHooks());
     gfxCamera_ReleaseCameraStream();
     delete s_gfxCamera.controllerOrbit;

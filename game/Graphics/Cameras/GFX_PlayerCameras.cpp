@@ -340,8 +340,8 @@ void gfxControllerOrbitCameraManipulator::Activate()
         m_connections.Connect(*signals, "Camera_Pitch", this, ctlInputMethodOf<Self, &Self::OnPitch>, 0);
         m_connections.Connect(*signals, "Camera_Yaw", this, ctlInputMethodOf<Self, &Self::OnYaw>, 0);
         m_connections.Connect(*signals, "Camera_ForwardBack", this, ctlInputMethodOf<Self, &Self::OnForwardBack>, 0);
-        m_connections.Connect(*signals, "SlewCamera_FastMove", this, ctlInputMethodOf<Self, &Self::OnFastMove>, 0);
-        m_connections.Connect(*signals, "SlewCamera_SlowMove", this, ctlInputMethodOf<Self, &Self::OnSlowMove>, 0);
+        m_connections.Connect(*signals, "SlewCamera_Faster", this, ctlInputMethodOf<Self, &Self::OnFastMove>, 0);
+        m_connections.Connect(*signals, "SlewCamera_Slower", this, ctlInputMethodOf<Self, &Self::OnSlowMove>, 0);
     }
     m_distance = 30.0f;
     maVector3D position(0.0f, 0.0f, 0.0f), forward, up;
@@ -431,15 +431,15 @@ void gfxSlewCameraManipulator::Activate()
     if (signals == nullptr || m_connections.IsConnected())
         return;
     using Self = gfxSlewCameraManipulator;
-    m_connections.Connect(*signals, "SlewCamera_Pitch", this, ctlInputMethodOf<Self, &Self::OnPitch>, 0);
-    m_connections.Connect(*signals, "SlewCamera_Yaw", this, ctlInputMethodOf<Self, &Self::OnYaw>, 0);
-    m_connections.Connect(*signals, "SlewCamera_ForwardBack", this, ctlInputMethodOf<Self, &Self::OnForwardBack>, 0);
-    m_connections.Connect(*signals, "SlewCamera_UpDown", this, ctlInputMethodOf<Self, &Self::OnUpDown>, 0);
-    m_connections.Connect(*signals, "SlewCamera_Strafe", this, ctlInputMethodOf<Self, &Self::OnStrafe>, 0);
-    m_connections.Connect(*signals, "SlewCamera_FastMove", this, ctlInputMethodOf<Self, &Self::OnFastMove>, 0);
-    m_connections.Connect(*signals, "SlewCamera_SlowMove", this, ctlInputMethodOf<Self, &Self::OnSlowMove>, 0);
-    m_connections.Connect(*signals, "SlewCamera_ChangeFOV", this, ctlInputMethodOf<Self, &Self::OnChangeFOV>, 0);
-    m_connections.Connect(*signals, "SlewCamera_RealignCamera", this,
+    m_connections.Connect(*signals, "SlewCamera_RotateUpDown", this, ctlInputMethodOf<Self, &Self::OnPitch>, 0);
+    m_connections.Connect(*signals, "SlewCamera_RotateLeftRight", this, ctlInputMethodOf<Self, &Self::OnYaw>, 0);
+    m_connections.Connect(*signals, "SlewCamera_ForwardBackward", this, ctlInputMethodOf<Self, &Self::OnForwardBack>, 0);
+    m_connections.Connect(*signals, "SlewCamera_StrafeUpDown", this, ctlInputMethodOf<Self, &Self::OnUpDown>, 0);
+    m_connections.Connect(*signals, "SlewCamera_StrafeLeftRight", this, ctlInputMethodOf<Self, &Self::OnStrafe>, 0);
+    m_connections.Connect(*signals, "SlewCamera_Faster", this, ctlInputMethodOf<Self, &Self::OnFastMove>, 0);
+    m_connections.Connect(*signals, "SlewCamera_Slower", this, ctlInputMethodOf<Self, &Self::OnSlowMove>, 0);
+    m_connections.Connect(*signals, "SlewCamera_ZoomReset", this, ctlInputMethodOf<Self, &Self::OnChangeFOV>, 0);
+    m_connections.Connect(*signals, "SlewCamera_ReorientUp", this,
                           ctlInputMethodOf<Self, &Self::OnRealignCamera>, 0);
     m_connections.Connect(*signals, "SlewCamera_Roll", this, ctlInputMethodOf<Self, &Self::OnRoll>, 0);
 }

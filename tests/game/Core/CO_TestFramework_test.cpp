@@ -19,6 +19,8 @@
 #include "Network/NG_System.h"
 #include "Network/NG_RudpInterface.h"
 #include "RUDP_Startup.h"
+#include "StandardGame/CS_CutsceneManager.h"
+#include "StandardGame/CS_SequenceData.h"
 #include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
 
@@ -357,6 +359,37 @@ TEST_F(coTestFrameworkTest, UpdateForRunsTheExactFrameCountForTheTimeStep)
     EXPECT_EQ(frames, 30);
     EXPECT_EQ(pumps, 31);
     EXPECT_NE(Finish().find("No ERROR messages logged (Quit)"), std::string::npos);
+}
+
+// "SkipCutscene" skips the running sequence as the manager's skip does; without a manager or a
+// running sequence it does nothing.
+TEST_F(coTestFrameworkTest, SkipCutsceneSkipsTheRunningSequence)
+{
+    const char* script = "SkipCutscene()\nTestPassed('skip')\n";
+    EXPECT_NE(RunScript("nomanager.lua", script).find("PASS:</b> skip<br>"), std::string::npos);
+
+    for (const bool running : {false, true})
+    {
+        SCOPED_TRACE(running ? "running" : "idle");
+        Framework().UninstallHooks();
+        coTestFramework::DestroyInstance();
+        SetUp();
+        csCutsceneManager manager;
+        sequenceData sequence;
+        csSeqKeyframe keyframe;
+        keyframe.startTime = 20.0f;
+        sequence.Keyframes.push_back(keyframe);
+        sequence.SkipToTime = 12.5f;
+        manager.AddSequence(&sequence, "intro");
+        if (running)
+        {
+            ASSERT_TRUE(manager.TriggerSequence("intro", 1, false, 0, nullptr, 0));
+        }
+        const std::string report = RunScript("skip.lua", script);
+        EXPECT_NE(report.find("PASS:</b> skip<br>"), std::string::npos);
+        EXPECT_EQ(manager.WasSkipped(), running);
+        EXPECT_EQ(manager.GetExecutor().sequenceTime, running ? 12.5f : 0.0f);
+    }
 }
 
 TEST_F(coTestFrameworkTest, AQuittingGameEndsTheScriptInsideUpdateFor)

@@ -63,6 +63,9 @@ TEST(TxTool, DescriptionsAndTheirErrors)
         {"size 16 16\npattern glow 0 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
         {"size 16 16\npattern glow 2 0x00000000\n", "line 2: pattern"},
         {"size 16 16\npattern glow -1 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        // Arrows: one of four directions and two colours.
+        {"size 16 16\npattern arrow diagonal 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern arrow left 0x00000000\n", "line 2: pattern"},
     };
     for (const auto& b : bad)
     {
@@ -98,6 +101,36 @@ TEST(TxTool, PatternsReachTheirColours)
     const std::vector<uint8_t> shorter = pmImage_HalveRGBA(column, 1, 3);
     ASSERT_EQ(shorter.size(), 4u);
     EXPECT_EQ(shorter[0], 50);
+}
+
+// An arrow is a triangle with its base at 0.15 and its tip at 0.85 of the way it points.
+TEST(TxTool, ArrowsPointTheirWay)
+{
+    const struct
+    {
+        const char* direction;
+        uint32_t baseX, baseY;  // a pixel near the base's end (inside)
+        uint32_t tipX, tipY;    // a pixel beside the tip (outside)
+    } cases[] = {
+        {"right", 4, 4, 12, 4},
+        {"left", 15, 4, 3, 4},
+        {"down", 4, 4, 4, 12},
+        {"up", 4, 15, 4, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.direction);
+        const txDescription d =
+            Parse(std::string("size 20 20\npattern arrow ") + c.direction + " 0x00000000 0xFF8000FF\n");
+        const std::vector<uint8_t> p = txTool_Render(d, 0);
+        auto alpha = [&](uint32_t x, uint32_t y) { return p[(y * 20 + x) * 4 + 3]; };
+        EXPECT_EQ(alpha(10, 10), 0xFF) << "the middle";
+        EXPECT_EQ(p[(10 * 20 + 10) * 4 + 1], 0x80);
+        EXPECT_EQ(alpha(c.baseX, c.baseY), 0xFF) << "near the base";
+        EXPECT_EQ(alpha(c.tipX, c.tipY), 0x00) << "beside the tip";
+        EXPECT_EQ(alpha(0, 0), 0x00);
+        EXPECT_EQ(alpha(19, 19), 0x00);
+    }
 }
 
 TEST(TxTool, ColourStopsBlendBetweenNeighboursAndHoldPastTheEnds)

@@ -9,6 +9,7 @@
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
+#include "SL_EffectEventHandler.h"
 #include "SL_EffectPrototype.h"
 
 class slEffectInstance;
@@ -16,15 +17,6 @@ class slEffectSystem;
 class slEffectComponentInstance;
 class slParticleEmitterInstance;
 
-class slEffectEventHandler
-{
-public:
-    virtual ~slEffectEventHandler() {}
-    virtual void OnEffectStarted(slEffectInstance*) {}
-    virtual void OnEffectReserved(slEffectInstance*) {}
-    virtual void OnEffectFinished(slEffectInstance*) {}
-    virtual void OnEffectEvent(slEffectInstance*, const slEffectScheduleEvent*) {}
-};
 
 enum slEffectInstanceFlag : uint32_t
 {

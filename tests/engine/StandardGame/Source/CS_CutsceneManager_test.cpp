@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -507,4 +508,42 @@ TEST_F(CutsceneManagerTest, CurrentTimeIsThePlayingPlayers)
     EXPECT_FLOAT_EQ(float(seen), 0.25f);
     EXPECT_FLOAT_EQ(m_manager->GetCurrentTime(), 5.0f);
     s_timeManager = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The player as an effect-event handler, and the current manager
+
+static_assert(std::is_base_of_v<slEffectEventHandler, csCutsceneExecutor>, "players are effect-event handlers");
+static_assert(std::has_virtual_destructor_v<csCutsceneExecutor>, "players are deleted through the handler");
+
+// The effect callbacks keep the base behaviour: a player handed to an effect is left as it was.
+TEST(csCutsceneExecutor, EffectCallbacksLeaveThePlayerAlone)
+{
+    TestSequence s;
+    s.Add(1.0f, -1.0f);
+    slEffectEventHandler* handler = new csCutsceneExecutor();
+    csCutsceneExecutor* player = static_cast<csCutsceneExecutor*>(handler);
+    player->SetSequence(&s.data);
+    player->sequenceTime = 0.5f;
+    handler->OnEffectStarted(nullptr);
+    handler->OnEffectReserved(nullptr);
+    handler->OnEffectEvent(nullptr, nullptr);
+    handler->OnEffectFinished(nullptr);
+    EXPECT_EQ(player->currentSequence, &s.data);
+    EXPECT_EQ(player->sequenceTime, 0.5f);
+    EXPECT_FALSE(player->IsDone(0));
+    delete handler;
+}
+
+// The newest manager is current until it goes.
+TEST_F(CutsceneManagerTest, NewestManagerIsCurrent)
+{
+    EXPECT_EQ(csCutsceneManager::GetCurrent(), m_manager.get());
+    {
+        RecordingManager other;
+        EXPECT_EQ(csCutsceneManager::GetCurrent(), &other);
+    }
+    EXPECT_EQ(csCutsceneManager::GetCurrent(), nullptr);
+    m_manager.reset();
+    EXPECT_EQ(csCutsceneManager::GetCurrent(), nullptr);
 }

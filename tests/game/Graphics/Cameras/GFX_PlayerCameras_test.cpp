@@ -285,36 +285,85 @@ TEST_F(gfxCameraSignalsTest, SlewSignalsConnectAtPriorityZeroWhileActive)
     EXPECT_EQ(slew.GetPitch(), pitch);
 }
 
-TEST_F(gfxCameraSignalsTest, DeveloperSlewListensWhileOnAndFeedsTheEngineSlewEachFrame)
+TEST_F(gfxCameraSignalsTest, DeveloperSlewListensToItsSignalsAndTakesTheView)
 {
-    // The right stick pushed up (slew pitch) from step 1 on.
+    // The right stick pushed up (slew up/down turning) from step 1 on.
     Record("TarnwingInputRecording 1\n1 159 0.8\nend 100\n");
     gfxCamera_Startup();
     ASSERT_TRUE(gfxCamera_IsMainChainActive());
     slCamera* camera = slCamera_Get(0);
-    sgSlewCamera_Activate(false);
-    // Every movement signal of the mapping is linked, and the engine's slew blender shows the view.
-    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 8);
-    EXPECT_EQ(camera->GetManipulatorStream(), slCamera_GetSlewBlender());
+    // Every signal of the mapping is linked from the start; the blender is on the slew camera.
+    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), sgSlewCamera_SignalCount);
     EXPECT_EQ(slCamera_GetSlewBlender()->GetCurrentManipulator(), slCamera_GetSlewManipulator());
-
+    // Off, the stick does nothing to the view.
     m_inputs->Update();
-    EXPECT_NE(sgSlewCamera_GetSignalInput().pitch, 0.0f);
+    sgSlewCamera_Update(0.5f);
+    EXPECT_TRUE(gfxCamera_IsMainChainActive());
+
+    sgSlewCamera_Activate();
+    EXPECT_EQ(camera->GetManipulatorStream(), slCamera_GetSlewBlender());
+    m_inputs->Update();
+    EXPECT_NE(sgSlewCamera_GetState().rotation[0], 0.0f);
     const maMatrix4x4 before = camera->GetCameraMatrix();
-    sgSlewCamera_UpdateFrame(0.5f);
+    sgSlewCamera_Update(0.5f);
     camera->Update(0.5f);
     const maVector3D forwardBefore = maMatrix4x4_GetAxis(before, 2);
     const maVector3D forwardAfter = maMatrix4x4_GetAxis(camera->GetCameraMatrix(), 2);
     EXPECT_LT(maVectorOps::Dot(forwardAfter, forwardBefore), 0.99f) << "the stick turned the view";
 
     sgSlewCamera_Deactivate();
-    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 0);
-    EXPECT_EQ(sgSlewCamera_GetSignalInput().pitch, 0.0f);
     EXPECT_TRUE(gfxCamera_IsMainChainActive());
-    EXPECT_EQ(slCamera_GetSlewBlender()->GetCurrentManipulator(), nullptr);
-    // Off, the signals no longer reach it.
-    m_inputs->Update();
-    EXPECT_EQ(sgSlewCamera_GetSignalInput().pitch, 0.0f);
+    gfxCamera_Shutdown();
+    EXPECT_EQ(sgSlewCamera_GetLinkedSignalCount(), 0);
+}
+
+// A replayed recording: F9 turns the slew camera on, the left stick flies it forward, held
+// faster for a while, then back; F9 again gives the view back. The camera's position each frame
+// follows the table (forward speed 10 a second times the stick's value and the speed factor).
+TEST_F(gfxCameraSignalsTest, DeveloperSlewFliesTheRecordedPath)
+{
+    Record("TarnwingInputRecording 1\n"
+           "1 98 1\n2 98 0\n"                   // F9 pressed at step 1
+           "3 157 1\n"                          // left stick full forward from step 3
+           "5 149 1\n"                          // faster from step 5 (right shoulder)
+           "6 149 0\n"
+           "7 157 -1\n"                         // full back from step 7
+           "8 157 0\n"
+           "9 98 1\n10 98 0\n"
+           "end 12\n");
+    gfxCamera_Startup();
+    slCamera* camera = slCamera_Get(0);
+    constexpr float kStep = 0.1f;
+    std::vector<maVector3D> positions;
+    maVector3D startForward(0.0f, 0.0f, 0.0f);
+    for (int step = 0; step < 12; ++step)
+    {
+        m_inputs->Update();
+        sgSlewCamera_Update(kStep);
+        camera->Update(kStep);
+        maVector3D position;
+        camera->GetPosition(&position);
+        positions.push_back(position);
+        if (step == 0)
+            camera->GetForwardAxis(&startForward);
+    }
+    EXPECT_FALSE(sgSlewCamera_IsActive());
+    // Distance flown along the starting view direction after each recorded step (the n-th input
+    // update reads step n of the recording).
+    const struct
+    {
+        int step;
+        float distance;
+    } path[] = {
+        {1, 0.0f}, {2, 0.0f}, {3, 1.0f}, {4, 2.0f}, {5, 6.0f}, {6, 7.0f}, {7, 6.0f}, {8, 6.0f},
+    };
+    for (const auto& p : path)
+    {
+        const maVector3D& at = positions[size_t(p.step - 1)];
+        const maVector3D moved(at.x - positions[0].x, at.y - positions[0].y, at.z - positions[0].z);
+        EXPECT_NEAR(maVectorOps::Dot(moved, startForward), p.distance, 1e-3f) << "step " << p.step;
+        EXPECT_NEAR(std::sqrt(maVectorOps::Dot(moved, moved)), std::fabs(p.distance), 1e-3f) << "step " << p.step;
+    }
     gfxCamera_Shutdown();
 }
 

@@ -1,0 +1,2 @@
+# The statistics graphs' floor.
+target_link_libraries(${name} PRIVATE tw_stdgame_ui)
