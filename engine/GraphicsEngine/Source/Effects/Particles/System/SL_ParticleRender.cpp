@@ -55,6 +55,7 @@ struct slRenderer
     JobHandle jobs;
     std::unique_ptr<uint8_t[]> inlineScratch;
     uint32_t renderJobs = 0;
+    uint32_t frame = 1;  // 0 is no frame: an entry index of frame 0 is never drawn
     slParticleRender::CloudSmokeCallback cloudSmoke = nullptr;
     // Messages of each kind so far (the log's repeat filter picks which are shown).
     int32_t tooLarge = 0;
@@ -279,6 +280,9 @@ void FrameStart()
     slRenderer& r = slRender_Get();
     // Jobs of an earlier frame whose entries were never drawn finish before their buffer is reused.
     WaitForRenderJobs();
+    ++r.frame;
+    if (r.frame == 0)
+        r.frame = 1;
     r.current ^= 1u;
     r.used = 0;
     r.entryCount = 0;
@@ -414,6 +418,11 @@ const RenderEntry* GetEntry(int32_t index)
 uint32_t GetUsedBytes()
 {
     return slRender_Get().used;
+}
+
+uint32_t GetFrameNumber()
+{
+    return slRender_Get().frame;
 }
 
 uint32_t GetRenderJobCount()

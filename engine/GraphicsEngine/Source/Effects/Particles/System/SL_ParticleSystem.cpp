@@ -1,6 +1,7 @@
 #include "Particles/System/SL_ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -417,6 +418,34 @@ void slEffectSystem::UpdateBounds(float dt)
             instance->UpdateBounds(dt);
         ++i;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+void slEffectSystem::SubmitForRender(slScene* const* scenes, int32_t count, const slCamera* camera)
+{
+    float fieldOfView = camera != nullptr ? camera->GetFieldOfView() : 0.0f;
+    if (camera == nullptr && scenes != nullptr && count > 0 && scenes[0] != nullptr)
+    {
+        const maProjection& projection = scenes[0]->GetProjection();
+        if (projection.kind != maProjectionKind_Orthographic && projection.near > 0.0f)
+            fieldOfView = std::atan(projection.top / projection.near) - std::atan(projection.bottom / projection.near);
+    }
+    SubmitForRender(scenes, count, fieldOfView);
+}
+
+void slEffectSystem::SubmitForRender(slScene* const* scenes, int32_t count, float fieldOfView)
+{
+    for (slEffectInstance* instance : m_live)
+        if ((instance->flags & slEffectInstanceFlag_DestroyRequested) == 0)
+            instance->SubmitToViews(scenes, count, fieldOfView);
+    if (scenes == nullptr)
+        return;
+    for (slEffectReference* reference : m_references)
+        for (int32_t s = 0; s < count; ++s)
+            if (scenes[s] != nullptr && reference->SubmitToView(scenes[s], fieldOfView) && reference->instance != nullptr)
+                reference->instance->flags |= slEffectInstanceFlag_Visible;
 }
 
 // ---------------------------------------------------------------------------
