@@ -14,6 +14,7 @@
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "PM_Draw.h"
+#include "Particles/System/SL_ParticleDebugDisplays.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Viewport.h"
@@ -94,6 +95,9 @@ void slRender_DestroyFactories()
     s_emitterFactory = nullptr;
     slEffectComponentSimplePhysicsTransformModuleTypeFactory::Shutdown();
     slParticleBufferManager::DestroyInstance();
+    slParticleModuleTimerDisplay::DestroyInstance();
+    slParticleSystemHeapDisplay::DestroyInstance();
+    slParticleEffectNameRender::DestroyInstance();
 }
 
 // A shader constant by name; -1 (logged) when the symbol table gives none.
@@ -208,6 +212,10 @@ bool Startup(const char*, void*, uint32_t vertexDataSize, bool disableStallProte
     r.renderJobs = 0;
     slRender_CreateFactories();
     slRender_LoadShaders(r);
+    // The debug displays: module timers, the heap, the effect names.
+    slParticleModuleTimerDisplay::CreateInstance();
+    slParticleSystemHeapDisplay::CreateInstance();
+    slParticleEffectNameRender::CreateInstance();
     return true;
 }
 
