@@ -15,6 +15,7 @@
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "PM_Draw.h"
 #include "Particles/System/SL_ParticleDebugDisplays.h"
+#include "Particles/System/SL_ParticleEmitterLitRef.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Viewport.h"
@@ -73,10 +74,12 @@ slRenderer& slRender_Get()
 // through them.
 slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterLitPrototype>* s_litEmitterFactory = nullptr;
 slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype>* s_emitterFactory = nullptr;
+slParticleEmitterLitRefPrototypeTypeFactory* s_litRefFactory = nullptr;
 
 void slRender_CreateFactories()
 {
     s_litEmitterFactory = new slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterLitPrototype>();
+    s_litRefFactory = new slParticleEmitterLitRefPrototypeTypeFactory();
     slEffectComponentSimplePhysicsTransformModuleTypeFactory::Startup();
     s_emitterFactory = new slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype>();
     s_emitterFactory->SetInstanceCapacity(kslRender_EmitterInstances);
@@ -91,6 +94,8 @@ void slRender_DestroyFactories()
     slParticleModules_Shutdown();
     delete s_litEmitterFactory;
     s_litEmitterFactory = nullptr;
+    delete s_litRefFactory;
+    s_litRefFactory = nullptr;
     delete s_emitterFactory;
     s_emitterFactory = nullptr;
     slEffectComponentSimplePhysicsTransformModuleTypeFactory::Shutdown();
