@@ -188,7 +188,9 @@ slEffectInstance* slEffectSystem::CreateInstance(slEffectID id, slEffectEventHan
 
 void slEffectSystem::ReleaseInstance(slEffectInstance* instance)
 {
-    if (instance == nullptr)
+    // Components that give instances back as they go (lit references) while DestroyAll walks
+    // the live list: everything goes anyway, and the list must not change under the walk.
+    if (instance == nullptr || m_destroyingAll)
         return;
     if ((m_updateFlags & kParticleUpdateRunning) != 0)
     {
@@ -244,6 +246,7 @@ void slEffectSystem::DestroyReference(slEffectReference* reference)
 
 void slEffectSystem::DestroyAll()
 {
+    m_destroyingAll = true;
     ++s_generation;
     for (slEffectReference* reference : m_references)
         slEffectReference_Release(reference);
@@ -267,6 +270,7 @@ void slEffectSystem::DestroyAll()
         m_free.push_back(&m_instances[i]);
     }
     m_pendingReleases = 0;
+    m_destroyingAll = false;
 }
 
 // ---------------------------------------------------------------------------

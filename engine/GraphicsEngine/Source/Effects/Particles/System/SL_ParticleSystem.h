@@ -126,6 +126,7 @@ private:
     std::unique_ptr<JobBatch> m_emitterBatch;
     bool m_visibilityKicked = false;
     bool m_emittersKicked = false;
+    bool m_destroyingAll = false;
 
     static inline slEffectSystem* s_global = nullptr;
     static inline uint32_t s_generation = 0;

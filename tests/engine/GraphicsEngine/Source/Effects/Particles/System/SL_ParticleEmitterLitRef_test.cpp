@@ -140,3 +140,27 @@ TEST_F(LitRefTest, MissingEffectsAreReportedAndNewNamesResolveAtOnce)
     ASSERT_NE(reference.GetReferencedEffect(), nullptr);
     EXPECT_NE(reference.GetLitEmitter(), nullptr);
 }
+
+TEST_F(LitRefTest, DestroyingEverythingWithReferencesAliveLeavesNoneBehind)
+{
+    ASSERT_NE(m_library.LoadFile("effects/users.sla", true), nullptr);
+    slParticleEmitterLitPrototype* lit = Reference(m_library.GetEffect("userA", true))->GetLitEmitter();
+    ASSERT_NE(lit, nullptr);
+    slEffectSystem system(slEffectSystemSettings{1u << 20, 4, 16, 16});
+    for (const char* name : {"userA", "userB", "userA"})
+        ASSERT_NE(system.CreateInstance(m_library.GetEffect(name, true), nullptr), nullptr);
+    slTest_Frame(system, 1.0f / 30.0f);
+    ASSERT_EQ(lit->GetReferenceCount(), 3);
+    EXPECT_EQ(system.GetInstanceCount(), 4u);
+    // The references give the shared instance back while the walk destroys it too.
+    system.DestroyAll();
+    EXPECT_EQ(lit->GetReferenceCount(), 0);
+    EXPECT_EQ(lit->GetSharedInstance(), nullptr);
+    EXPECT_EQ(system.GetInstanceCount(), 0u);
+    // The system works on afterwards.
+    ASSERT_NE(system.CreateInstance(m_library.GetEffect("userA", true), nullptr), nullptr);
+    slTest_Frame(system, 1.0f / 30.0f);
+    EXPECT_EQ(lit->GetReferenceCount(), 1);
+    system.DestroyAll();
+    EXPECT_EQ(lit->GetReferenceCount(), 0);
+}
