@@ -16,6 +16,7 @@
 #include "Particles/System/SL_ParticleRender.h"
 #include "PM_Viewport.h"
 #include "Profiling/CR_Profiler.h"
+#include "Tracing/CR_Log.h"
 #include "SL_DeferredLightManager.h"
 #include "Utility/EN_Environment.h"
 
@@ -221,7 +222,15 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         IgcScope particles("Particles");
         if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
         {
-            effects->RenderParticles(nullptr, 0);
+            // The effects seen from the main view, in its sorted phases.
+            if (const pmViewport* main = IgcMainViewport())
+            {
+                effects->RenderMainView(pmViewport_GetCameraMatrix(main), pmViewport_GetProjectionParams(main), nullptr);
+                // Developer option: what the frame's particles took.
+                if (enEnvironment_HasOption("traceParticles"))
+                    crLog_Info("Particles drawn: %d entries, %u vertex bytes\n", int(slParticleRender::GetEntryCount()),
+                               slParticleRender::GetUsedBytes());
+            }
             effects->DrawWorldEffectsDebug();
         }
     }

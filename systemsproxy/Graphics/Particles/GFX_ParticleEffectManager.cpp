@@ -8,6 +8,8 @@
 #include "GFX_RenderDevice.h"
 #include "Maths/MA_VectorValue.h"
 #include "Particles/GFX_WorldEffect.h"
+#include "Profiling/CR_Profiler.h"
+#include "SL_Scene.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
 #include "Utility/CR_Singleton.h"
@@ -21,6 +23,8 @@ slPrototypeLibrary* s_library = nullptr;
 gfxParticleLevelInfo s_level;
 
 constexpr const char* kShaderFolder = "shaders\\effects\\";
+// The sorted render phases of a view that effects are drawn in.
+constexpr int32_t kSortedPhases = 32;
 
 gfxPoolHook s_pushPool = nullptr;
 gfxPoolHook s_popPool = nullptr;
@@ -346,10 +350,47 @@ void gfxParticleEffectManager::UpdateFrame(float dt, const slScene* const* scene
     UpdateBoundingBoxes(dt);
 }
 
-void gfxParticleEffectManager::RenderParticles(const slScene* const*, int32_t count)
+void gfxParticleEffectManager::RenderParticles(slScene* const* scenes, int32_t count, const slCamera* camera)
 {
-    if (m_effectSystem != nullptr && count > slEffectSystem::kMaxCompositors)
+    if (m_effectSystem == nullptr)
+        return;
+    if (count > slEffectSystem::kMaxCompositors)
+    {
         crLog_Fatal("Tried to use more compositors than the system can cope with");
+        count = slEffectSystem::kMaxCompositors;
+    }
+    if (scenes == nullptr || count <= 0)
+        return;
+    crExecutionProfiling_Begin("Particles render compositor");
+    m_effectSystem->SubmitForRender(scenes, count, camera);
+    for (int32_t s = 0; s < count; ++s)
+    {
+        if (scenes[s] == nullptr)
+            continue;
+        for (int32_t p = 0; p < scenes[s]->GetPhaseCount() && p < kSortedPhases; ++p)
+            scenes[s]->RenderPhase(p);
+        scenes[s]->ClearPhases();
+    }
+    // Entries no phase drew: their jobs end before the simulation moves the particles again.
+    slParticleRender::WaitForRenderJobs();
+    slParticleRender::SetAlphaFade(1.0f);
+    crExecutionProfiling_End();
+}
+
+void gfxParticleEffectManager::RenderMainView(const maMatrix4x4& cameraMatrix, const maProjection& projection,
+                                              const slCamera* camera)
+{
+    if (m_effectSystem == nullptr)
+        return;
+    if (!m_mainScene)
+    {
+        m_mainScene = std::make_unique<slScene>(0u, kSortedPhases);
+        for (int32_t p = 0; p < kSortedPhases; ++p)
+            m_mainScene->InitPhase(p, gfxParticleEffectManager_Settings.instanceCapacity + 1024u, slSortMode_FarToNear);
+    }
+    m_mainScene->SetView(cameraMatrix, projection, 0.0f);
+    slScene* scenes[1] = {m_mainScene.get()};
+    RenderParticles(scenes, 1, camera);
 }
 
 void gfxParticleEffectManager::UpdateWorldEffects(float dt)

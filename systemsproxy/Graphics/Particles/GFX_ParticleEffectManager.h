@@ -5,6 +5,7 @@
 // the game, and the world effects placed in the mission data.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Database/DB_Registration.h"
@@ -78,7 +79,13 @@ public:
     void KickParticles(float dt);
     void UpdateBoundingBoxes(float dt);
     void UpdateFrame(float dt, const slScene* const* scenes, int32_t count, const slCamera* camera);
-    void RenderParticles(const slScene* const* scenes, int32_t count);
+    // Submits the effects to the scenes (at most six) and draws their sorted particle phases 0-31
+    // in order, then waits for every render job of the frame. The camera gives the field of
+    // view (the first scene's projection without one).
+    void RenderParticles(slScene* const* scenes, int32_t count, const slCamera* camera = nullptr);
+    // The in-game frame: the manager's own scene of 32 phases set to the main view, then as
+    // RenderParticles.
+    void RenderMainView(const maMatrix4x4& cameraMatrix, const maProjection& projection, const slCamera* camera);
 
     void UpdateWorldEffects(float dt);
     void ResetWorldEffects();
@@ -97,6 +104,7 @@ private:
     void StartRenderer();
 
     slEffectSystem* m_effectSystem = nullptr;
+    std::unique_ptr<slScene> m_mainScene;
     uint32_t m_heapSize;
     uint32_t m_worldEffectDebug = 0;
     std::vector<gfxWorldEffect*> m_worldEffects;

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "Particles/System/SL_ParticleRender.h"
 #include "Particles/System/SL_ParticleSystem.h"
+#include "SL_EffectCulling.h"
+#include "SL_Scene.h"
 #include "System/SL_EffectComponentInstance.h"
 #include "System/SL_EffectComponentPrototype.h"
 #include "Tracing/CR_Log.h"
@@ -454,4 +457,105 @@ void slEffectInstance::ForceFinish()
     if (handler != nullptr)
         handler->OnEffectFinished(this);
     slotCount = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Render submission
+
+void slEffectInstance::SubmitToViews(slScene* const* scenes, int32_t count, float fieldOfView)
+{
+    if (liveComponents <= 0 || scenes == nullptr || slots == nullptr)
+        return;
+    flags &= ~uint32_t(slEffectInstanceFlag_Visible);
+    for (int32_t s = 0; s < count; ++s)
+        if (scenes[s] != nullptr && SubmitToView(scenes[s], fieldOfView, false))
+            flags |= slEffectInstanceFlag_Visible;
+}
+
+bool slEffectInstance::SubmitToView(slScene* scene, float fieldOfView, bool skipPrepare)
+{
+    if ((flags & slEffectInstanceFlag_RenderEnabled) == 0 || scene == nullptr || boundingBox == nullptr ||
+        slots == nullptr)
+        return false;
+    const maBoundingSphere sphere = slEffectCull_TransformedBoxSphere(boundingBox, effectTransform);
+    // An empty box (nothing spawned yet) has no finite sphere: nothing to draw, and no fade.
+    if (!std::isfinite(sphere.radius) || !std::isfinite(sphere.centre.x) || !std::isfinite(sphere.centre.y) ||
+        !std::isfinite(sphere.centre.z))
+    {
+        flags &= ~uint32_t(slEffectInstanceFlag_Submitted);
+        return false;
+    }
+    const maPlane* planes = scene->GetFrustumPlanes();
+    const bool forced = referenceCount >= 1;
+    const int32_t cullClass = forced ? int32_t(slEffectCullClass_Inside) : slEffectCull_FrustumClass(planes, sphere);
+    if (cullClass == slEffectCullClass_Outside)
+    {
+        flags &= ~uint32_t(slEffectInstanceFlag_Submitted);
+        return false;
+    }
+    const slEffectCullDistances distances =
+        slEffectCull_Distances(sphere.radius, fieldOfView, slParticleRender::GetPixelCoverageCull(),
+                               slParticleRender::GetPixelCoverageFade());
+    // Depth along the view's near plane, the key its sorted phases order by.
+    const float depth = maPlane_DistanceToPoint(sphere.centre, planes[maFrustumPlane_Near]);
+    if (!forced && slEffectCull_IsCulled(depth, distances))
+    {
+        flags &= ~uint32_t(slEffectInstanceFlag_Submitted);
+        return false;
+    }
+    fade = slEffectCull_Fade(depth, distances);
+
+    bool submitted = false;
+    uint32_t phases = 0;
+    for (uint32_t i = 0; i < slotCount; ++i)
+    {
+        slEffectComponentSlot& slot = slots[i];
+        const int32_t state = slInstance_Refresh(slot);
+        slEffectComponentInstance* component = slot.component;
+        if (component == nullptr || (state != slEffectComponentState_Active && state != slEffectComponentState_Stopping))
+            continue;
+        bool visible = true;
+        if (slotCount > 1 && cullClass == slEffectCullClass_Straddles)
+            visible = slEffectCull_FrustumClass(
+                          planes, slEffectCull_TransformedBoxSphere(component->GetBoundingBox(), effectTransform)) !=
+                      slEffectCullClass_Outside;
+        component->visible = visible ? 1 : 0;
+        if (!visible && !forced)
+            continue;
+        const int32_t phase = component->GetPrototype()->renderPhase;
+        if (phase == -2)
+            component->Render(effectTransform);
+        else if (phase >= 0 && phase < 32)
+        {
+            component->PrepareRender(effectTransform, skipPrepare);
+            phases |= 1u << phase;
+        }
+        submitted = true;
+    }
+    for (int32_t p = 0; p < 32 && p < scene->GetPhaseCount(); ++p)
+        if ((phases & (1u << p)) != 0)
+            scene->GetPhase(p)->PushPoint(&slEffectInstance::RenderPhase, this, p, sphere.centre);
+    if (submitted)
+        flags |= slEffectInstanceFlag_Submitted;
+    else
+        flags &= ~uint32_t(slEffectInstanceFlag_Submitted);
+    return submitted;
+}
+
+void slEffectInstance::RenderPhase(void* object, int32_t phase)
+{
+    slEffectInstance* instance = static_cast<slEffectInstance*>(object);
+    if (instance->slots == nullptr)
+        return;
+    slParticleRender::SetAlphaFade(instance->fade);
+    for (uint32_t i = 0; i < instance->slotCount; ++i)
+    {
+        slEffectComponentSlot& slot = instance->slots[i];
+        const int32_t state = slInstance_Refresh(slot);
+        slEffectComponentInstance* component = slot.component;
+        if (component == nullptr || (state != slEffectComponentState_Active && state != slEffectComponentState_Stopping))
+            continue;
+        if (component->GetPrototype()->renderPhase == phase && component->visible != 0)
+            component->Render(instance->effectTransform);
+    }
 }

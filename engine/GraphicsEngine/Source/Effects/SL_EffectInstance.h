@@ -16,6 +16,7 @@ class slEffectInstance;
 class slEffectSystem;
 class slEffectComponentInstance;
 class slParticleEmitterInstance;
+class slScene;
 
 
 enum slEffectInstanceFlag : uint32_t
@@ -80,6 +81,16 @@ public:
     slEffectComponentInstance* GetComponent(uint32_t index) const;
     slEffectComponentSlot* GetSlots() const { return slots; }
     slEffectEventHandler* GetHandler() const { return handler; }
+
+    // Rendering (main thread, after the frame's bounds, no effect job running). fieldOfView is
+    // the camera's vertical field of view in radians. SubmitToViews rebuilds flag 0x40 from the
+    // views (nothing without live components or scenes); SubmitToView culls the instance and its
+    // components in one view, prepares the visible ones and registers the instance with the
+    // view's sorted phases, true when anything was submitted.
+    void SubmitToViews(slScene* const* scenes, int32_t count, float fieldOfView);
+    bool SubmitToView(slScene* scene, float fieldOfView, bool skipPrepare);
+    // The sorted-phase callback: the fade, then Render of the visible components of the phase.
+    static void RenderPhase(void* instance, int32_t phase);
 
     // Effect system side, in frame order.
     void Init(slEffectSystem* owner, bool isActive, uint32_t count, slEffectComponentSlot* slotRun,

@@ -1,10 +1,28 @@
 #include "SL_EffectReference.h"
 
+#include <cmath>
 #include <new>
+
+#include "Particles/System/SL_ParticleEmitterInstance.h"
+#include "SL_EffectCulling.h"
+#include "SL_Scene.h"
 
 #include "Particles/System/SL_ParticleSystem.h"
 #include "SL_EffectInstance.h"
 #include "Tracing/CR_Log.h"
+
+namespace
+{
+// The slot's particle emitter while it is Active or Stopping; null otherwise.
+slParticleEmitterInstance* slReference_Emitter(slEffectComponentSlot& slot)
+{
+    if (slot.state != slEffectComponentState_Failed && slot.component != nullptr)
+        slot.state = slot.component->GetState();
+    if (slot.state != slEffectComponentState_Active && slot.state != slEffectComponentState_Stopping)
+        return nullptr;
+    return dynamic_cast<slParticleEmitterInstance*>(slot.component);
+}
+}  // namespace
 
 void slEffectPointer::Release()
 {
@@ -57,4 +75,63 @@ void slEffectReference_Release(slEffectReference* reference)
     }
     if (system != nullptr)
         system->FreeParticleMemory(reference);
+}
+
+bool slEffectReference::SubmitToView(slScene* scene, float fieldOfView)
+{
+    if (enabled == 0 || scene == nullptr || instance == nullptr || instance->boundingBox == nullptr ||
+        instance->GetSlots() == nullptr)
+        return false;
+    const maBoundingSphere sphere = slEffectCull_TransformedCornersSphere(instance->boundingBox, matrix);
+    if (!std::isfinite(sphere.radius) || !std::isfinite(sphere.centre.x) || !std::isfinite(sphere.centre.y) ||
+        !std::isfinite(sphere.centre.z))
+        return false;
+    const maPlane* planes = scene->GetFrustumPlanes();
+    const int32_t cullClass = slEffectCull_FrustumClass(planes, sphere);
+    if (cullClass == slEffectCullClass_Outside)
+        return false;
+    const float depth = maPlane_DistanceToPoint(sphere.centre, planes[maFrustumPlane_Near]);
+    if (!(depth < slEffectCull_ReferenceDistance(sphere.radius, fieldOfView)))
+        return false;
+
+    const uint32_t slotCount = instance->GetSlotCount();
+    bool submitted = false;
+    uint32_t phases = 0;
+    for (uint32_t i = 0; i < slotCount; ++i)
+    {
+        slParticleEmitterInstance* emitter = slReference_Emitter(instance->GetSlots()[i]);
+        if (emitter == nullptr)
+            continue;
+        if (slotCount > 1 && cullClass == slEffectCullClass_Straddles &&
+            slEffectCull_FrustumClass(planes, slEffectCull_TransformedCornersSphere(emitter->GetBoundingBox(), matrix)) ==
+                slEffectCullClass_Outside)
+            continue;
+        const int32_t phase = emitter->GetPrototype()->renderPhase;
+        if (phase == -2)
+            emitter->Render(matrix);
+        else if (phase >= 0 && phase < 32)
+        {
+            emitter->PrepareRender(matrix, true);
+            phases |= 1u << phase;
+        }
+        submitted = true;
+    }
+    for (int32_t p = 0; p < 32 && p < scene->GetPhaseCount(); ++p)
+        if ((phases & (1u << p)) != 0)
+            scene->GetPhase(p)->PushPoint(&slEffectReference::RenderPhase, this, p, sphere.centre);
+    return submitted;
+}
+
+void slEffectReference::RenderPhase(void* object, int32_t phase)
+{
+    slEffectReference* reference = static_cast<slEffectReference*>(object);
+    slEffectInstance* instance = reference->instance;
+    if (instance == nullptr || instance->GetSlots() == nullptr)
+        return;
+    for (uint32_t i = 0; i < instance->GetSlotCount(); ++i)
+    {
+        slParticleEmitterInstance* emitter = slReference_Emitter(instance->GetSlots()[i]);
+        if (emitter != nullptr && emitter->GetPrototype()->renderPhase == phase)
+            emitter->Render(reference->matrix);
+    }
 }

@@ -12,6 +12,7 @@
 #include "SL_EffectPrototype.h"
 
 class slEffectInstance;
+class slScene;
 
 struct slEffectPointer
 {
@@ -28,6 +29,13 @@ struct slEffectReference
     slEffectInstance* instance;
     uint32_t componentCount;
     uint8_t enabled;  // 0: not drawn
+
+    // Culls the instance's box under the reference's matrix in the view (a fixed cull distance,
+    // no fade), prepares its particle emitters with skip set (the instance prepared them) and
+    // registers the reference with the view's sorted phases; true when anything was submitted.
+    bool SubmitToView(slScene* scene, float fieldOfView);
+    // The sorted-phase callback: Render of the emitters of the phase under the matrix.
+    static void RenderPhase(void* reference, int32_t phase);
 
     uint32_t* GetComponentIndex(uint32_t i) { return reinterpret_cast<uint32_t*>(this + 1) + i; }
     // Heap bytes of a reference to an instance with that many slots.

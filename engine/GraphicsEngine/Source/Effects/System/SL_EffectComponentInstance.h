@@ -43,6 +43,11 @@ public:
     virtual void StopEmitting() = 0;
     virtual void UpdateSubEmitters(float) {}
     virtual void PostUpdate(float) {}
+    // Main thread, while views are submitted: queue what the frame draws with the matrix (skip:
+    // already queued for this frame). Nothing in the base.
+    virtual void PrepareRender(const maMatrix4x4&, bool) {}
+    // In the component's render phase: draw what PrepareRender queued, with the matrix.
+    virtual void Render(const maMatrix4x4&) {}
 
     // Main thread: age, normalised age and the transform modules, then the sub-emitters.
     void Advance(float dt);

@@ -8,7 +8,8 @@
 // shutdown matching the first start-up takes them away.
 TEST(SlParticleRender, StartupCountsAndOwnsTheTypeFactories)
 {
-    const char* const components[] = {"slParticleEmitterPrototype", "slParticleEmitterLitPrototype"};
+    const char* const components[] = {"slParticleEmitterPrototype", "slParticleEmitterLitPrototype",
+                                      "slParticleEmitterLitRefPrototype"};
     const char* const modules[] = {"slEffectComponentSimplePhysicsTransformModule", "slParticleModuleLocation",
                                    "slParticleModuleColorOverTime"};
     const auto registered = [&](bool want) {

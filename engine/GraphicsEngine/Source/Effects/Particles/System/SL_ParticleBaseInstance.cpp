@@ -2,6 +2,9 @@
 
 #include "Particles/Modules/SL_ModuleXMacro.h"
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
+#include "Particles/System/SL_ParticleRender.h"
+#include "Particles/System/SL_ParticleRenderDecl.h"
+#include "PM_RenderState.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -73,4 +76,46 @@ slEffectComponentInstance* slParticleBaseInstance::CreateSubEmitter(slEffectComp
     if (sub != nullptr)
         component->DestroyComponentInstance(sub);
     return nullptr;
+}
+
+void slParticleBaseInstance::PrepareRender(const maMatrix4x4& world, bool skip)
+{
+    const uint32_t count = m_group.GetCount();
+    if (skip)
+        return;
+    m_renderEntry = -1;
+    m_renderFrame = slParticleRender::GetFrameNumber();
+    const int32_t type = m_basePrototype->GetParticleDataType();
+    if (count == 0 || m_renderDecl == nullptr || m_group.GetData() == nullptr ||
+        (type != slParticleDataType_Sprite && type != slParticleDataType_Beam && type != slParticleDataType_Trail))
+        return;
+    slParticleRenderDecl_SetSource(m_renderDecl, &m_group);
+    m_renderEntry = slParticleRender::CreateRenderEntry(
+        m_renderDecl, 0, count, m_basePrototype->GetMaterial(),
+        slParticleRender::GetDefaultShader(type, m_basePrototype->GetParticleChannels()), world);
+}
+
+void slParticleBaseInstance::Render(const maMatrix4x4& world)
+{
+    const int32_t type = m_basePrototype->GetParticleDataType();
+    if (type == slParticleDataType_Model)
+    {
+        pmRasteriserState_Set(&pmRasteriserState_CullCW);
+        pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    }
+    else
+    {
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
+    }
+    // An entry index of an earlier frame names another emitter's entry by now.
+    if (m_renderEntry >= 0 && m_renderFrame == slParticleRender::GetFrameNumber())
+    {
+        const slParticleDataMaterial* data = m_basePrototype->GetMaterialData();
+        const bool additive = data != nullptr && data->GetMaterial().GetBlendMode() > 1;
+        slParticleRender::SetBlendType(additive, true);
+        slParticleRender::DrawRenderEntry(m_renderEntry, &world);
+    }
+    for (slEffectComponentInstance* sub : m_subEmitters)
+        sub->Render(world);
 }

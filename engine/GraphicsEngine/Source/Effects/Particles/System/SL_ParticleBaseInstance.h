@@ -26,6 +26,14 @@ public:
     // The post-update of every sub-emitter (their modules without jobs, then their state).
     void PostUpdateSubEmitters(float dt);
 
+    // Sprite, beam and trail particles: binds the group to the declaration and queues this
+    // frame's render entry (none for an empty group; skip keeps the entry already queued).
+    void PrepareRender(const maMatrix4x4& world, bool skip) override;
+    // The particle states, g_blendType by the material's blend mode, the entry drawn with world
+    // (only an entry queued this frame), then the sub-emitters.
+    void Render(const maMatrix4x4& world) override;
+    int32_t GetRenderEntry() const { return m_renderEntry; }
+
     // An infinite instance of the component for one particle; null when the sub-emitter room is
     // used up or the component cannot make a live instance (warned by repeat count).
     slEffectComponentInstance* CreateSubEmitter(slEffectComponentPrototype* component);
@@ -42,6 +50,7 @@ protected:
     slParticleRenderDecl* m_renderDecl;
     slParticleGroup m_group;
     int32_t m_renderEntry = -1;
+    uint32_t m_renderFrame = 0;  // the renderer's frame the entry belongs to
     uint32_t m_liveCount = 0;
     std::vector<slEffectComponentInstance*> m_subEmitters;
     // The schedule every sub-emitter runs on: unlimited, no lifetime.

@@ -14,6 +14,8 @@
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "PM_Draw.h"
+#include "Particles/System/SL_ParticleDebugDisplays.h"
+#include "Particles/System/SL_ParticleEmitterLitRef.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Viewport.h"
@@ -55,6 +57,7 @@ struct slRenderer
     JobHandle jobs;
     std::unique_ptr<uint8_t[]> inlineScratch;
     uint32_t renderJobs = 0;
+    uint32_t frame = 1;  // 0 is no frame: an entry index of frame 0 is never drawn
     slParticleRender::CloudSmokeCallback cloudSmoke = nullptr;
     // Messages of each kind so far (the log's repeat filter picks which are shown).
     int32_t tooLarge = 0;
@@ -71,10 +74,12 @@ slRenderer& slRender_Get()
 // through them.
 slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterLitPrototype>* s_litEmitterFactory = nullptr;
 slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype>* s_emitterFactory = nullptr;
+slParticleEmitterLitRefPrototypeTypeFactory* s_litRefFactory = nullptr;
 
 void slRender_CreateFactories()
 {
     s_litEmitterFactory = new slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterLitPrototype>();
+    s_litRefFactory = new slParticleEmitterLitRefPrototypeTypeFactory();
     slEffectComponentSimplePhysicsTransformModuleTypeFactory::Startup();
     s_emitterFactory = new slParticleEmitterPrototypeTypeFactoryT<slParticleEmitterPrototype>();
     s_emitterFactory->SetInstanceCapacity(kslRender_EmitterInstances);
@@ -89,10 +94,15 @@ void slRender_DestroyFactories()
     slParticleModules_Shutdown();
     delete s_litEmitterFactory;
     s_litEmitterFactory = nullptr;
+    delete s_litRefFactory;
+    s_litRefFactory = nullptr;
     delete s_emitterFactory;
     s_emitterFactory = nullptr;
     slEffectComponentSimplePhysicsTransformModuleTypeFactory::Shutdown();
     slParticleBufferManager::DestroyInstance();
+    slParticleModuleTimerDisplay::DestroyInstance();
+    slParticleSystemHeapDisplay::DestroyInstance();
+    slParticleEffectNameRender::DestroyInstance();
 }
 
 // A shader constant by name; -1 (logged) when the symbol table gives none.
@@ -207,6 +217,10 @@ bool Startup(const char*, void*, uint32_t vertexDataSize, bool disableStallProte
     r.renderJobs = 0;
     slRender_CreateFactories();
     slRender_LoadShaders(r);
+    // The debug displays: module timers, the heap, the effect names.
+    slParticleModuleTimerDisplay::CreateInstance();
+    slParticleSystemHeapDisplay::CreateInstance();
+    slParticleEffectNameRender::CreateInstance();
     return true;
 }
 
@@ -279,6 +293,9 @@ void FrameStart()
     slRenderer& r = slRender_Get();
     // Jobs of an earlier frame whose entries were never drawn finish before their buffer is reused.
     WaitForRenderJobs();
+    ++r.frame;
+    if (r.frame == 0)
+        r.frame = 1;
     r.current ^= 1u;
     r.used = 0;
     r.entryCount = 0;
@@ -414,6 +431,11 @@ const RenderEntry* GetEntry(int32_t index)
 uint32_t GetUsedBytes()
 {
     return slRender_Get().used;
+}
+
+uint32_t GetFrameNumber()
+{
+    return slRender_Get().frame;
 }
 
 uint32_t GetRenderJobCount()

@@ -78,6 +78,8 @@ int32_t GetEntryCount();
 const RenderEntry* GetEntry(int32_t index);
 // Bytes used of the current buffer (each entry rounded up to 16).
 uint32_t GetUsedBytes();
+// Counts FrameStart calls (never 0): entry indexes are valid only in the frame that made them.
+uint32_t GetFrameNumber();
 // Render jobs kicked since start-up (tests and statistics).
 uint32_t GetRenderJobCount();
 

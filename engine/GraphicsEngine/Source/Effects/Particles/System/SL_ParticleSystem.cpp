@@ -1,6 +1,7 @@
 #include "Particles/System/SL_ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -187,7 +188,9 @@ slEffectInstance* slEffectSystem::CreateInstance(slEffectID id, slEffectEventHan
 
 void slEffectSystem::ReleaseInstance(slEffectInstance* instance)
 {
-    if (instance == nullptr)
+    // Components that give instances back as they go (lit references) while DestroyAll walks
+    // the live list: everything goes anyway, and the list must not change under the walk.
+    if (instance == nullptr || m_destroyingAll)
         return;
     if ((m_updateFlags & kParticleUpdateRunning) != 0)
     {
@@ -243,6 +246,7 @@ void slEffectSystem::DestroyReference(slEffectReference* reference)
 
 void slEffectSystem::DestroyAll()
 {
+    m_destroyingAll = true;
     ++s_generation;
     for (slEffectReference* reference : m_references)
         slEffectReference_Release(reference);
@@ -266,6 +270,7 @@ void slEffectSystem::DestroyAll()
         m_free.push_back(&m_instances[i]);
     }
     m_pendingReleases = 0;
+    m_destroyingAll = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -417,6 +422,34 @@ void slEffectSystem::UpdateBounds(float dt)
             instance->UpdateBounds(dt);
         ++i;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+void slEffectSystem::SubmitForRender(slScene* const* scenes, int32_t count, const slCamera* camera)
+{
+    float fieldOfView = camera != nullptr ? camera->GetFieldOfView() : 0.0f;
+    if (camera == nullptr && scenes != nullptr && count > 0 && scenes[0] != nullptr)
+    {
+        const maProjection& projection = scenes[0]->GetProjection();
+        if (projection.kind != maProjectionKind_Orthographic && projection.near > 0.0f)
+            fieldOfView = std::atan(projection.top / projection.near) - std::atan(projection.bottom / projection.near);
+    }
+    SubmitForRender(scenes, count, fieldOfView);
+}
+
+void slEffectSystem::SubmitForRender(slScene* const* scenes, int32_t count, float fieldOfView)
+{
+    for (slEffectInstance* instance : m_live)
+        if ((instance->flags & slEffectInstanceFlag_DestroyRequested) == 0)
+            instance->SubmitToViews(scenes, count, fieldOfView);
+    if (scenes == nullptr)
+        return;
+    for (slEffectReference* reference : m_references)
+        for (int32_t s = 0; s < count; ++s)
+            if (scenes[s] != nullptr && reference->SubmitToView(scenes[s], fieldOfView) && reference->instance != nullptr)
+                reference->instance->flags |= slEffectInstanceFlag_Visible;
 }
 
 // ---------------------------------------------------------------------------

@@ -65,6 +65,13 @@ public:
     void WaitForEmitters(float dt);
     void UpdateBounds(float dt);
 
+    // While views are rendered (main thread, after UpdateBounds): every live instance not being
+    // destroyed is culled and submitted to each scene's sorted phases, then every reference to
+    // each scene (a submitted reference sets flag 0x40 on its instance). The camera gives the
+    // vertical field of view; without one the scene's projection does.
+    void SubmitForRender(slScene* const* scenes, int32_t count, const slCamera* camera);
+    void SubmitForRender(slScene* const* scenes, int32_t count, float fieldOfView);
+
     void* AllocParticleMemory(uint32_t size, uint32_t alignment) { return m_heap.Allocate(size, alignment); }
     void FreeParticleMemory(void* address) { m_heap.Free(address); }
     const slParticleHeap& GetHeap() const { return m_heap; }
@@ -119,6 +126,7 @@ private:
     std::unique_ptr<JobBatch> m_emitterBatch;
     bool m_visibilityKicked = false;
     bool m_emittersKicked = false;
+    bool m_destroyingAll = false;
 
     static inline slEffectSystem* s_global = nullptr;
     static inline uint32_t s_generation = 0;

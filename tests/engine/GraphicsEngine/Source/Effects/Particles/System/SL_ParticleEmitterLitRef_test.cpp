@@ -1,0 +1,166 @@
+// Lit references: effects naming a lit emitter's effect, read from "common\effects\" into the
+// factory's own library, share one instance of it (made by the first reference, stopped and
+// given back once by the last); a reference to anything else shows the unit box.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../SL_EffectTestSupport.h"
+#include "PM_TestSupport.h"
+#include "Particles/System/SL_ParticleEmitterLitRef.h"
+#include "Particles/System/SL_ParticleEmitterPrototype.h"
+#include "Particles/System/SL_PrototypeLibrary.h"
+
+namespace
+{
+std::string slLitRefTest_Effect(const char* name, const char* componentClass, const char* detail)
+{
+    return std::string("<slEffectPrototype name=\"") + name + "\"><slEffectComponentPrototype class=\"" +
+           componentClass + "\" name=\"c\">" + detail +
+           "</slEffectComponentPrototype><slEffectSchedule><slEffectScheduleItem><emitter>c</emitter>"
+           "<lifetime>100</lifetime></slEffectScheduleItem></slEffectSchedule></slEffectPrototype>";
+}
+
+std::string slLitRefTest_User(const char* name, const char* target)
+{
+    return slLitRefTest_Effect(name, "slParticleEmitterLitRefPrototype",
+                               (std::string("<detail><effectName>") + target +
+                                "</effectName><render_phase>4</render_phase></detail>")
+                                   .c_str());
+}
+
+class LitRefTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_files.Write("common/effects/litfx.sla",
+                      "<slPrototypeLibrary>" + slLitRefTest_Effect("litfx", "slParticleEmitterLitPrototype", "") +
+                          "</slPrototypeLibrary>");
+        m_files.Write("common/effects/plainfx.sla",
+                      "<slPrototypeLibrary>" + slLitRefTest_Effect("plainfx", "slParticleEmitterPrototype", "") +
+                          "</slPrototypeLibrary>");
+        m_files.Write("effects/users.sla", "<slPrototypeLibrary>" + slLitRefTest_User("userA", "litfx") +
+                                               slLitRefTest_User("userB", "litfx") +
+                                               slLitRefTest_User("plainUser", "plainfx") + "</slPrototypeLibrary>");
+        ASSERT_TRUE(slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr));
+    }
+    void TearDown() override
+    {
+        m_library.RemoveAllFiles();
+        slParticleRender::Shutdown();
+    }
+    static slParticleEmitterLitRefPrototype* Reference(slEffectPrototype* effect)
+    {
+        return effect != nullptr ? dynamic_cast<slParticleEmitterLitRefPrototype*>(effect->GetComponent(0)) : nullptr;
+    }
+
+    pmTestFiles m_files;
+    slPrototypeLibrary m_library;
+};
+}  // namespace
+
+TEST_F(LitRefTest, TwoReferencesShareOneInstanceReleasedOnce)
+{
+    ASSERT_NE(m_library.LoadFile("effects/users.sla", true), nullptr);
+    slParticleEmitterLitRefPrototype* refA = Reference(m_library.GetEffect("userA", true));
+    ASSERT_NE(refA, nullptr);
+    EXPECT_STREQ(refA->GetEffectName(), "litfx");
+    EXPECT_EQ(refA->renderPhase, 4);
+    ASSERT_NE(refA->GetReferencedEffect(), nullptr);  // read from common\effects\litfx.sla
+    slParticleEmitterLitPrototype* lit = refA->GetLitEmitter();
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(Reference(m_library.GetEffect("userB", true))->GetLitEmitter(), lit);
+
+    slEffectSystem system(slEffectSystemSettings{1u << 20, 4, 16, 16});
+    slEffectInstance* a = system.CreateInstance(m_library.GetEffect("userA", true), nullptr);
+    slEffectInstance* b = system.CreateInstance(m_library.GetEffect("userB", true), nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    slTest_Frame(system, 1.0f / 30.0f);
+    EXPECT_EQ(lit->GetReferenceCount(), 2);
+    slEffectInstance* shared = lit->GetSharedInstance();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(system.GetInstanceCount(), 3u);
+    auto* shown = dynamic_cast<slParticleEmitterLitRefInstance*>(a->GetComponent(0));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetLitEmitter(), lit);
+    EXPECT_EQ(shown->GetState(), slEffectComponentState_Active);
+
+    system.ReleaseInstance(a);
+    for (int f = 0; f < 3; ++f)
+        slTest_Frame(system, 1.0f / 30.0f);
+    EXPECT_EQ(lit->GetReferenceCount(), 1);
+    EXPECT_EQ(lit->GetSharedInstance(), shared);
+    system.ReleaseInstance(b);
+    for (int f = 0; f < 4; ++f)
+        slTest_Frame(system, 1.0f / 30.0f);
+    EXPECT_EQ(lit->GetReferenceCount(), 0);
+    EXPECT_EQ(lit->GetSharedInstance(), nullptr);
+    EXPECT_EQ(system.GetInstanceCount(), 0u);
+}
+
+TEST_F(LitRefTest, AReferenceToAPlainEmitterShowsTheUnitBox)
+{
+    ASSERT_NE(m_library.LoadFile("effects/users.sla", true), nullptr);
+    slParticleEmitterLitRefPrototype* plain = Reference(m_library.GetEffect("plainUser", true));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(plain->GetReferencedEffect(), nullptr);
+    EXPECT_EQ(plain->GetLitEmitter(), nullptr);
+    slEffectSystem system(slEffectSystemSettings{1u << 20, 4, 16, 16});
+    slEffectInstance* user = system.CreateInstance(m_library.GetEffect("plainUser", true), nullptr);
+    ASSERT_NE(user, nullptr);
+    user->SetPosition(5.0f, 6.0f, 7.0f);
+    slTest_Frame(system, 1.0f / 30.0f);
+    auto* shown = dynamic_cast<slParticleEmitterLitRefInstance*>(user->GetComponent(0));
+    ASSERT_NE(shown, nullptr);
+    float box[6];
+    shown->GetBox(box);
+    const float unit[6] = {0, 0, 0, 1, 1, 1};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(box[i], unit[i]) << i;
+    system.ReleaseInstance(user);
+    slTest_Frame(system, 1.0f / 30.0f);
+}
+
+TEST_F(LitRefTest, MissingEffectsAreReportedAndNewNamesResolveAtOnce)
+{
+    slParticleEmitterLitRefPrototype reference;
+    EXPECT_EQ(reference.renderPhase, 1);
+    reference.SetEffectName("nothere");
+    EXPECT_EQ(reference.GetReferencedEffect(), nullptr);  // not finalised: nothing resolved yet
+    {
+        twLogCapture log;
+        reference.Finalise();
+        EXPECT_NE(log.Text().find("Could not get effect nothere"), std::string::npos);
+    }
+    EXPECT_TRUE(reference.IsFinalised());
+    EXPECT_EQ(reference.GetReferencedEffect(), nullptr);
+    reference.SetEffectName("litfx");  // finalised: its file is read at once
+    ASSERT_NE(reference.GetReferencedEffect(), nullptr);
+    EXPECT_NE(reference.GetLitEmitter(), nullptr);
+}
+
+TEST_F(LitRefTest, DestroyingEverythingWithReferencesAliveLeavesNoneBehind)
+{
+    ASSERT_NE(m_library.LoadFile("effects/users.sla", true), nullptr);
+    slParticleEmitterLitPrototype* lit = Reference(m_library.GetEffect("userA", true))->GetLitEmitter();
+    ASSERT_NE(lit, nullptr);
+    slEffectSystem system(slEffectSystemSettings{1u << 20, 4, 16, 16});
+    for (const char* name : {"userA", "userB", "userA"})
+        ASSERT_NE(system.CreateInstance(m_library.GetEffect(name, true), nullptr), nullptr);
+    slTest_Frame(system, 1.0f / 30.0f);
+    ASSERT_EQ(lit->GetReferenceCount(), 3);
+    EXPECT_EQ(system.GetInstanceCount(), 4u);
+    // The references give the shared instance back while the walk destroys it too.
+    system.DestroyAll();
+    EXPECT_EQ(lit->GetReferenceCount(), 0);
+    EXPECT_EQ(lit->GetSharedInstance(), nullptr);
+    EXPECT_EQ(system.GetInstanceCount(), 0u);
+    // The system works on afterwards.
+    ASSERT_NE(system.CreateInstance(m_library.GetEffect("userA", true), nullptr), nullptr);
+    slTest_Frame(system, 1.0f / 30.0f);
+    EXPECT_EQ(lit->GetReferenceCount(), 1);
+    system.DestroyAll();
+    EXPECT_EQ(lit->GetReferenceCount(), 0);
+}
