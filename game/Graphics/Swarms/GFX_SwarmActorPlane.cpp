@@ -12,6 +12,7 @@ gfxSwarmActorPlane::~gfxSwarmActorPlane()
 {
     WaitForLowChunk();
     ReleaseLevels();
+    ReleaseShaders();
 }
 
 const std::vector<gfxSwarmActorPlane::Node>* gfxSwarmActorPlane::GetLevel(int32_t model, int32_t lod) const

@@ -13,6 +13,7 @@
 
 class gfxSwarmPlaneLOD;
 struct pmModel;
+struct pmShader;
 
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
@@ -92,8 +93,28 @@ public:
     // Installs levels 0 and 1 from a high chunk's bytes (copied and kept; what plane streaming
     // hands over later); false when the chunk or a model is unusable.
     bool InstallHighChunk(const uint8_t* data, size_t size);
-    // Gives every installed model its device resources (once).
+    // Gives every installed model its device resources (once) and loads the plane's shaders.
     void ResolveModels();
+
+    // The plane's shaders by role, loaded by name with the models' device resources; null until
+    // then or when a shader failed to load (the materials' own shaders draw instead).
+    enum ShaderRole : int32_t
+    {
+        Shader_Body,
+        Shader_Body2PointLights,
+        Shader_ReflectiveBody,
+        Shader_ReflectiveBody2PointLights,
+        Shader_Glass,
+        Shader_Glass2PointLights,
+        Shader_GlassProjection,
+        Shader_Highlight,
+        Shader_Count
+    };
+    static const char* GetShaderName(int32_t role);
+    pmShader* GetShader(int32_t role) const;
+    // The record's Reflectivity: above 0.001 the bodies draw with the reflective shaders.
+    void SetReflectivity(float reflectivity) { m_reflectivity = reflectivity; }
+    float GetReflectivity() const { return m_reflectivity; }
 
     // The crew of each of level 0's pilot and gunner positions: "Pilot" and "Gunner" first, then
     // the named crews at positions 0, 1, ... in order; a name past the last position is warned
@@ -121,6 +142,7 @@ private:
     uint32_t Add(int32_t model, int32_t lod, const char* nodeName, const maMatrix4x4& matrix, bool aceKillTarget);
 
     void ReleaseLevels();
+    void ReleaseShaders();
     // Opens and installs the chunk in m_lowChunk.
     bool InstallBuffer();
     // Waits for a pending low-chunk read (pumping the file system), which writes into the actor.
@@ -138,6 +160,9 @@ private:
     bool m_ownsModel[gfxSwarmActorPlane_LodCount] = {};
     bool m_resolved[gfxSwarmActorPlane_LodCount] = {};
     std::vector<uint8_t> m_highChunk;
+    pmShader* m_shaders[Shader_Count] = {};
+    bool m_shadersLoaded = false;
+    float m_reflectivity = 0.0f;
     std::vector<uint8_t> m_pilotCrew;
     std::vector<uint8_t> m_gunnerCrew;
     gfxPlaneModelParts m_parts[MaxModels];

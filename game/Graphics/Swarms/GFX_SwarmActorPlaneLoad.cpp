@@ -12,6 +12,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "PM_Model.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_Shader.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -208,8 +209,47 @@ bool gfxSwarmActorPlane::InstallHighChunk(const uint8_t* data, size_t size)
     return ok;
 }
 
+const char* gfxSwarmActorPlane::GetShaderName(int32_t role)
+{
+    static const char* const names[Shader_Count] = {"DiffuseNormalSpecularPlane",
+                                                    "DiffuseNormalSpecularPlane2PointLights",
+                                                    "DiffuseNormalSpecularReflPlane",
+                                                    "DiffuseNormalSpecularReflPlane2PointLights",
+                                                    "DiffuseNormalSpecularRefl",
+                                                    "DiffuseNormalSpecularRefl2PointLights",
+                                                    "DiffuseNormalSpecularReflProjection",
+                                                    "AceKillHighlight"};
+    return role >= 0 && role < Shader_Count ? names[role] : "";
+}
+
+pmShader* gfxSwarmActorPlane::GetShader(int32_t role) const
+{
+    return role >= 0 && role < Shader_Count ? m_shaders[role] : nullptr;
+}
+
+void gfxSwarmActorPlane::ReleaseShaders()
+{
+    for (pmShader*& shader : m_shaders)
+    {
+        if (shader != nullptr)
+            pmShader_Destroy(shader);
+        shader = nullptr;
+    }
+    m_shadersLoaded = false;
+}
+
 void gfxSwarmActorPlane::ResolveModels()
 {
+    if (!m_shadersLoaded)
+    {
+        m_shadersLoaded = true;
+        for (int32_t role = 0; role < Shader_Count; ++role)
+        {
+            m_shaders[role] = pmShader_Load(GetShaderName(role));
+            if (m_shaders[role] == nullptr)
+                crLog_Error("Plane %s: shader %s did not load\n", m_name.c_str(), GetShaderName(role));
+        }
+    }
     for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
     {
         if (m_models[l] != nullptr && !m_resolved[l])

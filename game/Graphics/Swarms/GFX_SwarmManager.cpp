@@ -131,6 +131,7 @@ void gfxSwarmManager_AssignPlaneCrew(gfxSwarmActorIndex& index, int32_t position
         record->GetObjectType()->IsA(gfxSwarmActorPlaneProperties::GetStaticObjectType()))
     {
         const auto* plane = static_cast<const gfxSwarmActorPlaneProperties*>(record);
+        actor.SetReflectivity(plane->Reflectivity);
         for (const crString& name : plane->CrewPilot)
             pilots.emplace_back(name.c_str());
         for (const crString& name : plane->CrewGunner)

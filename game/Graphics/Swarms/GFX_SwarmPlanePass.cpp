@@ -221,6 +221,24 @@ int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies)
     return drawn;
 }
 
+int32_t gfxSwarmPlanes_RenderAceKillHighlights(bool drawBodies)
+{
+    if (!drawBodies || !s_options.drawBodies || s_culls.empty())
+        return 0;
+    int32_t drawn = 0;
+    coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    for (PlaneCull& cull : s_culls)
+    {
+        if (cull.culler == nullptr)
+            continue;
+        gfxSwarm_SetOpaqueRenderStates();
+        drawn += gfxSwarmPlane_RenderAceKillHighlights(*cull.pool->GetRenderActor(), cull.instances.data(),
+                                                       uint32_t(cull.instances.size()), *cull.culler);
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
+    return drawn;
+}
+
 void gfxSwarmPlanes_SetTrace(bool trace)
 {
     s_trace = trace;
