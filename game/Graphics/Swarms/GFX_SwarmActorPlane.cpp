@@ -13,6 +13,7 @@ gfxSwarmActorPlane::~gfxSwarmActorPlane()
     WaitForLowChunk();
     ReleaseLevels();
     ReleaseShaders();
+    ReleaseSkin();
 }
 
 const std::vector<gfxSwarmActorPlane::Node>* gfxSwarmActorPlane::GetLevel(int32_t model, int32_t lod) const

@@ -14,6 +14,8 @@
 class gfxSwarmPlaneLOD;
 struct pmModel;
 struct pmShader;
+struct pmTexture;
+struct pmTexturePack;
 
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
@@ -112,6 +114,24 @@ public:
     };
     static const char* GetShaderName(int32_t role);
     pmShader* GetShader(int32_t role) const;
+    // The base skin: the low-resolution pack "planes/<model>_lo.texpack.w32.chunk", started with
+    // the low chunk, fills the named textures "<model>_D", "_DX", "_S", "_SX", "_N" and "_NX"
+    // (made with the models' device resources). Everything goes by the model name, so a record's
+    // ModelReplacement gets the replacement's skin.
+    enum SkinTexture : int32_t
+    {
+        Skin_Diffuse,
+        Skin_DamagedDiffuse,
+        Skin_Specular,
+        Skin_DamagedSpecular,
+        Skin_Normal,
+        Skin_DamagedNormal,
+        Skin_Count
+    };
+    static const char* GetSkinSuffix(int32_t which);
+    // The named texture once it holds pixels; null before (the draw binds white instead).
+    pmTexture* GetSkinTexture(int32_t which) const;
+    pmTexturePack* GetSkinPack() const { return m_skinPack; }
     // The record's Reflectivity: above 0.001 the bodies draw with the reflective shaders.
     void SetReflectivity(float reflectivity) { m_reflectivity = reflectivity; }
     float GetReflectivity() const { return m_reflectivity; }
@@ -143,6 +163,8 @@ private:
 
     void ReleaseLevels();
     void ReleaseShaders();
+    void StartSkinLoad();
+    void ReleaseSkin();
     // Opens and installs the chunk in m_lowChunk.
     bool InstallBuffer();
     // Waits for a pending low-chunk read (pumping the file system), which writes into the actor.
@@ -163,6 +185,10 @@ private:
     pmShader* m_shaders[Shader_Count] = {};
     bool m_shadersLoaded = false;
     float m_reflectivity = 0.0f;
+    pmTexture* m_skin[Skin_Count] = {};
+    pmTexturePack* m_skinPack = nullptr;
+    void* m_skinHeader = nullptr;
+    void* m_skinImages = nullptr;
     std::vector<uint8_t> m_pilotCrew;
     std::vector<uint8_t> m_gunnerCrew;
     gfxPlaneModelParts m_parts[MaxModels];

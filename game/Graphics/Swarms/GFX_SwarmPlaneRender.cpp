@@ -14,6 +14,7 @@
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_Shader.h"
+#include "PM_Texture.h"
 #include "PM_Viewport.h"
 
 namespace
@@ -32,6 +33,7 @@ struct gfxSwarmPlaneDrawContext
     int32_t level = 0;
     gfxSwarmPlanePass pass = gfxSwarmPlanePass::Opaque;
     pmShader* shader = nullptr;  // replaces the materials' shaders; null keeps them
+    pmTexture* skin[2] = {nullptr, nullptr};  // the diffuse skin of intact and damaged nodes
 };
 gfxSwarmPlaneDrawContext s_draw;
 maMatrix4x4 s_cockpitTransform = maMatrix4x4_Identity;
@@ -67,8 +69,14 @@ void gfxSwarmPlane_DrawNode(uint32_t n, uint32_t word, const uint32_t* operands)
                 pmShaderSymbolId_SetFloat(id, value);
         }
     }
-    else if (s_draw.lod->IsGlassNode(node) != (s_draw.pass == gfxSwarmPlanePass::Glass))
-        return;
+    else
+    {
+        if (s_draw.lod->IsGlassNode(node) != (s_draw.pass == gfxSwarmPlanePass::Glass))
+            return;
+        const pmShaderSymbolId id = pmShaderSymbols_IsStarted() ? pmShaderSymbols_GetId("m_pmDiffuseTexture") : -1;
+        if (id >= 0)
+            pmShaderSymbolId_SetTexture(id, s_draw.skin[state == 1 ? 1 : 0]);
+    }
     pmModelGeometryStream_DrawNodex(n, word, operands);
 }
 
@@ -128,7 +136,14 @@ bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     if (commands == nullptr)
         return false;
     const gfxSwarmPlaneDrawContext previousContext = s_draw;
-    s_draw = gfxSwarmPlaneDrawContext{&lods[level], &instance, level, pass, shader};
+    s_draw = gfxSwarmPlaneDrawContext{&lods[level], &instance, level, pass, shader, {nullptr, nullptr}};
+    // The actor's skin, white until its pack has filled it.
+    for (int32_t damaged = 0; damaged < 2; ++damaged)
+    {
+        pmTexture* skin = actor.GetSkinTexture(damaged != 0 ? gfxSwarmActorPlane::Skin_DamagedDiffuse
+                                                            : gfxSwarmActorPlane::Skin_Diffuse);
+        s_draw.skin[damaged] = skin != nullptr ? skin : pmTextureDefaults_GetWhite();
+    }
     const pmModelCommandHandler previous = pmModelCommandStream_GetHandler(pmModelCommand_DrawId);
     const pmModelMaterialHook previousHook = pmModelCommandStream_GetMaterialHook();
     pmModelCommandStream_SetHandler(pmModelCommand_DrawId, gfxSwarmPlane_DrawNode);

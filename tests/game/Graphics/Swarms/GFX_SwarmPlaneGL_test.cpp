@@ -5,9 +5,11 @@
 // the materials given the same shader; the ace-kill highlight pass the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +35,8 @@
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
+#include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_Viewport.h"
 #include "SW_Plane.h"
 #include "TW_TestSupport.h"
@@ -607,4 +611,91 @@ TEST_F(GfxSwarmPlaneGL, AceKillHighlightDrawsTheMarkedHighlightNodes)
                   gfxSwarmPlane_RenderAceKillHighlights(actor, slots, 2, culler);
               })),
               0);
+}
+
+// The base skin: the pack twtexpack made from the plane's skin description fills the named
+// textures "<model>_D" and "_DX"; the body then carries the skin's pattern (the plain loop binding
+// the same texture draws the same picture), damaged nodes take the damaged skin, and without the
+// pack the paint stays flat.
+TEST_F(GfxSwarmPlaneGL, TheBaseSkinPackPatternsTheBodyAndDamagedNodesTakeTheDamagedSkin)
+{
+    auto readFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string stem =
+        std::string(std::getenv("TW_BINARY_DIR")) + "/data/stage/texpacks/planes/spitfire_lo.texpack.w32.chunk";
+    std::vector<uint8_t> header = readFile(stem);
+    std::vector<uint8_t> images = readFile(stem + ".vram");
+    ASSERT_FALSE(header.empty() || images.empty()) << "the demo data is built before the tests: " << stem;
+    const bool packsStarted = pmTexturePack_IsStarted();
+    if (!packsStarted)
+        pmTexturePack_Startup(4, 64);
+
+    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    EXPECT_EQ(actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse), nullptr) << "no pixels before the pack";
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    instance.State().matrix = Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 14.0f);
+    SetLighting(1.0f, 0.0f);
+    auto draw = [&](const char* name) {
+        return Frame(name, [&] {
+            pmMatrixStack_PushSetMatrix(&instance.State().matrix);
+            gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    // Distinct colours of the picture's covered pixels.
+    auto colours = [](const std::vector<uint8_t>& rgba) {
+        std::vector<uint32_t> seen;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+        {
+            const uint32_t c = uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2];
+            if (c != 0 && std::find(seen.begin(), seen.end(), c) == seen.end())
+                seen.push_back(c);
+        }
+        return seen.size();
+    };
+    auto brightness = [](const std::vector<uint8_t>& rgba) {
+        long sum = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+        return sum;
+    };
+    const std::vector<uint8_t> flat = draw("swarmplanes_unskinned");
+    EXPECT_LE(colours(flat), 4u);
+
+    pmTexturePack* pack = pmTexturePack_CreateFromMemorySized(header.data(), uint32_t(header.size()), images.data(),
+                                                              uint32_t(images.size()));
+    ASSERT_NE(pack, nullptr);
+    pmTexture* diffuse = actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse);
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_STREQ(pmTexture_GetName(diffuse), "spitfire_D");
+    EXPECT_EQ(pmTexture_GetWidth(diffuse), 64u);
+    for (int32_t which = 0; which < gfxSwarmActorPlane::Skin_Count; ++which)
+        EXPECT_NE(actor.GetSkinTexture(which), nullptr) << gfxSwarmActorPlane::GetSkinSuffix(which);
+
+    const std::vector<uint8_t> skinned = draw("swarmplanes_skinned");
+    EXPECT_GT(colours(skinned), 20u);
+    EXPECT_LT(brightness(skinned), brightness(flat)) << "the skin darkens the paint in places";
+    const std::vector<uint8_t> reference = Frame("swarmplanes_skinnedreference", [&] {
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), diffuse);
+        DrawPlain(actor, instance, 0);
+    });
+    EXPECT_LE(PixelsOff(skinned, reference), int(kWidth * kHeight / 100));
+
+    // A damaged wing takes the scorched skin.
+    const uint16_t wing = actor.GetLODs()[0].FindNodeByName("LWing");
+    instance.SetNodeState(0, wing, 1, false);
+    const std::vector<uint8_t> damaged = draw("swarmplanes_skinneddamaged");
+    EXPECT_LT(brightness(damaged), brightness(skinned));
+    EXPECT_GT(PixelsOff(damaged, skinned), 300);
+
+    m_planes.clear();
+    pmTexturePack_Destroy(pack);
+    if (!packsStarted)
+        pmTexturePack_Shutdown();
 }

@@ -3,16 +3,19 @@
 // g_tarnwing2Reflectivity), SW_POINT_LIGHTS (two point lights beside the sun), SW_GLASS (alpha
 // from the reflectivity), SW_HIGHLIGHT (the ace-kill highlight) and SW_DEPTH (depth only).
 // The meshes carry positions only: each face's normal comes from the screen derivatives of its
-// world position.
+// world position, and the skin (m_pmDiffuseTexture, multiplying the paint colour) is laid over
+// each face from the model axis it faces most.
 #ifdef SW_VERTEX
 #include "pm_rowvectors.glsl"
 uniform mat4 g_pmWorld;
 in vec4 a_position;
 out vec3 v_world;
+out vec3 v_model;
 void main()
 {
     gl_Position = pmToClip(a_position);
     v_world = (a_position * g_pmWorld).xyz;
+    v_model = a_position.xyz;
 }
 #endif
 
@@ -20,6 +23,7 @@ void main()
 #include "pm_rowvectors.glsl"
 uniform mat4 g_pmViewInverse;
 in vec3 v_world;
+in vec3 v_model;
 out vec4 o_colour;
 
 #ifdef SW_DEPTH
@@ -47,6 +51,16 @@ uniform vec4 g_pmLightColor0;
 uniform vec4 g_pmLightSpecular0;
 uniform vec4 g_pmAmbientColor;
 uniform vec4 g_tarnwing2Reflectivity;
+#ifndef SW_GLASS
+uniform sampler2D m_pmDiffuseTexture;
+vec3 swSkin()
+{
+    vec3 facing = abs(cross(dFdx(v_model), dFdy(v_model)));
+    vec2 uv = facing.y >= facing.x && facing.y >= facing.z ? v_model.xz
+                                                           : (facing.x >= facing.z ? v_model.zy : v_model.xy);
+    return texture(m_pmDiffuseTexture, uv * 0.125).rgb;
+}
+#endif
 #ifdef SW_POINT_LIGHTS
 uniform vec4 g_pmLightPosition1;
 uniform vec4 g_pmLightColor1;
@@ -77,7 +91,11 @@ void main()
     light += swPointLight(normal, g_pmLightPosition1, g_pmLightColor1, g_pmLightRadius1);
     light += swPointLight(normal, g_pmLightPosition2, g_pmLightColor2, g_pmLightRadius2);
 #endif
-    vec3 colour = g_modelColour.rgb * light + g_pmLightSpecular0.rgb * specular;
+    vec3 paint = g_modelColour.rgb;
+#ifndef SW_GLASS
+    paint *= swSkin();
+#endif
+    vec3 colour = paint * light + g_pmLightSpecular0.rgb * specular;
     float alpha = g_modelColour.a;
 #if defined(SW_REFLECTIVE) || defined(SW_GLASS)
     // The sky seen in the surface: pale above the horizon, darker below.
