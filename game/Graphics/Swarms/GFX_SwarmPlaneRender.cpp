@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
@@ -340,6 +341,9 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         in.levelCap = instance->levelCap;
         in.nodeStatesChanged = instance->AreNodeStatesChanged();
         const gfxSwarmPlaneLevelChoice choice = gfxSwarmPlaneLOD_ChooseLevel(in);
+        if (gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance();
+            streaming != nullptr && options.actorSlot >= 0)
+            streaming->NoteUse(options.actorSlot, 0, choice.requestedLevel);
         instance->currentLod = choice.level;
         instance->levelFade = choice.fade;
         ++stats.drawn;

@@ -33,6 +33,7 @@ struct gfxSwarmPlaneRenderOptions
     int32_t levelOverride = 5;  // 0-4 forces that level; 5 chooses
     bool drawBodies = true;     // off: levels are still chosen and counted, nothing drawn
     bool cockpitView = false;   // the player's plane is neither drawn nor counted
+    int32_t actorSlot = -1;     // the actor's plane-registry slot: each choice counts for streaming
 };
 
 // instances: the actor's slots in cull order (null: not in use). Each is placed by the transform

@@ -97,7 +97,6 @@ protected:
         SetVector("g_pmLightDirection0", 0.3f, -0.8f, 0.5f, 0.0f);
         SetVector("g_pmAmbientColor", ambient, ambient, ambient, 1.0f);
         SetVector("g_pmLightColor0", sun, sun, sun, 1.0f);
-        SetVector("g_pmLightSpecular0", 0.0f, 0.0f, 0.0f, 0.0f);
     }
     static void SetVector(const char* name, float x, float y, float z, float w)
     {

@@ -48,7 +48,6 @@ void main()
 uniform vec4 g_modelColour;
 uniform vec4 g_pmLightDirection0;  // the way the sunlight travels
 uniform vec4 g_pmLightColor0;
-uniform vec4 g_pmLightSpecular0;
 uniform vec4 g_pmAmbientColor;
 uniform vec4 g_tarnwing2Reflectivity;
 #ifndef SW_GLASS
@@ -95,7 +94,8 @@ void main()
 #ifndef SW_GLASS
     paint *= swSkin();
 #endif
-    vec3 colour = paint * light + g_pmLightSpecular0.rgb * specular;
+    // A dull sheen of the sunlight.
+    vec3 colour = paint * light + g_pmLightColor0.rgb * (0.3 * specular);
     float alpha = g_modelColour.a;
 #if defined(SW_REFLECTIVE) || defined(SW_GLASS)
     // The sky seen in the surface: pale above the horizon, darker below.
