@@ -11,6 +11,7 @@
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
+class cnCollisionModelPrototype;
 class gfxSwarmPlaneLOD;
 struct pmModel;
 struct pmShader;
@@ -43,6 +44,12 @@ constexpr uint8_t gfxPlanePart_Detached = 2;
 uint8_t gfxSwarmCrewDefinitions_GetIndex(const char* name);
 const char* gfxSwarmCrewDefinitions_GetName(uint8_t index);
 void gfxSwarmCrewDefinitions_Clear();
+
+// A collision model holds at most this many hit locations.
+constexpr int32_t gfxSwarmActorPlane_MaxHitLocations = 40;
+// False, with the error "<name> has <n> HitLocation and has exceeded
+// cnCollisionModel::MaxHitLocationCount(40).", when a plane's prototype has more.
+bool gfxSwarmActorPlane_CheckHitLocations(const char* name, const cnCollisionModelPrototype& prototype);
 
 // How far away planes (and the parts that came off them) are drawn.
 float gfxSwarmActorPlane_GetDrawDistance();
