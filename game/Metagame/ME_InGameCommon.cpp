@@ -290,6 +290,10 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxSwarmPlanes_RenderInstancesGlass(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
     }
     {
+        IgcScope highlights("Plane highlight render");
+        gfxSwarmPlanes_RenderAceKillHighlights(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
+    }
+    {
         // The last step of the scene: the sun's samples against the scene's depth.
         IgcScope sun("Sun occlusion");
         gfxRender_SunOcclusion();

@@ -13,6 +13,7 @@
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Database/DB_ObjectType.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_PlaneModelEffectPoints.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
@@ -138,6 +139,8 @@ int32_t meMissionPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
             AddEffectPoints(*pool, properties != nullptr ? properties->GetModelName() : name);
             if (pool->GetCollisionPrototype() == nullptr)
                 pool->SetCollisionPrototype(MakePrototype());
+            gfxSwarmActorPlane_CheckHitLocations(properties != nullptr ? properties->GetModelName() : name,
+                                                 *pool->GetCollisionPrototype());
         }
         auto type = std::make_unique<gfxPlaneType>();
         type->name = name;

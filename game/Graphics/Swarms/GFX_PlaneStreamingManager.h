@@ -1,12 +1,16 @@
 #pragma once
-// The plane streaming manager: a fixed set of slots for the high-detail models and texture packs
-// of the plane types and for the low-resolution packs of the alternative skins. Least form until
-// plane streaming comes: it keeps the counts it was made with, the slots and usage records once
-// initialised, and which plane type a model slot holds; nothing is read from disk, so a request
-// is resident at once and the manager is always idle.
+// The plane streaming manager: a fixed set of slots for the high-detail models (levels 0 and 1,
+// "planes/<model>.plane_high.w32.chunk") of the plane types, chosen every frame by how often each
+// type was drawn at level 0 in the last frames. A type competes for a slot once its tally over the
+// history reaches the history length; a resident type keeps its slot until a more used one
+// competes and the change interval has passed since the last completed load; an evicted slot
+// passes through two freeing states before it reads again. The texture slots (high-resolution
+// and alternative-skin packs) are not streamed yet: their usage is only counted.
 
 #include <cstdint>
 #include <vector>
+
+class gfxSwarmActorPlane;
 
 #include "Utility/CR_Singleton.h"
 
@@ -36,12 +40,28 @@ public:
     int32_t GetChangeInterval() const { return m_changeInterval; }
     int32_t GetSkinSlotCount() const { return m_skinSlots; }
 
-    // Allocates the slots and usage records once every plane actor exists.
+    // The plane actor of a plane type (its registry slot); null when it has none.
+    typedef gfxSwarmActorPlane* (*ActorLookup)(int32_t planeType);
+    void SetActorLookup(ActorLookup lookup) { m_lookup = lookup; }
+
+    // Allocates the slots (each model slot a buffer of the largest high chunk) and usage records
+    // once every plane actor exists.
     void Initialise();
     bool IsInitialised() const { return m_initialised; }
-    // True when a model slot holds the plane type or takes it now (the last free one); false
-    // when the type is out of range, the manager is not initialised or no slot is free.
+    // True when a model slot holds or reads the plane type, or starts reading it now (the last
+    // free one); false when the type is out of range, the manager is not initialised or no slot
+    // is free.
     bool RequestHighModel(int32_t planeType);
+    // One drawn instance at a level (before any fallback); out-of-range types, skins or buckets
+    // are ignored.
+    void NoteUse(int32_t planeType, int32_t skin, int32_t bucket);
+    // Gives the pair the largest tally at once and asks for a choice in the next update.
+    void Prioritise(int32_t planeType, int32_t skin, int32_t bucket);
+    // The per-frame step: tallies, finished reads installed into their actors, then at most one
+    // new load or eviction.
+    void Update();
+    int32_t GetModelTally(int32_t planeType) const;
+    int32_t GetTextureTally(int32_t planeType, int32_t skin) const;
     // The plane type a model slot holds, -1 when none (or out of range).
     int32_t GetModelSlotPlaneType(int32_t slot) const;
     int32_t GetModelSlotState(int32_t slot) const;
@@ -55,7 +75,15 @@ private:
     {
         int32_t state = gfxPlaneStreamingSlot_Free;
         int32_t planeType = -1;
+        uint32_t request = 0;
+        uint32_t size = 0;
+        std::vector<uint8_t> buffer;
     };
+    void StartModelLoad(ModelSlot& slot, int32_t planeType);
+    bool IsReading(const ModelSlot& slot) const;
+    // Plane types (model records) that compete for a slot, the largest tallies first.
+    std::vector<int32_t> ChooseCandidates() const;
+    const char* GetPlaneName(int32_t planeType) const;
     struct Usage
     {
         std::vector<int32_t> counts;
@@ -73,5 +101,9 @@ private:
     // Three per plane type (skins 0, 1, 2), and one model record per plane type.
     std::vector<Usage> m_textureUsage;
     std::vector<Usage> m_modelUsage;
+    int32_t m_frame = 0;
+    int32_t m_lastModelLoad = 0;
+    bool m_priorityRequest = false;
+    ActorLookup m_lookup = nullptr;
     bool m_initialised = false;
 };

@@ -2,8 +2,19 @@
 
 #include <unordered_map>
 
+#include "Collision/CN_CollisionModelPrototype.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
+
+bool gfxSwarmActorPlane_CheckHitLocations(const char* name, const cnCollisionModelPrototype& prototype)
+{
+    const int32_t count = prototype.GetHitLocationTemplateCount();
+    if (count <= gfxSwarmActorPlane_MaxHitLocations)
+        return true;
+    crLog_Error("%s has %d HitLocation and has exceeded cnCollisionModel::MaxHitLocationCount(%d).",
+                name != nullptr ? name : "", count, gfxSwarmActorPlane_MaxHitLocations);
+    return false;
+}
 
 // ---------------------------------------------------------------------------
 gfxSwarmActorPlane::gfxSwarmActorPlane(const char* name) : m_name(name != nullptr ? name : "") {}
@@ -12,6 +23,8 @@ gfxSwarmActorPlane::~gfxSwarmActorPlane()
 {
     WaitForLowChunk();
     ReleaseLevels();
+    ReleaseShaders();
+    ReleaseSkin();
 }
 
 const std::vector<gfxSwarmActorPlane::Node>* gfxSwarmActorPlane::GetLevel(int32_t model, int32_t lod) const

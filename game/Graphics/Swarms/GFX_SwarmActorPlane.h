@@ -11,8 +11,12 @@
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
+class cnCollisionModelPrototype;
 class gfxSwarmPlaneLOD;
 struct pmModel;
+struct pmShader;
+struct pmTexture;
+struct pmTexturePack;
 
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
@@ -40,6 +44,12 @@ constexpr uint8_t gfxPlanePart_Detached = 2;
 uint8_t gfxSwarmCrewDefinitions_GetIndex(const char* name);
 const char* gfxSwarmCrewDefinitions_GetName(uint8_t index);
 void gfxSwarmCrewDefinitions_Clear();
+
+// A collision model holds at most this many hit locations.
+constexpr int32_t gfxSwarmActorPlane_MaxHitLocations = 40;
+// False, with the error "<name> has <n> HitLocation and has exceeded
+// cnCollisionModel::MaxHitLocationCount(40).", when a plane's prototype has more.
+bool gfxSwarmActorPlane_CheckHitLocations(const char* name, const cnCollisionModelPrototype& prototype);
 
 // How far away planes (and the parts that came off them) are drawn.
 float gfxSwarmActorPlane_GetDrawDistance();
@@ -92,8 +102,46 @@ public:
     // Installs levels 0 and 1 from a high chunk's bytes (copied and kept; what plane streaming
     // hands over later); false when the chunk or a model is unusable.
     bool InstallHighChunk(const uint8_t* data, size_t size);
-    // Gives every installed model its device resources (once).
+    // Gives every installed model its device resources (once) and loads the plane's shaders.
     void ResolveModels();
+
+    // The plane's shaders by role, loaded by name with the models' device resources; null until
+    // then or when a shader failed to load (the materials' own shaders draw instead).
+    enum ShaderRole : int32_t
+    {
+        Shader_Body,
+        Shader_Body2PointLights,
+        Shader_ReflectiveBody,
+        Shader_ReflectiveBody2PointLights,
+        Shader_Glass,
+        Shader_Glass2PointLights,
+        Shader_GlassProjection,
+        Shader_Highlight,
+        Shader_Count
+    };
+    static const char* GetShaderName(int32_t role);
+    pmShader* GetShader(int32_t role) const;
+    // The base skin: the low-resolution pack "planes/<model>_lo.texpack.w32.chunk", started with
+    // the low chunk, fills the named textures "<model>_D", "_DX", "_S", "_SX", "_N" and "_NX"
+    // (made with the models' device resources). Everything goes by the model name, so a record's
+    // ModelReplacement gets the replacement's skin.
+    enum SkinTexture : int32_t
+    {
+        Skin_Diffuse,
+        Skin_DamagedDiffuse,
+        Skin_Specular,
+        Skin_DamagedSpecular,
+        Skin_Normal,
+        Skin_DamagedNormal,
+        Skin_Count
+    };
+    static const char* GetSkinSuffix(int32_t which);
+    // The named texture once it holds pixels; null before (the draw binds white instead).
+    pmTexture* GetSkinTexture(int32_t which) const;
+    pmTexturePack* GetSkinPack() const { return m_skinPack; }
+    // The record's Reflectivity: above 0.001 the bodies draw with the reflective shaders.
+    void SetReflectivity(float reflectivity) { m_reflectivity = reflectivity; }
+    float GetReflectivity() const { return m_reflectivity; }
 
     // The crew of each of level 0's pilot and gunner positions: "Pilot" and "Gunner" first, then
     // the named crews at positions 0, 1, ... in order; a name past the last position is warned
@@ -121,6 +169,9 @@ private:
     uint32_t Add(int32_t model, int32_t lod, const char* nodeName, const maMatrix4x4& matrix, bool aceKillTarget);
 
     void ReleaseLevels();
+    void ReleaseShaders();
+    void StartSkinLoad();
+    void ReleaseSkin();
     // Opens and installs the chunk in m_lowChunk.
     bool InstallBuffer();
     // Waits for a pending low-chunk read (pumping the file system), which writes into the actor.
@@ -138,6 +189,13 @@ private:
     bool m_ownsModel[gfxSwarmActorPlane_LodCount] = {};
     bool m_resolved[gfxSwarmActorPlane_LodCount] = {};
     std::vector<uint8_t> m_highChunk;
+    pmShader* m_shaders[Shader_Count] = {};
+    bool m_shadersLoaded = false;
+    float m_reflectivity = 0.0f;
+    pmTexture* m_skin[Skin_Count] = {};
+    pmTexturePack* m_skinPack = nullptr;
+    void* m_skinHeader = nullptr;
+    void* m_skinImages = nullptr;
     std::vector<uint8_t> m_pilotCrew;
     std::vector<uint8_t> m_gunnerCrew;
     gfxPlaneModelParts m_parts[MaxModels];

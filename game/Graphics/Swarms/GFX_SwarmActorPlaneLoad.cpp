@@ -12,6 +12,11 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "PM_Model.h"
 #include "PM_ModelNodeStreams.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Memory/MEM_Root.h"
+#include "PM_Shader.h"
+#include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -72,6 +77,58 @@ void gfxSwarmActorPlane::StartLoad()
     const uint32_t size = fiAsync_GetChunkSize(path.c_str());
     m_lowChunk.assign(size, 0);
     m_request = size != 0 ? fiAsync_RequestChunk(path.c_str(), m_lowChunk.data(), nullptr, 1) : 0;
+    StartSkinLoad();
+}
+
+void gfxSwarmActorPlane::StartSkinLoad()
+{
+    if (m_skinPack != nullptr || !pmTexturePack_IsStarted())
+        return;
+    const std::string path = "planes/" + m_name + "_lo.texpack.w32.chunk";
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(path.c_str());
+    if (sizes.first == 0 || sizes.second == 0)
+    {
+        crLog_Error("Plane %s: no skin pack %s; the plane is drawn unskinned\n", m_name.c_str(), path.c_str());
+        return;
+    }
+    m_skinHeader = mem_Allocate(sizes.first);
+    m_skinImages = memVram_AllocateAligned(sizes.second, 1);
+    m_skinPack = pmTexturePack_LoadAsync(path.c_str(), m_skinHeader, m_skinImages, 0);
+    if (m_skinPack == nullptr)
+        ReleaseSkin();
+}
+
+void gfxSwarmActorPlane::ReleaseSkin()
+{
+    // Destroying the pack waits for its read.
+    if (m_skinPack != nullptr)
+        pmTexturePack_Destroy(m_skinPack);
+    if (m_skinHeader != nullptr)
+        mem_Free(m_skinHeader);
+    if (m_skinImages != nullptr)
+        memVram_Free(m_skinImages);
+    m_skinPack = nullptr;
+    m_skinHeader = nullptr;
+    m_skinImages = nullptr;
+    for (pmTexture*& texture : m_skin)
+    {
+        if (texture != nullptr)
+            pmTexture_Destroy(texture);
+        texture = nullptr;
+    }
+}
+
+const char* gfxSwarmActorPlane::GetSkinSuffix(int32_t which)
+{
+    static const char* const suffixes[Skin_Count] = {"_D", "_DX", "_S", "_SX", "_N", "_NX"};
+    return which >= 0 && which < Skin_Count ? suffixes[which] : "";
+}
+
+pmTexture* gfxSwarmActorPlane::GetSkinTexture(int32_t which) const
+{
+    if (which < 0 || which >= Skin_Count || m_skin[which] == nullptr || !pmTexture_IsGood(m_skin[which]))
+        return nullptr;
+    return m_skin[which];
 }
 
 bool gfxSwarmActorPlane::CompleteLoad()
@@ -208,8 +265,49 @@ bool gfxSwarmActorPlane::InstallHighChunk(const uint8_t* data, size_t size)
     return ok;
 }
 
+const char* gfxSwarmActorPlane::GetShaderName(int32_t role)
+{
+    static const char* const names[Shader_Count] = {"DiffuseNormalSpecularPlane",
+                                                    "DiffuseNormalSpecularPlane2PointLights",
+                                                    "DiffuseNormalSpecularReflPlane",
+                                                    "DiffuseNormalSpecularReflPlane2PointLights",
+                                                    "DiffuseNormalSpecularRefl",
+                                                    "DiffuseNormalSpecularRefl2PointLights",
+                                                    "DiffuseNormalSpecularReflProjection",
+                                                    "AceKillHighlight"};
+    return role >= 0 && role < Shader_Count ? names[role] : "";
+}
+
+pmShader* gfxSwarmActorPlane::GetShader(int32_t role) const
+{
+    return role >= 0 && role < Shader_Count ? m_shaders[role] : nullptr;
+}
+
+void gfxSwarmActorPlane::ReleaseShaders()
+{
+    for (pmShader*& shader : m_shaders)
+    {
+        if (shader != nullptr)
+            pmShader_Destroy(shader);
+        shader = nullptr;
+    }
+    m_shadersLoaded = false;
+}
+
 void gfxSwarmActorPlane::ResolveModels()
 {
+    if (!m_shadersLoaded)
+    {
+        m_shadersLoaded = true;
+        for (int32_t role = 0; role < Shader_Count; ++role)
+        {
+            m_shaders[role] = pmShader_Load(GetShaderName(role));
+            if (m_shaders[role] == nullptr)
+                crLog_Error("Plane %s: shader %s did not load\n", m_name.c_str(), GetShaderName(role));
+        }
+        for (int32_t which = 0; which < Skin_Count; ++which)
+            m_skin[which] = pmTexture_CreateNamed((m_name + GetSkinSuffix(which)).c_str());
+    }
     for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
     {
         if (m_models[l] != nullptr && !m_resolved[l])

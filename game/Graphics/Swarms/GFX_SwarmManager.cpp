@@ -121,6 +121,16 @@ const char* gfxSwarmManager_PlaneModelName(gfxSwarmActorIndex& index, int32_t po
     return name;
 }
 
+// The plane actor of a plane-registry slot (the streaming manager's plane types).
+gfxSwarmActorPlane* gfxSwarmManager_FindPlaneActor(int32_t slot)
+{
+    const gfxSwarmSlotRegistry* planes = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Plane);
+    if (planes == nullptr || slot < 0 || uint32_t(slot) >= planes->GetCount())
+        return nullptr;
+    auto* pool = dynamic_cast<gfxSwarmPlanePool*>(planes->GetActor(slot));
+    return pool != nullptr ? pool->GetRenderActor() : nullptr;
+}
+
 // The crews a plane entry's record names, by position.
 void gfxSwarmManager_AssignPlaneCrew(gfxSwarmActorIndex& index, int32_t position, gfxSwarmActorPlane& actor)
 {
@@ -131,6 +141,7 @@ void gfxSwarmManager_AssignPlaneCrew(gfxSwarmActorIndex& index, int32_t position
         record->GetObjectType()->IsA(gfxSwarmActorPlaneProperties::GetStaticObjectType()))
     {
         const auto* plane = static_cast<const gfxSwarmActorPlaneProperties*>(record);
+        actor.SetReflectivity(plane->Reflectivity);
         for (const crString& name : plane->CrewPilot)
             pilots.emplace_back(name.c_str());
         for (const crString& name : plane->CrewGunner)
@@ -381,6 +392,7 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                     if (gfxSwarmActorPlane* actor = pool->GetRenderActor())
                         gfxSwarmManager_AssignPlaneCrew(index, int32_t(slot), *actor);
             gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance();
+            streaming->SetActorLookup(&gfxSwarmManager_FindPlaneActor);
             streaming->Initialise();
             if (index.GetPlayerPlaneActor() >= 0)
                 streaming->RequestHighModel(index.GetPlayerPlaneActor());

@@ -7,6 +7,7 @@
 
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
@@ -149,6 +150,9 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
         return s_stats;
     // The models' device resources are made on their first draw: they belong to the planes.
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    // Levels 0 and 1 streamed in by the last frames' use.
+    if (gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance())
+        streaming->Update();
     for (size_t slot = 0; slot < s_culls.size(); ++slot)
     {
         PlaneCull& cull = s_culls[slot];
@@ -156,6 +160,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
             continue;
         cull.culler->Wait();
         gfxSwarm_SetOpaqueRenderStates();
+        options.actorSlot = int32_t(slot);
         // The culler's copies say which instances were in use when the frame began.
         const gfxSwarmPlaneRenderStats stats =
             gfxSwarmPlane_RenderInstancesOpaque(*cull.pool->GetRenderActor(), cull.instances.data(),
@@ -216,6 +221,24 @@ int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies)
         pmMatrixStack_PushSetMatrix(&scaled);
         drawn += gfxSwarmPlane_DrawLevelGlass(*cull.pool->GetRenderActor(), instance, instance.currentLod) ? 1 : 0;
         pmMatrixStack_PopMatrix();
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
+    return drawn;
+}
+
+int32_t gfxSwarmPlanes_RenderAceKillHighlights(bool drawBodies)
+{
+    if (!drawBodies || !s_options.drawBodies || s_culls.empty())
+        return 0;
+    int32_t drawn = 0;
+    coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    for (PlaneCull& cull : s_culls)
+    {
+        if (cull.culler == nullptr)
+            continue;
+        gfxSwarm_SetOpaqueRenderStates();
+        drawn += gfxSwarmPlane_RenderAceKillHighlights(*cull.pool->GetRenderActor(), cull.instances.data(),
+                                                       uint32_t(cull.instances.size()), *cull.culler);
     }
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
     return drawn;

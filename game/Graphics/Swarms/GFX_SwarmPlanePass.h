@@ -23,6 +23,8 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies);
 // After the opaque scene: the glass of every instance the opaque pass chose, far to near, at its
 // current level. The number of instances whose glass was drawn.
 int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies);
+// Then the ace-kill highlights of every actor in slot order. The number of instances drawn.
+int32_t gfxSwarmPlanes_RenderAceKillHighlights(bool drawBodies);
 // With tracing on, each frame's pass logs its count and, per chosen instance, its slot, instance,
 // level and bounding sphere projected into the viewport (centre and radius as fractions of the
 // viewport's width and height).

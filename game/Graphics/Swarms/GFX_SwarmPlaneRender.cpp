@@ -1,7 +1,10 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
@@ -10,30 +13,82 @@
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_ModelCommandStream.h"
+#include "PM_ModelRenderStates.h"
+#include "PM_Shader.h"
+#include "PM_Texture.h"
 #include "PM_Viewport.h"
 
 namespace
 {
+enum class gfxSwarmPlanePass
+{
+    Opaque,
+    Glass,
+    Highlight
+};
 // What the node handler draws for: set around each level's draw.
 struct gfxSwarmPlaneDrawContext
 {
     const gfxSwarmPlaneLOD* lod = nullptr;
     const gfxSwarmPlaneInstance* instance = nullptr;
     int32_t level = 0;
-    bool glass = false;  // the pass draws the glass nodes, not the others
+    gfxSwarmPlanePass pass = gfxSwarmPlanePass::Opaque;
+    pmShader* shader = nullptr;  // replaces the materials' shaders; null keeps them
+    pmTexture* skin[2] = {nullptr, nullptr};  // the diffuse skin of intact and damaged nodes
 };
 gfxSwarmPlaneDrawContext s_draw;
 maMatrix4x4 s_cockpitTransform = maMatrix4x4_Identity;
 
-void gfxSwarmPlane_DrawOpaqueNode(uint32_t n, uint32_t word, const uint32_t* operands)
+void gfxSwarmPlane_SetSymbol(const char* name, float x, float y, float z, float w)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+    if (id >= 0)
+        pmShaderSymbolId_SetVector4D(id, x, y, z, w);
+}
+
+void gfxSwarmPlane_DrawNode(uint32_t n, uint32_t word, const uint32_t* operands)
 {
     const uint16_t node = pmModelStream_GetCurrentNodex();
     const int32_t state = s_draw.instance->GetNodeState(s_draw.level, node);
-    if (state == 2 || s_draw.lod->IsGlassNode(node) != s_draw.glass)
+    if (state == 2)
         return;
     if (state != 1 && s_draw.lod->IsNodeFlagSet(node, gfxSwarmPlaneNodeFlag_DamagedOnly))
         return;
+    if (s_draw.pass == gfxSwarmPlanePass::Highlight)
+    {
+        if (!s_draw.lod->IsNodeFlagSet(node, gfxSwarmPlaneNodeFlag_Highlight))
+            return;
+        const float value = s_draw.instance->GetNodeHighlight(node);
+        if (value <= 0.001f)
+            return;
+        if (pmShaderSymbols_IsStarted())
+        {
+            const pmShaderSymbolId id = pmShaderSymbols_GetId("m_highlightVisibillity");
+            if (id >= 0)
+                pmShaderSymbolId_SetFloat(id, value);
+        }
+    }
+    else
+    {
+        if (s_draw.lod->IsGlassNode(node) != (s_draw.pass == gfxSwarmPlanePass::Glass))
+            return;
+        const pmShaderSymbolId id = pmShaderSymbols_IsStarted() ? pmShaderSymbols_GetId("m_pmDiffuseTexture") : -1;
+        if (id >= 0)
+            pmShaderSymbolId_SetTexture(id, s_draw.skin[state == 1 ? 1 : 0]);
+    }
     pmModelGeometryStream_DrawNodex(n, word, operands);
+}
+
+// Binds a node's material with the pass's shader in place of its own.
+int32_t gfxSwarmPlane_BindMaterial(uint32_t batch, void* material)
+{
+    if (s_draw.shader == nullptr)
+        return pmModelCommandStream_DefaultMaterialHook(batch, material);
+    pmShader_SetCurrent(s_draw.shader);
+    pmModelRenderStateStream_ApplySettings(static_cast<pmModelRenderState*>(material));
+    return 1;
 }
 }  // namespace
 
@@ -69,9 +124,10 @@ maMatrix4x4 gfxSwarmPlane_ScaledTransform(const maMatrix4x4& transform, float sc
 
 namespace
 {
-// Executes a level's command stream through the node handler; false without a model or stream.
+// Executes a level's command stream through the node handler and the pass's material binding;
+// false without a model or stream.
 bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
-                                  bool glass)
+                                  gfxSwarmPlanePass pass, pmShader* shader)
 {
     const pmModel* model = actor.GetLODModel(level);
     const gfxSwarmPlaneLOD* lods = actor.GetLODs();
@@ -81,11 +137,21 @@ bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     if (commands == nullptr)
         return false;
     const gfxSwarmPlaneDrawContext previousContext = s_draw;
-    s_draw = gfxSwarmPlaneDrawContext{&lods[level], &instance, level, glass};
+    s_draw = gfxSwarmPlaneDrawContext{&lods[level], &instance, level, pass, shader, {nullptr, nullptr}};
+    // The actor's skin, white until its pack has filled it.
+    for (int32_t damaged = 0; damaged < 2; ++damaged)
+    {
+        pmTexture* skin = actor.GetSkinTexture(damaged != 0 ? gfxSwarmActorPlane::Skin_DamagedDiffuse
+                                                            : gfxSwarmActorPlane::Skin_Diffuse);
+        s_draw.skin[damaged] = skin != nullptr ? skin : pmTextureDefaults_GetWhite();
+    }
     const pmModelCommandHandler previous = pmModelCommandStream_GetHandler(pmModelCommand_DrawId);
-    pmModelCommandStream_SetHandler(pmModelCommand_DrawId, gfxSwarmPlane_DrawOpaqueNode);
+    const pmModelMaterialHook previousHook = pmModelCommandStream_GetMaterialHook();
+    pmModelCommandStream_SetHandler(pmModelCommand_DrawId, gfxSwarmPlane_DrawNode);
+    pmModelCommandStream_SetMaterialHook(gfxSwarmPlane_BindMaterial);
     pmModel_BindStreams(model);
     pmModelCommandStream_Execute(commands);
+    pmModelCommandStream_SetMaterialHook(previousHook);
     pmModelCommandStream_SetHandler(pmModelCommand_DrawId, previous);
     s_draw = previousContext;
     return true;
@@ -93,11 +159,7 @@ bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlane
 
 void gfxSwarmPlane_SetReflectivity(float reflectivity)
 {
-    if (!pmShaderSymbols_IsStarted())
-        return;
-    const pmShaderSymbolId id = pmShaderSymbols_GetId("g_tarnwing2Reflectivity");
-    if (id >= 0)
-        pmShaderSymbolId_SetVector4D(id, reflectivity, reflectivity, reflectivity, reflectivity);
+    gfxSwarmPlane_SetSymbol("g_tarnwing2Reflectivity", reflectivity, reflectivity, reflectivity, reflectivity);
 }
 
 // Source x 1 + destination x (1 - constant), for colour and alpha.
@@ -115,9 +177,89 @@ pmBlendState GlassBlendState()
 }
 }  // namespace
 
+void gfxSwarmPlane_ApplyLights(const gfxSwarmPlaneInstance& instance)
+{
+    static const char* const names[2][3] = {{"g_pmLightPosition1", "g_pmLightColor1", "g_pmLightRadius1"},
+                                            {"g_pmLightPosition2", "g_pmLightColor2", "g_pmLightRadius2"}};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const gfxPlaneInstanceLight* light = instance.GetLight(i);
+        if (light != nullptr)
+        {
+            gfxSwarmPlane_SetSymbol(names[i][0], light->position[0], light->position[1], light->position[2], 1.0f);
+            gfxSwarmPlane_SetSymbol(names[i][1], light->colour[0], light->colour[1], light->colour[2], 1.0f);
+            gfxSwarmPlane_SetSymbol(names[i][2], light->radius[0], light->radius[1], 0.0f, 0.0f);
+        }
+        else
+        {
+            gfxSwarmPlane_SetSymbol(names[i][0], 0.0f, 0.0f, 0.0f, 0.0f);
+            gfxSwarmPlane_SetSymbol(names[i][1], 1.0f, 0.0f, 0.0f, 1.0f);
+            gfxSwarmPlane_SetSymbol(names[i][2], 1.0f, 1.0f, 0.0f, 0.0f);
+        }
+    }
+}
+
+int32_t gfxSwarmPlane_ChooseBodyShader(const gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance)
+{
+    const bool reflective = actor.GetReflectivity() > 0.001f;
+    if (instance.GetLightCount() == 0)
+        return reflective ? gfxSwarmActorPlane::Shader_ReflectiveBody : gfxSwarmActorPlane::Shader_Body;
+    return reflective ? gfxSwarmActorPlane::Shader_ReflectiveBody2PointLights
+                      : gfxSwarmActorPlane::Shader_Body2PointLights;
+}
+
 void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level)
 {
-    gfxSwarmPlane_DrawLevelNodes(actor, instance, level, false);
+    const int32_t role = gfxSwarmPlane_ChooseBodyShader(actor, instance);
+    if (instance.GetLightCount() > 0)
+        gfxSwarmPlane_ApplyLights(instance);
+    gfxSwarmPlane_SetReflectivity(actor.GetReflectivity());
+    gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque, actor.GetShader(role));
+    gfxSwarmPlane_SetReflectivity(0.0f);
+}
+
+bool gfxSwarmPlane_DrawLevelHighlight(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
+                                      int32_t level)
+{
+    if (level < 0 || level > 2)
+        return false;
+    gfxSwarmPlane_SetSymbol("m_pmdiffusecolor", 1.0f, 1.0f, 1.0f, 1.0f);
+    float ambient[2][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+    const char* const ambientNames[2] = {"g_pmAmbientColor", "g_pmAmbientColor2"};
+    const bool symbols = pmShaderSymbols_IsStarted();
+    for (int32_t i = 0; symbols && i < 2; ++i)
+    {
+        const pmShaderSymbolId id = pmShaderSymbols_GetId(ambientNames[i]);
+        const float* value = id >= 0 ? pmShaderSymbolId_Get(id) : nullptr;
+        if (value != nullptr)
+            std::memcpy(ambient[i], value, sizeof(ambient[i]));
+    }
+    gfxSwarmPlane_SetSymbol(ambientNames[0], 1.0f, 1.0f, 1.0f, 1.0f);
+    gfxSwarmPlane_SetSymbol(ambientNames[1], 1.0f, 1.0f, 1.0f, 1.0f);
+    const bool drawn = gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Highlight,
+                                                    actor.GetShader(gfxSwarmActorPlane::Shader_Highlight));
+    for (int32_t i = 0; i < 2; ++i)
+        gfxSwarmPlane_SetSymbol(ambientNames[i], ambient[i][0], ambient[i][1], ambient[i][2], ambient[i][3]);
+    return drawn;
+}
+
+int32_t gfxSwarmPlane_RenderAceKillHighlights(gfxSwarmActorPlane& actor, gfxSwarmPlaneInstance* const* instances,
+                                              uint32_t count, const gfxSwarmPlaneCuller& culler)
+{
+    actor.ResolveModels();
+    int32_t drawn = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const gfxSwarmPlaneInstance* instance = instances[i];
+        if (instance == nullptr || !culler.IsInputActive(i) || instance->State().aceKill == 0 ||
+            instance->entityId < 0)
+            continue;
+        const maMatrix4x4 scaled = gfxSwarmPlane_ScaledTransform(culler.GetInputTransform(i), culler.GetInputScale(i));
+        pmMatrixStack_PushSetMatrix(&scaled);
+        drawn += gfxSwarmPlane_DrawLevelHighlight(actor, *instance, 0) ? 1 : 0;
+        pmMatrixStack_PopMatrix();
+    }
+    return drawn;
 }
 
 uint32_t gfxSwarmPlane_GlassBlendFactor(float alpha)
@@ -141,7 +283,12 @@ bool gfxSwarmPlane_DrawLevelGlass(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     static const pmBlendState s_glassBlend = GlassBlendState();
     pmBlendState_Set(&s_glassBlend, gfxSwarmPlane_GlassBlendFactor(gfxSwarmPlaneLOD_GetGlassAlpha(frontEnd)));
     gfxSwarmPlane_SetReflectivity(gfxSwarmPlaneLOD_GetGlassReflectivity(frontEnd));
-    const bool drawn = gfxSwarmPlane_DrawLevelNodes(actor, instance, level, true);
+    const int32_t role = instance.GetLightCount() > 0 ? gfxSwarmActorPlane::Shader_Glass2PointLights
+                                                      : gfxSwarmActorPlane::Shader_Glass;
+    if (instance.GetLightCount() > 0)
+        gfxSwarmPlane_ApplyLights(instance);
+    const bool drawn =
+        gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Glass, actor.GetShader(role));
     gfxSwarmPlane_SetReflectivity(0.0f);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
     pmBlendState_Set(&pmBlendState_Opaque, 0);
@@ -194,6 +341,9 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         in.levelCap = instance->levelCap;
         in.nodeStatesChanged = instance->AreNodeStatesChanged();
         const gfxSwarmPlaneLevelChoice choice = gfxSwarmPlaneLOD_ChooseLevel(in);
+        if (gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance();
+            streaming != nullptr && options.actorSlot >= 0)
+            streaming->NoteUse(options.actorSlot, 0, choice.requestedLevel);
         instance->currentLod = choice.level;
         instance->levelFade = choice.fade;
         ++stats.drawn;

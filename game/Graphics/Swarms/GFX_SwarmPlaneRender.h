@@ -33,6 +33,7 @@ struct gfxSwarmPlaneRenderOptions
     int32_t levelOverride = 5;  // 0-4 forces that level; 5 chooses
     bool drawBodies = true;     // off: levels are still chosen and counted, nothing drawn
     bool cockpitView = false;   // the player's plane is neither drawn nor counted
+    int32_t actorSlot = -1;     // the actor's plane-registry slot: each choice counts for streaming
 };
 
 // instances: the actor's slots in cull order (null: not in use). Each is placed by the transform
@@ -44,12 +45,32 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
 // The player's scaled transform the last draw kept for the cockpit model (cockpit view only).
 const maMatrix4x4& gfxSwarmPlane_GetCockpitTransform();
 
-// Draws one level of the actor for an instance (opaque nodes only) under the current matrix.
+// The body shader role of an instance: reflective when the actor's reflectivity is above 0.001,
+// the two-point-light variant while the instance has lights this frame.
+int32_t gfxSwarmPlane_ChooseBodyShader(const gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance);
+// Sets the two point-light symbol groups from the instance's lights (a missing light: colour
+// (1, 0, 0, 1), zero position, radii (1, 1)).
+void gfxSwarmPlane_ApplyLights(const gfxSwarmPlaneInstance& instance);
+// Draws one level of the actor for an instance (opaque nodes only) under the current matrix,
+// with its body shader and "g_tarnwing2Reflectivity" the actor's reflectivity (0 afterwards).
 void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level);
+// The ace-kill highlight of one level (0 to 2) under the current matrix: only highlight nodes
+// (flag 0x200) that are not hidden and whose highlight value is above 0.001, with the highlight
+// shader and that value as "m_highlightVisibillity"; "m_pmdiffusecolor" and both ambient colours
+// are (1, 1, 1, 1) for the draw, the ambient colours restored afterwards. False for other levels
+// or without a model.
+bool gfxSwarmPlane_DrawLevelHighlight(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
+                                      int32_t level);
+// Level 0's highlight of every instance that is highlighted (ace kill), has an entity and was
+// in use when the culler copied the instances, under the scaled transform it copied. The number
+// drawn.
+int32_t gfxSwarmPlane_RenderAceKillHighlights(gfxSwarmActorPlane& actor, gfxSwarmPlaneInstance* const* instances,
+                                              uint32_t count, const gfxSwarmPlaneCuller& culler);
 
 // The glass pass's blend factor: trunc(alpha x 255) in all four channels (0xRRGGBBAA).
 uint32_t gfxSwarmPlane_GlassBlendFactor(float alpha);
-// Draws the glass nodes of one level under the current matrix: nothing for level 4, a level
+// Draws the glass nodes of one level under the current matrix with the glass shader (its
+// two-point-light variant while the instance has lights): nothing for level 4, a level
 // without a model or one whose table A is empty. Front faces culled, depth tested but not
 // written, colour written to all four channels of target 0, blended as source + destination x
 // (1 - a) with a = the glass alpha of "allPlanes" (in-game or front-end values; 0 without the

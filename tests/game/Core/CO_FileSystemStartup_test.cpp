@@ -35,13 +35,14 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // pack, the 2 x 16 splat arrays and the 3 x 16 streamed geometry arrays, the demo terrain's
         // chunk, the demo sky's density map and cloud population, the four loading screens' WADs,
         // the common mission data's and the green screen's texture packs, and the three demo planes'
-        // low and high chunks.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 138u);
+        // low and high chunks and base skin packs.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 141u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/mdata.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/greenscreen.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("planes/spitfire.plane_low.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("planes/bf109.plane_high.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("planes/hurricane_lo.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("cloudscape/demo_dogfight.cdm.w32"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("cloudscape/demo_dogfight.cloudpop.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("loadscreens/channel_english.wad.w32.chunk"), 0u);

@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Core/CO_FileSystemStartup.h"
+#include "FileIO/FI_FileSystem.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
@@ -16,6 +21,7 @@
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
@@ -336,9 +342,9 @@ TEST_F(gfxSwarmManagerTest, ThePlaneStreamingManagerLivesWithTheLevelAndTakesThe
                                       streaming->GetChangeInterval(), streaming->GetSkinSlotCount()}),
                 ElementsAre(3, 2, 5, 10, 8, 4));
     EXPECT_TRUE(streaming->IsInitialised());
-    // The player's plane takes the last free model slot.
+    // The player's plane takes the last free model slot (its read starts).
     EXPECT_EQ(streaming->GetModelSlotPlaneType(1), 1);
-    EXPECT_EQ(streaming->GetModelSlotState(1), gfxPlaneStreamingSlot_InUse);
+    EXPECT_EQ(streaming->GetModelSlotState(1), gfxPlaneStreamingSlot_StreamingIn);
     EXPECT_EQ(streaming->GetModelSlotPlaneType(0), -1);
     gfxSwarmManager_DestroyLevelActors();
     EXPECT_EQ(gfxPlaneStreamingManager::GetInstance(), nullptr);
@@ -362,6 +368,96 @@ TEST(gfxPlaneStreamingManager, ModelRequestsFillFreeSlotsFromTheLast)
     EXPECT_TRUE(streaming.Release());
     EXPECT_FALSE(streaming.IsInitialised());
     EXPECT_EQ(streaming.GetModelSlotPlaneType(1), -1);
+}
+
+namespace
+{
+// Plane types without chunks: every read fails at once, so a slot is in use one update after
+// its load starts, and the choice of types can be followed frame by frame.
+std::vector<std::unique_ptr<gfxSwarmActorPlane>> s_streamedActors;
+gfxSwarmActorPlane* StreamedActor(int32_t type)
+{
+    return type >= 0 && size_t(type) < s_streamedActors.size() ? s_streamedActors[size_t(type)].get() : nullptr;
+}
+
+// Draws each listed type at level 0 once, then updates.
+void DrawFrame(gfxPlaneStreamingManager& streaming, std::initializer_list<int32_t> types)
+{
+    for (const int32_t type : types)
+        streaming.NoteUse(type, 0, 0);
+    streaming.Update();
+}
+}  // namespace
+
+// Two model slots and three types drawn at level 0 every frame: the first two to reach the
+// history length take the free slots and keep them while the tallies are equal; a type drawn
+// more often evicts the least used one once the change interval has passed, the slot passing
+// through both freeing states; draws at other levels never count.
+TEST(gfxPlaneStreamingManager, LevelZeroUseChoosesTheResidentModels)
+{
+    twLogCapture log;
+    s_streamedActors.clear();
+    for (const char* name : {"alpha", "bravo", "charlie"})
+        s_streamedActors.push_back(std::make_unique<gfxSwarmActorPlane>(name));
+    gfxPlaneStreamingManager streaming(3, 2, 5, 10, 8, 4);
+    streaming.SetActorLookup(&StreamedActor);
+    streaming.Initialise();
+    // Out of range: ignored.
+    streaming.NoteUse(3, 0, 0);
+    streaming.NoteUse(0, 3, 0);
+    streaming.NoteUse(0, 0, 5);
+    // Level 1 draws do not count.
+    for (int32_t frame = 0; frame < 12; ++frame)
+    {
+        streaming.NoteUse(0, 0, 1);
+        streaming.Update();
+    }
+    EXPECT_EQ(streaming.GetModelTally(0), 0);
+    EXPECT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_Free);
+    // Ten frames of one draw each reach the history length.
+    for (int32_t frame = 0; frame < 9; ++frame)
+        DrawFrame(streaming, {0, 1, 2});
+    EXPECT_EQ(streaming.GetModelTally(0), 9);
+    EXPECT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_Free);
+    DrawFrame(streaming, {0, 1, 2});
+    EXPECT_EQ(streaming.GetModelTally(2), 10);
+    EXPECT_EQ(streaming.GetModelSlotPlaneType(0), 0) << "the first type on equal tallies";
+    EXPECT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_StreamingIn);
+    DrawFrame(streaming, {0, 1, 2});
+    EXPECT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_InUse);
+    EXPECT_NE(log.Text().find("IO Error streaming plane geometry"), std::string::npos);
+    for (int32_t frame = 0; frame < 20; ++frame)
+        DrawFrame(streaming, {0, 1, 2});
+    EXPECT_EQ(streaming.GetModelSlotPlaneType(0), 0);
+    EXPECT_EQ(streaming.GetModelSlotPlaneType(1), 1);
+    EXPECT_EQ(streaming.GetModelTally(2), 10);
+    // The third type is drawn twice a frame, the first no more: it takes the first's slot.
+    bool freeing = false;
+    for (int32_t frame = 0; frame < 12 && !freeing; ++frame)
+    {
+        DrawFrame(streaming, {1, 2, 2});
+        freeing = streaming.GetModelSlotState(0) == gfxPlaneStreamingSlot_Freeing1;
+    }
+    ASSERT_TRUE(freeing);
+    EXPECT_EQ(streaming.GetModelSlotPlaneType(0), 2);
+    EXPECT_NE(log.Text().find("Streaming OUT model: alpha for charlie"), std::string::npos) << log.Text();
+    DrawFrame(streaming, {1, 2, 2});
+    EXPECT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_Freeing2);
+    DrawFrame(streaming, {1, 2, 2});
+    EXPECT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_StreamingIn);
+    DrawFrame(streaming, {1, 2, 2});
+    EXPECT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_InUse);
+    EXPECT_EQ(streaming.GetModelSlotPlaneType(1), 1);
+    EXPECT_TRUE(streaming.IsIdle());
+
+    // Prioritise: the largest tally at once and a choice in the very next update.
+    streaming.Prioritise(0, 0, 4);
+    EXPECT_EQ(streaming.GetModelTally(0), 10000 * 10);
+    EXPECT_EQ(streaming.GetTextureTally(0, 0), 10000 * 10);
+    streaming.Update();
+    EXPECT_EQ(streaming.GetModelSlotPlaneType(0) == 0 || streaming.GetModelSlotPlaneType(1) == 0, true);
+    EXPECT_TRUE(streaming.Release());
+    s_streamedActors.clear();
 }
 
 TEST_F(gfxSwarmManagerTest, AFreedDebugBoxIsNotDrawn)
@@ -396,4 +492,57 @@ TEST_F(gfxSwarmManagerTest, AFreedDebugBoxIsNotDrawn)
     gfxDebugDraw_DestroyVertexFormats();
     pmMatrixStack_Shutdown();
     pmDrawImmediateVertices_Shutdown();
+}
+
+// With the demo data mounted, a requested plane type's high chunk is read into its slot and its
+// levels 0 and 1 are installed into its actor by the update that sees the read end; eviction
+// takes them out again.
+TEST(gfxPlaneStreamingManager, AReadHighChunkInstallsLevelsZeroAndOne)
+{
+    const std::string root = std::string(std::getenv("TW_BINARY_DIR")) + "/data";
+    twScopedEnvironment environment({"tarnwing", "-dataroot", root, "-forceretail"});
+    twLogCapture log;
+    ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
+    s_streamedActors.clear();
+    for (const char* name : {"spitfire", "bf109"})
+    {
+        s_streamedActors.push_back(std::make_unique<gfxSwarmActorPlane>(name));
+        s_streamedActors.back()->StartLoad();
+        while (!s_streamedActors.back()->CompleteLoad())
+            fiSystem_Update();
+        ASSERT_NE(s_streamedActors.back()->GetLODs(), nullptr) << name;
+        EXPECT_FALSE(s_streamedActors.back()->HasLODModel(0));
+    }
+    {
+        gfxPlaneStreamingManager streaming(2, 1, 5, 10, 8, 4);
+        streaming.SetActorLookup(&StreamedActor);
+        streaming.Initialise();
+        ASSERT_TRUE(streaming.RequestHighModel(1));
+        EXPECT_FALSE(streaming.RequestHighModel(0)) << "one slot";
+        for (int32_t frame = 0; frame < 5000 && streaming.GetModelSlotState(0) != gfxPlaneStreamingSlot_InUse; ++frame)
+        {
+            fiSystem_Update();
+            streaming.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_InUse);
+        EXPECT_TRUE(s_streamedActors[1]->HasLODModel(0));
+        EXPECT_TRUE(s_streamedActors[1]->HasLODModel(1));
+        EXPECT_FALSE(s_streamedActors[0]->HasLODModel(0));
+        // The spitfire is drawn at level 0 and the bf109 no more: after the interval it takes the slot.
+        for (int32_t frame = 0; frame < 5000 && !s_streamedActors[0]->HasLODModel(0); ++frame)
+        {
+            streaming.NoteUse(0, 0, 0);
+            fiSystem_Update();
+            streaming.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(s_streamedActors[0]->HasLODModel(0));
+        EXPECT_TRUE(s_streamedActors[0]->HasLODModel(1));
+        EXPECT_FALSE(s_streamedActors[1]->HasLODModel(0));
+        EXPECT_EQ(streaming.GetModelSlotPlaneType(0), 0);
+        EXPECT_EQ(log.Text().find("IO Error"), std::string::npos) << log.Text();
+    }
+    s_streamedActors.clear();
+    coFileSystem_Shutdown();
 }

@@ -1,12 +1,15 @@
 // The plane opaque pass on llvmpipe (320 x 180, frames kept as PNG files beside the run): the demo
 // planes at several distances and attitudes, culled, given their levels of detail by the pass and
-// drawn through its node handler, against a plain loop that draws the same levels with a copy of
-// each command stream holding only the visible nodes' draws.
+// drawn through its node handler with the plane shaders, against a plain loop that draws the same
+// levels with a copy of each command stream holding only the visible nodes' draws and a copy of
+// the materials given the same shader; the ace-kill highlight pass the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
+#include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
@@ -25,11 +29,14 @@
 #include "PM_Model.h"
 #include "PM_NullDevice.h"
 #include "PM_ModelCommandStream.h"
+#include "PM_ModelRenderStates.h"
 #include "PM_RenderControl.h"
 #include "PM_Screenshot.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
+#include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_Viewport.h"
 #include "SW_Plane.h"
 #include "TW_TestSupport.h"
@@ -82,6 +89,18 @@ protected:
         maProjection_FromFieldOfView(&projection, maFieldOfView{kFieldOfView, float(kWidth) / float(kHeight), 1.0f, 3000.0f});
         pmViewport_SetProjection(m_viewport, projection);
         pmViewport_SetCameraMatrix(m_viewport, maMatrix4x4_Identity);  // at the origin, looking down +z
+        SetLighting(0.35f, 0.8f);
+    }
+    // The sun shines down and away from the camera.
+    static void SetLighting(float ambient, float sun)
+    {
+        SetVector("g_pmLightDirection0", 0.3f, -0.8f, 0.5f, 0.0f);
+        SetVector("g_pmAmbientColor", ambient, ambient, ambient, 1.0f);
+        SetVector("g_pmLightColor0", sun, sun, sun, 1.0f);
+    }
+    static void SetVector(const char* name, float x, float y, float z, float w)
+    {
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId(name), x, y, z, w);
     }
     void TearDown() override
     {
@@ -135,11 +154,33 @@ maMatrix4x4 Placement(float heading, float pitch, float roll, float x, float y, 
     return m;
 }
 
-// The plain loop: the level's command stream copied with only the visible nodes' draws.
-void DrawPlain(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level)
+// The plain loop: the level's command stream copied with only the chosen nodes' draws and its
+// materials copied with one shader for all.
+void DrawPlainNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
+                    const std::vector<uint8_t>& visible, pmShader* shader)
 {
     const pmModel* model = actor.GetLODModel(level);
     ASSERT_NE(model, nullptr) << level;
+    ASSERT_NE(shader, nullptr);
+    const pmModelStream* commands = pmModel_GetStreamOfType(model, pmModelStreamType_Command);
+    pmModelStream* copy = pmModelStream_Clone(commands);
+    pmModelCommandStream_CopyVisible(copy, commands, visible.data());
+    pmModelStream* materials = pmModelStream_Clone(pmModel_GetStreamOfType(model, pmModelStreamType_RenderStates));
+    pmModelRenderStateStream_SetShaderOfAll(materials, shader);
+    const maMatrix4x4 scaled = gfxSwarmPlane_ScaledTransform(instance.State().matrix, instance.GetModelScale());
+    pmMatrixStack_PushSetMatrix(&scaled);
+    pmModel_BindStreams(model);
+    pmModelStream_Bind(materials);
+    pmModelCommandStream_Execute(copy);
+    pmMatrixStack_PopMatrix();
+    pmModel_BindStreams(nullptr);
+    pmModelStream_Destroy(materials);
+    pmModelStream_Destroy(copy);
+}
+
+void DrawPlain(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level)
+{
+    actor.ResolveModels();
     const gfxSwarmPlaneLOD& lod = actor.GetLODs()[level];
     std::vector<uint8_t> visible(size_t(lod.GetNodeCount()), 0);
     for (size_t n = 0; n < visible.size(); ++n)
@@ -148,15 +189,21 @@ void DrawPlain(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
         const bool damagedOnly = lod.IsNodeFlagSet(uint16_t(n), gfxSwarmPlaneNodeFlag_DamagedOnly);
         visible[n] = state != 2 && !lod.IsGlassNode(uint16_t(n)) && (!damagedOnly || state == 1) ? 1 : 0;
     }
-    const pmModelStream* commands = pmModel_GetStreamOfType(model, pmModelStreamType_Command);
-    pmModelStream* copy = pmModelStream_Clone(commands);
-    pmModelCommandStream_CopyVisible(copy, commands, visible.data());
-    const maMatrix4x4 scaled = gfxSwarmPlane_ScaledTransform(instance.State().matrix, instance.GetModelScale());
-    pmMatrixStack_PushSetMatrix(&scaled);
-    pmModel_BindStreams(model);
-    pmModelCommandStream_Execute(copy);
-    pmMatrixStack_PopMatrix();
-    pmModelStream_Destroy(copy);
+    DrawPlainNodes(actor, instance, level, visible, actor.GetShader(gfxSwarmActorPlane::Shader_Body));
+}
+
+// Pixels whose colour differs by more than 16 in a channel.
+int PixelsOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int off = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > 16)
+            {
+                ++off;
+                break;
+            }
+    return off;
 }
 }  // namespace
 
@@ -226,15 +273,7 @@ TEST_F(GfxSwarmPlaneGL, DemoPlanesAtFiveDistancesDrawAsThePlainLoopOfTheirLevels
     EXPECT_EQ(instances[3]->levelFade, 1.0f);
     EXPECT_EQ(instances[4]->levelFade, 0.0f);
     EXPECT_GT(Lit(reference), int(kWidth * kHeight / 50));
-    int off = 0;
-    for (size_t i = 0; i < rendered.size(); i += 4)
-        for (size_t c = 0; c < 3; ++c)
-            if (std::abs(int(rendered[i + c]) - int(reference[i + c])) > 16)
-            {
-                ++off;
-                break;
-            }
-    EXPECT_LE(off, int(kWidth * kHeight / 100)) << "pixels off by more than 16";
+    EXPECT_LE(PixelsOff(rendered, reference), int(kWidth * kHeight / 100)) << "pixels off by more than 16";
 
     // The lost wing is missing from the picture: with it back the nearest plane covers more.
     instances[0]->RefreshNodeStates();
@@ -393,4 +432,269 @@ TEST_F(GfxSwarmPlaneGL, GlassDrawsOnlyTheGlassNodesBlendedByTheGlassAlpha)
     EXPECT_FALSE(gfxSwarmPlane_DrawLevelGlass(actor, instance, 4));
     pmMatrixStack_PopMatrix();
     dbObjectManager::Instance()->Clear();
+}
+
+// The plane shaders: every role loads and links on llvmpipe; the body's choice follows the
+// reflectivity and the instance's lights; the body is lit (the sun brightens it, ambient alone
+// gives the paint colour) and the reflective body differs from the plain one.
+TEST_F(GfxSwarmPlaneGL, PlaneShadersLoadAndLightTheBody)
+{
+    twLogCapture log;
+    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    for (int32_t role = 0; role < gfxSwarmActorPlane::Shader_Count; ++role)
+        EXPECT_EQ(actor.GetShader(role), nullptr) << role;
+    actor.ResolveModels();
+    for (int32_t role = 0; role < gfxSwarmActorPlane::Shader_Count; ++role)
+    {
+        pmShader* shader = actor.GetShader(role);
+        ASSERT_NE(shader, nullptr) << gfxSwarmActorPlane::GetShaderName(role);
+        EXPECT_STRCASEEQ(pmShader_GetName(shader), gfxSwarmActorPlane::GetShaderName(role));
+        EXPECT_NE(pmShader_GetProgram(shader, 0), 0u) << gfxSwarmActorPlane::GetShaderName(role);
+    }
+    EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
+
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    EXPECT_EQ(gfxSwarmPlane_ChooseBodyShader(actor, instance), gfxSwarmActorPlane::Shader_Body);
+    actor.SetReflectivity(0.0011f);
+    EXPECT_EQ(gfxSwarmPlane_ChooseBodyShader(actor, instance), gfxSwarmActorPlane::Shader_ReflectiveBody);
+    gfxSwarmPlaneInstance::BeginLightFrame();
+    const gfxPlaneInstanceLight light{{0.0f, 2.0f, 0.0f}, {1.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 6.0f}};
+    ASSERT_TRUE(instance.AddLight(&light));
+    EXPECT_EQ(gfxSwarmPlane_ChooseBodyShader(actor, instance), gfxSwarmActorPlane::Shader_ReflectiveBody2PointLights);
+    actor.SetReflectivity(0.001f);
+    EXPECT_EQ(gfxSwarmPlane_ChooseBodyShader(actor, instance), gfxSwarmActorPlane::Shader_Body2PointLights);
+    // The second group of a single light: red, no position, radii (1, 1).
+    gfxSwarmPlane_ApplyLights(instance);
+    const float* second = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_pmLightColor2"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second[0], 1.0f);
+    EXPECT_EQ(second[1], 0.0f);
+    EXPECT_EQ(pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_pmLightRadius1"))[1], 6.0f);
+    gfxSwarmPlaneInstance::BeginLightFrame();
+    ASSERT_EQ(instance.GetLightCount(), 0);
+
+    // Seen from above and behind.
+    const maMatrix4x4 place = Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 14.0f);
+    auto draw = [&](const char* stem) {
+        return Frame(stem, [&] {
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    SetLighting(1.0f, 0.0f);
+    const std::vector<uint8_t> ambient = draw("swarmplanes_ambient");
+    SetLighting(0.35f, 0.8f);
+    const std::vector<uint8_t> lit = draw("swarmplanes_lit");
+    actor.SetReflectivity(0.8f);
+    const std::vector<uint8_t> reflective = draw("swarmplanes_reflective");
+    actor.SetReflectivity(0.0f);
+    EXPECT_EQ(pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_tarnwing2Reflectivity"))[0], 0.0f);
+    // Ambient light alone: every body pixel is one of the materials' colours (paint 0.32 0.4
+    // 0.22, metal 0.12 0.12 0.12 as bytes).
+    int paint = 0, other = 0;
+    for (size_t i = 0; i < ambient.size(); i += 4)
+    {
+        const int r = ambient[i], g = ambient[i + 1], b = ambient[i + 2];
+        if (r == 0 && g == 0 && b == 0)
+            continue;
+        if (std::abs(r - 82) <= 2 && std::abs(g - 102) <= 2 && std::abs(b - 56) <= 2)
+            ++paint;
+        else if (std::abs(r - 31) > 2 || std::abs(g - 31) > 2 || std::abs(b - 31) > 2)
+            ++other;
+    }
+    EXPECT_GT(paint, 500);
+    EXPECT_LE(other, paint / 50) << "pixels of no material colour";
+    // The sun lights the faces turned to it: some pixels are brighter than the paint alone.
+    int brighter = 0;
+    for (size_t i = 0; i < lit.size(); i += 4)
+        brighter += lit[i + 1] > 110 ? 1 : 0;
+    EXPECT_GT(brighter, 200);
+    EXPECT_GT(PixelsOff(lit, reflective), 200);
+    // The same pixels are covered (dark metal included).
+    auto covered = [](const std::vector<uint8_t>& rgba) {
+        int count = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            count += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(covered(lit), covered(reflective));
+}
+
+// The ace-kill highlight: nothing until a highlight node is marked with the highlight mode on;
+// after 20 frames the marked wing draws as the plain loop of the highlight nodes with the
+// highlight shader at full visibility; levels 3 and 4 have no highlight; the ambient colours come
+// back; the actor's pass draws only highlighted instances with an entity.
+TEST_F(GfxSwarmPlaneGL, AceKillHighlightDrawsTheMarkedHighlightNodes)
+{
+    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[0];
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    instance.State().matrix = Placement(0.4f, -0.5f, 0.2f, 0.0f, -2.0f, 16.0f);
+    const uint16_t wing = lod.FindNodeByName("LWing");
+    ASSERT_NE(wing, gfxSwarmLOD_NoNode);
+    ASSERT_TRUE(lod.IsNodeFlagSet(wing, gfxSwarmPlaneNodeFlag_Highlight));
+
+    auto highlight = [&](const char* stem, int32_t level, bool* drawn) {
+        return Frame(stem, [&] {
+            const maMatrix4x4 scaled = gfxSwarmPlane_ScaledTransform(instance.State().matrix, 1.0f);
+            pmMatrixStack_PushSetMatrix(&scaled);
+            *drawn = gfxSwarmPlane_DrawLevelHighlight(actor, instance, level);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    bool drawn = false;
+    EXPECT_EQ(Lit(highlight("swarmplanes_nohighlight", 0, &drawn)), 0);
+    EXPECT_TRUE(drawn);
+    instance.SetHighlightMode(true);
+    instance.SetNodeMark(wing, 1);
+    for (int32_t frame = 0; frame < 20; ++frame)
+        instance.UpdateHighlights();
+    ASSERT_FLOAT_EQ(instance.GetNodeHighlight(wing), 1.0f);
+    SetVector("g_pmAmbientColor", 0.2f, 0.3f, 0.4f, 1.0f);
+    const std::vector<uint8_t> shown = highlight("swarmplanes_highlight", 0, &drawn);
+    const float* ambient = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_pmAmbientColor"));
+    EXPECT_EQ(ambient[0], 0.2f);
+    EXPECT_EQ(ambient[2], 0.4f);
+    const std::vector<uint8_t> reference = Frame("swarmplanes_highlightreference", [&] {
+        std::vector<uint8_t> visible(size_t(lod.GetNodeCount()), 0);
+        for (size_t n = 0; n < visible.size(); ++n)
+            visible[n] = lod.IsNodeFlagSet(uint16_t(n), gfxSwarmPlaneNodeFlag_Highlight) &&
+                                 instance.GetNodeHighlight(uint16_t(n)) > 0.001f
+                             ? 1
+                             : 0;
+        SetVector("g_pmAmbientColor", 1.0f, 1.0f, 1.0f, 1.0f);
+        SetVector("m_pmdiffusecolor", 1.0f, 1.0f, 1.0f, 1.0f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("m_highlightVisibillity"), 1.0f);
+        DrawPlainNodes(actor, instance, 0, visible, actor.GetShader(gfxSwarmActorPlane::Shader_Highlight));
+    });
+    EXPECT_GT(Lit(shown), 100);
+    EXPECT_LE(PixelsOff(shown, reference), int(kWidth * kHeight / 100));
+    // The highlight covers less than the whole plane.
+    const std::vector<uint8_t> body = Frame("swarmplanes_highlightbody", [&] { DrawPlain(actor, instance, 0); });
+    EXPECT_LT(Lit(shown), Lit(body));
+    EXPECT_EQ(Lit(highlight("swarmplanes_highlightlevel3", 3, &drawn)), 0);
+    EXPECT_FALSE(drawn);
+
+    // The actor's pass: highlighted instances with an entity only.
+    gfxSwarmPlaneCuller culler{2};
+    culler.SetInput(0, true, instance.State().matrix, 1.0f);
+    culler.SetInput(1, false, maMatrix4x4_Identity, 1.0f);
+    gfxSwarmPlaneInstance* slots[2] = {&instance, nullptr};
+    int32_t count = -1;
+    const std::vector<uint8_t> noEntity = Frame("swarmplanes_highlightnoentity", [&] {
+        count = gfxSwarmPlane_RenderAceKillHighlights(actor, slots, 2, culler);
+    });
+    EXPECT_EQ(count, 0);
+    instance.entityId = 3;
+    Frame("swarmplanes_highlightnotace", [&] { count = gfxSwarmPlane_RenderAceKillHighlights(actor, slots, 2, culler); });
+    EXPECT_EQ(count, 0);
+    instance.State().aceKill = 1;
+    const std::vector<uint8_t> pass = Frame("swarmplanes_highlightpass", [&] {
+        count = gfxSwarmPlane_RenderAceKillHighlights(actor, slots, 2, culler);
+    });
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Lit(noEntity), 0);
+    EXPECT_LE(PixelsOff(pass, shown), int(kWidth * kHeight / 100));
+    // The mode off zeroes the values: nothing is drawn.
+    instance.SetHighlightMode(false);
+    instance.UpdateHighlights();
+    EXPECT_EQ(Lit(Frame("swarmplanes_highlightoff", [&] {
+                  gfxSwarmPlane_RenderAceKillHighlights(actor, slots, 2, culler);
+              })),
+              0);
+}
+
+// The base skin: the pack twtexpack made from the plane's skin description fills the named
+// textures "<model>_D" and "_DX"; the body then carries the skin's pattern (the plain loop binding
+// the same texture draws the same picture), damaged nodes take the damaged skin, and without the
+// pack the paint stays flat.
+TEST_F(GfxSwarmPlaneGL, TheBaseSkinPackPatternsTheBodyAndDamagedNodesTakeTheDamagedSkin)
+{
+    auto readFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string stem =
+        std::string(std::getenv("TW_BINARY_DIR")) + "/data/stage/texpacks/planes/spitfire_lo.texpack.w32.chunk";
+    std::vector<uint8_t> header = readFile(stem);
+    std::vector<uint8_t> images = readFile(stem + ".vram");
+    ASSERT_FALSE(header.empty() || images.empty()) << "the demo data is built before the tests: " << stem;
+    const bool packsStarted = pmTexturePack_IsStarted();
+    if (!packsStarted)
+        pmTexturePack_Startup(4, 64);
+
+    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    EXPECT_EQ(actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse), nullptr) << "no pixels before the pack";
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    instance.State().matrix = Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 14.0f);
+    SetLighting(1.0f, 0.0f);
+    auto draw = [&](const char* name) {
+        return Frame(name, [&] {
+            pmMatrixStack_PushSetMatrix(&instance.State().matrix);
+            gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    // Distinct colours of the picture's covered pixels.
+    auto colours = [](const std::vector<uint8_t>& rgba) {
+        std::vector<uint32_t> seen;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+        {
+            const uint32_t c = uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2];
+            if (c != 0 && std::find(seen.begin(), seen.end(), c) == seen.end())
+                seen.push_back(c);
+        }
+        return seen.size();
+    };
+    auto brightness = [](const std::vector<uint8_t>& rgba) {
+        long sum = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+        return sum;
+    };
+    const std::vector<uint8_t> flat = draw("swarmplanes_unskinned");
+    EXPECT_LE(colours(flat), 4u);
+
+    pmTexturePack* pack = pmTexturePack_CreateFromMemorySized(header.data(), uint32_t(header.size()), images.data(),
+                                                              uint32_t(images.size()));
+    ASSERT_NE(pack, nullptr);
+    pmTexture* diffuse = actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse);
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_STREQ(pmTexture_GetName(diffuse), "spitfire_D");
+    EXPECT_EQ(pmTexture_GetWidth(diffuse), 64u);
+    for (int32_t which = 0; which < gfxSwarmActorPlane::Skin_Count; ++which)
+        EXPECT_NE(actor.GetSkinTexture(which), nullptr) << gfxSwarmActorPlane::GetSkinSuffix(which);
+
+    const std::vector<uint8_t> skinned = draw("swarmplanes_skinned");
+    EXPECT_GT(colours(skinned), 20u);
+    EXPECT_LT(brightness(skinned), brightness(flat)) << "the skin darkens the paint in places";
+    const std::vector<uint8_t> reference = Frame("swarmplanes_skinnedreference", [&] {
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), diffuse);
+        DrawPlain(actor, instance, 0);
+    });
+    EXPECT_LE(PixelsOff(skinned, reference), int(kWidth * kHeight / 100));
+
+    // A damaged wing takes the scorched skin.
+    const uint16_t wing = actor.GetLODs()[0].FindNodeByName("LWing");
+    instance.SetNodeState(0, wing, 1, false);
+    const std::vector<uint8_t> damaged = draw("swarmplanes_skinneddamaged");
+    EXPECT_LT(brightness(damaged), brightness(skinned));
+    EXPECT_GT(PixelsOff(damaged, skinned), 300);
+
+    m_planes.clear();
+    pmTexturePack_Destroy(pack);
+    if (!packsStarted)
+        pmTexturePack_Shutdown();
 }

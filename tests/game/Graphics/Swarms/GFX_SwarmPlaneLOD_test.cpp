@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "Collision/CN_CollisionModelPrototype.h"
 #include "GFX_SwarmPlaneTestChunk.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "PM_Model.h"
 #include "SW_Plane.h"
+#include "TW_TestSupport.h"
 
 using namespace planetest;
 
@@ -431,4 +434,42 @@ TEST(SwarmActorPlane, NamedCrewsFillPositionsInOrderAndExtraNamesWarn)
         EXPECT_STREQ(gfxSwarmCrewDefinitions_GetName(actor.GetPilotCrew(1)), "Pilot");
     }
     gfxSwarmCrewDefinitions_Clear();
+}
+
+// A plane's collision prototype may hold 40 hit locations; the 41st is an error naming the plane.
+TEST(SwarmActorPlane, FortyHitLocationsAreSilentAndFortyOneLogged)
+{
+    maAlignedBox bounds;
+    bounds.min = maVector3D(-1.0f, -1.0f, -1.0f);
+    bounds.max = maVector3D(1.0f, 1.0f, 1.0f);
+    std::unique_ptr<cnCollisionModelPrototype> prototype(
+        cnCollisionModelPrototype::CreateFromBounds(bounds, 1.0f, maVector3D(1.0f, 1.0f, 1.0f)));
+    ASSERT_NE(prototype, nullptr);
+    std::vector<std::unique_ptr<cnHitLocationTemplate>> templates;
+    // The bounds prototype brings its own templates.
+    const size_t own = prototype->HitLocationTemplates.size();
+    ASSERT_LE(own, 40u);
+    struct Case
+    {
+        int32_t count;
+        bool accepted;
+    };
+    for (const Case& c : {Case{int32_t(own), true}, Case{40, true}, Case{41, false}})
+    {
+        while (prototype->GetHitLocationTemplateCount() < c.count)
+        {
+            templates.push_back(std::make_unique<cnHitLocationTemplate>());
+            prototype->HitLocationTemplates.push_back(templates.back().get());
+        }
+        twLogCapture log;
+        EXPECT_EQ(gfxSwarmActorPlane_CheckHitLocations("spitfire", *prototype), c.accepted) << c.count;
+        if (c.accepted)
+            EXPECT_EQ(log.Text().find("HitLocation"), std::string::npos) << log.Text();
+        else
+            EXPECT_NE(log.Text().find("spitfire has 41 HitLocation and has exceeded "
+                                      "cnCollisionModel::MaxHitLocationCount(40)."),
+                      std::string::npos)
+                << log.Text();
+    }
+    prototype->HitLocationTemplates.resize(own);
 }
