@@ -19,6 +19,7 @@ class gfxLevelTerrain;
 struct pmQuery;
 struct pmShader;
 struct pmTexture;
+struct pmTexturePack;
 struct pmVertexBuffer;
 struct pmVertexDecl;
 struct pmViewport;
@@ -100,6 +101,8 @@ pmTexture* gfxSkyDome_GetSkyTexture();
 // The dome's shader (also the sun's sphere's in the sun occlusion test).
 pmShader* gfxSkyDome_GetShader();
 pmTexture* gfxSkyDome_GetReflectionTexture();
+// Replaces the dome's sky and reflection textures (not owned).
+void gfxSkyDome_SetTextures(pmTexture* sky, pmTexture* reflection);
 // The stage's sky as a texture (64 x 32: longitude across, the angle from the zenith down to
 // 108 degrees down it): the ambient light's colour overhead fading into the fog colour at the
 // horizon and below it. Texels as 0xRRGGBBAA.
@@ -107,6 +110,37 @@ constexpr uint32_t gfxSkyDome_SkyWidth = 64;
 constexpr uint32_t gfxSkyDome_SkyHeight = 32;
 uint32_t gfxSkyDome_SkyTexel(const gfxStageSettings& stage, uint32_t x, uint32_t y);
 pmTexture* gfxSkyDome_MakeSkyTexture(const char* name, const gfxStageSettings& stage);
+
+// A texture pack read from the table of contents into a main-memory and a video-memory buffer.
+struct gfxEnvironmentTexturePack
+{
+    pmTexturePack* pack = nullptr;
+    void* header = nullptr;
+    void* data = nullptr;
+
+    // Starts the read of the chunk into buffers of the sizes the table of contents gives (the
+    // current pool and its video-memory pool); false when the table has no such chunk.
+    bool Load(const char* chunk);
+    // Whether the pack has arrived and its textures are filled.
+    bool IsLoaded() const;
+    // Destroys the pack and frees both buffers.
+    void Release();
+};
+
+// The named textures of the level's environment pack, in the order the environment takes them.
+enum gfxEnvironmentTexture : uint32_t
+{
+    gfxEnvironmentTexture_SkyDome,
+    gfxEnvironmentTexture_DiffuseTone,
+    gfxEnvironmentTexture_SpecularTone,
+    gfxEnvironmentTexture_CloudDensity,
+    gfxEnvironmentTexture_OceanWhiteCaps,
+    gfxEnvironmentTexture_OceanColorMap,
+    gfxEnvironmentTexture_WorldReflection,
+    gfxEnvironmentTexture_HueSatMood,
+    gfxEnvironmentTexture_Count,
+};
+extern const char* const gfxEnvironmentTexture_Names[gfxEnvironmentTexture_Count];
 
 class gfxPlanetEnvironment : public crSingleton<gfxPlanetEnvironment>
 {
@@ -123,6 +157,10 @@ public:
     void LoadPlaneSettings(const char* plane);
 
     // Mission loader steps.
+    // The water's texture pack ("images/water.texpack.w32.chunk", read under the given pool) when
+    // the level names water bodies, or the game's ocean is on and the level's ocean is enabled;
+    // a pack missing from the table is fatal. Clears the water bodies' start.
+    void LoadWaterTexturePack(int32_t poolType);
     // The level's city (none for an empty name, or when one exists) starts loading, its streamed
     // parts in the given pool; the environment deletes it. Processing its WAD and its streaming
     // are polled: true while they must be called again.
@@ -162,8 +200,11 @@ public:
     void SetTerrainLighting();
     const gfxAppliedLighting& GetAppliedLighting() const { return m_applied; }
 
-    // The sky dome around the main camera.
+    // The sky dome around the main camera; once the environment pack has arrived, with its sky.
     void RenderSky();
+    // Hands the sky dome the pack's sky ("worldreflection" for a level with a 2D sky, else
+    // "skydome") once the pack has arrived; the sky made from the stage serves until then.
+    void UsePackSky();
 
     // The terrain passes; each does nothing without a built terrain. The cull gives the frame's
     // levels of detail and visible tiles for the viewport; the draw lights the ground by the sun
@@ -193,6 +234,11 @@ public:
 
     // Textures of the environment pack that the deletion releases (none from a plane screen).
     uint32_t GetOwnedTextureCount() const;
+    const gfxEnvironmentTexturePack& GetEnvironmentTexturePack() const { return m_environmentPack; }
+    const gfxEnvironmentTexturePack& GetWaterTexturePack() const { return m_waterPack; }
+    pmTexture* GetNamedTexture(gfxEnvironmentTexture which) const { return m_namedTextures[which]; }
+    bool AreWaterBodiesStarted() const { return m_waterBodiesStarted; }
+    void SetWaterBodiesStarted(bool started) { m_waterBodiesStarted = started; }
 
 private:
     void SelectStage();
@@ -212,6 +258,11 @@ private:
     pmTexture* m_skyTexture = nullptr;
     bool m_skyDome = false;
     pmTexture* m_reflectionTexture = nullptr;
+    bool m_packSky = false;
+    pmTexture* m_namedTextures[gfxEnvironmentTexture_Count] = {};
+    gfxEnvironmentTexturePack m_environmentPack;
+    gfxEnvironmentTexturePack m_waterPack;
+    bool m_waterBodiesStarted = false;
     slLightDescription m_sunLight{};
     slFogVolume m_fogVolume{};
     float m_terrainHalfWidth = 7500.0f;

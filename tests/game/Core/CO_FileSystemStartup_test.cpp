@@ -34,8 +34,11 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // the cloud gradient and splat page packs, the demo terrain's 16 tile texture pages, their base
         // pack, the 2 x 16 splat arrays and the 3 x 16 streamed geometry arrays, the demo terrain's
         // chunk, the demo sky's density map and cloud population, the four loading screens' WADs,
-        // the common mission data's texture pack, and the three demo planes' low and high chunks.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 137u);
+        // the common mission data's texture pack, the three demo planes' low and high chunks, the
+        // three level environments' texture packs and the water's.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 141u);
+        EXPECT_NE(fiAsync_GetChunkSize("environments/demo_dogfight/environment.texpack.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("images/water.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/mdata.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("planes/spitfire.plane_low.w32.chunk"), 0u);
