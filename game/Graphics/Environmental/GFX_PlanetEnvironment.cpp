@@ -20,6 +20,7 @@
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_MissionFile.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Memory/MEM_Root.h"
 #include "Metagame/ME_MetagameRecords.h"
@@ -38,6 +39,7 @@
 namespace
 {
 constexpr const char* kPlatformFolder = "global/environment_win32/";
+constexpr const char* kWaterBodiesWad = "wads/waterbodies.wad.w32";
 constexpr const char* kFolder = "global/environment/";
 
 // The record at folder + name when it is a level environment record.
@@ -473,6 +475,9 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
         m_environmentPack.Release();
         m_waterPack.Release();
     }
+    if (m_waterBodiesWadRequested)
+        meMissionFile_Release(kWaterBodiesWad);
+    m_waterBodiesWadRequested = false;
     if (m_cityScape != nullptr)
     {
         if (gfxCityScape::GetInstance() == m_cityScape)
@@ -623,6 +628,12 @@ void gfxPlanetEnvironment::LoadWaterTexturePack(int32_t poolType)
     constexpr const char* kWaterPack = "images/water.texpack.w32.chunk";
     coMemoryPools::PushPool(poolType);
     const bool found = m_waterPack.Load(kWaterPack);
+    // The level's water file comes with the water bodies' WAD.
+    if (waterBodies && !m_waterBodiesWadRequested)
+    {
+        meMissionFile_Request(kWaterBodiesWad);
+        m_waterBodiesWadRequested = true;
+    }
     coMemoryPools::PopPool(poolType);
     if (!found)
         crDebug_FatalError("Missing texture pack for water effects");

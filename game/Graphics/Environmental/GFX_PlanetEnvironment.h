@@ -159,7 +159,8 @@ public:
     // Mission loader steps.
     // The water's texture pack ("images/water.texpack.w32.chunk", read under the given pool) when
     // the level names water bodies, or the game's ocean is on and the level's ocean is enabled;
-    // a pack missing from the table is fatal. Clears the water bodies' start.
+    // a pack missing from the table is fatal. With water bodies, the level's water-bodies WAD is
+    // fetched too (released with the environment). Clears the water bodies' start.
     void LoadWaterTexturePack(int32_t poolType);
     // The level's city (none for an empty name, or when one exists) starts loading, its streamed
     // parts in the given pool; the environment deletes it. Processing its WAD and its streaming
@@ -263,6 +264,7 @@ private:
     gfxEnvironmentTexturePack m_environmentPack;
     gfxEnvironmentTexturePack m_waterPack;
     bool m_waterBodiesStarted = false;
+    bool m_waterBodiesWadRequested = false;
     slLightDescription m_sunLight{};
     slFogVolume m_fogVolume{};
     float m_terrainHalfWidth = 7500.0f;

@@ -19,6 +19,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_MissionFile.h"
 #include "Maths/MA_Projection.h"
 #include "PM_GL.h"
 #include "PM_RenderControl.h"
@@ -258,8 +259,10 @@ TEST_F(GfxEnvironmentPacks, EachLevelsPackSkyIsTheSkyOfItsStage)
 TEST_F(GfxEnvironmentPacks, TheWaterPackIsReadOnlyForLevelsWithWater)
 {
     m_files.AddPack("images/water.texpack.w32.chunk", GepBuild("images/water.texpack.txt"));
+    m_files.Add("wads/waterbodies.wad.w32.chunk", std::vector<uint8_t>(64, 0x5A));
     m_files.Mount();
     gfxPlanetEnvironment& environment = Environment("demo_dogfight");
+    constexpr const char* kWad = "wads/waterbodies.wad.w32";
     auto* level = const_cast<gfxLevelEnvironmentSettings*>(environment.GetSettings());
     meGameState& state = *meGameState::GetInstance();
     const struct
@@ -285,6 +288,11 @@ TEST_F(GfxEnvironmentPacks, TheWaterPackIsReadOnlyForLevelsWithWater)
         EXPECT_FALSE(environment.AreWaterBodiesStarted()) << "cleared in every case";
         const gfxEnvironmentTexturePack& pack = environment.GetWaterTexturePack();
         ASSERT_EQ(pack.pack != nullptr, c.read);
+        // Only a level with water bodies fetches their WAD.
+        if (c.waterBodies[0] != 0)
+            EXPECT_TRUE(pmTestPollUntil([&] { return meMissionFile_GetStatus(kWad) == 1; }));
+        else
+            EXPECT_EQ(meMissionFile_GetStatus(kWad), -1) << "not asked for";
         if (c.read)
         {
             ASSERT_TRUE(pmTestPollUntil([&] { return pmTexturePack_IsDone(pack.pack); }));
@@ -299,9 +307,10 @@ TEST_F(GfxEnvironmentPacks, TheWaterPackIsReadOnlyForLevelsWithWater)
             }
         }
     }
-    // A second read lets the first pack go; the environment's deletion frees the last.
+    // A second read lets the first pack go; the environment's deletion frees the last and the WAD.
     gfxPlanetEnvironment::DestroyInstance();
     EXPECT_EQ(pmTexturePack_GetPendingCount(), 0);
+    EXPECT_EQ(meMissionFile_GetStatus(kWad), -1);
 }
 
 TEST_F(GfxEnvironmentPacks, ALevelWithWaterButNoWaterPackIsRefused)
