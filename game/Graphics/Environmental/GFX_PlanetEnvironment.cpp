@@ -12,15 +12,12 @@
 #include "Database/DB_ObjectType.h"
 #include "Debugging/CR_Debug.h"
 #include "DeferredShading/SL_SceneShadows.h"
-#include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/GFX_MissionLights.h"
-#include "Memory/MEM_PoolTable.h"
-#include "Memory/MEM_Root.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_MetagameRecords.h"
 #include "Metagame/ME_MissionFile.h"
@@ -29,7 +26,6 @@
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
-#include "PM_TexturePack.h"
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
@@ -389,42 +385,6 @@ pmTexture* gfxSkyDome_GetReflectionTexture() { return s_skyDome.reflection; }
 const char* const gfxEnvironmentTexture_Names[gfxEnvironmentTexture_Count] = {
     "skydome", "diffusetone", "speculartone", "clouddensity", "oceanwhitecaps", "oceancolormap", "worldreflection",
     "huesatmood"};
-
-bool gfxEnvironmentTexturePack::Load(const char* chunk)
-{
-    Release();
-    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
-    if (sizes.first == 0 && sizes.second == 0)
-        return false;
-    if (!pmTexturePack_IsStarted())
-        return true;
-    header = mem_Allocate(std::max<uint32_t>(sizes.first, 1));
-    data = memVram_AllocateAligned(std::max<uint32_t>(sizes.second, 1), 1);
-    if (header != nullptr && data != nullptr)
-        pack = pmTexturePack_LoadAsync(chunk, header, data, 0);
-    if (pack == nullptr)
-    {
-        crLog_Error("Unable to start the texture pack %s", chunk);
-        Release();
-    }
-    return true;
-}
-
-bool gfxEnvironmentTexturePack::IsLoaded() const
-{
-    return pack != nullptr && pmTexturePack_IsDone(pack) && !pmTexturePack_HasFailed(pack);
-}
-
-void gfxEnvironmentTexturePack::Release()
-{
-    if (pack != nullptr)
-        pmTexturePack_Destroy(pack);
-    if (header != nullptr)
-        mem_Free(header);
-    if (data != nullptr)
-        memVram_Free(data);
-    *this = gfxEnvironmentTexturePack();
-}
 
 gfxPlanetEnvironment* gfxPlanetEnvironment_Create() { return gfxPlanetEnvironment::CreateInstance(); }
 

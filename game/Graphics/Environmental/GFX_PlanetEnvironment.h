@@ -11,6 +11,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
+#include "PM_TexturePackChunk.h"
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
@@ -19,7 +20,6 @@ class gfxLevelTerrain;
 struct pmQuery;
 struct pmShader;
 struct pmTexture;
-struct pmTexturePack;
 struct pmVertexBuffer;
 struct pmVertexDecl;
 struct pmViewport;
@@ -110,22 +110,6 @@ constexpr uint32_t gfxSkyDome_SkyWidth = 64;
 constexpr uint32_t gfxSkyDome_SkyHeight = 32;
 uint32_t gfxSkyDome_SkyTexel(const gfxStageSettings& stage, uint32_t x, uint32_t y);
 pmTexture* gfxSkyDome_MakeSkyTexture(const char* name, const gfxStageSettings& stage);
-
-// A texture pack read from the table of contents into a main-memory and a video-memory buffer.
-struct gfxEnvironmentTexturePack
-{
-    pmTexturePack* pack = nullptr;
-    void* header = nullptr;
-    void* data = nullptr;
-
-    // Starts the read of the chunk into buffers of the sizes the table of contents gives (the
-    // current pool and its video-memory pool); false when the table has no such chunk.
-    bool Load(const char* chunk);
-    // Whether the pack has arrived and its textures are filled.
-    bool IsLoaded() const;
-    // Destroys the pack and frees both buffers.
-    void Release();
-};
 
 // The named textures of the level's environment pack, in the order the environment takes them.
 enum gfxEnvironmentTexture : uint32_t
@@ -235,8 +219,8 @@ public:
 
     // Textures of the environment pack that the deletion releases (none from a plane screen).
     uint32_t GetOwnedTextureCount() const;
-    const gfxEnvironmentTexturePack& GetEnvironmentTexturePack() const { return m_environmentPack; }
-    const gfxEnvironmentTexturePack& GetWaterTexturePack() const { return m_waterPack; }
+    const pmTexturePackChunk& GetEnvironmentTexturePack() const { return m_environmentPack; }
+    const pmTexturePackChunk& GetWaterTexturePack() const { return m_waterPack; }
     pmTexture* GetNamedTexture(gfxEnvironmentTexture which) const { return m_namedTextures[which]; }
     bool AreWaterBodiesStarted() const { return m_waterBodiesStarted; }
     void SetWaterBodiesStarted(bool started) { m_waterBodiesStarted = started; }
@@ -261,8 +245,8 @@ private:
     pmTexture* m_reflectionTexture = nullptr;
     bool m_packSky = false;
     pmTexture* m_namedTextures[gfxEnvironmentTexture_Count] = {};
-    gfxEnvironmentTexturePack m_environmentPack;
-    gfxEnvironmentTexturePack m_waterPack;
+    pmTexturePackChunk m_environmentPack;
+    pmTexturePackChunk m_waterPack;
     bool m_waterBodiesStarted = false;
     bool m_waterBodiesWadRequested = false;
     slLightDescription m_sunLight{};

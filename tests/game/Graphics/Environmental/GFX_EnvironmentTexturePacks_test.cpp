@@ -188,7 +188,7 @@ TEST_F(GfxEnvironmentPacks, TheLevelsPackFillsItsEightNamedTexturesAndGoesWithTh
         SCOPED_TRACE(c.level);
         gfxPlanetEnvironment& environment = Environment(c.level);
         EXPECT_STREQ(environment.GetTexturePackBase(), c.pack);
-        const gfxEnvironmentTexturePack& pack = environment.GetEnvironmentTexturePack();
+        const pmTexturePackChunk& pack = environment.GetEnvironmentTexturePack();
         ASSERT_NE(pack.pack, nullptr);
         ASSERT_TRUE(pmTestPollUntil([&] { return pmTexturePack_IsDone(pack.pack); }));
         EXPECT_TRUE(pack.IsLoaded());
@@ -286,7 +286,7 @@ TEST_F(GfxEnvironmentPacks, TheWaterPackIsReadOnlyForLevelsWithWater)
         environment.SetWaterBodiesStarted(true);
         environment.LoadWaterTexturePack(coMemoryPoolType_WaterBodies);
         EXPECT_FALSE(environment.AreWaterBodiesStarted()) << "cleared in every case";
-        const gfxEnvironmentTexturePack& pack = environment.GetWaterTexturePack();
+        const pmTexturePackChunk& pack = environment.GetWaterTexturePack();
         ASSERT_EQ(pack.pack != nullptr, c.read);
         // Only a level with water bodies fetches their WAD.
         if (c.waterBodies[0] != 0)
