@@ -457,90 +457,105 @@ TEST_F(GfxPlanetEnvironmentGL, TheDemoTerrainWearsItsTileTexturesOnceTheyArriveA
     const float c = 0.9781476f, s = 0.2079117f;
     PlaceCamera({{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 350, -1750, 1}}});
     const std::string data = twBinaryDir() + "/data";
-    meGameState::GetInstance()->SetMissionName("demo_dogfight");
-    gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
-    environment->Initialise();
-    gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
-    ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
-    ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
-    EXPECT_FALSE(terrain->Stream()) << "read at once";
-    ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
-    environment->CreateTerrain();
-    slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
-    ASSERT_NE(terrain->GetTextureCache(), nullptr);
-    const slTerrainTileTextureCache* tiles =
-        terrain->GetTextureCache()->GetChannel(slTerrainTextureCache::Diffuse).tileCache;
-    ASSERT_NE(tiles, nullptr);
-    const auto drawGround = [&] {
-        environment->SetupFrameLighting();
-        environment->CullTerrain(m_viewport);
-        environment->SetTerrainLighting();
-        environment->RenderTerrain();
-        environment->SetDefaultLighting();
-    };
+    pmTexturePack* pack = nullptr;
+    std::vector<uint8_t> headerBytes, imageBytes;
+    std::vector<uint8_t> grounds[2];
+    const char* const levels[2] = {"demo_dogfight", "demo_night"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(levels[i]);
+        meGameState::GetInstance()->SetMissionName(levels[i]);
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+        environment->Initialise();
+        gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+        ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
+        ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
+        EXPECT_FALSE(terrain->Stream()) << "read at once";
+        ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
+        environment->CreateTerrain();
+        slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
+        ASSERT_NE(terrain->GetTextureCache(), nullptr);
+        const slTerrainTileTextureCache* tiles =
+            terrain->GetTextureCache()->GetChannel(slTerrainTextureCache::Diffuse).tileCache;
+        ASSERT_NE(tiles, nullptr);
+        const auto drawGround = [&] {
+            environment->SetupFrameLighting();
+            environment->CullTerrain(m_viewport);
+            environment->SetTerrainLighting();
+            environment->RenderTerrain();
+            environment->SetDefaultLighting();
+        };
+        const std::string stem = std::string("environment_terrain_textures_") + levels[i];
 
-    // Until the tiles' textures are in, every tile keeps the lit height colour.
-    const std::vector<uint8_t> before = Frame("environment_terrain_textures_before", drawGround);
-    ASSERT_FALSE(renderer->GetLastDraws().empty());
-    for (const slTerrainTileDraw& draw : renderer->GetLastDraws())
-        EXPECT_EQ(draw.shaderIndex & slTerrainRendererResources::RenderFlag_Textured, 0u);
+        if (pack == nullptr)
+        {
+            // Until the tiles' textures are in, every tile keeps the lit height colour.
+            const std::vector<uint8_t> before = Frame(stem + "_before", drawGround);
+            ASSERT_FALSE(renderer->GetLastDraws().empty());
+            for (const slTerrainTileDraw& draw : renderer->GetLastDraws())
+                EXPECT_EQ(draw.shaderIndex & slTerrainRendererResources::RenderFlag_Textured, 0u);
+            // The diffuse tiles' base pack arrives (each tile the mean colour of its ground).
+            pmTexturePack_Startup(8, 256);
+            const std::string header = twReadFile(data + "/levels/demo/d_1.texpack.w32.chunk");
+            const std::string images = twReadFile(data + "/levels/demo/d_1.texpack.w32.chunk.vram");
+            headerBytes.assign(header.begin(), header.end());
+            imageBytes.assign(images.begin(), images.end());
+            pack = pmTexturePack_CreateFromMemorySized(headerBytes.data(), uint32_t(headerBytes.size()),
+                                                       imageBytes.data(), uint32_t(imageBytes.size()));
+            ASSERT_NE(pack, nullptr);
+            // The ground now wears its tiles' colours rather than the height colour.
+            const std::vector<uint8_t> after = Frame(stem + "_ground", drawGround);
+            EXPECT_GT(Off(before, after), int(kSkyWidth * kSkyHeight / 4));
+        }
+        ASSERT_NE(tiles->GetTexture(0, 0, nullptr), nullptr);
+        EXPECT_TRUE(pmTexture_IsGood(tiles->GetTexture(0, 0, nullptr)));
 
-    // The diffuse tiles' base pack arrives (each tile the mean colour of its ground).
-    pmTexturePack_Startup(8, 256);
-    const std::string header = twReadFile(data + "/levels/demo/d_1.texpack.w32.chunk");
-    const std::string images = twReadFile(data + "/levels/demo/d_1.texpack.w32.chunk.vram");
-    std::vector<uint8_t> headerBytes(header.begin(), header.end()), imageBytes(images.begin(), images.end());
-    pmTexturePack* pack = pmTexturePack_CreateFromMemorySized(headerBytes.data(), uint32_t(headerBytes.size()),
-                                                              imageBytes.data(), uint32_t(imageBytes.size()));
-    ASSERT_NE(pack, nullptr);
-    ASSERT_NE(tiles->GetTexture(0, 0, nullptr), nullptr);
-    EXPECT_TRUE(pmTexture_IsGood(tiles->GetTexture(0, 0, nullptr)));
-
-    const std::string stem = "environment_terrain_textures";
-    const std::vector<uint8_t> rendered = Frame(stem, [&] {
-        drawGround();
-        environment->RenderSky();
-    });
-    const std::vector<slTerrainTileDraw> draws = renderer->GetLastDraws();
-    ASSERT_FALSE(draws.empty());
-    for (const slTerrainTileDraw& draw : draws)
-        EXPECT_NE(draw.shaderIndex & slTerrainRendererResources::RenderFlag_Textured, 0u);
-
-    // The reference: each drawn tile with the shader variant it was drawn with, its page of the
-    // diffuse tiles at the tile's place on the page, and the flat unit normal.
-    std::map<std::string, pmShader*> shaders;
-    const std::vector<uint8_t> reference = Frame(stem + "_reference", [&] {
-        DrawTilesPlainLoop(*environment, draws, [&](const slTerrainTileDraw& draw, bool) {
-            char name[64];
-            slTerrainRendererResources::GetVariantName(draw.shaderIndex % 32u, draw.shaderIndex / 32u, name, sizeof(name));
-            pmShader*& shader = shaders[name];
-            if (shader == nullptr)
-                shader = pmShader_Load(name);
-            ASSERT_NE(shader, nullptr) << name;
-            pmShader_SetCurrent(shader);
-            float uv[4];
-            pmTexture* diffuse = tiles->GetTexture(draw.key / 256u, draw.key % 256u, uv);
-            pmSamplerState sampler = pmSamplerState_TrilinearWrap;
-            sampler.addressU = sampler.addressV = 2;
-            pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmDiffuseTexture"), diffuse, &sampler);
-            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainDiffuseUVScaleOffset"), uv[0], uv[1], uv[2],
-                                         uv[3]);
-            pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmNormalTexture"),
-                                                   pmTextureDefaults_GetUnitNormalZ(), &sampler);
-            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainNormalUVScaleOffset"), 1.0f, 1.0f, 0.0f,
-                                         0.0f);
+        const std::vector<uint8_t> rendered = Frame(stem, [&] {
+            drawGround();
+            environment->RenderSky();
         });
-    });
-    for (auto& entry : shaders)
-        if (entry.second != nullptr)
-            pmShader_Destroy(entry.second);
-    EXPECT_LE(Off(rendered, reference), int(kSkyWidth * kSkyHeight / 100));
-    // The ground now wears its tiles' colours rather than the height colour.
-    const std::vector<uint8_t> after = Frame(stem + "_ground", drawGround);
-    EXPECT_GT(Off(before, after), int(kSkyWidth * kSkyHeight / 4));
+        const std::vector<slTerrainTileDraw> draws = renderer->GetLastDraws();
+        ASSERT_FALSE(draws.empty());
+        for (const slTerrainTileDraw& draw : draws)
+            EXPECT_NE(draw.shaderIndex & slTerrainRendererResources::RenderFlag_Textured, 0u);
 
-    gfxPlanetEnvironment::DestroyInstance();
-    pmTexturePack_Destroy(pack);
+        // The reference: each drawn tile with the shader variant it was drawn with, its page of
+        // the diffuse tiles at the tile's place on the page, and the flat unit normal.
+        std::map<std::string, pmShader*> shaders;
+        const std::vector<uint8_t> reference = Frame(stem + "_reference", [&] {
+            DrawTilesPlainLoop(*environment, draws, [&](const slTerrainTileDraw& draw, bool) {
+                char name[64];
+                slTerrainRendererResources::GetVariantName(draw.shaderIndex % 32u, draw.shaderIndex / 32u, name,
+                                                           sizeof(name));
+                pmShader*& shader = shaders[name];
+                if (shader == nullptr)
+                    shader = pmShader_Load(name);
+                ASSERT_NE(shader, nullptr) << name;
+                pmShader_SetCurrent(shader);
+                float uv[4];
+                pmTexture* diffuse = tiles->GetTexture(draw.key / 256u, draw.key % 256u, uv);
+                pmSamplerState sampler = pmSamplerState_TrilinearWrap;
+                sampler.addressU = sampler.addressV = 2;
+                pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmDiffuseTexture"), diffuse, &sampler);
+                pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainDiffuseUVScaleOffset"), uv[0], uv[1],
+                                             uv[2], uv[3]);
+                pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmNormalTexture"),
+                                                       pmTextureDefaults_GetUnitNormalZ(), &sampler);
+                pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainNormalUVScaleOffset"), 1.0f, 1.0f,
+                                             0.0f, 0.0f);
+            });
+        });
+        for (auto& entry : shaders)
+            if (entry.second != nullptr)
+                pmShader_Destroy(entry.second);
+        EXPECT_LE(Off(rendered, reference), int(kSkyWidth * kSkyHeight / 100));
+        grounds[i] = rendered;
+        gfxPlanetEnvironment::DestroyInstance();
+    }
+    // Day and night light the textured ground differently.
+    EXPECT_GT(Off(grounds[0], grounds[1]), int(kSkyWidth * kSkyHeight / 4));
+    if (pack != nullptr)
+        pmTexturePack_Destroy(pack);
     pmTexturePack_Shutdown();
     EXPECT_EQ(log.Text().find("IO Error"), std::string::npos) << log.Text();
 }
