@@ -3,10 +3,7 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "FileIO/FI_FileSystem.h"
-#include "FileIO/FI_TableOfContents.h"
 #include "FileIO/FI_Wad.h"
-#include "Memory/MEM_PoolTable.h"
-#include "Memory/MEM_Root.h"
 #include "PM_TexturePack.h"
 #include "String/CR_String.h"
 #include "Tracing/CR_Log.h"
@@ -40,53 +37,24 @@ meCommonMissionData::meCommonMissionData()
 meCommonMissionData::~meCommonMissionData()
 {
     EndWadStep();
-    Release(m_common);
-    Release(m_network);
+    m_common.Release();
+    m_network.Release();
     if (slMaterial_GetTextureSource() == m_streaming)
         slMaterial_SetTextureSource(nullptr);
     delete m_streaming;
     m_streaming = nullptr;
 }
 
-void meCommonMissionData::Load(Pack& pack, const char* chunk)
+void meCommonMissionData::Load(pmTexturePackChunk& pack, const char* chunk)
 {
-    if (!pmTexturePack_IsStarted())
-        return;
-    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
-    if (sizes.first == 0 || sizes.second == 0)
-    {
+    if (pmTexturePack_IsStarted() && !pack.Load(chunk))
         crLog_Error("meCommonMissionData - no texture pack '%s'\n", chunk);
-        return;
-    }
-    pack.header = mem_Allocate(sizes.first);
-    pack.data = memVram_AllocateAligned(sizes.second, 1);
-    if (pack.header != nullptr && pack.data != nullptr)
-        pack.pack = pmTexturePack_LoadAsync(chunk, pack.header, pack.data, 0);
-    if (pack.pack == nullptr)
-        Release(pack);
-}
-
-void meCommonMissionData::Release(Pack& pack)
-{
-    if (pack.pack != nullptr)
-        pmTexturePack_Destroy(pack.pack);
-    if (pack.header != nullptr)
-        mem_Free(pack.header);
-    if (pack.data != nullptr)
-        memVram_Free(pack.data);
-    pack = Pack();
-}
-
-bool meCommonMissionData::IsDone(const Pack& pack)
-{
-    // A failed pack is done too.
-    return pack.pack == nullptr || pmTexturePack_IsDone(pack.pack);
 }
 
 bool meCommonMissionData::IsLoading() const
 {
     auto loading = [this] {
-        return !IsDone(m_common) || !IsDone(m_network) || (m_streaming != nullptr && !m_streaming->IsLoaded());
+        return !m_common.IsDone() || !m_network.IsDone() || (m_streaming != nullptr && !m_streaming->IsLoaded());
     };
     if (!loading())
         return false;

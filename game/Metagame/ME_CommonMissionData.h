@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "Metagame/ME_MissionFile.h"
+#include "PM_TexturePackChunk.h"
 #include "Utility/CR_Singleton.h"
 
-struct pmTexturePack;
 class slTexturePackGroup;
 
 class meCommonMissionData : public crSingleton<meCommonMissionData>
@@ -38,20 +38,11 @@ public:
     slTexturePackGroup* GetStreamingManager() const { return m_streaming; }
 
 private:
-    // A pack loading into its two buffers (main memory, video memory).
-    struct Pack
-    {
-        pmTexturePack* pack = nullptr;
-        void* header = nullptr;
-        void* data = nullptr;
-    };
     // Starts the pack's load; nothing (logged) when the chunk is not in the table of contents.
-    static void Load(Pack& pack, const char* chunk);
-    static void Release(Pack& pack);
-    static bool IsDone(const Pack& pack);
+    static void Load(pmTexturePackChunk& pack, const char* chunk);
 
     bool m_wadOpen = false;
-    Pack m_common;
-    Pack m_network;
+    pmTexturePackChunk m_common;
+    pmTexturePackChunk m_network;
     slTexturePackGroup* m_streaming = nullptr;
 };

@@ -722,17 +722,20 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     }
     case 27:
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->LoadWaterTexturePack(coMemoryPoolType_WaterBodies);
+        break;
+    }
     case 41:
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
-        if (index == 41)
-        {
-            CreateSingleton<gfxLensFlare>();
-            gfxTrailManager_Startup();
-            gfxSpeedLines_Load();
-            gfxTracers_ClearSlots();
-            gfxFires_Startup();
-        }
+        CreateSingleton<gfxLensFlare>();
+        gfxTrailManager_Startup();
+        gfxSpeedLines_Load();
+        gfxTracers_ClearSlots();
+        gfxFires_Startup();
         break;
     }
     case 40:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "PM_VertexPacking.h"
 #include "Tracing/CR_Log.h"

@@ -7,6 +7,7 @@
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Memory/MEM_PoolTable.h"
+#include "PM_Texture.h"
 #include "PM_Viewport.h"
 #include "Terrain/SL_TerrainChunk.h"
 #include "Terrain/SL_TerrainCollision.h"
@@ -18,7 +19,24 @@
 #include "Terrain/SL_TerrainRenderer.h"
 #include "Terrain/SL_TerrainSplatData.h"
 #include "Terrain/SL_TerrainTextureCache.h"
+#include "Terrain/SL_TerrainTextureCacheTiles.h"
 #include "Tracing/CR_Log.h"
+
+namespace
+{
+// The renderer's per-tile texture set-up: a tile whose diffuse texture has arrived draws textured
+// (its tile textures, and the clipmaps where they cover it); until then it keeps the lit height
+// colour, so that no tile is drawn with a texture that is not there.
+uint32_t LtTileTextures(slTerrainRenderer* renderer, void* user, uint32_t x, uint32_t y)
+{
+    auto* cache = static_cast<slTerrainTextureCache*>(user);
+    const slTerrainTileTextureCache* tiles = cache->GetChannel(slTerrainTextureCache::Diffuse).tileCache;
+    pmTexture* diffuse = tiles != nullptr ? tiles->GetTexture(x, y, nullptr) : nullptr;
+    if (diffuse == nullptr || !pmTexture_IsGood(diffuse))
+        return 0;
+    return slTerrainTextureCache::TileCallback(renderer, user, x, y);
+}
+} // namespace
 
 gfxLevelTerrain::~gfxLevelTerrain()
 {
@@ -233,6 +251,8 @@ void gfxLevelTerrain::Resolve()
     if (slTerrainRenderer* renderer = m_terrain->GetRenderer())
     {
         renderer->lightUntextured = true;
+        if (m_textureCache != nullptr)
+            m_terrain->SetTileTextureCallback(&LtTileTextures, m_textureCache);
         // Loaded now, in this pool, rather than in the first draw's.
         if (slTerrainRendererResources* resources = renderer->GetResources())
             for (bool morph : {false, true})

@@ -20,6 +20,7 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_MetagameRecords.h"
+#include "Metagame/ME_MissionFile.h"
 #include "PM_Draw.h"
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
@@ -34,6 +35,7 @@
 namespace
 {
 constexpr const char* kPlatformFolder = "global/environment_win32/";
+constexpr const char* kWaterBodiesWad = "wads/waterbodies.wad.w32";
 constexpr const char* kFolder = "global/environment/";
 
 // The record at folder + name when it is a level environment record.
@@ -369,11 +371,21 @@ void gfxSkyDome_Destroy()
     s_skyDome = gfxSkyDomeResources();
 }
 
+void gfxSkyDome_SetTextures(pmTexture* sky, pmTexture* reflection)
+{
+    s_skyDome.sky = sky;
+    s_skyDome.reflection = reflection;
+}
+
 pmTexture* gfxSkyDome_GetSkyTexture() { return s_skyDome.sky; }
 pmShader* gfxSkyDome_GetShader() { return s_skyDome.shader; }
 pmTexture* gfxSkyDome_GetReflectionTexture() { return s_skyDome.reflection; }
 
 // ---------------------------------------------------------------------------
+const char* const gfxEnvironmentTexture_Names[gfxEnvironmentTexture_Count] = {
+    "skydome", "diffusetone", "speculartone", "clouddensity", "oceanwhitecaps", "oceancolormap", "worldreflection",
+    "huesatmood"};
+
 gfxPlanetEnvironment* gfxPlanetEnvironment_Create() { return gfxPlanetEnvironment::CreateInstance(); }
 
 void gfxPlanetEnvironment_SetNearClip(float distance)
@@ -414,7 +426,18 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
             pmTexture_Destroy(m_skyTexture);
         m_skyTexture = nullptr;
         m_reflectionTexture = nullptr;
+        for (pmTexture*& texture : m_namedTextures)
+            if (texture != nullptr)
+            {
+                pmTexture_Destroy(texture);
+                texture = nullptr;
+            }
+        m_environmentPack.Release();
+        m_waterPack.Release();
     }
+    if (m_waterBodiesWadRequested)
+        meMissionFile_Release(kWaterBodiesWad);
+    m_waterBodiesWadRequested = false;
     if (m_cityScape != nullptr)
     {
         if (gfxCityScape::GetInstance() == m_cityScape)
@@ -431,8 +454,11 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
 
 uint32_t gfxPlanetEnvironment::GetOwnedTextureCount() const
 {
-    // The eight named textures of the environment pack, held only by a mission's environment.
-    return m_initialised && !m_planeScreenMode ? 8u : 0u;
+    // The named textures of the environment pack, held only by a mission's environment.
+    uint32_t count = 0;
+    for (const pmTexture* texture : m_namedTextures)
+        count += texture != nullptr ? 1u : 0u;
+    return count;
 }
 
 void gfxPlanetEnvironment::LoadSettings(const char* name)
@@ -512,7 +538,13 @@ void gfxPlanetEnvironment::Initialise()
     const meGameState* state = meGameState::GetInstance();
     LoadSettings(state != nullptr ? state->GetMissionName() : "default");
     SelectStage();
-    // The sky from the stage (the level's texture pack is not built yet); the reflection is the sky.
+    // The level's texture pack; its named textures are filled when it arrives.
+    const std::string pack = std::string(m_texturePackBase.c_str()) + ".texpack.w32.chunk";
+    if (!m_environmentPack.Load(pack.c_str()))
+        crLog_Error("Missing environment texture pack %s", pack.c_str());
+    for (uint32_t i = 0; i < gfxEnvironmentTexture_Count; ++i)
+        m_namedTextures[i] = pmTexture_CreateNamed(gfxEnvironmentTexture_Names[i]);
+    // Until the pack has arrived the sky is made from the stage; the reflection is the sky.
     if (m_stage != nullptr && pmShaderSymbols_IsStarted())
     {
         m_skyTexture = gfxSkyDome_MakeSkyTexture("skydome", *m_stage);
@@ -528,6 +560,43 @@ void gfxPlanetEnvironment::Initialise()
     }
     m_initialised = true;
     coMemoryPools::PopPool(coMemoryPoolType_VisualEffects);
+}
+
+void gfxPlanetEnvironment::UsePackSky()
+{
+    if (m_packSky || !m_skyDome || m_settings == nullptr || !m_environmentPack.IsLoaded())
+        return;
+    pmTexture* sky = m_namedTextures[m_settings->Use2DTextureAndModel ? gfxEnvironmentTexture_WorldReflection
+                                                                      : gfxEnvironmentTexture_SkyDome];
+    if (sky == nullptr || !pmTexture_IsGood(sky))
+        return;
+    m_packSky = true;
+    m_reflectionTexture = sky;
+    gfxSkyDome_SetTextures(sky, sky);
+}
+
+// ---------------------------------------------------------------------------
+void gfxPlanetEnvironment::LoadWaterTexturePack(int32_t poolType)
+{
+    m_waterBodiesStarted = false;
+    const meGameState* state = meGameState::GetInstance();
+    if (state == nullptr || m_settings == nullptr)
+        return;
+    const bool waterBodies = !state->GetLevelLayout().roadRailWaterName.empty();
+    if (!waterBodies && !(state->EnableOcean && m_settings->Oceaninfo.Enabled))
+        return;
+    constexpr const char* kWaterPack = "images/water.texpack.w32.chunk";
+    coMemoryPools::PushPool(poolType);
+    const bool found = m_waterPack.Load(kWaterPack);
+    // The level's water file comes with the water bodies' WAD.
+    if (waterBodies && !m_waterBodiesWadRequested)
+    {
+        meMissionFile_Request(kWaterBodiesWad);
+        m_waterBodiesWadRequested = true;
+    }
+    coMemoryPools::PopPool(poolType);
+    if (!found)
+        crDebug_FatalError("Missing texture pack for water effects");
 }
 
 // ---------------------------------------------------------------------------
@@ -889,6 +958,7 @@ void gfxPlanetEnvironment::RenderSky()
 {
     if (!m_skyDome || m_settings == nullptr)
         return;
+    UsePackSky();
     const slCamera* camera = gfxCamera_GetMainCamera();
     if (camera == nullptr)
         return;

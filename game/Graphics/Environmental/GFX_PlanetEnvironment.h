@@ -11,6 +11,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
+#include "PM_TexturePackChunk.h"
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
@@ -100,6 +101,8 @@ pmTexture* gfxSkyDome_GetSkyTexture();
 // The dome's shader (also the sun's sphere's in the sun occlusion test).
 pmShader* gfxSkyDome_GetShader();
 pmTexture* gfxSkyDome_GetReflectionTexture();
+// Replaces the dome's sky and reflection textures (not owned).
+void gfxSkyDome_SetTextures(pmTexture* sky, pmTexture* reflection);
 // The stage's sky as a texture (64 x 32: longitude across, the angle from the zenith down to
 // 108 degrees down it): the ambient light's colour overhead fading into the fog colour at the
 // horizon and below it. Texels as 0xRRGGBBAA.
@@ -107,6 +110,21 @@ constexpr uint32_t gfxSkyDome_SkyWidth = 64;
 constexpr uint32_t gfxSkyDome_SkyHeight = 32;
 uint32_t gfxSkyDome_SkyTexel(const gfxStageSettings& stage, uint32_t x, uint32_t y);
 pmTexture* gfxSkyDome_MakeSkyTexture(const char* name, const gfxStageSettings& stage);
+
+// The named textures of the level's environment pack, in the order the environment takes them.
+enum gfxEnvironmentTexture : uint32_t
+{
+    gfxEnvironmentTexture_SkyDome,
+    gfxEnvironmentTexture_DiffuseTone,
+    gfxEnvironmentTexture_SpecularTone,
+    gfxEnvironmentTexture_CloudDensity,
+    gfxEnvironmentTexture_OceanWhiteCaps,
+    gfxEnvironmentTexture_OceanColorMap,
+    gfxEnvironmentTexture_WorldReflection,
+    gfxEnvironmentTexture_HueSatMood,
+    gfxEnvironmentTexture_Count,
+};
+extern const char* const gfxEnvironmentTexture_Names[gfxEnvironmentTexture_Count];
 
 class gfxPlanetEnvironment : public crSingleton<gfxPlanetEnvironment>
 {
@@ -123,6 +141,11 @@ public:
     void LoadPlaneSettings(const char* plane);
 
     // Mission loader steps.
+    // The water's texture pack ("images/water.texpack.w32.chunk", read under the given pool) when
+    // the level names water bodies, or the game's ocean is on and the level's ocean is enabled;
+    // a pack missing from the table is fatal. With water bodies, the level's water-bodies WAD is
+    // fetched too (released with the environment). Clears the water bodies' start.
+    void LoadWaterTexturePack(int32_t poolType);
     // The level's city (none for an empty name, or when one exists) starts loading, its streamed
     // parts in the given pool; the environment deletes it. Processing its WAD and its streaming
     // are polled: true while they must be called again.
@@ -162,8 +185,11 @@ public:
     void SetTerrainLighting();
     const gfxAppliedLighting& GetAppliedLighting() const { return m_applied; }
 
-    // The sky dome around the main camera.
+    // The sky dome around the main camera; once the environment pack has arrived, with its sky.
     void RenderSky();
+    // Hands the sky dome the pack's sky ("worldreflection" for a level with a 2D sky, else
+    // "skydome") once the pack has arrived; the sky made from the stage serves until then.
+    void UsePackSky();
 
     // The terrain passes; each does nothing without a built terrain. The cull gives the frame's
     // levels of detail and visible tiles for the viewport; the draw lights the ground by the sun
@@ -193,6 +219,11 @@ public:
 
     // Textures of the environment pack that the deletion releases (none from a plane screen).
     uint32_t GetOwnedTextureCount() const;
+    const pmTexturePackChunk& GetEnvironmentTexturePack() const { return m_environmentPack; }
+    const pmTexturePackChunk& GetWaterTexturePack() const { return m_waterPack; }
+    pmTexture* GetNamedTexture(gfxEnvironmentTexture which) const { return m_namedTextures[which]; }
+    bool AreWaterBodiesStarted() const { return m_waterBodiesStarted; }
+    void SetWaterBodiesStarted(bool started) { m_waterBodiesStarted = started; }
 
 private:
     void SelectStage();
@@ -212,6 +243,12 @@ private:
     pmTexture* m_skyTexture = nullptr;
     bool m_skyDome = false;
     pmTexture* m_reflectionTexture = nullptr;
+    bool m_packSky = false;
+    pmTexture* m_namedTextures[gfxEnvironmentTexture_Count] = {};
+    pmTexturePackChunk m_environmentPack;
+    pmTexturePackChunk m_waterPack;
+    bool m_waterBodiesStarted = false;
+    bool m_waterBodiesWadRequested = false;
     slLightDescription m_sunLight{};
     slFogVolume m_fogVolume{};
     float m_terrainHalfWidth = 7500.0f;

@@ -34,9 +34,12 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // the cloud gradient and splat page packs, the demo terrain's 16 tile texture pages, their base
         // pack, the 2 x 16 splat arrays and the 3 x 16 streamed geometry arrays, the demo terrain's
         // chunk, the demo sky's density map and cloud population, the four loading screens' WADs,
-        // the common mission data's and the green screen's texture packs, and the three demo planes'
-        // low and high chunks and base skin packs.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 141u);
+        // the common mission data's and the green screen's texture packs, the three demo planes' low
+        // and high chunks and base skin packs, the three level environments' texture packs and the
+        // water's.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 145u);
+        EXPECT_NE(fiAsync_GetChunkSize("environments/demo_dogfight/environment.texpack.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("images/water.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/mdata.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/greenscreen.texpack.w32.chunk"), 0u);

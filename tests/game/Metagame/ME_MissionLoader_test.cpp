@@ -144,9 +144,12 @@ protected:
         Make<cnCollisionSettings>(root->CreateFolderPath("global/ai"), "CollisionSettings");
         // The enemy kill zone's parameters, which its manager must find.
         Make<aiEKZParameters>(root->CreateFolderPath("global/ai"), "EnemyKillZone");
-        // The level environment every level falls back to, with its one stage.
-        Make<gfxLevelEnvironmentSettings>(root->CreateFolderPath("global/environment"), "default")
-            ->StageList.push_back(gfxStageSettings());
+        // The level environment every level falls back to, with its one stage; no ocean (there is
+        // no water texture pack here, and a level with water would need one).
+        gfxLevelEnvironmentSettings* level =
+            Make<gfxLevelEnvironmentSettings>(root->CreateFolderPath("global/environment"), "default");
+        level->StageList.push_back(gfxStageSettings());
+        level->Oceaninfo.Enabled = false;
         // The flak gun's properties (its weapon point) and its shell.
         gfxSwarmActorProperties* flak = new gfxSwarmActorProperties();
         flak->SetName("Flak88");

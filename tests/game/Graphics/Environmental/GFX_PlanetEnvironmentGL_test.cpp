@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainGeometryStreaming.h"
 #include "Terrain/SL_TerrainRenderer.h"
+#include "Terrain/SL_TerrainTextureCache.h"
+#include "Terrain/SL_TerrainTextureCacheTiles.h"
 #include "Maths/MA_Projection.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_Draw.h"
@@ -32,7 +35,9 @@
 #include "PM_Screenshot.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_RenderState.h"
 #include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
@@ -153,6 +158,64 @@ protected:
                     break;
                 }
         return off;
+    }
+
+    // Each drawn tile's mesh at its place with the constants the level's records give the lit
+    // ground (the terrain lighting set, the sun, the fog), then the sky's triangles; the shader
+    // (and any texture) of a tile is the caller's.
+    template <class SetTile>
+    void DrawTilesPlainLoop(gfxPlanetEnvironment& environment, const std::vector<slTerrainTileDraw>& draws,
+                            SetTile setTile)
+    {
+        const gfxLevelEnvironmentSettings& level = *environment.GetSettings();
+        const gfxStageSettings& stage = *environment.GetStage();
+        slTerrainRenderer* renderer = environment.GetLevelTerrain()->GetTerrain()->GetRenderer();
+        const slTerrainFileRecord& record = environment.GetLevelTerrain()->GetTerrain()->GetRecord();
+        const gfxCommonLightingSettings& lighting = level.LightingTerrain;
+        const maVector4D ambient = lighting.Active ? lighting.LightAmbient : stage.LightSettings.LightAmbient;
+        const maVector4D diffuse = lighting.Active ? lighting.LightDiffuse : stage.LightSettings.LightDiffuse;
+        const float theta = (level.SunTheta + 90.0f) * float(M_PI) / 180.0f, alpha = level.SunAlpha * float(M_PI) / 180.0f;
+        const maVector3D towardsSun(std::cos(theta) * std::sin(alpha), std::sin(theta), std::cos(theta) * std::cos(alpha));
+        slFogVolume fog;
+        const gfxFogSettings& fogSettings = stage.FogSettings;
+        const float fogColour[4] = {fogSettings.FogColor.x, fogSettings.FogColor.y, fogSettings.FogColor.z, 1.0f};
+        slFogVolume_MakeGlobal(&fog, fogColour, fogSettings.FogDensity, fogSettings.FogOpaqueDistance,
+                               fogSettings.FogAltitudeDensity, fogSettings.FogOpaqueHeight);
+        float range[4];
+        slFogVolume_GlobalRange(fog, range);
+        ASSERT_GT(range[2], 0.0f) << "the level's fog is on";
+        pmRasteriserState_Set(&pmRasteriserState_CullCW);
+        pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+        pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+        const auto set = [](const char* name, float x, float y, float z, float w) {
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId(name), x, y, z, w);
+        };
+        maVector3D view;
+        maMatrix4x4_TransformVector(&view, pmViewport_GetViewMatrix(m_viewport),
+                                    maVector3D(-towardsSun.x, -towardsSun.y, -towardsSun.z));
+        set("g_pmLightDirection_ViewSpace", view.x, view.y, view.z, 0.0f);
+        set("g_pmAmbientColor", ambient.x, ambient.y, ambient.z, ambient.w);
+        set("g_pmLightColor0", diffuse.x, diffuse.y, diffuse.z, diffuse.w);
+        set("g_pmFogColor", fogColour[0], fogColour[1], fogColour[2], 1.0f);
+        set("g_pmFogGlobalRange", range[0], range[1], range[2], range[3]);
+        for (const slTerrainTileDraw& draw : draws)
+        {
+            const uint32_t x = draw.key / 256u, y = draw.key % 256u;
+            slTerrainTileGeometry* geometry = renderer->GetTileGeometry(draw.level, x, y, true);
+            ASSERT_NE(geometry, nullptr);
+            const bool morphs = geometry->m_vertexFormat == slTerrainVertexFormat_44;
+            maMatrix4x4 place;
+            maMatrix4x4_MakeTranslation(&place, maVector3D(record.tileSize * (float(x) - float(record.originX)), 0.0f,
+                                                           record.tileSize * (float(y) - float(record.originY))));
+            pmMatrixStack_PushPostMultiplyMatrix(place);
+            setTile(draw, morphs);
+            pmVertexDecl_Set(morphs ? renderer->GetResources()->GetMorphDecl() : renderer->GetResources()->GetPlainDecl());
+            set("g_slTerrainCentreMorph", draw.morph - std::floor(draw.morph), 0.0f, 0.0f, 0.0f);
+            set("g_slTerrainEdgeMorphs", draw.edges[0], draw.edges[1], draw.edges[2], draw.edges[3]);
+            geometry->Draw();
+            pmMatrixStack_PopMatrix();
+        }
+        DrawEveryTriangle(level);
     }
 
     // The main camera at a new place (camera-to-world).
@@ -297,7 +360,6 @@ TEST_F(GfxPlanetEnvironmentGL, TheDemoTerrainLitAndFoggedUnderItsSkyDrawsAsAPlai
         ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
         environment->CreateTerrain();
         ASSERT_EQ(environment->GetLevelTerrain(), terrain);
-        const gfxLevelEnvironmentSettings& level = *environment->GetSettings();
         gfxStageSettings& stage = *environment->GetStage();
         slTerrain* engine = terrain->GetTerrain();
         slTerrainRenderer* renderer = engine->GetRenderer();
@@ -326,55 +388,15 @@ TEST_F(GfxPlanetEnvironmentGL, TheDemoTerrainLitAndFoggedUnderItsSkyDrawsAsAPlai
 
         // The reference: each drawn tile's mesh at its place with the lit ground shader, the
         // constants from the records, then the sky's triangles.
-        const gfxCommonLightingSettings& lighting = level.LightingTerrain;
-        const maVector4D ambient = lighting.Active ? lighting.LightAmbient : stage.LightSettings.LightAmbient;
-        const maVector4D diffuse = lighting.Active ? lighting.LightDiffuse : stage.LightSettings.LightDiffuse;
-        const float theta = (level.SunTheta + 90.0f) * float(M_PI) / 180.0f, alpha = level.SunAlpha * float(M_PI) / 180.0f;
-        const maVector3D towardsSun(std::cos(theta) * std::sin(alpha), std::sin(theta), std::cos(theta) * std::cos(alpha));
-        slFogVolume fog;
         gfxFogSettings& fogSettings = stage.FogSettings;
         const float fogColour[4] = {fogSettings.FogColor.x, fogSettings.FogColor.y, fogSettings.FogColor.z, 1.0f};
-        slFogVolume_MakeGlobal(&fog, fogColour, fogSettings.FogDensity, fogSettings.FogOpaqueDistance,
-                               fogSettings.FogAltitudeDensity, fogSettings.FogOpaqueHeight);
-        float range[4];
-        slFogVolume_GlobalRange(fog, range);
-        ASSERT_GT(range[2], 0.0f) << "the level's fog is on";
         pmShader* shaders[2] = {pmShader_Load("StaticUntextured"), pmShader_Load("MorphUntextured")};
         ASSERT_NE(shaders[0], nullptr);
         ASSERT_NE(shaders[1], nullptr);
         const std::vector<uint8_t> reference = Frame(stem + "_reference", [&] {
-            pmRasteriserState_Set(&pmRasteriserState_CullCW);
-            pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
-            pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
-            const auto set = [](const char* name, float x, float y, float z, float w) {
-                pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId(name), x, y, z, w);
-            };
-            maVector3D view;
-            maMatrix4x4_TransformVector(&view, pmViewport_GetViewMatrix(m_viewport),
-                                        maVector3D(-towardsSun.x, -towardsSun.y, -towardsSun.z));
-            set("g_pmLightDirection_ViewSpace", view.x, view.y, view.z, 0.0f);
-            set("g_pmAmbientColor", ambient.x, ambient.y, ambient.z, ambient.w);
-            set("g_pmLightColor0", diffuse.x, diffuse.y, diffuse.z, diffuse.w);
-            set("g_pmFogColor", fogColour[0], fogColour[1], fogColour[2], 1.0f);
-            set("g_pmFogGlobalRange", range[0], range[1], range[2], range[3]);
-            for (const slTerrainTileDraw& draw : draws)
-            {
-                const uint32_t x = draw.key / 256u, y = draw.key % 256u;
-                slTerrainTileGeometry* geometry = renderer->GetTileGeometry(draw.level, x, y, true);
-                ASSERT_NE(geometry, nullptr);
-                const bool morphs = geometry->m_vertexFormat == slTerrainVertexFormat_44;
-                maMatrix4x4 place;
-                maMatrix4x4_MakeTranslation(&place, maVector3D(record.tileSize * (float(x) - float(record.originX)), 0.0f,
-                                                               record.tileSize * (float(y) - float(record.originY))));
-                pmMatrixStack_PushPostMultiplyMatrix(place);
+            DrawTilesPlainLoop(*environment, draws, [&](const slTerrainTileDraw&, bool morphs) {
                 pmShader_SetCurrent(shaders[morphs ? 1 : 0]);
-                pmVertexDecl_Set(morphs ? renderer->GetResources()->GetMorphDecl() : renderer->GetResources()->GetPlainDecl());
-                set("g_slTerrainCentreMorph", draw.morph - std::floor(draw.morph), 0.0f, 0.0f, 0.0f);
-                set("g_slTerrainEdgeMorphs", draw.edges[0], draw.edges[1], draw.edges[2], draw.edges[3]);
-                geometry->Draw();
-                pmMatrixStack_PopMatrix();
-            }
-            DrawEveryTriangle(level);
+            });
         });
         for (pmShader* shader : shaders)
             pmShader_Destroy(shader);
@@ -425,6 +447,116 @@ TEST_F(GfxPlanetEnvironmentGL, TheDemoTerrainLitAndFoggedUnderItsSkyDrawsAsAPlai
     }
     // Day and night light the ground differently.
     EXPECT_GT(Off(grounds[0], grounds[1]), int(kSkyWidth * kSkyHeight / 4));
+    EXPECT_EQ(log.Text().find("IO Error"), std::string::npos) << log.Text();
+}
+
+TEST_F(GfxPlanetEnvironmentGL, TheDemoTerrainWearsItsTileTexturesOnceTheyArriveAsAPlainLoopDrawsThem)
+{
+    GfxEnvTerrainScope files;
+    twLogCapture log;
+    const float c = 0.9781476f, s = 0.2079117f;
+    PlaceCamera({{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 350, -1750, 1}}});
+    const std::string data = twBinaryDir() + "/data";
+    pmTexturePack* pack = nullptr;
+    std::vector<uint8_t> headerBytes, imageBytes;
+    std::vector<uint8_t> grounds[2];
+    const char* const levels[2] = {"demo_dogfight", "demo_night"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(levels[i]);
+        meGameState::GetInstance()->SetMissionName(levels[i]);
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+        environment->Initialise();
+        gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+        ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
+        ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
+        EXPECT_FALSE(terrain->Stream()) << "read at once";
+        ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
+        environment->CreateTerrain();
+        slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
+        ASSERT_NE(terrain->GetTextureCache(), nullptr);
+        const slTerrainTileTextureCache* tiles =
+            terrain->GetTextureCache()->GetChannel(slTerrainTextureCache::Diffuse).tileCache;
+        ASSERT_NE(tiles, nullptr);
+        const auto drawGround = [&] {
+            environment->SetupFrameLighting();
+            environment->CullTerrain(m_viewport);
+            environment->SetTerrainLighting();
+            environment->RenderTerrain();
+            environment->SetDefaultLighting();
+        };
+        const std::string stem = std::string("environment_terrain_textures_") + levels[i];
+
+        if (pack == nullptr)
+        {
+            // Until the tiles' textures are in, every tile keeps the lit height colour.
+            const std::vector<uint8_t> before = Frame(stem + "_before", drawGround);
+            ASSERT_FALSE(renderer->GetLastDraws().empty());
+            for (const slTerrainTileDraw& draw : renderer->GetLastDraws())
+                EXPECT_EQ(draw.shaderIndex & slTerrainRendererResources::RenderFlag_Textured, 0u);
+            // The diffuse tiles' base pack arrives (each tile the mean colour of its ground).
+            pmTexturePack_Startup(8, 256);
+            const std::string header = twReadFile(data + "/levels/demo/d_1.texpack.w32.chunk");
+            const std::string images = twReadFile(data + "/levels/demo/d_1.texpack.w32.chunk.vram");
+            headerBytes.assign(header.begin(), header.end());
+            imageBytes.assign(images.begin(), images.end());
+            pack = pmTexturePack_CreateFromMemorySized(headerBytes.data(), uint32_t(headerBytes.size()),
+                                                       imageBytes.data(), uint32_t(imageBytes.size()));
+            ASSERT_NE(pack, nullptr);
+            // The ground now wears its tiles' colours rather than the height colour.
+            const std::vector<uint8_t> after = Frame(stem + "_ground", drawGround);
+            EXPECT_GT(Off(before, after), int(kSkyWidth * kSkyHeight / 4));
+        }
+        ASSERT_NE(tiles->GetTexture(0, 0, nullptr), nullptr);
+        EXPECT_TRUE(pmTexture_IsGood(tiles->GetTexture(0, 0, nullptr)));
+
+        const std::vector<uint8_t> rendered = Frame(stem, [&] {
+            drawGround();
+            environment->RenderSky();
+        });
+        const std::vector<slTerrainTileDraw> draws = renderer->GetLastDraws();
+        ASSERT_FALSE(draws.empty());
+        for (const slTerrainTileDraw& draw : draws)
+            EXPECT_NE(draw.shaderIndex & slTerrainRendererResources::RenderFlag_Textured, 0u);
+
+        // The reference: each drawn tile with the shader variant it was drawn with, its page of
+        // the diffuse tiles at the tile's place on the page, and the flat unit normal.
+        std::map<std::string, pmShader*> shaders;
+        const std::vector<uint8_t> reference = Frame(stem + "_reference", [&] {
+            DrawTilesPlainLoop(*environment, draws, [&](const slTerrainTileDraw& draw, bool) {
+                char name[64];
+                slTerrainRendererResources::GetVariantName(draw.shaderIndex % 32u, draw.shaderIndex / 32u, name,
+                                                           sizeof(name));
+                pmShader*& shader = shaders[name];
+                if (shader == nullptr)
+                    shader = pmShader_Load(name);
+                ASSERT_NE(shader, nullptr) << name;
+                pmShader_SetCurrent(shader);
+                float uv[4];
+                pmTexture* diffuse = tiles->GetTexture(draw.key / 256u, draw.key % 256u, uv);
+                pmSamplerState sampler = pmSamplerState_TrilinearWrap;
+                sampler.addressU = sampler.addressV = 2;
+                pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmDiffuseTexture"), diffuse, &sampler);
+                pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainDiffuseUVScaleOffset"), uv[0], uv[1],
+                                             uv[2], uv[3]);
+                pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmNormalTexture"),
+                                                       pmTextureDefaults_GetUnitNormalZ(), &sampler);
+                pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainNormalUVScaleOffset"), 1.0f, 1.0f,
+                                             0.0f, 0.0f);
+            });
+        });
+        for (auto& entry : shaders)
+            if (entry.second != nullptr)
+                pmShader_Destroy(entry.second);
+        EXPECT_LE(Off(rendered, reference), int(kSkyWidth * kSkyHeight / 100));
+        grounds[i] = rendered;
+        gfxPlanetEnvironment::DestroyInstance();
+    }
+    // Day and night light the textured ground differently.
+    EXPECT_GT(Off(grounds[0], grounds[1]), int(kSkyWidth * kSkyHeight / 4));
+    if (pack != nullptr)
+        pmTexturePack_Destroy(pack);
+    pmTexturePack_Shutdown();
     EXPECT_EQ(log.Text().find("IO Error"), std::string::npos) << log.Text();
 }
 

@@ -18,6 +18,7 @@
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/ME_GameState.h"
 #include "Maths/MA_Projection.h"
@@ -562,5 +563,28 @@ TEST_F(gfxPlanetEnvironmentTest, TheStageChoosesTheShadowCastersAndTheEnvironmen
     EXPECT_FALSE(environment.IsCityScapeStreaming());
     gfxPlanetEnvironment::DestroyInstance();
     EXPECT_EQ(gfxCityScape::GetInstance(), nullptr);
+}
+TEST_F(gfxPlanetEnvironmentTest, WithoutACameraStartThePrestreamWarnsOnceAndStreamsWithoutPrefill)
+{
+    Level("global/environment", "default");
+    gfxPlanetEnvironment& environment = Environment("default");
+    // A terrain made before the load (the front end's caching) is the environment's.
+    gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+    environment.CreateTerrain();
+    ASSERT_EQ(environment.GetLevelTerrain(), terrain);
+    // The mission names no cutscene: one warning, the streaming goes on without a camera.
+    twLogCapture log;
+    EXPECT_FALSE(environment.PrestreamTerrain());
+    EXPECT_FALSE(environment.PrestreamTerrain());
+    const std::string text = log.Text();
+    const std::string warning =
+        "Invalid camera start position and camera target position. Unable to prestream terrain chunks";
+    const size_t first = text.find(warning);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "warned once";
+    EXPECT_FALSE(terrain->WasPrefilled());
+    // The environment's deletion takes the terrain first.
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(gfxLevelTerrain::GetInstance(), nullptr);
 }
 } // namespace
