@@ -349,8 +349,14 @@ bool ngLanLobbyGameDiscovery::ReceiveResponse(ngLobby_GameDetails& scratch)
     rudpBuffer buffer = {bytes, sizeof(bytes)};
     rudpAddress from = {};
     const int got = rudp_socket_receive(m_socket, &from, &buffer, 1);
+    return got > 0 && TakeResponse(bytes, size_t(got), from, scratch);
+}
+
+bool ngLanLobbyGameDiscovery::TakeResponse(const uint8_t* bytes, size_t length, const rudpAddress& from,
+                                           ngLobby_GameDetails& scratch)
+{
     ngLanDiscoveryResponse response;
-    if (got <= 0 || !response.Read(bytes, size_t(got)))
+    if (!response.Read(bytes, length))
         return false;
     const uint32_t magic = ngLanDiscovery_GetMagic();
     if (response.m_magic != magic)

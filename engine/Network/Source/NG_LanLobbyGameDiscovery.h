@@ -94,6 +94,8 @@ public:
     int32_t AnswerRequests(const ngLobby_GameDetails& details);
     // Client: reads at most one answer; true when one was accepted.
     bool ReceiveResponse(ngLobby_GameDetails& scratch);
+    // An answer datagram from the address: checked, unpacked into the scratch details and listed.
+    bool TakeResponse(const uint8_t* bytes, size_t length, const rudpAddress& from, ngLobby_GameDetails& scratch);
     void RemoveFoundGame(int32_t index);
     static bool IsSameGame(const ngLobby_GameDetails& a, const ngLobby_GameDetails& b);
 
@@ -102,6 +104,7 @@ public:
     const char* const* GetFoundGameNames() const { return m_names; }
     int32_t GetAge(int32_t index) const { return index >= 0 && index < m_foundCount ? m_ages[index] : 0; }
     uint32_t GetNonce() const { return m_nonce; }
+    void SetNonce(uint32_t nonce) { m_nonce = nonce; }
     uint16_t GetLocalPort() const;
 
     // Where requests and answers go (the limited broadcast by default) and the ports they go to;
