@@ -107,17 +107,18 @@ int GetConnectedPlayerCount(lua_State* state)
     return 1;
 }
 
-// Leaves the network game: the active lobby is cancelled and updated until it is back in
+// Leaves the network game: the active lobby is cancelled and the network updated until it is back in
 // Initialised (at most 10 s of updates), a loaded mission is quit, then a second of updates.
 int NetworkExit(lua_State* state)
 {
     for (int32_t step = 0; step < 1000; ++step)
     {
-        const ngSystem* system = ngSystem::GetInstance();
+        ngSystem* system = ngSystem::GetInstance();
         ngLobby* lobby = system ? system->GetActiveLobby() : nullptr;
         if (!lobby || lobby->GetCurrentState() == ngLobbyState_Initialised)
             break;
         lobby->CancelLobby();
+        system->Update();
         coTestFramework_UpdateFor(0.01f, false, "UI", false);
         StopScriptWhenQuitting(state);
     }
