@@ -66,6 +66,10 @@ ngLanLobby::ngLanLobby() : ngLobby("lan lobby"), m_discovery(std::make_unique<ng
 
 ngLanLobby::~ngLanLobby()
 {
+    // The network system must not call a lobby that is gone.
+    if (m_delegatesSet)
+        if (ngSystem* system = LanSystem())
+            system->ClearPeerNodeDelegates();
     m_discovery.reset();
 }
 
@@ -80,8 +84,11 @@ void ngLanLobby::Initialise(int32_t userIndex)
 {
     QueueState(ngLobbyState_Initialised);
     if (ngSystem* system = LanSystem())
+    {
         system->SetPeerNodeDelegates([this](ngPeerNodeId node) { OnPeerConnect(node); },
                                      [this](ngPeerNodeId node) { OnPeerDisconnect(node); });
+        m_delegatesSet = true;
+    }
     m_localUserIndex = userIndex;
 }
 
@@ -91,6 +98,7 @@ void ngLanLobby::Shutdown()
     m_localUserIndex = -1;
     if (ngSystem* system = LanSystem())
         system->ClearPeerNodeDelegates();
+    m_delegatesSet = false;
     m_discovery->CloseSocket();
     QueueState(ngLobbyState_Uninitialised);
     Reset();

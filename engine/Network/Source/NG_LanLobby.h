@@ -68,4 +68,5 @@ private:
     float m_lastDiscoveryTime = 0.0f;
     ngLobby_GameDetails m_details;
     int32_t m_localUserIndex = -1;
+    bool m_delegatesSet = false;
 };
