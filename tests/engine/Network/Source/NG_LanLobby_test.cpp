@@ -191,6 +191,7 @@ TEST_F(ngLanLobbyTest, NoHostWithinSevenAndAHalfSecondsOfConnectingEndsTheJoinOn
     Advance(10.0f);
     m_lan->Update();
     EXPECT_EQ(m_errors.m_ids, std::vector<ngErrorID>{ngErrorID_GameJoinResult_JoinTimeout});
+    EXPECT_EQ(m_errors.m_lastOptions, 1) << "raised with the dismiss option (flags 8)";
     EXPECT_EQ(s_joinResults, std::vector<bool>{false});
 }
 
