@@ -7,6 +7,7 @@
 
 #include "FZ_PeerMesh.h"
 #include "Network/NG_Buffer.h"
+#include "Network/NG_LanLobby.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_LobbyDataChunks.h"
 #include "Network/NG_LobbyMessages.h"
@@ -82,6 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mesh.Build((data[0] & 0x80) != 0);
     ngSystem& system = *mesh.system;
     ngLobby* lobby = system.GetActiveLobby();
+    if (ngLanLobby* lan = dynamic_cast<ngLanLobby*>(lobby))
+    {
+        // A hosting LAN lobby opens its discovery socket: bound to a free port, aimed at 127.0.0.1.
+        lan->GetDiscovery().SetBindPorts(0, 0);
+        lan->GetDiscovery().SetDestination(htonl(INADDR_LOOPBACK), 9, 9);
+    }
     lobby->Reset();
     lobby->QueueState(ngLobbyState_InLobby);
     lobby->Update();

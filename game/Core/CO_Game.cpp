@@ -37,6 +37,7 @@
 #include "Database/FW_RecordSet.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Input/TW_InputManager.h"
 #include "Sound/SO_SoundHooks.h"
 #include "Metagame/ME_GameFlowNode.h"
@@ -622,6 +623,11 @@ void coGame_TestPostRootSignal(const char* signal, const char* argument)
     if (game != nullptr && game->GetRootNode() != nullptr)
         fwFlowNode::PostSignal(game->GetRootNode(), crString(signal), crString(argument));
 }
+
+bool coGame_TestIsMissionLoaded()
+{
+    return aiEntityManager::GetInstance() != nullptr;
+}
 } // namespace
 
 bool coGame::RunTests()
@@ -641,6 +647,7 @@ bool coGame::RunTests()
         host.startRoot = coGame_TestStartRoot;
         host.stopRoot = coGame_TestStopRoot;
         host.postRootSignal = coGame_TestPostRootSignal;
+        host.isMissionLoaded = coGame_TestIsMissionLoaded;
         host.timeStep = 1.0f / float(kFramesPerSecond);
         host.simulationScale = 1.0f;
         framework->SetHost(host);

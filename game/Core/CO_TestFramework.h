@@ -26,6 +26,7 @@ struct coTestHost
     void (*startRoot)();             // starts the root flow node
     void (*postRootSignal)(const char* signal, const char* argument);
     const char* (*getBootLevel)();   // the mission under test
+    bool (*isMissionLoaded)();       // a mission is loaded (its entities exist)
     float timeStep;                  // seconds of one simulation step
     float simulationScale;
 };

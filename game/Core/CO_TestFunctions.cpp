@@ -15,6 +15,7 @@
 #include "Memory/MEM_Pool.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_Lobby.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_RudpInterface.h"
 #include "StandardGame/CS_CutsceneManager.h"
 #include "RUDP_Startup.h"
@@ -76,11 +77,6 @@ int ReturnFalse(lua_State* state)
     luaScript_PushBoolean(state, false);
     return 1;
 }
-int ReturnZero(lua_State* state)
-{
-    luaScript_PushNumber(state, 0);
-    return 1;
-}
 
 int TraceMessage(lua_State* state)
 {
@@ -110,6 +106,39 @@ int GetActiveConnectionCount(lua_State* state)
     const ngRudpInterface* transport = ngRudpInterface::GetInstance();
     luaScript_PushNumber(state, transport ? transport->GetActiveConnectionCount() : 0);
     return 1;
+}
+
+// The players of the network session (the active players of the network player table).
+int GetConnectedPlayerCount(lua_State* state)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    luaScript_PushNumber(state, players ? players->GetActivePlayerCount() : 0);
+    return 1;
+}
+
+// Leaves the network game: the active lobby is cancelled and the network updated until it is back in
+// Initialised (at most 10 s of updates), a loaded mission is quit, then a second of updates.
+int NetworkExit(lua_State* state)
+{
+    for (int32_t step = 0; step < 1000; ++step)
+    {
+        ngSystem* system = ngSystem::GetInstance();
+        ngLobby* lobby = system ? system->GetActiveLobby() : nullptr;
+        if (!lobby || lobby->GetCurrentState() == ngLobbyState_Initialised)
+            break;
+        lobby->CancelLobby();
+        system->Update();
+        coTestFramework_UpdateFor(0.01f, false, "UI", false);
+        StopScriptWhenQuitting(state);
+    }
+    if (Host().isMissionLoaded && Host().isMissionLoaded())
+    {
+        PostRoot("quit", "");
+        PostRoot("ExitGame", "");
+    }
+    coTestFramework_UpdateFor(1.0f, false, "UI", false);
+    StopScriptWhenQuitting(state);
+    return 0;
 }
 
 // The network game has gone past its lobby: the active lobby's state is above LobbyEnded
@@ -422,7 +451,7 @@ const ScriptFunction kFunctions[] = {
     {"Network_ResolveErrors", Checked<2, ResolveNetworkErrors>},
     {"Network_AreErrorsActive", Checked<0, AreNetworkErrorsActive>},
     {"Network_IsEthernetConnected", Checked<0, IsEthernetConnected>},
-    {"Network_GetConnectedPlayerCount", Checked<0, ReturnZero>},
+    {"Network_GetConnectedPlayerCount", Checked<0, GetConnectedPlayerCount>},
     {"Network_GetActiveConnectionCount", Checked<0, GetActiveConnectionCount>},
     {"NetworkUI_HasEnteredGameFlow", Checked<0, HasEnteredGameFlow>},
     {"NetworkUI_IsBusy", Checked<0, IsBusy>},
@@ -435,7 +464,7 @@ const ScriptFunction kFunctions[] = {
     {"GetRandomNumber", Checked<2, GetRandomNumber>},
     {"GetRandomFloat", Checked<2, GetRandomFloat>},
     {"Terrain_ValidateFiles", Checked<0, NoEffect>},
-    {"Network_Exit", Checked<0, NoEffect>},
+    {"Network_Exit", Checked<0, NetworkExit>},
 };
 static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == 56, "every script function is bound");
 } // namespace

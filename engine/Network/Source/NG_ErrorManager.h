@@ -9,8 +9,13 @@
 
 typedef int32_t ngErrorID;
 constexpr ngErrorID ngErrorID_Last = 41;
+constexpr ngErrorID ngErrorID_GameJoinResult_ErrorNoSlotsAvailable = 2;
+constexpr ngErrorID ngErrorID_GameJoinResult_ErrorServerBusy = 3;
 constexpr ngErrorID ngErrorID_GameJoinResult_ErrorYouHaveBeenKicked = 4;
+constexpr ngErrorID ngErrorID_GameJoinResult_JoinTimeout = 5;
+constexpr ngErrorID ngErrorID_GameJoinResult_MatchDoesNotExist = 7;
 constexpr ngErrorID ngErrorID_GameJoinResult_VersionMismatch = 9;
+constexpr ngErrorID ngErrorID_NetworkInterfaceDisconnected = 34;
 constexpr ngErrorID ngErrorID_Session_ConnectionToHostLost = 39;
 
 // The id's name; null outside 1..41 (38 and 41 share one).

@@ -31,6 +31,7 @@ const char* ngLobby::GetStateName(int32_t state)
 ngLobby::ngLobby(const char* name) : ngStandIn(name)
 {
     m_stateListeners.reserve(8);
+    m_playerManagement.SetLobby(this);
     SetLobbyEndPosted(false);
 }
 
@@ -134,14 +135,14 @@ int32_t ngLobby::BeginTransition(int32_t state, float now)
 // ---------------------------------------------------------------------------------------------
 // Messages and peers
 
-void ngLobby::OnReceiveJoinRequest(ngPeerNodeId node, const ngJoinEntry*)
+void ngLobby::OnReceiveJoinRequest(ngPeerNodeId node, const ngJoinEntry* entries)
 {
-    ngPrintf("ngLobby::OnReceiveJoinRequest[peerNodeId %d]\n", int(node));
+    m_playerManagement.OnJoinRequest(node, entries);
 }
 
-void ngLobby::OnReceiveJoinResponse(ngPeerNodeId node, const ngMessage_NetPlayerJoinResponse& response)
+void ngLobby::OnReceiveJoinResponse(ngPeerNodeId, const ngMessage_NetPlayerJoinResponse& response)
 {
-    ngPrintf("ngLobby::OnReceiveJoinResponse[peerNodeId %d] status %d\n", int(node), int(response.m_status));
+    m_playerManagement.OnJoinResponse(response);
 }
 
 void ngLobby::OnReceiveJoinAnnouncement(ngPeerNodeId, const ngPlayer& record)
@@ -151,18 +152,17 @@ void ngLobby::OnReceiveJoinAnnouncement(ngPeerNodeId, const ngPlayer& record)
 
 void ngLobby::OnReceivePlayerLeaving(ngPeerNodeId node, ngPlayerIndex player)
 {
-    ngPrintf("ngLobby::OnReceivePlayerLeaving[peerNodeId %d] player %d\n", int(node), int(player));
+    m_playerManagement.OnPlayerLeaving(node, player);
 }
 
 void ngLobby::OnReceivePlayerLeftAnnouncement(ngPeerNodeId, ngPlayerIndex player)
 {
-    m_playerManagement.RemovePlayer(player);
+    m_playerManagement.OnPlayerLeft(player);
 }
 
 void ngLobby::OnReceiveReadyStateChange(ngPeerNodeId node, ngPlayerIndex player, bool ready)
 {
-    ngPrintf("ngLobby::OnReceiveReadyStateChange[peerNodeId %d] player %d ready %d\n", int(node), int(player),
-             ready ? 1 : 0);
+    m_playerManagement.OnReadyStateChange(node, player, ready);
 }
 
 void ngLobby::OnReceivePlayerUpdate(const ngPlayer& record)

@@ -1,7 +1,9 @@
 #include "NG_System.h"
 
 #include "Memory/MEM_PoolTable.h"
+#include "NG_LanLobby.h"
 #include "NG_Lobby.h"
+#include "NG_UserAccounts.h"
 #include "NG_MarshallingRegistrar.h"
 #include "NG_PeerList.h"
 #include "NG_PeerRouteGraph.h"
@@ -180,7 +182,7 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
         m_profilerSeconds = 0.0f;
         ngProfiler_SetCurrent(m_profilerBuffer);
     }
-    m_lanLobby = std::make_unique<ngLobbyStandIn>("lan lobby");
+    m_lanLobby = std::make_unique<ngLanLobby>();
     m_onlineLobby = std::make_unique<ngLobbyStandIn>("online lobby");
     m_activeLobby = params.useOnlineLobby ? m_onlineLobby.get() : m_lanLobby.get();
     m_maxPeers = params.maxPeers;
@@ -201,7 +203,7 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
     m_services[Service_ObjectManager] = std::make_unique<ngStandIn>("object manager");
     m_services[Service_PeerList] = std::make_unique<ngPeerList>(m_maxPeers, m_maxDirectPeers);
     m_services[Service_Time] = std::make_unique<ngTimeManager>();
-    m_services[Service_Accounts] = std::make_unique<ngStandIn>("user accounts");
+    m_services[Service_Accounts] = std::make_unique<ngUserAccountManager>();
     m_services[Service_Players] = std::make_unique<ngPlayerManager>();
     m_services[Service_RouteGraph] = std::make_unique<ngPeerRouteGraph>();
     m_services[Service_Transport] = std::make_unique<ngRudpInterface>();

@@ -15,6 +15,7 @@
 #include "Debugging/CR_Debug.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_Lobby.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
 #include "Network/NG_RudpInterface.h"
@@ -259,6 +260,32 @@ TEST_F(coTestFrameworkTest, HasEnteredGameFlowOnceTheLobbyIsPastItsEnd)
         EXPECT_NE(report.find(c.entered ? "PASS:</b> in game<br>" : "PASS:</b> not yet<br>"), std::string::npos)
             << ngLobby::GetStateName(c.state);
     }
+    system.Shutdown();
+}
+
+TEST_F(coTestFrameworkTest, ConnectedPlayersAndLeavingTheNetworkGame)
+{
+    const char* script = "TestPassed('players ' .. Network_GetConnectedPlayerCount())\n"
+                         "Network_Exit()\n"
+                         "TestPassed('after exit ' .. Network_GetConnectedPlayerCount())\n";
+    std::string report = RunScript("exit.lua", script);
+    EXPECT_NE(report.find("PASS:</b> players 0<br>"), std::string::npos) << "no network system";
+    EXPECT_NE(report.find("PASS:</b> after exit 0<br>"), std::string::npos);
+    ngMarshallingRegistrar::Initialise();
+    ngSystem system;
+    system.Start(16, 15);
+    system.PollStartup();
+    ngLobby* lobby = system.GetActiveLobby();
+    lobby->QueueState(ngLobbyState_GamePlaying);
+    lobby->Update();
+    system.GetPlayerManager()->AddPlayer(0, 1, 0, "one");
+    system.GetPlayerManager()->AddPlayer(1, 2, 0, "two");
+    TearDown();
+    SetUp();
+    report = RunScript("exit.lua", script);
+    EXPECT_NE(report.find("PASS:</b> players 2<br>"), std::string::npos) << report;
+    EXPECT_NE(report.find("PASS:</b> after exit 0<br>"), std::string::npos) << report;
+    EXPECT_EQ(lobby->GetCurrentState(), ngLobbyState_Initialised);
     system.Shutdown();
 }
 

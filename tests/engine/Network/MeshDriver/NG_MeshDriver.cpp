@@ -167,9 +167,12 @@ uint64_t Run(uint64_t)
     if (transport->StartHost(s_options.port, ngRudp_GetGameVersion()) != ngRudpStatus_Done)
         return 3;
     system.SetHost(s_options.join == 0);
-    // Every node is in the game's lobby, so that it takes the connections of later joiners.
-    system.GetActiveLobby()->QueueState(ngLobbyState_InLobby);
-    system.GetActiveLobby()->Update();
+    // Every node is in a lobby with no state work of its own, so that it takes the connections of
+    // later joiners (the LAN lobby would end a client's lobby that has no host yet).
+    ngLobbyStandIn lobby("mesh lobby");
+    system.SetActiveLobby(&lobby);
+    lobby.QueueState(ngLobbyState_InLobby);
+    lobby.Update();
     bool joined = s_options.join == 0;
     bool left = false;
     bool reported = false;
@@ -230,6 +233,7 @@ uint64_t Run(uint64_t)
     }
     if (!reported)
         WriteReport(system);
+    system.SetActiveLobby(nullptr);
     system.ClearPeerNodeDelegates();
     system.Shutdown();
     rudp_impair_disable();

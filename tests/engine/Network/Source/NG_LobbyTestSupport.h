@@ -6,6 +6,7 @@
 #include "Network/NG_Buffer.h"
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_DataChunk.h"
+#include "Network/NG_ErrorManager.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_LobbyMessages.h"
 #include "Network/NG_MarshallingRegistrar.h"
@@ -14,6 +15,7 @@
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
 #include "RUDP_Host.h"
+#include "Utility/EN_Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,50 @@ inline std::ostream& operator<<(std::ostream& out, const ngWireValue& v)
 
 namespace ngtest
 {
+// Runs with the given command line (after the program name) and puts the test program's own back.
+class ScopedCommandLine
+{
+public:
+    explicit ScopedCommandLine(std::vector<std::string> arguments)
+    {
+        enEnvironment* saved = enEnvironment_GetInstance();
+        m_savedArgc = saved ? saved->GetArgumentCount() : 0;
+        m_savedArgv = saved ? saved->GetArguments() : nullptr;
+        m_arguments = std::move(arguments);
+        m_arguments.insert(m_arguments.begin(), "/opt/tw/tarnwing");
+        for (std::string& a : m_arguments)
+            m_pointers.push_back(a.data());
+        m_pointers.push_back(nullptr);
+        enEnvironment_Delete();
+        enEnvironment_Create(int32_t(m_arguments.size()), m_pointers.data())->SetLoggingForced(true);
+    }
+    ~ScopedCommandLine()
+    {
+        enEnvironment_Delete();
+        if (m_savedArgv)
+            enEnvironment_Create(m_savedArgc, m_savedArgv)->SetLoggingForced(true);
+    }
+    ScopedCommandLine(const ScopedCommandLine&) = delete;
+    ScopedCommandLine& operator=(const ScopedCommandLine&) = delete;
+
+private:
+    int32_t m_savedArgc = 0;
+    char** m_savedArgv = nullptr;
+    std::vector<std::string> m_arguments;
+    std::vector<char*> m_pointers;
+};
+
+// Records the ids of the network errors raised, claiming each.
+struct ErrorRecorder : ngErrorListener
+{
+    void OnErrorRaised(ngError& error) override
+    {
+        m_ids.push_back(error.GetId());
+        error.Claim();
+    }
+    std::vector<ngErrorID> m_ids;
+};
+
 // Records every value written with its maximum.
 class RecordingOutput : public ngOutputBuffer
 {

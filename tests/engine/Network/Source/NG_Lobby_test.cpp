@@ -203,7 +203,7 @@ TEST_F(ngLobbyTest, LosingTheHostEndsTheLobbyOnceWithTheRightError)
     }
 }
 
-TEST_F(ngLobbyTest, LosingAnotherPeerOnlyRemovesItsPlayers)
+TEST_F(ngLobbyTest, LosingAnotherPeerLeavesItsPlayersToTheHostsAnnouncements)
 {
     ClientMesh();
     Enter(ngLobbyState_InLobby);
@@ -218,9 +218,12 @@ TEST_F(ngLobbyTest, LosingAnotherPeerOnlyRemovesItsPlayers)
     s_left = &left;
     m_lobby->GetPlayerManagement().AddPlayerLeftListener(
         ngLobbyPlayerManagement::Listener([](uint8_t* index) { s_left->push_back(*index); }));
+    // A client removes players only when the host announces that they left.
     m_lobby->OnPeerDisconnect(1);
-    EXPECT_EQ(left, (std::vector<int>{1, 2}));
-    EXPECT_EQ(players.GetActivePlayerCount(), 2);
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(players.GetActivePlayerCount(), 4);
+    m_lobby->OnReceivePlayerLeftAnnouncement(0, 1);
+    EXPECT_EQ(left, (std::vector<int>{1}));
     EXPECT_FALSE(players.GetPlayer(1)->m_active);
     EXPECT_EQ(players.GetPlayer(1)->m_name, "") << "a player who left is reset";
     EXPECT_EQ(s_lobbyEndedCalls, 0);
@@ -398,6 +401,7 @@ TEST_F(ngLobbyTest, ANewPeerIsSentThisMachinesPlayers)
     ngPlayerManager& players = *m_system->GetPlayerManager();
     players.AddPlayer(0, 1, 0, "host's");
     const ngPlayerIndex mine = players.AddPlayer(0, 2, 2, "mine");
+    players.SetLocalPlayer(mine, 0);
     m_lobby->OnPeerConnect(1);
     const std::vector<ngtest::SentChunk> sent = Sent(1);
     ASSERT_EQ(sent.size(), 1u);

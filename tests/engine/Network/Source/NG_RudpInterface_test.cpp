@@ -286,7 +286,7 @@ TEST_F(ngRudpInterfaceTest, ConnectionsThatCannotBePlacedAreRefusedAtOnce)
         lobby->QueueState(c.connecting ? ngLobbyState_Connecting : ngLobbyState_InLobby);
         lobby->Update();
         if (!c.takesPeers)
-            lobby->DisableJoining();
+            lobby->GetPlayerManagement().DisableJoins();
         static RudpPeer elsewhere;  // bound to every record: none is free
         if (c.recordsFull)
             for (int32_t i = 0; i < m_system->GetPeerList()->GetConnectionCount(); ++i)

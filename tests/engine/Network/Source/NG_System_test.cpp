@@ -9,6 +9,7 @@
 #include "Network/NG_VoiceController.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TimeManager.h"
+#include "NG_LobbyTestSupport.h"
 #include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -192,12 +193,16 @@ TEST_F(ngSystemTest, UpdatesWaitForStartUpAndConnectivity)
     system.Update();
     EXPECT_EQ(system.GetUpdatesDone(), 1);
 
-    // Connectivity goes: peers are dropped and the lobby told once, and no work is done.
+    // Connectivity goes: peers are dropped and the lobby told once (the LAN lobby raises error 34),
+    // and no work is done.
+    ngtest::ErrorRecorder errors;
+    system.GetErrorManager()->AddListener(&errors);
     s_connected = false;
     for (int i = 0; i < 3; ++i)
         system.Update();
     EXPECT_EQ(system.GetDisconnectCount(), 1);
-    EXPECT_EQ(static_cast<ngLobbyStandIn*>(system.GetActiveLobby())->GetNetworkLostCount(), 1);
+    EXPECT_EQ(errors.m_ids, std::vector<ngErrorID>{ngErrorID_NetworkInterfaceDisconnected});
+    system.GetErrorManager()->RemoveListener(&errors);
     EXPECT_EQ(system.GetUpdatesDone(), 1);
     // It comes back: updates resume.
     s_connected = true;

@@ -1,0 +1,309 @@
+// Local-network games across processes: one driver per machine. On 127.0.0.1 clients join the
+// host by address (what discovery would fill in); inside network namespaces that the fixture
+// makes (a bridge, veth ends, 198.18.0.0/24, no route out) clients find the host by broadcast
+// discovery. Limited broadcast is only ever sent inside those namespaces.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+struct Report
+{
+    std::vector<std::string> states;
+    std::vector<std::string> players;
+    std::vector<int> errors;
+    int found = 0;
+    bool complete = false;
+    std::string log;
+
+    bool Visited(const std::string& state) const
+    {
+        return std::find(states.begin(), states.end(), "ngLobbyState_" + state) != states.end();
+    }
+};
+
+uint16_t FreePort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+// Runs a program (no shell) with its output to the file; its exit status, -1 when it could not start.
+pid_t Spawn(std::vector<std::string> arguments, const std::string& log)
+{
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+int RunCommand(const std::vector<std::string>& arguments, const std::string& log = "/dev/null")
+{
+    const pid_t pid = Spawn(arguments, log);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ngLanProcessesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/nglanXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : m_running)
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!std::getenv("NG_LAN_KEEP"))  // set to look at the reports and logs afterwards
+            std::system(("rm -rf " + m_dir).c_str());
+    }
+
+    // Starts a machine; `prefix` runs it elsewhere (inside a namespace).
+    void Start(const std::string& name, std::vector<std::string> arguments, std::vector<std::string> prefix = {})
+    {
+        std::vector<std::string> command = prefix;
+        command.push_back(NG_LAN_DRIVER);
+        command.insert(command.end(), {"--report", m_dir + "/" + name + ".report"});
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const pid_t pid = Spawn(command, m_dir + "/" + name + ".log");
+        ASSERT_GT(pid, 0) << "could not start " << command[0];
+        m_running.push_back(pid);
+        m_names.push_back(name);
+    }
+    // Waits for every machine (at most the seconds given) and reads the reports.
+    std::vector<Report> Finish(int seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::vector<Report> reports;
+        for (size_t i = 0; i < m_running.size(); ++i)
+        {
+            int status = 0;
+            while (waitpid(m_running[i], &status, WNOHANG) == 0)
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                {
+                    kill(m_running[i], SIGKILL);
+                    waitpid(m_running[i], &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            reports.push_back(Read(m_names[i]));
+        }
+        m_running.clear();
+        return reports;
+    }
+    Report Read(const std::string& name) const
+    {
+        Report report;
+        std::ifstream file(m_dir + "/" + name + ".report");
+        std::string line;
+        while (std::getline(file, line))
+        {
+            std::istringstream in(line);
+            std::string key;
+            in >> key;
+            if (key == "state")
+                report.states.push_back(line.substr(6));
+            else if (key == "player")
+                report.players.push_back(line.substr(7));
+            else if (key == "error")
+            {
+                int id = 0;
+                in >> id;
+                report.errors.push_back(id);
+            }
+            else if (key == "found")
+                in >> report.found;
+            else if (key == "end")
+                report.complete = true;
+        }
+        std::ifstream log(m_dir + "/" + name + ".log");
+        std::stringstream text;
+        text << log.rdbuf();
+        report.log = text.str();
+        return report;
+    }
+
+    std::string m_dir;
+    std::vector<pid_t> m_running;
+    std::vector<std::string> m_names;
+};
+
+// Three machines on 127.0.0.1: the clients join by address, the host starts when both are in, all
+// play, the host ends the game and everybody is back in Initialised.
+TEST_F(ngLanProcessesTest, ThreeMachinesCreateJoinStartAndEndAGameOnLoopback)
+{
+    const uint16_t hostPort = FreePort();
+    Start("host", {"--port", std::to_string(hostPort), "--host", "Loop Game", "--start-with", "2", "--play-for",
+                   "1", "--user", "Pilot"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Start("one", {"--port", std::to_string(FreePort()), "--join", std::to_string(hostPort), "--user", "Pilot"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Start("two", {"--port", std::to_string(FreePort()), "--join", std::to_string(hostPort), "--user", "Pilot"});
+    const std::vector<Report> reports = Finish(20);
+    const std::vector<std::string> names = {"Pilot", "Pilot(1)", "Pilot(2)"};
+    for (size_t i = 0; i < reports.size(); ++i)
+    {
+        SCOPED_TRACE(m_names[i]);
+        const Report& r = reports[i];
+        ASSERT_TRUE(r.complete) << r.log.substr(r.log.size() > 4000 ? r.log.size() - 4000 : 0);
+        EXPECT_TRUE(r.Visited("InLobby"));
+        EXPECT_TRUE(r.Visited("GameStarting"));
+        EXPECT_TRUE(r.Visited("GamePlaying"));
+        EXPECT_EQ(r.states.back(), "ngLobbyState_Initialised");
+        EXPECT_EQ(r.players, names) << "every machine sees the same unique names";
+    }
+    EXPECT_TRUE(reports[0].errors.empty());
+    EXPECT_TRUE(reports[1].Visited("Connecting"));
+    EXPECT_TRUE(reports[1].Visited("RetrievingGameInfo"));
+}
+
+// A client whose host never answers goes back to Initialised with error 5 after 7.5 s.
+TEST_F(ngLanProcessesTest, AClientWithNoHostGivesUpAfterSevenAndAHalfSeconds)
+{
+    Start("lonely", {"--port", std::to_string(FreePort()), "--join", std::to_string(FreePort()), "--seconds", "12"});
+    const std::vector<Report> reports = Finish(15);
+    const Report& r = reports[0];
+    ASSERT_TRUE(r.complete) << r.log;
+    EXPECT_EQ(r.states, (std::vector<std::string>{"ngLobbyState_Initialised", "ngLobbyState_Connecting",
+                                                  "ngLobbyState_Initialised"}));
+    EXPECT_EQ(r.errors, std::vector<int>{5});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Network namespaces
+
+// Machines in namespaces of their own on one bridge, 198.18.0.0/24, with no route out; removed
+// at the end. Needs CAP_NET_ADMIN; without it the tests say so and are skipped.
+class ngLanNamespacesTest : public ngLanProcessesTest
+{
+protected:
+    void SetUp() override
+    {
+        ngLanProcessesTest::SetUp();
+        m_tag = "twl" + std::to_string(getpid() % 100000);
+        m_bridge = m_tag + "br";
+        if (RunCommand({"ip", "netns", "add", m_bridge}) != 0)
+        {
+            m_bridge.clear();
+            GTEST_SKIP() << "network namespaces cannot be made here (CAP_NET_ADMIN and iproute2 are needed)";
+        }
+        ASSERT_EQ(Ip({"-n", m_bridge, "link", "add", "br0", "type", "bridge"}), 0);
+        ASSERT_EQ(Ip({"-n", m_bridge, "link", "set", "br0", "up"}), 0);
+    }
+    void TearDown() override
+    {
+        ngLanProcessesTest::TearDown();
+        for (const std::string& name : m_machines)
+            RunCommand({"ip", "netns", "del", name});
+        if (!m_bridge.empty())
+            RunCommand({"ip", "netns", "del", m_bridge});
+    }
+    int Ip(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "ip");
+        return RunCommand(arguments, m_dir + "/ip.log");
+    }
+    // A machine namespace with one veth end on the bridge at 198.18.0.<host>; the command prefix.
+    std::vector<std::string> Machine(int host)
+    {
+        const std::string name = m_tag + "m" + std::to_string(host);
+        const std::string inside = m_tag + "v" + std::to_string(host);
+        const std::string outside = m_tag + "b" + std::to_string(host);
+        const std::string address = "198.18.0." + std::to_string(host);
+        EXPECT_EQ(Ip({"netns", "add", name}), 0);
+        m_machines.push_back(name);
+        EXPECT_EQ(Ip({"-n", name, "link", "add", inside, "type", "veth", "peer", "name", outside, "netns", m_bridge}),
+                  0);
+        EXPECT_EQ(Ip({"-n", m_bridge, "link", "set", outside, "master", "br0", "up"}), 0);
+        EXPECT_EQ(Ip({"-n", name, "addr", "add", address + "/24", "dev", inside}), 0);
+        EXPECT_EQ(Ip({"-n", name, "link", "set", inside, "up"}), 0);
+        EXPECT_EQ(Ip({"-n", name, "link", "set", "lo", "up"}), 0);
+        return {"ip", "netns", "exec", name};
+    }
+
+    std::string m_tag;
+    std::string m_bridge;
+    std::vector<std::string> m_machines;
+};
+
+// A client finds the host by broadcast discovery and joins it; a second browsing client finds it
+// too; a secure-mode client lists nothing from the plain host.
+TEST_F(ngLanNamespacesTest, ClientsFindTheHostByBroadcastAndJoin)
+{
+    const std::vector<std::string> host = Machine(1);
+    const std::vector<std::string> one = Machine(2);
+    const std::vector<std::string> two = Machine(3);
+    const std::vector<std::string> secure = Machine(4);
+    Start("host", {"--port", "1301", "--hostip", "198.18.0.1", "--host", "Bridge Game", "--start-with", "2",
+                   "--play-for", "1", "--seconds", "18"},
+          host);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Start("one", {"--port", "1301", "--hostip", "198.18.0.2", "--browse", "--seconds", "18"}, one);
+    Start("two", {"--port", "1301", "--hostip", "198.18.0.3", "--browse", "--seconds", "18", "--user", "Gunner"},
+          two);
+    Start("secure", {"--port", "1301", "--hostip", "198.18.0.4", "--browse", "--secure", "--seconds", "5"}, secure);
+    const std::vector<Report> reports = Finish(20);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(m_names[i]);
+        const Report& r = reports[i];
+        ASSERT_TRUE(r.complete) << r.log.substr(r.log.size() > 4000 ? r.log.size() - 4000 : 0);
+        EXPECT_TRUE(r.Visited("GamePlaying"));
+        EXPECT_EQ(r.players, (std::vector<std::string>{"Gunner", "Pilot", "Pilot(1)"}));
+    }
+    EXPECT_EQ(reports[1].found, 1);
+    EXPECT_TRUE(reports[1].Visited("BrowsingGames"));
+    const Report& s = reports[3];
+    EXPECT_EQ(s.found, 0) << "a secure client lists no plain host";
+    EXPECT_FALSE(s.Visited("Connecting"));
+    EXPECT_NE(s.log.find("DISCOVERY: received invalid response from c6120001, wrong magic of 5a525750"),
+              std::string::npos);
+}
+}  // namespace
