@@ -12,6 +12,7 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "TW_TestSupport.h"
 
@@ -58,11 +59,11 @@ TEST_F(aiTestMissionHud, TheMissionShowsAMessageAHealthBarAndFadesIn)
     ASSERT_EQ(messager.GetQueue().size(), 1u);
     EXPECT_STREQ(messager.GetQueue()[0].text.c_str(), "DEBUG: Destroy the bridge");
     EXPECT_FLOAT_EQ(messager.GetQueue()[0].duration, 5.0f);
-    const gfxHealthBar* bar = bars.GetBar(0);
+    const gfxObjectiveHealthBar* bar = bars.GetBar(0);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->active);
-    EXPECT_TRUE(bar->direction);
-    EXPECT_FLOAT_EQ(gfxObjectiveHealthBars::GetPercent(*bar), 0.75f);
+    EXPECT_TRUE(bar->fillsUp);
+    EXPECT_FLOAT_EQ(gfxObjectiveHealthBars::ShownFraction(*bar), 0.75f);
     const gfxFullScreenEffectsState& screen = gfxFullScreenEffects_GetState();
     EXPECT_EQ(screen.fadeKind, gfxFade_In);
     EXPECT_FLOAT_EQ(screen.fadeRate, 0.5f);

@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Maths/MA_Projection.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"
@@ -65,6 +67,24 @@ void RenderFrame(gfxTestGLDevice& gl, HUDFrame& frame, Draw draw)
     draw();
     gl.Device()->EndScene(1);
     ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, frame.rgba.data()));
+}
+
+// Pixel rectangle of a rectangle of screen fractions.
+struct PixelRect
+{
+    float x0, y0, x1, y1;
+    bool Inside(float x, float y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    // Within that many pixels of an edge (the rasteriser's and the outline's border).
+    bool NearEdge(float x, float y, float margin) const
+    {
+        const bool nearX = std::fabs(x - x0) <= margin || std::fabs(x - x1) <= margin;
+        const bool nearY = std::fabs(y - y0) <= margin || std::fabs(y - y1) <= margin;
+        return (nearX && y >= y0 - margin && y <= y1 + margin) || (nearY && x >= x0 - margin && x <= x1 + margin);
+    }
+};
+PixelRect ToPixels(float x, float y, float width, float height)
+{
+    return {x * float(kWidth), y * float(kHeight), (x + width) * float(kWidth), (y + height) * float(kHeight)};
 }
 
 void SetClear(gfxTestGLDevice& gl, float r, float g, float b)
@@ -507,4 +527,58 @@ TEST(HUDGL, BombDotsOnlyForKindFour)
     EXPECT_EQ(draws(7), 1u);
     gfxHUDManager::DestroyInstance();
     view = gfxHUDPlayerView();
+}
+
+// A value bar at half its value over white: the panel (black at alpha 51) and, over its left
+// half, the fill in the bar colour; compared with the same picture drawn by a plain loop, two
+// pixels of tolerance at every edge.
+TEST(HUDGL, AHalfFullBarFillsTheLeftHalfOfItsFillArea)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 1.0f, 1.0f, 1.0f);
+    gfxObjectiveHealthBars bars("ObjectiveHealthBars");
+    const int32_t id = bars.AllocateBar(gfxObjectiveHealthBar::kValue, 100.0f, 50.0f, true);
+    gfxObjectiveHealthBar& bar = *bars.GetBar(id);
+    bar.width = 0.5f;
+    bar.height = 0.1f;
+    bar.barColor = 0x2040C0FFu;
+    bars.Activate(bar);
+    gfxObjectiveHealthBars::ResetPosition(bar);
+    bars.Update(0.0f);
+    ASSERT_FLOAT_EQ(bar.fraction, 0.5f);
+    HUDFrame frame;
+    RenderFrame(gl, frame, [&] {
+        gfxHUD_Apply2DState();
+        bars.Render();
+    });
+    frame.Save("health_bar");
+
+    const PixelRect panel = ToPixels(bar.x, bar.y, bar.boxWidth, bar.boxHeight);
+    const PixelRect fill = ToPixels(bar.x, bar.y, bar.width * 0.5f, bar.height);
+    ASSERT_GT(panel.x1 - panel.x0, 100.0f);
+    uint32_t compared = 0;
+    uint32_t filled = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            const float cx = float(x) + 0.5f;
+            const float cy = float(y) + 0.5f;
+            if (panel.NearEdge(cx, cy, 2.0f) || fill.NearEdge(cx, cy, 2.0f))
+                continue;
+            // 255 × (1 - 51 / 255) under the panel.
+            uint32_t expected = panel.Inside(cx, cy) ? 0xCCCCCCFFu : 0xFFFFFFFFu;
+            if (fill.Inside(cx, cy))
+            {
+                expected = bar.barColor;
+                ++filled;
+            }
+            const uint32_t got = frame.At(x, y);
+            for (int32_t shift = 8; shift < 32; shift += 8)
+                ASSERT_NEAR(double((got >> shift) & 0xFFu), double((expected >> shift) & 0xFFu), 3.0)
+                    << x << "," << y << " " << std::hex << got;
+            ++compared;
+        }
+    EXPECT_GT(filled, 2000u);
+    EXPECT_GT(compared, kWidth * kHeight / 2);
 }
