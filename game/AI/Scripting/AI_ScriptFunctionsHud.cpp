@@ -169,14 +169,17 @@ bool PlacementExists(int32_t placement)
     return placement != -1 && entities != nullptr && entities->FindPositionableByPlacementId(placement, false) != nullptr;
 }
 
-void AddAnchorMarkerOf(const char* function, int32_t anchor, int32_t kind)
+void AddAnchorMarkerOf(const char* function, int32_t anchor, int32_t icon)
 {
     gfxObjectiveMarkers* markers = Markers(function);
     if (markers != nullptr && PlacementExists(anchor))
-        markers->AddAnchorMarker(anchor, kind);
+        markers->AddAnchorMarker(anchor, icon);
 }
 
-void AddAnchorMarker(int32_t anchor) { AddAnchorMarkerOf("HUD_AddAnchorMarker", anchor, -1); }
+void AddAnchorMarker(int32_t anchor)
+{
+    AddAnchorMarkerOf("HUD_AddAnchorMarker", anchor, gfxObjectiveMarkers::kDefaultAnchorIcon);
+}
 void AddAnchorMarkerSpecific(int32_t anchor, int32_t kind)
 {
     AddAnchorMarkerOf("HUD_AddAnchorMarkerSpecific", anchor, kind);

@@ -113,8 +113,31 @@ public:
     virtual bool AddMessage(const char* text, float duration, float x, float y, float maxWidth);
 };
 
-// A messager that draws its current message (the tape text and voice kinds until they have
-// their own forms).
+// Main speech subtitles ("VOMessager", the element "VOSubtitles"): neither typed nor boxed, a
+// subtitle grows upwards from its point by its lines; a main line empties the banter queue.
+class gfxVOMessager : public gfxMessager
+{
+public:
+    explicit gfxVOMessager(const char* name);
+    bool AddMessage(const char* text, float duration, float x, float y, float maxWidth) override;
+    void Render() override { DrawCurrentMessage(0); }
+    // The point a subtitle starts at: y raised by its line count times the line height.
+    float RaisedY(const char* text, float y, float maxWidth) const;
+
+protected:
+    bool QueueSubtitle(const char* text, float duration, float x, float y, float maxWidth);
+};
+
+// Banter subtitles ("VOBanterMessager", the element "VOBanterSubtitles"): refused while a main
+// subtitle waits or shows.
+class gfxVOBanterMessager : public gfxVOMessager
+{
+public:
+    explicit gfxVOBanterMessager(const char* name) : gfxVOMessager(name) {}
+    bool AddMessage(const char* text, float duration, float x, float y, float maxWidth) override;
+};
+
+// A messager that draws its current message (the tape text until it has its own form).
 class gfxDrawnMessager : public gfxMessager
 {
 public:

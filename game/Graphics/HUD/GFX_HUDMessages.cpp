@@ -11,6 +11,7 @@
 #include "Metagame/ME_GameState.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"
+#include "PM_RenderControl.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
@@ -268,6 +269,56 @@ bool gfxMessager::AddMessage(const char* text, float duration, float x, float y,
     message.y = y;
     message.maxWidth = maxWidth;
     return QueueMessage(message, false, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Voice subtitles
+
+gfxVOMessager::gfxVOMessager(const char* name) : gfxMessager(name)
+{
+    const crString fontName = GetDefinition() != nullptr && !GetDefinition()->Strings.empty() ? GetString(0) : crString();
+    SetFont(pmFont_AreManagedFontsStarted() ? pmFont_FindManagedFont(fontName.c_str()) : nullptr);
+    if (GetFloatCount() > 0)
+        SetTextScale(GetFloat(0));
+}
+
+float gfxVOMessager::RaisedY(const char* text, float y, float maxWidth) const
+{
+    pmFont* font = GetFont();
+    const float s = GetTextScale();
+    const float width = float(std::max(pmRenderControl_GetRequestedWidth(), 1u));
+    const float height = float(std::max(pmRenderControl_GetRequestedHeight(), 1u));
+    const maVector2D measured = gfxHUD_MeasureText(font, text, 1.0f);
+    const float line = measured.y * s / height;
+    const float boxWidth = std::min(measured.x * s + 10.0f, maxWidth * width);
+    const int32_t lines = gfxHUD_CountTextLines(text, boxWidth, font, gfxHUDAlign_Centre, s, 1);
+    return y - float(lines) * line + 0.002f;
+}
+
+bool gfxVOMessager::QueueSubtitle(const char* text, float duration, float x, float y, float maxWidth)
+{
+    if (gfxMessageBase* banter = dynamic_cast<gfxMessageBase*>(gfxHUDManager_FindElement("VOBanterSubtitles")))
+        banter->ClearQueue();
+    gfxHUDMessage message;
+    message.text = crString(text != nullptr ? text : "");
+    message.duration = duration;
+    message.x = x;
+    message.y = RaisedY(message.text.c_str(), y, maxWidth);
+    message.maxWidth = maxWidth;
+    return QueueMessage(message, false, -1);
+}
+
+bool gfxVOMessager::AddMessage(const char* text, float duration, float x, float y, float maxWidth)
+{
+    return QueueSubtitle(text, duration, x, y, maxWidth);
+}
+
+bool gfxVOBanterMessager::AddMessage(const char* text, float duration, float x, float y, float maxWidth)
+{
+    const gfxMessageBase* main = dynamic_cast<const gfxMessageBase*>(gfxHUDManager_FindElement("VOSubtitles"));
+    if (main != nullptr && !main->GetQueue().empty())
+        return false;
+    return QueueSubtitle(text, duration, x, y, maxWidth);
 }
 
 // ---------------------------------------------------------------------------

@@ -275,15 +275,16 @@ TEST_F(aiScriptHudFunctions, MarkersTimersMenuAndHudSwitch)
     gfxObjectiveMarkers& markers = *Get<gfxObjectiveMarkers>("ObjectiveMarkers");
     m_script->Run("HUD_MarkAllEntities(true)");
     EXPECT_TRUE(markers.IsMarkAll());
-    // Markers on existing placements only; a second add takes the new kind.
-    m_script->Run("HUD_AddAnchorMarker(101) HUD_AddAnchorMarkerSpecific(102, 2) HUD_AddAnchorMarker(999)");
+    // Markers on existing placements only, icon 21 unless given; a second add is refused.
+    m_script->Run("HUD_AddAnchorMarker(101) HUD_AddAnchorMarkerSpecific(102, 2) HUD_AddAnchorMarker(999) "
+                  "HUD_AddAnchorMarkerSpecific(101, 5)");
     EXPECT_EQ(markers.GetAnchorMarkerCount(), 2u);
-    int32_t kind = 0;
-    ASSERT_TRUE(markers.GetAnchorMarker(101, kind));
-    EXPECT_EQ(kind, -1);
-    ASSERT_TRUE(markers.GetAnchorMarker(102, kind));
-    EXPECT_EQ(kind, 2);
-    EXPECT_FALSE(markers.GetAnchorMarker(999, kind));
+    int32_t icon = 0;
+    ASSERT_TRUE(markers.GetAnchorMarker(101, icon));
+    EXPECT_EQ(icon, 21);
+    ASSERT_TRUE(markers.GetAnchorMarker(102, icon));
+    EXPECT_EQ(icon, 2);
+    EXPECT_FALSE(markers.GetAnchorMarker(999, icon));
     m_script->Run("HUD_RemoveAnchorMarker(101) HUD_RemoveAnchorMarker(555)");
     EXPECT_EQ(markers.GetAnchorMarkerCount(), 1u);
 

@@ -220,21 +220,21 @@ TEST(HUDTimers, CheckpointStateRoundTrips)
     EXPECT_FLOAT_EQ(cut.GetRemaining(), 0.0f);
 }
 
-TEST(HUDMarkers, AnchorMarkersShareTheLimit)
+// Anchors have a limit of their own; a listed anchor keeps its icon.
+TEST(HUDMarkers, AnchorMarkersHaveTheirOwnLimit)
 {
     gfxObjectiveMarkers markers("ObjectiveMarkers");
-    for (int32_t id = 0; id < int32_t(gfxObjectiveMarkers::kMaxMarkers) - 1; ++id)
+    for (int32_t id = 0; id < int32_t(gfxObjectiveMarkers::kMaxMarkers); ++id)
         markers.AddMarker(id, 0);
-    markers.AddAnchorMarker(500, 1);
-    markers.AddAnchorMarker(501, 1);
-    EXPECT_EQ(markers.GetAnchorMarkerCount(), 1u);
-    // A marked anchor takes the new kind even when the list is full.
-    markers.AddAnchorMarker(500, 3);
-    int32_t kind = -1;
-    ASSERT_TRUE(markers.GetAnchorMarker(500, kind));
-    EXPECT_EQ(kind, 3);
-    markers.RemoveAnchorMarker(500);
-    EXPECT_FALSE(markers.GetAnchorMarker(500, kind));
+    EXPECT_TRUE(markers.AddAnchorMarker(500, 1));
+    EXPECT_TRUE(markers.AddAnchorMarker(501, 1));
+    EXPECT_EQ(markers.GetAnchorMarkerCount(), 2u);
+    EXPECT_FALSE(markers.AddAnchorMarker(500, 3));
+    int32_t icon = -1;
+    ASSERT_TRUE(markers.GetAnchorMarker(500, icon));
+    EXPECT_EQ(icon, 1);
+    EXPECT_TRUE(markers.RemoveAnchorMarker(500));
+    EXPECT_FALSE(markers.GetAnchorMarker(500, icon));
 }
 
 TEST(HUDColours, ComponentsKeepTheirLowBytes)

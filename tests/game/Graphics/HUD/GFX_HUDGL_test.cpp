@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GFX_RenderDevice.h"
+#include "GFX_HUDTestDefinition.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/HUD/GFX_BombIndicators.h"
 #include "Graphics/HUD/GFX_Crosshair.h"
@@ -21,6 +22,7 @@
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Maths/MA_Projection.h"
 #include "PM_Draw.h"
@@ -581,4 +583,98 @@ TEST(HUDGL, AHalfFullBarFillsTheLeftHalfOfItsFillArea)
         }
     EXPECT_GT(filled, 2000u);
     EXPECT_GT(compared, kWidth * kHeight / 2);
+}
+
+namespace
+{
+gfxMarkerEntity s_markedEntity;
+bool FindMarkedEntity(int32_t id, gfxMarkerEntity* entity)
+{
+    if (id != s_markedEntity.id)
+        return false;
+    *entity = s_markedEntity;
+    return true;
+}
+} // namespace
+
+// An objective marker over an entity in view: its icon (untextured without the HUD pack) is
+// centred on the entity's projected point, raised by 0.8 of its height (and 100 / s).
+TEST(HUDGL, AnOnScreenMarkerCentresOnItsProjectedPoint)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    pmViewport* viewport = gfxRenderDevice_Get()->GetViewport();
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+    maProjection projection;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{1.0471976f, float(kWidth) / float(kHeight), 1.0f, 5000.0f});
+    pmViewport_SetProjection(viewport, projection);
+
+    s_markedEntity = gfxMarkerEntity();
+    s_markedEntity.id = 3;
+    s_markedEntity.team = 1;
+    s_markedEntity.valid = true;
+    s_markedEntity.position = maVector3D(-120.0f, 40.0f, 600.0f);
+    gfxObjectiveMarkerWorld world;
+    world.findEntity = &FindMarkedEntity;
+    world.areFriends = [](int32_t a, int32_t b) { return a == b; };
+    gfxObjectiveMarkers_SetWorld(world);
+    gfxHUD_EditPlayerView() = gfxHUDPlayerView();
+    // Non-selected icons at scale 1 and alpha 1.
+    std::vector<float> floats(15, 0.0f);
+    floats[4] = 1.0f;
+    floats[8] = 1.0f;
+    ASSERT_TRUE(gfxTest_DefineHUDElement("ObjectiveMarkers", "ObjectiveMarkers", 5.0f, 6.0f, floats));
+    gfxObjectiveMarkers markers("ObjectiveMarkers");
+    ASSERT_TRUE(markers.AddMarker(3, 0));
+
+    HUDFrame empty;
+    RenderFrame(gl, empty, [] {});
+    HUDFrame frame;
+    RenderFrame(gl, frame, [&] {
+        gfxHUD_Apply2DState();
+        markers.Render();
+    });
+    frame.Save("marker");
+    gfxObjectiveMarkers_SetWorld(gfxObjectiveMarkerWorld());
+    const std::vector<gfxObjectiveMarkers::Drawn> drawn = markers.GetDrawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    const float height = 0.06f;
+    EXPECT_FLOAT_EQ(drawn[0].size.y, height);
+    dbObjectManager::Instance()->Clear();
+    const float s = 120.0f * 120.0f + 40.0f * 40.0f + 600.0f * 600.0f;
+    const maVector2D point = Projected(s_markedEntity.position);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(NewPixelsCentre(empty, frame, &x, &y));
+    EXPECT_NEAR(x, point.x, 2.0f);
+    EXPECT_NEAR(y, point.y - (100.0f / s + 0.8f * height) * float(kHeight), 2.0f);
+    // Its size: 0.06 of the height, as wide in pixels.
+    uint32_t lit = 0;
+    for (uint32_t py = 0; py < kHeight; ++py)
+        for (uint32_t px = 0; px < kWidth; ++px)
+            lit += frame.Lit(px, py) ? 1 : 0;
+    const float side = height * float(kHeight);
+    EXPECT_NEAR(float(lit), side * side, side * 4.0f);
+}
+
+// A three-line subtitle starts three line heights above its point, a one-line one one line.
+TEST(HUDGL, SubtitlesRiseByTheirLines)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
+    ASSERT_FALSE(font.empty());
+    gl.Files().Write("fonts/tnr22.font.w32", font);
+    pmFont_StartupManagedFonts();
+    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    ASSERT_NE(loaded, nullptr);
+    gfxVOMessager subtitles("VOSubtitles");
+    subtitles.SetFont(loaded);
+    subtitles.SetTextScale(0.5f);
+    const float line = gfxHUD_MeasureText(loaded, "A", 1.0f).y * 0.5f / float(pmRenderControl_GetRequestedHeight());
+    ASSERT_GT(line, 0.0f);
+    EXPECT_NEAR(subtitles.RaisedY("One line", 0.95f, 0.6f), 0.95f - line + 0.002f, 1e-5f);
+    EXPECT_NEAR(subtitles.RaisedY("First\nSecond\nThird", 0.95f, 0.6f), 0.95f - 3.0f * line + 0.002f, 1e-5f);
+    pmFont_Destroy(loaded);
+    pmFont_ShutdownManagedFonts();
 }
