@@ -85,7 +85,7 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"AceKillTextDisplay", &gfxHUD_CreateElement<gfxAceKillTextDisplay>},
     {"VOMessager", &gfxHUD_CreateElement<gfxVOMessager>},
     {"VOBanterMessager", &gfxHUD_CreateElement<gfxVOBanterMessager>},
-    {"TapeTextMessager", &gfxHUD_CreateElement<gfxDrawnMessager>},
+    {"TapeTextMessager", &gfxHUD_CreateElement<gfxTapeText>},
     {"TargetInfo", &gfxHUD_CreateElement<gfxTargetInfo>},
     {"SpectatorModeText", &gfxHUD_CreateElement<gfxHUDElement>},
 };

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/HUD/GFX_HUDDraw.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "PM_Draw.h"
+#include "PM_Font.h"
+#include "PM_FontLayout.h"
 #include "PM_RenderControl.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_ScreenSpace.h"
@@ -21,21 +24,202 @@ bool (*s_objMessagesHeldHook)() = nullptr;
 
 void gfxObjectiveNotify_SetMessagesHeldHook(bool (*hook)()) { s_objMessagesHeldHook = hook; }
 
-void gfxObjectiveNotify::AddMessage(const char* text, float a0, float a1, float a2, float a3)
+namespace
+{
+constexpr const char* kNoticeFloatLabels[] = {"Spaceing", "Extra Height", "Extra Width", "Display Time", "Typing Delay",
+                                              "Box Alpha"};
+
+// The font of the definition's first string (the first managed font without one).
+pmFont* DefinitionFont(const gfxHUDElement& element)
+{
+    if (!pmFont_AreManagedFontsStarted())
+        return nullptr;
+    const gfxHUDElementDef* definition = element.GetDefinition();
+    const crString name = definition != nullptr && !definition->Strings.empty() ? element.GetString(0) : crString();
+    return pmFont_FindManagedFont(name.c_str());
+}
+
+float ElementFloat(const gfxHUDElement& element, int32_t index)
+{
+    return index < element.GetFloatCount() ? element.GetFloat(index) : 0.0f;
+}
+uint32_t ElementColour(const gfxHUDElement& element, int32_t index)
+{
+    return index < element.GetColorCount() ? element.GetColor(index) : 0xFFFFFFFFu;
+}
+
+bool FocusPaused()
+{
+    const gfxHUDFeedbackHooks& hooks = gfxHUD_GetFeedbackHooks();
+    return hooks.gameFocusState != nullptr && hooks.gameFocusState() != 0;
+}
+
+float ViewportHeight() { return std::max(gfxHUD_GetScreenSize().y, 1.0f); }
+
+// A box of virtual size centred on the point, in the box colour with the box alpha.
+gfxNoticeBox DrawNoticeBox(const gfxHUDElement& element, float x, float y, const maVector2D& size, uint32_t colour,
+                           float boxAlpha)
+{
+    const maVector2D fraction = gfxHUD_VirtualToScreenFraction(size);
+    const uint32_t alpha = uint32_t(std::clamp(boxAlpha, 0.0f, 255.0f));
+    const gfxNoticeBox box = {maVector2D(x, y), fraction, (colour & 0xFFFFFF00u) | alpha};
+    gfxHUD_DrawImageCentred(x, y, fraction.x, fraction.y, element.GetImage(0), box.colour);
+    return box;
+}
+} // namespace
+
+float gfxNotice_BoxRaise(const pmFont* font, float textScale)
+{
+    if (font == nullptr)
+        return 2.0f;
+    const float a = font->metrics.values[1] * font->settings.yScale * textScale;
+    const float b = font->metrics.values[2] * font->settings.yScale * textScale;
+    return 0.23f * (2.0f * b - a) + 2.0f;
+}
+
+gfxTapeText::gfxTapeText(const char* name) : gfxMessager(name)
+{
+    SetFont(DefinitionFont(*this));
+    SetTextScale(ElementFloat(*this, 3));
+}
+
+bool gfxTapeText::AddMessage(const char* text, float duration, float x, float y, float maxWidth)
+{
+    gfxHUDMessage message;
+    message.text = crString(text != nullptr ? text : "");
+    message.duration = duration;
+    message.x = x;
+    message.y = y;
+    message.maxWidth = maxWidth;
+    return QueueMessage(message, true, 4);
+}
+
+void gfxTapeText::Render()
+{
+    m_boxes.clear();
+    const gfxHUDMessage* message = GetCurrentMessage();
+    if (GetState() == 0 || message == nullptr || FocusPaused())
+        return;
+    SetTextScale(ElementFloat(*this, 3));
+    const maVector2D measured = gfxHUD_MeasureText(GetFont(), message->text.c_str(), GetTextScale());
+    const float raise = gfxNotice_BoxRaise(GetFont(), GetTextScale()) / ViewportHeight();
+    m_boxes.push_back(DrawNoticeBox(*this, message->x, message->y - raise,
+                                    maVector2D(measured.x + ElementFloat(*this, 1), measured.y + ElementFloat(*this, 0)),
+                                    ElementColour(*this, 0), ElementFloat(*this, 2)));
+    if (pmFont* font = GetFont())
+        pmFont_SetColorTableEntry(font, 1, ElementColour(*this, 1));
+    DrawCurrentMessage(0);
+}
+
+gfxObjectiveNotify::gfxObjectiveNotify(const char* name) : gfxMessager(name)
+{
+    SetFont(DefinitionFont(*this));
+    SetTextScale(0.85f);
+}
+
+float gfxObjectiveNotify::GetFloatMin(int32_t index) const
+{
+    const float mins[] = {0.0f, -10.0f};
+    return index >= 0 && index < 2 ? mins[index] : 0.0f;
+}
+
+float gfxObjectiveNotify::GetFloatMax(int32_t index) const
+{
+    const float maxes[] = {4.0f, 10.0f};
+    return index >= 0 && index < 2 ? maxes[index] : 0.0f;
+}
+
+float gfxObjectiveNotify::GetFloatStep(int32_t index) const { return index >= 0 && index < 2 ? 0.1f : 0.0f; }
+
+crString gfxObjectiveNotify::GetFloatLabel(int32_t index) const
+{
+    return crString(index >= 0 && index < int32_t(std::size(kNoticeFloatLabels)) ? kNoticeFloatLabels[index]
+                                                                                  : "Undefined property");
+}
+
+bool gfxObjectiveNotify::AddMessage(const char* text, float x, float y, float maxWidth, bool twoPart)
 {
     const char* message = text != nullptr ? text : "";
     if (s_objMessagesHeldHook != nullptr && s_objMessagesHeldHook())
     {
-        crLog_Info("gfxObjectiveNotify::AddMessage(%s) but the player is dying, ignore.\n", message);
-        return;
+        crLog_Warning("gfxObjectiveNotify::AddMessage(%s) but the player is dying, ignore.\n", message);
+        return false;
     }
-    gfxObjectiveNotifyMessage record;
-    record.text = message;
-    record.arguments[0] = a0;
-    record.arguments[1] = a1;
-    record.arguments[2] = a2;
-    record.arguments[3] = a3;
-    m_messages.push_back(std::move(record));
+    gfxHUDMessage record;
+    record.text = crString(message);
+    record.duration = ElementFloat(*this, 3);
+    record.x = x;
+    record.y = y;
+    record.maxWidth = maxWidth;
+    record.twoPart = twoPart ? 1 : 0;
+    record.typeAfterFirstLine = 1;
+    return QueueMessage(record, true, 4);
+}
+
+bool gfxObjectiveNotify::SplitTitle(const char* text, std::string* title, std::string* body)
+{
+    const std::string all = text != nullptr ? text : "";
+    for (size_t i = 0; i + 2 < all.size(); ++i)
+        if (all[i] == '\\' && all[i + 1] == 'n')
+        {
+            *title = all.substr(0, i > 0 ? i - 1 : 0);
+            *body = all.substr(i + 2);
+            return true;
+        }
+    return false;
+}
+
+void gfxObjectiveNotify::Render()
+{
+    m_boxes.clear();
+    const gfxHUDMessage* message = GetCurrentMessage();
+    if (GetState() == 0 || message == nullptr || FocusPaused())
+        return;
+    pmFont* font = GetFont();
+    const float scale = GetTextScale();
+    const float lineHeight = font != nullptr ? font->metrics.values[1] * font->settings.yScale * scale : 0.0f;
+    const auto measure = [&](const char* part) {
+        return maVector2D(gfxHUD_MeasureText(font, part, scale).x, lineHeight);
+    };
+    std::string title;
+    std::string body;
+    if (message->twoPart && SplitTitle(message->text.c_str(), &title, &body))
+    {
+        m_titleSize = measure(title.c_str());
+        m_bodySize = measure(body.c_str());
+    }
+    else
+    {
+        m_titleSize = measure(message->text.c_str());
+        m_bodySize = maVector2D(0.0f, 0.0f);
+    }
+    const float spacing = ElementFloat(*this, 0);
+    const float extraHeight = ElementFloat(*this, 1);
+    const float extraWidth = ElementFloat(*this, 2);
+    const float boxAlpha = ElementFloat(*this, 5);
+    const float raise = gfxNotice_BoxRaise(font, scale);
+    const float height = ViewportHeight();
+    const uint32_t boxColour = ElementColour(*this, 0);
+    m_boxes.push_back(DrawNoticeBox(*this, message->x, message->y - raise / height,
+                                    maVector2D(m_titleSize.x + extraWidth, m_titleSize.y + extraHeight), boxColour,
+                                    boxAlpha));
+    if (m_bodySize.x != 0.0f || m_bodySize.y != 0.0f)
+        m_boxes.push_back(DrawNoticeBox(*this, message->x, message->y + (spacing * lineHeight - raise) / height,
+                                        maVector2D(m_bodySize.x + extraWidth, m_bodySize.y + extraHeight), boxColour,
+                                        boxAlpha));
+    if (font == nullptr)
+        return;
+    // The shared font's line spacing is the notice's while it draws, then the font's own again.
+    const float keptSpacing = font->settings.newlineSpacing;
+    font->settings.newlineSpacing = spacing;
+    for (int32_t i = 1; i <= 4; ++i)
+    {
+        const uint32_t colour = ElementColour(*this, i);
+        const uint32_t alpha = std::min((colour & 0xFFu) * uint32_t(std::max(GetAlpha(), 0)) / 256u, 255u);
+        pmFont_SetColorTableEntry(font, i, (colour & 0xFFFFFF00u) | alpha);
+    }
+    DrawCurrentMessage(0);
+    font->settings.newlineSpacing = keptSpacing;
 }
 
 // ---------------------------------------------------------------------------

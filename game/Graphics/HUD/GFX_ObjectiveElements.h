@@ -1,35 +1,70 @@
 #pragma once
-// The objective elements of the HUD: "ObjectiveMessage" (a least form) queues the messages of
-// objective state changes; "ObjectiveMarkers" marks the entities that count for the player.
+// The objective elements of the HUD: the notices of objective state changes ("ObjectiveMessage")
+// and the tape text, and "ObjectiveMarkers", which marks the entities that count for the player.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Vector.h"
 
 class utlSerializer;
+struct pmFont;
 
-// One objective message with its four display arguments.
-struct gfxObjectiveNotifyMessage
+// A box a notice or tape text drew: its centre and size (screen fractions) and colour.
+struct gfxNoticeBox
 {
-    std::string text;
-    float arguments[4] = {};
+    maVector2D centre;
+    maVector2D size;
+    uint32_t colour;
 };
 
-class gfxObjectiveNotify : public gfxHUDElement
+// The boxes of the typed captions: raised by E = 0.23 × (2b - a) + 2 (a the font's line height,
+// b its third metric, both at the text scale), coloured with the box colour whose alpha is the
+// box-alpha float (the boxes do not fade with the text).
+float gfxNotice_BoxRaise(const pmFont* font, float textScale);
+
+// "TapeTextMessager": a caption typed character by character over one box.
+class gfxTapeText : public gfxMessager
 {
 public:
-    explicit gfxObjectiveNotify(const char* name) : gfxHUDElement(name) {}
-
-    // Queues the text with its four display arguments; ignored (with an information line) while
-    // the local player is dying in a single-player game.
-    void AddMessage(const char* text, float a0, float a1, float a2, float a3);
-    const std::vector<gfxObjectiveNotifyMessage>& GetMessages() const { return m_messages; }
+    explicit gfxTapeText(const char* name);
+    bool AddMessage(const char* text, float duration, float x, float y, float maxWidth) override;
+    void Render() override;
+    const std::vector<gfxNoticeBox>& GetBoxes() const { return m_boxes; }
 
 private:
-    std::vector<gfxObjectiveNotifyMessage> m_messages;
+    std::vector<gfxNoticeBox> m_boxes;
+};
+
+// "ObjectiveNotify" (the element "ObjectiveMessage"): a title shown at once and a body typed
+// under it, each on a box of its own.
+class gfxObjectiveNotify : public gfxMessager
+{
+public:
+    explicit gfxObjectiveNotify(const char* name);
+
+    using gfxMessager::AddMessage;
+    // Typed with the title first; dropped (false, with the warning) while the player is dying in
+    // a single-player game.
+    bool AddMessage(const char* text, float x, float y, float maxWidth, bool twoPart);
+    void Render() override;
+    float GetFloatMin(int32_t index) const override;
+    float GetFloatMax(int32_t index) const override;
+    float GetFloatStep(int32_t index) const override;
+    crString GetFloatLabel(int32_t index) const override;
+
+    // The title and body of a two-part text: split at the first backslash followed by "n" and at
+    // least one more character (the title loses its last character); false without one.
+    static bool SplitTitle(const char* text, std::string* title, std::string* body);
+    const std::vector<gfxNoticeBox>& GetBoxes() const { return m_boxes; }
+
+private:
+    maVector2D m_titleSize = maVector2D(0.0f, 0.0f);
+    maVector2D m_bodySize = maVector2D(0.0f, 0.0f);
+    std::vector<gfxNoticeBox> m_boxes;
 };
 
 // What the markers learn of one entity.

@@ -678,3 +678,47 @@ TEST(HUDGL, SubtitlesRiseByTheirLines)
     pmFont_Destroy(loaded);
     pmFont_ShutdownManagedFonts();
 }
+
+// A two-part notice draws a box for its title and one for its body below it, at the box alpha
+// while the text fades in; the shared font's line spacing is its own again after the draw.
+TEST(HUDGL, ANoticeBoxesItsTitleAndBody)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
+    ASSERT_FALSE(font.empty());
+    gl.Files().Write("fonts/tnr22.font.w32", font);
+    pmFont_StartupManagedFonts();
+    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(gfxTest_DefineHUDElement("ObjectiveMessage", "ObjectiveNotify", 10.0f, 10.0f,
+                                         {2.5f, 4.0f, 6.0f, 3.0f, 0.05f, 128.0f}));
+    {
+        gfxObjectiveNotify notify("ObjectiveMessage");
+        notify.SetFont(loaded);
+        const float spacing = loaded->settings.newlineSpacing;
+        ASSERT_TRUE(notify.AddMessage("New objective:\\nDestroy the bridge", 0.5f, 0.3f, 0.8f, true));
+        notify.Update(0.02f);
+        ASSERT_LT(notify.GetAlpha(), 255);
+        HUDFrame frame;
+        RenderFrame(gl, frame, [&] {
+            gfxHUD_Apply2DState();
+            notify.Render();
+        });
+        frame.Save("notice");
+        const std::vector<gfxNoticeBox>& boxes = notify.GetBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_GT(boxes[1].centre.y, boxes[0].centre.y);
+        EXPECT_GT(boxes[1].size.x, boxes[0].size.x) << "the body is the longer part";
+        for (const gfxNoticeBox& box : boxes)
+            EXPECT_EQ(box.colour & 0xFFu, 128u);
+        EXPECT_FLOAT_EQ(loaded->settings.newlineSpacing, spacing);
+        // The title box is drawn: grey over black at its centre.
+        const uint32_t centre = frame.At(uint32_t(boxes[0].centre.x * kWidth), uint32_t(boxes[0].centre.y * kHeight));
+        EXPECT_GT((centre >> 24) & 0xFFu, 64u) << std::hex << centre;
+    }
+    dbObjectManager::Instance()->Clear();
+    pmFont_Destroy(loaded);
+    pmFont_ShutdownManagedFonts();
+}
