@@ -125,13 +125,13 @@ bool ShowTrainingMessageModal(const char* key)
     gfxTrainingMessager* training = Find<gfxTrainingMessager>("TrainingMessager", "ShowTrainingMessageModal");
     if (training == nullptr)
         return false;
-    return training->Show((Localised(key) + Localised("COM_resume_message")).c_str(), -1.0f, true);
+    return training->AddMessage((Localised(key) + Localised("COM_resume_message")).c_str(), true, -1.0f);
 }
 
 bool ShowTrainingMessage(const char* key, float time)
 {
     gfxTrainingMessager* training = Find<gfxTrainingMessager>("TrainingMessager", "ShowTrainingMessage");
-    return training != nullptr && training->Show(Localised(key).c_str(), time, false);
+    return training != nullptr && training->AddMessage(Localised(key).c_str(), false, time);
 }
 
 void ShowOptionalCutscene(const char* cutscene, bool flag)

@@ -145,24 +145,41 @@ public:
     void Render() override { DrawCurrentMessage(0); }
 };
 
-struct gfxTrainingMessage
-{
-    std::string text;
-    float time = 0.0f; // -1: until dismissed
-    bool modal = false;
-};
-
-// "TrainingMessager".
+// "TrainingMessager": hints in a box at the top right corner, key names filled in; a modal hint
+// pauses the game ("HUDModalPause"), disconnects the flight input and glows until "Activate" is
+// pressed, then fades out and resumes the game ("HUDModalResume").
 class gfxTrainingMessager : public gfxMessageBase
 {
 public:
-    explicit gfxTrainingMessager(const char* name) : gfxMessageBase(name) {}
+    static constexpr float kMaxTextWidth = 512.0f;
 
-    bool Show(const char* text, float time, bool modal);
-    const std::vector<gfxTrainingMessage>& GetShown() const { return m_shown; }
+    explicit gfxTrainingMessager(const char* name) : gfxMessageBase(name) {}
+    ~gfxTrainingMessager() override;
+
+    bool AddMessage(const char* text, bool modal, float duration);
+    void Reset() override;
+    void Update(float frameTime) override;
+    void Render() override;
+
+    // The "Activate" handler: the signal's name, whether it went up in this update, and whether
+    // the pause screen is open. Never consumes the signal.
+    void OnResumeSignal(const char* signal, bool pressed, bool pauseScreenOpen);
+
+    bool IsModal() const { return m_modal; }
+    bool IsResumeRequested() const { return m_resumeRequested; }
+    bool IsResumeConnected() const { return m_resumeConnected; }
+    float GetGlowPhase() const { return m_glowPhase; }
+    // The box alpha of a faded alpha (0..255) with the glow (modal only), within 0..255.
+    int32_t BoxAlpha(int32_t alpha) const;
 
 private:
-    std::vector<gfxTrainingMessage> m_shown;
+    void ConnectResume(bool connect);
+
+    bool m_modal = false;
+    bool m_resumeRequested = false;
+    bool m_seen = false;
+    bool m_resumeConnected = false;
+    float m_glowPhase = 0.0f;
 };
 
 // A line of the network message log: who killed which player aircraft, and how (0 gunfire,

@@ -42,6 +42,15 @@ struct gfxHUDHooks
     void (*stopCutscene)() = nullptr;
     // Connects or disconnects the prompt's handler of "PlayerControl_FocusCamera".
     void (*connectFocusCamera)(bool connect) = nullptr;
+    // Sends a flow signal to the game state ("HUDModalPause", "HUDModalResume").
+    void (*flowSignal)(const char* signal) = nullptr;
+    // Connects or disconnects the training messager's handler of "Activate" (and sets or clears
+    // the receiver's paused-input flag).
+    void (*connectTrainingResume)(bool connect) = nullptr;
+    // Connects or disconnects the player's flight input.
+    void (*connectFlightInput)(bool connect) = nullptr;
+    // Pauses and holds (or resumes and releases) sound category 0.
+    void (*holdTrainingSound)(bool hold) = nullptr;
 };
 void gfxHUD_SetHooks(const gfxHUDHooks& hooks);
 const gfxHUDHooks& gfxHUD_GetHooks();

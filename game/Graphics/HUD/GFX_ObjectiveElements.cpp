@@ -252,14 +252,16 @@ float SquaredDistance(const maVector3D& a, const maVector3D& b)
     return dx * dx + dy * dy + dz * dz;
 }
 
-template <class T> void Field(utlSerializer& s, T& value) { s.Serialise(&value, uint32_t(sizeof(T))); }
+
+// One field's bytes, whichever way the serializer runs.
+template <class T> void MarkerField(utlSerializer& s, T& value) { s.Serialise(&value, uint32_t(sizeof(T))); }
 
 // A list as its count and entries of two 32-bit values; false when a read count is out of range.
 template <class Entry> bool ListField(utlSerializer& s, std::vector<Entry>& list, uint32_t most)
 {
     static_assert(sizeof(Entry) == 8, "two 32-bit values");
     uint32_t count = uint32_t(list.size());
-    Field(s, count);
+    MarkerField(s, count);
     if (s.IsLoading())
     {
         if (count > most || count > s.GetRemaining() / 8u)
@@ -269,8 +271,8 @@ template <class Entry> bool ListField(utlSerializer& s, std::vector<Entry>& list
     for (Entry& entry : list)
     {
         int32_t* values = reinterpret_cast<int32_t*>(&entry);
-        Field(s, values[0]);
-        Field(s, values[1]);
+        MarkerField(s, values[0]);
+        MarkerField(s, values[1]);
     }
     return true;
 }
@@ -422,7 +424,7 @@ bool gfxObjectiveMarkers::Save(utlSerializer& serializer)
     uint8_t markAll = m_markAll ? 1 : 0;
     if (!ListField(serializer, markers, kMaxMarkers) || !ListField(serializer, anchors, kMaxAnchors))
         return false;
-    Field(serializer, markAll);
+    MarkerField(serializer, markAll);
     if (!serializer.IsLoading())
         return true;
     if (const utlSerialBufferBase* buffer = dynamic_cast<const utlSerialBufferBase*>(&serializer))

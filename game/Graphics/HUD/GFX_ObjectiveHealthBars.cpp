@@ -20,7 +20,6 @@ gfxObjectiveHealthBars_ListHealthHook s_listHealthHook = nullptr;
 
 constexpr float kRightEdge = 0.925f;
 constexpr float kTopEdge = 0.075f;
-constexpr float kVirtualWidth = 1280.0f;
 constexpr uint32_t kPanelColour = 0x00000033u;   // black, alpha 51
 constexpr uint32_t kOutlineColour = 0x00000066u; // black, alpha 102
 constexpr uint32_t kPictureColour = 0xFFFFFFCCu; // white, alpha 204
@@ -53,14 +52,15 @@ void DrawPicture(const gfxHUDImage* image, float x, float y, float width, float 
                          image->uL + (image->uR - image->uL) * cut, image->vB, colour, pmIm2DProjectionMode_UnitSquare);
 }
 
-// Bytes of one field, whichever way the serializer runs.
-template <class T> void Field(utlSerializer& s, T& value) { s.Serialise(&value, uint32_t(sizeof(T))); }
 
 // A string as its byte count and bytes; false when a read count exceeds what is left.
+// One field's bytes, whichever way the serializer runs.
+template <class T> void BarField(utlSerializer& s, T& value) { s.Serialise(&value, uint32_t(sizeof(T))); }
+
 bool StringField(utlSerializer& s, crString& text)
 {
     uint32_t length = s.IsLoading() ? 0u : uint32_t(text.size());
-    Field(s, length);
+    BarField(s, length);
     if (!s.IsLoading())
     {
         if (length > 0)
@@ -384,7 +384,7 @@ void gfxObjectiveHealthBars::DrawBar(gfxObjectiveHealthBar& bar)
     bar.flashPeriod = GetFlashPeriod();
     const float labelScale = bar.textScale * a;
     bar.lineHeight = bar.font != nullptr ? (FontLineHeight(bar.font) - 15.0f) * bar.textScale * a : 0.0f;
-    const float labelHeight = gfxHUD_GetWrappedTextHeight(bar.label.c_str(), bar.width * kVirtualWidth + 2.0f,
+    const float labelHeight = gfxHUD_GetWrappedTextHeight(bar.label.c_str(), bar.width * gfxHUD_GetVirtualScreenSize().x + 2.0f,
                                                           bar.font, pmTextAlign_Left, bar.textScale, 1);
     bar.boxWidth = bar.width;
     bar.boxHeight = bar.height + labelHeight * a / bar.viewportHeight + 5.0f * a / bar.viewportHeight;
@@ -398,7 +398,7 @@ void gfxObjectiveHealthBars::DrawBar(gfxObjectiveHealthBar& bar)
     const gfxHUDImage* fill = GetImage(1);
     const gfxHUDImage* back = GetImage(2);
     DrawPicture(back, bar.x, bar.y, bar.width, bar.height, 1.0f, kPictureColour, false);
-    const float inset = 0.5f * (ImageWidth(frame) - ImageWidth(fill)) / kVirtualWidth * a;
+    const float inset = 0.5f * (ImageWidth(frame) - ImageWidth(fill)) / gfxHUD_GetVirtualScreenSize().x * a;
     const float fillWidth = (bar.width - inset) * bar.fraction;
     const float fillCut = std::clamp(bar.fraction, 0.0f, 1.0f);
     if (fillWidth > 0.0f)
@@ -429,55 +429,55 @@ bool gfxObjectiveHealthBars::Save(utlSerializer& serializer)
     const bool loading = serializer.IsLoading();
 
     uint32_t barCount = uint32_t(bars.size());
-    Field(serializer, barCount);
+    BarField(serializer, barCount);
     if (loading && barCount != uint32_t(kBarCount))
         return false;
     for (gfxObjectiveHealthBar& bar : bars)
     {
-        Field(serializer, bar.inUse);
-        Field(serializer, bar.active);
-        Field(serializer, bar.hidden);
-        Field(serializer, bar.kind);
-        Field(serializer, bar.fraction);
-        Field(serializer, bar.x);
-        Field(serializer, bar.y);
-        Field(serializer, bar.width);
-        Field(serializer, bar.height);
-        Field(serializer, bar.entityList);
-        Field(serializer, bar.maximum);
-        Field(serializer, bar.current);
+        BarField(serializer, bar.inUse);
+        BarField(serializer, bar.active);
+        BarField(serializer, bar.hidden);
+        BarField(serializer, bar.kind);
+        BarField(serializer, bar.fraction);
+        BarField(serializer, bar.x);
+        BarField(serializer, bar.y);
+        BarField(serializer, bar.width);
+        BarField(serializer, bar.height);
+        BarField(serializer, bar.entityList);
+        BarField(serializer, bar.maximum);
+        BarField(serializer, bar.current);
         if (!StringField(serializer, bar.label))
             return false;
-        Field(serializer, bar.showTime);
-        Field(serializer, bar.fillsUp);
-        Field(serializer, bar.warning);
-        Field(serializer, bar.targetValue);
-        Field(serializer, bar.barColor);
-        Field(serializer, bar.backColor);
-        Field(serializer, bar.textColor);
-        Field(serializer, bar.targetColor);
-        Field(serializer, bar.flashColor);
-        Field(serializer, bar.flashTime);
-        Field(serializer, bar.flashPeriod);
+        BarField(serializer, bar.showTime);
+        BarField(serializer, bar.fillsUp);
+        BarField(serializer, bar.warning);
+        BarField(serializer, bar.targetValue);
+        BarField(serializer, bar.barColor);
+        BarField(serializer, bar.backColor);
+        BarField(serializer, bar.textColor);
+        BarField(serializer, bar.targetColor);
+        BarField(serializer, bar.flashColor);
+        BarField(serializer, bar.flashTime);
+        BarField(serializer, bar.flashPeriod);
     }
     uint32_t containerCount = uint32_t(containers.size());
-    Field(serializer, containerCount);
+    BarField(serializer, containerCount);
     if (loading && containerCount > uint32_t(kContainerCount))
         return false;
     containers.resize(containerCount);
     for (gfxObjectiveHealthBarContainer& container : containers)
     {
-        Field(serializer, container.inUse);
-        Field(serializer, container.x);
-        Field(serializer, container.y);
+        BarField(serializer, container.inUse);
+        BarField(serializer, container.x);
+        BarField(serializer, container.y);
         uint32_t count = uint32_t(container.bars.size());
-        Field(serializer, count);
+        BarField(serializer, count);
         if (loading && (count > serializer.GetRemaining() / 4u || count > uint32_t(kBarCount)))
             return false;
         container.bars.resize(count);
         for (int32_t& index : container.bars)
         {
-            Field(serializer, index);
+            BarField(serializer, index);
             if (loading && (index < 0 || index >= kBarCount))
                 return false;
         }

@@ -81,9 +81,9 @@ TEST_F(aiTestMissionHud, TheMissionShowsAMessageAHealthBarAndFadesIn)
     EXPECT_EQ(timer.GetRemainingSeconds(), 300);
     const gfxTrainingMessager& training =
         *dynamic_cast<gfxTrainingMessager*>(gfxHUDManager_FindElement("TrainingMessager"));
-    ASSERT_EQ(training.GetShown().size(), 1u);
-    EXPECT_FLOAT_EQ(training.GetShown()[0].time, 6.0f);
-    EXPECT_FALSE(training.GetShown()[0].modal);
+    ASSERT_EQ(training.GetQueue().size(), 1u);
+    EXPECT_FLOAT_EQ(training.GetQueue()[0].duration, 6.0f);
+    EXPECT_FALSE(training.GetQueue()[0].modal);
     const gfxFullScreenEffectsState& screen = gfxFullScreenEffects_GetState();
     EXPECT_EQ(screen.fadeKind, gfxFade_In);
     EXPECT_FLOAT_EQ(screen.fadeRate, 0.5f);

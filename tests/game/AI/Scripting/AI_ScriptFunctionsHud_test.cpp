@@ -226,11 +226,13 @@ TEST_F(aiScriptHudFunctions, TrainingMessagesAndTheCutscenePrompt)
     gfxTrainingMessager& training = *Get<gfxTrainingMessager>("TrainingMessager");
     EXPECT_EQ(m_script->Eval("ShowTrainingMessageModal('TUT_1')"), "true");
     EXPECT_EQ(m_script->Eval("ShowTrainingMessage('TUT_2', 7)"), "true");
-    ASSERT_EQ(training.GetShown().size(), 2u);
-    EXPECT_TRUE(training.GetShown()[0].modal);
-    EXPECT_FLOAT_EQ(training.GetShown()[0].time, -1.0f);
-    EXPECT_FALSE(training.GetShown()[1].modal);
-    EXPECT_FLOAT_EQ(training.GetShown()[1].time, 7.0f);
+    // The current message is the last entry.
+    ASSERT_EQ(training.GetQueue().size(), 2u);
+    EXPECT_TRUE(training.GetQueue()[1].modal);
+    EXPECT_FLOAT_EQ(training.GetQueue()[1].duration, -1.0f);
+    EXPECT_STREQ(training.GetQueue()[1].action.c_str(), "Activate");
+    EXPECT_FALSE(training.GetQueue()[0].modal);
+    EXPECT_FLOAT_EQ(training.GetQueue()[0].duration, 7.0f);
 
     // Without a cutscene manager no cutscene exists.
     ClearReports();
