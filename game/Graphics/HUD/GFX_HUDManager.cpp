@@ -395,6 +395,22 @@ void gfxHUDManager_SetGroupVisible(int32_t group, bool visible)
         hud->SetGroupVisible(group, visible);
 }
 
+bool gfxHUD_SerialiseCheckpoint(utlSerializer& serializer)
+{
+    const gfxHUDManager* hud = gfxHUDManager::GetInstance();
+    if (hud == nullptr)
+        return true;
+    if (gfxObjectiveHealthBars* bars = hud->FindElementOf<gfxObjectiveHealthBars>("ObjectiveHealthBars"))
+        if (!bars->Save(serializer))
+            return false;
+    if (gfxObjectiveMarkers* markers = hud->FindElementOf<gfxObjectiveMarkers>("ObjectiveMarkers"))
+        if (!markers->Save(serializer))
+            return false;
+    if (gfxHUDObjectiveTimer* timer = hud->FindElementOf<gfxHUDObjectiveTimer>("ObjectiveTimer"))
+        timer->Save(serializer);
+    return true;
+}
+
 gfxHUDElement* gfxHUDManager_FindElement(const char* name)
 {
     const gfxHUDManager* hud = gfxHUDManager::GetInstance();

@@ -157,3 +157,9 @@ void gfxHUDManager_SetDamageSource(int32_t entityId);
 // Without a manager these do nothing (and find nothing).
 void gfxHUDManager_SetGroupVisible(int32_t group, bool visible);
 gfxHUDElement* gfxHUDManager_FindElement(const char* name);
+
+class utlSerializer;
+// The checkpoint state of the HUD: "ObjectiveHealthBars", "ObjectiveMarkers" and
+// "ObjectiveTimer" in that order (an element the HUD lacks is skipped); one pass that writes or
+// reads. False when a read was refused (what was read before it stays).
+bool gfxHUD_SerialiseCheckpoint(utlSerializer& serializer);

@@ -2,12 +2,16 @@
 // and warnings, the time text, containers, and the checkpoint record with its bad inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
+#include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "PM_RenderControl.h"
 #include "UTL_Serializer.h"
 #include "TW_TestSupport.h"
@@ -390,4 +394,57 @@ TEST_F(HealthBarsTest, BadCheckpointRecordsChangeNothing)
     }
     EXPECT_TRUE(Read(fresh, good));
     EXPECT_EQ(Write(fresh), good);
+}
+
+namespace
+{
+// The three checkpointed elements of a HUD made in code.
+void MakeCheckpointHud()
+{
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    hud->AddElementOf<gfxObjectiveHealthBars>("ObjectiveHealthBars");
+    hud->AddElementOf<gfxObjectiveMarkers>("ObjectiveMarkers");
+    hud->AddElementOf<gfxHUDObjectiveTimer>("ObjectiveTimer");
+}
+
+std::vector<uint8_t> WriteCheckpoint()
+{
+    utlSerialSizer sizer;
+    gfxHUD_SerialiseCheckpoint(sizer);
+    std::vector<uint8_t> bytes(sizer.GetSize());
+    utlSerialSaver saver(bytes.data(), uint32_t(bytes.size()));
+    EXPECT_TRUE(gfxHUD_SerialiseCheckpoint(saver));
+    return bytes;
+}
+} // namespace
+
+// Bars, then markers, then the timer; written and read back into a fresh HUD they are equal.
+TEST_F(HealthBarsTest, TheHudCheckpointHoldsBarsMarkersAndTimerInOrder)
+{
+    MakeCheckpointHud();
+    gfxHUDManager& hud = *gfxHUDManager::GetInstance();
+    gfxObjectiveHealthBars& bars = *hud.FindElementOf<gfxObjectiveHealthBars>("ObjectiveHealthBars");
+    bars.AllocateBar(gfxObjectiveHealthBar::kTimer, 60.0f, 30.0f, true);
+    hud.FindElementOf<gfxObjectiveMarkers>("ObjectiveMarkers")->AddMarker(12, 1);
+    gfxHUDObjectiveTimer& timer = *hud.FindElementOf<gfxHUDObjectiveTimer>("ObjectiveTimer");
+    timer.SetRemaining(125.0f);
+    timer.SetTimerEnabled(true);
+    const std::vector<uint8_t> bytes = WriteCheckpoint();
+    const std::vector<uint8_t> barBytes = Write(bars);
+    ASSERT_EQ(bytes.size(), barBytes.size() + (4 + 8 + 4 + 1) + gfxHUDObjectiveTimer::kSavedBytes);
+    EXPECT_TRUE(std::equal(barBytes.begin(), barBytes.end(), bytes.begin()));
+    EXPECT_EQ(U32At(bytes, barBytes.size()), 1u);      // one marker
+    EXPECT_EQ(U32At(bytes, barBytes.size() + 4), 12u); // its entity
+    EXPECT_EQ(bytes[bytes.size() - gfxHUDObjectiveTimer::kSavedBytes], 1u); // the timer's enabled flag
+    gfxHUDManager::DestroyInstance();
+
+    MakeCheckpointHud();
+    utlSerialLoader loader(bytes.data(), uint32_t(bytes.size()));
+    ASSERT_TRUE(gfxHUD_SerialiseCheckpoint(loader));
+    EXPECT_EQ(loader.GetUsed(), bytes.size());
+    EXPECT_EQ(WriteCheckpoint(), bytes);
+    EXPECT_EQ(gfxHUDManager::GetInstance()->FindElementOf<gfxObjectiveMarkers>("ObjectiveMarkers")->GetMarkerKind(12), 1);
+    EXPECT_FLOAT_EQ(gfxHUDManager::GetInstance()->FindElementOf<gfxHUDObjectiveTimer>("ObjectiveTimer")->GetRemaining(),
+                    125.0f);
+    gfxHUDManager::DestroyInstance();
 }
