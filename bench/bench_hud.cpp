@@ -1,7 +1,8 @@
 // Both HUD passes over the full layout of the data ("global/hud" read from the source tree, the
 // letterbox shown), on the null device, against a plain loop that writes the same number of
 // untextured quads into the immediate 2-D buffer; and the gun sight's update (auto-aim over 256
-// aircraft, the lead) against a plain loop of the same cone tests and intercept. The counter
+// aircraft, the lead) against a plain loop of the same cone tests and intercept; the objective
+// markers marking all 256 against a plain loop of projections and quads. The counter
 // "frameShare" is the CPU time as a share of the 33.3 ms frame (30 Hz). Run with TW_SOURCE_DIR
 // set, or from the tree.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "PM_Draw.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
@@ -27,6 +29,7 @@
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
+#include "UTL_ScreenSpace.h"
 
 namespace
 {
@@ -268,6 +271,91 @@ void BM_HUD_CrosshairPlainLoop(benchmark::State& state)
     gfxHUD_EditPlayerView() = gfxHUDPlayerView();
 }
 BENCHMARK(BM_HUD_CrosshairPlainLoop);
+} // namespace
+
+namespace
+{
+// "HUD_MarkAllEntities" over the same 256 aircraft: the markers' update and render every frame,
+// against a plain loop that projects each aircraft and writes one quad for it.
+gfxMarkerEntity MarkerOf(const gfxCrosshairEntity& e)
+{
+    gfxMarkerEntity m;
+    m.id = e.id;
+    m.type = e.type;
+    m.team = e.team;
+    m.position = e.position;
+    m.valid = true;
+    return m;
+}
+
+bool FindMarkerAircraft(int32_t id, gfxMarkerEntity* entity)
+{
+    if (id < 1 || id > int32_t(s_aircraft.size()))
+        return false;
+    *entity = MarkerOf(s_aircraft[size_t(id - 1)]);
+    return true;
+}
+
+void BM_HUD_MarkAllEntities(benchmark::State& state)
+{
+    HudBenchDevice device;
+    gfxHUDManager* hud = MakeHud();
+    gfxObjectiveMarkers* markers = hud != nullptr ? hud->FindElementOf<gfxObjectiveMarkers>("ObjectiveMarkers") : nullptr;
+    if (!device.loaded || markers == nullptr)
+    {
+        state.SkipWithError("no marker element was made");
+        gfxHUDManager::DestroyInstance();
+        return;
+    }
+    MakeAircraft();
+    FillSightView();
+    gfxObjectiveMarkerWorld world;
+    world.findEntity = &FindMarkerAircraft;
+    world.entityCapacity = [] { return kAircraft + 1; };
+    world.areFriends = [](int32_t a, int32_t b) { return a == b; };
+    gfxObjectiveMarkers_SetWorld(world);
+    markers->SetMarkAll(true);
+    for (auto _ : state)
+    {
+        markers->Update(float(kFrameSeconds));
+        markers->Render();
+        benchmark::DoNotOptimize(markers->GetDrawn().size());
+    }
+    state.counters["drawn"] = double(markers->GetDrawn().size());
+    state.counters["frameShare"] =
+        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    gfxObjectiveMarkers_SetWorld(gfxObjectiveMarkerWorld());
+    gfxHUD_EditPlayerView() = gfxHUDPlayerView();
+    gfxHUDManager::DestroyInstance();
+}
+BENCHMARK(BM_HUD_MarkAllEntities);
+
+void BM_HUD_MarkersPlainLoop(benchmark::State& state)
+{
+    HudBenchDevice device;
+    MakeAircraft();
+    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_UnitSquare);
+    for (auto _ : state)
+        for (const gfxCrosshairEntity& e : s_aircraft)
+        {
+            maVector2D p;
+            if (!utlScreenSpace_WorldToScreen(e.position, &p))
+                continue;
+            if (pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleStrip, 4))
+            {
+                for (int32_t v = 0; v < 4; ++v)
+                {
+                    pmWrite_Float2(it, p.x + float(v & 1) * 0.02f, p.y + float(v >> 1) * 0.02f);
+                    pmWrite_Colour2D(it, 0xFF000000u);
+                    pmWrite_Float2(it, 0.0f, 0.0f);
+                }
+                pmImmediate2D_End();
+            }
+        }
+    state.counters["frameShare"] =
+        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HUD_MarkersPlainLoop);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "AI/Combat/AI_TorpedoConditions.h"
 #include "AI/Combat/AI_WeaponGroup.h"
@@ -17,6 +18,8 @@
 #include "AI/Sequences/AI_AceKillParams.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Sequences/AI_EnemyKillZone.h"
+#include "AI/Squads/AI_Squad.h"
+#include "AI/Squads/AI_SquadManager.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -27,6 +30,7 @@
 #include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Maths/MA_Matrix.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
@@ -209,6 +213,7 @@ void FillPlayerView(gfxHUDPlayerView* view)
     FillSubject(*player, view);
     FillProfile(view);
     view->cameraPosition = maMatrix4x4_GetAxis(gfxCamera_GetCameraTransform(), 3);
+    view->cameraForward = maMatrix4x4_GetAxis(gfxCamera_GetCameraTransform(), 2);
     if (const slCamera* camera = gfxCamera_GetMainCamera())
         view->cameraFieldOfView = camera->GetFieldOfView();
     view->zoomBlend = gfxCamera_GetManipulatorWeight(4) + gfxCamera_GetManipulatorWeight(5);
@@ -318,6 +323,89 @@ float SightCloudCover(int32_t fromEntity, int32_t toEntity)
 
 bool SightAreFriends(int32_t a, int32_t b) { return aiTeam_AreFriends(aiTeam(a), aiTeam(b)); }
 
+// The objective markers' view of the world (read only).
+bool MarkerFindEntity(int32_t entityId, gfxMarkerEntity* seen)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* entity = entities != nullptr ? entities->GetEntity(entityId) : nullptr;
+    if (entity == nullptr)
+        return false;
+    seen->id = entityId;
+    seen->type = int32_t(entity->type);
+    seen->team = int32_t(entity->team);
+    seen->position = entity->GetPosition();
+    seen->valid = entity->IsActive() && !entity->IsDeadOrDying();
+    if (const aiAircraftEntity* aircraft = dynamic_cast<const aiAircraftEntity*>(entity))
+        seen->skinned = aircraft->HasModelSkin();
+    seen->anchorId = entities->FindAnchorByPlacementId(entity->m_placementID) == entity ? entity->m_placementID : -1;
+    return true;
+}
+
+int32_t MarkerEntityCapacity()
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    return entities != nullptr ? entities->GetEntityCount() : 0;
+}
+
+// Each squad with its centre and radius over its living members, worked out here so that the
+// squads' own records stay untouched.
+void MarkerVisitSquads(void* context, void (*visit)(void* context, const gfxMarkerSquad& squad))
+{
+    const aiSquadManager* squads = aiSquadManager::GetInstance();
+    if (squads == nullptr)
+        return;
+    std::vector<int32_t> members;
+    for (uint32_t i = 0; i < squads->GetSquadCount(); ++i)
+    {
+        const aiSquad* squad = squads->GetSquadByIndex(i);
+        members.clear();
+        maVector3D centre(0.0f, 0.0f, 0.0f);
+        std::vector<maVector3D> positions;
+        for (uint32_t m = 0; m < squad->GetMemberCount(); ++m)
+            if (const aiEntity* member = squad->GetMember(int32_t(m)))
+            {
+                members.push_back(squad->GetMemberId(int32_t(m)));
+                if (member->IsDeadOrDying())
+                    continue;
+                positions.push_back(member->GetPosition());
+                centre = maVector3D(centre.x + positions.back().x, centre.y + positions.back().y,
+                                    centre.z + positions.back().z);
+            }
+        if (positions.empty())
+            continue;
+        const float n = float(positions.size());
+        centre = maVector3D(centre.x / n, centre.y / n, centre.z / n);
+        float radius = 0.0f;
+        for (const maVector3D& p : positions)
+            radius = std::max(radius, std::sqrt((p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y) +
+                                                (p.z - centre.z) * (p.z - centre.z)));
+        gfxMarkerSquad seen;
+        seen.index = int32_t(i);
+        seen.centre = centre;
+        seen.radius = radius;
+        seen.members = members.data();
+        seen.memberCount = int32_t(members.size());
+        visit(context, seen);
+    }
+}
+
+bool MarkerFindAnchor(int32_t anchorId, maVector3D* position, bool* showOffScreen)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* anchor = entities != nullptr ? entities->FindAnchorByPlacementId(anchorId) : nullptr;
+    if (anchor == nullptr)
+        return false;
+    *position = anchor->GetPosition();
+    *showOffScreen = false;
+    return true;
+}
+
+bool MarkerAceKillIdle()
+{
+    const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance();
+    return aceKill == nullptr || aceKill->IsIdle();
+}
+
 bool CallScript(const char* name, const char* signature, const int32_t* arguments, int32_t count, bool* result)
 {
     if (count == 1 && result != nullptr)
@@ -376,6 +464,14 @@ void meHUD_InstallSources()
     world.cloudCover = &SightCloudCover;
     world.areFriends = &SightAreFriends;
     gfxCrosshair_SetWorld(world);
+    gfxObjectiveMarkerWorld markers;
+    markers.findEntity = &MarkerFindEntity;
+    markers.entityCapacity = &MarkerEntityCapacity;
+    markers.visitSquads = &MarkerVisitSquads;
+    markers.findAnchor = &MarkerFindAnchor;
+    markers.areFriends = &SightAreFriends;
+    markers.aceKillIdle = &MarkerAceKillIdle;
+    gfxObjectiveMarkers_SetWorld(markers);
 }
 
 void meHUD_RemoveSources()
@@ -383,4 +479,5 @@ void meHUD_RemoveSources()
     gfxHUD_SetPlayerViewSource(nullptr);
     gfxHUD_SetFeedbackHooks(gfxHUDFeedbackHooks());
     gfxCrosshair_SetWorld(gfxCrosshairWorld());
+    gfxObjectiveMarkers_SetWorld(gfxObjectiveMarkerWorld());
 }

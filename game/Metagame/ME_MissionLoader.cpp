@@ -432,6 +432,40 @@ void HudConnectFocusCamera(bool connect)
                 ctlInputMethodOf<HudFocusCameraHandler, &HudFocusCameraHandler::OnInput>, 0);
 }
 
+// The training messager's connection to "Activate": it forwards presses and never consumes.
+struct HudTrainingResumeHandler
+{
+    bool OnInput(const ctlInputData& data)
+    {
+        const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+        if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
+            if (gfxTrainingMessager* training = hud->FindElementOf<gfxTrainingMessager>("TrainingMessager"))
+                training->OnResumeSignal(data.name != nullptr ? data.name->c_str() : "", data.IsPressed(),
+                                         game != nullptr && game->IsPaused());
+        return false;
+    }
+    ctlInputConnectionSet connections;
+};
+HudTrainingResumeHandler s_trainingResume;
+
+void HudConnectTrainingResume(bool connect)
+{
+    s_trainingResume.connections.DisconnectAll();
+    if (!connect)
+        return;
+    if (twInputManager* input = twInputManager::GetInstance())
+        if (ctlSignalManager* signals = input->GetSignalManager(0))
+            s_trainingResume.connections.Connect(
+                *signals, "Activate", &s_trainingResume,
+                ctlInputMethodOf<HudTrainingResumeHandler, &HudTrainingResumeHandler::OnInput>, 0);
+}
+
+void HudFlowSignal(const char* signal)
+{
+    if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+        game->OnReceiveSignal(signal, "");
+}
+
 gfxHUDHooks HudHooks()
 {
     gfxHUDHooks hooks;
@@ -445,6 +479,8 @@ gfxHUDHooks HudHooks()
     hooks.playCutscene = &HudPlayCutscene;
     hooks.stopCutscene = &HudStopCutscene;
     hooks.connectFocusCamera = &HudConnectFocusCamera;
+    hooks.connectTrainingResume = &HudConnectTrainingResume;
+    hooks.flowSignal = &HudFlowSignal;
     return hooks;
 }
 

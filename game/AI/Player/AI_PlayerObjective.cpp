@@ -200,7 +200,7 @@ void ShowChange(const aiPlayerObjective& objective, const aiObjectiveChange& cha
         return;
     const crString text = aiPlayerObjective_FormatMessage(change.primaryKey, change.bonusKey, change.colour,
                                                           objective.priority, objective.GetDescriptionText().c_str());
-    notify->AddMessage(text.c_str(), 0.5f, 0.2f, 0.8f, 1.0f);
+    notify->AddMessage(text.c_str(), 0.5f, 0.2f, 0.8f, true);
 }
 
 void RunBridge(const aiPlayerObjective& objective, int32_t script, const char* bridge)

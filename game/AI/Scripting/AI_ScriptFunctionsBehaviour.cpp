@@ -441,12 +441,10 @@ void AddMarker(int32_t placementId, int32_t kind, const char* function)
     gfxObjectiveMarkers* markers = gfxObjectiveMarkers_Find();
     if (markers == nullptr)
         return;
-    if (markers->HasMarker(entity->GetId()))
-    {
+    // A dynamic entry still takes the kind; the full list has its own report.
+    const bool listed = markers->HasMarker(entity->GetId());
+    if (!markers->AddMarker(entity->GetId(), kind) && listed)
         dsReportError(kChannel, "%s(%d) Ignored - Entity already has a marker\n", function, placementId);
-        return;
-    }
-    markers->AddMarker(entity->GetId(), kind);
 }
 
 void AddObjectiveMarker(int32_t placementId)

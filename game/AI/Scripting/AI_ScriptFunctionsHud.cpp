@@ -11,11 +11,13 @@
 #include "AI/World/AI_EntityList.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Mission/AI_Team.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Metagame/ME_GameState.h"
@@ -123,13 +125,13 @@ bool ShowTrainingMessageModal(const char* key)
     gfxTrainingMessager* training = Find<gfxTrainingMessager>("TrainingMessager", "ShowTrainingMessageModal");
     if (training == nullptr)
         return false;
-    return training->Show((Localised(key) + Localised("COM_resume_message")).c_str(), -1.0f, true);
+    return training->AddMessage((Localised(key) + Localised("COM_resume_message")).c_str(), true, -1.0f);
 }
 
 bool ShowTrainingMessage(const char* key, float time)
 {
     gfxTrainingMessager* training = Find<gfxTrainingMessager>("TrainingMessager", "ShowTrainingMessage");
-    return training != nullptr && training->Show(Localised(key).c_str(), time, false);
+    return training != nullptr && training->AddMessage(Localised(key).c_str(), false, time);
 }
 
 void ShowOptionalCutscene(const char* cutscene, bool flag)
@@ -167,14 +169,17 @@ bool PlacementExists(int32_t placement)
     return placement != -1 && entities != nullptr && entities->FindPositionableByPlacementId(placement, false) != nullptr;
 }
 
-void AddAnchorMarkerOf(const char* function, int32_t anchor, int32_t kind)
+void AddAnchorMarkerOf(const char* function, int32_t anchor, int32_t icon)
 {
     gfxObjectiveMarkers* markers = Markers(function);
     if (markers != nullptr && PlacementExists(anchor))
-        markers->AddAnchorMarker(anchor, kind);
+        markers->AddAnchorMarker(anchor, icon);
 }
 
-void AddAnchorMarker(int32_t anchor) { AddAnchorMarkerOf("HUD_AddAnchorMarker", anchor, -1); }
+void AddAnchorMarker(int32_t anchor)
+{
+    AddAnchorMarkerOf("HUD_AddAnchorMarker", anchor, gfxObjectiveMarkers::kDefaultAnchorIcon);
+}
 void AddAnchorMarkerSpecific(int32_t anchor, int32_t kind)
 {
     AddAnchorMarkerOf("HUD_AddAnchorMarkerSpecific", anchor, kind);
@@ -225,80 +230,78 @@ void SetObjectiveTimer(int32_t time)
 // ---------------------------------------------------------------------------
 // Health bars
 
-// The bar in use with that id, or null after the invalid-id report (the message's format and
-// values).
+// The bar in use with that index, or null after the invalid-bar report (the message's format
+// and values).
 template <typename... Values>
-gfxHealthBar* BarOrReport(gfxObjectiveHealthBars* bars, int32_t id, const char* format, Values... values)
+gfxObjectiveHealthBar* BarOrReport(gfxObjectiveHealthBars* bars, int32_t id, const char* format, Values... values)
 {
-    gfxHealthBar* bar = bars != nullptr ? bars->GetBar(id) : nullptr;
+    gfxObjectiveHealthBar* bar = bars != nullptr ? bars->GetBar(id) : nullptr;
     if (bar == nullptr && bars != nullptr)
         dsReportError("script", format, values...);
     return bar;
 }
 
-int32_t TakeBar(const char* function, int32_t kind, float full, float current, bool direction)
+int32_t AllocateBar(const char* function, int32_t kind, float maximum, float current, bool fillsUp)
 {
     gfxObjectiveHealthBars* bars = Bars(function);
-    if (bars == nullptr)
-        return -1;
-    const int32_t id = bars->TakeBar(kind, full, current, direction);
-    if (id == -1)
-        dsReportError("script", "%s - no free HealthBar\n", function);
-    return id;
+    return bars != nullptr ? bars->AllocateBar(kind, maximum, current, fillsUp) : -1;
 }
 
-int32_t HealthBarInit(float full, bool direction)
+int32_t HealthBarInit(float maximum, bool fillsUp)
 {
-    return TakeBar("HealthBar_Init", gfxHealthBar::kPlain, full, full, direction);
+    return AllocateBar("HealthBar_Init", gfxObjectiveHealthBar::kValue, maximum, maximum, fillsUp);
 }
 
-int32_t HealthBarTimer(float full, float current, bool direction)
+int32_t HealthBarTimer(float total, float left, bool fillsUp)
 {
-    return TakeBar("HealthBar_Timer", gfxHealthBar::kTimer, full, current, direction);
+    return AllocateBar("HealthBar_Timer", gfxObjectiveHealthBar::kTimer, total, left, fillsUp);
 }
 
-int32_t HealthBarAttach(int32_t listId, bool direction)
+int32_t HealthBarAttach(int32_t listId, bool fillsUp)
 {
-    const char* directionText = aiScript_BoolText(direction);
+    const char* fillsUpText = aiScript_BoolText(fillsUp);
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     const aiRuntimeEntityList* list = entities != nullptr ? entities->GetEntityList(listId) : nullptr;
     if (list == nullptr)
     {
         dsReportError("script", "HealthBar_Attach(%d, %s) - EntityList %d DOES NOT EXIST, OR IS NOT AN ENTITYLIST",
-                      listId, directionText, listId);
+                      listId, fillsUpText, listId);
         return -1;
     }
-    // The bar shows the list's summed health.
-    float full = 0.0f;
-    float current = 0.0f;
-    int32_t team = -1;
+    const aiEntity* first = nullptr;
     for (uint32_t i = 0; i < list->GetList().GetCount(); ++i)
     {
         const aiEntity* member = entities->GetEntity(list->GetList().GetMember(i));
         if (member == nullptr)
             continue;
-        if (team != -1 && int32_t(member->team) != team)
+        if (first != nullptr && member->team != first->team)
         {
-            dsReportError("script", "HealthBar_Attach(%d, %s) - EntityList has mixed teams", listId, directionText);
+            dsReportError("script", "HealthBar_Attach(%d, %s) - EntityList has mixed teams", listId, fillsUpText);
             return -1;
         }
-        team = int32_t(member->team);
-        full += member->GetMaxHealth();
-        current += member->currentHealth;
+        if (first == nullptr)
+            first = member;
     }
-    const int32_t id = TakeBar("HealthBar_Attach", gfxHealthBar::kAttached, full, current, direction);
-    if (id != -1)
-        Bars("HealthBar_Attach")->GetBar(id)->entityList = listId;
+    gfxObjectiveHealthBars* bars = Bars("HealthBar_Attach");
+    const int32_t id =
+        bars != nullptr ? bars->AllocateBar(gfxObjectiveHealthBar::kEntityList, 0.0f, 0.0f, fillsUp) : -1;
+    if (id == -1)
+        return -1;
+    gfxObjectiveHealthBar& bar = *bars->GetBar(id);
+    bar.entityList = listId;
+    const aiEntity* player = entities->GetPlayerEntity();
+    if (first != nullptr && player != nullptr && aiTeam_AreFriends(player->team, first->team))
+        bar.barColor = 0x0000FFFFu;
     return id;
 }
 
 void HealthBarActivate(int32_t id)
 {
     gfxObjectiveHealthBars* bars = Bars("HealthBar_Activate");
-    gfxHealthBar* bar = BarOrReport(bars, id, "HealthBar_Activate(%d) - Invalid HealthBar ID\n", id);
+    gfxObjectiveHealthBar* bar = BarOrReport(bars, id, "HealthBar_Activate(%d) - Invalid HealthBar ID\n", id);
     if (bar == nullptr)
         return;
-    if (bar->labels[0].empty())
+    if (bar->label.size() < 1)
         dsReportError("script", "HealthBar_Activate being called no label. You may have called HealthBar_Activate "
                                 "before calling HealthBar_SetLabels. Healthbar wont display correctly.");
     bars->Activate(*bar);
@@ -306,66 +309,67 @@ void HealthBarActivate(int32_t id)
 
 void HealthBarResetPosition(int32_t id)
 {
-    gfxObjectiveHealthBars* bars = Bars("HealthBar_ResetPosition");
-    if (gfxHealthBar* bar = BarOrReport(bars, id, "HealthBar_ResetPosition(%d) - Invalid HealthBar ID\n", id))
-        bars->ResetPosition(*bar);
+    if (gfxObjectiveHealthBar* bar = BarOrReport(Bars("HealthBar_ResetPosition"), id,
+                                                 "HealthBar_ResetPosition(%d) - Invalid HealthBar ID\n", id))
+        gfxObjectiveHealthBars::ResetPosition(*bar);
 }
 
 void HealthBarHide(int32_t id)
 {
-    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_Hide"), id, "HealthBar_Hide(%d) - Invalid HealthBar ID\n", id))
-        bar->hidden = true;
+    if (gfxObjectiveHealthBar* bar =
+            BarOrReport(Bars("HealthBar_Hide"), id, "HealthBar_Hide(%d) - Invalid HealthBar ID\n", id))
+        bar->hidden = 1;
 }
 
 void HealthBarShow(int32_t id)
 {
-    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_Show"), id, "HealthBar_Show(%d) - Invalid HealthBar ID\n", id))
-        bar->hidden = false;
+    if (gfxObjectiveHealthBar* bar =
+            BarOrReport(Bars("HealthBar_Show"), id, "HealthBar_Show(%d) - Invalid HealthBar ID\n", id))
+        bar->hidden = 0;
 }
 
-void HealthBarSetLabels(int32_t id, const char* a, const char* b, const char* c, bool flag)
+void HealthBarSetLabels(int32_t id, const char* a, const char* b, const char* c, bool showTime)
 {
-    gfxObjectiveHealthBars* bars = Bars("HealthBar_SetLabels");
-    gfxHealthBar* bar = BarOrReport(bars, id, "HealthBar_SetLabels(%d, %s, %s, %s, %s) - Invalid HealthBar ID\n", id,
-                                    a, b, c, aiScript_BoolText(flag));
+    gfxObjectiveHealthBar* bar =
+        BarOrReport(Bars("HealthBar_SetLabels"), id, "HealthBar_SetLabels(%d, %s, %s, %s, %s) - Invalid HealthBar ID\n",
+                    id, a, b, c, aiScript_BoolText(showTime));
     if (bar == nullptr)
         return;
-    const bool network = aiNetwork_IsNetworkGame();
-    auto text = [network](const char* key) { return network ? LocalisedOrKey(key) : Localised(key); };
-    bars->SetLabels(*bar, text(a).c_str(), text(b).c_str(), text(c).c_str(), flag);
+    bar->label = crString(LocalisedOrKey(gfxObjectiveHealthBars::ChooseLabel(a, b, c, aiNetwork_IsNetworkGame())).c_str());
+    bar->showTime = showTime ? 1 : 0;
 }
 
 void HealthBarSetWarning(int32_t id, float level)
 {
-    gfxHealthBar* bar =
-        BarOrReport(Bars("HealthBar_SetWarning"), id, "HealthBar_SetWarning(%d, %f) - Invalid HealthBar ID\n", id,
-                    double(level));
-    if (bar != nullptr)
-        bar->warning = bar->direction ? level : 1.0f - level;
+    if (gfxObjectiveHealthBar* bar = BarOrReport(Bars("HealthBar_SetWarning"), id,
+                                                 "HealthBar_SetWarning(%d, %f) - Invalid HealthBar ID\n", id,
+                                                 double(level)))
+        bar->warning = bar->fillsUp ? level : 1.0f - level;
 }
 
 void HealthBarSetFlashStep(int32_t id, float step)
 {
-    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_SetHealthStepForFlash"), id,
-                                        "HealthBar_SetHealthStepForFlash(%d, %f) - Invalid HealthBar ID\n", id,
-                                        double(step)))
-        bar->flashStep = step;
+    if (gfxObjectiveHealthBar* bar = BarOrReport(Bars("HealthBar_SetHealthStepForFlash"), id,
+                                                 "HealthBar_SetHealthStepForFlash(%d, %f) - Invalid HealthBar ID\n",
+                                                 id, double(step)))
+        bar->healthStep = step;
 }
 
 void HealthBarSetTarget(int32_t id, float target)
 {
-    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_SetTarget"), id,
-                                        "HealthBar_SetTarget(%d, %f) - Invalid HealthBar ID\n", id, double(target)))
-        bar->target = target;
+    if (gfxObjectiveHealthBar* bar = BarOrReport(Bars("HealthBar_SetTarget"), id,
+                                                 "HealthBar_SetTarget(%d, %f) - Invalid HealthBar ID\n", id,
+                                                 double(target)))
+        bar->targetValue = target;
 }
 
 void HealthBarSetPosition(int32_t, float, float) {}
 
 void HealthBarSetSize(int32_t id, float width, float height)
 {
-    gfxHealthBar* bar = BarOrReport(Bars("HealthBar_SetSize"), id, "HealthBar_SetSize(%d, %f, %f) - Invalid HealthBar ID\n",
-                                    id, double(width), double(height));
-    if (bar != nullptr)
+    if (gfxObjectiveHealthBar* bar = BarOrReport(Bars("HealthBar_SetSize"), id,
+                                                 "HealthBar_SetSize(%d, %f, %f) - Invalid HealthBar ID\n", id,
+                                                 double(width), double(height)))
     {
         bar->width = width;
         bar->height = height;
@@ -380,62 +384,68 @@ void HealthBarSetScale(int32_t id, float scale)
 
 void HealthBarDamage(int32_t id, float amount)
 {
-    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_Damage"), id,
-                                        "HealthBar_Damage(%d, %f) - Invalid HealthBar ID\n", id, double(amount)))
+    if (gfxObjectiveHealthBar* bar = BarOrReport(Bars("HealthBar_Damage"), id,
+                                                 "HealthBar_Damage(%d, %f) - Invalid HealthBar ID\n", id,
+                                                 double(amount)))
         gfxObjectiveHealthBars::Damage(*bar, amount);
 }
 
 float HealthBarGetPercent(int32_t id)
 {
-    const gfxHealthBar* bar =
+    const gfxObjectiveHealthBar* bar =
         BarOrReport(Bars("HealthBar_GetPercent"), id, "HealthBar_GetPercent(%d) - Invalid HealthBar ID\n", id);
-    return bar != nullptr ? gfxObjectiveHealthBars::GetPercent(*bar) : -1.0f;
+    return bar != nullptr ? gfxObjectiveHealthBars::ShownFraction(*bar) : -1.0f;
 }
 
 void HealthBarSetPercent(int32_t id, float fraction)
 {
-    if (gfxHealthBar* bar = BarOrReport(Bars("HealthBar_SetPercent"), id,
-                                        "HealthBar_SetPercent(%d, %f) - Invalid HealthBar ID\n", id, double(fraction)))
-        bar->current = fraction * bar->full;
+    if (gfxObjectiveHealthBar* bar = BarOrReport(Bars("HealthBar_SetPercent"), id,
+                                                 "HealthBar_SetPercent(%d, %f) - Invalid HealthBar ID\n", id,
+                                                 double(fraction)))
+        bar->current = fraction * bar->maximum;
 }
 
-template <gfxHealthBarColour Which> struct ColourName;
-template <> struct ColourName<gfxHealthBarColour_Bar> { static constexpr const char* kName = "HealthBar_SetBarColor"; };
-template <> struct ColourName<gfxHealthBarColour_Back> { static constexpr const char* kName = "HealthBar_SetBackColor"; };
-template <> struct ColourName<gfxHealthBarColour_Text> { static constexpr const char* kName = "HealthBar_SetTextColor"; };
-template <> struct ColourName<gfxHealthBarColour_Target>
+enum BarColour
 {
-    static constexpr const char* kName = "HealthBar_SetTargetColor";
+    BarColour_Bar,
+    BarColour_Back,
+    BarColour_Text,
+    BarColour_Target,
+    BarColour_Flash,
 };
-template <> struct ColourName<gfxHealthBarColour_Flash>
+struct BarColourSlot
 {
-    static constexpr const char* kName = "HealthBar_SetFlashColor";
+    const char* name;
+    uint32_t gfxObjectiveHealthBar::*colour;
+};
+constexpr BarColourSlot kBarColours[] = {
+    {"HealthBar_SetBarColor", &gfxObjectiveHealthBar::barColor},
+    {"HealthBar_SetBackColor", &gfxObjectiveHealthBar::backColor},
+    {"HealthBar_SetTextColor", &gfxObjectiveHealthBar::textColor},
+    {"HealthBar_SetTargetColor", &gfxObjectiveHealthBar::targetColor},
+    {"HealthBar_SetFlashColor", &gfxObjectiveHealthBar::flashColor},
 };
 
-template <gfxHealthBarColour Which> void HealthBarSetColour(int32_t id, int32_t a, int32_t r, int32_t g, int32_t b)
+// The four components in the order of the colour's bytes, highest first (0xRRGGBBAA).
+template <BarColour Which> void HealthBarSetColour(int32_t id, int32_t c0, int32_t c1, int32_t c2, int32_t c3)
 {
-    const char* name = ColourName<Which>::kName;
-    if (gfxHealthBar* bar = BarOrReport(Bars(name), id, "%s(%d, %d, %d, %d, %d) - Invalid HealthBar ID\n", name, id, a,
-                                        r, g, b))
-        bar->colours[Which] = gfxHUD_MakeColour(a, r, g, b);
+    const BarColourSlot& slot = kBarColours[Which];
+    if (gfxObjectiveHealthBar* bar = BarOrReport(Bars(slot.name), id, "%s(%d, %d, %d, %d, %d) - Invalid HealthBar ID\n",
+                                                 slot.name, id, c0, c1, c2, c3))
+        bar->*slot.colour = gfxHUD_MakeColour(c0, c1, c2, c3);
 }
 
 void HealthBarRecycle(int32_t id)
 {
     gfxObjectiveHealthBars* bars = Bars("HealthBar_Recycle");
-    if (gfxHealthBar* bar = BarOrReport(bars, id, "HealthBar_Recycle(%d,) - Invalid HealthBar ID\n", id))
+    if (gfxObjectiveHealthBar* bar = BarOrReport(bars, id, "HealthBar_Recycle(%d,) - Invalid HealthBar ID\n", id))
         bars->Recycle(*bar);
 }
 
 int32_t ContainerInit()
 {
     gfxObjectiveHealthBars* bars = Bars("HealthBarContainer_Init");
-    if (bars == nullptr)
-        return -1;
-    const int32_t id = bars->TakeContainer();
-    if (id == -1)
-        dsReportError("script", "HealthBarContainer_Init() - no free HealthBarContainer\n");
-    return id;
+    return bars != nullptr ? bars->AllocateContainer() : -1;
 }
 
 void ContainerSetPosition(int32_t id, float x, float y)
@@ -443,7 +453,7 @@ void ContainerSetPosition(int32_t id, float x, float y)
     gfxObjectiveHealthBars* bars = Bars("HealthBarContainer_SetPosition");
     if (bars == nullptr)
         return;
-    gfxHealthBarContainer* container = bars->GetContainer(id);
+    gfxObjectiveHealthBarContainer* container = bars->GetContainer(id);
     if (container == nullptr)
     {
         dsReportError("script", "HealthBarContainer_SetPosition(%d, %f, %f) - Invalid HealthBarContainer id\n", id,
@@ -457,8 +467,7 @@ void ContainerSetPosition(int32_t id, float x, float y)
 void ContainerAddHealthBar(int32_t container, int32_t bar)
 {
     gfxObjectiveHealthBars* bars = Bars("HealthBarContainer_AddHealthBar");
-    if (BarOrReport(bars, bar, "HealthBarContainer_AddHealthBar(%d, %d) - Invalid HealthBar ID\n", container, bar) ==
-        nullptr)
+    if (bars == nullptr)
         return;
     if (bars->GetContainer(container) == nullptr)
     {
@@ -466,6 +475,9 @@ void ContainerAddHealthBar(int32_t container, int32_t bar)
                       bar);
         return;
     }
+    if (BarOrReport(bars, bar, "HealthBarContainer_AddHealthBar(%d, %d) - Invalid HealthBar ID\n", container, bar) ==
+        nullptr)
+        return;
     bars->AddToContainer(container, bar);
 }
 
@@ -609,11 +621,11 @@ constexpr aiScriptFunctionEntry kHudFamily[] = {
     aiScriptEntry<&HealthBarDamage>("HealthBar_Damage", ScriptFunctionsHudF),
     aiScriptEntry<&HealthBarGetPercent>("HealthBar_GetPercent", ScriptFunctionsHudF),
     aiScriptEntry<&HealthBarSetPercent>("HealthBar_SetPercent", ScriptFunctionsHudF),
-    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Bar>>("HealthBar_SetBarColor", ScriptFunctionsHudF),
-    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Back>>("HealthBar_SetBackColor", ScriptFunctionsHudF),
-    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Text>>("HealthBar_SetTextColor", ScriptFunctionsHudF),
-    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Target>>("HealthBar_SetTargetColor", ScriptFunctionsHudF),
-    aiScriptEntry<&HealthBarSetColour<gfxHealthBarColour_Flash>>("HealthBar_SetFlashColor", ScriptFunctionsHudF),
+    aiScriptEntry<&HealthBarSetColour<BarColour_Bar>>("HealthBar_SetBarColor", ScriptFunctionsHudF),
+    aiScriptEntry<&HealthBarSetColour<BarColour_Back>>("HealthBar_SetBackColor", ScriptFunctionsHudF),
+    aiScriptEntry<&HealthBarSetColour<BarColour_Text>>("HealthBar_SetTextColor", ScriptFunctionsHudF),
+    aiScriptEntry<&HealthBarSetColour<BarColour_Target>>("HealthBar_SetTargetColor", ScriptFunctionsHudF),
+    aiScriptEntry<&HealthBarSetColour<BarColour_Flash>>("HealthBar_SetFlashColor", ScriptFunctionsHudF),
     aiScriptEntry<&HealthBarRecycle>("HealthBar_Recycle", ScriptFunctionsHudF),
     aiScriptEntry<&ContainerInit>("HealthBarContainer_Init", ScriptFunctionsHudF),
     aiScriptEntry<&ContainerSetPosition>("HealthBarContainer_SetPosition", ScriptFunctionsHudF),

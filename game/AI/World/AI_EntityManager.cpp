@@ -48,6 +48,7 @@
 #include "AI/Events/AI_SoundHooks.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_TurretProperties.h"
@@ -67,6 +68,28 @@ bool ObjectiveMessagesHeld()
 
 [[maybe_unused]] const bool s_aiObjectiveMessagesHookSet =
     (gfxObjectiveNotify_SetMessagesHeldHook(&ObjectiveMessagesHeld), true);
+
+// Health of an entity list's members, each within 0..its maximum, for the HUD's list bars.
+bool EntityListHealth(int32_t listId, float* health, float* maximum)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiRuntimeEntityList* list = manager != nullptr ? manager->GetEntityList(listId) : nullptr;
+    if (list == nullptr)
+        return false;
+    *health = 0.0f;
+    *maximum = 0.0f;
+    for (uint32_t i = 0; i < list->GetList().GetCount(); ++i)
+        if (const aiEntity* member = manager->GetEntity(list->GetList().GetMember(i)))
+        {
+            const float most = member->GetMaxHealth();
+            *health += std::clamp(member->currentHealth, 0.0f, std::max(most, 0.0f));
+            *maximum += most;
+        }
+    return true;
+}
+
+[[maybe_unused]] const bool s_aiListHealthHookSet =
+    (gfxObjectiveHealthBars_SetListHealthHook(&EntityListHealth), true);
 
 bool IsRestoringCheckpoint()
 {

@@ -1,8 +1,7 @@
 #pragma once
 // The HUD elements mission scripts drive: the message elements (queue and display cycle), the
-// letterbox and the optional-cutscene prompt; and the least forms of the training messager,
-// the objective and multiplayer timers, the objective health bars with their containers and
-// the resource meters, which keep what they were asked so that it can be read back.
+// letterbox and the optional-cutscene prompt; and the least form of the training messager,
+// which keeps what it was asked so that it can be read back.
 
 #include <cstdint>
 #include <map>
@@ -114,8 +113,31 @@ public:
     virtual bool AddMessage(const char* text, float duration, float x, float y, float maxWidth);
 };
 
-// A messager that draws its current message (the tape text and voice kinds until they have
-// their own forms).
+// Main speech subtitles ("VOMessager", the element "VOSubtitles"): neither typed nor boxed, a
+// subtitle grows upwards from its point by its lines; a main line empties the banter queue.
+class gfxVOMessager : public gfxMessager
+{
+public:
+    explicit gfxVOMessager(const char* name);
+    bool AddMessage(const char* text, float duration, float x, float y, float maxWidth) override;
+    void Render() override { DrawCurrentMessage(0); }
+    // The point a subtitle starts at: y raised by its line count times the line height.
+    float RaisedY(const char* text, float y, float maxWidth) const;
+
+protected:
+    bool QueueSubtitle(const char* text, float duration, float x, float y, float maxWidth);
+};
+
+// Banter subtitles ("VOBanterMessager", the element "VOBanterSubtitles"): refused while a main
+// subtitle waits or shows.
+class gfxVOBanterMessager : public gfxVOMessager
+{
+public:
+    explicit gfxVOBanterMessager(const char* name) : gfxVOMessager(name) {}
+    bool AddMessage(const char* text, float duration, float x, float y, float maxWidth) override;
+};
+
+// A messager that draws its current message (the tape text until it has its own form).
 class gfxDrawnMessager : public gfxMessager
 {
 public:
@@ -123,24 +145,41 @@ public:
     void Render() override { DrawCurrentMessage(0); }
 };
 
-struct gfxTrainingMessage
-{
-    std::string text;
-    float time = 0.0f; // -1: until dismissed
-    bool modal = false;
-};
-
-// "TrainingMessager".
+// "TrainingMessager": hints in a box at the top right corner, key names filled in; a modal hint
+// pauses the game ("HUDModalPause"), disconnects the flight input and glows until "Activate" is
+// pressed, then fades out and resumes the game ("HUDModalResume").
 class gfxTrainingMessager : public gfxMessageBase
 {
 public:
-    explicit gfxTrainingMessager(const char* name) : gfxMessageBase(name) {}
+    static constexpr float kMaxTextWidth = 512.0f;
 
-    bool Show(const char* text, float time, bool modal);
-    const std::vector<gfxTrainingMessage>& GetShown() const { return m_shown; }
+    explicit gfxTrainingMessager(const char* name) : gfxMessageBase(name) {}
+    ~gfxTrainingMessager() override;
+
+    bool AddMessage(const char* text, bool modal, float duration);
+    void Reset() override;
+    void Update(float frameTime) override;
+    void Render() override;
+
+    // The "Activate" handler: the signal's name, whether it went up in this update, and whether
+    // the pause screen is open. Never consumes the signal.
+    void OnResumeSignal(const char* signal, bool pressed, bool pauseScreenOpen);
+
+    bool IsModal() const { return m_modal; }
+    bool IsResumeRequested() const { return m_resumeRequested; }
+    bool IsResumeConnected() const { return m_resumeConnected; }
+    float GetGlowPhase() const { return m_glowPhase; }
+    // The box alpha of a faded alpha (0..255) with the glow (modal only), within 0..255.
+    int32_t BoxAlpha(int32_t alpha) const;
 
 private:
-    std::vector<gfxTrainingMessage> m_shown;
+    void ConnectResume(bool connect);
+
+    bool m_modal = false;
+    bool m_resumeRequested = false;
+    bool m_seen = false;
+    bool m_resumeConnected = false;
+    float m_glowPhase = 0.0f;
 };
 
 // A line of the network message log: who killed which player aircraft, and how (0 gunfire,
@@ -266,101 +305,10 @@ private:
     bool m_connected = false;
 };
 
-// A bar of "ObjectiveHealthBars".
-struct gfxHealthBar
+// A colour from four components in the order of its bytes, highest first (red, green, blue,
+// alpha for the HUD's RGBA), each cut to its low 8 bits.
+constexpr uint32_t gfxHUD_MakeColour(int32_t first, int32_t second, int32_t third, int32_t fourth)
 {
-    static constexpr int32_t kPlain = 0;
-    static constexpr int32_t kAttached = 1;
-    static constexpr int32_t kTimer = 2;
-
-    bool inUse = false;
-    int32_t kind = kPlain;
-    bool active = false;
-    bool hidden = false;
-    bool direction = false;
-    float current = 0.0f;
-    float full = 0.0f;
-    float warning = 0.0f;
-    float target = 0.0f;
-    float flashStep = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    // 0xAARRGGBB: bar, back, text, target, flash.
-    uint32_t colours[5] = {};
-    std::string labels[3];
-    bool labelFlag = false;
-    int32_t entityList = -1;
-    int32_t container = -1;
-    // Its own screen position and the one it is drawn at.
-    float homeX = 0.0f;
-    float homeY = 0.0f;
-    float x = 0.0f;
-    float y = 0.0f;
-    uint32_t starts = 0;
-};
-
-enum gfxHealthBarColour : int32_t
-{
-    gfxHealthBarColour_Bar = 0,
-    gfxHealthBarColour_Back,
-    gfxHealthBarColour_Text,
-    gfxHealthBarColour_Target,
-    gfxHealthBarColour_Flash,
-};
-
-struct gfxHealthBarContainer
-{
-    bool inUse = false;
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
-// "ObjectiveHealthBars": 10 bars and 3 containers.
-class gfxObjectiveHealthBars : public gfxHUDElement
-{
-public:
-    static constexpr int32_t kBarCount = 10;
-    static constexpr int32_t kContainerCount = 3;
-    // Height of a label line, and the width of one character, in screen units.
-    static constexpr float kLabelHeight = 0.025f;
-    static constexpr float kCharacterWidth = 0.01f;
-
-    explicit gfxObjectiveHealthBars(const char* name);
-
-    // The first free bar, taken (in use, kind 0, inactive, shown, values zero, at its own
-    // position); -1 when all are in use.
-    int32_t TakeBar(int32_t kind, float full, float current, bool direction);
-    // The first free container, taken; -1 when all are in use.
-    int32_t TakeContainer();
-    // Null for an id outside the element or not in use.
-    gfxHealthBar* GetBar(int32_t id);
-    const gfxHealthBar* GetBar(int32_t id) const;
-    gfxHealthBarContainer* GetContainer(int32_t id);
-    // Any bar, in use or not (tests); null outside 0..9.
-    const gfxHealthBar* GetBarSlot(int32_t id) const;
-
-    void Activate(gfxHealthBar& bar);
-    void ResetPosition(gfxHealthBar& bar);
-    // Labels and flag; the bar is sized to the longest label.
-    void SetLabels(gfxHealthBar& bar, const char* a, const char* b, const char* c, bool flag);
-    // Current over full (0 without a full value).
-    static float GetPercent(const gfxHealthBar& bar);
-    // Lowers the current value by the amount, not below 0 (a timer bar is not damaged).
-    static void Damage(gfxHealthBar& bar, float amount);
-    // Out of its container, inactive and free again.
-    void Recycle(gfxHealthBar& bar);
-    // Places the bar under the container's position, below the bars already in it.
-    void AddToContainer(int32_t container, int32_t bar);
-    int32_t GetBarsInUse() const;
-
-private:
-    gfxHealthBar m_bars[kBarCount];
-    gfxHealthBarContainer m_containers[kContainerCount];
-};
-
-// 0xAARRGGBB from four components, each cut to its low 8 bits.
-constexpr uint32_t gfxHUD_MakeColour(int32_t a, int32_t r, int32_t g, int32_t b)
-{
-    return (uint32_t(a) & 0xFFu) << 24 | (uint32_t(r) & 0xFFu) << 16 | (uint32_t(g) & 0xFFu) << 8 |
-           (uint32_t(b) & 0xFFu);
+    return (uint32_t(first) & 0xFFu) << 24 | (uint32_t(second) & 0xFFu) << 16 | (uint32_t(third) & 0xFFu) << 8 |
+           (uint32_t(fourth) & 0xFFu);
 }

@@ -19,6 +19,7 @@
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Graphics/HUD/GFX_TargetInfo.h"
@@ -82,9 +83,9 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"WeaponTemp", &gfxHUD_CreateElement<gfxWeaponTemp>},
     {"Wingmen", &gfxHUD_CreateElement<gfxWingmen>},
     {"AceKillTextDisplay", &gfxHUD_CreateElement<gfxAceKillTextDisplay>},
-    {"VOMessager", &gfxHUD_CreateElement<gfxDrawnMessager>},
-    {"VOBanterMessager", &gfxHUD_CreateElement<gfxDrawnMessager>},
-    {"TapeTextMessager", &gfxHUD_CreateElement<gfxDrawnMessager>},
+    {"VOMessager", &gfxHUD_CreateElement<gfxVOMessager>},
+    {"VOBanterMessager", &gfxHUD_CreateElement<gfxVOBanterMessager>},
+    {"TapeTextMessager", &gfxHUD_CreateElement<gfxTapeText>},
     {"TargetInfo", &gfxHUD_CreateElement<gfxTargetInfo>},
     {"SpectatorModeText", &gfxHUD_CreateElement<gfxHUDElement>},
 };
@@ -392,6 +393,22 @@ void gfxHUDManager_SetGroupVisible(int32_t group, bool visible)
 {
     if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
         hud->SetGroupVisible(group, visible);
+}
+
+bool gfxHUD_SerialiseCheckpoint(utlSerializer& serializer)
+{
+    const gfxHUDManager* hud = gfxHUDManager::GetInstance();
+    if (hud == nullptr)
+        return true;
+    if (gfxObjectiveHealthBars* bars = hud->FindElementOf<gfxObjectiveHealthBars>("ObjectiveHealthBars"))
+        if (!bars->Save(serializer))
+            return false;
+    if (gfxObjectiveMarkers* markers = hud->FindElementOf<gfxObjectiveMarkers>("ObjectiveMarkers"))
+        if (!markers->Save(serializer))
+            return false;
+    if (gfxHUDObjectiveTimer* timer = hud->FindElementOf<gfxHUDObjectiveTimer>("ObjectiveTimer"))
+        timer->Save(serializer);
+    return true;
 }
 
 gfxHUDElement* gfxHUDManager_FindElement(const char* name)

@@ -42,6 +42,15 @@ struct gfxHUDHooks
     void (*stopCutscene)() = nullptr;
     // Connects or disconnects the prompt's handler of "PlayerControl_FocusCamera".
     void (*connectFocusCamera)(bool connect) = nullptr;
+    // Sends a flow signal to the game state ("HUDModalPause", "HUDModalResume").
+    void (*flowSignal)(const char* signal) = nullptr;
+    // Connects or disconnects the training messager's handler of "Activate" (and sets or clears
+    // the receiver's paused-input flag).
+    void (*connectTrainingResume)(bool connect) = nullptr;
+    // Connects or disconnects the player's flight input.
+    void (*connectFlightInput)(bool connect) = nullptr;
+    // Pauses and holds (or resumes and releases) sound category 0.
+    void (*holdTrainingSound)(bool hold) = nullptr;
 };
 void gfxHUD_SetHooks(const gfxHUDHooks& hooks);
 const gfxHUDHooks& gfxHUD_GetHooks();
@@ -148,3 +157,9 @@ void gfxHUDManager_SetDamageSource(int32_t entityId);
 // Without a manager these do nothing (and find nothing).
 void gfxHUDManager_SetGroupVisible(int32_t group, bool visible);
 gfxHUDElement* gfxHUDManager_FindElement(const char* name);
+
+class utlSerializer;
+// The checkpoint state of the HUD: "ObjectiveHealthBars", "ObjectiveMarkers" and
+// "ObjectiveTimer" in that order (an element the HUD lacks is skipped); one pass that writes or
+// reads. False when a read was refused (what was read before it stays).
+bool gfxHUD_SerialiseCheckpoint(utlSerializer& serializer);

@@ -11,6 +11,7 @@
 #include "Metagame/ME_GameState.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"
+#include "PM_RenderControl.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
@@ -268,6 +269,211 @@ bool gfxMessager::AddMessage(const char* text, float duration, float x, float y,
     message.y = y;
     message.maxWidth = maxWidth;
     return QueueMessage(message, false, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Training messages
+
+namespace
+{
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kThreeHalvesPi = 4.712389f;
+constexpr float kTwoPiTraining = 6.2831855f;
+
+bool SoundEnabled()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->IsSoundEnabled();
+}
+} // namespace
+
+gfxTrainingMessager::~gfxTrainingMessager() { ConnectResume(false); }
+
+void gfxTrainingMessager::ConnectResume(bool connect)
+{
+    if (connect == m_resumeConnected)
+        return;
+    m_resumeConnected = connect;
+    if (gfxHUD_GetHooks().connectTrainingResume != nullptr)
+        gfxHUD_GetHooks().connectTrainingResume(connect);
+}
+
+bool gfxTrainingMessager::AddMessage(const char* text, bool modal, float duration)
+{
+    gfxHUDMessage message;
+    message.text = crString(text != nullptr ? text : "");
+    gfxHUD_ReplaceInputSymbols(message.text);
+    message.duration = duration;
+    message.modal = modal ? 1 : 0;
+    message.action = crString("Activate");
+    return QueueMessage(message, false, -1);
+}
+
+void gfxTrainingMessager::Reset()
+{
+    ConnectResume(false);
+    if (SoundEnabled() && gfxHUD_GetHooks().holdTrainingSound != nullptr)
+        gfxHUD_GetHooks().holdTrainingSound(false);
+    gfxMessageBase::Reset();
+}
+
+void gfxTrainingMessager::OnResumeSignal(const char* signal, bool pressed, bool pauseScreenOpen)
+{
+    const gfxHUDMessage* current = GetCurrentMessage();
+    if (current == nullptr)
+    {
+        m_resumeRequested = true;
+        return;
+    }
+    if (current->modal && pressed && signal != nullptr && current->action == crString(signal) && !pauseScreenOpen)
+        m_resumeRequested = true;
+}
+
+void gfxTrainingMessager::Update(float frameTime)
+{
+    const gfxHUDHooks& hooks = gfxHUD_GetHooks();
+    if (GetState() == 0)
+    {
+        m_modal = false;
+        m_resumeRequested = false;
+        m_seen = false;
+    }
+    else if (!m_seen)
+    {
+        m_seen = true;
+        const gfxHUDMessage* current = GetCurrentMessage();
+        if (current != nullptr && current->modal)
+        {
+            m_modal = true;
+            m_resumeRequested = false;
+            m_glowPhase = 0.0f;
+            if (hooks.flowSignal != nullptr)
+                hooks.flowSignal("HUDModalPause");
+            if (hooks.connectFlightInput != nullptr)
+                hooks.connectFlightInput(false);
+            ConnectResume(true);
+            if (SoundEnabled() && hooks.holdTrainingSound != nullptr)
+                hooks.holdTrainingSound(true);
+        }
+    }
+    else if (m_resumeRequested)
+    {
+        m_resumeRequested = false;
+        EndCurrentMessage(false);
+        if (hooks.flowSignal != nullptr)
+            hooks.flowSignal("HUDModalResume");
+        if (hooks.connectFlightInput != nullptr)
+            hooks.connectFlightInput(true);
+        ConnectResume(false);
+        if (SoundEnabled() && hooks.holdTrainingSound != nullptr)
+            hooks.holdTrainingSound(false);
+    }
+    // A modal hint stays shown (its duration is never counted) until dismissed.
+    if (!(m_modal && GetState() == 2))
+        gfxMessageBase::Update(frameTime);
+    if (m_modal)
+    {
+        const float speed = GetFloatCount() > 1 ? GetFloat(1) : 0.0f;
+        const bool fast = m_glowPhase < kHalfPi || m_glowPhase > kThreeHalvesPi;
+        m_glowPhase += speed * frameTime * (fast ? 2.0f : 1.0f);
+        if (m_glowPhase >= kTwoPiTraining)
+            m_glowPhase -= kTwoPiTraining;
+    }
+}
+
+int32_t gfxTrainingMessager::BoxAlpha(int32_t alpha) const
+{
+    const float a = float(std::clamp(alpha, 0, 255)) / 255.0f;
+    int32_t box = int32_t(a * 51.0f);
+    if (m_modal)
+        box = int32_t(float(box) + (GetFloatCount() > 2 ? GetFloat(2) : 0.0f) * std::sin(m_glowPhase));
+    // A glow above the faded alpha would go below 0: the box is then hidden for that moment.
+    return std::clamp(box, 0, 255);
+}
+
+void gfxTrainingMessager::Render()
+{
+    if (GetState() < 1 || GetState() > 3 || IsPaused())
+    {
+        DrawCurrentMessage(1);
+        return;
+    }
+    gfxHUDMessage* current = const_cast<gfxHUDMessage*>(GetCurrentMessage());
+    if (current == nullptr)
+        return;
+    const float margin = GetFloatCount() > 0 ? GetFloat(0) : 0.0f;
+    const float a = float(GetAlpha()) / 255.0f;
+    const uint32_t borderAlpha = uint32_t(std::min(int32_t(a * 102.0f), 255));
+    const maVector2D measured = gfxHUD_MeasureText(GetFont(), current->text.c_str(), GetTextScale());
+    const float textWidth = std::min(measured.x + 2.0f, kMaxTextWidth);
+    const float textHeight =
+        gfxHUD_GetWrappedTextHeight(current->text.c_str(), textWidth, GetFont(), 1, GetTextScale(), 1);
+    const maVector2D box = gfxHUD_VirtualToScreenFraction(
+        maVector2D(2.0f * margin + textWidth, 2.0f * margin + textHeight));
+    const maVector2D corner = gfxHUD_GetTopRightAnchor(box.x);
+    current->boxWidth = box.x;
+    current->boxHeight = box.y;
+    current->boxX = corner.x;
+    current->boxY = corner.y;
+    const maVector2D marginFraction = gfxHUD_VirtualToScreenFraction(maVector2D(margin, margin));
+    const maVector2D textFraction = gfxHUD_VirtualToScreenFraction(maVector2D(textWidth, 0.0f));
+    current->x = corner.x + marginFraction.x + textFraction.x * 0.5f;
+    current->y = corner.y + marginFraction.y;
+    current->maxWidth = textFraction.x;
+    gfxHUD_DrawImageRect(corner.x, corner.y, box.x, box.y, nullptr, 0.0f, 0.0f, 1.0f, 1.0f,
+                         uint32_t(BoxAlpha(GetAlpha())), pmIm2DProjectionMode_UnitSquare);
+    gfxHUD_DrawRectOutline(false, corner.x, corner.y, box.x, box.y, borderAlpha);
+    DrawCurrentMessage(1);
+}
+
+// ---------------------------------------------------------------------------
+// Voice subtitles
+
+gfxVOMessager::gfxVOMessager(const char* name) : gfxMessager(name)
+{
+    const crString fontName = GetDefinition() != nullptr && !GetDefinition()->Strings.empty() ? GetString(0) : crString();
+    SetFont(pmFont_AreManagedFontsStarted() ? pmFont_FindManagedFont(fontName.c_str()) : nullptr);
+    if (GetFloatCount() > 0)
+        SetTextScale(GetFloat(0));
+}
+
+float gfxVOMessager::RaisedY(const char* text, float y, float maxWidth) const
+{
+    pmFont* font = GetFont();
+    const float s = GetTextScale();
+    const float width = float(std::max(pmRenderControl_GetRequestedWidth(), 1u));
+    const float height = float(std::max(pmRenderControl_GetRequestedHeight(), 1u));
+    const maVector2D measured = gfxHUD_MeasureText(font, text, 1.0f);
+    const float line = measured.y * s / height;
+    const float boxWidth = std::min(measured.x * s + 10.0f, maxWidth * width);
+    const int32_t lines = gfxHUD_CountTextLines(text, boxWidth, font, gfxHUDAlign_Centre, s, 1);
+    return y - float(lines) * line + 0.002f;
+}
+
+bool gfxVOMessager::QueueSubtitle(const char* text, float duration, float x, float y, float maxWidth)
+{
+    if (gfxMessageBase* banter = dynamic_cast<gfxMessageBase*>(gfxHUDManager_FindElement("VOBanterSubtitles")))
+        banter->ClearQueue();
+    gfxHUDMessage message;
+    message.text = crString(text != nullptr ? text : "");
+    message.duration = duration;
+    message.x = x;
+    message.y = RaisedY(message.text.c_str(), y, maxWidth);
+    message.maxWidth = maxWidth;
+    return QueueMessage(message, false, -1);
+}
+
+bool gfxVOMessager::AddMessage(const char* text, float duration, float x, float y, float maxWidth)
+{
+    return QueueSubtitle(text, duration, x, y, maxWidth);
+}
+
+bool gfxVOBanterMessager::AddMessage(const char* text, float duration, float x, float y, float maxWidth)
+{
+    const gfxMessageBase* main = dynamic_cast<const gfxMessageBase*>(gfxHUDManager_FindElement("VOSubtitles"));
+    if (main != nullptr && !main->GetQueue().empty())
+        return false;
+    return QueueSubtitle(text, duration, x, y, maxWidth);
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,7 @@ struct gfxHUDPlayerView
     // range, the lead option (0 off, 1 on, 2 scaled by the difficulty's lead factor).
     maVector3D aimPoint = maVector3D(0.0f, 0.0f, 0.0f);
     maVector3D cameraPosition = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D cameraForward = maVector3D(0.0f, 0.0f, 1.0f);
     float cameraFieldOfView = 1.0f;
     float zoomBlend = 0.0f;
     float projectileSpeedPrimary = 0.0f;

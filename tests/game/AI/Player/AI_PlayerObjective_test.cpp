@@ -170,8 +170,10 @@ protected:
     std::vector<std::string> Messages() const
     {
         std::vector<std::string> texts;
-        for (const gfxObjectiveNotifyMessage& message : m_notify->GetMessages())
-            texts.push_back(message.text);
+        // Oldest last in the queue.
+        const std::vector<gfxHUDMessage>& queue = m_notify->GetQueue();
+        for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+            texts.push_back(it->text.c_str());
         return texts;
     }
 
@@ -278,8 +280,10 @@ TEST_F(aiPlayerObjectiveTest, MessagesMarkersAndStatisticsFollowTheLocalPlayer)
 
     Objective(1).SetState(PlayerObjectiveState_Active);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"\\c1 New objective\n\\c4 Destroy the bridge"}));
-    EXPECT_EQ(m_notify->GetMessages()[0].arguments[0], 0.5f);
-    EXPECT_EQ(m_notify->GetMessages()[0].arguments[3], 1.0f);
+    ASSERT_FALSE(m_notify->GetQueue().empty());
+    EXPECT_EQ(m_notify->GetQueue().back().x, 0.5f);
+    EXPECT_EQ(m_notify->GetQueue().back().twoPart, 1u);
+    EXPECT_EQ(m_notify->GetQueue().back().typeAfterFirstLine, 1u);
     EXPECT_EQ(m_markers->GetMarkerKind(2), 0);
     EXPECT_EQ(m_markers->GetMarkerKind(3), 0);
 
@@ -406,9 +410,9 @@ TEST_F(aiPlayerObjectiveTest, ObjectiveMessagesAreHeldBackOnlyWhileTheLocalPlaye
             ASSERT_TRUE(m_manager->GetEntity(kPlayer)->Kill(""));
         }
         meGameState::GetInstance()->SetNetworkGame(c.networkGame);
-        const size_t before = m_notify->GetMessages().size();
-        m_notify->AddMessage(c.text, 0.0f, 0.0f, 0.0f, 0.0f);
-        ASSERT_EQ(m_notify->GetMessages().size(), before + (c.shown ? 1u : 0u));
+        const size_t before = m_notify->GetQueue().size();
+        EXPECT_EQ(m_notify->AddMessage(c.text, 0.0f, 0.0f, 0.0f, false), c.shown);
+        ASSERT_EQ(m_notify->GetQueue().size(), before + (c.shown ? 1u : 0u));
         if (c.shown)
         {
             EXPECT_EQ(Messages().back(), c.text);

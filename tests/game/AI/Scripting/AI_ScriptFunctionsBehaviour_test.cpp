@@ -685,12 +685,12 @@ TEST_F(aiScriptBehaviourFunctions, ObjectiveMarkersRefuseThePlayerAndDuplicates)
     EXPECT_EQ(Run("if not (Entity_HasObjectiveMarker(105) and Entity_HasObjectiveMarker(106)) then error('lost') end"),
               "");
 
-    // A second marker of any kind is refused; the first stays.
+    // A second marker is reported; an objective marker stays, a dynamic one takes the new kind.
     ASSERT_EQ(Run("Entity_AddDynamicObjectiveMarker(105) Entity_AddObjectiveMarker(106)"), "");
     EXPECT_TRUE(Reported("Entity_AddDynamicObjectiveMarker(105) Ignored - Entity already has a marker\n"));
     EXPECT_TRUE(Reported("Entity_AddObjectiveMarker(106) Ignored - Entity already has a marker\n"));
     EXPECT_EQ(m_markers->GetMarkerKind(5), 0);
-    EXPECT_EQ(m_markers->GetMarkerKind(6), -1);
+    EXPECT_EQ(m_markers->GetMarkerKind(6), 0);
 
     ASSERT_EQ(Run("Entity_RemoveObjectiveMarker(105)"), "");
     EXPECT_EQ(Run("if Entity_HasObjectiveMarker(105) then error('kept') end"), "");

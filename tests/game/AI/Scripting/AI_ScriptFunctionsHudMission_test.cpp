@@ -12,6 +12,9 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
+#include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "TW_TestSupport.h"
 
@@ -27,6 +30,9 @@ protected:
         gfxHUDManager::CreateInstance();
         gfxHUDManager::GetInstance()->AddElementOf<gfxMessager>("Messager");
         gfxHUDManager::GetInstance()->AddElementOf<gfxObjectiveHealthBars>("ObjectiveHealthBars");
+        gfxHUDManager::GetInstance()->AddElementOf<gfxObjectiveMarkers>("ObjectiveMarkers");
+        gfxHUDManager::GetInstance()->AddElementOf<gfxHUDObjectiveTimer>("ObjectiveTimer");
+        gfxHUDManager::GetInstance()->AddElementOf<gfxTrainingMessager>("TrainingMessager");
         gfxFullScreenEffects_ResetAll();
     }
     void TearDown() override
@@ -58,11 +64,26 @@ TEST_F(aiTestMissionHud, TheMissionShowsAMessageAHealthBarAndFadesIn)
     ASSERT_EQ(messager.GetQueue().size(), 1u);
     EXPECT_STREQ(messager.GetQueue()[0].text.c_str(), "DEBUG: Destroy the bridge");
     EXPECT_FLOAT_EQ(messager.GetQueue()[0].duration, 5.0f);
-    const gfxHealthBar* bar = bars.GetBar(0);
+    const gfxObjectiveHealthBar* bar = bars.GetBar(0);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->active);
-    EXPECT_TRUE(bar->direction);
-    EXPECT_FLOAT_EQ(gfxObjectiveHealthBars::GetPercent(*bar), 0.75f);
+    EXPECT_TRUE(bar->fillsUp);
+    EXPECT_FLOAT_EQ(gfxObjectiveHealthBars::ShownFraction(*bar), 0.75f);
+    // A dynamic marker on the flak battery (this fixture makes no entities: none), the
+    // objective timer, a training hint.
+    const gfxObjectiveMarkers& markers =
+        *dynamic_cast<gfxObjectiveMarkers*>(gfxHUDManager_FindElement("ObjectiveMarkers"));
+    for (const gfxObjectiveMarkers::Marker& marker : markers.GetMarkers())
+        EXPECT_EQ(marker.kind, -1);
+    const gfxHUDObjectiveTimer& timer =
+        *dynamic_cast<gfxHUDObjectiveTimer*>(gfxHUDManager_FindElement("ObjectiveTimer"));
+    EXPECT_TRUE(timer.IsTimerEnabled());
+    EXPECT_EQ(timer.GetRemainingSeconds(), 300);
+    const gfxTrainingMessager& training =
+        *dynamic_cast<gfxTrainingMessager*>(gfxHUDManager_FindElement("TrainingMessager"));
+    ASSERT_EQ(training.GetQueue().size(), 1u);
+    EXPECT_FLOAT_EQ(training.GetQueue()[0].duration, 6.0f);
+    EXPECT_FALSE(training.GetQueue()[0].modal);
     const gfxFullScreenEffectsState& screen = gfxFullScreenEffects_GetState();
     EXPECT_EQ(screen.fadeKind, gfxFade_In);
     EXPECT_FLOAT_EQ(screen.fadeRate, 0.5f);

@@ -10,9 +10,11 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Metagame/ME_GameState.h"
+#include "PM_RenderControl.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "TW_TestSupport.h"
 
@@ -224,11 +226,13 @@ TEST_F(aiScriptHudFunctions, TrainingMessagesAndTheCutscenePrompt)
     gfxTrainingMessager& training = *Get<gfxTrainingMessager>("TrainingMessager");
     EXPECT_EQ(m_script->Eval("ShowTrainingMessageModal('TUT_1')"), "true");
     EXPECT_EQ(m_script->Eval("ShowTrainingMessage('TUT_2', 7)"), "true");
-    ASSERT_EQ(training.GetShown().size(), 2u);
-    EXPECT_TRUE(training.GetShown()[0].modal);
-    EXPECT_FLOAT_EQ(training.GetShown()[0].time, -1.0f);
-    EXPECT_FALSE(training.GetShown()[1].modal);
-    EXPECT_FLOAT_EQ(training.GetShown()[1].time, 7.0f);
+    // The current message is the last entry.
+    ASSERT_EQ(training.GetQueue().size(), 2u);
+    EXPECT_TRUE(training.GetQueue()[1].modal);
+    EXPECT_FLOAT_EQ(training.GetQueue()[1].duration, -1.0f);
+    EXPECT_STREQ(training.GetQueue()[1].action.c_str(), "Activate");
+    EXPECT_FALSE(training.GetQueue()[0].modal);
+    EXPECT_FLOAT_EQ(training.GetQueue()[0].duration, 7.0f);
 
     // Without a cutscene manager no cutscene exists.
     ClearReports();
@@ -273,15 +277,16 @@ TEST_F(aiScriptHudFunctions, MarkersTimersMenuAndHudSwitch)
     gfxObjectiveMarkers& markers = *Get<gfxObjectiveMarkers>("ObjectiveMarkers");
     m_script->Run("HUD_MarkAllEntities(true)");
     EXPECT_TRUE(markers.IsMarkAll());
-    // Markers on existing placements only; a second add takes the new kind.
-    m_script->Run("HUD_AddAnchorMarker(101) HUD_AddAnchorMarkerSpecific(102, 2) HUD_AddAnchorMarker(999)");
+    // Markers on existing placements only, icon 21 unless given; a second add is refused.
+    m_script->Run("HUD_AddAnchorMarker(101) HUD_AddAnchorMarkerSpecific(102, 2) HUD_AddAnchorMarker(999) "
+                  "HUD_AddAnchorMarkerSpecific(101, 5)");
     EXPECT_EQ(markers.GetAnchorMarkerCount(), 2u);
-    int32_t kind = 0;
-    ASSERT_TRUE(markers.GetAnchorMarker(101, kind));
-    EXPECT_EQ(kind, -1);
-    ASSERT_TRUE(markers.GetAnchorMarker(102, kind));
-    EXPECT_EQ(kind, 2);
-    EXPECT_FALSE(markers.GetAnchorMarker(999, kind));
+    int32_t icon = 0;
+    ASSERT_TRUE(markers.GetAnchorMarker(101, icon));
+    EXPECT_EQ(icon, 21);
+    ASSERT_TRUE(markers.GetAnchorMarker(102, icon));
+    EXPECT_EQ(icon, 2);
+    EXPECT_FALSE(markers.GetAnchorMarker(999, icon));
     m_script->Run("HUD_RemoveAnchorMarker(101) HUD_RemoveAnchorMarker(555)");
     EXPECT_EQ(markers.GetAnchorMarkerCount(), 1u);
 
@@ -311,15 +316,15 @@ TEST_F(aiScriptHudFunctions, MarkersTimersMenuAndHudSwitch)
     EXPECT_TRUE(gfxHUDManager::GetInstance()->IsActive());
 }
 
-// Ten bars and three containers; then -1 with a report.
-TEST_F(aiScriptHudFunctions, TenBarsAndThreeContainers)
+// Ten bars and two containers; then -1 with the element's report.
+TEST_F(aiScriptHudFunctions, TenBarsAndTwoContainers)
 {
     for (int32_t i = 0; i < gfxObjectiveHealthBars::kBarCount; ++i)
         EXPECT_EQ(m_script->Eval(i % 2 == 0 ? "HealthBar_Init(100, true)" : "HealthBar_Timer(60, 30, false)"),
                   std::to_string(i));
     ClearReports();
     EXPECT_EQ(m_script->Eval("HealthBar_Init(100, true)"), "-1");
-    EXPECT_EQ(twScriptLastReport(), "<script> HealthBar_Init - no free HealthBar\n\n");
+    EXPECT_EQ(twScriptLastReport(), "<script> Too many Health bars in use\n");
     EXPECT_EQ(m_script->Eval("HealthBar_Attach(400, true)"), "-1");
     EXPECT_EQ(Bars().GetBarsInUse(), 10);
     // A recycled bar is the next one taken.
@@ -331,35 +336,43 @@ TEST_F(aiScriptHudFunctions, TenBarsAndThreeContainers)
         EXPECT_EQ(m_script->Eval("HealthBarContainer_Init()"), std::to_string(i));
     ClearReports();
     EXPECT_EQ(m_script->Eval("HealthBarContainer_Init()"), "-1");
-    EXPECT_EQ(twScriptLastReport(), "<script> HealthBarContainer_Init() - no free HealthBarContainer\n\n");
+    EXPECT_EQ(twScriptLastReport(), "<script> Too many health bars containers in use\n");
 }
 
 TEST_F(aiScriptHudFunctions, BarValuesWarningsAndPercent)
 {
     EXPECT_EQ(m_script->Eval("HealthBar_Init(200, true)"), "0");
     EXPECT_EQ(m_script->Eval("HealthBar_Timer(60, 15, false)"), "1");
-    const gfxHealthBar& plain = *Bars().GetBar(0);
-    const gfxHealthBar& timer = *Bars().GetBar(1);
-    EXPECT_EQ(plain.kind, gfxHealthBar::kPlain);
+    const gfxObjectiveHealthBar& plain = *Bars().GetBar(0);
+    const gfxObjectiveHealthBar& timer = *Bars().GetBar(1);
+    EXPECT_EQ(plain.kind, gfxObjectiveHealthBar::kValue);
     EXPECT_FALSE(plain.active);
     EXPECT_FLOAT_EQ(plain.current, 200.0f);
-    EXPECT_EQ(timer.kind, gfxHealthBar::kTimer);
-    EXPECT_EQ(m_script->Eval("HealthBar_GetPercent(1)"), "0.25");
+    EXPECT_FLOAT_EQ(plain.maximum, 200.0f);
+    EXPECT_EQ(timer.kind, gfxObjectiveHealthBar::kTimer);
+    // As shown: a bar that does not fill up shows the time gone.
+    EXPECT_EQ(m_script->Eval("HealthBar_GetPercent(1)"), "0.75");
 
     m_script->Run("HealthBar_SetPercent(0, 0.4)");
     EXPECT_FLOAT_EQ(plain.current, 80.0f);
     m_script->Run("HealthBar_Damage(0, 30)");
     EXPECT_EQ(m_script->Eval("HealthBar_GetPercent(0)"), "0.25");
+    EXPECT_TRUE(plain.flashing);
     m_script->Run("HealthBar_Damage(0, 500)");
     EXPECT_FLOAT_EQ(plain.current, 0.0f);
+    m_script->Run("HealthBar_Damage(0, -500)");
+    EXPECT_FLOAT_EQ(plain.current, 200.0f);
+    // A timer bar takes no damage.
+    m_script->Run("HealthBar_Damage(1, 5)");
+    EXPECT_FLOAT_EQ(timer.current, 15.0f);
 
-    // The warning level is reversed for a bar whose direction flag is clear.
+    // The warning level is reversed for a bar that does not fill up.
     m_script->Run("HealthBar_SetWarning(0, 0.3) HealthBar_SetWarning(1, 0.3)");
     EXPECT_FLOAT_EQ(plain.warning, 0.3f);
     EXPECT_FLOAT_EQ(timer.warning, 0.7f);
-    m_script->Run("HealthBar_SetTarget(0, 0.5) HealthBar_SetHealthStepForFlash(0, 0.1) HealthBar_SetSize(0, 0.3, 0.04)");
-    EXPECT_FLOAT_EQ(plain.target, 0.5f);
-    EXPECT_FLOAT_EQ(plain.flashStep, 0.1f);
+    m_script->Run("HealthBar_SetTarget(0, 0.5) HealthBar_SetHealthStepForFlash(0, 25) HealthBar_SetSize(0, 0.3, 0.04)");
+    EXPECT_FLOAT_EQ(plain.targetValue, 0.5f);
+    EXPECT_FLOAT_EQ(plain.healthStep, 25.0f);
     EXPECT_FLOAT_EQ(plain.width, 0.3f);
     EXPECT_FLOAT_EQ(plain.height, 0.04f);
     m_script->Run("HealthBar_Hide(0)");
@@ -374,40 +387,63 @@ TEST_F(aiScriptHudFunctions, BarValuesWarningsAndPercent)
     EXPECT_EQ(twScriptLastReport(),
               "<script> HealthBar_Activate being called no label. You may have called HealthBar_Activate before "
               "calling HealthBar_SetLabels. Healthbar wont display correctly.\n");
-    // Labels are localised: a key without a text is empty in a single-player game and shows as
-    // itself in a network game; the bar is sized for the longest.
-    m_script->Run("HealthBar_SetLabels(1, 'NO_KEY_A', 'NO_KEY_B', '', true)");
-    EXPECT_EQ(timer.labels[0], "");
-    EXPECT_TRUE(timer.labelFlag);
-    meGameState::GetInstance()->SetNetworkGame(true);
-    ClearReports();
-    m_script->Run("HealthBar_SetLabels(1, 'a', 'longer label', '', false) HealthBar_Activate(1)");
-    EXPECT_TRUE(twScriptReports().empty());
-    EXPECT_EQ(timer.labels[0], "a");
-    EXPECT_EQ(timer.labels[1], "longer label");
-    EXPECT_FALSE(timer.labelFlag);
-    EXPECT_GE(timer.width, 12 * gfxObjectiveHealthBars::kCharacterWidth);
 }
 
-TEST_F(aiScriptHudFunctions, ColoursAreAlphaRedGreenBlueFromTheLowBytes)
+// One label of three: the second, or a longer first, else a longer third (single player); the
+// second in a network game. Keys are localised; a key without a text shows as itself in a
+// network game.
+TEST_F(aiScriptHudFunctions, TheLabelIsTheSecondUnlessAnotherIsLonger)
+{
+    m_script->Run("HealthBar_Timer(60, 30, true)");
+    const gfxObjectiveHealthBar& bar = *Bars().GetBar(0);
+    const struct
+    {
+        bool network;
+        const char* call;
+        const char* label;
+        bool showTime;
+    } cases[] = {
+        {true, "HealthBar_SetLabels(0, 'a', 'bb', 'c', true)", "bb", true},
+        {true, "HealthBar_SetLabels(0, 'longest', 'bb', 'ccc', false)", "bb", false},
+        {false, "HealthBar_SetLabels(0, 'NO_KEY', 'NO_KEY_LONGER', 'X', true)", "", true},
+    };
+    for (const auto& c : cases)
+    {
+        meGameState::GetInstance()->SetNetworkGame(c.network);
+        m_script->Run(c.call);
+        EXPECT_STREQ(bar.label.c_str(), c.label) << c.call;
+        EXPECT_EQ(bar.showTime != 0, c.showTime) << c.call;
+    }
+    meGameState::GetInstance()->SetNetworkGame(false);
+    EXPECT_STREQ(gfxObjectiveHealthBars::ChooseLabel("long one", "b", "cc", false), "long one");
+    EXPECT_STREQ(gfxObjectiveHealthBars::ChooseLabel("a", "b", "third", false), "third");
+    EXPECT_STREQ(gfxObjectiveHealthBars::ChooseLabel("a", "bb", "cc", false), "bb");
+    EXPECT_STREQ(gfxObjectiveHealthBars::ChooseLabel("long one", "b", "third", true), "b");
+}
+
+// The four components fill the colour from its highest byte (0xRRGGBBAA), each cut to a byte.
+TEST_F(aiScriptHudFunctions, ColoursAreRedGreenBlueAlphaFromTheLowBytes)
 {
     m_script->Run("HealthBar_Init(1, true)");
+    const gfxObjectiveHealthBar& bar = *Bars().GetBar(0);
+    EXPECT_EQ(bar.barColor, 0xFF0000FFu);
+    EXPECT_EQ(bar.targetColor, 0x00FF00FFu);
     const struct
     {
         const char* call;
-        gfxHealthBarColour which;
-        uint32_t colour;
+        const uint32_t* colour;
+        uint32_t value;
     } cases[] = {
-        {"HealthBar_SetBarColor(0, 255, 16, 32, 48)", gfxHealthBarColour_Bar, 0xFF102030u},
-        {"HealthBar_SetBackColor(0, 128, 0, 0, 255)", gfxHealthBarColour_Back, 0x800000FFu},
-        {"HealthBar_SetTextColor(0, 256, 257, 511, -1)", gfxHealthBarColour_Text, 0x0001FFFFu},
-        {"HealthBar_SetTargetColor(0, 1, 2, 3, 4)", gfxHealthBarColour_Target, 0x01020304u},
-        {"HealthBar_SetFlashColor(0, 0x1AB, 0xCD, 0xEF, 0x10)", gfxHealthBarColour_Flash, 0xABCDEF10u},
+        {"HealthBar_SetBarColor(0, 255, 16, 32, 48)", &bar.barColor, 0xFF102030u},
+        {"HealthBar_SetBackColor(0, 128, 0, 0, 255)", &bar.backColor, 0x800000FFu},
+        {"HealthBar_SetTextColor(0, 256, 257, 511, -1)", &bar.textColor, 0x0001FFFFu},
+        {"HealthBar_SetTargetColor(0, 1, 2, 3, 4)", &bar.targetColor, 0x01020304u},
+        {"HealthBar_SetFlashColor(0, 0x1AB, 0xCD, 0xEF, 0x10)", &bar.flashColor, 0xABCDEF10u},
     };
     for (const auto& c : cases)
     {
         m_script->Run(c.call);
-        EXPECT_EQ(Bars().GetBar(0)->colours[c.which], c.colour) << c.call;
+        EXPECT_EQ(*c.colour, c.value) << c.call;
     }
 }
 
@@ -416,7 +452,7 @@ TEST_F(aiScriptHudFunctions, ColoursAreAlphaRedGreenBlueFromTheLowBytes)
 TEST_F(aiScriptHudFunctions, InvalidBarIdsReportAndChangeNothing)
 {
     m_script->Run("HealthBar_Init(100, true)");
-    const gfxHealthBar before = *Bars().GetBar(0);
+    const gfxObjectiveHealthBar before = *Bars().GetBar(0);
     const struct
     {
         const char* call;
@@ -438,6 +474,7 @@ TEST_F(aiScriptHudFunctions, InvalidBarIdsReportAndChangeNothing)
         {"HealthBar_Damage(10, 5)", "HealthBar_Damage(10, 5.000000) - Invalid HealthBar ID\n"},
         {"HealthBar_GetPercent(10)", "HealthBar_GetPercent(10) - Invalid HealthBar ID\n"},
         {"HealthBar_SetPercent(10, 0.5)", "HealthBar_SetPercent(10, 0.500000) - Invalid HealthBar ID\n"},
+        {"HealthBar_SetPercent(12, 0.5)", "HealthBar_SetPercent(12, 0.500000) - Invalid HealthBar ID\n"},
         {"HealthBar_SetBarColor(10, 1, 2, 3, 4)", "HealthBar_SetBarColor(10, 1, 2, 3, 4) - Invalid HealthBar ID\n"},
         {"HealthBar_SetBackColor(-1, 1, 2, 3, 4)", "HealthBar_SetBackColor(-1, 1, 2, 3, 4) - Invalid HealthBar ID\n"},
         {"HealthBar_SetTextColor(10, 1, 2, 3, 4)", "HealthBar_SetTextColor(10, 1, 2, 3, 4) - Invalid HealthBar ID\n"},
@@ -450,7 +487,9 @@ TEST_F(aiScriptHudFunctions, InvalidBarIdsReportAndChangeNothing)
          "HealthBarContainer_SetPosition(0, 0.500000, 0.500000) - Invalid HealthBarContainer id\n"},
         {"HealthBarContainer_SetPosition(-1, 0.5, 0.5)",
          "HealthBarContainer_SetPosition(-1, 0.500000, 0.500000) - Invalid HealthBarContainer id\n"},
-        {"HealthBarContainer_AddHealthBar(0, 7)", "HealthBarContainer_AddHealthBar(0, 7) - Invalid HealthBar ID\n"},
+        // The container is checked first (none is in use here).
+        {"HealthBarContainer_AddHealthBar(0, 7)",
+         "HealthBarContainer_AddHealthBar(0, 7) - Invalid HealthBarContainer ID\n"},
         {"HealthBarContainer_AddHealthBar(3, 0)",
          "HealthBarContainer_AddHealthBar(3, 0) - Invalid HealthBarContainer ID\n"},
         {"HealthBarContainer_AddHealthBar(-1, 0)",
@@ -463,11 +502,13 @@ TEST_F(aiScriptHudFunctions, InvalidBarIdsReportAndChangeNothing)
         EXPECT_EQ(twScriptLastReport(), std::string("<script> ") + c.report + "\n") << c.call;
     }
     EXPECT_EQ(m_script->Eval("HealthBar_GetPercent(10)"), "-1");
-    const gfxHealthBar& after = *Bars().GetBar(0);
+    const gfxObjectiveHealthBar& after = *Bars().GetBar(0);
     EXPECT_EQ(after.active, before.active);
     EXPECT_EQ(after.hidden, before.hidden);
     EXPECT_FLOAT_EQ(after.current, before.current);
-    EXPECT_EQ(after.container, -1);
+    EXPECT_FLOAT_EQ(after.x, before.x);
+    EXPECT_FLOAT_EQ(after.y, before.y);
+    EXPECT_TRUE(Bars().GetContainerSlot(0)->bars.empty());
     EXPECT_EQ(Bars().GetBarsInUse(), 1);
     // HealthBar_SetPosition only reads its arguments.
     ClearReports();
@@ -479,34 +520,45 @@ TEST_F(aiScriptHudFunctions, ContainersStackTheirBars)
 {
     m_script->Run("c = HealthBarContainer_Init() HealthBarContainer_SetPosition(c, 0.1, 0.2)");
     // Any bar goes into a container, not only bars 0 to 2.
-    for (int32_t i = 0; i < 5; ++i)
+    for (int32_t i = 0; i < 6; ++i)
         m_script->Run("HealthBar_Init(1, true)");
     ClearReports();
-    m_script->Run("HealthBarContainer_AddHealthBar(c, 4) HealthBarContainer_AddHealthBar(c, 1)");
+    m_script->Run("HealthBarContainer_AddHealthBar(c, 5) HealthBarContainer_AddHealthBar(c, 1) "
+                  "HealthBarContainer_AddHealthBar(c, 3)");
     EXPECT_TRUE(twScriptReports().empty());
-    const gfxHealthBar& first = *Bars().GetBar(4);
-    const gfxHealthBar& second = *Bars().GetBar(1);
-    EXPECT_EQ(first.container, 0);
+    // A bar not in use, into a container in use.
+    m_script->Run("HealthBarContainer_AddHealthBar(c, 7)");
+    EXPECT_EQ(twScriptLastReport(), "<script> HealthBarContainer_AddHealthBar(0, 7) - Invalid HealthBar ID\n\n");
+    const gfxObjectiveHealthBar& first = *Bars().GetBar(5);
+    const gfxObjectiveHealthBar& second = *Bars().GetBar(1);
+    const gfxObjectiveHealthBar& third = *Bars().GetBar(3);
+    const float gap = 5.0f / float(pmRenderControl_GetRequestedHeight());
+    EXPECT_EQ(Bars().GetContainerSlot(0)->bars, (std::vector<int32_t>{5, 1, 3}));
     EXPECT_FLOAT_EQ(first.x, 0.1f);
     EXPECT_FLOAT_EQ(first.y, 0.2f);
-    EXPECT_FLOAT_EQ(second.y, 0.25f);
-    // Back at its own place, and out of the container when recycled.
-    m_script->Run("HealthBar_ResetPosition(4)");
-    EXPECT_FLOAT_EQ(first.x, first.homeX);
-    EXPECT_FLOAT_EQ(first.y, first.homeY);
+    EXPECT_FLOAT_EQ(second.x, 0.1f);
+    EXPECT_FLOAT_EQ(second.y, 0.2f + first.boxHeight + gap);
+    EXPECT_FLOAT_EQ(third.y, second.y + second.boxHeight + gap);
+    // A recycled bar leaves the list and the gap closes.
     m_script->Run("HealthBar_Recycle(1)");
-    EXPECT_EQ(Bars().GetBarSlot(1)->container, -1);
+    EXPECT_EQ(Bars().GetContainerSlot(0)->bars, (std::vector<int32_t>{5, 3}));
     EXPECT_FALSE(Bars().GetBarSlot(1)->active);
+    EXPECT_FLOAT_EQ(third.y, 0.2f + first.boxHeight + gap);
+    // Back at the top right corner.
+    m_script->Run("HealthBar_ResetPosition(5)");
+    EXPECT_FLOAT_EQ(first.x, 0.925f - first.boxWidth);
+    EXPECT_FLOAT_EQ(first.y, 0.075f);
 }
 
 TEST_F(aiScriptHudFunctions, AttachedBarsNeedOneTeamList)
 {
     EXPECT_EQ(m_script->Eval("HealthBar_Attach(400, true)"), "0");
-    const gfxHealthBar& bar = *Bars().GetBar(0);
-    EXPECT_EQ(bar.kind, gfxHealthBar::kAttached);
+    const gfxObjectiveHealthBar& bar = *Bars().GetBar(0);
+    EXPECT_EQ(bar.kind, gfxObjectiveHealthBar::kEntityList);
     EXPECT_EQ(bar.entityList, 400);
-    EXPECT_FLOAT_EQ(bar.full, 200.0f);
-    EXPECT_FLOAT_EQ(bar.current, 150.0f);
+    // The members' health: 100 + 50 of 200.
+    EXPECT_FLOAT_EQ(gfxObjectiveHealthBars::ValueFraction(bar), 0.75f);
+    EXPECT_EQ(m_script->Eval("HealthBar_GetPercent(0)"), "0.75");
     const struct
     {
         const char* call;

@@ -12,6 +12,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "UTL_Serializer.h"
 
@@ -67,50 +68,6 @@ TEST_F(HUDLevelElements, TheScriptedElementsComeFromTheirDefinitions)
     EXPECT_NE(hud.FindElement("DPadMenu"), nullptr);
     EXPECT_NE(dynamic_cast<gfxLetterbox*>(hud.FindElement("Letterbox")), nullptr);
     EXPECT_TRUE(hud.IsActive());
-}
-
-TEST(HUDHealthBars, TakingRecyclingAndIds)
-{
-    gfxObjectiveHealthBars bars("ObjectiveHealthBars");
-    for (int32_t id = 0; id < gfxObjectiveHealthBars::kBarCount; ++id)
-        EXPECT_EQ(bars.TakeBar(gfxHealthBar::kPlain, 10.0f, 10.0f, true), id);
-    EXPECT_EQ(bars.TakeBar(gfxHealthBar::kPlain, 10.0f, 10.0f, true), -1);
-    for (int32_t id : {-1, -100, 10, 11})
-    {
-        EXPECT_EQ(bars.GetBar(id), nullptr) << id;
-        EXPECT_EQ(bars.GetBarSlot(id), nullptr) << id;
-    }
-    // A recycled bar comes back clean, at its own place.
-    gfxHealthBar& bar = *bars.GetBar(6);
-    bar.hidden = true;
-    bar.labels[0] = "old";
-    bars.Activate(bar);
-    bars.Recycle(bar);
-    EXPECT_EQ(bars.GetBar(6), nullptr);
-    EXPECT_EQ(bars.TakeBar(gfxHealthBar::kTimer, 5.0f, 2.0f, false), 6);
-    const gfxHealthBar& again = *bars.GetBar(6);
-    EXPECT_FALSE(again.hidden);
-    EXPECT_FALSE(again.active);
-    EXPECT_TRUE(again.labels[0].empty());
-    EXPECT_EQ(again.kind, gfxHealthBar::kTimer);
-    EXPECT_FLOAT_EQ(gfxObjectiveHealthBars::GetPercent(again), 0.4f);
-    // A timer bar takes no damage; no full value gives 0 percent.
-    gfxHealthBar& timer = *bars.GetBar(6);
-    gfxObjectiveHealthBars::Damage(timer, 1.0f);
-    EXPECT_FLOAT_EQ(timer.current, 2.0f);
-    gfxHealthBar empty;
-    EXPECT_FLOAT_EQ(gfxObjectiveHealthBars::GetPercent(empty), 0.0f);
-
-    for (int32_t id = 0; id < gfxObjectiveHealthBars::kContainerCount; ++id)
-        EXPECT_EQ(bars.TakeContainer(), id);
-    EXPECT_EQ(bars.TakeContainer(), -1);
-    EXPECT_EQ(bars.GetContainer(3), nullptr);
-    EXPECT_EQ(bars.GetContainer(-1), nullptr);
-    // Adding to a container that does not exist moves nothing.
-    const float x = bars.GetBar(0)->x;
-    bars.AddToContainer(7, 0);
-    EXPECT_EQ(bars.GetBar(0)->container, -1);
-    EXPECT_FLOAT_EQ(bars.GetBar(0)->x, x);
 }
 
 TEST(HUDTimers, CountsDownWhileEnabledAndStopsAtZero)
@@ -263,21 +220,21 @@ TEST(HUDTimers, CheckpointStateRoundTrips)
     EXPECT_FLOAT_EQ(cut.GetRemaining(), 0.0f);
 }
 
-TEST(HUDMarkers, AnchorMarkersShareTheLimit)
+// Anchors have a limit of their own; a listed anchor keeps its icon.
+TEST(HUDMarkers, AnchorMarkersHaveTheirOwnLimit)
 {
     gfxObjectiveMarkers markers("ObjectiveMarkers");
-    for (int32_t id = 0; id < int32_t(gfxObjectiveMarkers::kMaxMarkers) - 1; ++id)
+    for (int32_t id = 0; id < int32_t(gfxObjectiveMarkers::kMaxMarkers); ++id)
         markers.AddMarker(id, 0);
-    markers.AddAnchorMarker(500, 1);
-    markers.AddAnchorMarker(501, 1);
-    EXPECT_EQ(markers.GetAnchorMarkerCount(), 1u);
-    // A marked anchor takes the new kind even when the list is full.
-    markers.AddAnchorMarker(500, 3);
-    int32_t kind = -1;
-    ASSERT_TRUE(markers.GetAnchorMarker(500, kind));
-    EXPECT_EQ(kind, 3);
-    markers.RemoveAnchorMarker(500);
-    EXPECT_FALSE(markers.GetAnchorMarker(500, kind));
+    EXPECT_TRUE(markers.AddAnchorMarker(500, 1));
+    EXPECT_TRUE(markers.AddAnchorMarker(501, 1));
+    EXPECT_EQ(markers.GetAnchorMarkerCount(), 2u);
+    EXPECT_FALSE(markers.AddAnchorMarker(500, 3));
+    int32_t icon = -1;
+    ASSERT_TRUE(markers.GetAnchorMarker(500, icon));
+    EXPECT_EQ(icon, 1);
+    EXPECT_TRUE(markers.RemoveAnchorMarker(500));
+    EXPECT_FALSE(markers.GetAnchorMarker(500, icon));
 }
 
 TEST(HUDColours, ComponentsKeepTheirLowBytes)

@@ -7,10 +7,12 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "GFX_RenderDevice.h"
+#include "GFX_HUDTestDefinition.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/HUD/GFX_BombIndicators.h"
 #include "Graphics/HUD/GFX_Crosshair.h"
@@ -20,6 +22,8 @@
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Maths/MA_Projection.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"
@@ -65,6 +69,24 @@ void RenderFrame(gfxTestGLDevice& gl, HUDFrame& frame, Draw draw)
     draw();
     gl.Device()->EndScene(1);
     ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, frame.rgba.data()));
+}
+
+// Pixel rectangle of a rectangle of screen fractions.
+struct PixelRect
+{
+    float x0, y0, x1, y1;
+    bool Inside(float x, float y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    // Within that many pixels of an edge (the rasteriser's and the outline's border).
+    bool NearEdge(float x, float y, float margin) const
+    {
+        const bool nearX = std::fabs(x - x0) <= margin || std::fabs(x - x1) <= margin;
+        const bool nearY = std::fabs(y - y0) <= margin || std::fabs(y - y1) <= margin;
+        return (nearX && y >= y0 - margin && y <= y1 + margin) || (nearY && x >= x0 - margin && x <= x1 + margin);
+    }
+};
+PixelRect ToPixels(float x, float y, float width, float height)
+{
+    return {x * float(kWidth), y * float(kHeight), (x + width) * float(kWidth), (y + height) * float(kHeight)};
 }
 
 void SetClear(gfxTestGLDevice& gl, float r, float g, float b)
@@ -507,4 +529,196 @@ TEST(HUDGL, BombDotsOnlyForKindFour)
     EXPECT_EQ(draws(7), 1u);
     gfxHUDManager::DestroyInstance();
     view = gfxHUDPlayerView();
+}
+
+// A value bar at half its value over white: the panel (black at alpha 51) and, over its left
+// half, the fill in the bar colour; compared with the same picture drawn by a plain loop, two
+// pixels of tolerance at every edge.
+TEST(HUDGL, AHalfFullBarFillsTheLeftHalfOfItsFillArea)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 1.0f, 1.0f, 1.0f);
+    gfxObjectiveHealthBars bars("ObjectiveHealthBars");
+    const int32_t id = bars.AllocateBar(gfxObjectiveHealthBar::kValue, 100.0f, 50.0f, true);
+    gfxObjectiveHealthBar& bar = *bars.GetBar(id);
+    bar.width = 0.5f;
+    bar.height = 0.1f;
+    bar.barColor = 0x2040C0FFu;
+    bars.Activate(bar);
+    gfxObjectiveHealthBars::ResetPosition(bar);
+    bars.Update(0.0f);
+    ASSERT_FLOAT_EQ(bar.fraction, 0.5f);
+    HUDFrame frame;
+    RenderFrame(gl, frame, [&] {
+        gfxHUD_Apply2DState();
+        bars.Render();
+    });
+    frame.Save("health_bar");
+
+    const PixelRect panel = ToPixels(bar.x, bar.y, bar.boxWidth, bar.boxHeight);
+    const PixelRect fill = ToPixels(bar.x, bar.y, bar.width * 0.5f, bar.height);
+    ASSERT_GT(panel.x1 - panel.x0, 100.0f);
+    uint32_t compared = 0;
+    uint32_t filled = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            const float cx = float(x) + 0.5f;
+            const float cy = float(y) + 0.5f;
+            if (panel.NearEdge(cx, cy, 2.0f) || fill.NearEdge(cx, cy, 2.0f))
+                continue;
+            // 255 × (1 - 51 / 255) under the panel.
+            uint32_t expected = panel.Inside(cx, cy) ? 0xCCCCCCFFu : 0xFFFFFFFFu;
+            if (fill.Inside(cx, cy))
+            {
+                expected = bar.barColor;
+                ++filled;
+            }
+            const uint32_t got = frame.At(x, y);
+            for (int32_t shift = 8; shift < 32; shift += 8)
+                ASSERT_NEAR(double((got >> shift) & 0xFFu), double((expected >> shift) & 0xFFu), 3.0)
+                    << x << "," << y << " " << std::hex << got;
+            ++compared;
+        }
+    EXPECT_GT(filled, 2000u);
+    EXPECT_GT(compared, kWidth * kHeight / 2);
+}
+
+namespace
+{
+gfxMarkerEntity s_markedEntity;
+bool FindMarkedEntity(int32_t id, gfxMarkerEntity* entity)
+{
+    if (id != s_markedEntity.id)
+        return false;
+    *entity = s_markedEntity;
+    return true;
+}
+} // namespace
+
+// An objective marker over an entity in view: its icon (untextured without the HUD pack) is
+// centred on the entity's projected point, raised by 0.8 of its height (and 100 / s).
+TEST(HUDGL, AnOnScreenMarkerCentresOnItsProjectedPoint)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    pmViewport* viewport = gfxRenderDevice_Get()->GetViewport();
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+    maProjection projection;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{1.0471976f, float(kWidth) / float(kHeight), 1.0f, 5000.0f});
+    pmViewport_SetProjection(viewport, projection);
+
+    s_markedEntity = gfxMarkerEntity();
+    s_markedEntity.id = 3;
+    s_markedEntity.team = 1;
+    s_markedEntity.valid = true;
+    s_markedEntity.position = maVector3D(-120.0f, 40.0f, 600.0f);
+    gfxObjectiveMarkerWorld world;
+    world.findEntity = &FindMarkedEntity;
+    world.areFriends = [](int32_t a, int32_t b) { return a == b; };
+    gfxObjectiveMarkers_SetWorld(world);
+    gfxHUD_EditPlayerView() = gfxHUDPlayerView();
+    // Non-selected icons at scale 1 and alpha 1.
+    std::vector<float> floats(15, 0.0f);
+    floats[4] = 1.0f;
+    floats[8] = 1.0f;
+    ASSERT_TRUE(gfxTest_DefineHUDElement("ObjectiveMarkers", "ObjectiveMarkers", 5.0f, 6.0f, floats));
+    gfxObjectiveMarkers markers("ObjectiveMarkers");
+    ASSERT_TRUE(markers.AddMarker(3, 0));
+
+    HUDFrame empty;
+    RenderFrame(gl, empty, [] {});
+    HUDFrame frame;
+    RenderFrame(gl, frame, [&] {
+        gfxHUD_Apply2DState();
+        markers.Render();
+    });
+    frame.Save("marker");
+    gfxObjectiveMarkers_SetWorld(gfxObjectiveMarkerWorld());
+    const std::vector<gfxObjectiveMarkers::Drawn> drawn = markers.GetDrawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    const float height = 0.06f;
+    EXPECT_FLOAT_EQ(drawn[0].size.y, height);
+    dbObjectManager::Instance()->Clear();
+    const float s = 120.0f * 120.0f + 40.0f * 40.0f + 600.0f * 600.0f;
+    const maVector2D point = Projected(s_markedEntity.position);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(NewPixelsCentre(empty, frame, &x, &y));
+    EXPECT_NEAR(x, point.x, 2.0f);
+    EXPECT_NEAR(y, point.y - (100.0f / s + 0.8f * height) * float(kHeight), 2.0f);
+    // Its size: 0.06 of the height, as wide in pixels.
+    uint32_t lit = 0;
+    for (uint32_t py = 0; py < kHeight; ++py)
+        for (uint32_t px = 0; px < kWidth; ++px)
+            lit += frame.Lit(px, py) ? 1 : 0;
+    const float side = height * float(kHeight);
+    EXPECT_NEAR(float(lit), side * side, side * 4.0f);
+}
+
+// A three-line subtitle starts three line heights above its point, a one-line one one line.
+TEST(HUDGL, SubtitlesRiseByTheirLines)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
+    ASSERT_FALSE(font.empty());
+    gl.Files().Write("fonts/tnr22.font.w32", font);
+    pmFont_StartupManagedFonts();
+    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    ASSERT_NE(loaded, nullptr);
+    gfxVOMessager subtitles("VOSubtitles");
+    subtitles.SetFont(loaded);
+    subtitles.SetTextScale(0.5f);
+    const float line = gfxHUD_MeasureText(loaded, "A", 1.0f).y * 0.5f / float(pmRenderControl_GetRequestedHeight());
+    ASSERT_GT(line, 0.0f);
+    EXPECT_NEAR(subtitles.RaisedY("One line", 0.95f, 0.6f), 0.95f - line + 0.002f, 1e-5f);
+    EXPECT_NEAR(subtitles.RaisedY("First\nSecond\nThird", 0.95f, 0.6f), 0.95f - 3.0f * line + 0.002f, 1e-5f);
+    pmFont_Destroy(loaded);
+    pmFont_ShutdownManagedFonts();
+}
+
+// A two-part notice draws a box for its title and one for its body below it, at the box alpha
+// while the text fades in; the shared font's line spacing is its own again after the draw.
+TEST(HUDGL, ANoticeBoxesItsTitleAndBody)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
+    ASSERT_FALSE(font.empty());
+    gl.Files().Write("fonts/tnr22.font.w32", font);
+    pmFont_StartupManagedFonts();
+    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(gfxTest_DefineHUDElement("ObjectiveMessage", "ObjectiveNotify", 10.0f, 10.0f,
+                                         {2.5f, 4.0f, 6.0f, 3.0f, 0.05f, 128.0f}));
+    {
+        gfxObjectiveNotify notify("ObjectiveMessage");
+        notify.SetFont(loaded);
+        const float spacing = loaded->settings.newlineSpacing;
+        ASSERT_TRUE(notify.AddMessage("New objective:\\nDestroy the bridge", 0.5f, 0.3f, 0.8f, true));
+        notify.Update(0.02f);
+        ASSERT_LT(notify.GetAlpha(), 255);
+        HUDFrame frame;
+        RenderFrame(gl, frame, [&] {
+            gfxHUD_Apply2DState();
+            notify.Render();
+        });
+        frame.Save("notice");
+        const std::vector<gfxNoticeBox>& boxes = notify.GetBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_GT(boxes[1].centre.y, boxes[0].centre.y);
+        EXPECT_GT(boxes[1].size.x, boxes[0].size.x) << "the body is the longer part";
+        for (const gfxNoticeBox& box : boxes)
+            EXPECT_EQ(box.colour & 0xFFu, 128u);
+        EXPECT_FLOAT_EQ(loaded->settings.newlineSpacing, spacing);
+        // The title box is drawn: grey over black at its centre.
+        const uint32_t centre = frame.At(uint32_t(boxes[0].centre.x * kWidth), uint32_t(boxes[0].centre.y * kHeight));
+        EXPECT_GT((centre >> 24) & 0xFFu, 64u) << std::hex << centre;
+    }
+    dbObjectManager::Instance()->Clear();
+    pmFont_Destroy(loaded);
+    pmFont_ShutdownManagedFonts();
 }

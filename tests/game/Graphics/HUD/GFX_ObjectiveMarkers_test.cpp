@@ -1,0 +1,450 @@
+// The objective markers: the marker and anchor lists with their limits, the checkpoint record,
+// squads seen from afar, the target's settling icon, colour cycles, network visibility steps and
+// what a render draws over a small world of the test's own (null device).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DevSupport/DS_DebugMessage.h"
+#include "GFX_RenderDevice.h"
+#include "GFX_TestDevice.h"
+#include "GFX_HUDTestDefinition.h"
+#include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Maths/MA_Projection.h"
+#include "PM_Viewport.h"
+#include "UTL_Serializer.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+// The test's world: entities by id, one squad.
+struct MarkerTestWorld
+{
+    std::vector<gfxMarkerEntity> entities;
+    std::vector<int32_t> squad;
+};
+MarkerTestWorld s_testWorld;
+
+bool TestFindEntity(int32_t id, gfxMarkerEntity* entity)
+{
+    if (id < 0 || size_t(id) >= s_testWorld.entities.size() || s_testWorld.entities[size_t(id)].id != id)
+        return false;
+    *entity = s_testWorld.entities[size_t(id)];
+    return true;
+}
+int32_t TestCapacity() { return int32_t(s_testWorld.entities.size()); }
+void TestVisitSquads(void* context, void (*visit)(void* context, const gfxMarkerSquad& squad))
+{
+    if (s_testWorld.squad.empty())
+        return;
+    gfxMarkerSquad squad;
+    squad.index = 0;
+    squad.members = s_testWorld.squad.data();
+    squad.memberCount = int32_t(s_testWorld.squad.size());
+    squad.centre = s_testWorld.entities[size_t(s_testWorld.squad[0])].position;
+    squad.radius = 30.0f;
+    visit(context, squad);
+}
+bool TestAreFriends(int32_t a, int32_t b) { return a == b; }
+
+std::string MarkersLastReport()
+{
+    const std::vector<crString>& lines = dsDebugMessage::GetInstance()->GetMessages();
+    return lines.empty() ? std::string() : std::string(lines.back().c_str());
+}
+
+class ObjectiveMarkersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dsDebugMessage::CreateInstance();
+        s_testWorld = MarkerTestWorld();
+        // 0 the player (team 0), 1..3 a hostile squad, 4 a friendly, 5 a hostile far off.
+        for (int32_t id = 0; id < 6; ++id)
+        {
+            gfxMarkerEntity entity;
+            entity.id = id;
+            entity.team = id == 0 || id == 4 ? 0 : 1;
+            entity.valid = true;
+            entity.position = maVector3D(0.0f, 0.0f, 500.0f);
+            s_testWorld.entities.push_back(entity);
+        }
+        gfxObjectiveMarkerWorld world;
+        world.findEntity = &TestFindEntity;
+        world.entityCapacity = &TestCapacity;
+        world.visitSquads = &TestVisitSquads;
+        world.areFriends = &TestAreFriends;
+        gfxObjectiveMarkers_SetWorld(world);
+        gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+        view = gfxHUDPlayerView();
+        view.hasPlayer = true;
+        view.playerId = 0;
+        // Icons 5 % of the screen high; squads group beyond 2000 and fade in over 500.
+        const std::vector<float> floats = {50.0f, 100.0f, 0.0f,    0.0f,   1.0f, 1.2f, 0.5f, 0.7f, 0.8f,
+                                           0.9f,  2000.0f, 100.0f, 500.0f, 1.0f, 2.0f, 0.8f, 0.8f, 2.0f};
+        ASSERT_TRUE(gfxTest_DefineHUDElement("ObjectiveMarkers", "ObjectiveMarkers", 5.0f, 5.0f, floats));
+        m_markers = std::make_unique<gfxObjectiveMarkers>("ObjectiveMarkers");
+    }
+    void TearDown() override
+    {
+        m_markers.reset();
+        dbObjectManager::Instance()->Clear();
+        gfxObjectiveMarkers_SetWorld(gfxObjectiveMarkerWorld());
+        gfxHUD_EditPlayerView() = gfxHUDPlayerView();
+        dsDebugMessage::DestroyInstance();
+    }
+
+    twScopedEnvironment m_environment{{"tests", "-serve"}};
+    std::unique_ptr<gfxObjectiveMarkers> m_markers;
+};
+
+std::vector<uint8_t> WriteMarkers(gfxObjectiveMarkers& markers)
+{
+    utlSerialSizer sizer;
+    markers.Save(sizer);
+    std::vector<uint8_t> bytes(sizer.GetSize());
+    utlSerialSaver saver(bytes.data(), uint32_t(bytes.size()));
+    EXPECT_TRUE(markers.Save(saver));
+    return bytes;
+}
+bool ReadMarkers(gfxObjectiveMarkers& markers, const std::vector<uint8_t>& bytes)
+{
+    utlSerialLoader loader(bytes.data(), uint32_t(bytes.size()));
+    return markers.Save(loader);
+}
+
+// A null device whose main viewport looks down +z from the origin.
+class MarkerNullView
+{
+public:
+    MarkerNullView() : m_device(640, 360, pmBackEnd_Null)
+    {
+        if (!m_device.Ready())
+            return;
+        pmViewport* viewport = gfxRenderDevice_Get()->GetViewport();
+        pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+        maProjection projection;
+        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0471976f, 640.0f / 360.0f, 1.0f, 50000.0f});
+        pmViewport_SetProjection(viewport, projection);
+    }
+    bool Ready() const { return m_device.Ready(); }
+    template <class Draw> void Frame(Draw draw)
+    {
+        m_device.Device()->BeginScene();
+        draw();
+        m_device.Device()->EndScene(1);
+    }
+
+private:
+    gfxTestGLDevice m_device;
+};
+} // namespace
+
+// A dynamic entry takes a later objective kind but the add still counts as refused.
+TEST_F(ObjectiveMarkersTest, ADynamicEntryTakesTheObjectiveKind)
+{
+    EXPECT_TRUE(m_markers->AddMarker(3, -1));
+    EXPECT_EQ(m_markers->GetMarkerKind(3), -1);
+    EXPECT_TRUE(m_markers->HasMarker(3));
+    EXPECT_FALSE(m_markers->AddMarker(3, 0));
+    EXPECT_EQ(m_markers->GetMarkerKind(3), 0);
+    EXPECT_FALSE(m_markers->AddMarker(3, 1));
+    EXPECT_EQ(m_markers->GetMarkerKind(3), 0);
+    EXPECT_EQ(m_markers->GetMarkerCount(), 1u);
+    EXPECT_TRUE(m_markers->RemoveMarker(3));
+    EXPECT_FALSE(m_markers->RemoveMarker(3));
+    EXPECT_EQ(m_markers->GetMarkerKind(3), -1);
+}
+
+TEST_F(ObjectiveMarkersTest, TheHundredAndFirstMarkerIsReportedOnGfx)
+{
+    for (int32_t id = 0; id < 100; ++id)
+        ASSERT_TRUE(m_markers->AddMarker(1000 + id, 0));
+    EXPECT_FALSE(m_markers->AddMarker(5000, 1));
+    EXPECT_EQ(MarkersLastReport(), "<gfx> Objective marker list exceeds limit (100)\n");
+    EXPECT_EQ(m_markers->GetMarkerCount(), 100u);
+    EXPECT_FALSE(m_markers->HasMarker(5000));
+    EXPECT_TRUE(m_markers->RemoveMarker(1050));
+    EXPECT_TRUE(m_markers->AddMarker(5000, 1));
+}
+
+// Ten anchors at most; the eleventh, and an anchor listed already, refused without a report.
+TEST_F(ObjectiveMarkersTest, AnchorsAreRefusedSilently)
+{
+    for (int32_t id = 0; id < 10; ++id)
+        ASSERT_TRUE(m_markers->AddAnchorMarker(200 + id, id));
+    dsDebugMessage::GetInstance()->Clear();
+    EXPECT_FALSE(m_markers->AddAnchorMarker(300, 3));
+    EXPECT_FALSE(m_markers->AddAnchorMarker(205, 9));
+    EXPECT_TRUE(dsDebugMessage::GetInstance()->GetMessages().empty());
+    int32_t icon = -1;
+    ASSERT_TRUE(m_markers->GetAnchorMarker(205, icon));
+    EXPECT_EQ(icon, 5);
+    EXPECT_EQ(m_markers->GetAnchorMarkerCount(), 10u);
+    // An anchor entity counts as marked through its anchor.
+    s_testWorld.entities[4].anchorId = 207;
+    EXPECT_TRUE(m_markers->IsMarked(4));
+    EXPECT_TRUE(m_markers->RemoveAnchorMarker(207));
+    EXPECT_FALSE(m_markers->IsMarked(4));
+    EXPECT_FALSE(m_markers->RemoveAnchorMarker(207));
+}
+
+TEST_F(ObjectiveMarkersTest, CheckpointRecordRoundTripsAndRefusesBadCounts)
+{
+    m_markers->AddMarker(7, 0);
+    m_markers->AddMarker(9, -1);
+    m_markers->AddAnchorMarker(40, 21);
+    m_markers->SetMarkAll(true);
+    const std::vector<uint8_t> bytes = WriteMarkers(*m_markers);
+    ASSERT_EQ(bytes.size(), 4u + 2 * 8 + 4 + 8 + 1);
+    const uint8_t head[] = {2, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 40};
+    EXPECT_EQ(std::memcmp(bytes.data(), head, sizeof(head)), 0);
+    EXPECT_EQ(bytes.back(), 1u);
+
+    gfxObjectiveMarkers restored("ObjectiveMarkers");
+    ASSERT_TRUE(ReadMarkers(restored, bytes));
+    EXPECT_EQ(restored.GetMarkerKind(7), 0);
+    EXPECT_TRUE(restored.HasMarker(9));
+    EXPECT_EQ(restored.GetMarkerKind(9), -1);
+    int32_t icon = 0;
+    EXPECT_TRUE(restored.GetAnchorMarker(40, icon));
+    EXPECT_EQ(icon, 21);
+    EXPECT_TRUE(restored.IsMarkAll());
+    EXPECT_EQ(WriteMarkers(restored), bytes);
+
+    std::vector<std::vector<uint8_t>> bad = {{}, {2, 0, 0}};
+    bad.emplace_back(bytes.begin(), bytes.end() - 1);
+    std::vector<uint8_t> tooMany = bytes;
+    tooMany[0] = 101;
+    bad.push_back(tooMany);
+    std::vector<uint8_t> anchors = bytes;
+    anchors[20] = 11;
+    bad.push_back(anchors);
+    gfxObjectiveMarkers fresh("ObjectiveMarkers");
+    fresh.AddMarker(1, 1);
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        EXPECT_FALSE(ReadMarkers(fresh, bad[i])) << i;
+        EXPECT_EQ(fresh.GetMarkerCount(), 1u) << i;
+        EXPECT_EQ(fresh.GetAnchorMarkerCount(), 0u) << i;
+        EXPECT_FALSE(fresh.IsMarkAll()) << i;
+    }
+    // A reset empties everything but the mark-all flag.
+    restored.Reset();
+    EXPECT_EQ(restored.GetMarkerCount(), 0u);
+    EXPECT_EQ(restored.GetAnchorMarkerCount(), 0u);
+}
+
+// Three marked members far off: one squad marker; nearer than Float 10 the members are alone.
+TEST_F(ObjectiveMarkersTest, AFarSquadOfThreeMarkedMembersIsOneMarker)
+{
+    s_testWorld.squad = {1, 2, 3};
+    for (int32_t id : s_testWorld.squad)
+    {
+        m_markers->AddMarker(id, id == 2 ? 1 : 0);
+        s_testWorld.entities[size_t(id)].position = maVector3D(float(id) * 10.0f, 0.0f, 3000.0f);
+    }
+    m_markers->Update(0.1f);
+    ASSERT_EQ(m_markers->GetSquadMarkers().size(), 1u);
+    const gfxObjectiveMarkers::SquadMarker& squad = m_markers->GetSquadMarkers()[0];
+    EXPECT_EQ(squad.members, (std::vector<int32_t>{1, 2, 3}));
+    // 3000 away: (3000 - 2000) / 500 clamps to 1.
+    EXPECT_FLOAT_EQ(squad.fade, 1.0f);
+    for (int32_t id : s_testWorld.squad)
+        EXPECT_EQ(m_markers->GetSquadMarkerOf(id), 0) << id;
+    EXPECT_EQ(m_markers->GetSquadMarkerOf(4), -1);
+    EXPECT_EQ(m_markers->GetSquadMarkerOf(99), -1);
+
+    // Fading in between 2000 and 2500.
+    for (int32_t id : s_testWorld.squad)
+        s_testWorld.entities[size_t(id)].position.z = 2250.0f;
+    m_markers->Update(0.1f);
+    ASSERT_EQ(m_markers->GetSquadMarkers().size(), 1u);
+    EXPECT_NEAR(m_markers->GetSquadMarkers()[0].fade, 0.5f, 1e-3f);
+
+    // Nearer than 2000, or only one marked member: no squad marker.
+    for (int32_t id : s_testWorld.squad)
+        s_testWorld.entities[size_t(id)].position.z = 1500.0f;
+    m_markers->Update(0.1f);
+    EXPECT_TRUE(m_markers->GetSquadMarkers().empty());
+    EXPECT_EQ(m_markers->GetSquadMarkerOf(1), -1);
+    for (int32_t id : s_testWorld.squad)
+        s_testWorld.entities[size_t(id)].position.z = 3000.0f;
+    m_markers->RemoveMarker(2);
+    m_markers->RemoveMarker(3);
+    m_markers->Update(0.1f);
+    EXPECT_TRUE(m_markers->GetSquadMarkers().empty());
+    // No grouping distance: nothing is grouped (and nothing divides by it).
+    m_markers->AddMarker(2, 0);
+    m_markers->SetFloat(10, 0.0f);
+    m_markers->Update(0.1f);
+    EXPECT_TRUE(m_markers->GetSquadMarkers().empty());
+}
+
+TEST_F(ObjectiveMarkersTest, TheTargetIconStartsLargerAndSettles)
+{
+    gfxHUD_EditPlayerView().targetId = 5;
+    m_markers->Update(0.05f);
+    EXPECT_EQ(m_markers->GetTarget(), 5);
+    EXPECT_FLOAT_EQ(m_markers->GetTargetTime(), 0.0f);
+    const float settled = 1.2f;
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::TargetScale(m_markers->GetTargetTime(), 1.2f, 1.0f), settled + 0.4f);
+    m_markers->Update(0.1f);
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::TargetScale(m_markers->GetTargetTime(), 1.2f, 1.0f), settled + 0.24f);
+    m_markers->Update(0.15f);
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::TargetScale(m_markers->GetTargetTime(), 1.2f, 1.0f), settled);
+    m_markers->Update(1.0f);
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::TargetScale(m_markers->GetTargetTime(), 1.2f, 1.0f), settled);
+    // The alpha grows with the squared distance over g², up to its largest value.
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::TargetAlpha(2500.0f, 100.0f, 0.9f), 0.25f);
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::TargetAlpha(1.0e6f, 100.0f, 0.9f), 0.9f);
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::TargetAlpha(10.0f, 0.0f, 0.9f), 0.9f);
+}
+
+TEST_F(ObjectiveMarkersTest, ColourCycleAndPhase)
+{
+    // Half way at the start of the period, fully the second colour a quarter in.
+    EXPECT_EQ(gfxObjectiveMarkers::CycleColour(0x00000000u, 0xFF80400Au, 0.0f, 2.0f), 0x7F402005u);
+    EXPECT_EQ(gfxObjectiveMarkers::CycleColour(0x00000000u, 0xFF80400Au, 0.5f, 2.0f), 0xFF80400Au);
+    EXPECT_EQ(gfxObjectiveMarkers::CycleColour(0x10203040u, 0xFF80400Au, 1.5f, 2.0f), 0x10203040u);
+    // No period: the first colour.
+    EXPECT_EQ(gfxObjectiveMarkers::CycleColour(0x10203040u, 0xFF80400Au, 0.3f, 0.0f), 0x10203040u);
+    for (int32_t i = 0; i < 7; ++i)
+        m_markers->Update(0.5f);
+    EXPECT_NEAR(m_markers->GetCyclePhase(), 1.5f, 1e-5f);
+    m_markers->SetFloat(14, 0.0f);
+    m_markers->Update(0.5f);
+    EXPECT_FLOAT_EQ(m_markers->GetCyclePhase(), 0.0f);
+}
+
+// Shown steps 0.01 a frame towards the goal, snaps within 0.02, stays within 0.15..1; a line
+// that clears restarts at 0.15.
+TEST_F(ObjectiveMarkersTest, NetworkVisibilitySteps)
+{
+    const struct
+    {
+        float shown, target, next;
+    } cases[] = {
+        {0.15f, 1.0f, 0.16f}, {0.5f, 0.15f, 0.49f}, {0.99f, 1.0f, 1.0f}, {0.5f, 0.515f, 0.515f},
+        {0.15f, 0.0f, 0.15f}, {1.0f, 1.0f, 1.0f},   {0.0f, 0.0f, 0.15f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(gfxObjectiveMarkers::StepVisibility(c.shown, c.target), c.next) << c.shown << " " << c.target;
+    m_markers->SetVisibilityTarget(3, 0.15f, false);
+    m_markers->Update(0.0f);
+    EXPECT_FLOAT_EQ(m_markers->GetVisibility(3).shown, 0.15f);
+    m_markers->SetVisibilityTarget(3, 1.0f, true);
+    EXPECT_EQ(m_markers->GetVisibility(3).clearLine, 1u);
+    for (int32_t frame = 1; frame <= 20; ++frame)
+    {
+        m_markers->Update(0.0f);
+        EXPECT_NEAR(m_markers->GetVisibility(3).shown, 0.15f + 0.01f * float(frame), 1e-4f) << frame;
+    }
+    for (int32_t frame = 0; frame < 100; ++frame)
+        m_markers->Update(0.0f);
+    EXPECT_FLOAT_EQ(m_markers->GetVisibility(3).shown, 1.0f);
+}
+
+TEST_F(ObjectiveMarkersTest, IconsSizeFactorsAndEditorRanges)
+{
+    const struct
+    {
+        int32_t kind;
+        bool hostile, skinned, plain;
+        int32_t icon;
+        float size;
+    } cases[] = {
+        {-1, false, false, false, 8, 0.7f}, {-1, true, true, false, 17, 0.7f}, {0, false, true, false, 1, 1.0f},
+        {0, true, false, false, 11, 1.0f},  {1, true, true, false, 11, 1.0f},  {1, false, false, false, 3, 1.0f},
+        {0, true, false, true, 9, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        float size = 0.0f;
+        EXPECT_EQ(gfxObjectiveMarkers::IconIndex(c.kind, c.hostile, c.skinned, c.plain, 0.7f, &size), c.icon)
+            << c.kind << c.hostile << c.skinned << c.plain;
+        EXPECT_FLOAT_EQ(size, c.size);
+    }
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::ArrowScale(50.0f), 1.5f);
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::ArrowScale(550.0f), 1.25f);
+    EXPECT_FLOAT_EQ(gfxObjectiveMarkers::ArrowScale(5000.0f), 1.0f);
+    EXPECT_STREQ(m_markers->GetFloatLabel(10).c_str(), "SquadGroupDistance");
+    EXPECT_STREQ(m_markers->GetFloatLabel(17).c_str(), "AttackMarkerFadeTime");
+    EXPECT_FLOAT_EQ(m_markers->GetFloatMin(11), -10000.0f);
+    EXPECT_FLOAT_EQ(m_markers->GetFloatMax(4), 1.0f);
+    EXPECT_FLOAT_EQ(m_markers->GetFloatStep(11), 100.0f);
+    EXPECT_FLOAT_EQ(m_markers->GetFloatStep(12), 0.0001f);
+}
+
+// A dead objective leaves the list at the next render; the far squad draws one marker instead
+// of its members; the target without an entry is drawn too.
+TEST_F(ObjectiveMarkersTest, RenderDropsTheDeadAndGroupsFarSquads)
+{
+    MarkerNullView view;
+    ASSERT_TRUE(view.Ready());
+    m_markers->AddMarker(4, 0);
+    m_markers->AddMarker(5, 0);
+    s_testWorld.entities[5].valid = false;
+    view.Frame([&] { m_markers->Render(); });
+    EXPECT_FALSE(m_markers->HasMarker(5));
+    EXPECT_TRUE(m_markers->HasMarker(4));
+    ASSERT_EQ(m_markers->GetDrawn().size(), 1u);
+    EXPECT_EQ(m_markers->GetDrawn()[0].entity, 4);
+    EXPECT_TRUE(m_markers->GetDrawn()[0].onScreen);
+
+    s_testWorld.squad = {1, 2, 3};
+    for (int32_t id : s_testWorld.squad)
+    {
+        m_markers->AddMarker(id, 0);
+        s_testWorld.entities[size_t(id)].position = maVector3D(float(id) * 10.0f, 0.0f, 3000.0f);
+    }
+    gfxHUD_EditPlayerView().targetId = 5;
+    s_testWorld.entities[5].valid = true;
+    m_markers->Update(0.1f);
+    view.Frame([&] { m_markers->Render(); });
+    int32_t squads = 0, members = 0, target = 0;
+    for (const gfxObjectiveMarkers::Drawn& drawn : m_markers->GetDrawn())
+    {
+        squads += drawn.entity == -1 ? 1 : 0;
+        members += drawn.entity >= 1 && drawn.entity <= 3 ? 1 : 0;
+        target += drawn.entity == 5 ? 1 : 0;
+    }
+    EXPECT_EQ(squads, 1);
+    EXPECT_EQ(members, 0);
+    // The hostile target: icon (dynamic kind draws none) and ring.
+    EXPECT_EQ(target, 1);
+    // Nothing at all while an ace-kill sequence runs.
+    gfxObjectiveMarkerWorld world = gfxObjectiveMarkers_GetWorld();
+    world.aceKillIdle = [] { return false; };
+    gfxObjectiveMarkers_SetWorld(world);
+    view.Frame([&] { m_markers->Render(); });
+    EXPECT_TRUE(m_markers->GetDrawn().empty());
+}
+
+// Behind the camera: an arrow on the ellipse with both chevrons, pointing away from the centre.
+TEST_F(ObjectiveMarkersTest, AnEntityBehindGetsAnArrowAndChevrons)
+{
+    MarkerNullView view;
+    ASSERT_TRUE(view.Ready());
+    m_markers->AddMarker(5, 0);
+    s_testWorld.entities[5].position = maVector3D(100.0f, 0.0f, -800.0f);
+    view.Frame([&] { m_markers->Render(); });
+    const std::vector<gfxObjectiveMarkers::Drawn>& drawn = m_markers->GetDrawn();
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_FALSE(drawn[0].onScreen);
+    EXPECT_EQ(drawn[1].image, 22);
+    EXPECT_EQ(drawn[2].image, 23);
+    // On the ellipse (0.35 by 0.41665 about the centre), the chevrons further out.
+    const auto radius = [](const maVector2D& p) {
+        const float x = (p.x - 0.5f) / 0.35f, y = (p.y - 0.5f) / 0.41665f;
+        return std::sqrt(x * x + y * y);
+    };
+    EXPECT_NEAR(radius(drawn[0].centre), 1.0f, 1e-3f);
+    EXPECT_GT(radius(drawn[1].centre), radius(drawn[0].centre));
+    EXPECT_GT(radius(drawn[2].centre), radius(drawn[1].centre));
+}
