@@ -258,19 +258,19 @@ ctlSignalHead* ctlSignalManager::GetDeviceInputByIndex(int32_t position)
 
 ctlLogicalSignal* ctlSignalManager::FindSignal(const crString& name)
 {
-    const auto found = m_logicals.find(ctlSignalName_GetIndex(name));
+    const auto found = m_logicals.find(ctlSignalName_FindIndex(name));
     return found != m_logicals.end() ? found->second : nullptr;
 }
 
 ctlFilterSignal* ctlSignalManager::FindFilter(const crString& name)
 {
-    const auto found = m_filters.find(ctlSignalName_GetIndex(name));
+    const auto found = m_filters.find(ctlSignalName_FindIndex(name));
     return found != m_filters.end() ? found->second : nullptr;
 }
 
 const ctlDeviceSignal* ctlSignalManager::FindDeviceSignal(const crString& name)
 {
-    const auto found = m_devices.find(ctlSignalName_GetIndex(name));
+    const auto found = m_devices.find(ctlSignalName_FindIndex(name));
     return found != m_devices.end() ? &found->second : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Input/CTL_KeyName.h"
+#include "Memory/MEM_PoolTable.h"
 
 namespace
 {
@@ -19,15 +20,26 @@ bool ctlSignalName_Equal(const crString& a, const char* text, uint32_t length)
 }
 }  // namespace
 
-int32_t ctlSignalName_GetIndex(const crString& name)
+int32_t ctlSignalName_FindIndex(const crString& name)
 {
-    std::vector<crString>& table = ctlSignalName_Table();
+    const std::vector<crString>& table = ctlSignalName_Table();
     const char* text = name.c_str();
     const uint32_t length = name.size();
     for (size_t i = 0; i < table.size(); ++i)
         if (ctlSignalName_Equal(table[i], text, length))
             return int32_t(i);
-    // A private copy: the caller's buffer may live in a pool that goes away before the table.
+    return -1;
+}
+
+int32_t ctlSignalName_GetIndex(const crString& name)
+{
+    const int32_t found = ctlSignalName_FindIndex(name);
+    if (found >= 0)
+        return found;
+    std::vector<crString>& table = ctlSignalName_Table();
+    // A private copy in the root pool: the caller's buffer and current pool may go away before
+    // the table (a script call runs in the Lua pool).
+    memRootPoolScope root;
     crString copy;
     copy.AssignCopy(name);
     table.push_back(copy);

@@ -8,6 +8,8 @@
 
 // The index of the name (case-sensitive); a name not seen before is appended and gets the old count.
 int32_t ctlSignalName_GetIndex(const crString& name);
+// The index of a name already in the table, or -1; never adds (look-ups allocate nothing).
+int32_t ctlSignalName_FindIndex(const crString& name);
 // The name at an index; null outside the table.
 const crString* ctlSignalName_GetName(int32_t index);
 int32_t ctlSignalName_GetCount();

@@ -5,6 +5,7 @@
 #include "Debugging/CR_Debug.h"
 #include "Input/CTL_InputCodes.h"
 #include "Input/SignalManager/CTL_InputCombinators.h"
+#include "Memory/MEM_PoolTable.h"
 
 namespace
 {
@@ -246,6 +247,33 @@ TEST_F(ctlSignalsTest, UnknownAndOpaqueNamesLeaveTheRecordUnlinked)
         EXPECT_FALSE(recorder.Connect(manager, name)) << name;
         EXPECT_FALSE(recorder.connection.IsLinked()) << name;
     }
+}
+
+// Looking a signal up by a name never seen adds nothing; a name added while a short-lived pool is
+// current (a script call runs in the Lua pool) is kept in the root pool, so that pool empties.
+TEST_F(ctlSignalsTest, LookUpsAddNoNamesAndNewNamesLiveInTheRootPool)
+{
+    ctlSignalManager manager;
+    manager.Build(tctl_Set({tctl_Logical("Known", "ctlSingleInput", {"key_a"}, 0.0f, true)}));
+    const int32_t count = ctlSignalName_GetCount();
+    EXPECT_EQ(manager.FindSignal(crString("PlayerControl_Throttle_Keyboard")), nullptr);
+    EXPECT_EQ(manager.FindFilter(crString("NoFilter")), nullptr);
+    EXPECT_EQ(manager.FindDeviceSignal(crString("NoDevice")), nullptr);
+    EXPECT_NE(manager.FindSignal(crString("Known")), nullptr);
+    EXPECT_EQ(ctlSignalName_GetCount(), count);
+    EXPECT_EQ(ctlSignalName_FindIndex(crString("NoFilter")), -1);
+
+    alignas(16) static char memory[1 << 16];
+    const int32_t pool = mem_CreateDlmallocPool("short-lived", memory, sizeof(memory), 0);
+    ASSERT_GE(pool, 0);
+    const size_t empty = mem_GetTotalCommit(pool);
+    mem_PushPool(pool);
+    const int32_t index = ctlSignalName_GetIndex(crString("A_Name_Long_Enough_To_Need_A_Buffer"));
+    mem_PopPool();
+    EXPECT_EQ(index, count);
+    EXPECT_EQ(mem_GetTotalCommit(pool), empty);
+    mem_DestroyPool(pool);
+    EXPECT_STREQ(ctlSignalName_GetName(index)->c_str(), "A_Name_Long_Enough_To_Need_A_Buffer");
 }
 
 // Through a whole frame: game handlers on a logical signal are called in priority order before the
