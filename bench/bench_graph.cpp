@@ -4,6 +4,8 @@
 // 33.3 ms frame.
 #include <benchmark/benchmark.h>
 
+#include "bench_immediate2d.h"
+
 #include <vector>
 
 #include "PM_Draw.h"
@@ -26,17 +28,6 @@ struct GraphBenchDevice
 {
     GraphBenchDevice()
     {
-        pmDirect3D_Startup();
-        pmRenderControl_SetBackEnd(pmBackEnd_Null);
-        pmRenderControlParams params = {2, 1280, 720, 3, 2, 2, nullptr, 0, 0};
-        control = pmRenderControl_Create(&params);
-        pmDrawImmediateVertices_Startup(65536);
-        pmVertexDeclDictionary_Create();
-        pmShaderSymbols_Startup(16);
-        pmMatrixStack_Startup(8);
-        pmImmediate2D_Startup();
-        viewport = pmViewport_Create();
-        pmViewportStack_Push(viewport);
         for (uint32_t line = 0; line < kLines; ++line)
         {
             rings[line].Init(kSamples);
@@ -48,18 +39,8 @@ struct GraphBenchDevice
     {
         for (sgSampleRing& ring : rings)
             ring.Free();
-        pmViewportStack_Pop();
-        pmViewport_Destroy(viewport);
-        pmImmediate2D_Shutdown();
-        pmMatrixStack_Shutdown();
-        pmShaderSymbols_Shutdown();
-        pmVertexDeclDictionary_Destroy();
-        pmDrawImmediateVertices_Shutdown();
-        pmRenderControl_Destroy(control);
-        pmDirect3D_Shutdown();
     }
-    pmRenderControl* control = nullptr;
-    pmViewport* viewport = nullptr;
+    benchImmediate2DDevice device{benchImmediate2DOptions{.symbols = 16, .matrices = 8, .commonSymbols = false}};
     sgSampleRing rings[kLines];
 };
 

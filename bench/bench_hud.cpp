@@ -7,6 +7,8 @@
 // set, or from the tree.
 #include <benchmark/benchmark.h>
 
+#include "bench_immediate2d.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -39,16 +41,6 @@ struct HudBenchDevice
 {
     HudBenchDevice()
     {
-        pmDirect3D_Startup();
-        pmRenderControl_SetBackEnd(pmBackEnd_Null);
-        pmRenderControlParams params = {2, 1280, 720, 3, 2, 2, nullptr, 0, 0};
-        control = pmRenderControl_Create(&params);
-        pmDrawImmediateVertices_Startup(65536);
-        pmVertexDeclDictionary_Create();
-        pmShaderSymbols_Startup(64);
-        pmCommonShaderSymbols_Startup();
-        pmMatrixStack_Startup(16);
-        pmImmediate2D_Startup();
         fiStartupOptions options;
         fiStartupOptions_SetDefaults(&options);
         fiSystem_Startup(&options);
@@ -64,16 +56,8 @@ struct HudBenchDevice
     {
         dbObjectManager::Instance()->Clear();
         fiSystem_Shutdown();
-        pmImmediate2D_Shutdown();
-        pmMatrixStack_Shutdown();
-        pmCommonShaderSymbols_Shutdown();
-        pmShaderSymbols_Shutdown();
-        pmVertexDeclDictionary_Destroy();
-        pmDrawImmediateVertices_Shutdown();
-        pmRenderControl_Destroy(control);
-        pmDirect3D_Shutdown();
     }
-    pmRenderControl* control = nullptr;
+    benchImmediate2DDevice device{benchImmediate2DOptions{.viewport = false}};
     bool loaded = false;
 };
 

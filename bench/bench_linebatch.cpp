@@ -2,6 +2,8 @@
 // buffer (one begin and end per 384 vertices, on the null device): vertices per second.
 #include <benchmark/benchmark.h>
 
+#include "bench_immediate2d.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -20,29 +22,8 @@ constexpr uint32_t kSegments = 4096;
 
 struct LineBatchBenchDevice
 {
-    LineBatchBenchDevice()
-    {
-        pmDirect3D_Startup();
-        pmRenderControl_SetBackEnd(pmBackEnd_Null);
-        pmRenderControlParams params = {2, 64, 64, 3, 2, 2, nullptr, 0, 0};
-        control = pmRenderControl_Create(&params);
-        pmDrawImmediateVertices_Startup(16384);
-        pmVertexDeclDictionary_Create();
-        pmShaderSymbols_Startup(16);
-        pmMatrixStack_Startup(4);
-        pmImmediate2D_Startup();
-    }
-    ~LineBatchBenchDevice()
-    {
-        pmImmediate2D_Shutdown();
-        pmMatrixStack_Shutdown();
-        pmShaderSymbols_Shutdown();
-        pmVertexDeclDictionary_Destroy();
-        pmDrawImmediateVertices_Shutdown();
-        pmRenderControl_Destroy(control);
-        pmDirect3D_Shutdown();
-    }
-    pmRenderControl* control = nullptr;
+    benchImmediate2DDevice device{benchImmediate2DOptions{
+        .width = 64, .height = 64, .vertices = 16384, .symbols = 16, .matrices = 4, .commonSymbols = false, .viewport = false}};
 };
 
 float SegmentX(uint32_t i)

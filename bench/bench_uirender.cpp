@@ -4,6 +4,8 @@
 // immediate 2-D drawing. Items are frames; the time per iteration is one frame.
 #include <benchmark/benchmark.h>
 
+#include "bench_immediate2d.h"
+
 #include <cstring>
 #include <vector>
 
@@ -38,19 +40,6 @@ struct UIBench
 {
     UIBench()
     {
-        crLog_SetOutputSink(Quiet);
-        pmDirect3D_Startup();
-        pmRenderControl_SetBackEnd(pmBackEnd_Null);
-        pmRenderControlParams params = {2, 1280, 720, 3, 2, 2, nullptr, 0, 0};
-        control = pmRenderControl_Create(&params);
-        pmDrawImmediateVertices_Startup(65536);
-        pmVertexDeclDictionary_Create();
-        pmShaderSymbols_Startup(64);
-        pmCommonShaderSymbols_Startup();
-        pmMatrixStack_Startup(16);
-        pmImmediate2D_Startup();
-        viewport = pmViewport_Create();
-        pmViewportStack_Push(viewport);
         sgQuillane::Core::CreateInstance();
 
         quad.m_paths.resize(1);
@@ -118,24 +107,18 @@ struct UIBench
     ~UIBench()
     {
         sgQuillane::Core::DestroyInstance();
-        pmViewportStack_Pop();
-        pmViewport_Destroy(viewport);
-        pmImmediate2D_Shutdown();
-        pmMatrixStack_Shutdown();
-        pmCommonShaderSymbols_Shutdown();
-        pmShaderSymbols_Shutdown();
-        pmVertexDeclDictionary_Destroy();
-        pmDrawImmediateVertices_Shutdown();
-        pmRenderControl_Destroy(control);
-        pmDirect3D_Shutdown();
     }
 
     struct Quad
     {
         float x, y, size;
     };
-    pmRenderControl* control = nullptr;
-    pmViewport* viewport = nullptr;
+    // Quiet before the device starts: start-up logs would mix with the benchmark's table.
+    struct QuietLog
+    {
+        QuietLog() { crLog_SetOutputSink(Quiet); }
+    } quietLog;
+    benchImmediate2DDevice device;
     qlnBitmapShape quad;
     qlnAnimation movie;
     qlnFont* font = nullptr;
