@@ -71,6 +71,8 @@ public:
 
     // False (and an info line) when 9 messages wait; a typed message needs delayIndex >= 0.
     bool QueueMessage(const gfxHUDMessage& message, bool typed, int32_t delayIndex);
+    // A plain text message (a null text is empty) queued as above.
+    bool QueueText(const char* text, float duration, float x, float y, float maxWidth, bool typed, int32_t delayIndex);
     bool EndCurrentMessage(bool immediately);
     void ClearQueue();
 

@@ -262,13 +262,19 @@ void gfxMessageBase::DrawCurrentMessage(int32_t layoutFlag)
 
 bool gfxMessager::AddMessage(const char* text, float duration, float x, float y, float maxWidth)
 {
+    return QueueText(text, duration, x, y, maxWidth, false, -1);
+}
+
+bool gfxMessageBase::QueueText(const char* text, float duration, float x, float y, float maxWidth, bool typed,
+                               int32_t delayIndex)
+{
     gfxHUDMessage message;
     message.text = crString(text != nullptr ? text : "");
     message.duration = duration;
     message.x = x;
     message.y = y;
     message.maxWidth = maxWidth;
-    return QueueMessage(message, false, -1);
+    return QueueMessage(message, typed, delayIndex);
 }
 
 // ---------------------------------------------------------------------------

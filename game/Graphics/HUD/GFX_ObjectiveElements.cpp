@@ -85,13 +85,7 @@ gfxTapeText::gfxTapeText(const char* name) : gfxMessager(name)
 
 bool gfxTapeText::AddMessage(const char* text, float duration, float x, float y, float maxWidth)
 {
-    gfxHUDMessage message;
-    message.text = crString(text != nullptr ? text : "");
-    message.duration = duration;
-    message.x = x;
-    message.y = y;
-    message.maxWidth = maxWidth;
-    return QueueMessage(message, true, 4);
+    return QueueText(text, duration, x, y, maxWidth, true, 4);
 }
 
 void gfxTapeText::Render()
