@@ -296,16 +296,26 @@ void SightVisitEntities(void* context, void (*visit)(void* context, const gfxCro
     }
 }
 
-bool SightFindEntity(int32_t entityId, gfxCrosshairEntity* seen)
+// The entity of that id with the fields every HUD view of it shares filled in, or null.
+template <typename Seen>
+const aiEntity* SeenEntity(int32_t entityId, Seen* seen)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     const aiEntity* entity = entities != nullptr ? entities->GetEntity(entityId) : nullptr;
     if (entity == nullptr)
-        return false;
+        return nullptr;
     seen->id = entityId;
     seen->type = int32_t(entity->type);
     seen->team = int32_t(entity->team);
     seen->position = entity->GetPosition();
+    return entity;
+}
+
+bool SightFindEntity(int32_t entityId, gfxCrosshairEntity* seen)
+{
+    const aiEntity* entity = SeenEntity(entityId, seen);
+    if (entity == nullptr)
+        return false;
     seen->aimPoint = entity->GetAimPoint();
     return true;
 }
@@ -326,14 +336,10 @@ bool SightAreFriends(int32_t a, int32_t b) { return aiTeam_AreFriends(aiTeam(a),
 // The objective markers' view of the world (read only).
 bool MarkerFindEntity(int32_t entityId, gfxMarkerEntity* seen)
 {
-    const aiEntityManager* entities = aiEntityManager::GetInstance();
-    const aiEntity* entity = entities != nullptr ? entities->GetEntity(entityId) : nullptr;
+    const aiEntity* entity = SeenEntity(entityId, seen);
     if (entity == nullptr)
         return false;
-    seen->id = entityId;
-    seen->type = int32_t(entity->type);
-    seen->team = int32_t(entity->team);
-    seen->position = entity->GetPosition();
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
     seen->valid = entity->IsActive() && !entity->IsDeadOrDying();
     if (const aiAircraftEntity* aircraft = dynamic_cast<const aiAircraftEntity*>(entity))
         seen->skinned = aircraft->HasModelSkin();
