@@ -194,7 +194,8 @@ TEST_F(ngLanProcessesTest, ThreeMachinesCreateJoinStartAndEndAGameOnLoopback)
         const Report& r = reports[i];
         ASSERT_TRUE(r.complete) << r.log.substr(r.log.size() > 4000 ? r.log.size() - 4000 : 0);
         EXPECT_TRUE(r.Visited("InLobby"));
-        EXPECT_TRUE(r.Visited("GameStarting"));
+        const std::string tail = r.log.substr(r.log.size() > 4000 ? r.log.size() - 4000 : 0);
+        EXPECT_TRUE(r.Visited("GameStarting")) << tail;
         EXPECT_TRUE(r.Visited("GamePlaying"));
         EXPECT_EQ(r.states.back(), "ngLobbyState_Initialised");
         EXPECT_EQ(r.players, names) << "every machine sees the same unique names";

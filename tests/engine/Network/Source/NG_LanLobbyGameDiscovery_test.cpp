@@ -133,7 +133,7 @@ protected:
 TEST_F(ngLanDiscoveryTest, TheMagicFollowsTheSecureMode)
 {
     EXPECT_EQ(ngLanDiscovery_GetMagic(), ngLanDiscovery_Magic);
-    uint8_t bytes[4];
+    uint8_t bytes[ngLanDiscoveryRequest::Size];
     ngLanDiscoveryRequest{ngLanDiscovery_Magic, 0}.Write(bytes);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), "ZRWP");
     ngLanDiscoveryRequest{ngLanDiscovery_SecureMagic, 0}.Write(bytes);
