@@ -126,12 +126,19 @@ void NotePlayers()
 int32_t RemotePlayers()
 {
     const ngPlayerManager* players = ngPlayerManager::GetInstance();
-    const ngPeerList* peers = ngPeerList::GetInstance();
+    ngPeerList* peers = ngPeerList::GetInstance();
     int32_t count = 0;
     for (uint32_t i = 0; players && peers && i < players->GetPlayerCount(); ++i)
-        if (const ngPlayer* player = players->GetPlayer(i);
-            player && player->m_active && player->m_peerNodeId != peers->GetLocalNodeId())
+    {
+        const ngPlayer* player = players->GetPlayer(i);
+        if (!player || !player->m_active || player->m_peerNodeId == peers->GetLocalNodeId() ||
+            player->m_peerNodeId >= peers->GetConnectionCount())
+            continue;
+        // Only a machine the host can already send to: the start message goes to routed nodes.
+        const ngPeerNode* node = peers->GetNode(player->m_peerNodeId);
+        if (node && node->m_route)
             ++count;
+    }
     return count;
 }
 
@@ -189,6 +196,7 @@ uint64_t Run(uint64_t)
     float playing = -1.0f;
     bool joined = false;
     bool started = false;
+    float fullSince = -1.0f;
     for (;;)
     {
         uint32_t condition = RUDP_SOCKET_WAIT_RECEIVE;
@@ -205,7 +213,13 @@ uint64_t Run(uint64_t)
         }
         if (state >= ngLobbyState_Connecting)
             joined = true;
-        if (hosting && state == ngLobbyState_InLobby && !started && RemotePlayers() >= s_options.startWith)
+        // The host starts once the players have been in for a second: a machine still fetching the
+        // game's details when the start goes out misses it (seen on loaded machines).
+        if (hosting && state == ngLobbyState_InLobby && RemotePlayers() < s_options.startWith)
+            fullSince = -1.0f;
+        else if (hosting && state == ngLobbyState_InLobby && fullSince < 0.0f)
+            fullSince = now;
+        if (hosting && state == ngLobbyState_InLobby && !started && fullSince >= 0.0f && now - fullSince >= 1.0f)
         {
             started = true;
             lobby->StartGame();
