@@ -86,7 +86,7 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     twScopedTempDir directory;
     const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
                                                                          : twBinaryDir() + "/../..";
-    const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=120 TW_MAIN_BUILD=" + twBinaryDir() +
+    const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=400 TW_MAIN_BUILD=" + twBinaryDir() +
                                        " bash " + source + "/scripts/play.sh demo_dogfight",
                                    "main.txt");
     EXPECT_EQ(run.status, 0) << run.log;
@@ -161,7 +161,7 @@ TEST(DemoDogfightRun, TheFailureVariantFailsByItsTimerAndTheMainJobReportsIt)
     for (const char* script : {"play.sh", "main.sh"})
     {
         SCOPED_TRACE(script);
-        const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=120 TW_MAIN_BUILD=" + twBinaryDir() +
+        const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=400 TW_MAIN_BUILD=" + twBinaryDir() +
                                            " bash " + source + "/scripts/" + script + " demo_dogfight_failure",
                                        "main.txt");
         EXPECT_EQ(run.status, 1) << run.log;

@@ -101,14 +101,19 @@ protected:
         fwMetaValues::DestroyInstance();
         fwRecordSetLinkerPool::DestroyInstance();
         fwDatabaseSet::DestroyInstance();
+        for (pmTexture* texture : m_widgetTextures)
+            if (texture != nullptr)
+                pmTexture_Destroy(texture);
+        m_widgetTextures.clear();
     }
 
     // White widget images under the renderer's names.
     virtual void AddWidgetTextures()
     {
         for (const char* name : {"btnback", "slider", "slidermv", "arrow"})
-            pmTextureDictionary_Add(pmTextureDefaults_AddDefault(name, 0xffffffffu));
+            m_widgetTextures.push_back(pmTextureDefaults_AddDefault(name, 0xffffffffu));
     }
+    std::vector<pmTexture*> m_widgetTextures;  // made by the test; destroyed at its end
 
     void BuildTestMenu()
     {
