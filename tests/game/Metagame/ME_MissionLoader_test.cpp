@@ -66,6 +66,7 @@
 #include "StandardGame/CS_SequenceData.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace
 {
@@ -391,12 +392,38 @@ TEST_F(MissionLoaderTest, TheTestMissionsTankBurnsOutAndEndsDeadInTheFrames)
         GTEST_SKIP() << "the data tree has not been built";
     const char* source = std::getenv("TW_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    ASSERT_TRUE(dbXmlObjectReader_ReadFileInto(
-        types, root->CreateFolderPath("global/swarms/Vehicles"),
-        (std::string(source) + "/data/databases/global/swarms/Vehicles/Tiger.db.xml").c_str()));
+    // The game's tank record and its list of particle effect files.
+    const std::pair<const char*, const char*> records[] = {
+        {"global/swarms/Vehicles", "swarms/Vehicles/Tiger.db.xml"},
+        {"global/effects", "effects/ParticleEffectFilesToLoadAndCreate.db.xml"}};
+    for (const auto& [folder, file] : records)
+        ASSERT_TRUE(dbXmlObjectReader_ReadFileInto(
+            types, root->CreateFolderPath(folder),
+            (std::string(source) + "/data/databases/global/" + file).c_str()))
+            << file;
     static std::vector<std::pair<int32_t, std::string>> s_started;
     s_started.clear();
+    // The dataflow constants and the game's clock, whose scaled step the surface entities read,
+    // made as the game makes them; gone again with the effect trace however the test ends.
+    struct GameClock
     {
+        bool ownsConstants = !dfConstants_IsInitialised();
+        GameClock()
+        {
+            if (ownsConstants)
+                dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+            coTimeManager::CreateInstance();
+        }
+        ~GameClock()
+        {
+            gfxPlaneEffects_SetStartTrace(nullptr);
+            coTimeManager::DestroyInstance();
+            if (ownsConstants)
+                dfConstants_Shutdown();
+        }
+    };
+    {
+        const GameClock clock;
         meInGameFocusObject game;
         meMissionLoader loader;
         Run(loader);
@@ -435,6 +462,8 @@ TEST_F(MissionLoaderTest, TheTestMissionsTankBurnsOutAndEndsDeadInTheFrames)
         ASSERT_TRUE(tank->IsActive());
         ASSERT_FALSE(tank->IsDeadOrDying());
 
+        // Killed between frames: its dying event goes with the next frame's event reset, while
+        // its dead event is raised in the frame that marks it dead.
         gfxPlaneEffects_SetStartTrace([](int32_t entity, const char* name) { s_started.emplace_back(entity, name); });
         ASSERT_TRUE(tank->Kill("", "test"));
         EXPECT_EQ(tank->currentType, aiEntityType_DyingVehicle);
@@ -460,7 +489,6 @@ TEST_F(MissionLoaderTest, TheTestMissionsTankBurnsOutAndEndsDeadInTheFrames)
             deadStates += name == "tankdeadstate" && entity == id ? 1 : 0;
         EXPECT_EQ(deadStates, 1);
     }
-    gfxPlaneEffects_SetStartTrace(nullptr);
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }
 
