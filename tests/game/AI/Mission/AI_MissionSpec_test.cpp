@@ -512,8 +512,9 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     ASSERT_NE(tank, nullptr);
     EXPECT_EQ(tank->type, aiEntityType_ComplexVehicle);
     EXPECT_EQ(tank->team, aiTeam_Axis);
-    EXPECT_STREQ(spec->GetSwarmActorIndex()->GetActorName(gfxSwarmActorType_Vehicle, int32_t(tank->swarmActorID), nullptr),
-                 "Tiger");
+    EXPECT_STREQ(
+        spec->GetSwarmActorIndex()->GetActorName(gfxSwarmActorType_Vehicle, int32_t(tank->swarmActorID), nullptr),
+        "Tiger");
     EXPECT_GT(tank->currentHealth, 0.0f);
     EXPECT_EQ(tank->currentHealth, tank->maxHealth);
     EXPECT_GT(spec->GetReferencedScriptCount(), 10u);
