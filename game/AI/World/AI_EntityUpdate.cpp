@@ -31,6 +31,7 @@
 #include "AI/Flight/AI_SplineRide.h"
 #include "AI/World/AI_SwarmActorBridge.h"
 #include "AI/Flight/AI_TrainEntities.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_CollisionModel.h"
@@ -617,6 +618,15 @@ void aiEntityManager::UpdateDeaths()
                 MarkDead(*entity);
             break;
         }
+        case aiEntityType_DyingVehicle:
+            if (physics != nullptr &&
+                static_cast<const aiVehiclePhysics*>(physics)->m_dyingState == aiVehicleDyingState_Done)
+                MarkDead(*entity);
+            break;
+        case aiEntityType_DyingShip:
+            if (physics != nullptr && static_cast<const aiShipPhysics*>(physics)->m_dyingState == aiShipDyingState_Done)
+                MarkDead(*entity);
+            break;
         case aiEntityType_Spotlight:
             if (entity->currentHealth <= 0.0f)
                 MarkDead(*entity);

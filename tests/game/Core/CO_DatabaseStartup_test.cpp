@@ -22,11 +22,12 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     EXPECT_THAT(text, HasSubstr("loaded gdata/database/volatile.db.w32 into /volatile: 1 sub-folder(s), 1 object(s)"));
     // "stringtables/demo", "input/Win32InputMapping", six effects in "input/rumbleeffects", the
     // collision and plane damage settings in "ai", and the collision records of the demo aircraft
-    // (twelve) and vehicle (three) in "collision/planes/spitfire" and "collision/vehicles/opel",
+    // (twelve), lorry (three) and tank (four) in "collision/planes/spitfire", "collision/vehicles/opel"
+    // and "collision/vehicles/tiger",
     // eight weapon records in "weapons" and four load-outs in "weapons/loadouts"; the player
     // effects and intensity settings, thirteen more rumble effects, twelve shake records in
     // "camera/shakeeffects", three difficulty records in "difficulty", the destroyer's and the
-    // bomber's turret load-outs in "swarms/turrets", the bomber's plane record, the "default" plane and "allPlanes" in "swarms/planes", the four demo planes' effect points in "swarms/planeEffectPoints", the flak gun's record and the "default" records of "swarms/Vehicles", "swarms/Trains", "swarms/LittlePersons", "swarms/Spotlights" and "swarms/Ships" and the destroyer's record in "swarms/Ships"; the enemy-kill-zone parameters in "ai"; the ace-kill tuning
+    // bomber's turret load-outs in "swarms/turrets", the bomber's plane record, the "default" plane and "allPlanes" in "swarms/planes", the four demo planes' effect points in "swarms/planeEffectPoints", the flak gun's and the tank's records and the "default" records of "swarms/Vehicles", "swarms/Trains", "swarms/LittlePersons", "swarms/Spotlights" and "swarms/Ships" and the destroyer's record in "swarms/Ships"; the enemy-kill-zone parameters in "ai"; the ace-kill tuning
     // (two parameter records and eight target types) in "ai/acekill"; the fire zones'
     // settings, the default fade times, the vignette, the stage settings and the trail manager, the list of particle effect files, the particle vertex-data size overrides, the speed lines' properties and the proximity birds' parameters in "effects" and the "default" pixel coverage in "effects/PixelCoverage"; the shader definitions in "shaders" (the start-up set, the debug primitives', the models', the deferred shading's, the terrain's forty-one (36 variants, 4 overdraw variants and the shadow depth), the clouds' seven, the cityscape's twelve (three sets of three, the impostor depth and two shadow shaders) and the twenty-three of the full-screen passes and overlays, the deferred point light, the two-bone skinning shader, the textured immediate shader the trails draw with and the lit smoke's two lighting passes the nine particle shaders, the UI host's 2-D shader and the nine plane shaders); the sound categories (a master with in-game effects, interface and music below it), four sound properties, the game sound settings, the ten interface sounds, the eight screen musics and the ground reverb filter in "sound"; the camera records in "camera" (globals, free look, look-to-target,
     // bombing camera and the follow cameras), five cockpit offsets and four hand-held camera modes;
@@ -34,7 +35,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // mission's ambient-occlusion settings in "ssao"; the "Default" plane pack in "metagame/planepacks";
     // the loading screens' "LoadScreens" in "ui"; the level environments of "environment" (the
     // default, the demo level and the demo by night) and the sky dome's shader definition in "shaders".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 60 sub-folder(s), 359 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 61 sub-folder(s), 364 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

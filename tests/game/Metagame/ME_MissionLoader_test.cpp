@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lua.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -17,6 +18,9 @@
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Flight/AI_PhysicsPropertiesArchive.h"
+#include "AI/Flight/AI_VehicleEntity.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
+#include "AI/World/AI_ModelInstances.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
@@ -34,6 +38,7 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_TimeManager.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
@@ -61,6 +66,7 @@
 #include "StandardGame/CS_SequenceData.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace
 {
@@ -374,6 +380,116 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
     EXPECT_EQ(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
     EXPECT_EQ(gfxPlaneStreamingManager::GetInstance(), nullptr);
     EXPECT_EQ(aiRemoteCalls_GetWeaponGroupSource(), nullptr);
+}
+
+// The test mission's tank: a ground vehicle with its record's health on the "Tiger" actor, which
+// the game's vehicle record marks as a tank. Killed once the intro has played (a sequence puts
+// dying vehicles to sleep), it burns out in the running frames and is marked dead by the game
+// itself; its dead state starts the burning-tank effect once.
+TEST_F(MissionLoaderTest, TheTestMissionsTankBurnsOutAndEndsDeadInTheFrames)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    // The game's tank record and its list of particle effect files.
+    const std::pair<const char*, const char*> records[] = {
+        {"global/swarms/Vehicles", "swarms/Vehicles/Tiger.db.xml"},
+        {"global/effects", "effects/ParticleEffectFilesToLoadAndCreate.db.xml"}};
+    for (const auto& [folder, file] : records)
+        ASSERT_TRUE(dbXmlObjectReader_ReadFileInto(
+            types, root->CreateFolderPath(folder),
+            (std::string(source) + "/data/databases/global/" + file).c_str()))
+            << file;
+    static std::vector<std::pair<int32_t, std::string>> s_started;
+    s_started.clear();
+    // The dataflow constants and the game's clock, whose scaled step the surface entities read,
+    // made as the game makes them; gone again with the effect trace however the test ends.
+    struct GameClock
+    {
+        bool ownsConstants = !dfConstants_IsInitialised();
+        GameClock()
+        {
+            if (ownsConstants)
+                dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+            coTimeManager::CreateInstance();
+        }
+        ~GameClock()
+        {
+            gfxPlaneEffects_SetStartTrace(nullptr);
+            coTimeManager::DestroyInstance();
+            if (ownsConstants)
+                dfConstants_Shutdown();
+        }
+    };
+    {
+        const GameClock clock;
+        meInGameFocusObject game;
+        meMissionLoader loader;
+        Run(loader);
+        ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+        loader.FinishLoad();
+
+        aiEntityManager* entities = aiEntityManager::GetInstance();
+        ASSERT_NE(entities, nullptr);
+        const int32_t id = entities->FindEntityIdByName("tiger", 0);
+        auto* tank = dynamic_cast<aiVehicleEntity*>(entities->GetEntity(id));
+        ASSERT_NE(tank, nullptr);
+        EXPECT_EQ(tank->type, aiEntityType_ComplexVehicle);
+        EXPECT_EQ(tank->currentType, aiEntityType_ComplexVehicle);
+        EXPECT_EQ(tank->team, aiTeam_Axis);
+        EXPECT_EQ(tank->currentHealth, 500.0f);
+        EXPECT_EQ(tank->GetMaxHealth(), 500.0f);
+        EXPECT_FALSE(tank->IsDeadOrDying());
+        EXPECT_TRUE(tank->IsActive());
+        const auto* actor =
+            dynamic_cast<const gfxSwarmVehicleActor*>(aiModelInstance_FindActor(*tank, gfxSwarmFamily_Vehicle));
+        ASSERT_NE(actor, nullptr);
+        EXPECT_TRUE(actor->IsTank);
+
+        twScopedEnvironment options({"tarnwing", "-renderAllFrames"});
+        // The starting level's intro plays to its end first.
+        aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+        ASSERT_NE(cutscenes, nullptr);
+        uint32_t frames = 0;
+        do
+        {
+            game.Update();
+            ++frames;
+        } while (cutscenes->IsRunning() && frames < 200);
+        ASSERT_FALSE(cutscenes->IsRunning());
+        game.WaitForSimulation();
+        ASSERT_TRUE(tank->IsActive());
+        ASSERT_FALSE(tank->IsDeadOrDying());
+
+        // Killed between frames: its dying event goes with the next frame's event reset, while
+        // its dead event is raised in the frame that marks it dead.
+        gfxPlaneEffects_SetStartTrace([](int32_t entity, const char* name) { s_started.emplace_back(entity, name); });
+        ASSERT_TRUE(tank->Kill("", "test"));
+        EXPECT_EQ(tank->currentType, aiEntityType_DyingVehicle);
+        ASSERT_NE(tank->GetVehiclePhysics(), nullptr);
+        EXPECT_EQ(tank->GetVehiclePhysics()->m_dyingState, aiVehicleDyingState_BurningOut);
+        EXPECT_TRUE(tank->IsDying());
+        EXPECT_FALSE(tank->IsDead());
+        frames = 0;
+        while (!tank->IsDead() && frames < 90)
+        {
+            game.Update();
+            ++frames;
+        }
+        game.WaitForSimulation();
+        gfxPlaneEffects_SetStartTrace(nullptr);
+        EXPECT_TRUE(tank->IsDead());
+        EXPECT_FALSE(tank->IsActive());
+        // The burn-out lasts its time at 30 steps a second, give or take the frame that marks it.
+        EXPECT_GE(frames, uint32_t(aiVehicle_BurnOutTime * 30.0f) - 1);
+        EXPECT_LE(frames, uint32_t(aiVehicle_BurnOutTime * 30.0f) + 3);
+        int32_t deadStates = 0;
+        for (const auto& [entity, name] : s_started)
+            deadStates += name == "tankdeadstate" && entity == id ? 1 : 0;
+        EXPECT_EQ(deadStates, 1);
+    }
+    EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }
 
 // "quittest" N stops before step N: the steps before it ran, the info line names step N, and

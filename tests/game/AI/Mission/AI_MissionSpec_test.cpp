@@ -458,10 +458,12 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
         GTEST_SKIP() << "the data tree has not been built";
     ASSERT_NE(spec, nullptr);
     EXPECT_STREQ(spec->GetMissionName(), "Test Mission");
-    EXPECT_EQ(spec->GetEntityPlacementCount(), 16u);
-    EXPECT_EQ(spec->GetEntityCount(), 20u);
+    EXPECT_EQ(spec->GetEntityPlacementCount(), 17u);
+    EXPECT_EQ(spec->GetEntityCount(), 21u);
     EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_ComplexAIAircraft), 3u);
-    EXPECT_EQ(spec->GetEntityCountExceptAnchors(), 15u);
+    // The lorry and the tank.
+    EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_ComplexVehicle), 2u);
+    EXPECT_EQ(spec->GetEntityCountExceptAnchors(), 16u);
     EXPECT_EQ(spec->GetSquadCount(), 2u);
     // Two flight paths and the taxi network's four (every taxi link has its movement path).
     EXPECT_EQ(spec->GetMovementPathCount(), 6u);
@@ -505,6 +507,16 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     const aiEntityPlacement* bandit = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("bandit1"));
     ASSERT_NE(bandit, nullptr);
     EXPECT_EQ(bandit->attackTokensOnMe, 3);
+    // The tank: a ground vehicle of the "Tiger" vehicle actor, starting with full health.
+    const aiEntityPlacement* tank = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject("tiger"));
+    ASSERT_NE(tank, nullptr);
+    EXPECT_EQ(tank->type, aiEntityType_ComplexVehicle);
+    EXPECT_EQ(tank->team, aiTeam_Axis);
+    EXPECT_STREQ(
+        spec->GetSwarmActorIndex()->GetActorName(gfxSwarmActorType_Vehicle, int32_t(tank->swarmActorID), nullptr),
+        "Tiger");
+    EXPECT_GT(tank->currentHealth, 0.0f);
+    EXPECT_EQ(tank->currentHealth, tank->maxHealth);
     EXPECT_GT(spec->GetReferencedScriptCount(), 10u);
     EXPECT_EQ(spec->GetSwarmActorIndex()->GetPlayerPlaneActor(), 0);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "AI/World/AI_EntityUpdate.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "AI/Flight/AI_SplineRide.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "Job/JOB_Batch.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_InstructionProcessor.h"
@@ -298,6 +300,65 @@ TEST_F(EntityUpdateTest, BufferedBuildingDamageMergesConsecutiveSourcesAndSkipsZ
     EXPECT_FLOAT_EQ(building->currentHealth, before - 10.0f);
     manager.UpdateBufferedBuildingDamage();
     EXPECT_FLOAT_EQ(building->currentHealth, before - 10.0f);
+}
+
+// The death pass of the second update: a dying aircraft, vehicle or ship is marked dead (and
+// goes inactive) once its dying record reaches its last state, and not a frame before.
+TEST_F(EntityUpdateTest, TheDeathPassMarksDyingKindsDeadAtTheirLastState)
+{
+    struct Case
+    {
+        const char* name;
+        aiEntityType alive;
+        aiEntityType dying;
+        void (*setState)(void* physics, bool last);
+    };
+    const Case cases[] = {
+        {"aircraft", aiEntityType_ComplexAIAircraft, aiEntityType_DyingAircraft,
+         [](void* physics, bool last) {
+             static_cast<aiFlightPhysicsDying*>(physics)->m_dying.m_dyingState =
+                 last ? aiDyingState_Finished : aiDyingState_Falling;
+         }},
+        {"vehicle", aiEntityType_ComplexVehicle, aiEntityType_DyingVehicle,
+         [](void* physics, bool last) {
+             static_cast<aiVehiclePhysics*>(physics)->m_dyingState =
+                 last ? aiVehicleDyingState_Done : aiVehicleDyingState_BurningOut;
+         }},
+        {"ship", aiEntityType_Ship, aiEntityType_DyingShip,
+         [](void* physics, bool last) {
+             static_cast<aiShipPhysics*>(physics)->m_dyingState =
+                 last ? aiShipDyingState_Done : aiShipDyingState_Sinking;
+         }},
+    };
+    for (const Case& c : cases)
+        Add({c.alive});
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    s_phases = &manager.GetPhaseFlags();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        aiEntity& entity = *manager.GetEntity(int32_t(i));
+        ASSERT_GE(manager.ChangeEntityComponents(cases[i].alive, entity.m_componentSlot, cases[i].dying, &entity), 0)
+            << cases[i].name;
+        void* physics = manager.GetComponent(entity, aiEntityComponentType_Physics);
+        ASSERT_NE(physics, nullptr) << cases[i].name;
+        cases[i].setState(physics, false);
+    }
+    manager.Update2(1.0f / 30.0f);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const aiEntity& entity = *manager.GetEntity(int32_t(i));
+        EXPECT_FALSE(entity.IsDead()) << cases[i].name;
+        EXPECT_TRUE(entity.IsActive()) << cases[i].name;
+        cases[i].setState(manager.GetComponent(entity, aiEntityComponentType_Physics), true);
+    }
+    manager.Update2(1.0f / 30.0f);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const aiEntity& entity = *manager.GetEntity(int32_t(i));
+        EXPECT_TRUE(entity.IsDead()) << cases[i].name;
+        EXPECT_FALSE(entity.IsActive()) << cases[i].name;
+    }
 }
 } // namespace
 

@@ -1,5 +1,5 @@
-// The demo collision records: they load, and every template and box of the demo aircraft and
-// vehicle finds its partner in the engine prototype built from the physics source.
+// The demo collision records: they load, and every template and box of the demo aircraft, lorry
+// and tank finds its partner in the engine prototype built from the physics source.
 
 #include <cstdlib>
 #include <string>
@@ -50,10 +50,11 @@ TEST_F(cnCollisionDataTest, DemoRecordsBindToTheirEnginePrototypesWithoutWarning
     const Model models[] = {
         {"global/collision/planes/spitfire/CollisionModel", "data/physics/spitfire.txt", 8, 3},
         {"global/collision/vehicles/opel/CollisionModel", "data/physics/opel.txt", 2, 0},
+        {"global/collision/vehicles/tiger/CollisionModel", "data/physics/tiger.txt", 3, 0},
     };
     gfxSwarmActorPlane actor("Spitfire");
     for (const char* node : {"fuselage", "canopy", "cowling", "wing_l", "wing_r", "wingtip_l", "wingtip_r", "rudder",
-                             "body", "cab"})
+                             "body", "cab", "hull", "turret", "gun"})
     {
         for (int32_t lod = 0; lod < 4; ++lod)
             actor.AddNode(0, lod, node);
