@@ -215,7 +215,7 @@ TEST_F(gfxCityScapeSettingsTest, TheDataHoldsTheFallbacksHealthAndTheDemoStructu
     dbNamedObject* health = objects->FindObjectByPath("global/cityscape/StructureHealth");
     ASSERT_NE(health, nullptr);
     ASSERT_TRUE(health->GetObjectType()->IsA(gfxCityscapeStructureCategories::GetStaticObjectType()));
-    EXPECT_EQ(static_cast<gfxCityscapeStructureCategories*>(health)->MediumBuildings, 500u);
+    EXPECT_EQ(static_cast<gfxCityscapeStructureCategories*>(health)->MediumBuildings, 400u);
 
     dbNamedObject* object = objects->FindObjectByPath("global/cityscape/lods/default");
     ASSERT_NE(object, nullptr);

@@ -11,11 +11,17 @@
 #include "Cityscape/SL_CityScapeManager.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "GFX_CityScapeRecordsTestSupport.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_Wad.h"
+#include "Cityscape/SL_CityScapeImpostor.h"
+#include "Cityscape/SL_CityScapeManager.h"
+#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Database/DB_ObjectManager.h"
 #include "PM_Model.h"
+#include "PM_ShaderSymbols.h"
 #include "SL_CityScapeTestSupport.h"
 #include "TW_TestSupport.h"
 
@@ -32,6 +38,7 @@ class GfxCityScapeLoad : public ::testing::Test
 protected:
     void SetUp() override
     {
+        gfxCityTest_AddRecords(true);
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
     }
@@ -85,7 +92,7 @@ TEST_F(GfxCityScapeLoad, TheDemoCityComesFromItsWad)
     EXPECT_EQ(slCityScape_GetStructureLodTable().rowCount, 2u);
     ASSERT_NE(slCityScapeManager::GetInstance(), nullptr);
     EXPECT_EQ(slCityScapeManager::GetInstance()->GetMaxCollisionResults(), gfxCityScape::MaxCollisionResults);
-    EXPECT_EQ(slCityScapeManager::GetInstance()->GetInstancesPerBuffer(), gfxCityScape::InstancesPerBuffer);
+    EXPECT_EQ(slCityScapeManager::GetInstance()->GetInstancesPerBuffer(), gfxCityScape::VertexBufferPoolInstanceCount);
     EXPECT_EQ(slCityScapeModelManager::GetInstance()->GetLibrary(0)->GetEntryCount(), 19u);
     const slCityScapeStructure* house = slCityScapeStructureManager::GetInstance()->GetStructure(1u << 16);
     ASSERT_NE(house, nullptr);
@@ -122,5 +129,214 @@ TEST_F(GfxCityScapeLoad, ABrokenWadLeavesNoCity)
     const std::vector<uint8_t> broken = {0xFF, 0xFF, 0x00, 0x00, 1, 2, 3, 4}; // 65535 entries in 8 bytes
     Mount(broken);
     GcExpectNoCity();
+}
+TEST_F(GfxCityScapeLoad, TheRecordsGiveStructuresTheirDistancesHealthAndRenderSettings)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    // The city's own memory record, and its own LOD record beside "default".
+    gfxCityTest_Make<gfxCityscapeMemSettings>("global/cityscape", "demo")->VertexBufferCount = 3;
+    gfxCityscapeLODSettings* own = gfxCityTest_AddLods("default_demo");
+    own->StructureSettings[1].LOD4Distance = 7777.0f; // medium buildings
+    twLogCapture log;
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    Finish(city);
+    ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready) << log.Text();
+    EXPECT_NE(log.Text().find("Cityscape mem settings for demo: Scratch pad = 1048576 bytes, Vertex buffer count = 3"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_NE(log.Text().find("Found level-specific LOD distance overrides for demo"), std::string::npos);
+    EXPECT_EQ(log.Text().find("does not have a type"), std::string::npos);
+    EXPECT_EQ(city->GetVertexStride(), 20u);
+    EXPECT_EQ(slCityScapeManager::GetInstance()->GetInstancesPerBuffer(), 2048u);
+
+    slCityScapeStructureLibrary* library = slCityScapeStructureManager::GetInstance()->GetLibrary(0);
+    const slCityScapeStructure* house = library->FindStructureByName("HOUSE_A");
+    const slCityScapeStructure* tower = library->FindStructureByName("tower_b");
+    ASSERT_NE(house, nullptr);
+    ASSERT_NE(tower, nullptr);
+    // Medium (category 1) and large (category 0) distances and health by category.
+    EXPECT_FLOAT_EQ(house->LodDistances[0], 200.0f);
+    EXPECT_FLOAT_EQ(house->LodDistances[3], 7777.0f);
+    EXPECT_FLOAT_EQ(tower->LodDistances[0], 100.0f);
+    EXPECT_FLOAT_EQ(tower->LodDistances[3], 800.0f);
+    EXPECT_EQ(house->TotalHealth, 500);
+    EXPECT_EQ(tower->TotalHealth, 1000);
+    // The placements take their structure's health.
+    slCityScape* engine = city->GetEngineCityScape();
+    int houses = 0;
+    for (int32_t cell = 0; cell < 64; ++cell)
+        for (int32_t i = 0;; ++i)
+        {
+            const slCityScapePlacement* placement = engine->GetPlacementInCell(cell, i);
+            if (placement == nullptr)
+                break;
+            if (placement->GetStructure() == house)
+            {
+                EXPECT_EQ(placement->GetTotalHealth(), 500u);
+                ++houses;
+            }
+        }
+    EXPECT_GT(houses, 0);
+    // Every bin of a building holds the city's render settings; impostor bins their fade bands.
+    int impostors = 0;
+    for (slCityScapeModelEntry* entry : house->ModelEntries)
+        for (uint32_t i = 0; entry != nullptr && i < entry->GetRenderBinCount(); ++i)
+        {
+            slCityScapeRenderBin* bin = entry->GetRenderBin(i);
+            EXPECT_EQ(bin->GetRenderSettings(), city->GetRenderSettings());
+            if (bin->GetType() == &slCityScapeModelEntry_Impostor::RenderBin::s_type)
+            {
+                const auto* impostor = static_cast<slCityScapeModelEntry_Impostor::RenderBin*>(bin);
+                EXPECT_FLOAT_EQ(impostor->m_fadeInNear, 600.0f);
+                EXPECT_FLOAT_EQ(impostor->m_fadeInRange, 200.0f);
+                EXPECT_FLOAT_EQ(impostor->m_fadeOutNear, 7777.0f * 0.5f);
+                EXPECT_FLOAT_EQ(impostor->m_fadeOutRange, 7777.0f * 0.5f);
+                ++impostors;
+            }
+        }
+    EXPECT_GT(impostors, 0);
+
+    // An edit takes effect when the distances are applied again (the environment's city does so
+    // on the edit's notification).
+    own->StructureSettings[1].LOD1Distance = 250.0f;
+    EXPECT_FLOAT_EQ(house->LodDistances[0], 200.0f);
+    city->ApplyLODSettings();
+    EXPECT_FLOAT_EQ(house->LodDistances[0], 250.0f);
+    EXPECT_FLOAT_EQ(tower->LodDistances[0], 100.0f);
+    gfxCityScape::DestroyInstance();
+}
+
+TEST_F(GfxCityScapeLoad, AStructureWithoutRecordIsAMediumBuildingWithItsOwnHealth)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    dbObjectManager::Instance()->GetRootFolder()->FindFolder("global/cityscape/structures")->RemoveObject(
+        dbObjectManager::Instance()->FindObjectByPath("global/cityscape/structures/tower_b"));
+    twLogCapture log;
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    Finish(city);
+    ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready) << log.Text();
+    EXPECT_NE(log.Text().find("tower_b does not have a type in the database, assuming it's a medium building for LOD "
+                              "purposes"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(log.Text().find("level-specific"), std::string::npos);
+    const slCityScapeStructure* tower = slCityScapeStructureManager::GetInstance()->GetLibrary(0)->FindStructureByName("tower_b");
+    ASSERT_NE(tower, nullptr);
+    EXPECT_FLOAT_EQ(tower->LodDistances[0], 200.0f);
+    EXPECT_FLOAT_EQ(tower->LodDistances[3], 1600.0f);
+    EXPECT_EQ(tower->TotalHealth, 900) << "the library's own";
+    gfxCityScape::DestroyInstance();
+}
+
+TEST(GfxCityScapeRules, HealthByCategory)
+{
+    gfxCityTest_AddRecords(false);
+    gfxCityScape city;
+    ASSERT_NE(city.GetStructureHealth(), nullptr);
+    const struct
+    {
+        int32_t category;
+        uint32_t health;
+    } cases[] = {{gfxCityscapeStructureCategory_LargeBuildings, 1000}, {gfxCityscapeStructureCategory_MediumBuildings, 500},
+                 {gfxCityscapeStructureCategory_SmallBuildings, 200},  {gfxCityscapeStructureCategory_Trees, 20},
+                 {gfxCityscapeStructureCategory_Rocks, 65535},         {gfxCityscapeStructureCategory_Invulnerable, 65535},
+                 {gfxCityscapeStructureCategory_Ruins, 65535},         {7, 100},
+                 {-1, 100}};
+    for (const auto& c : cases)
+        EXPECT_EQ(city.GetCategoryHealth(c.category), c.health) << c.category;
+    // A default structure record is invulnerable.
+    EXPECT_EQ(city.GetCategoryHealth(gfxCityscapeStructure().StructureCategory), 65535u);
+    dbObjectManager::Instance()->Clear();
+}
+
+TEST(GfxCityScapeRulesDeathTest, MissingRecordsAreFatal)
+{
+    dbObjectManager::Instance()->Clear();
+    EXPECT_DEATH(
+        {
+            gfxCityScape city;
+            city.GetCategoryHealth(0);
+        },
+        "Unable to load cityscape structure category entry");
+    EXPECT_DEATH(
+        {
+            gfxCityScape city;
+            city.ApplyLODSettings();
+        },
+        "Failed to find default cityscape lod settings");
+}
+
+TEST(GfxCityScapeRules, TheLodDistanceOptionScalesTheDistances)
+{
+    gfxCityTest_AddRecords(false);
+    for (bool on : {false, true})
+    {
+        gfxCityScape::SetGraphicsOptions(on);
+        gfxCityScape city;
+        EXPECT_FLOAT_EQ(slCityScape_GetLodDistanceScale(), on ? 1.0f : 0.7f);
+    }
+    dbObjectManager::Instance()->Clear();
+}
+
+TEST(GfxCityScapeRules, ImpostorDamageDarkensByLevelAndBias)
+{
+    const struct
+    {
+        bool flag;
+        uint8_t level;
+        float bias;
+        float factor;
+    } cases[] = {{true, 1, 0.0f, 0.75f}, {true, 3, 0.2f, 0.3f}, {true, 2, 0.0f, 0.4f}, {true, 1, 0.5f, 0.5f},
+                 {true, 0, 0.2f, 1.0f},  {false, 2, 0.2f, 1.0f}, {false, 1, 0.0f, 1.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(gfxCityScape::CityScapeBaseRenderSettings::ImpostorColorFactor(c.flag, c.level, c.bias),
+                        c.factor)
+            << c.flag << " " << int(c.level) << " " << c.bias;
+    // Through the engine's call, into the shader constant (no environment: no bias).
+    pmShaderSymbols_Startup(64);
+    const pmShaderSymbolId id = pmShaderSymbols_GetId("g_impostorColorFactor");
+    ASSERT_GE(id, 0);
+    gfxCityScape::CityScapeRenderSettings settings;
+    slCityScapeRenderBin_RenderSettings& engine = settings;
+    float value[4] = {};
+    engine.SetDamageState(1, 1);
+    pmShaderSymbolId_GetAsVector4D(id, value, 0);
+    EXPECT_FLOAT_EQ(value[0], 0.75f);
+    engine.SetDamageState(0, 2);
+    pmShaderSymbolId_GetAsVector4D(id, value, 0);
+    EXPECT_FLOAT_EQ(value[0], 1.0f);
+    pmShaderSymbols_Shutdown();
+}
+
+TEST(GfxCityScapeRules, FadeBandsGoToImpostorBinsOnly)
+{
+    slCityScapeModelEntry entry(slCityScapeModelEntry::Kind_Impostor, "entry");
+    slCityScapeModelEntry_Impostor::RenderBin impostor(&entry);
+    slCityScapeModelEntry_Model::RenderBin model(8);
+    entry.AddRenderBin(&model);
+    entry.AddRenderBin(&impostor);
+    const float distances[4] = {300.0f, 600.0f, 1400.0f, 4500.0f};
+    gfxCityScape_SetImpostorFadeBands(&entry, distances);
+    EXPECT_FLOAT_EQ(impostor.m_fadeInNear, 1000.0f);
+    EXPECT_FLOAT_EQ(impostor.m_fadeInRange, 400.0f);
+    EXPECT_FLOAT_EQ(impostor.m_fadeOutNear, 2250.0f);
+    EXPECT_FLOAT_EQ(impostor.m_fadeOutRange, 2250.0f);
+    gfxCityScape_SetImpostorFadeBands(nullptr, distances);
+    // A picture that is never faded keeps its fades.
+    slCityScapeModelEntry_Impostor::RenderBin unfaded(&entry);
+    unfaded.ApplyTextureFades("x_CityScape_No_Model_d");
+    slCityScapeModelEntry other(slCityScapeModelEntry::Kind_Impostor, "other");
+    other.AddRenderBin(&unfaded);
+    gfxCityScape_SetImpostorFadeBands(&other, distances);
+    EXPECT_FLOAT_EQ(unfaded.m_fadeInNear, 0.0f);
+    EXPECT_FLOAT_EQ(unfaded.m_fadeOutNear, 9999999.0f);
 }
 } // namespace
