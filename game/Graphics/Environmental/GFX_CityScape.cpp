@@ -1,5 +1,7 @@
 #include "Graphics/Environmental/GFX_CityScape.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +9,8 @@
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeRenderBin.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "Cityscape/SL_CityScapeImpostor.h"
 #include "Cityscape/SL_CityScapeModelEntry.h"
@@ -18,11 +22,13 @@
 #include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
+#include "Particles/GFX_ParticleEffectManager.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/ME_GameState.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_ShaderSymbols.h"
+#include "Particles/System/SL_PrototypeLibrary.h"
 #include "PM_VertexBuffer.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
@@ -238,8 +244,119 @@ void gfxCityScape::LoadDamageResources()
     if (slCityScapeStructureLibrary* first = CsFirstLibrary())
         for (int32_t i = 0; i < first->GetStructureCount(); ++i)
             first->GetStructureByIndex(i)->SetRenderSettings(&m_renderSettings);
+    LoadStructureEffects();
     ApplyLODSettings();
 }
+
+namespace
+{
+struct CsSegmentQuery
+{
+    gfxCityScape::Segment* segment;
+    slCityScapePlacementId* placementId;
+};
+
+int32_t CsSegmentHits(slCityScape*, void* userData, uint32_t, uint32_t count, slCityScapePlacement* const*,
+                      const slCityScapePlacementId* ids, const int32_t*, const slCityScapeHitRecord* hits)
+{
+    CsSegmentQuery& query = *static_cast<CsSegmentQuery*>(userData);
+    uint32_t best = count;
+    for (uint32_t i = 0; i < count; ++i)
+        if (best == count || hits[i].parameter < hits[best].parameter)
+            best = i;
+    if (best < count && hits[best].parameter < query.segment->bestFraction)
+    {
+        query.segment->bestFraction = hits[best].parameter;
+        if (query.placementId != nullptr)
+            *query.placementId = ids[best];
+    }
+    return 1;
+}
+
+struct CsSphereQuery
+{
+    maVector3D centre;
+    float radius;
+    const evEvent_DamageEffect* record;
+};
+
+int32_t CsSphereHits(slCityScape*, void* userData, uint32_t, uint32_t count, slCityScapePlacement* const* placements,
+                     const slCityScapePlacementId* ids, const int32_t*, const slCityScapeHitRecord* hits)
+{
+    const CsSphereQuery& query = *static_cast<const CsSphereQuery*>(userData);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const slCityScapePlacement* placement = placements[i];
+        if (placement == nullptr || placement->GetDamageState() == slCityScapePlacement::State_Destroyed)
+            continue;
+        evEvent_CityscapeDamage event;
+        event.blockKey[0] = int32_t(ids[i].cellIndex);
+        event.blockKey[1] = int32_t(ids[i].entryIndex);
+        event.position[0] = placement->position.x;
+        event.position[1] = placement->position.y;
+        event.position[2] = placement->position.z;
+        event.sizeClass = evEvent_CityscapeDamage::SizeClassOfWeapon(query.record->m_weaponType);
+        event.damagePoints = gfxCityScape::AreaDamageAt(query.record->m_amount, hits[i].distance, query.radius);
+        event.damage = *query.record;
+        evEventManager_RaiseEvent(evEventType_CityscapeDamage, &event);
+    }
+    return 1;
+}
+} // namespace
+
+bool gfxCityScape::TestSegment(Segment& segment, uint32_t flags, slCityScapePlacementId* placementId)
+{
+    const float before = segment.bestFraction;
+    CsSegmentQuery query{&segment, placementId};
+    m_engineCityScape->CollideSegment(segment.start, segment.end, (flags & 1u) != 0, &CsSegmentHits, &query,
+                                      uint32_t(sizeof(query)));
+    return segment.bestFraction < before;
+}
+
+int32_t gfxCityScape::AreaDamageAt(float amount, float distance, float radius)
+{
+    if (!(radius > 0.0f) || !(distance < radius))
+        return 0;
+    const float damage = amount * (1.0f - std::max(distance, 0.0f) / radius);
+    return damage > 0.0f ? int32_t(damage) : 0;
+}
+
+void gfxCityScape::ApplySphereDamage(const maVector3D& centre, float radius, const evEvent_DamageEffect& record)
+{
+    if (!(radius > 0.0f))
+        return;
+    CsSphereQuery query{centre, radius, &record};
+    m_engineCityScape->CollideSphere(centre, radius, &CsSphereHits, &query, uint32_t(sizeof(query)));
+}
+
+void gfxCityScape::LoadStructureEffects()
+{
+    m_structureEffects.clear();
+    slCityScapeStructureManager* structures = slCityScapeStructureManager::GetInstance();
+    slPrototypeLibrary* effects = gfxParticleEffectManager_GetPrototypeLibrary();
+    auto find = [&](const char* name) -> const slEffectPrototype* {
+        return name != nullptr && name[0] != 0 && effects != nullptr ? effects->GetEffect(name, true) : nullptr;
+    };
+    for (uint32_t l = 0; structures != nullptr && l < structures->GetLibraryCount(); ++l)
+    {
+        slCityScapeStructureLibrary* library = structures->GetLibrary(l);
+        for (int32_t i = 0; i < library->GetStructureCount(); ++i)
+        {
+            const slCityScapeStructure* structure = library->GetStructureByIndex(i);
+            m_structureEffects[structure] = {find(structure->DamageEffectString), find(structure->DeathEffectString)};
+        }
+    }
+}
+
+const slEffectPrototype* gfxCityScape::GetStructureEffect(const slCityScapeStructure* structure, int32_t index) const
+{
+    const auto found = m_structureEffects.find(structure);
+    if (found == m_structureEffects.end())
+        return nullptr;
+    return index == 0 ? found->second.first : index == 1 ? found->second.second : nullptr;
+}
+
+void gfxCityScape::SerialiseDamage(utlSerializer& archive) { m_engineCityScape->SerialiseDamage(archive); }
 
 void gfxCityScape::ApplyLODSettings()
 {

@@ -5,6 +5,8 @@
 // their render bins and sorts the bins. The mission loader polls both steps.
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "Cityscape/SL_CityScape.h"
 #include "Cityscape/SL_CityScapeRenderBin.h"
@@ -12,7 +14,10 @@
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
+struct evEvent_DamageEffect;
 struct pmVertexBufferPool;
+class slEffectPrototype;
+class utlSerializer;
 class slCityScapeModelEntry;
 struct slCityScapeStructure;
 
@@ -64,6 +69,28 @@ public:
     // True while the model libraries still stream their chunks.
     bool UpdateLoading();
 
+    // A segment and the best hit fraction so far, which a nearer hit lowers.
+    struct Segment
+    {
+        maVector3D start;
+        maVector3D end;
+        float bestFraction = 1.0f;
+    };
+    // Segment test against the placements (flags bit 0: exact, against the structures' collision
+    // models); true when a hit nearer than the best fraction was found, whose placement goes to
+    // placementId when given.
+    bool TestSegment(Segment& segment, uint32_t flags, slCityScapePlacementId* placementId = nullptr);
+    // One cityscape damage event per placement in the sphere that is not dead: the record's amount
+    // falling off linearly to 0 at the rim (truncated). A sphere without radius damages nothing.
+    void ApplySphereDamage(const maVector3D& centre, float radius, const evEvent_DamageEffect& record);
+    static int32_t AreaDamageAt(float amount, float distance, float radius);
+    // Each structure's damage (0) and death (1) effect prototypes by their names.
+    void LoadStructureEffects();
+    // Null for an index other than 0 and 1, a structure without effects or an unnamed effect.
+    const slEffectPrototype* GetStructureEffect(const slCityScapeStructure* structure, int32_t index) const;
+    // Saves or restores every placement's damage (checkpoints).
+    void SerialiseDamage(utlSerializer& archive);
+
     // Health of a structure of that category ("StructureHealth"; fatal without it).
     uint32_t GetCategoryHealth(int32_t category) const;
     // The LOD distances of "default_<city>" (else "default") of "global/cityscape/lods", then
@@ -100,6 +127,8 @@ private:
     const gfxCityscapeStructureCategories* m_structureHealth = nullptr;
     CityScapeTreeRenderSettings m_treeRenderSettings;
     CityScapeRenderSettings m_renderSettings;
+    std::map<const slCityScapeStructure*, std::pair<const slEffectPrototype*, const slEffectPrototype*>>
+        m_structureEffects;
     uint32_t m_vertexStride = 20;
     uint32_t m_instancesPerBuffer = VertexBufferPoolInstanceCount;
 };

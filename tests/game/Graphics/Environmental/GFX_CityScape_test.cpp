@@ -22,6 +22,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "PM_Model.h"
 #include "PM_ShaderSymbols.h"
+#include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "UTL_Serializer.h"
 #include "SL_CityScapeTestSupport.h"
 #include "TW_TestSupport.h"
 
@@ -338,5 +341,176 @@ TEST(GfxCityScapeRules, FadeBandsGoToImpostorBinsOnly)
     gfxCityScape_SetImpostorFadeBands(&other, distances);
     EXPECT_FLOAT_EQ(unfaded.m_fadeInNear, 0.0f);
     EXPECT_FLOAT_EQ(unfaded.m_fadeOutNear, 9999999.0f);
+}
+std::vector<evEvent_CityscapeDamage> s_gcDamage;
+void GcCollectDamage(const void* payload)
+{
+    s_gcDamage.push_back(*static_cast<const evEvent_CityscapeDamage*>(payload));
+}
+
+// The demo city loaded, for its queries; the events the queries raise are collected.
+class GfxCityScapeQueries : public GfxCityScapeLoad
+{
+protected:
+    void SetUp() override
+    {
+        GfxCityScapeLoad::SetUp();
+        std::vector<uint8_t> wad;
+        std::string error;
+        ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+        Mount(wad);
+        m_city = gfxCityScape::CreateInstance();
+        m_city->StartLoad("demo", 0);
+        Finish(m_city);
+        ASSERT_EQ(m_city->GetState(), gfxCityScape::State_Ready);
+        evEventManager::CreateInstance()->AddCityscapeDamageListener(&GcCollectDamage);
+        s_gcDamage.clear();
+    }
+    void TearDown() override
+    {
+        evEventManager::DestroyInstance();
+        gfxCityScape::DestroyInstance();
+    }
+    // Every placement of the city with its id.
+    std::vector<std::pair<slCityScapePlacementId, slCityScapePlacement*>> Placements() const
+    {
+        std::vector<std::pair<slCityScapePlacementId, slCityScapePlacement*>> all;
+        for (uint32_t cell = 0; cell < 64; ++cell)
+            for (uint32_t i = 0;; ++i)
+            {
+                slCityScapePlacement* placement = m_city->GetEngineCityScape()->GetPlacementInCell(int32_t(cell), int32_t(i));
+                if (placement == nullptr)
+                    break;
+                all.push_back({{cell, i}, placement});
+            }
+        return all;
+    }
+    std::vector<evEvent_CityscapeDamage> Blast(const maVector3D& centre, float radius, float amount, int32_t weapon)
+    {
+        evEvent_DamageEffect record(7, -1, amount);
+        record.m_weaponType = weapon;
+        m_city->ApplySphereDamage(centre, radius, record);
+        evEventManager::GetInstance()->DispatchEvents();
+        std::vector<evEvent_CityscapeDamage> raised;
+        raised.swap(s_gcDamage);
+        return raised;
+    }
+
+    gfxCityScape* m_city = nullptr;
+};
+
+TEST_F(GfxCityScapeQueries, ASegmentFindsTheNearestPlacementAndOnlyANearerHitCounts)
+{
+    const auto placements = Placements();
+    ASSERT_FALSE(placements.empty());
+    const auto& [id, placement] = placements[placements.size() / 2];
+    const maVector3D above(placement->position.x, 100.0f, placement->position.z);
+    const maVector3D below(placement->position.x, -1.0f, placement->position.z);
+
+    gfxCityScape::Segment segment{above, below, 1.0f};
+    slCityScapePlacementId hit;
+    ASSERT_TRUE(m_city->TestSegment(segment, 0, &hit));
+    EXPECT_EQ(hit, id);
+    EXPECT_GT(segment.bestFraction, 0.8f) << "the roof is below 20 m";
+    EXPECT_LT(segment.bestFraction, 1.0f);
+
+    // A best fraction already nearer than the roof: nothing nearer, the id stays.
+    const slCityScapePlacementId untouched{77, 88};
+    hit = untouched;
+    gfxCityScape::Segment nearer{above, below, 0.5f};
+    EXPECT_FALSE(m_city->TestSegment(nearer, 0, &hit));
+    EXPECT_EQ(hit, untouched);
+    EXPECT_FLOAT_EQ(nearer.bestFraction, 0.5f);
+    // Above the city: nothing at all; without an id output.
+    gfxCityScape::Segment sky{maVector3D(0.0f, 500.0f, 0.0f), maVector3D(100.0f, 500.0f, 0.0f), 1.0f};
+    EXPECT_FALSE(m_city->TestSegment(sky, 1));
+}
+
+TEST_F(GfxCityScapeQueries, AreaDamageFallsToZeroAtTheRimAndSparesTheDead)
+{
+    const struct
+    {
+        float amount, distance, radius;
+        int32_t damage;
+    } falloff[] = {{100.0f, 0.0f, 50.0f, 100}, {100.0f, 25.0f, 50.0f, 50},  {100.0f, 50.0f, 50.0f, 0},
+                   {10.0f, 95.0f, 100.0f, 0},  {10.0f, 90.0f, 100.0f, 1},  {100.0f, 80.0f, 50.0f, 0},
+                   {100.0f, 0.0f, 0.0f, 0},    {100.0f, -3.0f, 50.0f, 100}};
+    for (const auto& f : falloff)
+        EXPECT_EQ(gfxCityScape::AreaDamageAt(f.amount, f.distance, f.radius), f.damage)
+            << f.amount << " at " << f.distance << " of " << f.radius;
+
+    const auto placements = Placements();
+    const auto& [id, placement] = placements[placements.size() / 2];
+    const maVector3D centre = placement->position;
+    std::vector<evEvent_CityscapeDamage> raised = Blast(centre, 30.0f, 300.0f, 9);
+    ASSERT_FALSE(raised.empty());
+    size_t mine = raised.size();
+    for (size_t i = 0; i < raised.size(); ++i)
+    {
+        const evEvent_CityscapeDamage& e = raised[i];
+        EXPECT_GE(e.damagePoints, 0);
+        EXPECT_LE(e.damagePoints, 300);
+        EXPECT_EQ(e.sizeClass, 1);
+        EXPECT_FLOAT_EQ(e.damage.m_amount, 300.0f);
+        EXPECT_EQ(e.damage.m_weaponType, 9);
+        if (uint32_t(e.blockKey[0]) == id.cellIndex && uint32_t(e.blockKey[1]) == id.entryIndex)
+            mine = i;
+    }
+    // The placement at the centre takes the full amount at its own position.
+    ASSERT_LT(mine, raised.size());
+    EXPECT_EQ(raised[mine].damagePoints, 300);
+    EXPECT_FLOAT_EQ(raised[mine].position[0], centre.x);
+    EXPECT_FLOAT_EQ(raised[mine].position[2], centre.z);
+
+    // Dead placements raise nothing; a sphere without radius nothing at all.
+    placement->SetDamageState(slCityScapePlacement::State_Destroyed);
+    const std::vector<evEvent_CityscapeDamage> again = Blast(centre, 30.0f, 300.0f, 9);
+    EXPECT_EQ(again.size(), raised.size() - 1);
+    for (const evEvent_CityscapeDamage& e : again)
+        EXPECT_FALSE(uint32_t(e.blockKey[0]) == id.cellIndex && uint32_t(e.blockKey[1]) == id.entryIndex);
+    EXPECT_TRUE(Blast(centre, 0.0f, 300.0f, 9).empty());
+
+    // The weapon's class.
+    const struct
+    {
+        int32_t weapon, sizeClass;
+    } classes[] = {{9, 1}, {1, 1}, {8, 2}, {3, 2}, {6, 3}, {0, 3}};
+    for (const auto& c : classes)
+    {
+        const std::vector<evEvent_CityscapeDamage> blast = Blast(centre, 30.0f, 10.0f, c.weapon);
+        ASSERT_FALSE(blast.empty()) << c.weapon;
+        EXPECT_EQ(blast[0].sizeClass, c.sizeClass) << c.weapon;
+    }
+}
+
+TEST_F(GfxCityScapeQueries, DamageSurvivesAWriteAndReadAndEffectsAreLookedUpByIndex)
+{
+    auto placements = Placements();
+    ASSERT_GT(placements.size(), 10u);
+    placements[1].second->SetDamageState(1);
+    placements[4].second->SetDamageState(2);
+    placements[7].second->SetDamageState(3);
+    std::vector<uint8_t> states;
+    for (const auto& p : placements)
+        states.push_back(p.second->GetDamageState());
+
+    std::vector<uint8_t> buffer(64 * 1024);
+    utlSerialSaver saver(buffer.data(), uint32_t(buffer.size()));
+    m_city->SerialiseDamage(saver);
+    ASSERT_FALSE(saver.HasFailed());
+    m_city->GetEngineCityScape()->ResetAllDamage();
+    EXPECT_EQ(placements[7].second->GetDamageState(), 0);
+    utlSerialLoader loader(buffer.data(), saver.GetUsed());
+    m_city->SerialiseDamage(loader);
+    for (size_t i = 0; i < placements.size(); ++i)
+        ASSERT_EQ(placements[i].second->GetDamageState(), states[i]) << i;
+
+    // No effect library in the test: every structure has its pair, both null; index 2 is never an effect.
+    const slCityScapeStructure* house =
+        slCityScapeStructureManager::GetInstance()->GetLibrary(0)->FindStructureByName("house_a");
+    ASSERT_NE(house, nullptr);
+    for (int32_t index : {0, 1, 2, -1})
+        EXPECT_EQ(m_city->GetStructureEffect(house, index), nullptr) << index;
+    EXPECT_EQ(m_city->GetStructureEffect(nullptr, 0), nullptr);
 }
 } // namespace
