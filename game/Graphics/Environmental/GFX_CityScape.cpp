@@ -27,7 +27,10 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/ME_GameState.h"
 #include "Memory/MEM_PoolTable.h"
+#include "PM_ModelRenderStates.h"
+#include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
 #include "Particles/System/SL_PrototypeLibrary.h"
 #include "PM_VertexBuffer.h"
 #include "SY_Thread.h"
@@ -177,7 +180,7 @@ bool gfxCityScape::UpdateLoading()
         return false;
     default:
         slCityScapeStructureManager::GetInstance()->BindAllRenderBins();
-        slCityScapeRenderBins_Sort(slCityScapeRenderBins_DefaultLess);
+        slCityScapeRenderBins_Sort(gfxCityScape_CompareRenderBins);
         LoadDamageResources();
         m_state = State_Ready;
         return false;
@@ -510,4 +513,87 @@ void gfxCityScape_SetImpostorFadeBands(slCityScapeModelEntry* entry, const float
         auto* impostor = static_cast<slCityScapeModelEntry_Impostor::RenderBin*>(bin);
         impostor->SetFadeBands(distances[2] - nearHalf, nearHalf, distances[3] - farHalf, farHalf);
     }
+}
+
+namespace
+{
+// Shadow 0, model 1, damaged model 2, impostor (and anything else) 3.
+int32_t CsBinKind(const slCityScapeRenderBin* bin)
+{
+    const utlRTTI* type = bin->GetType();
+    if (type == &slCityScapeModelEntry_Shadow::RenderBin::s_type)
+        return 0;
+    if (type == &slCityScapeModelEntry_Model::RenderBin::s_type)
+        return 1;
+    if (type == &slCityScapeModelEntry_DamagedModel::RenderBin::s_type)
+        return 2;
+    return 3;
+}
+
+// Shaders and textures by name: the same in every run, where addresses are not.
+int CsCompareNames(const char* a, const char* b)
+{
+    return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "");
+}
+
+int CsCompareShaders(const pmShader* a, const pmShader* b)
+{
+    if (a == b)
+        return 0;
+    return CsCompareNames(a != nullptr ? pmShader_GetName(a) : "", b != nullptr ? pmShader_GetName(b) : "");
+}
+
+// Two materials of the same, non-zero number of settings: their settings' kinds, and the
+// textures of texture settings, in order.
+int CsCompareTextures(pmModelRenderState* a, pmModelRenderState* b)
+{
+    pmModelRenderStateSetting* sa = pmModelRenderState_GetSetting(a, 0);
+    pmModelRenderStateSetting* sb = pmModelRenderState_GetSetting(b, 0);
+    for (uint32_t i = 0; i < a->m_settingCount; ++i)
+    {
+        if (sa->m_type != sb->m_type)
+            return sa->m_type < sb->m_type ? -1 : 1;
+        if (sa->m_type == pmModelRenderStateValue_Texture)
+        {
+            const pmTexture* ta = pmModelRenderStateSetting_GetTexture(sa);
+            const pmTexture* tb = pmModelRenderStateSetting_GetTexture(sb);
+            if (ta != tb)
+                if (const int c = CsCompareNames(ta != nullptr ? pmTexture_GetName(ta) : "",
+                                                 tb != nullptr ? pmTexture_GetName(tb) : ""))
+                    return c;
+        }
+        sa = pmModelRenderStateSetting_GetNext(sa);
+        sb = pmModelRenderStateSetting_GetNext(sb);
+    }
+    return 0;
+}
+} // namespace
+
+bool gfxCityScape_CompareRenderBins(const slCityScapeRenderBin* a, const slCityScapeRenderBin* b)
+{
+    const int32_t kindA = CsBinKind(a), kindB = CsBinKind(b);
+    if (kindA != kindB)
+        return kindA < kindB;
+    // Equal keys keep the order the bins were made in (the sort is stable).
+    if (kindA == 0)
+        return false;
+    if (kindA == 3)
+    {
+        if (a->GetType() != &slCityScapeModelEntry_Impostor::RenderBin::s_type ||
+            b->GetType() != &slCityScapeModelEntry_Impostor::RenderBin::s_type)
+            return false;
+        return CsCompareShaders(static_cast<const slCityScapeModelEntry_Impostor::RenderBin*>(a)->m_shader,
+                                static_cast<const slCityScapeModelEntry_Impostor::RenderBin*>(b)->m_shader) < 0;
+    }
+    const auto* modelA = static_cast<const slCityScapeModelEntry_Model::RenderBin*>(a);
+    const auto* modelB = static_cast<const slCityScapeModelEntry_Model::RenderBin*>(b);
+    if (const int c = CsCompareShaders(modelA->GetShader(), modelB->GetShader()))
+        return c < 0;
+    pmModelRenderState* materialA = modelA->GetMaterial();
+    pmModelRenderState* materialB = modelB->GetMaterial();
+    const uint32_t countA = materialA != nullptr ? materialA->m_settingCount : 0;
+    const uint32_t countB = materialB != nullptr ? materialB->m_settingCount : 0;
+    if (countA != countB || countA == 0)
+        return countA < countB;
+    return CsCompareTextures(materialA, materialB) < 0;
 }

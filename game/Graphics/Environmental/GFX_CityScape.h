@@ -136,3 +136,7 @@ private:
 // The impostor fade bands of an entry's impostor bins from the four LOD distances: near band
 // centred half-way from d2 to d3 (fading in up to d3), far band the second half up to d4.
 void gfxCityScape_SetImpostorFadeBands(slCityScapeModelEntry* entry, const float distances[4]);
+
+// The order of the render bins: shadow, model, damaged-model, then impostor bins; models by
+// shader, material size and textures, impostors by shader. Equal keys keep their order.
+bool gfxCityScape_CompareRenderBins(const slCityScapeRenderBin* a, const slCityScapeRenderBin* b);

@@ -21,6 +21,7 @@
 #include "Cityscape/SL_CityScapeModelEntry.h"
 #include "Database/DB_ObjectManager.h"
 #include "PM_Model.h"
+#include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
@@ -237,6 +238,87 @@ TEST_F(GfxCityScapeLoad, AStructureWithoutRecordIsAMediumBuildingWithItsOwnHealt
     EXPECT_FLOAT_EQ(tower->LodDistances[3], 1600.0f);
     EXPECT_EQ(tower->TotalHealth, 900) << "the library's own";
     gfxCityScape::DestroyInstance();
+}
+
+// Each bin of the city as its model entry's name, its kind and its place in the entry's list.
+std::vector<std::string> GcBinOrder()
+{
+    std::vector<std::string> order;
+    std::vector<const slCityScapeRenderBin*> bins;
+    for (uint32_t i = 0; i < slCityScapeRenderBins_GetCount(); ++i)
+        bins.push_back(slCityScapeRenderBins_GetBin(i));
+    slCityScapeModelLibrary* library = slCityScapeModelManager::GetInstance()->GetLibrary(0);
+    for (const slCityScapeRenderBin* bin : bins)
+    {
+        std::string name = "?";
+        for (uint32_t e = 0; e < library->GetEntryCount(); ++e)
+        {
+            const slCityScapeModelEntry* entry = library->GetEntry(e);
+            for (uint32_t k = 0; entry != nullptr && k < entry->GetRenderBinCount(); ++k)
+                if (entry->GetRenderBin(k) == bin)
+                    name = std::string(entry->GetName()) + "#" + std::to_string(k);
+            if (entry != nullptr && entry->m_shadowBin == bin)
+                name = std::string(entry->GetName()) + "#shadow";
+        }
+        order.push_back(name);
+    }
+    return order;
+}
+
+TEST_F(GfxCityScapeLoad, BinsGoByKindThenShaderAndTwoLoadsOrderThemAlike)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    std::vector<std::string> orders[2];
+    for (std::vector<std::string>& order : orders)
+    {
+        gfxCityScape* city = gfxCityScape::CreateInstance();
+        city->StartLoad("demo", 0);
+        Finish(city);
+        ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready);
+        const uint32_t count = slCityScapeRenderBins_GetCount();
+        ASSERT_GT(count, 4u);
+        int32_t lastKind = -1;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const slCityScapeRenderBin* bin = slCityScapeRenderBins_GetBin(i);
+            EXPECT_FALSE(gfxCityScape_CompareRenderBins(bin, bin)) << i;
+            if (i + 1 < count)
+            {
+                EXPECT_FALSE(gfxCityScape_CompareRenderBins(slCityScapeRenderBins_GetBin(i + 1), bin)) << i;
+            }
+            const utlRTTI* type = bin->GetType();
+            const int32_t kind = type == &slCityScapeModelEntry_Shadow::RenderBin::s_type         ? 0
+                                 : type == &slCityScapeModelEntry_Model::RenderBin::s_type        ? 1
+                                 : type == &slCityScapeModelEntry_DamagedModel::RenderBin::s_type ? 2
+                                                                                                   : 3;
+            EXPECT_GE(kind, lastKind) << i;
+            lastKind = kind;
+        }
+        EXPECT_EQ(lastKind, 3) << "the impostors come last";
+        // A shadow bin goes before a model bin, never the other way round.
+        uint32_t shadow = count, model = count;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const utlRTTI* type = slCityScapeRenderBins_GetBin(i)->GetType();
+            if (shadow == count && type == &slCityScapeModelEntry_Shadow::RenderBin::s_type)
+                shadow = i;
+            if (model == count && type == &slCityScapeModelEntry_Model::RenderBin::s_type)
+                model = i;
+        }
+        if (shadow < count && model < count)
+        {
+            EXPECT_TRUE(gfxCityScape_CompareRenderBins(slCityScapeRenderBins_GetBin(shadow),
+                                                       slCityScapeRenderBins_GetBin(model)));
+            EXPECT_FALSE(gfxCityScape_CompareRenderBins(slCityScapeRenderBins_GetBin(model),
+                                                        slCityScapeRenderBins_GetBin(shadow)));
+        }
+        order = GcBinOrder();
+        gfxCityScape::DestroyInstance();
+    }
+    EXPECT_EQ(orders[0], orders[1]);
 }
 
 TEST(GfxCityScapeRules, HealthByCategory)
