@@ -187,13 +187,18 @@ bool gfxCityScape::UpdateLoading()
     }
 }
 
-void gfxCityScape::SetupMemory()
+const gfxCityscapeMemSettings* gfxCityScape::FindMemSettings(const char* cityName)
 {
     // "france (france)" shares the record of "france"; a city without a record takes "default".
-    const char* recordName = std::strcmp(m_cityName.c_str(), "france (france)") == 0 ? "france" : m_cityName.c_str();
-    const gfxCityscapeMemSettings* memory = CsFindTyped<gfxCityscapeMemSettings>("global/cityscape", recordName);
-    if (memory == nullptr)
-        memory = CsFindTyped<gfxCityscapeMemSettings>("global/cityscape", "default");
+    const char* name = cityName == nullptr ? "" : std::strcmp(cityName, "france (france)") == 0 ? "france" : cityName;
+    if (const gfxCityscapeMemSettings* own = CsFindTyped<gfxCityscapeMemSettings>("global/cityscape", name))
+        return own;
+    return CsFindTyped<gfxCityscapeMemSettings>("global/cityscape", "default");
+}
+
+void gfxCityScape::SetupMemory()
+{
+    const gfxCityscapeMemSettings* memory = FindMemSettings(m_cityName.c_str());
     if (memory == nullptr)
     {
         crDebug_FatalError("Failed to find default cityscape memory settings");

@@ -91,6 +91,10 @@ public:
     // Saves or restores every placement's damage (checkpoints).
     void SerialiseDamage(utlSerializer& archive);
 
+    // The city's memory record of "global/cityscape" ("france (france)" takes "france"), else
+    // "default", else null.
+    static const gfxCityscapeMemSettings* FindMemSettings(const char* cityName);
+
     // Health of a structure of that category ("StructureHealth"; fatal without it).
     uint32_t GetCategoryHealth(int32_t category) const;
     // The LOD distances of "default_<city>" (else "default") of "global/cityscape/lods", then

@@ -15,6 +15,7 @@
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "FileIO/FI_CachedFile.h"
+#include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "Cityscape/SL_CityScapeImpostor.h"
 #include "Cityscape/SL_CityScapeManager.h"
@@ -319,6 +320,46 @@ TEST_F(GfxCityScapeLoad, BinsGoByKindThenShaderAndTwoLoadsOrderThemAlike)
         gfxCityScape::DestroyInstance();
     }
     EXPECT_EQ(orders[0], orders[1]);
+}
+
+TEST(GfxCityScapeRules, MemoryRecordsByCityElseDefault)
+{
+    gfxCityTest_AddRecords(false);
+    const gfxCityscapeMemSettings* fallback = gfxCityScape::FindMemSettings("nowhere");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_STREQ(fallback->GetName(), "default");
+    const auto* france = gfxCityTest_Make<gfxCityscapeMemSettings>("global/cityscape", "france");
+    const auto* paris = gfxCityTest_Make<gfxCityscapeMemSettings>("global/cityscape", "paris");
+    const struct
+    {
+        const char* city;
+        const gfxCityscapeMemSettings* record;
+    } cases[] = {{"france (france)", france}, {"france", france}, {"paris", paris},
+                 {"france (paris)", fallback}, {"", fallback}};
+    for (const auto& c : cases)
+        EXPECT_EQ(gfxCityScape::FindMemSettings(c.city), c.record) << c.city;
+    // Only memory records count.
+    gfxCityTest_Make<gfxCityscapeStructure>("global/cityscape", "rome");
+    EXPECT_EQ(gfxCityScape::FindMemSettings("rome"), fallback);
+    dbObjectManager::Instance()->Clear();
+    EXPECT_EQ(gfxCityScape::FindMemSettings("paris"), nullptr);
+}
+
+TEST_F(GfxCityScapeLoad, ACityWithoutAMemoryRecordNorDefaultIsFatal)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    dbObjectManager::Instance()->Clear();
+    EXPECT_DEATH(
+        {
+            gfxCityScape* city = gfxCityScape::CreateInstance();
+            city->StartLoad("demo", 0);
+            while (city->ProcessCityWad())
+                fiSystem_Update();
+        },
+        "Failed to find default cityscape memory settings");
 }
 
 TEST(GfxCityScapeRules, HealthByCategory)
