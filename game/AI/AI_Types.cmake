@@ -104,6 +104,8 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_Ful
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_PlaneModelEffectPoints.cpp)
 # The level environment records of "global/environment" (levels, stages, lighting sets).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Environmental/GFX_EnvironmentSettings.cpp)
+# The city records of "global/cityscape" (memory, structures, health, LOD distances).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Environmental/GFX_CityScapeSettings.cpp)
 # The trail manager object and its attributes in "global/effects".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_TrailRecords.cpp)
 # The proximity effects' parameters and the speed lines' properties in "global/effects".

@@ -38,6 +38,7 @@
 #include "Graphics/Environmental/GFX_MissionEnvironment.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
+#include "Metagame/ME_GraphicsSettings.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -731,6 +732,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         // The level layout's city, loaded while the world comes up.
         const aiMissionSpec* spec = MissionSpec();
         StepPool pool(coMemoryPoolType_VisualEffects);
+        const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+        gfxCityScape::SetGraphicsOptions(graphics == nullptr || graphics->cityscapeLODDistance != 0);
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
             environment->CreateCityScape(spec != nullptr ? spec->GetCityScapeName() : "", coMemoryPoolType_SwarmsPlanes);
         break;

@@ -5,12 +5,21 @@
 // their render bins and sorts the bins. The mission loader polls both steps.
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "Cityscape/SL_CityScape.h"
+#include "Cityscape/SL_CityScapeRenderBin.h"
+#include "Graphics/Environmental/GFX_CityScapeSettings.h"
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
+struct evEvent_DamageEffect;
 struct pmVertexBufferPool;
+class slEffectPrototype;
+class utlSerializer;
+class slCityScapeModelEntry;
+struct slCityScapeStructure;
 
 class gfxCityScape : public crSingleton<gfxCityScape>
 {
@@ -23,13 +32,33 @@ public:
         State_Ready = 3,
         State_Failed = 4, // the WAD or a model library failed: the level has no city
     };
-    // Instance buffers of the pool and instances in one, the render-bin memory and the most
-    // collision results a query hands over.
-    static constexpr int32_t VertexBufferCount = 4;
-    static constexpr uint32_t InstancesPerBuffer = 2048;
-    static constexpr uint32_t BinMemoryBytes = 1024 * 1024;
-    static constexpr uint32_t MaxCollisionResults = 512;
+    // The render settings every bin of the city holds: the impostors' damage darkening, and the
+    // environment's lighting set of the bin's kind.
+    class CityScapeBaseRenderSettings : public slCityScapeRenderBin_RenderSettings
+    {
+    public:
+        // "g_impostorColorFactor": 1 undamaged or without the flag, else darker by the stage's
+        // DamageTextureBias (minor damage, level 1; major damage and dead, 2 and up).
+        void SetDamageState(uint8_t impostorDamage, uint8_t level) override;
+        static float ImpostorColorFactor(bool impostorDamage, uint8_t level, float damageTextureBias);
+    };
+    class CityScapeRenderSettings : public CityScapeBaseRenderSettings
+    {
+    public:
+        void Apply() override;
+    };
+    class CityScapeTreeRenderSettings : public CityScapeBaseRenderSettings
+    {
+    public:
+        void Apply() override;
+    };
 
+    // Render-bin memory defaults and the instances of a buffer (overridable by attributes).
+    static constexpr uint32_t MaxCollisionResults = 512;
+    static constexpr uint32_t VertexBufferPoolInstanceCount = 2048;
+
+    // Takes "StructureHealth" of "global/cityscape" and sets the LOD distance scale from the
+    // graphics option (SetGraphicsOptions).
     gfxCityScape();
     ~gfxCityScape() override;
 
@@ -40,17 +69,78 @@ public:
     // True while the model libraries still stream their chunks.
     bool UpdateLoading();
 
+    // A segment and the best hit fraction so far, which a nearer hit lowers.
+    struct Segment
+    {
+        maVector3D start;
+        maVector3D end;
+        float bestFraction = 1.0f;
+    };
+    // Segment test against the placements (flags bit 0: exact, against the structures' collision
+    // models); true when a hit nearer than the best fraction was found, whose placement goes to
+    // placementId when given.
+    bool TestSegment(Segment& segment, uint32_t flags, slCityScapePlacementId* placementId = nullptr);
+    // One cityscape damage event per placement in the sphere that is not dead: the record's amount
+    // falling off linearly to 0 at the rim (truncated). A sphere without radius damages nothing.
+    void ApplySphereDamage(const maVector3D& centre, float radius, const evEvent_DamageEffect& record);
+    static int32_t AreaDamageAt(float amount, float distance, float radius);
+    // Each structure's damage (0) and death (1) effect prototypes by their names.
+    void LoadStructureEffects();
+    // Null for an index other than 0 and 1, a structure without effects or an unnamed effect.
+    const slEffectPrototype* GetStructureEffect(const slCityScapeStructure* structure, int32_t index) const;
+    // Saves or restores every placement's damage (checkpoints).
+    void SerialiseDamage(utlSerializer& archive);
+
+    // The city's memory record of "global/cityscape" ("france (france)" takes "france"), else
+    // "default", else null.
+    static const gfxCityscapeMemSettings* FindMemSettings(const char* cityName);
+
+    // Health of a structure of that category ("StructureHealth"; fatal without it).
+    uint32_t GetCategoryHealth(int32_t category) const;
+    // The LOD distances of "default_<city>" (else "default") of "global/cityscape/lods", then
+    // each structure's health from its record; the engine's structure data again.
+    void ApplyLODSettings();
+    void ApplyLODDistances(const gfxCityscapeLODSettings& settings);
+    // The impostors' damage-texture flag of every structure with a record.
+    void ApplyStructureFlags();
+
+    // The graphics option the metagame hands down before the city is made: "CityscapeLODDistance"
+    // (off: LOD distances x 0.7).
+    static void SetGraphicsOptions(bool lodDistance);
+
     int32_t GetState() const { return m_state; }
+    const gfxCityscapeStructureCategories* GetStructureHealth() const { return m_structureHealth; }
+    const CityScapeRenderSettings* GetRenderSettings() const { return &m_renderSettings; }
+    const CityScapeTreeRenderSettings* GetTreeRenderSettings() const { return &m_treeRenderSettings; }
+    uint32_t GetVertexStride() const { return m_vertexStride; }
+    uint32_t GetInstancesPerBuffer() const { return m_instancesPerBuffer; }
     const char* GetCityName() const { return m_cityName.c_str(); }
     slCityScape* GetEngineCityScape() const { return m_engineCityScape; }
 
 private:
     void SetupMemory();
+    void LoadDamageResources();
 
     int32_t m_state = State_Created;
     slCityScape* m_engineCityScape;
     pmVertexBufferPool* m_instanceVertexBuffers = nullptr;
     bool m_binsStarted = false;
+    bool m_fireLit = false;
     crString m_cityName;
     char m_wadPath[260] = {};
+    const gfxCityscapeStructureCategories* m_structureHealth = nullptr;
+    CityScapeTreeRenderSettings m_treeRenderSettings;
+    CityScapeRenderSettings m_renderSettings;
+    std::map<const slCityScapeStructure*, std::pair<const slEffectPrototype*, const slEffectPrototype*>>
+        m_structureEffects;
+    uint32_t m_vertexStride = 20;
+    uint32_t m_instancesPerBuffer = VertexBufferPoolInstanceCount;
 };
+
+// The impostor fade bands of an entry's impostor bins from the four LOD distances: near band
+// centred half-way from d2 to d3 (fading in up to d3), far band the second half up to d4.
+void gfxCityScape_SetImpostorFadeBands(slCityScapeModelEntry* entry, const float distances[4]);
+
+// The order of the render bins: shadow, model, damaged-model, then impostor bins; models by
+// shader, material size and textures, impostors by shader. Equal keys keep their order.
+bool gfxCityScape_CompareRenderBins(const slCityScapeRenderBin* a, const slCityScapeRenderBin* b);

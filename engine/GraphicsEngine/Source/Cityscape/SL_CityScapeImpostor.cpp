@@ -102,6 +102,7 @@ void slCityScapeModelEntry_Impostor::RenderBin::ApplyTextureFades(const char* na
         m_fadeOutNear = 9999999.0f;
         m_fadeOutRange = 0.0f;
         m_fovScalar = 1.0f;
+        m_neverFaded = true;
     }
 }
 
@@ -252,7 +253,7 @@ void slCityScapeModelEntry_Impostor::RenderBin::Render()
     if (m_renderSettings != nullptr)
     {
         m_renderSettings->Apply();
-        m_renderSettings->ApplyDamage(m_damageFlag, m_damageLevel);
+        m_renderSettings->SetDamageState(m_damageFlag, m_damageLevel);
     }
     pmVertexDecl_Set(m_decl);
     pmCommonShaderSymbols_SetDiffuseTexture(m_diffuse);

@@ -54,6 +54,17 @@ public:
         m_damageLevel = level;
     }
     void SetFovScalar(float scalar) { m_fovScalar = scalar; }
+    // The fade-in band (from near, over range) and the fade-out band; a texture that is never
+    // faded keeps its fades.
+    void SetFadeBands(float fadeInNear, float fadeInRange, float fadeOutNear, float fadeOutRange)
+    {
+        if (m_neverFaded)
+            return;
+        m_fadeInNear = fadeInNear;
+        m_fadeInRange = fadeInRange;
+        m_fadeOutNear = fadeOutNear;
+        m_fadeOutRange = fadeOutRange;
+    }
     uint32_t GetHandleCount() const { return m_handleCount; }
 
     float m_fadeInNear = 350.0f;
@@ -61,6 +72,7 @@ public:
     float m_fadeOutNear = 2000.0f;
     float m_fadeOutRange = 2000.0f;
     float m_fovScalar = 1.0f;
+    bool m_neverFaded = false;
     pmVertexDecl* m_decl;
     pmVertexBuffer* m_quad;
     pmTexture* m_diffuse;

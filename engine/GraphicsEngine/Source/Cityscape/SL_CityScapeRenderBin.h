@@ -57,7 +57,8 @@ class slCityScapeRenderBin_RenderSettings
 public:
     virtual ~slCityScapeRenderBin_RenderSettings() = default;
     virtual void Apply() = 0;
-    virtual void ApplyDamage(uint8_t /*flag*/, uint8_t /*level*/) {}
+    // The impostor damage flag and damage level of the bin about to draw.
+    virtual void SetDamageState(uint8_t /*flag*/, uint8_t /*level*/) {}
 };
 
 class slCityScapeRenderBin

@@ -16,6 +16,7 @@
 #include "Cityscape/SL_CityScape.h"
 #include "Cityscape/SL_CityScapeCull.h"
 #include "Cityscape/SL_CityScapeRenderBin.h"
+#include "GFX_CityScapeRecordsTestSupport.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
@@ -47,6 +48,7 @@ class GfxCityScapeFrameGL : public ::testing::Test
 protected:
     void SetUp() override
     {
+        gfxCityTest_AddRecords(true, true);
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
         m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, k_gcfSize, k_gcfSize);

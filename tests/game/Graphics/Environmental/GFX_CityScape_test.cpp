@@ -11,11 +11,22 @@
 #include "Cityscape/SL_CityScapeManager.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "GFX_CityScapeRecordsTestSupport.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "FileIO/FI_CachedFile.h"
+#include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
+#include "Cityscape/SL_CityScapeImpostor.h"
+#include "Cityscape/SL_CityScapeManager.h"
+#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Database/DB_ObjectManager.h"
 #include "PM_Model.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "UTL_Serializer.h"
 #include "SL_CityScapeTestSupport.h"
 #include "TW_TestSupport.h"
 
@@ -32,6 +43,7 @@ class GfxCityScapeLoad : public ::testing::Test
 protected:
     void SetUp() override
     {
+        gfxCityTest_AddRecords(true);
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
     }
@@ -85,7 +97,7 @@ TEST_F(GfxCityScapeLoad, TheDemoCityComesFromItsWad)
     EXPECT_EQ(slCityScape_GetStructureLodTable().rowCount, 2u);
     ASSERT_NE(slCityScapeManager::GetInstance(), nullptr);
     EXPECT_EQ(slCityScapeManager::GetInstance()->GetMaxCollisionResults(), gfxCityScape::MaxCollisionResults);
-    EXPECT_EQ(slCityScapeManager::GetInstance()->GetInstancesPerBuffer(), gfxCityScape::InstancesPerBuffer);
+    EXPECT_EQ(slCityScapeManager::GetInstance()->GetInstancesPerBuffer(), gfxCityScape::VertexBufferPoolInstanceCount);
     EXPECT_EQ(slCityScapeModelManager::GetInstance()->GetLibrary(0)->GetEntryCount(), 19u);
     const slCityScapeStructure* house = slCityScapeStructureManager::GetInstance()->GetStructure(1u << 16);
     ASSERT_NE(house, nullptr);
@@ -122,5 +134,506 @@ TEST_F(GfxCityScapeLoad, ABrokenWadLeavesNoCity)
     const std::vector<uint8_t> broken = {0xFF, 0xFF, 0x00, 0x00, 1, 2, 3, 4}; // 65535 entries in 8 bytes
     Mount(broken);
     GcExpectNoCity();
+}
+TEST_F(GfxCityScapeLoad, TheRecordsGiveStructuresTheirDistancesHealthAndRenderSettings)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    // The city's own memory record, and its own LOD record beside "default".
+    gfxCityTest_Make<gfxCityscapeMemSettings>("global/cityscape", "demo")->VertexBufferCount = 3;
+    gfxCityscapeLODSettings* own = gfxCityTest_AddLods("default_demo");
+    own->StructureSettings[1].LOD4Distance = 7777.0f; // medium buildings
+    twLogCapture log;
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    Finish(city);
+    ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready) << log.Text();
+    EXPECT_NE(log.Text().find("Cityscape mem settings for demo: Scratch pad = 1048576 bytes, Vertex buffer count = 3"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_NE(log.Text().find("Found level-specific LOD distance overrides for demo"), std::string::npos);
+    EXPECT_EQ(log.Text().find("does not have a type"), std::string::npos);
+    EXPECT_EQ(city->GetVertexStride(), 20u);
+    EXPECT_EQ(slCityScapeManager::GetInstance()->GetInstancesPerBuffer(), 2048u);
+
+    slCityScapeStructureLibrary* library = slCityScapeStructureManager::GetInstance()->GetLibrary(0);
+    const slCityScapeStructure* house = library->FindStructureByName("HOUSE_A");
+    const slCityScapeStructure* tower = library->FindStructureByName("tower_b");
+    ASSERT_NE(house, nullptr);
+    ASSERT_NE(tower, nullptr);
+    // Medium (category 1) and large (category 0) distances and health by category.
+    EXPECT_FLOAT_EQ(house->LodDistances[0], 200.0f);
+    EXPECT_FLOAT_EQ(house->LodDistances[3], 7777.0f);
+    EXPECT_FLOAT_EQ(tower->LodDistances[0], 100.0f);
+    EXPECT_FLOAT_EQ(tower->LodDistances[3], 800.0f);
+    EXPECT_EQ(house->TotalHealth, 500);
+    EXPECT_EQ(tower->TotalHealth, 1000);
+    // The placements take their structure's health.
+    slCityScape* engine = city->GetEngineCityScape();
+    int houses = 0;
+    for (int32_t cell = 0; cell < 64; ++cell)
+        for (int32_t i = 0;; ++i)
+        {
+            const slCityScapePlacement* placement = engine->GetPlacementInCell(cell, i);
+            if (placement == nullptr)
+                break;
+            if (placement->GetStructure() == house)
+            {
+                EXPECT_EQ(placement->GetTotalHealth(), 500u);
+                ++houses;
+            }
+        }
+    EXPECT_GT(houses, 0);
+    // Every bin of a building holds the city's render settings; impostor bins their fade bands.
+    int impostors = 0;
+    for (slCityScapeModelEntry* entry : house->ModelEntries)
+        for (uint32_t i = 0; entry != nullptr && i < entry->GetRenderBinCount(); ++i)
+        {
+            slCityScapeRenderBin* bin = entry->GetRenderBin(i);
+            EXPECT_EQ(bin->GetRenderSettings(), city->GetRenderSettings());
+            if (bin->GetType() == &slCityScapeModelEntry_Impostor::RenderBin::s_type)
+            {
+                const auto* impostor = static_cast<slCityScapeModelEntry_Impostor::RenderBin*>(bin);
+                EXPECT_FLOAT_EQ(impostor->m_fadeInNear, 600.0f);
+                EXPECT_FLOAT_EQ(impostor->m_fadeInRange, 200.0f);
+                EXPECT_FLOAT_EQ(impostor->m_fadeOutNear, 7777.0f * 0.5f);
+                EXPECT_FLOAT_EQ(impostor->m_fadeOutRange, 7777.0f * 0.5f);
+                ++impostors;
+            }
+        }
+    EXPECT_GT(impostors, 0);
+
+    // An edit takes effect when the distances are applied again (the environment's city does so
+    // on the edit's notification).
+    own->StructureSettings[1].LOD1Distance = 250.0f;
+    EXPECT_FLOAT_EQ(house->LodDistances[0], 200.0f);
+    city->ApplyLODSettings();
+    EXPECT_FLOAT_EQ(house->LodDistances[0], 250.0f);
+    EXPECT_FLOAT_EQ(tower->LodDistances[0], 100.0f);
+    gfxCityScape::DestroyInstance();
+}
+
+TEST_F(GfxCityScapeLoad, AStructureWithoutRecordIsAMediumBuildingWithItsOwnHealth)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    dbObjectManager::Instance()->GetRootFolder()->FindFolder("global/cityscape/structures")->RemoveObject(
+        dbObjectManager::Instance()->FindObjectByPath("global/cityscape/structures/tower_b"));
+    twLogCapture log;
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    Finish(city);
+    ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready) << log.Text();
+    EXPECT_NE(log.Text().find("tower_b does not have a type in the database, assuming it's a medium building for LOD "
+                              "purposes"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(log.Text().find("level-specific"), std::string::npos);
+    const slCityScapeStructure* tower = slCityScapeStructureManager::GetInstance()->GetLibrary(0)->FindStructureByName("tower_b");
+    ASSERT_NE(tower, nullptr);
+    EXPECT_FLOAT_EQ(tower->LodDistances[0], 200.0f);
+    EXPECT_FLOAT_EQ(tower->LodDistances[3], 1600.0f);
+    EXPECT_EQ(tower->TotalHealth, 900) << "the library's own";
+    gfxCityScape::DestroyInstance();
+}
+
+// Each bin of the city as its model entry's name, its kind and its place in the entry's list.
+std::vector<std::string> GcBinOrder()
+{
+    std::vector<std::string> order;
+    std::vector<const slCityScapeRenderBin*> bins;
+    for (uint32_t i = 0; i < slCityScapeRenderBins_GetCount(); ++i)
+        bins.push_back(slCityScapeRenderBins_GetBin(i));
+    slCityScapeModelLibrary* library = slCityScapeModelManager::GetInstance()->GetLibrary(0);
+    for (const slCityScapeRenderBin* bin : bins)
+    {
+        std::string name = "?";
+        for (uint32_t e = 0; e < library->GetEntryCount(); ++e)
+        {
+            const slCityScapeModelEntry* entry = library->GetEntry(e);
+            for (uint32_t k = 0; entry != nullptr && k < entry->GetRenderBinCount(); ++k)
+                if (entry->GetRenderBin(k) == bin)
+                    name = std::string(entry->GetName()) + "#" + std::to_string(k);
+            if (entry != nullptr && entry->m_shadowBin == bin)
+                name = std::string(entry->GetName()) + "#shadow";
+        }
+        order.push_back(name);
+    }
+    return order;
+}
+
+TEST_F(GfxCityScapeLoad, BinsGoByKindThenShaderAndTwoLoadsOrderThemAlike)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    std::vector<std::string> orders[2];
+    for (std::vector<std::string>& order : orders)
+    {
+        gfxCityScape* city = gfxCityScape::CreateInstance();
+        city->StartLoad("demo", 0);
+        Finish(city);
+        ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready);
+        const uint32_t count = slCityScapeRenderBins_GetCount();
+        ASSERT_GT(count, 4u);
+        int32_t lastKind = -1;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const slCityScapeRenderBin* bin = slCityScapeRenderBins_GetBin(i);
+            EXPECT_FALSE(gfxCityScape_CompareRenderBins(bin, bin)) << i;
+            if (i + 1 < count)
+            {
+                EXPECT_FALSE(gfxCityScape_CompareRenderBins(slCityScapeRenderBins_GetBin(i + 1), bin)) << i;
+            }
+            const utlRTTI* type = bin->GetType();
+            const int32_t kind = type == &slCityScapeModelEntry_Shadow::RenderBin::s_type         ? 0
+                                 : type == &slCityScapeModelEntry_Model::RenderBin::s_type        ? 1
+                                 : type == &slCityScapeModelEntry_DamagedModel::RenderBin::s_type ? 2
+                                                                                                   : 3;
+            EXPECT_GE(kind, lastKind) << i;
+            lastKind = kind;
+        }
+        EXPECT_EQ(lastKind, 3) << "the impostors come last";
+        // A shadow bin goes before a model bin, never the other way round.
+        uint32_t shadow = count, model = count;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const utlRTTI* type = slCityScapeRenderBins_GetBin(i)->GetType();
+            if (shadow == count && type == &slCityScapeModelEntry_Shadow::RenderBin::s_type)
+                shadow = i;
+            if (model == count && type == &slCityScapeModelEntry_Model::RenderBin::s_type)
+                model = i;
+        }
+        if (shadow < count && model < count)
+        {
+            EXPECT_TRUE(gfxCityScape_CompareRenderBins(slCityScapeRenderBins_GetBin(shadow),
+                                                       slCityScapeRenderBins_GetBin(model)));
+            EXPECT_FALSE(gfxCityScape_CompareRenderBins(slCityScapeRenderBins_GetBin(model),
+                                                        slCityScapeRenderBins_GetBin(shadow)));
+        }
+        order = GcBinOrder();
+        gfxCityScape::DestroyInstance();
+    }
+    EXPECT_EQ(orders[0], orders[1]);
+}
+
+TEST(GfxCityScapeRules, MemoryRecordsByCityElseDefault)
+{
+    gfxCityTest_AddRecords(false);
+    const gfxCityscapeMemSettings* fallback = gfxCityScape::FindMemSettings("nowhere");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_STREQ(fallback->GetName(), "default");
+    const auto* france = gfxCityTest_Make<gfxCityscapeMemSettings>("global/cityscape", "france");
+    const auto* paris = gfxCityTest_Make<gfxCityscapeMemSettings>("global/cityscape", "paris");
+    const struct
+    {
+        const char* city;
+        const gfxCityscapeMemSettings* record;
+    } cases[] = {{"france (france)", france}, {"france", france}, {"paris", paris},
+                 {"france (paris)", fallback}, {"", fallback}};
+    for (const auto& c : cases)
+        EXPECT_EQ(gfxCityScape::FindMemSettings(c.city), c.record) << c.city;
+    // Only memory records count.
+    gfxCityTest_Make<gfxCityscapeStructure>("global/cityscape", "rome");
+    EXPECT_EQ(gfxCityScape::FindMemSettings("rome"), fallback);
+    dbObjectManager::Instance()->Clear();
+    EXPECT_EQ(gfxCityScape::FindMemSettings("paris"), nullptr);
+}
+
+TEST_F(GfxCityScapeLoad, ACityWithoutAMemoryRecordNorDefaultIsFatal)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    dbObjectManager::Instance()->Clear();
+    EXPECT_DEATH(
+        {
+            gfxCityScape* city = gfxCityScape::CreateInstance();
+            city->StartLoad("demo", 0);
+            while (city->ProcessCityWad())
+                fiSystem_Update();
+        },
+        "Failed to find default cityscape memory settings");
+}
+
+TEST(GfxCityScapeRules, HealthByCategory)
+{
+    gfxCityTest_AddRecords(false);
+    gfxCityScape city;
+    ASSERT_NE(city.GetStructureHealth(), nullptr);
+    const struct
+    {
+        int32_t category;
+        uint32_t health;
+    } cases[] = {{gfxCityscapeStructureCategory_LargeBuildings, 1000}, {gfxCityscapeStructureCategory_MediumBuildings, 500},
+                 {gfxCityscapeStructureCategory_SmallBuildings, 200},  {gfxCityscapeStructureCategory_Trees, 20},
+                 {gfxCityscapeStructureCategory_Rocks, 65535},         {gfxCityscapeStructureCategory_Invulnerable, 65535},
+                 {gfxCityscapeStructureCategory_Ruins, 65535},         {7, 100},
+                 {-1, 100}};
+    for (const auto& c : cases)
+        EXPECT_EQ(city.GetCategoryHealth(c.category), c.health) << c.category;
+    // A default structure record is invulnerable.
+    EXPECT_EQ(city.GetCategoryHealth(gfxCityscapeStructure().StructureCategory), 65535u);
+    dbObjectManager::Instance()->Clear();
+}
+
+TEST(GfxCityScapeRulesDeathTest, MissingRecordsAreFatal)
+{
+    dbObjectManager::Instance()->Clear();
+    EXPECT_DEATH(
+        {
+            gfxCityScape city;
+            city.GetCategoryHealth(0);
+        },
+        "Unable to load cityscape structure category entry");
+    EXPECT_DEATH(
+        {
+            gfxCityScape city;
+            city.ApplyLODSettings();
+        },
+        "Failed to find default cityscape lod settings");
+}
+
+TEST(GfxCityScapeRules, TheLodDistanceOptionScalesTheDistances)
+{
+    gfxCityTest_AddRecords(false);
+    for (bool on : {false, true})
+    {
+        gfxCityScape::SetGraphicsOptions(on);
+        gfxCityScape city;
+        EXPECT_FLOAT_EQ(slCityScape_GetLodDistanceScale(), on ? 1.0f : 0.7f);
+    }
+    dbObjectManager::Instance()->Clear();
+}
+
+TEST(GfxCityScapeRules, ImpostorDamageDarkensByLevelAndBias)
+{
+    const struct
+    {
+        bool flag;
+        uint8_t level;
+        float bias;
+        float factor;
+    } cases[] = {{true, 1, 0.0f, 0.75f}, {true, 3, 0.2f, 0.3f}, {true, 2, 0.0f, 0.4f}, {true, 1, 0.5f, 0.5f},
+                 {true, 0, 0.2f, 1.0f},  {false, 2, 0.2f, 1.0f}, {false, 1, 0.0f, 1.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(gfxCityScape::CityScapeBaseRenderSettings::ImpostorColorFactor(c.flag, c.level, c.bias),
+                        c.factor)
+            << c.flag << " " << int(c.level) << " " << c.bias;
+    // Through the engine's call, into the shader constant (no environment: no bias).
+    pmShaderSymbols_Startup(64);
+    const pmShaderSymbolId id = pmShaderSymbols_GetId("g_impostorColorFactor");
+    ASSERT_GE(id, 0);
+    gfxCityScape::CityScapeRenderSettings settings;
+    slCityScapeRenderBin_RenderSettings& engine = settings;
+    float value[4] = {};
+    engine.SetDamageState(1, 1);
+    pmShaderSymbolId_GetAsVector4D(id, value, 0);
+    EXPECT_FLOAT_EQ(value[0], 0.75f);
+    engine.SetDamageState(0, 2);
+    pmShaderSymbolId_GetAsVector4D(id, value, 0);
+    EXPECT_FLOAT_EQ(value[0], 1.0f);
+    pmShaderSymbols_Shutdown();
+}
+
+TEST(GfxCityScapeRules, FadeBandsGoToImpostorBinsOnly)
+{
+    slCityScapeModelEntry entry(slCityScapeModelEntry::Kind_Impostor, "entry");
+    slCityScapeModelEntry_Impostor::RenderBin impostor(&entry);
+    slCityScapeModelEntry_Model::RenderBin model(8);
+    entry.AddRenderBin(&model);
+    entry.AddRenderBin(&impostor);
+    const float distances[4] = {300.0f, 600.0f, 1400.0f, 4500.0f};
+    gfxCityScape_SetImpostorFadeBands(&entry, distances);
+    EXPECT_FLOAT_EQ(impostor.m_fadeInNear, 1000.0f);
+    EXPECT_FLOAT_EQ(impostor.m_fadeInRange, 400.0f);
+    EXPECT_FLOAT_EQ(impostor.m_fadeOutNear, 2250.0f);
+    EXPECT_FLOAT_EQ(impostor.m_fadeOutRange, 2250.0f);
+    gfxCityScape_SetImpostorFadeBands(nullptr, distances);
+    // A picture that is never faded keeps its fades.
+    slCityScapeModelEntry_Impostor::RenderBin unfaded(&entry);
+    unfaded.ApplyTextureFades("x_CityScape_No_Model_d");
+    slCityScapeModelEntry other(slCityScapeModelEntry::Kind_Impostor, "other");
+    other.AddRenderBin(&unfaded);
+    gfxCityScape_SetImpostorFadeBands(&other, distances);
+    EXPECT_FLOAT_EQ(unfaded.m_fadeInNear, 0.0f);
+    EXPECT_FLOAT_EQ(unfaded.m_fadeOutNear, 9999999.0f);
+}
+std::vector<evEvent_CityscapeDamage> s_gcDamage;
+void GcCollectDamage(const void* payload)
+{
+    s_gcDamage.push_back(*static_cast<const evEvent_CityscapeDamage*>(payload));
+}
+
+// The demo city loaded, for its queries; the events the queries raise are collected.
+class GfxCityScapeQueries : public GfxCityScapeLoad
+{
+protected:
+    void SetUp() override
+    {
+        GfxCityScapeLoad::SetUp();
+        std::vector<uint8_t> wad;
+        std::string error;
+        ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+        Mount(wad);
+        m_city = gfxCityScape::CreateInstance();
+        m_city->StartLoad("demo", 0);
+        Finish(m_city);
+        ASSERT_EQ(m_city->GetState(), gfxCityScape::State_Ready);
+        evEventManager::CreateInstance()->AddCityscapeDamageListener(&GcCollectDamage);
+        s_gcDamage.clear();
+    }
+    void TearDown() override
+    {
+        evEventManager::DestroyInstance();
+        gfxCityScape::DestroyInstance();
+    }
+    // Every placement of the city with its id.
+    std::vector<std::pair<slCityScapePlacementId, slCityScapePlacement*>> Placements() const
+    {
+        std::vector<std::pair<slCityScapePlacementId, slCityScapePlacement*>> all;
+        for (uint32_t cell = 0; cell < 64; ++cell)
+            for (uint32_t i = 0;; ++i)
+            {
+                slCityScapePlacement* placement = m_city->GetEngineCityScape()->GetPlacementInCell(int32_t(cell), int32_t(i));
+                if (placement == nullptr)
+                    break;
+                all.push_back({{cell, i}, placement});
+            }
+        return all;
+    }
+    std::vector<evEvent_CityscapeDamage> Blast(const maVector3D& centre, float radius, float amount, int32_t weapon)
+    {
+        evEvent_DamageEffect record(7, -1, amount);
+        record.m_weaponType = weapon;
+        m_city->ApplySphereDamage(centre, radius, record);
+        evEventManager::GetInstance()->DispatchEvents();
+        std::vector<evEvent_CityscapeDamage> raised;
+        raised.swap(s_gcDamage);
+        return raised;
+    }
+
+    gfxCityScape* m_city = nullptr;
+};
+
+TEST_F(GfxCityScapeQueries, ASegmentFindsTheNearestPlacementAndOnlyANearerHitCounts)
+{
+    const auto placements = Placements();
+    ASSERT_FALSE(placements.empty());
+    const auto& [id, placement] = placements[placements.size() / 2];
+    const maVector3D above(placement->position.x, 100.0f, placement->position.z);
+    const maVector3D below(placement->position.x, -1.0f, placement->position.z);
+
+    gfxCityScape::Segment segment{above, below, 1.0f};
+    slCityScapePlacementId hit;
+    ASSERT_TRUE(m_city->TestSegment(segment, 0, &hit));
+    EXPECT_EQ(hit, id);
+    EXPECT_GT(segment.bestFraction, 0.8f) << "the roof is below 20 m";
+    EXPECT_LT(segment.bestFraction, 1.0f);
+
+    // A best fraction already nearer than the roof: nothing nearer, the id stays.
+    const slCityScapePlacementId untouched{77, 88};
+    hit = untouched;
+    gfxCityScape::Segment nearer{above, below, 0.5f};
+    EXPECT_FALSE(m_city->TestSegment(nearer, 0, &hit));
+    EXPECT_EQ(hit, untouched);
+    EXPECT_FLOAT_EQ(nearer.bestFraction, 0.5f);
+    // Above the city: nothing at all; without an id output.
+    gfxCityScape::Segment sky{maVector3D(0.0f, 500.0f, 0.0f), maVector3D(100.0f, 500.0f, 0.0f), 1.0f};
+    EXPECT_FALSE(m_city->TestSegment(sky, 1));
+}
+
+TEST_F(GfxCityScapeQueries, AreaDamageFallsToZeroAtTheRimAndSparesTheDead)
+{
+    const struct
+    {
+        float amount, distance, radius;
+        int32_t damage;
+    } falloff[] = {{100.0f, 0.0f, 50.0f, 100}, {100.0f, 25.0f, 50.0f, 50},  {100.0f, 50.0f, 50.0f, 0},
+                   {10.0f, 95.0f, 100.0f, 0},  {10.0f, 90.0f, 100.0f, 1},  {100.0f, 80.0f, 50.0f, 0},
+                   {100.0f, 0.0f, 0.0f, 0},    {100.0f, -3.0f, 50.0f, 100}};
+    for (const auto& f : falloff)
+        EXPECT_EQ(gfxCityScape::AreaDamageAt(f.amount, f.distance, f.radius), f.damage)
+            << f.amount << " at " << f.distance << " of " << f.radius;
+
+    const auto placements = Placements();
+    const auto& [id, placement] = placements[placements.size() / 2];
+    const maVector3D centre = placement->position;
+    std::vector<evEvent_CityscapeDamage> raised = Blast(centre, 30.0f, 300.0f, 9);
+    ASSERT_FALSE(raised.empty());
+    size_t mine = raised.size();
+    for (size_t i = 0; i < raised.size(); ++i)
+    {
+        const evEvent_CityscapeDamage& e = raised[i];
+        EXPECT_GE(e.damagePoints, 0);
+        EXPECT_LE(e.damagePoints, 300);
+        EXPECT_EQ(e.sizeClass, 1);
+        EXPECT_FLOAT_EQ(e.damage.m_amount, 300.0f);
+        EXPECT_EQ(e.damage.m_weaponType, 9);
+        if (uint32_t(e.blockKey[0]) == id.cellIndex && uint32_t(e.blockKey[1]) == id.entryIndex)
+            mine = i;
+    }
+    // The placement at the centre takes the full amount at its own position.
+    ASSERT_LT(mine, raised.size());
+    EXPECT_EQ(raised[mine].damagePoints, 300);
+    EXPECT_FLOAT_EQ(raised[mine].position[0], centre.x);
+    EXPECT_FLOAT_EQ(raised[mine].position[2], centre.z);
+
+    // Dead placements raise nothing; a sphere without radius nothing at all.
+    placement->SetDamageState(slCityScapePlacement::State_Destroyed);
+    const std::vector<evEvent_CityscapeDamage> again = Blast(centre, 30.0f, 300.0f, 9);
+    EXPECT_EQ(again.size(), raised.size() - 1);
+    for (const evEvent_CityscapeDamage& e : again)
+        EXPECT_FALSE(uint32_t(e.blockKey[0]) == id.cellIndex && uint32_t(e.blockKey[1]) == id.entryIndex);
+    EXPECT_TRUE(Blast(centre, 0.0f, 300.0f, 9).empty());
+
+    // The weapon's class.
+    const struct
+    {
+        int32_t weapon, sizeClass;
+    } classes[] = {{9, 1}, {1, 1}, {8, 2}, {3, 2}, {6, 3}, {0, 3}};
+    for (const auto& c : classes)
+    {
+        const std::vector<evEvent_CityscapeDamage> blast = Blast(centre, 30.0f, 10.0f, c.weapon);
+        ASSERT_FALSE(blast.empty()) << c.weapon;
+        EXPECT_EQ(blast[0].sizeClass, c.sizeClass) << c.weapon;
+    }
+}
+
+TEST_F(GfxCityScapeQueries, DamageSurvivesAWriteAndReadAndEffectsAreLookedUpByIndex)
+{
+    auto placements = Placements();
+    ASSERT_GT(placements.size(), 10u);
+    placements[1].second->SetDamageState(1);
+    placements[4].second->SetDamageState(2);
+    placements[7].second->SetDamageState(3);
+    std::vector<uint8_t> states;
+    for (const auto& p : placements)
+        states.push_back(p.second->GetDamageState());
+
+    std::vector<uint8_t> buffer(64 * 1024);
+    utlSerialSaver saver(buffer.data(), uint32_t(buffer.size()));
+    m_city->SerialiseDamage(saver);
+    ASSERT_FALSE(saver.HasFailed());
+    m_city->GetEngineCityScape()->ResetAllDamage();
+    EXPECT_EQ(placements[7].second->GetDamageState(), 0);
+    utlSerialLoader loader(buffer.data(), saver.GetUsed());
+    m_city->SerialiseDamage(loader);
+    for (size_t i = 0; i < placements.size(); ++i)
+        ASSERT_EQ(placements[i].second->GetDamageState(), states[i]) << i;
+
+    // No effect library in the test: every structure has its pair, both null; index 2 is never an effect.
+    const slCityScapeStructure* house =
+        slCityScapeStructureManager::GetInstance()->GetLibrary(0)->FindStructureByName("house_a");
+    ASSERT_NE(house, nullptr);
+    for (int32_t index : {0, 1, 2, -1})
+        EXPECT_EQ(m_city->GetStructureEffect(house, index), nullptr) << index;
+    EXPECT_EQ(m_city->GetStructureEffect(nullptr, 0), nullptr);
 }
 } // namespace
