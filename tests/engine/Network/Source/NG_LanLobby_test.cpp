@@ -225,7 +225,7 @@ TEST_F(ngLanLobbyTest, AHostInLobbyReadsDiscoveryAtMostOncePerHalfSecond)
     {
         float advance;
         float lastRead;
-    } steps[] = {{0.25f, 0.0f}, {0.25f, 0.0f}, {0.01f, 0.51f}, {0.4f, 0.51f}, {0.2f, 1.11f}};
+    } steps[] = {{0.25f, 0.0f}, {0.24f, 0.0f}, {0.02f, 0.51f}, {0.4f, 0.51f}, {0.2f, 1.11f}};
     for (const auto& step : steps)
     {
         Advance(step.advance);

@@ -114,6 +114,7 @@ protected:
             m_widgetTextures.push_back(pmTextureDefaults_AddDefault(name, 0xffffffffu));
     }
     std::vector<pmTexture*> m_widgetTextures;  // made by the test; destroyed at its end
+    FixedOptions m_listOptions;
 
     void BuildTestMenu()
     {
@@ -277,7 +278,7 @@ TEST_F(SgGreenScreen, ListHeadingAndOptions)
     m_screen = std::make_unique<sgGreenScreen>();
     fwGreenScreenMenu* menu = new fwGreenScreenMenu(crString("Lists"));
     menu->AddItem(new fwGreenScreenButton(crString("Top"), nullptr));
-    menu->AddItem(new fwGreenScreenList(crString("Planes"), new FixedOptions));
+    menu->AddItem(new fwGreenScreenList(crString("Planes"), &m_listOptions));  // a list borrows its source
     m_screen->AddMenu(menu);
     m_screen->PushMenu(crString("Lists"));
 
