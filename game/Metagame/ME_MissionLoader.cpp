@@ -819,6 +819,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         {
             aiMissionSpecServices services = aiMissionSpec::GetServices();
             services.readEffectPlacements = &meMissionLoader_ReadEffectPlacements;
+            services.readSoundPlacements = &aiSound_ReadSoundPlacements;
             aiMissionSpec::SetServices(services);
             spec->ReleasePlacementsXml();
         }

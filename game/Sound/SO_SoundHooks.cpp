@@ -17,6 +17,7 @@
 #include "Sound/SO_ParticleEffects.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
+#include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_PlaneFilter.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
@@ -125,6 +126,12 @@ void SoStartupLevel()
     manager->LeaveFrontEndPhases();
     manager->StartupLevel();
     manager->RegisterLevelEventPaths();
+}
+
+void SoReadSoundPlacements(const utlXmlElement* placements)
+{
+    if (soPlacementManager* manager = soPlacementManager::GetInstance())
+        manager->CreatePlacements(placements);
 }
 
 void SoRegisterProjectileCallbacks()
@@ -337,6 +344,7 @@ aiSoundHooks SoHooks()
     hooks.finishLevelLoad = &SoFinishLevelLoad;
     hooks.isLoadingSounds = &SoIsLoadingSounds;
     hooks.shutdownLevel = &SoShutdownLevel;
+    hooks.readSoundPlacements = &SoReadSoundPlacements;
     return hooks;
 }
 
@@ -396,6 +404,7 @@ void soSound_UnregisterHooks()
     SoClear(hooks.finishLevelLoad, mine.finishLevelLoad);
     SoClear(hooks.isLoadingSounds, mine.isLoadingSounds);
     SoClear(hooks.shutdownLevel, mine.shutdownLevel);
+    SoClear(hooks.readSoundPlacements, mine.readSoundPlacements);
     aiCutsceneHooks& cutscenes = aiCutsceneManager_GetHooks();
     SoClear(cutscenes.createSample, &SoCreateCutsceneSample);
     SoClear(cutscenes.playSample, &SoPlayCutsceneSample);

@@ -25,6 +25,7 @@
 #include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_GameSettings.h"
 #include "Sound/SO_MusicManager.h"
+#include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_PlaneType.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Tracing/CR_Log.h"
@@ -546,7 +547,11 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
 {
     SoUpdate<soParticleManager>(timeStep);
     SoUpdate<soProjectileManager>(timeStep);
-    SoUpdate<soPlacementManager>(timeStep);
+    if (soPlacementManager* placements = soPlacementManager::GetInstance())
+    {
+        placements->Stamp(timeStep);
+        placements->Update();
+    }
     SoUpdate<soAceKill>(timeStep);
     SoUpdate<soSpeechManager>(timeStep);
     SoUpdate<soMusicManager>(timeStep);
@@ -641,7 +646,11 @@ void soSoundManager::ResetLevel()
                              soSoundCategory_Banter})
         m_categoryPaused[category] = true;
     SoReset<soAceKill>();
-    SoReset<soPlacementManager>();
+    if (soPlacementManager* placements = soPlacementManager::GetInstance())
+    {
+        placements->StampReset();
+        placements->Reset();
+    }
     SoReset<soOcean>();
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
     {
@@ -708,35 +717,6 @@ void soSoundManager::LeaveFrontEndPhases()
     for (int32_t phase = soFrontendSoundManager::Phase_None; phase < soFrontendSoundManager::Phase_Count; ++phase)
         if (phase != soFrontendSoundManager::Phase_MetaGame)
             m_frontend->LeavePhase(phase);
-}
-
-bool soPlacementManager::Play(int32_t placementId)
-{
-    if (IsPlaying(placementId))
-        return true;
-    if (m_count >= kCapacity)
-        return false;
-    m_playing[m_count++] = placementId;
-    return true;
-}
-
-bool soPlacementManager::Stop(int32_t placementId)
-{
-    for (int32_t i = 0; i < m_count; ++i)
-        if (m_playing[i] == placementId)
-        {
-            m_playing[i] = m_playing[--m_count];
-            break;
-        }
-    return true;
-}
-
-bool soPlacementManager::IsPlaying(int32_t placementId) const
-{
-    for (int32_t i = 0; i < m_count; ++i)
-        if (m_playing[i] == placementId)
-            return true;
-    return false;
 }
 
 namespace

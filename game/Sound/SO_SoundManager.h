@@ -188,24 +188,6 @@ private:
     SNV::SoundProperties* m_teletype = nullptr;
 };
 
-// Least form of the sound placement manager: placed sounds started and stopped by placement id.
-class soPlacementManager : public crSingleton<soPlacementManager>, public soLevelManagerStamp
-{
-public:
-    static constexpr int32_t kCapacity = 64;
-
-    // Starts the placement (one already playing stays once); false when kCapacity play already.
-    bool Play(int32_t placementId);
-    // Stops it (one that does not play stays stopped); true.
-    bool Stop(int32_t placementId);
-    bool IsPlaying(int32_t placementId) const;
-    int32_t GetPlayingCount() const { return m_count; }
-
-private:
-    int32_t m_playing[kCapacity] = {};
-    int32_t m_count = 0;
-};
-
 // Least form of the ships' sound handlers: the alarm switch of each ship by entity id, and the
 // occurrence counts of the script warnings about ship alarms (each warning keeps its own, for
 // the log's repeat rule).

@@ -455,11 +455,25 @@ SNV_MIXER_CHANNEL_SETTER(setPan, float, pan, value >= -1.0f && value <= 1.0f)
 SNV_MIXER_CHANNEL_SETTER(setPriority, int32_t, priority, value >= 0 && value <= 256)
 SNV_MIXER_CHANNEL_GETTER(getPriority, int32_t, priority)
 SNV_MIXER_CHANNEL_SETTER(set3DDopplerLevel, float, dopplerLevel, value >= 0.0f && value <= 5.0f)
-SNV_MIXER_CHANNEL_SETTER(setMode, uint32_t, mode, true)
 SNV_MIXER_CHANNEL_GETTER(getMode, uint32_t, mode)
 SNV_MIXER_CHANNEL_SETTER(setLoopCount, int32_t, loopCount, value >= -1)
 #undef SNV_MIXER_CHANNEL_SETTER
 #undef SNV_MIXER_CHANNEL_GETTER
+
+// Only the kinds of setting the value names change (loop, 2-D or 3-D, rolloff): a loop mode
+// alone leaves a 3-D channel 3-D.
+Result Channel::setMode(uint32_t mode)
+{
+    Channel::State* s = objectLive(this);
+    if (s == nullptr)
+        return Result::InvalidHandle;
+    const uint32_t kinds[] = {Mode_LoopOff | Mode_LoopNormal, Mode_2D | Mode_3D,
+                              Mode_3DLogRolloff | Mode_3DLinearRolloff};
+    for (const uint32_t kind : kinds)
+        if ((mode & kind) != 0)
+            s->mode = (s->mode & ~kind) | (mode & kind);
+    return Result::Ok;
+}
 
 Result Channel::setPosition(uint32_t position, TimeUnit unit)
 {

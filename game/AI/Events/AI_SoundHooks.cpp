@@ -147,3 +147,8 @@ void aiSound_ShutdownLevel()
 {
     SoundCall(s_soundHooks.shutdownLevel);
 }
+
+void aiSound_ReadSoundPlacements(const utlXmlElement* placements)
+{
+    SoundCall(s_soundHooks.readSoundPlacements, placements);
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class slEffectInstance;
+class utlXmlElement;
 class slEffectPrototype;
 
 struct aiSoundHooks
@@ -47,6 +48,9 @@ struct aiSoundHooks
     void (*finishLevelLoad)() = nullptr;
     bool (*isLoadingSounds)() = nullptr;
     void (*shutdownLevel)() = nullptr;
+    // The sound placements among the mission's placements (read while the loaded level's
+    // placement manager exists).
+    void (*readSoundPlacements)(const utlXmlElement* placements) = nullptr;
 };
 
 // The table the sound fills; set before the simulation runs, read from then on.
@@ -79,3 +83,4 @@ void aiSound_FinishLevelLoad();
 // False while no hook answers.
 bool aiSound_IsLoadingSounds();
 void aiSound_ShutdownLevel();
+void aiSound_ReadSoundPlacements(const utlXmlElement* placements);

@@ -15,6 +15,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_MusicManager.h"
+#include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Tracing/CR_Log.h"
@@ -163,14 +164,12 @@ void MuClearQueuedTracks()
 
 bool SoPlayPlacement(int32_t placement)
 {
-    soPlacementManager* placements = soPlacementManager::GetInstance();
-    return placements != nullptr && placements->Play(placement);
+    return soPlacement_Activate(placement);
 }
 
 bool SoStopPlacement(int32_t placement)
 {
-    soPlacementManager* placements = soPlacementManager::GetInstance();
-    return placements != nullptr && placements->Stop(placement);
+    return soPlacement_Deactivate(placement);
 }
 
 void SoShipSetAlarmEnabled(int32_t ship, bool enabled)

@@ -266,13 +266,14 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
          "placement 500 (AIPriority): StrategicValue is '1e300', not a finite number"},
         {"placements",
          [](MissionRefusalTest& t, const std::string& n) {
+             // 20001 more than the demo's own eleven.
              std::string many;
              for (int i = 0; i < 20001; ++i)
                  many += "<Waypoint/>";
              const std::string xml = t.Replaced("<Placements>", "<Placements>" + many);
              t.MakeMission(n, &xml);
          },
-         "the mission file holds 20007 placements, more than 20000"},
+         "the mission file holds 20012 placements, more than 20000"},
         {"scripts",
          [](MissionRefusalTest& t, const std::string& n) {
              std::string many = "<AIScripter><PlacementID>900</PlacementID>";

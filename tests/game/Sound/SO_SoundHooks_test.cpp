@@ -10,16 +10,27 @@
 #include "Sound/SO_ParticleEffects.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
+#include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_PlaneFilter.h"
 #include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
+#include "AI_RouteTestSupport.h"
 #include "SO_TestSupport.h"
 
 namespace
 {
 slEffectPrototype s_prototype{nullptr};
 slEffectInstance s_effect;
+
+// The mission's placements with one sound placement among them (kept for the run).
+const utlXmlElement* SoMissionPlacements()
+{
+    static const twXmlDocument* document =
+        new twXmlDocument("<Placements><Waypoint/><SoundPlacement_Point><PlacementID>4</PlacementID>"
+                          "</SoundPlacement_Point></Placements>");
+    return document->Root();
+}
 
 struct HookCase
 {
@@ -67,6 +78,12 @@ const HookCase kHookCases[] = {
      [] { return soSound_GetEffectHandler().soundEventCount == 1u; }},
     {"EffectFinished", nullptr, [] { aiSound_EffectFinished(&s_effect); },
      [] { return soSound_GetEffectHandler().finishedCount == 1u; }},
+    {"ReadSoundPlacements", [] { soPlacementManager::CreateInstance(); },
+     [] { aiSound_ReadSoundPlacements(SoMissionPlacements()); },
+     [] {
+         const soPlacementManager* placements = soPlacementManager::GetInstance();
+         return placements->GetPlacementCount() == 1 && placements->GetPlacement(0)->placementId == 4;
+     }},
 };
 
 class SoundHooks : public ::testing::Test
@@ -77,6 +94,7 @@ protected:
         soSound_UnregisterHooks();
         m_sound.reset();
         m_sound = std::make_unique<soTestSoundManager>();
+        soPlacementManager::DestroyInstance();
         soSpeechManager::DestroyInstance();
         soSpeechManager::CreateInstance();
         soPilotBanter::DestroyInstance();
@@ -87,6 +105,7 @@ protected:
     }
     void TearDown() override
     {
+        soPlacementManager::DestroyInstance();
         m_sound.reset();
         soSound_UnregisterHooks();
         soPilotBanter::DestroyInstance();

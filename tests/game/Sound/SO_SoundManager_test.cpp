@@ -1,6 +1,7 @@
 // The game sound manager and the front-end sounds over the running sound module (offline
 // output): pools, volumes and fades, the listener, the level's start-up, reset and shutdown,
-// the front-end phases and action sounds, and offline mixes of the click and the fade-in.
+// the front-end phases and action sounds, the mission's sound placements, and offline mixes of
+// the click, the fade-in and a placed sound.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,9 +33,12 @@
 #include "Sound/SNV_System.h"
 #include "Sound/SO_LevelManagers.h"
 #include "Sound/SO_MusicManager.h"
+#include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SpeechManager.h"
+#include "AI_RouteTestSupport.h"
 #include "TW_TestSupport.h"
+#include "UTL_Serializer.h"
 #include "Utility/UTL_Random.h"
 
 namespace
@@ -141,6 +145,7 @@ protected:
 
     void TearDown() override
     {
+        soPlacementManager::DestroyInstance();
         soSoundManager::DestroyInstance();
         m_sound.reset();
         SNV::System::Shutdown();
@@ -612,6 +617,408 @@ TEST_F(SoundManagerTest, ALevelStartsUpdatesResetsAndShutsDownItsManagers)
     // The common pool outlives the level.
     EXPECT_TRUE(manager->IsSoundPropertiesRegistered(common, soSoundPool_Common));
     manager->SetPoolLocked(soSoundPool_Common, true);
+}
+
+// ---- Placements ----
+
+namespace
+{
+using soPlacement = soPlacementManager::soPlacement;
+
+bool SoNear(const maVector3D& a, const maVector3D& b)
+{
+    return maVector3D::Distance(a, b) < 1e-3f;
+}
+
+std::string SoText(const maVector3D& v)
+{
+    return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+}
+
+// A mission placement element: tag, then settings as (name, text) pairs.
+std::string SoPlacementXml(const char* tag, std::vector<std::pair<std::string, std::string>> settings)
+{
+    std::string xml = std::string("<") + tag + ">";
+    for (const auto& [name, text] : settings)
+        xml += "<" + name + ">" + text + "</" + name + ">";
+    return xml + "</" + tag + ">";
+}
+} // namespace
+
+// The point of each shape nearest to the listener.
+TEST(soPlacementShapes, TheSoundSitsAtTheShapesNearestPoint)
+{
+    soPlacementManager::soPointPlacement point;
+    point.position = maVector3D(5.0f, 6.0f, 7.0f);
+    soPlacementManager::soSpherePlacement sphere;
+    sphere.radius = 100.0f;
+    soPlacementManager::soLinePlacement line;
+    line.position = maVector3D(0.0f, 0.0f, 0.0f);
+    line.offset = maVector3D(10.0f, 0.0f, 0.0f);
+    soPlacementManager::soBoxPlacement box;
+    box.position = maVector3D(0.0f, 0.0f, 0.0f);
+    box.dimensions = maVector3D(10.0f, 20.0f, 30.0f);
+    soPlacementManager::soPlanePlacement plane;
+    plane.position = maVector3D(0.0f, 50.0f, 0.0f);
+    plane.dimensions[0] = 10.0f;
+    plane.dimensions[1] = 20.0f;
+    soPlacementManager::soLinePlacement dot;
+    dot.position = maVector3D(1.0f, 2.0f, 3.0f);
+    const struct Case
+    {
+        const char* what;
+        const soPlacement* shape;
+        maVector3D listener;
+        maVector3D expected;
+    } cases[] = {
+        {"point", &point, {100.0f, -4.0f, 2.0f}, {5.0f, 6.0f, 7.0f}},
+        {"sphere, listener inside", &sphere, {30.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}},
+        {"sphere, listener outside", &sphere, {0.0f, 300.0f, 0.0f}, {0.0f, 100.0f, 0.0f}},
+        {"sphere, listener at the centre", &sphere, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {"sphere, off axis", &sphere, {300.0f, 400.0f, 0.0f}, {60.0f, 80.0f, 0.0f}},
+        {"line, past its end", &line, {20.0f, 5.0f, 0.0f}, {10.0f, 0.0f, 0.0f}},
+        {"line, before its start", &line, {-5.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {"line, beside it", &line, {4.0f, 7.0f, 1.0f}, {4.0f, 0.0f, 0.0f}},
+        {"line of no length", &dot, {9.0f, 9.0f, 9.0f}, {1.0f, 2.0f, 3.0f}},
+        {"box, outside", &box, {100.0f, -100.0f, 3.0f}, {5.0f, -10.0f, 3.0f}},
+        {"box, inside", &box, {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}},
+        {"plane, outside", &plane, {100.0f, 0.0f, -3.0f}, {5.0f, 50.0f, -3.0f}},
+        {"plane, above it", &plane, {1.0f, 900.0f, -30.0f}, {1.0f, 50.0f, -10.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        const maVector3D at = c.shape->GetSoundPosition(c.listener);
+        EXPECT_TRUE(SoNear(at, c.expected)) << c.what << ": " << SoText(at);
+    }
+}
+
+// Numbers of the placement texts: the leading decimal part, whatever the locale, 0 without one.
+TEST(soPlacementShapes, NumbersAreReadAsDecimalTextWithoutTheLocale)
+{
+    const struct Case
+    {
+        const char* text;
+        float value;
+    } cases[] = {
+        {"12.5", 12.5f}, {" -3e2x", -300.0f}, {"+.5", 0.5f}, {"1,5", 1.0f}, {"abc", 0.0f},
+        {"", 0.0f},      {" 7]", 7.0f},       {"-", 0.0f},  {"1e-60", 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(soPlacementManager::ParseNumber(c.text), c.value) << c.text;
+}
+
+TEST_F(SoundManagerTest, PlacementsReadTheFiveShapesAndTheirSettings)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    SNV::SoundProperties* wind = Properties("global/sound/placed", "Wind", "music", true);
+    const std::string xml =
+        "<Placements>" +
+        SoPlacementXml("SoundPlacement_Point", {{"PlacementID", "7"},
+                                                {"SoundProperties", "global/sound/placed/Wind"},
+                                                {"Active", "true"},
+                                                {"Position", "1.5, 2, -3"}}) +
+        SoPlacementXml("SoundPlacement_Plane", {{"SoundProperties", "global/sound/placed/Wind"},
+                                                {"Plane", "Color: #ff00ff00, Axis: [1, 0, 0], Dimensions: [40.5, 60]"}}) +
+        SoPlacementXml("SoundPlacement_Line", {{"SoundProperties", "global/sound/placed/Wind"},
+                                               {"IsStreamed", "True"},
+                                               {"Offset", "0, 0, 25"}}) +
+        SoPlacementXml("SoundPlacement_Box", {{"SoundProperties", "global/sound/placed/Wind"},
+                                              {"Box", "Color: #ffffffff, Dimensions: [1, 2.25, 3]"}}) +
+        SoPlacementXml("SoundPlacement_Sphere", {{"SoundProperties", "global/sound/placed/Wind"},
+                                                 {"Sphere", "Color: #ffffffff, Radius: 125.5"}}) +
+        SoPlacementXml("SoundPlacement_Cone", {{"PlacementID", "99"}}) +
+        // Defaults: an unnamed record, a 10-metre box; a sphere of no radius; a plane of no size.
+        SoPlacementXml("SoundPlacement_Box", {}) + SoPlacementXml("SoundPlacement_Sphere", {}) +
+        SoPlacementXml("SoundPlacement_Plane", {{"PlacementID", "8"}}) + "</Placements>";
+    twXmlDocument document(xml);
+    ASSERT_NE(document.Root(), nullptr);
+    soPlacementManager* placements = soPlacementManager::CreateInstance();
+    EXPECT_TRUE(Contains(log.Text(), "soPlacementManager allocating memory for <32> sound placements."));
+    placements->CreatePlacements(document.Root());
+    ASSERT_EQ(placements->GetPlacementCount(), 8);
+
+    auto* point = dynamic_cast<soPlacementManager::soPointPlacement*>(placements->GetPlacement(0));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->placementId, 7);
+    EXPECT_EQ(point->properties, wind);
+    EXPECT_EQ(point->active, 1);
+    EXPECT_EQ(point->isStreamed, 0);
+    EXPECT_TRUE(SoNear(point->position, maVector3D(1.5f, 2.0f, -3.0f)));
+    EXPECT_TRUE(Contains(log.Text(), "soPlacementManager created placement <7>."));
+
+    auto* plane = dynamic_cast<soPlacementManager::soPlanePlacement*>(placements->GetPlacement(1));
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(plane->placementId, -1);
+    EXPECT_EQ(plane->active, 0);
+    EXPECT_EQ(plane->dimensions[0], 40.5f);
+    EXPECT_EQ(plane->dimensions[1], 60.0f);
+
+    auto* line = dynamic_cast<soPlacementManager::soLinePlacement*>(placements->GetPlacement(2));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->isStreamed, 1);
+    EXPECT_TRUE(SoNear(line->offset, maVector3D(0.0f, 0.0f, 25.0f)));
+
+    auto* box = dynamic_cast<soPlacementManager::soBoxPlacement*>(placements->GetPlacement(3));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(SoNear(box->dimensions, maVector3D(1.0f, 2.25f, 3.0f)));
+
+    auto* sphere = dynamic_cast<soPlacementManager::soSpherePlacement*>(placements->GetPlacement(4));
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->radius, 125.5f);
+
+    // The unknown tag is skipped; the defaults follow.
+    auto* defaultBox = dynamic_cast<soPlacementManager::soBoxPlacement*>(placements->GetPlacement(5));
+    ASSERT_NE(defaultBox, nullptr);
+    EXPECT_EQ(defaultBox->properties, nullptr);
+    EXPECT_TRUE(SoNear(defaultBox->dimensions, maVector3D(10.0f, 10.0f, 10.0f)));
+    EXPECT_TRUE(SoNear(defaultBox->position, maVector3D(0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(
+        Contains(log.Text(), "soPlacementManager: Failed to locate properties <UnspecifiedPlacementProperties>."));
+    auto* defaultSphere = dynamic_cast<soPlacementManager::soSpherePlacement*>(placements->GetPlacement(6));
+    ASSERT_NE(defaultSphere, nullptr);
+    EXPECT_EQ(defaultSphere->radius, 0.0f);
+    auto* defaultPlane = dynamic_cast<soPlacementManager::soPlanePlacement*>(placements->GetPlacement(7));
+    ASSERT_NE(defaultPlane, nullptr);
+    EXPECT_EQ(defaultPlane->placementId, 8);
+    EXPECT_EQ(defaultPlane->dimensions[0], 0.0f);
+    EXPECT_EQ(defaultPlane->dimensions[1], 0.0f);
+    EXPECT_FALSE(Contains(log.Text(), "<99>"));
+
+    // Each placement with a record holds a reference in the in-game pool until the manager goes.
+    ASSERT_EQ(Manager()->GetPoolCount(soSoundPool_InGame), 1u);
+    EXPECT_EQ(Manager()->GetPoolEntry(soSoundPool_InGame, 0)->references, 5u);
+    soPlacementManager::DestroyInstance();
+    EXPECT_EQ(Manager()->GetPoolEntry(soSoundPool_InGame, 0)->references, 0u);
+}
+
+TEST_F(SoundManagerTest, PlacementsStopAtThirtyTwoAndSwitchTheFirstOfAnId)
+{
+    std::string xml = "<Placements>";
+    for (int32_t i = 0; i < 33; ++i)
+        xml += SoPlacementXml("SoundPlacement_Point", {{"PlacementID", i < 2 ? "5" : std::to_string(100 + i)},
+                                                       {"Active", i == 0 ? "true" : "false"}});
+    xml += "</Placements>";
+    twXmlDocument document(xml);
+    soPlacementManager* placements = soPlacementManager::CreateInstance();
+    placements->CreatePlacements(document.Root());
+    EXPECT_EQ(placements->GetPlacementCount(), 32);
+    EXPECT_TRUE(Contains(log.Text(), "Maximum number of sound placements reached: <32>."));
+    EXPECT_FALSE(Contains(log.Text(), "created placement <132>."));
+
+    // Two placements share id 5; only the first is switched, and switching it to its own state
+    // answers false without trying the second.
+    const soPlacement* first = placements->GetPlacement(0);
+    const soPlacement* second = placements->GetPlacement(1);
+    EXPECT_FALSE(placements->ActivatePlacement(5));
+    EXPECT_EQ(second->active, 0);
+    EXPECT_TRUE(placements->DeactivatePlacement(5));
+    EXPECT_EQ(first->active, 0);
+    EXPECT_FALSE(placements->DeactivatePlacement(5));
+    EXPECT_TRUE(placements->ActivatePlacement(5));
+    EXPECT_EQ(first->active, 1);
+    EXPECT_EQ(second->active, 0);
+    EXPECT_FALSE(placements->ActivatePlacement(4));
+    EXPECT_FALSE(placements->DeactivatePlacement(4));
+    EXPECT_TRUE(soPlacement_Activate(131));
+    EXPECT_EQ(placements->GetPlacement(31)->active, 1);
+
+    // The checkpoint byte of each placement, its active flag, through memory and back.
+    utlSerialSizer sizer;
+    placements->Serialise(sizer);
+    EXPECT_EQ(sizer.GetSize(), 32u);
+    uint8_t saved[32] = {};
+    utlSerialSaver saver(saved, sizeof(saved));
+    placements->Serialise(saver);
+    EXPECT_FALSE(saver.HasFailed());
+    for (int32_t i = 0; i < 32; ++i)
+        EXPECT_EQ(saved[i], (i == 0 || i == 31) ? 1 : 0) << i;
+    EXPECT_TRUE(placements->DeactivatePlacement(5));
+    EXPECT_TRUE(placements->ActivatePlacement(110));
+    utlSerialLoader loader(saved, sizeof(saved));
+    placements->Serialise(loader);
+    EXPECT_FALSE(loader.HasFailed());
+    EXPECT_EQ(first->active, 1);
+    EXPECT_EQ(placements->GetPlacement(10)->active, 0);
+    EXPECT_EQ(placements->GetPlacement(31)->active, 1);
+
+    soPlacementManager::DestroyInstance();
+    EXPECT_FALSE(soPlacement_Activate(5));
+    EXPECT_FALSE(soPlacement_Deactivate(5));
+}
+
+namespace
+{
+// The placement manager's frame without the game sound manager's listener (the tests place it).
+void SoPlacementFrame()
+{
+    fiSystem_Update();
+    soPlacementManager::GetInstance()->Update();
+    SNV::System::Update();
+}
+} // namespace
+
+// Active placements start looping sounds in range (streams when streamed), follow the nearest
+// point, stop out of range or when switched off, and are released once stopped.
+TEST_F(SoundManagerTest, PlacementSoundsLoopInRangeAndGoOutOfIt)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    SNV::SoundProperties* wind = Properties("global/sound/placed", "Wind", "music", true);
+    wind->m_mode = SNV::SoundProperties::Mode_3D;
+    wind->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+    wind->MaxDistance = 200.0f;
+    const std::string xml =
+        "<Placements>" +
+        SoPlacementXml("SoundPlacement_Sphere", {{"PlacementID", "1"},
+                                                 {"SoundProperties", "global/sound/placed/Wind"},
+                                                 {"Active", "true"},
+                                                 {"Sphere", "Color: #ffffffff, Radius: 100"}}) +
+        SoPlacementXml("SoundPlacement_Box", {{"PlacementID", "2"},
+                                              {"SoundProperties", "global/sound/placed/Wind"},
+                                              {"Active", "true"},
+                                              {"IsStreamed", "true"},
+                                              {"Position", "1000, 0, 0"}}) +
+        "</Placements>";
+    twXmlDocument document(xml);
+    soPlacementManager* placements = soPlacementManager::CreateInstance();
+    placements->CreatePlacements(document.Root());
+    ASSERT_EQ(placements->GetPlacementCount(), 2);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    EXPECT_EQ(wind->GetAudibleRange(), 200.0f);
+    soPlacement* sphere = placements->GetPlacement(0);
+    soPlacement* box = placements->GetPlacement(1);
+    const maVector3D still(0.0f, 0.0f, 0.0f);
+
+    // In the sphere's range only: a looping sample, heard at the listener inside the sphere.
+    SNV::System::SetListener3DAttributes(0, maVector3D(30.0f, 0.0f, 0.0f), still);
+    SoPlacementFrame();
+    ASSERT_NE(sphere->sound, nullptr);
+    EXPECT_EQ(box->sound, nullptr);
+    EXPECT_EQ(sphere->sound->GetKind(), SNV::SoundKind_Sample);
+    EXPECT_EQ(sphere->sound->GetLoopCount(), -1);
+    SNV::Sound* first = sphere->sound;
+    for (int32_t i = 0; i < 10 && !first->HasState(SNV::SoundState_Playing); ++i)
+        SoPlacementFrame();
+    ASSERT_TRUE(first->HasState(SNV::SoundState_Playing));
+    SoPlacementFrame();
+    EXPECT_EQ(sphere->sound, first);
+    EXPECT_TRUE(SoNear(first->GetPosition(), maVector3D(30.0f, 0.0f, 0.0f))) << SoText(first->GetPosition());
+    EXPECT_FALSE(first->HasState(SNV::SoundState_Paused));
+
+    // Still in range (150 from the centre): heard from the sphere's surface.
+    SNV::System::SetListener3DAttributes(0, maVector3D(0.0f, 150.0f, 0.0f), still);
+    SoPlacementFrame();
+    EXPECT_EQ(sphere->sound, first);
+    EXPECT_TRUE(SoNear(first->GetPosition(), maVector3D(0.0f, 100.0f, 0.0f))) << SoText(first->GetPosition());
+
+    // Out of range (the distance counts from the centre, not the surface): stopped, then released.
+    SNV::System::SetListener3DAttributes(0, maVector3D(250.0f, 0.0f, 0.0f), still);
+    for (int32_t i = 0; i < 10 && sphere->sound != nullptr; ++i)
+        SoPlacementFrame();
+    EXPECT_EQ(sphere->sound, nullptr);
+
+    // The streamed box plays a stream near it; switched off, it stops and is released.
+    SNV::System::SetListener3DAttributes(0, maVector3D(1010.0f, 0.0f, 0.0f), still);
+    SoPlacementFrame();
+    ASSERT_NE(box->sound, nullptr);
+    EXPECT_EQ(sphere->sound, nullptr);
+    EXPECT_EQ(box->sound->GetKind(), SNV::SoundKind_Stream);
+    EXPECT_EQ(box->sound->GetLoopCount(), -1);
+    for (int32_t i = 0; i < 200 && !box->sound->HasState(SNV::SoundState_Playing); ++i)
+    {
+        SoPlacementFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(box->sound->HasState(SNV::SoundState_Playing));
+    SoPlacementFrame();
+    EXPECT_TRUE(SoNear(box->sound->GetPosition(), maVector3D(1005.0f, 0.0f, 0.0f)))
+        << SoText(box->sound->GetPosition());
+    EXPECT_TRUE(placements->DeactivatePlacement(2));
+    for (int32_t i = 0; i < 10 && box->sound != nullptr; ++i)
+        SoPlacementFrame();
+    EXPECT_EQ(box->sound, nullptr);
+
+    // A placement still sounding when the manager goes is reported and released.
+    EXPECT_TRUE(placements->ActivatePlacement(2));
+    SoPlacementFrame();
+    ASSERT_NE(box->sound, nullptr);
+    log.Take();
+    soPlacementManager::DestroyInstance();
+    EXPECT_TRUE(Contains(log.Text(), "soPlacementManager did not destroy all sounds before unloading the placements."));
+    EXPECT_EQ(Manager()->GetPoolEntry(soSoundPool_InGame, 0)->references, 0u);
+}
+
+// A reset releases the placements' sounds; the next update in range starts them again.
+TEST_F(SoundManagerTest, APlacementResetReleasesItsSounds)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    SNV::SoundProperties* wind = Properties("global/sound/placed", "Wind", "music", true);
+    wind->m_mode = SNV::SoundProperties::Mode_3D;
+    wind->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+    wind->MaxDistance = 200.0f;
+    twXmlDocument document("<Placements>" +
+                           SoPlacementXml("SoundPlacement_Point", {{"SoundProperties", "global/sound/placed/Wind"},
+                                                                   {"Active", "true"}}) +
+                           "</Placements>");
+    soPlacementManager* placements = soPlacementManager::CreateInstance();
+    placements->CreatePlacements(document.Root());
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    SNV::System::SetListener3DAttributes(0, maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f));
+    SoPlacementFrame();
+    ASSERT_NE(placements->GetPlacement(0)->sound, nullptr);
+    placements->Reset();
+    EXPECT_EQ(placements->GetPlacement(0)->sound, nullptr);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+    SoPlacementFrame();
+    EXPECT_NE(placements->GetPlacement(0)->sound, nullptr);
+    log.Take();
+    placements->Reset();
+    soPlacementManager::DestroyInstance();
+    EXPECT_FALSE(Contains(log.Text(), "did not destroy all sounds"));
+}
+
+// Offline mix: a placement ahead and to the listener's left is louder on the left by the
+// constant-power pan law.
+TEST_F(SoundManagerTest, APlacementOnTheLeftIsLouderOnTheLeftByThePanLaw)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    SNV::SoundProperties* wind = Properties("global/sound/placed", "Wind", "music", true);
+    wind->m_mode = SNV::SoundProperties::Mode_3D;
+    wind->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+    wind->MaxDistance = 1000.0f;
+    // Unoccluded this near.
+    wind->MinOcclusionDistance = 500.0f;
+    wind->MaxOcclusionDistance = 1000.0f;
+    twXmlDocument document("<Placements>" +
+                           SoPlacementXml("SoundPlacement_Point", {{"SoundProperties", "global/sound/placed/Wind"},
+                                                                   {"Active", "true"},
+                                                                   {"Position", "-20, 0, 20"}}) +
+                           "</Placements>");
+    soPlacementManager* placements = soPlacementManager::CreateInstance();
+    placements->CreatePlacements(document.Root());
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    // Facing +z with +y up: +x is the listener's right.
+    SNV::System::SetListenerOrientation(0, maVector3D(0.0f, 0.0f, 1.0f), maVector3D(0.0f, 1.0f, 0.0f));
+    SNV::System::SetListener3DAttributes(0, maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f));
+    std::vector<float> out;
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        const size_t frames = size_t(snvTest::k_rate / 30);
+        out.assign(frames * 2, 0.0f);
+        ASSERT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(frames)), SNV::Mixer::Result::Ok);
+        SoPlacementFrame();
+    }
+    const double left = snvTest::Rms(snvTest::ChannelOf(out, 0));
+    const double right = snvTest::Rms(snvTest::ChannelOf(out, 1));
+    const SNV::Sound* sound = placements->GetPlacement(0)->sound;
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(sound->HasState(SNV::SoundState_Playing)) << sound->GetState();
+    ASSERT_GT(left, 0.01);
+    // pan = -sin 45 degrees; the angle (pan + 1) / 2 x pi / 2; left cos, right sin.
+    const double angle = (1.0 - std::sqrt(0.5)) * 0.5 * (M_PI / 2.0);
+    const double expected = snvTest::Db(std::cos(angle) / std::sin(angle));
+    EXPECT_NEAR(snvTest::Db(left / right), expected, 0.5);
+    placements->Reset();
 }
 
 // ---- Front end ----

@@ -90,6 +90,15 @@ void PanRight3D(MixerRig& rig, std::vector<float>* wav)
     const double hardLeft = LevelOf(rig, tone, [](Channel* c) { Set3D(c, {5, 0, 0}); }, 0);
     EXPECT_NEAR(Db(hardRight / reference), 0.0, 0.5);
     EXPECT_LT(Db(hardLeft / reference), -60.0);
+    // A loop mode set on the channel changes its looping only: it stays 3-D.
+    const double loopedLeft = LevelOf(
+        rig, tone,
+        [](Channel* c) {
+            EXPECT_EQ(c->setMode(Mode_LoopNormal), Result::Ok);
+            Set3D(c, {5, 0, 0});
+        },
+        0);
+    EXPECT_LT(Db(loopedLeft / reference), -60.0);
     // 45 degrees to the right: the constant-power law at pan sin(45).
     const double angle = (std::sqrt(0.5) + 1.0) * 0.25 * k_pi;
     const double right = LevelOf(rig, tone, [](Channel* c) { Set3D(c, {5, 0, 5}); }, 1);

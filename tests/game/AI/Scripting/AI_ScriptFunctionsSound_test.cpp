@@ -14,6 +14,7 @@
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Flight/AI_ShipEntity.h"
 #include "AI_MissionTestSupport.h"
+#include "AI_RouteTestSupport.h"
 #include "AI_ScriptedMissionTestSupport.h"
 #include "AI_ScriptFunctionsTestSupport.h"
 #include "Database/DB_Folder.h"
@@ -28,6 +29,7 @@
 #include "Metagame/ME_ControllerPort.h"
 #include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_MusicManager.h"
+#include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
 
@@ -285,14 +287,23 @@ TEST_F(SoundScriptFunctions, MusicPlaysTracksByDatabasePath)
     soMusicManager::CreateInstance();
 }
 
-TEST_F(SoundScriptFunctions, PlacedSoundsNeedThePlacementManager)
+// Scripts switch placements by id through the placement manager: switching one to the state it
+// is in, or an unknown id, answers false; without the manager every call answers false.
+TEST_F(SoundScriptFunctions, PlacedSoundsSwitchByIdThroughThePlacementManager)
 {
+    twXmlDocument placements("<Placements><SoundPlacement_Point><PlacementID>900</PlacementID>"
+                             "</SoundPlacement_Point></Placements>");
+    soPlacementManager::GetInstance()->CreatePlacements(placements.Root());
+    const soPlacementManager::soPlacement* placement = soPlacementManager::GetInstance()->GetPlacement(0);
+    ASSERT_NE(placement, nullptr);
+    EXPECT_EQ(placement->active, 0);
     EXPECT_EQ(Eval("SO_PlayPlacement(900)"), "true");
-    EXPECT_TRUE(soPlacementManager::GetInstance()->IsPlaying(900));
-    EXPECT_EQ(Eval("SO_PlayPlacement(900)"), "true");
-    EXPECT_EQ(soPlacementManager::GetInstance()->GetPlayingCount(), 1);
+    EXPECT_EQ(placement->active, 1);
+    EXPECT_EQ(Eval("SO_PlayPlacement(900)"), "false");
+    EXPECT_EQ(Eval("SO_PlayPlacement(901)"), "false");
     EXPECT_EQ(Eval("SO_StopPlacement(900)"), "true");
-    EXPECT_FALSE(soPlacementManager::GetInstance()->IsPlaying(900));
+    EXPECT_EQ(placement->active, 0);
+    EXPECT_EQ(Eval("SO_StopPlacement(900)"), "false");
     soPlacementManager::DestroyInstance();
     EXPECT_EQ(Eval("SO_PlayPlacement(900)"), "false");
     EXPECT_EQ(Eval("SO_StopPlacement(900)"), "false");
