@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "AI/Events/AI_SoundHooks.h"
 #include "Core/CO_GameMemoryPools.h"
@@ -10,6 +11,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_RewardManager.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "Localisation/CR_Localisation.h"
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Sound/SNV_Configuration.h"
 #include "Sound/SNV_Effect.h"
@@ -52,34 +56,328 @@ bool mePlayerProfileManager::Upgrade(meProfileRecord* profile, int32_t version)
     return m_upgrade != nullptr && m_upgrade(profile, this, version);
 }
 
-bool mePlayerProfile::HasPlaneBeenRewarded(const char* plane) const
-{
-    if (plane == nullptr)
-        return false;
-    for (const std::string& rewarded : m_rewardedPlanes)
-        if (rewarded == plane)
-            return true;
-    return false;
-}
-
-void mePlayerProfile::SetMissionCompleted(const char* mission, const meStatisticsRecord*, int32_t difficulty,
-                                          int32_t grantRewards)
-{
-    const memRootPoolScope root;
-    m_completions.push_back({mission != nullptr ? mission : "", difficulty, grantRewards});
-}
-
-static_assert(mePlayerProfile::kStatisticCount == size_t(meStatistic_StoredCount));
-
 namespace
 {
+mePlayerProfile::PlaneCheck s_mePlaneCheck = nullptr;
+
+// The saved settings, in their saved order.
+constexpr std::array<const char*, 4> kMeSettingKeys = {"GameMode", "Rounds", "PublicSlots", "PrivateSlots"};
+
+bool meProfile_IsPressBuild()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->PressBuild;
+}
+
+bool meProfile_Contains(const std::vector<std::string>& names, const char* name)
+{
+    return name != nullptr && std::find(names.begin(), names.end(), name) != names.end();
+}
+
 void meProfile_AddStatistics(mePlayerProfile::StatisticValues& totals, const meStatisticsRecord& record)
 {
     const size_t count = std::min(totals.size(), record.values.size());
     for (size_t id = 0; id < count; ++id)
         totals[id] += record.values[id];
 }
+
+// The fewest bytes a saved entry of each list takes: a string is at least its length.
+constexpr uint32_t kMeStringBytes = 4;
+constexpr uint32_t kMeKeyedBytes = kMeStringBytes + 4 + 4 * uint32_t(mePlayerProfile::kStatisticCount);
+constexpr uint32_t kMeMissionBytes = kMeStringBytes + mePlayerProfile::kDifficultyCount + 4;
+
+void meProfile_MoveNames(utlFieldMover& mover, std::vector<std::string>& names)
+{
+    for (std::string& name : names)
+        mover.String(name);
+}
 } // namespace
+
+static_assert(mePlayerProfile::kStatisticCount == size_t(meStatistic_StoredCount));
+static_assert(mePlayerProfile::kSecondaryObjectives == size_t(meStatistic_SecondaryObjectives));
+
+mePlayerProfile::mePlayerProfile()
+{
+    const memRootPoolScope root;
+    m_missionRecords.reserve(30);
+    m_unlockedPlanes.reserve(45);
+    m_rewardedPlanes.reserve(40);
+    ResetOptions();
+}
+
+int32_t mePlayerProfile::DefaultDistanceUnit(uint32_t localeId)
+{
+    // English of the United States and of Canada.
+    return localeId == 1033 || localeId == 4105 ? 1 : 0;
+}
+
+void mePlayerProfile::ResetOptions()
+{
+    SoundVolume = 0.8f;
+    MusicVolume = 0.8f;
+    SpeechVolume = 0.8f;
+    ShowHints = 1;
+    Subtitles = 0;
+    m_flightControls = 0;
+    Vibration = 1;
+    ShowTargetInfo = 1;
+    DistanceUnit = DefaultDistanceUnit(crLocalisation_GetUserLocaleId());
+    rudderOption = 1;
+    LeadIndicator = 2;
+    InvertY = 0;
+    m_difficulty = 1;
+}
+
+void mePlayerProfile::Clear()
+{
+    m_missionCountCheck = 0;
+    m_unlockedPlanes.clear();
+    m_aceKilledAircraft.clear();
+    m_rewardedPlanes.clear();
+    m_missionRecords.clear();
+    m_keyedStatistics.clear();
+    ResetOptions();
+}
+
+bool mePlayerProfile::Serialise(utlSerializer& serializer)
+{
+    const memRootPoolScope root;
+    utlFieldMover mover(serializer);
+    mover.Bytes(&InvertY, 1);
+    mover.Bytes(&SoundVolume, 4);
+    mover.Bytes(&MusicVolume, 4);
+    mover.Bytes(&SpeechVolume, 4);
+    mover.Bytes(&Vibration, 1);
+    mover.Bytes(&ShowHints, 1);
+    mover.Bytes(&Subtitles, 1);
+    mover.Bytes(&m_flightControls, 1);
+    mover.Bytes(&m_difficulty, 4);
+    mover.Bytes(&ShowTargetInfo, 1);
+    mover.Bytes(&DistanceUnit, 4);
+    mover.Bytes(&rudderOption, 1);
+    mover.Bytes(&LeadIndicator, 4);
+    // No count is stored for the saved settings: the list is empty or holds every key in order,
+    // so a reader tells the two apart by the first key's length and text, which the career
+    // statistics that follow an empty list do not begin with.
+    size_t statistic = 0;
+    if (mover.IsLoading())
+    {
+        const std::string first = kMeSettingKeys[0];
+        uint8_t head[4 + 8];
+        static_assert(sizeof(head) == 4 + sizeof("GameMode") - 1);
+        mover.Bytes(head, sizeof(head));
+        const uint32_t length = uint32_t(first.size());
+        if (mover.IsOk() && std::memcmp(head, &length, 4) == 0 && std::memcmp(head + 4, first.data(), length) == 0)
+        {
+            SetAllSettingKeys();
+            mover.String(m_savedSettings[0].value);
+            for (size_t i = 1; i < m_savedSettings.size(); ++i)
+            {
+                mover.String(m_savedSettings[i].key);
+                mover.String(m_savedSettings[i].value);
+            }
+        }
+        else
+        {
+            m_savedSettings.clear();
+            std::memcpy(m_careerStatistics.data(), head, sizeof(head));
+            statistic = sizeof(head) / 4;
+        }
+    }
+    else
+    {
+        for (SavedSetting& setting : m_savedSettings)
+        {
+            mover.String(setting.key);
+            mover.String(setting.value);
+        }
+    }
+    for (; statistic < m_careerStatistics.size(); ++statistic)
+        mover.Bytes(&m_careerStatistics[statistic], 4);
+
+    uint32_t keyed = uint32_t(m_keyedStatistics.size());
+    uint32_t missions = uint32_t(m_missionRecords.size());
+    uint32_t unlocked = uint32_t(m_unlockedPlanes.size());
+    uint32_t aceKills = uint32_t(m_aceKilledAircraft.size());
+    uint32_t rewarded = uint32_t(m_rewardedPlanes.size());
+    if (int64_t(missions) < int64_t(m_missionCountCheck))
+    {
+        crLog_Error("Epic profile serialisation failure\n");
+        return false;
+    }
+    mover.Count(keyed, kMeKeyedBytes);
+    mover.Count(missions, kMeMissionBytes);
+    mover.Count(unlocked, kMeStringBytes);
+    mover.Count(aceKills, kMeStringBytes);
+    mover.Count(rewarded, kMeStringBytes);
+    if (!mover.IsOk())
+        return false;
+    // Every count together must fit too, or a reader would grow lists for bytes it cannot have.
+    if (mover.IsLoading() && uint64_t(keyed) * kMeKeyedBytes + uint64_t(missions) * kMeMissionBytes +
+                                     uint64_t(unlocked + uint64_t(aceKills) + rewarded) * kMeStringBytes >
+                                 serializer.GetRemaining())
+        return false;
+    m_missionCountCheck = int32_t(missions);
+    if (mover.IsLoading())
+    {
+        // Lists grow to their counts; they are never shrunk.
+        if (keyed > m_keyedStatistics.size())
+            m_keyedStatistics.resize(keyed);
+        if (missions > m_missionRecords.size())
+            m_missionRecords.resize(missions);
+        if (unlocked > m_unlockedPlanes.size())
+            m_unlockedPlanes.resize(unlocked);
+        if (aceKills > m_aceKilledAircraft.size())
+            m_aceKilledAircraft.resize(aceKills);
+        if (rewarded > m_rewardedPlanes.size())
+            m_rewardedPlanes.resize(rewarded);
+    }
+    for (uint32_t i = 0; i < keyed && mover.IsOk(); ++i)
+    {
+        KeyedStatistics& entry = m_keyedStatistics[i];
+        mover.String(entry.name);
+        mover.Bytes(&entry.key, 4);
+        for (float& value : entry.values)
+            mover.Bytes(&value, 4);
+    }
+    for (uint32_t i = 0; i < missions && mover.IsOk(); ++i)
+    {
+        MissionRecord& record = m_missionRecords[i];
+        mover.String(record.name);
+        mover.Bytes(record.completed.data(), kDifficultyCount);
+        uint32_t count = uint32_t(record.statistics.size());
+        mover.Count(count, 4);
+        if (!mover.IsOk())
+            break;
+        if (mover.IsLoading() && count > record.statistics.size())
+            record.statistics.resize(count);
+        for (uint32_t v = 0; v < count; ++v)
+            mover.Bytes(&record.statistics[v], 4);
+    }
+    meProfile_MoveNames(mover, m_unlockedPlanes);
+    meProfile_MoveNames(mover, m_aceKilledAircraft);
+    meProfile_MoveNames(mover, m_rewardedPlanes);
+    if (!mover.IsOk() || !SerialiseInputSignals(serializer))
+        return false;
+    mover.String(StoredAccountName);
+    mover.String(StoredAccountPassword);
+    mover.Bytes(&RemainSignedIn, 1);
+    return mover.IsOk();
+}
+
+void mePlayerProfile::SetAllSettingKeys()
+{
+    if (m_savedSettings.size() == kMeSettingKeys.size())
+        return;
+    const memRootPoolScope root;
+    m_savedSettings.clear();
+    for (const char* key : kMeSettingKeys)
+        m_savedSettings.push_back({key, std::string()});
+}
+
+bool mePlayerProfile::StoreSetting(const char* key, const char* value)
+{
+    const char* const* known = std::find_if(kMeSettingKeys.begin(), kMeSettingKeys.end(), [&](const char* name) {
+        return key != nullptr && std::strcmp(name, key) == 0;
+    });
+    if (known == kMeSettingKeys.end())
+    {
+        crLog_Error("mePlayerProfile - no saved setting \"%s\"\n", key != nullptr ? key : "");
+        return false;
+    }
+    SetAllSettingKeys();
+    const memRootPoolScope root;
+    m_savedSettings[size_t(known - kMeSettingKeys.begin())].value = value != nullptr ? value : "";
+    return true;
+}
+
+const char* mePlayerProfile::FindSetting(const char* key) const
+{
+    for (const SavedSetting& setting : m_savedSettings)
+        if (key != nullptr && setting.key == key)
+            return setting.value.c_str();
+    return nullptr;
+}
+
+void mePlayerProfile::SetMissionCompleted(const char* mission, const meStatisticsRecord* statistics, int32_t difficulty,
+                                          int32_t grantRewards)
+{
+    if (meProfile_IsPressBuild())
+        return;
+    if (mission == nullptr || mission[0] == '\0')
+    {
+        crLog_Error("SetMissionCompleted() called with an empty missionName\n");
+        return;
+    }
+    if (difficulty < 0 || difficulty >= kDifficultyCount)
+    {
+        crLog_Error("SetMissionCompleted(%s) called with difficulty %d\n", mission, difficulty);
+        return;
+    }
+    const memRootPoolScope root;
+    auto record = std::find_if(m_missionRecords.begin(), m_missionRecords.end(),
+                               [&](const MissionRecord& entry) { return entry.name == mission; });
+    if (record == m_missionRecords.end())
+    {
+        MissionRecord added;
+        added.name = mission;
+        added.completed[size_t(difficulty)] = 1;
+        if (statistics != nullptr)
+            added.statistics = statistics->values;
+        m_missionRecords.push_back(std::move(added));
+    }
+    else
+    {
+        if (statistics != nullptr)
+        {
+            const bool keepSecondary = difficulty < GetBestDifficulty(mission) &&
+                                       record->statistics.size() > kSecondaryObjectives &&
+                                       record->statistics[kSecondaryObjectives] >= 0.0f;
+            const float secondary = keepSecondary ? record->statistics[kSecondaryObjectives] : 0.0f;
+            record->statistics = statistics->values;
+            if (keepSecondary && record->statistics.size() > kSecondaryObjectives)
+                record->statistics[kSecondaryObjectives] = secondary;
+        }
+        record->completed[size_t(difficulty)] = 1;
+    }
+    if (grantRewards != 0)
+        if (meRewardManager* rewards = meRewardManager::GetInstance())
+            rewards->OnMissionCompleted(mission, difficulty);
+}
+
+bool mePlayerProfile::IsMissionCompleted(const char* mission) const
+{
+    return mission != nullptr && std::any_of(m_missionRecords.begin(), m_missionRecords.end(),
+                                             [&](const MissionRecord& entry) { return entry.name == mission; });
+}
+
+bool mePlayerProfile::IsMissionCompletedAtOrAbove(const char* mission, int32_t difficulty) const
+{
+    for (const MissionRecord& entry : m_missionRecords)
+        if (mission != nullptr && entry.name == mission)
+            for (int32_t k = std::max(difficulty, 0); k < kDifficultyCount; ++k)
+                if (entry.completed[size_t(k)] == 1)
+                    return true;
+    return false;
+}
+
+int32_t mePlayerProfile::GetBestDifficulty(const char* mission) const
+{
+    for (const MissionRecord& entry : m_missionRecords)
+        if (mission != nullptr && entry.name == mission)
+            for (int32_t k = kDifficultyCount - 1; k >= 0; --k)
+                if (entry.completed[size_t(k)] == 1)
+                    return k;
+    return 0;
+}
+
+void mePlayerProfile::AddMissionRecord(const char* mission)
+{
+    const memRootPoolScope root;
+    MissionRecord record;
+    record.name = mission != nullptr ? mission : "";
+    m_missionRecords.push_back(std::move(record));
+}
 
 void mePlayerProfile::AddCareerStatistics(const meStatisticsRecord& record)
 {
@@ -103,12 +401,46 @@ void mePlayerProfile::AddKeyedStatistics(int32_t key, const char* name, const me
     meProfile_AddStatistics(entry->values, record);
 }
 
-void mePlayerProfile::SetPlaneRewarded(const char* plane)
+mePlayerProfile::PlaneCheck mePlayerProfile::SetPlaneCheck(PlaneCheck check)
 {
-    if (plane == nullptr || plane[0] == '\0' || HasPlaneBeenRewarded(plane))
+    const PlaneCheck previous = s_mePlaneCheck;
+    s_mePlaneCheck = check;
+    return previous;
+}
+
+bool mePlayerProfile::IsPlaneUnlocked(const char* plane) const { return meProfile_Contains(m_unlockedPlanes, plane); }
+
+void mePlayerProfile::UnlockPlane(const char* plane)
+{
+    if (meProfile_IsPressBuild() || plane == nullptr || plane[0] == '\0' || IsPlaneUnlocked(plane))
+        return;
+    if (s_mePlaneCheck != nullptr && !s_mePlaneCheck(plane))
+        dsReportError("script", "Warning - '%s' is not a valid/selectable plane name\n", plane);
+    const memRootPoolScope root;
+    m_unlockedPlanes.emplace_back(plane);
+}
+
+void mePlayerProfile::RewardPlane(const char* plane)
+{
+    if (meProfile_IsPressBuild())
+        return;
+    if (s_mePlaneCheck != nullptr && !s_mePlaneCheck(plane != nullptr ? plane : ""))
+    {
+        dsReportError("script", "Error - '%s' is not a valid/selectable plane name\n", plane != nullptr ? plane : "");
+        crLog_Error("Error - '%s' is not a valid/selectable plane name\n", plane != nullptr ? plane : "");
+        return;
+    }
+    if (plane == nullptr || plane[0] == '\0' || IsPlaneUnlocked(plane) || HasPlaneBeenRewarded(plane))
         return;
     const memRootPoolScope root;
     m_rewardedPlanes.emplace_back(plane);
+}
+
+bool mePlayerProfile::HasPlaneBeenRewarded(const char* plane) const { return meProfile_Contains(m_rewardedPlanes, plane); }
+
+const char* mePlayerProfile::GetRewardedPlane(size_t index) const
+{
+    return index < m_rewardedPlanes.size() ? m_rewardedPlanes[index].c_str() : "";
 }
 
 void mePlayerProfile::AddAceKilledAircraft(const char* name)
@@ -118,12 +450,14 @@ void mePlayerProfile::AddAceKilledAircraft(const char* name)
     std::string lower(name);
     for (char& c : lower)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (std::find(m_aceKilledAircraft.begin(), m_aceKilledAircraft.end(), lower) == m_aceKilledAircraft.end())
+    if (!HasAceKilledAircraft(lower.c_str()))
     {
         const memRootPoolScope root;
         m_aceKilledAircraft.push_back(lower);
     }
 }
+
+bool mePlayerProfile::HasAceKilledAircraft(const char* name) const { return meProfile_Contains(m_aceKilledAircraft, name); }
 
 bool mePlayerProfile::SerialiseInputSignals(utlSerializer& serializer)
 {
@@ -138,6 +472,12 @@ bool mePlayerProfile::SerialiseInputSignals(utlSerializer& serializer)
         return false;
     m_inputConfigChanged = true;
     return true;
+}
+
+void mePlayerProfile::ResetInputSignals()
+{
+    m_inputSignals = ctlInputSignals();
+    m_inputConfigChanged = false;
 }
 
 void mePlayerProfileManager::ApplyInputConfig()

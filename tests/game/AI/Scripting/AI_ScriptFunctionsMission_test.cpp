@@ -151,7 +151,7 @@ TEST_F(aiScriptMissionFunctions, CompleteOnceAndNeverWhileThePlayerIsGoingDown)
     EXPECT_EQ(Eval("Mission_Complete()"), "true");
     EXPECT_EQ(aiMission::GetInstance()->GetStatus(), aiMissionStatus_Completed);
     EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Complete!\n"), 1);
-    EXPECT_EQ(Profile().GetCompletions().size(), 1u);
+    EXPECT_EQ(Profile().GetMissionRecords().size(), 1u);
 }
 
 TEST_F(aiScriptMissionFunctions, FailedNamesTheReasonOrNothing)
