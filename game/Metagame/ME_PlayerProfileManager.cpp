@@ -7,6 +7,8 @@
 #include "AI/Events/AI_SoundHooks.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Core/CO_LocalisedStrings.h"
+#include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
@@ -27,8 +29,40 @@
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 
-mePlayerProfileManager::mePlayerProfileManager(int32_t)
+namespace
 {
+constexpr const char* kMeSaveFileName = "TRWSAVE.DAT";
+constexpr const char* kMeSetAsideSuffix = ".bad";
+
+bool meProfile_IsPressBuildNow()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->PressBuild;
+}
+} // namespace
+
+void mePlayerProfileFocusObject::Update()
+{
+    ++m_updates;
+    const coTimeManager* time = coTimeManager::GetInstance();
+    if (m_manager != nullptr)
+        m_manager->Update(time != nullptr ? time->GetTimeStep() : 0.0f);
+}
+
+mePlayerProfileManager::mePlayerProfileManager(int32_t) : m_focusObject(this)
+{
+    m_descriptor.fileName = kMeSaveFileName;
+    m_summary.Init(nullptr, 4, true);
+    m_summary.Clear();
+    const int32_t version = kSaveVersion;
+    std::memcpy(m_summary.GetData(), &version, 4);
+    m_descriptor.summary = m_summary.GetData();
+    m_descriptor.summaryLength = m_summary.GetLength();
+    m_data.Init(nullptr, kDataBytes, false);
+    m_data.Clear();
+    m_descriptor.data = &m_data;
+    if (sgSaveManager::GetInstance() == nullptr)
+        sgSaveManager::CreateInstance(nullptr);
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(&m_focusObject, false);
 }
@@ -37,6 +71,7 @@ mePlayerProfileManager::~mePlayerProfileManager()
 {
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->Remove(&m_focusObject, true);
+    sgSaveManager::DestroyInstance();
 }
 
 void mePlayerProfileManager::SetUpgradeCallbacks(meCanUpgradeProfileFunction canUpgrade,
@@ -51,9 +86,319 @@ bool mePlayerProfileManager::CanUpgrade(int32_t version) const
     return m_canUpgrade != nullptr && m_canUpgrade(version);
 }
 
-bool mePlayerProfileManager::Upgrade(meProfileRecord* profile, int32_t version)
+bool mePlayerProfileManager::Upgrade(utlSerializer& loader, int32_t version)
 {
-    return m_upgrade != nullptr && m_upgrade(profile, this, version);
+    return m_upgrade != nullptr && m_upgrade(loader, &m_profile, version);
+}
+
+void mePlayerProfileManager::SetSaveFolders(const char* vendor, const char* title)
+{
+    m_descriptor.vendorFolder = vendor != nullptr ? vendor : "";
+    m_descriptor.title = title != nullptr ? title : "";
+}
+
+void mePlayerProfileManager::SetState(int32_t state)
+{
+    if (state == m_state)
+        return;
+    crLog_Info("mePlayerProfileManager state transition %d => %d\n", m_state, state);
+    m_state = state;
+}
+
+void mePlayerProfileManager::SwitchSavingOff()
+{
+    if (sgSaveManager* saves = sgSaveManager::GetInstance())
+        saves->SetEnabled(false);
+}
+
+void mePlayerProfileManager::InitializeProfile()
+{
+    m_saveExists = 0;
+    if (sgSaveManager* saves = sgSaveManager::GetInstance())
+        saves->SetEnabled(true);
+    SetState(State_Ready);
+    if (meProfile_IsPressBuildNow())
+        return;
+    m_profile = mePlayerProfile();
+    if (enEnvironment_HasOption("cleanProfile") || enEnvironment_HasOption("cleanprofile"))
+    {
+        SaveProfile(0);
+        return;
+    }
+    crLog_Info("InitializeProfile: loading player profile\n");
+    LoadProfile();
+}
+
+void mePlayerProfileManager::LoadProfile()
+{
+    crLog_Info("LoadProfile()\n");
+    if (m_state != State_Ready)
+    {
+        crLog_Info("LoadProfile earlying out, in state %d instead of Ready.\n", m_state);
+        return;
+    }
+    if (meGameState* state = meGameState::GetInstance())
+    {
+        state->EnableCheatsMenu = false;
+        state->SetCheats(state->GetCheats() & ~0xfffu);
+    }
+    m_profile.Clear();
+    m_summaryRead = 0;
+    m_descriptor.summary = m_summary.GetData();
+    SetState(State_LoadStarted);
+    m_data.Clear();
+}
+
+void mePlayerProfileManager::SaveProfile(int32_t flag)
+{
+    crLog_Info("SaveProfile(%d)\n", flag);
+    if (m_state != State_Ready)
+    {
+        crLog_Info("SaveProfile earlying out, in state %d instead of Ready.\n", m_state);
+        return;
+    }
+    utlSerialSizer sizer;
+    m_profile.Serialise(sizer);
+    if (sizer.GetSize() > kProfileBytes)
+    {
+        crLog_Error("Save Buffer is too small (size of buffer: %f, size of save data: %f); the save is kept as it "
+                    "was\n",
+                    double(kProfileBytes), double(sizer.GetSize()));
+        return;
+    }
+    const int32_t version = kSaveVersion;
+    std::memcpy(m_summary.GetData(), &version, 4);
+    m_descriptor.description = coLocalisedStrings_GetString("IDS_save_data");
+    m_data.Clear();
+    utlSerialSaver saver(m_data.GetData(), kProfileBytes);
+    m_profile.Serialise(saver);
+    SetState(State_SaveRequested);
+}
+
+void mePlayerProfileManager::DeleteSave()
+{
+    if (sgSaveManager* saves = sgSaveManager::GetInstance())
+        saves->Execute(sgSaveOperation_Delete, m_descriptor);
+    SetState(State_Deleting);
+}
+
+void mePlayerProfileManager::SetSaveAside(const char* why)
+{
+    const std::string path = sgSave_GetFilePath(m_descriptor);
+    sgSave_KeepAside(m_descriptor, kMeSetAsideSuffix);
+    crLog_Warning("mePlayerProfileManager: %s; %s is kept as %s%s and the default profile is used\n", why,
+                  path.c_str(), path.c_str(), kMeSetAsideSuffix);
+    m_profile = mePlayerProfile();
+    m_inputConfigPending = false;
+    m_corrupt = 0;
+    m_saveExists = 0;
+}
+
+// A read save: its sum, its version, then the profile itself.
+void mePlayerProfileManager::ReadSave()
+{
+    int32_t version = 0;
+    std::memcpy(&version, m_summary.GetData(), 4);
+    if (!m_data.VerifyChecksum())
+    {
+        SetSaveAside("the save's sum is wrong");
+        return;
+    }
+    utlSerialLoader loader(m_data.GetData(), kProfileBytes);
+    bool read = false;
+    if (version == kSaveVersion)
+    {
+        read = m_profile.Serialise(loader);
+        m_inputConfigPending = read;
+    }
+    else if (Upgrade(loader, version))
+    {
+        read = true;
+        std::memcpy(m_summary.GetData(), &kSaveVersion, 4);
+    }
+    if (!read || loader.HasFailed())
+    {
+        SetSaveAside("the save does not read (Epic profile serialisation failure)");
+    }
+}
+
+void mePlayerProfileManager::Update(float frameSeconds)
+{
+    if (meProfile_IsPressBuildNow())
+    {
+        SetState(State_Ready);
+        return;
+    }
+    sgSaveManager* saves = sgSaveManager::GetInstance();
+    if (saves == nullptr)
+        return;
+    saves->Update();
+    const int32_t status = saves->GetStatus();
+    const int32_t errorKind = saves->GetErrorKind();
+    const bool idleOrDone = status == sgSaveStatus_Idle || status == sgSaveStatus_Done;
+    switch (m_state)
+    {
+    case State_LoadRequested:
+        m_indicatorMode = Indicator_Loading;
+        if (idleOrDone)
+        {
+            if (saves->Execute(sgSaveOperation_Load, m_descriptor))
+                SetState(State_Reading);
+            else
+            {
+                // A short or unreadable file: kept aside, and a fresh profile is written.
+                SetSaveAside("the save cannot be read whole");
+                SetState(State_Ready);
+                SaveProfile(1);
+            }
+        }
+        break;
+    case State_SaveRequested:
+        m_indicatorMode = Indicator_Saving;
+        m_restartTimer = 1;
+        if (status == sgSaveStatus_Failed && errorKind == 1)
+        {
+            SwitchSavingOff();
+            SetState(State_Finished);
+        }
+        else if (idleOrDone || status == sgSaveStatus_Failed)
+        {
+            if (m_summaryRead != 0 && m_saveExists != 0 && m_corrupt != 0)
+            {
+                crLog_Info("mePlayerProfileManager: save corrupt error!\n");
+                SetState(State_SaveOverCorrupt);
+            }
+            else
+                SetState(saves->Execute(sgSaveOperation_Save, m_descriptor) ? State_Writing : State_Finished);
+        }
+        break;
+    case State_Writing:
+        if (status == sgSaveStatus_Done)
+        {
+            m_saveExists = 1;
+            SetState(State_Finished);
+        }
+        else if (status == sgSaveStatus_Failed)
+        {
+            if (errorKind == 1)
+            {
+                SwitchSavingOff();
+                SetState(State_Ready);
+            }
+            else if (errorKind == 3)
+            {
+                m_indicatorMode = Indicator_Retrying;
+                saves->Execute(sgSaveOperation_Retry, m_descriptor);
+                SetState(State_RetryWrite);
+            }
+            else
+                SetState(State_Finished);
+        }
+        break;
+    case State_Reading:
+        if (status == sgSaveStatus_Done)
+        {
+            ReadSave();
+            SetState(State_Finished);
+            aiSound_ApplyProfileVolumes();
+        }
+        else if (status == sgSaveStatus_Failed)
+        {
+            if (errorKind == 1)
+                SwitchSavingOff();
+            SetState(State_Finished);
+        }
+        break;
+    case State_Deleting:
+        if (status == sgSaveStatus_Done)
+        {
+            m_summaryRead = 0;
+            m_saveExists = 0;
+        }
+        if (status == sgSaveStatus_Done || status == sgSaveStatus_Failed)
+        {
+            if (errorKind == 1)
+            {
+                SwitchSavingOff();
+                SetState(State_Ready);
+            }
+            else
+                SetState(State_Finished);
+        }
+        break;
+    case State_RetryWrite:
+        if (status != sgSaveStatus_Busy)
+        {
+            m_indicatorMode = Indicator_Saving;
+            SetState(State_SaveRequested);
+        }
+        break;
+    case State_StorageSelection:
+        crLog_Error("Cannot select a storage device on this platform\n");
+        m_indicatorMode = Indicator_Off;
+        SetState(State_Ready);
+        break;
+    case State_LoadStarted:
+        m_restartTimer = 1;
+        saves->Execute(sgSaveOperation_Probe, m_descriptor);
+        SetState(State_Probing);
+        m_indicatorMode = Indicator_Loading;
+        break;
+    case State_Probing:
+        if (status == sgSaveStatus_Done)
+        {
+            m_summaryRead = 1;
+            m_saveExists = m_descriptor.exists;
+            int32_t version = 0;
+            std::memcpy(&version, m_summary.GetData(), 4);
+            if (m_saveExists != 0 && version != kSaveVersion && !CanUpgrade(version))
+            {
+                crLog_Info("Summary shows old version of save game, overwriting\n");
+                SetSaveAside("the save's version cannot be read");
+                SetState(State_Ready);
+                SaveProfile(1);
+                return;
+            }
+            SetState(m_saveExists != 0 ? State_LoadRequested : State_Finished);
+        }
+        else if (status == sgSaveStatus_Failed)
+        {
+            if (errorKind == 1)
+            {
+                SwitchSavingOff();
+                SetState(State_Ready);
+            }
+            else
+            {
+                // A file shorter than its summary: as damaged as any other.
+                SetSaveAside("the save's summary cannot be read");
+                SetState(State_Finished);
+            }
+        }
+        break;
+    case State_LoadCorrupt:
+    case State_SaveOverCorrupt:
+        // Not entered on this platform: a damaged save is set aside instead of asking.
+        SetState(State_Finished);
+        break;
+    default:
+        if (m_state != State_Ready)
+            SetState(State_Ready);
+        if (m_indicatorMode == Indicator_Off)
+            return;
+        if (m_indicatorTimer >= kIndicatorSeconds)
+            m_indicatorMode = Indicator_Off;
+        break;
+    }
+    if (m_indicatorMode != Indicator_Off)
+    {
+        if (m_restartTimer != 0)
+        {
+            m_indicatorTimer = 0.0f;
+            m_restartTimer = 0;
+        }
+        m_indicatorTimer += frameSeconds;
+    }
 }
 
 namespace
@@ -125,7 +470,7 @@ void mePlayerProfile::ResetOptions()
     rudderOption = 1;
     LeadIndicator = 2;
     InvertY = 0;
-    m_difficulty = 1;
+    m_difficulty = kDefaultDifficulty;
 }
 
 void mePlayerProfile::Clear()

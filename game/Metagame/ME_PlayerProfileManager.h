@@ -9,25 +9,30 @@
 
 #include "GameFlow/FW_FocusStack.h"
 #include "Input/SignalManager/CTL_InputConfig.h"
+#include "StandardGame/SG_SaveManager.h"
 #include "Utility/CR_Singleton.h"
 
 class fwFlowNode;
 struct meStatisticsRecord;
 class utlSerializer;
 
-struct meProfileRecord;
+class mePlayerProfile;
 class mePlayerProfileManager;
 
 typedef bool (*meCanUpgradeProfileFunction)(int32_t version);
-typedef bool (*meUpgradeProfileFunction)(meProfileRecord* profile, mePlayerProfileManager* manager, int32_t version);
+// Reads a saved profile of an older version through the loader into the profile.
+typedef bool (*meUpgradeProfileFunction)(utlSerializer& loader, mePlayerProfile* profile, int32_t version);
 
+// The manager's per-frame tick on the focus stack.
 class mePlayerProfileFocusObject : public fwFocusObject
 {
 public:
-    void Update() override { ++m_updates; }
+    explicit mePlayerProfileFocusObject(mePlayerProfileManager* manager) : m_manager(manager) {}
+    void Update() override;
     uint32_t GetUpdateCount() const { return m_updates; }
 
 private:
+    mePlayerProfileManager* m_manager;
     uint32_t m_updates = 0;
 };
 
@@ -42,6 +47,8 @@ public:
     // The stored statistic a lower-difficulty completion keeps ("SecondaryObjectives").
     static constexpr size_t kSecondaryObjectives = 55;
     static constexpr int32_t kDifficultyCount = 3;
+    // The difficulty of a fresh profile: Normal, which the demo run's recorded state rests on.
+    static constexpr int32_t kDefaultDifficulty = 0;
     using StatisticValues = std::array<float, kStatisticCount>;
 
     // The reset: the option defaults, empty lists (room for 30 missions, 45 unlocked and 40
@@ -193,7 +200,7 @@ private:
     std::vector<std::string> m_unlockedPlanes;
     std::vector<std::string> m_aceKilledAircraft;
     std::vector<std::string> m_rewardedPlanes;
-    int32_t m_difficulty = 1;
+    int32_t m_difficulty = kDefaultDifficulty;
     ctlInputSignals m_inputSignals;
     bool m_inputConfigChanged = false;
 };
@@ -201,25 +208,101 @@ private:
 // The profile's flight-controls setting; 0 without a profile manager.
 int32_t mePlayerProfile_GetFlightControls();
 
+// Owns the profile and moves it between memory and the save file ("TRWSAVE.DAT" through the
+// save service): a state machine run once a frame probes, reads, checks the version of and
+// deserialises a save, or serialises and writes one. Every state change is logged. A damaged
+// save (short, a wrong sum, a profile that does not read, an old version that cannot be
+// upgraded) is kept aside as "TRWSAVE.DAT.bad" and the default profile is used.
 class mePlayerProfileManager : public crSingleton<mePlayerProfileManager>
 {
 public:
+    enum State : int32_t
+    {
+        State_Ready = 0,
+        State_LoadRequested = 1,
+        State_SaveRequested = 2,
+        State_Writing = 3,
+        State_Reading = 4,
+        State_Deleting = 5,
+        State_RetryWrite = 6,
+        State_Finished = 7,
+        State_StorageSelection = 8,
+        State_LoadStarted = 9,
+        State_Probing = 10,
+        State_LoadCorrupt = 11,
+        State_SaveOverCorrupt = 12,
+        State_BecomesReady = 13,
+    };
+    enum IndicatorMode : int32_t
+    {
+        Indicator_Off = 0,
+        Indicator_Saving = 1,
+        Indicator_Loading = 2,
+        Indicator_Retrying = 3,
+    };
+    static constexpr int32_t kSaveVersion = 12;
+    static constexpr uint32_t kDataBytes = 32768;
+    // The data block less its trailing sum: the most a profile may take.
+    static constexpr uint32_t kProfileBytes = kDataBytes - 4;
+    static constexpr float kIndicatorSeconds = 1.2f;
+
+    // Puts its focus object on the focus stack and makes the save service.
     explicit mePlayerProfileManager(int32_t flags);
-    // Takes its focus object off the stack at once.
+    // Takes its focus object off the stack at once and ends the save service.
     ~mePlayerProfileManager() override;
 
     void SetUpgradeCallbacks(meCanUpgradeProfileFunction canUpgrade, meUpgradeProfileFunction upgrade);
     // Whether a stored profile of that version can be brought up to date, and the upgrade itself.
     bool CanUpgrade(int32_t version) const;
-    bool Upgrade(meProfileRecord* profile, int32_t version);
+    bool Upgrade(utlSerializer& loader, int32_t version);
     mePlayerProfileFocusObject* GetFocusObject() { return &m_focusObject; }
     mePlayerProfile* GetProfile() { return &m_profile; }
     // When the profile's key configuration changed, rebuilds the game's input from a copy of it.
     void ApplyInputConfig();
 
+    // The start screen's start: storage on, a fresh profile, then a load (or, with the option
+    // "cleanProfile", a save of the default without reading). Nothing more in a press build.
+    void InitializeProfile();
+    // Refused ("earlying out") unless Ready; nothing is queued.
+    void LoadProfile();
+    void SaveProfile(int32_t flag);
+    void DeleteSave();
+    // One frame of the state machine; frameSeconds runs the save indicator's timer.
+    void Update(float frameSeconds);
+
+    bool IsReady() const { return m_state == State_Ready; }
+    int32_t GetState() const { return m_state; }
+    int32_t GetIndicatorMode() const { return m_indicatorMode; }
+    float GetIndicatorTimer() const { return m_indicatorTimer; }
+    bool GetDrawIndicator() const { return m_drawIndicator; }
+    void SetDrawIndicator(bool draw) { m_drawIndicator = draw; }
+    const sgSaveDescriptor& GetSaveDescriptor() const { return m_descriptor; }
+    // The folders the save goes in (settings of the run, empty by default).
+    void SetSaveFolders(const char* vendor, const char* title);
+
 private:
+    void SetState(int32_t state);
+    void SwitchSavingOff();
+    void ReadSave();
+    // A save that cannot be used: kept aside, the default profile in its place.
+    void SetSaveAside(const char* why);
+
     mePlayerProfileFocusObject m_focusObject;
+    bool m_inputConfigPending = false;
     mePlayerProfile m_profile;
+    sgSaveDescriptor m_descriptor;
+    sgSaveBuffer m_summary;
+    sgSaveBuffer m_data;
+    int32_t m_state = State_Ready;
+    int32_t m_resumeState = 14;
+    uint8_t m_messagePending = 0;
+    uint8_t m_corrupt = 0;
+    uint8_t m_summaryRead = 0;
+    uint8_t m_saveExists = 0;
+    int32_t m_indicatorMode = Indicator_Off;
+    uint8_t m_restartTimer = 0;
+    float m_indicatorTimer = 0.0f;
+    bool m_drawIndicator = true;
     meCanUpgradeProfileFunction m_canUpgrade = nullptr;
     meUpgradeProfileFunction m_upgrade = nullptr;
 };

@@ -97,6 +97,12 @@ void SoCreateSoundManager()
     manager->ApplyProfileVolumes(false);
 }
 
+void SoApplyProfileVolumes()
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->ApplyProfileVolumes(false);
+}
+
 void SoUpdateSoundManager()
 {
     if (soSoundManager* manager = soSoundManager::GetInstance())
@@ -331,6 +337,7 @@ aiSoundHooks SoHooks()
     hooks.createSoundManager = &SoCreateSoundManager;
     hooks.updateSoundManager = &SoUpdateSoundManager;
     hooks.destroySoundManager = &SoDestroySoundManager;
+    hooks.applyProfileVolumes = &SoApplyProfileVolumes;
     hooks.setSoundPoolLocked = &SoSetPoolLocked;
     hooks.startupLevel = &SoStartupLevel;
     hooks.registerProjectileCallbacks = &SoRegisterProjectileCallbacks;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -209,6 +210,21 @@ std::string sgSave_GetFilePath(const sgSaveDescriptor& descriptor)
     if (path.empty())
         return path;
     return path + "/" + descriptor.fileName.c_str();
+}
+
+bool sgSave_KeepAside(const sgSaveDescriptor& descriptor, const char* suffix)
+{
+    const std::string path = sgSave_GetFilePath(descriptor);
+    if (path.empty())
+        return false;
+    const std::string aside = path + (suffix != nullptr ? suffix : "");
+    if (rename(path.c_str(), aside.c_str()) != 0)
+    {
+        if (errno != ENOENT)
+            crLog_Warning("Moving %s aside failed with error %d\n", path.c_str(), errno);
+        return false;
+    }
+    return true;
 }
 
 bool sgSaveImplementor_Execute(sgSaveImplementor& implementor, uint32_t kind, sgSaveDescriptor& descriptor)

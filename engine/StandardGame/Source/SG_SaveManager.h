@@ -135,3 +135,6 @@ std::string sgSave_GetDataFolder();
 // The path of a descriptor's file (its vendor and title folders left out when empty); empty
 // when there is no data folder.
 std::string sgSave_GetFilePath(const sgSaveDescriptor& descriptor);
+// Moves a descriptor's file aside to its path with the suffix added (replacing an earlier one);
+// false when there is no file or it cannot be moved.
+bool sgSave_KeepAside(const sgSaveDescriptor& descriptor, const char* suffix);

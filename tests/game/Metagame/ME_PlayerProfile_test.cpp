@@ -151,7 +151,7 @@ TEST(mePlayerProfile, AFreshProfileTakesTheSingleFieldsStatisticsCountsKeysAndAc
     EXPECT_EQ(bytes[14], 1);
     EXPECT_EQ(bytes[15], 0);
     EXPECT_EQ(bytes[16], 0);
-    EXPECT_EQ(word(17), 1u);
+    EXPECT_EQ(word(17), uint32_t(mePlayerProfile::kDefaultDifficulty));
     EXPECT_EQ(bytes[21], 1);
     EXPECT_EQ(word(22), uint32_t(profile.DistanceUnit));
     EXPECT_EQ(bytes[26], 1);
@@ -249,7 +249,7 @@ TEST(mePlayerProfile, ClearEmptiesTheListsAndResetsTheOptions)
     EXPECT_TRUE(profile.GetKeyedStatistics().empty());
     EXPECT_FALSE(profile.IsYAxisInverted());
     EXPECT_EQ(profile.SoundVolume, 0.8f);
-    EXPECT_EQ(profile.GetDifficulty(), 1);
+    EXPECT_EQ(profile.GetDifficulty(), mePlayerProfile::kDefaultDifficulty);
     EXPECT_EQ(profile.GetFlightControls(), 0);
     EXPECT_EQ(profile.LeadIndicator, 2);
     EXPECT_EQ(profile.rudderOption, 1);
