@@ -442,7 +442,13 @@ TEST(mePlayerProfile, DamagedStreamsFailWithoutReadingPastThem)
         if (round % 2 == 0)
             std::memcpy(bytes.data(), good.data(), std::min(bytes.size(), good.size() / 3));
         mePlayerProfile profile;
-        Load(profile, bytes);
+        if (!Load(profile, bytes))
+            continue;
+        // What reads writes back bytes that read to the same bytes again.
+        const std::vector<uint8_t> written = Save(profile);
+        mePlayerProfile again;
+        ASSERT_TRUE(Load(again, written));
+        EXPECT_EQ(Save(again), written);
     }
 }
 } // namespace mePlayerProfileTest
