@@ -140,13 +140,15 @@ bool coGame_CanUpgradeProfile(int32_t version)
     return false;
 }
 
-bool coGame_UpgradeProfile(meProfileRecord*, mePlayerProfileManager*, int32_t version)
+bool coGame_UpgradeProfile(utlSerializer& loader, mePlayerProfile* profile, int32_t version)
 {
-    if (version != 11)
+    if (version != 11 || profile == nullptr)
         return false;
     crLog_Info("Upgrading player profile to v12 from v%d\n", version);
-    // TODO(profiles): the record's own upgrade and a fresh default input-signal set.
-    return true;
+    // The record reads as it stands; the key configuration of that version is not kept.
+    const bool read = profile->Serialise(loader);
+    profile->ResetInputSignals();
+    return read;
 }
 
 fwRootGameNode* coGame::GetRootNode() const

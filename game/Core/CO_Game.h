@@ -12,7 +12,8 @@ class fwFlowNode;
 class fwRootGameNode;
 class meGameFlowNode;
 class meSoundFocusObject;
-struct meProfileRecord;
+class mePlayerProfile;
+class utlSerializer;
 class mePlayerProfileManager;
 struct pmTexture;
 struct pmTexturePack;
@@ -43,7 +44,7 @@ enum coRunEnd
 
 // The player-profile upgrade the game allows: from version 11 to 12 only.
 bool coGame_CanUpgradeProfile(int32_t version);
-bool coGame_UpgradeProfile(meProfileRecord* profile, mePlayerProfileManager* manager, int32_t version);
+bool coGame_UpgradeProfile(utlSerializer& loader, mePlayerProfile* profile, int32_t version);
 
 class coGame
 {

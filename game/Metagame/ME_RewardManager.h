@@ -4,6 +4,7 @@
 // developer read-out and what tests check). Null until something makes it; every caller tests.
 
 #include <cstdint>
+#include <string>
 
 #include "Utility/CR_Singleton.h"
 
@@ -17,6 +18,11 @@ public:
     // An enemy kill: the killer's record, the killer and the victim.
     void OnKill(const meStatisticsRecord* killerRecord, int32_t killer, int32_t victim);
 
+    // The profile recorded a completed mission whose rewards are to be granted.
+    void OnMissionCompleted(const char* mission, int32_t difficulty);
+    uint32_t GetMissionCompletionCount() const { return m_missionCompletions; }
+    const std::string& GetLastCompletedMission() const { return m_lastMission; }
+    int32_t GetLastCompletedDifficulty() const { return m_lastMissionDifficulty; }
     uint32_t GetStatisticChangeCount() const { return m_statisticChanges; }
     int32_t GetLastChangedStatistic() const { return m_lastStatistic; }
     uint32_t GetKillCount() const { return m_kills; }
@@ -24,6 +30,9 @@ public:
     int32_t GetLastVictim() const { return m_lastVictim; }
 
 private:
+    uint32_t m_missionCompletions = 0;
+    std::string m_lastMission;
+    int32_t m_lastMissionDifficulty = -1;
     uint32_t m_statisticChanges = 0;
     int32_t m_lastStatistic = -1;
     uint32_t m_kills = 0;

@@ -98,6 +98,12 @@ void SoCreateSoundManager()
     manager->ApplyProfileVolumes(false);
 }
 
+void SoApplyProfileVolumes()
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->ApplyProfileVolumes(false);
+}
+
 void SoUpdateSoundManager()
 {
     if (soSoundManager* manager = soSoundManager::GetInstance())
@@ -338,6 +344,7 @@ aiSoundHooks SoHooks()
     hooks.createSoundManager = &SoCreateSoundManager;
     hooks.updateSoundManager = &SoUpdateSoundManager;
     hooks.destroySoundManager = &SoDestroySoundManager;
+    hooks.applyProfileVolumes = &SoApplyProfileVolumes;
     hooks.setSoundPoolLocked = &SoSetPoolLocked;
     hooks.startupLevel = &SoStartupLevel;
     hooks.registerProjectileCallbacks = &SoRegisterProjectileCallbacks;

@@ -46,3 +46,60 @@ void utlSerialLoader::Serialise(void* data, uint32_t count)
     if (uint8_t* at = Take(count); at != nullptr && count > 0)
         std::memcpy(data, at, count);
 }
+
+void utlFieldMover::Bytes(void* data, uint32_t count)
+{
+    if (!m_ok)
+        return;
+    if (IsLoading() && m_serializer.GetRemaining() < count)
+    {
+        m_ok = false;
+        return;
+    }
+    m_serializer.Serialise(data, count);
+}
+
+void utlFieldMover::Count(uint32_t& count, uint32_t itemBytes)
+{
+    Bytes(&count, 4);
+    if (m_ok && IsLoading() && uint64_t(count) * itemBytes > m_serializer.GetRemaining())
+        m_ok = false;
+}
+
+void utlFieldMover::String(crString& text)
+{
+    uint32_t length = text.size();
+    Count(length, 1);
+    if (!m_ok)
+        return;
+    if (!IsLoading())
+    {
+        if (length > 0)
+            Bytes(const_cast<char*>(text.c_str()), length);
+        return;
+    }
+    if (length > crString::kMaxCharacters)
+    {
+        m_ok = false;
+        return;
+    }
+    if (length == 0)
+    {
+        text.Clear();
+        return;
+    }
+    text.Resize(length);
+    Bytes(const_cast<char*>(text.c_str()), length);
+}
+
+void utlFieldMover::String(std::string& text)
+{
+    uint32_t length = uint32_t(text.size());
+    Count(length, 1);
+    if (!m_ok)
+        return;
+    if (IsLoading())
+        text.resize(length);
+    if (length > 0)
+        Bytes(text.data(), length);
+}

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "String/CR_String.h"
 
 class utlSerializer
 {
@@ -71,4 +74,27 @@ public:
     }
     bool IsLoading() const override { return true; }
     void Serialise(void* data, uint32_t count) override;
+};
+
+// Moves fields through a serializer; when reading, every field is checked against the bytes left
+// first, and once one does not fit nothing more is read (IsOk turns false).
+class utlFieldMover
+{
+public:
+    explicit utlFieldMover(utlSerializer& serializer) : m_serializer(serializer) {}
+
+    bool IsLoading() const { return m_serializer.IsLoading(); }
+    bool IsOk() const { return m_ok; }
+    utlSerializer& GetSerializer() const { return m_serializer; }
+
+    void Bytes(void* data, uint32_t count);
+    // A count of items of at least itemBytes each: when reading, it must fit in the bytes left.
+    void Count(uint32_t& count, uint32_t itemBytes);
+    // A 32-bit length and that many bytes, no terminator.
+    void String(crString& text);
+    void String(std::string& text);
+
+private:
+    utlSerializer& m_serializer;
+    bool m_ok = true;
 };

@@ -108,6 +108,11 @@ void aiSound_CreateSoundManager()
     SoundCall(s_soundHooks.createSoundManager);
 }
 
+void aiSound_ApplyProfileVolumes()
+{
+    SoundCall(s_soundHooks.applyProfileVolumes);
+}
+
 void aiSound_UpdateSoundManager()
 {
     SoundCall(s_soundHooks.updateSoundManager);

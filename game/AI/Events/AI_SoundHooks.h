@@ -39,6 +39,8 @@ struct aiSoundHooks
     void (*createSoundManager)() = nullptr;
     void (*updateSoundManager)() = nullptr;
     void (*destroySoundManager)() = nullptr;
+    // The profile's volumes again (a profile was loaded).
+    void (*applyProfileVolumes)() = nullptr;
     // A level's sound: the lock of a sound pool (2: in game), the start-up (front-end phases
     // left, level managers made, event paths registered), the projectile callbacks, the end of
     // the load (fade-in, pool locked), whether sample files still load, and the unload.
@@ -76,6 +78,7 @@ void aiSound_EffectFinished(slEffectInstance* instance);
 void aiSound_CreateSoundManager();
 void aiSound_UpdateSoundManager();
 void aiSound_DestroySoundManager();
+void aiSound_ApplyProfileVolumes();
 void aiSound_SetSoundPoolLocked(int32_t pool, bool locked);
 void aiSound_StartupLevel();
 void aiSound_RegisterProjectileCallbacks();

@@ -18,70 +18,7 @@ const char* const k_typeClassNames[InputConfigType_Count] = {
 constexpr uint32_t k_minStringBytes = 4;
 constexpr uint32_t k_minRecordBytes = k_minStringBytes + 4 + 4 + 4 + 1 + 4;
 
-// Moves fields through a serializer; when reading, every field is checked against the bytes left
-// first, and once one does not fit nothing more is read.
-class ctlFieldMover
-{
-public:
-    explicit ctlFieldMover(utlSerializer& serializer) : m_serializer(serializer) {}
-
-    bool IsLoading() const { return m_serializer.IsLoading(); }
-    bool IsOk() const { return m_ok; }
-
-    void Bytes(void* data, uint32_t count)
-    {
-        if (!m_ok)
-            return;
-        if (IsLoading() && m_serializer.GetRemaining() < count)
-        {
-            m_ok = false;
-            return;
-        }
-        m_serializer.Serialise(data, count);
-    }
-
-    // A count of items of at least itemBytes each: when reading, it must fit in the bytes left.
-    void Count(uint32_t& count, uint32_t itemBytes)
-    {
-        Bytes(&count, 4);
-        if (m_ok && IsLoading() && uint64_t(count) * itemBytes > m_serializer.GetRemaining())
-            m_ok = false;
-    }
-
-    // A 32-bit length and that many bytes, no terminator.
-    void String(crString& text)
-    {
-        uint32_t length = text.size();
-        Count(length, 1);
-        if (!m_ok)
-            return;
-        if (IsLoading())
-        {
-            if (length > crString::kMaxCharacters)
-            {
-                m_ok = false;
-                return;
-            }
-            if (length == 0)
-            {
-                text.Clear();
-                return;
-            }
-            text.Resize(length);
-            Bytes(const_cast<char*>(text.c_str()), length);
-        }
-        else if (length > 0)
-        {
-            Bytes(const_cast<char*>(text.c_str()), length);
-        }
-    }
-
-private:
-    utlSerializer& m_serializer;
-    bool m_ok = true;
-};
-
-bool ctlInputConfigSignal_Move(ctlFieldMover& mover, ctlInputConfigSignal& record)
+bool ctlInputConfigSignal_Move(utlFieldMover& mover, ctlInputConfigSignal& record)
 {
     mover.String(record.Name);
     int32_t signal = record.Signal;
@@ -181,7 +118,7 @@ void ctlInputConfigSignal::RemoveSource(int32_t position)
 
 bool ctlInputConfigSignal::Serialise(utlSerializer& serializer)
 {
-    ctlFieldMover mover(serializer);
+    utlFieldMover mover(serializer);
     return ctlInputConfigSignal_Move(mover, *this);
 }
 
@@ -225,7 +162,7 @@ void ctlInputSignals::InsertAt(const ctlInputConfigSignal& signal, int32_t posit
 
 bool ctlInputSignals::Serialise(utlSerializer& serializer)
 {
-    ctlFieldMover mover(serializer);
+    utlFieldMover mover(serializer);
     if (!mover.IsLoading())
     {
         uint32_t count = uint32_t(Signals.size());

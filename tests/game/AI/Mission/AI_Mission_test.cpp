@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@
 #include "Metagame/ME_ControllerPort.h"
 #include "Metagame/ME_InGameFlow.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_RewardManager.h"
 #include "Sound/SO_SpeechManager.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
@@ -43,6 +45,7 @@ protected:
         fwMetaValues::CreateInstance();
         fwMetaValues::GetInstance()->SetMetaValue("feCurrentMission", "bridges");
         mePlayerProfileManager::CreateInstance(0);
+        meRewardManager::CreateInstance();
         gfxHUDManager::CreateInstance();
         soSpeechManager::CreateInstance();
         feNetworkRewards_Reset();
@@ -58,6 +61,7 @@ protected:
         EntityManagerTest::TearDown();
         soSpeechManager::DestroyInstance();
         gfxHUDManager::DestroyInstance();
+        meRewardManager::DestroyInstance();
         mePlayerProfileManager::DestroyInstance();
         fwMetaValues::DestroyInstance();
         fwRecordSetLinkerPool::DestroyInstance();
@@ -66,10 +70,11 @@ protected:
 
     static aiMission& Mission() { return *aiMission::GetInstance(); }
     static std::string LastStatus() { return fwMetaValues::GetInstance()->GetMetaValue("feLastMissionStatus"); }
-    static const std::vector<mePlayerProfile::MissionCompletion>& Completions()
+    static const std::vector<mePlayerProfile::MissionRecord>& Completions()
     {
-        return mePlayerProfileManager::GetInstance()->GetProfile()->GetCompletions();
+        return mePlayerProfileManager::GetInstance()->GetProfile()->GetMissionRecords();
     }
+    static uint32_t RewardedCompletions() { return meRewardManager::GetInstance()->GetMissionCompletionCount(); }
 
     twScopedEnvironment m_environment{{"tests"}};
 };
@@ -83,9 +88,11 @@ TEST_F(aiMissionTest, CompleteRunsOnce)
     EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
     EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Complete!\n"), 1);
     ASSERT_EQ(Completions().size(), 1u);
-    EXPECT_EQ(Completions()[0].mission, "bridges");
-    EXPECT_EQ(Completions()[0].difficulty, 2);
-    EXPECT_EQ(Completions()[0].grantRewards, 1);
+    EXPECT_EQ(Completions()[0].name, "bridges");
+    EXPECT_EQ(Completions()[0].completed, (std::array<uint8_t, 3>{0, 0, 1}));
+    EXPECT_EQ(RewardedCompletions(), 1u);
+    EXPECT_EQ(meRewardManager::GetInstance()->GetLastCompletedMission(), "bridges");
+    EXPECT_EQ(meRewardManager::GetInstance()->GetLastCompletedDifficulty(), 2);
     EXPECT_EQ(LastStatus(), "Complete");
     EXPECT_EQ(meGameState::GetInstance()->GetMissionEndState(), aiMissionEndState_Completed);
     EXPECT_EQ(feNetworkRewards_GetGrantCount(), 0u);
@@ -310,7 +317,7 @@ TEST_F(aiMissionTest, ScriptsCompleteFailAndReadTheClock)
     EXPECT_TRUE(engine.RunChunk("complete", complete, uint32_t(std::strlen(complete))));
     EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
     ASSERT_EQ(Completions().size(), 1u);
-    EXPECT_EQ(Completions()[0].grantRewards, 1);
+    EXPECT_EQ(RewardedCompletions(), 1u);
 
     luaScriptEnvironment::DestroyInstance();
     crStringTableManager::DestroyInstance();

@@ -151,7 +151,10 @@ TEST_F(aiScriptMissionFunctions, CompleteOnceAndNeverWhileThePlayerIsGoingDown)
     EXPECT_EQ(Eval("Mission_Complete()"), "true");
     EXPECT_EQ(aiMission::GetInstance()->GetStatus(), aiMissionStatus_Completed);
     EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Complete!\n"), 1);
-    EXPECT_EQ(Profile().GetCompletions().size(), 1u);
+    // The profile is told once; with no current mission (no meta values here) it refuses the
+    // empty name.
+    EXPECT_EQ(twCountOf(log.Text(), "SetMissionCompleted() called with an empty missionName"), 1);
+    EXPECT_TRUE(Profile().GetMissionRecords().empty());
 }
 
 TEST_F(aiScriptMissionFunctions, FailedNamesTheReasonOrNothing)

@@ -1,0 +1,333 @@
+// The profile manager's state machine over the save service: the states a load and a save go
+// through, the clean start, upgrades and old versions, refusals while busy, the save indicator,
+// press builds, damaged saves and a profile too large for the save.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "Core/CO_Game.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "TW_TestSupport.h"
+#include "UTL_Serializer.h"
+
+namespace mePlayerProfileManagerTest
+{
+constexpr uint32_t kFileBytes = 8 + mePlayerProfileManager::kDataBytes;
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<uint8_t> Serialised(mePlayerProfile& profile)
+{
+    utlSerialSizer sizer;
+    profile.Serialise(sizer);
+    std::vector<uint8_t> bytes(sizer.GetSize());
+    utlSerialSaver saver(bytes.data(), uint32_t(bytes.size()));
+    profile.Serialise(saver);
+    return bytes;
+}
+
+// A save file as the service writes it: the version, four spare bytes, the data block (the
+// profile bytes, zeros, the byte sum of the rest unless a sum is given).
+std::string SaveFile(int32_t version, const std::vector<uint8_t>& profile, const uint32_t* sum = nullptr)
+{
+    std::string file(kFileBytes, '\0');
+    std::memcpy(file.data(), &version, 4);
+    std::memcpy(file.data() + 8, profile.data(), std::min(profile.size(), size_t(mePlayerProfileManager::kDataBytes - 4)));
+    uint32_t total = 0;
+    for (size_t i = 8; i < kFileBytes - 4; ++i)
+        total += uint8_t(file[i]);
+    if (sum != nullptr)
+        total = *sum;
+    std::memcpy(file.data() + kFileBytes - 4, &total, 4);
+    return file;
+}
+
+// The warnings the manager itself logged.
+int ManagerWarnings(const std::string& text)
+{
+    int count = 0;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        count += line.find("ME_PlayerProfileManager.cpp(") != std::string::npos && line.find(": WARN") != std::string::npos;
+        start = end + 1;
+    }
+    return count;
+}
+
+class meProfileManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_hadHome = getenv("XDG_DATA_HOME") != nullptr;
+        m_previousHome = m_hadHome ? getenv("XDG_DATA_HOME") : "";
+        setenv("XDG_DATA_HOME", m_home.Path().c_str(), 1);
+        meGameState::CreateInstance();
+        m_manager = mePlayerProfileManager::CreateInstance(0);
+        m_manager->SetUpgradeCallbacks(&coGame_CanUpgradeProfile, &coGame_UpgradeProfile);
+    }
+
+    void TearDown() override
+    {
+        mePlayerProfileManager::DestroyInstance();
+        meGameState::DestroyInstance();
+        if (m_hadHome)
+            setenv("XDG_DATA_HOME", m_previousHome.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+    std::string File() const { return m_home.Path() + "/Tarnwing2/TRWSAVE.DAT"; }
+    void Write(const std::string& bytes)
+    {
+        mkdir((m_home.Path() + "/Tarnwing2").c_str(), 0700);
+        std::FILE* file = std::fopen(File().c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+
+    // Frames until the manager is Ready again; the states it went through, from the log.
+    std::vector<int> Run(twLogCapture& log, int frames = 20)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+            m_manager->Update(1.0f / 30.0f);
+        std::vector<int> states;
+        const std::string text = log.Text();
+        const std::string marker = "mePlayerProfileManager state transition ";
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+        {
+            int from = -1, to = -1;
+            if (std::sscanf(text.c_str() + at + marker.size(), "%d => %d", &from, &to) == 2)
+            {
+                if (states.empty())
+                    states.push_back(from);
+                states.push_back(to);
+            }
+        }
+        return states;
+    }
+
+    twScopedTempDir m_home;
+    std::string m_previousHome;
+    bool m_hadHome = false;
+    mePlayerProfileManager* m_manager = nullptr;
+};
+
+TEST_F(meProfileManager, ALoadWithoutASaveEndsWithTheDefaultProfile)
+{
+    twLogCapture log;
+    m_manager->InitializeProfile();
+    EXPECT_EQ(Run(log), (std::vector<int>{0, 9, 10, 7, 0}));
+    EXPECT_TRUE(m_manager->IsReady());
+    EXPECT_EQ(twCountOf(log.Text(), "InitializeProfile: loading player profile\n"), 1);
+    EXPECT_FALSE(Exists(File()));
+}
+
+TEST_F(meProfileManager, ASaveIsWrittenAndLoadedBack)
+{
+    m_manager->GetProfile()->SetMissionCompleted("bridges", nullptr, 2, 0);
+    m_manager->GetProfile()->StoreSetting("Rounds", "7");
+    {
+        twLogCapture log;
+        m_manager->SaveProfile(1);
+        EXPECT_EQ(Run(log), (std::vector<int>{0, 2, 3, 7, 0}));
+    }
+    const std::string bytes = twReadFile(File());
+    ASSERT_EQ(bytes.size(), size_t(kFileBytes));
+    int32_t version = 0;
+    std::memcpy(&version, bytes.data(), 4);
+    EXPECT_EQ(version, 12);
+    EXPECT_EQ(bytes.substr(0, kFileBytes),
+              SaveFile(12, Serialised(*m_manager->GetProfile())).substr(0, kFileBytes).replace(4, 4, bytes.substr(4, 4)));
+
+    m_manager->GetProfile()->SetMissionCompleted("convoy", nullptr, 0, 0);
+    twLogCapture log;
+    m_manager->LoadProfile();
+    EXPECT_EQ(Run(log), (std::vector<int>{0, 9, 10, 1, 4, 7, 0}));
+    EXPECT_TRUE(m_manager->GetProfile()->IsMissionCompletedAtOrAbove("bridges", 2));
+    EXPECT_FALSE(m_manager->GetProfile()->IsMissionCompleted("convoy"));
+    EXPECT_STREQ(m_manager->GetProfile()->FindSetting("Rounds"), "7");
+    EXPECT_EQ(ManagerWarnings(log.Text()), 0);
+}
+
+TEST_F(meProfileManager, ACleanStartSavesTheDefaultWithoutReading)
+{
+    mePlayerProfile old;
+    old.SetMissionCompleted("bridges", nullptr, 0, 0);
+    Write(SaveFile(12, Serialised(old)));
+    twScopedEnvironment environment({"tests", "-cleanProfile"});
+    twLogCapture log;
+    m_manager->InitializeProfile();
+    EXPECT_EQ(Run(log), (std::vector<int>{0, 2, 3, 7, 0}));
+    EXPECT_EQ(twCountOf(log.Text(), "InitializeProfile: loading player profile"), 0);
+    mePlayerProfile fresh;
+    EXPECT_EQ(twReadFile(File()).substr(8, 100), SaveFile(12, Serialised(fresh)).substr(8, 100));
+}
+
+TEST_F(meProfileManager, AVersionElevenSaveIsUpgradedWithoutItsKeys)
+{
+    mePlayerProfile old;
+    old.SetMissionCompleted("bridges", nullptr, 1, 0);
+    old.GetInputSignals().Append(ctlInputConfigSignal("Fire", InputConfigSignal_Logical, "ctlOrInputs", 0.0f, false));
+    Write(SaveFile(11, Serialised(old)));
+    twLogCapture log;
+    m_manager->LoadProfile();
+    EXPECT_EQ(Run(log), (std::vector<int>{0, 9, 10, 1, 4, 7, 0}));
+    EXPECT_EQ(twCountOf(log.Text(), "Upgrading player profile to v12 from v11\n"), 1);
+    EXPECT_TRUE(m_manager->GetProfile()->IsMissionCompleted("bridges"));
+    EXPECT_TRUE(m_manager->GetProfile()->GetInputSignals().Signals.empty());
+    m_manager->SaveProfile(1);
+    Run(log);
+    int32_t version = 0;
+    std::memcpy(&version, twReadFile(File()).data(), 4);
+    EXPECT_EQ(version, 12);
+}
+
+TEST_F(meProfileManager, AVersionTenSaveIsSetAsideAndOverwritten)
+{
+    mePlayerProfile old;
+    old.SetMissionCompleted("bridges", nullptr, 1, 0);
+    const std::string file = SaveFile(10, Serialised(old));
+    Write(file);
+    twLogCapture log;
+    m_manager->LoadProfile();
+    EXPECT_EQ(Run(log), (std::vector<int>{0, 9, 10, 0, 2, 3, 7, 0}));
+    EXPECT_EQ(twCountOf(log.Text(), "Summary shows old version of save game, overwriting"), 1);
+    EXPECT_FALSE(m_manager->GetProfile()->IsMissionCompleted("bridges"));
+    EXPECT_EQ(twReadFile(File() + ".bad"), file);
+    EXPECT_EQ(twReadFile(File()).size(), size_t(kFileBytes));
+    EXPECT_EQ(twReadFile(File())[0], 12);
+}
+
+TEST_F(meProfileManager, RequestsWhileBusyAreRefused)
+{
+    twLogCapture log;
+    m_manager->LoadProfile();
+    m_manager->SaveProfile(1);
+    m_manager->LoadProfile();
+    EXPECT_EQ(twCountOf(log.Text(), "SaveProfile earlying out, in state 9 instead of Ready.\n"), 1);
+    EXPECT_EQ(twCountOf(log.Text(), "LoadProfile earlying out, in state 9 instead of Ready.\n"), 1);
+    Run(log);
+    EXPECT_FALSE(Exists(File()));
+}
+
+TEST_F(meProfileManager, TheIndicatorStaysAtLeastItsTimeAfterASave)
+{
+    m_manager->SaveProfile(1);
+    float shown = 0.0f;
+    for (int frame = 0; frame < 200 && (frame < 3 || m_manager->GetIndicatorMode() != 0); ++frame)
+    {
+        m_manager->Update(0.05f);
+        if (m_manager->GetIndicatorMode() != 0)
+            shown += 0.05f;
+    }
+    EXPECT_TRUE(m_manager->IsReady());
+    EXPECT_EQ(m_manager->GetIndicatorMode(), 0);
+    EXPECT_GE(shown, mePlayerProfileManager::kIndicatorSeconds - 1e-4f);
+    EXPECT_LT(shown, mePlayerProfileManager::kIndicatorSeconds + 0.2f);
+}
+
+TEST_F(meProfileManager, APressBuildNeverTouchesTheFile)
+{
+    meGameState::GetInstance()->PressBuild = true;
+    Write("untouched");
+    twLogCapture log;
+    m_manager->InitializeProfile();
+    m_manager->LoadProfile();
+    Run(log);
+    EXPECT_TRUE(m_manager->IsReady());
+    m_manager->GetProfile()->SetMissionCompleted("bridges", nullptr, 0, 0);
+    m_manager->SaveProfile(1);
+    Run(log);
+    EXPECT_TRUE(m_manager->IsReady());
+    EXPECT_EQ(twReadFile(File()), "untouched");
+}
+
+TEST_F(meProfileManager, DamagedSavesAreSetAsideAndTheDefaultProfileLoads)
+{
+    mePlayerProfile good;
+    good.SetMissionCompleted("bridges", nullptr, 1, 0);
+    good.UnlockPlane("Spitfire");
+    const std::vector<uint8_t> profile = Serialised(good);
+    const uint32_t wrongSum = 12345;
+    std::vector<uint8_t> pastTheBuffer = profile;
+    const uint32_t huge = 0x00ffffffu;
+    std::memcpy(pastTheBuffer.data() + 31 + 248 + 4, &huge, 4);  // the mission count
+    std::mt19937 random(148);
+    std::vector<uint8_t> noise(mePlayerProfileManager::kDataBytes - 4);
+    for (uint8_t& byte : noise)
+        byte = uint8_t(random());
+
+    struct Case
+    {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"truncated", SaveFile(12, profile).substr(0, kFileBytes - 1)},
+        {"shorter than its summary", "abc"},
+        {"a wrong summary", SaveFile(99, profile)},
+        {"a wrong sum", SaveFile(12, profile, &wrongSum)},
+        {"a count past the buffer", SaveFile(12, pastTheBuffer)},
+        {"random bytes", SaveFile(12, noise)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::remove((File() + ".bad").c_str());
+        Write(c.file);
+        m_manager->GetProfile()->UnlockPlane("Hurricane");
+        twLogCapture log;
+        m_manager->LoadProfile();
+        Run(log);
+        EXPECT_TRUE(m_manager->IsReady());
+        // One line says it: one warning of the manager, no error.
+        EXPECT_EQ(ManagerWarnings(log.Text()), 1) << log.Text();
+        EXPECT_EQ(twCountOf(log.Text(), ": ERROR"), 0) << log.Text();
+        EXPECT_EQ(twCountOf(log.Text(), "is kept as"), 1);
+        EXPECT_TRUE(m_manager->GetProfile()->GetUnlockedPlanes().empty());
+        EXPECT_FALSE(m_manager->GetProfile()->IsMissionCompleted("bridges"));
+        EXPECT_EQ(twReadFile(File() + ".bad"), c.file);
+
+        // The next save writes afresh.
+        m_manager->SaveProfile(1);
+        Run(log);
+        EXPECT_EQ(twReadFile(File()).size(), size_t(kFileBytes));
+        std::remove(File().c_str());
+    }
+}
+
+TEST_F(meProfileManager, AProfileTooLargeForTheSaveIsRefusedAndTheOldFileKept)
+{
+    m_manager->SaveProfile(1);
+    twLogCapture first;
+    Run(first);
+    const std::string before = twReadFile(File());
+    ASSERT_EQ(before.size(), size_t(kFileBytes));
+
+    m_manager->GetProfile()->StoredAccountName = std::string(mePlayerProfileManager::kProfileBytes, 'x');
+    twLogCapture log;
+    m_manager->SaveProfile(1);
+    Run(log);
+    EXPECT_TRUE(m_manager->IsReady());
+    EXPECT_EQ(twCountOf(log.Text(), "Save Buffer is too small"), 1);
+    EXPECT_EQ(twReadFile(File()), before);
+}
+} // namespace mePlayerProfileManagerTest
