@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FileIO/FI_AtomicFile.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Singleton.h"
 
@@ -163,20 +164,6 @@ bool MakeFolders(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += size_t(wrote);
-    }
-    return true;
-}
 } // namespace
 
 meGraphicsSettings* meGraphicsSettings::Create(int64_t videoMemory)
@@ -365,28 +352,12 @@ bool meGraphicsSettings::Write() const
                     std::strerror(errno), kFileName);
         return false;
     }
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
+    const std::string text = WriteText();
+    const fiAtomicBlock block = {text.data(), text.size()};
+    if (const int error = fiFile_WriteAtomic(path.c_str(), &block, 1, 0644); error != 0)
     {
-        crLog_Error("meGraphicsSettings - cannot create a file in %s (%s)\n", folder.c_str(), std::strerror(errno));
+        crLog_Error("meGraphicsSettings - writing %s failed (%s)\n", path.c_str(), std::strerror(error));
         return false;
-    }
-    fchmod(fd, 0644);
-    const bool written = WriteAll(fd, WriteText()) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        crLog_Error("meGraphicsSettings - writing %s failed (%s)\n", path.c_str(), std::strerror(errno));
-        unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderFd >= 0)
-    {
-        fsync(folderFd);
-        close(folderFd);
     }
     return true;
 }

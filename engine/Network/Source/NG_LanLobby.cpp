@@ -350,6 +350,16 @@ void ngLanLobby::DoStateWork()
     }
 }
 
+void ngLanLobby::ClearGameState(ngSystem* system)
+{
+    if (system)
+        system->SetHost(false);
+    m_endReason = ngLobbyEnd_None;
+    m_stateEntryTime = 0.0f;
+    SetLobbyEndPosted(false);
+    m_transitionToStarting = 0;
+}
+
 void ngLanLobby::TransitionTo(int32_t state, float now)
 {
     const int32_t old = m_currentState;
@@ -364,12 +374,7 @@ void ngLanLobby::TransitionTo(int32_t state, float now)
         if (old == ngLobbyState_CancelLobby)
             LanResetSystem();
         m_discovery->CloseSocket();
-        if (system)
-            system->SetHost(false);
-        m_endReason = ngLobbyEnd_None;
-        m_stateEntryTime = 0.0f;
-        SetLobbyEndPosted(false);
-        m_transitionToStarting = 0;
+        ClearGameState(system);
         m_details.Reset();
         m_playerManagement.Reset();
         LanResetAllPlayers();
@@ -410,12 +415,7 @@ void ngLanLobby::TransitionTo(int32_t state, float now)
         m_transitionToStarting = 1;
         break;
     case ngLobbyState_GameEnded:
-        if (system)
-            system->SetHost(false);
-        m_endReason = ngLobbyEnd_None;
-        m_stateEntryTime = 0.0f;
-        SetLobbyEndPosted(false);
-        m_transitionToStarting = 0;
+        ClearGameState(system);
         m_playerManagement.Reset();
         break;
     case ngLobbyState_CancelLobby:

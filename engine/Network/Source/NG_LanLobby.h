@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class ngSystem;
+
 class ngLanLobby : public ngLobby
 {
 public:
@@ -63,6 +65,8 @@ private:
     void PostLobbyEnd();
     void AnswerDiscovery(float t);
     void PostError(int32_t id) const;
+    // Back to no game: not hosting, no end reason or posted end, no start under way.
+    void ClearGameState(ngSystem* system);
 
     std::unique_ptr<ngLanLobbyGameDiscovery> m_discovery;
     float m_lastDiscoveryTime = 0.0f;

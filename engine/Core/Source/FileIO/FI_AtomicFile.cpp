@@ -77,7 +77,7 @@ void fiAtomic_RemoveStale(int folderFd, const std::string& prefix)
 }
 } // namespace
 
-int fiFile_WriteAtomic(const char* path, const fiAtomicBlock* blocks, size_t count)
+int fiFile_WriteAtomic(const char* path, const fiAtomicBlock* blocks, size_t count, unsigned mode)
 {
     const std::string target = path;
     const size_t slash = target.rfind('/');
@@ -98,7 +98,7 @@ int fiFile_WriteAtomic(const char* path, const fiAtomicBlock* blocks, size_t cou
     fiFd file(mkostemp(temporary.data(), O_CLOEXEC));
     if (file.Get() < 0)
         return errno;
-    fchmod(file.Get(), 0600);
+    fchmod(file.Get(), mode_t(mode));
     int error = 0;
     for (size_t i = 0; i < count && error == 0; ++i)
         if (!fiAtomic_WriteAll(file.Get(), blocks[i].data, blocks[i].length))

@@ -12,6 +12,7 @@ struct fiAtomicBlock
     size_t length;
 };
 
-// Writes the blocks in order as the new contents of path (its folder must exist). 0 on
-// success, else the errno of the step that failed; the old file is then untouched.
-int fiFile_WriteAtomic(const char* path, const fiAtomicBlock* blocks, size_t count);
+// Writes the blocks in order as the new contents of path (its folder must exist), with the given
+// permission bits. 0 on success, else the errno of the step that failed; the old file is then
+// untouched.
+int fiFile_WriteAtomic(const char* path, const fiAtomicBlock* blocks, size_t count, unsigned mode = 0600);

@@ -21,11 +21,15 @@ namespace
 {
 using GameRun = twGameRun;
 
-GameRun PlayDemo(int workers, int frames, const std::string& logName, const std::string& extra = "")
+// On the default (drawing) device, or on the null device when null is set: the frames cost nothing
+// to draw there and the simulation is the same.
+GameRun PlayDemo(int workers, int frames, const std::string& logName, const std::string& extra = "",
+                 bool null = false)
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("timeout 120 " + build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound "
-                        "-renderAllFrames -dataroot " + build + "/data -frames " + std::to_string(frames) +
+    const std::string device = null ? "TW_GFX_DEVICE=null " : "";
+    return twRunCommand(device + "timeout 120 " + build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound "
+                                 "-renderAllFrames -dataroot " + build + "/data -frames " + std::to_string(frames) +
                             " -jobWorkers " + std::to_string(workers) + extra,
                         logName);
 }
@@ -64,19 +68,21 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     const std::string hash = twStateHash(first.log);
     ASSERT_EQ(hash.size(), 16u) << first.log.substr(first.log.size() > 4000 ? first.log.size() - 4000 : 0);
     EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos) << hash;
-    EXPECT_EQ(twStateHash(PlayDemo(1, kFrames, "second.txt").log), hash);
+    // The first and the four-worker runs draw their frames; the others run on the null device,
+    // which also shows that drawing never changes the simulation.
+    EXPECT_EQ(twStateHash(PlayDemo(1, kFrames, "second.txt", "", true).log), hash);
     const GameRun four = PlayDemo(4, kFrames, "four.txt");
     EXPECT_EQ(twStateHash(four.log), hash);
-    const GameRun eight = PlayDemo(8, kFrames, "eight.txt");
+    const GameRun eight = PlayDemo(8, kFrames, "eight.txt", "", true);
     EXPECT_EQ(twStateHash(eight.log), hash);
     // The statistics follow the event queue: the same tally for any worker count.
     EXPECT_NE(StatisticsLines(first.log), "");
     EXPECT_EQ(StatisticsLines(four.log), StatisticsLines(first.log));
     EXPECT_EQ(StatisticsLines(eight.log), StatisticsLines(first.log));
     // A wall clock that jumps at every reading changes nothing of the simulation.
-    EXPECT_EQ(twStateHash(PlayDemo(4, kFrames, "jumping.txt", " -jumpingClock").log), hash);
+    EXPECT_EQ(twStateHash(PlayDemo(4, kFrames, "jumping.txt", " -jumpingClock", true).log), hash);
     // A longer run ends elsewhere: the hash follows the simulation.
-    EXPECT_NE(twStateHash(PlayDemo(1, kFrames + 30, "longer.txt").log), hash);
+    EXPECT_NE(twStateHash(PlayDemo(1, kFrames + 30, "longer.txt", "", true).log), hash);
 }
 
 // The whole mission: the Allies bring the three bandits down and the third death completes it,
