@@ -286,12 +286,16 @@ TEST_F(ngLanNamespacesTest, ClientsFindTheHostByBroadcastAndJoin)
                    "--play-for", "1", "--seconds", "18"},
           host);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The secure client hears the host's broadcast answers to the others' requests, which stop once
+    // they have joined: it starts listening first.
+    Start("secure", {"--port", "1301", "--hostip", "198.18.0.4", "--browse", "--secure", "--seconds", "6"}, secure);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Start("one", {"--port", "1301", "--hostip", "198.18.0.2", "--browse", "--seconds", "18"}, one);
     Start("two", {"--port", "1301", "--hostip", "198.18.0.3", "--browse", "--seconds", "18", "--user", "Gunner"},
           two);
-    Start("secure", {"--port", "1301", "--hostip", "198.18.0.4", "--browse", "--secure", "--seconds", "5"}, secure);
     const std::vector<Report> reports = Finish(20);
-    for (size_t i = 0; i < 3; ++i)
+    // In start order: host, secure, one, two.
+    for (const size_t i : {size_t(0), size_t(2), size_t(3)})
     {
         SCOPED_TRACE(m_names[i]);
         const Report& r = reports[i];
@@ -299,9 +303,9 @@ TEST_F(ngLanNamespacesTest, ClientsFindTheHostByBroadcastAndJoin)
         EXPECT_TRUE(r.Visited("GamePlaying"));
         EXPECT_EQ(r.players, (std::vector<std::string>{"Gunner", "Pilot", "Pilot(1)"}));
     }
-    EXPECT_EQ(reports[1].found, 1);
-    EXPECT_TRUE(reports[1].Visited("BrowsingGames"));
-    const Report& s = reports[3];
+    EXPECT_EQ(reports[2].found, 1);
+    EXPECT_TRUE(reports[2].Visited("BrowsingGames"));
+    const Report& s = reports[1];
     EXPECT_EQ(s.found, 0) << "a secure client lists no plain host";
     EXPECT_FALSE(s.Visited("Connecting"));
     EXPECT_NE(s.log.find("DISCOVERY: received invalid response from c6120001, wrong magic of 5a525750"),

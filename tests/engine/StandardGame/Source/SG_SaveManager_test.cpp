@@ -333,8 +333,10 @@ TEST_F(SgSave, AKillAtAnyPointLeavesThePreviousOrTheNewSaveWhole)
         const std::string firstValue = "SG_SAVE_WRITER_FIRST=" + std::to_string(next);
         const std::string dataHome = "XDG_DATA_HOME=" + m_home.Path();
         std::vector<char*> environment;
+        // The writer runs alone: no sharding of its tests (a sanitizer run shards this program).
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::strncmp(*entry, "XDG_DATA_HOME=", 14) != 0)
+            if (std::strncmp(*entry, "XDG_DATA_HOME=", 14) != 0 && std::strncmp(*entry, "GTEST_SHARD", 11) != 0 &&
+                std::strncmp(*entry, "GTEST_TOTAL_SHARDS=", 19) != 0)
                 environment.push_back(*entry);
         environment.push_back(const_cast<char*>(firstValue.c_str()));
         environment.push_back(const_cast<char*>(dataHome.c_str()));

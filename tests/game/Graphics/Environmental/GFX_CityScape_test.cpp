@@ -221,8 +221,9 @@ TEST_F(GfxCityScapeLoad, AStructureWithoutRecordIsAMediumBuildingWithItsOwnHealt
     std::string error;
     ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
     Mount(wad);
-    dbObjectManager::Instance()->GetRootFolder()->FindFolder("global/cityscape/structures")->RemoveObject(
-        dbObjectManager::Instance()->FindObjectByPath("global/cityscape/structures/tower_b"));
+    dbNamedObject* towerRecord = dbObjectManager::Instance()->FindObjectByPath("global/cityscape/structures/tower_b");
+    dbObjectManager::Instance()->GetRootFolder()->FindFolder("global/cityscape/structures")->RemoveObject(towerRecord);
+    delete towerRecord;
     twLogCapture log;
     gfxCityScape* city = gfxCityScape::CreateInstance();
     city->StartLoad("demo", 0);
