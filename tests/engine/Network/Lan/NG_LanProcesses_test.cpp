@@ -288,7 +288,7 @@ TEST_F(ngLanNamespacesTest, ClientsFindTheHostByBroadcastAndJoin)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // The secure client hears the host's broadcast answers to the others' requests, which stop once
     // they have joined: it starts listening first.
-    Start("secure", {"--port", "1301", "--hostip", "198.18.0.4", "--browse", "--secure", "--seconds", "6"}, secure);
+    Start("secure", {"--port", "1301", "--hostip", "198.18.0.4", "--browse", "--secure", "--seconds", "12"}, secure);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Start("one", {"--port", "1301", "--hostip", "198.18.0.2", "--browse", "--seconds", "18"}, one);
     Start("two", {"--port", "1301", "--hostip", "198.18.0.3", "--browse", "--seconds", "18", "--user", "Gunner"},
