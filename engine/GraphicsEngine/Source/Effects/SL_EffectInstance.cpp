@@ -472,6 +472,27 @@ void slEffectInstance::SubmitToViews(slScene* const* scenes, int32_t count, floa
             flags |= slEffectInstanceFlag_Visible;
 }
 
+void slEffectComponent_SubmitDraw(slEffectComponentInstance* component, const maMatrix4x4& matrix, bool skipPrepare,
+                                  uint32_t* phases)
+{
+    const int32_t phase = component->GetPrototype()->renderPhase;
+    if (phase == -2)
+        component->Render(matrix);
+    else if (phase >= 0 && phase < 32)
+    {
+        component->PrepareRender(matrix, skipPrepare);
+        *phases |= 1u << phase;
+    }
+}
+
+void slEffect_PushPhases(slScene* scene, uint32_t phases, void (*callback)(void*, int32_t), void* user,
+                         const maVector3D& centre)
+{
+    for (int32_t p = 0; p < 32 && p < scene->GetPhaseCount(); ++p)
+        if ((phases & (1u << p)) != 0)
+            scene->GetPhase(p)->PushPoint(callback, user, p, centre);
+}
+
 bool slEffectInstance::SubmitToView(slScene* scene, float fieldOfView, bool skipPrepare)
 {
     if ((flags & slEffectInstanceFlag_RenderEnabled) == 0 || scene == nullptr || boundingBox == nullptr ||
@@ -522,19 +543,10 @@ bool slEffectInstance::SubmitToView(slScene* scene, float fieldOfView, bool skip
         component->visible = visible ? 1 : 0;
         if (!visible && !forced)
             continue;
-        const int32_t phase = component->GetPrototype()->renderPhase;
-        if (phase == -2)
-            component->Render(effectTransform);
-        else if (phase >= 0 && phase < 32)
-        {
-            component->PrepareRender(effectTransform, skipPrepare);
-            phases |= 1u << phase;
-        }
+        slEffectComponent_SubmitDraw(component, effectTransform, skipPrepare, &phases);
         submitted = true;
     }
-    for (int32_t p = 0; p < 32 && p < scene->GetPhaseCount(); ++p)
-        if ((phases & (1u << p)) != 0)
-            scene->GetPhase(p)->PushPoint(&slEffectInstance::RenderPhase, this, p, sphere.centre);
+    slEffect_PushPhases(scene, phases, &slEffectInstance::RenderPhase, this, sphere.centre);
     if (submitted)
         flags |= slEffectInstanceFlag_Submitted;
     else

@@ -35,6 +35,14 @@ enum slEffectInstanceFlag : uint32_t
     slEffectInstanceFlag_VelocityPending = 0x800,
 };
 
+// A visible component's draw in a view: at once (render phase -2), or prepared and its phase bit set
+// in phases (phases 0-31); other phases draw nothing.
+void slEffectComponent_SubmitDraw(slEffectComponentInstance* component, const maMatrix4x4& matrix, bool skipPrepare,
+                                  uint32_t* phases);
+// Queues callback(user, phase) in each of the scene's sorted phases set in phases, keyed by centre.
+void slEffect_PushPhases(slScene* scene, uint32_t phases, void (*callback)(void*, int32_t), void* user,
+                         const maVector3D& centre);
+
 // One per schedule item of the instance, owned by the effect system.
 struct slEffectComponentSlot
 {

@@ -106,19 +106,10 @@ bool slEffectReference::SubmitToView(slScene* scene, float fieldOfView)
             slEffectCull_FrustumClass(planes, slEffectCull_TransformedCornersSphere(emitter->GetBoundingBox(), matrix)) ==
                 slEffectCullClass_Outside)
             continue;
-        const int32_t phase = emitter->GetPrototype()->renderPhase;
-        if (phase == -2)
-            emitter->Render(matrix);
-        else if (phase >= 0 && phase < 32)
-        {
-            emitter->PrepareRender(matrix, true);
-            phases |= 1u << phase;
-        }
+        slEffectComponent_SubmitDraw(emitter, matrix, true, &phases);
         submitted = true;
     }
-    for (int32_t p = 0; p < 32 && p < scene->GetPhaseCount(); ++p)
-        if ((phases & (1u << p)) != 0)
-            scene->GetPhase(p)->PushPoint(&slEffectReference::RenderPhase, this, p, sphere.centre);
+    slEffect_PushPhases(scene, phases, &slEffectReference::RenderPhase, this, sphere.centre);
     return submitted;
 }
 
