@@ -12,6 +12,7 @@
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
+#include "Maths/MA_Quaternion.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
@@ -195,6 +196,20 @@ void aiShipEntity::OnBeginDying(const evEvent_EntityDying& dying)
             instance->sinkingFactor = 1.0f;
         for (int32_t turret = 0; turret < wsTurrets_Count(*this); ++turret)
             wsTurrets_Reset(*this, turret);
+        // The dying physics: a type with a sinking animation of its own coasts to a stop while
+        // it plays; the rest sink along their heading, bending down.
+        if (auto* physics = static_cast<aiShipPhysics*>(GetPhysicsData()))
+        {
+            const gfxSwarmShipActor* actor = GetShipActor();
+            if (actor != nullptr && actor->HasSinkingAnimation)
+                physics->m_dyingState = aiShipDyingState_Coasting;
+            else
+            {
+                physics->m_dyingState = aiShipDyingState_Sinking;
+                physics->m_sunkDepth = 0.0f;
+                maQuaternion_GetZAxis(&physics->m_sinkDirection, physics->m_common.m_trajectory.m_orientation);
+            }
+        }
         ChangeType(aiEntityType_DyingShip);
     }
     aiEntity::OnBeginDying(dying);

@@ -15,6 +15,7 @@
 #include "AI/Flight/AI_TrainEntities.h"
 #include "AI/Flight/AI_VehicleEntity.h"
 #include "AI/Flight/AI_VehiclePhysics.h"
+#include "Maths/MA_Quaternion.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Cityscape/SL_CityScape.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -275,6 +276,38 @@ TEST_F(GroundEntityTest, ShipsAndVehiclesTurnIntoTheirDyingKinds)
     EXPECT_EQ(ship->GetShipInstance()->sinkingFactor, 1.0f);
     ASSERT_NE(car->GetVehiclePhysics(), nullptr);
     EXPECT_EQ(car->GetVehiclePhysics()->m_dyingState, aiVehicleDyingState_BurningOut);
+}
+
+// A dying ship's physics must leave the alive state, or it never reaches its end and is never
+// marked dead: the default sinks along the heading, a type with its own animation coasts.
+TEST_F(GroundEntityTest, ADyingShipSinksOrCoastsToItsEnd)
+{
+    aiShipEntity* ships[2] = {AddAs<aiShipEntity>(aiEntityType_Ship), AddAs<aiShipEntity>(aiEntityType_Ship)};
+    Build();
+    aiShipDyingContext context;
+    context.collisionRadius = 5.0f;
+    context.instanceFinished = true;
+    for (const bool animated : {false, true})
+    {
+        SCOPED_TRACE(animated ? "sinking animation" : "default sinking");
+        aiShipEntity* ship = ships[animated ? 1 : 0];
+        m_ships.HasSinkingAnimation = animated;
+        m_manager->ActivateEntity(ship->GetId());
+        aiEntityModify::BeginDying(ship->GetId(), Dying(*ship));
+        auto* physics = static_cast<aiShipPhysics*>(ship->GetPhysicsData());
+        ASSERT_NE(physics, nullptr);
+        EXPECT_EQ(physics->m_dyingState, animated ? aiShipDyingState_Coasting : aiShipDyingState_Sinking);
+        if (!animated)
+        {
+            maVector3D nose;
+            maQuaternion_GetZAxis(&nose, physics->m_common.m_trajectory.m_orientation);
+            EXPECT_NEAR(physics->m_sinkDirection.x, nose.x, 1e-6f);
+            EXPECT_NEAR(physics->m_sinkDirection.z, nose.z, 1e-6f);
+        }
+        for (int step = 0; step < 2000 && physics->m_dyingState != aiShipDyingState_Done; ++step)
+            aiShipPhysics_StepDying(*physics, context, 0.1f);
+        EXPECT_EQ(physics->m_dyingState, aiShipDyingState_Done);
+    }
 }
 
 // ---------------------------------------------------------------------------
