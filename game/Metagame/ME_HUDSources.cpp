@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "AI/Combat/AI_Tokens.h"
 #include "AI/Combat/AI_TorpedoConditions.h"
 #include "AI/Combat/AI_WeaponGroup.h"
 #include "AI/Flight/AI_AircraftEntity.h"
@@ -31,6 +32,7 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "Maths/MA_Matrix.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
@@ -59,6 +61,34 @@ void FillTarget(const aiEntity& player, gfxHUDPlayerView* view)
     view->targetVelocity = target->GetVelocity();
     std::snprintf(view->targetName, sizeof(view->targetName), "%s", target->GetDisplayName().c_str());
     view->targetOnPlayerTeam = target->team == player.team;
+}
+
+// The aircraft holding an attack on the player and how long each has held it (game time), kept
+// from one update to the next; a holder that lets go starts again at 0.
+std::vector<gfxHUDPlayerView::Attacker> s_attackers;
+
+void FillAttackers(const aiEntity& player, gfxHUDPlayerView* view)
+{
+    const float step = gfxHUDObjectiveTimer::GameTimeStep();
+    std::vector<gfxHUDPlayerView::Attacker> held;
+    const aiTokens* tokens = aiTokens_OfEntity(player.GetId());
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (tokens != nullptr && entities != nullptr)
+        for (uint32_t holder : tokens->onMe[aiTokenType_Attack])
+        {
+            const aiEntity* attacker = holder == aiTokens_Empty ? nullptr : entities->GetEntity(int32_t(holder));
+            if (dynamic_cast<const aiAircraftEntity*>(attacker) == nullptr ||
+                int32_t(held.size()) == gfxHUDPlayerView::kMaxAttackers)
+                continue;
+            float time = 0.0f;
+            for (const gfxHUDPlayerView::Attacker& before : s_attackers)
+                if (before.entity == int32_t(holder))
+                    time = before.time + step;
+            held.push_back({int32_t(holder), time});
+        }
+    s_attackers.swap(held);
+    std::copy(s_attackers.begin(), s_attackers.end(), view->attackers);
+    view->attackerCount = int32_t(s_attackers.size());
 }
 
 float GroundHeightNear(const maVector3D& point)
@@ -207,6 +237,7 @@ void FillPlayerView(gfxHUDPlayerView* view)
     }
     view->groundHeightNear = &GroundHeightNear;
     FillTarget(*player, view);
+    FillAttackers(*player, view);
     FillWeapons(*player, view);
     FillTorpedoWindow(*player, view);
     FillKillZones(view);
@@ -483,6 +514,7 @@ void meHUD_InstallSources()
 void meHUD_RemoveSources()
 {
     gfxHUD_SetPlayerViewSource(nullptr);
+    s_attackers.clear();
     gfxHUD_SetFeedbackHooks(gfxHUDFeedbackHooks());
     gfxCrosshair_SetWorld(gfxCrosshairWorld());
     gfxObjectiveMarkers_SetWorld(gfxObjectiveMarkerWorld());

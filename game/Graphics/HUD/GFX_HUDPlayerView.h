@@ -98,6 +98,17 @@ struct gfxHUDPlayerView
     char targetPlayer[64] = {};
     bool targetOnPlayerTeam = false;
 
+    // The aircraft attacking the player (holding an attack on it) and how long each has held it,
+    // seconds; the attack markers point at them.
+    struct Attacker
+    {
+        int32_t entity;
+        float time;
+    };
+    static constexpr int32_t kMaxAttackers = 16;
+    Attacker attackers[kMaxAttackers] = {};
+    int32_t attackerCount = 0;
+
     // The game around: network game, its mode, the ace-kill manager's state (-1 none).
     bool network = false;
     int32_t gameMode = 0;

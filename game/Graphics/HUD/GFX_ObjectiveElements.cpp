@@ -237,6 +237,31 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr int32_t kImageChevronNear = 22;
 constexpr int32_t kImageChevronFar = 23;
 constexpr int32_t kImageRing = 24;
+constexpr int32_t kImageAttack = 27;
+
+// The angle on screen from its centre towards a point, turned round when the point lies behind
+// the view; facing: the cosine between the view direction and the way to the point.
+float AngleFromCentre(const gfxHUDPlayerView& view, const maVector3D& position, float* facing)
+{
+    const maVector3D toPoint(position.x - view.cameraPosition.x, position.y - view.cameraPosition.y,
+                             position.z - view.cameraPosition.z);
+    const float length =
+        std::sqrt(std::max(toPoint.x * toPoint.x + toPoint.y * toPoint.y + toPoint.z * toPoint.z, 1e-6f));
+    *facing = (view.cameraForward.x * toPoint.x + view.cameraForward.y * toPoint.y +
+               view.cameraForward.z * toPoint.z) /
+              length;
+    maVector2D projected;
+    utlScreenSpace_WorldToScreen(position, &projected);
+    const maVector2D screen = gfxHUD_GetScreenSize();
+    float dx = (projected.x - 0.5f) * screen.x;
+    float dy = (projected.y - 0.5f) * screen.y;
+    if (*facing < 0.0f)
+    {
+        dx = -dx;
+        dy = -dy;
+    }
+    return std::atan2(dy, dx);
+}
 
 float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
@@ -629,21 +654,8 @@ void gfxObjectiveMarkers::DrawMarker(int32_t entity, const maVector3D& position,
     if (!offScreenAllowed)
         return;
     // Off screen: an arrow on the ellipse towards the entity, chevrons when it lies behind.
-    const maVector3D toEntity(position.x - view.cameraPosition.x, position.y - view.cameraPosition.y,
-                              position.z - view.cameraPosition.z);
-    const float length = std::sqrt(std::max(s, 1e-6f));
-    const float facing = (view.cameraForward.x * toEntity.x + view.cameraForward.y * toEntity.y +
-                          view.cameraForward.z * toEntity.z) /
-                         length;
-    const maVector2D screen = gfxHUD_GetScreenSize();
-    float dx = (projected.x - 0.5f) * screen.x;
-    float dy = (projected.y - 0.5f) * screen.y;
-    if (facing < 0.0f)
-    {
-        dx = -dx;
-        dy = -dy;
-    }
-    const float angle = std::atan2(dy, dx);
+    float facing = 0.0f;
+    const float angle = AngleFromCentre(view, position, &facing);
     const maVector2D radii(0.7f * 0.5f, 0.8333f * 0.5f);
     const float distance = std::sqrt(SquaredDistance(view.position, position));
     const float size = layout.y * Float(6) * ArrowScale(distance) * sizeFactor;
@@ -672,6 +684,25 @@ void gfxObjectiveMarkers::Render()
     };
     const float period = Float(14);
     const uint32_t hostileRing = Colour(2, 14);
+
+    // The aircraft attacking the player: arrows from the centre, fading in over Floats[17]
+    // (at once without a fade time).
+    const maVector2D attackRadii(Float(15) * 0.5f, Float(16) * 0.5f);
+    const float attackSize = GetSize().y * 1.5f;
+    for (int32_t i = 0; i < std::min(view.attackerCount, gfxHUDPlayerView::kMaxAttackers); ++i)
+    {
+        const gfxHUDPlayerView::Attacker& attacker = view.attackers[i];
+        gfxMarkerEntity entity;
+        if (!s_markerWorld.findEntity(attacker.entity, &entity))
+            continue;
+        float facing = 0.0f;
+        const float angle = AngleFromCentre(view, entity.position, &facing);
+        const float fade = Float(17);
+        const float alpha = fade > 0.0f ? attacker.time / fade : 1.0f;
+        const maVector2D at(0.5f + std::cos(angle) * attackRadii.x, 0.5f + std::sin(angle) * attackRadii.y);
+        DrawQuad(attacker.entity, kImageAttack, at, attackSize * m_inverseAspect, attackSize, angle,
+                 WithAlpha(hostileRing, alpha), false);
+    }
 
     // Squads seen from afar, one marker each.
     for (const SquadMarker& squad : m_squadMarkers)

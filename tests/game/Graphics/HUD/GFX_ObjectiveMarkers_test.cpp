@@ -448,3 +448,51 @@ TEST_F(ObjectiveMarkersTest, AnEntityBehindGetsAnArrowAndChevrons)
     EXPECT_GT(radius(drawn[1].centre), radius(drawn[0].centre));
     EXPECT_GT(radius(drawn[2].centre), radius(drawn[1].centre));
 }
+
+// The player's attackers: arrows from the centre on the ellipse of Floats[15] and [16], 1.5
+// layout sizes, the hostile ring colour fading in over Floats[17]; drawn before every marker.
+TEST_F(ObjectiveMarkersTest, AttackersGetArrowsThatFadeIn)
+{
+    MarkerNullView view;
+    ASSERT_TRUE(view.Ready());
+    // Off to the right of the view (x grows leftwards on this camera's screen), and behind.
+    s_testWorld.entities[5].position = maVector3D(-800.0f, 0.0f, 500.0f);
+    s_testWorld.entities[3].position = maVector3D(0.0f, 0.0f, -500.0f);
+    m_markers->AddMarker(4, 0);
+    gfxHUDPlayerView& player = gfxHUD_EditPlayerView();
+    player.attackers[0] = {5, 1.0f};
+    player.attackers[1] = {42, 5.0f}; // gone from the world: no arrow
+    player.attackers[2] = {3, 3.0f};
+    player.attackerCount = 3;
+    view.Frame([&] { m_markers->Render(); });
+    const std::vector<gfxObjectiveMarkers::Drawn>& drawn = m_markers->GetDrawn();
+    ASSERT_GE(drawn.size(), 3u);
+    const uint32_t ring = m_markers->GetColor(2);
+    const float size = m_markers->GetSize().y * 1.5f;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(drawn[size_t(i)].image, 27) << i;
+        EXPECT_FALSE(drawn[size_t(i)].onScreen) << i;
+        EXPECT_FLOAT_EQ(drawn[size_t(i)].size.y, size) << i;
+        EXPECT_EQ(drawn[size_t(i)].colour & 0xFFFFFF00u, ring & 0xFFFFFF00u) << i;
+        const float x = (drawn[size_t(i)].centre.x - 0.5f) / 0.4f, y = (drawn[size_t(i)].centre.y - 0.5f) / 0.4f;
+        EXPECT_NEAR(std::sqrt(x * x + y * y), 1.0f, 1e-3f) << i;
+    }
+    // Entity 5 to the right at half the fade time; entity 3 behind, faded in.
+    EXPECT_EQ(drawn[0].entity, 5);
+    EXPECT_NEAR(drawn[0].centre.x, 0.9f, 1e-3f);
+    EXPECT_EQ(drawn[0].colour & 0xFFu, 127u);
+    EXPECT_EQ(drawn[1].entity, 3);
+    EXPECT_EQ(drawn[1].colour & 0xFFu, 255u);
+    EXPECT_EQ(drawn[2].entity, 4); // then the marker
+    EXPECT_NE(drawn[2].image, 27);
+
+    // Without a fade time an attacker shows at once.
+    m_markers->SetFloat(17, 0.0f);
+    player.attackers[0] = {5, 0.0f};
+    player.attackerCount = 1;
+    view.Frame([&] { m_markers->Render(); });
+    ASSERT_GE(m_markers->GetDrawn().size(), 1u);
+    EXPECT_EQ(m_markers->GetDrawn()[0].image, 27);
+    EXPECT_EQ(m_markers->GetDrawn()[0].colour & 0xFFu, 255u);
+}
