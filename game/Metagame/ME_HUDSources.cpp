@@ -208,6 +208,11 @@ void FillPlayerView(gfxHUDPlayerView* view)
     const meGameState* state = meGameState::GetInstance();
     view->network = aiNetwork_IsNetworkGame();
     view->gameMode = state != nullptr ? state->GetGameMode() : 0;
+    if (state != nullptr)
+    {
+        view->minimumMarkerRange = state->MinimumVisibleHUDMarkerRange;
+        view->maximumMarkerRange = state->MaximumVisibleHUDMarkerRange;
+    }
     if (const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance())
         view->aceKillState = aceKill->state;
     const aiEntityManager* entities = aiEntityManager::GetInstance();
@@ -375,7 +380,36 @@ bool MarkerFindEntity(int32_t entityId, gfxMarkerEntity* seen)
     if (const aiAircraftEntity* aircraft = dynamic_cast<const aiAircraftEntity*>(entity))
         seen->skinned = aircraft->HasModelSkin();
     seen->anchorId = entities->FindAnchorByPlacementId(entity->m_placementID) == entity ? entity->m_placementID : -1;
+    if (!aiNetwork_IsNetworkGame())
+        return true;
+    // The network game's rules: who simulates it, the player slot flying it, its squad.
+    seen->networkControlled = aiNetwork_IsRemote(entityId);
+    seen->playerSlot = aiNetwork_GetPlayerSlot(entityId);
+    seen->slotInPlay = seen->playerSlot >= 0 && aiNetwork_GetSlotEntity(seen->playerSlot) == entityId;
+    seen->axis = seen->team == 2;
+    const aiSquadManager* squads = aiSquadManager::GetInstance();
+    const aiSquad* squad = squads != nullptr ? squads->FindSquadOfEntity(entityId) : nullptr;
+    seen->inSquad = squad != nullptr;
+    const int32_t localSlot = entities->GetPlayerEntityId() >= 0 ? aiNetwork_GetPlayerSlot(entities->GetPlayerEntityId()) : -1;
+    seen->ownSquad = squad != nullptr && localSlot >= 0 && squad->GetOwnerPlayerIndex() == uint8_t(localSlot);
     return true;
+}
+
+int32_t MarkerSlotEntity(int32_t slot) { return aiNetwork_GetSlotEntity(slot); }
+
+// The terrain or the scene between two points.
+bool MarkerLineBlocked(const maVector3D& from, const maVector3D& to)
+{
+    const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
+    if (scene == nullptr)
+        return false;
+    cnCollisionRay ray{from, to, 1.0f};
+    return scene->RayTest(ray);
+}
+
+int32_t MarkerCloudLayers(const maVector3D& from, const maVector3D& to)
+{
+    return slClouds_CountVolumesCrossed(from, to);
 }
 
 int32_t MarkerEntityCapacity()
@@ -508,6 +542,9 @@ void meHUD_InstallSources()
     markers.findAnchor = &MarkerFindAnchor;
     markers.areFriends = &SightAreFriends;
     markers.aceKillIdle = &MarkerAceKillIdle;
+    markers.slotEntity = &MarkerSlotEntity;
+    markers.lineBlocked = &MarkerLineBlocked;
+    markers.cloudLayersBetween = &MarkerCloudLayers;
     gfxObjectiveMarkers_SetWorld(markers);
 }
 

@@ -109,6 +109,12 @@ struct gfxHUDPlayerView
     Attacker attackers[kMaxAttackers] = {};
     int32_t attackerCount = 0;
 
+    // Network games: the game state's "MinimumVisibleHUDMarkerRange" and
+    // "MaximumVisibleHUDMarkerRange", and the player-name flag of the d-pad menu.
+    float minimumMarkerRange = 0.0f;
+    float maximumMarkerRange = 100000.0f;
+    bool showPlayerNames = false;
+
     // The game around: network game, its mode, the ace-kill manager's state (-1 none).
     bool network = false;
     int32_t gameMode = 0;

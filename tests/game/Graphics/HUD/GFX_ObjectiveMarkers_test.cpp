@@ -496,3 +496,146 @@ TEST_F(ObjectiveMarkersTest, AttackersGetArrowsThatFadeIn)
     EXPECT_EQ(m_markers->GetDrawn()[0].image, 27);
     EXPECT_EQ(m_markers->GetDrawn()[0].colour & 0xFFu, 255u);
 }
+
+// A network player's visibility goal from its line of sight.
+TEST(HUDMarkers, NetworkVisibilityGoals)
+{
+    const struct
+    {
+        bool blocked;
+        int32_t layers;
+        float squaredDistance, maximumRange, goal;
+        bool clear;
+    } cases[] = {
+        {true, 0, 100.0f, 1000.0f, 0.15f, false},          // the terrain in the way
+        {false, 5, 100.0f, 1000.0f, 0.15f, false},         // five cloud layers
+        {false, 2, 100.0f, 1000.0f, 0.6f, true},           // two layers
+        {false, 0, 100.0f, 1000.0f, 1.0f, true},           // a clear line
+        {false, 0, 600000.0f, 1000.0f, 0.5f, true},        // half the range squared past 100000
+        {false, 1, 5.0e6f, 1000.0f, 0.0f, true},           // past it altogether
+        {false, 0, 600000.0f, 0.0f, 1.0f, true},           // no range: not scaled
+    };
+    for (const auto& c : cases)
+    {
+        bool clear = !c.clear;
+        EXPECT_NEAR(gfxObjectiveMarkers::VisibilityGoal(c.blocked, c.layers, c.squaredDistance, c.maximumRange, &clear),
+                    c.goal, 1e-5f)
+            << c.layers << " " << c.squaredDistance;
+        EXPECT_EQ(clear, c.clear) << c.layers << " " << c.squaredDistance;
+    }
+}
+
+// Icons of a network game: ace types by team, other squads' entities the plain variant (buildings
+// sized by Floats[13]), the own squad variant 2.
+TEST(HUDMarkers, NetworkIcons)
+{
+    const struct
+    {
+        int32_t slot, aceType;
+        bool axis, ownSquad, building, hostile;
+        int32_t icon;
+        float factor;
+    } cases[] = {
+        {3, 35, true, false, false, true, 1, 1.0f},  {3, 35, false, false, false, false, 9, 1.0f},
+        {3, 41, true, true, false, true, 0, 1.0f},   {3, 41, false, true, false, false, 8, 1.0f},
+        {3, 0, false, true, false, true, 11, 1.0f},  {-1, 35, true, true, false, false, 2, 1.0f},
+        {-1, 0, false, false, true, true, 17, 0.3f}, {-1, 0, false, false, false, false, 8, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        gfxMarkerEntity entity;
+        entity.playerSlot = c.slot;
+        entity.aceType = c.aceType;
+        entity.axis = c.axis;
+        entity.ownSquad = c.ownSquad;
+        entity.building = c.building;
+        float factor = 0.0f;
+        EXPECT_EQ(gfxObjectiveMarkers::NetworkIconIndex(entity, c.hostile, 0.3f, &factor), c.icon) << c.aceType;
+        EXPECT_FLOAT_EQ(factor, c.factor) << c.aceType;
+    }
+}
+
+namespace
+{
+bool s_lineBlocked = false;
+int32_t TestSlotEntity(int32_t slot) { return slot == 3 ? 4 : -1; }
+bool TestLineBlocked(const maVector3D&, const maVector3D&) { return s_lineBlocked; }
+int32_t TestCloudLayers(const maVector3D&, const maVector3D&) { return 1; }
+} // namespace
+
+// Every eighth frame a network player's line of sight sets its goal; a line that clears starts the
+// shown value again at 0.15.
+TEST_F(ObjectiveMarkersTest, NetworkPlayersLineOfSightEveryEighthFrame)
+{
+    gfxObjectiveMarkerWorld world = gfxObjectiveMarkers_GetWorld();
+    world.slotEntity = &TestSlotEntity;
+    world.lineBlocked = &TestLineBlocked;
+    world.cloudLayersBetween = &TestCloudLayers;
+    gfxObjectiveMarkers_SetWorld(world);
+    gfxHUD_EditPlayerView().network = true;
+    s_lineBlocked = true;
+    for (int32_t frame = 0; frame < 7; ++frame)
+        m_markers->Update(0.0f);
+    EXPECT_EQ(m_markers->GetVisibility(3).clearLine, 1u); // not tested yet
+    m_markers->Update(0.0f);
+    EXPECT_EQ(m_markers->GetVisibility(3).clearLine, 0u);
+    EXPECT_FLOAT_EQ(m_markers->GetVisibility(3).target, 0.15f);
+    for (int32_t frame = 0; frame < 100; ++frame)
+        m_markers->Update(0.0f);
+    s_lineBlocked = false;
+    for (int32_t frame = 0; frame < 8 && m_markers->GetVisibility(3).clearLine == 0; ++frame)
+        m_markers->Update(0.0f);
+    EXPECT_EQ(m_markers->GetVisibility(3).clearLine, 1u);
+    // One cloud layer; 500 units away (squared past 100000 by 150000 of the range's 10^10).
+    EXPECT_NEAR(m_markers->GetVisibility(3).target, 0.8f * (1.0f - 1.5e5f / 1.0e10f), 1e-6f);
+    EXPECT_FLOAT_EQ(m_markers->GetVisibility(3).shown, 0.16f);
+    // Slots without a player keep their start.
+    EXPECT_FLOAT_EQ(m_markers->GetVisibility(2).target, 1.0f);
+}
+
+// A network game marks what its rules let through: players of slots in play at their visibility,
+// with their names while the flag is on; never network-held entities, types 11 and 16, or players
+// of slots out of play.
+TEST_F(ObjectiveMarkersTest, NetworkGameRulesAndPlayerNames)
+{
+    MarkerNullView view;
+    ASSERT_TRUE(view.Ready());
+    gfxHUDPlayerView& player = gfxHUD_EditPlayerView();
+    player.network = true;
+    player.showPlayerNames = true;
+    player.maximumMarkerRange = 100000.0f;
+    for (gfxMarkerEntity& entity : s_testWorld.entities)
+        entity.type = 0;
+    s_testWorld.squad.clear();
+    // 4: a friendly player of slot 3, no squad (kind 0); 5: held by the network; 1: type 11;
+    // 2: a hostile player whose slot is out of play; 3: a hostile of another squad, not a player.
+    s_testWorld.entities[4].playerSlot = 3;
+    s_testWorld.entities[4].slotInPlay = true;
+    std::snprintf(s_testWorld.entities[4].playerName, sizeof(s_testWorld.entities[4].playerName), "Ginger");
+    s_testWorld.entities[5].networkControlled = true;
+    s_testWorld.entities[1].type = 11;
+    s_testWorld.entities[2].playerSlot = 6;
+    s_testWorld.entities[3].inSquad = true;
+    m_markers->SetVisibilityTarget(3, 0.5f, true);
+    for (int32_t frame = 0; frame < 60; ++frame)
+        m_markers->Update(0.0f);
+    view.Frame([&] { m_markers->Render(); });
+    const std::vector<gfxObjectiveMarkers::Drawn>& drawn = m_markers->GetDrawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].entity, 4);
+    EXPECT_EQ(drawn[0].image, 8); // another squad's friendly
+    EXPECT_EQ(drawn[0].colour & 0xFFu, 127u);
+    ASSERT_EQ(m_markers->GetLabels().size(), 1u);
+    EXPECT_EQ(m_markers->GetLabels()[0].text, "Ginger");
+    EXPECT_FLOAT_EQ(m_markers->GetLabels()[0].scale, 0.4f + 0.2f * (1.0e7f - 250000.0f) / 1.0e7f); // 500 units
+    EXPECT_EQ(m_markers->GetLabels()[0].colour & 0xFFu, 127u);
+    // A nameless player is named by its slot; the flag off shows no names.
+    s_testWorld.entities[4].playerName[0] = '\0';
+    view.Frame([&] { m_markers->Render(); });
+    ASSERT_EQ(m_markers->GetLabels().size(), 1u);
+    EXPECT_EQ(m_markers->GetLabels()[0].text, "NoNamePlayer_03");
+    player.showPlayerNames = false;
+    view.Frame([&] { m_markers->Render(); });
+    EXPECT_TRUE(m_markers->GetLabels().empty());
+    EXPECT_EQ(m_markers->GetDrawn().size(), 1u);
+}
