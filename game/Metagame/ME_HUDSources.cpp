@@ -63,32 +63,21 @@ void FillTarget(const aiEntity& player, gfxHUDPlayerView* view)
     view->targetOnPlayerTeam = target->team == player.team;
 }
 
-// The aircraft holding an attack on the player and how long each has held it (game time), kept
-// from one update to the next; a holder that lets go starts again at 0.
-std::vector<gfxHUDPlayerView::Attacker> s_attackers;
+// The aircraft holding an attack on the player and how long each has held it (game time).
+gfxHUDAttackerClock s_attackers;
 
 void FillAttackers(const aiEntity& player, gfxHUDPlayerView* view)
 {
-    const float step = gfxHUDObjectiveTimer::GameTimeStep();
-    std::vector<gfxHUDPlayerView::Attacker> held;
+    int32_t holders[aiTokens_OnMeSlots];
+    int32_t count = 0;
     const aiTokens* tokens = aiTokens_OfEntity(player.GetId());
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     if (tokens != nullptr && entities != nullptr)
         for (uint32_t holder : tokens->onMe[aiTokenType_Attack])
-        {
-            const aiEntity* attacker = holder == aiTokens_Empty ? nullptr : entities->GetEntity(int32_t(holder));
-            if (dynamic_cast<const aiAircraftEntity*>(attacker) == nullptr ||
-                int32_t(held.size()) == gfxHUDPlayerView::kMaxAttackers)
-                continue;
-            float time = 0.0f;
-            for (const gfxHUDPlayerView::Attacker& before : s_attackers)
-                if (before.entity == int32_t(holder))
-                    time = before.time + step;
-            held.push_back({int32_t(holder), time});
-        }
-    s_attackers.swap(held);
-    std::copy(s_attackers.begin(), s_attackers.end(), view->attackers);
-    view->attackerCount = int32_t(s_attackers.size());
+            if (holder != aiTokens_Empty &&
+                dynamic_cast<const aiAircraftEntity*>(entities->GetEntity(int32_t(holder))) != nullptr)
+                holders[count++] = int32_t(holder);
+    s_attackers.Advance(holders, count, gfxHUDObjectiveTimer::GameTimeStep(), view);
 }
 
 float GroundHeightNear(const maVector3D& point)
@@ -551,7 +540,7 @@ void meHUD_InstallSources()
 void meHUD_RemoveSources()
 {
     gfxHUD_SetPlayerViewSource(nullptr);
-    s_attackers.clear();
+    s_attackers.Clear();
     gfxHUD_SetFeedbackHooks(gfxHUDFeedbackHooks());
     gfxCrosshair_SetWorld(gfxCrosshairWorld());
     gfxObjectiveMarkers_SetWorld(gfxObjectiveMarkerWorld());

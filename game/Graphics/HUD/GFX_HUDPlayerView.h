@@ -149,6 +149,22 @@ struct gfxHUDPlayerView
     float (*groundHeightNear)(const maVector3D& point) = nullptr;
 };
 
+// The attackers' hold times from one update to the next (the view itself is refilled every
+// update).
+class gfxHUDAttackerClock
+{
+public:
+    // This update's holders in their order: one kept from the update before has its time plus the
+    // step, a new one starts at 0; repeats and holders past the view's room are dropped. The list
+    // goes to the view.
+    void Advance(const int32_t* holders, int32_t count, float step, gfxHUDPlayerView* view);
+    void Clear() { m_count = 0; }
+
+private:
+    gfxHUDPlayerView::Attacker m_attackers[gfxHUDPlayerView::kMaxAttackers] = {};
+    int32_t m_count = 0;
+};
+
 // The view of this update (empty until a source filled it).
 const gfxHUDPlayerView& gfxHUD_GetPlayerView();
 // Tests and tools write it directly.

@@ -497,6 +497,40 @@ TEST_F(ObjectiveMarkersTest, AttackersGetArrowsThatFadeIn)
     EXPECT_EQ(m_markers->GetDrawn()[0].colour & 0xFFu, 255u);
 }
 
+// The attackers' hold times: kept ones count on by the step, new ones start at 0, ones that let go
+// are forgotten (a return starts again), repeats and holders past the view's room are dropped.
+TEST(HUDMarkers, AttackerClockCountsHoldTimes)
+{
+    gfxHUDAttackerClock clock;
+    gfxHUDPlayerView view;
+    const int32_t first[] = {7, 9};
+    clock.Advance(first, 2, 0.5f, &view);
+    ASSERT_EQ(view.attackerCount, 2);
+    EXPECT_EQ(view.attackers[0].entity, 7);
+    EXPECT_FLOAT_EQ(view.attackers[0].time, 0.0f);
+    clock.Advance(first, 2, 0.5f, &view);
+    clock.Advance(first, 2, 0.25f, &view);
+    EXPECT_FLOAT_EQ(view.attackers[1].time, 0.75f);
+    const int32_t second[] = {9, 3, 9};
+    gfxHUDPlayerView next;
+    clock.Advance(second, 3, 0.25f, &next);
+    ASSERT_EQ(next.attackerCount, 2);
+    EXPECT_EQ(next.attackers[0].entity, 9);
+    EXPECT_FLOAT_EQ(next.attackers[0].time, 1.0f);
+    EXPECT_EQ(next.attackers[1].entity, 3);
+    EXPECT_FLOAT_EQ(next.attackers[1].time, 0.0f);
+    clock.Advance(first, 2, 0.25f, &next);
+    EXPECT_FLOAT_EQ(next.attackers[0].time, 0.0f); // 7 came back
+    std::vector<int32_t> many;
+    for (int32_t id = 0; id < 20; ++id)
+        many.push_back(id);
+    clock.Advance(many.data(), int32_t(many.size()), 0.1f, &next);
+    EXPECT_EQ(next.attackerCount, gfxHUDPlayerView::kMaxAttackers);
+    clock.Clear();
+    clock.Advance(first, 2, 0.5f, &next);
+    EXPECT_FLOAT_EQ(next.attackers[0].time, 0.0f);
+}
+
 // A network player's visibility goal from its line of sight.
 TEST(HUDMarkers, NetworkVisibilityGoals)
 {
