@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "AI/Combat/AI_Tokens.h"
 #include "AI/Combat/AI_TorpedoConditions.h"
 #include "AI/Combat/AI_WeaponGroup.h"
 #include "AI/Flight/AI_AircraftEntity.h"
@@ -31,6 +32,7 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "Maths/MA_Matrix.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
@@ -59,6 +61,23 @@ void FillTarget(const aiEntity& player, gfxHUDPlayerView* view)
     view->targetVelocity = target->GetVelocity();
     std::snprintf(view->targetName, sizeof(view->targetName), "%s", target->GetDisplayName().c_str());
     view->targetOnPlayerTeam = target->team == player.team;
+}
+
+// The aircraft holding an attack on the player and how long each has held it (game time).
+gfxHUDAttackerClock s_attackers;
+
+void FillAttackers(const aiEntity& player, gfxHUDPlayerView* view)
+{
+    int32_t holders[aiTokens_OnMeSlots];
+    int32_t count = 0;
+    const aiTokens* tokens = aiTokens_OfEntity(player.GetId());
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (tokens != nullptr && entities != nullptr)
+        for (uint32_t holder : tokens->onMe[aiTokenType_Attack])
+            if (holder != aiTokens_Empty &&
+                dynamic_cast<const aiAircraftEntity*>(entities->GetEntity(int32_t(holder))) != nullptr)
+                holders[count++] = int32_t(holder);
+    s_attackers.Advance(holders, count, gfxHUDObjectiveTimer::GameTimeStep(), view);
 }
 
 float GroundHeightNear(const maVector3D& point)
@@ -178,6 +197,11 @@ void FillPlayerView(gfxHUDPlayerView* view)
     const meGameState* state = meGameState::GetInstance();
     view->network = aiNetwork_IsNetworkGame();
     view->gameMode = state != nullptr ? state->GetGameMode() : 0;
+    if (state != nullptr)
+    {
+        view->minimumMarkerRange = state->MinimumVisibleHUDMarkerRange;
+        view->maximumMarkerRange = state->MaximumVisibleHUDMarkerRange;
+    }
     if (const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance())
         view->aceKillState = aceKill->state;
     const aiEntityManager* entities = aiEntityManager::GetInstance();
@@ -207,6 +231,7 @@ void FillPlayerView(gfxHUDPlayerView* view)
     }
     view->groundHeightNear = &GroundHeightNear;
     FillTarget(*player, view);
+    FillAttackers(*player, view);
     FillWeapons(*player, view);
     FillTorpedoWindow(*player, view);
     FillKillZones(view);
@@ -344,7 +369,36 @@ bool MarkerFindEntity(int32_t entityId, gfxMarkerEntity* seen)
     if (const aiAircraftEntity* aircraft = dynamic_cast<const aiAircraftEntity*>(entity))
         seen->skinned = aircraft->HasModelSkin();
     seen->anchorId = entities->FindAnchorByPlacementId(entity->m_placementID) == entity ? entity->m_placementID : -1;
+    if (!aiNetwork_IsNetworkGame())
+        return true;
+    // The network game's rules: who simulates it, the player slot flying it, its squad.
+    seen->networkControlled = aiNetwork_IsRemote(entityId);
+    seen->playerSlot = aiNetwork_GetPlayerSlot(entityId);
+    seen->slotInPlay = seen->playerSlot >= 0 && aiNetwork_GetSlotEntity(seen->playerSlot) == entityId;
+    seen->axis = seen->team == 2;
+    const aiSquadManager* squads = aiSquadManager::GetInstance();
+    const aiSquad* squad = squads != nullptr ? squads->FindSquadOfEntity(entityId) : nullptr;
+    seen->inSquad = squad != nullptr;
+    const int32_t localSlot = entities->GetPlayerEntityId() >= 0 ? aiNetwork_GetPlayerSlot(entities->GetPlayerEntityId()) : -1;
+    seen->ownSquad = squad != nullptr && localSlot >= 0 && squad->GetOwnerPlayerIndex() == uint8_t(localSlot);
     return true;
+}
+
+int32_t MarkerSlotEntity(int32_t slot) { return aiNetwork_GetSlotEntity(slot); }
+
+// The terrain or the scene between two points.
+bool MarkerLineBlocked(const maVector3D& from, const maVector3D& to)
+{
+    const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
+    if (scene == nullptr)
+        return false;
+    cnCollisionRay ray{from, to, 1.0f};
+    return scene->RayTest(ray);
+}
+
+int32_t MarkerCloudLayers(const maVector3D& from, const maVector3D& to)
+{
+    return slClouds_CountVolumesCrossed(from, to);
 }
 
 int32_t MarkerEntityCapacity()
@@ -477,12 +531,16 @@ void meHUD_InstallSources()
     markers.findAnchor = &MarkerFindAnchor;
     markers.areFriends = &SightAreFriends;
     markers.aceKillIdle = &MarkerAceKillIdle;
+    markers.slotEntity = &MarkerSlotEntity;
+    markers.lineBlocked = &MarkerLineBlocked;
+    markers.cloudLayersBetween = &MarkerCloudLayers;
     gfxObjectiveMarkers_SetWorld(markers);
 }
 
 void meHUD_RemoveSources()
 {
     gfxHUD_SetPlayerViewSource(nullptr);
+    s_attackers.Clear();
     gfxHUD_SetFeedbackHooks(gfxHUDFeedbackHooks());
     gfxCrosshair_SetWorld(gfxCrosshairWorld());
     gfxObjectiveMarkers_SetWorld(gfxObjectiveMarkerWorld());

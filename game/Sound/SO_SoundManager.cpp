@@ -554,6 +554,8 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
     }
     SoUpdate<soAceKill>(timeStep);
     SoUpdate<soSpeechManager>(timeStep);
+    if (soSpeechManager* speech = soSpeechManager::GetInstance())
+        speech->UpdateSubtitles();
     SoUpdate<soMusicManager>(timeStep);
     SoUpdate<soEntityEffectsListener>(timeStep);
     SoUpdate<soSimpleVehicleEffectsManager>(timeStep);

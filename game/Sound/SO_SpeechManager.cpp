@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Localisation/CR_StringTable.h"
+#include "Metagame/ME_PlayerProfileManager.h"
 #include "Utility/CR_CStr.h"
 
 namespace
@@ -12,6 +16,30 @@ bool Fits(const char* name)
     return name != nullptr && name[0] != '\0' && std::strlen(name) < size_t(soSpeech_NameLength);
 }
 } // namespace
+
+void soSpeechManager::UpdateSubtitles()
+{
+    static const char* const kElements[2] = {"VOSubtitles", "VOBanterSubtitles"};
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    const bool on = profiles != nullptr && profiles->GetProfile()->Subtitles != 0;
+    for (int32_t kind : {soSpeech_VoiceOver, soSpeech_Banter})
+    {
+        const soSpeechLine* playing = m_queueLength > 0 && m_queue[0].kind == kind ? &m_queue[0] : nullptr;
+        const uint32_t subtitled = on && playing != nullptr ? playing->serial + 1u : 0u;
+        if (subtitled == m_subtitled[kind])
+            continue;
+        gfxVOMessager* element = dynamic_cast<gfxVOMessager*>(gfxHUDManager_FindElement(kElements[kind]));
+        if (m_subtitleShown[kind] && element != nullptr)
+            element->EndCurrentMessage(false);
+        m_subtitled[kind] = subtitled;
+        m_subtitleShown[kind] = false;
+        if (subtitled == 0 || element == nullptr)
+            continue;
+        const crStringTableManager* strings = crStringTableManager::GetInstance();
+        if (const crString* text = strings != nullptr ? strings->FindString(playing->name) : nullptr)
+            m_subtitleShown[kind] = element->AddMessage(text->c_str(), 30.0f, 0.5f, 0.95f, 0.6f);
+    }
+}
 
 void soSpeechManager::StopAll()
 {
@@ -27,6 +55,7 @@ bool soSpeechManager::QueueLine(const char* name, int32_t kind, int32_t delay)
     crCStr_Copy(line.name, name, sizeof(line.name));
     line.kind = kind;
     line.delay = delay;
+    line.serial = m_queuedTotal;
     ++m_queuedTotal;
     return true;
 }

@@ -30,6 +30,8 @@ struct soSpeechLine
     char name[soSpeech_NameLength];
     int32_t kind;
     int32_t delay;
+    // The line's number among every line queued (tells two queueings of one name apart).
+    uint32_t serial;
 };
 
 class soSpeechManager : public crSingleton<soSpeechManager>, public soLevelManagerStamp
@@ -56,6 +58,13 @@ public:
     const soSpeechLine* GetQueuedLine(int32_t index) const;
     // Every line queued so far (the last soSpeech_QueueCapacity of them are kept in order).
     uint32_t GetQueuedTotal() const { return m_queuedTotal; }
+
+    // ---- Subtitles ----
+    // Each update: while the profile's subtitle option is on, the playing line's subtitle goes
+    // once to "VOSubtitles" (voice-over) or "VOBanterSubtitles" (banter), the text of the string
+    // key the line is named by (a key the tables lack shows nothing); when the line stops or the
+    // option goes off, the subtitle it showed is ended (not at once).
+    void UpdateSubtitles();
 
     // ---- Cached streams ----
     // False for an empty or too long name or a full cache; a line cached twice stays once.
@@ -118,6 +127,9 @@ private:
     int32_t m_groupCount = 0;
     char m_queueEmptyEvent[soSpeech_NameLength] = {};
     EventHook m_eventHook = nullptr;
+    // By kind: the serial + 1 of the line subtitled last (0 none) and whether its text went out.
+    uint32_t m_subtitled[2] = {};
+    bool m_subtitleShown[2] = {};
     std::vector<BanterRequest> m_banterRequests;
     std::vector<BanterLine> m_banterLines;
 };

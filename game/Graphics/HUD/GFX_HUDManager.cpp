@@ -407,7 +407,7 @@ bool gfxHUD_SerialiseCheckpoint(utlSerializer& serializer)
         if (!markers->Save(serializer))
             return false;
     if (gfxHUDObjectiveTimer* timer = hud->FindElementOf<gfxHUDObjectiveTimer>("ObjectiveTimer"))
-        timer->Save(serializer);
+        return timer->Save(serializer);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 
+#include <algorithm>
+
 namespace
 {
 gfxHUDPlayerView s_view;
@@ -34,3 +36,27 @@ const gfxHUDFeedbackHooks& gfxHUD_GetFeedbackHooks() { return s_feedback; }
 void gfxHUD_SetWarningSoundHook(void (*hook)(const char* name, bool play)) { s_warningSound = hook; }
 
 void (*gfxHUD_GetWarningSoundHook())(const char* name, bool play) { return s_warningSound; }
+
+void gfxHUDAttackerClock::Advance(const int32_t* holders, int32_t count, float step, gfxHUDPlayerView* view)
+{
+    gfxHUDPlayerView::Attacker next[gfxHUDPlayerView::kMaxAttackers] = {};
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count && kept < gfxHUDPlayerView::kMaxAttackers; ++i)
+    {
+        const int32_t id = holders[i];
+        bool repeated = false;
+        for (int32_t j = 0; j < kept; ++j)
+            repeated = repeated || next[j].entity == id;
+        if (repeated)
+            continue;
+        float time = 0.0f;
+        for (int32_t j = 0; j < m_count; ++j)
+            if (m_attackers[j].entity == id)
+                time = m_attackers[j].time + step;
+        next[kept++] = {id, time};
+    }
+    std::copy(next, next + kept, m_attackers);
+    m_count = kept;
+    std::copy(m_attackers, m_attackers + m_count, view->attackers);
+    view->attackerCount = m_count;
+}

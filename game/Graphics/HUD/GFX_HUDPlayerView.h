@@ -98,6 +98,23 @@ struct gfxHUDPlayerView
     char targetPlayer[64] = {};
     bool targetOnPlayerTeam = false;
 
+    // The aircraft attacking the player (holding an attack on it) and how long each has held it,
+    // seconds; the attack markers point at them.
+    struct Attacker
+    {
+        int32_t entity;
+        float time;
+    };
+    static constexpr int32_t kMaxAttackers = 16;
+    Attacker attackers[kMaxAttackers] = {};
+    int32_t attackerCount = 0;
+
+    // Network games: the game state's "MinimumVisibleHUDMarkerRange" and
+    // "MaximumVisibleHUDMarkerRange", and the player-name flag of the d-pad menu.
+    float minimumMarkerRange = 0.0f;
+    float maximumMarkerRange = 100000.0f;
+    bool showPlayerNames = false;
+
     // The game around: network game, its mode, the ace-kill manager's state (-1 none).
     bool network = false;
     int32_t gameMode = 0;
@@ -130,6 +147,22 @@ struct gfxHUDPlayerView
 
     // The ground height near a point (crash prediction); null: no ground anywhere.
     float (*groundHeightNear)(const maVector3D& point) = nullptr;
+};
+
+// The attackers' hold times from one update to the next (the view itself is refilled every
+// update).
+class gfxHUDAttackerClock
+{
+public:
+    // This update's holders in their order: one kept from the update before has its time plus the
+    // step, a new one starts at 0; repeats and holders past the view's room are dropped. The list
+    // goes to the view.
+    void Advance(const int32_t* holders, int32_t count, float step, gfxHUDPlayerView* view);
+    void Clear() { m_count = 0; }
+
+private:
+    gfxHUDPlayerView::Attacker m_attackers[gfxHUDPlayerView::kMaxAttackers] = {};
+    int32_t m_count = 0;
 };
 
 // The view of this update (empty until a source filled it).

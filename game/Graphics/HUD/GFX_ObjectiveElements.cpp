@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -237,6 +238,31 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr int32_t kImageChevronNear = 22;
 constexpr int32_t kImageChevronFar = 23;
 constexpr int32_t kImageRing = 24;
+constexpr int32_t kImageAttack = 27;
+
+// The angle on screen from its centre towards a point, turned round when the point lies behind
+// the view; facing: the cosine between the view direction and the way to the point.
+float AngleFromCentre(const gfxHUDPlayerView& view, const maVector3D& position, float* facing)
+{
+    const maVector3D toPoint(position.x - view.cameraPosition.x, position.y - view.cameraPosition.y,
+                             position.z - view.cameraPosition.z);
+    const float length =
+        std::sqrt(std::max(toPoint.x * toPoint.x + toPoint.y * toPoint.y + toPoint.z * toPoint.z, 1e-6f));
+    *facing = (view.cameraForward.x * toPoint.x + view.cameraForward.y * toPoint.y +
+               view.cameraForward.z * toPoint.z) /
+              length;
+    maVector2D projected;
+    utlScreenSpace_WorldToScreen(position, &projected);
+    const maVector2D screen = gfxHUD_GetScreenSize();
+    float dx = (projected.x - 0.5f) * screen.x;
+    float dy = (projected.y - 0.5f) * screen.y;
+    if (*facing < 0.0f)
+    {
+        dx = -dx;
+        dy = -dy;
+    }
+    return std::atan2(dy, dx);
+}
 
 float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
@@ -284,6 +310,7 @@ gfxObjectiveMarkers::gfxObjectiveMarkers(const char* name) : gfxHUDElement(name)
     m_squadOfEntity.assign(size_t(std::max(capacity, 0)), -1);
     const float width = float(std::max(pmRenderControl_GetRequestedWidth(), 1u));
     m_inverseAspect = float(pmRenderControl_GetRequestedHeight()) / width;
+    m_labelFont = gfxHUD_FindFont("Calibri");
 }
 
 float gfxObjectiveMarkers::GetFloatMin(int32_t index) const { return index >= 10 && index <= 12 ? -10000.0f : -1.0f; }
@@ -466,9 +493,73 @@ void gfxObjectiveMarkers::Update(float frameTime)
         m_target = target;
         m_targetTime = 0.0f;
     }
+    if (gfxHUD_GetPlayerView().network)
+        UpdateNetworkVisibility();
     for (Visibility& v : m_visibility)
         v.shown = StepVisibility(v.shown, v.target);
     RebuildSquads();
+}
+
+float gfxObjectiveMarkers::VisibilityGoal(bool blocked, int32_t cloudLayers, float squaredDistance,
+                                          float maximumRange, bool* clearLine)
+{
+    *clearLine = !blocked && cloudLayers < 5;
+    if (!*clearLine)
+        return 0.15f;
+    float goal = 1.0f - float(std::max(cloudLayers, 0)) / 5.0f;
+    const float r2 = maximumRange * maximumRange;
+    if (squaredDistance > kMarkRange && r2 > 0.0f)
+        goal *= 1.0f - std::min(squaredDistance - kMarkRange, r2) / r2;
+    return goal;
+}
+
+void gfxObjectiveMarkers::UpdateNetworkVisibility()
+{
+    if (s_markerWorld.slotEntity == nullptr || s_markerWorld.findEntity == nullptr)
+        return;
+    const gfxHUDPlayerView& view = gfxHUD_GetPlayerView();
+    for (int32_t slot = 0; slot < kNetworkSlots; ++slot)
+    {
+        Visibility& v = m_visibility[slot];
+        if (v.frameCounter++ <= 6)
+            continue;
+        v.frameCounter = 0;
+        gfxMarkerEntity player;
+        if (!s_markerWorld.findEntity(s_markerWorld.slotEntity(slot), &player))
+            continue;
+        const bool blocked =
+            s_markerWorld.lineBlocked != nullptr && s_markerWorld.lineBlocked(view.cameraPosition, player.position);
+        const int32_t layers = blocked || s_markerWorld.cloudLayersBetween == nullptr
+                                   ? 0
+                                   : s_markerWorld.cloudLayersBetween(view.cameraPosition, player.position);
+        bool clearLine = false;
+        const float goal = VisibilityGoal(blocked, layers, SquaredDistance(view.cameraPosition, player.position),
+                                          view.maximumMarkerRange, &clearLine);
+        SetVisibilityTarget(slot, goal, clearLine);
+    }
+}
+
+bool gfxObjectiveMarkers::IsNetworkTarget(const gfxMarkerEntity& entity)
+{
+    return entity.valid && !entity.networkControlled && (entity.playerSlot < 0 || entity.slotInPlay);
+}
+
+int32_t gfxObjectiveMarkers::NetworkIconIndex(const gfxMarkerEntity& entity, bool hostile, float buildingFactor,
+                                              float* sizeFactor)
+{
+    *sizeFactor = 1.0f;
+    const int32_t base = 9 * (hostile ? 1 : 0);
+    if (entity.playerSlot >= 0 && entity.aceType == 35)
+        return entity.axis ? 1 : 9;
+    if (entity.playerSlot >= 0 && entity.aceType == 41)
+        return entity.axis ? 0 : 8;
+    if (!entity.ownSquad)
+    {
+        if (entity.building)
+            *sizeFactor = buildingFactor;
+        return base + 8;
+    }
+    return base + 2;
 }
 
 void gfxObjectiveMarkers::RebuildSquads()
@@ -594,27 +685,54 @@ void gfxObjectiveMarkers::DrawQuad(int32_t entity, int32_t image, const maVector
                        pmIm2DProjectionMode_UnitSquare);
 }
 
+void gfxObjectiveMarkers::DrawPlayerName(const gfxMarkerEntity& player, const maVector2D& at, float squaredDistance,
+                                          uint32_t colour)
+{
+    char text[48];
+    if (player.playerName[0] != '\0')
+        std::snprintf(text, sizeof(text), "%s", player.playerName);
+    else
+        std::snprintf(text, sizeof(text), "NoNamePlayer_%02d", player.playerSlot);
+    const float scale = std::clamp(0.4f + 0.2f * (1.0e7f - squaredDistance) / 1.0e7f, 0.4f, 0.6f);
+    m_labels.push_back({text, at, scale, colour});
+    if (m_labelFont == nullptr)
+        return;
+    const maVector2D screen = gfxHUD_GetScreenSize();
+    const maVector2D size = gfxHUD_MeasureText(m_labelFont, text, scale);
+    const float height = screen.y > 0.0f ? size.y / screen.y : 0.0f;
+    gfxHUD_DrawText(m_labelFont, text, colour, at.x, at.y - 1.4f * height, 1.0f, scale, gfxHUDAlign_Centre, -1, 0);
+}
+
 void gfxObjectiveMarkers::DrawMarker(int32_t entity, const maVector3D& position, bool isTarget, int32_t image,
                                      float sizeFactor, float alphaFactor, uint32_t iconColour, uint32_t ringColour,
-                                     bool drawIcon, bool ring, bool offScreenAllowed)
+                                     bool drawIcon, bool ring, bool offScreenAllowed,
+                                     const gfxMarkerEntity* networkPlayer)
 {
     const gfxHUDPlayerView& view = gfxHUD_GetPlayerView();
+    // A network game's ranges come from the game state.
+    const float nearRange = view.network ? view.minimumMarkerRange : Float(0);
+    const float fadeRange = view.network ? view.minimumMarkerRange : Float(1);
+    const float farRange = view.network ? view.maximumMarkerRange : kMarkRange;
+    const bool slotted = networkPlayer != nullptr && networkPlayer->playerSlot >= 0 &&
+                         networkPlayer->playerSlot < kNetworkSlots;
     const float s = std::max(SquaredDistance(view.cameraPosition, position), 1.0f);
     const maVector2D layout = GetSize();
     maVector2D projected;
     const bool onScreen = utlScreenSpace_WorldToScreen(position, &projected);
     if (onScreen)
     {
-        if ((isTarget && s < Float(0) * Float(0)) || s > kMarkRange * kMarkRange)
+        if ((isTarget && s < nearRange * nearRange) || s > farRange * farRange)
             return;
         float scale = Float(4) * sizeFactor;
         float alpha = Float(8);
         if (isTarget)
         {
             scale = TargetScale(m_targetTime, Float(5), sizeFactor);
-            alpha = TargetAlpha(s, Float(1), Float(9));
+            alpha = TargetAlpha(s, fadeRange, Float(9));
         }
         alpha *= alphaFactor;
+        if (slotted)
+            alpha = m_visibility[networkPlayer->playerSlot].shown;
         const float height = layout.y * scale;
         const gfxHUDImage* picture = GetImage(image);
         const float aspect = picture != nullptr && picture->UV.w > 0.0f ? picture->UV.z / picture->UV.w : 1.0f;
@@ -624,26 +742,16 @@ void gfxObjectiveMarkers::DrawMarker(int32_t entity, const maVector3D& position,
             DrawQuad(entity, image, centre, width, height, 0.0f, WithAlpha(iconColour, alpha), true);
         if (ring)
             DrawQuad(entity, kImageRing, centre, width, height, 0.0f, WithAlpha(ringColour, alpha), true);
+        if (slotted && view.showPlayerNames && (drawIcon || ring))
+            DrawPlayerName(*networkPlayer, maVector2D(centre.x, centre.y - 0.5f * height), s,
+                           WithAlpha(ringColour, alpha));
         return;
     }
     if (!offScreenAllowed)
         return;
     // Off screen: an arrow on the ellipse towards the entity, chevrons when it lies behind.
-    const maVector3D toEntity(position.x - view.cameraPosition.x, position.y - view.cameraPosition.y,
-                              position.z - view.cameraPosition.z);
-    const float length = std::sqrt(std::max(s, 1e-6f));
-    const float facing = (view.cameraForward.x * toEntity.x + view.cameraForward.y * toEntity.y +
-                          view.cameraForward.z * toEntity.z) /
-                         length;
-    const maVector2D screen = gfxHUD_GetScreenSize();
-    float dx = (projected.x - 0.5f) * screen.x;
-    float dy = (projected.y - 0.5f) * screen.y;
-    if (facing < 0.0f)
-    {
-        dx = -dx;
-        dy = -dy;
-    }
-    const float angle = std::atan2(dy, dx);
+    float facing = 0.0f;
+    const float angle = AngleFromCentre(view, position, &facing);
     const maVector2D radii(0.7f * 0.5f, 0.8333f * 0.5f);
     const float distance = std::sqrt(SquaredDistance(view.position, position));
     const float size = layout.y * Float(6) * ArrowScale(distance) * sizeFactor;
@@ -662,6 +770,7 @@ void gfxObjectiveMarkers::DrawMarker(int32_t entity, const maVector3D& position,
 void gfxObjectiveMarkers::Render()
 {
     m_drawn.clear();
+    m_labels.clear();
     if (s_markerWorld.aceKillIdle != nullptr && !s_markerWorld.aceKillIdle())
         return;
     if (s_markerWorld.findEntity == nullptr)
@@ -672,6 +781,25 @@ void gfxObjectiveMarkers::Render()
     };
     const float period = Float(14);
     const uint32_t hostileRing = Colour(2, 14);
+
+    // The aircraft attacking the player: arrows from the centre, fading in over Floats[17]
+    // (at once without a fade time).
+    const maVector2D attackRadii(Float(15) * 0.5f, Float(16) * 0.5f);
+    const float attackSize = GetSize().y * 1.5f;
+    for (int32_t i = 0; i < std::min(view.attackerCount, gfxHUDPlayerView::kMaxAttackers); ++i)
+    {
+        const gfxHUDPlayerView::Attacker& attacker = view.attackers[i];
+        gfxMarkerEntity entity;
+        if (!s_markerWorld.findEntity(attacker.entity, &entity))
+            continue;
+        float facing = 0.0f;
+        const float angle = AngleFromCentre(view, entity.position, &facing);
+        const float fade = Float(17);
+        const float alpha = fade > 0.0f ? attacker.time / fade : 1.0f;
+        const maVector2D at(0.5f + std::cos(angle) * attackRadii.x, 0.5f + std::sin(angle) * attackRadii.y);
+        DrawQuad(attacker.entity, kImageAttack, at, attackSize * m_inverseAspect, attackSize, angle,
+                 WithAlpha(hostileRing, alpha), false);
+    }
 
     // Squads seen from afar, one marker each.
     for (const SquadMarker& squad : m_squadMarkers)
@@ -704,15 +832,18 @@ void gfxObjectiveMarkers::Render()
     }
 
     // One entity's marker.
-    const auto drawEntity = [&](const gfxMarkerEntity& entity, int32_t kind) {
+    const auto drawEntity = [&](const gfxMarkerEntity& entity, int32_t kind, int32_t networkImage = -1,
+                                float networkSizeFactor = 1.0f) {
         const int32_t squad = GetSquadMarkerOf(entity.id);
         const float far = Float(10) + Float(12);
         if (squad != -1 && SquaredDistance(view.cameraPosition, entity.position) > far * far)
             return;
         const bool hostile = !friends(entity.team);
         const bool isTarget = entity.id == view.targetId;
-        float sizeFactor = 1.0f;
-        const int32_t image = IconIndex(kind, hostile, entity.skinned, entity.plain, Float(7), &sizeFactor);
+        float sizeFactor = networkSizeFactor;
+        const int32_t image = networkImage >= 0
+                                  ? networkImage
+                                  : IconIndex(kind, hostile, entity.skinned, entity.plain, Float(7), &sizeFactor);
         const float alphaFactor =
             squad != -1 && size_t(squad) < m_squadMarkers.size() ? 1.0f - m_squadMarkers[size_t(squad)].fade : 1.0f;
         uint32_t icon = Colour(0, 12);
@@ -734,9 +865,10 @@ void gfxObjectiveMarkers::Render()
                     icon = CycleColour(icon, hostileRing, m_cyclePhase, period);
             }
         }
-        const bool offScreenAllowed = isTarget || kind != -1;
+        const bool offScreenAllowed = isTarget || kind != -1 || (networkImage >= 0 && entity.ownSquad);
         DrawMarker(entity.id, entity.position, isTarget, image, sizeFactor, alphaFactor, icon,
-                   ringColour, drawIcon || (isTarget && !hostile), ring, offScreenAllowed);
+                   ringColour, drawIcon || (isTarget && !hostile), ring, offScreenAllowed,
+                   networkImage >= 0 ? &entity : nullptr);
     };
 
     if (!m_markAll && !view.network)
@@ -764,8 +896,23 @@ void gfxObjectiveMarkers::Render()
         for (int32_t id = 0; id < capacity; ++id)
         {
             gfxMarkerEntity entity;
-            if (id != view.playerId && s_markerWorld.findEntity(id, &entity) && entity.valid)
-                drawEntity(entity, GetMarkerKind(id));
+            if (id == view.playerId || !s_markerWorld.findEntity(id, &entity))
+                continue;
+            if (!view.network)
+            {
+                if (entity.valid)
+                    drawEntity(entity, GetMarkerKind(id));
+                continue;
+            }
+            // Network games: every entity the rules let through, icons by ace type and squad.
+            const bool isTarget = id == view.targetId;
+            if (!IsNetworkTarget(entity) || entity.type == 11 || entity.type == 16 || entity.unmarkedClass ||
+                !(entity.ownSquad || isTarget || entity.playerSlot >= 0 || entity.markedClass))
+                continue;
+            const int32_t kind = entity.type >= 0 && entity.type <= 2 && !entity.inSquad ? 0 : -1;
+            float sizeFactor = 1.0f;
+            const int32_t image = NetworkIconIndex(entity, !friends(entity.team), Float(13), &sizeFactor);
+            drawEntity(entity, kind, image, sizeFactor);
         }
     }
 

@@ -81,6 +81,21 @@ struct gfxMarkerEntity
     bool plain = false;
     // The anchor record of an anchor entity (-1 none).
     int32_t anchorId = -1;
+    // Network games: held by the network controller; the player slot flying it (-1 none) and
+    // whether that slot is in play; the slot's ace type (0 none); on team Axis; in a squad, in
+    // the local player's own squad; a building (classification 5); a class never marked, a class
+    // always marked; the player's name (empty none).
+    bool networkControlled = false;
+    int32_t playerSlot = -1;
+    bool slotInPlay = false;
+    int32_t aceType = 0;
+    bool axis = false;
+    bool inSquad = false;
+    bool ownSquad = false;
+    bool building = false;
+    bool unmarkedClass = false;
+    bool markedClass = false;
+    char playerName[32] = {};
 };
 
 // One squad of the squad manager: its centre and radius, worked out from its members.
@@ -106,6 +121,11 @@ struct gfxObjectiveMarkerWorld
     bool (*areFriends)(int32_t teamA, int32_t teamB) = nullptr;
     // The ace-kill sequence is idle (markers draw only then); unset: idle.
     bool (*aceKillIdle)() = nullptr;
+    // Network games: the entity flying a player slot (-1 none); whether the terrain or scene
+    // blocks the line between two points; the cloud layers between two heights' points.
+    int32_t (*slotEntity)(int32_t slot) = nullptr;
+    bool (*lineBlocked)(const maVector3D& from, const maVector3D& to) = nullptr;
+    int32_t (*cloudLayersBetween)(const maVector3D& from, const maVector3D& to) = nullptr;
 };
 void gfxObjectiveMarkers_SetWorld(const gfxObjectiveMarkerWorld& world);
 const gfxObjectiveMarkerWorld& gfxObjectiveMarkers_GetWorld();
@@ -206,6 +226,28 @@ public:
     // A network player's visibility goal (0.15 blocked .. 1 clear).
     void SetVisibilityTarget(int32_t slot, float target, bool clearLine);
     const std::vector<Drawn>& GetDrawn() const { return m_drawn; }
+    // A network player's name the last render put above its icon: the text, its label point
+    // (screen fractions), scale and colour.
+    struct Label
+    {
+        std::string text;
+        maVector2D at;
+        float scale;
+        uint32_t colour;
+    };
+    const std::vector<Label>& GetLabels() const { return m_labels; }
+    // A network player's visibility goal from its line of sight: 0.15 (and a blocked line) when
+    // the terrain or scene blocks it or five or more cloud layers lie between; else 1 - layers / 5,
+    // scaled down beyond the squared distance 100000 over the maximum marker range r (r ≤ 0: not
+    // scaled).
+    static float VisibilityGoal(bool blocked, int32_t cloudLayers, float squaredDistance, float maximumRange,
+                                bool* clearLine);
+    // The icon of an entity in a network game, and its size factor.
+    static int32_t NetworkIconIndex(const gfxMarkerEntity& entity, bool hostile, float buildingFactor,
+                                    float* sizeFactor);
+    // A valid marker target in a network game: valid, not held by the network controller, and a
+    // player aircraft only while its slot is in play.
+    static bool IsNetworkTarget(const gfxMarkerEntity& entity);
 
     // The target icon's scale: 0.4 larger when it has just changed, settled after 0.25 s.
     static float TargetScale(float targetTime, float selectScale, float sizeFactor);
@@ -227,10 +269,14 @@ public:
 
 private:
     void RebuildSquads();
+    // Every eighth frame of a slot, its player's line of sight gives the visibility goal.
+    void UpdateNetworkVisibility();
     // Draws one marker of an entity or squad at the position; false when nothing was drawn.
     void DrawMarker(int32_t entity, const maVector3D& position, bool isTarget, int32_t image, float sizeFactor,
                     float alphaFactor, uint32_t iconColour, uint32_t ringColour, bool drawIcon, bool ring,
-                    bool offScreenAllowed);
+                    bool offScreenAllowed, const gfxMarkerEntity* networkPlayer = nullptr);
+    // A network player's name above its icon (at: the label point), sized by the squared distance.
+    void DrawPlayerName(const gfxMarkerEntity& player, const maVector2D& at, float squaredDistance, uint32_t colour);
     void DrawQuad(int32_t entity, int32_t image, const maVector2D& centre, float width, float height, float angle,
                   uint32_t colour, bool onScreen);
     uint32_t Colour(int32_t normal, int32_t highVisibility) const;
@@ -248,6 +294,8 @@ private:
     float m_targetTime = 0.0f;
     bool m_highVisibility = false;
     std::vector<Drawn> m_drawn;
+    std::vector<Label> m_labels;
+    pmFont* m_labelFont = nullptr;
 };
 
 // Whether objective messages are held back now (the local player dying in a single-player

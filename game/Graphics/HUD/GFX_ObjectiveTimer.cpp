@@ -64,20 +64,27 @@ uint32_t gfxHUDObjectiveTimer::TextColour() const
     return (colour & 0xFFFFFF00u) | uint32_t(std::min(alpha, 255.0f));
 }
 
-void gfxHUDObjectiveTimer::Save(utlSerializer& serializer)
+bool gfxHUDObjectiveTimer::Save(utlSerializer& serializer)
 {
+    // A read goes into copies first so that a short record changes nothing.
     uint8_t flags[2] = {uint8_t(m_enabled ? 1 : 0), uint8_t(m_blinkOff ? 1 : 0)};
+    float fields[4] = {m_fadeLength, m_fade, m_remaining, m_blinkTimer};
     serializer.Serialise(&flags[0], 1);
     serializer.Serialise(&flags[1], 1);
-    serializer.Serialise(&m_fadeLength, 4);
-    serializer.Serialise(&m_fade, 4);
-    serializer.Serialise(&m_remaining, 4);
-    serializer.Serialise(&m_blinkTimer, 4);
-    if (serializer.IsLoading())
-    {
-        m_enabled = flags[0] != 0;
-        m_blinkOff = flags[1] != 0;
-    }
+    for (float& field : fields)
+        serializer.Serialise(&field, 4);
+    if (!serializer.IsLoading())
+        return true;
+    if (const utlSerialBufferBase* buffer = dynamic_cast<const utlSerialBufferBase*>(&serializer))
+        if (buffer->HasFailed())
+            return false;
+    m_enabled = flags[0] != 0;
+    m_blinkOff = flags[1] != 0;
+    m_fadeLength = fields[0];
+    m_fade = fields[1];
+    m_remaining = fields[2];
+    m_blinkTimer = fields[3];
+    return true;
 }
 
 void gfxHUDObjectiveTimer::Render()

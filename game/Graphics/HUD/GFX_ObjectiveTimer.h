@@ -32,8 +32,8 @@ public:
     void Render() override;
 
     // The checkpoint state: enabled, blink off (a byte each), fade length, fade, remaining,
-    // blink timer (4 bytes each, little-endian).
-    void Save(utlSerializer& serializer);
+    // blink timer (4 bytes each, little-endian). A short record changes nothing (false).
+    bool Save(utlSerializer& serializer);
     static constexpr uint32_t kSavedBytes = 18;
 
     void SetTimerEnabled(bool enabled) { m_enabled = enabled; }

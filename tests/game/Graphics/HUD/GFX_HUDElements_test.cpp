@@ -205,19 +205,25 @@ TEST(HUDTimers, CheckpointStateRoundTrips)
 
     gfxHUDObjectiveTimer restored("ObjectiveTimer");
     utlSerialLoader loader(bytes, saver.GetUsed());
-    restored.Save(loader);
+    EXPECT_TRUE(restored.Save(loader));
     EXPECT_FALSE(loader.HasFailed());
     EXPECT_TRUE(restored.IsTimerEnabled());
     EXPECT_TRUE(restored.IsBlinkOff());
     EXPECT_FLOAT_EQ(restored.GetRemaining(), timer.GetRemaining());
     EXPECT_FLOAT_EQ(restored.GetBlinkTimer(), timer.GetBlinkTimer());
     EXPECT_EQ(restored.TextColour(), timer.TextColour());
-    // A short record fails without touching what it could not read.
+    // A short record fails and changes nothing, not even the fields it could read.
     gfxHUDObjectiveTimer cut("ObjectiveTimer");
-    utlSerialLoader shortLoader(bytes, 10);
-    cut.Save(shortLoader);
-    EXPECT_TRUE(shortLoader.HasFailed());
-    EXPECT_FLOAT_EQ(cut.GetRemaining(), 0.0f);
+    for (uint32_t length : {1u, 2u, 10u, gfxHUDObjectiveTimer::kSavedBytes - 1u})
+    {
+        utlSerialLoader shortLoader(bytes, length);
+        EXPECT_FALSE(cut.Save(shortLoader)) << length;
+        EXPECT_TRUE(shortLoader.HasFailed()) << length;
+        EXPECT_FALSE(cut.IsTimerEnabled()) << length;
+        EXPECT_FALSE(cut.IsBlinkOff()) << length;
+        EXPECT_FLOAT_EQ(cut.GetRemaining(), 0.0f) << length;
+        EXPECT_EQ(cut.TextColour(), gfxHUDObjectiveTimer("ObjectiveTimer").TextColour()) << length;
+    }
 }
 
 // Anchors have a limit of their own; a listed anchor keeps its icon.

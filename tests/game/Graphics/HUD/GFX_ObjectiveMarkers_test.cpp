@@ -448,3 +448,228 @@ TEST_F(ObjectiveMarkersTest, AnEntityBehindGetsAnArrowAndChevrons)
     EXPECT_GT(radius(drawn[1].centre), radius(drawn[0].centre));
     EXPECT_GT(radius(drawn[2].centre), radius(drawn[1].centre));
 }
+
+// The player's attackers: arrows from the centre on the ellipse of Floats[15] and [16], 1.5
+// layout sizes, the hostile ring colour fading in over Floats[17]; drawn before every marker.
+TEST_F(ObjectiveMarkersTest, AttackersGetArrowsThatFadeIn)
+{
+    MarkerNullView view;
+    ASSERT_TRUE(view.Ready());
+    // Off to the right of the view (x grows leftwards on this camera's screen), and behind.
+    s_testWorld.entities[5].position = maVector3D(-800.0f, 0.0f, 500.0f);
+    s_testWorld.entities[3].position = maVector3D(0.0f, 0.0f, -500.0f);
+    m_markers->AddMarker(4, 0);
+    gfxHUDPlayerView& player = gfxHUD_EditPlayerView();
+    player.attackers[0] = {5, 1.0f};
+    player.attackers[1] = {42, 5.0f}; // gone from the world: no arrow
+    player.attackers[2] = {3, 3.0f};
+    player.attackerCount = 3;
+    view.Frame([&] { m_markers->Render(); });
+    const std::vector<gfxObjectiveMarkers::Drawn>& drawn = m_markers->GetDrawn();
+    ASSERT_GE(drawn.size(), 3u);
+    const uint32_t ring = m_markers->GetColor(2);
+    const float size = m_markers->GetSize().y * 1.5f;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(drawn[size_t(i)].image, 27) << i;
+        EXPECT_FALSE(drawn[size_t(i)].onScreen) << i;
+        EXPECT_FLOAT_EQ(drawn[size_t(i)].size.y, size) << i;
+        EXPECT_EQ(drawn[size_t(i)].colour & 0xFFFFFF00u, ring & 0xFFFFFF00u) << i;
+        const float x = (drawn[size_t(i)].centre.x - 0.5f) / 0.4f, y = (drawn[size_t(i)].centre.y - 0.5f) / 0.4f;
+        EXPECT_NEAR(std::sqrt(x * x + y * y), 1.0f, 1e-3f) << i;
+    }
+    // Entity 5 to the right at half the fade time; entity 3 behind, faded in.
+    EXPECT_EQ(drawn[0].entity, 5);
+    EXPECT_NEAR(drawn[0].centre.x, 0.9f, 1e-3f);
+    EXPECT_EQ(drawn[0].colour & 0xFFu, 127u);
+    EXPECT_EQ(drawn[1].entity, 3);
+    EXPECT_EQ(drawn[1].colour & 0xFFu, 255u);
+    EXPECT_EQ(drawn[2].entity, 4); // then the marker
+    EXPECT_NE(drawn[2].image, 27);
+
+    // Without a fade time an attacker shows at once.
+    m_markers->SetFloat(17, 0.0f);
+    player.attackers[0] = {5, 0.0f};
+    player.attackerCount = 1;
+    view.Frame([&] { m_markers->Render(); });
+    ASSERT_GE(m_markers->GetDrawn().size(), 1u);
+    EXPECT_EQ(m_markers->GetDrawn()[0].image, 27);
+    EXPECT_EQ(m_markers->GetDrawn()[0].colour & 0xFFu, 255u);
+}
+
+// The attackers' hold times: kept ones count on by the step, new ones start at 0, ones that let go
+// are forgotten (a return starts again), repeats and holders past the view's room are dropped.
+TEST(HUDMarkers, AttackerClockCountsHoldTimes)
+{
+    gfxHUDAttackerClock clock;
+    gfxHUDPlayerView view;
+    const int32_t first[] = {7, 9};
+    clock.Advance(first, 2, 0.5f, &view);
+    ASSERT_EQ(view.attackerCount, 2);
+    EXPECT_EQ(view.attackers[0].entity, 7);
+    EXPECT_FLOAT_EQ(view.attackers[0].time, 0.0f);
+    clock.Advance(first, 2, 0.5f, &view);
+    clock.Advance(first, 2, 0.25f, &view);
+    EXPECT_FLOAT_EQ(view.attackers[1].time, 0.75f);
+    const int32_t second[] = {9, 3, 9};
+    gfxHUDPlayerView next;
+    clock.Advance(second, 3, 0.25f, &next);
+    ASSERT_EQ(next.attackerCount, 2);
+    EXPECT_EQ(next.attackers[0].entity, 9);
+    EXPECT_FLOAT_EQ(next.attackers[0].time, 1.0f);
+    EXPECT_EQ(next.attackers[1].entity, 3);
+    EXPECT_FLOAT_EQ(next.attackers[1].time, 0.0f);
+    clock.Advance(first, 2, 0.25f, &next);
+    EXPECT_FLOAT_EQ(next.attackers[0].time, 0.0f); // 7 came back
+    std::vector<int32_t> many;
+    for (int32_t id = 0; id < 20; ++id)
+        many.push_back(id);
+    clock.Advance(many.data(), int32_t(many.size()), 0.1f, &next);
+    EXPECT_EQ(next.attackerCount, gfxHUDPlayerView::kMaxAttackers);
+    clock.Clear();
+    clock.Advance(first, 2, 0.5f, &next);
+    EXPECT_FLOAT_EQ(next.attackers[0].time, 0.0f);
+}
+
+// A network player's visibility goal from its line of sight.
+TEST(HUDMarkers, NetworkVisibilityGoals)
+{
+    const struct
+    {
+        bool blocked;
+        int32_t layers;
+        float squaredDistance, maximumRange, goal;
+        bool clear;
+    } cases[] = {
+        {true, 0, 100.0f, 1000.0f, 0.15f, false},          // the terrain in the way
+        {false, 5, 100.0f, 1000.0f, 0.15f, false},         // five cloud layers
+        {false, 2, 100.0f, 1000.0f, 0.6f, true},           // two layers
+        {false, 0, 100.0f, 1000.0f, 1.0f, true},           // a clear line
+        {false, 0, 600000.0f, 1000.0f, 0.5f, true},        // half the range squared past 100000
+        {false, 1, 5.0e6f, 1000.0f, 0.0f, true},           // past it altogether
+        {false, 0, 600000.0f, 0.0f, 1.0f, true},           // no range: not scaled
+    };
+    for (const auto& c : cases)
+    {
+        bool clear = !c.clear;
+        EXPECT_NEAR(gfxObjectiveMarkers::VisibilityGoal(c.blocked, c.layers, c.squaredDistance, c.maximumRange, &clear),
+                    c.goal, 1e-5f)
+            << c.layers << " " << c.squaredDistance;
+        EXPECT_EQ(clear, c.clear) << c.layers << " " << c.squaredDistance;
+    }
+}
+
+// Icons of a network game: ace types by team, other squads' entities the plain variant (buildings
+// sized by Floats[13]), the own squad variant 2.
+TEST(HUDMarkers, NetworkIcons)
+{
+    const struct
+    {
+        int32_t slot, aceType;
+        bool axis, ownSquad, building, hostile;
+        int32_t icon;
+        float factor;
+    } cases[] = {
+        {3, 35, true, false, false, true, 1, 1.0f},  {3, 35, false, false, false, false, 9, 1.0f},
+        {3, 41, true, true, false, true, 0, 1.0f},   {3, 41, false, true, false, false, 8, 1.0f},
+        {3, 0, false, true, false, true, 11, 1.0f},  {-1, 35, true, true, false, false, 2, 1.0f},
+        {-1, 0, false, false, true, true, 17, 0.3f}, {-1, 0, false, false, false, false, 8, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        gfxMarkerEntity entity;
+        entity.playerSlot = c.slot;
+        entity.aceType = c.aceType;
+        entity.axis = c.axis;
+        entity.ownSquad = c.ownSquad;
+        entity.building = c.building;
+        float factor = 0.0f;
+        EXPECT_EQ(gfxObjectiveMarkers::NetworkIconIndex(entity, c.hostile, 0.3f, &factor), c.icon) << c.aceType;
+        EXPECT_FLOAT_EQ(factor, c.factor) << c.aceType;
+    }
+}
+
+namespace
+{
+bool s_lineBlocked = false;
+int32_t TestSlotEntity(int32_t slot) { return slot == 3 ? 4 : -1; }
+bool TestLineBlocked(const maVector3D&, const maVector3D&) { return s_lineBlocked; }
+int32_t TestCloudLayers(const maVector3D&, const maVector3D&) { return 1; }
+} // namespace
+
+// Every eighth frame a network player's line of sight sets its goal; a line that clears starts the
+// shown value again at 0.15.
+TEST_F(ObjectiveMarkersTest, NetworkPlayersLineOfSightEveryEighthFrame)
+{
+    gfxObjectiveMarkerWorld world = gfxObjectiveMarkers_GetWorld();
+    world.slotEntity = &TestSlotEntity;
+    world.lineBlocked = &TestLineBlocked;
+    world.cloudLayersBetween = &TestCloudLayers;
+    gfxObjectiveMarkers_SetWorld(world);
+    gfxHUD_EditPlayerView().network = true;
+    s_lineBlocked = true;
+    for (int32_t frame = 0; frame < 7; ++frame)
+        m_markers->Update(0.0f);
+    EXPECT_EQ(m_markers->GetVisibility(3).clearLine, 1u); // not tested yet
+    m_markers->Update(0.0f);
+    EXPECT_EQ(m_markers->GetVisibility(3).clearLine, 0u);
+    EXPECT_FLOAT_EQ(m_markers->GetVisibility(3).target, 0.15f);
+    for (int32_t frame = 0; frame < 100; ++frame)
+        m_markers->Update(0.0f);
+    s_lineBlocked = false;
+    for (int32_t frame = 0; frame < 8 && m_markers->GetVisibility(3).clearLine == 0; ++frame)
+        m_markers->Update(0.0f);
+    EXPECT_EQ(m_markers->GetVisibility(3).clearLine, 1u);
+    // One cloud layer; 500 units away (squared past 100000 by 150000 of the range's 10^10).
+    EXPECT_NEAR(m_markers->GetVisibility(3).target, 0.8f * (1.0f - 1.5e5f / 1.0e10f), 1e-6f);
+    EXPECT_FLOAT_EQ(m_markers->GetVisibility(3).shown, 0.16f);
+    // Slots without a player keep their start.
+    EXPECT_FLOAT_EQ(m_markers->GetVisibility(2).target, 1.0f);
+}
+
+// A network game marks what its rules let through: players of slots in play at their visibility,
+// with their names while the flag is on; never network-held entities, types 11 and 16, or players
+// of slots out of play.
+TEST_F(ObjectiveMarkersTest, NetworkGameRulesAndPlayerNames)
+{
+    MarkerNullView view;
+    ASSERT_TRUE(view.Ready());
+    gfxHUDPlayerView& player = gfxHUD_EditPlayerView();
+    player.network = true;
+    player.showPlayerNames = true;
+    player.maximumMarkerRange = 100000.0f;
+    for (gfxMarkerEntity& entity : s_testWorld.entities)
+        entity.type = 0;
+    s_testWorld.squad.clear();
+    // 4: a friendly player of slot 3, no squad (kind 0); 5: held by the network; 1: type 11;
+    // 2: a hostile player whose slot is out of play; 3: a hostile of another squad, not a player.
+    s_testWorld.entities[4].playerSlot = 3;
+    s_testWorld.entities[4].slotInPlay = true;
+    std::snprintf(s_testWorld.entities[4].playerName, sizeof(s_testWorld.entities[4].playerName), "Ginger");
+    s_testWorld.entities[5].networkControlled = true;
+    s_testWorld.entities[1].type = 11;
+    s_testWorld.entities[2].playerSlot = 6;
+    s_testWorld.entities[3].inSquad = true;
+    m_markers->SetVisibilityTarget(3, 0.5f, true);
+    for (int32_t frame = 0; frame < 60; ++frame)
+        m_markers->Update(0.0f);
+    view.Frame([&] { m_markers->Render(); });
+    const std::vector<gfxObjectiveMarkers::Drawn>& drawn = m_markers->GetDrawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].entity, 4);
+    EXPECT_EQ(drawn[0].image, 8); // another squad's friendly
+    EXPECT_EQ(drawn[0].colour & 0xFFu, 127u);
+    ASSERT_EQ(m_markers->GetLabels().size(), 1u);
+    EXPECT_EQ(m_markers->GetLabels()[0].text, "Ginger");
+    EXPECT_FLOAT_EQ(m_markers->GetLabels()[0].scale, 0.4f + 0.2f * (1.0e7f - 250000.0f) / 1.0e7f); // 500 units
+    EXPECT_EQ(m_markers->GetLabels()[0].colour & 0xFFu, 127u);
+    // A nameless player is named by its slot; the flag off shows no names.
+    s_testWorld.entities[4].playerName[0] = '\0';
+    view.Frame([&] { m_markers->Render(); });
+    ASSERT_EQ(m_markers->GetLabels().size(), 1u);
+    EXPECT_EQ(m_markers->GetLabels()[0].text, "NoNamePlayer_03");
+    player.showPlayerNames = false;
+    view.Frame([&] { m_markers->Render(); });
+    EXPECT_TRUE(m_markers->GetLabels().empty());
+    EXPECT_EQ(m_markers->GetDrawn().size(), 1u);
+}
