@@ -23,6 +23,7 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/ME_GameState.h"
@@ -87,6 +88,21 @@ void CsReapplyRunningCity()
     if (gfxCityScape* city = environment != nullptr ? environment->GetCityScape() : nullptr)
         city->ApplyLODSettings();
 }
+
+// The weapons' area damage and the effects listener reach the city through these.
+void CsSphereDamage(const maVector3D& centre, float radius, const evEvent_DamageEffect& record)
+{
+    if (gfxCityScape* city = gfxCityScape::GetInstance())
+        city->ApplySphereDamage(centre, radius, record);
+}
+
+gfxCityscapeEffectPair CsStructureEffects(const slCityScapePlacement& placement)
+{
+    const gfxCityScape* city = gfxCityScape::GetInstance();
+    if (city == nullptr)
+        return {};
+    return {city->GetStructureEffect(placement.GetStructure(), 0), city->GetStructureEffect(placement.GetStructure(), 1)};
+}
 } // namespace
 
 void gfxCityScape::SetGraphicsOptions(bool lodDistance) { s_lodDistanceOption = lodDistance; }
@@ -96,6 +112,8 @@ gfxCityScape::gfxCityScape() : m_engineCityScape(new slCityScape())
     m_structureHealth = CsFindTyped<gfxCityscapeStructureCategories>("global/cityscape", "StructureHealth");
     slCityScape_SetLodDistanceScale(s_lodDistanceOption ? 1.0f : 0.7f);
     gfxCityScape_SetReapplyLODSettingsHook(&CsReapplyRunningCity);
+    gfxEnvironment_SetSphereDamage(&CsSphereDamage);
+    gfxCityscapeEffects_SetLookup(&CsStructureEffects);
 }
 
 gfxCityScape::~gfxCityScape()
@@ -107,6 +125,8 @@ gfxCityScape::~gfxCityScape()
         syThread_Yield();
     }
     gfxCityScape_SetReapplyLODSettingsHook(nullptr);
+    gfxEnvironment_SetSphereDamage(nullptr);
+    gfxCityscapeEffects_SetLookup(nullptr);
     if (gfxEnvironment_GetCityScape() == m_engineCityScape)
         gfxEnvironment_SetCityScape(nullptr);
     m_engineCityScape->ReleaseCells();

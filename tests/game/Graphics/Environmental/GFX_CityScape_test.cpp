@@ -2,7 +2,9 @@
 // cached chunk, its model chunks streamed and bound; a broken WAD leaves no city.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
 #include "GFX_CityScapeRecordsTestSupport.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "FileIO/FI_CachedFile.h"
@@ -605,6 +608,43 @@ TEST_F(GfxCityScapeQueries, AreaDamageFallsToZeroAtTheRimAndSparesTheDead)
         ASSERT_FALSE(blast.empty()) << c.weapon;
         EXPECT_EQ(blast[0].sizeClass, c.sizeClass) << c.weapon;
     }
+}
+
+// A bomb through the level's hand-over: each event names its placement by cell and entry, and
+// the effects listener damages exactly that placement by the event's amount (up to its health);
+// the rest of the city stays whole.
+TEST_F(GfxCityScapeQueries, AreaDamageReachesItsPlacementsThroughTheListener)
+{
+    gfxCityscapeEffectsListener::CreateInstance();
+    const auto placements = Placements();
+    const auto& [id, placement] = placements[placements.size() / 2];
+    ASSERT_NE(id.cellIndex, 0u);
+    ASSERT_NE(id.entryIndex, 0u);
+    evEvent_DamageEffect record(7, -1, 300.0f);
+    record.m_weaponType = 4;
+    gfxEnvironment_ApplySphereDamage(placement->position, 30.0f, record);
+    evEventManager::GetInstance()->DispatchEvents();
+    std::vector<evEvent_CityscapeDamage> raised;
+    raised.swap(s_gcDamage);
+    ASSERT_GT(raised.size(), 1u);
+    std::map<std::pair<uint32_t, uint32_t>, uint16_t> expected;
+    for (const evEvent_CityscapeDamage& e : raised)
+    {
+        const slCityScapePlacement* hit = m_city->GetEngineCityScape()->GetPlacementInCell(e.blockKey[0], e.blockKey[1]);
+        ASSERT_NE(hit, nullptr);
+        expected[{uint32_t(e.blockKey[0]), uint32_t(e.blockKey[1])}] =
+            uint16_t(std::min<int32_t>(e.damagePoints, hit->GetTotalHealth()));
+    }
+    const std::pair<uint32_t, uint32_t> centreKey(id.cellIndex, id.entryIndex);
+    EXPECT_EQ(expected[centreKey], std::min<uint16_t>(300, placement->GetTotalHealth()));
+    for (const auto& [where, p] : placements)
+    {
+        const auto found = expected.find({where.cellIndex, where.entryIndex});
+        EXPECT_EQ(p->GetDamageTaken(), found != expected.end() ? found->second : 0)
+            << where.cellIndex << "," << where.entryIndex;
+    }
+    EXPECT_GT(placement->GetDamageState(), 0);
+    gfxCityscapeEffectsListener::DestroyInstance();
 }
 
 TEST_F(GfxCityScapeQueries, DamageSurvivesAWriteAndReadAndEffectsAreLookedUpByIndex)
