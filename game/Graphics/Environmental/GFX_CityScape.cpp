@@ -27,6 +27,7 @@
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/ME_GameState.h"
+#include "Memory/MEM_Pool.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_Shader.h"
@@ -134,6 +135,8 @@ gfxCityScape::~gfxCityScape()
     slCityScapeManager::DestroyInstance();
     if (m_binsStarted)
         slCityScapeRenderBins_Shutdown();
+    if (m_scratchPad != nullptr)
+        m_scratchPadParent->DestroySubPool(m_scratchPad);
     if (m_instanceVertexBuffers != nullptr)
         pmVertexBufferPool_Destroy(m_instanceVertexBuffers);
     delete m_engineCityScape;
@@ -228,7 +231,15 @@ void gfxCityScape::SetupMemory()
     crLog_Info("Cityscape mem settings for %s: Scratch pad = %u bytes, Vertex buffer count = %u", m_cityName.c_str(),
                scratchPadSize, memory->VertexBufferCount);
 
+    // The render bins' memory: the scratch pad, carved from the cityscape's pool. A level that gives
+    // that kind no pool (or no room) leaves the bins to take memory of their own.
+    const coMemoryPools* pools = coMemoryPools::GetInstance();
+    m_scratchPadParent = pools != nullptr ? pools->GetPool(coMemoryPoolType_Cityscape) : nullptr;
+    m_scratchPad = m_scratchPadParent != nullptr
+                       ? m_scratchPadParent->CreateSubPool<memPool>("CityScapeScratchPad", scratchPadSize, 1, 8)
+                       : nullptr;
     slCityScapeRenderBinSettings settings;
+    settings.parentPool = m_scratchPad;
     settings.allocationSize = scratchPadSize;
     settings.minEntriesPerBuffer = 8;
     settings.maxEntriesPerBuffer = 512;

@@ -10,6 +10,10 @@
 
 #include "../../../engine/GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
 #include "CT_Tool.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Memory/MEM_Pool.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Memory/MEM_TestSupport.h"
 #include "Cityscape/SL_CityScapeManager.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
@@ -216,6 +220,62 @@ TEST_F(GfxCityScapeLoad, TheRecordsGiveStructuresTheirDistancesHealthAndRenderSe
     EXPECT_FLOAT_EQ(house->LodDistances[0], 250.0f);
     EXPECT_FLOAT_EQ(tower->LodDistances[0], 100.0f);
     gfxCityScape::DestroyInstance();
+}
+
+// With the game's pools, whose in-level set gives the cityscape a pool with room for one sub-pool,
+// the city's scratch pad is that sub-pool, of the memory record's size, and the render bins carve
+// their pool inside it; the city gives it back when it goes. Without such a pool the bins take
+// memory of their own (the other tests).
+TEST_F(GfxCityScapeLoad, TheScratchPadIsASubPoolOfTheCityscapePool)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    const coMemoryPoolType inGame[] = {coMemoryPoolType_GeneralGame, coMemoryPoolType_Cityscape};
+    for (coMemoryPoolType kind : {coMemoryPoolType_Startup, coMemoryPoolType_GlobalSound})
+        gfxCityTest_Make<coMemoryPoolSettings>("system/memorypools/common", coMemoryPoolType_GetName(kind))->Type = kind;
+    for (coMemoryPoolType kind : inGame)
+    {
+        auto* settings = gfxCityTest_Make<coMemoryPoolSettings>("system/memorypools/game/default",
+                                                                coMemoryPoolType_GetName(kind));
+        settings->Type = kind;
+        settings->MainWin32 = settings->MainPS3 = settings->MainXbox = 4.0f;
+        settings->MaxSubPools = kind == coMemoryPoolType_Cityscape ? 1 : 0;
+    }
+    // The pool set asks for these four; the level's is "InLevel".
+    for (const char* name : {"InLevel", "NetworkInLevel", "StartScreen", "MissionSelect"})
+    {
+        auto* configuration = gfxCityTest_Make<coInGamePoolConfiguration>("system/memorypools/configurations", name);
+        if (std::string(name).find("InLevel") != std::string::npos)
+            configuration->InGamePoolStack.assign(std::begin(inGame), std::end(inGame));
+    }
+    {
+        memTestRealPools realPools;
+        coMemoryPools_SetTestRun(true);
+        coMemoryPools* pools = coMemoryPools::CreateInstance();
+        pools->LoadConfigurations();
+        pools->ApplyInGameConfiguration("InLevel", static_cast<const char*>(nullptr), false);
+        memPool* cityPool = pools->GetPool(coMemoryPoolType_Cityscape);
+        ASSERT_NE(cityPool, nullptr);
+
+        gfxCityScape* city = gfxCityScape::CreateInstance();
+        city->StartLoad("demo", 0);
+        Finish(city);
+        EXPECT_EQ(city->GetState(), gfxCityScape::State_Ready);
+        const memPool* scratchPad = city->GetScratchPad();
+        ASSERT_NE(scratchPad, nullptr);
+        EXPECT_STREQ(mem_GetPoolName(scratchPad->GetIndex()), "CityScapeScratchPad");
+        EXPECT_EQ(scratchPad->GetSize(), size_t(gfxCityScape::FindMemSettings("demo")->ScratchPadSizeMB * 1048576.0f));
+        EXPECT_EQ(cityPool->GetSubPoolCount(), 1);
+        EXPECT_EQ(mem_FindPoolOfAddress(scratchPad), cityPool->GetIndex());
+        ASSERT_NE(slCityScapeRenderBins_GetPool(), nullptr);
+        EXPECT_EQ(mem_FindPoolOfAddress(slCityScapeRenderBins_GetPool()), scratchPad->GetIndex());
+        gfxCityScape::DestroyInstance();
+        EXPECT_EQ(cityPool->GetSubPoolCount(), 0);
+        coMemoryPools::DestroyInstance();
+        coMemoryPools_SetTestRun(false);
+    }
 }
 
 TEST_F(GfxCityScapeLoad, AStructureWithoutRecordIsAMediumBuildingWithItsOwnHealth)
