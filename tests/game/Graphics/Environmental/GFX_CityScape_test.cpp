@@ -54,11 +54,11 @@ protected:
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
     }
-    // The demo's two model chunks and the city WAD given.
-    void Mount(const std::vector<uint8_t>& wad)
+    // The demo's model chunks (both unless named) and the city WAD given.
+    void Mount(const std::vector<uint8_t>& wad, std::vector<const char*> chunks = {"house_a", "tower_b"})
     {
         std::string error;
-        for (const char* name : {"house_a", "tower_b"})
+        for (const char* name : chunks)
         {
             std::vector<uint8_t> main, vram;
             ASSERT_TRUE(ctTool_BuildChunk(twReadFile(GcDemoFolder() + "/" + name + ".chunk.txt"), GcDemoFolder(),
@@ -142,6 +142,48 @@ TEST_F(GfxCityScapeLoad, ABrokenWadLeavesNoCity)
     Mount(broken);
     GcExpectNoCity();
 }
+// A model chunk whose header is broken fails its library (a missing one leaves its models empty):
+// state 4 and no city; what the load made goes with the city.
+TEST_F(GfxCityScapeLoad, AFailedModelLibraryLeavesNoCity)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    m_files.Add("cityscape/house_a.cityscape.w32.chunk", std::vector<uint8_t>(64, 0xEE), std::vector<uint8_t>(64, 0));
+    Mount(wad, {"tower_b"});
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    ASSERT_TRUE(pmTestPollUntil([&] { return !city->ProcessCityWad(); }));
+    EXPECT_EQ(city->GetState(), gfxCityScape::State_ModelsLoading);
+    ASSERT_TRUE(pmTestPollUntil([&] { return !city->UpdateLoading(); }));
+    EXPECT_EQ(city->GetState(), gfxCityScape::State_Failed);
+    EXPECT_FALSE(city->UpdateLoading());
+    gfxCityScape::DestroyInstance();
+    EXPECT_EQ(gfxEnvironment_GetCityScape(), nullptr);
+    EXPECT_EQ(slCityScapeManager::GetInstance(), nullptr);
+    EXPECT_EQ(slCityScapeRenderBins_GetPool(), nullptr);
+}
+
+// A city destroyed while its WAD is still being read finishes the read and the load first: the
+// WAD is closed, its cached file released and nothing of the city stays.
+TEST_F(GfxCityScapeLoad, DestroyingDuringTheWadReadWaitsForIt)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    EXPECT_TRUE(fiCachedFile_IsKnown("cityscape/cities/demo.wad.w32"));
+    gfxCityScape::DestroyInstance();
+    EXPECT_FALSE(fiWad_IsOpen());
+    EXPECT_FALSE(fiCachedFile_IsKnown("cityscape/cities/demo.wad.w32"));
+    EXPECT_EQ(gfxEnvironment_GetCityScape(), nullptr);
+    EXPECT_EQ(slCityScapeManager::GetInstance(), nullptr);
+    EXPECT_EQ(slCityScapeStructureManager::GetInstance(), nullptr);
+    EXPECT_EQ(slCityScapeRenderBins_GetPool(), nullptr);
+}
+
 TEST_F(GfxCityScapeLoad, TheRecordsGiveStructuresTheirDistancesHealthAndRenderSettings)
 {
     std::vector<uint8_t> wad;
