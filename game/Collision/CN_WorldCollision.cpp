@@ -312,9 +312,10 @@ void cnCollisionManager::CollideWithCityscape(slCityScape* cityscape, aiEntity* 
     DealDamage(*entity, -1, RemainingStructureHealth(totalHealth, placement->GetDamageTaken()),
                evDamageFlags_GroundImpact);
 
+    // The placement by its cell and its entry there, as the city's listener looks it up.
     evEvent_CityscapeDamage event;
-    event.blockKey[0] = hit.placementId;
-    event.blockKey[1] = 0;
+    event.blockKey[0] = int32_t(hit.id.cellIndex);
+    event.blockKey[1] = int32_t(hit.id.entryIndex);
     event.position[0] = hit.point.x;
     event.position[1] = hit.point.y;
     event.position[2] = hit.point.z;

@@ -14,6 +14,7 @@
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionSettings.h"
+#include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Metagame/ME_GameState.h"
 #include "PHY_VectorOps.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -296,7 +297,10 @@ bool wsAreaOfEffect_Apply(const maVector3D& centre, float radius, float damage, 
         return true;
     SphereDamageTestVisitor visitor(centre, radius, damage, hitZoneDamage, sourceEntity, weaponType, flags,
                                     ignoredEntity, box);
-    // The little people and the city come with their managers.
+    // The little people come with their manager. The city takes the visitor's sphere and a copy
+    // of its record.
+    const evEvent_DamageEffect cityRecord = visitor.damage;
+    gfxEnvironment_ApplySphereDamage(visitor.sphere.centre, visitor.sphere.radius, cityRecord);
     if (!lingering)
         return false;
     aiQueryManager::VisitEntitiesInBox(visitor.box, visitor);

@@ -177,14 +177,18 @@ public:
     // The entities of the frame's two per-frame vectors (step 4 of Update2).
     const std::vector<aiEntity*>& GetAttachedEffectEntities() const { return m_attachedEffectEntities; }
     const std::vector<aiEntity*>& GetShipEntities() const { return m_shipEntities; }
-    // Entities that stand for cityscape placements: each link is {placement id, entity id}; the
-    // cityscape's damage reaches them.
+    // Entities that stand for cityscape placements: each link is {placement's cell, its entry
+    // there, entity id}; the cityscape's damage reaches them.
     struct CityscapeLink
     {
-        int32_t placementId;
+        int32_t cellIndex;
+        int32_t entryIndex;
         int32_t entityId;
     };
-    void LinkToCityscape(int32_t placementId, int32_t entityId) { m_cityscapeLinks.push_back({placementId, entityId}); }
+    void LinkToCityscape(int32_t cellIndex, int32_t entryIndex, int32_t entityId)
+    {
+        m_cityscapeLinks.push_back({cellIndex, entryIndex, entityId});
+    }
     const std::vector<CityscapeLink>& GetCityscapeLinks() const { return m_cityscapeLinks; }
     // Queued building damage (merged and applied by UpdateBufferedBuildingDamage).
     void BufferBuildingDamage(int32_t entityId, const evEvent_DamageEffect& damage);

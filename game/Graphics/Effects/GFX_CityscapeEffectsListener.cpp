@@ -1,4 +1,6 @@
 // The cityscape, landmark and network message log monitors.
+#include <algorithm>
+
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Events/EV_EventTypes.h"
@@ -89,23 +91,28 @@ void gfxCityscapeEffectsListener::OnCityscapeDamage(const evEvent_CityscapeDamag
     slCityScape* cityscape = gfxEnvironment_GetCityScape();
     if (cityscape == nullptr)
         return;
-    const int32_t placementId = damage.blockKey[0];
-    slCityScapePlacement* placement = cityscape->GetPlacement(placementId);
+    // The placement id is two words: the cell, then the entry in that cell.
+    const int32_t cell = damage.blockKey[0];
+    const int32_t entry = damage.blockKey[1];
+    slCityScapePlacement* placement = cityscape->GetPlacementInCell(cell, entry);
     if (placement == nullptr)
         return;
     const maVector3D position = placement->position;
     const uint16_t total = placement->GetTotalHealth();
-    if (placement->GetDamageTaken() >= total || damage.damagePoints == 0)
+    const uint16_t amount = uint16_t(std::clamp(damage.damagePoints, 0, 0xFFFF));
+    if (placement->GetDamageTaken() >= total || amount == 0)
         return;
     const uint16_t before = placement->GetDamageTaken();
-    placement->ApplyDamage(uint32_t(damage.damagePoints > 0 ? damage.damagePoints : 0));
+    cityscape->DamagePlacement({uint32_t(cell), uint32_t(entry)}, amount, damage.sizeClass == 1);
     const int32_t change = int32_t(placement->GetDamageTaken()) - int32_t(before);
     if (change != 0)
     {
         if (const aiEntityManager* entities = aiEntityManager::GetInstance())
             for (const aiEntityManager::CityscapeLink& link : entities->GetCityscapeLinks())
             {
-                aiEntity* linked = link.placementId == placementId ? entities->GetEntity(link.entityId) : nullptr;
+                aiEntity* linked = link.cellIndex == cell && link.entryIndex == entry
+                                       ? entities->GetEntity(link.entityId)
+                                       : nullptr;
                 if (linked == nullptr)
                     continue;
                 evEvent_DamageEffect copy = damage.damage;
@@ -115,7 +122,7 @@ void gfxCityscapeEffectsListener::OnCityscapeDamage(const evEvent_CityscapeDamag
             }
     }
     const gfxCityscapeEffectPair effects =
-        s_cityscapeEffects != nullptr ? s_cityscapeEffects(placementId) : gfxCityscapeEffectPair();
+        s_cityscapeEffects != nullptr ? s_cityscapeEffects(*placement) : gfxCityscapeEffectPair();
     if (placement->GetDamageTaken() >= total)
         StartCityscapeEffect(effects.destruction, position);
     StartCityscapeEffect(effects.hit, position);

@@ -20,6 +20,7 @@ struct evEvent_CityscapeDamage;
 struct evEvent_DamageEffect;
 struct evEvent_EntityDying;
 struct evEvent_EntityDead;
+struct slCityScapePlacement;
 
 // The capacity of a monitor's pool (the mission's count of the capacity kinds) and the ids of
 // the placements of its handler kinds, in folder order.
@@ -194,14 +195,14 @@ public:
     ~gfxCityscapeEffectsListener() override;
     void OnCityscapeDamage(const evEvent_CityscapeDamage& damage);
 };
-// The effect pair of the game cityscape's structures (hit, destruction), by placement id; the
-// level's city installs it (none: no cityscape effects).
+// The effect pair of a placement's structure (hit, destruction); the level's city installs it
+// (none: no cityscape effects).
 struct gfxCityscapeEffectPair
 {
     slEffectID hit = nullptr;
     slEffectID destruction = nullptr;
 };
-using gfxCityscapeEffectsLookup = gfxCityscapeEffectPair (*)(int32_t placementId);
+using gfxCityscapeEffectsLookup = gfxCityscapeEffectPair (*)(const slCityScapePlacement& placement);
 void gfxCityscapeEffects_SetLookup(gfxCityscapeEffectsLookup lookup);
 
 class gfxLandMarksEffectsListener : public crSingleton<gfxLandMarksEffectsListener>

@@ -23,9 +23,11 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/ME_GameState.h"
+#include "Memory/MEM_Pool.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_Shader.h"
@@ -87,6 +89,21 @@ void CsReapplyRunningCity()
     if (gfxCityScape* city = environment != nullptr ? environment->GetCityScape() : nullptr)
         city->ApplyLODSettings();
 }
+
+// The weapons' area damage and the effects listener reach the city through these.
+void CsSphereDamage(const maVector3D& centre, float radius, const evEvent_DamageEffect& record)
+{
+    if (gfxCityScape* city = gfxCityScape::GetInstance())
+        city->ApplySphereDamage(centre, radius, record);
+}
+
+gfxCityscapeEffectPair CsStructureEffects(const slCityScapePlacement& placement)
+{
+    const gfxCityScape* city = gfxCityScape::GetInstance();
+    if (city == nullptr)
+        return {};
+    return {city->GetStructureEffect(placement.GetStructure(), 0), city->GetStructureEffect(placement.GetStructure(), 1)};
+}
 } // namespace
 
 void gfxCityScape::SetGraphicsOptions(bool lodDistance) { s_lodDistanceOption = lodDistance; }
@@ -96,6 +113,8 @@ gfxCityScape::gfxCityScape() : m_engineCityScape(new slCityScape())
     m_structureHealth = CsFindTyped<gfxCityscapeStructureCategories>("global/cityscape", "StructureHealth");
     slCityScape_SetLodDistanceScale(s_lodDistanceOption ? 1.0f : 0.7f);
     gfxCityScape_SetReapplyLODSettingsHook(&CsReapplyRunningCity);
+    gfxEnvironment_SetSphereDamage(&CsSphereDamage);
+    gfxCityscapeEffects_SetLookup(&CsStructureEffects);
 }
 
 gfxCityScape::~gfxCityScape()
@@ -107,6 +126,8 @@ gfxCityScape::~gfxCityScape()
         syThread_Yield();
     }
     gfxCityScape_SetReapplyLODSettingsHook(nullptr);
+    gfxEnvironment_SetSphereDamage(nullptr);
+    gfxCityscapeEffects_SetLookup(nullptr);
     if (gfxEnvironment_GetCityScape() == m_engineCityScape)
         gfxEnvironment_SetCityScape(nullptr);
     m_engineCityScape->ReleaseCells();
@@ -114,6 +135,8 @@ gfxCityScape::~gfxCityScape()
     slCityScapeManager::DestroyInstance();
     if (m_binsStarted)
         slCityScapeRenderBins_Shutdown();
+    if (m_scratchPad != nullptr)
+        m_scratchPadParent->DestroySubPool(m_scratchPad);
     if (m_instanceVertexBuffers != nullptr)
         pmVertexBufferPool_Destroy(m_instanceVertexBuffers);
     delete m_engineCityScape;
@@ -208,7 +231,15 @@ void gfxCityScape::SetupMemory()
     crLog_Info("Cityscape mem settings for %s: Scratch pad = %u bytes, Vertex buffer count = %u", m_cityName.c_str(),
                scratchPadSize, memory->VertexBufferCount);
 
+    // The render bins' memory: the scratch pad, carved from the cityscape's pool. A level that gives
+    // that kind no pool (or no room) leaves the bins to take memory of their own.
+    const coMemoryPools* pools = coMemoryPools::GetInstance();
+    m_scratchPadParent = pools != nullptr ? pools->GetPool(coMemoryPoolType_Cityscape) : nullptr;
+    m_scratchPad = m_scratchPadParent != nullptr
+                       ? m_scratchPadParent->CreateSubPool<memPool>("CityScapeScratchPad", scratchPadSize, 1, 8)
+                       : nullptr;
     slCityScapeRenderBinSettings settings;
+    settings.parentPool = m_scratchPad;
     settings.allocationSize = scratchPadSize;
     settings.minEntriesPerBuffer = 8;
     settings.maxEntriesPerBuffer = 512;

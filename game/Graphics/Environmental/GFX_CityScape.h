@@ -15,6 +15,7 @@
 #include "Utility/CR_Singleton.h"
 
 struct evEvent_DamageEffect;
+class memPool;
 struct pmVertexBufferPool;
 class slEffectPrototype;
 class utlSerializer;
@@ -109,6 +110,8 @@ public:
     static void SetGraphicsOptions(bool lodDistance);
 
     int32_t GetState() const { return m_state; }
+    // "CityScapeScratchPad", a sub-pool of the cityscape's pool; null when that kind has no pool.
+    const memPool* GetScratchPad() const { return m_scratchPad; }
     const gfxCityscapeStructureCategories* GetStructureHealth() const { return m_structureHealth; }
     const CityScapeRenderSettings* GetRenderSettings() const { return &m_renderSettings; }
     const CityScapeTreeRenderSettings* GetTreeRenderSettings() const { return &m_treeRenderSettings; }
@@ -124,6 +127,8 @@ private:
     int32_t m_state = State_Created;
     slCityScape* m_engineCityScape;
     pmVertexBufferPool* m_instanceVertexBuffers = nullptr;
+    memPool* m_scratchPad = nullptr;
+    memPool* m_scratchPadParent = nullptr;
     bool m_binsStarted = false;
     bool m_fireLit = false;
     crString m_cityName;

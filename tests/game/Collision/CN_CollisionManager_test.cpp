@@ -11,6 +11,8 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_PlacementCounts.h"
 #include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "AI/Events/EV_EventTypes.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
@@ -122,6 +124,7 @@ public:
             return false;
         fraction = 0.5f;
         hit->placementId = 7;
+        hit->id = {3, 5};
         hit->point = phyMul(phyAdd(start, end), 0.5f);
         return true;
     }
@@ -585,6 +588,20 @@ TEST_F(CollisionManagerTest, CityBlocksDealWhatHealthTheStructureHasLeft)
         EXPECT_EQ(plane->damages[0].m_flags, evDamageFlags_GroundImpact);
         EXPECT_EQ(plane->damages[0].m_source, -1);
     }
+    // The block's event names the placement by its cell and entry, with its total health.
+    evEventManager* events = evEventManager::CreateInstance();
+    static std::vector<evEvent_CityscapeDamage> s_raised;
+    s_raised.clear();
+    events->AddCityscapeDamageListener(
+        [](const void* payload) { s_raised.push_back(*static_cast<const evEvent_CityscapeDamage*>(payload)); });
+    city.placement.SetTotalHealth(1000);
+    collision->CollideWithCityscape(&city, plane, plane->GetCollisionModel()->GetWorldMatrix());
+    events->DispatchEvents();
+    ASSERT_EQ(s_raised.size(), 1u);
+    EXPECT_EQ(s_raised[0].blockKey[0], 3);
+    EXPECT_EQ(s_raised[0].blockKey[1], 5);
+    EXPECT_EQ(s_raised[0].damagePoints, 1000);
+    evEventManager::DestroyInstance();
     // Only aircraft, and nothing when no segment strikes.
     collision->CollideWithCityscape(&city, truck, truck->GetCollisionModel()->GetWorldMatrix());
     EXPECT_TRUE(truck->damages.empty());

@@ -1,11 +1,13 @@
 #include "WS_ProjectileTestSupport.h"
 
 #include <cmath>
+#include <vector>
 
 #include "../Collision/CN_CollisionTestSupport.h"
 #include "AI/Mission/AI_PlacementCounts.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Graphics/Environmental/GFX_LevelCityScape.h"
 
 TEST(wsRecentExplosionList, NearAndRecentBurstsShowOneEffect)
 {
@@ -220,4 +222,54 @@ TEST_F(wsAreaTest, RemoteBurstsShowOnlyAndVisitorsTouch)
     visitor.Visit(&target);
     ASSERT_EQ(first->taken.size(), 1u);
     EXPECT_FLOAT_EQ(first->taken[0].m_amount, 0.0001f);
+}
+
+namespace
+{
+struct wsCityBlast
+{
+    maVector3D centre;
+    float radius;
+    evEvent_DamageEffect record;
+};
+std::vector<wsCityBlast> s_cityBlasts;
+void wsRecordCityBlast(const maVector3D& centre, float radius, const evEvent_DamageEffect& record)
+{
+    s_cityBlasts.push_back({centre, radius, record});
+}
+} // namespace
+
+// A burst hands the level's city its sphere and a copy of its record (a lingering blast the
+// sphere around its box); a remote burst, or a level without a city, hands nothing.
+TEST_F(wsAreaTest, TheCityTakesTheBurstsSphereAndRecord)
+{
+    gfxPlacedCityScape city;
+    gfxEnvironment_SetCityScape(&city);
+    gfxEnvironment_SetSphereDamage(&wsRecordCityBlast);
+    s_cityBlasts.clear();
+    wsAreaOfEffect_Apply(maVector3D(5.0f, 1.0f, 2.0f), 20.0f, 100.0f, 0.0f, 0, wsWeaponType_Bomb, 0, true, false,
+                         nullptr, -1, nullptr);
+    ASSERT_EQ(s_cityBlasts.size(), 1u);
+    EXPECT_EQ(s_cityBlasts[0].centre.x, 5.0f);
+    EXPECT_EQ(s_cityBlasts[0].centre.z, 2.0f);
+    EXPECT_EQ(s_cityBlasts[0].radius, 20.0f);
+    EXPECT_EQ(s_cityBlasts[0].record.m_amount, 100.0f);
+    EXPECT_EQ(s_cityBlasts[0].record.m_weaponType, wsWeaponType_Bomb);
+    EXPECT_EQ(s_cityBlasts[0].record.m_source, 0);
+
+    const maAlignedBox box = {maVector3D(-10.0f, -10.0f, -10.0f), maVector3D(10.0f, 10.0f, 10.0f)};
+    wsAreaOfEffect_Apply(maVector3D(500.0f, 0.0f, 0.0f), FLT_MAX, 5.0f, 0.0f, 0, wsWeaponType_BattleCannon, 0, false,
+                         true, nullptr, -1, &box);
+    ASSERT_EQ(s_cityBlasts.size(), 2u);
+    EXPECT_EQ(s_cityBlasts[1].centre.x, 0.0f);
+    EXPECT_FLOAT_EQ(s_cityBlasts[1].radius, std::sqrt(300.0f));
+    EXPECT_EQ(s_cityBlasts[1].record.m_amount, 5.0f);
+
+    wsAreaOfEffect_Apply(maVector3D(0.0f, 0.0f, 0.0f), 20.0f, 100.0f, 0.0f, 0, wsWeaponType_Rocket,
+                         wsProjectileFlag_RemoteFired, false, false, nullptr, -1, nullptr);
+    gfxEnvironment_SetCityScape(nullptr);
+    wsAreaOfEffect_Apply(maVector3D(0.0f, 0.0f, 0.0f), 20.0f, 100.0f, 0.0f, 0, wsWeaponType_Rocket, 0, false, false,
+                         nullptr, -1, nullptr);
+    EXPECT_EQ(s_cityBlasts.size(), 2u);
+    gfxEnvironment_SetSphereDamage(nullptr);
 }

@@ -431,6 +431,7 @@ bool slCityScape::IntersectSegment(const maVector3D& start, const maVector3D& en
     {
         hit->placementId = FindManagedPlacementId(nearest.id.cellIndex, nearest.id.entryIndex);
         hit->placement = const_cast<slCityScapePlacement*>(nearest.placement);
+        hit->id = nearest.id;
         hit->point = maVector3D(start.x + (end.x - start.x) * fraction, start.y + (end.y - start.y) * fraction,
                                 start.z + (end.z - start.z) * fraction);
         // The box normal in the placement's frame, turned into the world.

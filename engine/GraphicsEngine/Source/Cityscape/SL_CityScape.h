@@ -22,15 +22,6 @@ struct pmViewport;
 class utlSerializer;
 class utlXmlElement;
 
-// What a segment test reports of the structure it struck.
-struct slCityScapeHit
-{
-    int32_t placementId = -1; // the managed id, -1 for a building without one
-    slCityScapePlacement* placement = nullptr;
-    maVector3D point{0.0f, 0.0f, 0.0f};
-    maVector3D normal{0.0f, 1.0f, 0.0f};
-};
-
 // Cell index (row-major) and entry index within the cell; both 0xFFFFFFFF for none.
 struct slCityScapePlacementId
 {
@@ -38,6 +29,16 @@ struct slCityScapePlacementId
     uint32_t entryIndex = 0xFFFFFFFFu;
     bool IsValid() const { return cellIndex != 0xFFFFFFFFu || entryIndex != 0xFFFFFFFFu; }
     bool operator==(const slCityScapePlacementId&) const = default;
+};
+
+// What a segment test reports of the structure it struck.
+struct slCityScapeHit
+{
+    int32_t placementId = -1; // the managed id, -1 for a building without one
+    slCityScapePlacement* placement = nullptr;
+    slCityScapePlacementId id; // its cell and entry
+    maVector3D point{0.0f, 0.0f, 0.0f};
+    maVector3D normal{0.0f, 1.0f, 0.0f};
 };
 
 struct slCityScapeCell

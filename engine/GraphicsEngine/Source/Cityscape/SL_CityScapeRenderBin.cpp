@@ -10,6 +10,7 @@
 #include "Cityscape/SL_CityScapeModelEntry.h"
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "Debugging/CR_Debug.h"
+#include "Memory/MEM_PoolTable.h"
 #include "PM_RenderState.h"
 #include "Tracing/CR_Log.h"
 
@@ -257,7 +258,16 @@ void slCityScapeRenderBins_Startup(const slCityScapeRenderBinSettings& settings)
         s.minEntriesPerBuffer = 4;
     if (s.minEntriesPerBuffer > s.maxEntriesPerBuffer)
         s.minEntriesPerBuffer = s.maxEntriesPerBuffer;
-    const size_t size = s.allocationSize > 1024 ? s.allocationSize - 1024 : 0;
+    size_t size = s.allocationSize > 1024 ? s.allocationSize - 1024 : 0;
+    // Inside a parent pool the bins' pool takes at most what its largest free block holds, so that
+    // a parent of exactly the allocation size (the city's scratch pad) keeps it.
+    if (s.parentPool != nullptr)
+    {
+        const size_t header = memPool_SubPoolHeaderSize(sizeof(slCityScapeRenderBinMemPool), 16);
+        const size_t largest = mem_GetLargestFreeBlock(s.parentPool->GetIndex());
+        if (largest > header + 16)
+            size = std::min(size, (largest - header - 16) & ~size_t(15));
+    }
     s_rbr.parent = s.parentPool;
     if (s.parentPool != nullptr)
         s_rbr.pool = s.parentPool->CreateSubPool<slCityScapeRenderBinMemPool>("slCityScapeRenderBinMemPool", size, 0, 16);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -408,10 +409,10 @@ TEST_F(MonitorTest, CityscapeDamageReachesLinkedEntitiesAndStartsItsEffects)
     gfxEnvironment_SetCityScape(&city);
     aiEntity* building = AddEntity(aiEntityType_Building);
     Start();
-    m_manager->LinkToCityscape(0, building->GetId());
+    m_manager->LinkToCityscape(0, 0, building->GetId());
     static slEffectID s_hit = LookupPrototype("building_hit", false);
     static slEffectID s_destroyed = LookupPrototype("building_destroyed", false);
-    gfxCityscapeEffects_SetLookup([](int32_t) { return gfxCityscapeEffectPair{s_hit, s_destroyed}; });
+    gfxCityscapeEffects_SetLookup([](const slCityScapePlacement&) { return gfxCityscapeEffectPair{s_hit, s_destroyed}; });
     gfxCityscapeEffectsListener* monitor = gfxCityscapeEffectsListener::GetInstance();
     evEvent_CityscapeDamage damage;
     damage.blockKey[0] = 0;
@@ -430,6 +431,51 @@ TEST_F(MonitorTest, CityscapeDamageReachesLinkedEntitiesAndStartsItsEffects)
     gfxCityscapeEffects_SetLookup(nullptr);
 }
 
+// The placement id is two words, cell then entry: an event for entry 1 damages entry 1 (and the
+// entity linked to it), not entry 0; ids the city does not hold and amounts of 0 or less change
+// nothing.
+TEST_F(MonitorTest, CityscapeDamageFindsItsPlacementByCellAndEntry)
+{
+    gfxPlacedCityScape city;
+    for (float x : {0.0f, 10.0f})
+        city.GetPlacementInCell(0, city.AddPlacement(maVector3D(x, 0.0f, 0.0f)))->SetTotalHealth(100);
+    gfxEnvironment_SetCityScape(&city);
+    aiEntity* first = AddEntity(aiEntityType_Building);
+    aiEntity* second = AddEntity(aiEntityType_Building);
+    Start();
+    m_manager->LinkToCityscape(0, 0, first->GetId());
+    m_manager->LinkToCityscape(0, 1, second->GetId());
+    const float firstHealth = first->currentHealth, secondHealth = second->currentHealth;
+    gfxCityscapeEffectsListener* monitor = gfxCityscapeEffectsListener::GetInstance();
+    const struct
+    {
+        int32_t cell, entry, points;
+        uint16_t taken0, taken1;
+    } cases[] = {
+        {0, 1, 30, 0, 30},  // entry 1 only
+        {0, 1, 0, 0, 30},   // nothing dealt
+        {0, 1, -5, 0, 30},  // never a negative amount
+        {1, 0, 30, 0, 30},  // no such cell
+        {0, 2, 30, 0, 30},  // no such entry
+        {0, 0, 200, 100, 30}, // more than is left: up to the total
+    };
+    for (const auto& c : cases)
+    {
+        evEvent_CityscapeDamage damage;
+        damage.blockKey[0] = c.cell;
+        damage.blockKey[1] = c.entry;
+        damage.damagePoints = c.points;
+        damage.sizeClass = 2;
+        monitor->OnCityscapeDamage(damage);
+        EXPECT_EQ(city.GetPlacementInCell(0, 0)->GetDamageTaken(), c.taken0) << c.cell << "," << c.entry;
+        EXPECT_EQ(city.GetPlacementInCell(0, 1)->GetDamageTaken(), c.taken1) << c.cell << "," << c.entry;
+    }
+    // Each linked entity lost what its own placement took.
+    EXPECT_FLOAT_EQ(second->currentHealth, secondHealth - 30.0f);
+    EXPECT_FLOAT_EQ(first->currentHealth, std::max(0.0f, firstHealth - 100.0f));
+    EXPECT_EQ(city.GetPlacementInCell(0, 0)->GetDamageState(), slCityScapePlacement::State_Destroyed);
+}
+
 TEST_F(MonitorTest, CityscapeEffectsThatCannotBeCreatedAreReported)
 {
     gfxPlacedCityScape city;
@@ -438,7 +484,7 @@ TEST_F(MonitorTest, CityscapeEffectsThatCannotBeCreatedAreReported)
     gfxEnvironment_SetCityScape(&city);
     Start();
     static slEffectID s_hit = LookupPrototype("building_hit", false);
-    gfxCityscapeEffects_SetLookup([](int32_t) { return gfxCityscapeEffectPair{s_hit, nullptr}; });
+    gfxCityscapeEffects_SetLookup([](const slCityScapePlacement&) { return gfxCityscapeEffectPair{s_hit, nullptr}; });
     m_effects.reset(); // no effect manager: creation fails
     twLogCapture log;
     evEvent_CityscapeDamage damage;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -51,7 +52,7 @@ protected:
         gfxCityTest_AddRecords(true, true);
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
-        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, k_gcfSize, k_gcfSize);
+        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, m_width, m_height);
         // Rendering tests never skip: llvmpipe is part of the build's requirements.
         ASSERT_TRUE(m_control->Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
         pmShaderSymbols_Startup(1024);
@@ -109,7 +110,8 @@ protected:
     void Look(float x, float y, float z, float fieldOfView)
     {
         maProjection projection{};
-        maProjection_FromFieldOfView(&projection, maFieldOfView{fieldOfView, 1.0f, 10.0f, 6000.0f});
+        maProjection_FromFieldOfView(&projection,
+                                     maFieldOfView{fieldOfView, float(m_width) / float(m_height), 10.0f, 6000.0f});
         pmViewport_SetProjection(m_viewport, projection);
         maMatrix4x4 camera = maMatrix4x4_Identity;
         camera.m[3][0] = x;
@@ -122,7 +124,7 @@ protected:
     template <class Draw>
     std::vector<uint8_t> Frame(const char* stem, Draw draw)
     {
-        return pmTestRenderFrame(m_viewport, k_gcfSize, k_gcfSize, stem, draw);
+        return pmTestRenderFrame(m_viewport, m_width, m_height, stem, draw);
     }
 
     // The view's frame through the jobs: pre-cull, view cull, gathering, model and impostor passes.
@@ -150,6 +152,8 @@ protected:
         });
     }
 
+    uint32_t m_width = k_gcfSize;
+    uint32_t m_height = k_gcfSize;
     std::unique_ptr<pmTestControl> m_control;
     pmTestChunkFiles m_files;
     slCityScape* m_city = nullptr;
@@ -322,4 +326,115 @@ TEST_F(GfxCityScapeFrameGL, EachShadowSplitDrawsItsCastersBelowTheClearDepth)
     for (pmViewport* split : splits)
         pmViewport_Destroy(split);
 }
+
+// The damage GL check's frames: 320 x 180.
+class GfxCityScapeDamageGL : public GfxCityScapeFrameGL
+{
+protected:
+    GfxCityScapeDamageGL()
+    {
+        m_width = 320;
+        m_height = 180;
+    }
+    // Every placement of the city in turn: intact, damaged, heavily damaged, dead.
+    void DamageEveryOther()
+    {
+        uint32_t i = 0;
+        for (slCityScapeCell& cell : m_city->GetGrid().cells)
+            for (slCityScapePlacement& p : cell.placements)
+                p.SetDamageState(int32_t(i++ % 4));
+    }
+    // Each placement alone, drawn and flushed before the next: a plain loop of single draws.
+    template <class Placements>
+    std::vector<uint8_t> PlainFrame(const char* stem, const Placements& placements)
+    {
+        return Frame(stem, [&] {
+            for (const auto& [placement, level] : placements)
+            {
+                placement->AddRenderEntry(level);
+                slCityScapeRenderBins_DrawModelPass();
+                slCityScapeRenderBins_PrepareImpostors();
+                slCityScapeRenderBins_DrawImpostorPass();
+                slCityScapeRenderBins_FrameReset();
+            }
+        });
+    }
+    // Pixels of which some channel differs by more than 16.
+    static size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        size_t count = 0;
+        for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        {
+            bool off = false;
+            for (size_t k = 0; k < 3; ++k)
+                off = off || std::abs(int(a[i + k]) - int(b[i + k])) > 16;
+            count += off ? 1 : 0;
+        }
+        return count;
+    }
+    size_t Pixels() const { return size_t(m_width) * m_height; }
+};
+
+// Intact, damaged and dead blocks of the demo city, near (detailed models) and far (impostors,
+// darkened by damage): the culled frame of instanced bins matches a plain loop that draws every
+// placement alone at the level the cull gave it (the sorted cache's detailed levels, level 3 for
+// the rest) and its damage state: at most 1 % of the pixels off by more than 16. Far away the
+// damage shows; near, the demo's dead houses keep the detailed geometry (its ruin entries are the
+// same models), drawn in the unlit shader's black.
+TEST_F(GfxCityScapeDamageGL, DamagedAndDeadBlocksDrawAsAPlainLoopOfThemAtTheirLevels)
+{
+    struct Camera
+    {
+        const char* stem;
+        float x, y, z, fov;
+        bool impostors;
+    };
+    const Camera cameras[] = {
+        {"demo_city_damage_near", 200.0f, 30.0f, 1100.0f, 1.0f, false},
+        {"demo_city_damage_far", 300.0f, 120.0f, -2600.0f, 0.25f, true},
+    };
+    for (const Camera& c : cameras)
+    {
+        SCOPED_TRACE(c.stem);
+        for (slCityScapeCell& cell : m_city->GetGrid().cells)
+            for (slCityScapePlacement& p : cell.placements)
+                p.ResetDamage();
+        Look(c.x, c.y, c.z, c.fov);
+        const std::vector<uint8_t> intact = CulledFrame((std::string(c.stem) + "_intact").c_str());
+        DamageEveryOther();
+        const std::vector<uint8_t> culled = CulledFrame((std::string(c.stem) + "_culled").c_str());
+        const slCityScapeCullStats stats = slCityScape_GetCullStats();
+        if (c.impostors)
+        {
+            EXPECT_GT(stats.highLodImp, 20u);
+        }
+        else
+        {
+            EXPECT_GT(stats.highLod, 20u);
+        }
+        std::vector<std::pair<slCityScapePlacement*, int32_t>> drawn;
+        std::vector<const slCityScapePlacement*> detailed;
+        uint32_t count = 0;
+        const slCityScapePlacementCacheEntry* sorted = m_city->GetSortedCache(&count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            drawn.emplace_back(sorted[i].placement, int32_t(sorted[i].level));
+            detailed.push_back(sorted[i].placement);
+        }
+        std::sort(detailed.begin(), detailed.end());
+        for (slCityScapeCell& cell : m_city->GetGrid().cells)
+            for (slCityScapePlacement& p : cell.placements)
+                if (!std::binary_search(detailed.begin(), detailed.end(), &p))
+                    drawn.emplace_back(&p, 3);
+        const std::vector<uint8_t> plain = PlainFrame((std::string(c.stem) + "_plain").c_str(), drawn);
+        const size_t off = Differing(culled, plain);
+        EXPECT_LE(double(off), 0.01 * double(Pixels())) << off << " pixels off";
+        const size_t damaged = Differing(culled, intact);
+        if (c.impostors)
+        {
+            EXPECT_GT(double(damaged), 0.002 * double(Pixels())) << damaged << " pixels show the damage";
+        }
+    }
+}
 }  // namespace
+

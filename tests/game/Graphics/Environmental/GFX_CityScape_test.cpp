@@ -2,16 +2,23 @@
 // cached chunk, its model chunks streamed and bound; a broken WAD leaves no city.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "../../../engine/GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
 #include "CT_Tool.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Memory/MEM_Pool.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Memory/MEM_TestSupport.h"
 #include "Cityscape/SL_CityScapeManager.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeStructureLibrary.h"
 #include "GFX_CityScapeRecordsTestSupport.h"
+#include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "FileIO/FI_CachedFile.h"
@@ -47,11 +54,11 @@ protected:
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
     }
-    // The demo's two model chunks and the city WAD given.
-    void Mount(const std::vector<uint8_t>& wad)
+    // The demo's model chunks (both unless named) and the city WAD given.
+    void Mount(const std::vector<uint8_t>& wad, std::vector<const char*> chunks = {"house_a", "tower_b"})
     {
         std::string error;
-        for (const char* name : {"house_a", "tower_b"})
+        for (const char* name : chunks)
         {
             std::vector<uint8_t> main, vram;
             ASSERT_TRUE(ctTool_BuildChunk(twReadFile(GcDemoFolder() + "/" + name + ".chunk.txt"), GcDemoFolder(),
@@ -135,6 +142,48 @@ TEST_F(GfxCityScapeLoad, ABrokenWadLeavesNoCity)
     Mount(broken);
     GcExpectNoCity();
 }
+// A model chunk whose header is broken fails its library (a missing one leaves its models empty):
+// state 4 and no city; what the load made goes with the city.
+TEST_F(GfxCityScapeLoad, AFailedModelLibraryLeavesNoCity)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    m_files.Add("cityscape/house_a.cityscape.w32.chunk", std::vector<uint8_t>(64, 0xEE), std::vector<uint8_t>(64, 0));
+    Mount(wad, {"tower_b"});
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    ASSERT_TRUE(pmTestPollUntil([&] { return !city->ProcessCityWad(); }));
+    EXPECT_EQ(city->GetState(), gfxCityScape::State_ModelsLoading);
+    ASSERT_TRUE(pmTestPollUntil([&] { return !city->UpdateLoading(); }));
+    EXPECT_EQ(city->GetState(), gfxCityScape::State_Failed);
+    EXPECT_FALSE(city->UpdateLoading());
+    gfxCityScape::DestroyInstance();
+    EXPECT_EQ(gfxEnvironment_GetCityScape(), nullptr);
+    EXPECT_EQ(slCityScapeManager::GetInstance(), nullptr);
+    EXPECT_EQ(slCityScapeRenderBins_GetPool(), nullptr);
+}
+
+// A city destroyed while its WAD is still being read finishes the read and the load first: the
+// WAD is closed, its cached file released and nothing of the city stays.
+TEST_F(GfxCityScapeLoad, DestroyingDuringTheWadReadWaitsForIt)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    EXPECT_TRUE(fiCachedFile_IsKnown("cityscape/cities/demo.wad.w32"));
+    gfxCityScape::DestroyInstance();
+    EXPECT_FALSE(fiWad_IsOpen());
+    EXPECT_FALSE(fiCachedFile_IsKnown("cityscape/cities/demo.wad.w32"));
+    EXPECT_EQ(gfxEnvironment_GetCityScape(), nullptr);
+    EXPECT_EQ(slCityScapeManager::GetInstance(), nullptr);
+    EXPECT_EQ(slCityScapeStructureManager::GetInstance(), nullptr);
+    EXPECT_EQ(slCityScapeRenderBins_GetPool(), nullptr);
+}
+
 TEST_F(GfxCityScapeLoad, TheRecordsGiveStructuresTheirDistancesHealthAndRenderSettings)
 {
     std::vector<uint8_t> wad;
@@ -213,6 +262,62 @@ TEST_F(GfxCityScapeLoad, TheRecordsGiveStructuresTheirDistancesHealthAndRenderSe
     EXPECT_FLOAT_EQ(house->LodDistances[0], 250.0f);
     EXPECT_FLOAT_EQ(tower->LodDistances[0], 100.0f);
     gfxCityScape::DestroyInstance();
+}
+
+// With the game's pools, whose in-level set gives the cityscape a pool with room for one sub-pool,
+// the city's scratch pad is that sub-pool, of the memory record's size, and the render bins carve
+// their pool inside it; the city gives it back when it goes. Without such a pool the bins take
+// memory of their own (the other tests).
+TEST_F(GfxCityScapeLoad, TheScratchPadIsASubPoolOfTheCityscapePool)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    const coMemoryPoolType inGame[] = {coMemoryPoolType_GeneralGame, coMemoryPoolType_Cityscape};
+    for (coMemoryPoolType kind : {coMemoryPoolType_Startup, coMemoryPoolType_GlobalSound})
+        gfxCityTest_Make<coMemoryPoolSettings>("system/memorypools/common", coMemoryPoolType_GetName(kind))->Type = kind;
+    for (coMemoryPoolType kind : inGame)
+    {
+        auto* settings = gfxCityTest_Make<coMemoryPoolSettings>("system/memorypools/game/default",
+                                                                coMemoryPoolType_GetName(kind));
+        settings->Type = kind;
+        settings->MainWin32 = settings->MainPS3 = settings->MainXbox = 4.0f;
+        settings->MaxSubPools = kind == coMemoryPoolType_Cityscape ? 1 : 0;
+    }
+    // The pool set asks for these four; the level's is "InLevel".
+    for (const char* name : {"InLevel", "NetworkInLevel", "StartScreen", "MissionSelect"})
+    {
+        auto* configuration = gfxCityTest_Make<coInGamePoolConfiguration>("system/memorypools/configurations", name);
+        if (std::string(name).find("InLevel") != std::string::npos)
+            configuration->InGamePoolStack.assign(std::begin(inGame), std::end(inGame));
+    }
+    {
+        memTestRealPools realPools;
+        coMemoryPools_SetTestRun(true);
+        coMemoryPools* pools = coMemoryPools::CreateInstance();
+        pools->LoadConfigurations();
+        pools->ApplyInGameConfiguration("InLevel", static_cast<const char*>(nullptr), false);
+        memPool* cityPool = pools->GetPool(coMemoryPoolType_Cityscape);
+        ASSERT_NE(cityPool, nullptr);
+
+        gfxCityScape* city = gfxCityScape::CreateInstance();
+        city->StartLoad("demo", 0);
+        Finish(city);
+        EXPECT_EQ(city->GetState(), gfxCityScape::State_Ready);
+        const memPool* scratchPad = city->GetScratchPad();
+        ASSERT_NE(scratchPad, nullptr);
+        EXPECT_STREQ(mem_GetPoolName(scratchPad->GetIndex()), "CityScapeScratchPad");
+        EXPECT_EQ(scratchPad->GetSize(), size_t(gfxCityScape::FindMemSettings("demo")->ScratchPadSizeMB * 1048576.0f));
+        EXPECT_EQ(cityPool->GetSubPoolCount(), 1);
+        EXPECT_EQ(mem_FindPoolOfAddress(scratchPad), cityPool->GetIndex());
+        ASSERT_NE(slCityScapeRenderBins_GetPool(), nullptr);
+        EXPECT_EQ(mem_FindPoolOfAddress(slCityScapeRenderBins_GetPool()), scratchPad->GetIndex());
+        gfxCityScape::DestroyInstance();
+        EXPECT_EQ(cityPool->GetSubPoolCount(), 0);
+        coMemoryPools::DestroyInstance();
+        coMemoryPools_SetTestRun(false);
+    }
 }
 
 TEST_F(GfxCityScapeLoad, AStructureWithoutRecordIsAMediumBuildingWithItsOwnHealth)
@@ -605,6 +710,43 @@ TEST_F(GfxCityScapeQueries, AreaDamageFallsToZeroAtTheRimAndSparesTheDead)
         ASSERT_FALSE(blast.empty()) << c.weapon;
         EXPECT_EQ(blast[0].sizeClass, c.sizeClass) << c.weapon;
     }
+}
+
+// A bomb through the level's hand-over: each event names its placement by cell and entry, and
+// the effects listener damages exactly that placement by the event's amount (up to its health);
+// the rest of the city stays whole.
+TEST_F(GfxCityScapeQueries, AreaDamageReachesItsPlacementsThroughTheListener)
+{
+    gfxCityscapeEffectsListener::CreateInstance();
+    const auto placements = Placements();
+    const auto& [id, placement] = placements[placements.size() / 2];
+    ASSERT_NE(id.cellIndex, 0u);
+    ASSERT_NE(id.entryIndex, 0u);
+    evEvent_DamageEffect record(7, -1, 300.0f);
+    record.m_weaponType = 4;
+    gfxEnvironment_ApplySphereDamage(placement->position, 30.0f, record);
+    evEventManager::GetInstance()->DispatchEvents();
+    std::vector<evEvent_CityscapeDamage> raised;
+    raised.swap(s_gcDamage);
+    ASSERT_GT(raised.size(), 1u);
+    std::map<std::pair<uint32_t, uint32_t>, uint16_t> expected;
+    for (const evEvent_CityscapeDamage& e : raised)
+    {
+        const slCityScapePlacement* hit = m_city->GetEngineCityScape()->GetPlacementInCell(e.blockKey[0], e.blockKey[1]);
+        ASSERT_NE(hit, nullptr);
+        expected[{uint32_t(e.blockKey[0]), uint32_t(e.blockKey[1])}] =
+            uint16_t(std::min<int32_t>(e.damagePoints, hit->GetTotalHealth()));
+    }
+    const std::pair<uint32_t, uint32_t> centreKey(id.cellIndex, id.entryIndex);
+    EXPECT_EQ(expected[centreKey], std::min<uint16_t>(300, placement->GetTotalHealth()));
+    for (const auto& [where, p] : placements)
+    {
+        const auto found = expected.find({where.cellIndex, where.entryIndex});
+        EXPECT_EQ(p->GetDamageTaken(), found != expected.end() ? found->second : 0)
+            << where.cellIndex << "," << where.entryIndex;
+    }
+    EXPECT_GT(placement->GetDamageState(), 0);
+    gfxCityscapeEffectsListener::DestroyInstance();
 }
 
 TEST_F(GfxCityScapeQueries, DamageSurvivesAWriteAndReadAndEffectsAreLookedUpByIndex)
