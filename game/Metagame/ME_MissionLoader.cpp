@@ -1032,7 +1032,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         slSSAOConfig::Install(slSSAOConfig_Load("global/ssao/", MissionName()));
         StepPool pool(coMemoryPoolType_Clouds);
         CreateSingleton<gfxCloudscape>();
-        gfxCloudscape::GetInstance()->StartMission(MissionName());
+        if (const meGameState* state = meGameState::GetInstance(); state == nullptr || state->IsCloudsEnabled())
+            gfxCloudscape::GetInstance()->StartMission(MissionName());
         break;
     }
     case 60:
@@ -1092,7 +1093,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         const meCommonMissionData* common = meCommonMissionData::GetInstance();
         gfxCloudscape* clouds = gfxCloudscape::GetInstance();
-        if ((common != nullptr && common->IsLoading()) || (clouds != nullptr && clouds->IsLoading()))
+        if ((common != nullptr && common->IsLoading()) || (clouds != nullptr && clouds->IsStreaming()))
             return StepResult_Wait;
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
         {
