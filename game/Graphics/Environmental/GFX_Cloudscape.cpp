@@ -207,7 +207,11 @@ void gfxCloudscape::Update()
                 GcCloudsPool pool;
                 m_population = slClouds_ResolvePopulationImage(m_populationBuffer, m_populationSize);
                 if (m_population != nullptr)
+                {
                     slClouds_ActivatePopulation(m_population);
+                    crLog_Info("gfxCloudscape - the cloud population of \"%s\" is in (%u clouds)\n", m_missionName.c_str(),
+                               m_population->GetCount());
+                }
                 else
                 {
                     mem_Free(m_populationBuffer);

@@ -23,6 +23,8 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/Environmental/GFX_Cloudscape.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Environmental/GFX_LensFlare.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_TexturePack.h"
@@ -393,5 +395,30 @@ TEST_F(GfxCloudscapeTest, AntiAliasingSetsTheDrawDistanceFactorEvenWithoutClouds
         gfxCloudscape::DestroyInstance();
         gfxAAManager::DestroyInstance();
     }
+}
+// The lens flare sees the sun through the cloudscape's population: 1 − the opacity over 15000
+// units towards the sun, only while the sun was in view and a cloudscape exists.
+TEST_F(GfxCloudscapeTest, TheSunIsSeenThroughTheClouds)
+{
+    AddRecord("demo_dogfight", "demo_dogfight", "DefaultCloudGradient");
+    gfxLensFlare flare;
+    gfxEnvironmentHandOver::SetSunDirection(maVector3D(0, 0, 1));
+    flare.Update(maVector3D(0, 0, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 1.0f);
+    ASSERT_TRUE(StartAndLoad("demo_dogfight"));
+    ASSERT_NE(gfxCloudscape::GetInstance()->GetPopulation(), nullptr);
+    // Through the cloud's centre: opacity 1.
+    EXPECT_EQ(gfxLensFlare::GetSunVisibilityThroughClouds(maVector3D(0, 0, 0)), 0.0f);
+    flare.Update(maVector3D(0, 0, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 0.0f);
+    // Two units off the metaball's centre (squared radius 25): opacity 1 − 4 / 25.
+    EXPECT_NEAR(gfxLensFlare::GetSunVisibilityThroughClouds(maVector3D(0, 2, 0)), 4.0f / 25.0f, 1e-5f);
+    // Above the cloud, or the sun out of view last frame: clear.
+    flare.Update(maVector3D(0, 50, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 1.0f);
+    flare.SetSunInView(false);
+    flare.Update(maVector3D(0, 0, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 1.0f);
+    gfxEnvironmentHandOver::Reset();
 }
 }  // namespace
