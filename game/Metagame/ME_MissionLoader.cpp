@@ -770,7 +770,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 41:
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
-        CreateSingleton<gfxLensFlare>();
+        {
+            // The sky bodies are chosen once, by the level's time of day.
+            const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+            const gfxLevelEnvironmentSettings* level = environment != nullptr ? environment->GetSettings() : nullptr;
+            gfxLensFlare::CreateInstance(level == nullptr || level->IsDayTime);
+        }
         gfxTrailManager_Startup();
         gfxSpeedLines_Load();
         gfxTracers_ClearSlots();
