@@ -6,6 +6,7 @@
 #include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Maths/MA_Geometry.h"
 
 namespace
 {
@@ -72,6 +73,46 @@ float gfxLensFlare::GetMoonGlowSize(float skyDistance, const gfxSunSettings& sun
 float gfxLensFlare::GetMoonSize(float skyDistance, const gfxSunSettings& sun)
 {
     return sun.MoonRadius * GetMoonGlowSize(skyDistance, sun);
+}
+
+void gfxLensFlare::PrepareSkyFrame(const gfxSunSettings& sun, const SkyView& view, float occlusionVisibility,
+                                   float dt, SkyFrame* frame)
+{
+    const float v = m_cloudVisibility;
+    const auto scaled = [v](const maVector4D& colour) {
+        return maVector4D(colour.x * v, colour.y * v, colour.z * v, colour.w * v);
+    };
+    frame->sunColour = scaled(sun.SunColor);
+    frame->glareColour = scaled(sun.SunGlareColor);
+    m_flickerCounter += 1.0f;
+    if (m_flickerCounter >= 5.0f)
+    {
+        frame->glareColour.w *= 0.9f;
+        m_flickerCounter = 0.0f;
+    }
+    frame->skyDistance = view.farPlane - 500.0f;
+    frame->sunPosition = LfAdd(view.cameraPosition, view.sunDirection, frame->skyDistance);
+    StepVisibility(occlusionVisibility, dt);
+    frame->haloSize = GetHaloSize(frame->skyDistance, sun);
+    frame->sunSize = GetSunDiscSize(frame->skyDistance, sun);
+    frame->moonGlowSize = GetMoonGlowSize(frame->skyDistance, sun);
+    frame->moonSize = GetMoonSize(frame->skyDistance, sun);
+    // The square meets the view unless all four corners lie behind one plane.
+    const float half = m_daytime ? std::max(frame->haloSize, frame->sunSize) : frame->moonGlowSize;
+    bool inView = true;
+    for (const maPlane& plane : view.frustum.planes)
+    {
+        bool anyInside = false;
+        for (const float sx : {-half, half})
+            for (const float sy : {-half, half})
+            {
+                const maVector3D corner = LfAdd(LfAdd(frame->sunPosition, view.screenRight, sx), view.screenUp, sy);
+                anyInside = anyInside || maPlane_DistanceToPoint(corner, plane) >= 0.0f;
+            }
+        inView = inView && anyInside;
+    }
+    frame->inView = inView;
+    m_sunInView = inView ? 1 : 0;
 }
 
 gfxLensFlare::TextureQuarter gfxLensFlare::GetTextureQuarter(int32_t textureName)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Maths/MA_Matrix.h"
+#include "Maths/MA_Projection.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 
@@ -55,6 +56,28 @@ public:
         maMatrix4x4 viewProjection;
     };
 
+    // What the sky bodies draw with this frame.
+    struct SkyFrame
+    {
+        maVector4D sunColour;
+        maVector4D glareColour;  // its alpha flickered
+        maVector3D sunPosition;
+        float skyDistance;
+        float haloSize, sunSize, moonGlowSize, moonSize;
+        bool inView;
+    };
+
+    // The main camera of the frame as the sky bodies see it.
+    struct SkyView
+    {
+        maVector3D cameraPosition;
+        maVector3D screenRight;
+        maVector3D screenUp;
+        maVector3D sunDirection;
+        float farPlane;
+        maFrustum frustum;
+    };
+
     explicit gfxLensFlare(bool daytime = true);
     ~gfxLensFlare() override;
     gfxLensFlare(const gfxLensFlare&) = delete;
@@ -75,6 +98,14 @@ public:
     static float GetSunDiscSize(float skyDistance, const gfxSunSettings& sun);
     static float GetMoonGlowSize(float skyDistance, const gfxSunSettings& sun);
     static float GetMoonSize(float skyDistance, const gfxSunSettings& sun);
+
+    // The sky bodies' frame before they are drawn: colours by the cloud visibility, the halo
+    // flicker (every fifth frame the glare alpha x 0.9), the sun position at the far plane less
+    // 500, the smoothed visibility, the sizes, and the view test of the camera-facing square
+    // around the sun (half-extent the larger of halo and disc by day, the moon glow by night),
+    // which sets the sun-in-view flag.
+    void PrepareSkyFrame(const gfxSunSettings& sun, const SkyView& view, float occlusionVisibility, float dt,
+                         SkyFrame* frame);
 
     static TextureQuarter GetTextureQuarter(int32_t textureName);
     // Projects a world point to screen coordinates; false behind the camera.
@@ -101,4 +132,5 @@ private:
     uint8_t m_sunInView = 1;
     float m_cloudVisibility = 1.0f;
     float m_smoothedVisibility = 1.0f;
+    float m_flickerCounter = 0.0f;
 };

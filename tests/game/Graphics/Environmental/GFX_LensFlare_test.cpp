@@ -156,3 +156,57 @@ TEST(GfxLensFlare, TheSunAtTheViewCentreDrawsNoElement)
     gfxLensFlare::FlareQuad quads[2];
     EXPECT_EQ(flare.PlanFlares(sun, view, 1.0f, quads, 2), 0);
 }
+
+namespace
+{
+// The camera at the origin looking along +z with a 90-degree view; the sun straight ahead or
+// behind.
+gfxLensFlare::SkyView LfSkyView(float sunZ)
+{
+    gfxLensFlare::SkyView view;
+    view.cameraPosition = maVector3D(0, 0, 0);
+    view.screenRight = maVector3D(1, 0, 0);
+    view.screenUp = maVector3D(0, 1, 0);
+    view.sunDirection = maVector3D(0, 0, sunZ);
+    view.farPlane = 8000.0f;
+    const float h = std::sqrt(0.5f);
+    const maVector3D normals[6] = {maVector3D(0, 0, 1),  maVector3D(0, 0, -1), maVector3D(h, 0, h),
+                                   maVector3D(-h, 0, h), maVector3D(0, h, h),  maVector3D(0, -h, h)};
+    for (int32_t p = 0; p < 6; ++p)
+        maPlane_FromNormalAndPoint(&view.frustum.planes[p], normals[p],
+                                   p == 1 ? maVector3D(0, 0, 8000.0f) : maVector3D(0, 0, 0));
+    return view;
+}
+}  // namespace
+
+// Colours follow the cloud visibility, the glare flickers every fifth frame, the sun sits at the
+// far plane less 500, and the view test sets the sun-in-view flag.
+TEST(GfxLensFlare, TheSkyFrameFollowsTheCloudsTheFlickerAndTheView)
+{
+    gfxLensFlare flare;
+    gfxSunSettings sun;
+    gfxLensFlare::SkyFrame frame;
+    const gfxLensFlare::SkyView ahead = LfSkyView(1.0f);
+    for (int frameNumber = 1; frameNumber <= 5; ++frameNumber)
+    {
+        flare.PrepareSkyFrame(sun, ahead, 1.0f, 0.02f, &frame);
+        const float alpha = frameNumber == 5 ? sun.SunGlareColor.w * 0.9f : sun.SunGlareColor.w;
+        EXPECT_FLOAT_EQ(frame.glareColour.w, alpha) << frameNumber;
+    }
+    EXPECT_EQ(frame.skyDistance, 7500.0f);
+    EXPECT_EQ(frame.sunPosition.z, 7500.0f);
+    EXPECT_EQ(frame.sunColour.x, sun.SunColor.x);
+    EXPECT_TRUE(frame.inView);
+    EXPECT_TRUE(flare.IsSunInView());
+    EXPECT_FLOAT_EQ(frame.haloSize, 0.2f * 7500.0f * sun.SunHaloRadius * 0.01f);
+    EXPECT_FLOAT_EQ(frame.moonSize, sun.MoonRadius * frame.moonGlowSize);
+
+    // Behind the camera: out of view, and the next update asks no clouds.
+    flare.PrepareSkyFrame(sun, LfSkyView(-1.0f), 1.0f, 0.02f, &frame);
+    EXPECT_FALSE(frame.inView);
+    EXPECT_FALSE(flare.IsSunInView());
+    flare.Update(maVector3D(0, 0, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 1.0f);
+    // The flicker counter started again after the fifth frame.
+    EXPECT_FLOAT_EQ(frame.glareColour.w, sun.SunGlareColor.w);
+}
