@@ -1,12 +1,13 @@
 #pragma once
 // The mission's light managers: the deferred light list of the frame (gfxLightManager, 512
 // lights, with the render buffer's size published to the lighting shaders), the spotlights
-// (GFX_SpotLightManager.h) and the lens flare.
+// (GFX_SpotLightManager.h) and the lens flare (Environmental/GFX_LensFlare.h).
 
 #include <cstdint>
 #include <memory>
 
 #include "Graphics/Effects/GFX_SpotLightManager.h"
+#include "Graphics/Environmental/GFX_LensFlare.h"
 #include "Utility/CR_Singleton.h"
 
 class slDeferredLightManager;
@@ -37,8 +38,4 @@ public:
 
 private:
     std::unique_ptr<slDeferredLightManager> m_lights;
-};
-
-class gfxLensFlare : public crSingleton<gfxLensFlare>
-{
 };

@@ -135,6 +135,9 @@ public:
     // "EnableParticles": the world step runs the effect system while it holds.
     bool IsParticlesEnabled() const { return EnableParticles; }
     void SetParticlesEnabled(bool on) { EnableParticles = on; }
+    // "EnableClouds": the mission loader starts the level's cloudscape only while it is set.
+    bool IsCloudsEnabled() const { return EnableClouds; }
+    void SetCloudsEnabled(bool on) { EnableClouds = on; }
     // "EnableAADefences": flak zones and batteries act only while it is set.
     bool IsAADefencesEnabled() const { return EnableAADefences; }
     void SetAADefencesEnabled(bool on) { EnableAADefences = on; }

@@ -1,5 +1,6 @@
 #include "Metagame/ME_InGameFocusObject.h"
 
+#include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 
 #include <atomic>
@@ -459,6 +460,9 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
             if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
                 environment->Update(step);
         }
+        // The cloudscape completes its reads and carries out reload requests.
+        if (gfxCloudscape* clouds = gfxCloudscape::GetInstance())
+            clouds->Update();
     }
     // The main camera's clip planes from the stage, taken by the camera step below.
     if (const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())

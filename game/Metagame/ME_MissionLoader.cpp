@@ -770,7 +770,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 41:
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
-        CreateSingleton<gfxLensFlare>();
+        {
+            // The sky bodies are chosen once, by the level's time of day.
+            const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+            const gfxLevelEnvironmentSettings* level = environment != nullptr ? environment->GetSettings() : nullptr;
+            gfxLensFlare::CreateInstance(level == nullptr || level->IsDayTime);
+        }
         gfxTrailManager_Startup();
         gfxSpeedLines_Load();
         gfxTracers_ClearSlots();
@@ -1032,7 +1037,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         slSSAOConfig::Install(slSSAOConfig_Load("global/ssao/", MissionName()));
         StepPool pool(coMemoryPoolType_Clouds);
         CreateSingleton<gfxCloudscape>();
-        gfxCloudscape::GetInstance()->StartMission(MissionName());
+        if (const meGameState* state = meGameState::GetInstance(); state == nullptr || state->IsCloudsEnabled())
+            gfxCloudscape::GetInstance()->StartMission(MissionName());
         break;
     }
     case 60:
@@ -1092,7 +1098,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         const meCommonMissionData* common = meCommonMissionData::GetInstance();
         gfxCloudscape* clouds = gfxCloudscape::GetInstance();
-        if ((common != nullptr && common->IsLoading()) || (clouds != nullptr && clouds->IsLoading()))
+        if ((common != nullptr && common->IsLoading()) || (clouds != nullptr && clouds->IsStreaming()))
             return StepResult_Wait;
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
         {

@@ -766,8 +766,9 @@ pmShader* pmShader_Find(const char* name)
 {
     if (name == nullptr)
         return nullptr;
+    // Names differ in letter case between callers ("SL_CloudSprite", "sl_cloudsprite").
     for (pmShader* shader : s_shDictionary)
-        if (shader->name == name)
+        if (strcasecmp(shader->name.c_str(), name) == 0)
             return shader;
     return nullptr;
 }

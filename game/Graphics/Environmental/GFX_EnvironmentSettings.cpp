@@ -107,6 +107,27 @@ DB_REGISTER_CLASS(gfxLightSettings, dbNamedObject)
     DB_ATTRIBUTE(LitShadParm);
 }
 
+DB_REGISTER_ENUM(gfxLensFlareTextureName, "lens1", "lens2", "lens3", "lens4", "lens5")
+
+DB_REGISTER_CLASS(gfxLensFlareSettings, dbNamedObject)
+{
+    DB_ATTRIBUTE(DistAlongLine);
+    DB_ATTRIBUTE(Size);
+    DB_ATTRIBUTE(TextureName);
+    DB_ATTRIBUTE(Color);
+}
+
+DB_REGISTER_CLASS(gfxLensFlareTimedSettings, dbNamedObject)
+{
+    DB_ATTRIBUTE(Id);
+    DB_ATTRIBUTE(Active);
+    DB_ATTRIBUTE(BaseDistAlongLine);
+    DB_ATTRIBUTE(DistAlongLine);
+    DB_ATTRIBUTE(Size);
+    DB_ATTRIBUTE(TextureName);
+    DB_ATTRIBUTE(Color);
+}
+
 DB_REGISTER_CLASS(gfxSunSettings, dbNamedObject)
 {
     DB_ATTRIBUTE(SunColor);
@@ -120,6 +141,8 @@ DB_REGISTER_CLASS(gfxSunSettings, dbNamedObject)
     DB_ATTRIBUTE(SunGlareColor);
     DB_ATTRIBUTE(MoonColor);
     DB_ATTRIBUTE(MoonRadius);
+    DB_ATTRIBUTE(LensFlareList);
+    DB_ATTRIBUTE(LensFlareTimedList);
 }
 
 DB_REGISTER_CLASS(gfxCityscapeSettings, dbNamedObject)
@@ -243,6 +266,8 @@ GFX_ENVIRONMENT_TYPE(gfxCommonLightingSettingsTrees)
 GFX_ENVIRONMENT_TYPE(gfxCommonLightingSettingsTerrain)
 GFX_ENVIRONMENT_TYPE(gfxFogSettings)
 GFX_ENVIRONMENT_TYPE(gfxLightSettings)
+GFX_ENVIRONMENT_TYPE(gfxLensFlareSettings)
+GFX_ENVIRONMENT_TYPE(gfxLensFlareTimedSettings)
 GFX_ENVIRONMENT_TYPE(gfxSunSettings)
 GFX_ENVIRONMENT_TYPE(gfxCityscapeSettings)
 GFX_ENVIRONMENT_TYPE(gfxStageSettings)

@@ -134,6 +134,46 @@ public:
     float TerrainVertexNormalBias = 1.0f;
 };
 
+// Quarter of the combined flare texture an element draws.
+enum gfxLensFlareTextureName : int32_t
+{
+    gfxLensFlareTexture_Lens1 = 0,
+    gfxLensFlareTexture_Lens2 = 1,
+    gfxLensFlareTexture_Lens3 = 2,
+    gfxLensFlareTexture_Lens4 = 3,
+    gfxLensFlareTexture_Lens5 = 4,
+};
+
+// One element of the flare line: its place (0 the view centre, -1 the sun, +1 mirrored beyond
+// the centre), size (the quad is Size x 6 wide), texture quarter and colour.
+class gfxLensFlareSettings : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
+    float DistAlongLine = 0.0f;
+    float Size = 0.0f;
+    gfxLensFlareTextureName TextureName = gfxLensFlareTexture_Lens1;
+    maVector4D Color = maVector4D(0.0f, 0.0f, 0.0f, 1.0f);
+};
+
+// A timed flare element: loaded with the stage, nothing draws it.
+class gfxLensFlareTimedSettings : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+
+    int32_t Id = 0;
+    bool Active = true;
+    float BaseDistAlongLine = 0.0f;
+    float DistAlongLine = 0.0f;
+    float Size = 0.0f;
+    gfxLensFlareTextureName TextureName = gfxLensFlareTexture_Lens1;
+    maVector4D Color = maVector4D(0.0f, 0.0f, 0.0f, 1.0f);
+};
+
 class gfxSunSettings : public dbNamedObject
 {
 public:
@@ -155,6 +195,8 @@ public:
     maVector4D SunGlareColor = maVector4D(1.0f, 0.4f, 0.1f, 1.0f);
     maVector4D MoonColor = maVector4D(0.75f, 1.0f, 1.0f, 1.0f);
     float MoonRadius = 0.03f;
+    dbVector<gfxLensFlareSettings> LensFlareList;
+    dbVector<gfxLensFlareTimedSettings> LensFlareTimedList;
 };
 
 class gfxCityscapeSettings : public dbNamedObject

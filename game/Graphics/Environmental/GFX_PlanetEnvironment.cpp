@@ -1,4 +1,5 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_LensFlare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -715,6 +716,12 @@ void gfxPlanetEnvironment::Update(float)
     // the terrain's pool.
     if (m_sunOcclusion != nullptr)
         m_sunOcclusion->Update();
+    // The lens flare's view of the sun through the clouds, from the main camera.
+    if (gfxLensFlare* flare = gfxLensFlare::GetInstance())
+    {
+        const maMatrix4x4 camera = gfxCamera_GetCameraTransform();
+        flare->Update(maVector3D(camera.m[3][0], camera.m[3][1], camera.m[3][2]));
+    }
 }
 
 void gfxPlanetEnvironment::ApplyClipPlanes() const

@@ -13,6 +13,8 @@ uint32_t slClouds_ControlFlags = slCloudsControl_UpdateImpostors | slCloudsContr
                                  slCloudsControl_QueueClouds;
 slCloudsFrameStats slClouds_FrameStats = {};
 bool slClouds_ForceRegeneration = false;
+float slClouds_DrawDistanceFactor = 1.0f;
+int32_t slClouds_PopulationVariant = 0;
 int32_t slClouds_RenderPhaseIndex = 1;
 
 namespace

@@ -51,6 +51,11 @@ int32_t slClouds_SetDebugMode(int32_t mode);
 // One 32-bit colour per tile.
 uint32_t slClouds_GetTileDebugColour(int32_t tile);
 
+// Settings the game writes for a level: the draw-distance factor (initially 1.0; the game lowers
+// it under anti-aliasing) and the population variant index (initially 0).
+extern float slClouds_DrawDistanceFactor;
+extern int32_t slClouds_PopulationVariant;
+
 // The force-regeneration flag of the impostors (a new population clears it).
 extern bool slClouds_ForceRegeneration;
 // The next nine impostor ids of a new slot: counter + 1 .. counter + 9.

@@ -50,6 +50,13 @@ TEST_F(PmShader, LoadsOnceAndSharesByName)
     EXPECT_EQ(pmShader_GetReferenceCount(a), 2);
     EXPECT_STREQ(pmShader_GetName(a), "water");
     EXPECT_EQ(pmShader_Find("water"), a);
+    // Names are matched without regard to letter case: a global shader loaded as "Water" is the
+    // one a later load of "water" gets, without reading it again.
+    EXPECT_EQ(pmShader_Find("WATER"), a);
+    pmShader* c = pmShader_Load("Water");
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(s_hookCalls, 1);
+    pmShader_Destroy(c);
 
     pmShader_SetCurrent(a);
     pmShader_Destroy(a);

@@ -7,6 +7,15 @@
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "Clouds/SL_CloudGenerationProperties.h"
+#include "Clouds/SL_CloudManager.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Graphics/Environmental/GFX_Cloudscape.h"
+#include "InPlaceData/CR_InPlaceData.h"
+#include "PM_TestSupport.h"
+#include "PM_TexturePackTestSupport.h"
+#include "SL_CloudTestSupport.h"
 #include "Clouds/SL_Clouds.h"
 #include "Clouds/SL_Cloud.h"
 #include "Clouds/SL_CloudsPopulation.h"
@@ -292,4 +301,52 @@ TEST_F(CloudCacheTest, TheCurrentCloudPopulationAnswers)
     EXPECT_EQ(cache.GetOcclusion(5, 9), 0.0f);
     slClouds_DeactivatePopulation();
     slCloudsPopulation::Destroy(population);
+}
+
+// The level's cloudscape installs its streamed population, and a pair behind a cloud of opacity 1
+// reads 1; before the cloudscape starts the same pair reads 0.
+TEST_F(CloudCacheTest, TheLevelsCloudscapeIsSeenByTheCache)
+{
+    slClouds_SetOcclusionQuery(nullptr, nullptr);
+    pmTestControl device(pmBackEnd_Null, 64, 64);
+    pmTestChunkFiles files;
+    {
+        // One cloud at x = 250 whose metaball gives opacity 1 on the line through its centre.
+        slCloudsPopulationParameters parameters = slCloudsPopulationParameters::MakeDefault();
+        parameters.capacity = 1;
+        slCloudsPopulation* population = slCloudsPopulation::Create(parameters);
+        population->Initialise();
+        twCloudSpec spec;
+        spec.position = maVector3D(250.0f, 0.0f, 0.0f);
+        spec.boxSize = maVector3D(20.0f, 10.0f, 20.0f);
+        spec.metaballs = {maVector3D(0.0f, 0.0f, 0.0f)};
+        spec.weight = 1.0f;
+        spec.radiusSq = 25.0f;
+        ASSERT_TRUE(population->AddCloud(twMakeCloud(spec)));
+        crInPlaceDataBuilder builder;
+        population->WriteInPlace(builder);
+        uint32_t size = 0;
+        uint8_t* block = builder.GetImage(crInPlaceData_LittleEndian, &size);
+        files.Add("cloudscape/cloudy.cloudpop.w32.chunk", std::vector<uint8_t>(block, block + size));
+        mem_Free(block);
+        slCloudsPopulation::Destroy(population);
+    }
+    files.Mount();
+    auto* record = new slCloudGenerationProperties();
+    record->SetName("cloudscapeGenerationProperties");
+    record->CloudDensityMapName = "cloudy";
+    dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/missions/cloudy")->AddObject(record, false);
+
+    aiCloudIntersectionCache before(10);
+    EXPECT_EQ(before.GetOcclusion(1, 4), 0.0f);
+    gfxCloudscape* clouds = gfxCloudscape::CreateInstance();
+    ASSERT_TRUE(clouds->StartMission("cloudy"));
+    ASSERT_TRUE(pmTestPollUntil([&] { return !clouds->IsStreaming(); }));
+    ASSERT_NE(clouds->GetPopulation(), nullptr);
+    aiCloudIntersectionCache after(10);
+    EXPECT_FLOAT_EQ(after.GetOcclusion(1, 4), 1.0f);
+    EXPECT_EQ(after.GetOcclusion(5, 9), 0.0f);
+    gfxCloudscape::DestroyInstance();
+    aiCloudIntersectionCache gone(10);
+    EXPECT_EQ(gone.GetOcclusion(1, 4), 0.0f);
 }

@@ -1,5 +1,6 @@
-// The level's cloudscape textures: the mission's cloud generation record decides whether the
-// cloudscape starts, and the gradient and splat page of the data's packs reach the cloud renderer.
+// The level's cloudscape: the mission's cloud generation record decides whether the cloudscape
+// starts; the population streamed from its chunk (built here in code) and the gradient and splat
+// page of the data's packs reach the cloud renderer; reloads, read failures and teardown.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,6 +9,13 @@
 #include <vector>
 
 #include "../../../engine/GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
+#include "Clouds/SL_CloudsPopulation.h"
+#include "Database/DB_MethodType.h"
+#include "Graphics/GFX_AAManager.h"
+#include "InPlaceData/CR_InPlaceData.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Clouds/SL_CloudManager.h"
+#include "SL_CloudTestSupport.h"
 #include "Clouds/SL_CloudGenerationProperties.h"
 #include "Clouds/SL_CloudImpostors.h"
 #include "Clouds/SL_CloudManager.h"
@@ -15,6 +23,8 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/Environmental/GFX_Cloudscape.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Environmental/GFX_LensFlare.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_TexturePack.h"
@@ -29,6 +39,37 @@ std::string GcTextureFolder()
     const char* root = std::getenv("TW_SOURCE_DIR");
     return std::string(root != nullptr ? root : ".") + "/data/texpacks/cloudscape/textures";
 }
+
+// The in-place image of a population of boxes built in code: each cloud has one metaball at its
+// centre of weight 1, so a line through the centre meets an opacity of 1.
+std::vector<uint8_t> GcPopulationImage(const std::vector<maVector3D>& centres)
+{
+    slCloudsPopulationParameters parameters = slCloudsPopulationParameters::MakeDefault();
+    parameters.capacity = 4;
+    slCloudsPopulation* population = slCloudsPopulation::Create(parameters);
+    population->Initialise();
+    for (const maVector3D& centre : centres)
+    {
+        twCloudSpec spec;
+        spec.position = centre;
+        spec.boxSize = maVector3D(20, 10, 20);
+        spec.metaballs = {maVector3D(0, 0, 0)};
+        spec.weight = 1.0f;
+        spec.radiusSq = 25.0f;
+        EXPECT_TRUE(population->AddCloud(twMakeCloud(spec)));
+    }
+    crInPlaceDataBuilder builder;
+    population->WriteInPlace(builder);
+    uint32_t size = 0;
+    uint8_t* block = builder.GetImage(crInPlaceData_LittleEndian, &size);
+    std::vector<uint8_t> image(block, block + size);
+    mem_Free(block);
+    slCloudsPopulation::Destroy(population);
+    return image;
+}
+
+// Missions whose population chunk the fixture mounts: a cloud at (0, 0, 100).
+const char* const k_gcMissionsWithClouds[] = {"demo_dogfight", "unknown", "nameless", "cut"};
 
 int s_gcRebuilds = 0;
 void GcCountRebuild(slCloudGenerationProperties*) { ++s_gcRebuilds; }
@@ -54,6 +95,9 @@ protected:
                 ch = char(std::tolower(static_cast<unsigned char>(ch)));
             m_files.Add(chunk, header, images);
         }
+        for (const char* mission : k_gcMissionsWithClouds)
+            m_files.Add(std::string("cloudscape/") + mission + ".cloudpop.w32.chunk",
+                        GcPopulationImage({maVector3D(0, 0, 100)}));
         m_files.Mount();
         dbObjectManager::Instance()->Clear();
         m_missions = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/missions");
@@ -63,6 +107,8 @@ protected:
     void TearDown() override
     {
         gfxCloudscape::DestroyInstance();
+        gfxAAManager::DestroyInstance();
+        slClouds_DrawDistanceFactor = 1.0f;
         slClouds_SetRebuildHook(nullptr);
         dbObjectManager::Instance()->Clear();
         slCloudImpostors_GetSettings() = slCloudImpostorSettings{};
@@ -79,12 +125,18 @@ protected:
         return record;
     }
 
+    // Cloud between two points on the line through the mounted cloud, as the AI's cache asks it.
+    static float OcclusionThroughTheCloud()
+    {
+        return slClouds_GetOcclusion(maVector3D(0, 0, 0), maVector3D(0, 0, 200));
+    }
+
     // Starts the cloudscape for the mission and polls it until its textures are in.
     bool StartAndLoad(const char* mission)
     {
         gfxCloudscape* clouds = gfxCloudscape::CreateInstance();
         const bool started = clouds->StartMission(mission);
-        EXPECT_TRUE(pmTestPollUntil([&] { return !clouds->IsLoading(); }));
+        EXPECT_TRUE(pmTestPollUntil([&] { return !clouds->IsStreaming(); }));
         return started;
     }
 
@@ -103,7 +155,7 @@ TEST_F(GfxCloudscapeTest, TheDataGradientAndSplatPageReachTheCloudRenderer)
     EXPECT_EQ(slCloudImpostors_GetSettings().memoryBudget, 3u * 1048576u);
     // The textures go to the renderer only once both packs are in.
     EXPECT_EQ(slClouds_GetModuleState().gradientTexture[0], nullptr);
-    ASSERT_TRUE(pmTestPollUntil([&] { return !clouds->IsLoading(); }));
+    ASSERT_TRUE(pmTestPollUntil([&] { return !clouds->IsStreaming(); }));
     const pmTexture* gradient = slClouds_GetModuleState().gradientTexture[0];
     const pmTexture* splats = slClouds_GetModuleState().splatsTexture[0];
     ASSERT_NE(gradient, nullptr) << log.Text();
@@ -135,7 +187,7 @@ TEST_F(GfxCloudscapeTest, OnlyAUsableRecordStartsTheCloudscape)
         twLogCapture log;
         EXPECT_FALSE(StartAndLoad(mission));
         EXPECT_FALSE(gfxCloudscape::GetInstance()->IsReady());
-        EXPECT_FALSE(gfxCloudscape::GetInstance()->IsLoading());
+        EXPECT_FALSE(gfxCloudscape::GetInstance()->IsStreaming());
         EXPECT_EQ(slClouds_GetModuleState().splatsTexture[0], nullptr);
         EXPECT_EQ(log.Text().find("could not stream"), std::string::npos) << log.Text();
         gfxCloudscape::DestroyInstance();
@@ -160,5 +212,213 @@ TEST_F(GfxCloudscapeTest, AMissingGradientIsLoggedAndTheSplatPageStillComes)
         EXPECT_EQ(log.Text().find("no splats texture"), std::string::npos) << log.Text();
         gfxCloudscape::DestroyInstance();
     }
+}
+// The population arrives through the read and the cloud renderer then answers the line queries
+// the AI's cache asks; before it arrives, and after the cloudscape is gone, every query is clear.
+TEST_F(GfxCloudscapeTest, ThePopulationArrivesAndAnswersTheLineQueries)
+{
+    AddRecord("demo_dogfight", "demo_dogfight", "DefaultCloudGradient");
+    gfxCloudscape* clouds = gfxCloudscape::CreateInstance();
+    EXPECT_EQ(slCloudManager::GetInstance() != nullptr, true);
+    ASSERT_TRUE(clouds->StartMission("demo_dogfight"));
+    EXPECT_EQ(clouds->GetMissionName(), "demo_dogfight");
+    EXPECT_NE(slCloudImpostors::GetInstance(), nullptr);
+    // Nothing answers before the read has been completed by an update.
+    EXPECT_TRUE(clouds->IsReadInFlight());
+    EXPECT_EQ(gfxCloudscape_GetOpacityThroughLine(maVector3D(0, 0, 0), maVector3D(0, 0, 200)), 0.0f);
+    EXPECT_EQ(gfxCloudscape_CountCloudsOnLine(maVector3D(0, 0, 0), maVector3D(0, 0, 200)), 0u);
+    EXPECT_FALSE(slClouds_HasClouds());
+    EXPECT_EQ(OcclusionThroughTheCloud(), 0.0f);
+    ASSERT_TRUE(pmTestPollUntil([&] { return !clouds->IsStreaming(); }));
+    ASSERT_NE(clouds->GetPopulation(), nullptr);
+    EXPECT_EQ(slClouds_GetPopulation(), clouds->GetPopulation());
+    EXPECT_EQ(clouds->GetPopulation()->GetCount(), 1u);
+    EXPECT_FLOAT_EQ(gfxCloudscape_GetOpacityThroughLine(maVector3D(0, 0, 0), maVector3D(0, 0, 200)), 1.0f);
+    EXPECT_EQ(gfxCloudscape_CountCloudsOnLine(maVector3D(0, 0, 0), maVector3D(0, 0, 200)), 1u);
+    EXPECT_EQ(gfxCloudscape_CountCloudsOnLine(maVector3D(0, 50, 0), maVector3D(0, 50, 200)), 0u);
+    EXPECT_TRUE(slClouds_HasClouds());
+    EXPECT_FLOAT_EQ(OcclusionThroughTheCloud(), 1.0f);
+    gfxCloudscape::DestroyInstance();
+    EXPECT_EQ(slClouds_GetPopulation(), nullptr);
+    EXPECT_FALSE(slClouds_HasClouds());
+    EXPECT_EQ(OcclusionThroughTheCloud(), 0.0f);
+    EXPECT_EQ(gfxCloudscape_GetOpacityThroughLine(maVector3D(0, 0, 0), maVector3D(0, 0, 200)), 0.0f);
+    EXPECT_EQ(slCloudImpostors::GetInstance(), nullptr);
+    EXPECT_EQ(slCloudManager::GetInstance(), nullptr);
+}
+
+// A valid record without a population chunk: warned, nothing read, and no gradient streamed.
+TEST_F(GfxCloudscapeTest, AMissingPopulationChunkIsWarnedAndStreamsNoGradient)
+{
+    AddRecord("no_chunk", "map", "DefaultCloudGradient");
+    twLogCapture log;
+    gfxCloudscape* clouds = gfxCloudscape::CreateInstance();
+    EXPECT_TRUE(clouds->StartMission("no_chunk"));
+    EXPECT_NE(log.Text().find("gfxCloudscape::StartStreaming - couldn't find \"cloudscape/no_chunk.cloudpop.w32.chunk\" "
+                              "in the TOC."),
+              std::string::npos)
+        << log.Text();
+    EXPECT_FALSE(clouds->IsReadInFlight());
+    EXPECT_FALSE(clouds->IsStreaming());
+    EXPECT_TRUE(clouds->GetGradientName().empty());
+    EXPECT_EQ(slClouds_GetModuleState().gradientTexture[0], nullptr);
+    EXPECT_EQ(clouds->GetPopulation(), nullptr);
+    EXPECT_EQ(OcclusionThroughTheCloud(), 0.0f);
+}
+
+// A read that fails logs its request and frees the buffer; the mission has no clouds.
+TEST_F(GfxCloudscapeTest, AFailedReadIsLoggedAndLeavesNoClouds)
+{
+    AddRecord("cut", "map", "DefaultCloudGradient");
+    pmTestChunkFiles::Cut("cloudscape/cut.cloudpop.w32.chunk", 8);
+    twLogCapture log;
+    gfxCloudscape* clouds = gfxCloudscape::CreateInstance();
+    ASSERT_TRUE(clouds->StartMission("cut"));
+    ASSERT_TRUE(pmTestPollUntil([&] { return !clouds->IsStreaming(); }));
+    EXPECT_NE(log.Text().find("IO Error streaming cloud population ( async ID = "), std::string::npos) << log.Text();
+    EXPECT_EQ(clouds->GetPopulation(), nullptr);
+    EXPECT_EQ(slClouds_GetPopulation(), nullptr);
+    EXPECT_EQ(OcclusionThroughTheCloud(), 0.0f);
+}
+
+// Streaming a name without a usable record takes the default gradient; a usable record's own
+// gradient name goes through even when empty.
+TEST_F(GfxCloudscapeTest, TheDefaultGradientOnlyWithoutAUsableRecord)
+{
+    AddRecord("nameless", "map", "");
+    struct Case
+    {
+        const char* mission;
+        const char* gradient;
+    };
+    for (const Case& c : {Case{"unknown", "DefaultCloudGradient"}, Case{"nameless", ""}})
+    {
+        SCOPED_TRACE(c.mission);
+        gfxCloudscape* clouds = gfxCloudscape::CreateInstance();
+        clouds->StartStreaming(c.mission);
+        EXPECT_EQ(clouds->GetGradientName(), c.gradient);
+        EXPECT_TRUE(pmTestPollUntil([&] { return !clouds->IsStreaming(); }));
+        EXPECT_NE(clouds->GetPopulation(), nullptr);
+        gfxCloudscape::DestroyInstance();
+    }
+}
+
+// "ReloadCloudPop" through the live-edit object: a false argument or one of another kind changes
+// nothing; a true one waits for the read in flight, unloads and streams the same name again.
+TEST_F(GfxCloudscapeTest, ReloadCloudPopStreamsThePopulationAgain)
+{
+    AddRecord("demo_dogfight", "demo_dogfight", "DefaultCloudGradient");
+    gfxCloudscape* clouds = gfxCloudscape::CreateInstance();
+    dbNamedObject* object = dbObjectManager::Instance()->GetRootFolder()->FindObject("gfxCloudscapeCloudPopRTU");
+    ASSERT_NE(object, nullptr);
+    dbMethodType* method = object->GetObjectType()->FindMethod("ReloadCloudPop");
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(method->GetParameterType(0), dbAttributeKind_Bool);
+    ASSERT_TRUE(clouds->StartMission("demo_dogfight"));
+
+    bool no = false;
+    bool yes = true;
+    int32_t one = 1;
+    dbMethodArguments off;
+    off.Add(dbAttributeKind_Bool, &no);
+    dbMethodArguments wrongKind;
+    wrongKind.Add(dbAttributeKind_Int, &one);
+    dbMethodArguments none;
+    for (const dbMethodArguments* arguments : {&off, &wrongKind, &none})
+    {
+        EXPECT_FALSE(gfxCloudscape_ReloadCloudPop(*arguments));
+        EXPECT_EQ(clouds->GetPendingRequest(), gfxCloudscape::Pending_None);
+    }
+
+    // Asked while the first read is in flight: the read completes first, then the reload runs.
+    dbMethodArguments on;
+    on.Add(dbAttributeKind_Bool, &yes);
+    EXPECT_TRUE(method->Invoke(object, on));
+    EXPECT_EQ(clouds->GetPendingRequest(), gfxCloudscape::Pending_Reload);
+    ASSERT_TRUE(pmTestPollUntil([&] { return !clouds->IsStreaming() && clouds->GetPendingRequest() == 0; }));
+    ASSERT_NE(clouds->GetPopulation(), nullptr);
+    EXPECT_EQ(clouds->GetMissionName(), "demo_dogfight");
+    EXPECT_FLOAT_EQ(OcclusionThroughTheCloud(), 1.0f);
+
+    // With the population in: the next update drops it and a new read starts under the same name.
+    EXPECT_TRUE(gfxCloudscape_ReloadCloudPop(on));
+    clouds->Update();
+    EXPECT_EQ(clouds->GetPendingRequest(), gfxCloudscape::Pending_None);
+    EXPECT_EQ(clouds->GetPopulation(), nullptr);
+    EXPECT_EQ(slClouds_GetPopulation(), nullptr);
+    EXPECT_TRUE(clouds->IsReadInFlight());
+    EXPECT_EQ(clouds->GetMissionName(), "demo_dogfight");
+    ASSERT_TRUE(pmTestPollUntil([&] { return !clouds->IsStreaming(); }));
+    EXPECT_FLOAT_EQ(OcclusionThroughTheCloud(), 1.0f);
+    // The textures go back to the renderer after the reload.
+    EXPECT_NE(slClouds_GetModuleState().splatsTexture[0], nullptr);
+
+    gfxCloudscape::DestroyInstance();
+    EXPECT_EQ(dbObjectManager::Instance()->GetRootFolder()->FindObject("gfxCloudscapeCloudPopRTU"), nullptr);
+    // Without a cloudscape the call still acts (a served table would be read again).
+    EXPECT_TRUE(gfxCloudscape_ReloadCloudPop(on));
+}
+
+// Destroying the cloudscape while its read is in flight waits for the read, then unloads.
+TEST_F(GfxCloudscapeTest, DestructionDuringAReadWaitsForIt)
+{
+    AddRecord("demo_dogfight", "demo_dogfight", "DefaultCloudGradient");
+    gfxCloudscape* clouds = gfxCloudscape::CreateInstance();
+    ASSERT_TRUE(clouds->StartMission("demo_dogfight"));
+    EXPECT_TRUE(clouds->IsReadInFlight());
+    gfxCloudscape::DestroyInstance();
+    EXPECT_EQ(slClouds_GetPopulation(), nullptr);
+    EXPECT_FALSE(gfxCloudscape::IsReadyFlag());
+    EXPECT_EQ(fiAsync_GetRequestCounts().first, 0);
+}
+
+// Anti-aliasing lowers the cloud draw distance, with or without clouds.
+TEST_F(GfxCloudscapeTest, AntiAliasingSetsTheDrawDistanceFactorEvenWithoutClouds)
+{
+    AddRecord("demo_dogfight", "demo_dogfight", "DefaultCloudGradient");
+    struct Case
+    {
+        int32_t mode;
+        const char* mission;
+        float factor;
+    };
+    for (const Case& c : {Case{0, "demo_dogfight", 1.0f}, Case{0, "missing", 1.0f}, Case{2, "missing", 0.7f},
+                          Case{1, "demo_dogfight", 0.7f}})
+    {
+        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.mission);
+        slClouds_DrawDistanceFactor = 1.0f;
+        gfxAAManager::CreateInstance()->SetAAMode(c.mode);
+        gfxCloudscape::CreateInstance()->StartMission(c.mission);
+        EXPECT_EQ(slClouds_DrawDistanceFactor, c.factor);
+        EXPECT_EQ(slClouds_PopulationVariant, 1);
+        gfxCloudscape::DestroyInstance();
+        gfxAAManager::DestroyInstance();
+    }
+}
+// The lens flare sees the sun through the cloudscape's population: 1 − the opacity over 15000
+// units towards the sun, only while the sun was in view and a cloudscape exists.
+TEST_F(GfxCloudscapeTest, TheSunIsSeenThroughTheClouds)
+{
+    AddRecord("demo_dogfight", "demo_dogfight", "DefaultCloudGradient");
+    gfxLensFlare flare;
+    gfxEnvironmentHandOver::SetSunDirection(maVector3D(0, 0, 1));
+    flare.Update(maVector3D(0, 0, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 1.0f);
+    ASSERT_TRUE(StartAndLoad("demo_dogfight"));
+    ASSERT_NE(gfxCloudscape::GetInstance()->GetPopulation(), nullptr);
+    // Through the cloud's centre: opacity 1.
+    EXPECT_EQ(gfxLensFlare::GetSunVisibilityThroughClouds(maVector3D(0, 0, 0)), 0.0f);
+    flare.Update(maVector3D(0, 0, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 0.0f);
+    // Two units off the metaball's centre (squared radius 25): opacity 1 − 4 / 25.
+    EXPECT_NEAR(gfxLensFlare::GetSunVisibilityThroughClouds(maVector3D(0, 2, 0)), 4.0f / 25.0f, 1e-5f);
+    // Above the cloud, or the sun out of view last frame: clear.
+    flare.Update(maVector3D(0, 50, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 1.0f);
+    flare.SetSunInView(false);
+    flare.Update(maVector3D(0, 0, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 1.0f);
+    gfxEnvironmentHandOver::Reset();
 }
 }  // namespace

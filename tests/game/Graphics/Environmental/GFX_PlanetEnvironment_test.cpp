@@ -102,7 +102,12 @@ TEST_F(gfxPlanetEnvironmentTest, RecordsRegisterTheirAttributesInOrderAndLightin
     EXPECT_EQ(gfxEnvTest_AttributeNames("gfxSunSettings"),
               gfxEnvTest_Sorted({"SunColor", "SunRadius", "SunNearClip", "SunFarClip", "SunHaloRadius",
                                         "SunBackRadius", "ObscuredSunFlareAlpha", "SunHaloColor", "SunGlareColor",
-                                        "MoonColor", "MoonRadius"}));
+                                        "MoonColor", "MoonRadius", "LensFlareList", "LensFlareTimedList"}));
+    EXPECT_EQ(gfxEnvTest_AttributeNames("gfxLensFlareSettings"),
+              gfxEnvTest_Sorted({"DistAlongLine", "Size", "TextureName", "Color"}));
+    EXPECT_EQ(gfxEnvTest_AttributeNames("gfxLensFlareTimedSettings"),
+              gfxEnvTest_Sorted({"Id", "Active", "BaseDistAlongLine", "DistAlongLine", "Size", "TextureName",
+                                 "Color"}));
     EXPECT_EQ(gfxEnvTest_AttributeNames("gfxLightSettings"),
               gfxEnvTest_Sorted({"LightAmbient", "LightAmbient2", "LightSpecular", "LightDiffuse", "Contrast",
                                  "ContrastCenter", "Desaturation", "ColorAdjustEnable", "ColorHighLight",

@@ -10,3 +10,6 @@ target_link_libraries(${name} PRIVATE tw_modeltool)
 # fixture and the file-system test helpers.
 target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
+# The cloudscape tests build their cloud populations with the cloud tests' helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Clouds
+                                           ${CMAKE_SOURCE_DIR}/engine/GraphicsEngine/Source/Clouds)

@@ -1,0 +1,136 @@
+#pragma once
+// The sky bodies and the lens flare of a level as far as they go yet: how much of the sun is
+// seen (through the clouds, by a line test towards the sun; past the scene, by the sun occlusion
+// query, smoothed), the sizes of the sun, halo and moon, and where each element of the stage's
+// flare list lands on the flare line and which quarter of the combined flare texture it shows.
+// Nothing is drawn yet.
+
+#include <cstdint>
+
+#include "Maths/MA_Matrix.h"
+#include "Maths/MA_Projection.h"
+#include "Maths/MA_Vector.h"
+#include "Utility/CR_Singleton.h"
+
+class gfxLensFlareSettings;
+class gfxSunSettings;
+
+class gfxLensFlare : public crSingleton<gfxLensFlare>
+{
+public:
+    static constexpr float kSunSpriteSize = 2.0f;
+    static constexpr float kSunDiscFactor = 0.2f;
+    static constexpr float kMoonGlowFactor = 0.03f;
+    static constexpr float kHaloFactorMin = 0.0f;
+    static constexpr float kHaloFactorMax = 0.2f;
+    static constexpr float kFlareThreshold = 0.4f;
+    static constexpr float kVisibilityRate = 0.3f;
+    // The flare plane's distance from the camera, and how far towards the sun clouds are asked.
+    static constexpr float kFlareDistance = 6.0f;
+    static constexpr float kCloudDistance = 15000.0f;
+
+    // Texture coordinates of a quarter of the combined flare texture.
+    struct TextureQuarter
+    {
+        float u0, u1, v0, v1;
+    };
+
+    // One flare element's quad.
+    struct FlareQuad
+    {
+        maVector3D position;
+        float size;
+        TextureQuarter quarter;
+        float offsetX, offsetY;  // screen offset from the sun
+        float distance;          // the distance factor B
+        maVector4D colour;
+    };
+
+    // The frame's view for the flare line: camera position and forward axis, the sun direction
+    // and a row-vector view-projection matrix (screen coordinates 0 to 1 across the screen).
+    struct FlareView
+    {
+        maVector3D cameraPosition;
+        maVector3D cameraForward;
+        maVector3D sunDirection;
+        maMatrix4x4 viewProjection;
+    };
+
+    // What the sky bodies draw with this frame.
+    struct SkyFrame
+    {
+        maVector4D sunColour;
+        maVector4D glareColour;  // its alpha flickered
+        maVector3D sunPosition;
+        float skyDistance;
+        float haloSize, sunSize, moonGlowSize, moonSize;
+        bool inView;
+    };
+
+    // The main camera of the frame as the sky bodies see it.
+    struct SkyView
+    {
+        maVector3D cameraPosition;
+        maVector3D screenRight;
+        maVector3D screenUp;
+        maVector3D sunDirection;
+        float farPlane;
+        maFrustum frustum;
+    };
+
+    explicit gfxLensFlare(bool daytime = true);
+    ~gfxLensFlare() override;
+    gfxLensFlare(const gfxLensFlare&) = delete;
+    gfxLensFlare& operator=(const gfxLensFlare&) = delete;
+
+    // Per frame: the cloud visibility, asked only while the sun was in view last frame and the
+    // level has a cloudscape; else 1.
+    void Update(const maVector3D& cameraPosition);
+    // 1 − the cloud opacity over 15000 units towards the sun, clamped to 0..1.
+    static float GetSunVisibilityThroughClouds(const maVector3D& cameraPosition);
+
+    // The smoothed visibility moves towards the occlusion target by at most dt / 0.3.
+    static float GetVisibilityTarget(float occlusionVisibility);
+    void StepVisibility(float occlusionVisibility, float dt);
+
+    // Halo, sun disc, moon glow and moon sizes at sky distance D.
+    float GetHaloSize(float skyDistance, const gfxSunSettings& sun) const;
+    static float GetSunDiscSize(float skyDistance, const gfxSunSettings& sun);
+    static float GetMoonGlowSize(float skyDistance, const gfxSunSettings& sun);
+    static float GetMoonSize(float skyDistance, const gfxSunSettings& sun);
+
+    // The sky bodies' frame before they are drawn: colours by the cloud visibility, the halo
+    // flicker (every fifth frame the glare alpha x 0.9), the sun position at the far plane less
+    // 500, the smoothed visibility, the sizes, and the view test of the camera-facing square
+    // around the sun (half-extent the larger of halo and disc by day, the moon glow by night),
+    // which sets the sun-in-view flag.
+    void PrepareSkyFrame(const gfxSunSettings& sun, const SkyView& view, float occlusionVisibility, float dt,
+                         SkyFrame* frame);
+
+    static TextureQuarter GetTextureQuarter(int32_t textureName);
+    // Projects a world point to screen coordinates; false behind the camera.
+    static bool Project(const maMatrix4x4& viewProjection, const maVector3D& point, float* x, float* y);
+    // Where the element lands on the line from the sun through the view centre; false when it
+    // lies within 0.05 of the screen half-diagonal from the sun (not drawn).
+    static bool PlaceFlareElement(const gfxLensFlareSettings& element, const FlareView& view, float sunX, float sunY,
+                                  FlareQuad* quad);
+    // The flare list's quads of this frame: none by night, with the sun off screen, or with the
+    // occlusion visibility at or below 0.4. Returns the number written (at most capacity).
+    int32_t PlanFlares(const gfxSunSettings& sun, const FlareView& view, float occlusionVisibility, FlareQuad* quads,
+                       int32_t capacity) const;
+
+    bool IsInitialised() const { return m_initialised != 0; }
+    bool IsDaytime() const { return m_daytime != 0; }
+    float GetCloudVisibility() const { return m_cloudVisibility; }
+    float GetSmoothedVisibility() const { return m_smoothedVisibility; }
+    bool IsSunInView() const { return m_sunInView != 0; }
+    void SetSunInView(bool inView) { m_sunInView = inView ? 1 : 0; }
+
+private:
+    uint8_t m_initialised = 0;
+    uint8_t m_daytime = 1;
+    uint8_t m_sunInView = 1;
+    float m_cloudVisibility = 1.0f;
+    float m_smoothedVisibility = 1.0f;
+    float m_flickerCounter = 0.0f;
+};
