@@ -6,27 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "FileIO/FI_AsyncTestSupport.h"
+#include "GFX_LandMarkTestChunks.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
 
 namespace
 {
-fiTestBytes Words(const std::vector<uint32_t>& words, size_t size)
-{
-    fiTestBytes bytes(std::max(size, words.size() * 4), 0xAB);
-    for (size_t i = 0; i < words.size(); ++i)
-        for (size_t b = 0; b < 4; ++b)
-            bytes[i * 4 + b] = uint8_t(words[i] >> (8 * b));
-    return bytes;
-}
-
-// A low chunk without models (every size 0) of size bytes, and a high chunk likewise.
-fiTestBytes LowChunk(size_t size) { return Words(std::vector<uint32_t>(12, 0), size); }
-fiTestBytes HighChunk(size_t size) { return Words(std::vector<uint32_t>(8, 0), size); }
-
-std::string LowName(const char* type) { return std::string("landmarks/") + type + ".landmark_low.w32.chunk"; }
-std::string HighName(const char* type) { return std::string("landmarks/") + type + ".landmark_high.w32.chunk"; }
-
 class gfxLandMarkStreamingTest : public ::testing::Test
 {
 protected:
@@ -39,15 +23,14 @@ protected:
         for (const auto& [type, high] :
              {std::pair{"mill", size_t(300)}, std::pair{"church", size_t(500)}, std::pair{"tower", size_t(200)}})
         {
-            chunks.push_back(fiTest_Chunk(LowName(type), LowChunk(64), fiTestBytes(16, 7), false));
-            chunks.push_back(fiTest_Chunk(HighName(type), HighChunk(high), {}, false));
+            chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName(type), gfxLandMarkTest_LowChunk(64), fiTestBytes(16, 7), false));
+            chunks.push_back(fiTest_Chunk(gfxLandMarkTest_HighName(type), gfxLandMarkTest_HighChunk(high), {}, false));
         }
-        chunks.push_back(fiTest_Chunk(LowName("barn"), LowChunk(48), {}, false));
-        chunks.push_back(fiTest_Chunk(HighName("ghost"), HighChunk(900), {}, false));
-        chunks.push_back(fiTest_Chunk(LowName("broken"), fiTestBytes(20, 0), {}, false));
-        chunks.push_back(fiTest_Chunk(HighName("broken"), Words({40, 100, 0, 0, 0, 0, 0, 0}, 64), {}, false));
-        fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", chunks);
-        ASSERT_TRUE(fiTest_Mount("chunks"));
+        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("barn"), gfxLandMarkTest_LowChunk(48), {}, false));
+        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_HighName("ghost"), gfxLandMarkTest_HighChunk(900), {}, false));
+        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("broken"), fiTestBytes(20, 0), {}, false));
+        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_HighName("broken"), gfxLandMarkTest_Words({40, 100, 0, 0, 0, 0, 0, 0}, 64), {}, false));
+        m_files.Mount(chunks);
     }
 
     static void WaitFor(const gfxStreamedLandmark* record)
@@ -55,8 +38,7 @@ protected:
         ASSERT_TRUE(fiTest_WaitUntil([record] { return record->AreRequestsFinished(); }));
     }
 
-    twScopedTempDir m_dir;
-    fiTestSystem m_files{fiChunkSource_BigFiles};
+    gfxLandMarkTestFiles m_files;
 };
 
 TEST(gfxLandMarkStreamingHeaders, HeadersAreCheckedBeforeAnyModelResolves)
@@ -80,7 +62,7 @@ TEST(gfxLandMarkStreamingHeaders, HeadersAreCheckedBeforeAnyModelResolves)
     };
     for (const auto& c : low)
     {
-        const fiTestBytes bytes = Words(c.words, c.size);
+        const fiTestBytes bytes = gfxLandMarkTest_Words(c.words, c.size);
         gfxLandMarkLowHeader header = {};
         EXPECT_EQ(gfxLandMarkLowHeader_Read(bytes.data(), uint32_t(bytes.size()), "mill", &header), c.good) << c.what;
         if (c.good && c.words.size() == 12)
@@ -104,7 +86,7 @@ TEST(gfxLandMarkStreamingHeaders, HeadersAreCheckedBeforeAnyModelResolves)
     };
     for (const auto& c : high)
     {
-        const fiTestBytes bytes = Words(c.words, c.size);
+        const fiTestBytes bytes = gfxLandMarkTest_Words(c.words, c.size);
         gfxLandMarkHighHeader header = {};
         EXPECT_EQ(gfxLandMarkHighHeader_Read(bytes.data(), uint32_t(bytes.size()), "mill", &header), c.good)
             << c.what;
