@@ -974,11 +974,14 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         gfxLandMarkBuildings::SetMainViewSource(&MainLandMarkView);
         const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
         const gfxLevelEnvironmentSettings* level = environment != nullptr ? environment->GetSettings() : nullptr;
-        if (level != nullptr)
-            gfxLandMarkBuildings::CreateInstance(uint32_t(std::max(level->MaxLandmarkTypes, 0)),
-                                                 uint32_t(std::max(level->MaxLod0Landmarks, 0)));
-        else
-            CreateSingleton<gfxLandMarkBuildings>();
+        gfxLandMarkBuildings* landmarks =
+            level != nullptr ? gfxLandMarkBuildings::CreateInstance(uint32_t(std::max(level->MaxLandmarkTypes, 0)),
+                                                                    uint32_t(std::max(level->MaxLod0Landmarks, 0)))
+                             : gfxLandMarkBuildings::CreateInstance();
+        // Fire lights light the landmarks at night when the mission has fire zones.
+        const aiMissionSpec* spec = MissionSpec();
+        landmarks->SetAreaLightsEnabled(level != nullptr && !level->IsDayTime && spec != nullptr &&
+                                        spec->GetFireZoneCount() > 0);
         break;
     }
     case 51:

@@ -312,6 +312,50 @@ void gfxLandMarkBuildings::ApplyLandmarkLists()
     }
 }
 
+void gfxLandMarkBuildings::ClearAreaLights()
+{
+    if (!m_areaLights)
+        return;
+    for (gfxLandMarkBuilding* building : m_buildings)
+    {
+        building->areaLightCount = 0;
+        std::fill(std::begin(building->areaLights[0].colour), std::end(building->areaLights[0].colour), 0.0f);
+    }
+}
+
+void gfxLandMarkBuildings::AddAreaLight(const maVector3D& position, float innerRadius, float outerRadius,
+                                        float intensity, const float colour[4])
+{
+    if (!m_areaLights)
+        return;
+    for (gfxLandMarkBuilding* building : m_buildings)
+    {
+        const float reach = building->boundsRadius + outerRadius;
+        const float between = maVector3D::Distance(building->boundsCentre, position);
+        if (!(reach * reach > between * between))
+            continue;
+        gfxLandMarkAreaLight light;
+        light.position = position;
+        std::copy(colour, colour + 4, light.colour);
+        light.innerRadius = innerRadius;
+        light.outerRadius = outerRadius;
+        light.key = maVector3D::Distance(position, maMatrix4x4_GetAxis(building->worldMatrix, 3)) - outerRadius;
+        light.intensity = intensity;
+        gfxLandMarkAreaLight* slots = building->areaLights;
+        if (building->areaLightCount < 2)
+            slots[building->areaLightCount++] = light;
+        else if (slots[0].key > slots[1].key)
+        {
+            if (slots[0].key > light.key)
+                slots[0] = light;
+        }
+        else if (slots[1].key > light.key)
+        {
+            slots[1] = light;
+        }
+    }
+}
+
 void gfxLandMarkBuildings::OnLandmarkListChanged()
 {
     if (gfxLandMarkBuildings* buildings = GetInstance())

@@ -32,6 +32,18 @@ struct gfxBuildingFireLight
     float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// A fire light a building keeps for its draws: position (world), colour, the two radii, the sort
+// key (distance from the building's origin to the light less the outer radius) and intensity.
+struct gfxLandMarkAreaLight
+{
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float innerRadius = 0.0f;
+    float outerRadius = 0.0f;
+    float key = 0.0f;
+    float intensity = 0.0f;
+};
+
 // The lists of part boxes of a building's collision shape.
 enum gfxLandMarkParts : int32_t
 {
@@ -123,6 +135,8 @@ public:
     float animationDuration = 0.0f;
     std::vector<maAlignedBox> partBoxes[gfxLandMarkParts_Count];
     maAlignedBox worldBox;
+    gfxLandMarkAreaLight areaLights[2];
+    int32_t areaLightCount = 0;
     // Intact and damaged models by LOD index (not owned: they live in the streamed record).
     pmModel* lods[3] = {};
     pmModel* damagedLods[3] = {};
@@ -164,6 +178,14 @@ public:
     void ResetAllDamage();
     // Reads both lists again for every building.
     void ApplyLandmarkLists();
+    // Fire lights as area lights, only while enabled (a mission with a "FireZone" placement on a
+    // night level): cleared once a frame, then each burning fire zone's light offered to every
+    // building its sphere overlaps; a building keeps two.
+    void SetAreaLightsEnabled(bool enabled) { m_areaLights = enabled; }
+    bool AreAreaLightsEnabled() const { return m_areaLights; }
+    void ClearAreaLights();
+    void AddAreaLight(const maVector3D& position, float innerRadius, float outerRadius, float intensity,
+                      const float colour[4]);
 
     // The frame's step from the main view (see SetMainViewSource).
     void Update(float dt);
@@ -202,6 +224,7 @@ private:
     std::vector<float> m_screenSize;
     std::vector<uint8_t> m_drawFlags;
     uint32_t m_lod1Count = 0;
+    bool m_areaLights = false;
     gfxLandMarkStreamingManager* m_streaming = nullptr;
     gfxLandmarkLODSettings* m_lodSettings = nullptr;
 };

@@ -388,4 +388,50 @@ TEST_F(gfxLandMarkBuildingsTest, SegmentsHitIntactPartBoxesOnly)
     for (const auto& c : cases)
         EXPECT_EQ(buildings.FindLandmarkHitBySegment(c.start, c.end), c.hit) << c.what;
 }
+// A building keeps two fire lights: the first two that reach it, then a nearer one replaces the
+// farther kept one (by distance from its origin less the outer radius). Nothing while disabled.
+TEST_F(gfxLandMarkBuildingsTest, AreaLightsKeepTwoNearFireLightsOnlyWhenEnabled)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 0.0f}, {"b", 1000.0f}}, {50.0f, 50.0f});
+    gfxLandMarkBuilding* a = buildings.GetLandmark(0);
+    gfxLandMarkBuilding* b = buildings.GetLandmark(1);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 0.5f};
+    buildings.AddAreaLight(maVector3D(0, 0, 10), 5.0f, 20.0f, 1.0f, red);
+    EXPECT_EQ(a->areaLightCount, 0) << "disabled";
+
+    buildings.SetAreaLightsEnabled(true);
+    const struct
+    {
+        float z, outer;
+        std::vector<float> keys; // a's kept keys, slot by slot, after the light
+    } steps[] = {
+        {40.0f, 20.0f, {20.0f}},          // 40 - 20
+        {60.0f, 20.0f, {20.0f, 40.0f}},   // a second slot
+        {45.0f, 15.0f, {20.0f, 30.0f}},   // slot 2 (the larger key) replaced
+        {50.0f, 40.0f, {20.0f, 10.0f}},   // slot 2 again
+        {300.0f, 10.0f, {20.0f, 10.0f}},  // out of reach (50 + 10 < 300)
+        {30.0f, 25.0f, {5.0f, 10.0f}},    // slot 1 now holds the larger key
+        {-40.0f, 35.0f, {5.0f, 5.0f}},    // behind the building, slot 2
+        {60.0f, 20.0f, {5.0f, 5.0f}},     // farther than both: kept neither
+    };
+    for (const auto& step : steps)
+    {
+        buildings.AddAreaLight(maVector3D(0, 0, step.z), 5.0f, step.outer, 2.0f, red);
+        ASSERT_EQ(a->areaLightCount, int32_t(step.keys.size())) << step.z;
+        for (size_t k = 0; k < step.keys.size(); ++k)
+            EXPECT_FLOAT_EQ(a->areaLights[k].key, step.keys[k]) << step.z << " slot " << k;
+    }
+    EXPECT_EQ(b->areaLightCount, 0) << "none reached the far building";
+    EXPECT_FLOAT_EQ(a->areaLights[0].outerRadius, 25.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[1].outerRadius, 35.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[0].innerRadius, 5.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[0].intensity, 2.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[0].colour[3], 0.5f);
+
+    buildings.ClearAreaLights();
+    EXPECT_EQ(a->areaLightCount, 0);
+    EXPECT_FLOAT_EQ(a->areaLights[0].colour[0], 0.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[1].colour[0], 1.0f) << "only slot 1's colour is cleared";
+}
 } // namespace
