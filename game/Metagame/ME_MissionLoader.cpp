@@ -1019,6 +1019,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                         }
                 new aiEntityManager(mission);
             }
+            // Every landmark entity has made its building: the near-model slots can be sized.
+            if (gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::GetInstance())
+                landmarks->AllocateHighLodBuffers();
             CreateSingleton<aiEKZManager>();
         }
         // The placed entities registered their load-outs' groups: the weapon system builds them.
