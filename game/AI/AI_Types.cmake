@@ -106,6 +106,8 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_Plan
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Environmental/GFX_EnvironmentSettings.cpp)
 # The city records of "global/cityscape" (memory, structures, health, LOD distances).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Environmental/GFX_CityScapeSettings.cpp)
+# The landmark records of "global/swarms/landmarks" (LOD limits, reflection and LOD0-disable lists).
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Environmental/GFX_LandMarkSettings.cpp)
 # The trail manager object and its attributes in "global/effects".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_TrailRecords.cpp)
 # The proximity effects' parameters and the speed lines' properties in "global/effects".

@@ -1,5 +1,6 @@
 #include "Metagame/ME_MissionLoader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,10 @@
 #include "Metagame/ME_GraphicsSettings.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "PM_Viewport.h"
+#include "SL_Camera.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
@@ -281,6 +285,20 @@ void RemoveStringTable(const char* name)
     if (crStringTableManager* manager = crStringTableManager::GetInstance())
         if (manager->FindTable(name) != nullptr)
             manager->RemoveTable(name);
+}
+
+// The landmarks' main view: the main camera's position, vertical field of view and view volume.
+bool MainLandMarkView(gfxLandMarkView* view)
+{
+    const slCamera* camera = gfxCamera_GetMainCamera();
+    if (camera == nullptr)
+        return false;
+    camera->GetPosition(&view->position);
+    view->verticalFov = camera->GetFieldOfView();
+    if (pmViewport* viewport = camera->GetViewport())
+        if (const pmVisibilityVolume* volume = pmViewport_GetVisibilityVolume(viewport))
+            view->planes = pmVisibilityVolume_GetPlanes(volume);
+    return true;
 }
 
 template <class T>
@@ -956,7 +974,19 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 44:
     {
         StepPool pool(coMemoryPoolType_SwarmsOthers);
-        CreateSingleton<gfxLandMarkBuildings>();
+        const meGraphicsSettings* settings = meGraphicsSettings::Get();
+        gfxLandMarkBuildings::SetLandmarksDetail(settings != nullptr ? settings->landmarksDetail : 1);
+        gfxLandMarkBuildings::SetMainViewSource(&MainLandMarkView);
+        const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+        const gfxLevelEnvironmentSettings* level = environment != nullptr ? environment->GetSettings() : nullptr;
+        gfxLandMarkBuildings* landmarks =
+            level != nullptr ? gfxLandMarkBuildings::CreateInstance(uint32_t(std::max(level->MaxLandmarkTypes, 0)),
+                                                                    uint32_t(std::max(level->MaxLod0Landmarks, 0)))
+                             : gfxLandMarkBuildings::CreateInstance();
+        // Fire lights light the landmarks at night when the mission has fire zones.
+        const aiMissionSpec* spec = MissionSpec();
+        landmarks->SetAreaLightsEnabled(level != nullptr && !level->IsDayTime && spec != nullptr &&
+                                        spec->GetFireZoneCount() > 0);
         break;
     }
     case 51:
@@ -994,6 +1024,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                         }
                 new aiEntityManager(mission);
             }
+            // Every landmark entity has made its building: the near-model slots can be sized.
+            if (gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::GetInstance())
+                landmarks->AllocateHighLodBuffers();
             CreateSingleton<aiEKZManager>();
         }
         // The placed entities registered their load-outs' groups: the weapon system builds them.

@@ -13,7 +13,11 @@ aiLandMarkEntity::~aiLandMarkEntity()
 void aiLandMarkEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
-    m_landMark = gfxLandMarks_FindByEntity(GetId());
+    // The level's landmark buildings make the building of its name (none without its chunks).
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        m_landMark = buildings->AddLandmark(GetName(), GetPosition(), GetOrientation(), uint32_t(GetId()));
+    if (m_landMark == nullptr)
+        m_landMark = gfxLandMarks_FindByEntity(GetId());
     // Negative when the environment has no landmark for it.
     swarmActorID = uint32_t(m_landMark != nullptr ? m_landMark->index : -1);
 }
@@ -27,5 +31,5 @@ void aiLandMarkEntity::DestroyComponents()
 void aiLandMarkEntity::SerialiseState(utlSerializer& serializer)
 {
     if (m_landMark != nullptr)
-        m_landMark->SerialiseState(serializer);
+        m_landMark->Serialise(serializer);
 }

@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
+#include "Debugging/CR_Debug.h"
+#include "Graphics/Environmental/GFX_LandMarkSettings.h"
+#include "Graphics/Environmental/GFX_LandMarkStreaming.h"
+#include "PM_Model.h"
+#include "PM_ModelNodeStreams.h"
+#include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 
 namespace
@@ -15,9 +23,511 @@ std::map<int32_t, gfxLandMarkBuilding*>& LandMarks()
 }
 } // namespace
 
-void gfxLandMarkBuilding::SerialiseState(utlSerializer& serializer)
+namespace
 {
-    serializer.Serialise(&damageState, 4);
+int32_t g_landmarksDetail = 1;
+bool (*g_mainView)(gfxLandMarkView* view) = nullptr;
+
+bool NameHas(const char* name, const char* part) { return name != nullptr && std::strstr(name, part) != nullptr; }
+} // namespace
+
+void gfxLandMarkBuilding::Serialise(utlSerializer& serializer)
+{
+    serializer.Serialise(&destructionState, 4);
+    uint8_t animatingByte = animating ? 1 : 0;
+    serializer.Serialise(&animatingByte, 1);
+    animating = animatingByte != 0;
+    serializer.Serialise(&destructionProgress, 4);
+    if (serializer.IsLoading() && destructible)
+        AdvanceDamageAnimation(0.0f);
+}
+
+bool gfxLandMarkBuilding::IsHitBySegment(const maVector3D& start, const maVector3D& end) const
+{
+    maMatrix4x4 inverse;
+    maMatrix4x4_InvertOrthonormal(&inverse, worldMatrix);
+    maVector3D localStart, localEnd;
+    maMatrix4x4_TransformPoint(&localStart, inverse, start);
+    maMatrix4x4_TransformPoint(&localEnd, inverse, end);
+    for (const maAlignedBox& box : partBoxes[gfxLandMarkParts_Intact])
+        if (maSegment_IntersectsBox(localStart, localEnd, box.min, box.max))
+            return true;
+    return false;
+}
+
+void gfxLandMarkBuilding::AdvanceDamageAnimation(float dt)
+{
+    if (!(animationDuration > 0.0f))
+        return;
+    destructionProgress += dt / animationDuration * animationSpeed;
+    if (destructionProgress > 1.0f)
+    {
+        animating = false;
+        destructionState = Destroyed;
+    }
+}
+
+void gfxLandMarkBuilding::ResetDamage()
+{
+    destructionProgress = 0.0f;
+    destructionState = Intact;
+    animationSpeed = 1.0f;
+    lodState = 0;
+    animating = false;
+    AdvanceDamageAnimation(0.0f);
+}
+
+void gfxLandMarkBuilding::StartDestruction()
+{
+    if (destructible)
+        animating = true;
+}
+
+void gfxLandMarkBuilding::AddPartBox(const char* boxName, const maVector3D& min, const maVector3D& max)
+{
+    int32_t list = gfxLandMarkParts_Intact;
+    if (NameHas(boxName, "min"))
+        list = gfxLandMarkParts_Minor;
+    else if (NameHas(boxName, "maj"))
+        list = gfxLandMarkParts_Major;
+    else if (NameHas(boxName, "dead"))
+        list = gfxLandMarkParts_Dead;
+    partBoxes[list].push_back(maAlignedBox{min, max});
+}
+
+void gfxLandMarkBuilding::FinishLowLodLoad()
+{
+    if (lowLoadState != 1 || record == nullptr || record->GetLowRequestStatus() == 0)
+        return;
+    if (record->BuildLowModels())
+    {
+        lods[1] = record->GetModel(gfxLandMarkModel_Lod1);
+        lods[2] = record->GetModel(gfxLandMarkModel_Lod2);
+        destructible = record->IsDestructible();
+        if (destructible)
+        {
+            damagedLods[1] = record->GetModel(gfxLandMarkModel_DamagedLod1);
+            damagedLods[2] = record->GetModel(gfxLandMarkModel_DamagedLod2);
+        }
+    }
+    // Bounds from LOD1's root box (a point at the origin without a model).
+    maAlignedBox local = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    if (const pmModelStream* bounds = lods[1] != nullptr ? pmModel_GetStreamOfType(lods[1], pmModelStreamType_Bounds)
+                                                         : nullptr)
+    {
+        const float* box = pmModelBoundsStream_GetBox(bounds, 0);
+        local = maAlignedBox{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
+    }
+    const maVector3D localCentre((local.min.x + local.max.x) * 0.5f, (local.min.y + local.max.y) * 0.5f,
+                                 (local.min.z + local.max.z) * 0.5f);
+    maMatrix4x4_TransformPoint(&boundsCentre, worldMatrix, localCentre);
+    boundsRadius = maVector3D::Distance(local.max, localCentre);
+    maMatrix4x4_TransformPoint(&worldBox.min, worldMatrix, local.min);
+    maMatrix4x4_TransformPoint(&worldBox.max, worldMatrix, local.max);
+    lowLoadState = 3;
+}
+
+void gfxLandMarkBuilding::FinishHighLodLoad()
+{
+    if (highState != HighRequested || record == nullptr || !record->HasHighRequest() ||
+        record->GetHighRequestStatus() == 0)
+        return;
+    if (record->BuildHighModels())
+    {
+        lods[0] = record->GetModel(gfxLandMarkModel_Lod0);
+        if (record->HasHighDamage())
+            damagedLods[0] = record->GetModel(gfxLandMarkModel_DamagedLod0);
+        AdvanceDamageAnimation(0.0f);
+    }
+    highState = HighResident;
+}
+
+void gfxLandMarkBuilding::RequestHighLod()
+{
+    switch (highState)
+    {
+    case HighReleasePending:
+        highState = HighRequested;
+        break;
+    case HighNone:
+        if (record != nullptr && record->AcquireHigh())
+            highState = HighRequested;
+        break;
+    case HighReleaseWaiting:
+        if (record == nullptr || record->ReleaseHigh())
+            highState = HighNone;
+        break;
+    default:
+        break;
+    }
+}
+
+void gfxLandMarkBuilding::ReleaseHighLod()
+{
+    switch (highState)
+    {
+    case HighRequested:
+        highState = HighReleasePending;
+        break;
+    case HighResident:
+        damagedLods[0] = nullptr;
+        lods[0] = nullptr;
+        highState = record == nullptr || record->ReleaseHigh() ? HighNone : HighReleaseWaiting;
+        break;
+    case HighReleaseWaiting:
+        if (record == nullptr || record->ReleaseHigh())
+            highState = HighNone;
+        break;
+    default:
+        break;
+    }
+}
+
+pmModel* gfxLandMarkBuilding::ChooseModel(uint32_t lodIndex) const
+{
+    if (lodIndex == 0 && lods[0] == nullptr)
+        lodIndex = 1;
+    if (lodIndex > 2)
+        return nullptr;
+    const bool destroyed = destructible && destructionState == Destroyed;
+    if (lodIndex != 0)
+        return destroyed ? damagedLods[lodIndex] : lods[lodIndex];
+    if (damagedLods[0] != nullptr && (destroyed || animating || destructionProgress > 0.0f))
+        return damagedLods[0];
+    return lods[0];
+}
+
+gfxLandMarkBuildings::gfxLandMarkBuildings() : gfxLandMarkBuildings(128, 2)
+{
+}
+
+gfxLandMarkBuildings::gfxLandMarkBuildings(uint32_t maxTypes, uint32_t maxLod0)
+{
+    m_streaming = new gfxLandMarkStreamingManager(maxTypes, maxLod0);
+    m_lodSettings = gfxLandmarkLODSettings_Find();
+    if (m_lodSettings == nullptr)
+        crDebug_FatalError("Failed to find landmark LOD settings global/swarms/landmarks/lodsettings");
+    gfxLandmarkLists_SetChangedHook(&gfxLandMarkBuildings::OnLandmarkListChanged);
+}
+
+gfxLandMarkBuildings::~gfxLandMarkBuildings()
+{
+    gfxLandmarkLists_SetChangedHook(nullptr);
+    for (gfxLandMarkBuilding* building : m_buildings)
+        delete building;
+    m_buildings.clear();
+    m_visible.clear();
+    m_reflected.clear();
+    m_lod0Disabled.clear();
+    m_fade.clear();
+    m_screenSize.clear();
+    m_drawFlags.clear();
+    delete m_streaming;
+    m_streaming = nullptr;
+}
+
+void gfxLandMarkBuildings::SetLandmarksDetail(int32_t detail) { g_landmarksDetail = detail; }
+
+void gfxLandMarkBuildings::SetMainViewSource(bool (*source)(gfxLandMarkView* view)) { g_mainView = source; }
+
+int32_t gfxLandMarkBuildings::GetLandmarksDetail() { return g_landmarksDetail; }
+
+gfxLandMarkBuilding* gfxLandMarkBuildings::AddLandmark(const char* name, const maVector3D& position,
+                                                       const maQuaternion& orientation, uint32_t id)
+{
+    const int32_t existing = FindLandmarkIndex(id);
+    if (existing >= 0)
+        return m_buildings[size_t(existing)];
+    const gfxLandmarkLod0DisableList* disableList = gfxLandmarkLod0DisableList_Find();
+    if (disableList == nullptr)
+        crDebug_FatalError("Unable to find /global/swarms/landmarks/landmarkLod0DisableList in database");
+    const bool lod0Disabled = g_landmarksDetail != 0 ? disableList->IsLod0Disabled(name) : true;
+    gfxStreamedLandmark* record = m_streaming->GetOrCreate(name, lod0Disabled);
+    if (record == nullptr)
+        return nullptr;
+    const gfxLandmarkReflectionList* reflectionList = gfxLandmarkReflectionList_Find();
+    if (reflectionList == nullptr)
+        crDebug_FatalError("Unable to find /global/swarms/landmarks/landmarkReflectionList in database");
+
+    auto* building = new gfxLandMarkBuilding();
+    maMatrix4x4_FromQuaternionAndPosition(&building->worldMatrix, orientation, position);
+    building->id = id;
+    building->index = int32_t(m_buildings.size());
+    building->record = record;
+    std::snprintf(building->name, sizeof(building->name), "%s", name);
+    m_buildings.push_back(building);
+    m_fade.push_back(1.0f);
+    m_screenSize.push_back(-1.0f);
+    m_visible.push_back(0);
+    m_reflected.push_back(reflectionList->IsReflectionEnabled(record->GetName()) ? 1 : 0);
+    m_lod0Disabled.push_back(lod0Disabled ? 1 : 0);
+    m_drawFlags.push_back(0);
+    return building;
+}
+
+int32_t gfxLandMarkBuildings::FindLandmarkIndex(uint32_t id) const
+{
+    for (size_t i = 0; i < m_buildings.size(); ++i)
+        if (m_buildings[i]->id == id)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t gfxLandMarkBuildings::FindLandmarkHitBySegment(const maVector3D& start, const maVector3D& end) const
+{
+    for (size_t i = 0; i < m_buildings.size(); ++i)
+        if (m_buildings[i]->IsHitBySegment(start, end))
+            return int32_t(i);
+    return -1;
+}
+
+void gfxLandMarkBuildings::AllocateHighLodBuffers() { m_streaming->AllocateHighBuffers(); }
+
+bool gfxLandMarkBuildings::AreLandmarksLoaded() const
+{
+    for (const gfxLandMarkBuilding* building : m_buildings)
+        if (building->lowLoadState == 1 && building->record != nullptr && building->record->lowRequest != 0)
+            return false;
+    return true;
+}
+
+void gfxLandMarkBuildings::ResetAllDamage()
+{
+    for (gfxLandMarkBuilding* building : m_buildings)
+        building->ResetDamage();
+}
+
+void gfxLandMarkBuildings::ApplyLandmarkLists()
+{
+    const gfxLandmarkReflectionList* reflectionList = gfxLandmarkReflectionList_Find();
+    if (reflectionList == nullptr)
+        crDebug_FatalError("Unable to find /global/swarms/landmarks/landmarkReflectionList in database");
+    const gfxLandmarkLod0DisableList* disableList = gfxLandmarkLod0DisableList_Find();
+    if (disableList == nullptr)
+        crDebug_FatalError("Unable to find /global/swarms/landmarks/landmarkLod0DisableList in database");
+    for (size_t i = 0; i < m_buildings.size(); ++i)
+    {
+        m_reflected[i] = reflectionList->IsReflectionEnabled(m_buildings[i]->name) ? 1 : 0;
+        m_lod0Disabled[i] = disableList->IsLod0Disabled(m_buildings[i]->name) ? 1 : 0;
+    }
+}
+
+void gfxLandMarkBuildings::ClearAreaLights()
+{
+    if (!m_areaLights)
+        return;
+    for (gfxLandMarkBuilding* building : m_buildings)
+    {
+        building->areaLightCount = 0;
+        std::fill(std::begin(building->areaLights[0].colour), std::end(building->areaLights[0].colour), 0.0f);
+    }
+}
+
+void gfxLandMarkBuildings::AddAreaLight(const maVector3D& position, float innerRadius, float outerRadius,
+                                        float intensity, const float colour[4])
+{
+    if (!m_areaLights)
+        return;
+    for (gfxLandMarkBuilding* building : m_buildings)
+    {
+        const float reach = building->boundsRadius + outerRadius;
+        const float between = maVector3D::Distance(building->boundsCentre, position);
+        if (!(reach * reach > between * between))
+            continue;
+        gfxLandMarkAreaLight light;
+        light.position = position;
+        std::copy(colour, colour + 4, light.colour);
+        light.innerRadius = innerRadius;
+        light.outerRadius = outerRadius;
+        light.key = maVector3D::Distance(position, maMatrix4x4_GetAxis(building->worldMatrix, 3)) - outerRadius;
+        light.intensity = intensity;
+        gfxLandMarkAreaLight* slots = building->areaLights;
+        if (building->areaLightCount < 2)
+            slots[building->areaLightCount++] = light;
+        else if (slots[0].key > slots[1].key)
+        {
+            if (slots[0].key > light.key)
+                slots[0] = light;
+        }
+        else if (slots[1].key > light.key)
+        {
+            slots[1] = light;
+        }
+    }
+}
+
+void gfxLandMarkBuildings::OnLandmarkListChanged()
+{
+    if (gfxLandMarkBuildings* buildings = GetInstance())
+        buildings->ApplyLandmarkLists();
+}
+
+void gfxLandMarkBuildings::Update(float dt)
+{
+    gfxLandMarkView view;
+    if (g_mainView == nullptr || !g_mainView(&view))
+        view = gfxLandMarkView();
+    Update(dt, view);
+}
+
+void gfxLandMarkBuildings::Update(float dt, const gfxLandMarkView& view)
+{
+    for (size_t i = 0; i < m_buildings.size(); ++i)
+    {
+        gfxLandMarkBuilding* building = m_buildings[i];
+        if (building->lowLoadState == 1)
+            building->FinishLowLodLoad();
+        else if (building->lowLoadState == 3 && building->animating)
+            building->AdvanceDamageAnimation(dt);
+        if (building->highState == gfxLandMarkBuilding::HighReleasePending)
+        {
+            gfxStreamedLandmark* record = building->record;
+            if (record != nullptr && record->HasHighRequest() && record->GetHighRequestStatus() != 0 &&
+                record->ReleaseHigh())
+                building->highState = gfxLandMarkBuilding::HighNone;
+        }
+        else if (building->highState == gfxLandMarkBuilding::HighRequested)
+        {
+            building->FinishHighLodLoad();
+        }
+        building->lodState = 2;
+        m_screenSize[i] = -1.0f;
+    }
+    m_lod1Count = 0;
+    UpdateVisibility(view);
+    SelectLod0(view, m_lodSettings->MaxLod0Drawn);
+    SelectLod1(view);
+    // Every release before any request, so that slots freed this frame are taken this frame.
+    for (gfxLandMarkBuilding* building : m_buildings)
+        if (building->lodState != 0)
+            building->ReleaseHighLod();
+    for (gfxLandMarkBuilding* building : m_buildings)
+        if (building->lodState == 0)
+            building->RequestHighLod();
+}
+
+float gfxLandMarkBuildings::DistanceSquared(int32_t i, const gfxLandMarkView& view) const
+{
+    const float distance =
+        maVector3D::Distance(maMatrix4x4_GetAxis(m_buildings[size_t(i)]->worldMatrix, 3), view.position);
+    return distance * distance;
+}
+
+float gfxLandMarkBuildings::ScreenSize(int32_t i, const gfxLandMarkView& view)
+{
+    float& size = m_screenSize[size_t(i)];
+    if (size < 0.0f)
+        size = std::atan(m_buildings[size_t(i)]->boundsRadius / std::sqrt(DistanceSquared(i, view))) /
+               view.verticalFov;
+    return size;
+}
+
+void gfxLandMarkBuildings::UpdateVisibility(const gfxLandMarkView& view)
+{
+    for (size_t i = 0; i < m_buildings.size(); ++i)
+    {
+        bool visible = true;
+        if (view.planes != nullptr)
+            for (int32_t p = 0; p < 6 && visible; ++p)
+                visible = maPlane_DistanceToPoint(m_buildings[i]->boundsCentre, view.planes[p]) +
+                              m_buildings[i]->boundsRadius >=
+                          0.0f;
+        m_visible[i] = visible ? 1 : 0;
+    }
+}
+
+void gfxLandMarkBuildings::SelectLod0(const gfxLandMarkView& view, uint32_t maxLod0)
+{
+    const float lod0Distance = m_lodSettings->Lod0MaxDistance;
+    uint32_t granted = 0;
+    const int32_t count = GetLandmarkCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (!m_visible[size_t(i)])
+            continue;
+        gfxLandMarkBuilding* building = m_buildings[size_t(i)];
+        const float size = ScreenSize(i, view);
+        if (!building->animating && !(lod0Distance * lod0Distance > DistanceSquared(i, view)))
+            continue;
+        if (granted < maxLod0)
+        {
+            building->lodState = 0;
+            ++granted;
+            continue;
+        }
+        int32_t kicked = -1;
+        for (int32_t k = 0; k < i && kicked < 0; ++k)
+        {
+            gfxLandMarkBuilding* holder = m_buildings[size_t(k)];
+            if (holder->lodState == 0 && !holder->animating && (building->animating || ScreenSize(k, view) < size))
+                kicked = k;
+        }
+        if (kicked >= 0)
+        {
+            m_buildings[size_t(kicked)]->lodState = 1;
+            building->lodState = 0;
+            ++m_lod1Count;
+            continue;
+        }
+        if (building->animating)
+        {
+            crLog_Error("Failed to kick enough LOD0 landmarks to load animated landmark %s", building->name);
+            for (const gfxLandMarkBuilding* holder : m_buildings)
+                if (holder->lodState == 0)
+                    crLog_Info("Landmark %s is holding LOD 0 slot", holder->name);
+        }
+        building->lodState = 1;
+        ++m_lod1Count;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        gfxLandMarkBuilding* building = m_buildings[size_t(i)];
+        if (m_visible[size_t(i)] && (m_lod0Disabled[size_t(i)] || g_landmarksDetail == 0) && building->lodState != 1)
+        {
+            ScreenSize(i, view);
+            building->lodState = 1;
+            ++m_lod1Count;
+        }
+    }
+}
+
+void gfxLandMarkBuildings::SelectLod1(const gfxLandMarkView& view)
+{
+    const float lod1Distance = m_lodSettings->Lod1MaxDistance;
+    for (int32_t i = 0; i < GetLandmarkCount(); ++i)
+    {
+        gfxLandMarkBuilding* building = m_buildings[size_t(i)];
+        if (m_visible[size_t(i)] && building->lodState == 2 && lod1Distance * lod1Distance > DistanceSquared(i, view))
+        {
+            ScreenSize(i, view);
+            building->lodState = 1;
+            ++m_lod1Count;
+        }
+    }
+    if (m_lod1Count > m_lodSettings->MaxLod1Drawn)
+        DropExcessLod1();
+}
+
+void gfxLandMarkBuildings::DropExcessLod1()
+{
+    if (m_buildings.empty())
+        return;
+    const uint32_t excess = m_lod1Count - m_lodSettings->MaxLod1Drawn;
+    for (uint32_t n = 0; n < excess; ++n)
+    {
+        int32_t smallest = -1;
+        float smallestSize = 1000.0f;
+        for (size_t i = 0; i < m_buildings.size(); ++i)
+            if (m_buildings[i]->lodState == 1 && m_screenSize[i] < smallestSize)
+            {
+                smallest = int32_t(i);
+                smallestSize = m_screenSize[i];
+            }
+        if (smallest < 0)
+            break;
+        m_buildings[size_t(smallest)]->lodState = 2;
+        --m_lod1Count;
+    }
 }
 
 gfxLandMarkBuilding* gfxLandMarks_FindByEntity(int32_t entityId)

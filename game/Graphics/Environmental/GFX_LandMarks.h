@@ -1,14 +1,25 @@
 #pragma once
-// The environment's landmark buildings, found by the entity id of the entity that stands for
-// them. Least form until environment rendering comes: the records are registered by hand.
+// The level's landmark buildings: one gfxLandMarkBuilding per landmark entity, owned by the
+// gfxLandMarkBuildings singleton, which streams their models (GFX_LandMarkStreaming.h), picks a
+// level of detail for each every frame under fixed budgets and plays their destruction. The
+// by-entity registry below is still filled by hand (the fire lights and the collision tags read
+// it).
 
 #include <cstdint>
 #include <vector>
 
+#include "Maths/MA_Geometry.h"
+#include "Maths/MA_Matrix.h"
+#include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
+#include "Utility/CR_Singleton.h"
 
 class cnCollisionModelPrototype;
+class gfxStreamedLandmark;
+class gfxLandMarkStreamingManager;
+class gfxLandmarkLODSettings;
 class utlSerializer;
+struct pmModel;
 
 // A burning district's light as the buildings take it: position, the two sizes, a fall-off and
 // the colour (red, green, blue, reflectivity).
@@ -21,10 +32,48 @@ struct gfxBuildingFireLight
     float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// A fire light a building keeps for its draws: position (world), colour, the two radii, the sort
+// key (distance from the building's origin to the light less the outer radius) and intensity.
+struct gfxLandMarkAreaLight
+{
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float innerRadius = 0.0f;
+    float outerRadius = 0.0f;
+    float key = 0.0f;
+    float intensity = 0.0f;
+};
+
+// The lists of part boxes of a building's collision shape.
+enum gfxLandMarkParts : int32_t
+{
+    gfxLandMarkParts_Intact = 0,
+    gfxLandMarkParts_Minor,
+    gfxLandMarkParts_Major,
+    gfxLandMarkParts_Dead,
+    gfxLandMarkParts_Count
+};
+
 class gfxLandMarkBuilding
 {
 public:
     static constexpr int32_t kMaxFireLights = 2;
+
+    // High-LOD streaming states.
+    enum : int32_t
+    {
+        HighNone = 0,
+        HighRequested = 1,
+        HighReleasePending = 2,
+        HighResident = 3,
+        HighReleaseWaiting = 4
+    };
+    // Destruction states.
+    enum : int32_t
+    {
+        Intact = 0,
+        Destroyed = 3
+    };
 
     // Its index in the landmark set.
     int32_t index = -1;
@@ -39,7 +88,145 @@ public:
     gfxBuildingFireLight fireLights[kMaxFireLights];
     int32_t fireLightCount = 0;
 
-    void SerialiseState(utlSerializer& serializer);
+    // Destruction state (4 bytes), animating (1), progress (4); a destructible building read
+    // back is posed at its progress.
+    void Serialise(utlSerializer& serializer);
+
+    // Both end points taken into the building's frame, tested against the intact part boxes.
+    bool IsHitBySegment(const maVector3D& start, const maVector3D& end) const;
+    // Progress by dt over the animation's duration at the animation speed; past 1 the building
+    // is destroyed and stops animating. Nothing without an animation (duration 0).
+    void AdvanceDamageAnimation(float dt);
+    void ResetDamage();
+    // Destructible buildings only: starts the sequence of the building's name, then animates.
+    void StartDestruction();
+    // Sorts the boxes of a collision shape by name into the part lists ("min", "maj", "dead",
+    // else intact).
+    void AddPartBox(const char* boxName, const maVector3D& min, const maVector3D& max);
+
+    // Low chunk arrival (low load state 1): far models, bounds, destructible flag; state 3 also
+    // after a failed read.
+    void FinishLowLodLoad();
+    // High chunk arrival (high state 1): near models and the pose at the current progress.
+    void FinishHighLodLoad();
+    void RequestHighLod();
+    void ReleaseHighLod();
+    void SetLodState(uint32_t lod) { lodState = lod; }
+    bool IsLowLoaded() const { return lowLoadState == 3; }
+    // The model a pass draws at a LOD index (0 to 2): the damaged one for a destroyed destructible
+    // building (and for LOD0 once destruction has progressed), LOD1 when LOD0 has no model.
+    pmModel* ChooseModel(uint32_t lodIndex) const;
+
+    maMatrix4x4 worldMatrix = maMatrix4x4_Identity;
+    uint32_t id = 0;
+    char name[64] = {};
+    gfxStreamedLandmark* record = nullptr;
+    int32_t entityValue = -1;
+    uint32_t lodState = 0;
+    int32_t highState = HighNone;
+    uint32_t lowLoadState = 1;
+    bool destructible = false;
+    bool animating = false;
+    bool debugBoxes = false;
+    int32_t destructionState = Intact;
+    float destructionProgress = 0.0f;
+    float animationSpeed = 1.0f;
+    // The destruction animation's length in seconds; 0 without one.
+    float animationDuration = 0.0f;
+    std::vector<maAlignedBox> partBoxes[gfxLandMarkParts_Count];
+    maAlignedBox worldBox;
+    gfxLandMarkAreaLight areaLights[2];
+    int32_t areaLightCount = 0;
+    // Intact and damaged models by LOD index (not owned: they live in the streamed record).
+    pmModel* lods[3] = {};
+    pmModel* damagedLods[3] = {};
+};
+
+// The main camera as the LOD choice sees it: position, vertical field of view (radians) and the
+// six planes of the main view's volume (null: every building visible).
+struct gfxLandMarkView
+{
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
+    float verticalFov = 1.0f;
+    const maPlane* planes = nullptr;
+};
+
+class gfxLandMarkBuildings : public crSingleton<gfxLandMarkBuildings>
+{
+public:
+    // maxTypes and maxLod0: the level environment's "MaxLandmarkTypes" and "MaxLod0Landmarks"
+    // (128 and 2 by default); fatal without "global/swarms/landmarks/lodsettings".
+    gfxLandMarkBuildings();
+    gfxLandMarkBuildings(uint32_t maxTypes, uint32_t maxLod0);
+    ~gfxLandMarkBuildings() override;
+    gfxLandMarkBuildings(const gfxLandMarkBuildings&) = delete;
+    gfxLandMarkBuildings& operator=(const gfxLandMarkBuildings&) = delete;
+
+    // The building of the id, made on first call; null when the type has no low chunk.
+    gfxLandMarkBuilding* AddLandmark(const char* name, const maVector3D& position, const maQuaternion& orientation,
+                                     uint32_t id);
+    int32_t GetLandmarkCount() const { return int32_t(m_buildings.size()); }
+    gfxLandMarkBuilding* GetLandmark(int32_t index) const
+    {
+        return index >= 0 && index < GetLandmarkCount() ? m_buildings[size_t(index)] : nullptr;
+    }
+    int32_t FindLandmarkIndex(uint32_t id) const;
+    int32_t FindLandmarkHitBySegment(const maVector3D& start, const maVector3D& end) const;
+    void AllocateHighLodBuffers();
+    bool AreLandmarksLoaded() const;
+    bool IsLoading() const { return !AreLandmarksLoaded(); }
+    void ResetAllDamage();
+    // Reads both lists again for every building.
+    void ApplyLandmarkLists();
+    // Fire lights as area lights, only while enabled (a mission with a "FireZone" placement on a
+    // night level): cleared once a frame, then each burning fire zone's light offered to every
+    // building its sphere overlaps; a building keeps two.
+    void SetAreaLightsEnabled(bool enabled) { m_areaLights = enabled; }
+    bool AreAreaLightsEnabled() const { return m_areaLights; }
+    void ClearAreaLights();
+    void AddAreaLight(const maVector3D& position, float innerRadius, float outerRadius, float intensity,
+                      const float colour[4]);
+
+    // The frame's step from the main view (see SetMainViewSource).
+    void Update(float dt);
+    // The same from a given view.
+    void Update(float dt, const gfxLandMarkView& view);
+
+    gfxLandMarkStreamingManager* GetStreaming() const { return m_streaming; }
+    const gfxLandmarkLODSettings* GetLodSettings() const { return m_lodSettings; }
+    bool IsVisible(int32_t i) const { return m_visible[size_t(i)] != 0; }
+    bool IsReflected(int32_t i) const { return m_reflected[size_t(i)] != 0; }
+    bool IsLod0Disabled(int32_t i) const { return m_lod0Disabled[size_t(i)] != 0; }
+    float GetScreenSize(int32_t i) const { return m_screenSize[size_t(i)]; }
+    uint32_t GetLod1Count() const { return m_lod1Count; }
+
+    // The graphics setting "LandmarksDetail" (0: every building on LOD1 at most).
+    static void SetLandmarksDetail(int32_t detail);
+    static int32_t GetLandmarksDetail();
+    // What fills the main view for Update (false or none: at the origin, every building visible).
+    static void SetMainViewSource(bool (*source)(gfxLandMarkView* view));
+    // The list-change notification: the running landmarks read both lists again.
+    static void OnLandmarkListChanged();
+
+private:
+    float ScreenSize(int32_t i, const gfxLandMarkView& view);
+    void UpdateVisibility(const gfxLandMarkView& view);
+    void SelectLod0(const gfxLandMarkView& view, uint32_t maxLod0);
+    void SelectLod1(const gfxLandMarkView& view);
+    void DropExcessLod1();
+    float DistanceSquared(int32_t i, const gfxLandMarkView& view) const;
+
+    std::vector<gfxLandMarkBuilding*> m_buildings;
+    std::vector<uint8_t> m_visible;
+    std::vector<uint8_t> m_reflected;
+    std::vector<uint8_t> m_lod0Disabled;
+    std::vector<float> m_fade;
+    std::vector<float> m_screenSize;
+    std::vector<uint8_t> m_drawFlags;
+    uint32_t m_lod1Count = 0;
+    bool m_areaLights = false;
+    gfxLandMarkStreamingManager* m_streaming = nullptr;
+    gfxLandmarkLODSettings* m_lodSettings = nullptr;
 };
 
 // Null when no landmark has the entity id.

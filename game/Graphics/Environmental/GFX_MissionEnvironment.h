@@ -1,13 +1,6 @@
 #pragma once
-// Least forms of the mission's environment pieces: the cloudscape (its textures, no clouds) and
-// the landmark buildings (nothing loads, so nothing is ever pending).
+// The mission's environment pieces: the cloudscape (its textures, no clouds) and the landmark
+// buildings.
 
 #include "GFX_Cloudscape.h"
-#include "Utility/CR_Singleton.h"
-
-class gfxLandMarkBuildings : public crSingleton<gfxLandMarkBuildings>
-{
-public:
-    void Update(float) {}
-    bool IsLoading() const { return false; }
-};
+#include "GFX_LandMarks.h"

@@ -23,6 +23,7 @@
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
@@ -156,6 +157,11 @@ protected:
             Make<gfxLevelEnvironmentSettings>(root->CreateFolderPath("global/environment"), "default");
         level->StageList.push_back(gfxStageSettings());
         level->Oceaninfo.Enabled = false;
+        // The landmark buildings' LOD limits and lists.
+        dbFolder* landmarks = root->CreateFolderPath("global/swarms/landmarks");
+        Make<gfxLandmarkLODSettings>(landmarks, "lodsettings");
+        Make<gfxLandmarkReflectionList>(landmarks, "landmarkReflectionList");
+        Make<gfxLandmarkLod0DisableList>(landmarks, "landmarkLod0DisableList");
         // The flak gun's properties (its weapon point) and its shell.
         gfxSwarmActorProperties* flak = new gfxSwarmActorProperties();
         flak->SetName("Flak88");

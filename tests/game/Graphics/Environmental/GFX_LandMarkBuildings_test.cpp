@@ -1,0 +1,437 @@
+// The landmark buildings over test chunks and the data's records: creation by id, the lists,
+// the per-frame LOD choice under its budgets, the near-model streaming it drives, destruction,
+// checkpoints and the segment test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Database/DB_TreeFixture.h"
+#include "GFX_LandMarkTestChunks.h"
+#include "Graphics/Environmental/GFX_LandMarkSettings.h"
+#include "Graphics/Environmental/GFX_LandMarkStreaming.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
+#include "UTL_Serializer.h"
+
+namespace
+{
+const maQuaternion kUpright(1.0f, 0.0f, 0.0f, 0.0f);
+
+// The records in "global/swarms/landmarks" with their defaults, and the chunks of five types
+// "a" to "e" (low and high chunks of 100 bytes) and "flat" (low chunk only), two near-model slots.
+class gfxLandMarkBuildingsTest : public tdbFixture
+{
+protected:
+    void SetUp() override
+    {
+        tdbFixture::SetUp();
+        dbFolder* folder = root->CreateFolderPath("global/swarms/landmarks");
+        lods = Make<gfxLandmarkLODSettings>(folder, "lodsettings");
+        reflections = Make<gfxLandmarkReflectionList>(folder, "landmarkReflectionList");
+        disabled = Make<gfxLandmarkLod0DisableList>(folder, "landmarkLod0DisableList");
+        std::vector<pkChunk> chunks;
+        for (const char* type : {"a", "b", "c", "d", "e"})
+        {
+            chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName(type), gfxLandMarkTest_LowChunk(64), {}, false));
+            chunks.push_back(fiTest_Chunk(gfxLandMarkTest_HighName(type), gfxLandMarkTest_HighChunk(100), {}, false));
+        }
+        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("flat"), gfxLandMarkTest_LowChunk(64), {}, false));
+        files.Restart(fiChunkSource_BigFiles);
+        fiTest_WriteBigFileToc(dir.Path() + "/chunks", chunks);
+        ASSERT_TRUE(fiTest_Mount("chunks"));
+    }
+    void TearDown() override
+    {
+        gfxLandMarkBuildings::SetLandmarksDetail(1);
+        types->SetChangeNotification(false);
+        tdbFixture::TearDown();
+    }
+
+    // Buildings of the types at x = the distances along +z from the origin, each of the radius
+    // given, their low chunks loaded.
+    void AddAt(gfxLandMarkBuildings& buildings, const std::vector<std::pair<const char*, float>>& placed,
+               const std::vector<float>& radii)
+    {
+        for (size_t i = 0; i < placed.size(); ++i)
+        {
+            gfxLandMarkBuilding* building = buildings.AddLandmark(
+                placed[i].first, maVector3D(0.0f, 0.0f, placed[i].second), kUpright, uint32_t(100 + i));
+            ASSERT_NE(building, nullptr) << placed[i].first;
+        }
+        LoadLowChunks(buildings);
+        for (size_t i = 0; i < radii.size(); ++i)
+            buildings.GetLandmark(int32_t(i))->boundsRadius = radii[i];
+    }
+
+    // As the mission loader does: updates until no low chunk is pending.
+    void LoadLowChunks(gfxLandMarkBuildings& buildings)
+    {
+        WaitUntil([&] {
+            buildings.Update(0.0f, view);
+            return buildings.AreLandmarksLoaded();
+        });
+    }
+    static void WaitUntil(const std::function<bool()>& condition) { ASSERT_TRUE(fiTest_WaitUntil(condition)); }
+
+    std::vector<uint32_t> Lods(const gfxLandMarkBuildings& buildings) const
+    {
+        std::vector<uint32_t> states;
+        for (int32_t i = 0; i < buildings.GetLandmarkCount(); ++i)
+            states.push_back(buildings.GetLandmark(i)->lodState);
+        return states;
+    }
+
+    gfxLandmarkLODSettings* lods = nullptr;
+    gfxLandmarkReflectionList* reflections = nullptr;
+    gfxLandmarkLod0DisableList* disabled = nullptr;
+    gfxLandMarkView view;
+};
+
+TEST_F(gfxLandMarkBuildingsTest, OneBuildingPerIdAndNoneWithoutALowChunk)
+{
+    reflections->ReflectionList.resize(1);
+    reflections->ReflectionList[0].name = "B";
+    reflections->ReflectionList[0].ReflectionEnabled = false;
+    gfxLandMarkBuildings buildings(8, 2);
+    gfxLandMarkBuilding* a = buildings.AddLandmark("a", maVector3D(1.0f, 2.0f, 3.0f), kUpright, 7);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(buildings.AddLandmark("b", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 7), a) << "the id has one";
+    EXPECT_EQ(buildings.AddLandmark("missing", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 8), nullptr);
+    gfxLandMarkBuilding* b = buildings.AddLandmark("b", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 9);
+    gfxLandMarkBuilding* b2 = buildings.AddLandmark("b", maVector3D(0.0f, 0.0f, 10.0f), kUpright, 10);
+    ASSERT_TRUE(b && b2);
+    EXPECT_EQ(b->record, b2->record) << "one record per type";
+    EXPECT_EQ(buildings.GetLandmarkCount(), 3);
+    EXPECT_EQ(buildings.FindLandmarkIndex(9), 1);
+    EXPECT_EQ(buildings.FindLandmarkIndex(8), -1);
+    EXPECT_EQ(maMatrix4x4_GetAxis(a->worldMatrix, 3).z, 3.0f);
+    EXPECT_EQ(a->lowLoadState, 1u);
+    EXPECT_EQ(a->lodState, 0u);
+    EXPECT_TRUE(buildings.IsReflected(0));
+    EXPECT_FALSE(buildings.IsReflected(1)) << "named in the list without case";
+    EXPECT_FALSE(buildings.IsLod0Disabled(0));
+    LoadLowChunks(buildings);
+    EXPECT_TRUE(a->IsLowLoaded());
+    EXPECT_EQ(a->boundsCentre.x, 1.0f) << "no model: the bounds are the placement";
+}
+
+TEST_F(gfxLandMarkBuildingsTest, MissingRecordsAreFatal)
+{
+    EXPECT_DEATH(
+        {
+            objects->Clear();
+            gfxLandMarkBuildings buildings(8, 2);
+        },
+        "Failed to find landmark LOD settings global/swarms/landmarks/lodsettings");
+    EXPECT_DEATH(
+        {
+            root->FindFolder("global/swarms/landmarks")->RemoveObject(disabled);
+            gfxLandMarkBuildings buildings(8, 2);
+            buildings.AddLandmark("a", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 1);
+        },
+        "Unable to find /global/swarms/landmarks/landmarkLod0DisableList in database");
+    EXPECT_DEATH(
+        {
+            root->FindFolder("global/swarms/landmarks")->RemoveObject(reflections);
+            gfxLandMarkBuildings buildings(8, 2);
+            buildings.AddLandmark("a", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 1);
+        },
+        "Unable to find /global/swarms/landmarks/landmarkReflectionList in database");
+}
+
+TEST_F(gfxLandMarkBuildingsTest, AListEditReReadsBothListsForEveryBuilding)
+{
+    types->SetChangeNotification(true);
+    auto* buildings = gfxLandMarkBuildings::CreateInstance(8u, 2u);
+    buildings->AddLandmark("a", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 1);
+    buildings->AddLandmark("b", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 2);
+    ASSERT_TRUE(reflections->SetAttributeText("ReflectionList[0].name", "b"));
+    ASSERT_TRUE(reflections->SetAttributeText("ReflectionList[0].ReflectionEnabled", "false"));
+    ASSERT_TRUE(disabled->SetAttributeText("Lod0DisabledList[0].name", "A"));
+    ASSERT_TRUE(disabled->SetAttributeText("Lod0DisabledList[0].Lod0Disabled", "true"));
+    EXPECT_TRUE(buildings->IsReflected(0));
+    EXPECT_FALSE(buildings->IsReflected(1));
+    EXPECT_TRUE(buildings->IsLod0Disabled(0));
+    EXPECT_FALSE(buildings->IsLod0Disabled(1));
+    gfxLandMarkBuildings::DestroyInstance();
+    // With no buildings running an edit does nothing.
+    ASSERT_TRUE(reflections->SetAttributeText("ReflectionList[0].ReflectionEnabled", "true"));
+}
+
+// Near buildings ask for LOD0; past MaxLod0Drawn a building takes LOD0 from the first earlier
+// holder that looks smaller than it, else it gets LOD1.
+TEST_F(gfxLandMarkBuildingsTest, LodChoiceUnderTheLod0Budget)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<float> radii;
+        std::vector<uint32_t> lods;
+        uint32_t lod1Count;
+    } cases[] = {
+        {"the third, larger than both, takes from the first", {10.0f, 20.0f, 30.0f}, {1, 0, 0}, 1},
+        {"the third takes from the first smaller one", {40.0f, 20.0f, 30.0f}, {0, 1, 0}, 1},
+        {"neither looks smaller", {40.0f, 50.0f, 30.0f}, {0, 0, 1}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        gfxLandMarkBuildings buildings(8, 2);
+        AddAt(buildings, {{"a", 500.0f}, {"b", 500.0f}, {"c", 500.0f}}, c.radii);
+        buildings.Update(0.0f, view);
+        EXPECT_EQ(Lods(buildings), c.lods) << c.what;
+        EXPECT_EQ(buildings.GetLod1Count(), c.lod1Count) << c.what;
+    }
+    // By distance: LOD0 within Lod0MaxDistance, LOD1 within Lod1MaxDistance, else LOD2; hidden
+    // buildings take nothing.
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 1999.0f}, {"b", 2001.0f}, {"c", 3499.0f}, {"d", 3501.0f}, {"e", -100.0f}},
+          {5.0f, 5.0f, 5.0f, 5.0f, 5.0f});
+    // Six planes facing +z through the origin: what lies behind the camera is hidden.
+    maPlane front[6];
+    for (maPlane& plane : front)
+        plane = maPlane{maVector3D(0.0f, 0.0f, 1.0f), 0.0f};
+    view.planes = front;
+    buildings.Update(0.0f, view);
+    EXPECT_EQ(Lods(buildings), (std::vector<uint32_t>{0, 1, 1, 2, 2}));
+    EXPECT_FALSE(buildings.IsVisible(4));
+    EXPECT_LT(buildings.GetScreenSize(4), 0.0f) << "not computed for a hidden building";
+    EXPECT_NEAR(buildings.GetScreenSize(0), std::atan(5.0f / 1999.0f) / view.verticalFov, 1e-6f);
+}
+
+TEST_F(gfxLandMarkBuildingsTest, AnAnimatingBuildingFarAwayTakesLod0FromAStillHolder)
+{
+    twLogCapture log;
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 100.0f}, {"b", 200.0f}, {"c", 3000.0f}}, {50.0f, 50.0f, 1.0f});
+    buildings.GetLandmark(2)->animating = true;
+    buildings.Update(0.0f, view);
+    EXPECT_EQ(Lods(buildings), (std::vector<uint32_t>{1, 0, 0}));
+
+    // Every holder animating too: the error names the holders and the building gets LOD1.
+    buildings.GetLandmark(0)->animating = true;
+    buildings.GetLandmark(1)->animating = true;
+    buildings.Update(0.0f, view);
+    EXPECT_EQ(Lods(buildings), (std::vector<uint32_t>{0, 0, 1}));
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Failed to kick enough LOD0 landmarks to load animated landmark c"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Landmark a is holding LOD 0 slot"), std::string::npos) << text;
+    EXPECT_NE(text.find("Landmark b is holding LOD 0 slot"), std::string::npos) << text;
+}
+
+TEST_F(gfxLandMarkBuildingsTest, DisabledBuildingsAndNoDetailTakeLod1AndTheBudgetDropsTheSmallest)
+{
+    disabled->Lod0DisabledList.resize(1);
+    disabled->Lod0DisabledList[0].name = "a";
+    disabled->Lod0DisabledList[0].Lod0Disabled = true;
+    {
+        gfxLandMarkBuildings buildings(8, 2);
+        AddAt(buildings, {{"a", 100.0f}, {"b", 100.0f}, {"a", 3400.0f}}, {10.0f, 10.0f, 10.0f});
+        EXPECT_TRUE(buildings.IsLod0Disabled(0));
+        buildings.Update(0.0f, view);
+        EXPECT_EQ(Lods(buildings), (std::vector<uint32_t>{1, 0, 1}));
+    }
+    {
+        // "LandmarksDetail" 0: every visible building on LOD1 whatever its distance, then the
+        // smallest on screen dropped to LOD2 down to MaxLod1Drawn (4).
+        gfxLandMarkBuildings::SetLandmarksDetail(0);
+        gfxLandMarkBuildings buildings(8, 2);
+        AddAt(buildings, {{"a", 100.0f}, {"b", 200.0f}, {"c", 300.0f}, {"d", 5000.0f}, {"e", 9000.0f}, {"b", 50.0f}},
+              {10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f});
+        for (int32_t i = 0; i < buildings.GetLandmarkCount(); ++i)
+            EXPECT_TRUE(buildings.IsLod0Disabled(i)) << i;
+        buildings.Update(0.0f, view);
+        EXPECT_EQ(Lods(buildings), (std::vector<uint32_t>{1, 1, 1, 2, 2, 1}));
+        EXPECT_EQ(buildings.GetLod1Count(), 4u);
+    }
+}
+
+// Streaming follows the choice: all releases come before all requests in a frame, so the slot a
+// building gives up is taken by another in the same frame.
+TEST_F(gfxLandMarkBuildingsTest, ReleasesPrecedeRequestsEachFrame)
+{
+    gfxLandMarkBuildings buildings(8, 1);
+    AddAt(buildings, {{"b", 5000.0f}, {"a", 100.0f}}, {10.0f, 10.0f});
+    buildings.AllocateHighLodBuffers();
+    gfxLandMarkBuilding* far = buildings.GetLandmark(0);
+    gfxLandMarkBuilding* near = buildings.GetLandmark(1);
+    buildings.Update(0.0f, view);
+    EXPECT_EQ(near->highState, gfxLandMarkBuilding::HighRequested);
+    WaitUntil([near] { return near->record->GetHighRequestStatus() != 0; });
+    buildings.Update(0.0f, view);
+    ASSERT_EQ(near->highState, gfxLandMarkBuilding::HighResident);
+    EXPECT_TRUE(near->record->IsHighResolved());
+
+    // They swap places: the near one's release is refused twice (the models just resolved), and
+    // in the frame it succeeds the other takes the slot.
+    maMatrix4x4_SetAxis(&far->worldMatrix, 3, maVector3D(0.0f, 0.0f, 100.0f), 1.0f);
+    maMatrix4x4_SetAxis(&near->worldMatrix, 3, maVector3D(0.0f, 0.0f, 5000.0f), 1.0f);
+    buildings.Update(0.0f, view);
+    EXPECT_EQ(near->highState, gfxLandMarkBuilding::HighReleaseWaiting);
+    EXPECT_EQ(far->highState, gfxLandMarkBuilding::HighNone);
+    buildings.Update(0.0f, view);
+    EXPECT_EQ(near->highState, gfxLandMarkBuilding::HighReleaseWaiting);
+    EXPECT_EQ(far->highState, gfxLandMarkBuilding::HighNone);
+    buildings.Update(0.0f, view);
+    EXPECT_EQ(near->highState, gfxLandMarkBuilding::HighNone);
+    EXPECT_EQ(far->highState, gfxLandMarkBuilding::HighRequested);
+    EXPECT_EQ(buildings.GetStreaming()->GetSlotOwner(0), far->record);
+}
+
+TEST_F(gfxLandMarkBuildingsTest, DestructionProgressesAndSurvivesCheckpointsAndStreaming)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 100.0f}}, {10.0f});
+    gfxLandMarkBuilding* building = buildings.GetLandmark(0);
+    building->StartDestruction();
+    EXPECT_FALSE(building->animating) << "not destructible";
+    building->destructible = true;
+    building->animationDuration = 4.0f;
+    building->animationSpeed = 2.0f;
+    building->StartDestruction();
+    ASSERT_TRUE(building->animating);
+    buildings.Update(1.0f, view);
+    EXPECT_FLOAT_EQ(building->destructionProgress, 0.5f);
+    EXPECT_EQ(building->destructionState, gfxLandMarkBuilding::Intact);
+    buildings.Update(1.0f, view);
+    EXPECT_FLOAT_EQ(building->destructionProgress, 1.0f);
+    EXPECT_TRUE(building->animating) << "not past 1 yet";
+    buildings.Update(0.25f, view);
+    EXPECT_GT(building->destructionProgress, 1.0f);
+    EXPECT_FALSE(building->animating);
+    EXPECT_EQ(building->destructionState, gfxLandMarkBuilding::Destroyed);
+
+    // The model choice: destroyed buildings draw the damaged models; LOD0 without a model
+    // falls back to LOD1.
+    pmModel* models[6];
+    for (int32_t i = 0; i < 6; ++i)
+        models[i] = reinterpret_cast<pmModel*>(uintptr_t(0x1000 * (i + 1)));
+    building->lods[1] = models[1];
+    building->lods[2] = models[2];
+    building->damagedLods[1] = models[4];
+    building->damagedLods[2] = models[5];
+    EXPECT_EQ(building->ChooseModel(0), models[4]);
+    EXPECT_EQ(building->ChooseModel(2), models[5]);
+    building->lods[0] = models[0];
+    building->damagedLods[0] = models[3];
+    EXPECT_EQ(building->ChooseModel(0), models[3]);
+
+    // Checkpoint: 4, 1 and 4 bytes in that order.
+    utlSerialSizer sizer;
+    building->Serialise(sizer);
+    EXPECT_EQ(sizer.GetSize(), 9u);
+    uint8_t saved[9] = {};
+    utlSerialSaver saver(saved, sizeof(saved));
+    building->animating = true;
+    building->Serialise(saver);
+    EXPECT_EQ(saved[0], 3);
+    EXPECT_EQ(saved[4], 1);
+    float progress = 0.0f;
+    std::memcpy(&progress, saved + 5, 4);
+    EXPECT_FLOAT_EQ(progress, building->destructionProgress);
+
+    building->ResetDamage();
+    EXPECT_EQ(building->destructionState, gfxLandMarkBuilding::Intact);
+    EXPECT_EQ(building->destructionProgress, 0.0f);
+    EXPECT_FALSE(building->animating);
+    EXPECT_EQ(building->ChooseModel(0), models[0]);
+    EXPECT_EQ(building->ChooseModel(1), models[1]);
+    utlSerialLoader loader(saved, sizeof(saved));
+    building->Serialise(loader);
+    EXPECT_EQ(building->destructionState, gfxLandMarkBuilding::Destroyed);
+    EXPECT_FALSE(building->animating) << "posed past the end: finished";
+    EXPECT_FLOAT_EQ(building->destructionProgress, progress);
+
+    // Streamed out and back in: the progress stays, so the destroyed look does.
+    building->animating = false;
+    building->ReleaseHighLod();
+    building->highState = gfxLandMarkBuilding::HighResident;
+    building->ReleaseHighLod();
+    EXPECT_EQ(building->lods[0], nullptr);
+    EXPECT_FLOAT_EQ(building->destructionProgress, progress);
+    EXPECT_EQ(building->ChooseModel(0), models[4]) << "LOD1's damaged model in LOD0's place";
+}
+
+TEST_F(gfxLandMarkBuildingsTest, SegmentsHitIntactPartBoxesOnly)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    EXPECT_EQ(buildings.FindLandmarkHitBySegment(maVector3D(0, 0, 0), maVector3D(0, 0, 1000)), -1) << "none";
+    // A quarter turn about y: the building's +x is the world's -z.
+    const float s = std::sqrt(0.5f);
+    gfxLandMarkBuilding* first = buildings.AddLandmark("a", maVector3D(0, 0, 100), maQuaternion(s, 0, s, 0), 1);
+    gfxLandMarkBuilding* second = buildings.AddLandmark("b", maVector3D(0, 0, 200), kUpright, 2);
+    ASSERT_TRUE(first && second);
+    first->AddPartBox("tower", maVector3D(0, 0, -1), maVector3D(10, 5, 1));
+    first->AddPartBox("tower_min", maVector3D(-50, -50, -50), maVector3D(50, 50, 50));
+    first->AddPartBox("roof_maj", maVector3D(-50, -50, -50), maVector3D(50, 50, 50));
+    first->AddPartBox("rubble_dead", maVector3D(-50, -50, -50), maVector3D(50, 50, 50));
+    second->AddPartBox("hall", maVector3D(-5, 0, -5), maVector3D(5, 10, 5));
+    EXPECT_EQ(first->partBoxes[gfxLandMarkParts_Intact].size(), 1u);
+    EXPECT_EQ(first->partBoxes[gfxLandMarkParts_Minor].size(), 1u);
+    EXPECT_EQ(first->partBoxes[gfxLandMarkParts_Major].size(), 1u);
+    EXPECT_EQ(first->partBoxes[gfxLandMarkParts_Dead].size(), 1u);
+    const struct
+    {
+        const char* what;
+        maVector3D start, end;
+        int32_t hit;
+    } cases[] = {
+        {"down through the turned tower", maVector3D(0, 10, 95), maVector3D(0, -10, 95), 0},
+        {"where the unturned tower would be", maVector3D(5, 10, 100), maVector3D(5, -10, 100), -1},
+        {"wholly inside the hall", maVector3D(1, 2, 201), maVector3D(-1, 3, 199), 1},
+        {"through both: the first in list order", maVector3D(0, 2, 80), maVector3D(0, 2, 220), 0},
+        {"only the damage boxes", maVector3D(30, 30, 100), maVector3D(30, 30, 120), -1},
+        {"past everything", maVector3D(100, 0, 0), maVector3D(100, 0, 300), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(buildings.FindLandmarkHitBySegment(c.start, c.end), c.hit) << c.what;
+}
+// A building keeps two fire lights: the first two that reach it, then a nearer one replaces the
+// farther kept one (by distance from its origin less the outer radius). Nothing while disabled.
+TEST_F(gfxLandMarkBuildingsTest, AreaLightsKeepTwoNearFireLightsOnlyWhenEnabled)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 0.0f}, {"b", 1000.0f}}, {50.0f, 50.0f});
+    gfxLandMarkBuilding* a = buildings.GetLandmark(0);
+    gfxLandMarkBuilding* b = buildings.GetLandmark(1);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 0.5f};
+    buildings.AddAreaLight(maVector3D(0, 0, 10), 5.0f, 20.0f, 1.0f, red);
+    EXPECT_EQ(a->areaLightCount, 0) << "disabled";
+
+    buildings.SetAreaLightsEnabled(true);
+    const struct
+    {
+        float z, outer;
+        std::vector<float> keys; // a's kept keys, slot by slot, after the light
+    } steps[] = {
+        {40.0f, 20.0f, {20.0f}},          // 40 - 20
+        {60.0f, 20.0f, {20.0f, 40.0f}},   // a second slot
+        {45.0f, 15.0f, {20.0f, 30.0f}},   // slot 2 (the larger key) replaced
+        {50.0f, 40.0f, {20.0f, 10.0f}},   // slot 2 again
+        {300.0f, 10.0f, {20.0f, 10.0f}},  // out of reach (50 + 10 < 300)
+        {30.0f, 25.0f, {5.0f, 10.0f}},    // slot 1 now holds the larger key
+        {-40.0f, 35.0f, {5.0f, 5.0f}},    // behind the building, slot 2
+        {60.0f, 20.0f, {5.0f, 5.0f}},     // farther than both: kept neither
+    };
+    for (const auto& step : steps)
+    {
+        buildings.AddAreaLight(maVector3D(0, 0, step.z), 5.0f, step.outer, 2.0f, red);
+        ASSERT_EQ(a->areaLightCount, int32_t(step.keys.size())) << step.z;
+        for (size_t k = 0; k < step.keys.size(); ++k)
+            EXPECT_FLOAT_EQ(a->areaLights[k].key, step.keys[k]) << step.z << " slot " << k;
+    }
+    EXPECT_EQ(b->areaLightCount, 0) << "none reached the far building";
+    EXPECT_FLOAT_EQ(a->areaLights[0].outerRadius, 25.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[1].outerRadius, 35.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[0].innerRadius, 5.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[0].intensity, 2.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[0].colour[3], 0.5f);
+
+    buildings.ClearAreaLights();
+    EXPECT_EQ(a->areaLightCount, 0);
+    EXPECT_FLOAT_EQ(a->areaLights[0].colour[0], 0.0f);
+    EXPECT_FLOAT_EQ(a->areaLights[1].colour[0], 1.0f) << "only slot 1's colour is cleared";
+}
+} // namespace
