@@ -9,10 +9,12 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TimeManager.h"
+#include "Database/DB_AttributeType.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_MetagameRecords.h"
 #include "Metagame/ME_RewardManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Localisation/CR_Localisation.h"
@@ -137,11 +139,7 @@ void mePlayerProfileManager::LoadProfile()
         crLog_Info("LoadProfile earlying out, in state %d instead of Ready.\n", m_state);
         return;
     }
-    if (meGameState* state = meGameState::GetInstance())
-    {
-        state->EnableCheatsMenu = false;
-        state->SetCheats(state->GetCheats() & ~0xfffu);
-    }
+    ResetCheats();
     m_profile.Clear();
     m_summaryRead = 0;
     m_descriptor.summary = m_summary.GetData();
@@ -173,6 +171,64 @@ void mePlayerProfileManager::SaveProfile(int32_t flag)
     utlSerialSaver saver(m_data.GetData(), kProfileBytes);
     m_profile.Serialise(saver);
     SetState(State_SaveRequested);
+}
+
+void mePlayerProfileManager::ResetCheats()
+{
+    if (dbObjectManager* objects = dbObjectManager::GetInstance())
+        if (dbFolder* cheats = objects->GetRootFolder()->FindFolder("global/cheats"))
+            for (uint32_t i = 0; i < cheats->GetObjectCount(); ++i)
+            {
+                dbNamedObject* object = cheats->GetObjectAt(i);
+                if (object != nullptr && object->GetObjectType() == cheatSequence::GetStaticObjectType())
+                    static_cast<cheatSequence*>(object)->Entered = 0;
+            }
+    if (meGameState* state = meGameState::GetInstance())
+    {
+        state->EnableCheatsMenu = false;
+        state->SetCheats(state->GetCheats() & ~0xfffu);
+    }
+    if (meRewardManager* rewards = meRewardManager::GetInstance())
+        rewards->SetBlocked(false);
+}
+
+void mePlayerProfileManager::ApplyPressUnlocks()
+{
+    const mePressUnlocks* unlocks = meProfile_IsPressBuildNow() ? mePressUnlocks::Find() : nullptr;
+    if (unlocks == nullptr)
+        return;
+    for (const crString& mission : unlocks->Missions)
+        m_profile.AddMissionRecord(mission.c_str());
+    for (const crString& plane : unlocks->Planes)
+        m_profile.AddUnlockedPlane(plane.c_str());
+}
+
+bool mePlayerProfileManager::UnlockDLCPlanes()
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* planes = objects != nullptr ? objects->GetRootFolder()->FindFolder("global/metagame/planes") : nullptr;
+    if (planes == nullptr)
+        return false;
+    bool added = false;
+    for (uint32_t i = 0; i < planes->GetObjectCount(); ++i)
+    {
+        dbNamedObject* plane = planes->GetObjectAt(i);
+        char text[16];
+        bool dlc = false;
+        if (plane == nullptr || !plane->GetAttributeText("isDLCPlane", text, sizeof(text)) ||
+            !dbText_ParseBool(text, &dlc) || !dlc || m_profile.IsPlaneUnlocked(plane->GetName()))
+            continue;
+        m_profile.UnlockPlane(plane->GetName());
+        added = added || m_profile.IsPlaneUnlocked(plane->GetName());
+    }
+    if (added)
+        SaveProfile(1);
+    return added;
+}
+
+std::string mePlayerProfileManager::GetAccountsPath() const
+{
+    return "profile/" + m_accountsFolder;
 }
 
 void mePlayerProfileManager::DeleteSave()
@@ -405,6 +461,17 @@ namespace
 {
 mePlayerProfile::PlaneCheck s_mePlaneCheck = nullptr;
 
+// What the profile's lists and names take comes from the metagame's pool, which lives as long as
+// the profile (the root pool when there is none).
+class meProfilePool
+{
+public:
+    meProfilePool() { mem_PushPool(std::max(coMemoryPools::GetPoolIndex(coMemoryPoolType_GlobalMetagame), 0)); }
+    ~meProfilePool() { mem_PopPool(); }
+    meProfilePool(const meProfilePool&) = delete;
+    meProfilePool& operator=(const meProfilePool&) = delete;
+};
+
 // The saved settings, in their saved order.
 constexpr std::array<const char*, 4> kMeSettingKeys = {"GameMode", "Rounds", "PublicSlots", "PrivateSlots"};
 
@@ -443,7 +510,7 @@ static_assert(mePlayerProfile::kSecondaryObjectives == size_t(meStatistic_Second
 
 mePlayerProfile::mePlayerProfile()
 {
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_missionRecords.reserve(30);
     m_unlockedPlanes.reserve(45);
     m_rewardedPlanes.reserve(40);
@@ -486,7 +553,7 @@ void mePlayerProfile::Clear()
 
 bool mePlayerProfile::Serialise(utlSerializer& serializer)
 {
-    const memRootPoolScope root;
+    const meProfilePool pool;
     utlFieldMover mover(serializer);
     mover.Bytes(&InvertY, 1);
     mover.Bytes(&SoundVolume, 4);
@@ -614,7 +681,7 @@ void mePlayerProfile::SetAllSettingKeys()
 {
     if (m_savedSettings.size() == kMeSettingKeys.size())
         return;
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_savedSettings.clear();
     for (const char* key : kMeSettingKeys)
         m_savedSettings.push_back({key, std::string()});
@@ -631,7 +698,7 @@ bool mePlayerProfile::StoreSetting(const char* key, const char* value)
         return false;
     }
     SetAllSettingKeys();
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_savedSettings[size_t(known - kMeSettingKeys.begin())].value = value != nullptr ? value : "";
     return true;
 }
@@ -659,7 +726,7 @@ void mePlayerProfile::SetMissionCompleted(const char* mission, const meStatistic
         crLog_Error("SetMissionCompleted(%s) called with difficulty %d\n", mission, difficulty);
         return;
     }
-    const memRootPoolScope root;
+    const meProfilePool pool;
     auto record = std::find_if(m_missionRecords.begin(), m_missionRecords.end(),
                                [&](const MissionRecord& entry) { return entry.name == mission; });
     if (record == m_missionRecords.end())
@@ -718,10 +785,16 @@ int32_t mePlayerProfile::GetBestDifficulty(const char* mission) const
 
 void mePlayerProfile::AddMissionRecord(const char* mission)
 {
-    const memRootPoolScope root;
+    const meProfilePool pool;
     MissionRecord record;
     record.name = mission != nullptr ? mission : "";
     m_missionRecords.push_back(std::move(record));
+}
+
+void mePlayerProfile::AddUnlockedPlane(const char* plane)
+{
+    const meProfilePool pool;
+    m_unlockedPlanes.emplace_back(plane != nullptr ? plane : "");
 }
 
 void mePlayerProfile::AddCareerStatistics(const meStatisticsRecord& record)
@@ -739,7 +812,7 @@ void mePlayerProfile::AddKeyedStatistics(int32_t key, const char* name, const me
                               [&](const KeyedStatistics& keyed) { return keyed.key == key && keyed.name == map; });
     if (entry == m_keyedStatistics.end())
     {
-        const memRootPoolScope root;
+        const meProfilePool pool;
         m_keyedStatistics.push_back({map, key, {}});
         entry = m_keyedStatistics.end() - 1;
     }
@@ -761,7 +834,7 @@ void mePlayerProfile::UnlockPlane(const char* plane)
         return;
     if (s_mePlaneCheck != nullptr && !s_mePlaneCheck(plane))
         dsReportError("script", "Warning - '%s' is not a valid/selectable plane name\n", plane);
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_unlockedPlanes.emplace_back(plane);
 }
 
@@ -777,7 +850,7 @@ void mePlayerProfile::RewardPlane(const char* plane)
     }
     if (plane == nullptr || plane[0] == '\0' || IsPlaneUnlocked(plane) || HasPlaneBeenRewarded(plane))
         return;
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_rewardedPlanes.emplace_back(plane);
 }
 
@@ -797,7 +870,7 @@ void mePlayerProfile::AddAceKilledAircraft(const char* name)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     if (!HasAceKilledAircraft(lower.c_str()))
     {
-        const memRootPoolScope root;
+        const meProfilePool pool;
         m_aceKilledAircraft.push_back(lower);
     }
 }

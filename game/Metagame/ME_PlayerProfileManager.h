@@ -47,8 +47,8 @@ public:
     // The stored statistic a lower-difficulty completion keeps ("SecondaryObjectives").
     static constexpr size_t kSecondaryObjectives = 55;
     static constexpr int32_t kDifficultyCount = 3;
-    // The difficulty of a fresh profile: Normal, which the demo run's recorded state rests on.
-    static constexpr int32_t kDefaultDifficulty = 0;
+    // The difficulty of a fresh profile: Intermediate.
+    static constexpr int32_t kDefaultDifficulty = 1;
     using StatisticValues = std::array<float, kStatisticCount>;
 
     // The reset: the option defaults, empty lists (room for 30 missions, 45 unlocked and 40
@@ -133,6 +133,8 @@ public:
     const std::vector<MissionRecord>& GetMissionRecords() const { return m_missionRecords; }
     // A mission listed with no completed difficulty and no statistics (press unlocks).
     void AddMissionRecord(const char* mission);
+    // A plane appended as it stands, no check (press unlocks).
+    void AddUnlockedPlane(const char* plane);
 
     void AddCareerStatistics(const meStatisticsRecord& record);
     const StatisticValues& GetCareerStatistics() const { return m_careerStatistics; }
@@ -280,6 +282,19 @@ public:
     // The folders the save goes in (settings of the run, empty by default).
     void SetSaveFolders(const char* vendor, const char* title);
 
+    // Part of every load: the codes of "global/cheats" enterable again, the cheat menu off, cheat
+    // bits 0-11 cleared, rewards no longer held back.
+    void ResetCheats();
+    // A press build only: the missions and planes of "global/PressUnlocks" appended to the
+    // profile as they stand (nothing without the object).
+    void ApplyPressUnlocks();
+    // Unlocks every plane of "global/metagame/planes" whose "isDLCPlane" is true and the profile
+    // lacks; saves when one was added. True when one was.
+    bool UnlockDLCPlanes();
+    // The stored online accounts' folder: "profile/<accounts folder>".
+    std::string GetAccountsPath() const;
+    void SetAccountsFolder(const char* folder) { m_accountsFolder = folder != nullptr ? folder : ""; }
+
 private:
     void SetState(int32_t state);
     void SwitchSavingOff();
@@ -305,6 +320,7 @@ private:
     bool m_drawIndicator = true;
     meCanUpgradeProfileFunction m_canUpgrade = nullptr;
     meUpgradeProfileFunction m_upgrade = nullptr;
+    std::string m_accountsFolder = "accounts";
 };
 
 // The sound focus object over the root flow node ("SoundFocusObject"): while the game state's
