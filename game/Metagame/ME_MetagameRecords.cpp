@@ -46,20 +46,6 @@ DB_REGISTER_CLASS(meConquestWarMissions, dbNamedObject)
     DB_ATTRIBUTE(Missions);
 }
 
-DB_REGISTER_ENUM(cheatType, "UnlockMissions", "UnlockPlanes", "UnlockCheatMenu", "UnlockSpitfire3", "UnlockMe1093")
-
-DB_REGISTER_CLASS(cheatSequence, dbNamedObject)
-{
-    DB_ATTRIBUTE(InputSequence);
-    DB_ATTRIBUTE(CheatType);
-}
-
-DB_REGISTER_CLASS(mePressUnlocks, dbNamedObject)
-{
-    DB_ATTRIBUTE(Missions);
-    DB_ATTRIBUTE(Planes);
-}
-
 DB_REGISTER_STRUCT(meSellScreen)
 {
     DB_ATTRIBUTE(TextureFile);
@@ -98,21 +84,6 @@ dbObjectType* meNetworkMission::GetStaticObjectType()
 dbObjectType* meConquestWarMissions::GetStaticObjectType()
 {
     return dbClassTypeCache<meConquestWarMissions>::Get();
-}
-
-dbObjectType* cheatSequence::GetStaticObjectType()
-{
-    return dbClassTypeCache<cheatSequence>::Get();
-}
-
-dbObjectType* mePressUnlocks::GetStaticObjectType()
-{
-    return dbClassTypeCache<mePressUnlocks>::Get();
-}
-
-mePressUnlocks* mePressUnlocks::Find()
-{
-    return static_cast<mePressUnlocks*>(meRecord_Find("global", "PressUnlocks", GetStaticObjectType()));
 }
 
 dbNamedObject* meRecord_Find(const char* folder, const char* name, const dbObjectType* type)

@@ -1,7 +1,6 @@
 #pragma once
 // The campaign's static records of the global database: single-player missions, upgrades, the
-// plane packs of a mission, network missions and the conquest war, the sell screens, cheat codes
-// and the press unlocks.
+// plane packs of a mission, network missions and the conquest war, and the sell screens.
 
 #include <cstdint>
 
@@ -122,47 +121,6 @@ struct meSellScreenCollection
     // The signal and argument posted at the end.
     const char* GetExitSignal() const;
     const char* GetExitSignalParameter() const;
-};
-
-// The unlock a cheat code applies.
-enum cheatType : int32_t
-{
-    cheatType_UnlockMissions = 0,
-    cheatType_UnlockPlanes = 1,
-    cheatType_UnlockCheatMenu = 2,
-    cheatType_UnlockSpitfire3 = 3,
-    cheatType_UnlockMe1093 = 4,
-};
-
-// One cheat code: the start screen matches those of "global/cheats_win32"; the profile's load
-// makes those of "global/cheats" enterable again.
-class cheatSequence : public dbNamedObject
-{
-public:
-    static dbObjectType* GetStaticObjectType();
-    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
-    ~cheatSequence() override {}
-
-    // The input names of the code, first input first.
-    dbVector<crString> InputSequence;
-    cheatType CheatType = cheatType_UnlockMissions;
-    // 1 once the code was entered; not stored in the database.
-    int32_t Entered = 0;
-};
-
-// What a press build grants at once, "global/PressUnlocks".
-class mePressUnlocks : public dbNamedObject
-{
-public:
-    static dbObjectType* GetStaticObjectType();
-    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
-    ~mePressUnlocks() override {}
-
-    // The object; null when missing or of another type.
-    static mePressUnlocks* Find();
-
-    dbVector<crString> Missions;
-    dbVector<crString> Planes;
 };
 
 // The object at "<folder>/<name>" when it is of the given type; null otherwise.

@@ -12,9 +12,19 @@
 #include "Database/DB_AttributeType.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "PM_Draw.h"
+#include "PM_RenderControl.h"
+#include "PM_Viewport.h"
+#include "StandardGame/UI/SG_Quillane.h"
+#include "StandardGame/UI/SG_QuillaneRender.h"
+#include "Utility/UTL_LinearAllocator.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_Stage.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Metagame/ME_GameState.h"
-#include "Metagame/ME_MetagameRecords.h"
+#include "Metagame/ME_CheatRecords.h"
 #include "Metagame/ME_RewardManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Localisation/CR_Localisation.h"
@@ -63,6 +73,10 @@ mePlayerProfileManager::mePlayerProfileManager(int32_t) : m_focusObject(this)
     m_data.Init(nullptr, kDataBytes, false);
     m_data.Clear();
     m_descriptor.data = &m_data;
+    m_indicatorCommands = std::make_unique<utlLinearAllocator>();
+    m_indicatorCommands->Init(kIndicatorCommandBytes);
+    m_indicatorCommands->Reset();
+    m_indicatorWalk = std::make_unique<sgQuillane::CommandWalk>();
     if (sgSaveManager::GetInstance() == nullptr)
         sgSaveManager::CreateInstance(nullptr);
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
@@ -73,7 +87,86 @@ mePlayerProfileManager::~mePlayerProfileManager()
 {
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->Remove(&m_focusObject, true);
+    ReleaseSaveIndicator();
+    m_indicatorCommands->ResetAndFree();
     sgSaveManager::DestroyInstance();
+}
+
+bool mePlayerProfileManager::CreateSaveIndicator()
+{
+    if (m_indicatorStage != nullptr)
+        return true;
+    return CreateSaveIndicator(muloQuillaneSystem_LoadMovie(kIndicatorMovie, 0, 1));
+}
+
+bool mePlayerProfileManager::CreateSaveIndicator(qlnAnimation* movie)
+{
+    if (m_indicatorStage != nullptr)
+    {
+        if (movie != m_indicatorMovie)
+            muloQuillaneSystem_DeleteMovie(movie);
+        return true;
+    }
+    qlnInstanceManager* instances = qlnInstanceManager::GetInstance();
+    if (movie == nullptr || instances == nullptr)
+    {
+        crLog_Error("mePlayerProfileManager: no save indicator (frontend/%s.qla%s)\n", kIndicatorMovie,
+                    movie == nullptr ? " does not load" : ": no UI player");
+        muloQuillaneSystem_DeleteMovie(movie);
+        return false;
+    }
+    qlnRenderParameters size;
+    size.m_hasMatrix = true;
+    size.m_scaleX = float(pmRenderControl_GetWidescreenWidth());
+    size.m_scaleY = float(pmRenderControl_GetWidescreenHeight());
+    m_indicatorStage = instances->CreateStage(movie, size);
+    if (m_indicatorStage == nullptr)
+    {
+        muloQuillaneSystem_DeleteMovie(movie);
+        return false;
+    }
+    m_indicatorMovie = movie;
+    m_indicatorStage->GotoFrame(0);
+    m_indicatorStage->Update();
+    return true;
+}
+
+void mePlayerProfileManager::ReleaseSaveIndicator()
+{
+    if (m_indicatorStage != nullptr)
+        m_indicatorStage->Release();
+    m_indicatorStage = nullptr;
+    muloQuillaneSystem_DeleteMovie(m_indicatorMovie);
+    m_indicatorMovie = nullptr;
+}
+
+bool mePlayerProfileManager::DrawSaveIndicator()
+{
+    const sgSaveManager* saves = sgSaveManager::GetInstance();
+    if (m_indicatorMode == Indicator_Off || m_indicatorStage == nullptr || saves == nullptr || !saves->IsEnabled())
+        return false;
+    const float width = float(pmRenderControl_GetWidescreenWidth());
+    const float height = float(pmRenderControl_GetWidescreenHeight());
+    m_indicatorCommands->Reset();
+    qlnRenderParameters viewport;
+    viewport.m_hasMatrix = true;
+    viewport.m_hasColourTransform = true;
+    viewport.m_scaleX = width;
+    viewport.m_scaleY = height;
+    m_indicatorStage->SetRenderParameters(viewport);
+    m_indicatorStage->BuildRootScene(m_indicatorCommands.get(), width, height);
+    *m_indicatorWalk = sgQuillane::CommandWalk();
+    sgQuillane::Core::WalkCommandBuffer(*m_indicatorCommands, m_indicatorWalk.get());
+    sgQuillane::Core* core = sgQuillane::Core::GetInstance();
+    pmViewport* top = pmViewportStack_GetTop();
+    if (core != nullptr && top != nullptr && !pmRenderControl_IsHidden())
+    {
+        sgQuillane::BeginUIViewport(top);
+        core->RenderCommandBuffer(*m_indicatorCommands, -1);
+        sgQuillane::EndUIViewport(top);
+        pmImmediate2D_SetShader(nullptr);
+    }
+    return true;
 }
 
 void mePlayerProfileManager::SetUpgradeCallbacks(meCanUpgradeProfileFunction canUpgrade,
@@ -454,6 +547,10 @@ void mePlayerProfileManager::Update(float frameSeconds)
             m_restartTimer = 0;
         }
         m_indicatorTimer += frameSeconds;
+        if (m_indicatorStage != nullptr)
+            m_indicatorStage->Update();
+        if (m_drawIndicator)
+            DrawSaveIndicator();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include "Utility/CR_Singleton.h"
 
 class fwFlowNode;
+class qlnAnimation;
+class qlnStage;
+class utlLinearAllocator;
+namespace sgQuillane
+{
+struct CommandWalk;
+}
 struct meStatisticsRecord;
 class utlSerializer;
 
@@ -247,6 +255,9 @@ public:
     // The data block less its trailing sum: the most a profile may take.
     static constexpr uint32_t kProfileBytes = kDataBytes - 4;
     static constexpr float kIndicatorSeconds = 1.2f;
+    // The save indicator's movie ("frontend/<name>.qla") and its render commands.
+    static constexpr const char* kIndicatorMovie = "autosave_animation";
+    static constexpr uint32_t kIndicatorCommandBytes = 0x80000;
 
     // Puts its focus object on the focus stack and makes the save service.
     explicit mePlayerProfileManager(int32_t flags);
@@ -291,6 +302,20 @@ public:
     // Unlocks every plane of "global/metagame/planes" whose "isDLCPlane" is true and the profile
     // lacks; saves when one was added. True when one was.
     bool UnlockDLCPlanes();
+    // The save indicator (the front end makes it when it starts): its movie loaded through the UI
+    // system, on a stage the back buffer's size at frame 0, updated once. Nothing when it exists;
+    // false without the movie or the UI player.
+    bool CreateSaveIndicator();
+    // The same over a movie loaded already, which the manager then owns.
+    bool CreateSaveIndicator(qlnAnimation* movie);
+    void ReleaseSaveIndicator();
+    // While the indicator shows and saving is on: the stage's commands at the back buffer's size,
+    // drawn in the UI area of the current viewport when there is one. False when nothing was built.
+    bool DrawSaveIndicator();
+    qlnStage* GetSaveIndicatorStage() const { return m_indicatorStage; }
+    // What the last commands built held.
+    const sgQuillane::CommandWalk& GetSaveIndicatorCommands() const { return *m_indicatorWalk; }
+
     // The stored online accounts' folder: "profile/<accounts folder>".
     std::string GetAccountsPath() const;
     void SetAccountsFolder(const char* folder) { m_accountsFolder = folder != nullptr ? folder : ""; }
@@ -321,6 +346,10 @@ private:
     meCanUpgradeProfileFunction m_canUpgrade = nullptr;
     meUpgradeProfileFunction m_upgrade = nullptr;
     std::string m_accountsFolder = "accounts";
+    qlnAnimation* m_indicatorMovie = nullptr;
+    qlnStage* m_indicatorStage = nullptr;
+    std::unique_ptr<utlLinearAllocator> m_indicatorCommands;
+    std::unique_ptr<sgQuillane::CommandWalk> m_indicatorWalk;
 };
 
 // The sound focus object over the root flow node ("SoundFocusObject"): while the game state's

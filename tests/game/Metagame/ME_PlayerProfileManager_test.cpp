@@ -18,9 +18,12 @@
 #include "Database/DB_Registration.h"
 #include "Database/DB_TypeManager.h"
 #include "Metagame/ME_GameState.h"
-#include "Metagame/ME_MetagameRecords.h"
+#include "Metagame/ME_CheatRecords.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_RewardManager.h"
+#include "StandardGame/UI/SG_Quillane.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_Stage.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 
@@ -261,6 +264,72 @@ TEST_F(meProfileManager, TheIndicatorStaysAtLeastItsTimeAfterASave)
     EXPECT_EQ(m_manager->GetIndicatorMode(), 0);
     EXPECT_GE(shown, mePlayerProfileManager::kIndicatorSeconds - 1e-4f);
     EXPECT_LT(shown, mePlayerProfileManager::kIndicatorSeconds + 0.2f);
+}
+
+// The indicator's movie as the data build made it plays while the indicator shows, and its
+// commands go to the UI host only then.
+TEST_F(meProfileManager, TheSaveIndicatorPlaysItsMovieWhileItShows)
+{
+    twLogCapture log;
+    // Neither movie nor UI player: nothing, with the error.
+    EXPECT_FALSE(m_manager->CreateSaveIndicator());
+    EXPECT_EQ(twCountOf(log.Text(), "no save indicator (frontend/autosave_animation.qla"), 1);
+    EXPECT_EQ(m_manager->GetSaveIndicatorStage(), nullptr);
+
+    // The UI player registers the movie's resource kinds.
+    ASSERT_TRUE(sgQuillane::Startup());
+    const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/autosave_animation.qla.w32");
+    ASSERT_FALSE(bytes.empty());
+    auto* movie = new qlnAnimation();
+    ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "autosave_animation.qla.w32", *movie));
+    ASSERT_TRUE(m_manager->CreateSaveIndicator(movie));
+    qlnStage* stage = m_manager->GetSaveIndicatorStage();
+    ASSERT_NE(stage, nullptr);
+    // Made once: a second call keeps the stage.
+    EXPECT_TRUE(m_manager->CreateSaveIndicator());
+    EXPECT_EQ(m_manager->GetSaveIndicatorStage(), stage);
+    EXPECT_EQ(stage->GetFrameCount(), 12u);
+    const uint32_t idleFrame = stage->GetCurrentFrame();
+    for (int frame = 0; frame < 5; ++frame)
+        m_manager->Update(1.0f / 30.0f);
+    EXPECT_EQ(stage->GetCurrentFrame(), idleFrame);
+    EXPECT_FALSE(m_manager->DrawSaveIndicator());
+
+    m_manager->SaveProfile(1);
+    int shownFrames = 0;
+    uint32_t frames = 0;
+    for (int frame = 0; frame < 200 && (frame < 3 || m_manager->GetIndicatorMode() != 0); ++frame)
+    {
+        const uint32_t before = stage->GetCurrentFrame();
+        m_manager->Update(1.0f / 30.0f);
+        if (m_manager->GetIndicatorMode() != 0)
+        {
+            ++shownFrames;
+            frames += stage->GetCurrentFrame() != before;
+        }
+    }
+    EXPECT_TRUE(Exists(File()));
+    // 1.2 s at 30 frames a second, the movie looping all along.
+    EXPECT_GE(shownFrames, 36);
+    EXPECT_EQ(frames, uint32_t(shownFrames));
+    const sgQuillane::CommandWalk& walk = m_manager->GetSaveIndicatorCommands();
+    EXPECT_FALSE(walk.malformed);
+    EXPECT_EQ(walk.stageHeaders, 1u);
+    EXPECT_EQ(walk.instances, 4u);
+    EXPECT_EQ(walk.frameWidth, 1280.0f);
+    EXPECT_EQ(walk.frameHeight, 720.0f);
+    // Off again: nothing drawn; neither with saving switched off.
+    EXPECT_FALSE(m_manager->DrawSaveIndicator());
+    m_manager->SaveProfile(1);
+    m_manager->Update(1.0f / 30.0f);
+    EXPECT_NE(m_manager->GetIndicatorMode(), 0);
+    EXPECT_TRUE(m_manager->DrawSaveIndicator());
+    sgSaveManager::GetInstance()->SetEnabled(false);
+    EXPECT_FALSE(m_manager->DrawSaveIndicator());
+
+    m_manager->ReleaseSaveIndicator();
+    EXPECT_EQ(m_manager->GetSaveIndicatorStage(), nullptr);
+    sgQuillane::Shutdown();
 }
 
 TEST_F(meProfileManager, APressBuildNeverTouchesTheFile)
