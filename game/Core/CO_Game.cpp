@@ -430,6 +430,8 @@ void coGame::LoadGameData()
         m_createdGameState = true;
     }
     meGameState::GetInstance()->ApplyCommandLine();
+    // A press build's unlocks, once the game state says it is one.
+    profiles->ApplyPressUnlocks();
     m_rootNode = new meGameFlowNode();
     // The game's flow below the root: the description "flow" names, else the start-up data's.
     const char* option = coGame_OptionValue("flow");
