@@ -40,6 +40,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "Input/TW_InputManager.h"
 #include "Sound/SO_SoundHooks.h"
+#include "StandardGame/SG_SaveManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
@@ -414,7 +415,10 @@ void coGame::LoadGameData()
     if (coGame_AdjustInputMappingRecord() < 0)
         crLog_Warning("coGame::LoadGameData - no input configuration \"Win32InputMapping\"\n");
     twInputManager::CreateInstance()->Initialise();
-    // TODO(network): the network message registry and the save focus object come here.
+    // TODO(network): the network message registry comes here.
+    // The save service's tick, then the profile manager that makes the service.
+    m_saveFocusObject = new sgSaveFocusObject();
+    fwFocusStack::GetInstance()->PushBack(m_saveFocusObject, false);
     mePlayerProfileManager* profiles = mePlayerProfileManager::CreateInstance(0);
     profiles->SetUpgradeCallbacks(&coGame_CanUpgradeProfile, &coGame_UpgradeProfile);
     // The game state: the database made it from "GameState" (else it is made here with its
@@ -426,6 +430,8 @@ void coGame::LoadGameData()
         m_createdGameState = true;
     }
     meGameState::GetInstance()->ApplyCommandLine();
+    // A press build's unlocks, once the game state says it is one.
+    profiles->ApplyPressUnlocks();
     m_rootNode = new meGameFlowNode();
     // The game's flow below the root: the description "flow" names, else the start-up data's.
     const char* option = coGame_OptionValue("flow");
@@ -722,6 +728,12 @@ void coGame::Shutdown()
         ShutdownFrontEnd();
     if (mePlayerProfileManager::GetInstance() != nullptr)
         crLog_Info("coGame::Shutdown - player-profile manager\n");
+    if (m_saveFocusObject != nullptr)
+    {
+        fwFocusStack::GetInstance()->Remove(m_saveFocusObject, true);
+        delete m_saveFocusObject;
+        m_saveFocusObject = nullptr;
+    }
     mePlayerProfileManager::DestroyInstance();
     if (twInputManager::GetInstance() != nullptr)
         crLog_Info("coGame::Shutdown - input manager\n");

@@ -12,6 +12,7 @@ class fwFlowNode;
 class fwRootGameNode;
 class meGameFlowNode;
 class meSoundFocusObject;
+class sgSaveFocusObject;
 class mePlayerProfile;
 class utlSerializer;
 class mePlayerProfileManager;
@@ -106,6 +107,7 @@ private:
 
     meGameFlowNode* m_rootNode = nullptr;
     meSoundFocusObject* m_soundFocusObject = nullptr;
+    sgSaveFocusObject* m_saveFocusObject = nullptr;
     // The described flow below the root (the root does not own it).
     fwFlowNode* m_flowTree = nullptr;
     bool m_createdFactory = false;

@@ -9,10 +9,22 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TimeManager.h"
+#include "Database/DB_AttributeType.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "PM_Draw.h"
+#include "PM_RenderControl.h"
+#include "PM_Viewport.h"
+#include "StandardGame/UI/SG_Quillane.h"
+#include "StandardGame/UI/SG_QuillaneRender.h"
+#include "Utility/UTL_LinearAllocator.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_Stage.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_CheatRecords.h"
 #include "Metagame/ME_RewardManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Localisation/CR_Localisation.h"
@@ -61,6 +73,10 @@ mePlayerProfileManager::mePlayerProfileManager(int32_t) : m_focusObject(this)
     m_data.Init(nullptr, kDataBytes, false);
     m_data.Clear();
     m_descriptor.data = &m_data;
+    m_indicatorCommands = std::make_unique<utlLinearAllocator>();
+    m_indicatorCommands->Init(kIndicatorCommandBytes);
+    m_indicatorCommands->Reset();
+    m_indicatorWalk = std::make_unique<sgQuillane::CommandWalk>();
     if (sgSaveManager::GetInstance() == nullptr)
         sgSaveManager::CreateInstance(nullptr);
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
@@ -71,7 +87,86 @@ mePlayerProfileManager::~mePlayerProfileManager()
 {
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->Remove(&m_focusObject, true);
+    ReleaseSaveIndicator();
+    m_indicatorCommands->ResetAndFree();
     sgSaveManager::DestroyInstance();
+}
+
+bool mePlayerProfileManager::CreateSaveIndicator()
+{
+    if (m_indicatorStage != nullptr)
+        return true;
+    return CreateSaveIndicator(muloQuillaneSystem_LoadMovie(kIndicatorMovie, 0, 1));
+}
+
+bool mePlayerProfileManager::CreateSaveIndicator(qlnAnimation* movie)
+{
+    if (m_indicatorStage != nullptr)
+    {
+        if (movie != m_indicatorMovie)
+            muloQuillaneSystem_DeleteMovie(movie);
+        return true;
+    }
+    qlnInstanceManager* instances = qlnInstanceManager::GetInstance();
+    if (movie == nullptr || instances == nullptr)
+    {
+        crLog_Error("mePlayerProfileManager: no save indicator (frontend/%s.qla%s)\n", kIndicatorMovie,
+                    movie == nullptr ? " does not load" : ": no UI player");
+        muloQuillaneSystem_DeleteMovie(movie);
+        return false;
+    }
+    qlnRenderParameters size;
+    size.m_hasMatrix = true;
+    size.m_scaleX = float(pmRenderControl_GetWidescreenWidth());
+    size.m_scaleY = float(pmRenderControl_GetWidescreenHeight());
+    m_indicatorStage = instances->CreateStage(movie, size);
+    if (m_indicatorStage == nullptr)
+    {
+        muloQuillaneSystem_DeleteMovie(movie);
+        return false;
+    }
+    m_indicatorMovie = movie;
+    m_indicatorStage->GotoFrame(0);
+    m_indicatorStage->Update();
+    return true;
+}
+
+void mePlayerProfileManager::ReleaseSaveIndicator()
+{
+    if (m_indicatorStage != nullptr)
+        m_indicatorStage->Release();
+    m_indicatorStage = nullptr;
+    muloQuillaneSystem_DeleteMovie(m_indicatorMovie);
+    m_indicatorMovie = nullptr;
+}
+
+bool mePlayerProfileManager::DrawSaveIndicator()
+{
+    const sgSaveManager* saves = sgSaveManager::GetInstance();
+    if (m_indicatorMode == Indicator_Off || m_indicatorStage == nullptr || saves == nullptr || !saves->IsEnabled())
+        return false;
+    const float width = float(pmRenderControl_GetWidescreenWidth());
+    const float height = float(pmRenderControl_GetWidescreenHeight());
+    m_indicatorCommands->Reset();
+    qlnRenderParameters viewport;
+    viewport.m_hasMatrix = true;
+    viewport.m_hasColourTransform = true;
+    viewport.m_scaleX = width;
+    viewport.m_scaleY = height;
+    m_indicatorStage->SetRenderParameters(viewport);
+    m_indicatorStage->BuildRootScene(m_indicatorCommands.get(), width, height);
+    *m_indicatorWalk = sgQuillane::CommandWalk();
+    sgQuillane::Core::WalkCommandBuffer(*m_indicatorCommands, m_indicatorWalk.get());
+    sgQuillane::Core* core = sgQuillane::Core::GetInstance();
+    pmViewport* top = pmViewportStack_GetTop();
+    if (core != nullptr && top != nullptr && !pmRenderControl_IsHidden())
+    {
+        sgQuillane::BeginUIViewport(top);
+        core->RenderCommandBuffer(*m_indicatorCommands, -1);
+        sgQuillane::EndUIViewport(top);
+        pmImmediate2D_SetShader(nullptr);
+    }
+    return true;
 }
 
 void mePlayerProfileManager::SetUpgradeCallbacks(meCanUpgradeProfileFunction canUpgrade,
@@ -137,11 +232,7 @@ void mePlayerProfileManager::LoadProfile()
         crLog_Info("LoadProfile earlying out, in state %d instead of Ready.\n", m_state);
         return;
     }
-    if (meGameState* state = meGameState::GetInstance())
-    {
-        state->EnableCheatsMenu = false;
-        state->SetCheats(state->GetCheats() & ~0xfffu);
-    }
+    ResetCheats();
     m_profile.Clear();
     m_summaryRead = 0;
     m_descriptor.summary = m_summary.GetData();
@@ -173,6 +264,64 @@ void mePlayerProfileManager::SaveProfile(int32_t flag)
     utlSerialSaver saver(m_data.GetData(), kProfileBytes);
     m_profile.Serialise(saver);
     SetState(State_SaveRequested);
+}
+
+void mePlayerProfileManager::ResetCheats()
+{
+    if (dbObjectManager* objects = dbObjectManager::GetInstance())
+        if (dbFolder* cheats = objects->GetRootFolder()->FindFolder("global/cheats"))
+            for (uint32_t i = 0; i < cheats->GetObjectCount(); ++i)
+            {
+                dbNamedObject* object = cheats->GetObjectAt(i);
+                if (object != nullptr && object->GetObjectType() == cheatSequence::GetStaticObjectType())
+                    static_cast<cheatSequence*>(object)->Entered = 0;
+            }
+    if (meGameState* state = meGameState::GetInstance())
+    {
+        state->EnableCheatsMenu = false;
+        state->SetCheats(state->GetCheats() & ~0xfffu);
+    }
+    if (meRewardManager* rewards = meRewardManager::GetInstance())
+        rewards->SetBlocked(false);
+}
+
+void mePlayerProfileManager::ApplyPressUnlocks()
+{
+    const mePressUnlocks* unlocks = meProfile_IsPressBuildNow() ? mePressUnlocks::Find() : nullptr;
+    if (unlocks == nullptr)
+        return;
+    for (const crString& mission : unlocks->Missions)
+        m_profile.AddMissionRecord(mission.c_str());
+    for (const crString& plane : unlocks->Planes)
+        m_profile.AddUnlockedPlane(plane.c_str());
+}
+
+bool mePlayerProfileManager::UnlockDLCPlanes()
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* planes = objects != nullptr ? objects->GetRootFolder()->FindFolder("global/metagame/planes") : nullptr;
+    if (planes == nullptr)
+        return false;
+    bool added = false;
+    for (uint32_t i = 0; i < planes->GetObjectCount(); ++i)
+    {
+        dbNamedObject* plane = planes->GetObjectAt(i);
+        char text[16];
+        bool dlc = false;
+        if (plane == nullptr || !plane->GetAttributeText("isDLCPlane", text, sizeof(text)) ||
+            !dbText_ParseBool(text, &dlc) || !dlc || m_profile.IsPlaneUnlocked(plane->GetName()))
+            continue;
+        m_profile.UnlockPlane(plane->GetName());
+        added = added || m_profile.IsPlaneUnlocked(plane->GetName());
+    }
+    if (added)
+        SaveProfile(1);
+    return added;
+}
+
+std::string mePlayerProfileManager::GetAccountsPath() const
+{
+    return "profile/" + m_accountsFolder;
 }
 
 void mePlayerProfileManager::DeleteSave()
@@ -398,12 +547,27 @@ void mePlayerProfileManager::Update(float frameSeconds)
             m_restartTimer = 0;
         }
         m_indicatorTimer += frameSeconds;
+        if (m_indicatorStage != nullptr)
+            m_indicatorStage->Update();
+        if (m_drawIndicator)
+            DrawSaveIndicator();
     }
 }
 
 namespace
 {
 mePlayerProfile::PlaneCheck s_mePlaneCheck = nullptr;
+
+// What the profile's lists and names take comes from the metagame's pool, which lives as long as
+// the profile (the root pool when there is none).
+class meProfilePool
+{
+public:
+    meProfilePool() { mem_PushPool(std::max(coMemoryPools::GetPoolIndex(coMemoryPoolType_GlobalMetagame), 0)); }
+    ~meProfilePool() { mem_PopPool(); }
+    meProfilePool(const meProfilePool&) = delete;
+    meProfilePool& operator=(const meProfilePool&) = delete;
+};
 
 // The saved settings, in their saved order.
 constexpr std::array<const char*, 4> kMeSettingKeys = {"GameMode", "Rounds", "PublicSlots", "PrivateSlots"};
@@ -443,7 +607,7 @@ static_assert(mePlayerProfile::kSecondaryObjectives == size_t(meStatistic_Second
 
 mePlayerProfile::mePlayerProfile()
 {
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_missionRecords.reserve(30);
     m_unlockedPlanes.reserve(45);
     m_rewardedPlanes.reserve(40);
@@ -486,7 +650,7 @@ void mePlayerProfile::Clear()
 
 bool mePlayerProfile::Serialise(utlSerializer& serializer)
 {
-    const memRootPoolScope root;
+    const meProfilePool pool;
     utlFieldMover mover(serializer);
     mover.Bytes(&InvertY, 1);
     mover.Bytes(&SoundVolume, 4);
@@ -614,7 +778,7 @@ void mePlayerProfile::SetAllSettingKeys()
 {
     if (m_savedSettings.size() == kMeSettingKeys.size())
         return;
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_savedSettings.clear();
     for (const char* key : kMeSettingKeys)
         m_savedSettings.push_back({key, std::string()});
@@ -631,7 +795,7 @@ bool mePlayerProfile::StoreSetting(const char* key, const char* value)
         return false;
     }
     SetAllSettingKeys();
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_savedSettings[size_t(known - kMeSettingKeys.begin())].value = value != nullptr ? value : "";
     return true;
 }
@@ -659,7 +823,7 @@ void mePlayerProfile::SetMissionCompleted(const char* mission, const meStatistic
         crLog_Error("SetMissionCompleted(%s) called with difficulty %d\n", mission, difficulty);
         return;
     }
-    const memRootPoolScope root;
+    const meProfilePool pool;
     auto record = std::find_if(m_missionRecords.begin(), m_missionRecords.end(),
                                [&](const MissionRecord& entry) { return entry.name == mission; });
     if (record == m_missionRecords.end())
@@ -718,10 +882,16 @@ int32_t mePlayerProfile::GetBestDifficulty(const char* mission) const
 
 void mePlayerProfile::AddMissionRecord(const char* mission)
 {
-    const memRootPoolScope root;
+    const meProfilePool pool;
     MissionRecord record;
     record.name = mission != nullptr ? mission : "";
     m_missionRecords.push_back(std::move(record));
+}
+
+void mePlayerProfile::AddUnlockedPlane(const char* plane)
+{
+    const meProfilePool pool;
+    m_unlockedPlanes.emplace_back(plane != nullptr ? plane : "");
 }
 
 void mePlayerProfile::AddCareerStatistics(const meStatisticsRecord& record)
@@ -739,7 +909,7 @@ void mePlayerProfile::AddKeyedStatistics(int32_t key, const char* name, const me
                               [&](const KeyedStatistics& keyed) { return keyed.key == key && keyed.name == map; });
     if (entry == m_keyedStatistics.end())
     {
-        const memRootPoolScope root;
+        const meProfilePool pool;
         m_keyedStatistics.push_back({map, key, {}});
         entry = m_keyedStatistics.end() - 1;
     }
@@ -761,7 +931,7 @@ void mePlayerProfile::UnlockPlane(const char* plane)
         return;
     if (s_mePlaneCheck != nullptr && !s_mePlaneCheck(plane))
         dsReportError("script", "Warning - '%s' is not a valid/selectable plane name\n", plane);
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_unlockedPlanes.emplace_back(plane);
 }
 
@@ -777,7 +947,7 @@ void mePlayerProfile::RewardPlane(const char* plane)
     }
     if (plane == nullptr || plane[0] == '\0' || IsPlaneUnlocked(plane) || HasPlaneBeenRewarded(plane))
         return;
-    const memRootPoolScope root;
+    const meProfilePool pool;
     m_rewardedPlanes.emplace_back(plane);
 }
 
@@ -797,7 +967,7 @@ void mePlayerProfile::AddAceKilledAircraft(const char* name)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     if (!HasAceKilledAircraft(lower.c_str()))
     {
-        const memRootPoolScope root;
+        const meProfilePool pool;
         m_aceKilledAircraft.push_back(lower);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include "Utility/CR_Singleton.h"
 
 class fwFlowNode;
+class qlnAnimation;
+class qlnStage;
+class utlLinearAllocator;
+namespace sgQuillane
+{
+struct CommandWalk;
+}
 struct meStatisticsRecord;
 class utlSerializer;
 
@@ -47,8 +55,8 @@ public:
     // The stored statistic a lower-difficulty completion keeps ("SecondaryObjectives").
     static constexpr size_t kSecondaryObjectives = 55;
     static constexpr int32_t kDifficultyCount = 3;
-    // The difficulty of a fresh profile: Normal, which the demo run's recorded state rests on.
-    static constexpr int32_t kDefaultDifficulty = 0;
+    // The difficulty of a fresh profile: Intermediate.
+    static constexpr int32_t kDefaultDifficulty = 1;
     using StatisticValues = std::array<float, kStatisticCount>;
 
     // The reset: the option defaults, empty lists (room for 30 missions, 45 unlocked and 40
@@ -133,6 +141,8 @@ public:
     const std::vector<MissionRecord>& GetMissionRecords() const { return m_missionRecords; }
     // A mission listed with no completed difficulty and no statistics (press unlocks).
     void AddMissionRecord(const char* mission);
+    // A plane appended as it stands, no check (press unlocks).
+    void AddUnlockedPlane(const char* plane);
 
     void AddCareerStatistics(const meStatisticsRecord& record);
     const StatisticValues& GetCareerStatistics() const { return m_careerStatistics; }
@@ -245,6 +255,9 @@ public:
     // The data block less its trailing sum: the most a profile may take.
     static constexpr uint32_t kProfileBytes = kDataBytes - 4;
     static constexpr float kIndicatorSeconds = 1.2f;
+    // The save indicator's movie ("frontend/<name>.qla") and its render commands.
+    static constexpr const char* kIndicatorMovie = "autosave_animation";
+    static constexpr uint32_t kIndicatorCommandBytes = 0x80000;
 
     // Puts its focus object on the focus stack and makes the save service.
     explicit mePlayerProfileManager(int32_t flags);
@@ -280,6 +293,33 @@ public:
     // The folders the save goes in (settings of the run, empty by default).
     void SetSaveFolders(const char* vendor, const char* title);
 
+    // Part of every load: the codes of "global/cheats" enterable again, the cheat menu off, cheat
+    // bits 0-11 cleared, rewards no longer held back.
+    void ResetCheats();
+    // A press build only: the missions and planes of "global/PressUnlocks" appended to the
+    // profile as they stand (nothing without the object).
+    void ApplyPressUnlocks();
+    // Unlocks every plane of "global/metagame/planes" whose "isDLCPlane" is true and the profile
+    // lacks; saves when one was added. True when one was.
+    bool UnlockDLCPlanes();
+    // The save indicator (the front end makes it when it starts): its movie loaded through the UI
+    // system, on a stage the back buffer's size at frame 0, updated once. Nothing when it exists;
+    // false without the movie or the UI player.
+    bool CreateSaveIndicator();
+    // The same over a movie loaded already, which the manager then owns.
+    bool CreateSaveIndicator(qlnAnimation* movie);
+    void ReleaseSaveIndicator();
+    // While the indicator shows and saving is on: the stage's commands at the back buffer's size,
+    // drawn in the UI area of the current viewport when there is one. False when nothing was built.
+    bool DrawSaveIndicator();
+    qlnStage* GetSaveIndicatorStage() const { return m_indicatorStage; }
+    // What the last commands built held.
+    const sgQuillane::CommandWalk& GetSaveIndicatorCommands() const { return *m_indicatorWalk; }
+
+    // The stored online accounts' folder: "profile/<accounts folder>".
+    std::string GetAccountsPath() const;
+    void SetAccountsFolder(const char* folder) { m_accountsFolder = folder != nullptr ? folder : ""; }
+
 private:
     void SetState(int32_t state);
     void SwitchSavingOff();
@@ -305,6 +345,11 @@ private:
     bool m_drawIndicator = true;
     meCanUpgradeProfileFunction m_canUpgrade = nullptr;
     meUpgradeProfileFunction m_upgrade = nullptr;
+    std::string m_accountsFolder = "accounts";
+    qlnAnimation* m_indicatorMovie = nullptr;
+    qlnStage* m_indicatorStage = nullptr;
+    std::unique_ptr<utlLinearAllocator> m_indicatorCommands;
+    std::unique_ptr<sgQuillane::CommandWalk> m_indicatorWalk;
 };
 
 // The sound focus object over the root flow node ("SoundFocusObject"): while the game state's

@@ -28,8 +28,12 @@ public:
     uint32_t GetKillCount() const { return m_kills; }
     int32_t GetLastKiller() const { return m_lastKiller; }
     int32_t GetLastVictim() const { return m_lastVictim; }
+    // Rewards held back (an unlock cheat sets it) until the profile's next load clears it.
+    void SetBlocked(bool blocked) { m_blocked = blocked; }
+    bool IsBlocked() const { return m_blocked; }
 
 private:
+    bool m_blocked = false;
     uint32_t m_missionCompletions = 0;
     std::string m_lastMission;
     int32_t m_lastMissionDifficulty = -1;

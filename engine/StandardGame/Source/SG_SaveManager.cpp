@@ -292,3 +292,9 @@ int32_t sgSaveManager::GetStatus()
 void sgSaveManager::SetEnabled(bool enabled) { m_implementor->GetState()->enabled = enabled ? 1 : 0; }
 
 bool sgSaveManager::IsEnabled() const { return m_implementor->GetState()->enabled != 0; }
+
+void sgSaveFocusObject::Update()
+{
+    if (sgSaveManager* saves = sgSaveManager::GetInstance())
+        saves->Update();
+}

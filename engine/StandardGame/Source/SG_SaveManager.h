@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "GameFlow/FW_FocusStack.h"
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
@@ -127,6 +128,14 @@ public:
 private:
     sgSaveImplementor* m_implementor;
     sgSystemMessage m_systemMessage;
+};
+
+// The save service's tick on the focus stack: the service's update once a frame (nothing without
+// the service).
+class sgSaveFocusObject : public fwFocusObject
+{
+public:
+    void Update() override;
 };
 
 // The folder saves go under: $XDG_DATA_HOME/Tarnwing2 ($HOME/.local/share when the variable is

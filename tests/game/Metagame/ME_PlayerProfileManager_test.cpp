@@ -3,6 +3,7 @@
 // press builds, damaged saves and a profile too large for the save.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -12,10 +13,31 @@
 #include <sys/stat.h>
 
 #include "Core/CO_Game.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_Registration.h"
+#include "Database/DB_TypeManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_CheatRecords.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_RewardManager.h"
+#include "StandardGame/UI/SG_Quillane.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_Stage.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
+
+// A plane record of "global/metagame/planes" as far as the unlocks read it.
+class meTestPlaneRecord : public dbNamedObject
+{
+    DB_DECLARE_CLASS(meTestPlaneRecord);
+    bool isDLCPlane = false;
+};
+
+DB_REGISTER_CLASS(meTestPlaneRecord, dbNamedObject)
+{
+    DB_ATTRIBUTE(isDLCPlane);
+}
 
 namespace mePlayerProfileManagerTest
 {
@@ -244,6 +266,72 @@ TEST_F(meProfileManager, TheIndicatorStaysAtLeastItsTimeAfterASave)
     EXPECT_LT(shown, mePlayerProfileManager::kIndicatorSeconds + 0.2f);
 }
 
+// The indicator's movie as the data build made it plays while the indicator shows, and its
+// commands go to the UI host only then.
+TEST_F(meProfileManager, TheSaveIndicatorPlaysItsMovieWhileItShows)
+{
+    twLogCapture log;
+    // Neither movie nor UI player: nothing, with the error.
+    EXPECT_FALSE(m_manager->CreateSaveIndicator());
+    EXPECT_EQ(twCountOf(log.Text(), "no save indicator (frontend/autosave_animation.qla"), 1);
+    EXPECT_EQ(m_manager->GetSaveIndicatorStage(), nullptr);
+
+    // The UI player registers the movie's resource kinds.
+    ASSERT_TRUE(sgQuillane::Startup());
+    const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/autosave_animation.qla.w32");
+    ASSERT_FALSE(bytes.empty());
+    auto* movie = new qlnAnimation();
+    ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "autosave_animation.qla.w32", *movie));
+    ASSERT_TRUE(m_manager->CreateSaveIndicator(movie));
+    qlnStage* stage = m_manager->GetSaveIndicatorStage();
+    ASSERT_NE(stage, nullptr);
+    // Made once: a second call keeps the stage.
+    EXPECT_TRUE(m_manager->CreateSaveIndicator());
+    EXPECT_EQ(m_manager->GetSaveIndicatorStage(), stage);
+    EXPECT_EQ(stage->GetFrameCount(), 12u);
+    const uint32_t idleFrame = stage->GetCurrentFrame();
+    for (int frame = 0; frame < 5; ++frame)
+        m_manager->Update(1.0f / 30.0f);
+    EXPECT_EQ(stage->GetCurrentFrame(), idleFrame);
+    EXPECT_FALSE(m_manager->DrawSaveIndicator());
+
+    m_manager->SaveProfile(1);
+    int shownFrames = 0;
+    uint32_t frames = 0;
+    for (int frame = 0; frame < 200 && (frame < 3 || m_manager->GetIndicatorMode() != 0); ++frame)
+    {
+        const uint32_t before = stage->GetCurrentFrame();
+        m_manager->Update(1.0f / 30.0f);
+        if (m_manager->GetIndicatorMode() != 0)
+        {
+            ++shownFrames;
+            frames += stage->GetCurrentFrame() != before;
+        }
+    }
+    EXPECT_TRUE(Exists(File()));
+    // 1.2 s at 30 frames a second, the movie looping all along.
+    EXPECT_GE(shownFrames, 36);
+    EXPECT_EQ(frames, uint32_t(shownFrames));
+    const sgQuillane::CommandWalk& walk = m_manager->GetSaveIndicatorCommands();
+    EXPECT_FALSE(walk.malformed);
+    EXPECT_EQ(walk.stageHeaders, 1u);
+    EXPECT_EQ(walk.instances, 4u);
+    EXPECT_EQ(walk.frameWidth, 1280.0f);
+    EXPECT_EQ(walk.frameHeight, 720.0f);
+    // Off again: nothing drawn; neither with saving switched off.
+    EXPECT_FALSE(m_manager->DrawSaveIndicator());
+    m_manager->SaveProfile(1);
+    m_manager->Update(1.0f / 30.0f);
+    EXPECT_NE(m_manager->GetIndicatorMode(), 0);
+    EXPECT_TRUE(m_manager->DrawSaveIndicator());
+    sgSaveManager::GetInstance()->SetEnabled(false);
+    EXPECT_FALSE(m_manager->DrawSaveIndicator());
+
+    m_manager->ReleaseSaveIndicator();
+    EXPECT_EQ(m_manager->GetSaveIndicatorStage(), nullptr);
+    sgQuillane::Shutdown();
+}
+
 TEST_F(meProfileManager, APressBuildNeverTouchesTheFile)
 {
     meGameState::GetInstance()->PressBuild = true;
@@ -329,5 +417,152 @@ TEST_F(meProfileManager, AProfileTooLargeForTheSaveIsRefusedAndTheOldFileKept)
     EXPECT_TRUE(m_manager->IsReady());
     EXPECT_EQ(twCountOf(log.Text(), "Save Buffer is too small"), 1);
     EXPECT_EQ(twReadFile(File()), before);
+}
+} // namespace mePlayerProfileManagerTest
+
+namespace mePlayerProfileManagerTest
+{
+// The manager over a database: cheat codes, press unlocks and plane records.
+class meProfileManagerRecords : public meProfileManager
+{
+protected:
+    void SetUp() override
+    {
+        meProfileManager::SetUp();
+        types = dbTypeManager::Instance();
+        objects = dbObjectManager::Instance();
+        types->SetObjectManager(objects);
+        types->ResolveAll();
+        objects->Clear();
+    }
+    void TearDown() override
+    {
+        objects->Clear();
+        meRewardManager::DestroyInstance();
+        meProfileManager::TearDown();
+    }
+    template <class T>
+    T* Make(const char* folder, const char* type, const char* name)
+    {
+        dbNamedObject* object = types->CreateObject(type, name);
+        EXPECT_NE(object, nullptr) << type;
+        if (object != nullptr)
+            objects->GetRootFolder()->CreateFolderPath(folder)->AddObject(object, false);
+        return static_cast<T*>(object);
+    }
+    std::vector<std::string> Missions()
+    {
+        std::vector<std::string> names;
+        for (const mePlayerProfile::MissionRecord& record : m_manager->GetProfile()->GetMissionRecords())
+        {
+            EXPECT_EQ(record.completed, (std::array<uint8_t, 3>{0, 0, 0})) << record.name;
+            EXPECT_TRUE(record.statistics.empty()) << record.name;
+            names.push_back(record.name);
+        }
+        return names;
+    }
+
+    dbTypeManager* types = nullptr;
+    dbObjectManager* objects = nullptr;
+};
+
+TEST_F(meProfileManagerRecords, ALoadResetsTheCheatsOfTheCheatsFolderOnly)
+{
+    cheatSequence* reset = Make<cheatSequence>("global/cheats", "cheatSequence", "planes");
+    cheatSequence* kept = Make<cheatSequence>("global/cheats_win32", "cheatSequence", "planes");
+    Make<meTestPlaneRecord>("global/cheats", "meTestPlaneRecord", "notACheat");
+    ASSERT_NE(reset, nullptr);
+    ASSERT_NE(kept, nullptr);
+    reset->Entered = 1;
+    kept->Entered = 1;
+    meGameState* state = meGameState::GetInstance();
+    state->EnableCheatsMenu = true;
+    state->SetCheats(0x3fffu);
+    meRewardManager::CreateInstance()->SetBlocked(true);
+    m_manager->LoadProfile();
+    EXPECT_EQ(reset->Entered, 0);
+    EXPECT_EQ(kept->Entered, 1);
+    EXPECT_FALSE(state->EnableCheatsMenu);
+    EXPECT_EQ(state->GetCheats(), 0x3000u);
+    EXPECT_FALSE(meRewardManager::GetInstance()->IsBlocked());
+    // Refused while busy: nothing is reset.
+    reset->Entered = 1;
+    m_manager->LoadProfile();
+    EXPECT_EQ(reset->Entered, 1);
+}
+
+TEST_F(meProfileManagerRecords, PressUnlocksAreAppendedInAPressBuildOnly)
+{
+    struct Case
+    {
+        const char* what;
+        bool press;
+        bool record;
+        std::vector<std::string> missions;
+        std::vector<std::string> planes;
+    };
+    const Case cases[] = {
+        {"press build", true, true, {"bridges", "malta", "bridges"}, {"spitfire3", "me1093", "spitfire3"}},
+        {"no record", true, false, {}, {}},
+        {"not a press build", false, true, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        objects->Clear();
+        *m_manager->GetProfile() = mePlayerProfile();
+        meGameState::GetInstance()->PressBuild = c.press;
+        if (c.record)
+        {
+            mePressUnlocks* unlocks = Make<mePressUnlocks>("global", "mePressUnlocks", "PressUnlocks");
+            ASSERT_NE(unlocks, nullptr);
+            for (const char* name : {"bridges", "malta", "bridges"})
+                unlocks->Missions.push_back(crString(name));
+            for (const char* name : {"spitfire3", "me1093", "spitfire3"})
+                unlocks->Planes.push_back(crString(name));
+        }
+        else
+            Make<cheatSequence>("global", "cheatSequence", "PressUnlocks");
+        m_manager->ApplyPressUnlocks();
+        EXPECT_EQ(Missions(), c.missions);
+        EXPECT_EQ(m_manager->GetProfile()->GetUnlockedPlanes(), c.planes);
+        // A press build's profile is never saved.
+        EXPECT_TRUE(m_manager->IsReady());
+    }
+}
+
+TEST_F(meProfileManagerRecords, DownloadedPlanesAreUnlockedOnceAndSaved)
+{
+    const struct
+    {
+        const char* name;
+        bool dlc;
+    } planes[] = {{"spitfire", false}, {"p51", true}, {"me262", true}, {"owned", true}};
+    for (const auto& plane : planes)
+        Make<meTestPlaneRecord>("global/metagame/planes", "meTestPlaneRecord", plane.name)->isDLCPlane = plane.dlc;
+    m_manager->GetProfile()->UnlockPlane("owned");
+    twLogCapture log;
+    EXPECT_TRUE(m_manager->UnlockDLCPlanes());
+    EXPECT_EQ(m_manager->GetProfile()->GetUnlockedPlanes(), (std::vector<std::string>{"owned", "p51", "me262"}));
+    EXPECT_EQ(m_manager->GetState(), int32_t(mePlayerProfileManager::State_SaveRequested));
+    EXPECT_EQ(Run(log), (std::vector<int>{0, 2, 3, 7, 0}));
+    EXPECT_EQ(twReadFile(File()).size(), size_t(kFileBytes));
+    // Nothing new: no save.
+    EXPECT_FALSE(m_manager->UnlockDLCPlanes());
+    EXPECT_TRUE(m_manager->IsReady());
+    EXPECT_EQ(m_manager->GetProfile()->GetUnlockedPlanes().size(), 3u);
+    // Neither in a press build, where unlocks change nothing.
+    objects->Clear();
+    Make<meTestPlaneRecord>("global/metagame/planes", "meTestPlaneRecord", "typhoon")->isDLCPlane = true;
+    meGameState::GetInstance()->PressBuild = true;
+    EXPECT_FALSE(m_manager->UnlockDLCPlanes());
+    EXPECT_TRUE(m_manager->IsReady());
+}
+
+TEST_F(meProfileManagerRecords, TheAccountsPathIsUnderProfile)
+{
+    EXPECT_EQ(m_manager->GetAccountsPath(), "profile/accounts");
+    m_manager->SetAccountsFolder("stored");
+    EXPECT_EQ(m_manager->GetAccountsPath(), "profile/stored");
 }
 } // namespace mePlayerProfileManagerTest

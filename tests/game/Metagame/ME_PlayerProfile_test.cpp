@@ -151,7 +151,8 @@ TEST(mePlayerProfile, AFreshProfileTakesTheSingleFieldsStatisticsCountsKeysAndAc
     EXPECT_EQ(bytes[14], 1);
     EXPECT_EQ(bytes[15], 0);
     EXPECT_EQ(bytes[16], 0);
-    EXPECT_EQ(word(17), uint32_t(mePlayerProfile::kDefaultDifficulty));
+    // Intermediate.
+    EXPECT_EQ(word(17), 1u);
     EXPECT_EQ(bytes[21], 1);
     EXPECT_EQ(word(22), uint32_t(profile.DistanceUnit));
     EXPECT_EQ(bytes[26], 1);

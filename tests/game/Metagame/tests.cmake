@@ -12,3 +12,6 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TW_STB_METAGAME_TESTS REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_METAGAME_TESTS)
 add_dependencies(${name} tw_data)
+# The profile manager's save indicator plays data/movies/frontend/autosave_animation.qla as the data
+# build made it.
+add_dependencies(${name} tw_data_movies)

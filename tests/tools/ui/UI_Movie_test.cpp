@@ -39,7 +39,8 @@ TEST(UIMovieTool, RoundTrips)
         bool canonical;
     };
     const Case cases[] = {{"demo", true},          {"test/commands", true}, {"test/sample", false},
-                          {"test/scripts", false}, {"test/scene", false},   {"frontend/mp_shared_library", false}};
+                          {"test/scripts", false}, {"test/scene", false},   {"frontend/mp_shared_library", false},
+                          {"frontend/autosave_animation", false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
