@@ -138,6 +138,19 @@ void cnCollisionModelPrototype::Bind(phyCollisionModelPrototype* enginePrototype
             spec->Bind(actor);
 }
 
+void cnCollisionModelPrototype_Release(cnCollisionModelPrototype* prototype)
+{
+    if (prototype == nullptr)
+        return;
+    if (!prototype->IsOwnedByDatabase())
+    {
+        delete prototype;
+        return;
+    }
+    delete prototype->GetEnginePrototype();
+    prototype->SetEnginePrototype(nullptr);
+}
+
 cnCollisionModelPrototype* cnCollisionModelPrototype::CreateFromEngine(phyCollisionModelPrototype* enginePrototype,
                                                                        float mass,
                                                                        const maVector3D& maxAngularVelocity)

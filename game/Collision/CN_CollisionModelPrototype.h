@@ -119,3 +119,7 @@ private:
     int32_t m_swarmActorType = -1;
     int32_t m_swarmIndex = -1;
 };
+
+// Gives up a prototype an actor holds: a run-time prototype is deleted; a database one stays the
+// database's and only loses its engine prototype, which is deleted.
+void cnCollisionModelPrototype_Release(cnCollisionModelPrototype* prototype);
