@@ -147,6 +147,13 @@ void cnCollisionModelPrototype_Release(cnCollisionModelPrototype* prototype)
         delete prototype;
         return;
     }
+    // What binding made (allocated in the level's pools) goes with the level.
+    for (cnHitLocationTemplate* hitTemplate : prototype->HitLocationTemplates)
+        if (hitTemplate != nullptr)
+            hitTemplate->ReleaseBinding();
+    for (cnPlaneChunkSpec* spec : prototype->ChunkSpecs)
+        if (spec != nullptr)
+            spec->ReleaseBinding();
     delete prototype->GetEnginePrototype();
     prototype->SetEnginePrototype(nullptr);
 }

@@ -121,5 +121,6 @@ private:
 };
 
 // Gives up a prototype an actor holds: a run-time prototype is deleted; a database one stays the
-// database's and only loses its engine prototype, which is deleted.
+// database's and loses what binding gave it (its engine prototype, deleted, and its templates'
+// and chunk specs' node tables).
 void cnCollisionModelPrototype_Release(cnCollisionModelPrototype* prototype);
