@@ -138,6 +138,26 @@ void cnCollisionModelPrototype::Bind(phyCollisionModelPrototype* enginePrototype
             spec->Bind(actor);
 }
 
+void cnCollisionModelPrototype_Release(cnCollisionModelPrototype* prototype)
+{
+    if (prototype == nullptr)
+        return;
+    if (!prototype->IsOwnedByDatabase())
+    {
+        delete prototype;
+        return;
+    }
+    // What binding made (allocated in the level's pools) goes with the level.
+    for (cnHitLocationTemplate* hitTemplate : prototype->HitLocationTemplates)
+        if (hitTemplate != nullptr)
+            hitTemplate->ReleaseBinding();
+    for (cnPlaneChunkSpec* spec : prototype->ChunkSpecs)
+        if (spec != nullptr)
+            spec->ReleaseBinding();
+    delete prototype->GetEnginePrototype();
+    prototype->SetEnginePrototype(nullptr);
+}
+
 cnCollisionModelPrototype* cnCollisionModelPrototype::CreateFromEngine(phyCollisionModelPrototype* enginePrototype,
                                                                        float mass,
                                                                        const maVector3D& maxAngularVelocity)

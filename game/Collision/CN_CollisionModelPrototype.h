@@ -119,3 +119,8 @@ private:
     int32_t m_swarmActorType = -1;
     int32_t m_swarmIndex = -1;
 };
+
+// Gives up a prototype an actor holds: a run-time prototype is deleted; a database one stays the
+// database's and loses what binding gave it (its engine prototype, deleted, and its templates'
+// and chunk specs' node tables).
+void cnCollisionModelPrototype_Release(cnCollisionModelPrototype* prototype);

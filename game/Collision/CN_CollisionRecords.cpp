@@ -381,6 +381,12 @@ cnPlaneChunkSpec::~cnPlaneChunkSpec()
     FreeChunkNodes();
 }
 
+void cnPlaneChunkSpec::ReleaseBinding()
+{
+    FreeChunkNodes();
+    m_actor = nullptr;
+}
+
 void cnPlaneChunkSpec::FreeChunkNodes()
 {
     delete[] m_chunkNodes;

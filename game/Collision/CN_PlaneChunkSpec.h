@@ -67,6 +67,8 @@ public:
     // unit length ((1, 0, 0) when too short). Null: every node is absent.
     void Bind(gfxSwarmActorPlane* actor);
 
+    // Forgets the actor and frees the chunk nodes Bind made.
+    void ReleaseBinding();
     gfxSwarmActorPlane* GetBoundActor() const { return m_actor; }
     int32_t GetChunkNodeCount() const { return m_chunkNodeCount; }
     const cnPlaneChunkNode* GetChunkNode(int32_t index) const;

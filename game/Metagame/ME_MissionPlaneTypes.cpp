@@ -23,7 +23,7 @@
 
 namespace
 {
-// A fighter's hit box until the plane models come with their own: wing span 11.2 m, length 9.5 m.
+// A fighter's hit box for a plane whose low chunk has no collision mesh: wing span 11.2 m, length 9.5 m.
 constexpr float kHalfSpan = 5.6f;
 constexpr float kNose = 5.0f;
 constexpr float kTail = 4.5f;

@@ -8,6 +8,9 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Memory/MEM_Root.h"
+#include "PM_TexturePack.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -19,6 +22,12 @@ constexpr int32_t k_priorityCount = 10000;
 std::string HighChunkName(const char* model)
 {
     return std::string("planes/") + model + ".plane_high.w32.chunk";
+}
+
+// The high-resolution pack of a plane's base skin.
+std::string HighPackName(const char* model)
+{
+    return std::string("planes/") + model + "_hi.texpack.w32.chunk";
 }
 
 const char* StateName(int32_t state)
@@ -64,6 +73,28 @@ void gfxPlaneStreamingManager::Initialise()
     m_models.assign(size_t(m_modelSlots), ModelSlot());
     for (ModelSlot& slot : m_models)
         slot.buffer.assign(largest, 0);
+    // Texture slots: buffers of the largest high-resolution pack.
+    m_textureHeaderSize = 0;
+    m_textureImageSize = 0;
+    m_hasHighPack.assign(size_t(m_planeTypes), false);
+    for (int32_t type = 0; type < m_planeTypes; ++type)
+        if (const gfxSwarmActorPlane* actor = m_lookup != nullptr ? m_lookup(type) : nullptr)
+        {
+            const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(HighPackName(actor->GetName()).c_str());
+            m_hasHighPack[size_t(type)] = sizes.first != 0 && sizes.second != 0;
+            m_textureHeaderSize = std::max(m_textureHeaderSize, sizes.first);
+            m_textureImageSize = std::max(m_textureImageSize, sizes.second);
+        }
+    m_textures.assign(size_t(m_modelSlots), TextureSlot());
+    m_textureHeaders.assign(size_t(m_modelSlots), nullptr);
+    m_textureImages.assign(size_t(m_modelSlots), nullptr);
+    if (m_textureHeaderSize != 0 && m_textureImageSize != 0)
+        for (int32_t i = 0; i < m_modelSlots; ++i)
+        {
+            m_textureHeaders[size_t(i)] = mem_Allocate(m_textureHeaderSize);
+            m_textureImages[size_t(i)] = memVram_AllocateAligned(m_textureImageSize, 1);
+        }
+    m_lastTextureLoad = 0;
     Usage usage;
     usage.counts.assign(size_t(m_buckets), 0);
     usage.history.assign(size_t(m_history), 0);
@@ -87,6 +118,138 @@ void gfxPlaneStreamingManager::StartModelLoad(ModelSlot& slot, int32_t planeType
                        : 0;
     slot.planeType = planeType;
     slot.state = gfxPlaneStreamingSlot_StreamingIn;
+}
+
+bool gfxPlaneStreamingManager::StartTextureLoad(TextureSlot& slot, int32_t planeType, int32_t skin)
+{
+    if (slot.state != gfxPlaneStreamingSlot_Free && slot.state != gfxPlaneStreamingSlot_Freeing2)
+        return false;
+    const char* name = GetPlaneName(planeType);
+    crLog_Info("Streaming IN textures: %s(%i)\n", name, skin);
+    const size_t index = size_t(&slot - m_textures.data());
+    const std::string path = HighPackName(name);
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(path.c_str());
+    // Only the base skin has high-resolution packs; a pack must fit the slot's buffers.
+    pmTexturePack* pack = nullptr;
+    if (skin == 0 && sizes.first != 0 && sizes.second != 0 && sizes.first <= m_textureHeaderSize &&
+        sizes.second <= m_textureImageSize && pmTexturePack_IsStarted())
+        pack = pmTexturePack_LoadAsync(path.c_str(), m_textureHeaders[index], m_textureImages[index], 1);
+    if (pack == nullptr)
+    {
+        crLog_Error("Failed to stream in %s res texture data for %s(%i)", "high", name, skin);
+        slot = TextureSlot();
+        return false;
+    }
+    slot.pack = pack;
+    slot.planeType = planeType;
+    slot.skin = skin;
+    slot.state = gfxPlaneStreamingSlot_StreamingIn;
+    return true;
+}
+
+void gfxPlaneStreamingManager::DropTexturePack(TextureSlot& slot, bool refillLow)
+{
+    if (slot.pack == nullptr)
+        return;
+    pmTexturePack_Destroy(slot.pack);
+    slot.pack = nullptr;
+    if (!refillLow)
+        return;
+    if (const gfxSwarmActorPlane* actor = m_lookup != nullptr ? m_lookup(slot.planeType) : nullptr)
+        if (pmTexturePack* low = actor->GetSkinPack(); low != nullptr && pmTexturePack_IsDone(low))
+            pmTexturePack_ReloadTextures(low);
+}
+
+bool gfxPlaneStreamingManager::RequestHighTextures(int32_t planeType, int32_t skin)
+{
+    if (!m_initialised || planeType < 0 || planeType >= m_planeTypes || skin < 0 || skin >= k_skinsPerPlane)
+        return false;
+    for (const TextureSlot& slot : m_textures)
+        if (slot.planeType == planeType && slot.skin == skin && slot.state != gfxPlaneStreamingSlot_Free)
+            return true;
+    for (auto slot = m_textures.rbegin(); slot != m_textures.rend(); ++slot)
+        if (slot->state == gfxPlaneStreamingSlot_Free)
+            return StartTextureLoad(*slot, planeType, skin);
+    return false;
+}
+
+std::vector<std::pair<int32_t, int32_t>> gfxPlaneStreamingManager::ChooseTextureCandidates() const
+{
+    std::vector<std::pair<int32_t, int32_t>> candidates;
+    // Only base skins with a high-resolution pack compete.
+    for (int32_t type = 0; type < m_planeTypes; ++type)
+        if (m_hasHighPack[size_t(type)] && GetTextureTally(type, 0) >= m_history)
+            candidates.emplace_back(type, 0);
+    std::stable_sort(candidates.begin(), candidates.end(), [this](const auto& a, const auto& b) {
+        return GetTextureTally(a.first, a.second) > GetTextureTally(b.first, b.second);
+    });
+    if (candidates.size() > size_t(m_modelSlots))
+        candidates.resize(size_t(m_modelSlots));
+    return candidates;
+}
+
+void gfxPlaneStreamingManager::UpdateTextureSlots()
+{
+    bool busy = false;
+    for (TextureSlot& slot : m_textures)
+    {
+        switch (slot.state)
+        {
+        case gfxPlaneStreamingSlot_StreamingIn:
+            if (slot.pack != nullptr && !pmTexturePack_IsDone(slot.pack) && !pmTexturePack_HasFailed(slot.pack))
+            {
+                busy = true;
+                break;
+            }
+            slot.state = gfxPlaneStreamingSlot_InUse;
+            m_lastTextureLoad = m_frame;
+            break;
+        case gfxPlaneStreamingSlot_Freeing1:
+            slot.state = gfxPlaneStreamingSlot_Freeing2;
+            busy = true;
+            break;
+        case gfxPlaneStreamingSlot_Freeing2:
+            StartTextureLoad(slot, slot.planeType, slot.skin);
+            busy = true;
+            break;
+        default: break;
+        }
+    }
+    if (busy || (!m_priorityRequest && m_frame - m_lastTextureLoad < m_changeInterval))
+        return;
+    std::vector<std::pair<int32_t, int32_t>> candidates = ChooseTextureCandidates();
+    TextureSlot* eviction = nullptr;
+    for (TextureSlot& slot : m_textures)
+    {
+        if (slot.state != gfxPlaneStreamingSlot_StreamingIn && slot.state != gfxPlaneStreamingSlot_InUse)
+            continue;
+        const auto found = std::find(candidates.begin(), candidates.end(), std::make_pair(slot.planeType, slot.skin));
+        if (found != candidates.end())
+            candidates.erase(found);
+        else if (slot.state == gfxPlaneStreamingSlot_InUse &&
+                 (eviction == nullptr ||
+                  GetTextureTally(slot.planeType, slot.skin) < GetTextureTally(eviction->planeType, eviction->skin)))
+            eviction = &slot;
+    }
+    if (candidates.empty())
+        return;
+    const std::pair<int32_t, int32_t> chosen = candidates.front();
+    const auto free = std::find_if(m_textures.begin(), m_textures.end(), [](const TextureSlot& slot) {
+        return slot.state == gfxPlaneStreamingSlot_Free;
+    });
+    if (free != m_textures.end())
+    {
+        StartTextureLoad(*free, chosen.first, chosen.second);
+        return;
+    }
+    if (eviction == nullptr)
+        return;
+    DropTexturePack(*eviction, true);
+    crLog_Info("Streaming OUT textures: %s(%i) for %s(%i)\n", GetPlaneName(eviction->planeType), eviction->skin,
+               GetPlaneName(chosen.first), chosen.second);
+    eviction->state = gfxPlaneStreamingSlot_Freeing1;
+    eviction->planeType = chosen.first;
+    eviction->skin = chosen.second;
 }
 
 bool gfxPlaneStreamingManager::IsReading(const ModelSlot& slot) const
@@ -260,7 +423,27 @@ void gfxPlaneStreamingManager::Update()
             }
         }
     }
+    // 4, 5. Texture slots, then at most one new pack or eviction.
+    UpdateTextureSlots();
     m_priorityRequest = false;
+}
+
+int32_t gfxPlaneStreamingManager::GetTextureSlotPlaneType(int32_t slot) const
+{
+    return slot >= 0 && size_t(slot) < m_textures.size() ? m_textures[size_t(slot)].planeType : -1;
+}
+
+int32_t gfxPlaneStreamingManager::GetTextureSlotSkin(int32_t slot) const
+{
+    return slot >= 0 && size_t(slot) < m_textures.size() && m_textures[size_t(slot)].planeType >= 0
+               ? m_textures[size_t(slot)].skin
+               : -1;
+}
+
+int32_t gfxPlaneStreamingManager::GetTextureSlotState(int32_t slot) const
+{
+    return slot >= 0 && size_t(slot) < m_textures.size() ? m_textures[size_t(slot)].state
+                                                          : gfxPlaneStreamingSlot_Free;
 }
 
 int32_t gfxPlaneStreamingManager::GetModelSlotPlaneType(int32_t slot) const
@@ -275,7 +458,11 @@ int32_t gfxPlaneStreamingManager::GetModelSlotState(int32_t slot) const
 
 bool gfxPlaneStreamingManager::IsIdle() const
 {
-    return std::none_of(m_models.begin(), m_models.end(), [this](const ModelSlot& slot) { return IsReading(slot); });
+    return std::none_of(m_models.begin(), m_models.end(), [this](const ModelSlot& slot) { return IsReading(slot); }) &&
+           std::none_of(m_textures.begin(), m_textures.end(), [](const TextureSlot& slot) {
+               return slot.state == gfxPlaneStreamingSlot_StreamingIn && slot.pack != nullptr &&
+                      !pmTexturePack_IsDone(slot.pack) && !pmTexturePack_HasFailed(slot.pack);
+           });
 }
 
 bool gfxPlaneStreamingManager::Release()
@@ -283,6 +470,19 @@ bool gfxPlaneStreamingManager::Release()
     if (!IsIdle())
         return false;
     m_models.clear();
+    // At the end the planes' textures are not refilled: they go with their actors.
+    for (TextureSlot& slot : m_textures)
+        DropTexturePack(slot, false);
+    m_textures.clear();
+    for (void* header : m_textureHeaders)
+        if (header != nullptr)
+            mem_Free(header);
+    for (void* images : m_textureImages)
+        if (images != nullptr)
+            memVram_Free(images);
+    m_textureHeaders.clear();
+    m_textureImages.clear();
+    m_hasHighPack.clear();
     m_textureUsage.clear();
     m_modelUsage.clear();
     m_initialised = false;

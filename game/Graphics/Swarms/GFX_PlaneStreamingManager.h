@@ -4,13 +4,19 @@
 // type was drawn at level 0 in the last frames. A type competes for a slot once its tally over the
 // history reaches the history length; a resident type keeps its slot until a more used one
 // competes and the change interval has passed since the last completed load; an evicted slot
-// passes through two freeing states before it reads again. The texture slots (high-resolution
-// and alternative-skin packs) are not streamed yet: their usage is only counted.
+// passes through two freeing states before it reads again. Texture slots (as many as model
+// slots) stream the high-resolution base skin packs "planes/<model>_hi.texpack.w32.chunk" the
+// same way, by the (plane type, skin) tallies: a loaded pack fills the actor's named skin
+// textures; an evicted one is destroyed and the actor's low-resolution pack fills them again.
+// Only base skins with a pack compete; the alternative skins "a" and "b" are not streamed yet
+// (their usage is only counted).
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class gfxSwarmActorPlane;
+struct pmTexturePack;
 
 #include "Utility/CR_Singleton.h"
 
@@ -52,6 +58,9 @@ public:
     // free one); false when the type is out of range, the manager is not initialised or no slot
     // is free.
     bool RequestHighModel(int32_t planeType);
+    // True when a texture slot holds or loads the pair, or starts loading it now (the last free
+    // one); false when out of range, not initialised, no slot is free or the load cannot start.
+    bool RequestHighTextures(int32_t planeType, int32_t skin);
     // One drawn instance at a level (before any fallback); out-of-range types, skins or buckets
     // are ignored.
     void NoteUse(int32_t planeType, int32_t skin, int32_t bucket);
@@ -65,6 +74,10 @@ public:
     // The plane type a model slot holds, -1 when none (or out of range).
     int32_t GetModelSlotPlaneType(int32_t slot) const;
     int32_t GetModelSlotState(int32_t slot) const;
+    // The plane type and skin a texture slot holds (-1 when none) and its state.
+    int32_t GetTextureSlotPlaneType(int32_t slot) const;
+    int32_t GetTextureSlotSkin(int32_t slot) const;
+    int32_t GetTextureSlotState(int32_t slot) const;
     // No slot is still streaming in.
     bool IsIdle() const;
     // When idle, frees the slots and records and clears the initialised flag.
@@ -79,7 +92,22 @@ private:
         uint32_t size = 0;
         std::vector<uint8_t> buffer;
     };
+    struct TextureSlot
+    {
+        int32_t state = gfxPlaneStreamingSlot_Free;
+        int32_t planeType = -1;
+        int32_t skin = 3;
+        pmTexturePack* pack = nullptr;
+    };
     void StartModelLoad(ModelSlot& slot, int32_t planeType);
+    // Starts the pair's high-resolution pack into the slot's buffers; false (logged) when the
+    // plane has no such pack.
+    bool StartTextureLoad(TextureSlot& slot, int32_t planeType, int32_t skin);
+    // Destroys the slot's pack (waiting for its read) and, when asked, lets the low-resolution
+    // pack of the plane fill its textures again.
+    void DropTexturePack(TextureSlot& slot, bool refillLow);
+    void UpdateTextureSlots();
+    std::vector<std::pair<int32_t, int32_t>> ChooseTextureCandidates() const;
     bool IsReading(const ModelSlot& slot) const;
     // Plane types (model records) that compete for a slot, the largest tallies first.
     std::vector<int32_t> ChooseCandidates() const;
@@ -98,6 +126,15 @@ private:
     int32_t m_changeInterval;
     int32_t m_skinSlots;
     std::vector<ModelSlot> m_models;
+    std::vector<TextureSlot> m_textures;
+    // The texture slots' buffers: each the largest high-resolution pack's header and image sizes.
+    std::vector<void*> m_textureHeaders;
+    std::vector<void*> m_textureImages;
+    uint32_t m_textureHeaderSize = 0;
+    uint32_t m_textureImageSize = 0;
+    int32_t m_lastTextureLoad = 0;
+    // Per plane type: its base skin has a high-resolution pack.
+    std::vector<bool> m_hasHighPack;
     // Three per plane type (skins 0, 1, 2), and one model record per plane type.
     std::vector<Usage> m_textureUsage;
     std::vector<Usage> m_modelUsage;

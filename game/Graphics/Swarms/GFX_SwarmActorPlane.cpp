@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -36,6 +37,13 @@ const std::vector<gfxSwarmActorPlane::Node>* gfxSwarmActorPlane::GetLevel(int32_
 
 uint32_t gfxSwarmActorPlane::Find(int32_t model, int32_t lod, const char* nodeName, bool aceKillTarget) const
 {
+    // The installed levels: any named node (ace-kill targets included) by the levels' name rules.
+    if (m_lods != nullptr && model == 0)
+    {
+        if (lod < 0 || lod >= gfxSwarmActorPlane_LodCount || nodeName == nullptr)
+            return gfxSwarmNode_None;
+        return m_lods[lod].FindNodeByName(nodeName);
+    }
     const std::vector<Node>* level = GetLevel(model, lod);
     if (level == nullptr || nodeName == nullptr)
         return gfxSwarmNode_None;
@@ -60,6 +68,12 @@ uint32_t gfxSwarmActorPlane::FindAceKillTargetNode(int32_t model, int32_t lod, c
 
 maMatrix4x4 gfxSwarmActorPlane::GetNodeMatrix(int32_t model, int32_t lod, uint32_t node) const
 {
+    if (m_lods != nullptr && model == 0)
+    {
+        if (lod < 0 || lod >= gfxSwarmActorPlane_LodCount || node >= uint32_t(m_lods[lod].GetNodeCount()))
+            return maMatrix4x4_Identity;
+        return m_lods[lod].GetNodeTransform(uint16_t(node));
+    }
     const std::vector<Node>* level = GetLevel(model, lod);
     if (level == nullptr || node >= level->size())
         return maMatrix4x4_Identity;

@@ -66,11 +66,14 @@ public:
     const char* GetName() const { return m_name.c_str(); }
 
     // Render node index of the named node (case ignored) in a model's level of detail;
-    // gfxSwarmNode_None when the model, the level or the node is absent.
+    // gfxSwarmNode_None when the model, the level or the node is absent. Once the low chunk is
+    // installed, model 0 is its five levels (their name rules: the name, then "L0_" .. "L4_").
     uint32_t GetRenderNodeIndex(int32_t model, int32_t lod, const char* nodeName) const;
-    // The render node the ace-kill mode targets under a name; gfxSwarmNode_None when absent.
+    // The render node the ace-kill mode targets under a name; gfxSwarmNode_None when absent (with
+    // the low chunk installed, any node of model 0 by name).
     uint32_t FindAceKillTargetNode(int32_t model, int32_t lod, const char* nodeName) const;
-    // A node's matrix in its model and level; identity for a node that is absent.
+    // A node's matrix in its model and level (model 0 of an installed low chunk: the node's
+    // bind transform in model space); identity for a node that is absent.
     maMatrix4x4 GetNodeMatrix(int32_t model, int32_t lod, uint32_t node) const;
 
     // Set-up of the tables: the new node's index in its model's level (gfxSwarmNode_None for a
@@ -90,6 +93,12 @@ public:
     bool CompleteLoad();
     // Installs chunk bytes already read (copied), as CompleteLoad does.
     bool InstallLowChunk(const uint8_t* data, size_t size);
+    // The collision prototype of the low chunk's collision mesh: the engine prototype read from
+    // the mesh, with "global/collision/planes/<model>" (or a default made from the mesh, with a
+    // warning) bound to it and to this actor. Null without a mesh or when the mesh is unreadable (logged). The caller owns it
+    // (cnCollisionModelPrototype_Release).
+    cnCollisionModelPrototype* CreateCollisionPrototype();
+    bool HasCollisionMesh() const { return m_collisionSize != 0; }
     int32_t GetLoadState() const { return m_loadState; }
     // The five levels; null without an installed chunk.
     const gfxSwarmPlaneLOD* GetLODs() const { return m_lods; }
@@ -183,6 +192,8 @@ private:
     int32_t m_loadState = 0;
     uint32_t m_request = 0;
     std::vector<uint8_t> m_lowChunk;  // the tables point into it
+    size_t m_collisionOffset = 0;     // the collision mesh in m_lowChunk
+    size_t m_collisionSize = 0;
     gfxSwarmPlaneLOD* m_lods = nullptr;
     uint32_t m_nodeStride = 0;
     pmModel* m_models[gfxSwarmActorPlane_LodCount] = {};

@@ -5,11 +5,13 @@
 #include <string>
 #include <thread>
 
+#include "Collision/CN_CollisionModelPrototype.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
 #include "PM_ModelNodeStreams.h"
 #include "Memory/MEM_PoolTable.h"
@@ -67,6 +69,8 @@ void gfxSwarmActorPlane::ReleaseLevels()
     m_lods = nullptr;
     m_nodeStride = 0;
     std::vector<uint8_t>().swap(m_lowChunk);
+    m_collisionOffset = 0;
+    m_collisionSize = 0;
 }
 
 void gfxSwarmActorPlane::StartLoad()
@@ -186,6 +190,9 @@ bool gfxSwarmActorPlane::InstallBuffer()
     }
     m_lods = new gfxSwarmPlaneLOD[gfxSwarmActorPlane_LodCount];
     m_nodeStride = chunk.GetLargestNodeCount();
+    const gfxChunkBlock collision = chunk.GetCollisionMesh();
+    m_collisionOffset = collision.size != 0 ? size_t(collision.data - m_lowChunk.data()) : 0;
+    m_collisionSize = collision.size;
     for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
         m_lods[l].InstallTables(chunk, l);
     for (int32_t l = 2; l < gfxSwarmActorPlane_LodCount; ++l)
@@ -206,6 +213,20 @@ bool gfxSwarmActorPlane::InstallBuffer()
         TakeModelNodes(m_lods[l], model);
     }
     return true;
+}
+
+cnCollisionModelPrototype* gfxSwarmActorPlane::CreateCollisionPrototype()
+{
+    if (m_collisionSize == 0 || m_collisionOffset + m_collisionSize > m_lowChunk.size())
+        return nullptr;
+    phyCollisionModelPrototype* engine =
+        phyCollisionModelPrototype::LoadFromMemory(m_lowChunk.data() + m_collisionOffset, m_collisionSize, "t");
+    if (engine == nullptr)
+    {
+        crLog_Error("Plane %s: the collision mesh of the low chunk is unreadable\n", m_name.c_str());
+        return nullptr;
+    }
+    return cnCollisionModelPrototype::Find(engine, this, "planes", m_name.c_str(), true);
 }
 
 void gfxSwarmActorPlane::SetLODModel(int32_t lod, pmModel* model)

@@ -13,13 +13,13 @@ gfxSwarmInstancePool::gfxSwarmInstancePool(const char* instanceTypeName, uint32_
 
 gfxSwarmInstancePool::~gfxSwarmInstancePool()
 {
-    delete m_collisionPrototype;
+    cnCollisionModelPrototype_Release(m_collisionPrototype);
 }
 
 void gfxSwarmInstancePool::SetCollisionPrototype(cnCollisionModelPrototype* prototype)
 {
     if (prototype != m_collisionPrototype)
-        delete m_collisionPrototype;
+        cnCollisionModelPrototype_Release(m_collisionPrototype);
     m_collisionPrototype = prototype;
 }
 

@@ -121,7 +121,8 @@ public:
     {
         return index >= 0 && size_t(index) < m_transforms.size() ? &m_transforms[size_t(index)] : nullptr;
     }
-    // The collision prototype of the actor's model (owned; null: none). Setting one frees the last.
+    // The collision prototype of the actor's model (held; null: none). Setting one gives up the
+    // last (cnCollisionModelPrototype_Release: a database prototype stays the database's).
     cnCollisionModelPrototype* GetCollisionPrototype() const { return m_collisionPrototype; }
     void SetCollisionPrototype(cnCollisionModelPrototype* prototype);
 

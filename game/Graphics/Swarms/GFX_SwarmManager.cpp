@@ -395,7 +395,10 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
             streaming->SetActorLookup(&gfxSwarmManager_FindPlaneActor);
             streaming->Initialise();
             if (index.GetPlayerPlaneActor() >= 0)
+            {
+                streaming->RequestHighTextures(index.GetPlayerPlaneActor(), 0);
                 streaming->RequestHighModel(index.GetPlayerPlaneActor());
+            }
         }
         coMemoryPools::PopPool(info.memoryPool);
     }
@@ -423,14 +426,14 @@ void gfxSwarmManager_DestroyLevelActors()
         if (kind == gfxSwarmRegistryKind_Infantry)
             for (uint32_t slot = 0; slot < registry->GetCount(); ++slot)
                 gfxSwarmInfantry_SetStore(slot, nullptr);
+        // The streamed packs fill the plane actors' textures: they go first.
+        if (kind == gfxSwarmRegistryKind_Plane)
+            gfxPlaneStreamingManager::DestroyInstance();
         registry->ClearActors();
         delete registry;
         g_registries[kind] = nullptr;
         if (kind == gfxSwarmRegistryKind_Plane)
-        {
-            gfxPlaneStreamingManager::DestroyInstance();
             gfxSwarmCrewDefinitions_Clear();
-        }
         coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
         g_teardownOrder[g_teardownCount++] = kind;
     }

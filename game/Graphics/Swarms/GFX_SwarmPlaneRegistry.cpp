@@ -51,6 +51,8 @@ bool gfxSwarmPlanePool::CompleteRenderActorLoad()
     m_renderStateMade = true;
     if (m_renderActor->GetLODs() == nullptr)
         return true;
+    if (m_renderActor->HasCollisionMesh())
+        SetCollisionPrototype(m_renderActor->CreateCollisionPrototype());
     for (uint32_t i = 0; i < GetInstanceCount(); ++i)
         if (gfxSwarmPlaneInstance* instance = GetInstance(int32_t(i)))
             instance->InitRenderState(m_renderActor->GetLODs(), m_renderActor->GetNodeStride());

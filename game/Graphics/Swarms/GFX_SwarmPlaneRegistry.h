@@ -28,7 +28,8 @@ public:
     // The plane's levels of detail (owned): made for the model name, its low chunk read at once.
     void StartRenderActor(const char* modelName);
     // False while the low chunk is read; then every instance gets the levels' render state (none
-    // when the chunk failed) and true is returned. True without a render actor.
+    // when the chunk failed), the pool takes the collision prototype of the chunk's collision mesh
+    // (when it has one) and true is returned. True without a render actor.
     bool CompleteRenderActorLoad();
     gfxSwarmActorPlane* GetRenderActor() const { return m_renderActor.get(); }
 

@@ -22,7 +22,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     EXPECT_THAT(text, HasSubstr("loaded gdata/database/volatile.db.w32 into /volatile: 1 sub-folder(s), 1 object(s)"));
     // "stringtables/demo", "input/Win32InputMapping", six effects in "input/rumbleeffects", the
     // collision and plane damage settings in "ai", and the collision records of the demo aircraft
-    // (twelve), lorry (three) and tank (four) in "collision/planes/spitfire", "collision/vehicles/opel"
+    // (twelve each), lorry (three) and tank (four) in "collision/planes/{spitfire,hurricane,bf109}", "collision/vehicles/opel"
     // and "collision/vehicles/tiger",
     // eight weapon records in "weapons" and four load-outs in "weapons/loadouts"; the player
     // effects and intensity settings, thirteen more rumble effects, twelve shake records in
@@ -37,7 +37,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // default, the demo level and the demo by night) and the sky dome's shader definition in "shaders";
     // the city's memory records ("default", "demo") and structure health in "cityscape", its LOD
     // distances in "cityscape/lods" and the demo's two structures in "cityscape/structures".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 64 sub-folder(s), 370 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 66 sub-folder(s), 394 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

@@ -35,9 +35,9 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // pack, the 2 x 16 splat arrays and the 3 x 16 streamed geometry arrays, the demo terrain's
         // chunk, the demo sky's density map and cloud population, the four loading screens' WADs,
         // the common mission data's and the green screen's texture packs, the three demo planes' low
-        // and high chunks and base skin packs, the three level environments' texture packs and the
-        // water's.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 145u);
+        // and high chunks and base skin packs (low and high resolution), the three level
+        // environments' texture packs and the water's.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 148u);
         EXPECT_NE(fiAsync_GetChunkSize("environments/demo_dogfight/environment.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/water.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);
@@ -46,6 +46,7 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         EXPECT_NE(fiAsync_GetChunkSize("planes/spitfire.plane_low.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("planes/bf109.plane_high.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("planes/hurricane_lo.texpack.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("planes/hurricane_hi.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("cloudscape/demo_dogfight.cdm.w32"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("cloudscape/demo_dogfight.cloudpop.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("loadscreens/channel_english.wad.w32.chunk"), 0u);

@@ -53,7 +53,7 @@ TEST_F(cnCollisionDataTest, DemoRecordsBindToTheirEnginePrototypesWithoutWarning
         {"global/collision/vehicles/tiger/CollisionModel", "data/physics/tiger.txt", 3, 0},
     };
     gfxSwarmActorPlane actor("Spitfire");
-    for (const char* node : {"fuselage", "canopy", "cowling", "wing_l", "wing_r", "wingtip_l", "wingtip_r", "rudder",
+    for (const char* node : {"Body", "CanopyGlass", "Engine", "LWing", "RWing", "LWingTipGlass", "RWingTipGlass", "Rudder",
                              "body", "cab", "hull", "turret", "gun"})
     {
         for (int32_t lod = 0; lod < 4; ++lod)

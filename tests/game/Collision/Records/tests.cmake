@@ -4,3 +4,5 @@ target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
 # The demo data test builds the engine prototypes from their text sources with the physics tool.
 target_link_libraries(${name} PRIVATE tw_phystool)
+# The plane collision tests build the demo planes' low chunks with the chunk writer of twswarm.
+target_link_libraries(${name} PRIVATE tw_swarmtool)
