@@ -15,6 +15,7 @@
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "PM_Draw.h"
 #include "Particles/System/SL_ParticleDebugDisplays.h"
+#include "Particles/System/SL_ParticleEmitterLitInstance.h"
 #include "Particles/System/SL_ParticleEmitterLitRef.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
@@ -86,6 +87,7 @@ void slRender_CreateFactories()
     // The game gives it its scheme and list when a level starts.
     if (slParticleBufferManager::GetInstance() == nullptr)
         slParticleBufferManager::CreateInstance();
+    slParticleEmitterLitInstance::StaticsStartup();
     slParticleModules_Startup();
 }
 
@@ -94,6 +96,7 @@ void slRender_DestroyFactories()
     slParticleModules_Shutdown();
     delete s_litEmitterFactory;
     s_litEmitterFactory = nullptr;
+    slParticleEmitterLitInstance::StaticsShutdown();
     delete s_litRefFactory;
     s_litRefFactory = nullptr;
     delete s_emitterFactory;
