@@ -12,6 +12,7 @@
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 #include "Particles/System/SL_ParticleGroup.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
+#include "Particles/System/SL_ParticleRandom.h"
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "PM_Draw.h"
 #include "Particles/System/SL_ParticleDebugDisplays.h"
@@ -208,6 +209,7 @@ bool Startup(const char*, void*, uint32_t vertexDataSize, bool disableStallProte
     SetBlendType(false, true);
     if (r.state.startCount++ != 0)
         return false;
+    slParticleRandom_SeedRenderer();
     slParticleModuleJobController::Startup(kslRender_ModuleJobs, kslRender_ModuleJobs);
     for (auto& buffer : r.vertexData)
         buffer.reset(new uint8_t[vertexDataSize > 0 ? vertexDataSize : 1]);
