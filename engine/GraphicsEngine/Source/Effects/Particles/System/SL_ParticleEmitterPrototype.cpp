@@ -584,3 +584,41 @@ void slParticleEmitterLitPrototype::SetToneTextureRef(pmTexture* texture)
         pmTexture_Destroy(m_toneTexture);
     m_toneTexture = texture;
 }
+
+void slParticleEmitterLitPrototype::LoadLightingBlock(const utlXmlElement* element, slPrototypeFileIO_XML* io)
+{
+    const utlXmlElement* lighting = element != nullptr ? element->FindChild("lighting") : nullptr;
+    if (lighting == nullptr)
+        return;
+    if (const utlXmlElement* e = lighting->FindChild("ambient_color"))
+        m_ambientColour = slModuleXml_ReadVector4(e);
+    if (const utlXmlElement* e = lighting->FindChild("ambient_brightness"))
+        m_ambientBrightness = slModuleXml_ReadFloat(e);
+    if (const utlXmlElement* e = lighting->FindChild("diffuse_color"))
+        m_diffuseColour = slModuleXml_ReadVector4(e);
+    if (const utlXmlElement* e = lighting->FindChild("diffuse_brightness"))
+        m_diffuseBrightness = slModuleXml_ReadFloat(e);
+    if (const char* name = slPrototypeFileIO_XML::ChildText(lighting, "diffuse_tone_texture_name"))
+        if (name[0] != '\0')
+        {
+            const slPrototypeFile* file = io != nullptr ? io->GetFile() : nullptr;
+            SetToneTextureRef(slPrototypeFileIO_XML::LoadTexture(name, file != nullptr ? file->GetLibrary() : nullptr));
+        }
+}
+
+void slParticleEmitterLitPrototype::SaveLightingBlock(slPrototypeFileIO_XML* io) const
+{
+    io->BeginElement("lighting");
+    sfFile* out = io->GetOutput();
+    slModuleXml_WriteVector4(out, 0, "ambient_color", m_ambientColour);
+    slModuleXml_WriteFloat(out, 0, "ambient_brightness", m_ambientBrightness);
+    slModuleXml_WriteVector4(out, 0, "diffuse_color", m_diffuseColour);
+    slModuleXml_WriteFloat(out, 0, "diffuse_brightness", m_diffuseBrightness);
+    io->WriteNewline();
+    const char* name = m_toneTexture != nullptr ? pmTexture_GetName(m_toneTexture) : "";
+    for (const char* c = name; c != nullptr && *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/')
+            name = c + 1;
+    io->WriteTextLine("diffuse_tone_texture_name", name != nullptr ? name : "");
+    io->EndElement("lighting");
+}

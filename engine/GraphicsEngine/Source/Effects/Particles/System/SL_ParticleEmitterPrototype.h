@@ -223,6 +223,12 @@ public:
     void SetToneTextureRef(pmTexture* texture);
     pmTexture* GetToneTexture() const { return m_toneTexture; }
 
+    // The lighting block after the emitter's blocks: the two colours and brightnesses on one
+    // line, then the tone texture's name (after its last slash; empty without one). Reading
+    // loads the named texture below the library's texture directory.
+    void LoadLightingBlock(const utlXmlElement* element, slPrototypeFileIO_XML* io);
+    void SaveLightingBlock(slPrototypeFileIO_XML* io) const;
+
     void SetAmbientColour(const maVector4D& colour) { m_ambientColour = colour; }
     void SetAmbientBrightness(float brightness) { m_ambientBrightness = brightness; }
     void SetDiffuseColour(const maVector4D& colour) { m_diffuseColour = colour; }
@@ -285,11 +291,17 @@ public:
     {
         if (auto* emitter = dynamic_cast<slParticleEmitterPrototype*>(component))
             emitter->LoadClassBlock(element, io);
+        if constexpr (std::is_same_v<Prototype, slParticleEmitterLitPrototype>)
+            if (auto* lit = dynamic_cast<slParticleEmitterLitPrototype*>(component))
+                lit->LoadLightingBlock(element, io);
     }
     void SaveClassBlock(const slEffectComponentPrototype* component, slPrototypeFileIO_XML* io) override
     {
         if (const auto* emitter = dynamic_cast<const slParticleEmitterPrototype*>(component))
             emitter->SaveClassBlock(io);
+        if constexpr (std::is_same_v<Prototype, slParticleEmitterLitPrototype>)
+            if (const auto* lit = dynamic_cast<const slParticleEmitterLitPrototype*>(component))
+                lit->SaveLightingBlock(io);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../SL_EffectTestSupport.h"
+#include "../Modules/SL_ModuleTestSupport.h"
 #include "PM_TestSupport.h"
 #include "Particles/System/SL_ParticleBuffer.h"
 #include "Particles/System/SL_ParticleEmitterLitInstance.h"
@@ -271,4 +272,60 @@ TEST_F(LitRefTest, LightingIsColourTimesBrightnessAndTheToneTextureIsShown)
         EXPECT_EQ(face->GetDiffuseToneTexture(), lit->GetToneTexture());
     }
     system.DestroyAll();
+}
+
+// The lit emitter's lighting block: read after the emitter's blocks (the tone texture below the
+// library's texture directory), written with the four values on one line and the texture's name
+// after its last slash, and read back the same.
+TEST_F(LitRefTest, TheLightingBlockReadsAndWritesBack)
+{
+    const std::string lighting =
+        "<lighting>"
+        "<ambient_color x=\"0.25\" y=\"0.5\" z=\"0.75\" w=\"1\" /><ambient_brightness>2</ambient_brightness>"
+        "<diffuse_color x=\"1\" y=\"0.5\" z=\"0\" w=\"0.5\" /><diffuse_brightness>0.5</diffuse_brightness>"
+        "<diffuse_tone_texture_name>tones\\warm</diffuse_tone_texture_name></lighting>";
+    m_files.Write("effects/lit.sla", "<slPrototypeLibrary>" +
+                                         slLitRefTest_Effect("lit", "slParticleEmitterLitPrototype", lighting.c_str()) +
+                                         "</slPrototypeLibrary>");
+    slPrototypeFile* file = m_library.LoadFile("effects/lit.sla", true);
+    ASSERT_NE(file, nullptr);
+    slEffectPrototype* effect = m_library.GetEffect("lit", true);
+    ASSERT_NE(effect, nullptr);
+    auto* lit = dynamic_cast<slParticleEmitterLitPrototype*>(effect->GetComponent(0));
+    ASSERT_NE(lit, nullptr);
+    EXPECT_FLOAT_EQ(lit->GetAmbientColour().y, 0.5f);
+    EXPECT_FLOAT_EQ(lit->GetAmbientColour().z, 0.75f);
+    EXPECT_FLOAT_EQ(lit->GetAmbientBrightness(), 2.0f);
+    EXPECT_FLOAT_EQ(lit->GetDiffuseColour().x, 1.0f);
+    EXPECT_FLOAT_EQ(lit->GetDiffuseColour().w, 0.5f);
+    EXPECT_FLOAT_EQ(lit->GetDiffuseBrightness(), 0.5f);
+    ASSERT_NE(lit->GetToneTexture(), nullptr);
+
+    std::string saved;
+    {
+        slTestWrittenText out;
+        ASSERT_TRUE(file->Save("effects/out.sla"));
+        saved = out.Text();
+    }
+    const size_t at = saved.find("<lighting>\n");
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n<ambient_color x=\"0.250000\" y=\"0.500000\" z=\"0.750000\" w=\"1.000000\" />"
+                         "<ambient_brightness>2.000000</ambient_brightness><diffuse_color x=\"1.000000\" "
+                         "y=\"0.500000\" z=\"0.000000\" w=\"0.500000\" />"
+                         "<diffuse_brightness>0.500000</diffuse_brightness>\n",
+                         at),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("<diffuse_tone_texture_name>warm</diffuse_tone_texture_name>\n", at), std::string::npos)
+        << saved;
+    EXPECT_GT(saved.find("<lighting>"), saved.find("</slParticleModuleRequired>"));
+
+    // Read back, it saves the same again.
+    m_library.RemoveAllFiles();
+    m_files.Write("effects/again.sla", saved);
+    slPrototypeFile* again = m_library.LoadFile("effects/again.sla", true);
+    ASSERT_NE(again, nullptr);
+    slTestWrittenText out;
+    ASSERT_TRUE(again->Save("effects/out.sla"));
+    EXPECT_EQ(out.Text(), saved);
 }
