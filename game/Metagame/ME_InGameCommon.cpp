@@ -1,6 +1,7 @@
 #include "Metagame/ME_InGameCommon.h"
 
 #include "GFX_RenderDevice.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
 #include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
@@ -13,6 +14,7 @@
 #include "Job/JOB_Batch.h"
 #include "PM_RenderState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "Particles/System/SL_ParticleBuffer.h"
 #include "Particles/System/SL_ParticleRender.h"
 #include "PM_Viewport.h"
 #include "Profiling/CR_Profiler.h"
@@ -222,6 +224,13 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         IgcScope particles("Particles");
         if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
         {
+            // The lit emitters' buffers are lit from the sun.
+            if (slParticleBufferManager* buffers = slParticleBufferManager::GetInstance())
+                if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+                {
+                    const maVector4D sun = environment->GetSunDirection();
+                    buffers->SetBufferLightDirection(maVector3D(-sun.x, -sun.y, -sun.z));
+                }
             // The effects seen from the main view, in its sorted phases.
             if (const pmViewport* main = IgcMainViewport())
             {

@@ -74,6 +74,8 @@
 #include "Metagame/ME_StatisticsEventListener.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/GFX_WorldEffect.h"
+#include "Particles/System/SL_ParticleBuffer.h"
+#include "GFX_RenderDevice.h"
 #include "SL_Material.h"
 #include "SL_StreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
@@ -1160,6 +1162,14 @@ void meMissionLoader::FinishLoad()
     StepPool pool(coMemoryPoolType_VisualEffects);
     if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
         environment->CreateSunOcclusionQuery();
+    // The lit emitters' particle buffers, sized as the main viewport.
+    if (slParticleBufferManager* buffers = slParticleBufferManager::GetInstance())
+    {
+        gfxRenderDevice* device = gfxRenderDevice_Get();
+        gfxViewport* main = device != nullptr ? device->GetMainViewport() : nullptr;
+        if (main != nullptr && main->GetViewport() != nullptr)
+            buffers->Init(1024, main->GetViewport());
+    }
 }
 
 void meMissionLoader::UnloadWorld(int32_t reached)

@@ -7,7 +7,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "GFX_RenderDevice.h"
 #include "Maths/MA_VectorValue.h"
+#include "PM_Viewport.h"
 #include "Particles/GFX_WorldEffect.h"
+#include "Particles/System/SL_ParticleBuffer.h"
 #include "Profiling/CR_Profiler.h"
 #include "SL_Scene.h"
 #include "Tracing/CR_Log.h"
@@ -363,6 +365,13 @@ void gfxParticleEffectManager::RenderParticles(slScene* const* scenes, int32_t c
         return;
     crExecutionProfiling_Begin("Particles render compositor");
     m_effectSystem->SubmitForRender(scenes, count, camera);
+    // The lit emitters nearest the view render into the particle buffers (their entries are
+    // queued by now); the phases draw the buffers back, then the targets go back to the pool.
+    slParticleBufferManager* buffers = slParticleBufferManager::GetInstance();
+    if (buffers != nullptr && buffers->GetScheme() == nullptr)
+        buffers = nullptr;
+    if (buffers != nullptr)
+        buffers->Update(pmViewportStack_GetTop());
     for (int32_t s = 0; s < count; ++s)
     {
         if (scenes[s] == nullptr)
@@ -371,6 +380,8 @@ void gfxParticleEffectManager::RenderParticles(slScene* const* scenes, int32_t c
             scenes[s]->RenderPhase(p);
         scenes[s]->ClearPhases();
     }
+    if (buffers != nullptr)
+        buffers->ReleaseRenderTargets();
     // Entries no phase drew: their jobs end before the simulation moves the particles again.
     slParticleRender::WaitForRenderJobs();
     slParticleRender::SetAlphaFade(1.0f);

@@ -10,6 +10,8 @@
 #include "Particles/GFX_EffectScript.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/GFX_WorldEffect.h"
+#include "Particles/System/SL_ParticleBuffer.h"
+#include "PM_Viewport.h"
 #include "PM_TestSupport.h"
 #include "../../../engine/GraphicsEngine/Source/Effects/SL_EffectTestSupport.h"
 #include "UTL_Serializer.h"
@@ -251,6 +253,33 @@ TEST_F(ParticleManagerTest, ComponentsPerEffectOnlyRisesAndInstancesBalance)
     m_manager->CreateEffect(&kept, fire, nullptr);
     m_manager->DestroyAllEffects();
     EXPECT_NE(log.Text().find("has a ref count of [1]"), std::string::npos);
+}
+
+// The particle pass fits and assigns the lit emitters' buffers (one manager frame a pass) once the
+// level has made them, and not before.
+TEST_F(ParticleManagerTest, TheParticlePassUpdatesTheLitEmittersBuffersOnceTheyAreMade)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    FileList(m_effects, "ParticleEffectFilesToLoadAndCreate", {"common.sla"});
+    Start();
+    m_manager->CreateEffectSystem();
+    pmViewport* main = pmViewport_Create();
+    pmViewport_SetProjection(main, maProjection{0, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 1000.0f});
+    slParticleBufferManager* buffers = slParticleBufferManager::GetInstance();
+    ASSERT_NE(buffers, nullptr);
+    pmViewport_BeginRender(main, pmClear_All, 1.0f, 0);
+    m_manager->RenderMainView(maMatrix4x4_Identity, pmViewport_GetProjectionParams(main), nullptr);
+    EXPECT_EQ(buffers->GetFrameCounter(), 0);
+    buffers->Init(16, main);
+    for (int pass = 0; pass < 2; ++pass)
+        m_manager->RenderMainView(maMatrix4x4_Identity, pmViewport_GetProjectionParams(main), nullptr);
+    EXPECT_EQ(buffers->GetFrameCounter(), 2);
+    // Every target back in the pool after the pass.
+    for (int32_t i = 0; i < buffers->GetScheme()->GetBufferCount(); ++i)
+        EXPECT_EQ(buffers->GetScheme()->GetBuffer(i)->GetTexture(0), nullptr) << i;
+    pmViewport_EndRender(main);
+    m_manager.reset();
+    pmViewport_Destroy(main);
 }
 
 TEST_F(ParticleManagerTest, NoComponentsAnywhereIsReportedAndTheSystemStillMade)

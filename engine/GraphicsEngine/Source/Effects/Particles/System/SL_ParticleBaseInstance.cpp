@@ -5,6 +5,7 @@
 #include "Particles/System/SL_ParticleRender.h"
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "PM_RenderState.h"
+#include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -102,6 +103,9 @@ void slParticleBaseInstance::Render(const maMatrix4x4& world)
     {
         pmRasteriserState_Set(&pmRasteriserState_CullCW);
         pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+        pmMatrixStack_PushPostMultiplyMatrix(world);
+        slParticleRender::DrawModelParticles(m_basePrototype->GetModelData(), m_group, 0, m_group.GetCount());
+        pmMatrixStack_PopMatrix();
     }
     else
     {

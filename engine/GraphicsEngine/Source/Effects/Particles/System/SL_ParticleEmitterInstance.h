@@ -45,6 +45,8 @@ public:
 
 protected:
     void SpawnAndKillParticles(bool visible, float dt) override;
+    // The key of the frame seed of an instance outside the plain pool.
+    void SetSeedCell(uint32_t cell) { m_cell = cell; }
 
 private:
     void KillExpiredParticles();

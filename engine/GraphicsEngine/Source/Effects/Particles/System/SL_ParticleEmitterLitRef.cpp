@@ -3,9 +3,11 @@
 #include <new>
 
 #include "Particles/Modules/SL_ModuleProperty.h"
+#include "Particles/System/SL_ParticleEmitterLitInstance.h"
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
 #include "Particles/System/SL_PrototypeLibrary.h"
+#include "PM_Viewport.h"
 #include "SL_Effects.h"
 #include "System/SL_EffectComponentRegistry.h"
 #include "UTL_XmlElement.h"
@@ -70,7 +72,11 @@ slEffectComponentInstance* slParticleEmitterLitRefPrototype::CreateComponentInst
     void* memory = system->AllocParticleMemory(uint32_t(sizeof(slParticleEmitterLitRefInstance)), 16);
     if (memory == nullptr)
         return nullptr;
-    return new (memory) slParticleEmitterLitRefInstance(this, owner, item);
+    auto* instance = new (memory) slParticleEmitterLitRefInstance(this, owner, item);
+    if (m_referenced != nullptr)
+        if (slParticleBufferManager* manager = slParticleBufferManager::GetInstance())
+            manager->Register(instance);
+    return instance;
 }
 
 void slParticleEmitterLitRefPrototype::DestroyComponentInstance(slEffectComponentInstance* instance)
@@ -78,6 +84,9 @@ void slParticleEmitterLitRefPrototype::DestroyComponentInstance(slEffectComponen
     if (instance == nullptr)
         return;
     auto* lit = static_cast<slParticleEmitterLitRefInstance*>(instance);
+    if (m_referenced != nullptr)
+        if (slParticleBufferManager* manager = slParticleBufferManager::GetInstance())
+            manager->Unregister(lit);
     slEffectSystem* owner = lit->GetOwnerSystem();
     lit->~slParticleEmitterLitRefInstance();
     if (owner != nullptr)
@@ -136,8 +145,7 @@ void slParticleEmitterLitRefInstance::PostUpdate(float)
 
 void slParticleEmitterLitRefInstance::GetBox(float* box) const
 {
-    const slEffectInstance* shared = m_lit != nullptr ? m_lit->GetSharedInstance() : nullptr;
-    const slEffectComponentInstance* primary = shared != nullptr ? shared->GetComponent(0) : nullptr;
+    const slEffectComponentInstance* primary = m_lit != nullptr ? m_lit->GetPrimaryInstance() : nullptr;
     if (primary == nullptr)
     {
         const float unit[6] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
@@ -152,6 +160,23 @@ void slParticleEmitterLitRefInstance::GetBox(float* box) const
         box[a] = own[a] + at[a];
         box[a + 3] = own[a + 3] + at[a];
     }
+}
+
+void slParticleEmitterLitRefInstance::Render(const maMatrix4x4& matrix)
+{
+    pmMatrixStack_PushPostMultiplyMatrix(matrix);
+    slParticleEmitterLitInstance::DrawBufferQuad(*this);
+    pmMatrixStack_PopMatrix();
+}
+
+slParticleBufferPrototype* slParticleEmitterLitRefInstance::GetBufferPrototype() const
+{
+    return m_lit;
+}
+
+pmTexture* slParticleEmitterLitRefInstance::GetDiffuseToneTexture() const
+{
+    return m_lit != nullptr ? m_lit->GetToneTexture() : nullptr;
 }
 
 maVector4D slParticleEmitterLitRefInstance::GetAmbientColour() const

@@ -70,22 +70,22 @@ public:
     void StopEmitting() override {}
     // Its box (GetBox) for the effect's bounds.
     void PostUpdate(float dt) override;
-    // Draws the lit emitter's buffer with the matrix: the buffer pass is not built yet, so
-    // nothing is drawn.
-    void Render(const maMatrix4x4&) override {}
+    // The lit emitter's buffer drawn with the matrix pushed on the matrix stack (nothing while
+    // the lit emitter holds no buffer this frame).
+    void Render(const maMatrix4x4& matrix) override;
 
     slParticleEmitterLitPrototype* GetLitEmitter() const { return m_lit; }
     slEffectSystem* GetOwnerSystem() const { return m_system; }
-    // Without a lit emitter or its shared instance's emitter: (0, 0, 0)-(1, 1, 1); otherwise that
+    // Without a lit emitter or its primary instance: (0, 0, 0)-(1, 1, 1); otherwise that
     // emitter's box moved by this instance's world position.
     void GetBox(float* box) const;
 
-    slParticleBufferPrototype* GetBufferPrototype() const override { return nullptr; }
+    slParticleBufferPrototype* GetBufferPrototype() const override;
     const maMatrix4x4& GetBufferWorldTransform() const override { return jobView.worldTransform; }
     const maMatrix4x4& GetBufferLocalTransform() const override { return localTransform; }
     maVector4D GetAmbientColour() const override;
     maVector4D GetDiffuseColour() const override;
-    pmTexture* GetDiffuseToneTexture() const override { return nullptr; }
+    pmTexture* GetDiffuseToneTexture() const override;
 
 protected:
     // Active from its first spawn step.

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Particles/Modules/SL_ModuleProperty.h"
 #include "Particles/Modules/SL_ModuleXMacro.h"
 #include "Particles/Modules/SL_ParticleModule.h"
 #include "Particles/System/SL_ParticleEmitterInstance.h"
+#include "Particles/System/SL_ParticleEmitterLitInstance.h"
 #include "Particles/System/SL_ParticleGroup.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "Particles/System/SL_PrototypeFile.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
+#include "PM_Texture.h"
 #include "SL_Effects.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
@@ -490,4 +493,132 @@ void slParticleEmitterLitPrototype::RemoveReference()
         m_shared = nullptr;
     }
     --m_references;
+}
+
+slParticleEmitterLitPrototype::~slParticleEmitterLitPrototype()
+{
+    SetToneTextureRef(nullptr);
+    if (m_shared != nullptr)
+        --m_shared->referenceCount;
+    m_shared = nullptr;
+}
+
+namespace
+{
+// The effect system whose particle heap holds a lit instance: its owner's, or the global one for
+// a sub-emitter (which has no owner).
+slEffectSystem* slLit_System(const slEffectInstance* owner)
+{
+    return owner != nullptr ? owner->system : slEffectSystem::GetGlobal();
+}
+}  // namespace
+
+slEffectComponentInstance* slParticleEmitterLitPrototype::CreateComponentInstance(slEffectInstance* owner,
+                                                                                  slEffectScheduleItem* item)
+{
+    slEffectSystem* system = slLit_System(owner);
+    if (system == nullptr)
+        return nullptr;
+    void* memory = system->AllocParticleMemory(uint32_t(sizeof(slParticleEmitterLitInstance)), 16);
+    if (memory == nullptr)
+        return nullptr;
+    const bool shared = owner == m_shared;
+    auto* instance = new (memory) slParticleEmitterLitInstance(this, owner, item, !shared);
+    CountCreated();
+    if (instance->IsBufferRegistered())
+        if (slParticleBufferManager* manager = slParticleBufferManager::GetInstance())
+            manager->Register(instance);
+    if (shared || m_primary == nullptr)
+        m_primary = instance;
+    return instance;
+}
+
+void slParticleEmitterLitPrototype::DestroyComponentInstance(slEffectComponentInstance* instance)
+{
+    if (instance == nullptr)
+        return;
+    auto* lit = dynamic_cast<slParticleEmitterLitInstance*>(instance);
+    if (lit == nullptr)
+    {
+        crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/SL_ParticleEmitterPrototype", __LINE__, false);
+        crLog_Fatal("slParticleEmitterPrototype::DestroyComponentInstance() asked to destroy a class that isn't a "
+                    "slParticleEmitterInstance");
+        return;
+    }
+    if (lit->IsBufferRegistered())
+        if (slParticleBufferManager* manager = slParticleBufferManager::GetInstance())
+            manager->Unregister(lit);
+    if (lit == m_primary)
+        m_primary = nullptr;
+    CountDestroyed();
+    slEffectSystem* system = slLit_System(lit->GetOwner());
+    lit->~slParticleEmitterLitInstance();
+    if (system != nullptr)
+        system->FreeParticleMemory(lit);
+}
+
+void slParticleEmitterLitPrototype::RenderIntoBuffer()
+{
+    maMatrix4x4 matrix;
+    if (m_primary == nullptr || !BeginBufferRender(&matrix))
+        return;
+    m_primary->Render(matrix);
+    EndBufferRender();
+}
+
+void slParticleEmitterLitPrototype::GetCurrentBoundingBox(float* box) const
+{
+    const float* own = m_primary != nullptr ? m_primary->GetBoundingBox() : nullptr;
+    for (int a = 0; a < 6; ++a)
+        box[a] = own != nullptr ? own[a] : 0.0f;
+}
+
+void slParticleEmitterLitPrototype::SetToneTexture(const char* name)
+{
+    SetToneTextureRef(name != nullptr && name[0] != '\0' ? pmTexture_Load(name) : nullptr);
+}
+
+void slParticleEmitterLitPrototype::SetToneTextureRef(pmTexture* texture)
+{
+    if (m_toneTexture != nullptr && m_toneTexture != texture)
+        pmTexture_Destroy(m_toneTexture);
+    m_toneTexture = texture;
+}
+
+void slParticleEmitterLitPrototype::LoadLightingBlock(const utlXmlElement* element, slPrototypeFileIO_XML* io)
+{
+    const utlXmlElement* lighting = element != nullptr ? element->FindChild("lighting") : nullptr;
+    if (lighting == nullptr)
+        return;
+    if (const utlXmlElement* e = lighting->FindChild("ambient_color"))
+        m_ambientColour = slModuleXml_ReadVector4(e);
+    if (const utlXmlElement* e = lighting->FindChild("ambient_brightness"))
+        m_ambientBrightness = slModuleXml_ReadFloat(e);
+    if (const utlXmlElement* e = lighting->FindChild("diffuse_color"))
+        m_diffuseColour = slModuleXml_ReadVector4(e);
+    if (const utlXmlElement* e = lighting->FindChild("diffuse_brightness"))
+        m_diffuseBrightness = slModuleXml_ReadFloat(e);
+    if (const char* name = slPrototypeFileIO_XML::ChildText(lighting, "diffuse_tone_texture_name"))
+        if (name[0] != '\0')
+        {
+            const slPrototypeFile* file = io != nullptr ? io->GetFile() : nullptr;
+            SetToneTextureRef(slPrototypeFileIO_XML::LoadTexture(name, file != nullptr ? file->GetLibrary() : nullptr));
+        }
+}
+
+void slParticleEmitterLitPrototype::SaveLightingBlock(slPrototypeFileIO_XML* io) const
+{
+    io->BeginElement("lighting");
+    sfFile* out = io->GetOutput();
+    slModuleXml_WriteVector4(out, 0, "ambient_color", m_ambientColour);
+    slModuleXml_WriteFloat(out, 0, "ambient_brightness", m_ambientBrightness);
+    slModuleXml_WriteVector4(out, 0, "diffuse_color", m_diffuseColour);
+    slModuleXml_WriteFloat(out, 0, "diffuse_brightness", m_diffuseBrightness);
+    io->WriteNewline();
+    const char* name = m_toneTexture != nullptr ? pmTexture_GetName(m_toneTexture) : "";
+    for (const char* c = name; c != nullptr && *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/')
+            name = c + 1;
+    io->WriteTextLine("diffuse_tone_texture_name", name != nullptr ? name : "");
+    io->EndElement("lighting");
 }

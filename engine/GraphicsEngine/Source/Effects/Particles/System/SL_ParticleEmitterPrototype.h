@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Particles/System/SL_Evaluator.h"
+#include "Particles/System/SL_ParticleBuffer.h"
 #include "Particles/System/SL_ParticleEmitterInstancePool.h"
 #include "Particles/System/SL_ParticleData.h"
 #include "SL_Material.h"
@@ -190,11 +191,43 @@ private:
 // buffer is drawn with, and the one instance of its own effect that lit references share.
 class slEffectSystem;
 
-class slParticleEmitterLitPrototype : public slParticleEmitterPrototype
+class slParticleEmitterLitInstance;
+
+class slParticleEmitterLitPrototype : public slParticleEmitterPrototype, public slParticleBufferPrototype
 {
 public:
     static constexpr const char* kClassName = "slParticleEmitterLitPrototype";
+    slParticleEmitterLitPrototype() = default;
+    // Releases the tone texture and the reference to the shared instance.
+    ~slParticleEmitterLitPrototype() override;
+    slParticleEmitterLitPrototype(const slParticleEmitterLitPrototype&) = delete;
+    slParticleEmitterLitPrototype& operator=(const slParticleEmitterLitPrototype&) = delete;
     const char* GetClassName() const override { return kClassName; }
+
+    // A lit instance from the owner's particle heap (16-byte aligned): with the normal-buffer
+    // flag, registered with the buffer manager, when it belongs to another effect instance than
+    // the shared one. The shared instance's one is the primary, else the first made.
+    slEffectComponentInstance* CreateComponentInstance(slEffectInstance* owner, slEffectScheduleItem* item) override;
+    void DestroyComponentInstance(slEffectComponentInstance* instance) override;
+    slParticleEmitterLitInstance* GetPrimaryInstance() const { return m_primary; }
+
+    // The buffer face: the primary instance drawn into the assigned buffer, its box, whether
+    // there is one.
+    void RenderIntoBuffer() override;
+    void GetCurrentBoundingBox(float* box) const override;
+    bool HasCurrentInstance() const override { return m_primary != nullptr; }
+
+    // Loads the texture by name (the current texture load root) as the tone texture.
+    void SetToneTexture(const char* name);
+    // Keeps an already loaded texture as given (the prototype then holds one reference to it).
+    void SetToneTextureRef(pmTexture* texture);
+    pmTexture* GetToneTexture() const { return m_toneTexture; }
+
+    // The lighting block after the emitter's blocks: the two colours and brightnesses on one
+    // line, then the tone texture's name (after its last slash; empty without one). Reading
+    // loads the named texture below the library's texture directory.
+    void LoadLightingBlock(const utlXmlElement* element, slPrototypeFileIO_XML* io);
+    void SaveLightingBlock(slPrototypeFileIO_XML* io) const;
 
     void SetAmbientColour(const maVector4D& colour) { m_ambientColour = colour; }
     void SetAmbientBrightness(float brightness) { m_ambientBrightness = brightness; }
@@ -224,6 +257,8 @@ private:
     slEffectSystem* m_system = nullptr;
     slEffectInstance* m_shared = nullptr;
     int32_t m_references = 0;
+    pmTexture* m_toneTexture = nullptr;
+    slParticleEmitterLitInstance* m_primary = nullptr;
 };
 
 // The component type factory of one emitter prototype class; the constructor adds it to the
@@ -256,11 +291,17 @@ public:
     {
         if (auto* emitter = dynamic_cast<slParticleEmitterPrototype*>(component))
             emitter->LoadClassBlock(element, io);
+        if constexpr (std::is_same_v<Prototype, slParticleEmitterLitPrototype>)
+            if (auto* lit = dynamic_cast<slParticleEmitterLitPrototype*>(component))
+                lit->LoadLightingBlock(element, io);
     }
     void SaveClassBlock(const slEffectComponentPrototype* component, slPrototypeFileIO_XML* io) override
     {
         if (const auto* emitter = dynamic_cast<const slParticleEmitterPrototype*>(component))
             emitter->SaveClassBlock(io);
+        if constexpr (std::is_same_v<Prototype, slParticleEmitterLitPrototype>)
+            if (const auto* lit = dynamic_cast<const slParticleEmitterLitPrototype*>(component))
+                lit->SaveLightingBlock(io);
     }
 
 private:

@@ -31,3 +31,8 @@ utlRandom* slParticleRandom_SetCurrent(utlRandom* random)
     t_slParticleRandom = random;
     return previous;
 }
+
+void slParticleRandom_SeedRenderer()
+{
+    utlRandom_Seed(slParticleRandom_Renderer(), 348258);
+}

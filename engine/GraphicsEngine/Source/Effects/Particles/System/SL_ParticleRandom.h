@@ -9,3 +9,5 @@ struct utlRandom;
 utlRandom* slParticleRandom_GetCurrent();
 // Null goes back to the renderer's generator. Returns the previous one.
 utlRandom* slParticleRandom_SetCurrent(utlRandom* random);
+// Seeds the calling thread's renderer generator with 348258 again (the renderer's start-up).
+void slParticleRandom_SeedRenderer();

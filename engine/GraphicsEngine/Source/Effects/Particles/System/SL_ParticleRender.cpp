@@ -1,6 +1,7 @@
 #include "Particles/System/SL_ParticleRender.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -12,9 +13,17 @@
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 #include "Particles/System/SL_ParticleGroup.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
+#include "Particles/System/SL_ParticleRandom.h"
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "PM_Draw.h"
+#include "PM_Model.h"
+#include "PM_ModelCommandStream.h"
+#include "PM_ModelHandle.h"
+#include "PM_ModelNodeStreams.h"
+#include "PM_RenderState.h"
+#include "Particles/System/SL_ParticleData.h"
 #include "Particles/System/SL_ParticleDebugDisplays.h"
+#include "Particles/System/SL_ParticleEmitterLitInstance.h"
 #include "Particles/System/SL_ParticleEmitterLitRef.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
@@ -86,6 +95,7 @@ void slRender_CreateFactories()
     // The game gives it its scheme and list when a level starts.
     if (slParticleBufferManager::GetInstance() == nullptr)
         slParticleBufferManager::CreateInstance();
+    slParticleEmitterLitInstance::StaticsStartup();
     slParticleModules_Startup();
 }
 
@@ -94,6 +104,7 @@ void slRender_DestroyFactories()
     slParticleModules_Shutdown();
     delete s_litEmitterFactory;
     s_litEmitterFactory = nullptr;
+    slParticleEmitterLitInstance::StaticsShutdown();
     delete s_litRefFactory;
     s_litRefFactory = nullptr;
     delete s_emitterFactory;
@@ -195,6 +206,53 @@ void slRender_DrawBytes(const slParticleRenderDecl& decl, const uint8_t* bytes, 
         first += quads ? n : n - 2;
     }
 }
+
+// Model particles: the variant whose node the draw handler lets through, and the handlers the
+// call replaces.
+uint32_t s_modelVariant = 0;
+pmModelCommandHandler s_modelDraw = nullptr;
+
+void slModel_Draw(uint32_t n, uint32_t word, const uint32_t* operands)
+{
+    if (pmModelStream_GetCurrentNodex() == s_modelVariant && s_modelDraw != nullptr)
+        s_modelDraw(n, word, operands);
+}
+
+void slModel_Pop(uint32_t, uint32_t, const uint32_t*)
+{
+    pmMatrixStack_PopMatrix();
+}
+
+void slModel_PushTop(uint32_t, uint32_t, const uint32_t*)
+{
+    const maMatrix4x4 top = pmMatrixStack_GetTop();
+    pmMatrixStack_PushSetMatrix(&top);
+}
+
+// The current node's matrix without its translation.
+maMatrix4x4 slModel_NodeRotation()
+{
+    const void* node = pmModelTransformStream_GetMatrix(pmModelTransformStream_GetBound(), pmModelStream_GetCurrentNodex());
+    maMatrix4x4 m = node != nullptr ? *static_cast<const maMatrix4x4*>(node) : maMatrix4x4_Identity;
+    for (int i = 0; i < 3; ++i)
+    {
+        m.m[3][i] = 0.0f;
+        m.m[i][3] = 0.0f;
+    }
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+void slModel_PushPost(uint32_t, uint32_t, const uint32_t*)
+{
+    pmMatrixStack_PushPostMultiplyMatrix(slModel_NodeRotation());
+}
+
+void slModel_PushPre(uint32_t, uint32_t, const uint32_t*)
+{
+    pmMatrixStack_PushPreMultiplyMatrix(slModel_NodeRotation());
+}
+
 }  // namespace
 
 namespace slParticleRender
@@ -205,6 +263,7 @@ bool Startup(const char*, void*, uint32_t vertexDataSize, bool disableStallProte
     SetBlendType(false, true);
     if (r.state.startCount++ != 0)
         return false;
+    slParticleRandom_SeedRenderer();
     slParticleModuleJobController::Startup(kslRender_ModuleJobs, kslRender_ModuleJobs);
     for (auto& buffer : r.vertexData)
         buffer.reset(new uint8_t[vertexDataSize > 0 ? vertexDataSize : 1]);
@@ -441,6 +500,95 @@ uint32_t GetFrameNumber()
 uint32_t GetRenderJobCount()
 {
     return slRender_Get().renderJobs;
+}
+
+void DrawModelParticles(const slParticleDataModel* data, const slParticleGroup& group, uint32_t first, uint32_t end)
+{
+    if (end <= first)
+        return;
+    if (data == nullptr || data->GetModel() == nullptr)
+    {
+        static int32_t s_noModel = 0;
+        crLog_ErrorRepeated(++s_noModel, "Attempting to render a Model particle effect with NULL model pointer.");
+        return;
+    }
+    pmBlendState_Set(data->GetBlendState(), 0xFFFFFFFFu);
+    const pmAsyncModel* handle = data->GetModel();
+    if (!pmAsyncModel_IsFinished(handle) || pmAsyncModel_GetModel(handle) == nullptr)
+        return;
+    DrawModelParticlesOf(pmAsyncModel_GetModel(handle), data->GetModelRenderMethod(), group, first, end);
+}
+
+void DrawModelParticlesOf(pmModel* model, uint32_t method, const slParticleGroup& group, uint32_t first,
+                          uint32_t end)
+{
+    const pmModelStream* commands = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_Command) : nullptr;
+    if (commands == nullptr || method > 1 || end <= first || group.GetElement(0, 0) == nullptr)
+        return;
+    const pmModelStream* names = pmModel_GetStreamOfType(model, pmModelStreamType_NodeNames);
+    const uint32_t variants = names != nullptr ? pmModelNodeNameStream_GetNodexCount(names) : 0u;
+    float radius = 0.0f;
+    if (const pmModelStream* boxes = pmModel_GetStreamOfType(model, pmModelStreamType_Boxes))
+        if (const float* box = pmModelBoundsStream_GetBox(boxes, 0))
+        {
+            const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
+            radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+    const pmVisibilityVolume* volume = nullptr;
+    if (method == 0)
+        if (pmViewport* viewport = pmViewportStack_GetTop())
+            volume = pmViewport_GetVisibilityVolume(viewport);
+
+    pmModel_BindStreams(model);
+    static const uint32_t kReplaced[6] = {pmModelCommand_PopMatrixId,         pmModelCommand_PushIdentityId,
+                                          pmModelCommand_PushNodeMatrixId,    pmModelCommand_PushPostMultipliedId,
+                                          pmModelCommand_PushPreMultipliedId, pmModelCommand_DrawId};
+    static const pmModelCommandHandler kOurs[6] = {slModel_Pop,      slModel_PushTop, slModel_PushTop,
+                                                   slModel_PushPost, slModel_PushPre, slModel_Draw};
+    pmModelCommandHandler saved[6];
+    for (int k = 0; k < 6; ++k)
+    {
+        saved[k] = pmModelCommandStream_GetHandler(kReplaced[k]);
+        pmModelCommandStream_SetHandler(kReplaced[k], kOurs[k]);
+    }
+    s_modelDraw = saved[5];
+    const bool rotated = group.GetOffset(9) >= 0;
+    const bool randomised = group.GetOffset(8) >= 0;
+    for (uint32_t i = first; i < end; ++i)
+    {
+        const float* p = static_cast<const float*>(group.GetElement(0, i));
+        if (volume != nullptr && !pmVisibilityVolume_TestSphere(volume, maBoundingSphere{maVector3D(p[0], p[1], p[2]), radius}))
+            continue;
+        const float* size = static_cast<const float*>(group.GetElement(3, i));
+        maMatrix4x4 m = maMatrix4x4_Identity;
+        m.m[0][0] = size != nullptr ? size[0] : 1.0f;
+        m.m[1][1] = size != nullptr ? size[1] : 1.0f;
+        m.m[2][2] = size != nullptr ? size[2] : 1.0f;
+        m.m[3][0] = p[0];
+        m.m[3][1] = p[1];
+        m.m[3][2] = p[2];
+        if (rotated)
+        {
+            const float* a = static_cast<const float*>(group.GetElement(9, i));
+            maMatrix4x4 r;
+            maMatrix4x4_FromEulerAngles(&r, maVector3D(a[0], a[1], a[2]));
+            maMatrix4x4 turned;
+            maMatrix4x4_Multiply(&turned, m, r);  // turned first, then scaled and moved
+            m = turned;
+        }
+        if (variants == 0)
+            s_modelVariant = 0;
+        else if (method == 0)
+            s_modelVariant = randomised ? *static_cast<const uint32_t*>(group.GetElement(8, i)) % variants : 0u;
+        else
+            s_modelVariant = i % variants;
+        pmMatrixStack_PushPostMultiplyMatrix(m);
+        pmModelCommandStream_Execute(commands);
+        pmMatrixStack_PopMatrix();
+    }
+    for (int k = 0; k < 6; ++k)
+        pmModelCommandStream_SetHandler(kReplaced[k], saved[k]);
+    s_modelDraw = nullptr;
 }
 
 void SetBlendType(bool additive, bool alpha)

@@ -12,6 +12,9 @@
 class slMaterial;
 struct pmShader;
 struct slParticleRenderDecl;
+class slParticleDataModel;
+class slParticleGroup;
+struct pmModel;
 
 struct slParticleRenderState
 {
@@ -82,6 +85,18 @@ uint32_t GetUsedBytes();
 uint32_t GetFrameNumber();
 // Render jobs kicked since start-up (tests and statistics).
 uint32_t GetRenderJobCount();
+
+// Particles [first, end) of the group drawn as the model of the data (its blend state set, the
+// stack's top as the emitter's matrix): nothing without particles, a rate-limited error without a
+// model record, nothing while the model is not read or the render method is not 0 or 1.
+void DrawModelParticles(const slParticleDataModel* data, const slParticleGroup& group, uint32_t first, uint32_t end);
+// The drawing itself on a read model: each particle's matrix (its size on the diagonal, turned by
+// its 3-D rotation, moved to its position) pushed post-multiplied, the model's command stream run
+// with the draw (9) kept to the node of the particle's variant; method 0 skips particles whose
+// sphere (the half diagonal of the model's first box) is outside the current view and picks
+// variants by the random channel, method 1 draws every particle, variant = index mod count.
+void DrawModelParticlesOf(pmModel* model, uint32_t method, const slParticleGroup& group, uint32_t first,
+                          uint32_t end);
 
 // g_blendType = (a, a, a, b) with a the additive flag and b the alpha flag as 1 or 0.
 void SetBlendType(bool additive, bool alpha);

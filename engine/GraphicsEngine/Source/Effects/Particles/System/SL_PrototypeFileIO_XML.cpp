@@ -365,6 +365,15 @@ private:
 };
 }  // namespace
 
+pmTexture* slPrototypeFileIO_XML::LoadTexture(const char* name, const slPrototypeLibrary* library)
+{
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
+    slPrototypeIO_LoadRoot root(library != nullptr ? library->GetTextureDirectory() : -1, &pmTexture_GetLoadRoot,
+                                &pmTexture_SetLoadRoot);
+    return pmTexture_Load(name);
+}
+
 void slPrototypeFileIO_XML::Material_Load(const utlXmlElement* element, slMaterial& material,
                                           const slPrototypeLibrary* library)
 {

@@ -20,6 +20,7 @@ class slMaterial;
 class slPrototypeLibrary;
 class slPrototypeFile;
 class utlXmlElement;
+struct pmTexture;
 struct slParticleModuleRequired;
 
 class slPrototypeFileIO_XML
@@ -65,6 +66,9 @@ public:
     static void Material_Load(const utlXmlElement* element, slMaterial& material,
                               const slPrototypeLibrary* library = nullptr);
     void Material_Save(const slMaterial& material);
+    // A texture by name loaded below the library's texture directory (when it has one); the load
+    // root is put back afterwards.
+    static pmTexture* LoadTexture(const char* name, const slPrototypeLibrary* library);
 
     // Writing primitives: text goes to the output as it stands.
     void WriteIndent();

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "../../SL_EffectTestSupport.h"
+#include "../Modules/SL_ModuleTestSupport.h"
 #include "PM_TestSupport.h"
+#include "Particles/System/SL_ParticleBuffer.h"
+#include "Particles/System/SL_ParticleEmitterLitInstance.h"
 #include "Particles/System/SL_ParticleEmitterLitRef.h"
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 #include "Particles/System/SL_PrototypeLibrary.h"
@@ -163,4 +166,166 @@ TEST_F(LitRefTest, DestroyingEverythingWithReferencesAliveLeavesNoneBehind)
     EXPECT_EQ(lit->GetReferenceCount(), 1);
     system.DestroyAll();
     EXPECT_EQ(lit->GetReferenceCount(), 0);
+}
+
+TEST_F(LitRefTest, LitInstancesOfOtherEffectsDrawThroughBuffersAndTheSharedOneIsPrimary)
+{
+    ASSERT_NE(m_library.LoadFile("effects/users.sla", true), nullptr);
+    slParticleEmitterLitRefPrototype* refA = Reference(m_library.GetEffect("userA", true));
+    slParticleEmitterLitPrototype* lit = refA->GetLitEmitter();
+    ASSERT_NE(lit, nullptr);
+    slParticleBufferManager* manager = slParticleBufferManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    auto registered = [manager](const slParticleBufferInstance* instance) {
+        for (const slParticleBufferInstance* r : manager->GetRegistered())
+            if (r == instance)
+                return true;
+        return false;
+    };
+
+    slEffectSystem system(slEffectSystemSettings{1u << 20, 4, 16, 16});
+    // The lit effect itself, made before any reference: its instance is the first, so primary.
+    slEffectInstance* own = system.CreateInstance(refA->GetReferencedEffect(), nullptr);
+    ASSERT_NE(own, nullptr);
+    slTest_Frame(system, 1.0f / 30.0f);
+    auto* direct = dynamic_cast<slParticleEmitterLitInstance*>(own->GetComponent(0));
+    ASSERT_NE(direct, nullptr);
+    EXPECT_TRUE(direct->IsBufferRegistered());
+    EXPECT_TRUE(registered(direct));
+    EXPECT_EQ(lit->GetPrimaryInstance(), direct);
+    EXPECT_EQ(direct->GetBufferPrototype(), static_cast<slParticleBufferPrototype*>(lit));
+    EXPECT_TRUE(lit->HasCurrentInstance());
+
+    // A reference makes the shared instance, whose lit instance takes over as primary and is not
+    // drawn through a buffer; the reference is.
+    slEffectInstance* user = system.CreateInstance(m_library.GetEffect("userA", true), nullptr);
+    ASSERT_NE(user, nullptr);
+    user->SetPosition(5.0f, 6.0f, 7.0f);
+    for (int f = 0; f < 2; ++f)
+        slTest_Frame(system, 1.0f / 30.0f);
+    ASSERT_NE(lit->GetSharedInstance(), nullptr);
+    auto* primary = dynamic_cast<slParticleEmitterLitInstance*>(lit->GetSharedInstance()->GetComponent(0));
+    ASSERT_NE(primary, nullptr);
+    EXPECT_FALSE(primary->IsBufferRegistered());
+    EXPECT_FALSE(registered(primary));
+    EXPECT_EQ(lit->GetPrimaryInstance(), primary);
+    auto* shown = dynamic_cast<slParticleEmitterLitRefInstance*>(user->GetComponent(0));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(registered(shown));
+    EXPECT_EQ(shown->GetBufferPrototype(), static_cast<slParticleBufferPrototype*>(lit));
+    // The primary's box moved to the reference's position.
+    float box[6];
+    shown->GetBox(box);
+    const float* primaryBox = primary->GetBoundingBox();
+    const float at[3] = {5.0f, 6.0f, 7.0f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(box[i], primaryBox[i] + at[i % 3]) << i;
+    float current[6];
+    lit->GetCurrentBoundingBox(current);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(current[i], primaryBox[i]) << i;
+
+    // Without a buffer assigned this frame, the lighting pass and the reference draw nothing.
+    EXPECT_EQ(lit->assignedBuffer, nullptr);
+    direct->DrawBufferLighting();
+    shown->Render(maMatrix4x4_Identity);
+
+    system.ReleaseInstance(user);
+    system.ReleaseInstance(own);
+    for (int f = 0; f < 4; ++f)
+        slTest_Frame(system, 1.0f / 30.0f);
+    EXPECT_EQ(system.GetInstanceCount(), 0u);
+    EXPECT_TRUE(manager->GetRegistered().empty());
+    EXPECT_EQ(lit->GetPrimaryInstance(), nullptr);
+    EXPECT_FALSE(lit->HasCurrentInstance());
+}
+
+TEST_F(LitRefTest, LightingIsColourTimesBrightnessAndTheToneTextureIsShown)
+{
+    ASSERT_NE(m_library.LoadFile("effects/users.sla", true), nullptr);
+    slParticleEmitterLitPrototype* lit = Reference(m_library.GetEffect("userA", true))->GetLitEmitter();
+    ASSERT_NE(lit, nullptr);
+    lit->SetAmbientColour(maVector4D(0.5f, 0.5f, 0.5f, 1.0f));
+    lit->SetAmbientBrightness(2.0f);
+    lit->SetDiffuseColour(maVector4D(0.25f, 0.5f, 1.0f, 0.5f));
+    lit->SetDiffuseBrightness(0.5f);
+    slEffectSystem system(slEffectSystemSettings{1u << 20, 4, 16, 16});
+    slEffectInstance* user = system.CreateInstance(m_library.GetEffect("userA", true), nullptr);
+    ASSERT_NE(user, nullptr);
+    slTest_Frame(system, 1.0f / 30.0f);
+    for (const slParticleBufferInstance* face :
+         {static_cast<const slParticleBufferInstance*>(lit->GetPrimaryInstance()),
+          static_cast<const slParticleBufferInstance*>(
+              dynamic_cast<slParticleEmitterLitRefInstance*>(user->GetComponent(0)))})
+    {
+        ASSERT_NE(face, nullptr);
+        const maVector4D ambient = face->GetAmbientColour();
+        EXPECT_FLOAT_EQ(ambient.x, 1.0f);
+        EXPECT_FLOAT_EQ(ambient.y, 1.0f);
+        EXPECT_FLOAT_EQ(ambient.z, 1.0f);
+        EXPECT_FLOAT_EQ(ambient.w, 2.0f);
+        const maVector4D diffuse = face->GetDiffuseColour();
+        EXPECT_FLOAT_EQ(diffuse.x, 0.125f);
+        EXPECT_FLOAT_EQ(diffuse.y, 0.25f);
+        EXPECT_FLOAT_EQ(diffuse.z, 0.5f);
+        EXPECT_FLOAT_EQ(diffuse.w, 0.25f);
+        EXPECT_EQ(face->GetDiffuseToneTexture(), lit->GetToneTexture());
+    }
+    system.DestroyAll();
+}
+
+// The lit emitter's lighting block: read after the emitter's blocks (the tone texture below the
+// library's texture directory), written with the four values on one line and the texture's name
+// after its last slash, and read back the same.
+TEST_F(LitRefTest, TheLightingBlockReadsAndWritesBack)
+{
+    const std::string lighting =
+        "<lighting>"
+        "<ambient_color x=\"0.25\" y=\"0.5\" z=\"0.75\" w=\"1\" /><ambient_brightness>2</ambient_brightness>"
+        "<diffuse_color x=\"1\" y=\"0.5\" z=\"0\" w=\"0.5\" /><diffuse_brightness>0.5</diffuse_brightness>"
+        "<diffuse_tone_texture_name>tones\\warm</diffuse_tone_texture_name></lighting>";
+    m_files.Write("effects/lit.sla", "<slPrototypeLibrary>" +
+                                         slLitRefTest_Effect("lit", "slParticleEmitterLitPrototype", lighting.c_str()) +
+                                         "</slPrototypeLibrary>");
+    slPrototypeFile* file = m_library.LoadFile("effects/lit.sla", true);
+    ASSERT_NE(file, nullptr);
+    slEffectPrototype* effect = m_library.GetEffect("lit", true);
+    ASSERT_NE(effect, nullptr);
+    auto* lit = dynamic_cast<slParticleEmitterLitPrototype*>(effect->GetComponent(0));
+    ASSERT_NE(lit, nullptr);
+    EXPECT_FLOAT_EQ(lit->GetAmbientColour().y, 0.5f);
+    EXPECT_FLOAT_EQ(lit->GetAmbientColour().z, 0.75f);
+    EXPECT_FLOAT_EQ(lit->GetAmbientBrightness(), 2.0f);
+    EXPECT_FLOAT_EQ(lit->GetDiffuseColour().x, 1.0f);
+    EXPECT_FLOAT_EQ(lit->GetDiffuseColour().w, 0.5f);
+    EXPECT_FLOAT_EQ(lit->GetDiffuseBrightness(), 0.5f);
+    ASSERT_NE(lit->GetToneTexture(), nullptr);
+
+    std::string saved;
+    {
+        slTestWrittenText out;
+        ASSERT_TRUE(file->Save("effects/out.sla"));
+        saved = out.Text();
+    }
+    const size_t at = saved.find("<lighting>\n");
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n<ambient_color x=\"0.250000\" y=\"0.500000\" z=\"0.750000\" w=\"1.000000\" />"
+                         "<ambient_brightness>2.000000</ambient_brightness><diffuse_color x=\"1.000000\" "
+                         "y=\"0.500000\" z=\"0.000000\" w=\"0.500000\" />"
+                         "<diffuse_brightness>0.500000</diffuse_brightness>\n",
+                         at),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("<diffuse_tone_texture_name>warm</diffuse_tone_texture_name>\n", at), std::string::npos)
+        << saved;
+    EXPECT_GT(saved.find("<lighting>"), saved.find("</slParticleModuleRequired>"));
+
+    // Read back, it saves the same again.
+    m_library.RemoveAllFiles();
+    m_files.Write("effects/again.sla", saved);
+    slPrototypeFile* again = m_library.LoadFile("effects/again.sla", true);
+    ASSERT_NE(again, nullptr);
+    slTestWrittenText out;
+    ASSERT_TRUE(again->Save("effects/out.sla"));
+    EXPECT_EQ(out.Text(), saved);
 }

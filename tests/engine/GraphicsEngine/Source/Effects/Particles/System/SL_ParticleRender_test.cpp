@@ -13,9 +13,11 @@
 #include "PM_Draw.h"
 #include "Particles/System/SL_ParticleEmitterPrototype.h"
 #include "Particles/System/SL_ParticleGroup.h"
+#include "Particles/System/SL_ParticleRandom.h"
 #include "Particles/System/SL_ParticleRender.h"
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "TW_TestSupport.h"
+#include "Utility/UTL_Random.h"
 
 namespace
 {
@@ -264,4 +266,23 @@ TEST(SlParticleRender, DefaultShadersAndWorldAlignedShaders)
     const slParticleRender::CloudSmokeCallback callback = [] {};
     EXPECT_EQ(slParticleRender::SetCloudSmokeCallback(callback), callback);
     EXPECT_EQ(slParticleRender::SetCloudSmokeCallback(nullptr), nullptr);
+}
+
+// The start-up seeds the renderer's generator (every thread's default particle generator) with
+// 348258, even after draws from an earlier run; a nested start-up leaves it alone.
+TEST(SlParticleRender, StartupSeedsTheParticleGenerator)
+{
+    utlRandom fresh;
+    utlRandom_Seed(&fresh, 348258);
+    const uint32_t first = utlRandom_UInt32(&fresh);
+    const uint32_t second = utlRandom_UInt32(&fresh);
+    for (int run = 0; run < 2; ++run)
+    {
+        slTestRenderer renderer;
+        ASSERT_EQ(slParticleRandom_SetCurrent(nullptr), slParticleRandom_GetCurrent());
+        EXPECT_EQ(utlRandom_UInt32(slParticleRandom_GetCurrent()), first) << run;
+        EXPECT_FALSE(slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr));
+        EXPECT_EQ(utlRandom_UInt32(slParticleRandom_GetCurrent()), second) << run;
+        slParticleRender::Shutdown();
+    }
 }
