@@ -1,6 +1,7 @@
 #include "Metagame/ME_InGameFocusObject.h"
 
 #include "Graphics/Environmental/GFX_Cloudscape.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 
 #include <atomic>
@@ -507,6 +508,9 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     Step("Update swarm actors");
     if (swarms != nullptr)
         swarms->UpdateSwarmActors(!simulate, step);
+    // The landmark buildings follow the swarm actors (streaming, LOD choice, collapse).
+    if (gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::GetInstance())
+        landmarks->Update(simulate && !IsPaused() ? step : 0.0f);
     if (simulate)
     {
         Step("Effect listeners and muzzle flares");

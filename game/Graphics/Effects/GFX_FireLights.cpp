@@ -1,5 +1,7 @@
 #include "Graphics/Effects/GFX_FireLights.h"
 
+#include <algorithm>
+
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Scripting/AI_ScriptManager.h"
@@ -97,6 +99,11 @@ bool gfxFires_AddZoneLight(const aiFireZone& zone, const gfxBuildingFireLightSet
     if (cityscape)
         gfxCityScapeFireLights_Add(light);
     gfxLandMarks_AddFireLight(light);
+    // The buildings take it as an area light between the two sizes; the colour already carries
+    // the intensity.
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        buildings->AddAreaLight(light.position, std::min(light.size, light.secondSize),
+                                std::max(light.size, light.secondSize), 1.0f, light.colour);
     return true;
 }
 
@@ -105,6 +112,8 @@ void gfxFires_AddLights()
     slDeferredFireLights::Clear();
     gfxCityScapeFireLights_Clear();
     gfxLandMarks_ClearFireLights();
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        buildings->ClearAreaLights();
     const gfxBuildingFireLightSettings& s = LightSettings();
     const bool lighting = gfxEnvironment::GetInstance() != nullptr;
     if (lighting)

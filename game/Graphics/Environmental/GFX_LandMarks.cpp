@@ -10,6 +10,8 @@
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
 #include "PM_Model.h"
+#include "StandardGame/CS_CutsceneExecutor.h"
+#include "StandardGame/CS_CutsceneManager.h"
 #include "PM_ModelNodeStreams.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
@@ -77,10 +79,32 @@ void gfxLandMarkBuilding::ResetDamage()
     AdvanceDamageAnimation(0.0f);
 }
 
+gfxLandMarkBuilding::~gfxLandMarkBuilding() { delete executor; }
+
 void gfxLandMarkBuilding::StartDestruction()
 {
-    if (destructible)
-        animating = true;
+    if (!destructible)
+        return;
+    if (sequence != nullptr && executor != nullptr)
+        executor->SetSequence(sequence);
+    animating = true;
+}
+
+void gfxLandMarkBuilding::MakeDestructible()
+{
+    destructible = true;
+    const csCutsceneManager* cutscenes = csCutsceneManager::GetCurrent();
+    sequence = cutscenes != nullptr ? cutscenes->FindSequence(name) : nullptr;
+    if (executor == nullptr)
+        executor = new csCutsceneExecutor();
+    executor->ownerEntityId = entityValue;
+}
+
+void gfxLandMarkBuilding::UpdateDestruction(float dt)
+{
+    AdvanceDamageAnimation(dt);
+    if (executor != nullptr && executor->currentSequence != nullptr)
+        executor->Update(dt, csCutsceneManager::GetCurrent(), false);
 }
 
 void gfxLandMarkBuilding::AddPartBox(const char* boxName, const maVector3D& min, const maVector3D& max)
@@ -108,6 +132,7 @@ void gfxLandMarkBuilding::FinishLowLodLoad()
         {
             damagedLods[1] = record->GetModel(gfxLandMarkModel_DamagedLod1);
             damagedLods[2] = record->GetModel(gfxLandMarkModel_DamagedLod2);
+            MakeDestructible();
         }
     }
     // Bounds from LOD1's root box (a point at the origin without a model).
@@ -378,7 +403,7 @@ void gfxLandMarkBuildings::Update(float dt, const gfxLandMarkView& view)
         if (building->lowLoadState == 1)
             building->FinishLowLodLoad();
         else if (building->lowLoadState == 3 && building->animating)
-            building->AdvanceDamageAnimation(dt);
+            building->UpdateDestruction(dt);
         if (building->highState == gfxLandMarkBuilding::HighReleasePending)
         {
             gfxStreamedLandmark* record = building->record;

@@ -15,6 +15,8 @@
 #include "Utility/CR_Singleton.h"
 
 class cnCollisionModelPrototype;
+class csCutsceneExecutor;
+struct sequenceData;
 class gfxStreamedLandmark;
 class gfxLandMarkStreamingManager;
 class gfxLandmarkLODSettings;
@@ -75,6 +77,11 @@ public:
         Destroyed = 3
     };
 
+    gfxLandMarkBuilding() = default;
+    ~gfxLandMarkBuilding();
+    gfxLandMarkBuilding(const gfxLandMarkBuilding&) = delete;
+    gfxLandMarkBuilding& operator=(const gfxLandMarkBuilding&) = delete;
+
     // Its index in the landmark set.
     int32_t index = -1;
     // 0 intact, rising with damage.
@@ -100,6 +107,11 @@ public:
     void ResetDamage();
     // Destructible buildings only: starts the sequence of the building's name, then animates.
     void StartDestruction();
+    // A building whose low chunk has damaged models: the sequence of its name (when the cutscene
+    // manager has one) and an executor carrying the entity value.
+    void MakeDestructible();
+    // An animating building's frame: the animation by dt, then its sequence when one plays.
+    void UpdateDestruction(float dt);
     // Sorts the boxes of a collision shape by name into the part lists ("min", "maj", "dead",
     // else intact).
     void AddPartBox(const char* boxName, const maVector3D& min, const maVector3D& max);
@@ -140,6 +152,10 @@ public:
     // Intact and damaged models by LOD index (not owned: they live in the streamed record).
     pmModel* lods[3] = {};
     pmModel* damagedLods[3] = {};
+    // Destructible buildings: the executor (owned) and the sequence of the building's name from
+    // the cutscene manager (not owned; null when none).
+    csCutsceneExecutor* executor = nullptr;
+    sequenceData* sequence = nullptr;
 };
 
 // The main camera as the LOD choice sees it: position, vertical field of view (radians) and the

@@ -1,5 +1,6 @@
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
 
+#include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Memory/MEM_PoolTable.h"
 
 namespace
@@ -48,4 +49,8 @@ void gfxLandMarkAnimation_Play(int32_t entityId)
     if (s_appearance.landmarkAnimations.size() >= kKeptRequests)
         s_appearance.landmarkAnimations.erase(s_appearance.landmarkAnimations.begin());
     s_appearance.landmarkAnimations.push_back(entityId);
+    // The entity's building plays its collapse (destructible buildings only).
+    if (const gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        if (gfxLandMarkBuilding* building = buildings->GetLandmark(buildings->FindLandmarkIndex(uint32_t(entityId))))
+            building->StartDestruction();
 }

@@ -8,11 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "AI/Mission/AI_PlacementRecords.h"
+#include "AI/SkyDefences/AI_FireZone.h"
 #include "Database/DB_TreeFixture.h"
 #include "GFX_LandMarkTestChunks.h"
+#include "Graphics/Effects/GFX_FireLights.h"
+#include "Graphics/Effects/GFX_Fires.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
+#include "Graphics/Environmental/GFX_WorldAppearance.h"
+#include "StandardGame/CS_CutsceneExecutor.h"
+#include "StandardGame/CS_CutsceneManager.h"
+#include "StandardGame/CS_SequenceData.h"
 #include "UTL_Serializer.h"
 
 namespace
@@ -352,6 +362,101 @@ TEST_F(gfxLandMarkBuildingsTest, DestructionProgressesAndSurvivesCheckpointsAndS
     EXPECT_EQ(building->lods[0], nullptr);
     EXPECT_FLOAT_EQ(building->destructionProgress, progress);
     EXPECT_EQ(building->ChooseModel(0), models[4]) << "LOD1's damaged model in LOD0's place";
+}
+
+// A destructible building plays the cutscene sequence of its name (case ignored) with its
+// collapse, each frame it animates; the script's play request reaches the entity's building.
+TEST_F(gfxLandMarkBuildingsTest, TheCollapsePlaysTheSequenceOfItsName)
+{
+    csCutsceneManager cutscenes;
+    sequenceData collapse;
+    csSeqKeyframe keyframe;
+    keyframe.startTime = 0.5f;
+    keyframe.endTime = 0.6f;
+    keyframe.oneShot = true;
+    collapse.Keyframes.push_back(keyframe);
+    cutscenes.AddSequence(&collapse, "A");
+
+    gfxLandMarkBuildings& buildings = *gfxLandMarkBuildings::CreateInstance(8u, 2u);
+    AddAt(buildings, {{"a", 100.0f}, {"b", 200.0f}}, {10.0f, 10.0f});
+    gfxLandMarkBuilding* named = buildings.GetLandmark(0);
+    gfxLandMarkBuilding* unnamed = buildings.GetLandmark(1);
+    EXPECT_EQ(named->executor, nullptr) << "not destructible";
+    named->entityValue = 7;
+    for (gfxLandMarkBuilding* building : {named, unnamed})
+    {
+        building->MakeDestructible();
+        building->animationDuration = 4.0f;
+        ASSERT_NE(building->executor, nullptr);
+    }
+    EXPECT_EQ(named->sequence, &collapse);
+    EXPECT_EQ(named->executor->ownerEntityId, 7);
+    EXPECT_EQ(unnamed->sequence, nullptr);
+
+    gfxLandMarkAnimation_Play(int32_t(named->id));
+    ASSERT_TRUE(named->animating);
+    EXPECT_EQ(named->executor->currentSequence, &collapse);
+    EXPECT_FALSE(unnamed->animating);
+    unnamed->StartDestruction();
+    EXPECT_TRUE(unnamed->animating) << "no sequence: the animation alone";
+    EXPECT_EQ(unnamed->executor->currentSequence, nullptr);
+
+    buildings.Update(0.25f, view);
+    EXPECT_FLOAT_EQ(named->executor->sequenceTime, 0.25f);
+    EXPECT_FALSE(named->executor->IsDone(0));
+    buildings.Update(0.5f, view);
+    EXPECT_TRUE(named->executor->IsDone(0)) << "its end time has passed";
+    EXPECT_FLOAT_EQ(named->destructionProgress, 0.75f / 4.0f);
+    EXPECT_FLOAT_EQ(unnamed->destructionProgress, 0.75f / 4.0f);
+
+    // An id without a building plays nothing.
+    gfxLandMarkAnimation_Play(9999);
+    gfxLandMarkBuildings::DestroyInstance();
+}
+
+// A burning zone's light reaches the buildings as an area light between its two sizes, with the
+// colour that already carries the intensity; the frame's lights start cleared.
+TEST_F(gfxLandMarkBuildingsTest, AZoneLightBecomesTheBuildingsAreaLight)
+{
+    gfxFires_Startup();
+    gfxLandMarkBuildings& buildings = *gfxLandMarkBuildings::CreateInstance(8u, 2u);
+    AddAt(buildings, {{"a", 0.0f}, {"b", 5000.0f}}, {30.0f, 30.0f});
+    buildings.SetAreaLightsEnabled(true);
+    gfxPlacedCityScape city;
+    for (int32_t i = 0; i < 30; ++i)
+        city.AddPlacement(maVector3D(2.0f * float(i) + 1.0f, 0.0f, 0.0f));
+    gfxEnvironment_SetCityScape(&city);
+    aiFireZonePlacement placement;
+    placement.MaxRadius = 60.0f;
+    placement.InitialProgress = 1.0f;
+    aiFireZone burning;
+    burning.InitFromPlacement(placement);
+    ASSERT_GT(burning.GetFireCount(), 0);
+    burning.SetFlicker(0.0f);
+    gfxBuildingFireLightSettings settings;
+    settings.LightColor = maVector4D(0.5f, 0.25f, 0.125f, 1.0f);
+    settings.Intensity = 2.0f;
+    settings.Reflectivity = 0.3f;
+    settings.GlobalLightSizeNormalised = 3.0f;
+    settings.DirectionalLightSizeNormalised = 1.0f;
+    const gfxBuildingFireLight light = gfxFires_ZoneLight(burning, settings);
+    ASSERT_GT(light.size, light.secondSize);
+    EXPECT_TRUE(gfxFires_AddZoneLight(burning, settings, false, false));
+    const gfxLandMarkBuilding* near = buildings.GetLandmark(0);
+    ASSERT_EQ(near->areaLightCount, 1);
+    EXPECT_EQ(buildings.GetLandmark(1)->areaLightCount, 0) << "out of reach";
+    const gfxLandMarkAreaLight& kept = near->areaLights[0];
+    EXPECT_FLOAT_EQ(kept.innerRadius, light.secondSize);
+    EXPECT_FLOAT_EQ(kept.outerRadius, light.size);
+    EXPECT_FLOAT_EQ(kept.intensity, 1.0f);
+    EXPECT_FLOAT_EQ(kept.colour[0], 0.5f * 2.0f);
+    EXPECT_FLOAT_EQ(kept.colour[3], 0.3f);
+    EXPECT_FLOAT_EQ(kept.position.x, light.position.x);
+    buildings.ClearAreaLights();
+    EXPECT_EQ(near->areaLightCount, 0);
+    gfxLandMarkBuildings::DestroyInstance();
+    gfxEnvironment_SetCityScape(nullptr);
+    gfxFires_Shutdown();
 }
 
 TEST_F(gfxLandMarkBuildingsTest, SegmentsHitIntactPartBoxesOnly)
