@@ -299,6 +299,8 @@ public:
 private:
     std::vector<gfxNetworkMessage*> m_messages;
     pmFont* m_font = nullptr;
+    // The config this log made (none loaded), deleted with the log.
+    NetworkMessageLogConfig* m_madeConfig = nullptr;
 };
 
 // "Letterbox": bars across the top and bottom that slide or fade in and out.

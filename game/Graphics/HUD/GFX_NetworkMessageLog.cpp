@@ -42,12 +42,16 @@ gfxNetworkMessageLog::gfxNetworkMessageLog(const char* name) : gfxHUDElement(nam
     m_messages.reserve(kCapacity);
     if (pmFont_AreManagedFontsStarted())
         m_font = pmFont_FindManagedFont("Calibri");
-    NetworkMessageLogConfig::Ensure();
+    if (NetworkMessageLogConfig::GetInstance() == nullptr)
+        m_madeConfig = NetworkMessageLogConfig::Ensure();
 }
 
 gfxNetworkMessageLog::~gfxNetworkMessageLog()
 {
     Reset();
+    // A config made here lives in the HUD's pool: it goes with the log.
+    if (m_madeConfig != nullptr && NetworkMessageLogConfig::GetInstance() == m_madeConfig)
+        NetworkMessageLogConfig::DestroyInstance();
 }
 
 void gfxNetworkMessageLog::AddMessage(gfxNetworkMessage* message)

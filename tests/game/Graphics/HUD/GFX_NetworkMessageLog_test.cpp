@@ -148,13 +148,31 @@ TEST_F(NetworkMessageLogTest, ALogWithoutAConfigMakesOneWithTheDefaults)
     EXPECT_FLOAT_EQ(config->WidenX, 5.0f);
     EXPECT_EQ(config->ColorBackgroundWeAreKiller, 0x11FF1166u);
     EXPECT_EQ(config->ColorBackgroundSomeoneKilled, 0xFFFF0066u);
-    // A second log keeps the one config.
-    gfxNetworkMessageLog second("NetworkMessageLog");
+    // A second log keeps the one config; the config goes with the log that made it.
+    {
+        gfxNetworkMessageLog second("NetworkMessageLog");
+        EXPECT_EQ(NetworkMessageLogConfig::GetInstance(), config);
+    }
     EXPECT_EQ(NetworkMessageLogConfig::GetInstance(), config);
     // Generic lines use the generic pair.
     std::unique_ptr<gfxNetworkMessage> line(Line("x"));
     EXPECT_EQ(line->GetForegroundColor(), 0x000000FFu);
     EXPECT_EQ(line->GetBackgroundColor(), 0xFFFFFFFFu);
+}
+
+TEST_F(NetworkMessageLogTest, AMadeConfigGoesWithItsLogALoadedOneStays)
+{
+    {
+        gfxNetworkMessageLog log("NetworkMessageLog");
+        EXPECT_NE(NetworkMessageLogConfig::GetInstance(), nullptr);
+    }
+    EXPECT_EQ(NetworkMessageLogConfig::GetInstance(), nullptr);
+    NetworkMessageLogConfig* loaded = static_cast<NetworkMessageLogConfig*>(
+        NetworkMessageLogConfig::CreateFromDatabase(nullptr, nullptr, nullptr));
+    {
+        gfxNetworkMessageLog log("NetworkMessageLog");
+    }
+    EXPECT_EQ(NetworkMessageLogConfig::GetInstance(), loaded);
 }
 
 TEST_F(NetworkMessageLogTest, ASecondConfigCreationIsTheSingletonsFatalError)
