@@ -3,14 +3,15 @@
 // untextured quads into the immediate 2-D buffer; and the gun sight's update (auto-aim over 256
 // aircraft, the lead) against a plain loop of the same cone tests and intercept; the objective
 // markers marking all 256 against a plain loop of projections and quads. The counter
-// "frameShare" is the CPU time as a share of the 33.3 ms frame (30 Hz). Run with TW_SOURCE_DIR
-// set, or from the tree.
+// "frameShare" is the CPU time as a share of the 33.3 ms frame (30 Hz). The data is read from the
+// source tree the program was built from (TW_SOURCE_DIR overrides it).
 #include <benchmark/benchmark.h>
 
 #include "bench_immediate2d.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,9 @@ struct HudBenchDevice
         dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
         dbTypeManager::Instance()->ResolveAll();
         const char* source = std::getenv("TW_SOURCE_DIR");
-        const std::string folder = std::string(source != nullptr ? source : ".") + "/data/databases/global/hud";
+        const std::string folder =
+            std::filesystem::absolute(source != nullptr ? source : TW_BENCH_SOURCE_DIR).string() +
+            "/data/databases/global/hud";
         dbFolder* hud = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
         loaded = dbXmlObjectReader_ReadDirectory(dbTypeManager::Instance(), hud, folder.c_str(), false) &&
                  hud->GetObjectCount() > 0;

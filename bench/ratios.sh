@@ -156,3 +156,7 @@ rows splatter "terrain texture requests, 441 requests and EndFrame, capacity 4 /
 run clipmap bench_clipmap '^(BM_ClipmapLevel_Tarnwing|BM_ClipmapLevel_RawGL)/real_time$|^BM_SplatCacheHit_'
 rows clipmap "clipmap level on llvmpipe, 3 x 3 tiles of 32 splat quads, same samples (texture cache / plain GL loop); splat-cache hit (per-tile cache / std::unordered_map)" \
   BM_ClipmapLevel_Tarnwing/real_time BM_ClipmapLevel_RawGL/real_time BM_SplatCacheHit_Tarnwing BM_SplatCacheHit_UnorderedMap
+run hud bench_hud '^BM_HUD_(BothPasses|PlainQuads|CrosshairUpdate|CrosshairPlainLoop|MarkAllEntities|MarkersPlainLoop)$'
+rows hud "HUD both passes, full layout, null device ; gun sight update, 256 aircraft ; markers on 256 (HUD / plain loop)" \
+  BM_HUD_BothPasses BM_HUD_PlainQuads BM_HUD_CrosshairUpdate BM_HUD_CrosshairPlainLoop \
+  BM_HUD_MarkAllEntities BM_HUD_MarkersPlainLoop

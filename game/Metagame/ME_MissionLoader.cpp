@@ -67,7 +67,9 @@
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_CommonMissionData.h"
 #include "Metagame/ME_GameState.h"
+#include "AI/Mission/AI_Mission.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Network/NG_Trace.h"
 #include "SL_SSAOConfig.h"
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Metagame/ME_StatisticsDatabase.h"
@@ -487,6 +489,23 @@ void HudFlowSignal(const char* signal)
         game->OnReceiveSignal(signal, "");
 }
 
+bool HudGamePaused()
+{
+    const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+    return game != nullptr && game->IsPaused();
+}
+
+float HudMissionTime()
+{
+    const aiMission* mission = aiMission::GetInstance();
+    return mission != nullptr ? float(mission->GetMissionTime()) : 0.0f;
+}
+
+void HudNetworkTrace(const char* line)
+{
+    ngPrintf("%s", line);
+}
+
 gfxHUDHooks HudHooks()
 {
     gfxHUDHooks hooks;
@@ -502,6 +521,9 @@ gfxHUDHooks HudHooks()
     hooks.connectFocusCamera = &HudConnectFocusCamera;
     hooks.connectTrainingResume = &HudConnectTrainingResume;
     hooks.flowSignal = &HudFlowSignal;
+    hooks.gamePaused = &HudGamePaused;
+    hooks.missionTime = &HudMissionTime;
+    hooks.networkTrace = &HudNetworkTrace;
     return hooks;
 }
 

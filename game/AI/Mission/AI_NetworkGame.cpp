@@ -15,6 +15,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "Tracing/CR_Log.h"
 
 #include <unordered_map>
@@ -173,6 +174,7 @@ struct aiNetworkPlayers
     // The player entity of each slot, -1 while the slot is not in use.
     int32_t slotEntities[aiNetwork_MaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t killScores[aiNetwork_MaxPlayers] = {};
+    std::string names[aiNetwork_MaxPlayers];
     bool host = false;
 };
 
@@ -324,4 +326,68 @@ aiNetworkGameSettings& aiNetwork_GetSettings()
 {
     static aiNetworkGameSettings s_settings;
     return s_settings;
+}
+
+int32_t aiNetwork_GetGameMode()
+{
+    return aiNetwork_GetSettings().gameMode;
+}
+
+void aiNetwork_SetPlayerName(int32_t slot, const char* name)
+{
+    if (IsSlot(slot))
+        Players().names[slot] = name != nullptr ? name : "";
+}
+
+std::string aiNetwork_GetPlayerName(int32_t slot)
+{
+    if (IsSlot(slot) && !Players().names[slot].empty())
+        return Players().names[slot];
+    char name[32];
+    std::snprintf(name, sizeof(name), "NoNamePlayer_%02d", slot);
+    return name;
+}
+
+std::string aiNetwork_GetEntityPlayerName(int32_t entityId)
+{
+    const int32_t slot = aiNetwork_GetPlayerSlot(entityId);
+    return aiNetwork_GetPlayerName(slot >= 0 ? slot : aiNetwork_MaxPlayers);
+}
+
+void aiNetwork_FormatLocalisedText(char* buffer, size_t size, const char* key,
+                                   std::initializer_list<const char*> arguments)
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    const crString localised = coLocalisedStrings_GetString(key);
+    const char* text = localised.size() != 0 ? localised.c_str() : (key != nullptr ? key : "");
+    std::string out;
+    const char* const* next = arguments.begin();
+    for (const char* c = text; *c != 0; ++c)
+    {
+        if (*c != '{')
+        {
+            out += *c;
+            continue;
+        }
+        const char* close = c + 1;
+        while (*close != 0 && *close != '}')
+        {
+            if (*close == '{')
+                crLog_Fatal("Encountered opening brace in localised string %s while searching for closing brace\n", text);
+            ++close;
+        }
+        if (*close == 0)
+        {
+            crLog_Fatal("Encountered end of localised string %s while searching for closing brace\n", text);
+            break;
+        }
+        if (next != arguments.end())
+        {
+            out += *next != nullptr ? *next : "";
+            ++next;
+        }
+        c = close;
+    }
+    std::snprintf(buffer, size, "%s", out.c_str());
 }

@@ -6,7 +6,10 @@
 #include "Network/NG_TimeManager.h"
 #include "Network/NG_Trace.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 struct aiFlightPhysics;
 
@@ -76,8 +79,26 @@ struct aiNetworkGameSettings
     bool rankedOnline = false;
     // The network game's texture set: "images/<set>.texpack.w32.chunk" loads with the mission.
     char textureSet[64] = {};
+    // 0 deathmatch, 1 team deathmatch, 2 survivor, 3 team survivor, 4 ace match, 5 conquest,
+    // 6 conquest war.
+    int32_t gameMode = 0;
 };
 aiNetworkGameSettings& aiNetwork_GetSettings();
+
+// The network game's mode (the settings' value until networked play keeps it).
+int32_t aiNetwork_GetGameMode();
+
+// Player names of the slots (least form: names tests set; cleared with the players). A slot
+// without a name reads "NoNamePlayer_%02d" with the slot number.
+void aiNetwork_SetPlayerName(int32_t slot, const char* name);
+std::string aiNetwork_GetPlayerName(int32_t slot);
+// The name of the slot whose entity it is, else the name of slot 16.
+std::string aiNetwork_GetEntityPlayerName(int32_t entityId);
+// The localised text of the key into the buffer, each "{...}" tag replaced by the next argument
+// (an empty text when the arguments run out); a key without a localised text is copied as it
+// stands. A tag left open, or opened again before it closes, is fatal.
+void aiNetwork_FormatLocalisedText(char* buffer, size_t size, const char* key,
+                                   std::initializer_list<const char*> arguments);
 
 // This machine hosts the network game (false outside network games).
 bool aiNetwork_IsHost();

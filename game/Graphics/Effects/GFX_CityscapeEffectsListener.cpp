@@ -179,9 +179,6 @@ void gfxNetworkMessageLogEventListener::OnEntityDying(const evEvent_EntityDying&
     gfxNetworkMessageLog* log = dynamic_cast<gfxNetworkMessageLog*>(gfxHUDManager_FindElement("NetworkMessageLog"));
     if (log == nullptr)
         return;
-    gfxNetworkMessage_PlayerDeath message;
-    message.killer = dying.m_fatalDamage.m_source;
-    message.victim = dying.m_target;
-    message.cause = gfxNetworkMessageLog_CauseOf(dying.m_fatalDamage);
-    log->AddPlayerDeath(message);
+    log->AddMessage(new gfxNetworkMessage_PlayerDeath(dying.m_fatalDamage.m_source, dying.m_target,
+                                                      gfxNetworkMessageLog_CauseOf(dying.m_fatalDamage)));
 }

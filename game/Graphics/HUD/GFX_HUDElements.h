@@ -184,26 +184,123 @@ private:
     float m_glowPhase = 0.0f;
 };
 
-// A line of the network message log: who killed which player aircraft, and how (0 gunfire,
-// 1 a shot that killed the pilot, 2 a cannon hit, 3 anything else).
-struct gfxNetworkMessage_PlayerDeath
+// A line of the network message log; the log owns it once added. Its time is the mission clock
+// when it was made or last refreshed.
+class gfxNetworkMessage
 {
-    int32_t killer = -1;
-    int32_t victim = -1;
-    int32_t cause = 3;
+public:
+    static constexpr int32_t kKindGeneric = 0;
+    static constexpr int32_t kKindJoin = 1;
+    static constexpr int32_t kKindQuit = 2;
+
+    gfxNetworkMessage();
+    virtual ~gfxNetworkMessage() = default;
+    virtual void BuildText() {}
+    virtual uint32_t GetForegroundColor() const;
+    virtual uint32_t GetBackgroundColor() const;
+
+    const crString& GetText() const { return m_text; }
+    void SetText(const char* text) { m_text = text; }
+    int32_t GetKind() const { return m_kind; }
+    float GetTime() const { return m_time; }
+    void SetTime(float time) { m_time = time; }
+
+protected:
+    crString m_text;
+    int32_t m_kind = kKindGeneric;
+    float m_time = 0.0f;
 };
 
-// "NetworkMessageLog": keeps the player-death lines it is given (it draws nothing yet).
+// A text its creator sets, in the generic colours.
+class gfxNetworkMessage_Generic : public gfxNetworkMessage
+{
+public:
+    explicit gfxNetworkMessage_Generic(int32_t kind) { m_kind = kind; }
+};
+
+// "mp_info_playerjoined" / "mp_info_playerleft" with the player's name.
+class gfxNetworkMessage_PlayerJoin : public gfxNetworkMessage
+{
+public:
+    gfxNetworkMessage_PlayerJoin(int32_t entityId, const char* name);
+    void BuildText() override;
+
+protected:
+    gfxNetworkMessage_PlayerJoin(int32_t entityId, const char* name, int32_t kind, const char* key);
+
+    int32_t m_entityId = -1;
+    crString m_name;
+    const char* m_key = "";
+};
+
+class gfxNetworkMessage_PlayerQuit : public gfxNetworkMessage_PlayerJoin
+{
+public:
+    gfxNetworkMessage_PlayerQuit(int32_t entityId, const char* name);
+};
+
+// Who killed which player aircraft. Kill kinds: 0 shot down, 1 ace kill, 2 crashed, 3 other.
+// The relations to the local player are taken when it is made; the colours follow from them.
+class gfxNetworkMessage_PlayerDeath : public gfxNetworkMessage
+{
+public:
+    static constexpr int32_t kNoTeam = 4;
+
+    gfxNetworkMessage_PlayerDeath(int32_t killer, int32_t victim, int32_t killKind);
+    void BuildText() override;
+    uint32_t GetForegroundColor() const override;
+    uint32_t GetBackgroundColor() const override;
+
+    int32_t GetKiller() const { return m_killer; }
+    int32_t GetVictim() const { return m_victim; }
+    int32_t GetKillKind() const { return m_killKind; }
+    int32_t GetOwnerSlot() const { return m_ownerSlot; }
+    // Which config pair the colours use: 0 WeWereKilled, 1 WeAreKiller, 2 TeamMemberIsKiller,
+    // 3 TeamMemberWasKilled, 4 SomeoneKilled.
+    int32_t GetColorPair() const;
+
+private:
+    int32_t m_killer = -1;
+    int32_t m_victim = -1;
+    int32_t m_localEntity = -1;
+    int32_t m_localTeam = kNoTeam;
+    int32_t m_killerTeam = kNoTeam;
+    int32_t m_victimTeam = kNoTeam;
+    int32_t m_killKind = 3;
+    int32_t m_ownerSlot = -1;
+};
+
+class NetworkMessageLogConfig;
+// The config singleton, made with the defaults when there is none.
+const NetworkMessageLogConfig& gfxNetworkMessageLog_GetConfig();
+
+// "NetworkMessageLog": at most four lines at the right, each on a box coloured by how it concerns
+// the local player; a line goes 10 s after its time. Makes the config when there is none.
 class gfxNetworkMessageLog : public gfxHUDElement
 {
 public:
-    explicit gfxNetworkMessageLog(const char* name) : gfxHUDElement(name) {}
-    void Reset() override { m_deaths.clear(); }
-    void AddPlayerDeath(const gfxNetworkMessage_PlayerDeath& message) { m_deaths.push_back(message); }
-    const std::vector<gfxNetworkMessage_PlayerDeath>& GetPlayerDeaths() const { return m_deaths; }
+    static constexpr size_t kCapacity = 4;
+    static constexpr float kLifetime = 10.0f;
+
+    explicit gfxNetworkMessageLog(const char* name);
+    ~gfxNetworkMessageLog() override;
+
+    // Takes ownership. The oldest goes first when four are held; a text already held refreshes
+    // that line's time instead (the new message is deleted).
+    void AddMessage(gfxNetworkMessage* message);
+    void Reset() override;
+    void Update(float frameTime) override;
+    void Render() override;
+
+    size_t GetMessageCount() const { return m_messages.size(); }
+    const gfxNetworkMessage* GetMessage(size_t index) const { return m_messages[index]; }
+    void SetFont(pmFont* font) { m_font = font; }
 
 private:
-    std::vector<gfxNetworkMessage_PlayerDeath> m_deaths;
+    std::vector<gfxNetworkMessage*> m_messages;
+    pmFont* m_font = nullptr;
+    // The config this log made (none loaded), deleted with the log.
+    NetworkMessageLogConfig* m_madeConfig = nullptr;
 };
 
 // "Letterbox": bars across the top and bottom that slide or fade in and out.

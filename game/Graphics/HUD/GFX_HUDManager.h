@@ -51,6 +51,12 @@ struct gfxHUDHooks
     void (*connectFlightInput)(bool connect) = nullptr;
     // Pauses and holds (or resumes and releases) sound category 0.
     void (*holdTrainingSound)(bool hold) = nullptr;
+    // The in-game focus object's pause flag is set.
+    bool (*gamePaused)() = nullptr;
+    // The mission clock in seconds (0 when unset).
+    float (*missionTime)() = nullptr;
+    // Writes a line to the network trace.
+    void (*networkTrace)(const char* line) = nullptr;
 };
 void gfxHUD_SetHooks(const gfxHUDHooks& hooks);
 const gfxHUDHooks& gfxHUD_GetHooks();

@@ -5,6 +5,7 @@
 #include "Database/DB_Registration.h"
 #include "Graphics/HUD/GFX_HUDElement.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
+#include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
 
 namespace
 {
@@ -56,6 +57,28 @@ DB_REGISTER_STRUCT(gfxKeyStruct)
 DB_REGISTER_CLASS(gfxTrainingButtonData, dbNamedObject)
 {
     DB_ATTRIBUTE(KeyList);
+}
+
+DB_REGISTRATION_BODY(NetworkMessageLogConfig, "NetworkMessageLogConfig", &NetworkMessageLogConfig::CreateFromDatabase,
+                     &NetworkMessageLogConfig::DestroyFromDatabase, dbReg.template Base<dbNamedObject>())
+{
+    DB_ATTRIBUTE(Scale1);
+    DB_ATTRIBUTE(Scale2);
+    DB_ATTRIBUTE(Location);
+    DB_ATTRIBUTE(OffsetY);
+    DB_ATTRIBUTE(WidenX);
+    DB_ATTRIBUTE(ColorForegroundWeWereKilled);
+    DB_ATTRIBUTE(ColorForegroundWeAreKiller);
+    DB_ATTRIBUTE(ColorForegroundTeamMemberIsKiller);
+    DB_ATTRIBUTE(ColorForegroundTeamMemberWasKilled);
+    DB_ATTRIBUTE(ColorForegroundSomeoneKilled);
+    DB_ATTRIBUTE(ColorForegroundGenericMessage);
+    DB_ATTRIBUTE(ColorBackgroundWeWereKilled);
+    DB_ATTRIBUTE(ColorBackgroundWeAreKiller);
+    DB_ATTRIBUTE(ColorBackgroundTeamMemberIsKiller);
+    DB_ATTRIBUTE(ColorBackgroundTeamMemberWasKilled);
+    DB_ATTRIBUTE(ColorBackgroundSomeoneKilled);
+    DB_ATTRIBUTE(ColorBackgroundGenericMessage);
 }
 
 dbObjectType* gfxHUDElementDef::GetStaticObjectType() { return dbClassTypeCache<gfxHUDElementDef>::Get(); }
@@ -114,4 +137,43 @@ gfxHUDImage* gfxHUDImageRegistry::FindImage(const crString& name) const
         if (image.Name == name)
             return const_cast<gfxHUDImage*>(&image);
     return nullptr;
+}
+
+dbObjectType* NetworkMessageLogConfig::GetStaticObjectType()
+{
+    return dbClassTypeCache<NetworkMessageLogConfig>::Get();
+}
+
+dbNamedObject* NetworkMessageLogConfig::CreateFromDatabase(dbObjectType*, void* memory, void*)
+{
+    if (GetInstance() != nullptr)
+        crSingleton_ReportCreatedTwice();
+    NetworkMessageLogConfig* config =
+        memory != nullptr ? ::new (memory) NetworkMessageLogConfig() : new NetworkMessageLogConfig();
+    SetInstance(config);
+    return config;
+}
+
+void NetworkMessageLogConfig::DestroyFromDatabase(dbNamedObject* object, bool inPlace)
+{
+    if (object == nullptr)
+        return;
+    NetworkMessageLogConfig* config = static_cast<NetworkMessageLogConfig*>(object);
+    if (inPlace)
+        config->~NetworkMessageLogConfig();
+    else
+        delete config;
+}
+
+NetworkMessageLogConfig* NetworkMessageLogConfig::Ensure()
+{
+    if (GetInstance() == nullptr)
+        CreateFromDatabase(nullptr, nullptr, nullptr);
+    return GetInstance();
+}
+
+NetworkMessageLogConfig::~NetworkMessageLogConfig()
+{
+    if (GetInstance() == this)
+        SetInstance(nullptr);
 }

@@ -1,0 +1,280 @@
+// The network message log: its four lines, duplicates, expiry and reset; its config record; the
+// join and quit texts through the localised text filler.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AI/Mission/AI_NetworkGame.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
+#include "Localisation/CR_StringTable.h"
+
+namespace network_message_log_test
+{
+float s_now = 0.0f;
+std::vector<std::string> s_trace;
+
+float Now()
+{
+    return s_now;
+}
+
+void Trace(const char* line)
+{
+    s_trace.push_back(line);
+}
+
+gfxNetworkMessage* Line(const char* text)
+{
+    auto* message = new gfxNetworkMessage_Generic(gfxNetworkMessage::kKindGeneric);
+    message->SetText(text);
+    return message;
+}
+
+std::vector<std::string> Texts(const gfxNetworkMessageLog& log)
+{
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < log.GetMessageCount(); ++i)
+        texts.emplace_back(log.GetMessage(i)->GetText().c_str());
+    return texts;
+}
+
+class NetworkMessageLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_now = 0.0f;
+        s_trace.clear();
+        gfxHUDHooks hooks;
+        hooks.missionTime = &Now;
+        hooks.networkTrace = &Trace;
+        gfxHUD_SetHooks(hooks);
+        NetworkMessageLogConfig::DestroyInstance();
+    }
+    void TearDown() override
+    {
+        gfxHUD_SetHooks(gfxHUDHooks());
+        NetworkMessageLogConfig::DestroyInstance();
+    }
+};
+
+TEST_F(NetworkMessageLogTest, AFifthLinePushesTheOldestOutEvenWhenItIsADuplicate)
+{
+    gfxNetworkMessageLog log("NetworkMessageLog");
+    for (const char* text : {"a", "b", "c", "d"})
+        log.AddMessage(Line(text));
+    EXPECT_EQ(Texts(log), (std::vector<std::string>{"a", "b", "c", "d"}));
+
+    log.AddMessage(Line("e"));
+    EXPECT_EQ(Texts(log), (std::vector<std::string>{"b", "c", "d", "e"}));
+
+    // "c" is held: the oldest ("b") still goes, the duplicate is dropped.
+    s_now = 3.0f;
+    log.AddMessage(Line("c"));
+    EXPECT_EQ(Texts(log), (std::vector<std::string>{"c", "d", "e"}));
+    EXPECT_FLOAT_EQ(log.GetMessage(0)->GetTime(), 3.0f);
+    ASSERT_EQ(s_trace.size(), 1u);
+    EXPECT_EQ(s_trace[0], "Tried to add a duplicate message: c\n");
+}
+
+TEST_F(NetworkMessageLogTest, ARepeatedTextKeepsOneLineTimedFromTheLastRepetition)
+{
+    gfxNetworkMessageLog log("NetworkMessageLog");
+    log.AddMessage(Line("x shot y"));
+    log.AddMessage(Line("other"));
+    for (float t : {4.0f, 8.0f, 12.0f})
+    {
+        s_now = t;
+        log.Update(0.0f);
+        log.AddMessage(Line("x shot y"));
+    }
+    // "other" (time 0) is older than 10 s at 12 s; the repeated line lives on.
+    s_now = 12.0f;
+    log.Update(0.0f);
+    EXPECT_EQ(Texts(log), (std::vector<std::string>{"x shot y"}));
+    EXPECT_EQ(s_trace.size(), 3u);
+
+    s_now = 22.0f; // exactly 10 s: kept
+    log.Update(0.0f);
+    EXPECT_EQ(log.GetMessageCount(), 1u);
+    s_now = 22.01f;
+    log.Update(0.0f);
+    EXPECT_EQ(log.GetMessageCount(), 0u);
+}
+
+TEST_F(NetworkMessageLogTest, ExpiryRemovesEveryOldLineInOneScan)
+{
+    gfxNetworkMessageLog log("NetworkMessageLog");
+    for (float t : {0.0f, 1.0f, 5.0f, 6.0f})
+    {
+        s_now = t;
+        log.AddMessage(Line(std::to_string(t).c_str()));
+    }
+    s_now = 14.5f;
+    log.Update(0.0f);
+    ASSERT_EQ(log.GetMessageCount(), 2u);
+    EXPECT_FLOAT_EQ(log.GetMessage(0)->GetTime(), 5.0f);
+    EXPECT_FLOAT_EQ(log.GetMessage(1)->GetTime(), 6.0f);
+}
+
+TEST_F(NetworkMessageLogTest, ResetEmptiesAtOnce)
+{
+    gfxNetworkMessageLog log("NetworkMessageLog");
+    log.AddMessage(Line("a"));
+    log.AddMessage(Line("b"));
+    log.Reset();
+    EXPECT_EQ(log.GetMessageCount(), 0u);
+    log.Render(); // nothing to draw, no font
+    log.AddMessage(Line("a"));
+    EXPECT_EQ(Texts(log), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(s_trace.empty());
+}
+
+TEST_F(NetworkMessageLogTest, ALogWithoutAConfigMakesOneWithTheDefaults)
+{
+    ASSERT_EQ(NetworkMessageLogConfig::GetInstance(), nullptr);
+    gfxNetworkMessageLog log("NetworkMessageLog");
+    const NetworkMessageLogConfig* config = NetworkMessageLogConfig::GetInstance();
+    ASSERT_NE(config, nullptr);
+    EXPECT_FLOAT_EQ(config->Scale1, 0.65f);
+    EXPECT_FLOAT_EQ(config->Location.x, 0.1f);
+    EXPECT_FLOAT_EQ(config->Location.y, 0.2f);
+    EXPECT_FLOAT_EQ(config->WidenX, 5.0f);
+    EXPECT_EQ(config->ColorBackgroundWeAreKiller, 0x11FF1166u);
+    EXPECT_EQ(config->ColorBackgroundSomeoneKilled, 0xFFFF0066u);
+    // A second log keeps the one config; the config goes with the log that made it.
+    {
+        gfxNetworkMessageLog second("NetworkMessageLog");
+        EXPECT_EQ(NetworkMessageLogConfig::GetInstance(), config);
+    }
+    EXPECT_EQ(NetworkMessageLogConfig::GetInstance(), config);
+    // Generic lines use the generic pair.
+    std::unique_ptr<gfxNetworkMessage> line(Line("x"));
+    EXPECT_EQ(line->GetForegroundColor(), 0x000000FFu);
+    EXPECT_EQ(line->GetBackgroundColor(), 0xFFFFFFFFu);
+}
+
+TEST_F(NetworkMessageLogTest, AMadeConfigGoesWithItsLogALoadedOneStays)
+{
+    {
+        gfxNetworkMessageLog log("NetworkMessageLog");
+        EXPECT_NE(NetworkMessageLogConfig::GetInstance(), nullptr);
+    }
+    EXPECT_EQ(NetworkMessageLogConfig::GetInstance(), nullptr);
+    NetworkMessageLogConfig* loaded = static_cast<NetworkMessageLogConfig*>(
+        NetworkMessageLogConfig::CreateFromDatabase(nullptr, nullptr, nullptr));
+    {
+        gfxNetworkMessageLog log("NetworkMessageLog");
+    }
+    EXPECT_EQ(NetworkMessageLogConfig::GetInstance(), loaded);
+}
+
+TEST_F(NetworkMessageLogTest, ASecondConfigCreationIsTheSingletonsFatalError)
+{
+    NetworkMessageLogConfig::Ensure();
+    EXPECT_DEATH(NetworkMessageLogConfig::CreateFromDatabase(nullptr, nullptr, nullptr),
+                 "Singleton initialised twice");
+}
+
+TEST_F(NetworkMessageLogTest, TheConfigTypeIsRegisteredWithItsAttributes)
+{
+    dbObjectType* type = dbTypeManager::Instance()->FindObjectType("NetworkMessageLogConfig");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type, NetworkMessageLogConfig::GetStaticObjectType());
+}
+
+class NetworkMessageTextTest : public NetworkMessageLogTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkMessageLogTest::SetUp();
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        crStringTableManager::CreateInstance();
+        crStringTableManager::GetInstance()->SetFolder(
+            dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("stringtables"));
+        auto* table = new crStringTable();
+        table->SetName("mp");
+        table->AddEntry("mp_info_playerjoined", "{PLAYER} has joined the game");
+        table->AddEntry("mp_info_playerleft", "{0} has left");
+        table->AddEntry("two_tags", "{A} beat {B}!");
+        table->AddEntry("open_tag", "{A} beat {B");
+        ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
+    }
+    void TearDown() override
+    {
+        crStringTableManager::DestroyInstance();
+        dbObjectManager::Instance()->Clear();
+        NetworkMessageLogTest::TearDown();
+    }
+};
+
+TEST_F(NetworkMessageTextTest, JoinAndQuitLinesFillTheirFormatsWithTheName)
+{
+    gfxNetworkMessage_PlayerJoin join(3, "Ace");
+    EXPECT_STREQ(join.GetText().c_str(), "Ace has joined the game");
+    EXPECT_EQ(join.GetKind(), gfxNetworkMessage::kKindJoin);
+    gfxNetworkMessage_PlayerQuit quit(3, nullptr);
+    EXPECT_STREQ(quit.GetText().c_str(), " has left");
+    EXPECT_EQ(quit.GetKind(), gfxNetworkMessage::kKindQuit);
+    EXPECT_EQ(quit.GetBackgroundColor(), 0xFFFFFFFFu);
+}
+
+TEST_F(NetworkMessageTextTest, TheFillerReplacesTagsInOrderAndFallsBackToTheKey)
+{
+    struct Case
+    {
+        const char* key;
+        std::vector<const char*> arguments;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"two_tags", {"x", "y"}, "x beat y!"},
+        {"two_tags", {"x"}, "x beat !"},
+        {"two_tags", {"x", "y", "z"}, "x beat y!"},
+        {"no_such_key", {"x"}, "no_such_key"},
+    };
+    for (const Case& c : cases)
+    {
+        char text[64];
+        switch (c.arguments.size())
+        {
+        case 1: aiNetwork_FormatLocalisedText(text, sizeof(text), c.key, {c.arguments[0]}); break;
+        case 2: aiNetwork_FormatLocalisedText(text, sizeof(text), c.key, {c.arguments[0], c.arguments[1]}); break;
+        default:
+            aiNetwork_FormatLocalisedText(text, sizeof(text), c.key, {c.arguments[0], c.arguments[1], c.arguments[2]});
+        }
+        EXPECT_STREQ(text, c.text) << c.key << " " << c.arguments.size();
+    }
+    char small[4];
+    aiNetwork_FormatLocalisedText(small, sizeof(small), "two_tags", {"x", "y"});
+    EXPECT_STREQ(small, "x b");
+}
+
+TEST_F(NetworkMessageTextTest, ATagLeftOpenIsFatal)
+{
+    char text[64];
+    EXPECT_DEATH(aiNetwork_FormatLocalisedText(text, sizeof(text), "open_tag", {"x", "y"}),
+                 "Encountered end of localised string");
+}
+
+TEST(NetworkPlayerNames, SlotsWithoutANameReadNoNamePlayer)
+{
+    aiNetwork_ClearPlayers();
+    aiNetwork_SetPlayerName(2, "Red Baron");
+    aiNetwork_SetPlayerSlot(40, 2);
+    EXPECT_EQ(aiNetwork_GetPlayerName(2), "Red Baron");
+    EXPECT_EQ(aiNetwork_GetPlayerName(5), "NoNamePlayer_05");
+    EXPECT_EQ(aiNetwork_GetEntityPlayerName(40), "Red Baron");
+    EXPECT_EQ(aiNetwork_GetEntityPlayerName(41), "NoNamePlayer_16");
+    aiNetwork_ClearPlayers();
+    EXPECT_EQ(aiNetwork_GetPlayerName(2), "NoNamePlayer_02");
+}
+} // namespace network_message_log_test
