@@ -18,6 +18,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
 #include "PM_Draw.h"
+#include "PM_GL.h"
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
@@ -323,4 +324,29 @@ TEST_F(GfxLensFlareDraw, TheDemoLevelFlaresThroughItsWholeList)
     EXPECT_EQ(pmDrawStats_Get().draws, 1u + sun.LensFlareList.size());
     EXPECT_TRUE(flare.WereFlaresDrawn());
     objects->Clear();
+}
+
+TEST(GfxLensFlareShadersGL, TheSunMoonAndFlareShadersBuild)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 64);
+    // Rendering tests never skip: llvmpipe is part of the build's requirements.
+    ASSERT_TRUE(control.Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmShader_SetLoadHook(pmTestDataShaderHook);
+    {
+        twLogCapture log;
+        for (const char* name : {"sun", "moon", "lensflares"})
+        {
+            pmShader* shader = pmShader_Load(name);
+            EXPECT_NE(shader, nullptr) << name;
+            if (shader != nullptr)
+                pmShader_Destroy(shader);
+        }
+        EXPECT_EQ(log.Text().find("fail"), std::string::npos) << log.Text();
+        EXPECT_EQ(log.Text().find("error"), std::string::npos) << log.Text();
+    }
+    pmShader_SetLoadHook(nullptr);
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
 }
