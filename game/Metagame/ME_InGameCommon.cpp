@@ -7,6 +7,7 @@
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/Environmental/GFX_LensFlare.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
@@ -207,6 +208,14 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         IgcScope lights("Deferred lights");
         if (gfxLightManager* manager = gfxLightManager::GetInstance())
             manager->DrawLights();
+    }
+    {
+        IgcScope sky("Sun, moon and lens flare");
+        if (gfxLensFlare* flare = gfxLensFlare::GetInstance())
+        {
+            flare->RenderSunAndMoon();
+            flare->RenderFlares();
+        }
     }
     Step("Landmarks second pass");
     Step("Weapons");

@@ -816,7 +816,15 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             // The sky bodies are chosen once, by the level's time of day.
             const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
             const gfxLevelEnvironmentSettings* level = environment != nullptr ? environment->GetSettings() : nullptr;
-            gfxLensFlare::CreateInstance(level == nullptr || level->IsDayTime);
+            // Its textures come from the environment's folder, beside the environment's pack.
+            std::string folder;
+            if (environment != nullptr)
+            {
+                folder = environment->GetTexturePackBase();
+                folder.resize(folder.rfind('/') + 1);
+            }
+            gfxLensFlare::CreateInstance(level == nullptr || level->IsDayTime,
+                                         folder.empty() ? nullptr : folder.c_str());
         }
         gfxTrailManager_Startup();
         gfxSpeedLines_Load();

@@ -3,10 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstring>
+#include <string>
+
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_CameraSupport.h"
 #include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Maths/MA_Geometry.h"
+#include "PM_Draw.h"
+#include "PM_RenderState.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_VertexDecl.h"
+#include "PM_Viewport.h"
+#include "SL_Camera.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -16,11 +31,91 @@ maVector3D LfAdd(const maVector3D& a, const maVector3D& b, float scale)
 }
 }  // namespace
 
-gfxLensFlare::gfxLensFlare(bool daytime) : m_initialised(1), m_daytime(daytime ? 1 : 0) {}
+const char* const gfxLensFlare::kTextureNames[Texture_Count] = {
+    "moon", "moonGlow", "sunLarge", "sun", "sunHalo", "lensFlareColorstreak", "lensFlareTexturesCombined"};
+
+gfxLensFlare::gfxLensFlare(bool daytime, const char* folder) : m_daytime(daytime ? 1 : 0)
+{
+    if (folder != nullptr)
+        LoadResources(folder);
+    m_initialised = 1;
+}
 
 gfxLensFlare::~gfxLensFlare()
 {
+    ReleaseResources();
     m_initialised = 0;
+}
+
+void gfxLensFlare::LoadResources(const char* folder)
+{
+    // The folder's pack fills the named textures when it arrives.
+    const std::string pack = std::string(folder) + "lensflare.texpack.w32.chunk";
+    if (!m_texturePack.Load(pack.c_str()))
+        crLog_Error("Missing lens flare texture pack %s", pack.c_str());
+    const Texture day[] = {Texture_Sun, Texture_SunLarge, Texture_SunHalo};
+    const Texture night[] = {Texture_Moon, Texture_MoonGlow};
+    if (m_daytime)
+        for (const Texture t : day)
+            m_textures[t] = pmTexture_CreateNamed(kTextureNames[t]);
+    else
+        for (const Texture t : night)
+            m_textures[t] = pmTexture_CreateNamed(kTextureNames[t]);
+    for (const Texture t : {Texture_ColourStreak, Texture_FlareElements})
+        m_textures[t] = pmTexture_CreateNamed(kTextureNames[t]);
+
+    const uint32_t full = pmVertexQuality_Full, unbounded = pmVertexRange_Unbounded;
+    pmVertexComponent billboard[4] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, unbounded, full, 3),
+        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, unbounded, full, 4),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0, unbounded, full, 2),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 1, unbounded, full, 2),
+    };
+    m_billboardDecl = pmVertexDecl_Create(billboard, 4, false);
+    if (m_billboardDecl == nullptr)
+        crLog_Error("Failed to create particle vertex declaration P3C4T2T2!\n");
+    pmVertexComponent flare[6] = {
+        pmVertexComponent_Make(pmVertexUsage_Position, unbounded, full, 3),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0, unbounded, full, 2),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 1, unbounded, full, 2),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 2, unbounded, full, 2),
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 3, unbounded, full, 2),
+        pmVertexComponent_Make(pmVertexUsage_ColorDiffuse, unbounded, full, 4),
+    };
+    m_flareDecl = pmVertexDecl_Create(flare, 6, false);
+    if (m_flareDecl == nullptr)
+        crLog_Error("Failed to create particle vertex declaration P3T2T2T1!\n");
+
+    m_sunShader = pmShader_Load("sun");
+    m_moonShader = pmShader_Load("moon");
+    m_flareShader = pmShader_Load("lensflares");
+    m_haloColourId = pmShaderSymbols_IsStarted() ? pmShaderSymbols_GetId("zHaloColor") : -1;
+    if (const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        if (const gfxStageSettings* stage = environment->GetStage())
+            m_sunColour = stage->SunSettings.SunColor;
+}
+
+void gfxLensFlare::ReleaseResources()
+{
+    for (pmTexture*& texture : m_textures)
+    {
+        if (texture != nullptr)
+            pmTexture_Destroy(texture);
+        texture = nullptr;
+    }
+    for (pmShader** shader : {&m_sunShader, &m_moonShader, &m_flareShader})
+    {
+        if (*shader != nullptr)
+            pmShader_Destroy(*shader);
+        *shader = nullptr;
+    }
+    for (pmVertexDecl** decl : {&m_billboardDecl, &m_flareDecl})
+    {
+        if (*decl != nullptr)
+            pmVertexDecl_Destroy(*decl);
+        *decl = nullptr;
+    }
+    m_texturePack.Release();
 }
 
 void gfxLensFlare::Update(const maVector3D& cameraPosition)
@@ -82,8 +177,8 @@ void gfxLensFlare::PrepareSkyFrame(const gfxSunSettings& sun, const SkyView& vie
     const auto scaled = [v](const maVector4D& colour) {
         return maVector4D(colour.x * v, colour.y * v, colour.z * v, colour.w * v);
     };
-    frame->sunColour = scaled(sun.SunColor);
-    frame->glareColour = scaled(sun.SunGlareColor);
+    frame->sunColour = m_sunColour = scaled(sun.SunColor);
+    frame->glareColour = m_glareColour = scaled(sun.SunGlareColor);
     m_flickerCounter += 1.0f;
     if (m_flickerCounter >= 5.0f)
     {
@@ -91,7 +186,7 @@ void gfxLensFlare::PrepareSkyFrame(const gfxSunSettings& sun, const SkyView& vie
         m_flickerCounter = 0.0f;
     }
     frame->skyDistance = view.farPlane - 500.0f;
-    frame->sunPosition = LfAdd(view.cameraPosition, view.sunDirection, frame->skyDistance);
+    frame->sunPosition = m_sunPosition = LfAdd(view.cameraPosition, view.sunDirection, frame->skyDistance);
     StepVisibility(occlusionVisibility, dt);
     frame->haloSize = GetHaloSize(frame->skyDistance, sun);
     frame->sunSize = GetSunDiscSize(frame->skyDistance, sun);
@@ -168,18 +263,245 @@ bool gfxLensFlare::PlaceFlareElement(const gfxLensFlareSettings& element, const 
     return true;
 }
 
+bool gfxLensFlare::GetSunOnScreen(const FlareView& view, float occlusionVisibility, float* sunX, float* sunY) const
+{
+    if (!m_initialised || !m_daytime || !(occlusionVisibility > kFlareThreshold))
+        return false;
+    const maVector3D far = LfAdd(view.cameraPosition, view.sunDirection, 1000.0f);
+    return Project(view.viewProjection, far, sunX, sunY) && *sunX >= 0.0f && *sunX <= 1.0f && *sunY >= 0.0f &&
+           *sunY <= 1.0f;
+}
+
 int32_t gfxLensFlare::PlanFlares(const gfxSunSettings& sun, const FlareView& view, float occlusionVisibility,
                                  FlareQuad* quads, int32_t capacity) const
 {
-    if (!m_initialised || !m_daytime || !(occlusionVisibility > kFlareThreshold))
-        return 0;
     float sunX = 0.0f, sunY = 0.0f;
-    const maVector3D far = LfAdd(view.cameraPosition, view.sunDirection, 1000.0f);
-    if (!Project(view.viewProjection, far, &sunX, &sunY) || sunX < 0.0f || sunX > 1.0f || sunY < 0.0f || sunY > 1.0f)
+    if (!GetSunOnScreen(view, occlusionVisibility, &sunX, &sunY))
         return 0;
     int32_t count = 0;
     for (uint32_t i = 0; i < sun.LensFlareList.size() && count < capacity; ++i)
         if (PlaceFlareElement(sun.LensFlareList[i], view, sunX, sunY, &quads[count]))
             ++count;
     return count;
+}
+
+void gfxLensFlare::MakeBillboard(const maVector3D& centre, float size, const maVector4D& colour,
+                                 const TextureQuarter& uv, BillboardVertex out[4])
+{
+    const float h = size * 0.5f;
+    const float corners[4][4] = {
+        {h, -h, uv.u0, uv.v0}, {-h, -h, uv.u1, uv.v0}, {-h, h, uv.u1, uv.v1}, {h, h, uv.u0, uv.v1}};
+    for (int i = 0; i < 4; ++i)
+        out[i] = {{centre.x, centre.y, centre.z},
+                  {colour.x, colour.y, colour.z, colour.w},
+                  {corners[i][2], corners[i][3]},
+                  {corners[i][0], corners[i][1]}};
+}
+
+void gfxLensFlare::MakeMoonQuad(const maVector3D& cameraPosition, const maVector3D& centre, float halfExtent,
+                                const maVector4D& colour, BillboardVertex out[4])
+{
+    maVector3D d(centre.x - cameraPosition.x, centre.y - cameraPosition.y, centre.z - cameraPosition.z);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length > 0.0f)
+        d = maVector3D(d.x / length, d.y / length, d.z / length);
+    // a1 = d x (0, 1, 0), a2 = d x a1.
+    const maVector3D a1(-d.z, 0.0f, d.x);
+    const maVector3D a2(d.y * a1.z - d.z * a1.y, d.z * a1.x - d.x * a1.z, d.x * a1.y - d.y * a1.x);
+    const float corners[4][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const maVector3D p = LfAdd(LfAdd(centre, a1, corners[i][0] * halfExtent), a2, corners[i][1] * halfExtent);
+        out[i] = {{p.x, p.y, p.z},
+                  {colour.x, colour.y, colour.z, colour.w},
+                  {corners[i][2], corners[i][3]},
+                  {corners[i][2], corners[i][3]}};
+    }
+}
+
+void gfxLensFlare::MakeFlareQuad(const FlareQuad& quad, FlareVertex out[4])
+{
+    BillboardVertex corners[4];
+    MakeBillboard(quad.position, quad.size, quad.colour, quad.quarter, corners);
+    for (int i = 0; i < 4; ++i)
+        out[i] = {{quad.position.x, quad.position.y, quad.position.z},
+                  {corners[i].uv[0], corners[i].uv[1]},
+                  {corners[i].corner[0], corners[i].corner[1]},
+                  {quad.offsetX, quad.offsetY},
+                  {quad.distance, 0.0f},
+                  {quad.colour.x, quad.colour.y, quad.colour.z, quad.colour.w}};
+}
+
+void gfxLensFlare::DrawBillboards(pmTexture* texture, const BillboardVertex* vertices, uint32_t count)
+{
+    pmTexture* previous = pmCommonShaderSymbols_SetDiffuseTexture(texture);
+    if (void* out = pmDrawImmediateVertices_BeginExtended(pmExtendedPrimitive_QuadList, count))
+    {
+        std::memcpy(out, vertices, sizeof(BillboardVertex) * count);
+        pmDrawImmediateVertices_End();
+    }
+    pmCommonShaderSymbols_SetDiffuseTexture(previous);
+}
+
+void gfxLensFlare::DrawSkyBodies(const gfxSunSettings& sun, const SkyView& view, float occlusionVisibility, float dt)
+{
+    SkyFrame frame{};
+    PrepareSkyFrame(sun, view, occlusionVisibility, dt, &frame);
+    if (!m_initialised || !frame.inView)
+        return;
+    const uint32_t writeMask = pmWriteMask_Get(0);
+    pmWriteMask_Set(0x7, 0);
+    pmMatrixStack_PushIdentity();
+    pmVertexDecl_Set(m_billboardDecl);
+    pmShader_SetCurrent(m_sunShader);
+    const TextureQuarter whole = {0.0f, 1.0f, 0.0f, 1.0f};
+    BillboardVertex quad[4];
+    if (m_daytime)
+    {
+        pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+        pmBlendState_Set(&pmBlendState_AlphaAdditive, 0xFFFFFFFFu);
+        MakeBillboard(frame.sunPosition, frame.haloSize, frame.sunColour, whole, quad);
+        DrawBillboards(m_textures[Texture_SunLarge], quad, 4);
+        MakeBillboard(frame.sunPosition, frame.sunSize, frame.glareColour, whole, quad);
+        DrawBillboards(m_textures[Texture_SunHalo], quad, 4);
+    }
+    else
+    {
+        pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
+        pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
+        MakeBillboard(frame.sunPosition, frame.moonGlowSize, sun.MoonColor, whole, quad);
+        DrawBillboards(m_textures[Texture_MoonGlow], quad, 4);
+        pmShader_SetCurrent(m_moonShader);
+        pmBlendState_Set(&pmBlendState_AlphaAdditive, 0xFFFFFFFFu);
+        MakeMoonQuad(view.cameraPosition, frame.sunPosition, 1.5f * frame.moonSize, sun.MoonColor, quad);
+        DrawBillboards(m_textures[Texture_Moon], quad, 4);
+    }
+    pmMatrixStack_PopMatrix();
+    pmWriteMask_Set(writeMask, 0);
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+}
+
+void gfxLensFlare::DrawFlares(const gfxSunSettings& sun, const FlareView& view, float occlusionVisibility)
+{
+    m_flaresDrawn = 0;
+    if (!m_initialised || !m_daytime)
+        return;
+    pmBlendState_Set(&pmBlendState_AlphaAdditive, 0xFFFFFFFFu);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmMatrixStack_PushIdentity();
+    pmVertexDecl_Set(m_billboardDecl);
+    pmShader_SetCurrent(m_sunShader);
+    // The sun sprite on the flare plane.
+    const maVector4D spriteColour(m_sunColour.x, m_sunColour.y, m_sunColour.z,
+                                  sun.ObscuredSunFlareAlpha * m_smoothedVisibility);
+    BillboardVertex sprite[4];
+    MakeBillboard(LfAdd(view.cameraPosition, view.sunDirection, kFlareDistance), kSunSpriteSize, spriteColour,
+                  {0.0f, 1.0f, 0.0f, 1.0f}, sprite);
+    DrawBillboards(m_textures[Texture_Sun], sprite, 4);
+
+    float sunX = 0.0f, sunY = 0.0f;
+    if (GetSunOnScreen(view, occlusionVisibility, &sunX, &sunY))
+    {
+        constexpr int32_t kCapacity = 64;
+        FlareQuad quads[kCapacity];
+        const int32_t count = PlanFlares(sun, view, occlusionVisibility, quads, kCapacity);
+        pmVertexDecl_Set(m_flareDecl);
+        pmShader_SetCurrent(m_flareShader);
+        pmTexture* previousStreak =
+            m_haloColourId >= 0 ? pmShaderSymbolId_SetTexture(m_haloColourId, m_textures[Texture_ColourStreak]) : nullptr;
+        pmTexture* previous = pmCommonShaderSymbols_SetDiffuseTexture(m_textures[Texture_FlareElements]);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            FlareVertex vertices[4];
+            MakeFlareQuad(quads[i], vertices);
+            if (void* out = pmDrawImmediateVertices_BeginExtended(pmExtendedPrimitive_QuadList, 4))
+            {
+                std::memcpy(out, vertices, sizeof(vertices));
+                pmDrawImmediateVertices_End();
+            }
+        }
+        pmCommonShaderSymbols_SetDiffuseTexture(previous);
+        if (m_haloColourId >= 0)
+            pmShaderSymbolId_SetTexture(m_haloColourId, previousStreak);
+        m_flaresDrawn = 1;
+    }
+    pmMatrixStack_PopMatrix();
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+}
+
+namespace
+{
+// The frame's inputs from the level environment and the main camera; false without them.
+struct LfFrameInputs
+{
+    const gfxSunSettings* sun = nullptr;
+    slCamera* camera = nullptr;
+    pmViewport* viewport = nullptr;
+    maVector3D position, right, up, forward;
+    float occlusion = 1.0f;
+};
+
+bool LfGetFrameInputs(LfFrameInputs* in)
+{
+    const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    const gfxStageSettings* stage = environment != nullptr ? environment->GetStage() : nullptr;
+    in->camera = gfxCamera_GetMainCamera();
+    if (stage == nullptr || in->camera == nullptr || in->camera->GetViewport() == nullptr)
+        return false;
+    in->sun = &stage->SunSettings;
+    in->viewport = in->camera->GetViewport();
+    in->camera->GetPosition(&in->position);
+    in->camera->GetRightAxis(&in->right);
+    in->camera->GetUpAxis(&in->up);
+    in->camera->GetForwardAxis(&in->forward);
+    if (const gfxSunOcclusionQuery* query = environment->GetSunOcclusionQuery())
+        in->occlusion = query->GetVisibility();
+    return true;
+}
+
+maMatrix4x4 LfViewProjection(const pmViewport* viewport)
+{
+    maMatrix4x4 m;
+    maMatrix4x4_Multiply(&m, pmViewport_GetProjectionMatrix(viewport), pmViewport_GetViewMatrix(viewport));
+    return m;
+}
+}  // namespace
+
+void gfxLensFlare::RenderSunAndMoon()
+{
+    LfFrameInputs in;
+    if (!LfGetFrameInputs(&in))
+        return;
+    if (const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        if (const gfxLevelEnvironmentSettings* level = environment->GetSettings())
+            m_daytime = level->IsDayTime ? 1 : 0;
+    SkyView view;
+    view.cameraPosition = in.position;
+    view.screenRight = in.right;
+    view.screenUp = in.up;
+    view.sunDirection = gfxEnvironmentHandOver::GetSunDirection();
+    view.farPlane = in.camera->GetFarPlane();
+    view.frustum = pmViewport_GetVisibilityVolume(in.viewport)->frustum;
+    DrawSkyBodies(*in.sun, view, in.occlusion, gfxCamera_LocalTimeStepAt(in.position, 0.0f));
+}
+
+void gfxLensFlare::RenderFlares()
+{
+    LfFrameInputs in;
+    if (!m_initialised || !m_daytime || !LfGetFrameInputs(&in))
+        return;
+    // The flare plane lies 6 units out: the near plane comes to 1 for the flares.
+    const float nearPlane = in.camera->GetNearPlane();
+    in.camera->SetNearPlane(1.0f);
+    in.camera->ApplyProjection(0);
+    FlareView view;
+    view.cameraPosition = in.position;
+    view.cameraForward = in.forward;
+    view.sunDirection = gfxEnvironmentHandOver::GetSunDirection();
+    view.viewProjection = LfViewProjection(in.viewport);
+    DrawFlares(*in.sun, view, in.occlusion);
+    in.camera->SetNearPlane(nearPlane);
+    in.camera->ApplyProjection(0);
 }

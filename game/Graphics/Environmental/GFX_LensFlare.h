@@ -1,19 +1,24 @@
 #pragma once
-// The sky bodies and the lens flare of a level as far as they go yet: how much of the sun is
-// seen (through the clouds, by a line test towards the sun; past the scene, by the sun occlusion
-// query, smoothed), the sizes of the sun, halo and moon, and where each element of the stage's
-// flare list lands on the flare line and which quarter of the combined flare texture it shows.
-// Nothing is drawn yet.
+// The sky bodies and the lens flare of a level: how much of the sun is seen (through the clouds,
+// by a line test towards the sun; past the scene, by the sun occlusion query, smoothed), the
+// sizes of the sun, halo and moon, where each element of the stage's flare list lands on the
+// flare line and which quarter of the combined flare texture it shows, and their drawing after
+// the frame's deferred lighting: by day the sun disc and halo, the sun sprite and the flares, by
+// night the moon glow and the moon, all immediate quads.
 
 #include <cstdint>
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Projection.h"
 #include "Maths/MA_Vector.h"
+#include "PM_TexturePackChunk.h"
 #include "Utility/CR_Singleton.h"
 
 class gfxLensFlareSettings;
 class gfxSunSettings;
+struct pmShader;
+struct pmTexture;
+struct pmVertexDecl;
 
 class gfxLensFlare : public crSingleton<gfxLensFlare>
 {
@@ -78,7 +83,43 @@ public:
         maFrustum frustum;
     };
 
-    explicit gfxLensFlare(bool daytime = true);
+    // The vertices: billboards and the moon ("P3C4T2T2"), flare elements ("P3T2T2T1").
+    struct BillboardVertex
+    {
+        float position[3];
+        float colour[4];
+        float uv[2];
+        float corner[2];
+    };
+    struct FlareVertex
+    {
+        float position[3];
+        float uv[2];
+        float corner[2];
+        float offset[2];
+        float distance[2];  // the distance factor B and 0
+        float colour[4];
+    };
+    static_assert(sizeof(BillboardVertex) == 44 && sizeof(FlareVertex) == 60, "vertex layouts");
+
+    enum Texture : int32_t
+    {
+        Texture_Moon,
+        Texture_MoonGlow,
+        Texture_SunLarge,
+        Texture_Sun,
+        Texture_SunHalo,
+        Texture_ColourStreak,
+        Texture_FlareElements,
+        Texture_Count
+    };
+    static const char* const kTextureNames[Texture_Count];
+
+    // The sums only. With a folder ("environments/<name>/"), also the drawing resources: the
+    // day's or the night's textures and the flares', named and filled by the folder's pack
+    // "lensflare.texpack.w32.chunk" when it arrives, the two vertex declarations, the shaders
+    // "sun", "moon" and "lensflares" and the symbol "zHaloColor".
+    explicit gfxLensFlare(bool daytime = true, const char* folder = nullptr);
     ~gfxLensFlare() override;
     gfxLensFlare(const gfxLensFlare&) = delete;
     gfxLensFlare& operator=(const gfxLensFlare&) = delete;
@@ -107,6 +148,24 @@ public:
     void PrepareSkyFrame(const gfxSunSettings& sun, const SkyView& view, float occlusionVisibility, float dt,
                          SkyFrame* frame);
 
+    // The frame's sky bodies (from the level environment, the main camera and its viewport), and
+    // the flares after them; nothing without a planet environment, its stage or a main camera.
+    void RenderSunAndMoon();
+    void RenderFlares();
+    // The same from given inputs: the frame prepared, the sky bodies drawn when in view; the
+    // flares planned and drawn by day. Null textures and shaders draw as the device does with
+    // them (nothing on the null device's count changes).
+    void DrawSkyBodies(const gfxSunSettings& sun, const SkyView& view, float occlusionVisibility, float dt);
+    void DrawFlares(const gfxSunSettings& sun, const FlareView& view, float occlusionVisibility);
+
+    // The four corners of a camera-facing quad of size s (texture corners as the quarter says),
+    // and the moon's square of half-extent h facing the camera.
+    static void MakeBillboard(const maVector3D& centre, float size, const maVector4D& colour, const TextureQuarter& uv,
+                              BillboardVertex out[4]);
+    static void MakeMoonQuad(const maVector3D& cameraPosition, const maVector3D& centre, float halfExtent,
+                             const maVector4D& colour, BillboardVertex out[4]);
+    static void MakeFlareQuad(const FlareQuad& quad, FlareVertex out[4]);
+
     static TextureQuarter GetTextureQuarter(int32_t textureName);
     // Projects a world point to screen coordinates; false behind the camera.
     static bool Project(const maMatrix4x4& viewProjection, const maVector3D& point, float* x, float* y);
@@ -124,9 +183,38 @@ public:
     float GetCloudVisibility() const { return m_cloudVisibility; }
     float GetSmoothedVisibility() const { return m_smoothedVisibility; }
     bool IsSunInView() const { return m_sunInView != 0; }
+    bool WereFlaresDrawn() const { return m_flaresDrawn != 0; }
+    const maVector3D& GetSunPosition() const { return m_sunPosition; }
+    const maVector4D& GetSunColour() const { return m_sunColour; }
+    pmTexture* GetTexture(Texture texture) const { return m_textures[texture]; }
+    const pmTexturePackChunk& GetTexturePack() const { return m_texturePack; }
+    pmShader* GetSunShader() const { return m_sunShader; }
+    pmShader* GetMoonShader() const { return m_moonShader; }
+    pmShader* GetFlareShader() const { return m_flareShader; }
+    pmVertexDecl* GetBillboardDecl() const { return m_billboardDecl; }
+    pmVertexDecl* GetFlareDecl() const { return m_flareDecl; }
     void SetSunInView(bool inView) { m_sunInView = inView ? 1 : 0; }
 
 private:
+    void LoadResources(const char* folder);
+    void ReleaseResources();
+    // By day, with the occlusion visibility above 0.4 and the sun on screen: its screen point.
+    bool GetSunOnScreen(const FlareView& view, float occlusionVisibility, float* sunX, float* sunY) const;
+    // Immediate quads of the current declaration and shader.
+    static void DrawBillboards(pmTexture* texture, const BillboardVertex* vertices, uint32_t count);
+
+    pmTexturePackChunk m_texturePack;
+    pmTexture* m_textures[Texture_Count] = {};
+    pmShader* m_sunShader = nullptr;
+    pmShader* m_moonShader = nullptr;
+    pmShader* m_flareShader = nullptr;
+    int32_t m_haloColourId = -1;
+    pmVertexDecl* m_billboardDecl = nullptr;
+    pmVertexDecl* m_flareDecl = nullptr;
+    maVector3D m_sunPosition = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector4D m_sunColour = maVector4D(0.0f, 0.0f, 0.0f, 0.0f);
+    maVector4D m_glareColour = maVector4D(0.0f, 0.0f, 0.0f, 0.0f);
+    uint8_t m_flaresDrawn = 0;
     uint8_t m_initialised = 0;
     uint8_t m_daytime = 1;
     uint8_t m_sunInView = 1;
