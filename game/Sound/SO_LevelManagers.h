@@ -1,7 +1,7 @@
 #pragma once
-// The level's sound managers that have no sound of their own yet (ocean, ace kill, effect
-// sounds, projectiles, entity sound effects, simple vehicles, environment): the game sound
-// manager makes them for a level, updates them in a fixed order and deletes them. Least form:
+// The level's sound managers that have no sound of their own yet (ocean, ace kill, projectiles,
+// entity sound effects, environment): the game sound manager makes them
+// for a level, updates them in a fixed order and deletes them. Least form:
 // each counts its updates and resets and keeps the order stamp of its last update.
 
 #include <cstdint>
@@ -36,10 +36,6 @@ private:
     bool m_success = false;
 };
 
-class soParticleManager : public crSingleton<soParticleManager>, public soLevelManagerStamp
-{
-};
-
 class soProjectileManager : public crSingleton<soProjectileManager>, public soLevelManagerStamp
 {
 public:
@@ -52,10 +48,6 @@ private:
 };
 
 class soEntityEffectsListener : public crSingleton<soEntityEffectsListener>, public soLevelManagerStamp
-{
-};
-
-class soSimpleVehicleEffectsManager : public crSingleton<soSimpleVehicleEffectsManager>, public soLevelManagerStamp
 {
 };
 

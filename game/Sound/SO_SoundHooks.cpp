@@ -14,7 +14,6 @@
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
 #include "Sound/SO_FrontendSoundManager.h"
-#include "Sound/SO_ParticleEffects.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_PlacementManager.h"
@@ -36,9 +35,9 @@ void SoDestroyMissionBanter()
     soPilotBanter::DestroyInstance();
 }
 
-void SoEffectEvent(slEffectInstance* instance, int32_t type, const char* text)
+void SoEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event)
 {
-    s_soEffectHandler.HandleEvent(instance, type, text);
+    s_soEffectHandler.OnEffectEvent(instance, event);
 }
 
 void SoEffectFinished(slEffectInstance* instance)

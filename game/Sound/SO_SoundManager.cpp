@@ -25,8 +25,10 @@
 #include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_GameSettings.h"
 #include "Sound/SO_MusicManager.h"
+#include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_PlaneType.h"
+#include "Sound/SO_SimpleVehicleEffectsManager.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -545,7 +547,11 @@ void soSoundManager::Update()
 
 void soSoundManager::UpdateLevelManagers(float timeStep)
 {
-    SoUpdate<soParticleManager>(timeStep);
+    if (soParticleManager* effects = soParticleManager::GetInstance())
+    {
+        effects->Stamp(timeStep);
+        effects->Update();
+    }
     SoUpdate<soProjectileManager>(timeStep);
     if (soPlacementManager* placements = soPlacementManager::GetInstance())
     {
@@ -556,7 +562,11 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
     SoUpdate<soSpeechManager>(timeStep);
     SoUpdate<soMusicManager>(timeStep);
     SoUpdate<soEntityEffectsListener>(timeStep);
-    SoUpdate<soSimpleVehicleEffectsManager>(timeStep);
+    if (soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::GetInstance())
+    {
+        vehicles->Stamp(timeStep);
+        vehicles->Update();
+    }
     SoUpdate<soOcean>(timeStep);
     SoUpdate<soEnvironmentEffectsManager>(timeStep);
 }
@@ -662,9 +672,17 @@ void soSoundManager::ResetLevel()
         music->StampReset();
         music->StopAll();
     }
-    SoReset<soParticleManager>();
+    if (soParticleManager* effects = soParticleManager::GetInstance())
+    {
+        effects->StampReset();
+        effects->Reset();
+    }
     SoReset<soEntityEffectsListener>();
-    SoReset<soSimpleVehicleEffectsManager>();
+    if (soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::GetInstance())
+    {
+        vehicles->StampReset();
+        vehicles->Reset();
+    }
     SoReset<soEnvironmentEffectsManager>();
     SNV::System::Update();
     for (int32_t i = 0; i < SNV::SoundSystem::GetSoundCount(); ++i)

@@ -93,9 +93,9 @@ void aiSound_UnregisterEffectPrototype(const slEffectPrototype* prototype)
     SoundCall(s_soundHooks.unregisterEffectPrototype, prototype);
 }
 
-void aiSound_EffectEvent(slEffectInstance* instance, int32_t type, const char* text)
+void aiSound_EffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event)
 {
-    SoundCall(s_soundHooks.effectEvent, instance, type, text);
+    SoundCall(s_soundHooks.effectEvent, instance, event);
 }
 
 void aiSound_EffectFinished(slEffectInstance* instance)

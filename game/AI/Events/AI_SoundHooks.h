@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class slEffectInstance;
+struct slEffectScheduleEvent;
 class utlXmlElement;
 class slEffectPrototype;
 
@@ -32,7 +33,7 @@ struct aiSoundHooks
     // Effect prototypes whose schedule events play sounds, and the events themselves.
     void (*registerEffectPrototype)(const slEffectPrototype* prototype) = nullptr;
     void (*unregisterEffectPrototype)(const slEffectPrototype* prototype) = nullptr;
-    void (*effectEvent)(slEffectInstance* instance, int32_t type, const char* text) = nullptr;
+    void (*effectEvent)(slEffectInstance* instance, const slEffectScheduleEvent* event) = nullptr;
     void (*effectFinished)(slEffectInstance* instance) = nullptr;
     // The game sound manager of the run: made (with the front end's MetaGame phase and the
     // profile's volumes) once the sound module is up, updated once a frame, deleted at the end.
@@ -73,7 +74,7 @@ void aiSound_EnablePlaneFilter(bool on);
 void aiSound_SetPlaneFilterParameter0(float value);
 void aiSound_RegisterEffectPrototype(const slEffectPrototype* prototype);
 void aiSound_UnregisterEffectPrototype(const slEffectPrototype* prototype);
-void aiSound_EffectEvent(slEffectInstance* instance, int32_t type, const char* text);
+void aiSound_EffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event);
 void aiSound_EffectFinished(slEffectInstance* instance);
 void aiSound_CreateSoundManager();
 void aiSound_UpdateSoundManager();

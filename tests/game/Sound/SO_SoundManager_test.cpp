@@ -18,6 +18,8 @@
 #include "Database/DB_TypeManager.h"
 #include "FI_AsyncTestSupport.h"
 #include "FileIO/FI_FileSystem.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "SNV_TestSupport.h"
@@ -33,12 +35,16 @@
 #include "Sound/SNV_System.h"
 #include "Sound/SO_LevelManagers.h"
 #include "Sound/SO_MusicManager.h"
+#include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PlacementManager.h"
+#include "Sound/SO_SimpleVehicleEffectsManager.h"
+#include "Sound/SO_WeaponType.h"
 #include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SpeechManager.h"
 #include "AI_RouteTestSupport.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 #include "Utility/UTL_Random.h"
 
 namespace
@@ -117,7 +123,7 @@ protected:
         SNV::FilterSystem::InstallHooks();
         SNV::EffectSystem::InstallHooks();
         m_configuration.MemoryPoolSize = 16;
-        m_configuration.MaxSamples = 32;
+        m_configuration.MaxSamples = m_maxSamples;
         m_configuration.MaxStreams = 4;
         m_configuration.MaxEffects = 16;
         m_configuration.MaxFilters = 8;
@@ -218,6 +224,8 @@ protected:
     SNV::Configuration m_configuration;
     std::unique_ptr<soTestSoundManager> m_sound;
     uint32_t m_dspsAtStart = 0;
+    // Raised by fixtures that keep many sounds alive.
+    int32_t m_maxSamples = 32;
     dbTypeManager* types = nullptr;
     dbObjectManager* objects = nullptr;
     soGameSettings* settings = nullptr;
@@ -1265,5 +1273,425 @@ TEST_F(SoundManagerTest, TheFocusObjectStartsTheModuleFromWin32AndEndsIt)
     }
     soSound_UnregisterHooks();
     meGameState::DestroyInstance();
+}
+
+// ---- Effect sounds ----
+
+// Effect sounds over the module: records under "/global/sound/effects" (3-D, heard within 200),
+// prototypes whose sound events name them, and frames of the effect-sound manager alone with
+// listener 0 where the test puts it. Room for more samples than the manager keeps.
+class EffectSoundTest : public SoundManagerTest
+{
+protected:
+    EffectSoundTest() { m_maxSamples = 300; }
+
+    void TearDown() override
+    {
+        soParticleManager::DestroyInstance();
+        m_prototypes.clear();
+        SoundManagerTest::TearDown();
+    }
+
+    SNV::SoundProperties* Record(const char* name, const char* bank, bool looped)
+    {
+        SNV::SoundProperties* record = Properties("global/sound/effects", name, bank, looped);
+        record->m_mode = SNV::SoundProperties::Mode_3D;
+        record->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+        record->MaxDistance = 200.0f;
+        return record;
+    }
+
+    // A prototype with one event per text; texts starting with '!' are plain events (type 2).
+    slEffectPrototype* Prototype(const char* name, std::vector<const char*> events)
+    {
+        m_prototypes.push_back(std::make_unique<slEffectPrototype>(nullptr));
+        slEffectPrototype* prototype = m_prototypes.back().get();
+        EXPECT_TRUE(prototype->SetName(name));
+        for (const char* text : events)
+        {
+            const bool plain = text[0] == '!';
+            prototype->GetSchedule().AddEvent() = slEffectScheduleEvent{crString(plain ? text + 1 : text), plain ? 2 : 0, -1, 0.0f};
+        }
+        return prototype;
+    }
+
+    static const slEffectScheduleEvent& Event(const slEffectPrototype* prototype, int32_t index)
+    {
+        return prototype->GetSchedule().GetEvent(index);
+    }
+
+    static void EffectFrame(bool render = false)
+    {
+        if (render)
+        {
+            std::vector<float> out(size_t(snvTest::k_rate / 30) * 2);
+            EXPECT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(out.size() / 2)), SNV::Mixer::Result::Ok);
+        }
+        fiSystem_Update();
+        soParticleManager::GetInstance()->Update();
+        SNV::System::Update();
+    }
+
+    static void ListenAt(float x)
+    {
+        SNV::System::SetListener3DAttributes(0, maVector3D(x, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f));
+    }
+
+    static bool FramesUntilPlaying(const SNV::Sound* sound, bool playing)
+    {
+        for (int32_t i = 0; i < 30; ++i)
+        {
+            if (sound->HasState(SNV::SoundState_Playing) == playing)
+                return true;
+            EffectFrame();
+        }
+        return sound->HasState(SNV::SoundState_Playing) == playing;
+    }
+
+    soStandardSolvaneEffectEventHandler handler;
+    std::vector<std::unique_ptr<slEffectPrototype>> m_prototypes;
+};
+
+// Two prototypes naming one record share its binding and its pool entry; a name without a
+// record, plain events and an unregistered prototype bind nothing, and the last one's events
+// are reported as invalid sounds.
+TEST_F(EffectSoundTest, PrototypesNamingOneSoundShareOneBinding)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    SNV::SoundProperties* shot = Record("Shot", "click", false);
+    slEffectPrototype* gun = Prototype("Gun", {"effects/Shot", "!LoopPoint"});
+    slEffectPrototype* cannon = Prototype("Cannon", {"effects/Missing", "effects/shot"});
+    soParticleManager* effects = soParticleManager::CreateInstance();
+    EXPECT_TRUE(Contains(log.Text(),
+                         "soParticleManager allocated memory for <64> particle properties and <256> particle instances."));
+    const uint32_t poolBefore = Manager()->GetPoolCount(soSoundPool_InGame);
+
+    effects->RegisterEffectPrototype(nullptr);
+    effects->RegisterEffectPrototype(gun);
+    effects->RegisterEffectPrototype(cannon);
+    ASSERT_EQ(effects->GetBindingCount(), 1u);
+    EXPECT_EQ(effects->GetBinding(0).properties, shot);
+    EXPECT_EQ(effects->GetBinding(0).prototype, gun);
+    ASSERT_EQ(Manager()->GetPoolCount(soSoundPool_InGame), poolBefore + 1);
+    EXPECT_EQ(Manager()->GetPoolEntry(soSoundPool_InGame, poolBefore)->references, 1u);
+    EXPECT_EQ(Event(gun, 0).userValue, 0);
+    EXPECT_EQ(Event(gun, 1).userValue, -1);
+    EXPECT_EQ(Event(cannon, 0).userValue, -1);
+    EXPECT_EQ(Event(cannon, 1).userValue, 0);
+    EXPECT_TRUE(Contains(log.Text(), "Failed to find database entry </global/sound/effects/Missing> for effect <Cannon>."));
+    EXPECT_TRUE(Contains(log.Text(), "soParticleManager has registered properties <Shot> for effect <Cannon>."));
+
+    // Unregistered, its events bind nothing; the binding and the pool entry stay.
+    effects->UnregisterEffectPrototype(gun);
+    EXPECT_EQ(Event(gun, 0).userValue, -1);
+    EXPECT_EQ(Event(cannon, 1).userValue, 0);
+    EXPECT_EQ(effects->GetBindingCount(), 1u);
+    slEffectInstance effect;
+    effect.SetPrototype(gun);
+    log.Take();
+    handler.OnEffectEvent(&effect, &Event(gun, 0));
+    EXPECT_TRUE(Contains(log.Text(), "soParticleManager was passed an invalid sound for effect <Gun>."));
+    EXPECT_EQ(effects->GetInstanceCount(), 0u);
+    // A plain event is no sound at all.
+    log.Take();
+    handler.OnEffectEvent(&effect, &Event(gun, 1));
+    EXPECT_FALSE(Contains(log.Text(), "invalid sound"));
+
+    soParticleManager::DestroyInstance();
+    EXPECT_EQ(Manager()->GetPoolEntry(soSoundPool_InGame, poolBefore)->references, 0u);
+}
+
+// The 65th record is refused with the limit and binds nothing.
+TEST_F(EffectSoundTest, BindingsStopAtSixtyFour)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 65; ++i)
+    {
+        names.push_back("effects/S" + std::to_string(i));
+        Record(names.back().c_str() + 8, "click", false);
+    }
+    std::vector<const char*> events;
+    for (const std::string& name : names)
+        events.push_back(name.c_str());
+    slEffectPrototype* many = Prototype("Many", events);
+    soParticleManager* effects = soParticleManager::CreateInstance();
+    effects->RegisterEffectPrototype(many);
+    EXPECT_EQ(effects->GetBindingCount(), 64u);
+    EXPECT_EQ(Event(many, 63).userValue, 63);
+    EXPECT_EQ(Event(many, 64).userValue, -1);
+    EXPECT_TRUE(
+        Contains(log.Text(), "soParticleManager has reached the maximum number of particle effect properties <64>."));
+}
+
+// One-shots out of hearing are never made; looped sounds out of hearing wait unplayed, start
+// when the listener comes in and stop when it leaves; sounds follow their effect, and once the
+// effect finishes they end by themselves and are released.
+TEST_F(EffectSoundTest, SoundsStartInHearingAndEndWithTheirEffect)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    Record("Shot", "click", false);
+    Record("Engine", "click", true);
+    slEffectPrototype* fire = Prototype("Fire", {"effects/Shot", "effects/Engine"});
+    slEffectPrototype* other = Prototype("Other", {});
+    soParticleManager* effects = soParticleManager::CreateInstance();
+    effects->RegisterEffectPrototype(fire);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    ListenAt(0.0f);
+
+    // Far from the game's listener (the origin without a camera).
+    slEffectInstance far;
+    far.SetPrototype(fire);
+    far.SetPosition(1000.0f, 0.0f, 0.0f);
+    handler.OnEffectEvent(&far, &Event(fire, 0));
+    EXPECT_EQ(effects->GetInstanceCount(), 0u);
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+    handler.OnEffectEvent(&far, &Event(fire, 1));
+    ASSERT_EQ(effects->GetInstanceCount(), 1u);
+    SNV::Sound* engine = effects->GetSoundInstance(0).sound;
+    EXPECT_EQ(engine->GetLoopCount(), -1);
+    EffectFrame();
+    EffectFrame();
+    EXPECT_FALSE(engine->HasState(SNV::SoundState_Playing));
+
+    // The listener comes within 200: it plays at the effect; far again, it stops and waits.
+    ListenAt(900.0f);
+    ASSERT_TRUE(FramesUntilPlaying(engine, true));
+    EffectFrame();
+    EXPECT_TRUE(SoNear(engine->GetPosition(), maVector3D(1000.0f, 0.0f, 0.0f))) << SoText(engine->GetPosition());
+    EXPECT_FALSE(engine->HasState(SNV::SoundState_Paused));
+    far.SetPosition(950.0f, 0.0f, 0.0f);
+    EffectFrame();
+    EXPECT_TRUE(SoNear(engine->GetPosition(), maVector3D(950.0f, 0.0f, 0.0f))) << SoText(engine->GetPosition());
+    far.SetPosition(1000.0f, 0.0f, 0.0f);
+    ListenAt(700.0f);
+    ASSERT_TRUE(FramesUntilPlaying(engine, false));
+    EffectFrame();
+    EXPECT_EQ(effects->GetInstanceCount(), 1u);
+    EXPECT_EQ(effects->GetSoundInstance(0).sound, engine);
+    ListenAt(900.0f);
+    ASSERT_TRUE(FramesUntilPlaying(engine, true));
+
+    // A prototype changed under a live sound is reported; the sound plays on.
+    far.SetPrototype(other);
+    log.Take();
+    EffectFrame();
+    EXPECT_TRUE(Contains(log.Text(), "The prototype <Fire> has changed to <Other> since the last update! Sync has been lost."));
+    EXPECT_TRUE(engine->HasState(SNV::SoundState_Playing));
+    far.SetPrototype(fire);
+
+    // A one-shot near the game's listener plays; its effect finishes, and both sounds end.
+    slEffectInstance near;
+    near.SetPrototype(fire);
+    near.SetPosition(10.0f, 0.0f, 0.0f);
+    handler.OnEffectEvent(&near, &Event(fire, 0));
+    ASSERT_EQ(effects->GetInstanceCount(), 2u);
+    EXPECT_EQ(effects->GetSoundInstance(1).effect, &near);
+    handler.OnEffectFinished(&far);
+    handler.OnEffectFinished(&near);
+    EXPECT_EQ(effects->GetSoundInstance(0).effect, nullptr);
+    EXPECT_EQ(effects->GetSoundInstance(1).effect, nullptr);
+    EffectFrame();
+    EXPECT_EQ(engine->GetLoopCount(), 0);
+    for (int32_t i = 0; i < 120 && effects->GetInstanceCount() > 0; ++i)
+        EffectFrame(true);
+    EXPECT_EQ(effects->GetInstanceCount(), 0u);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+}
+
+// The 257th live effect sound is refused with the warning; a reset releases them all.
+TEST_F(EffectSoundTest, TheTwoHundredAndFiftySeventhSoundIsRefused)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    Record("Engine", "click", true);
+    slEffectPrototype* fire = Prototype("Fire", {"effects/Engine"});
+    soParticleManager* effects = soParticleManager::CreateInstance();
+    effects->RegisterEffectPrototype(fire);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    slEffectInstance far;
+    far.SetPrototype(fire);
+    far.SetPosition(1000.0f, 0.0f, 0.0f);
+    for (int32_t i = 0; i < 256; ++i)
+        handler.OnEffectEvent(&far, &Event(fire, 0));
+    EXPECT_EQ(effects->GetInstanceCount(), 256u);
+    EXPECT_FALSE(Contains(log.Text(), "too many sound events"));
+    handler.OnEffectEvent(&far, &Event(fire, 0));
+    EXPECT_EQ(effects->GetInstanceCount(), 256u);
+    EXPECT_TRUE(Contains(log.Text(), "soParticleManager has received too many sound events."));
+    effects->Reset();
+    EXPECT_EQ(effects->GetInstanceCount(), 0u);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+}
+
+// ---- Simple vehicles ----
+
+// Turret sounds of simple vehicles over the module: a mission of simple vehicles along x (all
+// active), a gun sound type whose firing record "Turret" loops and is heard within 200, and
+// frames of the vehicle-sound manager alone with listener 0 where the test puts it.
+class SimpleVehicleSoundTest : public SoundManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        if (meGameState::GetInstance() == nullptr)
+        {
+            meGameState::CreateInstance();
+            m_ownsState = true;
+        }
+        Manager()->SetPoolLocked(soSoundPool_InGame, false);
+        turret = Properties("global/sound/vehicles", "Turret", "click", true);
+        turret->m_mode = SNV::SoundProperties::Mode_3D;
+        turret->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+        turret->MaxDistance = 200.0f;
+        Manager()->RegisterSoundProperties(turret, soSoundPool_InGame);
+        ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+        m_gun.Fire_Properties = turret;
+        wsWeaponSpec_Reset(&spec);
+        spec.SoundWeaponType = &m_gun;
+    }
+
+    void TearDown() override
+    {
+        soSimpleVehicleEffectsManager::DestroyInstance();
+        m_entities.reset();
+        m_vehicles.clear();
+        Manager()->UnregisterSoundProperties(turret, soSoundPool_InGame);
+        if (m_ownsState)
+            meGameState::DestroyInstance();
+        SoundManagerTest::TearDown();
+    }
+
+    // count simple vehicles at x = 0, 10, 20 ...; ids 0 .. count - 1.
+    void Mission(int32_t count)
+    {
+        aiEntityManagerMission mission;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            auto vehicle = std::make_unique<aiEntity>();
+            vehicle->type = aiEntityType_SimpleVehicle;
+            vehicle->entityID = uint32_t(i);
+            vehicle->m_placementID = i;
+            vehicle->currentHealth = 100.0f;
+            vehicle->SetStatus(aiPlacementStatus_Active);
+            vehicle->position = maVector3D(10.0f * float(i), 0.0f, 0.0f);
+            mission.entities.push_back(vehicle.get());
+            ++mission.typeCounts[aiEntityType_SimpleVehicle];
+            m_vehicles.push_back(std::move(vehicle));
+        }
+        m_entities = std::make_unique<aiEntityManager>(mission);
+        m_entities->ActivateInitialEntities();
+    }
+
+    static void VehicleFrame(bool render = false)
+    {
+        if (render)
+        {
+            std::vector<float> out(size_t(snvTest::k_rate / 30) * 2);
+            EXPECT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(out.size() / 2)), SNV::Mixer::Result::Ok);
+        }
+        fiSystem_Update();
+        soSimpleVehicleEffectsManager::GetInstance()->Update();
+        SNV::System::Update();
+    }
+
+    static void ListenAt(float x)
+    {
+        SNV::System::SetListener3DAttributes(0, maVector3D(x, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f));
+    }
+
+    static const soSimpleVehicleEffectsManager::Wrapper& Wrapper(int32_t index)
+    {
+        return soSimpleVehicleEffectsManager::GetInstance()->GetWrapper(index);
+    }
+
+    static bool VehicleFramesUntil(const std::function<bool()>& condition)
+    {
+        for (int32_t i = 0; i < 60 && !condition(); ++i)
+            VehicleFrame(true);
+        return condition();
+    }
+
+    SNV::SoundProperties* turret = nullptr;
+    wsWeaponSpec spec{};
+    soGunWeaponType m_gun;
+    std::vector<std::unique_ptr<aiEntity>> m_vehicles;
+    std::unique_ptr<aiEntityManager> m_entities;
+    bool m_ownsState = false;
+};
+
+// A vehicle that starts firing twice keeps its wrapper (the second start traced while its sound
+// lives); its looped sound stops out of hearing and plays again within it; stopped, the sound
+// ends by itself and the wrapper is freed.
+TEST_F(SimpleVehicleSoundTest, AFiringVehicleKeepsItsWrapperAndItsSoundFollowsTheRange)
+{
+    Mission(2);
+    soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::CreateInstance();
+    ListenAt(0.0f);
+    EXPECT_TRUE(vehicles->StartFiring(1, &spec));
+    EXPECT_EQ(Wrapper(0).entityId, 1);
+    EXPECT_EQ(Wrapper(0).properties, turret);
+    EXPECT_FLOAT_EQ(Wrapper(0).audibleRangeSquared, 200.0f * 200.0f);
+    VehicleFrame();
+    ASSERT_NE(Wrapper(0).sample, nullptr);
+    SNV::Sample* first = Wrapper(0).sample;
+    ASSERT_TRUE(VehicleFramesUntil([first] { return first->HasState(SNV::SoundState_Playing); }));
+    VehicleFrame();
+    EXPECT_TRUE(SoNear(first->GetPosition(), maVector3D(10.0f, 0.0f, 0.0f))) << SoText(first->GetPosition());
+
+    log.Take();
+    EXPECT_TRUE(vehicles->StartFiring(1, &spec));
+    EXPECT_TRUE(Contains(log.Text(), "Entity 1 is already firing (sample: "));
+    EXPECT_EQ(Wrapper(0).sample, first);
+    EXPECT_EQ(Wrapper(1).entityId, -1);
+
+    // Out of hearing: stopped and released, the wrapper still firing; back in hearing, it plays.
+    ListenAt(500.0f);
+    ASSERT_TRUE(VehicleFramesUntil([] { return Wrapper(0).sample == nullptr; }));
+    EXPECT_EQ(Wrapper(0).entityId, 1);
+    EXPECT_EQ(Wrapper(0).firing, 1);
+    ListenAt(100.0f);
+    VehicleFrame();
+    ASSERT_NE(Wrapper(0).sample, nullptr);
+    SNV::Sample* again = Wrapper(0).sample;
+    ASSERT_TRUE(VehicleFramesUntil([again] { return again->HasState(SNV::SoundState_Playing); }));
+
+    // Index 16 is past the last wrapper: warned, nothing changed.
+    log.Take();
+    vehicles->ClearWrapper(16);
+    EXPECT_TRUE(Contains(log.Text(), "Bad index passed (16 >= 16 !). Doing nothing.."));
+    EXPECT_EQ(Wrapper(0).entityId, 1);
+    EXPECT_EQ(Wrapper(0).sample, again);
+
+    // Stopped: the sound ends by itself, then the wrapper is free.
+    EXPECT_TRUE(vehicles->StopFiring(1));
+    EXPECT_FALSE(vehicles->StopFiring(0));
+    VehicleFrame();
+    EXPECT_EQ(again->GetLoopCount(), 0);
+    ASSERT_TRUE(VehicleFramesUntil([] { return Wrapper(0).entityId == -1; }));
+    EXPECT_EQ(Wrapper(0).sample, nullptr);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+}
+
+// A seventeenth firing vehicle finds no wrapper; a vehicle that is gone frees its wrapper.
+TEST_F(SimpleVehicleSoundTest, TheSeventeenthVehicleGetsNoWrapper)
+{
+    Mission(17);
+    soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::CreateInstance();
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_TRUE(vehicles->StartFiring(i, &spec)) << i;
+    EXPECT_FALSE(vehicles->StartFiring(16, &spec));
+    EXPECT_TRUE(Contains(log.Text(), "Could not find a free sound wrapper to use. No turret sound will play for entity "
+                                     "16. Maybe increase max (max currently: 16)"));
+    EXPECT_TRUE(vehicles->StartFiring(99, &spec) == false);
+    m_entities.reset();
+    log.Take();
+    VehicleFrame();
+    EXPECT_TRUE(Contains(log.Text(), "Somehow this entity doesn't exist! Clearing this wrapper.."));
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(Wrapper(i).entityId, -1) << i;
 }
 } // namespace
