@@ -1,6 +1,6 @@
 #pragma once
-// The level's sound managers that have no sound of their own yet (ocean, ace kill, projectiles,
-// entity sound effects, environment): the game sound manager makes them
+// The level's sound managers that have no sound of their own yet (ocean, ace kill, entity sound
+// effects, environment): the game sound manager makes them
 // for a level, updates them in a fixed order and deletes them. Least form:
 // each counts its updates and resets and keeps the order stamp of its last update.
 
@@ -34,17 +34,6 @@ public:
 
 private:
     bool m_success = false;
-};
-
-class soProjectileManager : public crSingleton<soProjectileManager>, public soLevelManagerStamp
-{
-public:
-    // The projectile creation and impact callbacks of the game-event queue.
-    bool AreCallbacksRegistered() const { return m_callbacks; }
-    void SetCallbacksRegistered(bool registered) { m_callbacks = registered; }
-
-private:
-    bool m_callbacks = false;
 };
 
 class soEntityEffectsListener : public crSingleton<soEntityEffectsListener>, public soLevelManagerStamp

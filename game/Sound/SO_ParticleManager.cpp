@@ -43,30 +43,6 @@ maVector3D SoEffectPosition(const slEffectInstance* effect)
     return maVector3D(p[0], p[1], p[2]);
 }
 
-// The category 0 volume, frequency scale and pause of the game sound manager.
-struct SoContext
-{
-    float volume = 1.0f;
-    float frequency = 1.0f;
-    bool paused = false;
-
-    SoContext()
-    {
-        if (const soSoundManager* manager = soSoundManager::GetInstance())
-        {
-            volume = manager->GetCategoryVolume(soSoundCategory_Effects);
-            frequency = manager->GetFrequencyScale();
-            paused = manager->IsCategoryPaused(soSoundCategory_Effects);
-        }
-    }
-
-    void Apply(SNV::Sound* sound) const
-    {
-        sound->SetVolume(volume);
-        sound->SetFrequency(frequency);
-        sound->SetPaused(paused);
-    }
-};
 } // namespace
 
 // ---- Handler ----
@@ -223,7 +199,7 @@ void soParticleManager::OnEffectFinished(slEffectInstance* effect)
 
 void soParticleManager::Update()
 {
-    const SoContext context;
+    const soEffectContext context = soEffectContext::Read();
     const maVector3D& listener = SNV::System::GetListenerPosition(0);
     uint32_t i = 0;
     while (i < m_instanceCount)

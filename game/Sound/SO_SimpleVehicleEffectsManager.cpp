@@ -97,10 +97,7 @@ void soSimpleVehicleEffectsManager::ClearWrapper(int32_t index)
 
 void soSimpleVehicleEffectsManager::Update()
 {
-    const soSoundManager* manager = soSoundManager::GetInstance();
-    const float volume = manager != nullptr ? manager->GetCategoryVolume(soSoundCategory_Effects) : 1.0f;
-    const float frequency = manager != nullptr ? manager->GetFrequencyScale() : 1.0f;
-    const bool paused = manager != nullptr && manager->IsCategoryPaused(soSoundCategory_Effects);
+    const soEffectContext context = soEffectContext::Read();
     const maVector3D& listener = SNV::System::GetListenerPosition(0);
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     for (int32_t i = 0; i < kWrapperCount; ++i)
@@ -153,9 +150,7 @@ void soSimpleVehicleEffectsManager::Update()
             if (w.sample->HasState(SNV::SoundState_Playing))
             {
                 w.sample->Set3DAttributes(position, velocity);
-                w.sample->SetPaused(paused);
-                w.sample->SetVolume(volume);
-                w.sample->SetFrequency(frequency);
+                context.Apply(w.sample);
             }
             else
             {

@@ -18,6 +18,7 @@
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_PlaneFilter.h"
+#include "Sound/SO_ProjectileManager.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
 

@@ -28,6 +28,7 @@
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_PlaneType.h"
+#include "Sound/SO_ProjectileManager.h"
 #include "Sound/SO_SimpleVehicleEffectsManager.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Tracing/CR_Log.h"
@@ -552,7 +553,11 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
         effects->Stamp(timeStep);
         effects->Update();
     }
-    SoUpdate<soProjectileManager>(timeStep);
+    if (soProjectileManager* projectiles = soProjectileManager::GetInstance())
+    {
+        projectiles->Stamp(timeStep);
+        projectiles->Update(timeStep);
+    }
     if (soPlacementManager* placements = soPlacementManager::GetInstance())
     {
         placements->Stamp(timeStep);
@@ -579,6 +584,25 @@ void soSoundManager::StartSample(SNV::Sample* sample, SampleAttributes attribute
     sample->SetVolume(attributes.volume);
     sample->SetFrequency(attributes.frequency);
     sample->SetPaused(attributes.paused != 0);
+}
+
+soEffectContext soEffectContext::Read()
+{
+    soEffectContext context;
+    if (const soSoundManager* manager = soSoundManager::GetInstance())
+    {
+        context.volume = manager->GetCategoryVolume(soSoundCategory_Effects);
+        context.frequency = manager->GetFrequencyScale();
+        context.paused = manager->IsCategoryPaused(soSoundCategory_Effects);
+    }
+    return context;
+}
+
+void soEffectContext::Apply(SNV::Sound* sound) const
+{
+    sound->SetVolume(volume);
+    sound->SetFrequency(frequency);
+    sound->SetPaused(paused);
 }
 
 // ---- Level ----
@@ -645,7 +669,7 @@ void soSoundManager::RegisterLevelEventPaths()
 void soSoundManager::RegisterProjectileCallbacks()
 {
     if (soProjectileManager* projectiles = soProjectileManager::GetInstance())
-        projectiles->SetCallbacksRegistered(true);
+        projectiles->RegisterCallbacks();
 }
 
 void soSoundManager::ResetLevel()

@@ -15,6 +15,7 @@ namespace SNV
 {
 class Filter;
 class Sample;
+class Sound;
 class SoundProperties;
 namespace Mixer
 {
@@ -40,6 +41,18 @@ enum soSoundCategory : int32_t
     soSoundCategory_Speech = 3,
     soSoundCategory_Banter = 4,
     soSoundCategory_Count = 5,
+};
+
+// What the level's effect sounds take each update: the effects category's volume and pause and
+// the frequency scale of the game sound manager (1, 1, playing without one).
+struct soEffectContext
+{
+    float volume = 1.0f;
+    float frequency = 1.0f;
+    bool paused = false;
+
+    static soEffectContext Read();
+    void Apply(SNV::Sound* sound) const;
 };
 
 // Holds the game's sound memory pool for a scope.

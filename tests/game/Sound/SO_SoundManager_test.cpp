@@ -37,6 +37,7 @@
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PlacementManager.h"
+#include "Sound/SO_ProjectileManager.h"
 #include "Sound/SO_SimpleVehicleEffectsManager.h"
 #include "Sound/SO_WeaponType.h"
 #include "Sound/SO_SoundHooks.h"
@@ -44,7 +45,10 @@
 #include "AI_RouteTestSupport.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "AI/Events/EV_EventTypes.h"
 #include "Utility/UTL_Random.h"
 
 namespace
@@ -1693,5 +1697,205 @@ TEST_F(SimpleVehicleSoundTest, TheSeventeenthVehicleGetsNoWrapper)
     EXPECT_TRUE(Contains(log.Text(), "Somehow this entity doesn't exist! Clearing this wrapper.."));
     for (int32_t i = 0; i < 16; ++i)
         EXPECT_EQ(Wrapper(i).entityId, -1) << i;
+}
+
+// ---- Projectiles ----
+
+float s_soTestClock = 0.0f;
+
+// Projectile sounds over the module: the four ground-hit records (3-D, heard within 200), the
+// settings' spacing of ground hits, a clock the test sets and a projectile pool of its own.
+class ProjectileSoundTest : public SoundManagerTest
+{
+protected:
+    ProjectileSoundTest() { m_maxSamples = 300; }
+
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        Manager()->SetPoolLocked(soSoundPool_InGame, false);
+        for (const char* name : {"groundhit", "groundhitsoft", "strafehitsnow", "strafehitwater"})
+        {
+            SNV::SoundProperties* hit = Properties("global/sound/effects/environmental", name, "click");
+            hit->m_mode = SNV::SoundProperties::Mode_3D;
+            hit->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+            hit->MaxDistance = 200.0f;
+        }
+        settings->m_soPlaneCommon_TimeBetweenGroundHits = 1.0f;
+        s_soTestClock = 100.0f;
+        soProjectileManager::SetClock([] { return s_soTestClock; });
+        soProjectileManager::SetProjectilePool(&pool);
+        projectiles = soProjectileManager::CreateInstance();
+        ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    }
+
+    void TearDown() override
+    {
+        soProjectileManager::DestroyInstance();
+        soProjectileManager::SetClock(nullptr);
+        soProjectileManager::SetProjectilePool(nullptr);
+        gfxEnvironmentHandOver::SetSnowTerrainLevel(false);
+        SoundManagerTest::TearDown();
+    }
+
+    static evEvent_ProjectileRemoved Hit(int32_t surface, float x = 10.0f, int32_t kind = 1)
+    {
+        evEvent_ProjectileRemoved hit;
+        hit.weaponKind = kind;
+        hit.reason = uint8_t(surface);
+        hit.position[0] = x;
+        return hit;
+    }
+
+    // The properties of the newest impact sound (null when none was added).
+    const SNV::SoundProperties* Played(int32_t countBefore) const
+    {
+        const int32_t count = projectiles->GetImpactCount();
+        return count > countBefore ? projectiles->GetImpact(count - 1).sample->GetProperties() : nullptr;
+    }
+
+    wsProjectilePool pool;
+    soProjectileManager* projectiles = nullptr;
+};
+
+// Gun impacts: one hit sound per spacing, the record by surface (snow levels' own on soft
+// ground), none out of hearing, at most sixteen at once; finished ones are released.
+TEST_F(ProjectileSoundTest, GunImpactsPlayOneHitSoundPerSpacingBySurface)
+{
+    EXPECT_TRUE(Contains(log.Text(), "soProjectileManager allocating memory for <128> projectile sounds."));
+    for (int32_t which = 0; which < soProjectileManager::GroundHit_Count; ++which)
+        ASSERT_NE(projectiles->GetGroundHitProperties(which), nullptr) << which;
+    const auto record = [this](int32_t which) { return projectiles->GetGroundHitProperties(which); };
+
+    projectiles->OnProjectileImpact(Hit(4));
+    ASSERT_EQ(projectiles->GetImpactCount(), 1);
+    EXPECT_EQ(Played(0), record(soProjectileManager::GroundHit_Hard));
+    // Within the spacing: nothing, and the spacing runs from the first hit.
+    s_soTestClock += 0.5f;
+    projectiles->OnProjectileImpact(Hit(4));
+    EXPECT_EQ(projectiles->GetImpactCount(), 1);
+
+    struct Case
+    {
+        int32_t surface;
+        bool snow;
+        int32_t expected;  // -1: no sound
+    };
+    const Case cases[] = {
+        {3, false, soProjectileManager::GroundHit_Soft}, {3, true, soProjectileManager::GroundHit_Snow},
+        {7, true, soProjectileManager::GroundHit_Soft},  {4, true, soProjectileManager::GroundHit_Hard},
+        {5, false, soProjectileManager::GroundHit_Water}, {2, false, -1}, {6, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        s_soTestClock += 1.0f;
+        gfxEnvironmentHandOver::SetSnowTerrainLevel(c.snow);
+        const int32_t before = projectiles->GetImpactCount();
+        projectiles->OnProjectileImpact(Hit(c.surface));
+        EXPECT_EQ(Played(before), c.expected < 0 ? nullptr : record(c.expected)) << c.surface << " " << c.snow;
+    }
+    // Out of hearing of the game's listener (the origin): nothing; the spacing restarts all the same.
+    s_soTestClock += 1.0f;
+    const int32_t before = projectiles->GetImpactCount();
+    projectiles->OnProjectileImpact(Hit(4, 500.0f));
+    EXPECT_EQ(projectiles->GetImpactCount(), before);
+    s_soTestClock += 0.5f;
+    projectiles->OnProjectileImpact(Hit(4));
+    EXPECT_EQ(projectiles->GetImpactCount(), before);
+
+    // Sixteen at most.
+    settings->m_soPlaneCommon_TimeBetweenGroundHits = 0.0f;
+    for (int32_t i = 0; i < 20; ++i)
+        projectiles->OnProjectileImpact(Hit(4));
+    EXPECT_EQ(projectiles->GetImpactCount(), soProjectileManager::kMaxImpacts);
+
+    // Each follows its hit point, then ends and is released.
+    SNV::System::SetListener3DAttributes(0, maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f));
+    for (int32_t i = 0; i < 120 && projectiles->GetImpactCount() > 0; ++i)
+    {
+        std::vector<float> out(size_t(snvTest::k_rate / 30) * 2);
+        ASSERT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(out.size() / 2)), SNV::Mixer::Result::Ok);
+        fiSystem_Update();
+        projectiles->Update(1.0f / 30.0f);
+        SNV::System::Update();
+        if (i == 5 && projectiles->GetImpactCount() > 0)
+        {
+            EXPECT_TRUE(SoNear(projectiles->GetImpact(0).sample->GetPosition(), maVector3D(10.0f, 0.0f, 0.0f)));
+        }
+    }
+    EXPECT_EQ(projectiles->GetImpactCount(), 0);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+}
+
+// Rockets, bombs and torpedoes are tracked from their creation to their impact (gunfire never):
+// 128 at most; a spec without a sound type is reported; a bomb over no terrain never starts its
+// descent sound.
+TEST_F(ProjectileSoundTest, ProjectilesAreTrackedUpToOneHundredAndTwentyEight)
+{
+    soRocketWeaponType rocketSound;
+    soBombWeaponType bombSound;
+    SNV::SoundProperties* release = Properties("global/sound/weapons", "Release", "click");
+    release->m_mode = SNV::SoundProperties::Mode_3D;
+    release->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+    release->MaxDistance = 200.0f;
+    bombSound.OnRelease_Properties = release;
+    bombSound.OnDescent_Properties = release;
+    wsWeaponSpec rocket{}, bomb{}, silent{};
+    for (wsWeaponSpec* spec : {&rocket, &bomb, &silent})
+        wsWeaponSpec_Reset(spec);
+    rocket.Type = 3;
+    rocket.SoundWeaponType = &rocketSound;
+    bomb.Type = 4;
+    bomb.SoundWeaponType = &bombSound;
+    silent.Type = 3;
+    std::snprintf(silent.name, sizeof(silent.name), "Silent");
+    Manager()->RegisterSoundProperties(release, soSoundPool_InGame);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+
+    const auto fire = [this](const wsWeaponSpec* spec, int32_t kind) {
+        wsProjectile* projectile = pool.Allocate(1);
+        EXPECT_NE(projectile, nullptr);
+        projectile->spec = spec;
+        evEvent_ProjectileFired fired;
+        fired.projectileIndex = projectile->slotIndex;
+        fired.weaponKind = kind;
+        projectiles->OnProjectileCreated(fired);
+        return projectile;
+    };
+    // Gunfire is never tracked; a spec without a sound type is reported.
+    fire(&rocket, 1);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 0);
+    fire(&silent, 3);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 0);
+    EXPECT_TRUE(Contains(log.Text(), "A soWeaponType object has not been assigned to weapon spec <Silent>."));
+
+    // A bomb released within hearing plays its release sound; over no terrain it never descends.
+    wsProjectile* dropped = fire(&bomb, 4);
+    ASSERT_EQ(projectiles->GetProjectileCount(), 1);
+    EXPECT_NE(projectiles->GetProjectile(0).sounds[0], nullptr);
+    for (int32_t i = 0; i < 10; ++i)
+        projectiles->Update(0.1f);
+    EXPECT_EQ(projectiles->GetProjectile(0).descentStarted, 0);
+    EXPECT_FLOAT_EQ(projectiles->GetProjectile(0).elapsed, 1.0f);
+
+    for (int32_t i = 1; i < 128; ++i)
+        fire(&rocket, 3);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 128);
+    EXPECT_FALSE(Contains(log.Text(), "maximum number of projectiles"));
+    fire(&rocket, 3);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 128);
+    EXPECT_TRUE(Contains(log.Text(), "soProjectileManager has reached the maximum number of projectiles <128>."));
+
+    // The bomb's impact releases its sounds; the last tracked projectile takes its place.
+    evEvent_ProjectileRemoved impact;
+    impact.projectileIndex = dropped->slotIndex;
+    impact.weaponKind = 4;
+    projectiles->OnProjectileImpact(impact);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 127);
+    EXPECT_NE(projectiles->GetProjectile(0).id, int32_t(dropped->slotIndex));
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+    Manager()->UnregisterSoundProperties(release, soSoundPool_InGame);
 }
 } // namespace
