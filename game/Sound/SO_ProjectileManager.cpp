@@ -3,6 +3,7 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Sound/SNV_Diagnostics.h"
 #include "Sound/SNV_Sound.h"
@@ -11,7 +12,9 @@
 #include "Sound/SO_GameSettings.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_WeaponType.h"
+#include "SL_Camera.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/UTL_Random.h"
 #include "Utility/CR_Time.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -172,6 +175,98 @@ void soProjectileManager::SetProjectilePool(const wsProjectilePool* pool)
     s_soPool = pool;
 }
 
+// ---- Fly-bys ----
+
+soProjectileManager::soFlybyManager::soFlybyManager()
+{
+    const soSoundManager* manager = soSoundManager::GetInstance();
+    const soGameSettings* settings = manager != nullptr ? manager->GetGameSettings() : nullptr;
+    if (settings == nullptr)
+        return;
+    m_radiusSquared = settings->soFlybyManager_TriggerRadius * settings->soFlybyManager_TriggerRadius;
+    m_delay = settings->soFlybyManager_TriggerDelay;
+    m_properties = settings->soFlybyManager_SoundProperties;
+    if (m_properties != nullptr)
+        soSoundManager::GetInstance()->RegisterSoundProperties(m_properties, soSoundPool_InGame);
+}
+
+soProjectileManager::soFlybyManager::~soFlybyManager()
+{
+    for (Slot& slot : m_slots)
+        if (slot.sample != nullptr)
+            slot.sample->Release();
+    soSoundManager* manager = soSoundManager::GetInstance();
+    if (manager != nullptr && m_properties != nullptr &&
+        manager->IsSoundPropertiesRegistered(m_properties, soSoundPool_InGame))
+        manager->UnregisterSoundProperties(m_properties, soSoundPool_InGame);
+}
+
+void soProjectileManager::soFlybyManager::SetCamera(const maVector3D& position, const maVector3D& forward)
+{
+    m_position = position;
+    m_forward = forward;
+}
+
+void soProjectileManager::soFlybyManager::CheckFlyby(wsProjectile* projectile)
+{
+    if (projectile == nullptr)
+        return;
+    maVector3D toProjectile;
+    maVector3D::Subtract(&toProjectile, projectile->position, m_position);
+    if (maVector3D::LengthSquared(toProjectile) > m_radiusSquared)
+        return;
+    maVector3D d;
+    maVector3D::SafeNormalised(&d, toProjectile, maVector3D(0.0f, 0.0f, 0.0f));
+    const maVector3D& f = m_forward;
+    if (f.x * d.x + f.z * d.z < 0.0f || f.y * d.y + f.z * d.z < 0.0f)
+        return;
+    if (m_cooldown < 0.0f)
+    {
+        m_cooldown = m_delay + 0.5f * utlRandom_FloatTimes(&SNV::SoundProperties::GetRandom(), m_delay);
+        m_ring = (m_ring + 1) % kSlots;
+        Slot& slot = m_slots[m_ring];
+        if (slot.sample != nullptr)
+            slot.sample->Release();
+        slot.sample = SoStartSample(m_properties);
+        slot.projectileId = projectile->slotIndex;
+    }
+    projectile->flags &= ~uint32_t(wsProjectileFlag_FlybySound);
+}
+
+void soProjectileManager::soFlybyManager::Update(float timeStep)
+{
+    if (const slCamera* camera = gfxCamera_GetMainCamera())
+    {
+        camera->GetForwardAxis(&m_forward);
+        camera->GetPosition(&m_position);
+    }
+    m_cooldown -= timeStep;
+    const soEffectContext context = soEffectContext::Read();
+    for (Slot& slot : m_slots)
+    {
+        if (slot.sample == nullptr)
+            continue;
+        if (!slot.sample->HasState(SNV::SoundState_Playing))
+        {
+            slot.sample->Release();
+            slot = Slot();
+            continue;
+        }
+        context.Apply(slot.sample);
+        if (slot.projectileId < 0)
+            continue;
+        if (const wsProjectile* projectile = SoFindProjectile(slot.projectileId))
+            slot.sample->Set3DAttributes(projectile->position, projectile->velocity);
+        else
+        {
+            slot.sample->Stop();
+            slot.projectileId = -1;
+        }
+    }
+}
+
+// ---- Projectiles ----
+
 soProjectileManager::soProjectileManager()
 {
     crLog_Trace("audio", "soProjectileManager allocating memory for <%i> projectile sounds.", kMaxProjectiles);
@@ -182,6 +277,7 @@ soProjectileManager::soProjectileManager()
         if (manager != nullptr && m_groundHits[i] != nullptr)
             manager->RegisterSoundProperties(m_groundHits[i], soSoundPool_InGame);
     }
+    m_flyby = new soFlybyManager();
 }
 
 soProjectileManager::~soProjectileManager()
@@ -196,6 +292,7 @@ soProjectileManager::~soProjectileManager()
     for (SNV::SoundProperties* properties : m_groundHits)
         if (manager != nullptr && properties != nullptr)
             manager->UnregisterSoundProperties(properties, soSoundPool_InGame);
+    delete m_flyby;
     for (int32_t i = 0; i < m_projectileCount; ++i)
         for (SNV::Sample*& sound : m_projectiles[i].sounds)
             if (sound != nullptr)
@@ -409,4 +506,5 @@ void soProjectileManager::Update(float timeStep)
             tracked.descentStarted = 1;
         }
     }
+    m_flyby->Update(timeStep);
 }

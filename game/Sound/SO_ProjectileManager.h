@@ -19,6 +19,7 @@ class soWeaponType;
 struct evEvent_ProjectileFired;
 struct evEvent_ProjectileRemoved;
 struct wsWeaponSpec;
+struct wsProjectile;
 class wsProjectilePool;
 
 class soProjectileManager : public crSingleton<soProjectileManager>, public soLevelManagerStamp
@@ -53,6 +54,46 @@ public:
         maVector3D position{0.0f, 0.0f, 0.0f};
     };
 
+    // Fly-by sounds of projectiles passing close in front of the camera: one at most per cool-down
+    // (the trigger delay and up to half as much again), four at once in a ring.
+    class soFlybyManager
+    {
+    public:
+        static constexpr int32_t kSlots = 4;
+
+        struct Slot
+        {
+            SNV::Sample* sample = nullptr;
+            int32_t projectileId = -1;  // -1 once the projectile is gone
+        };
+
+        soFlybyManager();
+        ~soFlybyManager();
+        soFlybyManager(const soFlybyManager&) = delete;
+        soFlybyManager& operator=(const soFlybyManager&) = delete;
+
+        // A candidate within the trigger radius and ahead of the camera loses its candidate flag,
+        // and plays a fly-by when the cool-down has run out.
+        void CheckFlyby(wsProjectile* projectile);
+        // The camera from the main camera (kept without one), the cool-down, the slots.
+        void Update(float timeStep);
+
+        void SetCamera(const maVector3D& position, const maVector3D& forward);
+        float GetCooldown() const { return m_cooldown; }
+        int32_t GetRingIndex() const { return m_ring; }
+        const Slot& GetSlot(int32_t index) const { return m_slots[index]; }
+
+    private:
+        maVector3D m_forward{0.0f, 0.0f, 1.0f};
+        maVector3D m_position{0.0f, 0.0f, 0.0f};
+        float m_radiusSquared = 0.0f;
+        float m_cooldown = 0.0f;
+        float m_delay = 0.0f;
+        SNV::SoundProperties* m_properties = nullptr;
+        int32_t m_ring = 0;
+        Slot m_slots[kSlots];
+    };
+
     soProjectileManager();
     ~soProjectileManager() override;
     soProjectileManager(const soProjectileManager&) = delete;
@@ -65,6 +106,9 @@ public:
     void OnProjectileCreated(const evEvent_ProjectileFired& fired);
     void OnProjectileImpact(const evEvent_ProjectileRemoved& impact);
     void Update(float timeStep);
+    // From the weapon system's projectile update, for fly-by candidates.
+    void CheckFlyby(wsProjectile* projectile) { m_flyby->CheckFlyby(projectile); }
+    soFlybyManager& GetFlybyManager() const { return *m_flyby; }
 
     // The creation and impact listeners of the game-event queue (removed again by the destructor).
     void RegisterCallbacks();
@@ -91,4 +135,5 @@ private:
     Impact m_impacts[kMaxImpacts];
     int32_t m_impactCount = 0;
     bool m_callbacks = false;
+    soFlybyManager* m_flyby = nullptr;
 };

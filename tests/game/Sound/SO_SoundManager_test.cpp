@@ -1898,4 +1898,97 @@ TEST_F(ProjectileSoundTest, ProjectilesAreTrackedUpToOneHundredAndTwentyEight)
     EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
     Manager()->UnregisterSoundProperties(release, soSoundPool_InGame);
 }
+
+// Fly-bys: only candidates within the trigger radius and ahead of the camera; one per cool-down
+// (a candidate during it loses its flag silently); four at once in a ring, the fifth releasing
+// the first; a fly-by whose projectile is gone stops.
+TEST_F(ProjectileSoundTest, FlybysPlayAheadOfTheCameraOnePerCooldownInARingOfFour)
+{
+    SNV::SoundProperties* whistle = Properties("global/sound/effects", "Whistle", "music");
+    whistle->m_mode = SNV::SoundProperties::Mode_3D;
+    whistle->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+    whistle->MaxDistance = 200.0f;
+    settings->soFlybyManager_TriggerRadius = 100.0f;
+    settings->soFlybyManager_TriggerDelay = 1.0f;
+    settings->soFlybyManager_SoundProperties = whistle;
+    soProjectileManager::DestroyInstance();
+    projectiles = soProjectileManager::CreateInstance();
+    ASSERT_TRUE(Manager()->IsSoundPropertiesRegistered(whistle, soSoundPool_InGame));
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    soProjectileManager::soFlybyManager& flyby = projectiles->GetFlybyManager();
+    flyby.SetCamera(maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
+
+    wsProjectile* shell = pool.Allocate(1);
+    ASSERT_NE(shell, nullptr);
+    const auto candidate = [shell](float x, float y, float z) {
+        shell->position = maVector3D(x, y, z);
+        shell->flags |= wsProjectileFlag_FlybySound;
+    };
+    const auto isCandidate = [shell] { return (shell->flags & wsProjectileFlag_FlybySound) != 0; };
+    const auto sounding = [&flyby] {
+        int32_t count = 0;
+        for (int32_t i = 0; i < soProjectileManager::soFlybyManager::kSlots; ++i)
+            count += flyby.GetSlot(i).sample != nullptr ? 1 : 0;
+        return count;
+    };
+
+    // Behind the camera, or beyond the radius: nothing, and still a candidate.
+    candidate(0.0f, 0.0f, -50.0f);
+    projectiles->CheckFlyby(shell);
+    EXPECT_TRUE(isCandidate());
+    candidate(0.0f, 0.0f, 150.0f);
+    projectiles->CheckFlyby(shell);
+    EXPECT_TRUE(isCandidate());
+    EXPECT_EQ(sounding(), 0);
+
+    // Five fly-bys, each after the cool-down: a ring of four, the fifth in the first's slot.
+    SNV::Sample* first = nullptr;
+    for (int32_t n = 1; n <= 5; ++n)
+    {
+        projectiles->Update(2.0f);
+        candidate(10.0f, 0.0f, 50.0f);
+        projectiles->CheckFlyby(shell);
+        EXPECT_FALSE(isCandidate());
+        EXPECT_EQ(flyby.GetRingIndex(), n % 4) << n;
+        EXPECT_GE(flyby.GetCooldown(), 1.0f);
+        EXPECT_LE(flyby.GetCooldown(), 1.5f);
+        const soProjectileManager::soFlybyManager::Slot& slot = flyby.GetSlot(n % 4);
+        ASSERT_NE(slot.sample, nullptr) << n;
+        EXPECT_EQ(slot.projectileId, int32_t(shell->slotIndex));
+        if (n == 1)
+            first = slot.sample;
+        if (n == 5)
+        {
+            EXPECT_NE(slot.sample, first);
+        }
+        // A candidate during the cool-down loses its flag and plays nothing.
+        candidate(10.0f, 0.0f, 50.0f);
+        projectiles->CheckFlyby(shell);
+        EXPECT_FALSE(isCandidate());
+        EXPECT_EQ(flyby.GetRingIndex(), n % 4);
+        EXPECT_EQ(sounding(), std::min(n, 4));
+    }
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 4);
+
+    // Each follows the projectile; once it is gone the fly-bys stop and are released.
+    projectiles->Update(0.0f);
+    for (int32_t i = 0; i < 10 && !flyby.GetSlot(1).sample->HasState(SNV::SoundState_Playing); ++i)
+    {
+        SNV::System::Update();
+        projectiles->Update(0.0f);
+    }
+    EXPECT_TRUE(SoNear(flyby.GetSlot(1).sample->GetPosition(), maVector3D(10.0f, 0.0f, 50.0f)))
+        << SoText(flyby.GetSlot(1).sample->GetPosition());
+    pool.Free(shell);
+    projectiles->Update(0.0f);
+    EXPECT_EQ(flyby.GetSlot(1).projectileId, -1);
+    for (int32_t i = 0; i < 10 && sounding() > 0; ++i)
+    {
+        SNV::System::Update();
+        projectiles->Update(0.0f);
+    }
+    EXPECT_EQ(sounding(), 0);
+    settings->soFlybyManager_SoundProperties = nullptr;
+}
 } // namespace
