@@ -132,7 +132,8 @@ void soSimpleVehicleEffectsManager::Update()
                 {
                     if (w.sample == nullptr)
                         w.sample = SNV::SoundSystem::CreateSample(w.properties);
-                    if (w.sample != nullptr)
+                    // Played again only when silent: playing restarts a sound that plays.
+                    if (w.sample != nullptr && !w.sample->HasState(SNV::SoundState_Playing))
                     {
                         w.sample->SetPaused(true);
                         w.sample->Play();
