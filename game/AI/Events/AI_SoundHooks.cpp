@@ -157,3 +157,28 @@ void aiSound_ReadSoundPlacements(const utlXmlElement* placements)
 {
     SoundCall(s_soundHooks.readSoundPlacements, placements);
 }
+
+void aiSound_RegisterWeaponSpecSounds(const wsWeaponSpec* spec)
+{
+    SoundCall(s_soundHooks.registerWeaponSpecSounds, spec);
+}
+
+void aiSound_UnregisterWeaponSpecSounds(const wsWeaponSpec* spec)
+{
+    SoundCall(s_soundHooks.unregisterWeaponSpecSounds, spec);
+}
+
+void aiSound_CheckFlyby(wsProjectile* projectile)
+{
+    SoundCall(s_soundHooks.checkFlyby, projectile);
+}
+
+void aiSound_SimpleVehicleStartFiring(int32_t entityId, const wsWeaponSpec* spec)
+{
+    SoundCall(s_soundHooks.simpleVehicleStartFiring, entityId, spec);
+}
+
+void aiSound_SimpleVehicleStopFiring(int32_t entityId)
+{
+    SoundCall(s_soundHooks.simpleVehicleStopFiring, entityId);
+}

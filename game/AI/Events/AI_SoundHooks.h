@@ -9,6 +9,8 @@ class slEffectInstance;
 struct slEffectScheduleEvent;
 class utlXmlElement;
 class slEffectPrototype;
+struct wsWeaponSpec;
+struct wsProjectile;
 
 struct aiSoundHooks
 {
@@ -54,6 +56,15 @@ struct aiSoundHooks
     // The sound placements among the mission's placements (read while the loaded level's
     // placement manager exists).
     void (*readSoundPlacements)(const utlXmlElement* placements) = nullptr;
+    // The sound records of a weapon spec, kept in the in-game pool while the weapon system holds
+    // the spec; the release happens only while the level's projectile sounds exist.
+    void (*registerWeaponSpecSounds)(const wsWeaponSpec* spec) = nullptr;
+    void (*unregisterWeaponSpecSounds)(const wsWeaponSpec* spec) = nullptr;
+    // A flying fly-by candidate offered to the fly-by sound (which may clear its candidate flag).
+    void (*checkFlyby)(wsProjectile* projectile) = nullptr;
+    // A simple vehicle's turret starts and stops firing.
+    void (*simpleVehicleStartFiring)(int32_t entityId, const wsWeaponSpec* spec) = nullptr;
+    void (*simpleVehicleStopFiring)(int32_t entityId) = nullptr;
 };
 
 // The table the sound fills; set before the simulation runs, read from then on.
@@ -88,3 +99,8 @@ void aiSound_FinishLevelLoad();
 bool aiSound_IsLoadingSounds();
 void aiSound_ShutdownLevel();
 void aiSound_ReadSoundPlacements(const utlXmlElement* placements);
+void aiSound_RegisterWeaponSpecSounds(const wsWeaponSpec* spec);
+void aiSound_UnregisterWeaponSpecSounds(const wsWeaponSpec* spec);
+void aiSound_CheckFlyby(wsProjectile* projectile);
+void aiSound_SimpleVehicleStartFiring(int32_t entityId, const wsWeaponSpec* spec);
+void aiSound_SimpleVehicleStopFiring(int32_t entityId);
