@@ -18,6 +18,7 @@
 #include "Database/DB_TypeManager.h"
 #include "FI_AsyncTestSupport.h"
 #include "FileIO/FI_FileSystem.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Metagame/ME_GameState.h"
@@ -1681,6 +1682,29 @@ TEST_F(SimpleVehicleSoundTest, AFiringVehicleKeepsItsWrapperAndItsSoundFollowsTh
 }
 
 // A seventeenth firing vehicle finds no wrapper; a vehicle that is gone frees its wrapper.
+// The simulation reaches the wrappers through the sound hooks, and nothing happens without them.
+TEST_F(SimpleVehicleSoundTest, TurretRequestsOfTheSimulationReachTheWrappersThroughTheHooks)
+{
+    Mission(2);
+    soSimpleVehicleEffectsManager::CreateInstance();
+    const aiSoundHooks saved = aiSound_GetHooks();
+    aiSound_GetHooks() = aiSoundHooks();
+    aiSound_SimpleVehicleStartFiring(1, &spec);
+    EXPECT_EQ(Wrapper(0).entityId, -1);
+    soSound_RegisterHooks();
+    aiSound_SimpleVehicleStartFiring(1, &spec);
+    EXPECT_EQ(Wrapper(0).entityId, 1);
+    EXPECT_TRUE(Wrapper(0).firing);
+    aiSound_SimpleVehicleStopFiring(1);
+    EXPECT_FALSE(Wrapper(0).firing);
+    // Without a manager the calls do nothing.
+    soSimpleVehicleEffectsManager::DestroyInstance();
+    aiSound_SimpleVehicleStartFiring(0, &spec);
+    aiSound_SimpleVehicleStopFiring(0);
+    soSound_UnregisterHooks();
+    aiSound_GetHooks() = saved;
+}
+
 TEST_F(SimpleVehicleSoundTest, TheSeventeenthVehicleGetsNoWrapper)
 {
     Mission(17);
