@@ -563,7 +563,11 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
         placements->Stamp(timeStep);
         placements->Update();
     }
-    SoUpdate<soAceKill>(timeStep);
+    if (soAceKill* aceKill = soAceKill::GetInstance())
+    {
+        aceKill->Stamp(timeStep);
+        aceKill->Update(timeStep);
+    }
     SoUpdate<soSpeechManager>(timeStep);
     SoUpdate<soMusicManager>(timeStep);
     SoUpdate<soEntityEffectsListener>(timeStep);
@@ -679,7 +683,11 @@ void soSoundManager::ResetLevel()
     for (int32_t category : {soSoundCategory_Effects, soSoundCategory_Music, soSoundCategory_Speech,
                              soSoundCategory_Banter})
         m_categoryPaused[category] = true;
-    SoReset<soAceKill>();
+    if (soAceKill* aceKill = soAceKill::GetInstance())
+    {
+        aceKill->StampReset();
+        aceKill->Reset();
+    }
     if (soPlacementManager* placements = soPlacementManager::GetInstance())
     {
         placements->StampReset();

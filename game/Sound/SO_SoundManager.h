@@ -167,11 +167,11 @@ public:
     SNV::Mixer::DSP* GetGroundReverbDSP() const { return m_groundReverbDSP; }
     SNV::SoundProperties* GetTeletypeProperties() const { return m_teletype; }
     bool IsAudioTraceOn() const { return m_audioTrace; }
-
-private:
-    // The profile's slider of a category (1 without a profile) times its mix factor.
+    // A category's mix factor, and the profile's slider of it (1 without a profile).
     float MixOf(int32_t category) const;
     float SliderOf(int32_t category) const;
+
+private:
     PoolEntry* FindEntry(int32_t pool, const SNV::SoundProperties* properties);
     PoolEntry* FindEntry(int32_t pool, const char* path);
     // A new entry of the pool holding one reference, or null: an entry already there (found) gets

@@ -34,6 +34,7 @@
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
+#include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_LevelManagers.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_ParticleManager.h"
@@ -2016,3 +2017,209 @@ TEST_F(ProjectileSoundTest, FlybysPlayAheadOfTheCameraOnePerCooldownInARingOfFou
     settings->soFlybyManager_SoundProperties = nullptr;
 }
 } // namespace
+
+// ---- Ace kill ----
+
+// The ace-kill records ("Loop" and "Breathing" looped), the ace-kill filter, minimum
+// frequencies 500 Hz (ace kill) and 4 kHz (in the zone), and the ace-kill sound manager.
+class AceKillSoundTest : public SoundManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        Manager()->SetPoolLocked(soSoundPool_InGame, false);
+        for (int32_t i = 0; i < soAceKill::Sound_Count; ++i)
+            Properties("global/sound/Effects/AceKill", soAceKill::GetSoundName(i),
+                       i == soAceKill::Sound_Loop || i == soAceKill::Sound_Breathing ? "music" : "click",
+                       i == soAceKill::Sound_Loop || i == soAceKill::Sound_Breathing);
+        filter = new SNV::Filter();
+        filter->SetName("AceKill");
+        objects->GetRootFolder()->CreateFolderPath("Global/Sound/Filters")->AddObject(filter, false);
+        settings->soAceKill_MinimumFrequency = 500.0f;
+        settings->soAceKill_MinimumInTheZoneFrequency = 4000.0f;
+        aceKill = soAceKill::CreateInstance();
+    }
+    void TearDown() override
+    {
+        soAceKill::DestroyInstance();
+        SoundManagerTest::TearDown();
+    }
+    std::string LastTrace() const
+    {
+        const size_t count = soAudio_GetTraceCount();
+        return count > 0 ? soAudio_GetTraceLine(count - 1) : "";
+    }
+
+    SNV::Filter* filter = nullptr;
+    soAceKill* aceKill = nullptr;
+};
+
+TEST_F(AceKillSoundTest, TheStateMachineFollowsTheAceKillAndSweepsTheFilter)
+{
+    ASSERT_NE(aceKill->GetDSP(), nullptr);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), soAceKill::FullCutoff);
+    enum : int32_t
+    {
+        None = soAceKill::State_None,
+        Charging = soAceKill::State_Charging,
+        Active = soAceKill::State_Active,
+        Success = soAceKill::State_Success,
+        Failure = soAceKill::State_Failure,
+        InTheZone = soAceKill::State_InTheZone,
+    };
+    struct Row
+    {
+        int32_t state;
+        int32_t s;
+        bool inTheZone;
+        bool tutorial;
+        int32_t next;
+        float target;
+        bool active;
+        bool success;
+        // The trace of the change ("" none); "!" the invalid-state warning.
+        const char* trace;
+    };
+    const Row rows[] = {
+        {None, 0, false, false, None, 22050.0f, false, false, ""},
+        {None, 1, false, false, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 1, false, false, Charging, 22050.0f, false, false, ""},
+        {Charging, 2, false, false, Active, 500.0f, true, false, "Active"},
+        {Active, 2, false, false, Active, 500.0f, true, false, ""},
+        {Active, 3, false, false, Success, 22050.0f, false, true, "Success"},
+        {Success, 4, false, false, Success, 22050.0f, false, true, ""},
+        {Success, 2, false, false, Active, 500.0f, true, false, "Active"},
+        {Active, 2, false, false, Active, 500.0f, true, false, ""},
+        {Active, 4, false, false, Success, 22050.0f, false, true, "Success"},
+        {Success, 0, true, false, InTheZone, 4000.0f, false, false, "InTheZone"},
+        {InTheZone, 0, true, false, InTheZone, 4000.0f, false, false, ""},
+        {InTheZone, 1, true, false, Charging, 4000.0f, false, false, "Charging"},
+        {Charging, 0, true, false, InTheZone, 4000.0f, false, false, "InTheZone"},
+        {InTheZone, 0, false, false, None, 22050.0f, false, false, "None"},
+        {None, 2, false, false, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 0, false, false, None, 22050.0f, false, false, "None"},
+        {None, 1, false, false, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 2, false, false, Active, 500.0f, true, false, "Active"},
+        {Active, 5, false, false, Failure, 22050.0f, false, false, "Failure"},
+        {Failure, 5, false, false, Failure, 22050.0f, false, false, ""},
+        {Failure, 0, false, false, None, 22050.0f, false, false, "None"},
+        {None, 1, false, true, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 2, false, true, Active, 500.0f, true, false, "Active"},
+        {Active, 0, false, true, Success, 22050.0f, true, true, "Tutorial Success"},
+        {Success, 0, false, false, None, 22050.0f, false, false, "None"},
+        {None, 1, false, false, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 2, false, false, Active, 500.0f, true, false, "Active"},
+        {Active, 0, false, false, None, 500.0f, true, false, "!"},
+        // The invalid state changes nothing else; None's next update restores the cutoff.
+        {None, 0, false, false, None, 22050.0f, false, false, ""},
+        {None, 7, false, false, None, 22050.0f, false, false, "!"},
+        {Charging, 3, false, false, None, 22050.0f, false, false, "!"},
+    };
+    // The construction's turn-on request is carried out by the first update; the second turns
+    // the filter off again at full cutoff.
+    aceKill->Advance(0, false, false);
+    int32_t row = 0;
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(row++);
+        if (r.state == Charging && aceKill->GetState() == None)
+            aceKill->Advance(1, false, false);
+        ASSERT_EQ(aceKill->GetState(), r.state);
+        soAudio_ClearTraceLines();
+        const std::string before = log.Text();
+        aceKill->Advance(r.s, r.inTheZone, r.tutorial);
+        EXPECT_EQ(aceKill->GetState(), r.next);
+        EXPECT_EQ(aceKill->GetTargetCutoff(), r.target);
+        EXPECT_EQ(aceKill->IsActive(), r.active);
+        EXPECT_EQ(aceKill->IsSuccess(), r.success);
+        const std::string warned = log.Text().substr(before.size());
+        if (std::string(r.trace) == "!")
+            EXPECT_TRUE(Contains(warned, "soAceKill: Invalid AceKill state encountered.")) << warned;
+        else
+            EXPECT_FALSE(Contains(warned, "Invalid AceKill state")) << warned;
+        if (std::string(r.trace).empty() || std::string(r.trace) == "!")
+            EXPECT_EQ(soAudio_GetTraceCount(), 0u);
+        else
+            EXPECT_EQ(LastTrace(), std::string("soAceKill: State = ") + r.trace + ".");
+        // The filter is on exactly while the cutoff is below full.
+        EXPECT_EQ(filter->IsActive(), aceKill->GetCurrentCutoff() < soAceKill::FullCutoff);
+    }
+}
+
+TEST_F(AceKillSoundTest, SuccessSweepsBackAtOnceAndInTheZoneRampsToItsFrequency)
+{
+    aceKill->Advance(1, false, false);
+    aceKill->Advance(2, false, false);
+    // The ramp of an activation is 0: the next sweep lands on the minimum.
+    aceKill->Advance(2, false, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), 500.0f);
+    EXPECT_TRUE(filter->IsActive());
+    ASSERT_NE(aceKill->GetSound(soAceKill::Sound_Enter), nullptr);
+    ASSERT_NE(aceKill->GetSound(soAceKill::Sound_Loop), nullptr);
+    // Loop waits for Enter's end.
+    EXPECT_TRUE(aceKill->GetSound(soAceKill::Sound_Loop)->HasState(SNV::SoundState_Paused));
+    EXPECT_FALSE(aceKill->GetSound(soAceKill::Sound_Enter)->HasState(SNV::SoundState_Paused));
+
+    aceKill->Advance(3, false, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), 500.0f);
+    aceKill->Advance(4, false, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), soAceKill::FullCutoff);
+    EXPECT_FALSE(filter->IsActive());
+    // Muted at success, unmuted again by the sounds' pass outside cutscenes.
+    EXPECT_FALSE(aceKill->GetSound(soAceKill::Sound_Loop)->HasState(SNV::SoundState_Muted));
+
+    // Back to the zone: the in-the-zone frequency, reached at once (ramp 0).
+    aceKill->Advance(0, true, false);
+    EXPECT_EQ(aceKill->GetState(), soAceKill::State_InTheZone);
+    EXPECT_EQ(aceKill->GetRampLength(), 0.0f);
+    aceKill->Advance(0, true, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), 4000.0f);
+    EXPECT_TRUE(filter->IsActive());
+    ASSERT_NE(aceKill->GetSound(soAceKill::Sound_Exit), nullptr);
+
+    // Leaving the zone ramps back over 2 s: part of the way after one frame.
+    aceKill->Advance(0, false, false);
+    EXPECT_EQ(aceKill->GetRampLength(), 2.0f);
+    aceKill->Advance(0, false, false);
+    EXPECT_GT(aceKill->GetCurrentCutoff(), 4000.0f);
+    EXPECT_LT(aceKill->GetCurrentCutoff(), soAceKill::FullCutoff);
+    EXPECT_TRUE(filter->IsActive());
+    for (int32_t i = 0; i < 200 && aceKill->GetCurrentCutoff() < soAceKill::FullCutoff; ++i)
+        aceKill->Advance(0, false, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), soAceKill::FullCutoff);
+    EXPECT_FALSE(filter->IsActive());
+}
+
+TEST_F(AceKillSoundTest, AResetReleasesTheSoundsAndDestructionGivesBackTheFilter)
+{
+    aceKill->Advance(1, false, false);
+    aceKill->Advance(2, false, false);
+    ASSERT_NE(aceKill->GetSound(soAceKill::Sound_Enter), nullptr);
+    SNV::Sound* enter = aceKill->GetSound(soAceKill::Sound_Enter);
+    aceKill->Reset();
+    EXPECT_EQ(aceKill->GetState(), soAceKill::State_None);
+    EXPECT_FALSE(aceKill->IsActive());
+    EXPECT_EQ(aceKill->GetSound(soAceKill::Sound_Enter), nullptr);
+    EXPECT_NE(enter->GetRequests() & SNV::SoundRequest_Destroy, 0u);
+    EXPECT_GT(SNV::GetResourceCount(SNV::ResourceType_DSP), m_dspsAtStart);
+    soAceKill::DestroyInstance();
+    EXPECT_FALSE(filter->IsActive());
+    EXPECT_EQ(filter->GetUnitCount(), 0);
+    EXPECT_EQ(SNV::GetResourceCount(SNV::ResourceType_DSP), m_dspsAtStart);
+}
+
+TEST_F(SoundManagerTest, AceKillWithoutItsRecordsOrFilterReportsThemAndStaysSilent)
+{
+    Manager();
+    soAceKill* aceKill = soAceKill::CreateInstance();
+    EXPECT_TRUE(Contains(log.Text(), "Failed to find ace kill sound effect properties </global/sound/Effects/AceKill/Enter>."));
+    EXPECT_TRUE(Contains(log.Text(), "Failed to find filter <global/sound/Filters/AceKill>."));
+    EXPECT_EQ(aceKill->GetDSP(), nullptr);
+    aceKill->Advance(1, false, false);
+    aceKill->Advance(2, false, false);
+    EXPECT_EQ(aceKill->GetState(), soAceKill::State_Active);
+    EXPECT_EQ(aceKill->GetSound(soAceKill::Sound_Enter), nullptr);
+    EXPECT_STREQ(soAceKill::GetSoundName(5), "UnknownAceKillEnum");
+    soAceKill::DestroyInstance();
+}
