@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -71,6 +72,46 @@ std::vector<uint8_t> SoToneBank(const char* name, double hz, double seconds, dou
     return image;
 }
 
+// One period of white noise (0.1 s at the output rate) from a fixed seed: looped, any window of
+// one period has the same spectrum.
+constexpr size_t k_soNoisePeriod = size_t(snvTest::k_rate / 10);
+
+std::vector<uint8_t> SoNoiseBank()
+{
+    SNV::BankWriterEntry entry;
+    entry.name = "noise";
+    uint32_t seed = 0x2545f491u;
+    for (size_t i = 0; i < k_soNoisePeriod; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        entry.interleaved.push_back(int16_t(int32_t(seed >> 16) - 32768) / 4);
+    }
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_TRUE(SNV::WriteBank({entry}, &image, &error)) << error;
+    return image;
+}
+
+// The power of one period of a signal in the DFT bins from first to last, inclusive.
+double SoBandPower(const std::vector<float>& period, size_t first, size_t last)
+{
+    const size_t n = period.size();
+    double power = 0.0;
+    for (size_t k = first; k <= last; ++k)
+    {
+        double re = 0.0;
+        double im = 0.0;
+        for (size_t t = 0; t < n; ++t)
+        {
+            const double angle = 2.0 * M_PI * double((k * t) % n) / double(n);
+            re += period[t] * std::cos(angle);
+            im -= period[t] * std::sin(angle);
+        }
+        power += re * re + im * im;
+    }
+    return power;
+}
+
 bool SoTestSucceeded()
 {
     return true;
@@ -119,6 +160,7 @@ protected:
         std::vector<pkChunk> chunks;
         chunks.push_back(fiTest_Chunk("sounds/click.fsb.w32.chunk", SoToneBank("click", 1000.0, 0.5, 0.5), {}, false));
         chunks.push_back(fiTest_Chunk("sounds/music.fsb.w32.chunk", SoToneBank("music", 500.0, 4.0, 0.5), {}, false));
+        chunks.push_back(fiTest_Chunk("sounds/noise.fsb.w32.chunk", SoNoiseBank(), {}, false));
         fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", chunks);
         ASSERT_TRUE(fiTest_Mount("chunks"));
 
@@ -2222,4 +2264,62 @@ TEST_F(SoundManagerTest, AceKillWithoutItsRecordsOrFilterReportsThemAndStaysSile
     EXPECT_EQ(aceKill->GetSound(soAceKill::Sound_Enter), nullptr);
     EXPECT_STREQ(soAceKill::GetSoundName(5), "UnknownAceKillEnum");
     soAceKill::DestroyInstance();
+}
+
+TEST_F(AceKillSoundTest, OfflineNoiseThroughTheAceKillFilterLosesItsHighs)
+{
+    SNV::SoundProperties* noise = Properties("global/sound/test", "Noise", "noise", true);
+    noise->Filters.push_back(filter);
+    // An ambient filter without a shape applies everywhere.
+    filter->SetType(SNV::Filter::Ambient);
+    SNV::FilterSystem::AddBoxGeometry(filter, nullptr);
+    Manager()->RegisterSoundProperties(noise, soSoundPool_InGame);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    // Settle the filter off at full cutoff.
+    aceKill->Advance(0, false, false);
+    aceKill->Advance(0, false, false);
+    ASSERT_FALSE(filter->IsActive());
+    SNV::Sample* sample = SNV::SoundSystem::CreateSample(noise);
+    ASSERT_NE(sample, nullptr);
+    sample->Play();
+    const auto render = [](size_t frames) {
+        std::vector<float> out(frames * 2);
+        EXPECT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(frames)), SNV::Mixer::Result::Ok);
+        SNV::System::Update();
+        return snvTest::ChannelOf(out, 0);
+    };
+    render(k_soNoisePeriod);
+    ASSERT_NE(sample->GetChannel(), nullptr);
+    const std::vector<float> open = render(k_soNoisePeriod);
+    ASSERT_GT(snvTest::Rms(open), 0.01);
+
+    aceKill->Advance(1, false, false);
+    aceKill->Advance(2, false, false);
+    aceKill->Advance(2, false, false);
+    ASSERT_EQ(aceKill->GetCurrentCutoff(), 500.0f);
+    ASSERT_TRUE(filter->IsActive());
+    SNV::System::Update();
+    // Past the filter's settling.
+    render(k_soNoisePeriod);
+    const std::vector<float> filtered = render(k_soNoisePeriod);
+    if (const char* wav = std::getenv("TW_SOUND_WAV_DIR"))
+    {
+        std::vector<float> stereo;
+        for (const std::vector<float>* part : {&open, &filtered})
+            for (float v : *part)
+            {
+                stereo.push_back(v);
+                stereo.push_back(v);
+            }
+        snvTest::WriteWav(std::string(wav) + "/acekill_noise.wav", stereo);
+    }
+
+    // Bins are 10 Hz apart: below 300 Hz and from 2 kHz up to 20 kHz.
+    const double low = snvTest::Db(std::sqrt(SoBandPower(filtered, 1, 29) / SoBandPower(open, 1, 29)));
+    const double high = snvTest::Db(std::sqrt(SoBandPower(filtered, 200, 2000) / SoBandPower(open, 200, 2000)));
+    EXPECT_GE(low, -1.0) << low;
+    EXPECT_LE(low, 0.5) << low;
+    EXPECT_LE(high, -20.0) << high;
+    sample->Release();
+    SNV::FilterSystem::RemoveBoxGeometry(filter, nullptr);
 }
