@@ -81,6 +81,7 @@
 #include "SL_Material.h"
 #include "SL_StreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Swarms/GFX_SwarmVehicleEffects.h"
 #include "PHY_JobCollisionModelManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -664,6 +665,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 1:
         CreateSingleton<aiCutsceneManager>();
         RegisterCutsceneHooks();
+        gfxSwarmVehicleEffects_Install();
         {
             aiMissionSpecServices services = aiMissionSpec::GetServices();
             services.loadCutsceneSequence = &meMissionLoader_LoadCutsceneSequence;
@@ -1250,6 +1252,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     {
         DestroySingleton<aiCutsceneManager>();
         UnregisterCutsceneHooks();
+        gfxSwarmVehicleEffects_Uninstall();
     }
     DestroySingleton<phyJobCollisionModelManager>();
     gfxEffectMonitors_Destroy();

@@ -14,11 +14,12 @@
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
 #include "Sound/SO_FrontendSoundManager.h"
-#include "Sound/SO_ParticleEffects.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_PlaneFilter.h"
+#include "Sound/SO_ProjectileManager.h"
+#include "Sound/SO_SimpleVehicleEffectsManager.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
 
@@ -36,9 +37,9 @@ void SoDestroyMissionBanter()
     soPilotBanter::DestroyInstance();
 }
 
-void SoEffectEvent(slEffectInstance* instance, int32_t type, const char* text)
+void SoEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event)
 {
-    s_soEffectHandler.HandleEvent(instance, type, text);
+    s_soEffectHandler.OnEffectEvent(instance, event);
 }
 
 void SoEffectFinished(slEffectInstance* instance)
@@ -138,6 +139,28 @@ void SoReadSoundPlacements(const utlXmlElement* placements)
 {
     if (soPlacementManager* manager = soPlacementManager::GetInstance())
         manager->CreatePlacements(placements);
+}
+
+void SoUnregisterWeaponSpecSounds(const wsWeaponSpec* spec)
+{
+    if (soProjectileManager::GetInstance() != nullptr)
+        soProjectileManager::UnregisterWeaponSpecSounds(spec);
+}
+
+void SoCheckFlyby(wsProjectile* projectile)
+{
+    if (soProjectileManager* manager = soProjectileManager::GetInstance())
+        manager->CheckFlyby(projectile);
+}
+
+void SoSimpleVehicleStartFiring(int32_t entityId, const wsWeaponSpec* spec)
+{
+    soSimpleVehicle_StartFiring(entityId, spec);
+}
+
+void SoSimpleVehicleStopFiring(int32_t entityId)
+{
+    soSimpleVehicle_StopFiring(entityId);
 }
 
 void SoRegisterProjectileCallbacks()
@@ -352,6 +375,11 @@ aiSoundHooks SoHooks()
     hooks.isLoadingSounds = &SoIsLoadingSounds;
     hooks.shutdownLevel = &SoShutdownLevel;
     hooks.readSoundPlacements = &SoReadSoundPlacements;
+    hooks.registerWeaponSpecSounds = &soProjectileManager::RegisterWeaponSpecSounds;
+    hooks.unregisterWeaponSpecSounds = &SoUnregisterWeaponSpecSounds;
+    hooks.checkFlyby = &SoCheckFlyby;
+    hooks.simpleVehicleStartFiring = &SoSimpleVehicleStartFiring;
+    hooks.simpleVehicleStopFiring = &SoSimpleVehicleStopFiring;
     return hooks;
 }
 
@@ -412,6 +440,11 @@ void soSound_UnregisterHooks()
     SoClear(hooks.isLoadingSounds, mine.isLoadingSounds);
     SoClear(hooks.shutdownLevel, mine.shutdownLevel);
     SoClear(hooks.readSoundPlacements, mine.readSoundPlacements);
+    SoClear(hooks.registerWeaponSpecSounds, mine.registerWeaponSpecSounds);
+    SoClear(hooks.unregisterWeaponSpecSounds, mine.unregisterWeaponSpecSounds);
+    SoClear(hooks.checkFlyby, mine.checkFlyby);
+    SoClear(hooks.simpleVehicleStartFiring, mine.simpleVehicleStartFiring);
+    SoClear(hooks.simpleVehicleStopFiring, mine.simpleVehicleStopFiring);
     aiCutsceneHooks& cutscenes = aiCutsceneManager_GetHooks();
     SoClear(cutscenes.createSample, &SoCreateCutsceneSample);
     SoClear(cutscenes.playSample, &SoPlayCutsceneSample);

@@ -4,7 +4,7 @@
 // nothing. The hooks stay for the life of the process (each stand-in does nothing while its
 // manager is not made).
 
-class soStandardSolvaneEffectEventHandler;
+#include "Sound/SO_ParticleManager.h"
 
 void soSound_RegisterHooks();
 // Clears the hooks (and the script family) that soSound_RegisterHooks set.

@@ -25,8 +25,11 @@
 #include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_GameSettings.h"
 #include "Sound/SO_MusicManager.h"
+#include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_PlaneType.h"
+#include "Sound/SO_ProjectileManager.h"
+#include "Sound/SO_SimpleVehicleEffectsManager.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -545,20 +548,36 @@ void soSoundManager::Update()
 
 void soSoundManager::UpdateLevelManagers(float timeStep)
 {
-    SoUpdate<soParticleManager>(timeStep);
-    SoUpdate<soProjectileManager>(timeStep);
+    if (soParticleManager* effects = soParticleManager::GetInstance())
+    {
+        effects->Stamp(timeStep);
+        effects->Update();
+    }
+    if (soProjectileManager* projectiles = soProjectileManager::GetInstance())
+    {
+        projectiles->Stamp(timeStep);
+        projectiles->Update(timeStep);
+    }
     if (soPlacementManager* placements = soPlacementManager::GetInstance())
     {
         placements->Stamp(timeStep);
         placements->Update();
     }
-    SoUpdate<soAceKill>(timeStep);
+    if (soAceKill* aceKill = soAceKill::GetInstance())
+    {
+        aceKill->Stamp(timeStep);
+        aceKill->Update(timeStep);
+    }
     SoUpdate<soSpeechManager>(timeStep);
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
         speech->UpdateSubtitles();
     SoUpdate<soMusicManager>(timeStep);
     SoUpdate<soEntityEffectsListener>(timeStep);
-    SoUpdate<soSimpleVehicleEffectsManager>(timeStep);
+    if (soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::GetInstance())
+    {
+        vehicles->Stamp(timeStep);
+        vehicles->Update();
+    }
     SoUpdate<soOcean>(timeStep);
     SoUpdate<soEnvironmentEffectsManager>(timeStep);
 }
@@ -571,6 +590,25 @@ void soSoundManager::StartSample(SNV::Sample* sample, SampleAttributes attribute
     sample->SetVolume(attributes.volume);
     sample->SetFrequency(attributes.frequency);
     sample->SetPaused(attributes.paused != 0);
+}
+
+soEffectContext soEffectContext::Read()
+{
+    soEffectContext context;
+    if (const soSoundManager* manager = soSoundManager::GetInstance())
+    {
+        context.volume = manager->GetCategoryVolume(soSoundCategory_Effects);
+        context.frequency = manager->GetFrequencyScale();
+        context.paused = manager->IsCategoryPaused(soSoundCategory_Effects);
+    }
+    return context;
+}
+
+void soEffectContext::Apply(SNV::Sound* sound) const
+{
+    sound->SetVolume(volume);
+    sound->SetFrequency(frequency);
+    sound->SetPaused(paused);
 }
 
 // ---- Level ----
@@ -637,7 +675,7 @@ void soSoundManager::RegisterLevelEventPaths()
 void soSoundManager::RegisterProjectileCallbacks()
 {
     if (soProjectileManager* projectiles = soProjectileManager::GetInstance())
-        projectiles->SetCallbacksRegistered(true);
+        projectiles->RegisterCallbacks();
 }
 
 void soSoundManager::ResetLevel()
@@ -647,7 +685,11 @@ void soSoundManager::ResetLevel()
     for (int32_t category : {soSoundCategory_Effects, soSoundCategory_Music, soSoundCategory_Speech,
                              soSoundCategory_Banter})
         m_categoryPaused[category] = true;
-    SoReset<soAceKill>();
+    if (soAceKill* aceKill = soAceKill::GetInstance())
+    {
+        aceKill->StampReset();
+        aceKill->Reset();
+    }
     if (soPlacementManager* placements = soPlacementManager::GetInstance())
     {
         placements->StampReset();
@@ -664,9 +706,17 @@ void soSoundManager::ResetLevel()
         music->StampReset();
         music->StopAll();
     }
-    SoReset<soParticleManager>();
+    if (soParticleManager* effects = soParticleManager::GetInstance())
+    {
+        effects->StampReset();
+        effects->Reset();
+    }
     SoReset<soEntityEffectsListener>();
-    SoReset<soSimpleVehicleEffectsManager>();
+    if (soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::GetInstance())
+    {
+        vehicles->StampReset();
+        vehicles->Reset();
+    }
     SoReset<soEnvironmentEffectsManager>();
     SNV::System::Update();
     for (int32_t i = 0; i < SNV::SoundSystem::GetSoundCount(); ++i)

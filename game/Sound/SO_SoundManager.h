@@ -15,6 +15,7 @@ namespace SNV
 {
 class Filter;
 class Sample;
+class Sound;
 class SoundProperties;
 namespace Mixer
 {
@@ -40,6 +41,18 @@ enum soSoundCategory : int32_t
     soSoundCategory_Speech = 3,
     soSoundCategory_Banter = 4,
     soSoundCategory_Count = 5,
+};
+
+// What the level's effect sounds take each update: the effects category's volume and pause and
+// the frequency scale of the game sound manager (1, 1, playing without one).
+struct soEffectContext
+{
+    float volume = 1.0f;
+    float frequency = 1.0f;
+    bool paused = false;
+
+    static soEffectContext Read();
+    void Apply(SNV::Sound* sound) const;
 };
 
 // Holds the game's sound memory pool for a scope.
@@ -154,11 +167,11 @@ public:
     SNV::Mixer::DSP* GetGroundReverbDSP() const { return m_groundReverbDSP; }
     SNV::SoundProperties* GetTeletypeProperties() const { return m_teletype; }
     bool IsAudioTraceOn() const { return m_audioTrace; }
-
-private:
-    // The profile's slider of a category (1 without a profile) times its mix factor.
+    // A category's mix factor, and the profile's slider of it (1 without a profile).
     float MixOf(int32_t category) const;
     float SliderOf(int32_t category) const;
+
+private:
     PoolEntry* FindEntry(int32_t pool, const SNV::SoundProperties* properties);
     PoolEntry* FindEntry(int32_t pool, const char* path);
     // A new entry of the pool holding one reference, or null: an entry already there (found) gets

@@ -25,6 +25,8 @@
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Events/AI_SoundHooks.h"
+#include "Metagame/ME_GameState.h"
 
 namespace
 {
@@ -405,6 +407,28 @@ void wsProjectilePool::ProcessResults(float timeStep)
     }
 }
 
+void wsProjectile_OfferFlyby(wsProjectile& projectile)
+{
+    const uint32_t mask = wsProjectileFlag_FlybySound | wsProjectileFlag_PlayerFired;
+    if ((projectile.flags & mask) != wsProjectileFlag_FlybySound)
+        return;
+    const meGameState* state = meGameState::GetInstance();
+    if (state == nullptr || !state->IsSoundEnabled())
+        return;
+    aiSound_CheckFlyby(&projectile);
+    if ((projectile.flags & wsProjectileFlag_FlybySound) == 0)
+        projectile.flags |= wsProjectileFlag_FlybyHeard;
+}
+
+uint32_t wsProjectile_HashedFlags(const wsProjectile& projectile)
+{
+    // The tracer request is the presentation's to clear, the fly-by flag the sound's.
+    uint32_t flags = projectile.flags | wsProjectileFlag_NeedsTracer;
+    if ((flags & wsProjectileFlag_FlybyHeard) != 0)
+        flags = (flags & ~uint32_t(wsProjectileFlag_FlybyHeard)) | wsProjectileFlag_FlybySound;
+    return flags;
+}
+
 uint8_t wsProjectilePool::TestWorld(wsProjectile& projectile)
 {
     if ((projectile.flags & wsProjectileFlag_TestLandmarks) != 0 && TestLandmarks(projectile))
@@ -417,6 +441,7 @@ uint8_t wsProjectilePool::TestWorld(wsProjectile& projectile)
         if ((projectile.flags & wsProjectileFlag_TestGround) != 0 && TestGround(projectile))
             return wsProjectileDeath_HitGround;
     }
+    wsProjectile_OfferFlyby(projectile);
     return wsProjectileDeath_Flying;
 }
 

@@ -53,6 +53,9 @@ enum wsProjectileFlags : uint32_t
     wsProjectileFlag_TorpedoFail2 = 0x200000,
     wsProjectileFlag_TorpedoFail4 = 0x400000,
     wsProjectileFlag_TorpedoFail8 = 0x800000,
+    // The fly-by sound took the candidate flag: the state hash counts the flag as still set, so
+    // sound never shows in the simulation's state.
+    wsProjectileFlag_FlybyHeard = 0x1000000,
 };
 
 enum wsProjectileDeathReason : uint8_t
@@ -98,6 +101,13 @@ struct wsProjectile
     // The reset values: slot -1, flags 0, vectors 0, orientation (1, 0, 0, 0), fuse 0, scale 1 ...
     void Reset();
 };
+
+// A flying fly-by candidate not fired by the player goes to the fly-by sound while the game
+// has sound on.
+void wsProjectile_OfferFlyby(wsProjectile& projectile);
+// The flags as the state hash sees them: what only the presentation and the sound clear counts
+// as still set.
+uint32_t wsProjectile_HashedFlags(const wsProjectile& projectile);
 
 // The entity-test job's answer for one slot.
 struct wsProjectileEntityHit

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "AI/Events/AI_SoundHooks.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Combat/AI_WeaponGroup.h"
@@ -150,6 +151,8 @@ wsWeaponSystem::~wsWeaponSystem()
 {
     WaitForJobs();
     Clear();
+    for (int32_t i = 0; i < m_specCount; ++i)
+        aiSound_UnregisterWeaponSpecSounds(&m_specs[i]);
     if (m_pool != nullptr)
         m_pool->WaitForJobs();
     delete m_pool;
@@ -189,6 +192,8 @@ void wsWeaponSystem::LoadWeaponSpecs()
     m_specs = new wsWeaponSpec[size_t(count)];
     for (int32_t i = 0; i < count; ++i)
         wsWeaponSpec_Reset(&m_specs[i]);
+    const meGameState* state = meGameState::GetInstance();
+    const bool soundOn = state != nullptr && state->IsSoundEnabled();
     for (uint32_t i = 0; i < folder->GetObjectCount() && m_specCount < count; ++i)
     {
         dbNamedObject* object = folder->GetObjectAt(i);
@@ -199,6 +204,8 @@ void wsWeaponSystem::LoadWeaponSpecs()
         wsWeaponSpec_Fill(spec, *proxy, m_specCount + 1);
         ++m_specCount;
         proxy->spec = spec;
+        if (soundOn)
+            aiSound_RegisterWeaponSpecSounds(spec);
         if (spec->ExplosiveDamage == 0.0f && spec->ExplosionDamageRadius > 0.0f)
             crLog_Warning("WeaponSpec for %s had an explosion damage radius, but does no explosive damage.\n",
                           spec->name);

@@ -93,9 +93,9 @@ void aiSound_UnregisterEffectPrototype(const slEffectPrototype* prototype)
     SoundCall(s_soundHooks.unregisterEffectPrototype, prototype);
 }
 
-void aiSound_EffectEvent(slEffectInstance* instance, int32_t type, const char* text)
+void aiSound_EffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event)
 {
-    SoundCall(s_soundHooks.effectEvent, instance, type, text);
+    SoundCall(s_soundHooks.effectEvent, instance, event);
 }
 
 void aiSound_EffectFinished(slEffectInstance* instance)
@@ -156,4 +156,29 @@ void aiSound_ShutdownLevel()
 void aiSound_ReadSoundPlacements(const utlXmlElement* placements)
 {
     SoundCall(s_soundHooks.readSoundPlacements, placements);
+}
+
+void aiSound_RegisterWeaponSpecSounds(const wsWeaponSpec* spec)
+{
+    SoundCall(s_soundHooks.registerWeaponSpecSounds, spec);
+}
+
+void aiSound_UnregisterWeaponSpecSounds(const wsWeaponSpec* spec)
+{
+    SoundCall(s_soundHooks.unregisterWeaponSpecSounds, spec);
+}
+
+void aiSound_CheckFlyby(wsProjectile* projectile)
+{
+    SoundCall(s_soundHooks.checkFlyby, projectile);
+}
+
+void aiSound_SimpleVehicleStartFiring(int32_t entityId, const wsWeaponSpec* spec)
+{
+    SoundCall(s_soundHooks.simpleVehicleStartFiring, entityId, spec);
+}
+
+void aiSound_SimpleVehicleStopFiring(int32_t entityId)
+{
+    SoundCall(s_soundHooks.simpleVehicleStopFiring, entityId);
 }

@@ -6,8 +6,11 @@
 #include <cstdint>
 
 class slEffectInstance;
+struct slEffectScheduleEvent;
 class utlXmlElement;
 class slEffectPrototype;
+struct wsWeaponSpec;
+struct wsProjectile;
 
 struct aiSoundHooks
 {
@@ -32,7 +35,7 @@ struct aiSoundHooks
     // Effect prototypes whose schedule events play sounds, and the events themselves.
     void (*registerEffectPrototype)(const slEffectPrototype* prototype) = nullptr;
     void (*unregisterEffectPrototype)(const slEffectPrototype* prototype) = nullptr;
-    void (*effectEvent)(slEffectInstance* instance, int32_t type, const char* text) = nullptr;
+    void (*effectEvent)(slEffectInstance* instance, const slEffectScheduleEvent* event) = nullptr;
     void (*effectFinished)(slEffectInstance* instance) = nullptr;
     // The game sound manager of the run: made (with the front end's MetaGame phase and the
     // profile's volumes) once the sound module is up, updated once a frame, deleted at the end.
@@ -53,6 +56,15 @@ struct aiSoundHooks
     // The sound placements among the mission's placements (read while the loaded level's
     // placement manager exists).
     void (*readSoundPlacements)(const utlXmlElement* placements) = nullptr;
+    // The sound records of a weapon spec, kept in the in-game pool while the weapon system holds
+    // the spec; the release happens only while the level's projectile sounds exist.
+    void (*registerWeaponSpecSounds)(const wsWeaponSpec* spec) = nullptr;
+    void (*unregisterWeaponSpecSounds)(const wsWeaponSpec* spec) = nullptr;
+    // A flying fly-by candidate offered to the fly-by sound (which may clear its candidate flag).
+    void (*checkFlyby)(wsProjectile* projectile) = nullptr;
+    // A simple vehicle's turret starts and stops firing.
+    void (*simpleVehicleStartFiring)(int32_t entityId, const wsWeaponSpec* spec) = nullptr;
+    void (*simpleVehicleStopFiring)(int32_t entityId) = nullptr;
 };
 
 // The table the sound fills; set before the simulation runs, read from then on.
@@ -73,7 +85,7 @@ void aiSound_EnablePlaneFilter(bool on);
 void aiSound_SetPlaneFilterParameter0(float value);
 void aiSound_RegisterEffectPrototype(const slEffectPrototype* prototype);
 void aiSound_UnregisterEffectPrototype(const slEffectPrototype* prototype);
-void aiSound_EffectEvent(slEffectInstance* instance, int32_t type, const char* text);
+void aiSound_EffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event);
 void aiSound_EffectFinished(slEffectInstance* instance);
 void aiSound_CreateSoundManager();
 void aiSound_UpdateSoundManager();
@@ -87,3 +99,8 @@ void aiSound_FinishLevelLoad();
 bool aiSound_IsLoadingSounds();
 void aiSound_ShutdownLevel();
 void aiSound_ReadSoundPlacements(const utlXmlElement* placements);
+void aiSound_RegisterWeaponSpecSounds(const wsWeaponSpec* spec);
+void aiSound_UnregisterWeaponSpecSounds(const wsWeaponSpec* spec);
+void aiSound_CheckFlyby(wsProjectile* projectile);
+void aiSound_SimpleVehicleStartFiring(int32_t entityId, const wsWeaponSpec* spec);
+void aiSound_SimpleVehicleStopFiring(int32_t entityId);

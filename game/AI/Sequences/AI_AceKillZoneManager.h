@@ -113,6 +113,8 @@ public:
     bool IsIdle() const { return state == 0 || state == 1; }
     bool IsInState(int32_t n) const { return state == n; }
     bool IsActive() const { return state == 2 || state == 3 || (state == 4 && !killFinished); }
+    // A missed ace kill plays its shot sound only after a shot was taken (the sound's check).
+    bool IsShotSoundDue() const { return shotTaken; }
     bool IsDrivingPlayer() const { return !tutorialMode && playerDriven; }
     float GetCameraWeight() const;
     bool CanCharge() const;
@@ -229,6 +231,8 @@ public:
     bool scriptEventsEnabled = false;
     bool killFinished = true;
     int32_t glowAlpha = 0;
+    // Set: the ace-kill sounds keep their mute through cutscenes.
+    bool soundMuteOverride = false;
 
     // Entities a script highlighted.
     std::vector<int32_t> highlighted;

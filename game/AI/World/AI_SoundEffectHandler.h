@@ -1,6 +1,7 @@
 #pragma once
 // An effect's event handler that hands the effect's schedule events and its end to the sound
-// (through the sound hooks): the sound plays the events of type 0.
+// (through the sound hooks) for the standard effect sound handler: the sound plays the events of
+// type 0.
 
 #include <cstdint>
 
@@ -13,6 +14,6 @@ public:
     void OnEffectFinished(slEffectInstance* instance) override { aiSound_EffectFinished(instance); }
     void OnEffectEvent(slEffectInstance* instance, const slEffectScheduleEvent* event) override
     {
-        aiSound_EffectEvent(instance, event->eventType, event->eventString.c_str());
+        aiSound_EffectEvent(instance, event);
     }
 };

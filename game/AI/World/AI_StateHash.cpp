@@ -92,8 +92,7 @@ void HashPool(StateHasher& hasher, const wsProjectilePool* pool)
             continue;
         const wsProjectile& projectile = *pool->GetProjectile(slot);
         hasher.Word(uint32_t(slot));
-        // The tracer request is the presentation's to clear: hashed as if still set.
-        hasher.Word(projectile.flags | wsProjectileFlag_NeedsTracer);
+        hasher.Word(wsProjectile_HashedFlags(projectile));
         // The record's index stands for the record: never its address.
         hasher.Word(uint32_t(projectile.spec != nullptr ? projectile.spec->index : -1));
         hasher.Word(projectile.sourceEntity);

@@ -159,6 +159,11 @@ void aiSwarmBridge_SetHooks(const aiSwarmBridgeHooks* hooks)
     s_hooks = hooks != nullptr ? hooks : &k_bridgeStandIns;
 }
 
+const aiSwarmBridgeHooks& aiSwarmBridge_GetHooks()
+{
+    return *s_hooks;
+}
+
 uint64_t aiSwarmBridge_GetStandInCalls(int32_t hook)
 {
     return hook >= 0 && hook < 3 ? s_bridgeStandInCalls[hook].load() : 0;

@@ -57,7 +57,10 @@ struct aiSwarmBridgeHooks
     // aiAircraftEntity::UpdateTaxiing (not while paused).
     void (*updateTaxiing)(aiEntity& aircraft, float timeStep) = nullptr;
 };
+// Null returns to the stand-ins; the table must outlive its use.
 void aiSwarmBridge_SetHooks(const aiSwarmBridgeHooks* hooks);
+// The table in use (the stand-ins until one is set).
+const aiSwarmBridgeHooks& aiSwarmBridge_GetHooks();
 // Calls the stand-ins received: 0 crews, 1 effects, 2 taxiing.
 uint64_t aiSwarmBridge_GetStandInCalls(int32_t hook);
 

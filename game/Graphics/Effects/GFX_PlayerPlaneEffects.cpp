@@ -198,7 +198,7 @@ void gfxAmmoBoxExplosion::OnEffectEvent(slEffectInstance* instance, const slEffe
         return;
     if (event->eventType == 0)
     {
-        aiSound_EffectEvent(instance, event->eventType, event->eventString.c_str());
+        aiSound_EffectEvent(instance, event);
         ShakeDuringDeathSequence();
     }
     else if (event->eventType == 1 && std::strcmp(event->eventString.c_str(), "smoke") == 0)
@@ -260,7 +260,7 @@ void gfxFuelTankExplosion::OnEffectEvent(slEffectInstance* instance, const slEff
     if (event == nullptr)
         return;
     if (event->eventType == 0)
-        aiSound_EffectEvent(instance, event->eventType, event->eventString.c_str());
+        aiSound_EffectEvent(instance, event);
     else if (event->eventType == 2 && std::strcmp(event->eventString.c_str(), "effectchange") == 0)
         m_effectChangeSeen = true;
 }

@@ -22,6 +22,8 @@
 #include "AI/Flight/AI_VehiclePhysics.h"
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
+#include "AI/World/AI_SwarmActorBridge.h"
+#include "Graphics/Swarms/GFX_SwarmVehicleEffects.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
@@ -255,6 +257,8 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         EXPECT_EQ(gfxSwarmPlaneShadowManager::GetInstance()->GetShadowCount(), 4);
         EXPECT_EQ(gfxSwarmPlaneShadowManager::GetInstance()->GetDistance(), 30);
         EXPECT_FALSE(loader.HasFailed());
+        // Simple vehicles' turret requests are answered by the swarm pass of the loaded level.
+        EXPECT_EQ(aiSwarmBridge_GetHooks().stepEffects, &gfxSwarmVehicleEffects_Step);
         ASSERT_EQ(names.size(), 72u);
         for (int32_t i = 0; i <= meMissionLoader::kStepCount; ++i)
             EXPECT_EQ(names[size_t(i)], meMissionLoader::GetStepName(i)) << i;
@@ -378,6 +382,7 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
     }
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
     EXPECT_EQ(slSSAOConfig::GetInstalled(), nullptr);
+    EXPECT_NE(aiSwarmBridge_GetHooks().stepEffects, &gfxSwarmVehicleEffects_Step);
     for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
         EXPECT_EQ(gfxSwarmManager_GetRegistry(kind), nullptr) << kind;
     EXPECT_EQ(gfxSwarmDebugBoxActor_Get(), nullptr);

@@ -7,7 +7,7 @@
 
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
-#include "Sound/SO_ParticleEffects.h"
+#include "Sound/SNV_SoundProperties.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_PlacementManager.h"
@@ -22,6 +22,25 @@ namespace
 {
 slEffectPrototype s_prototype{nullptr};
 slEffectInstance s_effect;
+const slEffectScheduleEvent s_shot{crString("shot"), 0, -1, 0.0f};
+
+// The prototype's one sound event, "shot", and its record under "/global/sound/" (both kept for
+// the run); the event starts unbound.
+const slEffectScheduleEvent& SoShotEvent()
+{
+    slEffectSchedule& schedule = s_prototype.GetSchedule();
+    if (schedule.GetEventCount() == 0)
+        schedule.AddEvent() = s_shot;
+    dbObjectManager* objects = dbObjectManager::Instance();
+    if (objects->FindObjectByPath("/global/sound/shot") == nullptr)
+    {
+        static SNV::SoundProperties* shot = new SNV::SoundProperties();
+        shot->SetName("shot");
+        objects->GetRootFolder()->CreateFolderPath("Global/Sound")->AddObject(shot, false);
+    }
+    schedule.GetEvent(0).userValue = -1;
+    return schedule.GetEvent(0);
+}
 
 // The mission's placements with one sound placement among them (kept for the run).
 const utlXmlElement* SoMissionPlacements()
@@ -69,12 +88,14 @@ const HookCase kHookCases[] = {
     {"EnablePlaneFilter", nullptr, [] { aiSound_EnablePlaneFilter(true); }, [] { return soPlaneFilter_Get().on; }},
     {"SetPlaneFilterParameter0", nullptr, [] { aiSound_SetPlaneFilterParameter0(12500.0f); },
      [] { return soPlaneFilter_Get().parameter0 == 12500.0f; }},
-    {"RegisterEffectPrototype", nullptr, [] { aiSound_RegisterEffectPrototype(&s_prototype); },
-     [] { return soParticleManager_IsRegistered(&s_prototype); }},
-    {"UnregisterEffectPrototype", [] { soParticleManager_RegisterEffectPrototype(&s_prototype); },
+    {"RegisterEffectPrototype", [] { soParticleManager::CreateInstance(); },
+     [] { aiSound_RegisterEffectPrototype(&s_prototype); },
+     [] { return s_prototype.GetSchedule().GetEvent(0).userValue == 0; }},
+    {"UnregisterEffectPrototype",
+     [] { soParticleManager::CreateInstance()->RegisterEffectPrototype(&s_prototype); },
      [] { aiSound_UnregisterEffectPrototype(&s_prototype); },
-     [] { return !soParticleManager_IsRegistered(&s_prototype); }},
-    {"EffectEvent", nullptr, [] { aiSound_EffectEvent(&s_effect, 0, "shot"); },
+     [] { return s_prototype.GetSchedule().GetEvent(0).userValue == -1; }},
+    {"EffectEvent", nullptr, [] { aiSound_EffectEvent(&s_effect, &s_shot); },
      [] { return soSound_GetEffectHandler().soundEventCount == 1u; }},
     {"EffectFinished", nullptr, [] { aiSound_EffectFinished(&s_effect); },
      [] { return soSound_GetEffectHandler().finishedCount == 1u; }},
@@ -92,6 +113,7 @@ protected:
     void SetUp() override
     {
         soSound_UnregisterHooks();
+        soParticleManager::DestroyInstance();
         m_sound.reset();
         m_sound = std::make_unique<soTestSoundManager>();
         soPlacementManager::DestroyInstance();
@@ -99,18 +121,18 @@ protected:
         soSpeechManager::CreateInstance();
         soPilotBanter::DestroyInstance();
         soPlaneFilter_Get() = soPlaneFilter();
-        soParticleManager_UnregisterEffectPrototype(&s_prototype);
+        SoShotEvent();
         soSound_GetEffectHandler().soundEventCount = 0;
         soSound_GetEffectHandler().finishedCount = 0;
     }
     void TearDown() override
     {
         soPlacementManager::DestroyInstance();
+        soParticleManager::DestroyInstance();
         m_sound.reset();
         soSound_UnregisterHooks();
         soPilotBanter::DestroyInstance();
         soSpeechManager::DestroyInstance();
-        soParticleManager_UnregisterEffectPrototype(&s_prototype);
     }
 
     std::unique_ptr<soTestSoundManager> m_sound;
@@ -135,14 +157,19 @@ TEST_F(SoundHooks, EachCallReachesItsStandInOnlyOnceRegistered)
     }
 }
 
-// Schedule events of other types than 0 are no sounds.
+// Schedule events of other types than 0 are plain events, no sounds; no event is nothing.
 TEST_F(SoundHooks, OnlyEffectEventsOfTypeZeroAreSounds)
 {
     soSound_RegisterHooks();
     for (const int32_t type : {1, 2, 3})
-        aiSound_EffectEvent(&s_effect, type, "LoopPoint");
+    {
+        const slEffectScheduleEvent plain{crString("LoopPoint"), type, -1, 0.0f};
+        aiSound_EffectEvent(&s_effect, &plain);
+    }
+    aiSound_EffectEvent(&s_effect, nullptr);
     EXPECT_EQ(soSound_GetEffectHandler().soundEventCount, 0u);
-    aiSound_EffectEvent(&s_effect, 0, nullptr);
+    const slEffectScheduleEvent empty{crString(""), 0, -1, 0.0f};
+    aiSound_EffectEvent(&s_effect, &empty);
     EXPECT_EQ(soSound_GetEffectHandler().soundEventCount, 1u);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -18,6 +19,9 @@
 #include "Database/DB_TypeManager.h"
 #include "FI_AsyncTestSupport.h"
 #include "FileIO/FI_FileSystem.h"
+#include "AI/Events/AI_SoundHooks.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "SNV_TestSupport.h"
@@ -31,14 +35,23 @@
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
+#include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_LevelManagers.h"
 #include "Sound/SO_MusicManager.h"
+#include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PlacementManager.h"
+#include "Sound/SO_ProjectileManager.h"
+#include "Sound/SO_SimpleVehicleEffectsManager.h"
+#include "Sound/SO_WeaponType.h"
 #include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SpeechManager.h"
 #include "AI_RouteTestSupport.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "AI/Events/EV_EventTypes.h"
 #include "Utility/UTL_Random.h"
 
 namespace
@@ -57,6 +70,46 @@ std::vector<uint8_t> SoToneBank(const char* name, double hz, double seconds, dou
     std::string error;
     EXPECT_TRUE(SNV::WriteBank({entry}, &image, &error)) << error;
     return image;
+}
+
+// One period of white noise (0.1 s at the output rate) from a fixed seed: looped, any window of
+// one period has the same spectrum.
+constexpr size_t k_soNoisePeriod = size_t(snvTest::k_rate / 10);
+
+std::vector<uint8_t> SoNoiseBank()
+{
+    SNV::BankWriterEntry entry;
+    entry.name = "noise";
+    uint32_t seed = 0x2545f491u;
+    for (size_t i = 0; i < k_soNoisePeriod; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        entry.interleaved.push_back(int16_t(int32_t(seed >> 16) - 32768) / 4);
+    }
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_TRUE(SNV::WriteBank({entry}, &image, &error)) << error;
+    return image;
+}
+
+// The power of one period of a signal in the DFT bins from first to last, inclusive.
+double SoBandPower(const std::vector<float>& period, size_t first, size_t last)
+{
+    const size_t n = period.size();
+    double power = 0.0;
+    for (size_t k = first; k <= last; ++k)
+    {
+        double re = 0.0;
+        double im = 0.0;
+        for (size_t t = 0; t < n; ++t)
+        {
+            const double angle = 2.0 * M_PI * double((k * t) % n) / double(n);
+            re += period[t] * std::cos(angle);
+            im -= period[t] * std::sin(angle);
+        }
+        power += re * re + im * im;
+    }
+    return power;
 }
 
 bool SoTestSucceeded()
@@ -107,6 +160,7 @@ protected:
         std::vector<pkChunk> chunks;
         chunks.push_back(fiTest_Chunk("sounds/click.fsb.w32.chunk", SoToneBank("click", 1000.0, 0.5, 0.5), {}, false));
         chunks.push_back(fiTest_Chunk("sounds/music.fsb.w32.chunk", SoToneBank("music", 500.0, 4.0, 0.5), {}, false));
+        chunks.push_back(fiTest_Chunk("sounds/noise.fsb.w32.chunk", SoNoiseBank(), {}, false));
         fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", chunks);
         ASSERT_TRUE(fiTest_Mount("chunks"));
 
@@ -117,7 +171,7 @@ protected:
         SNV::FilterSystem::InstallHooks();
         SNV::EffectSystem::InstallHooks();
         m_configuration.MemoryPoolSize = 16;
-        m_configuration.MaxSamples = 32;
+        m_configuration.MaxSamples = m_maxSamples;
         m_configuration.MaxStreams = 4;
         m_configuration.MaxEffects = 16;
         m_configuration.MaxFilters = 8;
@@ -218,6 +272,8 @@ protected:
     SNV::Configuration m_configuration;
     std::unique_ptr<soTestSoundManager> m_sound;
     uint32_t m_dspsAtStart = 0;
+    // Raised by fixtures that keep many sounds alive.
+    int32_t m_maxSamples = 32;
     dbTypeManager* types = nullptr;
     dbObjectManager* objects = nullptr;
     soGameSettings* settings = nullptr;
@@ -1266,4 +1322,1004 @@ TEST_F(SoundManagerTest, TheFocusObjectStartsTheModuleFromWin32AndEndsIt)
     soSound_UnregisterHooks();
     meGameState::DestroyInstance();
 }
+
+// ---- Effect sounds ----
+
+// Effect sounds over the module: records under "/global/sound/effects" (3-D, heard within 200),
+// prototypes whose sound events name them, and frames of the effect-sound manager alone with
+// listener 0 where the test puts it. Room for more samples than the manager keeps.
+class EffectSoundTest : public SoundManagerTest
+{
+protected:
+    EffectSoundTest() { m_maxSamples = 300; }
+
+    void TearDown() override
+    {
+        soParticleManager::DestroyInstance();
+        m_prototypes.clear();
+        SoundManagerTest::TearDown();
+    }
+
+    SNV::SoundProperties* Record(const char* name, const char* bank, bool looped)
+    {
+        SNV::SoundProperties* record = Properties("global/sound/effects", name, bank, looped);
+        record->m_mode = SNV::SoundProperties::Mode_3D;
+        record->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+        record->MaxDistance = 200.0f;
+        return record;
+    }
+
+    // A prototype with one event per text; texts starting with '!' are plain events (type 2).
+    slEffectPrototype* Prototype(const char* name, std::vector<const char*> events)
+    {
+        m_prototypes.push_back(std::make_unique<slEffectPrototype>(nullptr));
+        slEffectPrototype* prototype = m_prototypes.back().get();
+        EXPECT_TRUE(prototype->SetName(name));
+        for (const char* text : events)
+        {
+            const bool plain = text[0] == '!';
+            prototype->GetSchedule().AddEvent() = slEffectScheduleEvent{crString(plain ? text + 1 : text), plain ? 2 : 0, -1, 0.0f};
+        }
+        return prototype;
+    }
+
+    static const slEffectScheduleEvent& Event(const slEffectPrototype* prototype, int32_t index)
+    {
+        return prototype->GetSchedule().GetEvent(index);
+    }
+
+    static void EffectFrame(bool render = false)
+    {
+        if (render)
+        {
+            std::vector<float> out(size_t(snvTest::k_rate / 30) * 2);
+            EXPECT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(out.size() / 2)), SNV::Mixer::Result::Ok);
+        }
+        fiSystem_Update();
+        soParticleManager::GetInstance()->Update();
+        SNV::System::Update();
+    }
+
+    static void ListenAt(float x)
+    {
+        SNV::System::SetListener3DAttributes(0, maVector3D(x, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f));
+    }
+
+    static bool FramesUntilPlaying(const SNV::Sound* sound, bool playing)
+    {
+        for (int32_t i = 0; i < 30; ++i)
+        {
+            if (sound->HasState(SNV::SoundState_Playing) == playing)
+                return true;
+            EffectFrame();
+        }
+        return sound->HasState(SNV::SoundState_Playing) == playing;
+    }
+
+    soStandardSolvaneEffectEventHandler handler;
+    std::vector<std::unique_ptr<slEffectPrototype>> m_prototypes;
+};
+
+// Two prototypes naming one record share its binding and its pool entry; a name without a
+// record, plain events and an unregistered prototype bind nothing, and the last one's events
+// are reported as invalid sounds.
+TEST_F(EffectSoundTest, PrototypesNamingOneSoundShareOneBinding)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    SNV::SoundProperties* shot = Record("Shot", "click", false);
+    slEffectPrototype* gun = Prototype("Gun", {"effects/Shot", "!LoopPoint"});
+    slEffectPrototype* cannon = Prototype("Cannon", {"effects/Missing", "effects/shot"});
+    soParticleManager* effects = soParticleManager::CreateInstance();
+    EXPECT_TRUE(Contains(log.Text(),
+                         "soParticleManager allocated memory for <64> particle properties and <256> particle instances."));
+    const uint32_t poolBefore = Manager()->GetPoolCount(soSoundPool_InGame);
+
+    effects->RegisterEffectPrototype(nullptr);
+    effects->RegisterEffectPrototype(gun);
+    effects->RegisterEffectPrototype(cannon);
+    ASSERT_EQ(effects->GetBindingCount(), 1u);
+    EXPECT_EQ(effects->GetBinding(0).properties, shot);
+    EXPECT_EQ(effects->GetBinding(0).prototype, gun);
+    ASSERT_EQ(Manager()->GetPoolCount(soSoundPool_InGame), poolBefore + 1);
+    EXPECT_EQ(Manager()->GetPoolEntry(soSoundPool_InGame, poolBefore)->references, 1u);
+    EXPECT_EQ(Event(gun, 0).userValue, 0);
+    EXPECT_EQ(Event(gun, 1).userValue, -1);
+    EXPECT_EQ(Event(cannon, 0).userValue, -1);
+    EXPECT_EQ(Event(cannon, 1).userValue, 0);
+    EXPECT_TRUE(Contains(log.Text(), "Failed to find database entry </global/sound/effects/Missing> for effect <Cannon>."));
+    EXPECT_TRUE(Contains(log.Text(), "soParticleManager has registered properties <Shot> for effect <Cannon>."));
+
+    // Unregistered, its events bind nothing; the binding and the pool entry stay.
+    effects->UnregisterEffectPrototype(gun);
+    EXPECT_EQ(Event(gun, 0).userValue, -1);
+    EXPECT_EQ(Event(cannon, 1).userValue, 0);
+    EXPECT_EQ(effects->GetBindingCount(), 1u);
+    slEffectInstance effect;
+    effect.SetPrototype(gun);
+    log.Take();
+    handler.OnEffectEvent(&effect, &Event(gun, 0));
+    EXPECT_TRUE(Contains(log.Text(), "soParticleManager was passed an invalid sound for effect <Gun>."));
+    EXPECT_EQ(effects->GetInstanceCount(), 0u);
+    // A plain event is no sound at all.
+    log.Take();
+    handler.OnEffectEvent(&effect, &Event(gun, 1));
+    EXPECT_FALSE(Contains(log.Text(), "invalid sound"));
+
+    soParticleManager::DestroyInstance();
+    EXPECT_EQ(Manager()->GetPoolEntry(soSoundPool_InGame, poolBefore)->references, 0u);
+}
+
+// The 65th record is refused with the limit and binds nothing.
+TEST_F(EffectSoundTest, BindingsStopAtSixtyFour)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 65; ++i)
+    {
+        names.push_back("effects/S" + std::to_string(i));
+        Record(names.back().c_str() + 8, "click", false);
+    }
+    std::vector<const char*> events;
+    for (const std::string& name : names)
+        events.push_back(name.c_str());
+    slEffectPrototype* many = Prototype("Many", events);
+    soParticleManager* effects = soParticleManager::CreateInstance();
+    effects->RegisterEffectPrototype(many);
+    EXPECT_EQ(effects->GetBindingCount(), 64u);
+    EXPECT_EQ(Event(many, 63).userValue, 63);
+    EXPECT_EQ(Event(many, 64).userValue, -1);
+    EXPECT_TRUE(
+        Contains(log.Text(), "soParticleManager has reached the maximum number of particle effect properties <64>."));
+}
+
+// One-shots out of hearing are never made; looped sounds out of hearing wait unplayed, start
+// when the listener comes in and stop when it leaves; sounds follow their effect, and once the
+// effect finishes they end by themselves and are released.
+TEST_F(EffectSoundTest, SoundsStartInHearingAndEndWithTheirEffect)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    Record("Shot", "click", false);
+    Record("Engine", "click", true);
+    slEffectPrototype* fire = Prototype("Fire", {"effects/Shot", "effects/Engine"});
+    slEffectPrototype* other = Prototype("Other", {});
+    soParticleManager* effects = soParticleManager::CreateInstance();
+    effects->RegisterEffectPrototype(fire);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    ListenAt(0.0f);
+
+    // Far from the game's listener (the origin without a camera).
+    slEffectInstance far;
+    far.SetPrototype(fire);
+    far.SetPosition(1000.0f, 0.0f, 0.0f);
+    handler.OnEffectEvent(&far, &Event(fire, 0));
+    EXPECT_EQ(effects->GetInstanceCount(), 0u);
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+    handler.OnEffectEvent(&far, &Event(fire, 1));
+    ASSERT_EQ(effects->GetInstanceCount(), 1u);
+    SNV::Sound* engine = effects->GetSoundInstance(0).sound;
+    EXPECT_EQ(engine->GetLoopCount(), -1);
+    EffectFrame();
+    EffectFrame();
+    EXPECT_FALSE(engine->HasState(SNV::SoundState_Playing));
+
+    // The listener comes within 200: it plays at the effect; far again, it stops and waits.
+    ListenAt(900.0f);
+    ASSERT_TRUE(FramesUntilPlaying(engine, true));
+    EffectFrame();
+    EXPECT_TRUE(SoNear(engine->GetPosition(), maVector3D(1000.0f, 0.0f, 0.0f))) << SoText(engine->GetPosition());
+    EXPECT_FALSE(engine->HasState(SNV::SoundState_Paused));
+    far.SetPosition(950.0f, 0.0f, 0.0f);
+    EffectFrame();
+    EXPECT_TRUE(SoNear(engine->GetPosition(), maVector3D(950.0f, 0.0f, 0.0f))) << SoText(engine->GetPosition());
+    far.SetPosition(1000.0f, 0.0f, 0.0f);
+    ListenAt(700.0f);
+    ASSERT_TRUE(FramesUntilPlaying(engine, false));
+    EffectFrame();
+    EXPECT_EQ(effects->GetInstanceCount(), 1u);
+    EXPECT_EQ(effects->GetSoundInstance(0).sound, engine);
+    ListenAt(900.0f);
+    ASSERT_TRUE(FramesUntilPlaying(engine, true));
+
+    // A prototype changed under a live sound is reported; the sound plays on.
+    far.SetPrototype(other);
+    log.Take();
+    EffectFrame();
+    EXPECT_TRUE(Contains(log.Text(), "The prototype <Fire> has changed to <Other> since the last update! Sync has been lost."));
+    EXPECT_TRUE(engine->HasState(SNV::SoundState_Playing));
+    far.SetPrototype(fire);
+
+    // A one-shot near the game's listener plays; its effect finishes, and both sounds end.
+    slEffectInstance near;
+    near.SetPrototype(fire);
+    near.SetPosition(10.0f, 0.0f, 0.0f);
+    handler.OnEffectEvent(&near, &Event(fire, 0));
+    ASSERT_EQ(effects->GetInstanceCount(), 2u);
+    EXPECT_EQ(effects->GetSoundInstance(1).effect, &near);
+    handler.OnEffectFinished(&far);
+    handler.OnEffectFinished(&near);
+    EXPECT_EQ(effects->GetSoundInstance(0).effect, nullptr);
+    EXPECT_EQ(effects->GetSoundInstance(1).effect, nullptr);
+    EffectFrame();
+    EXPECT_EQ(engine->GetLoopCount(), 0);
+    for (int32_t i = 0; i < 120 && effects->GetInstanceCount() > 0; ++i)
+        EffectFrame(true);
+    EXPECT_EQ(effects->GetInstanceCount(), 0u);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+}
+
+// The 257th live effect sound is refused with the warning; a reset releases them all.
+TEST_F(EffectSoundTest, TheTwoHundredAndFiftySeventhSoundIsRefused)
+{
+    Manager()->SetPoolLocked(soSoundPool_InGame, false);
+    Record("Engine", "click", true);
+    slEffectPrototype* fire = Prototype("Fire", {"effects/Engine"});
+    soParticleManager* effects = soParticleManager::CreateInstance();
+    effects->RegisterEffectPrototype(fire);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    slEffectInstance far;
+    far.SetPrototype(fire);
+    far.SetPosition(1000.0f, 0.0f, 0.0f);
+    for (int32_t i = 0; i < 256; ++i)
+        handler.OnEffectEvent(&far, &Event(fire, 0));
+    EXPECT_EQ(effects->GetInstanceCount(), 256u);
+    EXPECT_FALSE(Contains(log.Text(), "too many sound events"));
+    handler.OnEffectEvent(&far, &Event(fire, 0));
+    EXPECT_EQ(effects->GetInstanceCount(), 256u);
+    EXPECT_TRUE(Contains(log.Text(), "soParticleManager has received too many sound events."));
+    effects->Reset();
+    EXPECT_EQ(effects->GetInstanceCount(), 0u);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+}
+
+// ---- Simple vehicles ----
+
+// Turret sounds of simple vehicles over the module: a mission of simple vehicles along x (all
+// active), a gun sound type whose firing record "Turret" loops and is heard within 200, and
+// frames of the vehicle-sound manager alone with listener 0 where the test puts it.
+class SimpleVehicleSoundTest : public SoundManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        if (meGameState::GetInstance() == nullptr)
+        {
+            meGameState::CreateInstance();
+            m_ownsState = true;
+        }
+        Manager()->SetPoolLocked(soSoundPool_InGame, false);
+        turret = Properties("global/sound/vehicles", "Turret", "click", true);
+        turret->m_mode = SNV::SoundProperties::Mode_3D;
+        turret->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+        turret->MaxDistance = 200.0f;
+        Manager()->RegisterSoundProperties(turret, soSoundPool_InGame);
+        ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+        m_gun.Fire_Properties = turret;
+        wsWeaponSpec_Reset(&spec);
+        spec.SoundWeaponType = &m_gun;
+    }
+
+    void TearDown() override
+    {
+        soSimpleVehicleEffectsManager::DestroyInstance();
+        m_entities.reset();
+        m_vehicles.clear();
+        Manager()->UnregisterSoundProperties(turret, soSoundPool_InGame);
+        if (m_ownsState)
+            meGameState::DestroyInstance();
+        SoundManagerTest::TearDown();
+    }
+
+    // count simple vehicles at x = 0, 10, 20 ...; ids 0 .. count - 1.
+    void Mission(int32_t count)
+    {
+        aiEntityManagerMission mission;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            auto vehicle = std::make_unique<aiEntity>();
+            vehicle->type = aiEntityType_SimpleVehicle;
+            vehicle->entityID = uint32_t(i);
+            vehicle->m_placementID = i;
+            vehicle->currentHealth = 100.0f;
+            vehicle->SetStatus(aiPlacementStatus_Active);
+            vehicle->position = maVector3D(10.0f * float(i), 0.0f, 0.0f);
+            mission.entities.push_back(vehicle.get());
+            ++mission.typeCounts[aiEntityType_SimpleVehicle];
+            m_vehicles.push_back(std::move(vehicle));
+        }
+        m_entities = std::make_unique<aiEntityManager>(mission);
+        m_entities->ActivateInitialEntities();
+    }
+
+    static void VehicleFrame(bool render = false)
+    {
+        if (render)
+        {
+            std::vector<float> out(size_t(snvTest::k_rate / 30) * 2);
+            EXPECT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(out.size() / 2)), SNV::Mixer::Result::Ok);
+        }
+        fiSystem_Update();
+        soSimpleVehicleEffectsManager::GetInstance()->Update();
+        SNV::System::Update();
+    }
+
+    static void ListenAt(float x)
+    {
+        SNV::System::SetListener3DAttributes(0, maVector3D(x, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f));
+    }
+
+    static const soSimpleVehicleEffectsManager::Wrapper& Wrapper(int32_t index)
+    {
+        return soSimpleVehicleEffectsManager::GetInstance()->GetWrapper(index);
+    }
+
+    static bool VehicleFramesUntil(const std::function<bool()>& condition)
+    {
+        for (int32_t i = 0; i < 60 && !condition(); ++i)
+            VehicleFrame(true);
+        return condition();
+    }
+
+    SNV::SoundProperties* turret = nullptr;
+    wsWeaponSpec spec{};
+    soGunWeaponType m_gun;
+    std::vector<std::unique_ptr<aiEntity>> m_vehicles;
+    std::unique_ptr<aiEntityManager> m_entities;
+    bool m_ownsState = false;
+};
+
+// A vehicle that starts firing twice keeps its wrapper (the second start traced while its sound
+// lives); its looped sound stops out of hearing and plays again within it; stopped, the sound
+// ends by itself and the wrapper is freed.
+TEST_F(SimpleVehicleSoundTest, AFiringVehicleKeepsItsWrapperAndItsSoundFollowsTheRange)
+{
+    Mission(2);
+    soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::CreateInstance();
+    ListenAt(0.0f);
+    EXPECT_TRUE(vehicles->StartFiring(1, &spec));
+    EXPECT_EQ(Wrapper(0).entityId, 1);
+    EXPECT_EQ(Wrapper(0).properties, turret);
+    EXPECT_FLOAT_EQ(Wrapper(0).audibleRangeSquared, 200.0f * 200.0f);
+    VehicleFrame();
+    ASSERT_NE(Wrapper(0).sample, nullptr);
+    SNV::Sample* first = Wrapper(0).sample;
+    ASSERT_TRUE(VehicleFramesUntil([first] { return first->HasState(SNV::SoundState_Playing); }));
+    VehicleFrame();
+    EXPECT_TRUE(SoNear(first->GetPosition(), maVector3D(10.0f, 0.0f, 0.0f))) << SoText(first->GetPosition());
+
+    log.Take();
+    EXPECT_TRUE(vehicles->StartFiring(1, &spec));
+    EXPECT_TRUE(Contains(log.Text(), "Entity 1 is already firing (sample: "));
+    EXPECT_EQ(Wrapper(0).sample, first);
+    EXPECT_EQ(Wrapper(1).entityId, -1);
+
+    // Out of hearing: stopped and released, the wrapper still firing; back in hearing, it plays.
+    ListenAt(500.0f);
+    ASSERT_TRUE(VehicleFramesUntil([] { return Wrapper(0).sample == nullptr; }));
+    EXPECT_EQ(Wrapper(0).entityId, 1);
+    EXPECT_EQ(Wrapper(0).firing, 1);
+    ListenAt(100.0f);
+    VehicleFrame();
+    ASSERT_NE(Wrapper(0).sample, nullptr);
+    SNV::Sample* again = Wrapper(0).sample;
+    ASSERT_TRUE(VehicleFramesUntil([again] { return again->HasState(SNV::SoundState_Playing); }));
+
+    // Index 16 is past the last wrapper: warned, nothing changed.
+    log.Take();
+    vehicles->ClearWrapper(16);
+    EXPECT_TRUE(Contains(log.Text(), "Bad index passed (16 >= 16 !). Doing nothing.."));
+    EXPECT_EQ(Wrapper(0).entityId, 1);
+    EXPECT_EQ(Wrapper(0).sample, again);
+
+    // Stopped: the sound ends by itself, then the wrapper is free.
+    EXPECT_TRUE(vehicles->StopFiring(1));
+    EXPECT_FALSE(vehicles->StopFiring(0));
+    VehicleFrame();
+    EXPECT_EQ(again->GetLoopCount(), 0);
+    ASSERT_TRUE(VehicleFramesUntil([] { return Wrapper(0).entityId == -1; }));
+    EXPECT_EQ(Wrapper(0).sample, nullptr);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+}
+
+// A seventeenth firing vehicle finds no wrapper; a vehicle that is gone frees its wrapper.
+// The simulation reaches the wrappers through the sound hooks, and nothing happens without them.
+TEST_F(SimpleVehicleSoundTest, TurretRequestsOfTheSimulationReachTheWrappersThroughTheHooks)
+{
+    Mission(2);
+    soSimpleVehicleEffectsManager::CreateInstance();
+    const aiSoundHooks saved = aiSound_GetHooks();
+    aiSound_GetHooks() = aiSoundHooks();
+    aiSound_SimpleVehicleStartFiring(1, &spec);
+    EXPECT_EQ(Wrapper(0).entityId, -1);
+    soSound_RegisterHooks();
+    aiSound_SimpleVehicleStartFiring(1, &spec);
+    EXPECT_EQ(Wrapper(0).entityId, 1);
+    EXPECT_TRUE(Wrapper(0).firing);
+    aiSound_SimpleVehicleStopFiring(1);
+    EXPECT_FALSE(Wrapper(0).firing);
+    // Without a manager the calls do nothing.
+    soSimpleVehicleEffectsManager::DestroyInstance();
+    aiSound_SimpleVehicleStartFiring(0, &spec);
+    aiSound_SimpleVehicleStopFiring(0);
+    soSound_UnregisterHooks();
+    aiSound_GetHooks() = saved;
+}
+
+TEST_F(SimpleVehicleSoundTest, TheSeventeenthVehicleGetsNoWrapper)
+{
+    Mission(17);
+    soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::CreateInstance();
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_TRUE(vehicles->StartFiring(i, &spec)) << i;
+    EXPECT_FALSE(vehicles->StartFiring(16, &spec));
+    EXPECT_TRUE(Contains(log.Text(), "Could not find a free sound wrapper to use. No turret sound will play for entity "
+                                     "16. Maybe increase max (max currently: 16)"));
+    EXPECT_TRUE(vehicles->StartFiring(99, &spec) == false);
+    m_entities.reset();
+    log.Take();
+    VehicleFrame();
+    EXPECT_TRUE(Contains(log.Text(), "Somehow this entity doesn't exist! Clearing this wrapper.."));
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(Wrapper(i).entityId, -1) << i;
+}
+
+// ---- Projectiles ----
+
+float s_soTestClock = 0.0f;
+
+// Projectile sounds over the module: the four ground-hit records (3-D, heard within 200), the
+// settings' spacing of ground hits, a clock the test sets and a projectile pool of its own.
+class ProjectileSoundTest : public SoundManagerTest
+{
+protected:
+    ProjectileSoundTest() { m_maxSamples = 300; }
+
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        Manager()->SetPoolLocked(soSoundPool_InGame, false);
+        for (const char* name : {"groundhit", "groundhitsoft", "strafehitsnow", "strafehitwater"})
+        {
+            SNV::SoundProperties* hit = Properties("global/sound/effects/environmental", name, "click");
+            hit->m_mode = SNV::SoundProperties::Mode_3D;
+            hit->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+            hit->MaxDistance = 200.0f;
+        }
+        settings->m_soPlaneCommon_TimeBetweenGroundHits = 1.0f;
+        s_soTestClock = 100.0f;
+        soProjectileManager::SetClock([] { return s_soTestClock; });
+        soProjectileManager::SetProjectilePool(&pool);
+        projectiles = soProjectileManager::CreateInstance();
+        ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    }
+
+    void TearDown() override
+    {
+        soProjectileManager::DestroyInstance();
+        soProjectileManager::SetClock(nullptr);
+        soProjectileManager::SetProjectilePool(nullptr);
+        gfxEnvironmentHandOver::SetSnowTerrainLevel(false);
+        SoundManagerTest::TearDown();
+    }
+
+    static evEvent_ProjectileRemoved Hit(int32_t surface, float x = 10.0f, int32_t kind = 1)
+    {
+        evEvent_ProjectileRemoved hit;
+        hit.weaponKind = kind;
+        hit.reason = uint8_t(surface);
+        hit.position[0] = x;
+        return hit;
+    }
+
+    // The properties of the newest impact sound (null when none was added).
+    const SNV::SoundProperties* Played(int32_t countBefore) const
+    {
+        const int32_t count = projectiles->GetImpactCount();
+        return count > countBefore ? projectiles->GetImpact(count - 1).sample->GetProperties() : nullptr;
+    }
+
+    wsProjectilePool pool;
+    soProjectileManager* projectiles = nullptr;
+};
+
+// Gun impacts: one hit sound per spacing, the record by surface (snow levels' own on soft
+// ground), none out of hearing, at most sixteen at once; finished ones are released.
+TEST_F(ProjectileSoundTest, GunImpactsPlayOneHitSoundPerSpacingBySurface)
+{
+    EXPECT_TRUE(Contains(log.Text(), "soProjectileManager allocating memory for <128> projectile sounds."));
+    for (int32_t which = 0; which < soProjectileManager::GroundHit_Count; ++which)
+        ASSERT_NE(projectiles->GetGroundHitProperties(which), nullptr) << which;
+    const auto record = [this](int32_t which) { return projectiles->GetGroundHitProperties(which); };
+
+    projectiles->OnProjectileImpact(Hit(4));
+    ASSERT_EQ(projectiles->GetImpactCount(), 1);
+    EXPECT_EQ(Played(0), record(soProjectileManager::GroundHit_Hard));
+    // Within the spacing: nothing, and the spacing runs from the first hit.
+    s_soTestClock += 0.5f;
+    projectiles->OnProjectileImpact(Hit(4));
+    EXPECT_EQ(projectiles->GetImpactCount(), 1);
+
+    struct Case
+    {
+        int32_t surface;
+        bool snow;
+        int32_t expected;  // -1: no sound
+    };
+    const Case cases[] = {
+        {3, false, soProjectileManager::GroundHit_Soft}, {3, true, soProjectileManager::GroundHit_Snow},
+        {7, true, soProjectileManager::GroundHit_Soft},  {4, true, soProjectileManager::GroundHit_Hard},
+        {5, false, soProjectileManager::GroundHit_Water}, {2, false, -1}, {6, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        s_soTestClock += 1.0f;
+        gfxEnvironmentHandOver::SetSnowTerrainLevel(c.snow);
+        const int32_t before = projectiles->GetImpactCount();
+        projectiles->OnProjectileImpact(Hit(c.surface));
+        EXPECT_EQ(Played(before), c.expected < 0 ? nullptr : record(c.expected)) << c.surface << " " << c.snow;
+    }
+    // Out of hearing of the game's listener (the origin): nothing; the spacing restarts all the same.
+    s_soTestClock += 1.0f;
+    const int32_t before = projectiles->GetImpactCount();
+    projectiles->OnProjectileImpact(Hit(4, 500.0f));
+    EXPECT_EQ(projectiles->GetImpactCount(), before);
+    s_soTestClock += 0.5f;
+    projectiles->OnProjectileImpact(Hit(4));
+    EXPECT_EQ(projectiles->GetImpactCount(), before);
+
+    // Sixteen at most.
+    settings->m_soPlaneCommon_TimeBetweenGroundHits = 0.0f;
+    for (int32_t i = 0; i < 20; ++i)
+        projectiles->OnProjectileImpact(Hit(4));
+    EXPECT_EQ(projectiles->GetImpactCount(), soProjectileManager::kMaxImpacts);
+
+    // Each follows its hit point, then ends and is released.
+    SNV::System::SetListener3DAttributes(0, maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f));
+    for (int32_t i = 0; i < 120 && projectiles->GetImpactCount() > 0; ++i)
+    {
+        std::vector<float> out(size_t(snvTest::k_rate / 30) * 2);
+        ASSERT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(out.size() / 2)), SNV::Mixer::Result::Ok);
+        fiSystem_Update();
+        projectiles->Update(1.0f / 30.0f);
+        SNV::System::Update();
+        if (i == 5 && projectiles->GetImpactCount() > 0)
+        {
+            EXPECT_TRUE(SoNear(projectiles->GetImpact(0).sample->GetPosition(), maVector3D(10.0f, 0.0f, 0.0f)));
+        }
+    }
+    EXPECT_EQ(projectiles->GetImpactCount(), 0);
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+}
+
+// Rockets, bombs and torpedoes are tracked from their creation to their impact (gunfire never):
+// 128 at most; a spec without a sound type is reported; a bomb over no terrain never starts its
+// descent sound.
+TEST_F(ProjectileSoundTest, ProjectilesAreTrackedUpToOneHundredAndTwentyEight)
+{
+    soRocketWeaponType rocketSound;
+    soBombWeaponType bombSound;
+    SNV::SoundProperties* release = Properties("global/sound/weapons", "Release", "click");
+    release->m_mode = SNV::SoundProperties::Mode_3D;
+    release->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+    release->MaxDistance = 200.0f;
+    bombSound.OnRelease_Properties = release;
+    bombSound.OnDescent_Properties = release;
+    wsWeaponSpec rocket{}, bomb{}, silent{};
+    for (wsWeaponSpec* spec : {&rocket, &bomb, &silent})
+        wsWeaponSpec_Reset(spec);
+    rocket.Type = 3;
+    rocket.SoundWeaponType = &rocketSound;
+    bomb.Type = 4;
+    bomb.SoundWeaponType = &bombSound;
+    silent.Type = 3;
+    std::snprintf(silent.name, sizeof(silent.name), "Silent");
+    Manager()->RegisterSoundProperties(release, soSoundPool_InGame);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+
+    const auto fire = [this](const wsWeaponSpec* spec, int32_t kind) {
+        wsProjectile* projectile = pool.Allocate(1);
+        EXPECT_NE(projectile, nullptr);
+        projectile->spec = spec;
+        evEvent_ProjectileFired fired;
+        fired.projectileIndex = projectile->slotIndex;
+        fired.weaponKind = kind;
+        projectiles->OnProjectileCreated(fired);
+        return projectile;
+    };
+    // Gunfire is never tracked; a spec without a sound type is reported.
+    fire(&rocket, 1);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 0);
+    fire(&silent, 3);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 0);
+    EXPECT_TRUE(Contains(log.Text(), "A soWeaponType object has not been assigned to weapon spec <Silent>."));
+
+    // A bomb released within hearing plays its release sound; over no terrain it never descends.
+    wsProjectile* dropped = fire(&bomb, 4);
+    ASSERT_EQ(projectiles->GetProjectileCount(), 1);
+    EXPECT_NE(projectiles->GetProjectile(0).sounds[0], nullptr);
+    for (int32_t i = 0; i < 10; ++i)
+        projectiles->Update(0.1f);
+    EXPECT_EQ(projectiles->GetProjectile(0).descentStarted, 0);
+    EXPECT_FLOAT_EQ(projectiles->GetProjectile(0).elapsed, 1.0f);
+
+    for (int32_t i = 1; i < 128; ++i)
+        fire(&rocket, 3);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 128);
+    EXPECT_FALSE(Contains(log.Text(), "maximum number of projectiles"));
+    fire(&rocket, 3);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 128);
+    EXPECT_TRUE(Contains(log.Text(), "soProjectileManager has reached the maximum number of projectiles <128>."));
+
+    // The bomb's impact releases its sounds; the last tracked projectile takes its place.
+    evEvent_ProjectileRemoved impact;
+    impact.projectileIndex = dropped->slotIndex;
+    impact.weaponKind = 4;
+    projectiles->OnProjectileImpact(impact);
+    EXPECT_EQ(projectiles->GetProjectileCount(), 127);
+    EXPECT_NE(projectiles->GetProjectile(0).id, int32_t(dropped->slotIndex));
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 0);
+    Manager()->UnregisterSoundProperties(release, soSoundPool_InGame);
+}
+
+// Fly-bys: only candidates within the trigger radius and ahead of the camera; one per cool-down
+// (a candidate during it loses its flag silently); four at once in a ring, the fifth releasing
+// the first; a fly-by whose projectile is gone stops.
+TEST_F(ProjectileSoundTest, FlybysPlayAheadOfTheCameraOnePerCooldownInARingOfFour)
+{
+    SNV::SoundProperties* whistle = Properties("global/sound/effects", "Whistle", "music");
+    whistle->m_mode = SNV::SoundProperties::Mode_3D;
+    whistle->m_rolloff = SNV::SoundProperties::Rolloff_Linear;
+    whistle->MaxDistance = 200.0f;
+    settings->soFlybyManager_TriggerRadius = 100.0f;
+    settings->soFlybyManager_TriggerDelay = 1.0f;
+    settings->soFlybyManager_SoundProperties = whistle;
+    soProjectileManager::DestroyInstance();
+    projectiles = soProjectileManager::CreateInstance();
+    ASSERT_TRUE(Manager()->IsSoundPropertiesRegistered(whistle, soSoundPool_InGame));
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    soProjectileManager::soFlybyManager& flyby = projectiles->GetFlybyManager();
+    flyby.SetCamera(maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
+
+    wsProjectile* shell = pool.Allocate(1);
+    ASSERT_NE(shell, nullptr);
+    const auto candidate = [shell](float x, float y, float z) {
+        shell->position = maVector3D(x, y, z);
+        shell->flags |= wsProjectileFlag_FlybySound;
+    };
+    const auto isCandidate = [shell] { return (shell->flags & wsProjectileFlag_FlybySound) != 0; };
+    const auto sounding = [&flyby] {
+        int32_t count = 0;
+        for (int32_t i = 0; i < soProjectileManager::soFlybyManager::kSlots; ++i)
+            count += flyby.GetSlot(i).sample != nullptr ? 1 : 0;
+        return count;
+    };
+
+    // Behind the camera, or beyond the radius: nothing, and still a candidate.
+    candidate(0.0f, 0.0f, -50.0f);
+    projectiles->CheckFlyby(shell);
+    EXPECT_TRUE(isCandidate());
+    candidate(0.0f, 0.0f, 150.0f);
+    projectiles->CheckFlyby(shell);
+    EXPECT_TRUE(isCandidate());
+    EXPECT_EQ(sounding(), 0);
+
+    // Five fly-bys, each after the cool-down: a ring of four, the fifth in the first's slot.
+    SNV::Sample* first = nullptr;
+    for (int32_t n = 1; n <= 5; ++n)
+    {
+        projectiles->Update(2.0f);
+        candidate(10.0f, 0.0f, 50.0f);
+        projectiles->CheckFlyby(shell);
+        EXPECT_FALSE(isCandidate());
+        EXPECT_EQ(flyby.GetRingIndex(), n % 4) << n;
+        EXPECT_GE(flyby.GetCooldown(), 1.0f);
+        EXPECT_LE(flyby.GetCooldown(), 1.5f);
+        const soProjectileManager::soFlybyManager::Slot& slot = flyby.GetSlot(n % 4);
+        ASSERT_NE(slot.sample, nullptr) << n;
+        EXPECT_EQ(slot.projectileId, int32_t(shell->slotIndex));
+        if (n == 1)
+            first = slot.sample;
+        if (n == 5)
+        {
+            EXPECT_NE(slot.sample, first);
+        }
+        // A candidate during the cool-down loses its flag and plays nothing.
+        candidate(10.0f, 0.0f, 50.0f);
+        projectiles->CheckFlyby(shell);
+        EXPECT_FALSE(isCandidate());
+        EXPECT_EQ(flyby.GetRingIndex(), n % 4);
+        EXPECT_EQ(sounding(), std::min(n, 4));
+    }
+    SNV::System::Update();
+    EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), 4);
+
+    // Each follows the projectile; once it is gone the fly-bys stop and are released.
+    projectiles->Update(0.0f);
+    for (int32_t i = 0; i < 10 && !flyby.GetSlot(1).sample->HasState(SNV::SoundState_Playing); ++i)
+    {
+        SNV::System::Update();
+        projectiles->Update(0.0f);
+    }
+    EXPECT_TRUE(SoNear(flyby.GetSlot(1).sample->GetPosition(), maVector3D(10.0f, 0.0f, 50.0f)))
+        << SoText(flyby.GetSlot(1).sample->GetPosition());
+    pool.Free(shell);
+    projectiles->Update(0.0f);
+    EXPECT_EQ(flyby.GetSlot(1).projectileId, -1);
+    for (int32_t i = 0; i < 10 && sounding() > 0; ++i)
+    {
+        SNV::System::Update();
+        projectiles->Update(0.0f);
+    }
+    EXPECT_EQ(sounding(), 0);
+    settings->soFlybyManager_SoundProperties = nullptr;
+}
 } // namespace
+
+// ---- Ace kill ----
+
+// The ace-kill records ("Loop" and "Breathing" looped), the ace-kill filter, minimum
+// frequencies 500 Hz (ace kill) and 4 kHz (in the zone), and the ace-kill sound manager.
+class AceKillSoundTest : public SoundManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        Manager()->SetPoolLocked(soSoundPool_InGame, false);
+        for (int32_t i = 0; i < soAceKill::Sound_Count; ++i)
+            Properties("global/sound/Effects/AceKill", soAceKill::GetSoundName(i),
+                       i == soAceKill::Sound_Loop || i == soAceKill::Sound_Breathing ? "music" : "click",
+                       i == soAceKill::Sound_Loop || i == soAceKill::Sound_Breathing);
+        filter = new SNV::Filter();
+        filter->SetName("AceKill");
+        objects->GetRootFolder()->CreateFolderPath("Global/Sound/Filters")->AddObject(filter, false);
+        settings->soAceKill_MinimumFrequency = 500.0f;
+        settings->soAceKill_MinimumInTheZoneFrequency = 4000.0f;
+        aceKill = soAceKill::CreateInstance();
+    }
+    void TearDown() override
+    {
+        soAceKill::DestroyInstance();
+        SoundManagerTest::TearDown();
+    }
+    std::string LastTrace() const
+    {
+        const size_t count = soAudio_GetTraceCount();
+        return count > 0 ? soAudio_GetTraceLine(count - 1) : "";
+    }
+
+    SNV::Filter* filter = nullptr;
+    soAceKill* aceKill = nullptr;
+};
+
+TEST_F(AceKillSoundTest, TheStateMachineFollowsTheAceKillAndSweepsTheFilter)
+{
+    ASSERT_NE(aceKill->GetDSP(), nullptr);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), soAceKill::FullCutoff);
+    enum : int32_t
+    {
+        None = soAceKill::State_None,
+        Charging = soAceKill::State_Charging,
+        Active = soAceKill::State_Active,
+        Success = soAceKill::State_Success,
+        Failure = soAceKill::State_Failure,
+        InTheZone = soAceKill::State_InTheZone,
+    };
+    struct Row
+    {
+        int32_t state;
+        int32_t s;
+        bool inTheZone;
+        bool tutorial;
+        int32_t next;
+        float target;
+        bool active;
+        bool success;
+        // The trace of the change ("" none); "!" the invalid-state warning.
+        const char* trace;
+    };
+    const Row rows[] = {
+        {None, 0, false, false, None, 22050.0f, false, false, ""},
+        {None, 1, false, false, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 1, false, false, Charging, 22050.0f, false, false, ""},
+        {Charging, 2, false, false, Active, 500.0f, true, false, "Active"},
+        {Active, 2, false, false, Active, 500.0f, true, false, ""},
+        {Active, 3, false, false, Success, 22050.0f, false, true, "Success"},
+        {Success, 4, false, false, Success, 22050.0f, false, true, ""},
+        {Success, 2, false, false, Active, 500.0f, true, false, "Active"},
+        {Active, 2, false, false, Active, 500.0f, true, false, ""},
+        {Active, 4, false, false, Success, 22050.0f, false, true, "Success"},
+        {Success, 0, true, false, InTheZone, 4000.0f, false, false, "InTheZone"},
+        {InTheZone, 0, true, false, InTheZone, 4000.0f, false, false, ""},
+        {InTheZone, 1, true, false, Charging, 4000.0f, false, false, "Charging"},
+        {Charging, 0, true, false, InTheZone, 4000.0f, false, false, "InTheZone"},
+        {InTheZone, 0, false, false, None, 22050.0f, false, false, "None"},
+        {None, 2, false, false, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 0, false, false, None, 22050.0f, false, false, "None"},
+        {None, 1, false, false, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 2, false, false, Active, 500.0f, true, false, "Active"},
+        {Active, 5, false, false, Failure, 22050.0f, false, false, "Failure"},
+        {Failure, 5, false, false, Failure, 22050.0f, false, false, ""},
+        {Failure, 0, false, false, None, 22050.0f, false, false, "None"},
+        {None, 1, false, true, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 2, false, true, Active, 500.0f, true, false, "Active"},
+        {Active, 0, false, true, Success, 22050.0f, true, true, "Tutorial Success"},
+        {Success, 0, false, false, None, 22050.0f, false, false, "None"},
+        {None, 1, false, false, Charging, 22050.0f, false, false, "Charging"},
+        {Charging, 2, false, false, Active, 500.0f, true, false, "Active"},
+        {Active, 0, false, false, None, 500.0f, true, false, "!"},
+        // The invalid state changes nothing else; None's next update restores the cutoff.
+        {None, 0, false, false, None, 22050.0f, false, false, ""},
+        {None, 7, false, false, None, 22050.0f, false, false, "!"},
+        {Charging, 3, false, false, None, 22050.0f, false, false, "!"},
+    };
+    // The construction's turn-on request is carried out by the first update; the second turns
+    // the filter off again at full cutoff.
+    aceKill->Advance(0, false, false);
+    int32_t row = 0;
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(row++);
+        if (r.state == Charging && aceKill->GetState() == None)
+            aceKill->Advance(1, false, false);
+        ASSERT_EQ(aceKill->GetState(), r.state);
+        soAudio_ClearTraceLines();
+        const std::string before = log.Text();
+        aceKill->Advance(r.s, r.inTheZone, r.tutorial);
+        EXPECT_EQ(aceKill->GetState(), r.next);
+        EXPECT_EQ(aceKill->GetTargetCutoff(), r.target);
+        EXPECT_EQ(aceKill->IsActive(), r.active);
+        EXPECT_EQ(aceKill->IsSuccess(), r.success);
+        const std::string warned = log.Text().substr(before.size());
+        if (std::string(r.trace) == "!")
+            EXPECT_TRUE(Contains(warned, "soAceKill: Invalid AceKill state encountered.")) << warned;
+        else
+            EXPECT_FALSE(Contains(warned, "Invalid AceKill state")) << warned;
+        if (std::string(r.trace).empty() || std::string(r.trace) == "!")
+            EXPECT_EQ(soAudio_GetTraceCount(), 0u);
+        else
+            EXPECT_EQ(LastTrace(), std::string("soAceKill: State = ") + r.trace + ".");
+        // The filter is on exactly while the cutoff is below full.
+        EXPECT_EQ(filter->IsActive(), aceKill->GetCurrentCutoff() < soAceKill::FullCutoff);
+    }
+}
+
+TEST_F(AceKillSoundTest, SuccessSweepsBackAtOnceAndInTheZoneRampsToItsFrequency)
+{
+    aceKill->Advance(1, false, false);
+    aceKill->Advance(2, false, false);
+    // The ramp of an activation is 0: the next sweep lands on the minimum.
+    aceKill->Advance(2, false, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), 500.0f);
+    EXPECT_TRUE(filter->IsActive());
+    ASSERT_NE(aceKill->GetSound(soAceKill::Sound_Enter), nullptr);
+    ASSERT_NE(aceKill->GetSound(soAceKill::Sound_Loop), nullptr);
+    // Loop waits for Enter's end.
+    EXPECT_TRUE(aceKill->GetSound(soAceKill::Sound_Loop)->HasState(SNV::SoundState_Paused));
+    EXPECT_FALSE(aceKill->GetSound(soAceKill::Sound_Enter)->HasState(SNV::SoundState_Paused));
+
+    aceKill->Advance(3, false, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), 500.0f);
+    aceKill->Advance(4, false, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), soAceKill::FullCutoff);
+    EXPECT_FALSE(filter->IsActive());
+    // Muted at success, unmuted again by the sounds' pass outside cutscenes.
+    EXPECT_FALSE(aceKill->GetSound(soAceKill::Sound_Loop)->HasState(SNV::SoundState_Muted));
+
+    // Back to the zone: the in-the-zone frequency, reached at once (ramp 0).
+    aceKill->Advance(0, true, false);
+    EXPECT_EQ(aceKill->GetState(), soAceKill::State_InTheZone);
+    EXPECT_EQ(aceKill->GetRampLength(), 0.0f);
+    aceKill->Advance(0, true, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), 4000.0f);
+    EXPECT_TRUE(filter->IsActive());
+    ASSERT_NE(aceKill->GetSound(soAceKill::Sound_Exit), nullptr);
+
+    // Leaving the zone ramps back over 2 s: part of the way after one frame.
+    aceKill->Advance(0, false, false);
+    EXPECT_EQ(aceKill->GetRampLength(), 2.0f);
+    aceKill->Advance(0, false, false);
+    EXPECT_GT(aceKill->GetCurrentCutoff(), 4000.0f);
+    EXPECT_LT(aceKill->GetCurrentCutoff(), soAceKill::FullCutoff);
+    EXPECT_TRUE(filter->IsActive());
+    for (int32_t i = 0; i < 200 && aceKill->GetCurrentCutoff() < soAceKill::FullCutoff; ++i)
+        aceKill->Advance(0, false, false);
+    EXPECT_EQ(aceKill->GetCurrentCutoff(), soAceKill::FullCutoff);
+    EXPECT_FALSE(filter->IsActive());
+}
+
+TEST_F(AceKillSoundTest, AResetReleasesTheSoundsAndDestructionGivesBackTheFilter)
+{
+    aceKill->Advance(1, false, false);
+    aceKill->Advance(2, false, false);
+    ASSERT_NE(aceKill->GetSound(soAceKill::Sound_Enter), nullptr);
+    SNV::Sound* enter = aceKill->GetSound(soAceKill::Sound_Enter);
+    aceKill->Reset();
+    EXPECT_EQ(aceKill->GetState(), soAceKill::State_None);
+    EXPECT_FALSE(aceKill->IsActive());
+    EXPECT_EQ(aceKill->GetSound(soAceKill::Sound_Enter), nullptr);
+    EXPECT_NE(enter->GetRequests() & SNV::SoundRequest_Destroy, 0u);
+    EXPECT_GT(SNV::GetResourceCount(SNV::ResourceType_DSP), m_dspsAtStart);
+    soAceKill::DestroyInstance();
+    EXPECT_FALSE(filter->IsActive());
+    EXPECT_EQ(filter->GetUnitCount(), 0);
+    EXPECT_EQ(SNV::GetResourceCount(SNV::ResourceType_DSP), m_dspsAtStart);
+}
+
+TEST_F(SoundManagerTest, AceKillWithoutItsRecordsOrFilterReportsThemAndStaysSilent)
+{
+    Manager();
+    soAceKill* aceKill = soAceKill::CreateInstance();
+    EXPECT_TRUE(Contains(log.Text(), "Failed to find ace kill sound effect properties </global/sound/Effects/AceKill/Enter>."));
+    EXPECT_TRUE(Contains(log.Text(), "Failed to find filter <global/sound/Filters/AceKill>."));
+    EXPECT_EQ(aceKill->GetDSP(), nullptr);
+    aceKill->Advance(1, false, false);
+    aceKill->Advance(2, false, false);
+    EXPECT_EQ(aceKill->GetState(), soAceKill::State_Active);
+    EXPECT_EQ(aceKill->GetSound(soAceKill::Sound_Enter), nullptr);
+    EXPECT_STREQ(soAceKill::GetSoundName(5), "UnknownAceKillEnum");
+    soAceKill::DestroyInstance();
+}
+
+TEST_F(AceKillSoundTest, OfflineNoiseThroughTheAceKillFilterLosesItsHighs)
+{
+    SNV::SoundProperties* noise = Properties("global/sound/test", "Noise", "noise", true);
+    noise->Filters.push_back(filter);
+    // An ambient filter without a shape applies everywhere.
+    filter->SetType(SNV::Filter::Ambient);
+    SNV::FilterSystem::AddBoxGeometry(filter, nullptr);
+    Manager()->RegisterSoundProperties(noise, soSoundPool_InGame);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    // Settle the filter off at full cutoff.
+    aceKill->Advance(0, false, false);
+    aceKill->Advance(0, false, false);
+    ASSERT_FALSE(filter->IsActive());
+    SNV::Sample* sample = SNV::SoundSystem::CreateSample(noise);
+    ASSERT_NE(sample, nullptr);
+    sample->Play();
+    const auto render = [](size_t frames) {
+        std::vector<float> out(frames * 2);
+        EXPECT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(frames)), SNV::Mixer::Result::Ok);
+        SNV::System::Update();
+        return snvTest::ChannelOf(out, 0);
+    };
+    render(k_soNoisePeriod);
+    ASSERT_NE(sample->GetChannel(), nullptr);
+    const std::vector<float> open = render(k_soNoisePeriod);
+    ASSERT_GT(snvTest::Rms(open), 0.01);
+
+    aceKill->Advance(1, false, false);
+    aceKill->Advance(2, false, false);
+    aceKill->Advance(2, false, false);
+    ASSERT_EQ(aceKill->GetCurrentCutoff(), 500.0f);
+    ASSERT_TRUE(filter->IsActive());
+    SNV::System::Update();
+    // Past the filter's settling.
+    render(k_soNoisePeriod);
+    const std::vector<float> filtered = render(k_soNoisePeriod);
+    if (const char* wav = std::getenv("TW_SOUND_WAV_DIR"))
+    {
+        std::vector<float> stereo;
+        for (const std::vector<float>* part : {&open, &filtered})
+            for (float v : *part)
+            {
+                stereo.push_back(v);
+                stereo.push_back(v);
+            }
+        snvTest::WriteWav(std::string(wav) + "/acekill_noise.wav", stereo);
+    }
+
+    // Bins are 10 Hz apart: below 300 Hz and from 2 kHz up to 20 kHz.
+    const double low = snvTest::Db(std::sqrt(SoBandPower(filtered, 1, 29) / SoBandPower(open, 1, 29)));
+    const double high = snvTest::Db(std::sqrt(SoBandPower(filtered, 200, 2000) / SoBandPower(open, 200, 2000)));
+    EXPECT_GE(low, -1.0) << low;
+    EXPECT_LE(low, 0.5) << low;
+    EXPECT_LE(high, -20.0) << high;
+    sample->Release();
+    SNV::FilterSystem::RemoveBoxGeometry(filter, nullptr);
+}

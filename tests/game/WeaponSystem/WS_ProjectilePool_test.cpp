@@ -1,7 +1,9 @@
 #include "WS_ProjectileTestSupport.h"
 
 #include <string>
+#include <vector>
 
+#include "AI/Events/AI_SoundHooks.h"
 #include "Job/JOB_Batch.h"
 #include "TW_TestSupport.h"
 
@@ -186,4 +188,88 @@ TEST_F(wsPoolTest, StageFourVisitsEverySlotEveryFrame)
         EXPECT_EQ(pool->GetEntityHits()[i].entity, wsProjectile_NoEntity) << i;
         EXPECT_EQ(pool->GetBlastCandidates(i)[0], wsProjectile_NoEntity) << i;
     }
+}
+
+namespace
+{
+// The fly-by sound as the test plays it: records what it is offered and takes the candidate flag
+// of the first one only.
+std::vector<wsProjectile*> s_offered;
+void TakeFirstFlyby(wsProjectile* projectile)
+{
+    if (s_offered.empty())
+        projectile->flags &= ~uint32_t(wsProjectileFlag_FlybySound);
+    s_offered.push_back(projectile);
+}
+
+class wsFlybyOfferTest : public wsPoolTest
+{
+protected:
+    void SetUp() override
+    {
+        wsPoolTest::SetUp();
+        saved = aiSound_GetHooks();
+        aiSound_GetHooks().checkFlyby = &TakeFirstFlyby;
+        s_offered.clear();
+    }
+    void TearDown() override
+    {
+        aiSound_GetHooks() = saved;
+        meGameState::GetInstance()->SetSoundEnabled(true);
+        wsPoolTest::TearDown();
+    }
+    aiSoundHooks saved;
+};
+} // namespace
+
+TEST_F(wsFlybyOfferTest, OnlyOthersCandidatesGoToTheSoundWhileTheGameHasSound)
+{
+    struct Case
+    {
+        uint32_t flags;
+        bool sound;
+        bool offered;
+    };
+    const Case cases[] = {
+        {wsProjectileFlag_FlybySound, true, true},
+        {wsProjectileFlag_FlybySound | wsProjectileFlag_PlayerFired, true, false},
+        {0u, true, false},
+        {wsProjectileFlag_FlybySound, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        s_offered.clear();
+        meGameState::GetInstance()->SetSoundEnabled(c.sound);
+        wsProjectile projectile;
+        projectile.Reset();
+        projectile.flags = wsProjectileFlag_Active | c.flags;
+        wsProjectile_OfferFlyby(projectile);
+        EXPECT_EQ(s_offered.size(), c.offered ? 1u : 0u) << c.flags << " " << c.sound;
+    }
+}
+
+TEST_F(wsFlybyOfferTest, FlyingBulletsAreOfferedAndTheTakenFlagStaysOutOfTheStateHash)
+{
+    // Two bullets of the AI fighter flying clear of the ground, one of the player.
+    wsWeaponSpec spec = wsTest_Spec(wsWeaponType_MachineGun);
+    wsProjectile* first = Launch(1, spec, maVector3D(0.0f, 500.0f, 0.0f), maVector3D(10.0f, 0.0f, 0.0f),
+                                 wsProjectileFlag_FlybySound);
+    wsProjectile* second = Launch(1, spec, maVector3D(0.0f, 500.0f, 50.0f), maVector3D(10.0f, 0.0f, 0.0f),
+                                  wsProjectileFlag_FlybySound);
+    wsProjectile* player = Launch(0, spec, maVector3D(0.0f, 500.0f, 90.0f), maVector3D(10.0f, 0.0f, 0.0f),
+                                  wsProjectileFlag_FlybySound | wsProjectileFlag_PlayerFired);
+    ASSERT_TRUE(first != nullptr && second != nullptr && player != nullptr);
+    const uint32_t before = wsProjectile_HashedFlags(*first);
+    Frame(0.1f);
+    ASSERT_EQ(s_offered.size(), 2u);
+    EXPECT_EQ(s_offered[0], first);
+    EXPECT_EQ(s_offered[1], second);
+    // The sound took the first one's flag: it is not offered again, yet hashes as before.
+    EXPECT_EQ(first->flags & wsProjectileFlag_FlybySound, 0u);
+    EXPECT_NE(first->flags & wsProjectileFlag_FlybyHeard, 0u);
+    EXPECT_EQ(wsProjectile_HashedFlags(*first), before);
+    EXPECT_EQ(wsProjectile_HashedFlags(*second), before);
+    Frame(0.1f);
+    ASSERT_EQ(s_offered.size(), 3u);
+    EXPECT_EQ(s_offered[2], second);
 }

@@ -5,10 +5,13 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "AI/Combat/AI_WeaponGroup.h"
+#include "AI/Events/AI_SoundHooks.h"
+#include "Metagame/ME_GameState.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Types.h"
 #include "Sound/SO_WeaponType.h"
@@ -193,4 +196,53 @@ TEST_F(WeaponSystemTest, JobsStepActiveGunsAndTheUpdateFiresWhatTheyReport)
     system->noOverheatModifier = 1;
     wsMachineGun_StepRun(constants, switches, active, system->GetMachineGunWeapon(0), fired, 2);
     EXPECT_NE(system->GetMachineGunWeapon(0)->GetFlags() & wsMachineGun_NoOverheatModifier, 0u);
+}
+
+namespace
+{
+std::vector<const wsWeaponSpec*> s_registered;
+std::vector<const wsWeaponSpec*> s_unregistered;
+void RecordRegister(const wsWeaponSpec* spec)
+{
+    s_registered.push_back(spec);
+}
+void RecordUnregister(const wsWeaponSpec* spec)
+{
+    s_unregistered.push_back(spec);
+}
+} // namespace
+
+TEST_F(WeaponSystemTest, SpecsGoToTheSoundWhileTheGameHasSoundAndLeaveWithTheSystem)
+{
+    const aiSoundHooks saved = aiSound_GetHooks();
+    aiSound_GetHooks().registerWeaponSpecSounds = &RecordRegister;
+    aiSound_GetHooks().unregisterWeaponSpecSounds = &RecordUnregister;
+    AddGun("Browning303");
+    AddGun("Hispano20");
+    // Without a game state, with sound, with "disablesound".
+    const int32_t states[] = {-1, 1, 0};
+    for (int32_t state : states)
+    {
+        s_registered.clear();
+        s_unregistered.clear();
+        if (state >= 0)
+            meGameState::CreateInstance()->SetSoundEnabled(state == 1);
+        wsWeaponSystem* system = weapons.CreateSystem();
+        ASSERT_EQ(system->GetWeaponSpecCount(), 2);
+        if (state == 1)
+        {
+            ASSERT_EQ(s_registered.size(), 2u);
+            EXPECT_EQ(s_registered[0], system->GetWeaponSpec(0));
+            EXPECT_EQ(s_registered[1], system->GetWeaponSpec(1));
+        }
+        else
+            EXPECT_TRUE(s_registered.empty()) << state;
+        const std::vector<const wsWeaponSpec*> specs = {system->GetWeaponSpec(0), system->GetWeaponSpec(1)};
+        wsWeaponSystem::DestroyInstance();
+        // The sound side releases only what its level holds.
+        EXPECT_EQ(s_unregistered, specs) << state;
+        if (state >= 0)
+            meGameState::DestroyInstance();
+    }
+    aiSound_GetHooks() = saved;
 }

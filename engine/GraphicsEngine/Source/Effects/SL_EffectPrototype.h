@@ -32,7 +32,8 @@ struct slEffectScheduleEvent
 {
     crString eventString;
     int32_t eventType;
-    int32_t userValue;  // -1 when loaded; the event's user keeps its binding here
+    // -1 when loaded; the event's user keeps its binding here (written through a shared prototype).
+    mutable int32_t userValue;
     float time;
 };
 

@@ -21,7 +21,7 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
-#include "Sound/SO_ParticleEffects.h"
+#include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_SoundHooks.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"
