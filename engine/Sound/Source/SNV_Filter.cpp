@@ -187,15 +187,18 @@ Filter::~Filter()
 
 void Filter::SetActive(bool active)
 {
-    if (active && !IsActive())
+    // The last wish before the update holds: a wish cancels the opposite one still waiting.
+    if (active)
     {
-        m_requests |= Request_TurnOn;
         m_requests &= ~uint32_t(Request_TurnOff);
+        if (!IsActive())
+            m_requests |= Request_TurnOn;
     }
-    else if (!active && IsActive())
+    else
     {
-        m_requests |= Request_TurnOff;
         m_requests &= ~uint32_t(Request_TurnOn);
+        if (IsActive())
+            m_requests |= Request_TurnOff;
     }
 }
 

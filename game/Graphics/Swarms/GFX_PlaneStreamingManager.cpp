@@ -470,9 +470,10 @@ bool gfxPlaneStreamingManager::Release()
     if (!IsIdle())
         return false;
     m_models.clear();
-    // At the end the planes' textures are not refilled: they go with their actors.
+    // The planes outlive the manager (it goes first at level end): their named textures take
+    // their low-resolution images back rather than being left empty.
     for (TextureSlot& slot : m_textures)
-        DropTexturePack(slot, false);
+        DropTexturePack(slot, true);
     m_textures.clear();
     for (void* header : m_textureHeaders)
         if (header != nullptr)

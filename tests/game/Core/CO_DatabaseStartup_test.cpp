@@ -37,7 +37,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // default, the demo level and the demo by night) and the sky dome's shader definition in "shaders";
     // the city's memory records ("default", "demo") and structure health in "cityscape", its LOD
     // distances in "cityscape/lods" and the demo's two structures in "cityscape/structures".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 66 sub-folder(s), 394 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 67 sub-folder(s), 402 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

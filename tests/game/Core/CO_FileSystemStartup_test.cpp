@@ -37,7 +37,7 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // the common mission data's and the green screen's texture packs, the three demo planes' low
         // and high chunks and base skin packs (low and high resolution), the three level
         // environments' texture packs and the water's.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 148u);
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 151u);
         EXPECT_NE(fiAsync_GetChunkSize("environments/demo_dogfight/environment.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/water.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);

@@ -206,10 +206,19 @@ TEST_F(FilterTest, AFilterThatIsOffNeverAppliesAndItsDependentsAreBypassed)
     // On, off and on again before an update: the last wish holds.
     ambient->SetActive(true);
     ambient->SetActive(false);
+    ambient->Update();
+    EXPECT_FALSE(ambient->IsActive()) << "an off after a waiting on stays off";
+    ambient->SetActive(true);
+    ambient->SetActive(false);
     ambient->SetActive(true);
     ambient->Update();
+    EXPECT_TRUE(ambient->IsActive());
     dependent->getBypass(&bypass);
     EXPECT_FALSE(bypass);
+    ambient->SetActive(false);
+    ambient->SetActive(true);
+    ambient->Update();
+    EXPECT_TRUE(ambient->IsActive()) << "an on after a waiting off stays on";
     // Parameters of the master reach the dependents while on.
     ambient->SetDSPParameter(0, Mixer::LowPass_Cutoff, 1234.0f);
     ambient->Update();

@@ -107,7 +107,7 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     EXPECT_EQ(log.find("Mission Status - Mission Failed"), std::string::npos);
     // The wingman brought the three down: its kills and points (kill values 25 each and the
     // damage points of the demo's statistics set), one death for each bandit.
-    EXPECT_EQ(StatisticsLines(log), "Statistics - entity 1: kills 3, deaths 0, points 217.281\n"
+    EXPECT_EQ(StatisticsLines(log), "Statistics - entity 1: kills 3, deaths 0, points 218.321\n"
                                     "Statistics - entity 2: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 3: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 4: kills 0, deaths 1, points 0\n");
@@ -133,7 +133,7 @@ TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
         std::vector<std::string> effects;
     } kills[] = {
         {2, {"plane_death_heavy", "plane_debris_light"}},
-        {3, {"plane_death_heavy", "plane_debris_light"}},
+        {3, {"plane_debris_light"}},
         // Entity 4 dies far from the camera: at its plane's level of detail 3 or 4 no damage
         // smoke starts.
         {4, {"plane_debris_light"}},

@@ -113,7 +113,9 @@ TEST_F(cnPlaneCollisionMeshTest, DemoPlanesBindTheirRecordsToTheChunkMeshAndThei
             {
                 const uint16_t node = lods[l].FindNodeByName(entry->name.c_str());
                 if (l < 2)
+                {
                     EXPECT_NE(node, 0xFFFF) << entry->name.c_str() << " level " << l;
+                }
                 EXPECT_EQ(entry->lodNodes[l], node) << entry->name.c_str() << " level " << l;
             }
         }
