@@ -47,11 +47,13 @@ gfxPlaneStreamingManager::gfxPlaneStreamingManager(int32_t planeTypes, int32_t m
 
 gfxPlaneStreamingManager::~gfxPlaneStreamingManager()
 {
-    // The slots' buffers are being read into until their reads end.
+    // The slots' buffers are being read into until their reads end; a texture pack is done only
+    // once the pack updates have seen its read end.
     while (m_initialised && !Release())
     {
         if (fiSystem_IsStarted())
             fiSystem_Update();
+        pmTexturePack_UpdateAll();
         std::this_thread::yield();
     }
 }

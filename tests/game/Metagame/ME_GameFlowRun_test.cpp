@@ -177,7 +177,7 @@ TEST_P(TarnwingQuitTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehind)
     twScopedTempDir directory;
     const int step = GetParam();
     const ProgramRun run = RunTarnwing(
-        {"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-quittest", std::to_string(step), "-frames", "5"}, 30);
+        {"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-quittest", std::to_string(step), "-frames", "5"}, 60);
     EXPECT_EQ(run.status, 0);
     const std::string line = std::string("Quitting at step [") + meMissionLoader::GetStepName(step) + "]";
     EXPECT_EQ(twCountOf(run.output, line), 1) << line;

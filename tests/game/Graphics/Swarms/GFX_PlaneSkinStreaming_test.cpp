@@ -165,3 +165,18 @@ TEST_F(GfxPlaneSkinStreaming, TheMostDrawnPlaneTakesTheHighResolutionSkinAndGive
     EXPECT_TRUE(streaming.Release());
     EXPECT_EQ(SkinWidth(1), 64u);
 }
+
+// A manager going while a high-resolution pack is still being read waits for the read and the
+// pack's update, then ends (it used to wait for a pack update that never came).
+TEST_F(GfxPlaneSkinStreaming, AManagerGoingMidReadWaitsForThePackAndEnds)
+{
+    twLogCapture log;
+    {
+        gfxPlaneStreamingManager streaming(3, 1, 5, 10, 8, 4);
+        streaming.SetActorLookup(&Actor);
+        streaming.Initialise();
+        ASSERT_TRUE(streaming.RequestHighTextures(0, 0));
+        EXPECT_EQ(streaming.GetTextureSlotState(0), gfxPlaneStreamingSlot_StreamingIn);
+    }
+    EXPECT_EQ(SkinWidth(0), 64u) << "the low-resolution skin is back";
+}
