@@ -103,18 +103,8 @@ public:
                               "<S TotalHealth=\"500\"><BoundingBox minX=\"-5\" minY=\"0\" minZ=\"-5\" maxX=\"5\" "
                               "maxY=\"30\" maxZ=\"5\"/></S></StructureList></L>",
                               "bench");
-            slCityScapePlacementsFile file =
-                benchCityFile(kDamageCells, kDamageCellSize, kDamagePlacements, state, false);
-            // Turned by a true rotation (sine and cosine of one angle), so that the box tests in
-            // the placement's frame measure world distances.
-            for (slCityScapePlacementsFileCell& cell : file.cells)
-                for (slCityScapePlacementsFileEntry& e : cell.placements)
-                {
-                    const float angle = benchCityUnit(state) * 6.2831853f;
-                    auto code = [](float v) { return uint8_t(std::lround((v * 0.5f + 0.5f) / 0.003921569f)); };
-                    e.sine = code(std::sin(angle));
-                    e.cosine = code(std::cos(angle));
-                }
+            const slCityScapePlacementsFile file =
+                benchCityFile(kDamageCells, kDamageCellSize, kDamagePlacements, state, true);
             bytes = slCityScapePlacements_Write(file);
             m_radius = 100.0f;
         }

@@ -3,6 +3,7 @@
 // by a fixed linear congruential sequence over a square grid, as a placements file.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "Cityscape/SL_CityScapePlacements.h"
@@ -15,7 +16,8 @@ inline uint32_t benchCityNext(uint32_t& state)
 
 inline float benchCityUnit(uint32_t& state) { return float(benchCityNext(state) & 0xFFFF) / 65535.0f; }
 
-// cells x cells of cellSize, 30 high; each placement draws x, z and, when turned, sine and cosine.
+// cells x cells of cellSize, 30 high; each placement draws x, z and, when turned, an angle whose
+// sine and cosine it keeps (a true rotation, so box tests in its frame measure world distances).
 inline slCityScapePlacementsFile benchCityFile(uint32_t cells, float cellSize, uint32_t count, uint32_t& state,
                                                bool turned)
 {
@@ -31,8 +33,9 @@ inline slCityScapePlacementsFile benchCityFile(uint32_t cells, float cellSize, u
         e.structureId = 1u << 16;
         if (turned)
         {
-            e.sine = uint8_t(benchCityNext(state));
-            e.cosine = uint8_t(benchCityNext(state));
+            const float angle = benchCityUnit(state) * 6.2831853f;
+            e.sine = slCityScapePlacements_EncodeUnit(std::sin(angle));
+            e.cosine = slCityScapePlacements_EncodeUnit(std::cos(angle));
         }
         const uint32_t x = std::min(uint32_t(e.position.x / cellSize), cells - 1);
         const uint32_t z = std::min(uint32_t(e.position.z / cellSize), cells - 1);
