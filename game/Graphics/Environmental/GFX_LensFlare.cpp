@@ -352,6 +352,9 @@ void gfxLensFlare::DrawSkyBodies(const gfxSunSettings& sun, const SkyView& view,
     const uint32_t writeMask = pmWriteMask_Get(0);
     pmWriteMask_Set(0x7, 0);
     pmMatrixStack_PushIdentity();
+    // Camera-facing quads have no back: their corner order must not cull them.
+    const pmRasteriserState* rasteriser = pmRasteriserState_GetCurrent();
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmVertexDecl_Set(m_billboardDecl);
     pmShader_SetCurrent(m_sunShader);
     const TextureQuarter whole = {0.0f, 1.0f, 0.0f, 1.0f};
@@ -377,6 +380,7 @@ void gfxLensFlare::DrawSkyBodies(const gfxSunSettings& sun, const SkyView& view,
         DrawBillboards(m_textures[Texture_Moon], quad, 4);
     }
     pmMatrixStack_PopMatrix();
+    pmRasteriserState_Set(rasteriser);
     pmWriteMask_Set(writeMask, 0);
     pmBlendState_Set(&pmBlendState_Opaque, 0);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
@@ -390,6 +394,8 @@ void gfxLensFlare::DrawFlares(const gfxSunSettings& sun, const FlareView& view, 
     pmBlendState_Set(&pmBlendState_AlphaAdditive, 0xFFFFFFFFu);
     pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
     pmMatrixStack_PushIdentity();
+    const pmRasteriserState* rasteriser = pmRasteriserState_GetCurrent();
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmVertexDecl_Set(m_billboardDecl);
     pmShader_SetCurrent(m_sunShader);
     // The sun sprite on the flare plane.
@@ -427,6 +433,7 @@ void gfxLensFlare::DrawFlares(const gfxSunSettings& sun, const FlareView& view, 
         m_flaresDrawn = 1;
     }
     pmMatrixStack_PopMatrix();
+    pmRasteriserState_Set(rasteriser);
     pmBlendState_Set(&pmBlendState_Opaque, 0);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
 }

@@ -367,19 +367,24 @@ protected:
     }
 };
 
-// Disabled: by day the view stays black on llvmpipe (the null device receives both quads); the
-// camera-facing quads of the "sun" shader are the suspect. By night it passes.
-TEST_F(GfxLensFlareDrawGL, DISABLED_TheSunOrTheMoonLightsTheViewCentre)
+// The camera-facing quads are drawn whatever the culling left by earlier draws (their corner
+// order is clockwise on screen: culled, the day stayed black).
+TEST_F(GfxLensFlareDrawGL, TheSunOrTheMoonLightsTheViewCentre)
 {
+    for (const pmRasteriserState* culling : {&pmRasteriserState_CullCW, &pmRasteriserState_CullCCW})
     for (const bool daytime : {false, true})
     {
         SCOPED_TRACE(daytime ? "day" : "night");
+        SCOPED_TRACE(culling == &pmRasteriserState_CullCW ? "culling clockwise" : "culling counter-clockwise");
         gfxLensFlare flare(daytime, kFolder);
         ASSERT_TRUE(pmTestPollUntil([&] { return flare.GetTexturePack().IsDone(); }));
         gfxSunSettings sun;
         sun.SunColor = maVector4D(1.0f, 0.9f, 0.7f, 1.0f);
-        const std::vector<uint8_t> rgba = pmTestRenderFrame(m_viewport, 320, 180, daytime ? "lensflare_day" : "lensflare_night",
-                                                            [&] { flare.DrawSkyBodies(sun, SkyView(1.0f), 1.0f, 0.02f); });
+        const std::vector<uint8_t> rgba = pmTestRenderFrame(m_viewport, 320, 180, daytime ? "lensflare_day" : "lensflare_night", [&] {
+            pmRasteriserState_Set(culling);
+            flare.DrawSkyBodies(sun, SkyView(1.0f), 1.0f, 0.02f);
+            EXPECT_EQ(pmRasteriserState_GetCurrent(), culling) << "the culling is given back";
+        });
         const auto at = [&](uint32_t x, uint32_t y) { return &rgba[(size_t(y) * 320 + x) * 4]; };
         const uint8_t* centre = at(160, 90);
         EXPECT_GT(int(centre[0]) + centre[1] + centre[2], 3 * 64) << int(centre[0]) << " " << int(centre[1]) << " "
