@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AI/Combat/AI_Tokens.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Combat/AI_TorpedoConditions.h"
 #include "AI/Combat/AI_WeaponGroup.h"
 #include "AI/Flight/AI_AircraftEntity.h"
@@ -31,6 +32,7 @@
 #include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/HUD/GFX_MultiplayerTimer.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "Maths/MA_Matrix.h"
@@ -499,8 +501,50 @@ int32_t GameFocusState()
 }
 } // namespace
 
+gfxMultiplayerMatchWorld meHUD_MatchWorld()
+{
+    gfxMultiplayerMatchWorld world;
+    world.networkGame = &aiNetwork_IsNetworkGame;
+    world.screenCovered = [] {
+        const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+        return game != nullptr && (game->GetState() == InGameFocusObjectState_Scoreboard ||
+                                   game->GetState() == InGameFocusObjectState_PlaneSelect);
+    };
+    world.gameMode = &aiNetwork_GetGameMode;
+    world.timeLimit = &aiNetworkGame_GetTimeLimit;
+    world.killLimit = &aiNetworkGame_GetKillLimit;
+    world.roundCount = &aiNetwork_GetRoundCount;
+    world.roundNumber = &aiNetwork_GetRoundNumber;
+    world.roundTime = &aiNetwork_GetRoundTime;
+    world.gameTime = &aiNetwork_GetGameTime;
+    world.suddenDeath = &aiNetwork_IsSuddenDeath;
+    world.localSlot = &aiNetwork_GetLocalPlayerNetId;
+    world.localTeam = [] {
+        const aiEntityManager* entities = aiEntityManager::GetInstance();
+        const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+        return player != nullptr ? int32_t(player->team) : aiEntity_NotKilledTeam;
+    };
+    world.slotTeam = &aiNetwork_GetSlotTeam;
+    world.playerName = [](int32_t slot, char* buffer, size_t size) {
+        std::snprintf(buffer, size, "%s", aiNetwork_GetPlayerName(slot).c_str());
+    };
+    world.slotStatistic = &aiNetwork_GetSlotStatistic;
+    world.teamStatistic = [](int32_t team, int32_t id) {
+        const meStatisticsCollector* statistics = meGameState::GetStatistics();
+        return statistics != nullptr ? statistics->GetTeamStatistic(team, id) : 0.0f;
+    };
+    world.teamPlayersInPlay = &aiNetwork_CountTeamPlayersInPlay;
+    world.livingPlayers = &aiNetwork_CountLivingPlayers;
+    world.livingTeamMembers = &aiNetwork_CountLivingTeamMembers;
+    world.playerCount = &aiNetwork_GetPlayerCount;
+    world.fewestDeaths = &aiNetwork_FindFewestDeaths;
+    world.mostKills = &aiNetwork_FindMostKills;
+    return world;
+}
+
 void meHUD_InstallSources()
 {
+    gfxMultiplayerTimer_SetWorld(meHUD_MatchWorld());
     gfxHUD_SetPlayerViewSource(&FillPlayerView);
     gfxHUDFeedbackHooks hooks;
     hooks.callScript = &CallScript;
@@ -544,4 +588,5 @@ void meHUD_RemoveSources()
     gfxHUD_SetFeedbackHooks(gfxHUDFeedbackHooks());
     gfxCrosshair_SetWorld(gfxCrosshairWorld());
     gfxObjectiveMarkers_SetWorld(gfxObjectiveMarkerWorld());
+    gfxMultiplayerTimer_SetWorld(gfxMultiplayerMatchWorld());
 }

@@ -5,3 +5,7 @@
 
 void meHUD_InstallSources();
 void meHUD_RemoveSources();
+
+// The network match as the multiplayer scoreboard reads it (installed with the sources).
+struct gfxMultiplayerMatchWorld;
+gfxMultiplayerMatchWorld meHUD_MatchWorld();

@@ -12,7 +12,10 @@
 #include "Database/DB_ObjectManager.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Mission/AI_MissionManagers.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Core/CO_LocalisedStrings.h"
@@ -175,6 +178,7 @@ struct aiNetworkPlayers
     int32_t slotEntities[aiNetwork_MaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t killScores[aiNetwork_MaxPlayers] = {};
     std::string names[aiNetwork_MaxPlayers];
+    bool inPlay[aiNetwork_MaxPlayers] = {};
     bool host = false;
 };
 
@@ -214,7 +218,129 @@ int32_t aiNetwork_GetSlotEntity(int32_t slot)
 void aiNetwork_ReleasePlayerSlot(int32_t slot)
 {
     if (IsSlot(slot))
+    {
         Players().slotEntities[slot] = -1;
+        Players().inPlay[slot] = false;
+    }
+}
+
+void aiNetwork_SetSlotInPlay(int32_t slot, bool inPlay)
+{
+    if (IsSlot(slot))
+        Players().inPlay[slot] = inPlay;
+}
+
+bool aiNetwork_IsSlotInPlay(int32_t slot)
+{
+    return IsSlot(slot) && Players().slotEntities[slot] != -1 && Players().inPlay[slot];
+}
+
+namespace
+{
+const aiEntity* SlotEntity(int32_t slot)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const int32_t id = aiNetwork_GetSlotEntity(slot);
+    return entities != nullptr && id >= 0 ? entities->GetEntity(id) : nullptr;
+}
+
+bool IsSlotLiving(int32_t slot)
+{
+    const aiEntity* entity = SlotEntity(slot);
+    return entity != nullptr && !entity->IsDeadOrDying();
+}
+} // namespace
+
+int32_t aiNetwork_GetSlotTeam(int32_t slot)
+{
+    const aiEntity* entity = SlotEntity(slot);
+    return entity != nullptr ? int32_t(entity->team) : aiEntity_NotKilledTeam;
+}
+
+int32_t aiNetwork_CountTeamPlayersInPlay(int32_t team)
+{
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
+        if (aiNetwork_IsSlotInPlay(slot) && aiNetwork_GetSlotTeam(slot) == team)
+            ++count;
+    return count;
+}
+
+int32_t aiNetwork_CountLivingPlayers()
+{
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
+        if (IsSlotLiving(slot))
+            ++count;
+    return count;
+}
+
+int32_t aiNetwork_CountLivingTeamMembers(int32_t team)
+{
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
+        if (IsSlotLiving(slot) && aiNetwork_GetSlotTeam(slot) == team)
+            ++count;
+    return count;
+}
+
+float aiNetwork_GetSlotStatistic(int32_t slot, int32_t id)
+{
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
+    return statistics != nullptr && IsSlot(slot) ? statistics->GetPlayerStatistic(slot, id) : 0.0f;
+}
+
+int32_t aiNetwork_FindFewestDeaths(int32_t* slot, float* value, int32_t excluded)
+{
+    int32_t best = aiNetwork_MaxPlayers;
+    float fewest = 0.0f;
+    int32_t ties = 0;
+    for (int32_t s = 0; s < aiNetwork_MaxPlayers; ++s)
+    {
+        if (s == excluded || Players().slotEntities[s] == -1)
+            continue;
+        const float deaths = aiNetwork_GetSlotStatistic(s, meStatistic_Deaths);
+        if (best == aiNetwork_MaxPlayers || deaths < fewest)
+        {
+            best = s;
+            fewest = deaths;
+            ties = 1;
+        }
+        else if (deaths == fewest)
+            ++ties;
+    }
+    if (ties > 0)
+    {
+        if (slot != nullptr)
+            *slot = best;
+        if (value != nullptr)
+            *value = fewest;
+    }
+    return ties;
+}
+
+bool aiNetwork_FindMostKills(int32_t* slot, float* value, int32_t excluded)
+{
+    int32_t best = aiNetwork_MaxPlayers;
+    float most = 0.0f;
+    for (int32_t s = 0; s < aiNetwork_MaxPlayers; ++s)
+    {
+        if (s == excluded || !aiNetwork_IsSlotInPlay(s))
+            continue;
+        const float kills = aiNetwork_GetSlotStatistic(s, meStatistic_Kills);
+        if (best == aiNetwork_MaxPlayers || kills > most)
+        {
+            best = s;
+            most = kills;
+        }
+    }
+    if (best == aiNetwork_MaxPlayers)
+        return false;
+    if (slot != nullptr)
+        *slot = best;
+    if (value != nullptr)
+        *value = most;
+    return true;
 }
 
 void aiNetwork_SetKillScore(int32_t slot, int32_t kills)
@@ -331,6 +457,24 @@ aiNetworkGameSettings& aiNetwork_GetSettings()
 int32_t aiNetwork_GetGameMode()
 {
     return aiNetwork_GetSettings().gameMode;
+}
+
+bool aiNetwork_IsSuddenDeath() { return aiNetwork_GetSettings().suddenDeath; }
+int32_t aiNetwork_GetRoundCount() { return aiNetwork_GetSettings().roundCount; }
+int32_t aiNetwork_GetRoundNumber() { return aiNetwork_GetSettings().roundNumber; }
+float aiNetwork_GetRoundTime() { return aiNetwork_GetSettings().roundTime; }
+float aiNetwork_GetGameTime() { return aiNetworkGame_GetElapsedTime(); }
+
+int32_t aiNetwork_GetLocalPlayerNetId()
+{
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
+    return statistics != nullptr ? statistics->GetLocalSlot() : 0;
+}
+
+int32_t aiNetwork_GetPlayerCount()
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    return players != nullptr ? int32_t(players->GetPlayerCount()) : 0;
 }
 
 void aiNetwork_SetPlayerName(int32_t slot, const char* name)

@@ -82,11 +82,27 @@ struct aiNetworkGameSettings
     // 0 deathmatch, 1 team deathmatch, 2 survivor, 3 team survivor, 4 ace match, 5 conquest,
     // 6 conquest war.
     int32_t gameMode = 0;
+    // The rounds of the survivor modes: how many, the current one (1 the first) and the seconds
+    // since it began (in modes 0 and 1 since the match began).
+    int32_t roundCount = 0;
+    int32_t roundNumber = 1;
+    float roundTime = 0.0f;
 };
 aiNetworkGameSettings& aiNetwork_GetSettings();
 
 // The network game's mode (the settings' value until networked play keeps it).
 int32_t aiNetwork_GetGameMode();
+// The match's sudden death, rounds and clocks (the settings' values); the game time is the
+// match's elapsed time (aiNetworkGame_GetElapsedTime).
+bool aiNetwork_IsSuddenDeath();
+int32_t aiNetwork_GetRoundCount();
+int32_t aiNetwork_GetRoundNumber();
+float aiNetwork_GetRoundTime();
+float aiNetwork_GetGameTime();
+// The local player's slot: the statistics' local slot (0 without a game state).
+int32_t aiNetwork_GetLocalPlayerNetId();
+// The players the engine's player manager holds (0 without one).
+int32_t aiNetwork_GetPlayerCount();
 
 // Player names of the slots (least form: names tests set; cleared with the players). A slot
 // without a name reads "NoNamePlayer_%02d" with the slot number.
@@ -112,6 +128,26 @@ void aiNetwork_ReleasePlayerSlot(int32_t slot);
 // Kill scores of the slots' players.
 void aiNetwork_SetKillScore(int32_t slot, int32_t kills);
 int32_t aiNetwork_GetKillScore(int32_t slot);
+// A slot in play (least form: a flag tests set, cleared with the players; a slot not in use is
+// never in play).
+void aiNetwork_SetSlotInPlay(int32_t slot, bool inPlay);
+bool aiNetwork_IsSlotInPlay(int32_t slot);
+// The team of the slot's entity; aiEntity_NotKilledTeam (4) when the slot has none.
+int32_t aiNetwork_GetSlotTeam(int32_t slot);
+// Slots in play whose entity is on the team; slots in use whose entity exists and is neither
+// dying nor dead (of the team).
+int32_t aiNetwork_CountTeamPlayersInPlay(int32_t team);
+int32_t aiNetwork_CountLivingPlayers();
+int32_t aiNetwork_CountLivingTeamMembers(int32_t team);
+// The slot's "Kills" / "Deaths" statistic (0 without statistics).
+float aiNetwork_GetSlotStatistic(int32_t slot, int32_t id);
+// The fewest "Deaths" over the slots in use but the excluded one (aiNetwork_MaxPlayers: none);
+// the first such slot wins ties; answers how many slots tie at the best (0: slot and value
+// untouched).
+int32_t aiNetwork_FindFewestDeaths(int32_t* slot, float* value, int32_t excluded);
+// The most "Kills" over the slots in play but the excluded one; the first such slot wins ties.
+// False (slot and value untouched) when no slot counts.
+bool aiNetwork_FindMostKills(int32_t* slot, float* value, int32_t excluded);
 // The slot in use with the highest kill score, the lowest slot on a tie; aiNetwork_MaxPlayers
 // when no slot is in use.
 int32_t aiNetwork_GetLeadingKillsSlot();

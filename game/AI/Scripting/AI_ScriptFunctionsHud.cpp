@@ -16,6 +16,7 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_MultiplayerTimer.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
@@ -199,13 +200,13 @@ void EnableDPadMenu(bool enable)
 
 void EnableMultiplayerTimer(bool enable)
 {
-    if (gfxHUDObjectiveTimer* timer = Find<gfxHUDObjectiveTimer>("MultiplayerTimer", "HUD_EnableMultiplayerTimer"))
+    if (gfxHUDObjectiveTimer* timer = Find<gfxHUDMultiplayerTimer>("MultiplayerTimer", "HUD_EnableMultiplayerTimer"))
         timer->SetTimerEnabled(enable);
 }
 
 int32_t GetMultiplayerTimer()
 {
-    const gfxHUDObjectiveTimer* timer = Find<gfxHUDObjectiveTimer>("MultiplayerTimer", "HUD_GetMultiplayerTimer");
+    const gfxHUDMultiplayerTimer* timer = Find<gfxHUDMultiplayerTimer>("MultiplayerTimer", "HUD_GetMultiplayerTimer");
     return timer != nullptr ? timer->GetRemainingSeconds() : 0;
 }
 

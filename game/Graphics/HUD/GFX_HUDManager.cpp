@@ -18,6 +18,7 @@
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/HUD/GFX_MultiplayerTimer.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
@@ -70,7 +71,7 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"ObjectiveMarkers", &gfxHUD_CreateElement<gfxObjectiveMarkers>},
     {"ObjectiveNotify", &gfxHUD_CreateElement<gfxObjectiveNotify>},
     {"DPadMenu", &gfxHUD_CreateElement<gfxHUDDPadMenu>},
-    {"MultiplayerTimer", &gfxHUD_CreateElement<gfxHUDObjectiveTimer>},
+    {"MultiplayerTimer", &gfxHUD_CreateElement<gfxHUDMultiplayerTimer>},
     {"ObjectiveTimer", &gfxHUD_CreateElement<gfxHUDObjectiveTimer>},
     {"OptionalCutscene", &gfxHUD_CreateElement<gfxOptionalCutscene>},
     {"PlayerHealthBar", &gfxHUD_CreateElement<gfxPlayerHealthBar>},

@@ -5,6 +5,7 @@
 #include "Database/DB_Registration.h"
 #include "Graphics/HUD/GFX_HUDElement.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
+#include "Graphics/HUD/GFX_MultiplayerScoreboardConfig.h"
 #include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
 
 namespace
@@ -79,6 +80,23 @@ DB_REGISTRATION_BODY(NetworkMessageLogConfig, "NetworkMessageLogConfig", &Networ
     DB_ATTRIBUTE(ColorBackgroundTeamMemberWasKilled);
     DB_ATTRIBUTE(ColorBackgroundSomeoneKilled);
     DB_ATTRIBUTE(ColorBackgroundGenericMessage);
+}
+
+DB_REGISTRATION_BODY(MultiplayerScoreboardHUDConfig, "MultiplayerScoreboardHUDConfig",
+                     &MultiplayerScoreboardHUDConfig::CreateFromDatabase, &MultiplayerScoreboardHUDConfig::DestroyFromDatabase,
+                     dbReg.template Base<dbNamedObject>())
+{
+    DB_ATTRIBUTE(Position);
+    DB_ATTRIBUTE(FontScale);
+    DB_ATTRIBUTE(BetweenLineScale);
+    DB_ATTRIBUTE(AfterGameInfoScale);
+    DB_ATTRIBUTE(WarningThreshold);
+    DB_ATTRIBUTE(PlayerColor);
+    DB_ATTRIBUTE(BackgroundFeather);
+    DB_ATTRIBUTE(BackgroundColor);
+    DB_ATTRIBUTE(BorderSize);
+    DB_ATTRIBUTE(BorderColor);
+    DB_ATTRIBUTE(ColorAlpha);
 }
 
 dbObjectType* gfxHUDElementDef::GetStaticObjectType() { return dbClassTypeCache<gfxHUDElementDef>::Get(); }
@@ -173,6 +191,38 @@ NetworkMessageLogConfig* NetworkMessageLogConfig::Ensure()
 }
 
 NetworkMessageLogConfig::~NetworkMessageLogConfig()
+{
+    if (GetInstance() == this)
+        SetInstance(nullptr);
+}
+
+dbObjectType* MultiplayerScoreboardHUDConfig::GetStaticObjectType()
+{
+    return dbClassTypeCache<MultiplayerScoreboardHUDConfig>::Get();
+}
+
+dbNamedObject* MultiplayerScoreboardHUDConfig::CreateFromDatabase(dbObjectType*, void* memory, void*)
+{
+    if (GetInstance() != nullptr)
+        crSingleton_ReportCreatedTwice();
+    MultiplayerScoreboardHUDConfig* config =
+        memory != nullptr ? ::new (memory) MultiplayerScoreboardHUDConfig() : new MultiplayerScoreboardHUDConfig();
+    SetInstance(config);
+    return config;
+}
+
+void MultiplayerScoreboardHUDConfig::DestroyFromDatabase(dbNamedObject* object, bool inPlace)
+{
+    if (object == nullptr)
+        return;
+    MultiplayerScoreboardHUDConfig* config = static_cast<MultiplayerScoreboardHUDConfig*>(object);
+    if (inPlace)
+        config->~MultiplayerScoreboardHUDConfig();
+    else
+        delete config;
+}
+
+MultiplayerScoreboardHUDConfig::~MultiplayerScoreboardHUDConfig()
 {
     if (GetInstance() == this)
         SetInstance(nullptr);

@@ -1,5 +1,5 @@
 #pragma once
-// The mission countdown ("ObjectiveTimer", also made for "MultiplayerTimer"): minutes and seconds
+// The mission countdown ("ObjectiveTimer", the base of "MultiplayerTimer"): minutes and seconds
 // that change colour as time runs out and blink near the end, counted in game time; and the image
 // box ("ImageBox"), one picture of the HUD pack in the element's rectangle.
 
@@ -56,6 +56,12 @@ public:
 
     // One line in the timer's font: x and y in pixels, right-aligned (2) or left.
     void DrawTimerText(const char* text, float x, float y, uint32_t colour, float scale, int32_t alignment) const;
+    pmFont* GetFont() const { return m_font; }
+
+protected:
+    // The time alone (the blink keeps its phase).
+    void SetRemainingTime(float seconds) { m_remaining = seconds < 0.0f ? 0.0f : seconds; }
+    void SetBlinkTimer(float timer) { m_blinkTimer = timer; }
 
 private:
     pmFont* m_font = nullptr;

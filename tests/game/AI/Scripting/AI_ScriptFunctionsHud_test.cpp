@@ -11,6 +11,7 @@
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
+#include "Graphics/HUD/GFX_MultiplayerTimer.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "Graphics/HUD/GFX_ResourceMeter.h"
 #include "Metagame/ME_GameState.h"
@@ -64,7 +65,7 @@ protected:
         hud.AddElementOf<gfxObjectiveMarkers>("ObjectiveMarkers");
         hud.AddElementOf<gfxObjectiveHealthBars>("ObjectiveHealthBars");
         hud.AddElementOf<gfxHUDObjectiveTimer>("ObjectiveTimer");
-        hud.AddElementOf<gfxHUDObjectiveTimer>("MultiplayerTimer");
+        hud.AddElementOf<gfxHUDMultiplayerTimer>("MultiplayerTimer");
         hud.AddElement("DPadMenu");
         hud.AddElementOf<gfxLetterbox>("Letterbox");
     }

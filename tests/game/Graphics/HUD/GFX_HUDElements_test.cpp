@@ -13,6 +13,7 @@
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
+#include "Graphics/HUD/GFX_MultiplayerTimer.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "UTL_Serializer.h"
 
@@ -64,7 +65,7 @@ TEST_F(HUDLevelElements, TheScriptedElementsComeFromTheirDefinitions)
     EXPECT_NE(dynamic_cast<gfxObjectiveMarkers*>(hud.FindElement("ObjectiveMarkers")), nullptr);
     EXPECT_NE(dynamic_cast<gfxObjectiveHealthBars*>(hud.FindElement("ObjectiveHealthBars")), nullptr);
     EXPECT_NE(dynamic_cast<gfxHUDObjectiveTimer*>(hud.FindElement("ObjectiveTimer")), nullptr);
-    EXPECT_NE(dynamic_cast<gfxHUDObjectiveTimer*>(hud.FindElement("MultiplayerTimer")), nullptr);
+    EXPECT_NE(dynamic_cast<gfxHUDMultiplayerTimer*>(hud.FindElement("MultiplayerTimer")), nullptr);
     EXPECT_NE(hud.FindElement("DPadMenu"), nullptr);
     EXPECT_NE(dynamic_cast<gfxLetterbox*>(hud.FindElement("Letterbox")), nullptr);
     EXPECT_TRUE(hud.IsActive());
