@@ -23,6 +23,7 @@
 #include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Graphics/HUD/GFX_ObjectiveTimer.h"
 #include "Graphics/HUD/GFX_ResourceMeter.h"
+#include "Graphics/HUD/GFX_SpectatorModeText.h"
 #include "Graphics/HUD/GFX_TargetInfo.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_RenderState.h"
@@ -88,7 +89,7 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"VOBanterMessager", &gfxHUD_CreateElement<gfxVOBanterMessager>},
     {"TapeTextMessager", &gfxHUD_CreateElement<gfxTapeText>},
     {"TargetInfo", &gfxHUD_CreateElement<gfxTargetInfo>},
-    {"SpectatorModeText", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"SpectatorModeText", &gfxHUD_CreateElement<gfxSpectatorModeText>},
 };
 
 const char* const kUnregisterOrder[gfxHUDManager::kTypeCount] = {

@@ -57,6 +57,9 @@ struct gfxHUDHooks
     float (*missionTime)() = nullptr;
     // Writes a line to the network trace.
     void (*networkTrace)(const char* line) = nullptr;
+    // The player spectates an aircraft (a network game, spectator mode, the spectator camera
+    // following an aircraft).
+    bool (*spectating)() = nullptr;
 };
 void gfxHUD_SetHooks(const gfxHUDHooks& hooks);
 const gfxHUDHooks& gfxHUD_GetHooks();

@@ -13,6 +13,7 @@
 #include "GFX_HUDTestDefinition.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
+#include "Graphics/HUD/GFX_HUDDraw.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
