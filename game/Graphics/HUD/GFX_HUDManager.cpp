@@ -12,6 +12,7 @@
 #include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/HUD/GFX_BombIndicators.h"
 #include "Graphics/HUD/GFX_DPadMenus.h"
+#include "Graphics/HUD/GFX_Diagnostics.h"
 #include "Graphics/HUD/GFX_FlightInstruments.h"
 #include "Graphics/HUD/GFX_FocusCameraIcons.h"
 #include "Graphics/HUD/GFX_HUDDraw.h"
@@ -60,7 +61,7 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"BombCrosshair", &gfxHUD_CreateElement<gfxBombCrosshair>},
     {"BombIndicator", &gfxHUD_CreateElement<gfxLevelBombingIndicator>},
     {"Crosshair", &gfxHUD_CreateElement<gfxCrosshair>},
-    {"Diagnostics", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"Diagnostics", &gfxHUD_CreateElement<gfxDiagnostics>},
     {"FPSCounter", &gfxHUD_CreateElement<gfxHUDElement>},
     {"FocusCameraIcons", &gfxHUD_CreateElement<gfxFocusCameraIcons>},
     {"ImageBox", &gfxHUD_CreateElement<gfxHUDImageBox>},
