@@ -28,6 +28,7 @@
 #include "PM_RenderEventMarkers.h"
 #include "Metagame/ME_GameState.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/HUD/GFX_DebugReadouts.h"
 #include "Debugging/CR_Debug.h"
 #include "Debugging/CR_Exception.h"
 #include "Database/DB_Folder.h"
@@ -164,6 +165,11 @@ coGame* coGame::GetInstance()
 
 coGame::coGame(coMessagePumpFunction pump) : m_pump(pump)
 {
+    gfxFrameRateSource frameRates;
+    frameRates.current = &s_frameStatistics.framesLastSecond;
+    frameRates.sum = &s_frameStatistics.frameSum;
+    frameRates.count = &s_frameStatistics.windowCount;
+    gfxFPSCounter_SetSource(frameRates);
     coGame_ResetRequestedExitCode();
     m_lastRateSample = crTime_GetTicks();
     fwFocusStack::CreateInstance();

@@ -152,6 +152,11 @@ crString gfxHUDElement::GetString(int32_t index) const
     return m_definition->Strings[size_t(index)];
 }
 
+int32_t gfxHUDElement::GetStringCount() const
+{
+    return m_definition != nullptr ? int32_t(m_definition->Strings.size()) : 0;
+}
+
 maVector2D gfxHUDElement::GetPosition() const
 {
     if (m_definition == nullptr)

@@ -86,6 +86,7 @@ public:
     void SetFloat(int32_t index, float value);
     gfxHUDImage* GetImage(int32_t index) const;
     crString GetString(int32_t index) const;
+    int32_t GetStringCount() const;
     // Fractions of the screen, for the layout mode (widescreen at mode 1).
     maVector2D GetPosition() const;
     maVector2D GetSize() const;

@@ -12,6 +12,7 @@
 #include "Graphics/HUD/GFX_Crosshair.h"
 #include "Graphics/HUD/GFX_BombIndicators.h"
 #include "Graphics/HUD/GFX_DPadMenus.h"
+#include "Graphics/HUD/GFX_DebugReadouts.h"
 #include "Graphics/HUD/GFX_Diagnostics.h"
 #include "Graphics/HUD/GFX_FlightInstruments.h"
 #include "Graphics/HUD/GFX_FocusCameraIcons.h"
@@ -62,11 +63,11 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"BombIndicator", &gfxHUD_CreateElement<gfxLevelBombingIndicator>},
     {"Crosshair", &gfxHUD_CreateElement<gfxCrosshair>},
     {"Diagnostics", &gfxHUD_CreateElement<gfxDiagnostics>},
-    {"FPSCounter", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"FPSCounter", &gfxHUD_CreateElement<gfxFPSCounter>},
     {"FocusCameraIcons", &gfxHUD_CreateElement<gfxFocusCameraIcons>},
     {"ImageBox", &gfxHUD_CreateElement<gfxHUDImageBox>},
     {"Letterbox", &gfxHUD_CreateElement<gfxLetterbox>},
-    {"MemoryBudgets", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"MemoryBudgets", &gfxHUD_CreateElement<gfxMemoryBudgets>},
     {"NetworkMessageLog", &gfxHUD_CreateElement<gfxNetworkMessageLog>},
     {"Messager", &gfxHUD_CreateElement<gfxMessager>},
     {"ObjectiveHealthBars", &gfxHUD_CreateElement<gfxObjectiveHealthBars>},
@@ -79,7 +80,7 @@ const gfxHUDType kTypes[gfxHUDManager::kTypeCount] = {
     {"PlayerHealthBar", &gfxHUD_CreateElement<gfxPlayerHealthBar>},
     {"SecondaryWeapon", &gfxHUD_CreateElement<gfxSecondaryWeapon>},
     {"ResourceMeter", &gfxHUD_CreateElement<gfxResourceMeter>},
-    {"ProfileGraph", &gfxHUD_CreateElement<gfxHUDElement>},
+    {"ProfileGraph", &gfxHUD_CreateElement<gfxProfileGraph>},
     {"Speedometer", &gfxHUD_CreateElement<gfxSpeedometer>},
     {"TorpedoIndicator", &gfxHUD_CreateElement<gfxTorpedoIndicator>},
     {"TrainingMessager", &gfxHUD_CreateElement<gfxTrainingMessager>},
