@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_MultiplayerTimer.h"
+#include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
 #include "Localisation/CR_StringTable.h"
 #include "TW_TestSupport.h"
 
@@ -437,5 +439,41 @@ TEST_F(MultiplayerScoreboardTest, TheConfigRecordKeepsItsDefaultsAndASecondIsFat
               MultiplayerScoreboardHUDConfig::GetStaticObjectType());
     EXPECT_DEATH(MultiplayerScoreboardHUDConfig::CreateFromDatabase(nullptr, nullptr, nullptr),
                  "Singleton initialised twice");
+}
+} // namespace multiplayer_timer_test
+
+namespace multiplayer_timer_test
+{
+// The records of the game's data read into a database of their own.
+TEST(HUDConfigRecords, TheDataRecordsLoadAsTheSingletons)
+{
+    const char* source = getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+    dbTypeManager::Instance()->ResolveAll();
+    dbObjectManager::Instance()->Clear();
+    dbFolder* hud = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
+    for (const char* file : {"MultiplayerScoreboardHUDConfig", "NetworkMessageLogConfig", "MultiplayerTimer"})
+    {
+        const std::string xml =
+            twReadFile(std::string(source) + "/data/databases/global/hud/" + file + ".db.xml");
+        ASSERT_FALSE(xml.empty()) << file;
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), hud, xml.c_str())) << file;
+    }
+    const MultiplayerScoreboardHUDConfig* scoreboard = MultiplayerScoreboardHUDConfig::GetInstance();
+    ASSERT_NE(scoreboard, nullptr);
+    EXPECT_GT(scoreboard->Position.x, 0.5f);
+    EXPECT_LT(scoreboard->BackgroundFeather, 0.05f);
+    EXPECT_EQ(scoreboard->PlayerColor, 0xFFFF00FFu);
+    const NetworkMessageLogConfig* log = NetworkMessageLogConfig::GetInstance();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->ColorBackgroundWeWereKilled, 0xFF111166u);
+    EXPECT_FLOAT_EQ(log->Location.y, 0.2f);
+    // The timer's three colours: normal, warning, banner.
+    gfxHUDMultiplayerTimer timer("MultiplayerTimer");
+    EXPECT_EQ(timer.GetColorCount(), 3);
+    dbObjectManager::Instance()->Clear();
+    EXPECT_EQ(MultiplayerScoreboardHUDConfig::GetInstance(), nullptr);
+    EXPECT_EQ(NetworkMessageLogConfig::GetInstance(), nullptr);
 }
 } // namespace multiplayer_timer_test
