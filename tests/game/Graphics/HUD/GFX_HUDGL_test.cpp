@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "GFX_RenderDevice.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "Localisation/CR_StringTable.h"
 #include "GFX_HUDTestDefinition.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/HUD/GFX_BombIndicators.h"
@@ -22,6 +27,9 @@
 #include "Graphics/HUD/GFX_HUDImages.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/HUD/GFX_DebugReadouts.h"
+#include "Graphics/HUD/GFX_MultiplayerTimer.h"
+#include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
 #include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
 #include "Maths/MA_Projection.h"
@@ -720,5 +728,192 @@ TEST(HUDGL, ANoticeBoxesItsTitleAndBody)
     }
     dbObjectManager::Instance()->Clear();
     pmFont_Destroy(loaded);
+    pmFont_ShutdownManagedFonts();
+}
+
+namespace
+{
+// A team-deathmatch moment: the local Axis player (slot 0, 7 team kills) behind the Allies (12),
+// 20 kills to win, 4:35 left.
+gfxMultiplayerMatchWorld TeamDeathmatch()
+{
+    gfxMultiplayerMatchWorld w;
+    w.networkGame = [] { return true; };
+    w.gameMode = [] { return 1; };
+    w.timeLimit = [] { return 600.0f; };
+    w.gameTime = [] { return 325.0f; };
+    w.killLimit = [] { return 20; };
+    w.localSlot = [] { return 0; };
+    w.localTeam = [] { return 2; };
+    w.slotTeam = [](int32_t) { return 2; };
+    w.teamStatistic = [](int32_t team, int32_t) { return team == 2 ? 7.0f : 12.0f; };
+    w.teamPlayersInPlay = [](int32_t) { return 3; };
+    return w;
+}
+
+bool Yellow(const HUDFrame& frame, uint32_t x, uint32_t y)
+{
+    const uint32_t c = frame.At(x, y);
+    return (c >> 24) > 150 && ((c >> 16) & 0xFFu) > 150 && ((c >> 8) & 0xFFu) < 90;
+}
+bool White(const HUDFrame& frame, uint32_t x, uint32_t y)
+{
+    const uint32_t c = frame.At(x, y);
+    return (c >> 24) > 150 && ((c >> 16) & 0xFFu) > 150 && ((c >> 8) & 0xFFu) > 150;
+}
+} // namespace
+
+TEST(HUDGL, ATeamDeathmatchMomentAndTheReadOuts)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.25f, 0.25f, 0.5f);
+    pmFont_StartupManagedFonts();
+    for (const char* name : {"Calibri", "TNR22"})
+    {
+        const std::string file = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/" + name + ".font.w32");
+        ASSERT_FALSE(file.empty()) << name;
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        gl.Files().Write(("fonts/" + lower + ".font.w32").c_str(), file);
+        pmFont* font = pmFont_LoadFile((std::string("fonts/") + name + ".font").c_str());
+        ASSERT_NE(font, nullptr) << name;
+        pmFont_ManageFont(font, name);
+    }
+    gfxMultiplayerTimer_SetWorld(TeamDeathmatch());
+    auto* config = static_cast<MultiplayerScoreboardHUDConfig*>(
+        MultiplayerScoreboardHUDConfig::CreateFromDatabase(nullptr, nullptr, nullptr));
+    config->Position = maVector2D(0.95f, 0.12f);
+    config->BackgroundFeather = 0.01f;
+    config->FontScale = 1.6f;
+    config->ColorAlpha = 0xFFu;
+    uint32_t current = 25;
+    uint64_t sum = 0;
+    uint32_t count = 0;
+    gfxFPSCounter_SetSource({&current, &sum, &count});
+
+    // The timer at the top centre (its clock at scale 2, no warning times), the frame rate at the
+    // left; the texts of the block.
+    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+    dbTypeManager::Instance()->ResolveAll();
+    dbObjectManager::Instance()->Clear();
+    dbFolder* definitions = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
+    for (const char* xml : {
+             R"(<dbNamedObject name="MultiplayerTimer" type="gfxHUDElementDef"><dbAttribute name="ClassName" value="MultiplayerTimer" />
+                  <dbAttribute name="Position_Widescreen"><dbAttribute name="x" value="50" /><dbAttribute name="y" value="8" /></dbAttribute>
+                  <dbVector name="Colors" size="3"><dbVectorElement value="0xFFFFFFFF" /><dbVectorElement value="0xFF4040FF" /><dbVectorElement value="0xFFC000FF" /></dbVector>
+                  <dbVector name="Floats" size="7"><dbVectorElement value="0" /><dbVectorElement value="2" /><dbVectorElement value="0" />
+                    <dbVectorElement value="0" /><dbVectorElement value="0" /><dbVectorElement value="0" /><dbVectorElement value="0" /></dbVector></dbNamedObject>)",
+             R"(<dbNamedObject name="FPSCounter" type="gfxHUDElementDef"><dbAttribute name="ClassName" value="FPSCounter" />
+                  <dbAttribute name="Position_Widescreen"><dbAttribute name="x" value="2" /><dbAttribute name="y" value="50" /></dbAttribute></dbNamedObject>)"})
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), definitions, xml));
+    crStringTableManager::CreateInstance();
+    crStringTableManager::GetInstance()->SetFolder(
+        dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("stringtables"));
+    auto* table = new crStringTable();
+    table->SetName("multiplayer");
+    table->AddEntry("IDS_teamdeathmatch", "TEAM DM");
+    table->AddEntry("IDS_kills", "KILLS");
+    table->AddEntry("IDS_alliedlowercase", "ALLIED");
+    table->AddEntry("IDS_axislowercase", "AXIS");
+    ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
+
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    gfxHUDMultiplayerTimer* timer = hud->AddElementOf<gfxHUDMultiplayerTimer>("MultiplayerTimer");
+    timer->Update(0.0f);
+    gfxNetworkMessageLog* log = hud->AddElementOf<gfxNetworkMessageLog>("NetworkMessageLog");
+    NetworkMessageLogConfig::GetInstance()->Location = maVector2D(0.3f, 0.8f);
+    auto* line = new gfxNetworkMessage_Generic(gfxNetworkMessage::kKindGeneric);
+    line->SetText("Red shot down Blue");
+    log->AddMessage(line);
+    hud->AddElementOf<gfxFPSCounter>("FPSCounter");
+
+    HUDFrame frame;
+    uint32_t glDraws = 0;
+    RenderFrame(gl, frame, [&] {
+        pmDrawStats_Reset();
+        hud->Render(1);
+        glDraws = pmDrawStats_Get().draws;
+    });
+    frame.Save("match");
+    EXPECT_GT(glDraws, 0u);
+
+    // The block's layout again (the same as drawn): mode, limit, the Allies' line, the own line.
+    ASSERT_TRUE(timer->LayOut(float(kWidth), float(kHeight)));
+    const std::vector<gfxHUDMultiplayerTimer::Line> lines = timer->GetLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_STREQ(lines[0].text.c_str(), "TEAM DM");
+    EXPECT_STREQ(lines[1].text.c_str(), "12/20 KILLS");
+    EXPECT_STREQ(lines[2].text.c_str(), "ALLIED - 12 KILLS");
+    EXPECT_STREQ(lines[3].text.c_str(), "AXIS - 7 KILLS");
+    const float margin = config->BackgroundFeather * float(kWidth);
+    const float left = timer->GetBoxMin().x - margin, right = timer->GetBoxMax().x + margin;
+    const float top = timer->GetBoxMin().y - margin - 2.0f, bottom = timer->GetBoxMax().y + margin;
+    // The frame's green border is drawn at the box's left edge.
+    const uint32_t edge = frame.At(uint32_t(left + 0.5f), uint32_t((top + bottom) * 0.5f));
+    EXPECT_GT((edge >> 16) & 0xFFu, 200u) << std::hex << edge;
+    EXPECT_LT(edge >> 24, 60u) << std::hex << edge;
+    // Every yellow (own line) and white glyph right of the screen's middle above the log lies in
+    // the panel; the own line's glyphs stand below the leader's line.
+    uint32_t yellow = 0, white = 0, outside = 0;
+    float whiteLowest = 0.0f;
+    for (uint32_t y = 0; y < kHeight / 2; ++y)
+        for (uint32_t x = kWidth * 3 / 4; x < kWidth; ++x)
+        {
+            const bool isYellow = Yellow(frame, x, y);
+            const bool isWhite = White(frame, x, y);
+            if (!isYellow && !isWhite)
+                continue;
+            const bool inside = float(x) >= left - 1.0f && float(x) <= right + 1.0f && float(y) >= top - 1.0f &&
+                                float(y) <= bottom + 1.0f;
+            outside += inside ? 0 : 1;
+            if (isYellow)
+            {
+                ++yellow;
+                EXPECT_GT(float(y), lines[2].y - 1.0f) << x << "," << y;
+            }
+            else if (float(y) > lines[1].y + 1.0f)
+            {
+                ++white;
+                whiteLowest = std::max(whiteLowest, float(y));
+            }
+        }
+    EXPECT_GT(yellow, 10u);
+    EXPECT_GT(white, 10u) << "the leader's line";
+    EXPECT_LE(whiteLowest, lines[2].y + 2.0f);
+    EXPECT_EQ(outside, 0u);
+    // The clock at the top centre and the frame-rate read-out in orange at 25 frames a second.
+    uint32_t clock = 0, orange = 0;
+    for (uint32_t y = 0; y < kHeight / 8; ++y)
+        for (uint32_t x = kWidth / 3; x < kWidth * 2 / 3; ++x)
+            clock += White(frame, x, y) ? 1 : 0;
+    for (uint32_t y = kHeight / 3; y < kHeight * 2 / 3; ++y)
+        for (uint32_t x = 0; x < kWidth / 3; ++x)
+        {
+            const uint32_t c = frame.At(x, y);
+            orange += (c >> 24) > 200 && ((c >> 16) & 0xFFu) > 90 && ((c >> 16) & 0xFFu) < 170 && ((c >> 8) & 0xFFu) < 80;
+        }
+    EXPECT_GT(clock, 10u);
+    EXPECT_GT(orange, 10u);
+    gl.Destroy();
+
+    // The null device counts as many 2-D draws for the same pass.
+    {
+        gfxTestGLDevice null(kWidth, kHeight, pmBackEnd_Null);
+        ASSERT_TRUE(null.Ready());
+        null.Device()->BeginScene();
+        pmDrawStats_Reset();
+        hud->Render(1);
+        const uint32_t nullDraws = pmDrawStats_Get().draws;
+        null.Device()->EndScene(1);
+        EXPECT_EQ(nullDraws, glDraws);
+    }
+    gfxHUDManager::DestroyInstance();
+    MultiplayerScoreboardHUDConfig::DestroyInstance();
+    gfxMultiplayerTimer_SetWorld(gfxMultiplayerMatchWorld());
+    gfxFPSCounter_SetSource(gfxFrameRateSource());
+    crStringTableManager::DestroyInstance();
+    dbObjectManager::Instance()->Clear();
+    // The managed fonts go with the map.
     pmFont_ShutdownManagedFonts();
 }
