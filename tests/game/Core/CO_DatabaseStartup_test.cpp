@@ -36,8 +36,9 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // the loading screens' "LoadScreens" in "ui"; the level environments of "environment" (the
     // default, the demo level and the demo by night) and the sky dome's shader definition in "shaders";
     // the city's memory records ("default", "demo") and structure health in "cityscape", its LOD
-    // distances in "cityscape/lods" and the demo's two structures in "cityscape/structures".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 67 sub-folder(s), 402 object(s)"));
+    // distances in "cityscape/lods" and the demo's two structures in "cityscape/structures"; the
+    // network message log's and the multiplayer scoreboard's config records in "hud".
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 67 sub-folder(s), 404 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
