@@ -133,6 +133,9 @@ void gfxProfileGraph::Render()
     gfxHUD_Apply2DState();
     if (m_gpu && m_font != nullptr)
     {
+        // The overlay states and pixel projection of the font again (the 2-D state set is the
+        // unit square's).
+        pmFont_SetScaleAndRenderStates(m_font, 0.8f, size.x, size.y);
         const pmDrawStats& stats = pmDrawStats_Get();
         const maVector2D position = GetPosition();
         const maVector2D extent = GetSize();

@@ -805,7 +805,10 @@ TEST(HUDGL, ATeamDeathmatchMomentAndTheReadOuts)
                   <dbVector name="Floats" size="7"><dbVectorElement value="0" /><dbVectorElement value="2" /><dbVectorElement value="0" />
                     <dbVectorElement value="0" /><dbVectorElement value="0" /><dbVectorElement value="0" /><dbVectorElement value="0" /></dbVector></dbNamedObject>)",
              R"(<dbNamedObject name="FPSCounter" type="gfxHUDElementDef"><dbAttribute name="ClassName" value="FPSCounter" />
-                  <dbAttribute name="Position_Widescreen"><dbAttribute name="x" value="2" /><dbAttribute name="y" value="50" /></dbAttribute></dbNamedObject>)"})
+                  <dbAttribute name="Position_Widescreen"><dbAttribute name="x" value="2" /><dbAttribute name="y" value="50" /></dbAttribute></dbNamedObject>)",
+             R"(<dbNamedObject name="ProfileGraphGpu" type="gfxHUDElementDef"><dbAttribute name="ClassName" value="ProfileGraph" />
+                  <dbAttribute name="Position_Widescreen"><dbAttribute name="x" value="2" /><dbAttribute name="y" value="70" /></dbAttribute>
+                  <dbAttribute name="Size_Widescreen"><dbAttribute name="x" value="30" /><dbAttribute name="y" value="10" /></dbAttribute></dbNamedObject>)"})
         ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), definitions, xml));
     crStringTableManager::CreateInstance();
     crStringTableManager::GetInstance()->SetFolder(
@@ -827,6 +830,9 @@ TEST(HUDGL, ATeamDeathmatchMomentAndTheReadOuts)
     line->SetText("Red shot down Blue");
     log->AddMessage(line);
     hud->AddElementOf<gfxFPSCounter>("FPSCounter");
+    gfxProfileGraph* gpu = hud->AddElementOf<gfxProfileGraph>("ProfileGraphGpu");
+    gpu->Init();
+    gpu->Update(0.0f);
 
     HUDFrame frame;
     uint32_t glDraws = 0;
@@ -895,6 +901,19 @@ TEST(HUDGL, ATeamDeathmatchMomentAndTheReadOuts)
         }
     EXPECT_GT(clock, 10u);
     EXPECT_GT(orange, 10u);
+    // The GPU graph's draw-call line in green under its rectangle (y 0.8 of the screen), nothing
+    // of a graph above it.
+    uint32_t green = 0, above = 0;
+    for (uint32_t y = kHeight * 2 / 3; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth / 2; ++x)
+        {
+            const uint32_t c = frame.At(x, y);
+            const bool isGreen = (c >> 24) < 80 && ((c >> 16) & 0xFFu) > 180 && ((c >> 8) & 0xFFu) < 80;
+            green += isGreen ? 1 : 0;
+            above += isGreen && float(y) < 0.75f * float(kHeight) ? 1 : 0;
+        }
+    EXPECT_GT(green, 10u);
+    EXPECT_EQ(above, 0u);
     gl.Destroy();
 
     // The null device counts as many 2-D draws for the same pass.
