@@ -19,6 +19,8 @@
 #include "Graphics/GFX_RenderBuffer.h"
 #include "GFX_DebugDraw.h"
 #include "PM_Draw.h"
+#include "PM_RenderState.h"
+#include "PM_TestSupport.h"
 #include "PM_GL.h"
 #include "PM_Shader.h"
 #include "PM_Texture.h"
@@ -424,4 +426,87 @@ TEST_F(NightEffectTest, SmokeRendersNothingWithoutItsOffscreenPass)
     test.Update(1.0f);
     test.Render();
     SUCCEED();
+}
+
+// On llvmpipe (160 x 90, PNG kept): the street light's quad by night, seen along +x with the data's
+// textured immediate shader, matches a plain strip of the same corners drawn under the same states.
+TEST(StreetLightQuadGL, DrawsAsAPlainStripOfItsCorners)
+{
+    constexpr uint32_t kWidth = 160, kHeight = 90;
+    pmTestControl control(pmBackEnd_Headless, kWidth, kHeight);
+    ASSERT_TRUE(control.Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmDrawImmediateVertices_Startup(1 << 16);
+    pmMatrixStack_Startup(8);
+    pmShader_SetLoadHook(pmTestDataShaderHook);
+    gfxDebugDraw_CreateVertexFormats();
+    {
+        pmShader* shader = pmShader_Load("pm_im3dpct");
+        ASSERT_NE(shader, nullptr);
+        pmViewport* viewport = pmViewport_Create();
+        maProjection projection{};
+        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 16.0f / 9.0f, 1.0f, 1000.0f});
+        pmViewport_SetProjection(viewport, projection);
+        // Rows: right, up, forward, position (looking along +x from 20 units before the light).
+        const maMatrix4x4 camera = {{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {-16, 5, 6, 1}}};
+        pmViewport_SetCameraMatrix(viewport, camera);
+        pmViewportStack_Push(viewport);
+        gfxStreetLightTest test(4, 5, 6);
+        const std::vector<uint8_t> rendered =
+            pmTestRenderFrame(viewport, kWidth, kHeight, "streetlight_render", [&] {
+                pmShader_SetCurrent(shader);
+                test.Render();
+            });
+        const std::vector<uint8_t> reference =
+            pmTestRenderFrame(viewport, kWidth, kHeight, "streetlight_reference", [&] {
+                pmShader_SetCurrent(shader);
+                pmRasteriserState_Set(&pmRasteriserState_CullNone);
+                pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
+                pmBlendState_Set(&pmBlendState_Additive, 0xFFFFFFFFu);
+                pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
+                pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPCT());
+                // The strip's corners about the light at (4, 5, 6), half size 4, facing -x.
+                const float corners[4][5] = {{4, 9, 2, 0, 0}, {4, 9, 10, 1, 0}, {4, 1, 2, 0, 1}, {4, 1, 10, 1, 1}};
+                const uint32_t colour = pmUByteNormalised_FromFloats(1.0f, 0.8f, 0.6f, 1.0f);
+                if (uint8_t* out = static_cast<uint8_t*>(pmDrawImmediateVertices_Begin(pmPrimitive_TriangleStrip, 4)))
+                {
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        std::memcpy(out + i * 24, corners[i], 12);
+                        std::memcpy(out + i * 24 + 12, &colour, 4);
+                        std::memcpy(out + i * 24 + 16, corners[i] + 3, 8);
+                    }
+                    pmDrawImmediateVertices_End();
+                }
+                pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+            });
+        int lit = 0, off = 0;
+        for (size_t i = 0; i < rendered.size(); i += 4)
+        {
+            lit += reference[i] > 16 ? 1 : 0;
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(rendered[i + c]) - int(reference[i + c])) > 16)
+                {
+                    ++off;
+                    break;
+                }
+        }
+        // The quad covers the view's middle (8 units at 20 units' distance) and leaves the corners dark.
+        EXPECT_GT(lit, int(kWidth * kHeight / 50));
+        EXPECT_LT(lit, int(kWidth * kHeight / 2));
+        const uint8_t* centre = &rendered[(size_t(kHeight / 2) * kWidth + kWidth / 2) * 4];
+        EXPECT_GT(int(centre[0]), 200);
+        EXPECT_GT(int(centre[0]), int(centre[2]));
+        EXPECT_LE(off, int(kWidth * kHeight / 100)) << "pixels off by more than 16";
+        pmViewportStack_Pop();
+        pmViewport_Destroy(viewport);
+        pmShader_Destroy(shader);
+    }
+    gfxDebugDraw_DestroyVertexFormats();
+    pmShader_SetLoadHook(nullptr);
+    pmMatrixStack_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
 }
