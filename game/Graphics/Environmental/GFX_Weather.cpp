@@ -134,16 +134,16 @@ bool gfxWeatherField::Create(slEffectID prototype, pmShader* shader)
         m_emitterPrototype = nullptr;
         return false;
     }
-    slEffectScheduleItem* item = nullptr;
-    slEffectSchedule& schedule = effect->GetSchedule();
-    for (int32_t i = 0; i < schedule.GetItemCount() && item == nullptr; ++i)
-        if (schedule.GetItem(i).component == emitter)
-            item = &schedule.GetItem(i);
+    // The emitters run on an endless item of the field's own (the prototype's item may end), and
+    // the effect runs and draws them with its own components while they are active.
+    m_item = slEffectScheduleItem{emitter, 0.0f, 0.0f, slEffectScheduleItem_Infinite};
     for (gfxWeatherEmitter& slot : m_emitters)
     {
-        slot.instance = static_cast<slParticleEmitterInstance*>(emitter->CreateComponentInstance(m_effect.instance, item));
+        slot.instance = static_cast<slParticleEmitterInstance*>(emitter->CreateComponentInstance(m_effect.instance, &m_item));
         slot.localPosition = maVector4D(0.0f, 0.0f, 0.0f, 1.0f);
         slot.active = false;
+        if (slot.instance != nullptr && m_effect.instance != nullptr)
+            m_effect.instance->AttachComponent(slot.instance, false);
     }
     m_created = true;
     return true;
@@ -157,6 +157,9 @@ void gfxWeatherField::Destroy()
     // Emitters and the effect go back to a runtime that still exists; one already shut down
     // took them with it.
     const bool runtime = manager != nullptr && manager->HasEffectSystem();
+    if (runtime && m_effect.instance != nullptr)
+        for (gfxWeatherEmitter& slot : m_emitters)
+            m_effect.instance->DetachComponent(slot.instance);
     if (runtime)
         manager->ReleaseEffect(&m_effect.instance);
     m_effect.instance = nullptr;
@@ -192,6 +195,8 @@ void gfxWeatherField::Update(slEffectID prototype, float threshold, float scale,
     {
         gfxWeatherEmitter& slot = m_emitters[n];
         slot.active = n < placed;
+        if (slot.instance != nullptr)
+            slot.instance->attachedEnabled = slot.active ? 1 : 0;
         if (!slot.active)
             continue;
         const maVector3D& offset = offsets[cells[n]];

@@ -71,7 +71,7 @@ public:
     // Below the threshold destroys the field; otherwise makes it when missing (mode flag 1 on
     // the prototype, its first component as the emitter prototype, its material given the
     // shader when one is given, the effect through the particle-effect manager and 64 inactive
-    // emitters), sets both spawn-rate bounds to amount x scale, places the effect at the
+    // emitters attached to it, so that its runtime simulates and draws the active ones), sets both spawn-rate bounds to amount x scale, places the effect at the
     // field centre and the emitters in the cells in view. Nothing is made without a prototype
     // whose first component is an emitter, or without the manager's effect system.
     void Update(slEffectID prototype, float threshold, float scale, float amount, pmShader* shader,
@@ -93,6 +93,7 @@ private:
     slEffectPointer m_effect;
     slParticleEmitterPrototype* m_emitterPrototype = nullptr;
     gfxWeatherEmitter m_emitters[gfxWeather_EmitterCount];
+    slEffectScheduleItem m_item = {nullptr, 0.0f, 0.0f, slEffectScheduleItem_Infinite};
     bool m_created = false;
 };
 

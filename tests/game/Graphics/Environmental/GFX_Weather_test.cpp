@@ -17,6 +17,8 @@
 #include "../GFX_GraphicsTestSupport.h"
 #include "Maths/MA_Geometry.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "PM_Viewport.h"
+#include "SL_Scene.h"
 #include "PM_Draw.h"
 #include "PM_GL.h"
 #include "PM_Shader.h"
@@ -151,7 +153,7 @@ class WeatherFieldTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_files.Write("effects/weather.sla", slTest_EffectFileText({{"rain", 2, 1.0f}, {"snow", 1, 1.0f}}));
+        m_files.Write("effects/weather.sla", EffectText());
         dbFolder* global = Folder(dbObjectManager::Instance()->GetRootFolder(), "global");
         dbFolder* effects = Folder(global, "effects");
         auto* list = new gfxListParticleEffectsFiles();
@@ -171,6 +173,10 @@ protected:
         gfxEffects_LoadLevelEffectIds(source);
         pmShader_SetLoadHook(pmTestDataShaderHook);
         gfxWeather_Initialise();
+    }
+    virtual std::string EffectText() const
+    {
+        return slTest_EffectFileText({{"rain", 2, 1.0f}, {"snow", 1, 1.0f}});
     }
     void TearDown() override
     {
@@ -493,4 +499,112 @@ TEST(GfxWeatherShadersGL, TheVerticalSpriteShaderBuilds)
     pmShader_SetLoadHook(nullptr);
     pmCommonShaderSymbols_Shutdown();
     pmShaderSymbols_Shutdown();
+}
+
+namespace
+{
+// "rain" and "snow" as the data gives them: one sprite emitter of 64 particles living 0.75 to
+// 1.5 s, spawned in a unit box, on a schedule item that ends after 3.5 s.
+std::string WtLevelWeatherText()
+{
+    std::string text = "<slPrototypeLibrary>";
+    for (const char* name : {"rain", "snow"})
+        text += std::string("<slEffectPrototype name=\"") + name +
+                "\"><slEffectComponentPrototype class=\"slParticleEmitterPrototype\" name=\"main\">"
+                "<detail><slParticleData type=\"sprite\"><render_hint>0</render_hint><blend_state>0</blend_state>"
+                "</slParticleData><render_phase>3</render_phase><max_particles>64</max_particles></detail>"
+                "<slParticleModuleRequired><duration>2.0</duration><emitter_loops>0</emitter_loops>"
+                "<spawn_rate_min_eval><eval_method>0</eval_method><point data=\"32.0\" time=\"0.0\" />"
+                "</spawn_rate_min_eval><spawn_rate_max_eval><eval_method>-1</eval_method></spawn_rate_max_eval>"
+                "</slParticleModuleRequired><modules>"
+                "<slParticleModule class=\"slParticleModuleLocation\"><CoordinateSpace>0</CoordinateSpace>"
+                "<Center x=\"0\" y=\"0\" z=\"0\" /><Size x=\"1\" y=\"1\" z=\"1\" />"
+                "<VolumeExtra x=\"0\" y=\"0\" z=\"0\" w=\"0\" /><VolumeType>2</VolumeType></slParticleModule>"
+                "<slParticleModule class=\"slParticleModuleLifetime\"><LifetimeMax>1.5</LifetimeMax>"
+                "<LifetimeMin>0.75</LifetimeMin></slParticleModule>"
+                "</modules></slEffectComponentPrototype><slEffectSchedule><slEffectScheduleItem>"
+                "<emitter>main</emitter><begin>0.0</begin><lifetime>3.5</lifetime><active>1</active>"
+                "<infinite>0</infinite></slEffectScheduleItem></slEffectSchedule></slEffectPrototype>";
+    return text + "</slPrototypeLibrary>";
+}
+
+class WeatherRunTest : public WeatherFieldTest
+{
+protected:
+    std::string EffectText() const override { return WtLevelWeatherText(); }
+};
+}  // namespace
+
+// The field's emitters run with the rain effect: the effect system's frame spawns particles in
+// every active cell (and none in the inactive ones) long after the prototype's own item has
+// ended, the effect's box takes in the cells, and the main view submits the emitters it sees.
+TEST_F(WeatherRunTest, TheRainFieldsEmittersSpawnAndAreSubmittedWithTheirEffect)
+{
+    const maProjection projection{0, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 1000.0f};
+    const maMatrix4x4 view = maMatrix4x4_Identity;
+    gfxWeatherCamera camera;
+    camera.position = maVector3D(0, 0, 0);
+    camera.forward = maMatrix4x4_GetAxis(view, 2);
+    camera.velocity = maVector3D(0, 0, 0);
+    slScene_FrustumPlanes(camera.view.planes, view, projection);
+
+    const float dt = 1.0f / 30.0f;
+    const gfxWeatherField& field = gfxWeather_GetRain();
+    for (int32_t frame = 0; frame < 150; ++frame)  // 5 s: the prototype's item ended at 3.5 s
+    {
+        gfxWeather_Update(dt, 0.5f, 0.0f, camera);
+        m_manager->UpdateFrame(dt, nullptr, 0, nullptr);
+    }
+    ASSERT_TRUE(field.IsCreated());
+    slEffectInstance* effect = field.GetEffect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetAttachedCount(), uint32_t(gfxWeather_EmitterCount));
+    const int32_t active = field.CountActive();
+    ASSERT_GT(active, 0);
+    ASSERT_LT(active, gfxWeather_EmitterCount);
+    // 40 a second each, living at most 1.5 s: between a few and the 64 the group holds.
+    const float* box = effect->GetBoundingBox();
+    for (int32_t n = 0; n < gfxWeather_EmitterCount; ++n)
+    {
+        const gfxWeatherEmitter& emitter = field.GetEmitter(n);
+        ASSERT_NE(emitter.instance, nullptr) << n;
+        const uint32_t count = emitter.instance->GetGroup().GetCount();
+        if (!emitter.active)
+        {
+            EXPECT_EQ(count, 0u) << n;
+            continue;
+        }
+        EXPECT_GE(count, 20u) << n;
+        EXPECT_LE(count, 64u) << n;
+        EXPECT_EQ(emitter.instance->GetState(), slEffectComponentState_Active) << n;
+        // Spawned in the unit box around the cell's centre.
+        const float* own = emitter.instance->GetBoundingBox();
+        const maVector3D centre = gfxWeather_GetFieldCentre(camera.position, camera.forward);
+        EXPECT_NEAR(own[0], centre.x + emitter.localPosition.x, 1.0f) << n;
+        EXPECT_NEAR(own[4], centre.y + emitter.localPosition.y, 1.0f) << n;
+        for (int32_t a = 0; a < 3; ++a)
+        {
+            EXPECT_LE(box[a], own[a]) << n;
+            EXPECT_GE(box[a + 3], own[a + 3]) << n;
+        }
+    }
+    EXPECT_FALSE(effect->IsFinished());
+
+    // Drawn: the main view submits the effect and prepares the emitters in view.
+    pmViewport* main = pmViewport_Create();
+    pmViewport_SetProjection(main, projection);
+    pmViewport_BeginRender(main, pmClear_All, 1.0f, 0);
+    m_manager->RenderMainView(view, projection, nullptr);
+    pmViewport_EndRender(main);
+    pmViewport_Destroy(main);
+    EXPECT_NE(effect->GetFlags() & slEffectInstanceFlag_Submitted, 0u);
+    int32_t submitted = 0;
+    for (int32_t n = 0; n < gfxWeather_EmitterCount; ++n)
+        submitted += field.GetEmitter(n).active && field.GetEmitter(n).instance->visible != 0 ? 1 : 0;
+    EXPECT_GT(submitted, 0);
+
+    // The rain gone, the effect lets go of the emitters before they go.
+    gfxWeather_Update(dt, 0.0f, 0.0f, camera);
+    EXPECT_FALSE(field.IsCreated());
+    EXPECT_EQ(Emitter("rain")->GetInstancesExisting(), 0);
 }
