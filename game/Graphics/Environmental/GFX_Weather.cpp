@@ -125,6 +125,10 @@ bool gfxWeatherField::Create(slEffectID prototype, pmShader* shader)
         return false;
     m_prototype = prototype;
     effect->SetModeFlag(1);
+    // The level's muzzle flashes take the same setting.
+    for (int32_t slot : {gfxLevelEffect_MuzzleFlash, gfxLevelEffect_AiMuzzleFlash, gfxLevelEffect_LittleManMuzzleFlash})
+        if (slEffectID flash = gfxLevelEffect_Get(slot); flash != nullptr)
+            const_cast<slEffectPrototype*>(flash)->SetModeFlag(1);
     m_emitterPrototype = emitter;
     if (shader != nullptr)
         emitter->ReplaceMaterialShader(shader);

@@ -176,7 +176,8 @@ protected:
     }
     virtual std::string EffectText() const
     {
-        return slTest_EffectFileText({{"rain", 2, 1.0f}, {"snow", 1, 1.0f}});
+        return slTest_EffectFileText(
+            {{"rain", 2, 1.0f}, {"snow", 1, 1.0f}, {"plane_muzzleflash", 1, 1.0f}, {"littleman_muzzleflash", 1, 1.0f}});
     }
     void TearDown() override
     {
@@ -217,6 +218,7 @@ TEST_F(WeatherFieldTest, RainFrom001MakesTheFieldOnTheFirstEmitterWithItsSpawnRa
     EXPECT_FALSE(gfxWeather_GetRain().IsCreated());
     EXPECT_EQ(rain->GetInstancesCreated(), 0);
     EXPECT_EQ(Effect("rain")->GetModeFlag(), 0u);
+    EXPECT_EQ(Effect("plane_muzzleflash")->GetModeFlag(), 0u);
 
     gfxWeather_Update(0.02f, 0.01f, 0.0f, camera);
     const gfxWeatherField& field = gfxWeather_GetRain();
@@ -226,8 +228,13 @@ TEST_F(WeatherFieldTest, RainFrom001MakesTheFieldOnTheFirstEmitterWithItsSpawnRa
     EXPECT_EQ(field.GetEmitterPrototype(), rain);
     ASSERT_NE(field.GetEffect(), nullptr);
     EXPECT_EQ(field.GetEffect()->GetPrototype(), Effect("rain"));
-    // The mode flag on the prototype and each of its components.
+    // The mode flag on the prototype and each of its components, and on the level's muzzle flashes.
     EXPECT_EQ(Effect("rain")->GetModeFlag(), 1u);
+    for (const char* flash : {"plane_muzzleflash", "littleman_muzzleflash"})
+    {
+        EXPECT_EQ(Effect(flash)->GetModeFlag(), 1u) << flash;
+        EXPECT_EQ(Effect(flash)->GetComponent(0)->GetModeFlag(), 1u) << flash;
+    }
     for (int32_t c = 0; c < Effect("rain")->GetComponentCount(); ++c)
         EXPECT_EQ(Effect("rain")->GetComponent(c)->GetModeFlag(), 1u) << c;
     // Both bounds 0.01 x 80.
