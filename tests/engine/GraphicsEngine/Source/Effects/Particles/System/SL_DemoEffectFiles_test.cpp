@@ -57,7 +57,11 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
                 const auto* emitter = dynamic_cast<const slParticleEmitterPrototype*>(effect->GetComponent(0));
                 ASSERT_NE(emitter, nullptr) << effect->GetName();
                 EXPECT_STREQ(emitter->GetClassName(), c.emitterClass);
-                EXPECT_EQ(emitter->GetModuleCount(), 4) << effect->GetName();
+                // Location, lifetime, size and colour; the falling weather adds its velocity (and
+                // the snow its drift).
+                const std::string name = effect->GetName();
+                const int32_t modules = name == "rain" ? 5 : name == "snow" ? 6 : 4;
+                EXPECT_EQ(emitter->GetModuleCount(), modules) << name;
                 ASSERT_EQ(effect->GetSchedule().GetItemCount(), 1) << effect->GetName();
                 EXPECT_EQ(effect->GetSchedule().GetItem(0).component, emitter);
             }
