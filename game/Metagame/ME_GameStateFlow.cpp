@@ -8,6 +8,7 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Graphics/Environmental/GFX_Weather.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_FireLights.h"
 #include "Graphics/Effects/GFX_Fires.h"
@@ -77,8 +78,10 @@ void meGameState::RestartMission(int32_t kind)
         m_inGameFlowNode->ResetForRestart();
     m_missionEndState = 0;
     coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
-    // The fires let go of their effects before every effect goes with the world effects' reset.
+    // The fires and the weather let go of their effects before every effect goes with the world
+    // effects' reset (the weather makes its fields again when its amounts ask).
     gfxFires_Clear();
+    gfxWeather_DestroyEmitters();
     if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
     {
         coMemoryPools::PushPool(coMemoryPoolType_Particles);

@@ -1,5 +1,6 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
+#include "Graphics/Environmental/GFX_Weather.h"
 
 #include <algorithm>
 #include <cmath>
@@ -419,6 +420,7 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
     }
     if (m_initialised && !m_planeScreenMode)
     {
+        gfxWeather_Release();
         delete m_sunOcclusion;
         m_sunOcclusion = nullptr;
         if (m_skyDome || m_skyTexture != nullptr)
@@ -559,6 +561,7 @@ void gfxPlanetEnvironment::Initialise()
         m_terrainHalfWidth = m_terrainWidth * 0.5f;
         m_terrainHalfDepth = m_terrainDepth * 0.5f;
     }
+    gfxWeather_Initialise();
     m_initialised = true;
     coMemoryPools::PopPool(coMemoryPoolType_VisualEffects);
 }
@@ -708,7 +711,7 @@ void gfxPlanetEnvironment::CreateSunOcclusionQuery()
     coMemoryPools::PopPool(coMemoryPoolType_VisualEffects);
 }
 
-void gfxPlanetEnvironment::Update(float)
+void gfxPlanetEnvironment::Update(float dt)
 {
     // Sun visibility: counts of the query issued a frame ago. Without a device that counts, the
     // sun is seen whole while it lies in the view.
@@ -722,6 +725,9 @@ void gfxPlanetEnvironment::Update(float)
         const maMatrix4x4 camera = gfxCamera_GetCameraTransform();
         flare->Update(maVector3D(camera.m[3][0], camera.m[3][1], camera.m[3][2]));
     }
+    // Rain and snow follow the main camera by the stage's amounts.
+    if (m_initialised && m_stage != nullptr)
+        gfxWeather_Update(dt, m_stage->Rain, m_stage->Snow);
 }
 
 void gfxPlanetEnvironment::ApplyClipPlanes() const

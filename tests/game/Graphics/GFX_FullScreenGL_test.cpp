@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GFX_ChainFrameGL.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_SimpleShaderManager.h"
 #include "GFX_TestDevice.h"
@@ -39,169 +40,13 @@ namespace
 constexpr uint32_t kWidth = 640;
 constexpr uint32_t kHeight = 360;
 
-const char* const k_passShaders[] = {
-    "fs_monochrome", "fs_inverse", "fs_verticalblur", "fs_horizontalblur", "fs_brightpass", "fs_combine",
-    "fs_radialblur", "fs_depthoffield", "fs_gaussblur", "fs_finalcombiner", "fs_copycoloranddepth", "fs_quincunx",
-    "fullscreen_simple", "fullscreen_bloom", "fullscreen_glare", "fullscreen_combined_bloom_glare",
-    "fullscreen_vignetting", "fullscreen_combined_bloom_vignetting", "fullscreen_combined_glare_vignetting",
-    "fullscreen_combined_bloom_glare_vignetting", "fullscreen_fade", "fullscreen_redmist", "deathEffect",
-};
+using Image = gfxTestChainImage;
 
-// The scene's shader: the vertex colour into the scene colour target and a view depth into the
-// view-depth target.
-const char* const k_sceneShader = R"(technique Default
-pass P0
-@vertex
-#version 330 core
-#include "fullscreen_vertex.glsl"
-@fragment
-#version 330 core
-uniform vec4 g_testViewDepth;
-in vec4 v_colour;
-in vec2 v_texCoord;
-layout(location = 0) out vec4 o_colour;
-layout(location = 1) out vec4 o_viewDepth;
-void main()
-{
-    o_colour = v_colour;
-    o_viewDepth = g_testViewDepth;
-}
-)";
-
-char* SceneShaderHook(const char* name, const char* extension, size_t* size)
-{
-    if (std::string(name) != "test_scene")
-        return pmTestDataShaderHook(name, extension, size);
-    *size = std::strlen(k_sceneShader);
-    char* data = new char[*size];
-    std::memcpy(data, k_sceneShader, *size);
-    return data;
-}
-
-struct Image
-{
-    std::vector<uint8_t> rgba;
-    const uint8_t* At(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * kWidth + x) * 4]; }
-    float Luminance(uint32_t x, uint32_t y) const
-    {
-        const uint8_t* p = At(x, y);
-        return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
-    }
-    // The standard deviation of the luminance over a square.
-    float Spread(uint32_t x0, uint32_t y0, uint32_t size) const
-    {
-        double sum = 0.0;
-        double squares = 0.0;
-        for (uint32_t y = y0; y < y0 + size; ++y)
-            for (uint32_t x = x0; x < x0 + size; ++x)
-            {
-                const double l = Luminance(x, y);
-                sum += l;
-                squares += l * l;
-            }
-        const double n = double(size) * size;
-        return float(std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))));
-    }
-};
-
-// The device, the game's pool, the render buffer and the passes at an anti-aliasing mode.
-class ChainFrame
+// The chain at 640 x 360, its frames kept as "fullscreen_<name>.png".
+class ChainFrame : public gfxTestChainFrame
 {
 public:
-    explicit ChainFrame(int32_t mode)
-    {
-        gfxFullScreenEffects_ResetAll();
-        gfxAAManager::CreateInstance();
-        gfxAAManager::GetInstance()->SetAAMode(mode);
-        pmRenderTargetPool_SetCreationCallback(&gfxRenderBuffer_DescribeTargetPool);
-        m_gl = std::make_unique<gfxTestGLDevice>(kWidth, kHeight);
-        if (!m_gl->Ready())
-            return;
-        pmShader_SetLoadHook(SceneShaderHook);
-        for (const char* name : k_passShaders)
-            m_shaders.push_back(pmShader_Load(name));
-        m_scene = pmShader_Load("test_scene");
-        // (The render buffer starts the deferred resources, which load their shaders.)
-        gfxRenderBuffer_Startup(mode);
-        pmShader_SetLoadHook(nullptr);
-        gfxFullScreenEffects_Startup();
-        gfxFullScreenEffects_CreateOverlays();
-        gfxFullScreenEffects_SetCamera(1.0f, 2001.0f, maVector3D(0.0f, 0.0f, 0.0f));
-    }
-    ~ChainFrame()
-    {
-        if (m_gl->Ready())
-        {
-            gfxFullScreenEffects_Shutdown();
-            gfxRenderBuffer_Shutdown();
-            for (pmShader* shader : m_shaders)
-                if (shader != nullptr)
-                    pmShader_Destroy(shader);
-            if (m_scene != nullptr)
-                pmShader_Destroy(m_scene);
-        }
-        m_gl->Destroy();
-        pmRenderTargetPool_SetCreationCallback(nullptr);
-        gfxAAManager::DestroyInstance();
-        gfxFullScreenEffects_ResetAll();
-    }
-    bool Ready() const { return m_gl->Ready() && m_scene != nullptr; }
-    pmViewport* Main() const { return m_gl->viewport.GetViewport(); }
-    int32_t LightsDrawn() const { return m_lightsDrawn; }
-    const std::vector<pmShader*>& Shaders() const { return m_shaders; }
-
-    // One frame: the scene's draws into the render buffer (at the given view depth),
-    // the passes and the final pass into the back buffer, then the fade; read back and kept.
-    // (After the passes, `composite` may draw into the back buffer in place of the final pass.)
-    template <class Scene, class Composite = std::nullptr_t>
-    Image Render(const std::string& name, Scene scene, float viewDepth = 1000.0f, Composite composite = nullptr)
-    {
-        gfxRenderDevice* device = m_gl->Device();
-        pmViewport* main = m_gl->viewport.GetViewport();
-        device->BeginScene();
-        pmViewport_EndRender(main);
-        gfxRenderBuffer_AcquireRenderTargets();
-        gfxRenderBuffer_BeginRender(pmViewport_GetCameraMatrix(main), pmViewport_GetProjectionParams(main));
-        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_testViewDepth"), viewDepth, viewDepth, viewDepth, viewDepth);
-        pmImmediate2D_SetShader(m_scene);
-        scene();
-        pmImmediate2D_SetShader(nullptr);
-        gfxRenderBuffer_EndRender();
-        pmViewport_SetCameraMatrix(gfxFullScreenEffects_GetCurrentViewport(), pmViewport_GetCameraMatrix(main));
-        pmViewport_SetProjection(gfxFullScreenEffects_GetCurrentViewport(), pmViewport_GetProjectionParams(main));
-        gfxFullScreenEffects_TakeSceneImage();
-        if (gfxLightManager* lights = gfxLightManager::GetInstance())
-            m_lightsDrawn = lights->DrawLights();
-        pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
-        gfxFullScreenEffects_Render();
-        if constexpr (std::is_same_v<Composite, std::nullptr_t>)
-            gfxFullScreenEffects_ComposeInto(main);
-        else
-        {
-            pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
-            pmViewport_BeginRender(main, pmClear_All, 1.0f, 0);
-            composite();
-            gfxFullScreenEffects_ReleaseBloomTargets();
-            ReleasePostProcessingRenderTargets(1);
-            gfxRenderBuffer_ReleaseColorTarget();
-            gfxRenderBuffer_ReleaseDepthTargets();
-            ReleasePostProcessingRenderTargets(0);
-        }
-        gfxFullScreenEffects_DrawFade();
-        device->EndScene(1);
-        Image image;
-        image.rgba.resize(size_t(kWidth) * kHeight * 4);
-        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, image.rgba.data()));
-        stbi_write_png((twBinaryDir() + "/test-work/fullscreen_" + name + ".png").c_str(), int(kWidth), int(kHeight), 4, image.rgba.data(),
-                       int(kWidth * 4));
-        return image;
-    }
-
-private:
-    std::unique_ptr<gfxTestGLDevice> m_gl;
-    std::vector<pmShader*> m_shaders;
-    pmShader* m_scene = nullptr;
-    int32_t m_lightsDrawn = 0;
+    explicit ChainFrame(int32_t mode) : gfxTestChainFrame(kWidth, kHeight, mode, "fullscreen_") {}
 };
 
 // A flat scene: the left half one colour (0xAARRGGBB), the right half the buffer's grey clear.
@@ -226,8 +71,8 @@ TEST(FullScreenChainGL, EveryPassShaderLoads)
 {
     ChainFrame frame(0);
     GFX_SKIP_WITHOUT_GL(frame);
-    for (size_t i = 0; i < std::size(k_passShaders); ++i)
-        EXPECT_NE(frame.Shaders()[i], nullptr) << k_passShaders[i];
+    for (size_t i = 0; i < std::size(gfxTestChainPassShaders); ++i)
+        EXPECT_NE(frame.Shaders()[i], nullptr) << gfxTestChainPassShaders[i];
 }
 
 TEST(FullScreenChainGL, TheClearedSceneKeepsItsColoursAndAFadedOutFrameIsBlack)

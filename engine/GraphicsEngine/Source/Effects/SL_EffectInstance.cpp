@@ -23,7 +23,7 @@ int32_t slInstance_Refresh(slEffectComponentSlot& slot)
 }
 }  // namespace
 
-slEffectInstance::slEffectInstance() : updateFrame(0), liveIndex(-1), flags(0)
+slEffectInstance::slEffectInstance() : updateFrame(0), liveIndex(-1), attached(nullptr), attachedCount(0), flags(0)
 {
     ResetRunningState();
     ClearBinding();
@@ -51,6 +51,8 @@ void slEffectInstance::ClearBinding()
     handler = nullptr;
     slots = nullptr;
     slotCount = 0;
+    attached = nullptr;
+    attachedCount = 0;
     active = 0;
 }
 
@@ -80,6 +82,8 @@ void slEffectInstance::Init(slEffectSystem* owner, bool isActive, uint32_t count
     slotCount = count;
     handler = eventHandler;
     slots = slotRun;
+    attached = nullptr;
+    attachedCount = 0;
     prototype = nullptr;
     for (uint32_t i = 0; i < count; ++i)
         slots[i] = slEffectComponentSlot{nullptr, slEffectComponentState_Created};
@@ -93,6 +97,53 @@ void slEffectInstance::Init(slEffectSystem* owner, bool isActive, uint32_t count
         flags |= slEffectInstanceFlag_ActivatePending;
     active = isActive ? 1 : 0;
     updateFrame = frame;
+}
+
+void slEffectInstance::AttachComponent(slEffectComponentInstance* component, bool enabled)
+{
+    if (component == nullptr || GuardEmitterJobs())
+        return;
+    // Kept in the order attached, so that the emitter jobs draw their random numbers in it.
+    slEffectComponentInstance** tail = &attached;
+    while (*tail != nullptr)
+    {
+        if (*tail == component)
+            return;
+        tail = &(*tail)->attachedNext;
+    }
+    *tail = component;
+    component->attachedNext = nullptr;
+    component->attachedEnabled = enabled ? 1 : 0;
+    ++attachedCount;
+    component->effectTransform = effectTransform;
+    BindComponent(component);
+}
+
+void slEffectInstance::DetachComponent(slEffectComponentInstance* component)
+{
+    if (component == nullptr || GuardEmitterJobs())
+        return;
+    for (slEffectComponentInstance** link = &attached; *link != nullptr; link = &(*link)->attachedNext)
+        if (*link == component)
+        {
+            *link = component->attachedNext;
+            component->attachedNext = nullptr;
+            component->attachedEnabled = 0;
+            --attachedCount;
+            return;
+        }
+}
+
+void slEffectInstance::DetachAll()
+{
+    while (attached != nullptr)
+    {
+        slEffectComponentInstance* component = attached;
+        attached = component->attachedNext;
+        component->attachedNext = nullptr;
+        component->attachedEnabled = 0;
+    }
+    attachedCount = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -132,6 +183,8 @@ void slEffectInstance::SetEffectTransform(const maMatrix4x4& transform)
     for (uint32_t i = 0; slots != nullptr && i < slotCount; ++i)
         if (slots[i].component != nullptr)
             slots[i].component->effectTransform = transform;
+    for (slEffectComponentInstance* c = attached; c != nullptr; c = c->attachedNext)
+        c->effectTransform = transform;
 }
 
 void slEffectInstance::StopEmitting()
@@ -140,6 +193,8 @@ void slEffectInstance::StopEmitting()
     for (uint32_t i = 0; slots != nullptr && i < slotCount; ++i)
         if (slots[i].component != nullptr)
             slots[i].component->StopEmitting();
+    for (slEffectComponentInstance* c = attached; c != nullptr; c = c->attachedNext)
+        c->StopEmitting();
 }
 
 void slEffectInstance::SeekToTime(float t)
@@ -304,6 +359,9 @@ void slEffectInstance::AdvanceComponents(float dt)
     for (uint32_t i = 0; i < slotCount; ++i)
         if (slots[i].component != nullptr)
             slots[i].component->Advance(dt * timeScale);
+    for (slEffectComponentInstance* c = attached; c != nullptr; c = c->attachedNext)
+        if (c->attachedEnabled != 0)
+            c->Advance(dt * timeScale);
 }
 
 void slEffectInstance::SpawnAndKillComponents(float dt)
@@ -317,6 +375,10 @@ void slEffectInstance::SpawnAndKillComponents(float dt)
         if (slot.component != nullptr && slInstance_Refresh(slot) != slEffectComponentState_Finished)
             slot.component->SpawnAndKill(visible, dt * timeScale);
     }
+    for (slEffectComponentInstance* c = attached; c != nullptr; c = c->attachedNext)
+        if (c->attachedEnabled != 0 && c->GetState() != slEffectComponentState_Finished &&
+            c->GetState() != slEffectComponentState_Failed)
+            c->SpawnAndKill(visible, dt * timeScale);
 }
 
 void slEffectInstance::ApplyDeferredChanges()
@@ -345,27 +407,35 @@ void slEffectInstance::UpdateBounds(float dt)
     for (uint32_t i = 0; i < slotCount; ++i)
         if (slots[i].component != nullptr)
             slots[i].component->PostUpdate(dt);
+    for (slEffectComponentInstance* c = attached; c != nullptr; c = c->attachedNext)
+        if (c->attachedEnabled != 0)
+            c->PostUpdate(dt);
     float box[6] = {kSlBoxEmpty, kSlBoxEmpty, kSlBoxEmpty, -kSlBoxEmpty, -kSlBoxEmpty, -kSlBoxEmpty};
     liveComponents = 0;
     particleMemory = 0;
-    for (uint32_t i = 0; i < slotCount; ++i)
-    {
-        slEffectComponentSlot& slot = slots[i];
-        const int32_t state = slInstance_Refresh(slot);
-        if (slot.component == nullptr)
-            continue;
+    const auto gather = [&](slEffectComponentInstance* component, int32_t state) {
         if (state != slEffectComponentState_Finished)
         {
             liveComponents += 1;
-            particleMemory += slot.component->GetParticleMemoryUsed();
+            particleMemory += component->GetParticleMemoryUsed();
         }
-        const float* own = slot.component->GetBoundingBox();
+        const float* own = component->GetBoundingBox();
         for (int a = 0; a < 3; ++a)
         {
             box[a] = own[a] < box[a] ? own[a] : box[a];
             box[a + 3] = own[a + 3] > box[a + 3] ? own[a + 3] : box[a + 3];
         }
+    };
+    for (uint32_t i = 0; i < slotCount; ++i)
+    {
+        slEffectComponentSlot& slot = slots[i];
+        const int32_t state = slInstance_Refresh(slot);
+        if (slot.component != nullptr)
+            gather(slot.component, state);
     }
+    for (slEffectComponentInstance* c = attached; c != nullptr; c = c->attachedNext)
+        if (c->attachedEnabled != 0 && c->GetState() != slEffectComponentState_Failed)
+            gather(c, c->GetState());
     if (boundingBox != nullptr)
         for (int a = 0; a < 6; ++a)
             boundingBox[a] = box[a];
@@ -387,6 +457,8 @@ void slEffectInstance::ApplyTransform()
     for (uint32_t i = 0; slots != nullptr && i < slotCount; ++i)
         if (slots[i].component != nullptr)
             slots[i].component->SetParentTransform(worldTransform);
+    for (slEffectComponentInstance* c = attached; c != nullptr; c = c->attachedNext)
+        c->SetParentTransform(worldTransform);
 }
 
 void slEffectInstance::ApplyVelocity()
@@ -394,11 +466,18 @@ void slEffectInstance::ApplyVelocity()
     for (uint32_t i = 0; slots != nullptr && i < slotCount; ++i)
         if (slots[i].component != nullptr)
             slots[i].component->SetInheritedVelocity(velocity);
+    for (slEffectComponentInstance* c = attached; c != nullptr; c = c->attachedNext)
+        c->SetInheritedVelocity(velocity);
 }
 
 void slEffectInstance::BindComponent(slEffectComponentSlot& slot, slEffectComponentInstance* component)
 {
     slot.component = component;
+    BindComponent(component);
+}
+
+void slEffectInstance::BindComponent(slEffectComponentInstance* component)
+{
     component->inheritedVelocity = velocity;
     component->SetParentTransform(worldTransform);
 }
@@ -434,6 +513,7 @@ void slEffectInstance::ReleaseComponents()
                     "restart?)");
     else
         DestroySlotComponents();
+    DetachAll();
     liveComponents = 0;
     particleMemory = 0;
 }
@@ -528,24 +608,30 @@ bool slEffectInstance::SubmitToView(slScene* scene, float fieldOfView, bool skip
 
     bool submitted = false;
     uint32_t phases = 0;
-    for (uint32_t i = 0; i < slotCount; ++i)
-    {
-        slEffectComponentSlot& slot = slots[i];
-        const int32_t state = slInstance_Refresh(slot);
-        slEffectComponentInstance* component = slot.component;
+    const bool several = slotCount + attachedCount > 1;
+    const auto submit = [&](slEffectComponentInstance* component, int32_t state) {
         if (component == nullptr || (state != slEffectComponentState_Active && state != slEffectComponentState_Stopping))
-            continue;
+            return;
         bool visible = true;
-        if (slotCount > 1 && cullClass == slEffectCullClass_Straddles)
+        if (several && cullClass == slEffectCullClass_Straddles)
             visible = slEffectCull_FrustumClass(
                           planes, slEffectCull_TransformedBoxSphere(component->GetBoundingBox(), effectTransform)) !=
                       slEffectCullClass_Outside;
         component->visible = visible ? 1 : 0;
         if (!visible && !forced)
-            continue;
+            return;
         slEffectComponent_SubmitDraw(component, effectTransform, skipPrepare, &phases);
         submitted = true;
+    };
+    for (uint32_t i = 0; i < slotCount; ++i)
+    {
+        slEffectComponentSlot& slot = slots[i];
+        const int32_t state = slInstance_Refresh(slot);
+        submit(slot.component, state);
     }
+    for (slEffectComponentInstance* c = attached; c != nullptr; c = c->attachedNext)
+        if (c->attachedEnabled != 0)
+            submit(c, c->GetState());
     slEffect_PushPhases(scene, phases, &slEffectInstance::RenderPhase, this, sphere.centre);
     if (submitted)
         flags |= slEffectInstanceFlag_Submitted;
@@ -569,5 +655,12 @@ void slEffectInstance::RenderPhase(void* object, int32_t phase)
             continue;
         if (component->GetPrototype()->renderPhase == phase && component->visible != 0)
             component->Render(instance->effectTransform);
+    }
+    for (slEffectComponentInstance* c = instance->attached; c != nullptr; c = c->attachedNext)
+    {
+        const int32_t state = c->GetState();
+        if (c->attachedEnabled != 0 && (state == slEffectComponentState_Active || state == slEffectComponentState_Stopping) &&
+            c->GetPrototype()->renderPhase == phase && c->visible != 0)
+            c->Render(instance->effectTransform);
     }
 }

@@ -90,6 +90,16 @@ public:
     slEffectComponentSlot* GetSlots() const { return slots; }
     slEffectEventHandler* GetHandler() const { return handler; }
 
+    // Components made from the prototype outside its schedule (a weather field's emitters), kept
+    // by whoever made them. While attached and enabled (attachedEnabled) the instance runs them
+    // with its slots: advanced, spawned in the emitter jobs, post-updated, in its box and live
+    // count, given its transform and velocity, submitted and drawn. Main thread, never while the
+    // emitter jobs run; a release of the instance, DestroyAll among them, detaches every one.
+    void AttachComponent(slEffectComponentInstance* component, bool enabled);
+    void DetachComponent(slEffectComponentInstance* component);
+    slEffectComponentInstance* GetAttached() const { return attached; }
+    uint32_t GetAttachedCount() const { return attachedCount; }
+
     // Rendering (main thread, after the frame's bounds, no effect job running). fieldOfView is
     // the camera's vertical field of view in radians. SubmitToViews rebuilds flag 0x40 from the
     // views (nothing without live components or scenes); SubmitToView culls the instance and its
@@ -129,6 +139,8 @@ public:
     slEffectEventHandler* handler;
     slEffectComponentSlot* slots;
     uint32_t slotCount;
+    slEffectComponentInstance* attached;
+    uint32_t attachedCount;
     int32_t liveComponents;
     float clock;
     uint32_t flags;
@@ -151,7 +163,10 @@ private:
     void ApplyTransform();
     void ApplyVelocity();
     void BindComponent(slEffectComponentSlot& slot, slEffectComponentInstance* component);
+    void BindComponent(slEffectComponentInstance* component);
     void DestroySlotComponents();
-    // Destroys every component (reporting an instance without slots) and clears the counts.
+    // Destroys every component (reporting an instance without slots), detaches the attached
+    // ones and clears the counts.
     void ReleaseComponents();
+    void DetachAll();
 };

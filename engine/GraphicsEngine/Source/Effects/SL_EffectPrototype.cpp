@@ -124,6 +124,13 @@ void slEffectPrototype::PrepareComponents(utlRandom* random)
         component->Prepare(random);
 }
 
+void slEffectPrototype::SetModeFlag(uint32_t value)
+{
+    m_modeFlag = value;
+    for (slEffectComponentPrototype* component : m_components)
+        component->SetModeFlag(value);
+}
+
 void slEffectPrototype::ResetPrepared()
 {
     for (slEffectComponentPrototype* component : m_components)

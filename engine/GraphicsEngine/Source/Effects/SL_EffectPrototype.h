@@ -92,6 +92,9 @@ public:
     void DeclareUniqueInstances(int32_t count);
     int32_t GetUniqueInstances() const { return m_uniqueInstances; }
     void PrepareComponents(utlRandom* random);
+    // Kept on the prototype and passed to every component it holds now.
+    void SetModeFlag(uint32_t value);
+    uint32_t GetModeFlag() const { return m_modeFlag; }
     void ResetPrepared();
 
     slEffectSchedule& GetSchedule() { return m_schedule; }
@@ -111,6 +114,7 @@ private:
     slPrototypeLibrary* m_library;
     crString m_description;
     int32_t m_uniqueInstances = 0;
+    uint32_t m_modeFlag = 0;
 };
 typedef const slEffectPrototype* slEffectID;
 constexpr slEffectID g_slEffectID_Invalid = nullptr;

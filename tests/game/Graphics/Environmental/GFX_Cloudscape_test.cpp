@@ -16,6 +16,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "Clouds/SL_CloudManager.h"
 #include "SL_CloudTestSupport.h"
+#include "GFX_CloudscapeTestSupport.h"
 #include "Clouds/SL_CloudGenerationProperties.h"
 #include "Clouds/SL_CloudImpostors.h"
 #include "Clouds/SL_CloudManager.h"
@@ -34,40 +35,6 @@
 
 namespace
 {
-std::string GcTextureFolder()
-{
-    const char* root = std::getenv("TW_SOURCE_DIR");
-    return std::string(root != nullptr ? root : ".") + "/data/texpacks/cloudscape/textures";
-}
-
-// The in-place image of a population of boxes built in code: each cloud has one metaball at its
-// centre of weight 1, so a line through the centre meets an opacity of 1.
-std::vector<uint8_t> GcPopulationImage(const std::vector<maVector3D>& centres)
-{
-    slCloudsPopulationParameters parameters = slCloudsPopulationParameters::MakeDefault();
-    parameters.capacity = 4;
-    slCloudsPopulation* population = slCloudsPopulation::Create(parameters);
-    population->Initialise();
-    for (const maVector3D& centre : centres)
-    {
-        twCloudSpec spec;
-        spec.position = centre;
-        spec.boxSize = maVector3D(20, 10, 20);
-        spec.metaballs = {maVector3D(0, 0, 0)};
-        spec.weight = 1.0f;
-        spec.radiusSq = 25.0f;
-        EXPECT_TRUE(population->AddCloud(twMakeCloud(spec)));
-    }
-    crInPlaceDataBuilder builder;
-    population->WriteInPlace(builder);
-    uint32_t size = 0;
-    uint8_t* block = builder.GetImage(crInPlaceData_LittleEndian, &size);
-    std::vector<uint8_t> image(block, block + size);
-    mem_Free(block);
-    slCloudsPopulation::Destroy(population);
-    return image;
-}
-
 // Missions whose population chunk the fixture mounts: a cloud at (0, 0, 100).
 const char* const k_gcMissionsWithClouds[] = {"demo_dogfight", "unknown", "nameless", "cut"};
 
@@ -80,24 +47,10 @@ class GfxCloudscapeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* name : {"DefaultCloudGradient", "cloudtexturepage"})
-        {
-            std::vector<pmTexturePackSource> textures;
-            std::vector<uint8_t> header, images;
-            std::string error;
-            const std::string folder = GcTextureFolder();
-            ASSERT_TRUE(tpTool_Parse(twReadFile(folder + "/" + name + ".texpack.txt"), folder, &textures, &error))
-                << error;
-            ASSERT_TRUE(pmTexturePack_BuildParts(textures, &header, &images, &error)) << error;
-            // Loose chunk files are read by their lower-case names.
-            std::string chunk = std::string("cloudscape/textures/") + name + ".texpack.w32.chunk";
-            for (char& ch : chunk)
-                ch = char(std::tolower(static_cast<unsigned char>(ch)));
-            m_files.Add(chunk, header, images);
-        }
+        gfxTestAddCloudTexturePacks(m_files);
         for (const char* mission : k_gcMissionsWithClouds)
             m_files.Add(std::string("cloudscape/") + mission + ".cloudpop.w32.chunk",
-                        GcPopulationImage({maVector3D(0, 0, 100)}));
+                        gfxTestCloudPopulationImage({maVector3D(0, 0, 100)}));
         m_files.Mount();
         dbObjectManager::Instance()->Clear();
         m_missions = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/missions");

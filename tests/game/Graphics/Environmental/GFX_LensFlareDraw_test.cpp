@@ -11,11 +11,17 @@
 
 #include "../../../engine/GraphicsLibrary/Source/PM_TestSupport.h"
 #include "../../../engine/GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
+#include "Clouds/SL_CloudImpostors.h"
+#include "Clouds/SL_Clouds.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
+#include "GFX_CloudscapeTestSupport.h"
+#include "Graphics/Environmental/GFX_Cloudscape.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/GFX_AAManager.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
 #include "PM_Draw.h"
 #include "PM_GL.h"
@@ -392,4 +398,236 @@ TEST_F(GfxLensFlareDrawGL, TheSunOrTheMoonLightsTheViewCentre)
         for (const auto& corner : {at(2, 2), at(317, 2), at(2, 177), at(317, 177)})
             EXPECT_LT(int(corner[0]) + corner[1] + corner[2], 3 * 16);
     }
+}
+
+// The demo level's sky on llvmpipe (320 x 180, PNG kept) under a population built in code with a
+// gap on the line towards the sun: by day the sun and its flares shine through the gap, by night
+// the moon; each frame matches a plain loop of the same quads.
+class GfxLensFlareCloudGapGL : public GfxLensFlareDrawGL
+{
+protected:
+    static maVector3D SunDirection()
+    {
+        const float n = 1.0f / std::sqrt(0.3f * 0.3f + 1.0f);
+        return maVector3D(0.3f * n, 0, n);
+    }
+
+    void SetUp() override
+    {
+        gfxTestAddCloudTexturePacks(m_files);
+        // Four clouds about the point (30, 0, 100) where the sun line passes, none on it; one of
+        // them lies on the sun line from (15, 0, 0).
+        m_files.Add("cloudscape/demo_dogfight.cloudpop.w32.chunk",
+                    gfxTestCloudPopulationImage({maVector3D(30, 15, 100), maVector3D(30, -15, 100),
+                                                 maVector3D(15, 0, 100), maVector3D(45, 0, 100)}));
+        GfxLensFlareDrawGL::SetUp();
+        dbTypeManager* types = dbTypeManager::Instance();
+        dbObjectManager* objects = dbObjectManager::Instance();
+        types->SetObjectManager(objects);
+        types->ResolveAll();
+        objects->Clear();
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(
+            types, objects->GetRootFolder()->CreateFolderPath("global"),
+            (std::string(source != nullptr ? source : ".") + "/data/databases/global").c_str(), false));
+        m_demo = static_cast<gfxLevelEnvironmentSettings*>(objects->FindObjectByPath("global/environment/demo_dogfight"));
+        ASSERT_NE(m_demo, nullptr);
+        gfxCloudscape* clouds = gfxCloudscape::CreateInstance();
+        ASSERT_TRUE(clouds->StartMission("demo_dogfight"));
+        ASSERT_TRUE(pmTestPollUntil([&] { return !clouds->IsStreaming(); }));
+        ASSERT_NE(clouds->GetPopulation(), nullptr);
+        gfxEnvironmentHandOver::SetSunDirection(SunDirection());
+    }
+    void TearDown() override
+    {
+        gfxEnvironmentHandOver::Reset();
+        gfxCloudscape::DestroyInstance();
+        gfxAAManager::DestroyInstance();
+        slClouds_DrawDistanceFactor = 1.0f;
+        slCloudImpostors_GetSettings() = slCloudImpostorSettings{};
+        dbObjectManager::Instance()->Clear();
+        GfxLensFlareDrawGL::TearDown();
+    }
+
+    gfxLensFlare::SkyView SunView() const
+    {
+        gfxLensFlare::SkyView view = SkyView(1.0f);
+        view.sunDirection = SunDirection();
+        return view;
+    }
+
+    static void DrawQuad(pmTexture* texture, const void* vertices, size_t bytes)
+    {
+        pmTexture* previous = pmCommonShaderSymbols_SetDiffuseTexture(texture);
+        if (void* out = pmDrawImmediateVertices_BeginExtended(pmExtendedPrimitive_QuadList, 4))
+        {
+            std::memcpy(out, vertices, bytes);
+            pmDrawImmediateVertices_End();
+        }
+        pmCommonShaderSymbols_SetDiffuseTexture(previous);
+    }
+
+    // The sky bodies of a twin's frame, one quad after the other, with the drawn flare's
+    // textures and shaders.
+    static void PlainSkyBodies(const gfxLensFlare& drawn, gfxLensFlare& twin, const gfxSunSettings& sun,
+                               const gfxLensFlare::SkyView& view)
+    {
+        gfxLensFlare::SkyFrame frame{};
+        twin.PrepareSkyFrame(sun, view, 1.0f, 0.02f, &frame);
+        ASSERT_TRUE(frame.inView);
+        const gfxLensFlare::TextureQuarter whole = {0.0f, 1.0f, 0.0f, 1.0f};
+        gfxLensFlare::BillboardVertex quad[4];
+        pmWriteMask_Set(0x7, 0);
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmVertexDecl_Set(drawn.GetBillboardDecl());
+        pmShader_SetCurrent(drawn.GetSunShader());
+        if (drawn.IsDaytime())
+        {
+            pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+            pmBlendState_Set(&pmBlendState_AlphaAdditive, 0xFFFFFFFFu);
+            gfxLensFlare::MakeBillboard(frame.sunPosition, frame.haloSize, frame.sunColour, whole, quad);
+            DrawQuad(drawn.GetTexture(gfxLensFlare::Texture_SunLarge), quad, sizeof(quad));
+            gfxLensFlare::MakeBillboard(frame.sunPosition, frame.sunSize, frame.glareColour, whole, quad);
+            DrawQuad(drawn.GetTexture(gfxLensFlare::Texture_SunHalo), quad, sizeof(quad));
+        }
+        else
+        {
+            pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
+            pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
+            gfxLensFlare::MakeBillboard(frame.sunPosition, frame.moonGlowSize, sun.MoonColor, whole, quad);
+            DrawQuad(drawn.GetTexture(gfxLensFlare::Texture_MoonGlow), quad, sizeof(quad));
+            pmShader_SetCurrent(drawn.GetMoonShader());
+            pmBlendState_Set(&pmBlendState_AlphaAdditive, 0xFFFFFFFFu);
+            gfxLensFlare::MakeMoonQuad(view.cameraPosition, frame.sunPosition, 1.5f * frame.moonSize, sun.MoonColor,
+                                       quad);
+            DrawQuad(drawn.GetTexture(gfxLensFlare::Texture_Moon), quad, sizeof(quad));
+        }
+        pmWriteMask_Set(0xF, 0);
+    }
+
+    // The sun sprite and the flare list's quads, one after the other.
+    static void PlainFlares(const gfxLensFlare& drawn, const gfxSunSettings& sun, const gfxLensFlare::FlareView& view)
+    {
+        pmBlendState_Set(&pmBlendState_AlphaAdditive, 0xFFFFFFFFu);
+        pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmVertexDecl_Set(drawn.GetBillboardDecl());
+        pmShader_SetCurrent(drawn.GetSunShader());
+        const maVector4D colour(drawn.GetSunColour().x, drawn.GetSunColour().y, drawn.GetSunColour().z,
+                                sun.ObscuredSunFlareAlpha * drawn.GetSmoothedVisibility());
+        gfxLensFlare::BillboardVertex sprite[4];
+        const maVector3D at(view.sunDirection.x * gfxLensFlare::kFlareDistance,
+                            view.sunDirection.y * gfxLensFlare::kFlareDistance,
+                            view.sunDirection.z * gfxLensFlare::kFlareDistance);
+        gfxLensFlare::MakeBillboard(at, gfxLensFlare::kSunSpriteSize, colour, {0.0f, 1.0f, 0.0f, 1.0f}, sprite);
+        DrawQuad(drawn.GetTexture(gfxLensFlare::Texture_Sun), sprite, sizeof(sprite));
+        gfxLensFlare::FlareQuad quads[64];
+        const int32_t count = drawn.PlanFlares(sun, view, 1.0f, quads, 64);
+        EXPECT_EQ(count, int32_t(sun.LensFlareList.size()));
+        pmVertexDecl_Set(drawn.GetFlareDecl());
+        pmShader_SetCurrent(drawn.GetFlareShader());
+        const pmShaderSymbolId streak = pmShaderSymbols_GetId("zHaloColor");
+        pmTexture* previous = pmShaderSymbolId_SetTexture(streak, drawn.GetTexture(gfxLensFlare::Texture_ColourStreak));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            gfxLensFlare::FlareVertex vertices[4];
+            gfxLensFlare::MakeFlareQuad(quads[i], vertices);
+            DrawQuad(drawn.GetTexture(gfxLensFlare::Texture_FlareElements), vertices, sizeof(vertices));
+        }
+        pmShaderSymbolId_SetTexture(streak, previous);
+    }
+
+    static int CountOff(const std::vector<uint8_t>& rendered, const std::vector<uint8_t>& reference)
+    {
+        int off = 0;
+        for (size_t i = 0; i < rendered.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(rendered[i + c]) - int(reference[i + c])) > 16)
+                {
+                    ++off;
+                    break;
+                }
+        return off;
+    }
+    static int Lit(const std::vector<uint8_t>& rgba)
+    {
+        int lit = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            lit += (rgba[i] > 16 || rgba[i + 1] > 16 || rgba[i + 2] > 16) ? 1 : 0;
+        return lit;
+    }
+    static long Brightness(const std::vector<uint8_t>& rgba)
+    {
+        long sum = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+        return sum;
+    }
+
+    gfxLevelEnvironmentSettings* m_demo = nullptr;
+};
+
+TEST_F(GfxLensFlareCloudGapGL, TheSunFlaresThroughTheGapAsAPlainLoopOfItsQuads)
+{
+    const gfxSunSettings& sun = m_demo->StageList[0].SunSettings;
+    ASSERT_GE(sun.LensFlareList.size(), 3u);
+    // Through the gap the sun is seen whole; from 15 units to the side a cloud hides it.
+    EXPECT_EQ(gfxLensFlare::GetSunVisibilityThroughClouds(maVector3D(0, 0, 0)), 1.0f);
+    EXPECT_EQ(gfxLensFlare::GetSunVisibilityThroughClouds(maVector3D(15, 0, 0)), 0.0f);
+    gfxLensFlare flare(true, kFolder);
+    ASSERT_TRUE(pmTestPollUntil([&] { return flare.GetTexturePack().IsDone(); }));
+    gfxLensFlare twin;
+    flare.Update(maVector3D(0, 0, 0));
+    twin.Update(maVector3D(0, 0, 0));
+    EXPECT_EQ(flare.GetCloudVisibility(), 1.0f);
+    gfxLensFlare::FlareView flareView = FlareView();
+
+    const std::vector<uint8_t> rendered = pmTestRenderFrame(m_viewport, 320, 180, "lensflare_cloudgap_render", [&] {
+        flare.DrawSkyBodies(sun, SunView(), 1.0f, 0.02f);
+        flare.DrawFlares(sun, flareView, 1.0f);
+    });
+    EXPECT_TRUE(flare.WereFlaresDrawn());
+    const std::vector<uint8_t> reference =
+        pmTestRenderFrame(m_viewport, 320, 180, "lensflare_cloudgap_reference", [&] {
+            PlainSkyBodies(flare, twin, sun, SunView());
+            PlainFlares(flare, sun, flareView);
+        });
+    EXPECT_GT(Lit(reference), 320 * 180 / 100);
+    EXPECT_LE(CountOff(rendered, reference), 320 * 180 / 100) << "pixels off by more than 16";
+
+    // Behind the cloud the sky bodies dim by the cloud visibility.
+    gfxLensFlare hidden(true, kFolder);
+    ASSERT_TRUE(pmTestPollUntil([&] { return hidden.GetTexturePack().IsDone(); }));
+    hidden.Update(maVector3D(15, 0, 0));
+    EXPECT_EQ(hidden.GetCloudVisibility(), 0.0f);
+    const std::vector<uint8_t> behind = pmTestRenderFrame(m_viewport, 320, 180, "lensflare_cloudgap_behind", [&] {
+        hidden.DrawSkyBodies(sun, SunView(), 1.0f, 0.02f);
+    });
+    gfxLensFlare seen(true, kFolder);
+    ASSERT_TRUE(pmTestPollUntil([&] { return seen.GetTexturePack().IsDone(); }));
+    seen.Update(maVector3D(0, 0, 0));
+    const std::vector<uint8_t> open = pmTestRenderFrame(m_viewport, 320, 180, "lensflare_cloudgap_open", [&] {
+        seen.DrawSkyBodies(sun, SunView(), 1.0f, 0.02f);
+    });
+    EXPECT_LT(Brightness(behind), Brightness(open));
+}
+
+TEST_F(GfxLensFlareCloudGapGL, TheMoonShinesAsAPlainLoopOfItsQuads)
+{
+    const gfxSunSettings& sun = m_demo->StageList[0].SunSettings;
+    gfxLensFlare flare(false, kFolder);
+    ASSERT_TRUE(pmTestPollUntil([&] { return flare.GetTexturePack().IsDone(); }));
+    gfxLensFlare twin(false);
+    flare.Update(maVector3D(0, 0, 0));
+    twin.Update(maVector3D(0, 0, 0));
+    const std::vector<uint8_t> rendered = pmTestRenderFrame(m_viewport, 320, 180, "lensflare_moon_render", [&] {
+        flare.DrawSkyBodies(sun, SunView(), 1.0f, 0.02f);
+        flare.DrawFlares(sun, FlareView(), 1.0f);  // nothing by night
+    });
+    EXPECT_FALSE(flare.WereFlaresDrawn());
+    const std::vector<uint8_t> reference = pmTestRenderFrame(m_viewport, 320, 180, "lensflare_moon_reference", [&] {
+        PlainSkyBodies(flare, twin, sun, SunView());
+    });
+    EXPECT_GT(Lit(reference), 0);
+    EXPECT_LE(CountOff(rendered, reference), 320 * 180 / 100) << "pixels off by more than 16";
 }

@@ -11,6 +11,7 @@
 #include "DeferredShading/SL_DeferredLightManager.h"
 #include "Effects/SL_LightDescription.h"
 #include "Graphics/Environmental/GFX_NightEffectTests.h"
+#include "../GFX_ChainFrameGL.h"
 #include "../GFX_GraphicsTestSupport.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
@@ -19,6 +20,8 @@
 #include "Graphics/GFX_RenderBuffer.h"
 #include "GFX_DebugDraw.h"
 #include "PM_Draw.h"
+#include "PM_RenderState.h"
+#include "PM_TestSupport.h"
 #include "PM_GL.h"
 #include "PM_Shader.h"
 #include "PM_Texture.h"
@@ -424,4 +427,184 @@ TEST_F(NightEffectTest, SmokeRendersNothingWithoutItsOffscreenPass)
     test.Update(1.0f);
     test.Render();
     SUCCEED();
+}
+
+// On llvmpipe (160 x 90, PNG kept): the street light's quad by night, seen along +x with the data's
+// textured immediate shader, matches a plain strip of the same corners drawn under the same states.
+TEST(StreetLightQuadGL, DrawsAsAPlainStripOfItsCorners)
+{
+    constexpr uint32_t kWidth = 160, kHeight = 90;
+    pmTestControl control(pmBackEnd_Headless, kWidth, kHeight);
+    ASSERT_TRUE(control.Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmDrawImmediateVertices_Startup(1 << 16);
+    pmMatrixStack_Startup(8);
+    pmShader_SetLoadHook(pmTestDataShaderHook);
+    gfxDebugDraw_CreateVertexFormats();
+    {
+        pmShader* shader = pmShader_Load("pm_im3dpct");
+        ASSERT_NE(shader, nullptr);
+        pmViewport* viewport = pmViewport_Create();
+        maProjection projection{};
+        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 16.0f / 9.0f, 1.0f, 1000.0f});
+        pmViewport_SetProjection(viewport, projection);
+        // Rows: right, up, forward, position (looking along +x from 20 units before the light).
+        const maMatrix4x4 camera = {{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {-16, 5, 6, 1}}};
+        pmViewport_SetCameraMatrix(viewport, camera);
+        pmViewportStack_Push(viewport);
+        gfxStreetLightTest test(4, 5, 6);
+        const std::vector<uint8_t> rendered =
+            pmTestRenderFrame(viewport, kWidth, kHeight, "streetlight_render", [&] {
+                pmShader_SetCurrent(shader);
+                test.Render();
+            });
+        const std::vector<uint8_t> reference =
+            pmTestRenderFrame(viewport, kWidth, kHeight, "streetlight_reference", [&] {
+                pmShader_SetCurrent(shader);
+                pmRasteriserState_Set(&pmRasteriserState_CullNone);
+                pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
+                pmBlendState_Set(&pmBlendState_Additive, 0xFFFFFFFFu);
+                pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
+                pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPCT());
+                // The strip's corners about the light at (4, 5, 6), half size 4, facing -x.
+                const float corners[4][5] = {{4, 9, 2, 0, 0}, {4, 9, 10, 1, 0}, {4, 1, 2, 0, 1}, {4, 1, 10, 1, 1}};
+                const uint32_t colour = pmUByteNormalised_FromFloats(1.0f, 0.8f, 0.6f, 1.0f);
+                if (uint8_t* out = static_cast<uint8_t*>(pmDrawImmediateVertices_Begin(pmPrimitive_TriangleStrip, 4)))
+                {
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        std::memcpy(out + i * 24, corners[i], 12);
+                        std::memcpy(out + i * 24 + 12, &colour, 4);
+                        std::memcpy(out + i * 24 + 16, corners[i] + 3, 8);
+                    }
+                    pmDrawImmediateVertices_End();
+                }
+                pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+            });
+        int lit = 0, off = 0;
+        for (size_t i = 0; i < rendered.size(); i += 4)
+        {
+            lit += reference[i] > 16 ? 1 : 0;
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(rendered[i + c]) - int(reference[i + c])) > 16)
+                {
+                    ++off;
+                    break;
+                }
+        }
+        // The quad covers the view's middle (8 units at 20 units' distance) and leaves the corners dark.
+        EXPECT_GT(lit, int(kWidth * kHeight / 50));
+        EXPECT_LT(lit, int(kWidth * kHeight / 2));
+        const uint8_t* centre = &rendered[(size_t(kHeight / 2) * kWidth + kWidth / 2) * 4];
+        EXPECT_GT(int(centre[0]), 200);
+        EXPECT_GT(int(centre[0]), int(centre[2]));
+        EXPECT_LE(off, int(kWidth * kHeight / 100)) << "pixels off by more than 16";
+        pmViewportStack_Pop();
+        pmViewport_Destroy(viewport);
+        pmShader_Destroy(shader);
+    }
+    gfxDebugDraw_DestroyVertexFormats();
+    pmShader_SetLoadHook(nullptr);
+    pmMatrixStack_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
+}
+
+// On llvmpipe (320 x 180, PNG kept): the street light's and the fire's point lights, drawn by the
+// light manager onto a night scene 100 away, match a plain per-pixel loop of the same lights.
+TEST(NightLightsGL, TheStreetLightAndTheFireMatchAPlainLoopOfTheirLights)
+{
+    constexpr uint32_t kWidth = 320, kHeight = 180;
+    constexpr float kDepth = 100.0f;
+    constexpr std::array<int, 3> kNight = {0x10, 0x18, 0x28};
+    gfxTestChainFrame frame(kWidth, kHeight, 0, "nightlights_");
+    GFX_SKIP_WITHOUT_GL(frame);
+    // The plain scene image (the render-debug composite): no bloom on the bright centres.
+    gfxFullScreenEffects_GetDebugToggles() = gfxFullScreenDebugToggles();
+    gfxFullScreenEffects_GetDebugToggles().renderDebug = true;
+    gfxNightEffectTest_SetEffectStarter(&RecordStart);
+    gfxNightEffectTest_SeedRandom(7);
+    gfxLightManager::CreateInstance();
+    gfxStreetLightTest street(-30.0f, 0.0f, kDepth);
+    gfxFireTest fire(30.0f, 0.0f, kDepth);
+    fire.Update(0.016f);
+    street.AddLights();
+    fire.AddLights();
+    slDeferredLightManager* list = gfxLightManager::GetInstance()->GetLightManager();
+    ASSERT_EQ(list->GetLightCount(), 2);
+    const uint32_t night = 0xFF000000u | uint32_t(kNight[0]) << 16 | uint32_t(kNight[1]) << 8 | uint32_t(kNight[2]);
+    const gfxTestChainImage drawn = frame.Render(
+        "render", [&] { pmTestDrawQuad2D(0.0f, 0.0f, float(kWidth), float(kHeight), night); }, kDepth,
+        [] { gfxFullScreenEffects_CompositeBloom(); });
+    EXPECT_EQ(frame.LightsDrawn(), 2);
+
+    // The plain loop: each pixel's view position at the scene's depth, each light's from its
+    // projected pixel, the colour times the square of (1 - distance / radius) added on the night.
+    pmViewport* main = frame.Main();
+    pmViewportStack_Push(main);
+    const maMatrix4x4& projection = pmViewport_GetProjectionMatrix(main);
+    const maMatrix4x4& view = pmViewport_GetViewMatrix(main);
+    const float sx = projection.m[0][0] * float(kWidth) * 0.5f;
+    const float sy = projection.m[1][1] * float(kHeight) * 0.5f;
+    std::vector<std::array<float, 7>> lights;  // view x, y, z, radius, colour
+    std::vector<std::array<uint32_t, 2>> pixels;
+    for (int32_t i = 0; i < list->GetLightCount(); ++i)
+    {
+        const slLightDescription& light = list->GetLight(i);
+        const float* p = light.transform.m[3];
+        const float z = p[0] * view.m[0][2] + p[1] * view.m[1][2] + p[2] * view.m[2][2] + view.m[3][2];
+        float in[4] = {p[0], p[1], p[2], 1.0f};
+        float out[4] = {};
+        pmTransform_LocalPointsToScreenPixels(out, in, 1);
+        lights.push_back({(out[0] - kWidth * 0.5f) / sx * z, (out[1] - kHeight * 0.5f) / sy * z, z, light.radius,
+                          light.color.x, light.color.y, light.color.z});
+        pixels.push_back({uint32_t(std::lround(out[0])), uint32_t(std::lround(out[1]))});
+    }
+    pmViewportStack_Pop();
+    std::vector<uint8_t> reference(size_t(kWidth) * kHeight * 4, 255);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            const float px = (float(x) + 0.5f - kWidth * 0.5f) / sx * kDepth;
+            const float py = (float(y) + 0.5f - kHeight * 0.5f) / sy * kDepth;
+            float sum[3] = {kNight[0] / 255.0f, kNight[1] / 255.0f, kNight[2] / 255.0f};
+            for (const std::array<float, 7>& l : lights)
+            {
+                const float d = std::sqrt((px - l[0]) * (px - l[0]) + (py - l[1]) * (py - l[1]) +
+                                          (kDepth - l[2]) * (kDepth - l[2]));
+                const float share = std::clamp(1.0f - d / l[3], 0.0f, 1.0f);
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += l[4 + c] * share * share;
+            }
+            for (int c = 0; c < 3; ++c)
+                reference[(size_t(y) * kWidth + x) * 4 + c] = uint8_t(std::lround(std::clamp(sum[c], 0.0f, 1.0f) * 255.0f));
+        }
+    stbi_write_png((twBinaryDir() + "/test-work/nightlights_reference.png").c_str(), int(kWidth), int(kHeight), 4,
+                   reference.data(), int(kWidth * 4));
+
+    int off = 0;
+    for (size_t i = 0; i < reference.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(drawn.rgba[i + c]) - int(reference[i + c])) > 16)
+            {
+                ++off;
+                break;
+            }
+    EXPECT_LE(off, int(kWidth * kHeight / 100)) << "pixels off by more than 16";
+    // Both lights land on the screen, warm and bright over the night; far from them it stays dark.
+    for (const std::array<uint32_t, 2>& at : pixels)
+    {
+        ASSERT_LT(at[0], kWidth);
+        ASSERT_LT(at[1], kHeight);
+        const uint8_t* centre = drawn.At(at[0], at[1]);
+        EXPECT_GT(int(centre[0]), 200) << at[0] << ", " << at[1];
+        EXPECT_GT(int(centre[0]), int(centre[2]) + 40) << at[0] << ", " << at[1];
+    }
+    EXPECT_LT(drawn.Luminance(kWidth / 2, kHeight / 2), drawn.Luminance(pixels[0][0], pixels[0][1]));
+
+    gfxLightManager::DestroyInstance();
+    gfxNightEffectTest_SetEffectStarter(nullptr);
+    gfxFullScreenEffects_GetDebugToggles() = gfxFullScreenDebugToggles();
 }

@@ -20,6 +20,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_Weather.h"
 #include "Metagame/ME_GameState.h"
 #include "Maths/MA_Projection.h"
 #include "PM_Viewport.h"
@@ -541,6 +542,35 @@ TEST_F(gfxPlanetEnvironmentTest, ALevelWithoutTerrainStreamsNothingAndDrawsNoTer
     environment.RenderTerrain();
     environment.UpdateTerrainTextures();
     EXPECT_EQ(environment.GetOwnedTextureCount(), 8u);
+}
+
+// The environment starts the weather, updates it with its stage's rain and snow and releases it at
+// its deletion; the splatter draws only while the stage's rain is 0.01 or more.
+TEST_F(gfxPlanetEnvironmentTest, TheWeatherLivesWithTheEnvironmentAndTakesTheStagesAmounts)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    pmShaderSymbols_Startup(1024);
+    gfxLevelEnvironmentSettings* level = Level("global/environment", "default");
+    level->StageList[0].Rain = 0.5f;
+    gfxPlanetEnvironment& environment = Environment("default");
+    ASSERT_TRUE(gfxWeather_IsInitialised());
+    EXPECT_NE(gfxWeather_GetResources().splatterDecl, nullptr);
+    gfxWeather_GetSplatter().SetSpawnRate(100.0f);
+    environment.Update(0.1f);  // 100 x 0.5 x 0.1
+    EXPECT_EQ(gfxWeather_GetSplatter().GetActiveCount(), 5);
+    gfxWeather_RenderSplatter();
+    EXPECT_EQ(gfxWeather_GetSplatterQuadsDrawn(), 5);
+    environment.GetStage()->Rain = 0.009f;
+    environment.Update(0.1f);
+    EXPECT_EQ(gfxWeather_GetSplatter().GetActiveCount(), 5);  // no update below 0.01
+    gfxWeather_RenderSplatter();
+    EXPECT_EQ(gfxWeather_GetSplatterQuadsDrawn(), 0);
+    gfxWeather_GetSplatter().SetSpawnRate(0.0f);
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_FALSE(gfxWeather_IsInitialised());
+    EXPECT_EQ(gfxWeather_GetSplatter().GetActiveCount(), 0);
+    EXPECT_EQ(gfxWeather_GetResources().splatterDecl, nullptr);
+    pmShaderSymbols_Shutdown();
 }
 
 TEST_F(gfxPlanetEnvironmentTest, TheStageChoosesTheShadowCastersAndTheEnvironmentOwnsTheLevelsCity)

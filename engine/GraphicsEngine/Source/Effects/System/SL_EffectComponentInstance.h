@@ -79,6 +79,10 @@ public:
     maVector3D inheritedVelocity;
     slEffectComponentJobView jobView;
     uint8_t visible = 0;
+    // A component attached to an effect outside its schedule (slEffectInstance::AttachComponent):
+    // the next one of that effect, and whether the effect runs and draws it.
+    slEffectComponentInstance* attachedNext = nullptr;
+    uint8_t attachedEnabled = 0;
 
 protected:
     virtual void SpawnAndKillParticles(bool, float) {}

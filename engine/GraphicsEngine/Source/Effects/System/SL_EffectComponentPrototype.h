@@ -51,6 +51,9 @@ public:
     const char* GetDescription() const { return m_description.c_str(); }
     const char* GetEditor() const { return m_editor.c_str(); }
     void SetTransform(const maMatrix4x4& matrix) { transform = matrix; }
+    // A flag its owner hands down to every component (the weather sets 1 on its effects).
+    void SetModeFlag(uint32_t value) { m_modeFlag = value; }
+    uint32_t GetModeFlag() const { return m_modeFlag; }
 
     int32_t GetModuleCount() const { return int32_t(m_modules.size()); }
     slEffectComponentModule* GetModule(int32_t index) const { return m_modules[size_t(index)]; }
@@ -102,6 +105,7 @@ private:
     std::vector<slEffectComponentModule*> m_modules;
     std::vector<slEffectComponentTransformModule*> m_transformModules;
     slEffectPrototype* m_owner = nullptr;
+    uint32_t m_modeFlag = 0;
     int32_t m_instancesCreated = 0;
     int32_t m_instancesExisting = 0;
 };

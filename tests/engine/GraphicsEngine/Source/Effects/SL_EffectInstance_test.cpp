@@ -251,3 +251,58 @@ TEST(SlEffectInstance, HandlerCallsOnABareInstance)
     EXPECT_NE(instance.GetFlags() & slEffectInstanceFlag_RestartRequested, 0u);
     EXPECT_EQ(instance.GetComponent(0), nullptr);
 }
+
+// Components made outside the schedule and attached run with the instance while enabled: they
+// age, take its transform, count as live (the instance does not finish past its schedule) and
+// fill its box; a disabled one stands still; a release of the instance detaches them all, and
+// their maker destroys them.
+TEST_F(EffectInstanceTest, AttachedComponentsRunWithTheInstanceWhileEnabled)
+{
+    auto prototype = Make("weather", {{0.2f, 0.0f, 0.2f, 0}});
+    slEffectInstance* instance = Create(*prototype);
+    // Made from a component of their own, outside the schedule, lasting 10 s.
+    slTimedComponentPrototype lasting(10.0f);
+    slEffectComponentPrototype* component = &lasting;
+    slEffectScheduleItem endless = {component, 0.0f, 0.0f, slEffectScheduleItem_Infinite};
+    slEffectComponentInstance* on = component->CreateComponentInstance(instance, &endless);
+    slEffectComponentInstance* off = component->CreateComponentInstance(instance, &endless);
+    ASSERT_NE(on, nullptr);
+    ASSERT_NE(off, nullptr);
+    instance->AttachComponent(on, true);
+    instance->AttachComponent(off, false);
+    instance->AttachComponent(on, true);  // once only
+    EXPECT_EQ(instance->GetAttachedCount(), 2u);
+    EXPECT_EQ(instance->GetAttached(), on);
+    EXPECT_EQ(on->attachedNext, off);
+
+    maMatrix4x4 local = maMatrix4x4_Identity;
+    local.m[3][0] = 50.0f;
+    on->SetLocalTransform(local);
+    instance->SetPosition(1, 2, 3);
+    EXPECT_EQ(on->jobView.worldTransform.m[3][0], 51.0f);
+    EXPECT_EQ(off->jobView.worldTransform.m[3][2], 3.0f);
+    for (int frame = 0; frame < 10; ++frame)  // 1 s: the schedule's own component is long gone
+        slTest_Frame(system, 0.1f);
+    EXPECT_NEAR(on->GetAge(), 1.0f, 1e-5f);
+    EXPECT_EQ(off->GetAge(), 0.0f);
+    EXPECT_EQ(instance->GetComponent(0), nullptr);
+    EXPECT_FALSE(instance->IsFinished());
+    EXPECT_EQ(instance->liveComponents, 1);
+    EXPECT_EQ(instance->GetBoundingBox()[0], 51.0f);
+
+    // Disabled, nothing holds the instance any more.
+    on->attachedEnabled = 0;
+    slTest_Frame(system, 0.1f);
+    EXPECT_NEAR(on->GetAge(), 1.0f, 1e-5f);
+    EXPECT_TRUE(instance->IsFinished());
+
+    instance->DetachComponent(off);
+    EXPECT_EQ(instance->GetAttachedCount(), 1u);
+    EXPECT_EQ(on->attachedNext, nullptr);
+    system.DestroyAll();
+    EXPECT_EQ(instance->GetAttached(), nullptr);
+    EXPECT_EQ(on->attachedEnabled, 0);
+    component->DestroyComponentInstance(on);
+    component->DestroyComponentInstance(off);
+    EXPECT_EQ(component->GetInstancesExisting(), 0);
+}

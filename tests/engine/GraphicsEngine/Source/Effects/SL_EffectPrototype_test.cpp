@@ -39,3 +39,17 @@ TEST(SlEffectPrototype, ComponentsAndTheirScheduleItems)
     schedule.SwapItems(0, 1);
     EXPECT_EQ(schedule.GetItem(0).begin, 2.0f);
 }
+
+// The mode flag is kept on the prototype and handed to each component it holds at the time.
+TEST(SlEffectPrototype, TheModeFlagReachesEveryComponent)
+{
+    auto prototype = slTest_MakePrototype("rain", {{1, 0, 1, 0}, {1, 0, 1, 0}});
+    EXPECT_EQ(prototype->GetModeFlag(), 0u);
+    EXPECT_EQ(prototype->GetComponent(1)->GetModeFlag(), 0u);
+    prototype->SetModeFlag(1);
+    EXPECT_EQ(prototype->GetModeFlag(), 1u);
+    for (int32_t c = 0; c < prototype->GetComponentCount(); ++c)
+        EXPECT_EQ(prototype->GetComponent(c)->GetModeFlag(), 1u) << c;
+    prototype->SetModeFlag(0);
+    EXPECT_EQ(prototype->GetComponent(0)->GetModeFlag(), 0u);
+}

@@ -118,6 +118,17 @@ slMaterial* slParticleBasePrototype::GetMaterial()
     return nullptr;
 }
 
+bool slParticleBasePrototype::ReplaceMaterialShader(pmShader* shader)
+{
+    slMaterial* material = GetMaterial();
+    if (material == nullptr)
+        return false;
+    slMaterial copy(*material);
+    copy.SetShader(shader);
+    *material = copy;
+    return true;
+}
+
 bool slParticleEmitterPrototype::HasNoSpawnRate() const
 {
     return required.spawnRateMin.IsUnset() && required.spawnRateMax.IsUnset();

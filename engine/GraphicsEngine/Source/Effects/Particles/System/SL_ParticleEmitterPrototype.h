@@ -30,6 +30,12 @@ struct slParticleModuleRequired
     // Copies a whole curve (method, points, values and times).
     void SetSpawnRateMinCurve(const slEvaluator<float>& curve) { spawnRateMin = curve; }
     void SetSpawnRateMaxCurve(const slEvaluator<float>& curve) { spawnRateMax = curve; }
+    // Both bounds one constant rate.
+    void SetSpawnRate(float rate)
+    {
+        spawnRateMin = slEvaluator<float>::Constant(rate);
+        spawnRateMax = spawnRateMin;
+    }
 
     float duration = 0.0f;
     slEvaluator<float> spawnRateMin = slEvaluator<float>::Unset();
@@ -115,6 +121,9 @@ public:
 
     // The material of sprite, beam and trail particles; null (with an error) for other types.
     slMaterial* GetMaterial();
+    // The material becomes a copy of itself with the shader (a new reference); false, with
+    // GetMaterial's error, for types without a material.
+    bool ReplaceMaterialShader(pmShader* shader);
 
     int32_t maxParticles = 0;  // the capacity of one instance
 

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "../Modules/SL_ModuleTestSupport.h"
+#include "Particles/Modules/SL_ParticleModuleColor.h"
+#include "Particles/Modules/SL_ParticleModuleLifetime.h"
+#include "Particles/Modules/SL_ParticleModuleLocation.h"
+#include "Particles/Modules/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSuperEmitter.h"
+#include "Particles/Modules/SL_ParticleModuleVelocity.h"
 #include "PM_ModelHandle.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_RenderState.h"
@@ -57,7 +63,11 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
                 const auto* emitter = dynamic_cast<const slParticleEmitterPrototype*>(effect->GetComponent(0));
                 ASSERT_NE(emitter, nullptr) << effect->GetName();
                 EXPECT_STREQ(emitter->GetClassName(), c.emitterClass);
-                EXPECT_EQ(emitter->GetModuleCount(), 4) << effect->GetName();
+                // Location, lifetime, size and colour; the falling weather adds its velocity (and
+                // the snow its drift).
+                const std::string name = effect->GetName();
+                const int32_t modules = name == "rain" ? 5 : name == "snow" ? 6 : 4;
+                EXPECT_EQ(emitter->GetModuleCount(), modules) << name;
                 ASSERT_EQ(effect->GetSchedule().GetItemCount(), 1) << effect->GetName();
                 EXPECT_EQ(effect->GetSchedule().GetItem(0).component, emitter);
             }
@@ -289,4 +299,71 @@ TEST(SlDemoEffectFiles, RecordEffectsHoldTheirParticleData)
     slParticleRender::Shutdown();
     pmAsyncModel_Shutdown();
     pmShaderSymbols_Shutdown();
+}
+
+// The weather's effects in the data: rain falls fast as thin bluish-grey streaks, snow drifts down
+// slowly as small white flakes; both start anywhere in a box the size of a weather cell.
+TEST(SlDemoEffectFiles, RainFallsFastAsStreaksAndSnowSlowlyAsFlakes)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> classes;
+        float slowestFall, fastestFall;  // metres a second, down
+        bool streak;                      // much taller than wide, else as wide as tall
+        bool white;                       // else bluish grey
+    } cases[] = {
+        {"rain", {0, 1, 2, 5, 7}, 15.0f, 30.0f, true, false},
+        {"snow", {0, 1, 2, 5, 7, 11}, 0.5f, 2.0f, false, true},
+    };
+    pmTestFiles files;
+    slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr);
+    {
+        slPrototypeLibrary library;
+        files.Write("effects/smoke.sla", pmTestFiles::SourceData("wads/mdata/effects/smoke.sla"));
+        ASSERT_NE(library.LoadFile("effects\\smoke.sla", true), nullptr);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            slEffectPrototype* effect = library.GetEffect(c.name, false);
+            ASSERT_NE(effect, nullptr);
+            const auto* emitter = dynamic_cast<const slParticleEmitterPrototype*>(effect->GetComponent(0));
+            ASSERT_NE(emitter, nullptr);
+            std::vector<int32_t> classes;
+            for (int32_t m = 0; m < emitter->GetModuleCount(); ++m)
+                classes.push_back(dynamic_cast<const slParticleModule*>(emitter->GetModule(m))->GetClassID());
+            ASSERT_EQ(classes, c.classes);
+            const auto module = [&](int32_t index) { return emitter->GetModule(index); };
+            const auto& location = dynamic_cast<const slParticleModuleLocation*>(module(0))->GetProperties();
+            EXPECT_EQ(location.VolumeType, uint32_t(slParticleModuleLocation::Box));
+            EXPECT_GE(location.Size.x, 20.0f);
+            EXPECT_GE(location.Size.z, 20.0f);
+            const auto& velocity = dynamic_cast<const slParticleModuleVelocity*>(module(4))->GetProperties();
+            EXPECT_EQ(velocity.VelocityVolume, uint32_t(slParticleModuleVelocity::Box));
+            EXPECT_EQ(velocity.InheritEmitterVelocity, 0u);
+            EXPECT_GE(-velocity.VelocityMax.y, c.slowestFall);
+            EXPECT_LE(-velocity.VelocityMin.y, c.fastestFall);
+            EXPECT_LT(std::fabs(velocity.VelocityMax.x), -velocity.VelocityMax.y);
+            const auto& size = dynamic_cast<const slParticleModuleSize*>(module(2))->GetProperties();
+            if (c.streak)
+                EXPECT_GT(size.SizeMin.y, 10.0f * size.SizeMax.x);
+            else
+                EXPECT_EQ(size.SizeMax.x, size.SizeMax.y);
+            const auto& colour = dynamic_cast<const slParticleModuleColor*>(module(3))->GetProperties();
+            for (const maVector4D& v : {colour.ColorMin, colour.ColorMax})
+            {
+                if (c.white)
+                    EXPECT_GE(std::fmin(v.x, std::fmin(v.y, v.z)), 0.9f);
+                else
+                {
+                    EXPECT_GT(v.z, v.x);
+                    EXPECT_LT(v.z, 0.9f);
+                    EXPECT_LT(v.w, 0.8f);  // see-through
+                }
+            }
+            const auto& lifetime = dynamic_cast<const slParticleModuleLifetime*>(module(1))->GetProperties();
+            EXPECT_GT(lifetime.LifetimeMin, 0.0f);
+        }
+    }
+    slParticleRender::Shutdown();
 }

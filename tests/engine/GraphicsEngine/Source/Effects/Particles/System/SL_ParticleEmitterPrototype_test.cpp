@@ -67,6 +67,41 @@ TEST_F(EmitterPrototypeTest, SpawnRateBetweenItsBounds)
     }
 }
 
+// One constant rate sets both bounds, whatever curves they held.
+TEST_F(EmitterPrototypeTest, AConstantSpawnRateSetsBothBounds)
+{
+    slParticleEmitterPrototype emitter;
+    emitter.required.spawnRateMin = slTest_Curve(2, {{0, 0}, {10, 1}});
+    emitter.required.SetSpawnRate(0.8f);
+    EXPECT_FALSE(emitter.HasNoSpawnRate());
+    utlRandom random;
+    utlRandom_Seed(&random, 3);
+    for (const float t : {0.0f, 0.5f, 1.0f})
+    {
+        EXPECT_FLOAT_EQ(emitter.required.spawnRateMin.Evaluate(t), 0.8f);
+        EXPECT_FLOAT_EQ(emitter.required.spawnRateMax.Evaluate(t), 0.8f);
+        EXPECT_FLOAT_EQ(emitter.GetSpawnRate(&random, t), 0.8f);
+    }
+}
+
+// The material swap keeps the rest of the material; particles without one refuse it.
+TEST_F(EmitterPrototypeTest, TheMaterialTakesAnotherShaderOnlyWhereThereIsOne)
+{
+    slParticleEmitterPrototype emitter;
+    {
+        twLogCapture log;
+        EXPECT_FALSE(emitter.ReplaceMaterialShader(nullptr));
+        EXPECT_NE(log.Text().find("Attempted to get the material"), std::string::npos);
+    }
+    emitter.SetParticleDataType(slParticleDataType_Sprite);
+    emitter.GetMaterialData()->SetBlendMode(3);
+    slMaterial* material = emitter.GetMaterial();
+    EXPECT_TRUE(emitter.ReplaceMaterialShader(nullptr));
+    EXPECT_EQ(emitter.GetMaterial(), material);
+    EXPECT_EQ(material->GetShader(), nullptr);
+    EXPECT_EQ(material->GetBlendMode(), 3u);
+}
+
 TEST_F(EmitterPrototypeTest, ParticleDataTypesAndTheirMaterial)
 {
     slParticleEmitterPrototype emitter;

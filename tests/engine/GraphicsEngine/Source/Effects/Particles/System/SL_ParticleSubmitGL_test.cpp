@@ -3,7 +3,9 @@
 // and its reference in a view and queues the render entries and their jobs, and the view's sorted
 // phases draw them. The frame matches a plain-loop picture of the particles read back from the
 // emitter's group (64 x 64, orthographic, 16 pixels a unit), the reference's copy shifted by its
-// matrix. The frame is written as "sl_particle_submit.png" in the working folder.
+// matrix. The frame is written as "sl_particle_submit.png" in the working folder. Emitters attached
+// to an effect outside its schedule (as rain's cells are) draw with it: 320 x 180 against the
+// plain loop of every enabled emitter's particles, "sl_particle_attached.png".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,43 +85,52 @@ std::unique_ptr<slEffectPrototype> slSubmit_SpriteEffect(pmTexture* white)
 }
 
 // The plain loop: each particle's square (its size across, centred on its position, shifted by
-// each offset) added over black.
+// each offset) added over black, on a width x height picture whose centre is the origin.
+void slSubmit_AddSquares(std::vector<float>& picture, uint32_t width, uint32_t height, const slParticleGroup& group,
+                         float shift)
+{
+    const float halfWidth = float(width) * 0.5f / kslSubmitPixelsPerUnit;
+    const float halfHeight = float(height) * 0.5f / kslSubmitPixelsPerUnit;
+    for (uint32_t i = 0; i < group.GetCount(); ++i)
+    {
+        const float* p = static_cast<const float*>(group.GetElement(0, i));
+        const float* c = static_cast<const float*>(group.GetElement(2, i));
+        const float* s = static_cast<const float*>(group.GetElement(3, i));
+        const float cx = (p[0] + shift + halfWidth) * kslSubmitPixelsPerUnit;
+        const float cy = (halfHeight - p[1]) * kslSubmitPixelsPerUnit;
+        const float hx = s[0] * 0.5f * kslSubmitPixelsPerUnit, hy = s[1] * 0.5f * kslSubmitPixelsPerUnit;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+            {
+                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                if (std::fabs(px - cx) > hx || std::fabs(py - cy) > hy)
+                    continue;
+                const float alpha = std::floor(c[3] * 255.0f + 0.5f) / 255.0f;
+                for (int k = 0; k < 3; ++k)
+                {
+                    float& d = picture[(y * width + x) * 3 + size_t(k)];
+                    d = std::min(1.0f, d + std::floor(c[k] * 255.0f + 0.5f) / 255.0f * alpha);
+                }
+            }
+    }
+}
+
 std::vector<float> slSubmit_Reference(const slParticleGroup& group, std::initializer_list<float> shifts)
 {
     std::vector<float> picture(kslSubmitSize * kslSubmitSize * 3, 0.0f);
     for (float shift : shifts)
-        for (uint32_t i = 0; i < group.GetCount(); ++i)
-        {
-            const float* p = static_cast<const float*>(group.GetElement(0, i));
-            const float* c = static_cast<const float*>(group.GetElement(2, i));
-            const float* s = static_cast<const float*>(group.GetElement(3, i));
-            const float cx = (p[0] + shift + 2.0f) * kslSubmitPixelsPerUnit, cy = (2.0f - p[1]) * kslSubmitPixelsPerUnit;
-            const float hx = s[0] * 0.5f * kslSubmitPixelsPerUnit, hy = s[1] * 0.5f * kslSubmitPixelsPerUnit;
-            for (uint32_t y = 0; y < kslSubmitSize; ++y)
-                for (uint32_t x = 0; x < kslSubmitSize; ++x)
-                {
-                    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-                    if (std::fabs(px - cx) > hx || std::fabs(py - cy) > hy)
-                        continue;
-                    const float alpha = std::floor(c[3] * 255.0f + 0.5f) / 255.0f;
-                    for (int k = 0; k < 3; ++k)
-                    {
-                        float& d = picture[(y * kslSubmitSize + x) * 3 + size_t(k)];
-                        d = std::min(1.0f, d + std::floor(c[k] * 255.0f + 0.5f) / 255.0f * alpha);
-                    }
-                }
-        }
+        slSubmit_AddSquares(picture, kslSubmitSize, kslSubmitSize, group, shift);
     return picture;
 }
 
-// A view from z = 10 down -z: field of view 1 radian, near 1.
-std::unique_ptr<slScene> slSubmit_View()
+// A view from z = 10 down -z: field of view 1 radian (or the one given), near 1.
+std::unique_ptr<slScene> slSubmit_View(float fieldOfView = 1.0f)
 {
     auto scene = std::make_unique<slScene>(0u, 32);
     for (int32_t p = 0; p < 32; ++p)
         scene->InitPhase(p, 64, slSortMode_FarToNear);
     maProjection projection;
-    maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 1000.0f});
+    maProjection_FromFieldOfView(&projection, maFieldOfView{fieldOfView, 1.0f, 1.0f, 1000.0f});
     // Turned half round: forward along -z.
     maMatrix4x4 camera = maMatrix4x4_Identity;
     camera.m[0][0] = -1.0f;
@@ -207,6 +218,113 @@ TEST(SlParticleSubmitGL, ARunningEffectAndItsReferenceAreDrawnThroughTheViewsPha
         emitter->Render(maMatrix4x4_Identity);
         EXPECT_EQ(before, 0u);
         system.DestroyReference(reference);
+    }
+    slParticleRender::Shutdown();
+    pmTexture_Destroy(white);
+    pmShader_SetLoadHook(nullptr);
+    gl.Destroy();
+}
+
+// Rain's way of running an effect: emitters made outside the schedule, attached at cell offsets,
+// one of them disabled. The effect system spawns and moves the enabled ones, the view draws
+// them with the effect's own emitter, and the frame matches the plain loop of their particles
+// (at most 1 % of the pixels off by more than 16); the disabled one draws nothing.
+TEST(SlParticleSubmitGL, EmittersAttachedOutsideTheScheduleAreDrawnWithTheirEffect)
+{
+    constexpr uint32_t kWidth = 320, kHeight = 180;
+    const std::filesystem::path folder = std::filesystem::current_path();
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    pmShader_SetLoadHook(pmTestDataShaderHook);
+    ASSERT_TRUE(slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr));
+    pmTexture* white = pmTexture_Create2D("particle white", 1, 1, 1, 1);
+    ASSERT_NE(white, nullptr);
+    const uint32_t texel = 0xFFFFFFFFu;
+    ASSERT_EQ(pmTexture_FillFromRGBA(white, &texel), 1);
+    // Orthographic, 16 pixels a unit: x in [-10, 10], y in [-5.625, 5.625].
+    const float sx = 2.0f * kslSubmitPixelsPerUnit / float(kWidth), sy = 2.0f * kslSubmitPixelsPerUnit / float(kHeight);
+    const maMatrix4x4 projection = {{{sx, 0, 0, 0}, {0, sy, 0, 0}, {0, 0, 0.1f, 0}, {0, 0, 0.5f, 1}}};
+    pmViewport_SetProjectionMatrix(gl.viewport.GetViewport(), projection);
+
+    {
+        auto effect = slSubmit_SpriteEffect(white);
+        auto* prototype = dynamic_cast<slParticleEmitterPrototype*>(effect->GetComponent(0));
+        ASSERT_NE(prototype, nullptr);
+        slEffectSystem system(slEffectSystemSettings{1u << 20, 4, 8, 8});
+        slEffectInstance* instance = system.CreateInstance(effect.get(), nullptr);
+        ASSERT_NE(instance, nullptr);
+        ++instance->useCount;
+        slEffectScheduleItem endless = {prototype, 0.0f, 0.0f, slEffectScheduleItem_Infinite};
+        const float cells[5][2] = {{-7.0f, 2.5f}, {-3.5f, -2.5f}, {3.5f, 2.5f}, {7.0f, -2.5f}, {0.0f, 3.5f}};
+        std::vector<slParticleEmitterInstance*> attached;
+        for (int32_t n = 0; n < 5; ++n)
+        {
+            auto* emitter =
+                static_cast<slParticleEmitterInstance*>(prototype->CreateComponentInstance(instance, &endless));
+            ASSERT_NE(emitter, nullptr);
+            maMatrix4x4 local = maMatrix4x4_Identity;
+            local.m[3][0] = cells[n][0];
+            local.m[3][1] = cells[n][1];
+            emitter->SetLocalTransform(local);
+            instance->AttachComponent(emitter, n < 4);
+            attached.push_back(emitter);
+        }
+        for (int f = 0; f < 3; ++f)
+            slTest_Frame(system, 1.0f / 30.0f);
+        auto* own = dynamic_cast<slParticleEmitterInstance*>(instance->GetComponent(0));
+        ASSERT_NE(own, nullptr);
+        for (int32_t n = 0; n < 5; ++n)
+            EXPECT_EQ(attached[size_t(n)]->GetGroup().GetCount(), n < 4 ? 12u : 0u) << n;
+
+        std::fill(gl.viewport.clearColour, gl.viewport.clearColour + 3, 0.0f);
+        gl.viewport.clearColour[3] = 1.0f;
+        auto view = slSubmit_View(2.0f);
+        slScene* views[1] = {view.get()};
+        slParticleRender::FrameStart();
+        gl.Device()->BeginScene();
+        system.SubmitForRender(views, 1, 2.0f);
+        // The effect's own emitter and the four enabled ones.
+        EXPECT_EQ(slParticleRender::GetEntryCount(), 5);
+        pmMatrixStack_PushIdentity();
+        for (int32_t p = 0; p < 32; ++p)
+            view->RenderPhase(p);
+        pmMatrixStack_PopMatrix();
+        view->ClearPhases();
+        pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+        std::vector<uint8_t> frame(kWidth * kHeight * 4);
+        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, frame.data()));
+        gl.Device()->EndScene(1);
+        EXPECT_TRUE(pmScreenshot_WriteFiles((folder / "sl_particle_attached").string().c_str(), frame.data(), kWidth,
+                                            kHeight));
+
+        std::vector<float> want(kWidth * kHeight * 3, 0.0f);
+        slSubmit_AddSquares(want, kWidth, kHeight, own->GetGroup(), 0.0f);
+        for (int32_t n = 0; n < 4; ++n)
+            slSubmit_AddSquares(want, kWidth, kHeight, attached[size_t(n)]->GetGroup(), 0.0f);
+        int32_t wrong = 0, lit = 0, litWanted = 0;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x)
+            {
+                bool off = false;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float got = frame[(y * kWidth + x) * 4 + size_t(k)];
+                    off = off || std::fabs(got - want[(y * kWidth + x) * 3 + size_t(k)] * 255.0f) > 16.0f;
+                }
+                lit += frame[(y * kWidth + x) * 4] > 0 ? 1 : 0;
+                litWanted += want[(y * kWidth + x) * 3] > 0.0f ? 1 : 0;
+                wrong += off ? 1 : 0;
+            }
+        EXPECT_GT(litWanted, 1000);
+        EXPECT_GT(lit, 1000);
+        EXPECT_LE(wrong, int32_t(kWidth * kHeight / 100)) << "of " << lit << " lit pixels";
+
+        for (slParticleEmitterInstance* emitter : attached)
+        {
+            instance->DetachComponent(emitter);
+            prototype->DestroyComponentInstance(emitter);
+        }
+        --instance->useCount;
     }
     slParticleRender::Shutdown();
     pmTexture_Destroy(white);
