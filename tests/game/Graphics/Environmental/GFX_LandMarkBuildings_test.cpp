@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/SkyDefences/AI_FireZone.h"
 #include "Database/DB_TreeFixture.h"
@@ -412,6 +414,36 @@ TEST_F(gfxLandMarkBuildingsTest, TheCollapsePlaysTheSequenceOfItsName)
     // An id without a building plays nothing.
     gfxLandMarkAnimation_Play(9999);
     gfxLandMarkBuildings::DestroyInstance();
+}
+
+// A landmark entity that begins dying collapses its building, destructible ones only; a dying
+// entity without a building, or one raised after the buildings went, starts nothing.
+TEST_F(gfxLandMarkBuildingsTest, AnEntityBeginningToDieCollapsesItsBuilding)
+{
+    evEventManager* events = evEventManager::CreateInstance();
+    gfxLandMarkBuildings& buildings = *gfxLandMarkBuildings::CreateInstance(8u, 2u);
+    AddAt(buildings, {{"a", 100.0f}, {"b", 200.0f}, {"c", 300.0f}}, {10.0f, 10.0f, 10.0f});
+    gfxLandMarkBuilding* dying = buildings.GetLandmark(0);
+    gfxLandMarkBuilding* plain = buildings.GetLandmark(1);
+    gfxLandMarkBuilding* standing = buildings.GetLandmark(2);
+    dying->MakeDestructible();
+    standing->MakeDestructible();
+    const auto die = [&](int32_t entity) {
+        const evEvent_EntityDying event(entity, 1, 0, evEvent_DamageEffect(), -1);
+        events->RaiseEvent(evEventType_EntityDying, &event);
+        events->DispatchEvents();
+    };
+    die(int32_t(dying->id));
+    die(int32_t(plain->id));
+    die(9999);
+    EXPECT_TRUE(dying->animating);
+    EXPECT_FALSE(plain->animating) << "not destructible";
+    EXPECT_FALSE(standing->animating);
+    const int32_t standingId = int32_t(standing->id);
+    gfxLandMarkBuildings::DestroyInstance();
+    EXPECT_EQ(events->GetListenerCount(evEventType_EntityDying), 0u);
+    die(standingId);
+    evEventManager::DestroyInstance();
 }
 
 // A burning zone's light reaches the buildings as an area light between its two sizes, with the
