@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@
 #include "StandardGame/CS_CutsceneExecutor.h"
 #include "StandardGame/CS_CutsceneManager.h"
 #include "StandardGame/CS_SequenceData.h"
+#include "PM_Model.h"
+#include "PM_ModelNodeStreams.h"
+#include "SW_Landmark.h"
+#include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 
 namespace
@@ -50,6 +55,22 @@ protected:
             chunks.push_back(fiTest_Chunk(gfxLandMarkTest_HighName(type), gfxLandMarkTest_HighChunk(100), {}, false));
         }
         chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("flat"), gfxLandMarkTest_LowChunk(64), {}, false));
+        // test_mission's bridge as the data describes it, built by twswarm's library.
+        pmModelStream_ResetTypes();
+        pmModelStream_RegisterTypes();
+        const char* root = std::getenv("TW_SOURCE_DIR");
+        swLandmark bridge;
+        std::string error;
+        ASSERT_TRUE(swLandmark_Parse(
+            twReadFile(std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/bridge.landmark.txt"),
+            &bridge, &error))
+            << error;
+        std::vector<uint8_t> low, high;
+        ASSERT_TRUE(swLandmark_BuildLow(bridge, {}, &low, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildHigh(bridge, &high, &error)) << error;
+        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("bridge"), fiTestBytes(low.begin(), low.end()), {}, false));
+        chunks.push_back(
+            fiTest_Chunk(gfxLandMarkTest_HighName("bridge"), fiTestBytes(high.begin(), high.end()), {}, false));
         files.Restart(fiChunkSource_BigFiles);
         fiTest_WriteBigFileToc(dir.Path() + "/chunks", chunks);
         ASSERT_TRUE(fiTest_Mount("chunks"));
@@ -414,6 +435,38 @@ TEST_F(gfxLandMarkBuildingsTest, TheCollapsePlaysTheSequenceOfItsName)
     // An id without a building plays nothing.
     gfxLandMarkAnimation_Play(9999);
     gfxLandMarkBuildings::DestroyInstance();
+}
+
+// The data's bridge (twswarm's chunks): a plain landmark whose far models arrive with its low
+// chunk and whose near model streams in when it is close; it is not destructible.
+uint32_t LmNodeCount(const pmModel* model)
+{
+    const pmModelStream* hierarchy = pmModel_GetStreamOfType(model, pmModelStreamType_Hierarchy);
+    return hierarchy != nullptr ? pmNodeHierarchyStream_GetNodeCount(hierarchy) : 0;
+}
+
+TEST_F(gfxLandMarkBuildingsTest, TheDataBridgeStreamsItsThreeLevels)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"bridge", 300.0f}}, {60.0f});
+    buildings.AllocateHighLodBuffers();
+    gfxLandMarkBuilding* bridge = buildings.GetLandmark(0);
+    ASSERT_TRUE(bridge->IsLowLoaded());
+    EXPECT_FALSE(bridge->destructible);
+    ASSERT_NE(bridge->lods[1], nullptr);
+    ASSERT_NE(bridge->lods[2], nullptr);
+    EXPECT_EQ(bridge->lods[0], nullptr);
+    EXPECT_EQ(LmNodeCount(bridge->lods[1]), 2u);
+    EXPECT_EQ(LmNodeCount(bridge->lods[2]), 1u);
+    EXPECT_EQ(bridge->ChooseModel(0), bridge->lods[1]) << "LOD1 until the near model is in";
+    buildings.Update(0.0f, view);
+    ASSERT_EQ(bridge->highState, gfxLandMarkBuilding::HighRequested);
+    WaitUntil([bridge] { return bridge->record->GetHighRequestStatus() != 0; });
+    buildings.Update(0.0f, view);
+    ASSERT_EQ(bridge->highState, gfxLandMarkBuilding::HighResident);
+    ASSERT_NE(bridge->lods[0], nullptr);
+    EXPECT_EQ(LmNodeCount(bridge->lods[0]), 3u);
+    EXPECT_EQ(bridge->ChooseModel(0), bridge->lods[0]);
 }
 
 // A landmark entity that begins dying collapses its building, destructible ones only; a dying

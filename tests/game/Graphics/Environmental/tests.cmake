@@ -13,3 +13,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core
 # The cloudscape tests build their cloud populations with the cloud tests' helpers.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Clouds
                                            ${CMAKE_SOURCE_DIR}/engine/GraphicsEngine/Source/Clouds)
+# The landmark tests build the data's landmark chunks with twswarm's library.
+target_link_libraries(${name} PRIVATE tw_swarmtool)
