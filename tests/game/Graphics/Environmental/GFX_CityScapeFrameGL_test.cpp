@@ -19,6 +19,7 @@
 #include "Cityscape/SL_CityScapeRenderBin.h"
 #include "GFX_CityScapeRecordsTestSupport.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "Maths/MA_Projection.h"
@@ -241,6 +242,74 @@ TEST_F(GfxCityScapeFrameGL, DistantImpostorsCoverTheirModelsPixels)
         EXPECT_GE(double(both), 0.95 * modelPixels) << both << " of " << modelPixels;
         EXPECT_LE(double(impostorOnly), 0.05 * modelPixels) << impostorOnly << " beside " << modelPixels;
     }
+}
+
+// The level's frame draws the city through the planet environment's cityscape steps (pre-cull,
+// the view's cull queued into the frame's batch, the impostor update, begin, impostors, models,
+// end): the same picture as the city's own steps with the same view request.
+TEST_F(GfxCityScapeFrameGL, ThePlanetEnvironmentsStepsDrawTheCityLikeItsOwnSteps)
+{
+    Look(190.0f, 40.0f, -1400.0f, 0.6f);
+    slCityScapeCullView frustum{};
+    slCityScape_MakeCullViewRecord(m_viewport, &frustum.records[0]);
+    const auto ownSteps = [&] {
+        JobBatch batch("frame", 200, 0, 16, 0);
+        m_gameCity->StartPrecull(m_viewport);
+        slCityScapeCullRequest view;
+        view.viewport = m_viewport;
+        view.jobBatch = &batch;
+        view.frustumData = &frustum;
+        view.fieldOfView = m_fieldOfView;
+        m_gameCity->QueueCull(view);
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(true);
+        m_gameCity->PrepareFrame();
+        m_gameCity->BeginRender();
+        m_gameCity->RenderImpostors();
+        m_gameCity->RenderModels();
+        m_gameCity->EndRender();
+    };
+    // A city's first culled frame of a view gathers and draws more than the later ones of the
+    // same view, so the pictures compared are both later frames.
+    Frame("demo_city_own_steps_first", ownSteps);
+    const std::vector<uint8_t> own = Frame("demo_city_own_steps", ownSteps);
+    const uint32_t drawn = slCityScape_GetCullStats().highLod + slCityScape_GetCullStats().impostors;
+
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::CreateInstance();
+    // Nothing to draw before the environment holds the city.
+    EXPECT_FALSE(environment->HasDrawableCityScape());
+    environment->CreateCityScape("demo", 0);
+    ASSERT_EQ(environment->GetCityScape(), m_gameCity);
+    ASSERT_TRUE(environment->HasDrawableCityScape());
+    const std::vector<uint8_t> planet = Frame("demo_city_environment_steps", [&] {
+        JobBatch batch("frame", 200, 0, 16, 0);
+        environment->StartCityScapePrecull(m_viewport);
+        environment->QueueCityScapeCull(&batch);
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(true);
+        environment->UpdateCityScapeImpostors();
+        environment->BeginCityScape();
+        environment->RenderCityScapeImpostors();
+        environment->RenderCityScapeModels();
+        environment->EndCityScape();
+    });
+    EXPECT_EQ(slCityScape_GetCullStats().highLod + slCityScape_GetCullStats().impostors, drawn);
+    // The environment deletes the city it holds.
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(gfxCityScape::GetInstance(), nullptr);
+
+    ASSERT_EQ(own.size(), planet.size());
+    const std::vector<bool> covered = GcfCovered(own);
+    ASSERT_GT(std::count(covered.begin(), covered.end(), true), 100);
+    size_t off = 0;
+    for (size_t i = 0; i < own.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(own[i + c]) - int(planet[i + c])) > 16)
+            {
+                ++off;
+                break;
+            }
+    EXPECT_LE(off, own.size() / 4 / 100) << off << " pixels differ";
 }
 
 // The generic damage pack of the data arrives with the city's models; its texture is what the
