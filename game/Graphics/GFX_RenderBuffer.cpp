@@ -409,38 +409,55 @@ void gfxRender_SunOcclusion()
 bool gfxRender_HasCityScape()
 {
     const gfxEnvironment* environment = RbEnvironment();
-    // No level has a cityscape yet.
-    return environment != nullptr && environment->cityScapeEnabled && environment->hasCityScape;
+    if (environment == nullptr || !environment->cityScapeEnabled)
+        return false;
+    const gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance();
+    return environment->hasCityScape || (planet != nullptr && planet->HasDrawableCityScape());
 }
+
+namespace
+{
+// One cityscape pass: counted, then the level's city through the planet environment.
+template <class Pass>
+void RbCityScapePass(Pass pass)
+{
+    if (!gfxRender_HasCityScape())
+        return;
+    ++RbEnvironment()->passes.cityScape;
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        pass(*planet);
+}
+} // namespace
 
 void gfxRender_CityScapeBegin()
 {
-    if (gfxRender_HasCityScape())
-        ++RbEnvironment()->passes.cityScape;
+    RbCityScapePass([](gfxPlanetEnvironment& planet) {
+        planet.BeginCityScape();
+        planet.SetCityScapeLighting();
+    });
 }
 
 void gfxRender_CityScapeModels()
 {
-    if (gfxRender_HasCityScape())
-        ++RbEnvironment()->passes.cityScape;
+    RbCityScapePass([](gfxPlanetEnvironment& planet) { planet.RenderCityScapeModels(); });
 }
 
 void gfxRender_CityScapeImpostors()
 {
-    if (gfxRender_HasCityScape())
-        ++RbEnvironment()->passes.cityScape;
+    RbCityScapePass([](gfxPlanetEnvironment& planet) { planet.RenderCityScapeImpostors(); });
 }
 
 void gfxRender_CityScapeImpostorUpdate()
 {
-    if (gfxRender_HasCityScape())
-        ++RbEnvironment()->passes.cityScape;
+    RbCityScapePass([](gfxPlanetEnvironment& planet) { planet.UpdateCityScapeImpostors(); });
 }
 
 void gfxRender_CityScapeEnd()
 {
-    if (gfxRender_HasCityScape())
-        ++RbEnvironment()->passes.cityScape;
+    RbCityScapePass([](gfxPlanetEnvironment& planet) {
+        planet.EndCityScape();
+        planet.SetDefaultLighting();
+    });
 }
 
 void gfxRender_AddFrameLights()

@@ -69,6 +69,8 @@ void meInGameCommon::SetStepRecorder(std::vector<std::string>* recorder)
     s_igcRecorder = recorder;
 }
 
+pmViewport* meInGameCommon::MainViewport() { return IgcMainViewport(); }
+
 void meInGameCommon::Step(const char* name)
 {
     if (s_igcRecorder != nullptr)
@@ -88,6 +90,10 @@ void meInGameCommon::PrepareShadowJobs(pmViewport*)
     // with the scene shadow; with no job in the batch nothing is kicked.
     Step("shadows.receivers.job");
     Step("GFX_ShadowFrustumJob");
+    // The city's view cull after its pre-cull, read by the scene pass once the batch is done.
+    if (gfxRender_HasCityScape())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->QueueCityScapeCull(m_shadowBatch.get());
     uint32_t jobs = 0;
     for (uint32_t i = 0; i < m_shadowBatch->GetListCount(); ++i)
         jobs += m_shadowBatch->GetList(i)->GetCount();
@@ -120,6 +126,15 @@ void meInGameCommon::GenerateShadows()
     Step("shadows.terrain.zpass");
     Step("shadows.landmarks.zpass");
     Step("shadows.cityscape.zpass");
+    if (gfxRender_HasCityScape())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        {
+            IgcScope city("shadows.cityscape.zpass");
+            environment->BeginCityScape();
+            for (uint32_t split = 0; split < 4; ++split)
+                environment->RenderCityScapeShadowZPass(split);
+            environment->EndCityScape();
+        }
 }
 
 void meInGameCommon::RenderFrame(bool paused, float timeStep)
@@ -283,6 +298,11 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxSwarmPlanes_RenderInstancesOpaque(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
     }
     Step("Scene shadow receivers");
+    if (gfxRender_HasCityScape())
+    {
+        IgcScope impostors("Cityscape impostors");
+        gfxRender_CityScapeImpostorUpdate();
+    }
     {
         IgcScope terrain("terrain");
         gfxRender_Terrain();
@@ -292,9 +312,11 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     if (gfxRender_HasCityScape())
     {
-        IgcScope impostors("Cityscape impostors");
+        IgcScope city("Cityscape");
+        gfxRender_CityScapeBegin();
         gfxRender_CityScapeImpostors();
         gfxRender_CityScapeModels();
+        gfxRender_CityScapeEnd();
     }
     {
         IgcScope swarms("Other swarms render");

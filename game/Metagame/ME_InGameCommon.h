@@ -38,6 +38,8 @@ public:
     static void SetStepRecorder(std::vector<std::string>* recorder);
     // Records a step (the world step names its steps through it too).
     static void Step(const char* name);
+    // The render device's main viewport, null without one.
+    static pmViewport* MainViewport();
 
 protected:
     void DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite);

@@ -39,6 +39,7 @@
 #include "Graphics/Effects/GFX_SpeedLines.h"
 #include "Graphics/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
+#include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Effects/GFX_Tracers.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Cameras/GFX_Camera.h"
@@ -478,6 +479,9 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         TraceCamera(m_simulatedFrames);
     }
     Step("Cityscape pre-cull");
+    if (gfxRender_HasCityScape())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->StartCityScapePrecull(MainViewport());
     Step("Scene view");
     if (!simulate)
         Step("Particles with a zero step");

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "PM_Model.h"
+#include "SW_Landmark.h"
 
 namespace
 {
@@ -291,16 +292,63 @@ bool swPlane_BuildHigh(const swPlane& plane, std::vector<uint8_t>* out, std::str
     return true;
 }
 
+namespace
+{
+// "landmark low|high <landmark.txt> <out> [collision]" (argv from "low" or "high").
+int SwLandmarkMain(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    const bool low = command == "low" && (argc == 4 || argc == 5);
+    if (!low && !(command == "high" && argc == 4))
+    {
+        std::fprintf(stderr, "usage: twswarm landmark low <landmark.txt> <out.chunk> [collision]\n"
+                             "       twswarm landmark high <landmark.txt> <out.chunk>\n");
+        return 2;
+    }
+    bool ok = false;
+    const std::vector<uint8_t> source = ReadFile(argv[2], &ok);
+    std::string error;
+    swLandmark landmark;
+    if (!ok || !swLandmark_Parse(std::string(source.begin(), source.end()), &landmark, &error))
+    {
+        std::fprintf(stderr, "twswarm: %s: %s\n", argv[2], ok ? error.c_str() : "cannot be read");
+        return 1;
+    }
+    std::vector<uint8_t> collision;
+    if (argc == 5 && !(collision = ReadFile(argv[4], &ok), ok))
+    {
+        std::fprintf(stderr, "twswarm: %s cannot be read\n", argv[4]);
+        return 1;
+    }
+    std::vector<uint8_t> chunk;
+    if (!(low ? swLandmark_BuildLow(landmark, collision, &chunk, &error)
+              : swLandmark_BuildHigh(landmark, &chunk, &error)))
+    {
+        std::fprintf(stderr, "twswarm: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    if (!WriteFile(argv[3], chunk))
+    {
+        std::fprintf(stderr, "twswarm: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
 int swTool_Main(int argc, char** argv)
 {
     pmModelStream_RegisterTypes();
+    if (argc > 1 && std::string(argv[1]) == "landmark")
+        return SwLandmarkMain(argc - 1, argv + 1);
     const std::string command = argc > 1 ? argv[1] : "";
     const bool low = command == "low" && (argc == 4 || argc == 5);
     const bool high = command == "high" && argc == 4;
     if (!low && !high)
     {
         std::fprintf(stderr, "usage: twswarm low <plane.txt> <out.chunk> [collision]\n"
-                             "       twswarm high <plane.txt> <out.chunk>\n");
+                             "       twswarm high <plane.txt> <out.chunk>\n"
+                             "       twswarm landmark low|high <landmark.txt> <out.chunk> [collision]\n");
         return 2;
     }
     bool ok = false;

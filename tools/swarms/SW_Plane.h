@@ -36,5 +36,6 @@ bool swPlane_Parse(const std::string& text, swPlane* out, std::string* error);
 bool swPlane_BuildLow(swPlane& plane, const std::vector<uint8_t>& collision, std::vector<uint8_t>* out,
                       std::string* error);
 bool swPlane_BuildHigh(const swPlane& plane, std::vector<uint8_t>* out, std::string* error);
-// "low <plane.txt> <out> [collision]", "high <plane.txt> <out>"; the process exit code.
+// "low <plane.txt> <out> [collision]", "high <plane.txt> <out>", and the same for a landmark
+// after "landmark" (SW_Landmark.h); the process exit code.
 int swTool_Main(int argc, char** argv);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Cityscape/SL_CityScapeCull.h"
 #include "Cityscape/SL_CityScapeManager.h"
 #include "Cityscape/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapeRenderBin.h"
@@ -15,6 +16,7 @@
 #include "Cityscape/SL_CityScapeImpostor.h"
 #include "Cityscape/SL_CityScapeModelEntry.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Database/DB_AttributeType.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
@@ -33,8 +35,10 @@
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
+#include "PM_TexturePackChunk.h"
 #include "Particles/System/SL_PrototypeLibrary.h"
 #include "PM_VertexBuffer.h"
+#include "Profiling/CR_Profiler.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
@@ -130,6 +134,14 @@ gfxCityScape::~gfxCityScape()
     gfxCityscapeEffects_SetLookup(nullptr);
     if (gfxEnvironment_GetCityScape() == m_engineCityScape)
         gfxEnvironment_SetCityScape(nullptr);
+    if (m_damageTexture != nullptr)
+        pmTexture_Destroy(m_damageTexture);
+    if (m_damageTexturePack != nullptr)
+    {
+        // The pack's destruction waits for its read to end.
+        m_damageTexturePack->Release();
+        delete m_damageTexturePack;
+    }
     m_engineCityScape->ReleaseCells();
     // Whatever the load made goes, also after a failed model library.
     slCityScapeManager::DestroyInstance();
@@ -144,6 +156,10 @@ gfxCityScape::~gfxCityScape()
 
 void gfxCityScape::StartLoad(const char* cityName, int32_t poolType)
 {
+    // The readers' loading pool until the WAD's libraries and placements are in: the planes'
+    // streaming pool (the current pool when the pool set has none).
+    const int32_t loadingPool = coMemoryPools::GetPoolIndex(coMemoryPoolType_SwarmsPlanes);
+    utlXml_TemporaryPool = loadingPool >= 0 ? loadingPool : mem_GetCurrentPool();
     m_cityName = crString(cityName != nullptr ? cityName : "");
     std::snprintf(m_wadPath, sizeof(m_wadPath), "cityscape/cities/%s.wad.w32", m_cityName.c_str());
     coMemoryPools::PushPool(poolType);
@@ -164,6 +180,7 @@ bool gfxCityScape::ProcessCityWad()
     if (status < 0 || fiOpenWad(wadName, false) == 0)
     {
         crLog_Error("IO Error reading city wad %s", m_cityName.c_str());
+        utlXml_TemporaryPool = -1;
         fiCachedFile_Release(m_wadPath);
         m_state = State_Failed;
         return false;
@@ -171,15 +188,13 @@ bool gfxCityScape::ProcessCityWad()
     SetupMemory();
 
     char name[260];
-    const int32_t previousXmlPool = utlXml_TemporaryPool;
-    utlXml_TemporaryPool = mem_GetCurrentPool();
     std::snprintf(name, sizeof(name), "%s.cml.w32", m_cityName.c_str());
     slCityScapeModelManager::GetInstance()->LoadLibrary(name);
     std::snprintf(name, sizeof(name), "%s.mcsl", m_cityName.c_str());
     slCityScapeStructureManager::GetInstance()->LoadLibrary(name);
     ApplyStructureFlags();
     m_engineCityScape->LoadPlacements("placements.csp");
-    utlXml_TemporaryPool = previousXmlPool;
+    utlXml_TemporaryPool = -1;
 
     fiCloseWad();
     fiCachedFile_Release(m_wadPath);
@@ -219,7 +234,25 @@ const gfxCityscapeMemSettings* gfxCityScape::FindMemSettings(const char* cityNam
     return CsFindTyped<gfxCityscapeMemSettings>("global/cityscape", "default");
 }
 
-void gfxCityScape::SetupMemory()
+namespace
+{
+// An attribute's override of a memory setting (absent or unreadable: the value stays).
+void CsOverride(const utlXmlElement* attributes, const char* name, uint32_t* value)
+{
+    if (attributes != nullptr)
+        if (const char* text = attributes->GetAttribute(name))
+            dbText_ParseUnsigned(text, value);
+}
+
+void CsOverride(const utlXmlElement* attributes, const char* name, float* value)
+{
+    if (attributes != nullptr)
+        if (const char* text = attributes->GetAttribute(name))
+            dbText_ParseFloat(text, value);
+}
+} // namespace
+
+void gfxCityScape::SetupMemory(const utlXmlElement* attributes)
 {
     const gfxCityscapeMemSettings* memory = FindMemSettings(m_cityName.c_str());
     if (memory == nullptr)
@@ -245,12 +278,18 @@ void gfxCityScape::SetupMemory()
     settings.maxEntriesPerBuffer = 512;
     settings.entriesCountScalar = 1.3f;
     settings.reservedBinCount = 64;
+    CsOverride(attributes, "AllocationSize", &settings.allocationSize);
+    CsOverride(attributes, "MinEntriesPerBuffer", &settings.minEntriesPerBuffer);
+    CsOverride(attributes, "MaxEntriesPerBuffer", &settings.maxEntriesPerBuffer);
+    CsOverride(attributes, "EntriesCountScalar", &settings.entriesCountScalar);
+    CsOverride(attributes, "ReservedBinCount", &settings.reservedBinCount);
     slCityScapeRenderBins_Startup(settings);
     m_binsStarted = true;
 
     // A mission with fire zones lights its city by night: wider instances, half as many a buffer.
     m_vertexStride = 20;
     m_instancesPerBuffer = VertexBufferPoolInstanceCount;
+    CsOverride(attributes, "VertexBufferPoolInstanceCount", &m_instancesPerBuffer);
     m_fireLit = false;
     const meGameState* game = meGameState::GetInstance();
     const aiMissionSpec* mission = game != nullptr ? game->GetMissionSpec() : nullptr;
@@ -264,11 +303,59 @@ void gfxCityScape::SetupMemory()
     }
     m_instanceVertexBuffers = pmVertexBufferPool_Create(int32_t(m_vertexStride * m_instancesPerBuffer),
                                                         int32_t(memory->VertexBufferCount));
-    slCityScapeManager::CreateInstance(m_instanceVertexBuffers, MaxCollisionResults, false, m_fireLit);
+    uint32_t maxCollisionResults = MaxCollisionResults;
+    CsOverride(attributes, "MaxCollisionResults", &maxCollisionResults);
+    slCityScapeManager::CreateInstance(m_instanceVertexBuffers, maxCollisionResults, false, m_fireLit);
 }
+
+namespace
+{
+constexpr const char* k_csSymbolNames[7] = {"m_damageDiffuseTexture", "m_pmShininess",   "g_lightDirection",
+                                            "g_shadowLength",         "g_shadowAmount",  "g_shadowMaxDistance",
+                                            "g_shadowFadingDistance"};
+enum : uint32_t
+{
+    CsSymbol_DamageTexture = 0,
+    CsSymbol_LightDirection = 2,
+    CsSymbol_ShadowMaxDistance = 5,
+};
+
+void CsSetVector(const char* name, const maVector3D& v)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+    if (id >= 0)
+        pmShaderSymbolId_SetVector4D(id, v.x, v.y, v.z, 0.0f);
+}
+} // namespace
 
 void gfxCityScape::LoadDamageResources()
 {
+    // The generic damage texture, when the table has its pack.
+    if (m_damageTexturePack == nullptr)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_Cityscape);
+        m_damageTexturePack = new pmTexturePackChunk();
+        if (m_damageTexturePack->Load("cityscape/genericdamage.texpack.w32.chunk"))
+            m_damageTexture = pmTexture_CreateNamed("GenericDamage_D");
+        else
+        {
+            delete m_damageTexturePack;
+            m_damageTexturePack = nullptr;
+        }
+        coMemoryPools::PopPool(coMemoryPoolType_Cityscape);
+    }
+    if (pmShaderSymbols_IsStarted())
+    {
+        for (uint32_t i = 0; i < 7; ++i)
+            m_symbolIds[i] = pmShaderSymbols_GetId(k_csSymbolNames[i]);
+        if (m_symbolIds[CsSymbol_LightDirection] >= 0)
+            pmShaderSymbolId_SetVector4D(m_symbolIds[CsSymbol_LightDirection], 0.0f, 0.0f, 0.0f, 0.0f);
+        for (uint32_t i = 3; i < 7; ++i)
+            if (m_symbolIds[i] >= 0)
+                pmShaderSymbolId_SetFloat(m_symbolIds[i], 0.0f);
+    }
     slCityScapeStructureManager* structures = slCityScapeStructureManager::GetInstance();
     for (uint32_t l = 0; structures != nullptr && l < structures->GetLibraryCount(); ++l)
     {
@@ -396,6 +483,88 @@ const slEffectPrototype* gfxCityScape::GetStructureEffect(const slCityScapeStruc
 }
 
 void gfxCityScape::SerialiseDamage(utlSerializer& archive) { m_engineCityScape->SerialiseDamage(archive); }
+
+bool gfxCityScape::IsDrawable() const { return m_state == State_Ready; }
+
+void gfxCityScape::StartPrecull(pmViewport* viewport)
+{
+    if (IsDrawable() && viewport != nullptr)
+        m_engineCityScape->StartPrecull(viewport);
+}
+
+void gfxCityScape::QueueCull(const slCityScapeCullRequest& request)
+{
+    if (IsDrawable())
+        m_engineCityScape->Cull(request);
+}
+
+void gfxCityScape::PrepareFrame()
+{
+    if (!IsDrawable())
+        return;
+    slRenderStats_Reset();
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    if (environment != nullptr)
+    {
+        const maVector4D sun = environment->GetSunDirection();
+        const maVector3D light(-sun.x, -sun.y, -sun.z);
+        CsSetVector("g_pmLightDirection0", light);
+        slCityScape_SetLightDirection(light);
+    }
+    if (const gfxStageSettings* stage = environment != nullptr ? environment->GetStage() : nullptr)
+    {
+        slCityScapeCullSettings& cull = slCityScape_GetCullSettings();
+        cull.shadowDistance = stage->CityScapeSettings.MaxShadowsDistance;
+        cull.secondDistance = stage->CityScapeSettings.MaxShadowDistImpostors;
+        if (pmShaderSymbols_IsStarted() && m_symbolIds[CsSymbol_ShadowMaxDistance] >= 0)
+            pmShaderSymbolId_SetFloat(m_symbolIds[CsSymbol_ShadowMaxDistance], cull.shadowDistance);
+    }
+    m_engineCityScape->GetCulled(1, 0, 0);
+    slCityScapeRenderBins_PrepareImpostors();
+}
+
+void gfxCityScape::BeginRender()
+{
+    if (!IsDrawable())
+        return;
+    if (pmShaderSymbols_IsStarted() && m_symbolIds[CsSymbol_DamageTexture] >= 0)
+        pmShaderSymbolId_SetTextureWithSampler(m_symbolIds[CsSymbol_DamageTexture], m_damageTexture, nullptr);
+    m_rendering = true;
+}
+
+void gfxCityScape::RenderImpostors()
+{
+    if (IsDrawable())
+        slCityScapeRenderBins_DrawImpostorPass();
+}
+
+void gfxCityScape::RenderModels()
+{
+    if (IsDrawable())
+        slCityScapeRenderBins_DrawModelPass();
+}
+
+void gfxCityScape::RenderShadowZPass(uint32_t split)
+{
+    if (!IsDrawable() || split >= 4)
+        return;
+    crExecutionProfiling_Begin("shadows.cityscape.zpass.getculled");
+    m_engineCityScape->GetCulled(2, 1, split + 1);
+    crExecutionProfiling_End();
+    crExecutionProfiling_Begin("shadows.cityscape.zpass.render");
+    slCityScapeRenderBins_DrawShadowPass();
+    crExecutionProfiling_End();
+}
+
+void gfxCityScape::EndRender()
+{
+    if (!IsDrawable())
+        return;
+    slCityScapeRenderBins_FrameReset();
+    m_rendering = false;
+}
+
+void gfxCityScape::SetViewerLODBias(float) {}
 
 void gfxCityScape::ApplyLODSettings()
 {

@@ -16,9 +16,14 @@
 
 struct evEvent_DamageEffect;
 class memPool;
+struct pmTexture;
+struct pmTexturePackChunk;
 struct pmVertexBufferPool;
+struct pmViewport;
+struct slCityScapeCullRequest;
 class slEffectPrototype;
 class utlSerializer;
+class utlXmlElement;
 class slCityScapeModelEntry;
 struct slCityScapeStructure;
 
@@ -92,6 +97,30 @@ public:
     // Saves or restores every placement's damage (checkpoints).
     void SerialiseDamage(utlSerializer& archive);
 
+    // The frame's steps (main thread; nothing unless the city is ready). In a mission the planet
+    // environment calls them: the pre-cull and the culls as the frame is set up, the shadow pass of
+    // each split between BeginRender and EndRender, then PrepareFrame, and the view's draws between
+    // BeginRender and EndRender.
+    // The pre-cull jobs for the viewport.
+    void StartPrecull(pmViewport* viewport);
+    // The cull jobs of one view (the main view, or the shadow splits) into the request's batch.
+    void QueueCull(const slCityScapeCullRequest& request);
+    // Once the cull jobs have finished: the sun's light direction and the stage's shadow
+    // distances into the engine and the shaders, then the main view's placements into the bins
+    // and the impostors prepared.
+    void PrepareFrame();
+    // The damage texture bound ("m_damageDiffuseTexture"); the bins draw until EndRender.
+    void BeginRender();
+    void RenderImpostors();
+    void RenderModels();
+    // The shadow casters of one split (0..3) gathered into the shadow bins and drawn.
+    void RenderShadowZPass(uint32_t split);
+    // The bins emptied for the next pass.
+    void EndRender();
+    bool IsRendering() const { return m_rendering; }
+    // The asset viewer's LOD bias: the engine takes none.
+    void SetViewerLODBias(float bias);
+
     // The city's memory record of "global/cityscape" ("france (france)" takes "france"), else
     // "default", else null.
     static const gfxCityscapeMemSettings* FindMemSettings(const char* cityName);
@@ -120,9 +149,16 @@ public:
     const char* GetCityName() const { return m_cityName.c_str(); }
     slCityScape* GetEngineCityScape() const { return m_engineCityScape; }
 
+    // The memory record's scratch pad and vertex buffers, the render bins' memory and the
+    // cityscape manager; attributes (none from the loader) override the render-bin memory
+    // ("AllocationSize", "MinEntriesPerBuffer", "MaxEntriesPerBuffer", "EntriesCountScalar",
+    // "ReservedBinCount"), "VertexBufferPoolInstanceCount" and "MaxCollisionResults".
+    void SetupMemory(const utlXmlElement* attributes = nullptr);
+    pmTexture* GetDamageTexture() const { return m_damageTexture; }
+
 private:
-    void SetupMemory();
     void LoadDamageResources();
+    bool IsDrawable() const;
 
     int32_t m_state = State_Created;
     slCityScape* m_engineCityScape;
@@ -131,6 +167,13 @@ private:
     memPool* m_scratchPadParent = nullptr;
     bool m_binsStarted = false;
     bool m_fireLit = false;
+    bool m_rendering = false;
+    // "GenericDamage_D" of the generic damage pack; null without the pack.
+    pmTexture* m_damageTexture = nullptr;
+    pmTexturePackChunk* m_damageTexturePack = nullptr;
+    // "m_damageDiffuseTexture", "m_pmShininess", "g_lightDirection", "g_shadowLength",
+    // "g_shadowAmount", "g_shadowMaxDistance", "g_shadowFadingDistance" (-1 until the models are in).
+    int32_t m_symbolIds[7] = {-1, -1, -1, -1, -1, -1, -1};
     crString m_cityName;
     char m_wadPath[260] = {};
     const gfxCityscapeStructureCategories* m_structureHealth = nullptr;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
@@ -226,8 +228,26 @@ gfxLandMarkBuildings::gfxLandMarkBuildings() : gfxLandMarkBuildings(128, 2)
 {
 }
 
+namespace
+{
+// A landmark entity that begins dying collapses its building.
+void LmOnEntityDying(const void* payload)
+{
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        buildings->StartDestruction(uint32_t(static_cast<const evEvent_EntityDying*>(payload)->m_target));
+}
+} // namespace
+
+void gfxLandMarkBuildings::StartDestruction(uint32_t id)
+{
+    if (gfxLandMarkBuilding* building = GetLandmark(FindLandmarkIndex(id)))
+        building->StartDestruction();
+}
+
 gfxLandMarkBuildings::gfxLandMarkBuildings(uint32_t maxTypes, uint32_t maxLod0)
 {
+    if (evEventManager* events = evEventManager::GetInstance())
+        events->AddListener(evEventType_EntityDying, &LmOnEntityDying);
     m_streaming = new gfxLandMarkStreamingManager(maxTypes, maxLod0);
     m_lodSettings = gfxLandmarkLODSettings_Find();
     if (m_lodSettings == nullptr)
@@ -237,6 +257,8 @@ gfxLandMarkBuildings::gfxLandMarkBuildings(uint32_t maxTypes, uint32_t maxLod0)
 
 gfxLandMarkBuildings::~gfxLandMarkBuildings()
 {
+    if (evEventManager* events = evEventManager::GetInstance())
+        events->RemoveListener(evEventType_EntityDying, &LmOnEntityDying);
     gfxLandmarkLists_SetChangedHook(nullptr);
     for (gfxLandMarkBuilding* building : m_buildings)
         delete building;

@@ -187,6 +187,9 @@ public:
         return index >= 0 && index < GetLandmarkCount() ? m_buildings[size_t(index)] : nullptr;
     }
     int32_t FindLandmarkIndex(uint32_t id) const;
+    // The collapse of the building of the id (destructible buildings only): when its entity
+    // begins dying (the buildings listen while they exist) and when a script plays it.
+    void StartDestruction(uint32_t id);
     int32_t FindLandmarkHitBySegment(const maVector3D& start, const maVector3D& end) const;
     void AllocateHighLodBuffers();
     bool AreLandmarksLoaded() const;

@@ -16,6 +16,7 @@
 #include "DeferredShading/SL_SceneShadows.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "Cityscape/SL_CityScapeCull.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
@@ -31,6 +32,7 @@
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
+#include "Profiling/CR_Profiler.h"
 #include "SL_Camera.h"
 #include "Tracing/CR_Log.h"
 
@@ -625,6 +627,82 @@ bool gfxPlanetEnvironment::StreamCityScape()
     const bool busy = m_cityScape->ProcessCityWad();
     coMemoryPools::PopPool(coMemoryPoolType_Cityscape);
     return busy;
+}
+
+bool gfxPlanetEnvironment::HasDrawableCityScape() const
+{
+    return m_cityScape != nullptr && m_cityScape->GetState() == gfxCityScape::State_Ready;
+}
+
+void gfxPlanetEnvironment::StartCityScapePrecull(pmViewport* viewport)
+{
+    if (!HasDrawableCityScape() || viewport == nullptr)
+        return;
+    crExecutionProfiling_Begin("CityScape_StartPrecull");
+    m_cityScape->StartPrecull(viewport);
+    m_cityScapeViewport = viewport;
+    crExecutionProfiling_End();
+}
+
+void gfxPlanetEnvironment::QueueCityScapeCull(JobBatch* jobBatch)
+{
+    if (!HasDrawableCityScape() || m_cityScapeViewport == nullptr || jobBatch == nullptr)
+        return;
+    slCityScape_MakeCullViewRecord(m_cityScapeViewport, &m_cityScapeCullView.records[0]);
+    slCityScapeCullRequest request;
+    request.viewport = m_cityScapeViewport;
+    request.jobBatch = jobBatch;
+    request.frustumData = &m_cityScapeCullView;
+    // The vertical field of view of a perspective projection feeds the level-of-detail scale.
+    const maProjection& projection = pmViewport_GetProjectionParams(m_cityScapeViewport);
+    if (projection.kind != 1 && projection.near > 0.0f && projection.top > 0.0f)
+        request.fieldOfView = 2.0f * std::atan(projection.top / projection.near);
+    m_cityScape->QueueCull(request);
+}
+
+void gfxPlanetEnvironment::UpdateCityScapeImpostors()
+{
+    if (!HasDrawableCityScape())
+        return;
+    crExecutionProfiling_Begin("Cityscape impostors");
+    m_cityScape->PrepareFrame();
+    crExecutionProfiling_End();
+}
+
+void gfxPlanetEnvironment::BeginCityScape()
+{
+    if (HasDrawableCityScape())
+        m_cityScape->BeginRender();
+}
+
+void gfxPlanetEnvironment::RenderCityScapeImpostors()
+{
+    if (!HasDrawableCityScape())
+        return;
+    crExecutionProfiling_Begin("Cityscape impostors");
+    m_cityScape->RenderImpostors();
+    crExecutionProfiling_End();
+}
+
+void gfxPlanetEnvironment::RenderCityScapeModels()
+{
+    if (!HasDrawableCityScape())
+        return;
+    crExecutionProfiling_Begin("Cityscape models");
+    m_cityScape->RenderModels();
+    crExecutionProfiling_End();
+}
+
+void gfxPlanetEnvironment::EndCityScape()
+{
+    if (HasDrawableCityScape())
+        m_cityScape->EndRender();
+}
+
+void gfxPlanetEnvironment::RenderCityScapeShadowZPass(uint32_t split)
+{
+    if (HasDrawableCityScape())
+        m_cityScape->RenderShadowZPass(split);
 }
 
 bool gfxPlanetEnvironment::IsCityScapeStreaming()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Cityscape/SL_CityScapeCullRecords.h"
 #include "DeferredShading/SL_DeferredLightManager.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Maths/MA_Matrix.h"
@@ -17,6 +18,7 @@
 
 class gfxCityScape;
 class gfxLevelTerrain;
+class JobBatch;
 struct pmQuery;
 struct pmShader;
 struct pmTexture;
@@ -198,6 +200,20 @@ public:
     void CullTerrain(pmViewport* viewport);
     void RenderTerrain();
 
+    // The cityscape passes; each does nothing without a city ready to draw. The pre-cull starts
+    // for the viewport; the cull queues the view's jobs for that viewport into the batch (its
+    // frustum record stays with the environment until the next cull). The impostor update
+    // prepares the frame (light, shadow distances, the view's culled placements into the bins).
+    bool HasDrawableCityScape() const;
+    void StartCityScapePrecull(pmViewport* viewport);
+    void QueueCityScapeCull(JobBatch* jobBatch);
+    void UpdateCityScapeImpostors();
+    void BeginCityScape();
+    void RenderCityScapeImpostors();
+    void RenderCityScapeModels();
+    void EndCityScape();
+    void RenderCityScapeShadowZPass(uint32_t split);
+
     const gfxLevelEnvironmentSettings* GetSettings() const { return m_settings; }
     const gfxLevelEnvironmentSettings* GetDefaultSettings() const { return m_defaultSettings; }
     gfxStageSettings* GetStage() const { return m_stage; }
@@ -239,6 +255,8 @@ private:
     gfxStageSettings* m_stage = nullptr;
     gfxSunOcclusionQuery* m_sunOcclusion = nullptr;
     gfxCityScape* m_cityScape = nullptr;
+    pmViewport* m_cityScapeViewport = nullptr;
+    slCityScapeCullView m_cityScapeCullView{};
     gfxLevelTerrain* m_terrain = nullptr;
     pmTexture* m_skyTexture = nullptr;
     bool m_skyDome = false;

@@ -50,7 +50,6 @@ void gfxLandMarkAnimation_Play(int32_t entityId)
         s_appearance.landmarkAnimations.erase(s_appearance.landmarkAnimations.begin());
     s_appearance.landmarkAnimations.push_back(entityId);
     // The entity's building plays its collapse (destructible buildings only).
-    if (const gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
-        if (gfxLandMarkBuilding* building = buildings->GetLandmark(buildings->FindLandmarkIndex(uint32_t(entityId))))
-            building->StartDestruction();
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        buildings->StartDestruction(uint32_t(entityId));
 }

@@ -20,6 +20,7 @@ namespace
 {
 slCityScapeStructureLodTable s_csmLodTable;
 float s_csmLodDistanceScale = 1.0f;
+maVector3D s_csmLightDirection(0.0f, 0.0f, 0.0f);
 float s_csmTuning[4] = {0.016f, 0.01f, 0.006f, 2e-05f};
 
 constexpr size_t kCsmLodTableAlignment = 128;
@@ -94,6 +95,8 @@ void slCityScape_FreeStructureLodTable()
 
 void slCityScape_SetLodDistanceScale(float scale) { s_csmLodDistanceScale = scale; }
 float slCityScape_GetLodDistanceScale() { return s_csmLodDistanceScale; }
+void slCityScape_SetLightDirection(const maVector3D& direction) { s_csmLightDirection = direction; }
+const maVector3D& slCityScape_GetLightDirection() { return s_csmLightDirection; }
 
 float slCityScape_GetTuningValue(int32_t index) { return index >= 0 && index < 4 ? s_csmTuning[index] : 0.0f; }
 

@@ -69,6 +69,9 @@ float slCityScape_GetLodDistanceScale();
 // of range reads 0 and writes nothing.
 float slCityScape_GetTuningValue(int32_t index);
 void slCityScape_SetTuningValue(int32_t index, float value);
+// The cityscape's light direction (the sun's, negated), written by the environment each frame.
+void slCityScape_SetLightDirection(const maVector3D& direction);
+const maVector3D& slCityScape_GetLightDirection();
 
 
 // The environment's area-light calls; they act only in shading mode 2, on the area-light grid

@@ -19,6 +19,7 @@
 #include "Cityscape/SL_CityScapeRenderBin.h"
 #include "GFX_CityScapeRecordsTestSupport.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "Maths/MA_Projection.h"
@@ -28,19 +29,24 @@
 #include "PM_Screenshot.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_VertexBuffer.h"
 #include "PM_Viewport.h"
+#include "TP_Tool.h"
 #include "TW_TestSupport.h"
 
 namespace
 {
 constexpr uint32_t k_gcfSize = 128;
 
-std::string GcfDemoFolder()
+std::string GcfSourceDir()
 {
     const char* root = std::getenv("TW_SOURCE_DIR");
-    return std::string(root != nullptr ? root : ".") + "/data/levels/demo/cityscape";
+    return std::string(root != nullptr ? root : ".");
 }
+
+std::string GcfDemoFolder() { return GcfSourceDir() + "/data/levels/demo/cityscape"; }
 
 // A headless GL device with the data's shaders, the demo city loaded through the level's
 // cityscape and two job workers.
@@ -76,12 +82,21 @@ protected:
         std::vector<uint8_t> wad;
         ASSERT_TRUE(ctTool_BuildCityWad(GcfDemoFolder(), "demo", &wad, &error)) << error;
         m_files.Add("cityscape/cities/demo.wad.w32.chunk", wad);
+        // The generic damage pack of the data.
+        const std::string damagePack = GcfSourceDir() + "/data/texpacks/cityscape/genericdamage.texpack.txt";
+        std::vector<pmTexturePackSource> textures;
+        ASSERT_TRUE(tpTool_Parse(twReadFile(damagePack), damagePack.substr(0, damagePack.rfind('/')), &textures, &error))
+            << error;
+        pmTestPack pack;
+        ASSERT_TRUE(pmTexturePack_BuildParts(textures, &pack.header, &pack.images, &error)) << error;
+        m_files.AddPack("cityscape/genericdamage.texpack.w32.chunk", pack);
         m_files.Mount();
         gfxCityScape* city = gfxCityScape::CreateInstance();
         city->StartLoad("demo", 0);
         ASSERT_TRUE(pmTestPollUntil([&] { return !city->ProcessCityWad(); }));
         ASSERT_TRUE(pmTestPollUntil([&] { return !city->UpdateLoading(); }));
         ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready);
+        m_gameCity = city;
         m_city = city->GetEngineCityScape();
 
         m_viewport = pmViewport_Create();
@@ -127,28 +142,29 @@ protected:
         return pmTestRenderFrame(m_viewport, m_width, m_height, stem, draw);
     }
 
-    // The view's frame through the jobs: pre-cull, view cull, gathering, model and impostor passes.
+    // The view's frame through the level city's frame steps: pre-cull and view cull as jobs, the
+    // frame's preparation (gathering, impostors), then the impostor and model passes.
     std::vector<uint8_t> CulledFrame(const char* stem)
     {
         slCityScapeCullView frustum{};
         slCityScape_MakeCullViewRecord(m_viewport, &frustum.records[0]);
         JobBatch batch("frame", 200, 0, 16, 0);
         return Frame(stem, [&] {
-            m_city->StartPrecull(m_viewport);
+            m_gameCity->StartPrecull(m_viewport);
             slCityScapeCullRequest view;
             view.viewport = m_viewport;
             view.jobBatch = &batch;
             view.frustumData = &frustum;
             view.fieldOfView = m_fieldOfView;
             view.maxDrawDistance = 6000.0f;
-            m_city->Cull(view);
+            m_gameCity->QueueCull(view);
             batch.Kick();
             batch.WaitForAllJobsToFinish(true);
-            m_city->GetCulled(1, 0, 0);
-            slCityScapeRenderBins_DrawModelPass();
-            slCityScapeRenderBins_PrepareImpostors();
-            slCityScapeRenderBins_DrawImpostorPass();
-            slCityScapeRenderBins_FrameReset();
+            m_gameCity->PrepareFrame();
+            m_gameCity->BeginRender();
+            m_gameCity->RenderImpostors();
+            m_gameCity->RenderModels();
+            m_gameCity->EndRender();
         });
     }
 
@@ -156,6 +172,7 @@ protected:
     uint32_t m_height = k_gcfSize;
     std::unique_ptr<pmTestControl> m_control;
     pmTestChunkFiles m_files;
+    gfxCityScape* m_gameCity = nullptr;
     slCityScape* m_city = nullptr;
     pmViewport* m_viewport = nullptr;
     float m_fieldOfView = 1.0f;
@@ -227,6 +244,88 @@ TEST_F(GfxCityScapeFrameGL, DistantImpostorsCoverTheirModelsPixels)
     }
 }
 
+// The level's frame draws the city through the planet environment's cityscape steps (pre-cull,
+// the view's cull queued into the frame's batch, the impostor update, begin, impostors, models,
+// end): the same picture as the city's own steps with the same view request.
+TEST_F(GfxCityScapeFrameGL, ThePlanetEnvironmentsStepsDrawTheCityLikeItsOwnSteps)
+{
+    Look(190.0f, 40.0f, -1400.0f, 0.6f);
+    slCityScapeCullView frustum{};
+    slCityScape_MakeCullViewRecord(m_viewport, &frustum.records[0]);
+    const auto ownSteps = [&] {
+        JobBatch batch("frame", 200, 0, 16, 0);
+        m_gameCity->StartPrecull(m_viewport);
+        slCityScapeCullRequest view;
+        view.viewport = m_viewport;
+        view.jobBatch = &batch;
+        view.frustumData = &frustum;
+        view.fieldOfView = m_fieldOfView;
+        m_gameCity->QueueCull(view);
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(true);
+        m_gameCity->PrepareFrame();
+        m_gameCity->BeginRender();
+        m_gameCity->RenderImpostors();
+        m_gameCity->RenderModels();
+        m_gameCity->EndRender();
+    };
+    // A city's first culled frame of a view gathers and draws more than the later ones of the
+    // same view, so the pictures compared are both later frames.
+    Frame("demo_city_own_steps_first", ownSteps);
+    const std::vector<uint8_t> own = Frame("demo_city_own_steps", ownSteps);
+    const uint32_t drawn = slCityScape_GetCullStats().highLod + slCityScape_GetCullStats().impostors;
+
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::CreateInstance();
+    // Nothing to draw before the environment holds the city.
+    EXPECT_FALSE(environment->HasDrawableCityScape());
+    environment->CreateCityScape("demo", 0);
+    ASSERT_EQ(environment->GetCityScape(), m_gameCity);
+    ASSERT_TRUE(environment->HasDrawableCityScape());
+    const std::vector<uint8_t> planet = Frame("demo_city_environment_steps", [&] {
+        JobBatch batch("frame", 200, 0, 16, 0);
+        environment->StartCityScapePrecull(m_viewport);
+        environment->QueueCityScapeCull(&batch);
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(true);
+        environment->UpdateCityScapeImpostors();
+        environment->BeginCityScape();
+        environment->RenderCityScapeImpostors();
+        environment->RenderCityScapeModels();
+        environment->EndCityScape();
+    });
+    EXPECT_EQ(slCityScape_GetCullStats().highLod + slCityScape_GetCullStats().impostors, drawn);
+    // The environment deletes the city it holds.
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(gfxCityScape::GetInstance(), nullptr);
+
+    ASSERT_EQ(own.size(), planet.size());
+    const std::vector<bool> covered = GcfCovered(own);
+    ASSERT_GT(std::count(covered.begin(), covered.end(), true), 100);
+    size_t off = 0;
+    for (size_t i = 0; i < own.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(own[i + c]) - int(planet[i + c])) > 16)
+            {
+                ++off;
+                break;
+            }
+    EXPECT_LE(off, own.size() / 4 / 100) << off << " pixels differ";
+}
+
+// The generic damage pack of the data arrives with the city's models; its texture is what the
+// frame's draws bind as the damage texture.
+TEST_F(GfxCityScapeFrameGL, TheGenericDamageTextureArrivesAndIsBoundForTheDraws)
+{
+    pmTexture* damage = m_gameCity->GetDamageTexture();
+    ASSERT_NE(damage, nullptr);
+    EXPECT_TRUE(pmTestPollUntil([&] { return pmTexture_IsGood(damage) != 0; }));
+    const pmShaderSymbolId id = pmShaderSymbols_GetId("m_damageDiffuseTexture");
+    pmShaderSymbolId_SetTexture(id, nullptr);
+    m_gameCity->BeginRender();
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(id), damage);
+    m_gameCity->EndRender();
+}
+
 // Four splits looking straight down on the city's south-west corner, each twice the size of the
 // one before; every split's casters draw their light depth (the shadow shader's red) below the
 // clear depth (white) where they stand, and the view's frame comes first.
@@ -252,18 +351,18 @@ TEST_F(GfxCityScapeFrameGL, EachShadowSplitDrawsItsCastersBelowTheClearDepth)
         slCityScape_MakeCullViewRecord(splits[c], &frustum.records[c + 1]);
     }
     JobBatch batch("frame", 400, 0, 16, 0);
-    m_city->StartPrecull(m_viewport);
+    m_gameCity->StartPrecull(m_viewport);
     slCityScapeCullRequest view;
     view.viewport = m_viewport;
     view.jobBatch = &batch;
     view.frustumData = &frustum;
     view.maxDrawDistance = 6000.0f;
-    m_city->Cull(view);
+    m_gameCity->QueueCull(view);
     slCityScapeCullRequest shadow = view;
     shadow.batch = 1;
     shadow.flags = 2;
     shadow.frustumMask = 30;
-    m_city->Cull(shadow);
+    m_gameCity->QueueCull(shadow);
     batch.Kick();
     batch.WaitForAllJobsToFinish(true);
     m_city->GetCulled(1, 0, 0);
@@ -275,9 +374,9 @@ TEST_F(GfxCityScapeFrameGL, EachShadowSplitDrawsItsCastersBelowTheClearDepth)
         pmViewport* saved = m_viewport;
         m_viewport = splits[c];
         const std::vector<uint8_t> depth = Frame(("demo_city_split" + std::to_string(c + 1)).c_str(), [&] {
-            m_city->GetCulled(2, 1, c + 1);
-            slCityScapeRenderBins_DrawShadowPass();
-            slCityScapeRenderBins_FrameReset();
+            m_gameCity->BeginRender();
+            m_gameCity->RenderShadowZPass(c);
+            m_gameCity->EndRender();
         });
         m_viewport = saved;
         const uint32_t casters = slCityScape_GetCullStats().casters[c + 1];

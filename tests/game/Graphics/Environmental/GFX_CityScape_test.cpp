@@ -21,6 +21,7 @@
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
@@ -34,6 +35,7 @@
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "UTL_Serializer.h"
+#include "UTL_XmlElement.h"
 #include "SL_CityScapeTestSupport.h"
 #include "TW_TestSupport.h"
 
@@ -129,6 +131,7 @@ void GcExpectNoCity()
     ASSERT_TRUE(pmTestPollUntil([&] { return !city->ProcessCityWad(); }));
     EXPECT_FALSE(city->UpdateLoading());
     EXPECT_EQ(city->GetState(), gfxCityScape::State_Failed);
+    EXPECT_EQ(utlXml_TemporaryPool, -1);
     EXPECT_NE(log.Text().find("IO Error reading city wad demo"), std::string::npos) << log.Text();
     EXPECT_EQ(gfxEnvironment_GetCityScape(), nullptr);
     EXPECT_EQ(slCityScapeManager::GetInstance(), nullptr);
@@ -182,6 +185,137 @@ TEST_F(GfxCityScapeLoad, DestroyingDuringTheWadReadWaitsForIt)
     EXPECT_EQ(slCityScapeManager::GetInstance(), nullptr);
     EXPECT_EQ(slCityScapeStructureManager::GetInstance(), nullptr);
     EXPECT_EQ(slCityScapeRenderBins_GetPool(), nullptr);
+}
+
+// The XML readers' loading pool is set from the start of the load until the WAD's libraries and
+// placements are in, then cleared (a failed read clears it too: GcExpectNoCity).
+TEST_F(GfxCityScapeLoad, TheLoadingPoolIsSetWhileTheWadIsRead)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    ASSERT_EQ(utlXml_TemporaryPool, -1);
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    // No pool set: the pool current at the start.
+    EXPECT_EQ(utlXml_TemporaryPool, mem_GetCurrentPool());
+    ASSERT_TRUE(pmTestPollUntil([&] { return !city->ProcessCityWad(); }));
+    EXPECT_EQ(city->GetState(), gfxCityScape::State_ModelsLoading);
+    EXPECT_EQ(utlXml_TemporaryPool, -1);
+    gfxCityScape::DestroyInstance();
+}
+
+// Attributes override the render bins' memory, the instances of a buffer and the collision
+// results; absent or unreadable ones keep the defaults.
+TEST_F(GfxCityScapeLoad, AttributesOverrideTheMemorySettings)
+{
+    struct Case
+    {
+        const char* xml;
+        slCityScapeRenderBinSettings bins;
+        uint32_t instances, results;
+    };
+    slCityScapeRenderBinSettings defaults;
+    defaults.allocationSize = uint32_t(gfxCityScape::FindMemSettings("")->ScratchPadSizeMB * 1048576.0f);
+    slCityScapeRenderBinSettings changed = defaults;
+    changed.allocationSize = 65536;
+    changed.minEntriesPerBuffer = 4;
+    changed.maxEntriesPerBuffer = 256;
+    changed.entriesCountScalar = 1.5f;
+    changed.reservedBinCount = 32;
+    const Case cases[] = {
+        {"<M/>", defaults, gfxCityScape::VertexBufferPoolInstanceCount, gfxCityScape::MaxCollisionResults},
+        {"<M AllocationSize=\"65536\" MinEntriesPerBuffer=\"4\" MaxEntriesPerBuffer=\"256\" "
+         "EntriesCountScalar=\"1.5\" ReservedBinCount=\"32\" VertexBufferPoolInstanceCount=\"512\" "
+         "MaxCollisionResults=\"64\"/>",
+         changed, 512, 64},
+        {"<M ReservedBinCount=\"many\" EntriesCountScalar=\"\"/>", defaults, gfxCityScape::VertexBufferPoolInstanceCount,
+         gfxCityScape::MaxCollisionResults},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.xml);
+        utlXmlElement* document = utlXmlElement::CreateFromString(crString(c.xml));
+        ASSERT_NE(document, nullptr);
+        ASSERT_NE(document->GetFirstChild(), nullptr);
+        // A city without a name: the record "default".
+        gfxCityScape* city = gfxCityScape::CreateInstance();
+        city->SetupMemory(document->GetFirstChild());
+        const slCityScapeRenderBinSettings& bins = slCityScapeRenderBins_GetSettings();
+        EXPECT_EQ(bins.allocationSize, c.bins.allocationSize);
+        EXPECT_EQ(bins.minEntriesPerBuffer, c.bins.minEntriesPerBuffer);
+        EXPECT_EQ(bins.maxEntriesPerBuffer, c.bins.maxEntriesPerBuffer);
+        EXPECT_FLOAT_EQ(bins.entriesCountScalar, c.bins.entriesCountScalar);
+        EXPECT_EQ(bins.reservedBinCount, c.bins.reservedBinCount);
+        EXPECT_EQ(city->GetInstancesPerBuffer(), c.instances);
+        ASSERT_NE(slCityScapeManager::GetInstance(), nullptr);
+        EXPECT_EQ(slCityScapeManager::GetInstance()->GetInstancesPerBuffer(), c.instances);
+        EXPECT_EQ(slCityScapeManager::GetInstance()->GetMaxCollisionResults(), c.results);
+        document->Destroy();
+        delete document;
+        gfxCityScape::DestroyInstance();
+    }
+}
+
+// Loading the models takes the shader constants and clears the light and shadow ones; the frame's
+// steps act only on a ready city: PrepareFrame hands the sun's light direction (negated) to the
+// engine and the shaders, BeginRender binds the damage texture (none without its pack) until
+// EndRender.
+TEST_F(GfxCityScapeLoad, TheFrameStepsActOnAReadyCityOnly)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    const char* cleared[] = {"g_shadowLength", "g_shadowAmount", "g_shadowMaxDistance", "g_shadowFadingDistance"};
+    for (const char* name : cleared)
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId(name), 7.0f);
+    const pmShaderSymbolId lightDirection = pmShaderSymbols_GetId("g_pmLightDirection0");
+    const pmShaderSymbolId damage = pmShaderSymbols_GetId("m_damageDiffuseTexture");
+    pmShaderSymbolId_SetVector4D(lightDirection, 5.0f, 5.0f, 5.0f, 0.0f);
+    slCityScape_SetLightDirection(maVector3D(5.0f, 5.0f, 5.0f));
+
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    // Not ready: nothing happens.
+    city->PrepareFrame();
+    city->BeginRender();
+    EXPECT_FALSE(city->IsRendering());
+    EXPECT_EQ(slCityScape_GetLightDirection().x, 5.0f);
+    Finish(city);
+    ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready);
+    float value[4] = {};
+    for (const char* name : cleared)
+    {
+        pmShaderSymbolId_GetAsVector4D(pmShaderSymbols_GetId(name), value, 0);
+        EXPECT_EQ(value[0], 0.0f) << name;
+    }
+    pmShaderSymbolId_GetAsVector4D(pmShaderSymbols_GetId("g_lightDirection"), value, 0);
+    EXPECT_EQ(value[0] * value[0] + value[1] * value[1] + value[2] * value[2], 0.0f);
+    EXPECT_EQ(city->GetDamageTexture(), nullptr);
+
+    // A bare environment's sun stands at the zenith.
+    gfxPlanetEnvironment_Create();
+    city->PrepareFrame();
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(slCityScape_GetLightDirection().x, 0.0f);
+    EXPECT_EQ(slCityScape_GetLightDirection().y, -1.0f);
+    EXPECT_EQ(slCityScape_GetLightDirection().z, 0.0f);
+    pmShaderSymbolId_GetAsVector4D(lightDirection, value, 0);
+    EXPECT_EQ(value[0], 0.0f);
+    EXPECT_EQ(value[1], -1.0f);
+    EXPECT_EQ(value[2], 0.0f);
+
+    city->BeginRender();
+    EXPECT_TRUE(city->IsRendering());
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(damage), nullptr);
+    city->RenderImpostors();
+    city->RenderModels();
+    city->EndRender();
+    EXPECT_FALSE(city->IsRendering());
+    gfxCityScape::DestroyInstance();
+    slCityScape_SetLightDirection(maVector3D(0.0f, 0.0f, 0.0f));
 }
 
 TEST_F(GfxCityScapeLoad, TheRecordsGiveStructuresTheirDistancesHealthAndRenderSettings)

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/SkyDefences/AI_FireZone.h"
 #include "Database/DB_TreeFixture.h"
@@ -23,6 +26,10 @@
 #include "StandardGame/CS_CutsceneExecutor.h"
 #include "StandardGame/CS_CutsceneManager.h"
 #include "StandardGame/CS_SequenceData.h"
+#include "PM_Model.h"
+#include "PM_ModelNodeStreams.h"
+#include "SW_Landmark.h"
+#include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 
 namespace
@@ -48,6 +55,22 @@ protected:
             chunks.push_back(fiTest_Chunk(gfxLandMarkTest_HighName(type), gfxLandMarkTest_HighChunk(100), {}, false));
         }
         chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("flat"), gfxLandMarkTest_LowChunk(64), {}, false));
+        // test_mission's bridge as the data describes it, built by twswarm's library.
+        pmModelStream_ResetTypes();
+        pmModelStream_RegisterTypes();
+        const char* root = std::getenv("TW_SOURCE_DIR");
+        swLandmark bridge;
+        std::string error;
+        ASSERT_TRUE(swLandmark_Parse(
+            twReadFile(std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/bridge.landmark.txt"),
+            &bridge, &error))
+            << error;
+        std::vector<uint8_t> low, high;
+        ASSERT_TRUE(swLandmark_BuildLow(bridge, {}, &low, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildHigh(bridge, &high, &error)) << error;
+        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("bridge"), fiTestBytes(low.begin(), low.end()), {}, false));
+        chunks.push_back(
+            fiTest_Chunk(gfxLandMarkTest_HighName("bridge"), fiTestBytes(high.begin(), high.end()), {}, false));
         files.Restart(fiChunkSource_BigFiles);
         fiTest_WriteBigFileToc(dir.Path() + "/chunks", chunks);
         ASSERT_TRUE(fiTest_Mount("chunks"));
@@ -412,6 +435,68 @@ TEST_F(gfxLandMarkBuildingsTest, TheCollapsePlaysTheSequenceOfItsName)
     // An id without a building plays nothing.
     gfxLandMarkAnimation_Play(9999);
     gfxLandMarkBuildings::DestroyInstance();
+}
+
+// The data's bridge (twswarm's chunks): a plain landmark whose far models arrive with its low
+// chunk and whose near model streams in when it is close; it is not destructible.
+uint32_t LmNodeCount(const pmModel* model)
+{
+    const pmModelStream* hierarchy = pmModel_GetStreamOfType(model, pmModelStreamType_Hierarchy);
+    return hierarchy != nullptr ? pmNodeHierarchyStream_GetNodeCount(hierarchy) : 0;
+}
+
+TEST_F(gfxLandMarkBuildingsTest, TheDataBridgeStreamsItsThreeLevels)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"bridge", 300.0f}}, {60.0f});
+    buildings.AllocateHighLodBuffers();
+    gfxLandMarkBuilding* bridge = buildings.GetLandmark(0);
+    ASSERT_TRUE(bridge->IsLowLoaded());
+    EXPECT_FALSE(bridge->destructible);
+    ASSERT_NE(bridge->lods[1], nullptr);
+    ASSERT_NE(bridge->lods[2], nullptr);
+    EXPECT_EQ(bridge->lods[0], nullptr);
+    EXPECT_EQ(LmNodeCount(bridge->lods[1]), 2u);
+    EXPECT_EQ(LmNodeCount(bridge->lods[2]), 1u);
+    EXPECT_EQ(bridge->ChooseModel(0), bridge->lods[1]) << "LOD1 until the near model is in";
+    buildings.Update(0.0f, view);
+    ASSERT_EQ(bridge->highState, gfxLandMarkBuilding::HighRequested);
+    WaitUntil([bridge] { return bridge->record->GetHighRequestStatus() != 0; });
+    buildings.Update(0.0f, view);
+    ASSERT_EQ(bridge->highState, gfxLandMarkBuilding::HighResident);
+    ASSERT_NE(bridge->lods[0], nullptr);
+    EXPECT_EQ(LmNodeCount(bridge->lods[0]), 3u);
+    EXPECT_EQ(bridge->ChooseModel(0), bridge->lods[0]);
+}
+
+// A landmark entity that begins dying collapses its building, destructible ones only; a dying
+// entity without a building, or one raised after the buildings went, starts nothing.
+TEST_F(gfxLandMarkBuildingsTest, AnEntityBeginningToDieCollapsesItsBuilding)
+{
+    evEventManager* events = evEventManager::CreateInstance();
+    gfxLandMarkBuildings& buildings = *gfxLandMarkBuildings::CreateInstance(8u, 2u);
+    AddAt(buildings, {{"a", 100.0f}, {"b", 200.0f}, {"c", 300.0f}}, {10.0f, 10.0f, 10.0f});
+    gfxLandMarkBuilding* dying = buildings.GetLandmark(0);
+    gfxLandMarkBuilding* plain = buildings.GetLandmark(1);
+    gfxLandMarkBuilding* standing = buildings.GetLandmark(2);
+    dying->MakeDestructible();
+    standing->MakeDestructible();
+    const auto die = [&](int32_t entity) {
+        const evEvent_EntityDying event(entity, 1, 0, evEvent_DamageEffect(), -1);
+        events->RaiseEvent(evEventType_EntityDying, &event);
+        events->DispatchEvents();
+    };
+    die(int32_t(dying->id));
+    die(int32_t(plain->id));
+    die(9999);
+    EXPECT_TRUE(dying->animating);
+    EXPECT_FALSE(plain->animating) << "not destructible";
+    EXPECT_FALSE(standing->animating);
+    const int32_t standingId = int32_t(standing->id);
+    gfxLandMarkBuildings::DestroyInstance();
+    EXPECT_EQ(events->GetListenerCount(evEventType_EntityDying), 0u);
+    die(standingId);
+    evEventManager::DestroyInstance();
 }
 
 // A burning zone's light reaches the buildings as an area light between its two sizes, with the

@@ -15,3 +15,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
                                            ${CMAKE_SOURCE_DIR}/engine/GraphicsEngine/Source/Clouds)
 # The night lights' picture runs the frame chain of the graphics tests on the GL test device.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
+# The landmark tests build the data's landmark chunks with twswarm's library.
+target_link_libraries(${name} PRIVATE tw_swarmtool)

@@ -1,0 +1,29 @@
+#pragma once
+// A landmark description: its levels of detail, each a model description (see MT_Tool.h) after a
+// line "level N" (0 the near model, in the high chunk; 1 and 2 the far ones, in the low chunk),
+// and the damaged models likewise after "damaged N". A type with damaged models needs all three;
+// one without is a plain landmark. The models are written in the chunks in the file form a
+// landmark resolves in place, each section 16-byte aligned.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MT_Tool.h"
+
+struct swLandmark
+{
+    mtDescription levels[3];
+    mtDescription damaged[3];
+    bool hasLevel[3] = {};
+    bool hasDamaged[3] = {};
+};
+
+// Reads a description; false with a message naming the line.
+bool swLandmark_Parse(const std::string& text, swLandmark* out, std::string* error);
+// The low chunk: twelve words (levels 1 and 2, damaged 1 and 2, the collision shape, no texture
+// pack) and the sections; collision may be empty.
+bool swLandmark_BuildLow(const swLandmark& landmark, const std::vector<uint8_t>& collision, std::vector<uint8_t>* out,
+                         std::string* error);
+// The high chunk: eight words (level 0, damaged level 0; no skeleton nor animation) and the sections.
+bool swLandmark_BuildHigh(const swLandmark& landmark, std::vector<uint8_t>* out, std::string* error);
