@@ -163,6 +163,12 @@ void SoSimpleVehicleStopFiring(int32_t entityId)
     soSimpleVehicle_StopFiring(entityId);
 }
 
+void SoSetOcean(const gfxOceanSettings* ocean)
+{
+    if (soOcean* sea = soOcean::GetInstance())
+        sea->SetOcean(ocean);
+}
+
 void SoRegisterProjectileCallbacks()
 {
     if (soSoundManager* manager = soSoundManager::GetInstance())
@@ -380,6 +386,7 @@ aiSoundHooks SoHooks()
     hooks.checkFlyby = &SoCheckFlyby;
     hooks.simpleVehicleStartFiring = &SoSimpleVehicleStartFiring;
     hooks.simpleVehicleStopFiring = &SoSimpleVehicleStopFiring;
+    hooks.setOcean = &SoSetOcean;
     return hooks;
 }
 
@@ -445,6 +452,7 @@ void soSound_UnregisterHooks()
     SoClear(hooks.checkFlyby, mine.checkFlyby);
     SoClear(hooks.simpleVehicleStartFiring, mine.simpleVehicleStartFiring);
     SoClear(hooks.simpleVehicleStopFiring, mine.simpleVehicleStopFiring);
+    SoClear(hooks.setOcean, mine.setOcean);
     aiCutsceneHooks& cutscenes = aiCutsceneManager_GetHooks();
     SoClear(cutscenes.createSample, &SoCreateCutsceneSample);
     SoClear(cutscenes.playSample, &SoPlayCutsceneSample);

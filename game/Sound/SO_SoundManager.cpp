@@ -578,8 +578,16 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
         vehicles->Stamp(timeStep);
         vehicles->Update();
     }
-    SoUpdate<soOcean>(timeStep);
-    SoUpdate<soEnvironmentEffectsManager>(timeStep);
+    if (soOcean* ocean = soOcean::GetInstance())
+    {
+        ocean->Stamp(timeStep);
+        ocean->Update(timeStep);
+    }
+    if (soEnvironmentEffectsManager* environment = soEnvironmentEffectsManager::GetInstance())
+    {
+        environment->Stamp(timeStep);
+        environment->Update(timeStep);
+    }
 }
 
 void soSoundManager::StartSample(SNV::Sample* sample, SampleAttributes attributes)
@@ -695,7 +703,11 @@ void soSoundManager::ResetLevel()
         placements->StampReset();
         placements->Reset();
     }
-    SoReset<soOcean>();
+    if (soOcean* ocean = soOcean::GetInstance())
+    {
+        ocean->StampReset();
+        ocean->Reset();
+    }
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
     {
         speech->StampReset();
@@ -717,7 +729,11 @@ void soSoundManager::ResetLevel()
         vehicles->StampReset();
         vehicles->Reset();
     }
-    SoReset<soEnvironmentEffectsManager>();
+    if (soEnvironmentEffectsManager* environment = soEnvironmentEffectsManager::GetInstance())
+    {
+        environment->StampReset();
+        environment->Reset();
+    }
     SNV::System::Update();
     for (int32_t i = 0; i < SNV::SoundSystem::GetSoundCount(); ++i)
     {

@@ -182,3 +182,8 @@ void aiSound_SimpleVehicleStopFiring(int32_t entityId)
 {
     SoundCall(s_soundHooks.simpleVehicleStopFiring, entityId);
 }
+
+void aiSound_SetOcean(const gfxOceanSettings* ocean)
+{
+    SoundCall(s_soundHooks.setOcean, ocean);
+}

@@ -11,6 +11,7 @@ class utlXmlElement;
 class slEffectPrototype;
 struct wsWeaponSpec;
 struct wsProjectile;
+class gfxOceanSettings;
 
 struct aiSoundHooks
 {
@@ -65,6 +66,9 @@ struct aiSoundHooks
     // A simple vehicle's turret starts and stops firing.
     void (*simpleVehicleStartFiring)(int32_t entityId, const wsWeaponSpec* spec) = nullptr;
     void (*simpleVehicleStopFiring)(int32_t entityId) = nullptr;
+    // The level's ocean record (the environment's; its present flag and water level), for the
+    // sea's sound.
+    void (*setOcean)(const gfxOceanSettings* ocean) = nullptr;
 };
 
 // The table the sound fills; set before the simulation runs, read from then on.
@@ -104,3 +108,4 @@ void aiSound_UnregisterWeaponSpecSounds(const wsWeaponSpec* spec);
 void aiSound_CheckFlyby(wsProjectile* projectile);
 void aiSound_SimpleVehicleStartFiring(int32_t entityId, const wsWeaponSpec* spec);
 void aiSound_SimpleVehicleStopFiring(int32_t entityId);
+void aiSound_SetOcean(const gfxOceanSettings* ocean);
