@@ -1,8 +1,7 @@
 #pragma once
-// The level's small sound managers (ocean, ace kill, entity sound effects, environment): the game
-// sound manager makes them for a level, updates them in a fixed order and deletes them. Each counts
-// its updates and resets and keeps the order stamp of its last update; the entity-effect manager
-// has no sound of its own yet.
+// The level's small sound managers (ocean, ace kill, environment): the game sound manager makes
+// them for a level, updates them in a fixed order and deletes them. Each counts its updates and
+// resets and keeps the order stamp of its last update.
 
 #include <cstdint>
 
@@ -170,10 +169,6 @@ private:
     bool m_active = false;
     bool m_enterFinished = false;
     bool m_success = false;
-};
-
-class soEntityEffectsListener : public crSingleton<soEntityEffectsListener>, public soLevelManagerStamp
-{
 };
 
 // The level's one weather event (rain, else snow, else wind, by the stage in force), made on the

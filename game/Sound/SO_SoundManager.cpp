@@ -22,6 +22,7 @@
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
+#include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_GameSettings.h"
 #include "Sound/SO_MusicManager.h"
@@ -82,13 +83,6 @@ void SoUpdate(float timeStep)
 {
     if (T* manager = T::GetInstance())
         manager->Stamp(timeStep);
-}
-
-template <class T>
-void SoReset()
-{
-    if (T* manager = T::GetInstance())
-        manager->StampReset();
 }
 
 // FNV-1a of the mission's name.
@@ -572,7 +566,11 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
         speech->UpdateSubtitles();
     SoUpdate<soMusicManager>(timeStep);
-    SoUpdate<soEntityEffectsListener>(timeStep);
+    if (soEntityEffectsListener* entities = soEntityEffectsListener::GetInstance())
+    {
+        entities->Stamp(timeStep);
+        entities->Update(timeStep);
+    }
     if (soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::GetInstance())
     {
         vehicles->Stamp(timeStep);
@@ -723,7 +721,11 @@ void soSoundManager::ResetLevel()
         effects->StampReset();
         effects->Reset();
     }
-    SoReset<soEntityEffectsListener>();
+    if (soEntityEffectsListener* entities = soEntityEffectsListener::GetInstance())
+    {
+        entities->StampReset();
+        entities->Reset();
+    }
     if (soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::GetInstance())
     {
         vehicles->StampReset();

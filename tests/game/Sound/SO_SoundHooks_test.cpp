@@ -9,6 +9,7 @@
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Sound/SNV_SoundProperties.h"
+#include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_PlacementManager.h"
@@ -109,6 +110,17 @@ const HookCase kHookCases[] = {
      }},
     {"SetOcean", [] { soOcean::CreateInstance(); }, [] { aiSound_SetOcean(&s_ocean); },
      [] { return soOcean::GetInstance()->GetOcean() == &s_ocean; }},
+    {"SetEngineSound",
+     [] {
+         soEntityEffectsHandler* plane =
+             soEntityEffectsListener::CreateInstance()->AddHandler(soEntityEffectsListener::Store_Planes, 3);
+         plane->SetComponent(soEntityEffectsHandler::Component_Engine, new soEngineComponent(soComponentSetup()));
+     },
+     [] { aiSound_SetEngineSound(3, false); },
+     [] {
+         const soEntityEffectsHandler* plane = soEntityEffectsListener::GetInstance()->GetHandler(3);
+         return !plane->GetComponent(soEntityEffectsHandler::Component_Engine)->m_enabled;
+     }},
 };
 
 class SoundHooks : public ::testing::Test
@@ -122,6 +134,7 @@ protected:
         m_sound = std::make_unique<soTestSoundManager>();
         soPlacementManager::DestroyInstance();
         soOcean::DestroyInstance();
+        soEntityEffectsListener::DestroyInstance();
         soSpeechManager::DestroyInstance();
         soSpeechManager::CreateInstance();
         soPilotBanter::DestroyInstance();
@@ -133,6 +146,7 @@ protected:
     void TearDown() override
     {
         soOcean::DestroyInstance();
+        soEntityEffectsListener::DestroyInstance();
         soPlacementManager::DestroyInstance();
         soParticleManager::DestroyInstance();
         m_sound.reset();

@@ -37,6 +37,7 @@
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
 #include "Sound/SO_AudioTrace.h"
+#include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_LevelManagers.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_ParticleManager.h"

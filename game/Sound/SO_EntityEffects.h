@@ -1,0 +1,285 @@
+#pragma once
+// The entities' sound handlers: one handler per aircraft, ship and ground vehicle placement of a
+// mission, made by the listener when the mission loads, bound to its entity when the entities
+// exist, given the entity's game events and updated once a frame. A plane handler owns up to ten
+// sound components (engine, common, guns, turret, cockpit, damage, dive, reload); the components
+// are the base behaviour for now (they keep the copied frame state and switch nothing). Ship and
+// vehicle handlers only keep their entity so far. Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Maths/MA_Vector.h"
+#include "Sound/SO_LevelManagers.h"
+#include "Utility/CR_Singleton.h"
+
+class aiEntity;
+class soEntityEffectsHandler;
+class soPlaneType;
+struct evEvent_DamageEffect;
+struct evEvent_EntityDying;
+struct evEvent_EntityDead;
+struct evEvent_FiringStarted;
+struct evEvent_FiringStopped;
+
+// What every component is made with.
+struct soComponentSetup
+{
+    aiEntity* entity = nullptr;
+    void* physics = nullptr;
+    // The Logic data, only for the local player's aircraft.
+    void* playerControls = nullptr;
+    soEntityEffectsHandler* handler = nullptr;
+};
+
+// What every component is given each frame.
+struct soComponentUpdateInfo
+{
+    bool aceKill = false;
+    bool featured = false;
+    bool active = false;
+    bool paused = false;
+    float volume = 1.0f;
+    float timeStep = 0.0f;
+    float distanceSquared = 0.0f;
+    float frequency = 1.0f;
+    maVector3D position{0.0f, 0.0f, 0.0f};
+    maVector3D velocity{0.0f, 0.0f, 0.0f};
+};
+
+class soEntityEffectsComponent
+{
+public:
+    explicit soEntityEffectsComponent(const soComponentSetup& setup);
+    virtual ~soEntityEffectsComponent() = default;
+    soEntityEffectsComponent(const soEntityEffectsComponent&) = delete;
+    soEntityEffectsComponent& operator=(const soEntityEffectsComponent&) = delete;
+
+    // Copies the frame state of the record.
+    virtual void Update(const soComponentUpdateInfo& info);
+    virtual void Activate() {}
+    virtual void Deactivate() {}
+    // Deactivates, forgets the entity and the copied state: paused, silent.
+    virtual void ReleaseSounds();
+    virtual void OnEntityDying(const evEvent_EntityDying&) {}
+    virtual void OnEntityDead(const evEvent_EntityDead&) {}
+    virtual void OnDamage(const evEvent_DamageEffect&) {}
+    virtual void OnFiringStarted(const evEvent_FiringStarted&) {}
+    virtual void OnFiringStopped(const evEvent_FiringStopped&) {}
+
+    bool m_active = false;
+    bool m_aceKill = false;
+    // Switched on the engine component from outside (engines off in cutscenes and by scripts).
+    bool m_enabled = true;
+    bool m_paused = false;
+    float m_volume = 1.0f;
+    float m_frequency = 1.0f;
+    float m_cullDistanceSquared = 0.0f;
+    maVector3D m_position{0.0f, 0.0f, 0.0f};
+    maVector3D m_velocity{0.0f, 0.0f, 0.0f};
+    aiEntity* m_entity = nullptr;
+    void* m_physics = nullptr;
+    void* m_playerControls = nullptr;
+    soEntityEffectsHandler* m_handler = nullptr;
+};
+
+// The components by kind; each grows its own sounds in place.
+class soEngineComponent : public soEntityEffectsComponent
+{
+    using soEntityEffectsComponent::soEntityEffectsComponent;
+};
+class soCommonComponent : public soEntityEffectsComponent
+{
+    using soEntityEffectsComponent::soEntityEffectsComponent;
+};
+class soPrimaryWeapon : public soEntityEffectsComponent
+{
+    using soEntityEffectsComponent::soEntityEffectsComponent;
+};
+class soPlayerPrimaryWeapon : public soPrimaryWeapon
+{
+    using soPrimaryWeapon::soPrimaryWeapon;
+};
+class soTurretComponent : public soEntityEffectsComponent
+{
+    using soEntityEffectsComponent::soEntityEffectsComponent;
+};
+class soCockpit : public soEntityEffectsComponent
+{
+    using soEntityEffectsComponent::soEntityEffectsComponent;
+};
+class soDamageComponent : public soEntityEffectsComponent
+{
+    using soEntityEffectsComponent::soEntityEffectsComponent;
+};
+class soDiveComponent : public soEntityEffectsComponent
+{
+    using soEntityEffectsComponent::soEntityEffectsComponent;
+};
+class soReloadWeapon : public soEntityEffectsComponent
+{
+public:
+    using soEntityEffectsComponent::soEntityEffectsComponent;
+    virtual bool IsOutOfRange(const soComponentUpdateInfo&) { return false; }
+};
+
+class soEntityEffectsHandler
+{
+public:
+    static constexpr int32_t kComponentCount = 10;
+    enum Component : int32_t
+    {
+        Component_Engine = 0,
+        Component_Common = 1,
+        Component_MachineGun = 2,
+        Component_Cannon = 3,
+        Component_Jazz = 4,
+        Component_Turret = 5,
+        Component_Cockpit = 6,
+        Component_Damage = 7,
+        Component_Dive = 8,
+        Component_Reload = 9,
+    };
+
+    soEntityEffectsHandler() = default;
+    virtual ~soEntityEffectsHandler();
+    soEntityEffectsHandler(const soEntityEffectsHandler&) = delete;
+    soEntityEffectsHandler& operator=(const soEntityEffectsHandler&) = delete;
+
+    virtual void Init(aiEntity* entity) = 0;
+    virtual void Update(const maVector3D& listener) = 0;
+    virtual void OnDamage(const evEvent_DamageEffect& event) = 0;
+    virtual void OnEntityDying(const evEvent_EntityDying& event) = 0;
+    virtual void OnEntityDead(const evEvent_EntityDead& event) = 0;
+    virtual void OnFiringStarted(const evEvent_FiringStarted& event) = 0;
+    virtual void OnFiringStopped(const evEvent_FiringStopped& event) = 0;
+    virtual void StartSounds() = 0;
+    virtual void StopSounds() = 0;
+
+    // The component at index 0..9; none above.
+    soEntityEffectsComponent* GetComponent(int32_t index) const;
+    // Takes the component (deleting the one there); nothing outside 0..9.
+    void SetComponent(int32_t index, soEntityEffectsComponent* component);
+    // Deletes every component.
+    void DeleteComponents();
+
+    aiEntity* m_entity = nullptr;
+    bool m_initialised = false;
+    float m_cullDistanceSquared = 0.0f;
+
+protected:
+    std::unique_ptr<soEntityEffectsComponent> m_components[kComponentCount];
+};
+
+// What a plane handler builds its components from (read off the entity by Init).
+struct soPlaneBuild
+{
+    const soPlaneType* soundType = nullptr;
+    // The plane graphics properties' name, for the report without a sound type.
+    const char* propertiesName = "";
+    bool localPlayer = false;
+    bool cockpitsEnabled = false;
+    bool hasMachineGun = false;
+    bool hasCannon = false;
+    bool hasJazz = false;
+    bool hasGunners = false;
+};
+
+class soPlaneEffectsHandler : public soEntityEffectsHandler
+{
+public:
+    void Init(aiEntity* entity) override;
+    // Components from scratch: Init's steps after the entity is read.
+    void Build(const soComponentSetup& setup, const soPlaneBuild& build);
+    void Update(const maVector3D& listener) override;
+    // One update with a given record: components 0..9 in order.
+    void UpdateComponents(const soComponentUpdateInfo& info);
+    void OnDamage(const evEvent_DamageEffect& event) override;
+    void OnEntityDying(const evEvent_EntityDying& event) override;
+    void OnEntityDead(const evEvent_EntityDead& event) override;
+    void OnFiringStarted(const evEvent_FiringStarted& event) override;
+    void OnFiringStopped(const evEvent_FiringStopped& event) override;
+    void StartSounds() override {}
+    void StopSounds() override {}
+
+    // Bit n: component n hears a firing event of these flags and weapon type.
+    static uint32_t FiringTargets(uint32_t flags, int32_t weaponType);
+
+    const soPlaneType* m_soundType = nullptr;
+};
+
+// Ships and ground vehicles: bound to their entity; their sounds come with their own handlers.
+class soVehicleEffectsHandler : public soEntityEffectsHandler
+{
+public:
+    void Init(aiEntity* entity) override { m_entity = entity; }
+    void Update(const maVector3D&) override {}
+    void OnDamage(const evEvent_DamageEffect&) override {}
+    void OnEntityDying(const evEvent_EntityDying&) override {}
+    void OnEntityDead(const evEvent_EntityDead&) override {}
+    void OnFiringStarted(const evEvent_FiringStarted&) override {}
+    void OnFiringStopped(const evEvent_FiringStopped&) override {}
+    void StartSounds() override {}
+    void StopSounds() override {}
+};
+
+class soShipEffectsHandler : public soVehicleEffectsHandler
+{
+};
+
+class soEntityEffectsListener : public crSingleton<soEntityEffectsListener>, public soLevelManagerStamp
+{
+public:
+    enum Store : int32_t
+    {
+        Store_Planes = 0,
+        Store_Vehicles = 1,
+        Store_Ships = 2,
+        Store_Count = 3,
+    };
+
+    soEntityEffectsListener() = default;
+    ~soEntityEffectsListener() override;
+    soEntityEffectsListener(const soEntityEffectsListener&) = delete;
+    soEntityEffectsListener& operator=(const soEntityEffectsListener&) = delete;
+
+    // The event callbacks (types 0, 2, 1, 11, 12), then one handler per aircraft, vehicle and ship
+    // placement of the mission.
+    void CreateHandlers();
+    // A handler of the store's kind for the entity id (the map keeps the later of two).
+    soEntityEffectsHandler* AddHandler(int32_t store, int32_t entityId);
+    // Init of every handler with its entity (planes, vehicles, ships; by id).
+    void BindEntities();
+    void Update(float timeStep);
+    // Planes lose their components and entity; vehicles and ships their sounds and entity.
+    void Reset();
+
+    soEntityEffectsHandler* GetHandler(int32_t entityId) const;
+    soEntityEffectsHandler* GetShipHandler(int32_t entityId) const;
+    // The handler of the store for the id, or none.
+    soEntityEffectsHandler* Find(int32_t store, int32_t entityId) const;
+    uint32_t GetHandlerCount(int32_t store) const { return uint32_t(m_owned[store].size()); }
+    bool HasCallbacks() const { return m_callbacks; }
+
+    // The event callbacks (records as the event manager hands them).
+    static void OnDamageEvent(const void* record);
+    static void OnDeadEvent(const void* record);
+    static void OnDyingEvent(const void* record);
+    static void OnFiringStartedEvent(const void* record);
+    static void OnFiringStoppedEvent(const void* record);
+
+private:
+    // Each handler of the id's in the plane, ship and vehicle maps.
+    template <class F>
+    static void ForEachOf(int32_t entityId, F&& call);
+
+    std::vector<std::unique_ptr<soEntityEffectsHandler>> m_owned[Store_Count];
+    std::map<int32_t, soEntityEffectsHandler*> m_byId[Store_Count];
+    bool m_callbacks = false;
+};
+
+// The engine component's switch of an aircraft (cutscenes, scripts): false without a handler or
+// an engine component.
+bool soEntityEffects_SetEngineEnabled(int32_t entityId, bool enabled);
