@@ -17,7 +17,6 @@
 #include "Sound/SO_PlaneType.h"
 #include "Sound/SO_SoundManager.h"
 #include "Tracing/CR_Log.h"
-#include "WeaponSystem/WS_WeaponGroup.h"
 
 namespace
 {
