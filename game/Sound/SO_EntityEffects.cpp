@@ -13,6 +13,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Metagame/ME_GameState.h"
+#include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_GameSettings.h"
 #include "Sound/SO_PlaneType.h"
 #include "Sound/SO_SoundManager.h"
@@ -307,6 +308,8 @@ void soEntityEffectsListener::CreateHandlers()
             if ((store == Store_Planes && plane) || (store == Store_Vehicles && vehicle) || (store == Store_Ships && ship))
                 AddHandler(store, int32_t(placement->entityID));
         }
+    soAudio_Trace("soEntityEffectsListener created <%u> plane, <%u> vehicle and <%u> ship handlers.",
+                  GetHandlerCount(Store_Planes), GetHandlerCount(Store_Vehicles), GetHandlerCount(Store_Ships));
 }
 
 void soEntityEffectsListener::BindEntities()
@@ -314,10 +317,17 @@ void soEntityEffectsListener::BindEntities()
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     if (entities == nullptr)
         return;
+    uint32_t bound = 0;
+    uint32_t initialised = 0;
     for (auto& byId : m_byId)
         for (auto& [id, handler] : byId)
             if (aiEntity* entity = id >= 0 && id < entities->GetEntityCount() ? entities->GetEntity(id) : nullptr)
+            {
                 handler->Init(entity);
+                ++bound;
+                initialised += handler->m_initialised ? 1u : 0u;
+            }
+    soAudio_Trace("soEntityEffectsListener bound <%u> handlers, <%u> of them with their sounds.", bound, initialised);
 }
 
 void soEntityEffectsListener::Update(float)
