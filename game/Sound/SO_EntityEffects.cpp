@@ -4,6 +4,13 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PlaneSpeedLimits.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/Player/AI_PlayerLogic.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "Collision/TW_PhysicsSceneManager.h"
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
@@ -13,11 +20,23 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Metagame/ME_GameState.h"
+#include "Sound/SNV_Diagnostics.h"
+#include "Sound/SNV_Effect.h"
+#include "Sound/SNV_Filter.h"
+#include "Sound/SNV_Sound.h"
+#include "Sound/SNV_SoundProperties.h"
+#include "Sound/SNV_SoundSystem.h"
 #include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_GameSettings.h"
 #include "Sound/SO_PlaneType.h"
 #include "Sound/SO_SoundManager.h"
+#include "Sound/SO_LevelManagers.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/UTL_Random.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace
 {
@@ -68,6 +87,350 @@ void soEntityEffectsComponent::ReleaseSounds()
     m_paused = true;
     m_volume = 0.0f;
     m_frequency = 0.0f;
+}
+
+// ---- Engine ----
+
+namespace
+{
+constexpr const char* k_soEngineParameterNames[soEngineComponent::Parameter_Count] = {"rpm", "load", "crossfade",
+                                                                                      "speed normalised"};
+
+void SoReleaseSample(SNV::Sound*& sample)
+{
+    if (sample != nullptr)
+        sample->Release();
+    sample = nullptr;
+}
+
+// A sample that still plays follows the record; one that stopped is released.
+void SoFollowSample(SNV::Sound*& sample, const soComponentUpdateInfo& info, float volume)
+{
+    if (sample == nullptr)
+        return;
+    if (!sample->HasState(SNV::SoundState_Playing))
+    {
+        SoReleaseSample(sample);
+        return;
+    }
+    sample->Set3DAttributes(info.position, info.velocity);
+    sample->SetFrequency(info.frequency);
+    sample->SetVolume(volume);
+    sample->SetPaused(info.paused);
+}
+
+SNV::Sound* SoPlaySample(SNV::SoundProperties* properties)
+{
+    SNV::Sound* sample = properties != nullptr ? SNV::SoundSystem::CreateSample(properties) : nullptr;
+    if (sample != nullptr)
+        sample->Play();
+    return sample;
+}
+} // namespace
+
+soEngineComponent::soEngineComponent(const soComponentSetup& setup, const soPlaneType* soundType, bool localPlayer)
+    : soEntityEffectsComponent(setup), m_soundType(soundType), m_localPlayer(localPlayer)
+{
+    // The sound module's generator: the simulation's never sees sound.
+    m_speedVariation = 0.8f + utlRandom_FloatTimes(&SNV::SoundProperties::GetRandom(), 0.4f);
+    const soPlaneEngineType* engine = GetEngineType();
+    if (engine == nullptr)
+    {
+        crLog_Warning("soEngineComponent: No engine database entry set for <%s>.",
+                      soundType != nullptr ? soundType->GetName() : "");
+        return;
+    }
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+    {
+        for (SNV::SoundProperties* properties :
+             {engine->Startup_Properties, engine->Backfire_Properties, engine->WarSpeed_Properties})
+            if (properties != nullptr)
+                manager->RegisterSoundProperties(properties, soSoundPool_InGame);
+        manager->RegisterEventPath(engine->EngineEventPath.c_str(), soSoundPool_InGame);
+        manager->RegisterEventPath(soundType->AI_EngineEventPath.c_str(), soSoundPool_InGame);
+        if (localPlayer)
+        {
+            m_reverbFilter = manager->GetGroundReverbFilter();
+            m_reverbDsp = manager->GetGroundReverbDSP();
+            if (m_reverbDsp != nullptr)
+                SNV_CHECK(m_reverbDsp->setParameter(1, -2000.0f));
+        }
+    }
+}
+
+soEngineComponent::~soEngineComponent()
+{
+    Deactivate();
+    const soPlaneEngineType* engine = GetEngineType();
+    soSoundManager* manager = soSoundManager::GetInstance();
+    if (engine == nullptr || manager == nullptr)
+        return;
+    for (SNV::SoundProperties* properties :
+         {engine->Startup_Properties, engine->Backfire_Properties, engine->WarSpeed_Properties})
+        if (properties != nullptr)
+            manager->UnregisterSoundProperties(properties, soSoundPool_InGame);
+    manager->UnregisterEventPath(engine->EngineEventPath.c_str(), soSoundPool_InGame);
+    manager->UnregisterEventPath(m_soundType->AI_EngineEventPath.c_str(), soSoundPool_InGame);
+}
+
+const soPlaneEngineType* soEngineComponent::GetEngineType() const
+{
+    return m_soundType != nullptr ? m_soundType->PlaneEngineType : nullptr;
+}
+
+void soEngineComponent::Activate()
+{
+    if (m_active)
+        return;
+    const soPlaneEngineType* engine = GetEngineType();
+    const char* path = nullptr;
+    if (m_localPlayer)
+        path = engine != nullptr ? engine->EngineEventPath.c_str() : nullptr;
+    else if (m_soundType != nullptr && !m_soundType->AI_EngineEventPath.empty())
+        path = m_soundType->AI_EngineEventPath.c_str();
+    if (path != nullptr && path[0] != '\0')
+        m_effect = SNV::EffectSystem::CreatePointEffect(path, true, m_position, m_velocity, nullptr, nullptr);
+    SNV::Effect* effect = SNV::EffectSystem::Get(m_effect);
+    for (int32_t i = 0; i < Parameter_Count; ++i)
+        m_parameters[i] = effect != nullptr ? effect->FindParameterIndex(k_soEngineParameterNames[i]) : -1;
+    if (effect != nullptr)
+    {
+        const soAceKill* aceKill = soAceKill::GetInstance();
+        if (aceKill != nullptr && aceKill->GetFilter() != nullptr)
+            effect->AddFilter(int32_t(aceKill->GetFilter()->GetUniqueId()));
+        effect->SetPitch(m_frequency);
+        effect->SetVolume(m_volume);
+        effect->SetPaused(m_paused);
+        if (m_localPlayer && m_reverbFilter != nullptr)
+            effect->AddFilter(int32_t(m_reverbFilter->GetUniqueId()));
+    }
+    const bool onGround = m_entity != nullptr && m_entity->IsOnGround();
+    const float lowest = engine == nullptr ? 0.5f : onGround ? engine->RPMFractionMinimum : engine->RPMFractionMinimumInAir;
+    m_rpm = lowest;
+    m_targetRpm = lowest;
+    m_active = true;
+    m_engineStopped = false;
+}
+
+void soEngineComponent::ReleaseSamples()
+{
+    SoReleaseSample(m_backfireSample);
+    SoReleaseSample(m_warSpeedSample);
+}
+
+void soEngineComponent::Deactivate()
+{
+    if (!m_active)
+        return;
+    if (SNV::Effect* effect = SNV::EffectSystem::Get(m_effect))
+    {
+        effect->Stop(true);
+        effect->Release();
+    }
+    m_effect = 0;
+    ReleaseSamples();
+    m_active = false;
+    m_engineStopped = false;
+    m_volume = 0.0f;
+}
+
+void soEngineComponent::OnEntityDying(const evEvent_EntityDying&)
+{
+    if (!m_active)
+        return;
+    ReleaseSamples();
+    m_engineStopped = true;
+}
+
+void soEngineComponent::OnEntityDead(const evEvent_EntityDead&)
+{
+    Deactivate();
+}
+
+float soEngineComponent::StepRpm(const soEngineInput& input)
+{
+    const soPlaneEngineType* engine = GetEngineType();
+    if (engine == nullptr)
+        return m_rpm;
+    const float lowest = input.onGround ? engine->RPMFractionMinimum : engine->RPMFractionMinimumInAir;
+    const float demand = input.warSpeed ? 1.0f : input.localPlayer ? input.throttle : 1.0f;
+    float target = 0.2f;
+    if (!m_engineStopped)
+    {
+        if (input.localPlayer)
+        {
+            if (std::fabs(demand) <= FLT_EPSILON)
+                target = m_rpm < lowest ? m_rpm + engine->ThrottleDecayRate : m_rpm - engine->ThrottleDecayRate;
+            else
+                target = m_rpm + demand * engine->ThrottleMaxRPM;
+            target = std::min(target, 1.0f);
+        }
+        else
+        {
+            target = input.maxAirSpeed > 0.0f ? std::min(input.speed / input.maxAirSpeed, 1.0f) : 1.0f;
+        }
+        target = std::max(target, lowest);
+    }
+    m_targetRpm = target;
+    m_rpm += (target - m_rpm) * engine->RPMSmooth;
+    return m_rpm;
+}
+
+float soEngineComponent::StepLoad()
+{
+    const soPlaneEngineType* engine = GetEngineType();
+    if (engine == nullptr)
+        return m_load;
+    const float target = ((m_targetRpm - m_rpm) * engine->LoadScale + 1.0f) * 0.5f;
+    m_load += (target - m_load) * engine->LoadSmooth;
+    return m_load;
+}
+
+float soEngineComponent::Crossfade(const soEngineInput& input)
+{
+    const float limit = input.diveMaxSpeedMultiplier * input.maxAirSpeed;
+    m_crossfade = 0.0f;
+    if (limit > 0.0f && input.pitch < -0.1f)
+        m_crossfade = std::fabs(input.pitch) * std::clamp(input.speed, 0.0f, limit) / limit;
+    return m_crossfade;
+}
+
+float soEngineComponent::ReverbLevel(float altitude)
+{
+    return -2000.0f * std::clamp((altitude - 5.0f) / 70.0f, 0.05f, 1.0f);
+}
+
+bool soEngineComponent::StepReverb(const soEngineInput& input, float* level)
+{
+    if (!m_reverbArmed)
+        m_reverbArmed = !input.onGround && input.altitude > kReverbHeight;
+    if (!m_reverbArmed || input.altitude >= kReverbHeight)
+        return false;
+    *level = ReverbLevel(input.altitude);
+    return true;
+}
+
+void soEngineComponent::StepWarSpeed(bool engaged, float timeStep)
+{
+    m_warSpeed = engaged ? std::min(m_warSpeed + timeStep, 1.0f) : std::max(m_warSpeed - timeStep, 0.0f);
+}
+
+soEngineInput soEngineComponent::ReadInput() const
+{
+    soEngineInput input;
+    input.localPlayer = m_localPlayer;
+    if (m_entity == nullptr)
+        return input;
+    input.onGround = m_entity->IsOnGround();
+    input.dying = m_entity->IsDying() || m_entity->IsDead();
+    const maVector3D position = m_entity->GetPosition();
+    const maVector3D velocity = m_entity->GetVelocity();
+    input.speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    if (const aiFlightPhysicsRow* row = aiPlaneSpeedLimits_GetRow(*m_entity))
+    {
+        input.maxAirSpeed = row->MaxAirSpeed;
+        input.diveMaxSpeedMultiplier = row->DiveMaxSpeedMultiplier;
+    }
+    const maQuaternion q = m_entity->GetOrientation();
+    input.pitch = 2.0f * (q.y * q.z - q.w * q.x);
+    const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
+    input.altitude = position.y - (scene != nullptr ? scene->GetTerrainHeight(position, nullptr) : 0.0f);
+    if (m_localPlayer)
+    {
+        if (m_playerControls != nullptr)
+            input.throttle = aiPlayerLogic_ReadInput(*static_cast<const aiPlayerLogic*>(m_playerControls)).throttle;
+        const auto* controls = static_cast<const aiPlayerFlightControls*>(aiEntity_GetControlsData(*m_entity));
+        input.warSpeed = !input.dying && m_entity->IsActive() && controls != nullptr &&
+                         controls->m_controls.m_warspeed == 1.0f;
+    }
+    return input;
+}
+
+void soEngineComponent::Update(const soComponentUpdateInfo& info)
+{
+    UpdateWith(info, ReadInput());
+}
+
+void soEngineComponent::UpdateWith(const soComponentUpdateInfo& info, const soEngineInput& input)
+{
+    if (!m_enabled || !info.active || info.distanceSquared > kRangeSquared)
+    {
+        Deactivate();
+        return;
+    }
+    soEntityEffectsComponent::Update(info);
+    Activate();
+    if (m_effect != 0)
+        DriveEffect(info, input);
+    if (!m_localPlayer)
+        return;
+    UpdateBackfire(info, input);
+    UpdateWarSpeed(info, input);
+}
+
+void soEngineComponent::DriveEffect(const soComponentUpdateInfo& info, const soEngineInput& input)
+{
+    SNV::Effect* effect = SNV::EffectSystem::Get(m_effect);
+    if (effect == nullptr)
+        return;
+    float level = 0.0f;
+    if (m_localPlayer && m_reverbFilter != nullptr && m_reverbDsp != nullptr)
+    {
+        if (StepReverb(input, &level))
+        {
+            SNV_CHECK(m_reverbDsp->setParameter(1, level));
+            m_reverbFilter->SetActive(true);
+        }
+        else if (m_reverbArmed)
+        {
+            m_reverbFilter->SetActive(false);
+        }
+    }
+    const auto ranged = [effect](int32_t index, float value) {
+        if (SNV::Parameter* parameter = index != -1 ? effect->GetParameter(index) : nullptr)
+            parameter->SetValue(parameter->minimum + (parameter->maximum - parameter->minimum) * value);
+    };
+    const float rpm = StepRpm(input);
+    ranged(m_parameters[Parameter_Rpm], rpm);
+    ranged(m_parameters[Parameter_Load], StepLoad());
+    if (SNV::Parameter* crossfade = m_parameters[Parameter_Crossfade] != -1
+                                        ? effect->GetParameter(m_parameters[Parameter_Crossfade])
+                                        : nullptr)
+        crossfade->SetValue(Crossfade(input));
+    if (SNV::Parameter* speed =
+            m_parameters[Parameter_Speed] != -1 ? effect->GetParameter(m_parameters[Parameter_Speed]) : nullptr)
+        speed->SetValue(input.maxAirSpeed > 0.0f
+                            ? std::clamp(input.speed / input.maxAirSpeed * m_speedVariation, 0.0f, 1.0f)
+                            : 0.0f);
+    effect->SetPosition(info.position);
+    effect->SetVelocity(info.velocity);
+    effect->SetPitch(WarSpeedPitch(info.frequency));
+    effect->SetVolume(WarSpeedVolume(info.volume));
+    effect->SetPaused(info.paused);
+}
+
+void soEngineComponent::UpdateBackfire(const soComponentUpdateInfo& info, const soEngineInput& input)
+{
+    const soPlaneEngineType* engine = GetEngineType();
+    m_backfireTimer -= info.timeStep;
+    if (m_backfireTimer < 0.0f && engine != nullptr && input.throttle < -0.9f && m_rpm > 0.9f)
+    {
+        m_backfireTimer = utlRandom_FloatTimes(&SNV::SoundProperties::GetRandom(), 0.1f);
+        if (m_backfireSample == nullptr)
+            m_backfireSample = SoPlaySample(engine->Backfire_Properties);
+    }
+    SoFollowSample(m_backfireSample, info, info.volume);
+}
+
+void soEngineComponent::UpdateWarSpeed(const soComponentUpdateInfo& info, const soEngineInput& input)
+{
+    const soPlaneEngineType* engine = GetEngineType();
+    StepWarSpeed(input.warSpeed, info.timeStep);
+    if (input.warSpeed && engine != nullptr && m_warSpeedSample == nullptr)
+        m_warSpeedSample = SoPlaySample(engine->WarSpeed_Properties);
+    if (m_warSpeed == 0.0f && m_warSpeedSample != nullptr)
+        m_warSpeedSample->Stop();
+    SoFollowSample(m_warSpeedSample, info, info.volume * m_warSpeed);
 }
 
 // ---- Handlers ----
@@ -134,7 +497,7 @@ void soPlaneEffectsHandler::Build(const soComponentSetup& setup, const soPlaneBu
         crLog_Warning("No sound information specified for plane <%s>", build.propertiesName);
         return;
     }
-    SetComponent(Component_Engine, new soEngineComponent(setup));
+    SetComponent(Component_Engine, new soEngineComponent(setup, m_soundType, build.localPlayer));
     SetComponent(Component_Common, new soCommonComponent(setup));
     SetComponent(Component_Dive, new soDiveComponent(setup));
     if (build.localPlayer)

@@ -17,7 +17,17 @@
 
 class aiEntity;
 class soEntityEffectsHandler;
+class soPlaneEngineType;
 class soPlaneType;
+namespace SNV
+{
+class Filter;
+class Sound;
+namespace Mixer
+{
+class DSP;
+}
+} // namespace SNV
 struct evEvent_DamageEffect;
 struct evEvent_EntityDying;
 struct evEvent_EntityDead;
@@ -85,11 +95,98 @@ public:
     soEntityEffectsHandler* m_handler = nullptr;
 };
 
-// The components by kind; each grows its own sounds in place.
+// What the engine component reads of its aircraft each update.
+struct soEngineInput
+{
+    bool localPlayer = false;
+    bool onGround = false;
+    bool dying = false;
+    // War speed engaged (the local player's, neither dying nor dead, active).
+    bool warSpeed = false;
+    // The player's throttle input, -1..1.
+    float throttle = 0.0f;
+    float speed = 0.0f;
+    float maxAirSpeed = 0.0f;
+    float diveMaxSpeedMultiplier = 0.0f;
+    // Height above the terrain.
+    float altitude = 0.0f;
+    // Vertical part of the forward axis, nose up positive.
+    float pitch = 0.0f;
+};
+
+// Component 0: the engine event with its "rpm", "load", "crossfade" and "speed normalised"
+// parameters within 500 m; for the local player also backfires, the war-speed layer and the
+// ground reverb.
 class soEngineComponent : public soEntityEffectsComponent
 {
-    using soEntityEffectsComponent::soEntityEffectsComponent;
+public:
+    static constexpr float kRangeSquared = 250000.0f;
+    static constexpr float kReverbHeight = 75.0f;
+    enum Parameter : int32_t
+    {
+        Parameter_Rpm = 0,
+        Parameter_Load = 1,
+        Parameter_Crossfade = 2,
+        Parameter_Speed = 3,
+        Parameter_Count = 4,
+    };
+
+    soEngineComponent(const soComponentSetup& setup, const soPlaneType* soundType, bool localPlayer);
+    ~soEngineComponent() override;
+
+    void Update(const soComponentUpdateInfo& info) override;
+    void Activate() override;
+    void Deactivate() override;
+    void OnEntityDying(const evEvent_EntityDying& event) override;
+    void OnEntityDead(const evEvent_EntityDead& event) override;
+
+    // One update with the aircraft's state given (Update reads it off the entity).
+    void UpdateWith(const soComponentUpdateInfo& info, const soEngineInput& input);
+    // Moves m_rpm towards its target; the new m_rpm.
+    float StepRpm(const soEngineInput& input);
+    // Moves m_load (after the RPM); the new m_load.
+    float StepLoad();
+    float Crossfade(const soEngineInput& input);
+    // Arms the reverb above 75 m in the air; once armed and below 75 m: true with the DSP level.
+    bool StepReverb(const soEngineInput& input, float* level);
+    void StepWarSpeed(bool engaged, float timeStep);
+    // The reverb DSP's parameter 1 at an altitude: -2000 at 75 m down to -100 near the ground.
+    static float ReverbLevel(float altitude);
+    // The frame record's volume and pitch with the war-speed blend.
+    float WarSpeedVolume(float volume) const { return m_warSpeed > 0.0f ? (1.0f - 0.25f * m_warSpeed) * volume : volume; }
+    float WarSpeedPitch(float frequency) const { return m_warSpeed > 0.0f ? frequency + 0.2f * m_warSpeed : frequency; }
+    const soPlaneEngineType* GetEngineType() const;
+    bool IsLocalPlayer() const { return m_localPlayer; }
+
+    float m_rpm = 0.5f;
+    float m_load = 0.5f;
+    float m_targetRpm = 0.5f;
+    float m_crossfade = 0.0f;
+    float m_backfireTimer = 0.0f;
+    float m_warSpeed = 0.0f;
+    float m_speedVariation = 1.0f;
+    uint32_t m_effect = 0;
+    SNV::Sound* m_backfireSample = nullptr;
+    SNV::Sound* m_warSpeedSample = nullptr;
+    SNV::Mixer::DSP* m_reverbDsp = nullptr;
+    SNV::Filter* m_reverbFilter = nullptr;
+    bool m_reverbArmed = false;
+    bool m_engineStopped = false;
+    const soPlaneType* m_soundType = nullptr;
+    // The event's parameter indices (-1: the event has none), as the event in use has them.
+    int32_t m_parameters[Parameter_Count] = {-1, -1, -1, -1};
+
+private:
+    soEngineInput ReadInput() const;
+    void ReleaseSamples();
+    void DriveEffect(const soComponentUpdateInfo& info, const soEngineInput& input);
+    void UpdateBackfire(const soComponentUpdateInfo& info, const soEngineInput& input);
+    void UpdateWarSpeed(const soComponentUpdateInfo& info, const soEngineInput& input);
+
+    bool m_localPlayer = false;
 };
+
+// The components by kind; each grows its own sounds in place.
 class soCommonComponent : public soEntityEffectsComponent
 {
     using soEntityEffectsComponent::soEntityEffectsComponent;

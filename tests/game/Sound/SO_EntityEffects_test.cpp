@@ -1,6 +1,6 @@
 // The entities' sound handlers: which components a plane handler builds, where each game event
-// goes, the listener's stores and the engine switch. No sound module: the components only keep
-// their frame state so far.
+// goes, the listener's stores and the engine switch; the engine component's RPM, load, crossfade,
+// ground reverb, war speed and range. No sound module: no event is made.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -224,4 +224,247 @@ TEST(soEntityEffectsComponent, UpdateCopiesTheFrameAndReleaseSilencesIt)
     EXPECT_FLOAT_EQ(component.m_frequency, 0.0f);
     EXPECT_FLOAT_EQ(component.m_position.x, 0.0f);
     EXPECT_EQ(component.m_handler, nullptr);
+}
+
+namespace
+{
+// An engine type with the tuning of the engine cases.
+soPlaneEngineType EngineTuning()
+{
+    soPlaneEngineType engine;
+    engine.RPMFractionMinimum = 0.1f;
+    engine.RPMFractionMinimumInAir = 0.3f;
+    engine.RPMSmooth = 1.0f;
+    engine.ThrottleMaxRPM = 0.25f;
+    engine.ThrottleDecayRate = 0.05f;
+    engine.LoadSmooth = 1.0f;
+    engine.LoadScale = 2.0f;
+    return engine;
+}
+
+soComponentUpdateInfo ActiveAt(float metres)
+{
+    soComponentUpdateInfo info;
+    info.active = true;
+    info.distanceSquared = metres * metres;
+    info.timeStep = 0.1f;
+    info.volume = 0.8f;
+    info.frequency = 1.0f;
+    return info;
+}
+} // namespace
+
+TEST(soEngineComponent, HasItsEventWithin500MetresWhileEnabledAndActive)
+{
+    soPlaneEngineType engine = EngineTuning();
+    soPlaneType type;
+    type.PlaneEngineType = &engine;
+    soEngineComponent component(soComponentSetup(), &type, false);
+    struct Case
+    {
+        const char* what;
+        float metres;
+        bool enabled;
+        bool entityActive;
+        bool active;
+    };
+    const Case cases[] = {
+        {"499 m", 499.0f, true, true, true},
+        {"501 m", 501.0f, true, true, false},
+        {"exactly 500 m", 500.0f, true, true, true},
+        {"back within range", 10.0f, true, true, true},
+        {"switched off", 10.0f, false, true, false},
+        {"switched on again", 10.0f, true, true, true},
+        {"the entity inactive", 10.0f, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        component.m_enabled = c.enabled;
+        soComponentUpdateInfo info = ActiveAt(c.metres);
+        info.active = c.entityActive;
+        component.UpdateWith(info, soEngineInput());
+        EXPECT_EQ(component.m_active, c.active) << c.what;
+        if (!c.active)
+        {
+            EXPECT_EQ(component.m_volume, 0.0f) << c.what;
+        }
+    }
+}
+
+TEST(soEngineComponent, RpmSettlesAtTheLowestFractionAndOnlyADyingEngineGoesBelow)
+{
+    soPlaneEngineType engine = EngineTuning();
+    soPlaneType type;
+    type.PlaneEngineType = &engine;
+    soEngineComponent component(soComponentSetup(), &type, true);
+    soEngineInput airborne;
+    airborne.localPlayer = true;
+    component.m_rpm = 0.5f;
+    // No throttle: down by the decay rate each update, then exactly the in-air minimum.
+    const float expected[] = {0.45f, 0.4f, 0.35f, 0.3f, 0.3f, 0.3f};
+    for (float rpm : expected)
+        EXPECT_NEAR(component.StepRpm(airborne), rpm, 1e-6f);
+    EXPECT_EQ(component.m_rpm, 0.3f);
+
+    struct Case
+    {
+        const char* what;
+        bool localPlayer;
+        bool onGround;
+        bool warSpeed;
+        float throttle;
+        float speed;
+        float start;
+        float rpm;
+    };
+    const Case cases[] = {
+        {"full throttle adds the maximum step", true, false, false, 1.0f, 0.0f, 0.5f, 0.75f},
+        {"the target stops at 1", true, false, false, 1.0f, 0.0f, 0.9f, 1.0f},
+        {"pulling back stops at the in-air minimum", true, false, false, -1.0f, 0.0f, 0.4f, 0.3f},
+        {"on the ground the ground minimum", true, true, false, -1.0f, 0.0f, 0.2f, 0.1f},
+        {"below the minimum with no input it rises", true, true, false, 0.0f, 0.0f, 0.0f, 0.1f},
+        {"war speed is full throttle", true, false, true, -1.0f, 0.0f, 0.5f, 0.75f},
+        {"an AI aircraft follows its speed", false, false, false, 0.0f, 60.0f, 0.5f, 0.6f},
+        {"an AI aircraft's speed target stops at 1", false, false, false, 0.0f, 150.0f, 0.5f, 1.0f},
+        {"a slow AI aircraft keeps the in-air minimum", false, false, false, 0.0f, 10.0f, 0.5f, 0.3f},
+    };
+    for (const Case& c : cases)
+    {
+        soEngineInput input;
+        input.localPlayer = c.localPlayer;
+        input.onGround = c.onGround;
+        input.warSpeed = c.warSpeed;
+        input.throttle = c.throttle;
+        input.speed = c.speed;
+        input.maxAirSpeed = 100.0f;
+        component.m_rpm = c.start;
+        EXPECT_NEAR(component.StepRpm(input), c.rpm, 1e-6f) << c.what;
+    }
+
+    // Dying: the target is 0.2 whatever the throttle and below the minimum.
+    evEvent_EntityDying dying{};
+    component.UpdateWith(ActiveAt(10.0f), airborne);
+    component.OnEntityDying(dying);
+    EXPECT_TRUE(component.m_engineStopped);
+    for (float throttle : {1.0f, 0.0f, -1.0f})
+    {
+        soEngineInput input = airborne;
+        input.throttle = throttle;
+        component.m_rpm = 0.8f;
+        EXPECT_NEAR(component.StepRpm(input), 0.2f, 1e-6f) << throttle;
+        EXPECT_EQ(component.m_targetRpm, 0.2f);
+    }
+    component.OnEntityDead(evEvent_EntityDead{});
+    EXPECT_FALSE(component.m_active);
+    EXPECT_FALSE(component.m_engineStopped);
+}
+
+TEST(soEngineComponent, LoadFollowsTheRpmGapAndCrossfadeTheDive)
+{
+    soPlaneEngineType engine = EngineTuning();
+    engine.RPMSmooth = 0.5f;
+    soPlaneType type;
+    type.PlaneEngineType = &engine;
+    soEngineComponent component(soComponentSetup(), &type, true);
+    soEngineInput input;
+    input.localPlayer = true;
+    input.throttle = 1.0f;
+    component.m_rpm = 0.5f;
+    // Target 0.75, RPM 0.625: load ((0.75 - 0.625) x 2 + 1) x 0.5.
+    EXPECT_NEAR(component.StepRpm(input), 0.625f, 1e-6f);
+    EXPECT_NEAR(component.StepLoad(), 0.625f, 1e-6f);
+
+    struct Case
+    {
+        const char* what;
+        float pitch;
+        float speed;
+        float crossfade;
+    };
+    const Case cases[] = {
+        {"level flight", 0.0f, 100.0f, 0.0f},
+        {"nose down a little", -0.1f, 100.0f, 0.0f},
+        {"diving at half the limit", -0.8f, 75.0f, 0.4f},
+        {"diving past the limit", -0.5f, 400.0f, 0.5f},
+        {"climbing", 0.9f, 150.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        soEngineInput dive;
+        dive.pitch = c.pitch;
+        dive.speed = c.speed;
+        dive.maxAirSpeed = 100.0f;
+        dive.diveMaxSpeedMultiplier = 1.5f;
+        EXPECT_NEAR(component.Crossfade(dive), c.crossfade, 1e-6f) << c.what;
+        EXPECT_EQ(component.m_crossfade, component.Crossfade(dive)) << c.what;
+    }
+}
+
+TEST(soEngineComponent, GroundReverbArmsAbove75MetresAndScalesBelow)
+{
+    soPlaneType type;
+    soEngineComponent component(soComponentSetup(), &type, true);
+    struct Case
+    {
+        const char* what;
+        bool onGround;
+        float altitude;
+        bool armed;
+        bool on;
+        float level;
+    };
+    const Case cases[] = {
+        {"low before arming", false, 40.0f, false, false, 0.0f},
+        {"on the ground high up never arms", true, 100.0f, false, false, 0.0f},
+        {"airborne above 75 m arms, filter off", false, 80.0f, true, false, 0.0f},
+        {"40 m", false, 40.0f, true, true, -1000.0f},
+        {"4 m", false, 4.0f, true, true, -100.0f},
+        {"just below 75 m", false, 74.0f, true, true, -1971.4286f},
+        {"75 m is off", false, 75.0f, true, false, 0.0f},
+        {"landed and low stays armed", true, 2.0f, true, true, -100.0f},
+    };
+    for (const Case& c : cases)
+    {
+        soEngineInput input;
+        input.onGround = c.onGround;
+        input.altitude = c.altitude;
+        float level = 0.0f;
+        EXPECT_EQ(component.StepReverb(input, &level), c.on) << c.what;
+        EXPECT_EQ(component.m_reverbArmed, c.armed) << c.what;
+        if (c.on)
+        {
+            EXPECT_NEAR(level, c.level, 1e-3f) << c.what;
+        }
+    }
+}
+
+TEST(soEngineComponent, WarSpeedBlendsVolumeAndPitch)
+{
+    soPlaneType type;
+    soEngineComponent component(soComponentSetup(), &type, true);
+    EXPECT_EQ(component.WarSpeedVolume(0.8f), 0.8f);
+    EXPECT_EQ(component.WarSpeedPitch(1.0f), 1.0f);
+    for (int i = 0; i < 5; ++i)
+        component.StepWarSpeed(true, 0.1f);
+    EXPECT_NEAR(component.m_warSpeed, 0.5f, 1e-6f);
+    EXPECT_NEAR(component.WarSpeedVolume(0.8f), 0.8f * 0.875f, 1e-6f);
+    EXPECT_NEAR(component.WarSpeedPitch(1.0f), 1.1f, 1e-6f);
+    for (int i = 0; i < 20; ++i)
+        component.StepWarSpeed(true, 0.1f);
+    EXPECT_EQ(component.m_warSpeed, 1.0f);
+    for (int i = 0; i < 20; ++i)
+        component.StepWarSpeed(false, 0.1f);
+    EXPECT_EQ(component.m_warSpeed, 0.0f);
+}
+
+TEST(soEngineComponent, WithoutAnEngineTypeItWarnsAndHasNoEvent)
+{
+    soPlaneType type;
+    type.SetName("NoEngine");
+    twLogCapture log;
+    soEngineComponent component(soComponentSetup(), &type, true);
+    EXPECT_EQ(twCountOf(log.Text(), "soEngineComponent: No engine database entry set for <NoEngine>."), 1);
+    component.UpdateWith(ActiveAt(10.0f), soEngineInput());
+    EXPECT_EQ(component.m_effect, 0u);
+    EXPECT_EQ(component.m_rpm, 0.5f);
 }

@@ -114,7 +114,7 @@ const HookCase kHookCases[] = {
      [] {
          soEntityEffectsHandler* plane =
              soEntityEffectsListener::CreateInstance()->AddHandler(soEntityEffectsListener::Store_Planes, 3);
-         plane->SetComponent(soEntityEffectsHandler::Component_Engine, new soEngineComponent(soComponentSetup()));
+         plane->SetComponent(soEntityEffectsHandler::Component_Engine, new soEngineComponent(soComponentSetup(), nullptr, false));
      },
      [] { aiSound_SetEngineSound(3, false); },
      [] {
