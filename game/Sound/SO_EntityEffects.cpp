@@ -146,8 +146,9 @@ soEngineComponent::soEngineComponent(const soComponentSetup& setup, const soPlan
              {engine->Startup_Properties, engine->Backfire_Properties, engine->WarSpeed_Properties})
             if (properties != nullptr)
                 manager->RegisterSoundProperties(properties, soSoundPool_InGame);
-        manager->RegisterEventPath(engine->EngineEventPath.c_str(), soSoundPool_InGame);
-        manager->RegisterEventPath(soundType->AI_EngineEventPath.c_str(), soSoundPool_InGame);
+        for (const crString* path : {&engine->EngineEventPath, &soundType->AI_EngineEventPath})
+            if (!path->empty())
+                manager->RegisterEventPath(path->c_str(), soSoundPool_InGame);
         if (localPlayer)
         {
             m_reverbFilter = manager->GetGroundReverbFilter();
@@ -169,8 +170,9 @@ soEngineComponent::~soEngineComponent()
          {engine->Startup_Properties, engine->Backfire_Properties, engine->WarSpeed_Properties})
         if (properties != nullptr)
             manager->UnregisterSoundProperties(properties, soSoundPool_InGame);
-    manager->UnregisterEventPath(engine->EngineEventPath.c_str(), soSoundPool_InGame);
-    manager->UnregisterEventPath(m_soundType->AI_EngineEventPath.c_str(), soSoundPool_InGame);
+    for (const crString* path : {&engine->EngineEventPath, &m_soundType->AI_EngineEventPath})
+        if (!path->empty())
+            manager->UnregisterEventPath(path->c_str(), soSoundPool_InGame);
 }
 
 const soPlaneEngineType* soEngineComponent::GetEngineType() const

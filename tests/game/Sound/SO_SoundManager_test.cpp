@@ -38,6 +38,7 @@
 #include "Sound/SNV_System.h"
 #include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_EntityEffects.h"
+#include "Sound/SO_PlaneType.h"
 #include "Sound/SO_LevelManagers.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_ParticleManager.h"
@@ -132,6 +133,14 @@ const char* const k_soWeatherProject = R"(<project name="W" id="3">
     <event name="Wind" id="2" maxplaybacks="1" behaviour="4">
       <parameter name="Speed Normalised" min="0" max="1"/>
       <parameter name="ground distance" min="0" max="2000"/>
+      <layer bank="n" subsound="0" loop="1"/>
+    </event>
+  </group>
+  <group name="Engine">
+    <event name="NoLoad" id="3" maxplaybacks="4" behaviour="2">
+      <parameter name="rpm" min="0" max="2"/>
+      <parameter name="crossfade" min="0" max="1"/>
+      <parameter name="speed normalised" min="0" max="1"/>
       <layer bank="n" subsound="0" loop="1"/>
     </event>
   </group>
@@ -2650,4 +2659,52 @@ TEST_F(AmbientSoundTest, TheWeatherTakesTheAceKillFilter)
     ASSERT_NE(effect, nullptr) << log.Text();
     ASSERT_EQ(effect->GetFilterCount(), 1);
     EXPECT_EQ(uint32_t(effect->GetFilterId(0)), filter->GetUniqueId());
+}
+
+// ---- Entity sounds ----
+
+TEST_F(AmbientSoundTest, TheEngineEventLivesWithin500MetresAndGetsTheParametersItHas)
+{
+    SNV::System::LoadProject(0, "weather");
+    SNV::System::LoadProjectData(0);
+    soPlaneEngineType engine;
+    engine.RPMFractionMinimumInAir = 0.3f;
+    engine.RPMSmooth = 1.0f;
+    engine.LoadSmooth = 1.0f;
+    soPlaneType type;
+    type.PlaneEngineType = &engine;
+    type.AI_EngineEventPath = "W/Engine/NoLoad";
+    {
+        soEngineComponent component(soComponentSetup(), &type, false);
+        soComponentUpdateInfo info;
+        info.active = true;
+        info.volume = 0.8f;
+        info.distanceSquared = 499.0f * 499.0f;
+        soEngineInput input;
+        input.speed = 50.0f;
+        input.maxAirSpeed = 100.0f;
+        input.diveMaxSpeedMultiplier = 1.5f;
+        input.pitch = -0.8f;
+        component.UpdateWith(info, input);
+        SNV::Effect* effect = Effect(component.m_effect);
+        ASSERT_NE(effect, nullptr);
+        // No "load" in the event: the other three are still driven.
+        EXPECT_EQ(component.m_parameters[soEngineComponent::Parameter_Load], -1);
+        EXPECT_FLOAT_EQ(ParameterOf(effect, "rpm"), 1.0f) << "RPM 0.5 on the parameter's 0..2";
+        EXPECT_NEAR(ParameterOf(effect, "crossfade"), 0.8f * 50.0f / 150.0f, 1e-5f);
+        const float speed = ParameterOf(effect, "speed normalised");
+        EXPECT_GE(speed, 0.5f * 0.8f);
+        EXPECT_LE(speed, 0.5f * 1.2f);
+        EXPECT_FLOAT_EQ(effect->GetVolume(), 0.8f);
+        // 501 m: the event is released.
+        info.distanceSquared = 501.0f * 501.0f;
+        component.UpdateWith(info, input);
+        EXPECT_EQ(component.m_effect, 0u);
+        EXPECT_FALSE(component.m_active);
+        info.distanceSquared = 100.0f;
+        component.UpdateWith(info, input);
+        EXPECT_NE(Effect(component.m_effect), nullptr);
+    }
+    SNV::System::Update();
+    EXPECT_EQ(SNV::EffectSystem::GetCount(), 0);
 }
