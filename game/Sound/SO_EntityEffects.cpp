@@ -435,6 +435,214 @@ void soEngineComponent::UpdateWarSpeed(const soComponentUpdateInfo& info, const 
     SoFollowSample(m_warSpeedSample, info, info.volume * m_warSpeed);
 }
 
+// ---- Damage ----
+
+namespace
+{
+// Weapon types of the damage events.
+constexpr int32_t k_soWeaponUnknown = 0;
+constexpr int32_t k_soWeaponBattleCannon = 8;
+constexpr int32_t k_soWeaponFlak = 6;
+constexpr uint32_t k_soDamageFlagLoop = 4;
+constexpr uint32_t k_soDamageFlagScrape = 2;
+constexpr uint32_t k_soDamageFlagNoScrape = 8;
+
+SNV::Sound* s_soHitSounds[soDamageComponent::kHitSlots] = {};
+
+SNV::SoundProperties* const* SoDamageRecords(const soDamageType& type, SNV::SoundProperties* (&records)[11])
+{
+    SNV::SoundProperties* const all[11] = {type.DamageWood_Properties,
+                                           type.DamageMetal_Properties,
+                                           type.DamageGlass_Properties,
+                                           type.Player_DamageWood_MachineGun_Properties,
+                                           type.Player_DamageMetal_MachineGun_Properties,
+                                           type.Player_DamageGlass_MachineGun_Properties,
+                                           type.Player_DamageWood_Cannon_Properties,
+                                           type.Player_DamageMetal_Cannon_Properties,
+                                           type.Player_DamageGlass_Cannon_Properties,
+                                           type.DamageRicochet_Properties,
+                                           type.DamageCollision_Properties};
+    std::copy(std::begin(all), std::end(all), records);
+    return records;
+}
+
+void SoRegisterDamageRecords(const soDamageType* type, bool add)
+{
+    soSoundManager* manager = soSoundManager::GetInstance();
+    if (type == nullptr || manager == nullptr)
+        return;
+    SNV::SoundProperties* records[11] = {};
+    SoDamageRecords(*type, records);
+    for (SNV::SoundProperties* properties : records)
+        if (properties != nullptr)
+        {
+            if (add)
+                manager->RegisterSoundProperties(properties, soSoundPool_InGame);
+            else
+                manager->UnregisterSoundProperties(properties, soSoundPool_InGame);
+        }
+}
+
+bool SoShotByPlayer(int32_t source)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    return entities != nullptr && source != -1 && source == entities->GetPlayerEntityId();
+}
+} // namespace
+
+soDamageComponent::soDamageComponent(const soComponentSetup& setup, const soDamageType* damageType)
+    : soEntityEffectsComponent(setup), m_damageType(damageType)
+{
+    SoRegisterDamageRecords(m_damageType, true);
+}
+
+soDamageComponent::~soDamageComponent()
+{
+    Deactivate();
+    SoRegisterDamageRecords(m_damageType, false);
+}
+
+void soDamageComponent::ClearHitSounds()
+{
+    for (SNV::Sound*& sample : s_soHitSounds)
+        SoReleaseSample(sample);
+}
+
+int32_t soDamageComponent::GetHitSoundCount()
+{
+    return int32_t(std::count_if(std::begin(s_soHitSounds), std::end(s_soHitSounds),
+                                 [](const SNV::Sound* sample) { return sample != nullptr; }));
+}
+
+void soDamageComponent::Deactivate()
+{
+    if (!m_active)
+        return;
+    SoReleaseSample(m_loopSample);
+    m_active = false;
+}
+
+void soDamageComponent::Update(const soComponentUpdateInfo& info)
+{
+    m_cooldown -= info.timeStep;
+    soEntityEffectsComponent::Update(info);
+    for (SNV::Sound*& sample : s_soHitSounds)
+    {
+        if (sample == nullptr)
+            continue;
+        if (!sample->HasState(SNV::SoundState_Playing))
+        {
+            SoReleaseSample(sample);
+            continue;
+        }
+        sample->SetPaused(info.paused);
+        sample->SetVolume(info.volume);
+        sample->SetFrequency(info.frequency);
+    }
+    if (m_enabled && info.active && info.distanceSquared <= kRangeSquared)
+    {
+        Activate();
+        if (m_loopSample != nullptr)
+        {
+            SoFollowSample(m_loopSample, info, info.volume);
+        }
+    }
+    else
+    {
+        Deactivate();
+    }
+}
+
+SNV::SoundProperties* soDamageComponent::ChooseHit(const soDamageType& type, int32_t weaponType, bool byPlayer,
+                                                    bool glass, bool ricochet)
+{
+    if (ricochet)
+        return type.DamageRicochet_Properties;
+    const bool machineGun = weaponType == k_soMachineGun || weaponType == k_soJazz;
+    if (!byPlayer)
+        return glass ? type.DamageGlass_Properties : type.DamageMetal_Properties;
+    if (machineGun)
+        return glass ? type.Player_DamageGlass_MachineGun_Properties : type.Player_DamageMetal_MachineGun_Properties;
+    return glass ? type.Player_DamageGlass_Cannon_Properties : type.Player_DamageMetal_Cannon_Properties;
+}
+
+void soDamageComponent::StartLoop(SNV::SoundProperties* properties)
+{
+    if (properties == nullptr || m_loopSample != nullptr)
+        return;
+    m_loopSample = SNV::SoundSystem::CreateSample(properties);
+    if (m_loopSample != nullptr)
+    {
+        m_loopSample->SetPaused(true);
+        m_loopSample->Play();
+    }
+}
+
+void soDamageComponent::OnDamage(const evEvent_DamageEffect& event)
+{
+    if (m_damageType == nullptr)
+        return;
+    switch (event.m_weaponType)
+    {
+    case k_soWeaponUnknown:
+    {
+        const bool loop = (event.m_flags & k_soDamageFlagLoop) != 0 ||
+                          ((event.m_flags & k_soDamageFlagScrape) != 0 && (event.m_flags & k_soDamageFlagNoScrape) == 0);
+        if (m_active && loop && !(m_entity != nullptr && m_entity->IsDying()))
+            StartLoop(m_damageType->DamageCollision_Properties);
+        break;
+    }
+    case k_soMachineGun:
+    case k_soCannon:
+    case k_soWeaponBattleCannon:
+    case k_soJazz:
+    {
+        const bool byPlayer = SoShotByPlayer(event.m_source);
+        if ((byPlayer || m_active) && m_cooldown < 0.0f)
+            PlayHit(event, byPlayer);
+        break;
+    }
+    case k_soWeaponFlak:
+        if (m_active)
+            StartLoop(m_damageType->DamageFlak_Properties);
+        break;
+    default:
+        break;
+    }
+}
+
+void soDamageComponent::PlayHit(const evEvent_DamageEffect& event, bool byPlayer)
+{
+    const soSoundManager* manager = soSoundManager::GetInstance();
+    const soGameSettings* settings = manager != nullptr ? manager->GetGameSettings() : nullptr;
+    const float delay = settings != nullptr ? settings->m_soDamageComponent_DamagePlaybackDelay : 0.0f;
+    const float ricochetProbability = settings != nullptr ? settings->soPlaneCommon_RicochetProbability : 0.0f;
+    utlRandom& random = SNV::SoundProperties::GetRandom();
+    m_cooldown = delay + utlRandom_FloatTimes(&random, 0.5f * delay);
+    // Not yet: the hit location's material (glass is kind 3 of the entity's hit locations).
+    const bool ricochet = ricochetProbability > utlRandom_FloatTimes(&random, 1.0f);
+    SNV::SoundProperties* properties = ChooseHit(*m_damageType, event.m_weaponType, byPlayer, false, ricochet);
+    ++m_hitsChosen;
+    m_lastHit = properties;
+    SNV::Sound** slot = std::find(std::begin(s_soHitSounds), std::end(s_soHitSounds), nullptr);
+    if (slot == std::end(s_soHitSounds))
+    {
+        crLog_Warning("soDamageComponent has run out of damage sound slots!");
+        return;
+    }
+    *slot = properties != nullptr ? SNV::SoundSystem::CreateSample(properties) : nullptr;
+    if (*slot == nullptr)
+        return;
+    if (byPlayer)
+        (*slot)->SetPriority(100);
+    maVector3D offset(0.0f, 0.0f, 0.0f);
+    const maQuaternion orientation = m_entity != nullptr ? m_entity->GetOrientation() : maQuaternion_Identity;
+    maQuaternion_RotateVector(&offset, orientation, event.m_localSpaceImpactPoint);
+    (*slot)->SetPosition(maVector3D(m_position.x + offset.x, m_position.y + offset.y, m_position.z + offset.z));
+    (*slot)->SetPaused(true);
+    (*slot)->Play();
+}
+
 // ---- Handlers ----
 
 soEntityEffectsHandler::~soEntityEffectsHandler() = default;
@@ -505,7 +713,7 @@ void soPlaneEffectsHandler::Build(const soComponentSetup& setup, const soPlaneBu
     if (build.localPlayer)
         SetComponent(Component_Reload, new soReloadWeapon(setup));
     if (m_soundType->DamageType != nullptr)
-        SetComponent(Component_Damage, new soDamageComponent(setup));
+        SetComponent(Component_Damage, new soDamageComponent(setup, m_soundType->DamageType));
     const auto gun = [&](int32_t slot) {
         SetComponent(slot, build.localPlayer ? new soPlayerPrimaryWeapon(setup) : new soPrimaryWeapon(setup));
     };
@@ -610,6 +818,7 @@ void soPlaneEffectsHandler::OnFiringStopped(const evEvent_FiringStopped& event)
 
 soEntityEffectsListener::~soEntityEffectsListener()
 {
+    soDamageComponent::ClearHitSounds();
     if (evEventManager* events = evEventManager::GetInstance(); events != nullptr && m_callbacks)
     {
         events->RemoveDamageEffectListener(&OnDamageEvent);
@@ -648,6 +857,7 @@ void soEntityEffectsListener::CreateHandlers()
         events->AddFiringStoppedListener(&OnFiringStoppedEvent);
         m_callbacks = true;
     }
+    soDamageComponent::ClearHitSounds();
     const meGameState* state = meGameState::GetInstance();
     const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
     if (spec == nullptr)
@@ -715,6 +925,7 @@ void soEntityEffectsListener::Reset()
             handler->m_entity = nullptr;
             handler->m_initialised = false;
         }
+    soDamageComponent::ClearHitSounds();
 }
 
 soEntityEffectsHandler* soEntityEffectsListener::Find(int32_t store, int32_t entityId) const

@@ -17,12 +17,14 @@
 
 class aiEntity;
 class soEntityEffectsHandler;
+class soDamageType;
 class soPlaneEngineType;
 class soPlaneType;
 namespace SNV
 {
 class Filter;
 class Sound;
+class SoundProperties;
 namespace Mixer
 {
 class DSP;
@@ -207,9 +209,41 @@ class soCockpit : public soEntityEffectsComponent
 {
     using soEntityEffectsComponent::soEntityEffectsComponent;
 };
+// Component 7 (and the damage of ships and vehicles): hit sounds by weapon, shooter and
+// material at the impact point within a shared table, collision and flak loops within 300 m.
 class soDamageComponent : public soEntityEffectsComponent
 {
-    using soEntityEffectsComponent::soEntityEffectsComponent;
+public:
+    static constexpr int32_t kHitSlots = 128;
+    static constexpr float kRangeSquared = 90000.0f;
+
+    soDamageComponent(const soComponentSetup& setup, const soDamageType* damageType);
+    ~soDamageComponent() override;
+
+    void Update(const soComponentUpdateInfo& info) override;
+    void Activate() override { m_active = true; }
+    void Deactivate() override;
+    void OnDamage(const evEvent_DamageEffect& event) override;
+
+    // The hit's record: the player's variants for the player's guns, glass for material 3, the
+    // ricochet over all of them.
+    static SNV::SoundProperties* ChooseHit(const soDamageType& type, int32_t weaponType, bool byPlayer, bool glass,
+                                           bool ricochet);
+    // The shared hit table, emptied (its samples released) at level start and reset only, so a
+    // new damage component loses no playing hit.
+    static void ClearHitSounds();
+    static int32_t GetHitSoundCount();
+
+    const soDamageType* m_damageType = nullptr;
+    SNV::Sound* m_loopSample = nullptr;
+    float m_cooldown = 0.0f;
+    // Hits that chose a sound (made or not), and the last record chosen.
+    int32_t m_hitsChosen = 0;
+    SNV::SoundProperties* m_lastHit = nullptr;
+
+private:
+    void PlayHit(const evEvent_DamageEffect& event, bool byPlayer);
+    void StartLoop(SNV::SoundProperties* properties);
 };
 class soDiveComponent : public soEntityEffectsComponent
 {

@@ -3,10 +3,14 @@
 // ground reverb, war speed and range. No sound module: no event is made.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventTypes.h"
+#include "Sound/SNV_SoundProperties.h"
 #include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_PlaneType.h"
 #include "TW_TestSupport.h"
@@ -467,4 +471,102 @@ TEST(soEngineComponent, WithoutAnEngineTypeItWarnsAndHasNoEvent)
     component.UpdateWith(ActiveAt(10.0f), soEngineInput());
     EXPECT_EQ(component.m_effect, 0u);
     EXPECT_EQ(component.m_rpm, 0.5f);
+}
+
+namespace
+{
+// A damage type whose records are told apart by their names.
+struct DamageRecords
+{
+    DamageRecords()
+    {
+        for (auto [record, name] : {std::pair{&type.DamageMetal_Properties, "metal"},
+                                    std::pair{&type.DamageGlass_Properties, "glass"},
+                                    std::pair{&type.Player_DamageMetal_MachineGun_Properties, "player metal gun"},
+                                    std::pair{&type.Player_DamageGlass_MachineGun_Properties, "player glass gun"},
+                                    std::pair{&type.Player_DamageMetal_Cannon_Properties, "player metal cannon"},
+                                    std::pair{&type.Player_DamageGlass_Cannon_Properties, "player glass cannon"},
+                                    std::pair{&type.DamageRicochet_Properties, "ricochet"}})
+        {
+            records.push_back(std::make_unique<SNV::SoundProperties>());
+            records.back()->SetName(name);
+            *record = records.back().get();
+        }
+    }
+    soDamageType type;
+    std::vector<std::unique_ptr<SNV::SoundProperties>> records;
+};
+
+evEvent_DamageEffect HitBy(int32_t weaponType)
+{
+    evEvent_DamageEffect event;
+    event.m_source = 5;
+    event.m_weaponType = weaponType;
+    return event;
+}
+} // namespace
+
+TEST(soDamageComponent, ChoosesThePlayersVariantsGlassAndTheRicochet)
+{
+    DamageRecords damage;
+    struct Case
+    {
+        int32_t weapon;
+        bool byPlayer;
+        bool glass;
+        bool ricochet;
+        const char* record;
+    };
+    const Case cases[] = {
+        {1, false, false, false, "metal"},
+        {2, false, true, false, "glass"},
+        {1, true, false, false, "player metal gun"},
+        {9, true, true, false, "player glass gun"},
+        {2, true, false, false, "player metal cannon"},
+        {8, true, true, false, "player glass cannon"},
+        {1, true, false, true, "ricochet"},
+        {2, false, true, true, "ricochet"},
+    };
+    for (const Case& c : cases)
+    {
+        const SNV::SoundProperties* chosen =
+            soDamageComponent::ChooseHit(damage.type, c.weapon, c.byPlayer, c.glass, c.ricochet);
+        ASSERT_NE(chosen, nullptr) << c.record;
+        EXPECT_STREQ(chosen->GetName(), c.record) << c.weapon << " " << c.byPlayer << " " << c.glass;
+    }
+}
+
+TEST(soDamageComponent, HitsWaitForTheCooldownAndOnlyGunsMakeThem)
+{
+    DamageRecords damage;
+    soDamageComponent component(soComponentSetup(), &damage.type);
+    soComponentUpdateInfo near;
+    near.active = true;
+    near.distanceSquared = 100.0f;
+    near.timeStep = 0.01f;
+    component.Update(near);
+    ASSERT_TRUE(component.m_active);
+    // No settings: no delay, so every hit after an update plays; two in one frame play once.
+    component.OnDamage(HitBy(1));
+    component.OnDamage(HitBy(1));
+    EXPECT_EQ(component.m_hitsChosen, 1);
+    EXPECT_STREQ(component.m_lastHit->GetName(), "metal");
+    component.Update(near);
+    component.OnDamage(HitBy(2));
+    EXPECT_EQ(component.m_hitsChosen, 2);
+    // Rockets, bombs, torpedoes and flares play nothing here.
+    for (int32_t weapon : {3, 4, 5, 7})
+    {
+        component.Update(near);
+        component.OnDamage(HitBy(weapon));
+        EXPECT_EQ(component.m_hitsChosen, 2) << weapon;
+    }
+    // Out of range (300 m) an AI shooter's hit plays nothing.
+    soComponentUpdateInfo far = near;
+    far.distanceSquared = 301.0f * 301.0f;
+    component.Update(far);
+    EXPECT_FALSE(component.m_active);
+    component.OnDamage(HitBy(1));
+    EXPECT_EQ(component.m_hitsChosen, 2);
+    EXPECT_EQ(soDamageComponent::GetHitSoundCount(), 0) << "no sound module: no sample";
 }

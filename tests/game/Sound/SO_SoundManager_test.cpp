@@ -2708,3 +2708,65 @@ TEST_F(AmbientSoundTest, TheEngineEventLivesWithin500MetresAndGetsTheParametersI
     SNV::System::Update();
     EXPECT_EQ(SNV::EffectSystem::GetCount(), 0);
 }
+
+// A damage type over a long noise record, in a module with room for more than 128 samples.
+class DamageSoundTest : public SoundManagerTest
+{
+protected:
+    DamageSoundTest() { m_maxSamples = 300; }
+
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        Manager()->SetPoolLocked(soSoundPool_InGame, false);
+        damage.DamageMetal_Properties = Properties("global/sound/effects/damage", "hitmetal", "noise", true);
+        settings->m_soDamageComponent_DamagePlaybackDelay = 0.0f;
+        settings->soPlaneCommon_RicochetProbability = 0.0f;
+    }
+
+    void TearDown() override
+    {
+        soDamageComponent::ClearHitSounds();
+        SNV::System::Update();
+        SoundManagerTest::TearDown();
+    }
+
+    soDamageType damage;
+};
+
+TEST_F(DamageSoundTest, The129thHitRunsOutOfSlotsAndANewComponentLosesNoPlayingHit)
+{
+    twLogCapture log;
+    auto component = std::make_unique<soDamageComponent>(soComponentSetup(), &damage);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    soComponentUpdateInfo info;
+    info.active = true;
+    info.timeStep = 0.01f;
+    evEvent_DamageEffect hit;
+    hit.m_source = 3;
+    hit.m_weaponType = 1;
+    for (int32_t i = 0; i < soDamageComponent::kHitSlots; ++i)
+    {
+        component->Update(info);
+        component->OnDamage(hit);
+    }
+    EXPECT_EQ(soDamageComponent::GetHitSoundCount(), soDamageComponent::kHitSlots);
+    EXPECT_FALSE(Contains(log.Text(), "soDamageComponent has run out of damage sound slots!"));
+    component->Update(info);
+    component->OnDamage(hit);
+    EXPECT_TRUE(Contains(log.Text(), "soDamageComponent has run out of damage sound slots!"));
+    EXPECT_EQ(component->m_hitsChosen, soDamageComponent::kHitSlots + 1);
+    // The module plays as many as it has voices; those left over end and leave the table.
+    Frame();
+    component->Update(info);
+    const int32_t playing = soDamageComponent::GetHitSoundCount();
+    EXPECT_GT(playing, 0);
+    // Another damage component (a respawn's) keeps the table; the level's reset empties it.
+    soDamageComponent other(soComponentSetup(), &damage);
+    component->Update(info);
+    EXPECT_EQ(soDamageComponent::GetHitSoundCount(), playing);
+    component.reset();
+    EXPECT_EQ(soDamageComponent::GetHitSoundCount(), playing);
+    soDamageComponent::ClearHitSounds();
+    EXPECT_EQ(soDamageComponent::GetHitSoundCount(), 0);
+}
