@@ -2,9 +2,9 @@
 // The entities' sound handlers: one handler per aircraft, ship and ground vehicle placement of a
 // mission, made by the listener when the mission loads, bound to its entity when the entities
 // exist, given the entity's game events and updated once a frame. A plane handler owns up to ten
-// sound components (engine, common, guns, turret, cockpit, damage, dive, reload); the components
-// are the base behaviour for now (they keep the copied frame state and switch nothing). Ship and
-// vehicle handlers only keep their entity so far. Main thread only.
+// sound components (engine, common, guns, turret, cockpit, damage, dive, reload); the engine and
+// damage components play their sounds, the others keep the copied frame state only so far. Ship
+// and vehicle handlers only keep their entity so far. Main thread only.
 
 #include <cstdint>
 #include <map>
