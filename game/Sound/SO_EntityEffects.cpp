@@ -29,6 +29,7 @@
 #include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_GameSettings.h"
 #include "Sound/SO_PlaneType.h"
+#include "Sound/SO_ShipType.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_LevelManagers.h"
 #include "Tracing/CR_Log.h"
@@ -827,6 +828,76 @@ soEntityEffectsListener::~soEntityEffectsListener()
         events->RemoveFiringStartedListener(&OnFiringStartedEvent);
         events->RemoveFiringStoppedListener(&OnFiringStoppedEvent);
     }
+}
+
+// ---- Ships ----
+
+soShipEffectsHandler::AlarmAction soShipEffectsHandler::ChooseAlarm(float health, bool dead, bool enabled,
+                                                                    bool hasRecord, bool hasSample,
+                                                                    int32_t loopCount)
+{
+    if (!(health < 0.2f) || dead)
+        return Alarm_None;
+    if (health == 0.0f)
+        return hasSample && loopCount != 4 ? Alarm_LoopFour : Alarm_None;
+    return enabled && hasRecord && !hasSample ? Alarm_Start : Alarm_None;
+}
+
+void soShipEffectsHandler::UpdateSounds(const soComponentUpdateInfo& info, float health, bool dead,
+                                        float speedFraction)
+{
+    if (!info.active || info.distanceSquared > m_cullDistanceSquared)
+    {
+        StopSounds();
+        return;
+    }
+    if (!dead)
+        StartSounds();
+    SNV::SoundProperties* alarm = m_soundType != nullptr ? m_soundType->Alarm_Properties : nullptr;
+    switch (ChooseAlarm(health, dead, m_alarmEnabled, alarm != nullptr, m_alarmSample != nullptr,
+                        m_alarmSample != nullptr ? m_alarmSample->GetLoopCount() : 0))
+    {
+    case Alarm_LoopFour:
+        m_alarmSample->SetLoopCount(4);
+        break;
+    case Alarm_Start:
+        ++m_alarmStarts;
+        m_alarmSample = SoPlaySample(alarm);
+        break;
+    case Alarm_None:
+        break;
+    }
+    soComponentUpdateInfo engine = info;
+    if (m_soundType != nullptr && m_soundType->Engine_Properties != nullptr)
+        engine.frequency = (1.0f + std::clamp(speedFraction, 0.0f, 1.0f)) * info.frequency;
+    SoFollowSample(m_engineSample, engine, info.volume);
+    SoFollowSample(m_alarmSample, info, info.volume);
+}
+
+void soShipEffectsHandler::StartSounds()
+{
+    if (m_initialised)
+        return;
+    if (m_soundType != nullptr && m_soundType->Engine_Properties != nullptr)
+    {
+        m_engineSample = SNV::SoundSystem::CreateSample(m_soundType->Engine_Properties);
+        if (m_engineSample != nullptr)
+        {
+            // Paused until the next update sets the record's pause state.
+            m_engineSample->SetPaused(true);
+            m_engineSample->Play();
+        }
+    }
+    m_initialised = true;
+}
+
+void soShipEffectsHandler::StopSounds()
+{
+    if (!m_initialised)
+        return;
+    SoReleaseSample(m_engineSample);
+    SoReleaseSample(m_alarmSample);
+    m_initialised = false;
 }
 
 soEntityEffectsHandler* soEntityEffectsListener::AddHandler(int32_t store, int32_t entityId)

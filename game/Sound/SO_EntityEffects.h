@@ -356,8 +356,34 @@ public:
     void StopSounds() override {}
 };
 
+class soShipType;
+
+// A ship's engine loop and damage alarm (turret and damage components still to come).
 class soShipEffectsHandler : public soVehicleEffectsHandler
 {
+public:
+    enum AlarmAction : int32_t
+    {
+        Alarm_None = 0,
+        Alarm_Start = 1,
+        Alarm_LoopFour = 2,
+    };
+    // What the alarm does this frame: below 0.2 health and alive, at exactly 0 its sample's loop
+    // count becomes 4 (once); otherwise an enabled alarm with a record and no sample starts.
+    static AlarmAction ChooseAlarm(float health, bool dead, bool enabled, bool hasRecord, bool hasSample,
+                                   int32_t loopCount);
+
+    // The sounds from a given type and record (Update without an entity).
+    void UpdateSounds(const soComponentUpdateInfo& info, float health, bool dead, float speedFraction);
+    void StartSounds() override;
+    void StopSounds() override;
+
+    const soShipType* m_soundType = nullptr;
+    bool m_alarmEnabled = true;
+    // Alarm starts asked for (a sample or not: the count holds without a sound module).
+    int32_t m_alarmStarts = 0;
+    SNV::Sound* m_engineSample = nullptr;
+    SNV::Sound* m_alarmSample = nullptr;
 };
 
 class soEntityEffectsListener : public crSingleton<soEntityEffectsListener>, public soLevelManagerStamp

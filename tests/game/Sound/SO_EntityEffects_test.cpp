@@ -13,6 +13,7 @@
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_PlaneType.h"
+#include "Sound/SO_ShipType.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -569,4 +570,80 @@ TEST(soDamageComponent, HitsWaitForTheCooldownAndOnlyGunsMakeThem)
     component.OnDamage(HitBy(1));
     EXPECT_EQ(component.m_hitsChosen, 2);
     EXPECT_EQ(soDamageComponent::GetHitSoundCount(), 0) << "no sound module: no sample";
+}
+
+// The alarm's rule: below 0.2 and alive; at 0 the loop count goes to 4 once; else an enabled
+// alarm with a record and no sample starts (so it starts once: the sample then exists).
+TEST(soShipEffectsHandler, AlarmStartsOnceBelowAFifthAndLoopsFourTimesAtZero)
+{
+    using Ship = soShipEffectsHandler;
+    struct Row
+    {
+        float health;
+        bool dead, enabled, hasRecord, hasSample;
+        int32_t loopCount;
+        Ship::AlarmAction action;
+    };
+    const Row rows[] = {
+        {0.1f, false, true, true, false, 0, Ship::Alarm_Start},
+        {0.1f, false, true, true, true, 0, Ship::Alarm_None},   // already playing
+        {0.1f, false, false, true, false, 0, Ship::Alarm_None}, // disabled by script
+        {0.1f, false, true, false, false, 0, Ship::Alarm_None}, // no record
+        {0.1f, true, true, true, false, 0, Ship::Alarm_None},   // dead
+        {0.2f, false, true, true, false, 0, Ship::Alarm_None},  // not below a fifth
+        {0.0f, false, true, true, true, 0, Ship::Alarm_LoopFour},
+        {0.0f, false, false, true, true, 1, Ship::Alarm_LoopFour}, // the loop count ignores the switch
+        {0.0f, false, true, true, true, 4, Ship::Alarm_None},
+        {0.0f, false, true, true, false, 0, Ship::Alarm_None},     // nothing starts at 0
+        {0.0f, true, true, true, true, 0, Ship::Alarm_None},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Ship::ChooseAlarm(row.health, row.dead, row.enabled, row.hasRecord, row.hasSample, row.loopCount),
+                  row.action)
+            << row.health << " dead " << row.dead << " enabled " << row.enabled << " record " << row.hasRecord
+            << " sample " << row.hasSample << " loops " << row.loopCount;
+}
+
+// In range and active the engine is started (once, paused); out of range or inactive both sounds
+// stop at once; a disabled alarm asks for nothing.
+TEST(soShipEffectsHandler, RangeAndActivityStartAndStopAndTheSwitchHoldsTheAlarm)
+{
+    SNV::SoundProperties engine;
+    SNV::SoundProperties alarm;
+    soShipType type;
+    type.Engine_Properties = &engine;
+    type.Alarm_Properties = &alarm;
+    soShipEffectsHandler ship;
+    EXPECT_TRUE(ship.m_alarmEnabled) << "on from the start";
+    ship.m_soundType = &type;
+    ship.m_cullDistanceSquared = 1000.0f * 1000.0f;
+    soComponentUpdateInfo near;
+    near.active = true;
+    near.distanceSquared = 100.0f;
+
+    ship.UpdateSounds(near, 0.1f, false, 0.5f);
+    EXPECT_TRUE(ship.m_initialised);
+    EXPECT_EQ(ship.m_alarmStarts, 1);
+
+    soComponentUpdateInfo inactive = near;
+    inactive.active = false;
+    ship.UpdateSounds(inactive, 0.1f, false, 0.5f);
+    EXPECT_FALSE(ship.m_initialised);
+    EXPECT_EQ(ship.m_engineSample, nullptr);
+    EXPECT_EQ(ship.m_alarmSample, nullptr);
+
+    soComponentUpdateInfo far = near;
+    far.distanceSquared = 1001.0f * 1001.0f;
+    ship.UpdateSounds(far, 0.1f, false, 0.5f);
+    EXPECT_FALSE(ship.m_initialised);
+    EXPECT_EQ(ship.m_alarmStarts, 1) << "nothing out of range";
+
+    ship.m_alarmEnabled = false;
+    ship.UpdateSounds(near, 0.1f, false, 0.5f);
+    EXPECT_TRUE(ship.m_initialised);
+    EXPECT_EQ(ship.m_alarmStarts, 1);
+    // A dead ship in range starts nothing.
+    ship.StopSounds();
+    ship.UpdateSounds(near, 0.1f, true, 0.5f);
+    EXPECT_FALSE(ship.m_initialised);
 }
