@@ -731,10 +731,11 @@ void soPlaneEffectsHandler::Build(const soComponentSetup& setup, const soPlaneBu
     m_initialised = true;
 }
 
-void soPlaneEffectsHandler::Update(const maVector3D& listener)
+namespace
 {
-    if (m_entity == nullptr)
-        return;
+// The frame's record of an entity's sounds (ace kill from its zone manager, never featured).
+soComponentUpdateInfo SoEntityUpdateInfo(const aiEntity& entity, const maVector3D& listener)
+{
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     const soSoundManager* manager = soSoundManager::GetInstance();
     const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance();
@@ -743,17 +744,25 @@ void soPlaneEffectsHandler::Update(const maVector3D& listener)
     info.aceKill = aceKill != nullptr && aceKill->state == 2;
     // The entity manager keeps no featured-aircraft latch yet: never featured.
     info.featured = false;
-    info.active = m_entity->IsActive();
+    info.active = entity.IsActive();
     info.paused = manager != nullptr && manager->IsCategoryPaused(soSoundCategory_Effects);
     info.volume = manager != nullptr ? manager->GetCategoryVolume(soSoundCategory_Effects) : 1.0f;
-    const int32_t scale = entities != nullptr && m_entity->GetId() == entities->GetPlayerEntityId() ? coTimeScale_Player
-                                                                                                    : coTimeScale_World;
+    const int32_t scale = entities != nullptr && entity.GetId() == entities->GetPlayerEntityId() ? coTimeScale_Player
+                                                                                                  : coTimeScale_World;
     info.timeStep = time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(scale)) : 0.0f;
-    info.position = m_entity->GetPosition();
-    info.velocity = m_entity->GetVelocity();
+    info.position = entity.GetPosition();
+    info.velocity = entity.GetVelocity();
     info.distanceSquared = SoDistanceSquared(info.position, listener);
     info.frequency = manager != nullptr ? manager->GetFrequencyScale() : 1.0f;
-    UpdateComponents(info);
+    return info;
+}
+} // namespace
+
+void soPlaneEffectsHandler::Update(const maVector3D& listener)
+{
+    if (m_entity == nullptr)
+        return;
+    UpdateComponents(SoEntityUpdateInfo(*m_entity, listener));
 }
 
 void soPlaneEffectsHandler::UpdateComponents(const soComponentUpdateInfo& info)
@@ -872,6 +881,23 @@ void soShipEffectsHandler::UpdateSounds(const soComponentUpdateInfo& info, float
         engine.frequency = (1.0f + std::clamp(speedFraction, 0.0f, 1.0f)) * info.frequency;
     SoFollowSample(m_engineSample, engine, info.volume);
     SoFollowSample(m_alarmSample, info, info.volume);
+}
+
+void soShipEffectsHandler::Update(const maVector3D& listener)
+{
+    if (m_entity == nullptr)
+        return;
+    const soComponentUpdateInfo info = SoEntityUpdateInfo(*m_entity, listener);
+    float minimum = -1.0f;
+    float maximum = -1.0f;
+    m_entity->GetSpeedLimits(&minimum, &maximum);
+    const float speed = maVector3D::Length(info.velocity);
+    UpdateSounds(info, m_entity->GetHealthFraction(), m_entity->IsDead(), maximum > 0.0f ? speed / maximum : 0.0f);
+}
+
+void soShipEffectsHandler::OnEntityDead(const evEvent_EntityDead&)
+{
+    StopSounds();
 }
 
 void soShipEffectsHandler::StartSounds()

@@ -373,6 +373,8 @@ public:
     static AlarmAction ChooseAlarm(float health, bool dead, bool enabled, bool hasRecord, bool hasSample,
                                    int32_t loopCount);
 
+    void Update(const maVector3D& listener) override;
+    void OnEntityDead(const evEvent_EntityDead& event) override;
     // The sounds from a given type and record (Update without an entity).
     void UpdateSounds(const soComponentUpdateInfo& info, float health, bool dead, float speedFraction);
     void StartSounds() override;
