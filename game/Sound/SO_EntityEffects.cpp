@@ -839,6 +839,74 @@ soEntityEffectsListener::~soEntityEffectsListener()
     }
 }
 
+// ---- Vehicles ----
+
+namespace
+{
+// Speed over the entity's maximum speed (0 without one).
+float SoSpeedFraction(const aiEntity& entity, const soComponentUpdateInfo& info)
+{
+    float minimum = -1.0f;
+    float maximum = -1.0f;
+    entity.GetSpeedLimits(&minimum, &maximum);
+    return maximum > 0.0f ? maVector3D::Length(info.velocity) / maximum : 0.0f;
+}
+} // namespace
+
+void soVehicleEffectsHandler::Update(const maVector3D& listener)
+{
+    if (m_entity == nullptr)
+        return;
+    const soComponentUpdateInfo info = SoEntityUpdateInfo(*m_entity, listener);
+    UpdateSounds(info, m_entity->IsDeadOrDying(), SoSpeedFraction(*m_entity, info));
+}
+
+void soVehicleEffectsHandler::UpdateSounds(const soComponentUpdateInfo& info, bool dyingOrDead, float speedFraction)
+{
+    if (!info.active || info.distanceSquared > m_cullDistanceSquared)
+    {
+        StopSounds();
+        return;
+    }
+    if (!dyingOrDead)
+        StartSounds();
+    FollowEngine(info, speedFraction);
+}
+
+void soVehicleEffectsHandler::StartSounds()
+{
+    if (m_initialised)
+        return;
+    StartEngine(m_vehicleType != nullptr ? m_vehicleType->Engine_Properties : nullptr);
+    m_initialised = true;
+}
+
+void soVehicleEffectsHandler::StopSounds()
+{
+    if (!m_initialised)
+        return;
+    SoReleaseSample(m_engineSample);
+    m_initialised = false;
+}
+
+void soVehicleEffectsHandler::FollowEngine(const soComponentUpdateInfo& info, float speedFraction)
+{
+    soComponentUpdateInfo engine = info;
+    engine.frequency = (1.0f + std::clamp(speedFraction, 0.0f, 1.0f)) * info.frequency;
+    SoFollowSample(m_engineSample, engine, info.volume);
+}
+
+void soVehicleEffectsHandler::StartEngine(SNV::SoundProperties* properties)
+{
+    SoReleaseSample(m_engineSample);
+    m_engineSample = properties != nullptr ? SNV::SoundSystem::CreateSample(properties) : nullptr;
+    if (m_engineSample != nullptr)
+    {
+        m_engineSample->SetPaused(true);
+        m_engineSample->Play();
+    }
+}
+
 // ---- Ships ----
 
 soShipEffectsHandler::AlarmAction soShipEffectsHandler::ChooseAlarm(float health, bool dead, bool enabled,
@@ -876,10 +944,7 @@ void soShipEffectsHandler::UpdateSounds(const soComponentUpdateInfo& info, float
     case Alarm_None:
         break;
     }
-    soComponentUpdateInfo engine = info;
-    if (m_soundType != nullptr && m_soundType->Engine_Properties != nullptr)
-        engine.frequency = (1.0f + std::clamp(speedFraction, 0.0f, 1.0f)) * info.frequency;
-    SoFollowSample(m_engineSample, engine, info.volume);
+    FollowEngine(info, speedFraction);
     SoFollowSample(m_alarmSample, info, info.volume);
 }
 
@@ -888,32 +953,14 @@ void soShipEffectsHandler::Update(const maVector3D& listener)
     if (m_entity == nullptr)
         return;
     const soComponentUpdateInfo info = SoEntityUpdateInfo(*m_entity, listener);
-    float minimum = -1.0f;
-    float maximum = -1.0f;
-    m_entity->GetSpeedLimits(&minimum, &maximum);
-    const float speed = maVector3D::Length(info.velocity);
-    UpdateSounds(info, m_entity->GetHealthFraction(), m_entity->IsDead(), maximum > 0.0f ? speed / maximum : 0.0f);
-}
-
-void soShipEffectsHandler::OnEntityDead(const evEvent_EntityDead&)
-{
-    StopSounds();
+    UpdateSounds(info, m_entity->GetHealthFraction(), m_entity->IsDead(), SoSpeedFraction(*m_entity, info));
 }
 
 void soShipEffectsHandler::StartSounds()
 {
     if (m_initialised)
         return;
-    if (m_soundType != nullptr && m_soundType->Engine_Properties != nullptr)
-    {
-        m_engineSample = SNV::SoundSystem::CreateSample(m_soundType->Engine_Properties);
-        if (m_engineSample != nullptr)
-        {
-            // Paused until the next update sets the record's pause state.
-            m_engineSample->SetPaused(true);
-            m_engineSample->Play();
-        }
-    }
+    StartEngine(m_soundType != nullptr ? m_soundType->Engine_Properties : nullptr);
     m_initialised = true;
 }
 

@@ -341,22 +341,39 @@ public:
     const soPlaneType* m_soundType = nullptr;
 };
 
-// Ships and ground vehicles: bound to their entity; their sounds come with their own handlers.
+class soShipType;
+class soVehicleType;
+
+// Ground vehicles: their engine loop within its maximum distance (turret and damage components
+// still to come). Ships build on it.
 class soVehicleEffectsHandler : public soEntityEffectsHandler
 {
 public:
-    void Init(aiEntity* entity) override { m_entity = entity; }
-    void Update(const maVector3D&) override {}
+    void Init(aiEntity* entity) override
+    {
+        StopSounds();
+        m_entity = entity;
+    }
+    void Update(const maVector3D& listener) override;
     void OnDamage(const evEvent_DamageEffect&) override {}
-    void OnEntityDying(const evEvent_EntityDying&) override {}
-    void OnEntityDead(const evEvent_EntityDead&) override {}
+    void OnEntityDying(const evEvent_EntityDying&) override { StopSounds(); }
+    void OnEntityDead(const evEvent_EntityDead&) override { StopSounds(); }
     void OnFiringStarted(const evEvent_FiringStarted&) override {}
     void OnFiringStopped(const evEvent_FiringStopped&) override {}
-    void StartSounds() override {}
-    void StopSounds() override {}
-};
+    // Once: the engine loop made paused (the next update sets the record's pause state).
+    void StartSounds() override;
+    void StopSounds() override;
+    // The sounds from a given type and record (Update without an entity).
+    void UpdateSounds(const soComponentUpdateInfo& info, bool dyingOrDead, float speedFraction);
 
-class soShipType;
+    const soVehicleType* m_vehicleType = nullptr;
+    SNV::Sound* m_engineSample = nullptr;
+
+protected:
+    // The engine's sample follows the record at (1 + the clamped speed fraction) x its frequency.
+    void FollowEngine(const soComponentUpdateInfo& info, float speedFraction);
+    void StartEngine(SNV::SoundProperties* properties);
+};
 
 // A ship's engine loop and damage alarm (turret and damage components still to come).
 class soShipEffectsHandler : public soVehicleEffectsHandler
@@ -374,7 +391,7 @@ public:
                                    int32_t loopCount);
 
     void Update(const maVector3D& listener) override;
-    void OnEntityDead(const evEvent_EntityDead& event) override;
+    void OnEntityDying(const evEvent_EntityDying&) override {}
     // The sounds from a given type and record (Update without an entity).
     void UpdateSounds(const soComponentUpdateInfo& info, float health, bool dead, float speedFraction);
     void StartSounds() override;
@@ -384,7 +401,6 @@ public:
     bool m_alarmEnabled = true;
     // Alarm starts asked for (a sample or not: the count holds without a sound module).
     int32_t m_alarmStarts = 0;
-    SNV::Sound* m_engineSample = nullptr;
     SNV::Sound* m_alarmSample = nullptr;
 };
 

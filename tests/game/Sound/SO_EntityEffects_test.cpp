@@ -647,3 +647,40 @@ TEST(soShipEffectsHandler, RangeAndActivityStartAndStopAndTheSwitchHoldsTheAlarm
     ship.UpdateSounds(near, 0.1f, true, 0.5f);
     EXPECT_FALSE(ship.m_initialised);
 }
+
+// A vehicle's engine starts on coming within range and stops beyond it or when inactive; a dying
+// or dead vehicle starts none, and its death events stop a running one.
+TEST(soVehicleEffectsHandler, EngineFollowsRangeActivityAndDeath)
+{
+    SNV::SoundProperties engine;
+    soVehicleType type;
+    type.Engine_Properties = &engine;
+    soVehicleEffectsHandler vehicle;
+    vehicle.m_vehicleType = &type;
+    vehicle.m_cullDistanceSquared = 200.0f * 200.0f;
+    soComponentUpdateInfo info;
+    info.active = true;
+    struct Step
+    {
+        float distance;
+        bool active, dyingOrDead, started;
+    };
+    const Step steps[] = {
+        {250.0f, true, false, false}, {150.0f, true, false, true}, {150.0f, true, true, true},
+        {250.0f, true, false, false}, {150.0f, false, false, false}, {150.0f, true, true, false},
+    };
+    for (const Step& step : steps)
+    {
+        info.distanceSquared = step.distance * step.distance;
+        info.active = step.active;
+        vehicle.UpdateSounds(info, step.dyingOrDead, 0.5f);
+        EXPECT_EQ(vehicle.m_initialised, step.started) << step.distance << " " << step.active << " " << step.dyingOrDead;
+    }
+    info.active = true;
+    info.distanceSquared = 0.0f;
+    vehicle.UpdateSounds(info, false, 0.5f);
+    ASSERT_TRUE(vehicle.m_initialised);
+    vehicle.OnEntityDying(evEvent_EntityDying());
+    EXPECT_FALSE(vehicle.m_initialised);
+    EXPECT_EQ(vehicle.m_engineSample, nullptr);
+}
