@@ -839,7 +839,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         StepPool pool(coMemoryPoolType_VisualEffects);
         gfxEffectMonitors_Create(MissionSpec());
         if (SoundEnabled())
+        {
+            aiSound_CreateEntityHandlers();
             aiSound_RegisterProjectileCallbacks();
+        }
         break;
     }
     case 42:
@@ -1074,6 +1077,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         {
             StepPool pool(coMemoryPoolType_VisualEffects);
             planes->OnEntitiesCreated();
+        }
+        // The entities' sound handlers take their entities (the guns' groups exist now).
+        if (SoundEnabled())
+        {
+            StepPool pool(coMemoryPoolType_GlobalSound);
+            aiSound_BindEntitySounds();
         }
         break;
     }

@@ -1,14 +1,23 @@
 #include "Sound/SO_LevelManagers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Sequences/AI_EnemyKillZone.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_ObjectManager.h"
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "SL_Camera.h"
 #include "Sound/SNV_Diagnostics.h"
+#include "Sound/SNV_Effect.h"
 #include "Sound/SNV_Filter.h"
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"
@@ -77,6 +86,9 @@ soAceKill::soAceKill()
     SNV_CHECK(m_dsp->setParameter(SNV::Mixer::LowPass_Cutoff, m_currentCutoff));
     m_filter->AddDSP(m_dsp, &SNV::Filter::CreateDSPByType, k_soAceKillDSPType);
     m_filter->SetActive(true);
+    // Without a shape: as an ambient filter it applies to every sound that lists it.
+    SNV::FilterSystem::AddBoxGeometry(m_filter, nullptr);
+    m_placed = true;
 }
 
 soAceKill::~soAceKill()
@@ -91,6 +103,9 @@ soAceKill::~soAceKill()
         for (SNV::SoundProperties* properties : m_properties)
             if (properties != nullptr)
                 manager->UnregisterSoundProperties(properties, soSoundPool_InGame);
+    if (m_placed)
+        SNV::FilterSystem::RemoveBoxGeometry(m_filter, nullptr);
+    m_placed = false;
     if (m_filter != nullptr && m_dsp != nullptr)
     {
         m_filter->SetActive(false);
@@ -379,4 +394,255 @@ void soAceKill::UpdateSounds()
         sound->SetVolume(volume);
         sound->SetPaused(paused || (i == Sound_Loop && !m_enterFinished));
     }
+}
+
+// ---- Ocean ----
+
+namespace
+{
+constexpr float k_soHalfRootThree = 0.8660254f;
+// The two sets of three directions (x, z) the search alternates between.
+constexpr float k_soOceanDirections[2][3][2] = {
+    {{k_soHalfRootThree, 0.5f}, {0.0f, -1.0f}, {-k_soHalfRootThree, 0.5f}},
+    {{0.0f, 1.0f}, {k_soHalfRootThree, -0.5f}, {-k_soHalfRootThree, -0.5f}},
+};
+
+float SoSceneTerrainHeight(const maVector3D& point, void* scene)
+{
+    return scene != nullptr ? static_cast<const twPhysicsSceneManager*>(scene)->GetTerrainHeight(point, nullptr) : 0.0f;
+}
+} // namespace
+
+soOcean::soOcean()
+{
+    soSoundManager* manager = SoManager();
+    const soGameSettings* settings = manager != nullptr ? manager->GetGameSettings() : nullptr;
+    m_properties = settings != nullptr ? settings->soOcean_SoundProperties : nullptr;
+    if (m_properties != nullptr)
+        manager->RegisterSoundProperties(m_properties, soSoundPool_InGame);
+}
+
+soOcean::~soOcean()
+{
+    ReleaseStream();
+    if (soSoundManager* manager = SoManager(); manager != nullptr && m_properties != nullptr)
+        manager->UnregisterSoundProperties(m_properties, soSoundPool_InGame);
+}
+
+void soOcean::ReleaseStream()
+{
+    if (m_stream != nullptr)
+        m_stream->Release();
+    m_stream = nullptr;
+}
+
+void soOcean::Reset()
+{
+    // With the stream gone the next sea found starts a new one.
+    ReleaseStream();
+    m_bestStep = -1;
+    m_misses = 0;
+}
+
+maVector3D soOcean::GetSoundPosition() const
+{
+    return maVector3D((m_shore[0].x + m_shore[1].x) * 0.5f, (m_shore[0].y + m_shore[1].y) * 0.5f,
+                      (m_shore[0].z + m_shore[1].z) * 0.5f);
+}
+
+void soOcean::Update(float)
+{
+    if (m_ocean == nullptr || !m_ocean->Enabled || m_properties == nullptr)
+        return;
+    const slCamera* camera = gfxCamera_GetMainCamera();
+    if (camera == nullptr)
+        return;
+    maVector3D position;
+    camera->GetPosition(&position);
+    Advance(position, &SoSceneTerrainHeight, twPhysicsSceneManager::GetInstance());
+}
+
+void soOcean::Advance(const maVector3D& camera, TerrainHeight terrainHeight, void* user)
+{
+    if (m_ocean == nullptr)
+        return;
+    bool found = false;
+    maVector3D result(0.0f, 0.0f, 0.0f);
+    if (camera.y < kMaximumCameraHeight)
+    {
+        const float radius = kRingStep * float(m_searchStep + 1);
+        for (const auto& direction : k_soOceanDirections[m_directionToggle ? 1 : 0])
+        {
+            const maVector3D point(camera.x + radius * direction[0], 0.0f, camera.z + radius * direction[1]);
+            if (m_ocean->Height < terrainHeight(point, user))
+                continue;
+            result = found ? maVector3D((result.x + point.x) * 0.5f, 0.0f, (result.z + point.z) * 0.5f) : point;
+            found = true;
+        }
+    }
+    if (found)
+    {
+        if (m_bestStep == -1 || m_searchStep < m_bestStep)
+        {
+            m_bestStep = m_searchStep;
+            if (m_stream == nullptr)
+            {
+                SNV::Stream* stream = SNV::SoundSystem::CreateStream(m_properties);
+                if (stream != nullptr)
+                {
+                    stream->Load();
+                    stream->Play();
+                }
+                m_stream = stream;
+            }
+        }
+        m_shore[m_slotToggle ? 1 : 0] = result;
+        m_slotToggle = !m_slotToggle;
+        m_searchStep = 0;
+        m_misses = 0;
+    }
+    else
+    {
+        m_searchStep = m_searchStep % kSearchSteps + 1;
+        if (++m_misses > kMaximumMisses)
+        {
+            m_bestStep = -1;
+            ReleaseStream();
+        }
+    }
+    if (m_stream != nullptr)
+    {
+        m_stream->Set3DAttributes(GetSoundPosition(), maVector3D(0.0f, 0.0f, 0.0f));
+        soEffectContext::Read().Apply(m_stream);
+    }
+    m_directionToggle = !m_directionToggle;
+}
+
+// ---- Weather ----
+
+namespace
+{
+SNV::ReportCounter s_soNoStageCount;
+} // namespace
+
+soEnvironmentEffectsManager::~soEnvironmentEffectsManager()
+{
+    StopEffect();
+}
+
+const char* soEnvironmentEffectsManager::ChoosePath(const gfxStageSettings& stage, const char* rain, const char* snow,
+                                                    const char* wind)
+{
+    if (stage.Rain > 0.0f)
+    {
+        soAudio_Trace("soEnvironmentEffectsManager is returning Rain effect!");
+        return rain;
+    }
+    if (stage.Snow > 0.0f)
+    {
+        soAudio_Trace("soEnvironmentEffectsManager is returning Snow effect!");
+        return snow;
+    }
+    soAudio_Trace("soEnvironmentEffectsManager is returning Wind effect! (no rain and no snow)");
+    return wind;
+}
+
+float soEnvironmentEffectsManager::SpeedNormalised(float speed)
+{
+    return std::clamp(speed / kSpeedScale, 0.0f, 1.0f);
+}
+
+void soEnvironmentEffectsManager::StopEffect()
+{
+    if (SNV::Effect* effect = SNV::EffectSystem::Get(m_effect))
+    {
+        effect->Stop(true);
+        effect->Release();
+    }
+    m_effect = 0;
+}
+
+void soEnvironmentEffectsManager::Reset()
+{
+    StopEffect();
+    m_hasStage = false;
+    m_playerId = -1;
+}
+
+void soEnvironmentEffectsManager::ApplyContext()
+{
+    SNV::Effect* effect = SNV::EffectSystem::Get(m_effect);
+    if (effect == nullptr)
+        return;
+    const soEffectContext context = soEffectContext::Read();
+    effect->SetPitch(context.frequency);
+    effect->SetVolume(context.volume);
+    effect->SetPaused(context.paused);
+}
+
+void soEnvironmentEffectsManager::Update(float)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (!m_hasStage)
+    {
+        gfxEnvironment* environment = gfxEnvironment::GetInstance();
+        TakeStage(environment != nullptr ? environment->GetCurrentStage() : nullptr,
+                  entities != nullptr ? entities->GetPlayerEntityId() : -1);
+    }
+    const aiEntity* player = entities != nullptr && m_playerId != -1 ? entities->GetEntity(m_playerId) : nullptr;
+    if (player == nullptr || m_effect == 0)
+        return;
+    const maVector3D position = player->GetPosition();
+    const maVector3D velocity = player->GetVelocity();
+    PlayerMotion motion;
+    motion.speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    motion.groundDistance = position.y - SoSceneTerrainHeight(position, twPhysicsSceneManager::GetInstance());
+    Drive(motion);
+}
+
+void soEnvironmentEffectsManager::TakeStage(const gfxStageSettings* stage, int32_t playerId)
+{
+    if (m_hasStage)
+        return;
+    if (stage == nullptr)
+    {
+        crLog_WarningRepeated(s_soNoStageCount.Next(),
+                              "Current stage settings is null! Environmental sound effect will not play!");
+        return;
+    }
+    m_hasStage = true;
+    const soSoundManager* manager = SoManager();
+    const soGameSettings* settings = manager != nullptr ? manager->GetGameSettings() : nullptr;
+    const char* path =
+        settings != nullptr ? ChoosePath(*stage, settings->soEnvironmentEffectsManager_RainEffectPath.c_str(),
+                                         settings->soEnvironmentEffectsManager_SnowEffectPath.c_str(),
+                                         settings->soEnvironmentEffectsManager_WindEffectPath.c_str())
+                            : "";
+    if (path != nullptr && path[0] != '\0')
+    {
+        const maVector3D still(0.0f, 0.0f, 0.0f);
+        m_effect = SNV::EffectSystem::CreatePointEffect(path, true, still, still, nullptr, nullptr);
+        if (m_effect == 0)
+            soAudio_Trace("effect is NULL after trying to create environment effect!");
+    }
+    if (SNV::Effect* effect = SNV::EffectSystem::Get(m_effect))
+    {
+        ApplyContext();
+        const soAceKill* aceKill = soAceKill::GetInstance();
+        if (aceKill != nullptr && aceKill->GetFilter() != nullptr)
+            effect->AddFilter(int32_t(aceKill->GetFilter()->GetUniqueId()));
+    }
+    m_playerId = playerId;
+}
+
+void soEnvironmentEffectsManager::Drive(const PlayerMotion& player)
+{
+    SNV::Effect* effect = SNV::EffectSystem::Get(m_effect);
+    if (effect == nullptr)
+        return;
+    if (SNV::Parameter* speed = effect->FindParameter("Speed Normalised"))
+        speed->SetValue(SpeedNormalised(player.speed));
+    if (SNV::Parameter* ground = effect->FindParameter("ground distance"))
+        ground->SetValue(player.groundDistance);
+    ApplyContext();
 }

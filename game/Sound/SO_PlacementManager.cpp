@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Database/DB_ObjectManager.h"
+#include "GFX_DebugDraw.h"
 #include "Sound/SNV_Diagnostics.h"
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"
@@ -169,6 +170,83 @@ maVector3D soPlacementManager::soSpherePlacement::GetSoundPosition(const maVecto
     const float step = std::min(radius, distance) / distance;
     return maVector3D(position.x + toListener.x * step, position.y + toListener.y * step,
                       position.z + toListener.z * step);
+}
+
+// ---- Debug drawing ----
+
+namespace
+{
+// The twelve edges of the box between the corners.
+void SoDrawBox(const maVector3D& low, const maVector3D& high, soPlacementManager::DebugLine line, void* user,
+               const float* colour)
+{
+    const auto corner = [&](int32_t bits) {
+        return maVector3D((bits & 1) != 0 ? high.x : low.x, (bits & 2) != 0 ? high.y : low.y,
+                          (bits & 4) != 0 ? high.z : low.z);
+    };
+    for (int32_t bits = 0; bits < 8; ++bits)
+        for (int32_t axis = 1; axis < 8; axis <<= 1)
+            if ((bits & axis) == 0)
+                line(corner(bits), corner(bits | axis), colour, user);
+}
+
+void SoDebugLine(const maVector3D& from, const maVector3D& to, const float* colour, void*)
+{
+    gfxDebugDraw_Line(from, to, colour);
+}
+} // namespace
+
+void soPlacementManager::soPlacement::DebugDraw(DebugLine line, void* user, const float* colour) const
+{
+    SoDrawBox(maVector3D(position.x - 1.0f, position.y - 1.0f, position.z - 1.0f),
+              maVector3D(position.x + 1.0f, position.y + 1.0f, position.z + 1.0f), line, user, colour);
+}
+
+void soPlacementManager::soPlanePlacement::DebugDraw(DebugLine line, void* user, const float* colour) const
+{
+    const float hx = dimensions[0] * 0.5f;
+    const float hz = dimensions[1] * 0.5f;
+    SoDrawBox(maVector3D(position.x - hx, position.y, position.z - hz),
+              maVector3D(position.x + hx, position.y, position.z + hz), line, user, colour);
+}
+
+void soPlacementManager::soLinePlacement::DebugDraw(DebugLine line, void* user, const float* colour) const
+{
+    line(position, maVector3D(position.x + offset.x, position.y + offset.y, position.z + offset.z), colour, user);
+}
+
+void soPlacementManager::soBoxPlacement::DebugDraw(DebugLine line, void* user, const float* colour) const
+{
+    const maVector3D half(dimensions.x * 0.5f, dimensions.y * 0.5f, dimensions.z * 0.5f);
+    SoDrawBox(maVector3D(position.x - half.x, position.y - half.y, position.z - half.z),
+              maVector3D(position.x + half.x, position.y + half.y, position.z + half.z), line, user, colour);
+}
+
+void soPlacementManager::soSpherePlacement::DebugDraw(DebugLine line, void* user, const float* colour) const
+{
+    const auto at = [&](int32_t circle, int32_t segment) {
+        const float angle = 2.0f * float(M_PI) * float(segment % kDebugSphereSegments) / float(kDebugSphereSegments);
+        const float a = radius * std::cos(angle);
+        const float b = radius * std::sin(angle);
+        switch (circle)
+        {
+        case 0:
+            return maVector3D(position.x, position.y + a, position.z + b);
+        case 1:
+            return maVector3D(position.x + a, position.y, position.z + b);
+        default:
+            return maVector3D(position.x + a, position.y + b, position.z);
+        }
+    };
+    for (int32_t circle = 0; circle < 3; ++circle)
+        for (int32_t segment = 0; segment < kDebugSphereSegments; ++segment)
+            line(at(circle, segment), at(circle, segment + 1), colour, user);
+}
+
+void soPlacementManager::DebugDraw(DebugLine line, void* user) const
+{
+    for (int32_t i = 0; i < m_count; ++i)
+        m_placements[i]->DebugDraw(line != nullptr ? line : &SoDebugLine, user, kDebugColour);
 }
 
 // ---- Manager ----

@@ -23,6 +23,12 @@ class soPlacementManager : public crSingleton<soPlacementManager>, public soLeve
 public:
     static constexpr int32_t kCapacity = 32;
 
+    // Receives one debug line (from, to, colour red, green, blue, alpha).
+    using DebugLine = void (*)(const maVector3D& from, const maVector3D& to, const float* colour, void* user);
+    // Opaque blue.
+    static constexpr float kDebugColour[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    static constexpr int32_t kDebugSphereSegments = 16;
+
     class soPlacement
     {
     public:
@@ -33,8 +39,9 @@ public:
 
         // The point of the shape nearest to the listener.
         virtual maVector3D GetSoundPosition(const maVector3D& listener) const;
-        // The twelve edges (or line, sphere) handed to the debug line drawer.
-        virtual void DebugDraw() const {}
+        // The shape's lines in the colour: the point's 2 x 2 x 2 box (every shape's twelve box
+        // edges come the same way).
+        virtual void DebugDraw(DebugLine line, void* user, const float* colour) const;
 
         uint8_t isStreamed = 0;
         uint8_t active = 0;
@@ -53,6 +60,8 @@ public:
     {
     public:
         maVector3D GetSoundPosition(const maVector3D& listener) const override;
+        // The flat box of the extents at the position's height.
+        void DebugDraw(DebugLine line, void* user, const float* colour) const override;
         float dimensions[2] = {0.0f, 0.0f};
     };
 
@@ -61,6 +70,7 @@ public:
     {
     public:
         maVector3D GetSoundPosition(const maVector3D& listener) const override;
+        void DebugDraw(DebugLine line, void* user, const float* colour) const override;
         maVector3D offset{0.0f, 0.0f, 0.0f};
     };
 
@@ -69,6 +79,7 @@ public:
     {
     public:
         maVector3D GetSoundPosition(const maVector3D& listener) const override;
+        void DebugDraw(DebugLine line, void* user, const float* colour) const override;
         maVector3D dimensions{10.0f, 10.0f, 10.0f};
     };
 
@@ -76,6 +87,8 @@ public:
     {
     public:
         maVector3D GetSoundPosition(const maVector3D& listener) const override;
+        // Three great circles (about x, y and z) of kDebugSphereSegments lines each.
+        void DebugDraw(DebugLine line, void* user, const float* colour) const override;
         float radius = 0.0f;
     };
 
@@ -95,6 +108,9 @@ public:
     void Reset();
     // One byte per placement, its active flag, in placement order.
     void Serialise(utlSerializer& serializer);
+    // Every placement in the debug colour, through the line given (the debug line drawer when
+    // null).
+    void DebugDraw(DebugLine line = nullptr, void* user = nullptr) const;
 
     int32_t GetPlacementCount() const { return m_count; }
     soPlacement* GetPlacement(int32_t index) const

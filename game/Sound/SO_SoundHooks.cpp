@@ -7,12 +7,14 @@
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/World/AI_Entity.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
+#include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
@@ -161,6 +163,42 @@ void SoSimpleVehicleStartFiring(int32_t entityId, const wsWeaponSpec* spec)
 void SoSimpleVehicleStopFiring(int32_t entityId)
 {
     soSimpleVehicle_StopFiring(entityId);
+}
+
+void SoSetOcean(const gfxOceanSettings* ocean)
+{
+    if (soOcean* sea = soOcean::GetInstance())
+        sea->SetOcean(ocean);
+}
+
+void SoCreateEntityHandlers()
+{
+    if (soEntityEffectsListener* listener = soEntityEffectsListener::GetInstance())
+        listener->CreateHandlers();
+}
+
+void SoBindEntitySounds()
+{
+    if (soEntityEffectsListener* listener = soEntityEffectsListener::GetInstance())
+        listener->BindEntities();
+}
+
+void SoInitEntitySounds(aiEntity* entity)
+{
+    const soEntityEffectsListener* listener = soEntityEffectsListener::GetInstance();
+    if (soEntityEffectsHandler* handler = listener != nullptr && entity != nullptr ? listener->GetHandler(entity->GetId())
+                                                                                  : nullptr)
+        handler->Init(entity);
+}
+
+void SoSetEngineSound(int32_t entityId, bool enabled)
+{
+    soEntityEffects_SetEngineEnabled(entityId, enabled);
+}
+
+bool SoSetCutsceneEngineSound(int32_t entityId, bool enabled)
+{
+    return soEntityEffects_SetEngineEnabled(entityId, enabled);
 }
 
 void SoRegisterProjectileCallbacks()
@@ -380,6 +418,11 @@ aiSoundHooks SoHooks()
     hooks.checkFlyby = &SoCheckFlyby;
     hooks.simpleVehicleStartFiring = &SoSimpleVehicleStartFiring;
     hooks.simpleVehicleStopFiring = &SoSimpleVehicleStopFiring;
+    hooks.setOcean = &SoSetOcean;
+    hooks.createEntityHandlers = &SoCreateEntityHandlers;
+    hooks.bindEntitySounds = &SoBindEntitySounds;
+    hooks.initEntitySounds = &SoInitEntitySounds;
+    hooks.setEngineSound = &SoSetEngineSound;
     return hooks;
 }
 
@@ -400,6 +443,7 @@ void soSound_RegisterHooks()
     cutscenes.createSample = &SoCreateCutsceneSample;
     cutscenes.playSample = &SoPlayCutsceneSample;
     cutscenes.releaseSample = &SoReleaseCutsceneSample;
+    cutscenes.setEngineSound = &SoSetCutsceneEngineSound;
     gfxHUD_SetTeletypeHooks(SoTeletypeHooks());
     gfxHUD_SetWarningSoundHook(&SoWarningSound);
 }
@@ -445,10 +489,16 @@ void soSound_UnregisterHooks()
     SoClear(hooks.checkFlyby, mine.checkFlyby);
     SoClear(hooks.simpleVehicleStartFiring, mine.simpleVehicleStartFiring);
     SoClear(hooks.simpleVehicleStopFiring, mine.simpleVehicleStopFiring);
+    SoClear(hooks.setOcean, mine.setOcean);
+    SoClear(hooks.createEntityHandlers, mine.createEntityHandlers);
+    SoClear(hooks.bindEntitySounds, mine.bindEntitySounds);
+    SoClear(hooks.initEntitySounds, mine.initEntitySounds);
+    SoClear(hooks.setEngineSound, mine.setEngineSound);
     aiCutsceneHooks& cutscenes = aiCutsceneManager_GetHooks();
     SoClear(cutscenes.createSample, &SoCreateCutsceneSample);
     SoClear(cutscenes.playSample, &SoPlayCutsceneSample);
     SoClear(cutscenes.releaseSample, &SoReleaseCutsceneSample);
+    SoClear(cutscenes.setEngineSound, &SoSetCutsceneEngineSound);
     aiScriptFunctions_SetSoundFamily(nullptr);
 }
 

@@ -22,6 +22,7 @@
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
+#include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_GameSettings.h"
 #include "Sound/SO_MusicManager.h"
@@ -82,13 +83,6 @@ void SoUpdate(float timeStep)
 {
     if (T* manager = T::GetInstance())
         manager->Stamp(timeStep);
-}
-
-template <class T>
-void SoReset()
-{
-    if (T* manager = T::GetInstance())
-        manager->StampReset();
 }
 
 // FNV-1a of the mission's name.
@@ -572,14 +566,26 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
         speech->UpdateSubtitles();
     SoUpdate<soMusicManager>(timeStep);
-    SoUpdate<soEntityEffectsListener>(timeStep);
+    if (soEntityEffectsListener* entities = soEntityEffectsListener::GetInstance())
+    {
+        entities->Stamp(timeStep);
+        entities->Update(timeStep);
+    }
     if (soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::GetInstance())
     {
         vehicles->Stamp(timeStep);
         vehicles->Update();
     }
-    SoUpdate<soOcean>(timeStep);
-    SoUpdate<soEnvironmentEffectsManager>(timeStep);
+    if (soOcean* ocean = soOcean::GetInstance())
+    {
+        ocean->Stamp(timeStep);
+        ocean->Update(timeStep);
+    }
+    if (soEnvironmentEffectsManager* environment = soEnvironmentEffectsManager::GetInstance())
+    {
+        environment->Stamp(timeStep);
+        environment->Update(timeStep);
+    }
 }
 
 void soSoundManager::StartSample(SNV::Sample* sample, SampleAttributes attributes)
@@ -695,7 +701,11 @@ void soSoundManager::ResetLevel()
         placements->StampReset();
         placements->Reset();
     }
-    SoReset<soOcean>();
+    if (soOcean* ocean = soOcean::GetInstance())
+    {
+        ocean->StampReset();
+        ocean->Reset();
+    }
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
     {
         speech->StampReset();
@@ -711,13 +721,21 @@ void soSoundManager::ResetLevel()
         effects->StampReset();
         effects->Reset();
     }
-    SoReset<soEntityEffectsListener>();
+    if (soEntityEffectsListener* entities = soEntityEffectsListener::GetInstance())
+    {
+        entities->StampReset();
+        entities->Reset();
+    }
     if (soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::GetInstance())
     {
         vehicles->StampReset();
         vehicles->Reset();
     }
-    SoReset<soEnvironmentEffectsManager>();
+    if (soEnvironmentEffectsManager* environment = soEnvironmentEffectsManager::GetInstance())
+    {
+        environment->StampReset();
+        environment->Reset();
+    }
     SNV::System::Update();
     for (int32_t i = 0; i < SNV::SoundSystem::GetSoundCount(); ++i)
     {

@@ -182,3 +182,28 @@ void aiSound_SimpleVehicleStopFiring(int32_t entityId)
 {
     SoundCall(s_soundHooks.simpleVehicleStopFiring, entityId);
 }
+
+void aiSound_SetOcean(const gfxOceanSettings* ocean)
+{
+    SoundCall(s_soundHooks.setOcean, ocean);
+}
+
+void aiSound_CreateEntityHandlers()
+{
+    SoundCall(s_soundHooks.createEntityHandlers);
+}
+
+void aiSound_BindEntitySounds()
+{
+    SoundCall(s_soundHooks.bindEntitySounds);
+}
+
+void aiSound_InitEntitySounds(aiEntity* entity)
+{
+    SoundCall(s_soundHooks.initEntitySounds, entity);
+}
+
+void aiSound_SetEngineSound(int32_t entityId, bool enabled)
+{
+    SoundCall(s_soundHooks.setEngineSound, entityId, enabled);
+}

@@ -11,6 +11,8 @@ class utlXmlElement;
 class slEffectPrototype;
 struct wsWeaponSpec;
 struct wsProjectile;
+class gfxOceanSettings;
+class aiEntity;
 
 struct aiSoundHooks
 {
@@ -65,6 +67,16 @@ struct aiSoundHooks
     // A simple vehicle's turret starts and stops firing.
     void (*simpleVehicleStartFiring)(int32_t entityId, const wsWeaponSpec* spec) = nullptr;
     void (*simpleVehicleStopFiring)(int32_t entityId) = nullptr;
+    // The level's ocean record (the environment's; its present flag and water level), for the
+    // sea's sound.
+    void (*setOcean)(const gfxOceanSettings* ocean) = nullptr;
+    // The entities' sound handlers: made from the mission's placements (before the projectile
+    // callbacks), bound once the entities have their weapons, a respawned aircraft's rebuilt,
+    // and an aircraft's engine sound switched (only while the game has sound on).
+    void (*createEntityHandlers)() = nullptr;
+    void (*bindEntitySounds)() = nullptr;
+    void (*initEntitySounds)(aiEntity* entity) = nullptr;
+    void (*setEngineSound)(int32_t entityId, bool enabled) = nullptr;
 };
 
 // The table the sound fills; set before the simulation runs, read from then on.
@@ -104,3 +116,8 @@ void aiSound_UnregisterWeaponSpecSounds(const wsWeaponSpec* spec);
 void aiSound_CheckFlyby(wsProjectile* projectile);
 void aiSound_SimpleVehicleStartFiring(int32_t entityId, const wsWeaponSpec* spec);
 void aiSound_SimpleVehicleStopFiring(int32_t entityId);
+void aiSound_SetOcean(const gfxOceanSettings* ocean);
+void aiSound_CreateEntityHandlers();
+void aiSound_BindEntitySounds();
+void aiSound_InitEntitySounds(aiEntity* entity);
+void aiSound_SetEngineSound(int32_t entityId, bool enabled);

@@ -28,6 +28,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Metagame/ME_GameState.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 #include "Utility/UTL_Random.h"
@@ -718,6 +719,9 @@ void aiAircraftEntity::SetEnginesEnabled(bool on)
         m_stateFlags |= aiEntityFlag_EnginesEnabled;
     else
         m_stateFlags &= ~aiEntityFlag_EnginesEnabled;
+    // The engine's sound follows (only while the game has sound on).
+    if (const meGameState* state = meGameState::GetInstance(); state != nullptr && state->IsSoundEnabled())
+        aiSound_SetEngineSound(GetId(), on);
 }
 
 void aiAircraftEntity::SetCrewEnabled(bool on)

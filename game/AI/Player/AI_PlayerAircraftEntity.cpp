@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AI/Events/AI_SoundHooks.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_EntityManager.h"
@@ -495,6 +496,8 @@ void aiPlayerAircraftEntity::OnRespawn(const evEvent_EntityRespawn& respawn)
     ResetFlightModel();
     if (m_intensitySettings != nullptr)
         m_intensitySettings->Reset();
+    // The plane's sound handler rebuilds its components for the respawned aircraft.
+    aiSound_InitEntitySounds(this);
 
     const bool modelled = aiModelInstance_Has(*this);
     if (IsDeadOrDying() || !IsActive() || !modelled)

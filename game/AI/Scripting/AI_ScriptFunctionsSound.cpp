@@ -14,6 +14,7 @@
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Sound/SO_AudioTrace.h"
+#include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_SoundManager.h"
@@ -190,6 +191,11 @@ void SoShipSetAlarmEnabled(int32_t ship, bool enabled)
         return;
     }
     soShipEffects::SetAlarmEnabled(entity->GetId(), enabled);
+    const soEntityEffectsListener* listener = soEntityEffectsListener::GetInstance();
+    if (auto* handler = listener != nullptr ? dynamic_cast<soShipEffectsHandler*>(
+                                                  listener->GetShipHandler(entity->GetId()))
+                                            : nullptr)
+        handler->m_alarmEnabled = enabled;
 }
 
 // ---- Rumble ----

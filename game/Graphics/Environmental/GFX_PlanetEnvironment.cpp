@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "AI/Events/AI_SoundHooks.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "StandardGame/CS_SequenceData.h"
@@ -542,6 +543,13 @@ void gfxPlanetEnvironment::Initialise()
     coMemoryPools::PushPool(coMemoryPoolType_VisualEffects);
     const meGameState* state = meGameState::GetInstance();
     LoadSettings(state != nullptr ? state->GetMissionName() : "default");
+    // The sea's sound takes the level's ocean record.
+    if (state != nullptr && state->IsSoundEnabled() && m_settings != nullptr)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_GlobalSound);
+        aiSound_SetOcean(&m_settings->Oceaninfo);
+        coMemoryPools::PopPool(coMemoryPoolType_GlobalSound);
+    }
     SelectStage();
     // The level's texture pack; its named textures are filled when it arrives.
     const std::string pack = std::string(m_texturePackBase.c_str()) + ".texpack.w32.chunk";

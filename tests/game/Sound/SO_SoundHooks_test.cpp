@@ -7,7 +7,9 @@
 
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Sound/SNV_SoundProperties.h"
+#include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_PlacementManager.h"
@@ -22,6 +24,7 @@ namespace
 {
 slEffectPrototype s_prototype{nullptr};
 slEffectInstance s_effect;
+gfxOceanSettings s_ocean;
 const slEffectScheduleEvent s_shot{crString("shot"), 0, -1, 0.0f};
 
 // The prototype's one sound event, "shot", and its record under "/global/sound/" (both kept for
@@ -105,6 +108,19 @@ const HookCase kHookCases[] = {
          const soPlacementManager* placements = soPlacementManager::GetInstance();
          return placements->GetPlacementCount() == 1 && placements->GetPlacement(0)->placementId == 4;
      }},
+    {"SetOcean", [] { soOcean::CreateInstance(); }, [] { aiSound_SetOcean(&s_ocean); },
+     [] { return soOcean::GetInstance()->GetOcean() == &s_ocean; }},
+    {"SetEngineSound",
+     [] {
+         soEntityEffectsHandler* plane =
+             soEntityEffectsListener::CreateInstance()->AddHandler(soEntityEffectsListener::Store_Planes, 3);
+         plane->SetComponent(soEntityEffectsHandler::Component_Engine, new soEngineComponent(soComponentSetup(), nullptr, false));
+     },
+     [] { aiSound_SetEngineSound(3, false); },
+     [] {
+         const soEntityEffectsHandler* plane = soEntityEffectsListener::GetInstance()->GetHandler(3);
+         return !plane->GetComponent(soEntityEffectsHandler::Component_Engine)->m_enabled;
+     }},
 };
 
 class SoundHooks : public ::testing::Test
@@ -117,6 +133,8 @@ protected:
         m_sound.reset();
         m_sound = std::make_unique<soTestSoundManager>();
         soPlacementManager::DestroyInstance();
+        soOcean::DestroyInstance();
+        soEntityEffectsListener::DestroyInstance();
         soSpeechManager::DestroyInstance();
         soSpeechManager::CreateInstance();
         soPilotBanter::DestroyInstance();
@@ -127,6 +145,8 @@ protected:
     }
     void TearDown() override
     {
+        soOcean::DestroyInstance();
+        soEntityEffectsListener::DestroyInstance();
         soPlacementManager::DestroyInstance();
         soParticleManager::DestroyInstance();
         m_sound.reset();

@@ -19,6 +19,7 @@
 #include "Database/DB_TypeManager.h"
 #include "FI_AsyncTestSupport.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_MemoryFile.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -36,6 +37,8 @@
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
 #include "Sound/SO_AudioTrace.h"
+#include "Sound/SO_EntityEffects.h"
+#include "Sound/SO_PlaneType.h"
 #include "Sound/SO_LevelManagers.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_ParticleManager.h"
@@ -51,6 +54,7 @@
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "AI/Events/EV_EventTypes.h"
 #include "Utility/UTL_Random.h"
 
@@ -111,6 +115,36 @@ double SoBandPower(const std::vector<float>& period, size_t first, size_t last)
     }
     return power;
 }
+
+// Three weather events over looped noise, with the two parameters the weather drives.
+const char* const k_soWeatherProject = R"(<project name="W" id="3">
+  <bank name="n" file="weathernoise"/>
+  <group name="Weather">
+    <event name="Rain" id="0" maxplaybacks="1" behaviour="4">
+      <parameter name="Speed Normalised" min="0" max="1"/>
+      <parameter name="ground distance" min="0" max="2000"/>
+      <layer bank="n" subsound="0" loop="1"/>
+    </event>
+    <event name="Snow" id="1" maxplaybacks="1" behaviour="4">
+      <parameter name="Speed Normalised" min="0" max="1"/>
+      <parameter name="ground distance" min="0" max="2000"/>
+      <layer bank="n" subsound="0" loop="1"/>
+    </event>
+    <event name="Wind" id="2" maxplaybacks="1" behaviour="4">
+      <parameter name="Speed Normalised" min="0" max="1"/>
+      <parameter name="ground distance" min="0" max="2000"/>
+      <layer bank="n" subsound="0" loop="1"/>
+    </event>
+  </group>
+  <group name="Engine">
+    <event name="NoLoad" id="3" maxplaybacks="4" behaviour="2">
+      <parameter name="rpm" min="0" max="2"/>
+      <parameter name="crossfade" min="0" max="1"/>
+      <parameter name="speed normalised" min="0" max="1"/>
+      <layer bank="n" subsound="0" loop="1"/>
+    </event>
+  </group>
+</project>)";
 
 bool SoTestSucceeded()
 {
@@ -746,6 +780,78 @@ TEST(soPlacementShapes, TheSoundSitsAtTheShapesNearestPoint)
         const maVector3D at = c.shape->GetSoundPosition(c.listener);
         EXPECT_TRUE(SoNear(at, c.expected)) << c.what << ": " << SoText(at);
     }
+}
+
+// The debug lines of each shape: the box edges of the point, box and plane, the line, the sphere's
+// three circles; all in opaque blue.
+TEST(soPlacementShapes, EachShapeDrawsItsOutlineInBlue)
+{
+    struct Lines
+    {
+        std::vector<std::pair<maVector3D, maVector3D>> lines;
+        bool blue = true;
+        maVector3D low{1e9f, 1e9f, 1e9f};
+        maVector3D high{-1e9f, -1e9f, -1e9f};
+        static void Take(const maVector3D& from, const maVector3D& to, const float* colour, void* user)
+        {
+            auto* self = static_cast<Lines*>(user);
+            self->lines.emplace_back(from, to);
+            self->blue = self->blue && colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 1.0f && colour[3] == 1.0f;
+            for (const maVector3D& p : {from, to})
+            {
+                self->low = maVector3D(std::min(self->low.x, p.x), std::min(self->low.y, p.y), std::min(self->low.z, p.z));
+                self->high =
+                    maVector3D(std::max(self->high.x, p.x), std::max(self->high.y, p.y), std::max(self->high.z, p.z));
+            }
+        }
+    };
+    soPlacementManager::soPointPlacement point;
+    point.position = maVector3D(5.0f, 6.0f, 7.0f);
+    soPlacementManager::soBoxPlacement box;
+    box.position = maVector3D(0.0f, 10.0f, 0.0f);
+    box.dimensions = maVector3D(10.0f, 20.0f, 30.0f);
+    soPlacementManager::soPlanePlacement plane;
+    plane.position = maVector3D(0.0f, 50.0f, 0.0f);
+    plane.dimensions[0] = 10.0f;
+    plane.dimensions[1] = 20.0f;
+    soPlacementManager::soLinePlacement line;
+    line.position = maVector3D(1.0f, 2.0f, 3.0f);
+    line.offset = maVector3D(10.0f, 0.0f, -4.0f);
+    soPlacementManager::soSpherePlacement sphere;
+    sphere.position = maVector3D(0.0f, 100.0f, 0.0f);
+    sphere.radius = 25.0f;
+    const struct Case
+    {
+        const char* what;
+        const soPlacementManager::soPlacement* shape;
+        size_t lines;
+        maVector3D low;
+        maVector3D high;
+    } cases[] = {
+        {"point", &point, 12, {4.0f, 5.0f, 6.0f}, {6.0f, 7.0f, 8.0f}},
+        {"box", &box, 12, {-5.0f, 0.0f, -15.0f}, {5.0f, 20.0f, 15.0f}},
+        {"plane", &plane, 12, {-5.0f, 50.0f, -10.0f}, {5.0f, 50.0f, 10.0f}},
+        {"line", &line, 1, {1.0f, 2.0f, -1.0f}, {11.0f, 2.0f, 3.0f}},
+        {"sphere", &sphere, 3 * soPlacementManager::kDebugSphereSegments, {-25.0f, 75.0f, -25.0f}, {25.0f, 125.0f, 25.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        Lines drawn;
+        c.shape->DebugDraw(&Lines::Take, &drawn, soPlacementManager::kDebugColour);
+        EXPECT_EQ(drawn.lines.size(), c.lines) << c.what;
+        EXPECT_TRUE(drawn.blue) << c.what;
+        EXPECT_TRUE(SoNear(drawn.low, c.low)) << c.what << ": " << SoText(drawn.low);
+        EXPECT_TRUE(SoNear(drawn.high, c.high)) << c.what << ": " << SoText(drawn.high);
+    }
+    // Box edges run along one axis each; the sphere's points lie on it.
+    Lines edges;
+    box.DebugDraw(&Lines::Take, &edges, soPlacementManager::kDebugColour);
+    for (const auto& [from, to] : edges.lines)
+        EXPECT_EQ(int(from.x != to.x) + int(from.y != to.y) + int(from.z != to.z), 1);
+    Lines circles;
+    sphere.DebugDraw(&Lines::Take, &circles, soPlacementManager::kDebugColour);
+    for (const auto& [from, to] : circles.lines)
+        EXPECT_NEAR(std::hypot(from.x, from.y - 100.0f, from.z), 25.0f, 1e-3f);
 }
 
 // Numbers of the placement texts: the leading decimal part, whatever the locale, 0 without one.
@@ -2270,9 +2376,9 @@ TEST_F(AceKillSoundTest, OfflineNoiseThroughTheAceKillFilterLosesItsHighs)
 {
     SNV::SoundProperties* noise = Properties("global/sound/test", "Noise", "noise", true);
     noise->Filters.push_back(filter);
-    // An ambient filter without a shape applies everywhere.
+    // An ambient filter without a shape applies everywhere: the ace-kill sounds placed it so.
     filter->SetType(SNV::Filter::Ambient);
-    SNV::FilterSystem::AddBoxGeometry(filter, nullptr);
+    ASSERT_EQ(SNV::FilterSystem::GetGeometryCount(), 1);
     Manager()->RegisterSoundProperties(noise, soSoundPool_InGame);
     ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
     // Settle the filter off at full cutoff.
@@ -2321,5 +2427,346 @@ TEST_F(AceKillSoundTest, OfflineNoiseThroughTheAceKillFilterLosesItsHighs)
     EXPECT_LE(low, 0.5) << low;
     EXPECT_LE(high, -20.0) << high;
     sample->Release();
-    SNV::FilterSystem::RemoveBoxGeometry(filter, nullptr);
+    soAceKill::DestroyInstance();
+    EXPECT_EQ(SNV::FilterSystem::GetGeometryCount(), 0);
+}
+
+// ---- Sea and weather ----
+
+// The sea's record (a looped stream of noise) and the level's ocean at height 0, over terrain
+// the test describes; the weather's three events in project slot 0.
+class AmbientSoundTest : public SoundManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        Manager()->SetPoolLocked(soSoundPool_InGame, false);
+        settings->soOcean_SoundProperties =
+            Properties("global/sound/effects/environmental", "ocean", "noise", true);
+        settings->soOcean_SoundProperties->m_mode = SNV::SoundProperties::Mode_3D;
+        settings->soEnvironmentEffectsManager_RainEffectPath = "W/Weather/Rain";
+        settings->soEnvironmentEffectsManager_SnowEffectPath = "W/Weather/Snow";
+        settings->soEnvironmentEffectsManager_WindEffectPath = "W/Weather/Wind";
+        ocean = soOcean::CreateInstance();
+        ocean->SetOcean(&oceanSettings);
+        // The weather events' project and its bank, as memory files the module's callbacks find.
+        m_weatherBank = SoNoiseBank();
+        fiMemoryFile_Register("sound/weathernoise.w32", m_weatherBank.data(), uint32_t(m_weatherBank.size()));
+        m_weatherProject = k_soWeatherProject;
+        fiMemoryFile_Register("sound/weather.w32", m_weatherProject.data(), uint32_t(m_weatherProject.size()));
+    }
+    void TearDown() override
+    {
+        soEnvironmentEffectsManager::DestroyInstance();
+        soOcean::DestroyInstance();
+        soAceKill::DestroyInstance();
+        SNV::System::Update();
+        SNV::System::UnloadProject(0);
+        SNV::System::ClearProjects();
+        fiMemoryFile_Unregister("sound/weather.w32");
+        fiMemoryFile_Unregister("sound/weathernoise.w32");
+        SoundManagerTest::TearDown();
+    }
+
+    // Terrain below the sea where x > coast, above it elsewhere; every point asked is kept.
+    struct Terrain
+    {
+        float coast = -1.0e9f;
+        std::vector<maVector3D> asked;
+    };
+    static float Height(const maVector3D& point, void* user)
+    {
+        auto* terrain = static_cast<Terrain*>(user);
+        terrain->asked.push_back(point);
+        return point.x > terrain->coast ? -5.0f : 20.0f;
+    }
+
+    static SNV::Effect* Effect(uint32_t handle) { return SNV::EffectSystem::Get(handle); }
+    static float ParameterOf(SNV::Effect* effect, const char* name)
+    {
+        SNV::Parameter* parameter = effect != nullptr ? effect->FindParameter(name) : nullptr;
+        return parameter != nullptr ? parameter->GetValue() : -1.0f;
+    }
+
+    gfxOceanSettings oceanSettings;
+    soOcean* ocean = nullptr;
+    std::vector<uint8_t> m_weatherBank;
+    std::string m_weatherProject;
+};
+
+TEST_F(AmbientSoundTest, AHighCameraMissesEveryUpdateAndTheSeaSoundGoesOnTheEleventh)
+{
+    Terrain sea;
+    EXPECT_TRUE(Manager()->IsSoundPropertiesRegistered(settings->soOcean_SoundProperties, soSoundPool_InGame));
+    // All sea: the three points of the first set, 35 out, averaged in turn.
+    ocean->Advance(maVector3D(0.0f, 100.0f, 0.0f), &Height, &sea);
+    ASSERT_EQ(sea.asked.size(), 3u);
+    EXPECT_NEAR(sea.asked[1].z, -35.0f, 1e-4f);
+    SNV::Sound* stream = ocean->GetStream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetKind(), SNV::SoundKind_Stream);
+    EXPECT_EQ(ocean->GetBestStep(), 0);
+    // ((p0 + p1) / 2 + p2) / 2 with p0 = (30.31, 17.5), p1 = (0, -35), p2 = (-30.31, 17.5).
+    EXPECT_NEAR(ocean->GetShorePoint(0).x, -7.5777f, 1e-3f);
+    EXPECT_NEAR(ocean->GetShorePoint(0).z, 4.375f, 1e-3f);
+
+    sea.asked.clear();
+    for (int32_t update = 1; update <= 10; ++update)
+    {
+        ocean->Advance(maVector3D(0.0f, 350.0f, 0.0f), &Height, &sea);
+        EXPECT_EQ(ocean->GetMisses(), update);
+        EXPECT_EQ(ocean->GetStream(), stream) << "still there after " << update << " misses";
+    }
+    EXPECT_TRUE(sea.asked.empty()) << "no search at 350 or higher";
+    // The search steps run 1..10 and round again.
+    EXPECT_EQ(ocean->GetSearchStep(), 10);
+    ocean->Advance(maVector3D(0.0f, 500.0f, 0.0f), &Height, &sea);
+    EXPECT_EQ(ocean->GetSearchStep(), 1);
+    EXPECT_EQ(ocean->GetStream(), nullptr);
+    EXPECT_EQ(ocean->GetBestStep(), -1);
+
+    // Low again over land: the ring grows by 35 a step.
+    Terrain land;
+    land.coast = 1.0e9f;
+    ocean->Advance(maVector3D(0.0f, 100.0f, 0.0f), &Height, &land);
+    ASSERT_EQ(land.asked.size(), 3u);
+    // Twelve updates so far: the first set again, step 1 at 70.
+    EXPECT_NEAR(land.asked[0].x, 60.6218f, 1e-3f);
+    EXPECT_NEAR(land.asked[0].z, 35.0f, 1e-3f);
+    EXPECT_EQ(ocean->GetStream(), nullptr);
+}
+
+TEST_F(AmbientSoundTest, OnACoastTheSeaSoundSitsBetweenTheLastTwoSeaHits)
+{
+    // Sea east of x = 0; the camera stands on the shore.
+    Terrain coast;
+    coast.coast = 0.0f;
+    ocean->Advance(maVector3D(0.0f, 50.0f, 0.0f), &Height, &coast);
+    ocean->Advance(maVector3D(0.0f, 50.0f, 0.0f), &Height, &coast);
+    // One hit of each set: (30.31, 17.5), then (30.31, -17.5).
+    EXPECT_NEAR(ocean->GetShorePoint(0).z, 17.5f, 1e-3f);
+    EXPECT_NEAR(ocean->GetShorePoint(1).z, -17.5f, 1e-3f);
+    const maVector3D middle = ocean->GetSoundPosition();
+    EXPECT_NEAR(middle.x, 30.3109f, 1e-3f);
+    EXPECT_NEAR(middle.z, 0.0f, 1e-4f);
+    ASSERT_NE(ocean->GetStream(), nullptr);
+    SNV::System::Update();
+    EXPECT_NEAR(ocean->GetStream()->GetPosition().x, middle.x, 1e-3f);
+    EXPECT_NEAR(ocean->GetStream()->GetPosition().z, 0.0f, 1e-4f);
+
+    // A level reset releases the sound; the next sea found brings it back.
+    Manager()->ResetLevel();
+    EXPECT_EQ(ocean->GetStream(), nullptr);
+    ocean->Advance(maVector3D(0.0f, 50.0f, 0.0f), &Height, &coast);
+    EXPECT_NE(ocean->GetStream(), nullptr);
+    // Without an ocean that is present the update does nothing.
+    oceanSettings.Enabled = false;
+    const int32_t misses = ocean->GetMisses();
+    ocean->Update(0.1f);
+    EXPECT_EQ(ocean->GetMisses(), misses);
+}
+
+TEST_F(AmbientSoundTest, RainBeatsSnowAndTheWeatherFollowsThePlayer)
+{
+    struct Case
+    {
+        float rain;
+        float snow;
+        const char* path;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, "rain", "soEnvironmentEffectsManager is returning Rain effect!"},
+        {0.0f, 0.3f, "snow", "soEnvironmentEffectsManager is returning Snow effect!"},
+        {0.0f, 0.0f, "wind", "soEnvironmentEffectsManager is returning Wind effect! (no rain and no snow)"},
+        {-1.0f, 0.0f, "wind", "soEnvironmentEffectsManager is returning Wind effect! (no rain and no snow)"},
+    };
+    for (const Case& c : cases)
+    {
+        gfxStageSettings stage;
+        stage.Rain = c.rain;
+        stage.Snow = c.snow;
+        EXPECT_STREQ(soEnvironmentEffectsManager::ChoosePath(stage, "rain", "snow", "wind"), c.path) << c.rain;
+        EXPECT_TRUE(Contains(soAudio_GetTraceLines().back(), c.trace)) << c.rain;
+    }
+    struct Speed
+    {
+        float speed;
+        float normalised;
+    };
+    for (const Speed& s : {Speed{-10.0f, 0.0f}, Speed{0.0f, 0.0f}, Speed{100.0f, 0.5f}, Speed{200.0f, 1.0f},
+                           Speed{450.0f, 1.0f}})
+        EXPECT_FLOAT_EQ(soEnvironmentEffectsManager::SpeedNormalised(s.speed), s.normalised) << s.speed;
+
+    SNV::System::LoadProject(0, "weather");
+    SNV::System::LoadProjectData(0);
+    soEnvironmentEffectsManager* weather = soEnvironmentEffectsManager::CreateInstance();
+    // No stage yet: warned, nothing made, asked again next time.
+    weather->TakeStage(nullptr, 7);
+    EXPECT_TRUE(Contains(log.Text(), "Current stage settings is null! Environmental sound effect will not play!"));
+    EXPECT_FALSE(weather->HasStage());
+    EXPECT_EQ(weather->GetEffect(), 0u);
+
+    gfxStageSettings stormy;
+    stormy.Rain = 0.2f;
+    stormy.Snow = 0.9f;
+    weather->TakeStage(&stormy, 7);
+    SNV::Effect* effect = Effect(weather->GetEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_STREQ(effect->GetPath().c_str(), "Weather/Rain");
+    EXPECT_EQ(weather->GetPlayerId(), 7);
+    SNV::System::Update();
+    EXPECT_TRUE(effect->IsPlaying());
+    // A stage taken stays: a later one changes nothing.
+    gfxStageSettings clear;
+    weather->TakeStage(&clear, 8);
+    EXPECT_EQ(Effect(weather->GetEffect()), effect);
+
+    weather->Drive({100.0f, 420.0f});
+    EXPECT_FLOAT_EQ(ParameterOf(effect, "Speed Normalised"), 0.5f);
+    EXPECT_FLOAT_EQ(ParameterOf(effect, "ground distance"), 420.0f);
+    weather->Drive({350.0f, 12.5f});
+    EXPECT_FLOAT_EQ(ParameterOf(effect, "Speed Normalised"), 1.0f);
+    EXPECT_FLOAT_EQ(ParameterOf(effect, "ground distance"), 12.5f);
+
+    // A reset stops the effect and forgets the stage: the next stage chooses again.
+    weather->Reset();
+    EXPECT_EQ(weather->GetEffect(), 0u);
+    EXPECT_FALSE(weather->HasStage());
+    SNV::System::Update();
+    weather->TakeStage(&clear, 9);
+    ASSERT_NE(Effect(weather->GetEffect()), nullptr);
+    EXPECT_STREQ(Effect(weather->GetEffect())->GetPath().c_str(), "Weather/Wind");
+    soEnvironmentEffectsManager::DestroyInstance();
+    SNV::System::Update();
+    EXPECT_EQ(SNV::EffectSystem::GetCount(), 0);
+}
+
+TEST_F(AmbientSoundTest, TheWeatherTakesTheAceKillFilter)
+{
+    auto* filter = new SNV::Filter();
+    filter->SetName("AceKill");
+    objects->GetRootFolder()->CreateFolderPath("Global/Sound/Filters")->AddObject(filter, false);
+    const soAceKill* aceKill = soAceKill::CreateInstance();
+    ASSERT_EQ(aceKill->GetFilter(), filter);
+    SNV::System::LoadProject(0, "weather");
+    SNV::System::LoadProjectData(0);
+    soEnvironmentEffectsManager* weather = soEnvironmentEffectsManager::CreateInstance();
+    gfxStageSettings stage;
+    weather->TakeStage(&stage, -1);
+    SNV::Effect* effect = Effect(weather->GetEffect());
+    ASSERT_NE(effect, nullptr) << log.Text();
+    ASSERT_EQ(effect->GetFilterCount(), 1);
+    EXPECT_EQ(uint32_t(effect->GetFilterId(0)), filter->GetUniqueId());
+}
+
+// ---- Entity sounds ----
+
+TEST_F(AmbientSoundTest, TheEngineEventLivesWithin500MetresAndGetsTheParametersItHas)
+{
+    SNV::System::LoadProject(0, "weather");
+    SNV::System::LoadProjectData(0);
+    soPlaneEngineType engine;
+    engine.RPMFractionMinimumInAir = 0.3f;
+    engine.RPMSmooth = 1.0f;
+    engine.LoadSmooth = 1.0f;
+    soPlaneType type;
+    type.PlaneEngineType = &engine;
+    type.AI_EngineEventPath = "W/Engine/NoLoad";
+    {
+        soEngineComponent component(soComponentSetup(), &type, false);
+        soComponentUpdateInfo info;
+        info.active = true;
+        info.volume = 0.8f;
+        info.distanceSquared = 499.0f * 499.0f;
+        soEngineInput input;
+        input.speed = 50.0f;
+        input.maxAirSpeed = 100.0f;
+        input.diveMaxSpeedMultiplier = 1.5f;
+        input.pitch = -0.8f;
+        component.UpdateWith(info, input);
+        SNV::Effect* effect = Effect(component.m_effect);
+        ASSERT_NE(effect, nullptr);
+        // No "load" in the event: the other three are still driven.
+        EXPECT_EQ(component.m_parameters[soEngineComponent::Parameter_Load], -1);
+        EXPECT_FLOAT_EQ(ParameterOf(effect, "rpm"), 1.0f) << "RPM 0.5 on the parameter's 0..2";
+        EXPECT_NEAR(ParameterOf(effect, "crossfade"), 0.8f * 50.0f / 150.0f, 1e-5f);
+        const float speed = ParameterOf(effect, "speed normalised");
+        EXPECT_GE(speed, 0.5f * 0.8f);
+        EXPECT_LE(speed, 0.5f * 1.2f);
+        EXPECT_FLOAT_EQ(effect->GetVolume(), 0.8f);
+        // 501 m: the event is released.
+        info.distanceSquared = 501.0f * 501.0f;
+        component.UpdateWith(info, input);
+        EXPECT_EQ(component.m_effect, 0u);
+        EXPECT_FALSE(component.m_active);
+        info.distanceSquared = 100.0f;
+        component.UpdateWith(info, input);
+        EXPECT_NE(Effect(component.m_effect), nullptr);
+    }
+    SNV::System::Update();
+    EXPECT_EQ(SNV::EffectSystem::GetCount(), 0);
+}
+
+// A damage type over a long noise record, in a module with room for more than 128 samples.
+class DamageSoundTest : public SoundManagerTest
+{
+protected:
+    DamageSoundTest() { m_maxSamples = 300; }
+
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        Manager()->SetPoolLocked(soSoundPool_InGame, false);
+        damage.DamageMetal_Properties = Properties("global/sound/effects/damage", "hitmetal", "noise", true);
+        settings->m_soDamageComponent_DamagePlaybackDelay = 0.0f;
+        settings->soPlaneCommon_RicochetProbability = 0.0f;
+    }
+
+    void TearDown() override
+    {
+        soDamageComponent::ClearHitSounds();
+        SNV::System::Update();
+        SoundManagerTest::TearDown();
+    }
+
+    soDamageType damage;
+};
+
+TEST_F(DamageSoundTest, The129thHitRunsOutOfSlotsAndANewComponentLosesNoPlayingHit)
+{
+    twLogCapture log;
+    auto component = std::make_unique<soDamageComponent>(soComponentSetup(), &damage);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    soComponentUpdateInfo info;
+    info.active = true;
+    info.timeStep = 0.01f;
+    evEvent_DamageEffect hit;
+    hit.m_source = 3;
+    hit.m_weaponType = 1;
+    for (int32_t i = 0; i < soDamageComponent::kHitSlots; ++i)
+    {
+        component->Update(info);
+        component->OnDamage(hit);
+    }
+    EXPECT_EQ(soDamageComponent::GetHitSoundCount(), soDamageComponent::kHitSlots);
+    EXPECT_FALSE(Contains(log.Text(), "soDamageComponent has run out of damage sound slots!"));
+    component->Update(info);
+    component->OnDamage(hit);
+    EXPECT_TRUE(Contains(log.Text(), "soDamageComponent has run out of damage sound slots!"));
+    EXPECT_EQ(component->m_hitsChosen, soDamageComponent::kHitSlots + 1);
+    // The module plays as many as it has voices; those left over end and leave the table.
+    Frame();
+    component->Update(info);
+    const int32_t playing = soDamageComponent::GetHitSoundCount();
+    EXPECT_GT(playing, 0);
+    // Another damage component (a respawn's) keeps the table; the level's reset empties it.
+    soDamageComponent other(soComponentSetup(), &damage);
+    component->Update(info);
+    EXPECT_EQ(soDamageComponent::GetHitSoundCount(), playing);
+    component.reset();
+    EXPECT_EQ(soDamageComponent::GetHitSoundCount(), playing);
+    soDamageComponent::ClearHitSounds();
+    EXPECT_EQ(soDamageComponent::GetHitSoundCount(), 0);
 }

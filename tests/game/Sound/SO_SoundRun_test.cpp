@@ -1,6 +1,7 @@
 // The built game on the demo mission with the sound module running (the SDL dummy output) and
 // with "-disablesound": both complete, exit 0 and log the same final-state hash; only the first
-// starts the module, makes the sound manager and runs the level's sound start-up and shutdown.
+// starts the module, makes the sound manager and runs the level's sound start-up (two DSPs: the
+// ground reverb and the ace-kill filter), its entities' sound handlers and shutdown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,9 +41,12 @@ TEST(SoundRun, SoundNeverChangesTheSimulation)
     };
     for (const Line& line : {Line{"soFrontendSoundManager entering phase <MetaGame>.", 0, 1},
                              Line{"soFrontendSoundManager leaving phase <MetaGame>.", 0, 1},
-                             Line{"Subsystem Startup FMOD Resource Info: DSPs 1,", 0, 1},
+                             Line{"Subsystem Startup FMOD Resource Info: DSPs 2,", 0, 1},
                              Line{"Subsystem Shutdown FMOD Resource Info: DSPs 0,", 0, 1},
                              Line{"soFrontendSoundManager entering phase <MissionResult>.", 0, 1},
+                             // The demo's five aircraft have sound handlers, each with its sounds.
+                             Line{"soEntityEffectsListener created <5> plane, <0> vehicle and <0> ship handlers.", 0, 1},
+                             Line{"soEntityEffectsListener bound <5> handlers, <5> of them with their sounds.", 0, 1},
                              Line{"Failed to load project", 0, 0}, Line{"is not empty", 0, 0}})
     {
         EXPECT_EQ(twCountOf(silent.log, line.text), line.silent) << line.text;

@@ -426,6 +426,34 @@ TEST_F(SoundSystemTest, GameConfigurationRecordFitsItsPoolAndStarts)
     record->m_audibilityThreshold = 0.1f;
     std::strcpy(record->m_mediaPath, "sound/");
     EXPECT_TRUE(SNV::System::Startup(record));
+
+    // The demo holds the wind ambience three times at once: the placements' shared sample, the
+    // streamed placement's own copy and the weather event's bank (copied into the block). Its
+    // decoded data must fit the block beside the rest.
+    const std::string wind = twReadFile(twBinaryDir() + "/data/stage/sounds/ambience.fsb.w32");
+    ASSERT_FALSE(wind.empty()) << "the ambience bank is not built";
+    SNV::Mixer::System* system = SNV::System::GetSystem();
+    ASSERT_NE(system, nullptr);
+    std::vector<SNV::Mixer::Sound*> held;
+    for (uint32_t mode : {uint32_t(SNV::Mixer::Mode_OpenMemoryPoint | SNV::Mixer::Mode_3D),
+                          uint32_t(SNV::Mixer::Mode_OpenMemoryPoint | SNV::Mixer::Mode_3D | SNV::Mixer::Mode_CreateStream),
+                          uint32_t(SNV::Mixer::Mode_OpenMemory | SNV::Mixer::Mode_3D)})
+    {
+        SNV::Mixer::CreateSoundExInfo info = {};
+        info.cbSize = int32_t(sizeof(info));
+        info.length = uint32_t(wind.size());
+        info.suggestedSoundType = SNV::Mixer::SoundType_Bank;
+        SNV::Mixer::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(wind.data(), mode, &info, &sound), Result::Ok) << "mode " << mode;
+        if (sound != nullptr)
+            held.push_back(sound);
+    }
+    int32_t used = 0;
+    SNV::Mixer::Memory_GetStats(&used, nullptr);
+    EXPECT_LT(used, int32_t(record->MemoryPoolSize * 1048576u / 2)) << "half the block is left for the rest";
+    for (SNV::Mixer::Sound* sound : held)
+        EXPECT_EQ(sound->release(), Result::Ok);
+
     SNV::System::Update();
     SNV::System::Shutdown();
     objects->Clear();

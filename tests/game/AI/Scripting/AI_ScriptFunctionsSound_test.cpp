@@ -28,6 +28,7 @@
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_ControllerPort.h"
 #include "Sound/SO_AudioTrace.h"
+#include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_SoundManager.h"
@@ -314,10 +315,16 @@ TEST_F(SoundScriptFunctions, PlacedSoundsSwitchByIdThroughThePlacementManager)
 TEST_F(SoundScriptFunctions, ShipAlarmsAndTheirOwnWarningCounts)
 {
     twLogCapture log;
+    soEntityEffectsListener* listener = soEntityEffectsListener::CreateInstance();
+    auto* handler = dynamic_cast<soShipEffectsHandler*>(listener->AddHandler(soEntityEffectsListener::Store_Ships, 0));
+    ASSERT_NE(handler, nullptr);
     ASSERT_TRUE(Run("SO_Ship_SetAlarmEnabled(0, true)"));
     EXPECT_TRUE(soShipEffects::IsAlarmEnabled(0));
+    EXPECT_TRUE(handler->m_alarmEnabled);
     ASSERT_TRUE(Run("SO_Ship_SetAlarmEnabled(0, false)"));
     EXPECT_FALSE(soShipEffects::IsAlarmEnabled(0));
+    EXPECT_FALSE(handler->m_alarmEnabled) << "the ship's handler holds its alarm";
+    soEntityEffectsListener::DestroyInstance();
     EXPECT_EQ(log.Text().find("SO_Ship_SetAlarmEnabled"), std::string::npos);
 
     ASSERT_TRUE(Run("SO_Ship_SetAlarmEnabled(77, true) SO_Ship_SetAlarmEnabled(-1, true)"));
