@@ -571,7 +571,11 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
     SoUpdate<soSpeechManager>(timeStep);
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
         speech->UpdateSubtitles();
-    SoUpdate<soMusicManager>(timeStep);
+    if (soMusicManager* music = soMusicManager::GetInstance())
+    {
+        music->Stamp(timeStep);
+        music->Update(timeStep);
+    }
     SoUpdate<soEntityEffectsListener>(timeStep);
     if (soSimpleVehicleEffectsManager* vehicles = soSimpleVehicleEffectsManager::GetInstance())
     {
@@ -704,7 +708,7 @@ void soSoundManager::ResetLevel()
     if (soMusicManager* music = soMusicManager::GetInstance())
     {
         music->StampReset();
-        music->StopAll();
+        music->Reset();
     }
     if (soParticleManager* effects = soParticleManager::GetInstance())
     {

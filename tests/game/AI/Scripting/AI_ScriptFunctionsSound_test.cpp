@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_ControllerPort.h"
+#include "Sound/SNV_SoundProperties.h"
 #include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_PlacementManager.h"
@@ -35,6 +37,34 @@
 
 namespace
 {
+// Music records (one definition each) in "Global/Sound/Music/precombat", where the music manager
+// finds them; scripts name them "precombat/<name>". Removed again at the end.
+class MusicRecords
+{
+public:
+    MusicRecords()
+    {
+        dbFolder* root = dbObjectManager::Instance()->GetRootFolder();
+        dbFolder* folder = root->CreateFolderPath("Global/Sound/Music/precombat");
+        for (const char* name : {"theme", "second", "third", "battle", "calm", "victory", "menace", "after", "before"})
+        {
+            auto* track = new SNV::SoundProperties();
+            track->SetName(name);
+            track->Definitions.push_back(crString(name));
+            folder->AddObject(track, false);
+        }
+        m_folder = root->FindFolder("Global/Sound");
+        m_music = m_folder->FindSubFolder("Music");
+    }
+    ~MusicRecords() { dbDeleteNamedObject(&m_music); }
+    MusicRecords(const MusicRecords&) = delete;
+    MusicRecords& operator=(const MusicRecords&) = delete;
+
+private:
+    dbFolder* m_folder = nullptr;
+    dbFolder* m_music = nullptr;
+};
+
 // Entities: 0 a ship, 1 an AI aircraft (placement ids 0 and 1); the speech, music and placement
 // stand-ins; the log's trace option "audio" on.
 class SoundScriptFunctions : public ScriptFunctionsTest
@@ -53,6 +83,7 @@ protected:
         m_entities.push_back(std::move(ship));
         Add({aiEntityType_ComplexAIAircraft});
         Build();
+        m_music.emplace();
         soSpeechManager::CreateInstance();
         soMusicManager::CreateInstance();
         soPlacementManager::CreateInstance();
@@ -64,6 +95,7 @@ protected:
         soPlacementManager::DestroyInstance();
         soMusicManager::DestroyInstance();
         soSpeechManager::DestroyInstance();
+        m_music.reset();
         soShipEffects::Reset();
         soAudio_ClearTraceLines();
         ScriptFunctionsTest::TearDown();
@@ -71,6 +103,15 @@ protected:
 
     static soSpeechManager& Speech() { return *soSpeechManager::GetInstance(); }
     static soMusicManager& Music() { return *soMusicManager::GetInstance(); }
+    // The name of the entry's track; "" for none.
+    static std::string TrackOf(int32_t entry)
+    {
+        const SNV::SoundProperties* track = Music().GetEntryTrack(entry);
+        return track != nullptr ? track->GetName() : "";
+    }
+    static std::string CurrentTrack() { return TrackOf(Music().GetCurrentEntry()); }
+
+    std::optional<MusicRecords> m_music;
 };
 
 // The family: every row with its argument kinds, under the binding rules.
@@ -90,7 +131,7 @@ TEST_F(SoundScriptFunctions, EveryRowKeepsTheBindingRules)
     ExpectBindingRules(aiScriptFamily_Sound, rows, std::size(rows));
     // Nothing of the raised calls reached the stand-ins or the trace.
     EXPECT_TRUE(Speech().IsQueueEmpty());
-    EXPECT_STREQ(Music().GetCurrentTrack(), "");
+    EXPECT_EQ(Music().GetCurrentEntry(), -1);
     EXPECT_EQ(soAudio_GetTraceCount(), 0u);
     // A String argument may be a number (its text).
     ASSERT_TRUE(Run("VO_Play(42)"));
@@ -121,9 +162,10 @@ TEST_F(SoundScriptFunctions, EachCallTracesItsLineAndAnswers)
         {"VO_IsQueueEmpty()", "true", ""},
         {"VO_ClearQueue()", "true", "soSpeechManager: Script call to clear VO queue."},
         {"VO_StopAll()", "true", "soSpeechManager: Script call to stop VO playback."},
-        {"MU_Play('theme')", "true", "soMusicManager: Script call to play track <theme>."},
-        {"MU_Queue('second')", "true", "soMusicManager: Script call to queue track <second>."},
-        {"MU_Cycle('third')", "true", "soMusicManager: Script call to cycle track <third>."},
+        {"MU_Queue('precombat/second')", "false", "soMusicManager: Script call to queue track <precombat/second>."},
+        {"MU_Play('precombat/theme')", "true", "soMusicManager: Script call to play track <precombat/theme>."},
+        {"MU_Queue('precombat/second')", "true", "soMusicManager: Script call to queue track <precombat/second>."},
+        {"MU_Cycle('precombat/third')", "true", "soMusicManager: Script call to cycle track <precombat/third>."},
         {"MU_Stop()", "true", "soMusicManager: Script call to stop current track."},
         {"MU_Stop()", "false", "soMusicManager: Script call to stop current track."},
         {"MU_ClearQuedTracks()", "", "soMusicManager: Script call to stop all tracks."},
@@ -148,7 +190,7 @@ TEST_F(SoundScriptFunctions, EachCallTracesItsLineAndAnswers)
 // music functions true, the stand-ins are not asked and nothing is traced.
 TEST_F(SoundScriptFunctions, SoundOffAnswersDefaultsAndTracesNothing)
 {
-    ASSERT_TRUE(Run("VO_Play('before') MU_Play('before')"));
+    ASSERT_TRUE(Run("VO_Play('before') MU_Play('precombat/before')"));
     ASSERT_TRUE(Speech().SetQueueEmptyEvent("Kept"));
     meGameState::GetInstance()->SetSoundEnabled(false);
     soAudio_ClearTraceLines();
@@ -176,8 +218,8 @@ TEST_F(SoundScriptFunctions, SoundOffAnswersDefaultsAndTracesNothing)
     EXPECT_STREQ(Speech().GetQueueEmptyEvent(), "Kept");
     EXPECT_FALSE(Speech().IsCached("x"));
     EXPECT_EQ(Speech().GetStopAllCount(), 0u);
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/before");
-    EXPECT_EQ(Music().GetQueuedCount(), 0);
+    EXPECT_EQ(CurrentTrack(), "before");
+    EXPECT_EQ(Music().GetCount(), 1u);
     EXPECT_FALSE(soShipEffects::IsAlarmEnabled(0));
 }
 
@@ -251,33 +293,46 @@ TEST(soSpeechManagerStandIn, TheQueueEmptyEventFiresWhenTheLastLineEnds)
     EXPECT_FALSE(speech.QueueLine(nullptr, soSpeech_VoiceOver));
 }
 
-// Music tracks are database paths under "/global/sound/music/"; the stand-in keeps the current
-// track and the queue behind it.
+// Music tracks are database paths under "/global/sound/music/" (the script's name cut to 255
+// characters in all) and follow the queue's rules: queueing needs a current track, playing needs
+// none, a stop starts the next track and lets the old one end, cycling alternates, and stopping
+// all keeps only the current and the ending track.
 TEST_F(SoundScriptFunctions, MusicPlaysTracksByDatabasePath)
 {
-    ASSERT_TRUE(Run("MU_Play('battle')"));
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/battle");
-    ASSERT_TRUE(Run("MU_Queue('calm') MU_Queue('victory')"));
-    ASSERT_EQ(Music().GetQueuedCount(), 2);
-    EXPECT_STREQ(Music().GetQueuedTrack(0), "/global/sound/music/calm");
+    EXPECT_EQ(Eval("MU_Queue('precombat/calm')"), "false");
+    EXPECT_EQ(Music().GetCount(), 0u);
+    ASSERT_EQ(Eval("MU_Play('precombat/battle')"), "true");
+    EXPECT_EQ(CurrentTrack(), "battle");
+    EXPECT_EQ(Eval("MU_Play('precombat/calm')"), "false");
+    ASSERT_TRUE(Run("MU_Queue('precombat/calm') MU_Queue('PreCombat/Victory')"));
+    ASSERT_EQ(Music().GetCount(), 3u);
+    EXPECT_EQ(TrackOf(2), "victory");
     EXPECT_EQ(Eval("MU_Stop()"), "true");
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/calm");
-    EXPECT_EQ(Music().GetQueuedCount(), 1);
-    ASSERT_TRUE(Run("MU_Cycle('menace')"));
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/menace");
-    EXPECT_EQ(Music().GetQueuedCount(), 0);
-    ASSERT_TRUE(Run("MU_Queue('after') MU_ClearQuedTracks()"));
-    EXPECT_STREQ(Music().GetCurrentTrack(), "");
-    EXPECT_EQ(Music().GetQueuedCount(), 0);
-    // Queued with nothing playing: it plays at once.
-    ASSERT_TRUE(Run("MU_Queue('first')"));
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/first");
+    EXPECT_EQ(CurrentTrack(), "calm");
+    EXPECT_EQ(TrackOf(Music().GetEndingEntry()), "battle");
+    EXPECT_EQ(Eval("MU_Stop()"), "false");
+    EXPECT_EQ(Eval("MU_Cycle('precombat/menace')"), "true");
+    ASSERT_NE(Music().GetCycleTrack(), nullptr);
+    EXPECT_STREQ(Music().GetCycleTrack()->GetName(), "menace");
+    EXPECT_EQ(Eval("MU_Cycle('precombat/after')"), "false");
+    // Queueing drops the cycle entry.
+    ASSERT_TRUE(Run("MU_Queue('precombat/after')"));
+    EXPECT_EQ(Music().GetCycleTrack(), nullptr);
+    EXPECT_EQ(Music().GetCount(), 4u);
+    ASSERT_TRUE(Run("MU_ClearQuedTracks()"));
+    EXPECT_EQ(Music().GetCount(), 2u);
+    EXPECT_EQ(CurrentTrack(), "calm");
+    EXPECT_EQ(TrackOf(Music().GetEndingEntry()), "battle");
 
-    // The path keeps at most 255 characters.
-    ASSERT_TRUE(Run("MU_Play(string.rep('t', 400))"));
-    const std::string path = Music().GetCurrentTrack();
-    EXPECT_EQ(path.size(), 255u);
-    EXPECT_EQ(path, "/global/sound/music/" + std::string(255 - 20, 't'));
+    // An unknown track is reported (its path cut to 255 characters) and plays nothing.
+    Music().Reset();
+    twLogCapture log;
+    EXPECT_EQ(Eval("MU_Play(string.rep('t', 400))"), "true");
+    EXPECT_EQ(Music().GetCurrentEntry(), -1);
+    EXPECT_NE(log.Text().find("Failed to find music sound properties </global/sound/music/" + std::string(255 - 20, 't') +
+                              ">."),
+              std::string::npos)
+        << log.Text();
 
     // Without a music manager the calls go ahead (they trace) and answer false.
     soMusicManager::DestroyInstance();
@@ -459,14 +514,19 @@ TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
     aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
     ASSERT_NE(scripts.FindScripter(740), nullptr);
     aiMission::GetInstance()->Update(1.0f / 30.0f);
-    EXPECT_STREQ(soMusicManager::GetInstance()->GetCurrentTrack(), "");
+    EXPECT_EQ(soMusicManager::GetInstance()->GetCurrentEntry(), -1);
     EXPECT_TRUE(soSpeechManager::GetInstance()->IsQueueEmpty());
 
-    // A logged event is handed out at the frame after the next.
+    // A logged event is handed out at the frame after the next. The music folders hold no
+    // "test_theme": the play is reported, plays nothing and still answers true.
+    twLogCapture log;
     scripts.LogEvent("PlayTestAudio");
     aiMission::GetInstance()->Update(1.0f / 30.0f);
     aiMission::GetInstance()->Update(1.0f / 30.0f);
-    EXPECT_STREQ(soMusicManager::GetInstance()->GetCurrentTrack(), "/global/sound/music/test_theme");
+    EXPECT_EQ(soMusicManager::GetInstance()->GetCurrentEntry(), -1);
+    EXPECT_NE(log.Text().find("Failed to find music sound properties </global/sound/music/test_theme>."),
+              std::string::npos)
+        << log.Text();
     ASSERT_EQ(soSpeechManager::GetInstance()->GetQueueLength(), 1);
     EXPECT_STREQ(soSpeechManager::GetInstance()->GetQueuedLine(0)->name, "VO_TEST_BRIEFING");
     EXPECT_EQ(soSpeechManager::GetInstance()->GetQueuedLine(0)->kind, soSpeech_VoiceOver);
@@ -533,18 +593,4 @@ TEST(soAudioTrace, KeepsTheLastLinesInOrder)
     EXPECT_EQ(soAudio_GetTraceLine(0), nullptr);
 }
 
-// A full music queue refuses; an overlong path is refused whole.
-TEST(soMusicManagerStandIn, BoundedQueueAndPaths)
-{
-    soMusicManager music;
-    ASSERT_TRUE(music.Play("/global/sound/music/a"));
-    for (int32_t i = 0; i < soMusic_QueueCapacity; ++i)
-        ASSERT_TRUE(music.Queue("/global/sound/music/q"));
-    EXPECT_FALSE(music.Queue("/global/sound/music/q"));
-    EXPECT_FALSE(music.Play(std::string(soMusic_PathLength, 'p').c_str()));
-    EXPECT_FALSE(music.Play(nullptr));
-    EXPECT_STREQ(music.GetCurrentTrack(), "/global/sound/music/a");
-    EXPECT_EQ(music.GetQueuedTrack(soMusic_QueueCapacity), nullptr);
-    EXPECT_EQ(music.GetQueuedTrack(-1), nullptr);
-}
 } // namespace
