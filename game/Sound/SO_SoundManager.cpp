@@ -568,9 +568,11 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
         aceKill->Stamp(timeStep);
         aceKill->Update(timeStep);
     }
-    SoUpdate<soSpeechManager>(timeStep);
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
-        speech->UpdateSubtitles();
+    {
+        speech->Stamp(timeStep);
+        speech->Update(timeStep);
+    }
     if (soMusicManager* music = soMusicManager::GetInstance())
     {
         music->Stamp(timeStep);
@@ -703,7 +705,7 @@ void soSoundManager::ResetLevel()
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
     {
         speech->StampReset();
-        speech->StopAll();
+        speech->Reset();
     }
     if (soMusicManager* music = soMusicManager::GetInstance())
     {

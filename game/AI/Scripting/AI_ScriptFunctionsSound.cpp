@@ -59,11 +59,11 @@ bool VoCache(const char* line) { return SoundOn() && Speech() != nullptr && Spee
 
 bool VoAddToGroup(const char* group, const char* line)
 {
-    return SoundOn() && Speech() != nullptr && Speech()->AddToGroup(group, line);
+    return SoundOn() && Speech() != nullptr && Speech()->AddToSpeechGroup(group, line);
 }
 
-bool VoPlayFromGroup(const char* group) { return SoundOn() && Speech() != nullptr && Speech()->PlayFromGroup(group); }
-bool VoCacheGroup(const char* group) { return SoundOn() && Speech() != nullptr && Speech()->CacheGroup(group); }
+bool VoPlayFromGroup(const char* group) { return SoundOn() && Speech() != nullptr && Speech()->PlayFromSpeechGroup(group); }
+bool VoCacheGroup(const char* group) { return SoundOn() && Speech() != nullptr && Speech()->CacheSpeechGroup(group); }
 
 bool VoStopAll()
 {
@@ -72,8 +72,7 @@ bool VoStopAll()
     soAudio_Trace("soSpeechManager: Script call to stop VO playback.");
     if (Speech() == nullptr)
         return false;
-    Speech()->StopAll();
-    return true;
+    return Speech()->StopAll();
 }
 
 bool VoClearQueue()
@@ -82,9 +81,7 @@ bool VoClearQueue()
         return false;
     soAudio_Trace("soSpeechManager: Script call to clear VO queue.");
     if (soSpeechManager* speech = Speech())
-        while (speech->RemoveNextQueued())
-        {
-        }
+        speech->ClearVOQueue();
     return true;
 }
 

@@ -4,133 +4,45 @@
 // offline mix of a layer cross-fade.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "Database/DB_Folder.h"
-#include "Database/DB_ObjectManager.h"
-#include "Database/DB_TypeManager.h"
-#include "FI_AsyncTestSupport.h"
-#include "FileIO/FI_FileSystem.h"
-#include "SNV_TestSupport.h"
-#include "SO_TestSupport.h"
-#include "Sound/SNV_Bank.h"
-#include "Sound/SNV_Configuration.h"
-#include "Sound/SNV_Diagnostics.h"
-#include "Sound/SNV_Effect.h"
-#include "Sound/SNV_Filter.h"
-#include "Sound/SNV_Sound.h"
-#include "Sound/SNV_SoundProperties.h"
-#include "Sound/SNV_SoundSystem.h"
-#include "Sound/SNV_System.h"
+#include "SO_ModuleTestSupport.h"
 #include "Sound/SO_MusicManager.h"
-#include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 
 namespace
 {
-bool MuTestNeverFatal(int32_t)
-{
-    return false;
-}
+constexpr float k_muFrame = soModuleTest::FrameTime;
 
-std::vector<uint8_t> MuToneBank(const char* name, double hz, double seconds, double amplitude)
-{
-    SNV::BankWriterEntry entry;
-    entry.name = name;
-    entry.interleaved = snvTest::Tone(hz, seconds, amplitude);
-    std::vector<uint8_t> image;
-    std::string error;
-    EXPECT_TRUE(SNV::WriteBank({entry}, &image, &error)) << error;
-    return image;
-}
-
-constexpr float k_muFrame = 1.0f / 30.0f;
-
-// The sound module on the offline output with the game sound manager (music volume 1). Layer
-// banks: "quiet" (silence, 4 s), "tone" (500 Hz, 4 s), "short" (700 Hz, 1.5 s). Tracks go into
-// "Global/Sound/Music/precombat" before the music manager is made.
-class MusicTest : public ::testing::Test
+// The module with layer banks "quiet" (silence, 4 s), "tone" (500 Hz, 4 s) and "short" (700 Hz,
+// 1.5 s); music volume 1. Tracks go into "Global/Sound/Music/precombat" before the music manager
+// is made.
+class MusicTest : public soModuleTest
 {
 protected:
     void SetUp() override
     {
-        m_previousFatal = crLog_SetFatalTest(crLog_GetInstance(), MuTestNeverFatal);
-        SNV::ResetReportCounts();
-        dbTypeManager* types = dbTypeManager::Instance();
-        objects = dbObjectManager::Instance();
-        types->SetObjectManager(objects);
-        types->ResolveAll();
-        objects->Clear();
-        fiStartupOptions options;
-        fiStartupOptions_SetDefaults(&options);
-        options.m_chunkSource = fiChunkSource_BigFiles;
-        options.m_maxOpenFiles = 64;
-        options.m_maxMemoryFiles = 8;
-        options.m_maxAsyncStreams = 64;
-        options.m_maxAsyncRequests = 127;
-        options.m_tocSizeBytes = 0x200000;
-        fiSystem_Startup(&options);
-        std::vector<pkChunk> chunks;
-        chunks.push_back(fiTest_Chunk("sounds/quiet.fsb.w32.chunk", MuToneBank("quiet", 500.0, 4.0, 0.0), {}, false));
-        chunks.push_back(fiTest_Chunk("sounds/tone.fsb.w32.chunk", MuToneBank("tone", 500.0, 4.0, 0.5), {}, false));
-        chunks.push_back(fiTest_Chunk("sounds/short.fsb.w32.chunk", MuToneBank("short", 700.0, 1.5, 0.5), {}, false));
-        fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", chunks);
-        ASSERT_TRUE(fiTest_Mount("chunks"));
-
-        SNV::OutputOptions output;
-        output.output = SNV::Mixer::OutputType::Offline;
-        SNV::System::SetOutputOptions(output);
-        SNV::SoundSystem::InstallHooks();
-        SNV::FilterSystem::InstallHooks();
-        SNV::EffectSystem::InstallHooks();
-        m_configuration.MemoryPoolSize = 16;
-        m_configuration.MaxSamples = 8;
-        m_configuration.MaxStreams = 40;
-        m_configuration.MaxEffects = 4;
-        m_configuration.MaxFilters = 4;
-        m_configuration.MaxVirtualChannels = 64;
-        m_configuration.MaxSoftwareChannels = 48;
-        m_configuration.StreamBufferSize = 16384;
-        m_configuration.m_loadLimit = 8;
-        m_configuration.m_audibilityThreshold = 0.1f;
-        std::strcpy(m_configuration.m_mediaPath, "sound/");
-        ASSERT_TRUE(SNV::System::Startup(&m_configuration));
-        SNV::System::EnableListener(0, true);
-        m_sound = std::make_unique<soTestSoundManager>();
+        StartModule({{"sounds/quiet.fsb.w32.chunk", soModuleTest_ToneBank("quiet", 500.0, 4.0, 0.0)},
+                     {"sounds/tone.fsb.w32.chunk", soModuleTest_ToneBank("tone", 500.0, 4.0, 0.5)},
+                     {"sounds/short.fsb.w32.chunk", soModuleTest_ToneBank("short", 700.0, 1.5, 0.5)}},
+                    40);
         soSoundManager::GetInstance()->SetCategoryVolume(soSoundCategory_Music, 1.0f);
         m_folder = objects->GetRootFolder()->CreateFolderPath("Global/Sound/Music/precombat");
     }
 
     void TearDown() override
     {
-        soMusicManager::DestroyInstance();
-        m_sound.reset();
-        SNV::System::Shutdown();
-        SNV::System::SetHooks(SNV::SystemHooks());
-        SNV::System::SetOutputOptions(SNV::OutputOptions());
-        fiSystem_Shutdown();
-        objects->Clear();
-        crLog_SetFatalTest(crLog_GetInstance(), m_previousFatal);
+        StopModule([] { soMusicManager::DestroyInstance(); });
     }
 
     // A 2-D track of the layer banks, one definition each.
     SNV::SoundProperties* Track(const char* name, std::vector<const char*> layers)
     {
-        auto* track = new SNV::SoundProperties();
-        track->SetName(name);
-        track->m_mode = SNV::SoundProperties::Mode_2D;
-        track->MaxAudible = 16;
-        for (const char* layer : layers)
-            track->Definitions.push_back(crString(layer));
-        m_folder->AddObject(track, false);
-        return track;
+        return Properties("Global/Sound/Music/precombat", name, layers);
     }
 
     soMusicManager& Music()
@@ -157,26 +69,15 @@ protected:
     }
 
     // One game frame: files, the music manager, the sound module.
-    void Frame(float step = k_muFrame)
+    void Frame() override { Step(k_muFrame); }
+    void Step(float step)
     {
         fiSystem_Update();
         Music().Update(step);
         SNV::System::Update();
     }
 
-    bool FramesUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            fiSystem_Update();
-            SNV::System::Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    static bool FramesUntil(const std::function<bool()>& condition) { return ModuleUntil(condition); }
 
     bool LayersLoaded(int32_t entry)
     {
@@ -189,22 +90,9 @@ protected:
         return true;
     }
 
-    // Renders one game frame's worth of output (left channel), then runs a frame.
-    std::vector<float> RenderFrame()
-    {
-        const size_t frames = size_t(snvTest::k_rate / 30);
-        std::vector<float> out(frames * 2);
-        EXPECT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), uint32_t(frames)), SNV::Mixer::Result::Ok);
-        Frame();
-        return snvTest::ChannelOf(out, 0);
-    }
+    // The left channel of one game frame's output.
+    std::vector<float> RenderLeft() { return snvTest::ChannelOf(RenderFrame(), 0); }
 
-    twScopedTempDir m_dir;
-    twScopedEnvironment m_environment{{"tarnwing", "-audio"}};
-    crLogFatalTest m_previousFatal = nullptr;
-    SNV::Configuration m_configuration;
-    std::unique_ptr<soTestSoundManager> m_sound;
-    dbObjectManager* objects = nullptr;
     dbFolder* m_folder = nullptr;
 };
 
@@ -526,12 +414,12 @@ TEST_F(MusicTest, OfflineALayerCrossFadeTakesOneSecond)
     ASSERT_TRUE(FramesUntil([&] { return LayersLoaded(entry); }));
     for (int32_t i = 0; i < 4; ++i)
         RenderFrame();
-    EXPECT_LT(snvTest::Rms(RenderFrame()), 1e-4);
+    EXPECT_LT(snvTest::Rms(RenderLeft()), 1e-4);
     double full = 0.0;
     Music().SetIntensity(1.0f);
     std::vector<double> levels;
     for (int32_t i = 0; i < 45; ++i)
-        levels.push_back(snvTest::Rms(RenderFrame()));
+        levels.push_back(snvTest::Rms(RenderLeft()));
     full = levels.back();
     ASSERT_GT(full, 0.1);
     int32_t firstFull = -1;
