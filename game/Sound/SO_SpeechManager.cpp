@@ -543,7 +543,7 @@ void soSpeechManager::Update(float timeStep)
     const bool paused = SpGamePaused();
     if (m_banter.count > 0 && !m_banterPlaying && !paused)
         StartNext(soSpeech_Banter, timeStep);
-    if (m_vo.count > 0 && !m_voPlaying)
+    if (m_vo.count > 0 && !m_voPlaying && !paused)
         StartNext(soSpeech_VoiceOver, timeStep);
     // 6. and 7.
     for (int32_t kind : {soSpeech_Banter, soSpeech_VoiceOver})
