@@ -2,16 +2,24 @@
 
 #include <utility>
 
+#include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "AI/Events/EV_EventTypes.h"
 #include "AI/Mission/AI_Enumerations.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Mission/AI_Team.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Database/DB_ObjectManager.h"
+#include "Graphics/Cameras/GFX_FollowPlaneCamera.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 DB_REGISTER_CLASS(soPilotBanterVoiceOverSpeech, dbNamedObject)
 {
@@ -106,6 +114,57 @@ int32_t soPilotBanterShuffleBag::Pick(utlRandom* random)
 
 namespace
 {
+constexpr int32_t k_pbTorpedoKind = 5;
+
+void PbOnDamage(const void* payload)
+{
+    const auto& damage = *static_cast<const evEvent_DamageEffect*>(payload);
+    if (soPilotBanter* banter = soPilotBanter::GetInstance())
+        banter->OnDamage(damage.m_source, damage.m_target);
+}
+
+void PbOnDying(const void* payload)
+{
+    const auto& dying = *static_cast<const evEvent_EntityDying*>(payload);
+    if (soPilotBanter* banter = soPilotBanter::GetInstance())
+        banter->OnEntityDying(dying.m_target, dying.m_fatalDamage.m_source);
+}
+
+void PbOnProjectileFired(const void* payload)
+{
+    const auto& fired = *static_cast<const evEvent_ProjectileFired*>(payload);
+    if (soPilotBanter* banter = soPilotBanter::GetInstance())
+        banter->OnProjectileFired(fired.projectileIndex, fired.weaponKind);
+}
+
+const aiEntity* PbEntity(int32_t id)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    return entities != nullptr && id >= 0 ? entities->GetEntity(id) : nullptr;
+}
+
+bool PbIsAIAircraft(const aiEntity* entity)
+{
+    return entity != nullptr &&
+           (entity->type == aiEntityType_SimpleAIAircraft || entity->type == aiEntityType_ComplexAIAircraft);
+}
+
+bool PbIsGroundOrSea(const aiEntity* entity)
+{
+    switch (entity != nullptr ? entity->type : aiEntityType_None)
+    {
+    case aiEntityType_LandMark:
+    case aiEntityType_SimpleVehicle:
+    case aiEntityType_TrainLocomotive:
+    case aiEntityType_TrainCarriage:
+    case aiEntityType_FlakGun:
+    case aiEntityType_Ship:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const dbVector<soPilotBanterVoiceOvers*>* PbList(const soPilotBanterSettings& settings, int32_t nationality)
 {
     if (nationality == 0)
@@ -155,10 +214,22 @@ soPilotBanter::soPilotBanter()
         for (int32_t i = 0; i < list.GetSize(); ++i)
             AddShuffleState(list[size_t(i)]);
     }
+    if (evEventManager* events = evEventManager::GetInstance())
+    {
+        events->AddDamageEffectListener(&PbOnDamage);
+        events->AddEntityDyingListener(&PbOnDying);
+        events->AddProjectileFiredListener(&PbOnProjectileFired);
+    }
 }
 
 soPilotBanter::~soPilotBanter()
 {
+    if (evEventManager* events = evEventManager::GetInstance())
+    {
+        events->RemoveDamageEffectListener(&PbOnDamage);
+        events->RemoveEntityDyingListener(&PbOnDying);
+        events->RemoveProjectileFiredListener(&PbOnProjectileFired);
+    }
     for (auto& state : m_shuffle)
         for (soPilotBanterShuffleBag* bag : state.second.bags)
             delete bag;
@@ -275,4 +346,156 @@ int32_t soPilotBanter::FindResponder(int32_t speaker, float radiusScale) const
         }
     }
     return nearest;
+}
+
+// ---- Reactions ----
+
+float soPilotBanter::Draw()
+{
+    return utlRandom_Float(&SNV::SoundProperties::GetRandom());
+}
+
+namespace
+{
+soPilotBanter::NationalityQuery s_pbNationalityQuery = nullptr;
+} // namespace
+
+void soPilotBanter::SetNationalityQuery(NationalityQuery query)
+{
+    s_pbNationalityQuery = query;
+}
+
+int32_t soPilotBanter::NationalityOf(int32_t entity)
+{
+    if (s_pbNationalityQuery != nullptr)
+        return s_pbNationalityQuery(entity);
+    const aiEntity* found = PbEntity(entity);
+    if (found == nullptr)
+        return -1;
+    const std::string plane = gfxFollowPlaneCameraManipulator::PlaneName(found);
+    const gfxSwarmActorPlaneProperties* properties =
+        plane.empty() ? nullptr : gfxSwarmActorPlaneProperties_Find(plane.c_str());
+    return properties != nullptr ? int32_t(properties->Audio.PilotNationality) : -1;
+}
+
+const soPilotBanterVoiceOvers* soPilotBanter::SetOf(int32_t entity, bool force)
+{
+    const aiEntity* found = PbEntity(entity);
+    if (found == nullptr)
+        return nullptr;
+    return ChooseSet(nullptr, entity, NationalityOf(entity), force || PbIsAIAircraft(found));
+}
+
+bool soPilotBanter::IsEnemy(int32_t entity) const
+{
+    const aiEntity* found = PbEntity(entity);
+    return found != nullptr && aiTeam_AreEnemies(aiTeam(m_playerTeam), found->team);
+}
+
+bool soPilotBanter::IsFriendlyAI(int32_t entity) const
+{
+    const aiEntity* found = PbEntity(entity);
+    return found != nullptr && entity != m_playerIndex && !aiTeam_AreEnemies(aiTeam(m_playerTeam), found->team);
+}
+
+void soPilotBanter::Speak(int32_t entity, int32_t category)
+{
+    if (aiCutsceneManager::IsAnyRunning())
+        return;
+    const bool force = category == soPilotBanter_AmDying || category == soPilotBanter_ShotDownAmBailingOut;
+    PlayCategory(SetOf(entity, force), category, false);
+}
+
+void soPilotBanter::SpeakWithResponse(int32_t speaker, int32_t category, int32_t responseCategory)
+{
+    if (aiCutsceneManager::IsAnyRunning())
+        return;
+    if (PlayCategory(SetOf(speaker, false), category, false) < 0)
+        return;
+    if (!(m_settings->ProbabilityOfResponse > Draw()))
+        return;
+    const int32_t responder = FindResponder(speaker, 1.0f);
+    if (responder >= 0)
+        if (const soPilotBanterVoiceOvers* set = SetOf(responder, false))
+            PlayCategory(set, responseCategory, true);
+}
+
+void soPilotBanter::SpeakNearPlayer(int32_t category, float radiusScale)
+{
+    if (aiCutsceneManager::IsAnyRunning())
+        return;
+    const int32_t responder = FindResponder(m_playerIndex, radiusScale);
+    if (responder >= 0)
+        Speak(responder, category);
+}
+
+void soPilotBanter::OnDamage(int32_t source, int32_t target)
+{
+    const float ally = Draw();
+    const float enemy = Draw();
+    if ((m_enemyVORatio > enemy && IsEnemy(target) && IsFriendlyAI(source)) ||
+        (m_settings->AllyVORatio > ally && IsFriendlyAI(target) && IsEnemy(source)))
+        SpeakWithResponse(target, soPilotBanter_AmUnderAttack, soPilotBanter_AmUnderAttack_Response);
+}
+
+void soPilotBanter::OnEntityDying(int32_t victim, int32_t killer)
+{
+    const aiEntity* dying = PbEntity(victim);
+    const bool groundOrSea = PbIsGroundOrSea(dying);
+    if (IsEnemy(victim))
+    {
+        if (PbIsAIAircraft(dying))
+        {
+            SpeakWithResponse(victim, soPilotBanter_AmDying, soPilotBanter_AmUnderAttack_Response);
+            return;
+        }
+        if (!(m_settings->AllyVORatio > Draw()))
+            return;
+        if (killer >= 0 && killer == m_playerIndex)
+            SpeakNearPlayer(groundOrSea ? soPilotBanter_PlayerKillGroundEnemy : soPilotBanter_PlayerKillEnemy, 1.0f);
+        else if (IsFriendlyAI(killer) && groundOrSea)
+            SpeakNearPlayer(soPilotBanter_KillGroundEnemy, 1.0f);
+        else if (IsFriendlyAI(killer))
+            SpeakWithResponse(killer, soPilotBanter_KillEnemy, soPilotBanter_KillEnemy_Response);
+        return;
+    }
+    if (IsEnemy(killer) && Draw() < m_enemyVORatio)
+    {
+        if (groundOrSea)
+            Speak(killer, soPilotBanter_KillGroundEnemy);
+        else
+            SpeakWithResponse(killer, soPilotBanter_KillEnemy, soPilotBanter_KillEnemy_Response);
+    }
+}
+
+void soPilotBanter::OnProjectileFired(int32_t projectile, int32_t weaponKind)
+{
+    if (weaponKind != k_pbTorpedoKind)
+        return;
+    const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+    const wsProjectilePool* pool = weapons != nullptr ? weapons->GetProjectilePool() : nullptr;
+    if (pool == nullptr || projectile < 0 || !pool->IsActive(projectile))
+        crLog_Info("Tried to load a VO for a torpedo that doesn't exist.");
+}
+
+void soPilotBanter::OnBailOut(int32_t entity)
+{
+    if (m_settings->AllyVORatio > Draw())
+        Speak(entity, soPilotBanter_ShotDownAmBailingOut);
+}
+
+void soPilotBanter::OnAmDying(int32_t entity)
+{
+    if (m_settings->AllyVORatio > Draw())
+        Speak(entity, soPilotBanter_AmDying);
+}
+
+void soPilotBanter::OnPlayerTurnaround()
+{
+    SpeakNearPlayer(soPilotBanter_PlayerTurnaround, 10.0f);
+}
+
+void soPilotBanter::OnPlayerTurnaroundCeiling()
+{
+    SpeakNearPlayer(soPilotBanter_PlayerTurnaroundCeiling, 10.0f);
 }

@@ -5,9 +5,10 @@
 // banter; a friendly AI aircraft near the speaker may answer. Made and deleted by the mission
 // loader. Main thread only.
 //
-// Built so far: the records, the settings and their warnings, the set choice, the shuffle bags,
-// playing a category and finding a responder. The game-event reactions (hits, kills, deaths,
-// torpedo drops) and the turnaround hooks are not wired yet.
+// The game-event queue's damage and dying events make pilots call out (draws from the sound
+// module's generator, never the simulation's); the entity code and the turnaround zones call the
+// bail-out, dying and turnaround hooks. Torpedo drops are only checked for a vanished projectile so
+// far (the drop's outcome flags are not read yet).
 
 #include <cstdint>
 #include <map>
@@ -144,6 +145,25 @@ public:
     // speaker's team, within FindResponseRadius x scale on each axis; -1 when none.
     int32_t FindResponder(int32_t speaker, float radiusScale) const;
 
+    // ---- Reactions ----
+    void OnDamage(int32_t source, int32_t target);
+    void OnEntityDying(int32_t victim, int32_t killer);
+    // A projectile of a weapon kind was fired (kind 5: a torpedo).
+    void OnProjectileFired(int32_t projectile, int32_t weaponKind);
+    void OnBailOut(int32_t entity);
+    void OnAmDying(int32_t entity);
+    void OnPlayerTurnaround();
+    void OnPlayerTurnaroundCeiling();
+    // The entity's pilot nationality (its plane type's); -1 when unknown.
+    static int32_t NationalityOf(int32_t entity);
+    // Replaces the plane-type lookup of NationalityOf; null puts it back.
+    typedef int32_t (*NationalityQuery)(int32_t entity);
+    static void SetNationalityQuery(NationalityQuery query);
+    // Speaking: for an entity; with a response; by a friendly AI near the player.
+    void Speak(int32_t entity, int32_t category);
+    void SpeakWithResponse(int32_t speaker, int32_t category, int32_t responseCategory);
+    void SpeakNearPlayer(int32_t category, float radiusScale);
+
     // The tuning in use (EnemyVORatio is 0 in German).
     const soPilotBanterSettings& GetSettings() const { return *m_settings; }
     float GetEnemyVORatio() const { return m_enemyVORatio; }
@@ -156,6 +176,10 @@ public:
 
 private:
     void AddShuffleState(const soPilotBanterVoiceOvers* set);
+    const soPilotBanterVoiceOvers* SetOf(int32_t entity, bool force);
+    bool IsEnemy(int32_t entity) const;
+    bool IsFriendlyAI(int32_t entity) const;
+    static float Draw();
 
     struct ShuffleState
     {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AI/Mission/AI_TurnaroundZonePlacement.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Core/CO_LocalisedStrings.h"
@@ -26,6 +27,7 @@
 #include "Sound/SNV_System.h"
 #include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_GameSettings.h"
+#include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_SoundManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -868,4 +870,12 @@ void soPilotBanter_PlayLine(int32_t line, int32_t value)
 {
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
         speech->PlayBanterLine(line, value);
+    // The turnaround zones' warnings: a friendly AI near the player calls them out.
+    if (soPilotBanter* banter = soPilotBanter::GetInstance())
+    {
+        if (line == aiTurnaroundZone::kLeavingAreaLine)
+            banter->OnPlayerTurnaround();
+        else if (line == aiTurnaroundZone::kTooHighLine)
+            banter->OnPlayerTurnaroundCeiling();
+    }
 }

@@ -13,6 +13,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "SO_TestSupport.h"
+#include "AI/Mission/AI_TurnaroundZonePlacement.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_SpeechManager.h"
 #include "TW_TestSupport.h"
@@ -200,5 +201,145 @@ TEST_F(PilotBanterTest, LinesGoToTheSpeechManagerAsGenericBanter)
         empty += banter.PlayCategory(a, soPilotBanter_KillEnemy, true) == -1 ? 1 : 0;
     EXPECT_GT(empty, 0);
     speech.StopAll();
+}
+} // namespace
+
+#include "AI_EntityManagerTestSupport.h"
+
+namespace
+{
+// A mission: 0 the player (Allies, at the origin), 1 a friendly AI fighter 100 m away, 2 an
+// enemy AI fighter 300 m away, 3 a friendly AI fighter 5 km away, 4 a friendly AI fighter 150 m
+// away; every pilot American. One generic American set of four lines a category, response on.
+class PilotBanterReactionTest : public EntityManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityManagerTest::SetUp();
+        objects = dbObjectManager::Instance();
+        dbTypeManager::Instance()->SetObjectManager(objects);
+        dbTypeManager::Instance()->ResolveAll();
+        objects->Clear();
+        dbFolder* folder = objects->GetRootFolder()->CreateFolderPath("Global/Sound/Dialogue");
+        set = new soPilotBanterVoiceOvers();
+        set->SetName("a");
+        for (int32_t category = 0; category < soPilotBanter_CategoryCount; ++category)
+            for (int32_t line = 0; line < 4; ++line)
+            {
+                soPilotBanterVoiceOverSpeech speech;
+                speech.SoundID = crString(("a_" + std::to_string(category) + "_" + std::to_string(line)).c_str());
+                set->GetCategory(category)->Speech.push_back(speech);
+            }
+        folder->AddObject(set, false);
+        settings = new soPilotBanterSettings();
+        settings->SetName("pilotbantersettings");
+        settings->GenericAmerican.push_back(set);
+        folder->AddObject(settings, false);
+
+        const struct
+        {
+            aiEntityType type;
+            aiTeam team;
+            float x;
+        } entities[] = {{aiEntityType_PlayerAircraft, aiTeam_Allies, 0.0f},
+                        {aiEntityType_ComplexAIAircraft, aiTeam_Allies, 100.0f},
+                        {aiEntityType_ComplexAIAircraft, aiTeam_Axis, 300.0f},
+                        {aiEntityType_ComplexAIAircraft, aiTeam_Allies, 5000.0f},
+                        {aiEntityType_ComplexAIAircraft, aiTeam_Allies, -150.0f}};
+        for (const auto& entry : entities)
+            Add({entry.type, 100.0f, true, maVector3D(entry.x, 1000.0f, 0.0f)})->team = entry.team;
+        meGameState::GetInstance()->SetPlayerEntityId(0);
+        Build().ActivateInitialEntities();
+        soPilotBanter::SetNationalityQuery([](int32_t) { return 0; });
+        speech = soSpeechManager::CreateInstance();
+    }
+    void TearDown() override
+    {
+        soPilotBanter::DestroyInstance();
+        soSpeechManager::DestroyInstance();
+        soPilotBanter::SetNationalityQuery(nullptr);
+        objects->Clear();
+        EntityManagerTest::TearDown();
+    }
+
+    // The categories of the banter lines queued, in order; the queue is emptied.
+    std::vector<int32_t> Said()
+    {
+        std::vector<int32_t> categories;
+        for (int32_t i = 0; i < speech->GetQueueCount(soSpeech_Banter); ++i)
+            categories.push_back(std::stoi(std::string(speech->GetQueued(soSpeech_Banter, i)->name.c_str()).substr(2)));
+        speech->StopAll();
+        return categories;
+    }
+
+    dbObjectManager* objects = nullptr;
+    soPilotBanterVoiceOvers* set = nullptr;
+    soPilotBanterSettings* settings = nullptr;
+    soSpeechManager* speech = nullptr;
+};
+
+// The nearest active friendly aircraft inside the box answers; never the speaker, the player, an
+// enemy of the speaker or one beyond the radius (times the scale).
+TEST_F(PilotBanterReactionTest, TheNearestFriendlyAircraftInTheBoxResponds)
+{
+    soPilotBanter& banter = *soPilotBanter::CreateInstance();
+    EXPECT_EQ(banter.GetPlayerIndex(), 0);
+    EXPECT_EQ(banter.GetPlayerTeam(), int32_t(aiTeam_Allies));
+    EXPECT_EQ(banter.FindResponder(0, 1.0f), 1);
+    EXPECT_EQ(banter.FindResponder(1, 1.0f), 4);
+    EXPECT_EQ(banter.FindResponder(2, 1.0f), -1);
+    EXPECT_EQ(banter.FindResponder(3, 1.0f), -1);
+    EXPECT_EQ(banter.FindResponder(3, 10.0f), 1);
+    m_manager->DeactivateEntity(1);
+    EXPECT_EQ(banter.FindResponder(0, 1.0f), 4);
+}
+
+// Hits: with EnemyVORatio 0 (as in German) an enemy hit by a friendly never calls out; a friendly
+// hit by an enemy calls out (AllyVORatio 1) and the nearest friendly answers.
+TEST_F(PilotBanterReactionTest, HitsMakeTheTargetCallOutByTheRatios)
+{
+    settings->EnemyVORatio = 0.0f;
+    settings->AllyVORatio = 1.0f;
+    soPilotBanter& banter = *soPilotBanter::CreateInstance();
+    for (int32_t i = 0; i < 50; ++i)
+        banter.OnDamage(1, 2);
+    EXPECT_TRUE(Said().empty());
+    banter.OnDamage(2, 1);
+    EXPECT_EQ(Said(), (std::vector<int32_t>{soPilotBanter_AmUnderAttack, soPilotBanter_AmUnderAttack_Response}));
+    // A hit from a friend says nothing.
+    banter.OnDamage(4, 1);
+    EXPECT_TRUE(Said().empty());
+}
+
+// Kills: a dying enemy fighter says it is dying (a friend near it answers); a ground victim of the
+// player is praised by a friendly AI near the player; the turnaround warning is called by one.
+TEST_F(PilotBanterReactionTest, KillsAndTurnaroundsAreCalledOut)
+{
+    settings->AllyVORatio = 1.0f;
+    settings->EnemyVORatio = 1.0f;
+    soPilotBanter& banter = *soPilotBanter::CreateInstance();
+    banter.OnEntityDying(2, 1);
+    EXPECT_EQ(Said(), (std::vector<int32_t>{soPilotBanter_AmDying}));
+    // A friendly killed by the enemy: the killer boasts.
+    banter.OnEntityDying(1, 2);
+    EXPECT_EQ(Said(), (std::vector<int32_t>{soPilotBanter_KillEnemy}));
+    soPilotBanter_PlayLine(aiTurnaroundZone::kLeavingAreaLine, 1);
+    EXPECT_EQ(Said(), (std::vector<int32_t>{soPilotBanter_PlayerTurnaround}));
+    soPilotBanter_PlayLine(aiTurnaroundZone::kTooHighLine, 1);
+    EXPECT_EQ(Said(), (std::vector<int32_t>{soPilotBanter_PlayerTurnaroundCeiling}));
+}
+
+// A torpedo event whose projectile no longer exists is reported and says nothing.
+TEST_F(PilotBanterReactionTest, AVanishedTorpedoIsReportedAndSaysNothing)
+{
+    soPilotBanter& banter = *soPilotBanter::CreateInstance();
+    twLogCapture log;
+    banter.OnProjectileFired(3, 5);
+    EXPECT_NE(log.Text().find("Tried to load a VO for a torpedo that doesn't exist."), std::string::npos) << log.Text();
+    banter.OnProjectileFired(3, 1);
+    EXPECT_EQ(log.Text().find("Tried to load a VO for a torpedo that doesn't exist.", log.Text().find("exist.") + 6),
+              std::string::npos);
+    EXPECT_TRUE(Said().empty());
 }
 } // namespace
