@@ -245,6 +245,44 @@ TEST_F(SpeechTest, SubtitlesFollowTheKindAndTheOption)
     EXPECT_NE(log.Text().find("VO <VO_missing> failed to play"), std::string::npos) << log.Text();
 }
 
+// A line the tables lack shows nothing, so its end ends nothing: a message that came from
+// elsewhere while it played keeps showing.
+TEST_F(SpeechTest, AnUnknownLinesEndKeepsAMessageFromElsewhere)
+{
+    ASSERT_TRUE(Speech().QueueLine("VO_unknown", soSpeech_VoiceOver));
+    ASSERT_TRUE(RenderUntil([&] { return Speech().GetQueueCount(soSpeech_VoiceOver) == 0; }));
+    RenderFrame();
+    ASSERT_TRUE(Speech().IsPlaying(soSpeech_VoiceOver));
+    EXPECT_TRUE(m_main->GetQueue().empty());
+    ASSERT_TRUE(m_main->AddMessage("other", 30.0f, 0.5f, 0.95f, 0.6f));
+    m_main->Update(0.05f);
+    ASSERT_EQ(m_main->GetState(), 1);
+    ASSERT_TRUE(RenderUntil([&] { return !Speech().IsPlaying(soSpeech_VoiceOver); }));
+    RenderFrame();
+    EXPECT_EQ(m_main->GetState(), 1);
+    ASSERT_EQ(m_main->GetQueue().size(), 1u);
+    EXPECT_EQ(Text(m_main, 0), "other");
+}
+
+// Without a HUD nothing is shown and nothing breaks: the HUD goes while a subtitled line plays,
+// the line ends, and the next line plays through.
+TEST_F(SpeechTest, NothingBreaksWithoutAHud)
+{
+    ASSERT_TRUE(Speech().QueueLine("VO_bandits", soSpeech_VoiceOver));
+    ASSERT_TRUE(RenderUntil([&] { return Speech().GetQueueCount(soSpeech_VoiceOver) == 0; }));
+    RenderFrame();
+    ASSERT_EQ(m_main->GetQueue().size(), 1u);
+    gfxHUDManager::DestroyInstance();
+    m_main = nullptr;
+    m_banter = nullptr;
+    ASSERT_TRUE(RenderUntil([&] { return !Speech().IsPlaying(soSpeech_VoiceOver); }));
+    ASSERT_TRUE(Speech().QueueLine("VO_bridge", soSpeech_VoiceOver));
+    ASSERT_TRUE(Speech().QueueLine("BAN_shooting", soSpeech_Banter));
+    ASSERT_TRUE(RenderUntil([&] { return Speech().IsPlaying(soSpeech_VoiceOver); }));
+    ASSERT_TRUE(RenderUntil([&] { return !Speech().IsPlaying(soSpeech_VoiceOver) && Speech().IsQueueEmpty(); }));
+    EXPECT_STREQ(Speech().GetLastVOName(), "VO_bridge");
+}
+
 // The cache holds at most ten streams over lines and groups: a group of five is refused with six
 // cached and accepted with five (ten then). A cached line loads the file the line plays uncached;
 // a cached VO plays from its stream and keeps it.
