@@ -354,7 +354,8 @@ SNV::Stream* soSpeechManager::CreateLineStream(SNV::SoundProperties* speaker, co
     const SNV::Configuration* configuration = SNV::System::GetConfiguration();
     stream->SetBufferSizes(configuration != nullptr ? configuration->StreamBufferSize : 0, DecodeBuffer);
     stream->Load();
-    // The speaker's one definition changes with the next line: the file is bound at once.
+    // A stream chooses its file at its first update and the speaker's one definition changes with
+    // the next line: the update binds this line's file at once.
     stream->Update();
     return stream;
 }
