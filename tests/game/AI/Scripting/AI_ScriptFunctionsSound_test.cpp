@@ -541,6 +541,16 @@ protected:
     void SetUp() override
     {
         twScriptedMissionFixture::SetUp();
+        // The mission's music folder with its track record as the data lists it.
+        m_previousMission = meGameState::GetInstance()->GetMissionName();
+        meGameState::GetInstance()->SetMissionName("test_mission");
+        m_theme = std::make_unique<SNV::SoundProperties>();
+        m_theme->SetName("Theme");
+        m_theme->m_mode = SNV::SoundProperties::Mode_2D;
+        m_theme->Looped = true;
+        m_theme->Definitions.push_back(crString("music"));
+        m_themeFolder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("Global/Sound/Music/test_mission");
+        m_themeFolder->AddObject(m_theme.get(), false);
         soSpeechManager::CreateInstance();
         soMusicManager::CreateInstance();
         soAudio_ClearTraceLines();
@@ -550,10 +560,17 @@ protected:
         aiMission::DestroyInstance();
         aiScriptManager_DestroyEnvironment();
         soMusicManager::DestroyInstance();
+        m_themeFolder->RemoveObject(m_theme.get());
+        m_theme.reset();
+        meGameState::GetInstance()->SetMissionName(m_previousMission.c_str());
         soSpeechManager::DestroyInstance();
         soAudio_ClearTraceLines();
         twScriptedMissionFixture::TearDown();
     }
+
+    std::string m_previousMission;
+    std::unique_ptr<SNV::SoundProperties> m_theme;
+    dbFolder* m_themeFolder = nullptr;
 };
 
 TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
@@ -568,21 +585,19 @@ TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
     EXPECT_EQ(soMusicManager::GetInstance()->GetCurrentEntry(), -1);
     EXPECT_TRUE(soSpeechManager::GetInstance()->IsQueueEmpty());
 
-    // A logged event is handed out at the frame after the next. The music folders hold no
-    // "test_theme": the play is reported, plays nothing and still answers true.
+    // A logged event is handed out at the frame after the next. The mission's music folder lists
+    // "test_mission/theme": the play starts it.
     twLogCapture log;
     scripts.LogEvent("PlayTestAudio");
     aiMission::GetInstance()->Update(1.0f / 30.0f);
     aiMission::GetInstance()->Update(1.0f / 30.0f);
-    EXPECT_EQ(soMusicManager::GetInstance()->GetCurrentEntry(), -1);
-    EXPECT_NE(log.Text().find("Failed to find music sound properties </global/sound/music/test_theme>."),
-              std::string::npos)
-        << log.Text();
+    EXPECT_NE(soMusicManager::GetInstance()->GetCurrentEntry(), -1);
+    EXPECT_EQ(log.Text().find("Failed to find music sound properties"), std::string::npos) << log.Text();
     ASSERT_EQ(soSpeechManager::GetInstance()->GetQueueCount(soSpeech_VoiceOver), 1);
     EXPECT_STREQ(soSpeechManager::GetInstance()->GetQueued(soSpeech_VoiceOver, 0)->name.c_str(), "VO_TEST_BRIEFING");
     EXPECT_EQ(soSpeechManager::GetInstance()->GetQueued(soSpeech_VoiceOver, 0)->scripted, 1);
     EXPECT_EQ(soAudio_GetTraceLines(),
-              (std::vector<std::string>{"soMusicManager: Script call to play track <test_theme>.",
+              (std::vector<std::string>{"soMusicManager: Script call to play track <test_mission/theme>.",
                                         "soSpeechManager: Script call to play VO <VO_TEST_BRIEFING>.",
                                         "VO: VO_TEST_BRIEFING added to the queue."}));
     lua_State* state = luaScriptEnvironment::GetInstance()->GetState();
