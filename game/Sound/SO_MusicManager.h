@@ -1,47 +1,135 @@
 #pragma once
-// Least form of the music manager: no music is played; it keeps the track playing, the tracks
-// queued behind it and what it was asked, in fixed storage, so that the game and its tests can
-// read them back. Tracks are named by database path ("/global/sound/music/<name>").
+// The level's music. A track is a sound-properties record whose definitions are its layers: every
+// layer streams in sync with the others and only the one the player's combat intensity picks is
+// heard (a change cross-fades over 1 s). Tracks wait in a ring of six entries; the next starts at
+// a sync point half a second before the current one ends. Scripts play, queue, cycle and stop
+// tracks by name; the checkpoint saves and restores the queue. Made and deleted by the game sound
+// manager with the level. Main thread only (stream notifications come during the sound update).
 
 #include <cstdint>
 
 #include "Sound/SO_LevelManagers.h"
 #include "Utility/CR_Singleton.h"
 
-// Paths are at most this long, terminator included; a longer one is refused.
-constexpr int32_t soMusic_PathLength = 256;
-constexpr int32_t soMusic_QueueCapacity = 8;
+class dbFolder;
+class utlSerializer;
 
 class soMusicManager : public crSingleton<soMusicManager>, public soLevelManagerStamp
 {
 public:
-    // Plays the track now (the queue stays); false for an empty or too long path.
-    bool Play(const char* path);
-    // Appends the track behind the current one; without a current track it plays at once. False
-    // for an empty or too long path or a full queue.
-    bool Queue(const char* path);
-    // Cycles to the track: it plays at once and the queue is dropped. False for an empty or too
-    // long path.
-    bool Cycle(const char* path);
-    // The current track ends and the first queued one plays; false when none played.
-    bool StopCurrent();
-    // Every track stops and the queue empties.
-    void StopAll();
+    static constexpr int32_t QueueLength = 6;
+    static constexpr int32_t MaxLayers = 16;
+    static constexpr int32_t MaxTracks = 128;
+    // Track paths keep at most PathLength - 1 characters.
+    static constexpr int32_t PathLength = 256;
+    // The next track starts this long before the current one ends.
+    static constexpr int32_t SyncBeforeEndMs = 500;
 
-    // Empty when none plays.
-    const char* GetCurrentTrack() const { return m_current; }
-    int32_t GetQueuedCount() const { return m_queuedCount; }
-    // The index-th queued track; null past the end.
-    const char* GetQueuedTrack(int32_t index) const;
-    // Calls of Play, Queue and Cycle that started or queued a track.
-    uint32_t GetRequestCount() const { return m_requests; }
+    // Fills the track list from the mission's, the post-combat and the pre-combat music folders.
+    soMusicManager();
+    ~soMusicManager() override;
+    soMusicManager(const soMusicManager&) = delete;
+    soMusicManager& operator=(const soMusicManager&) = delete;
+
+    // ---- Script operations ----
+    // While the game's sound is off each answers true and does nothing; otherwise it traces its
+    // line and acts on the track "/global/sound/music/<name>" (false without a music manager).
+    static bool ScriptPlayTrack(const char* name);
+    static bool ScriptQueueTrack(const char* name);
+    static bool ScriptCycleTrack(const char* name);
+    static bool ScriptStopTrack();
+    static void ScriptStopAllTracks();
+
+    // ---- Queue ----
+    // Plays the track at once; false while a track is current. A track not found (or a full
+    // queue) is reported and answers true.
+    bool PlayTrack(const char* path);
+    // Queues the track silent behind the current one; false without a current track.
+    bool QueueTrack(const char* path);
+    // Queues the track as the cycle entry: it and the current track then alternate. False while
+    // a cycle entry exists.
+    bool CycleTrack(const char* path);
+    // The next queued track starts at once and the current one fades over the last 0.5 s of a
+    // 1 s tail; false without a current track or while one is ending.
+    bool StopTrack();
+    // Every entry but the current and the ending one is released.
+    void StopAllTracks();
+
+    void Update(float timeStep);
+    void Reset();
+    // The checkpoint record: queue, cycle flag, positions and fade state.
+    void Serialise(utlSerializer& serializer);
+    // Clamped to 0..1; an update with a player entity replaces it with the player's value.
+    void SetIntensity(float intensity);
+
+    // ---- Read-back (debug page and tests) ----
+    int32_t GetCurrentLayer() const { return m_currentLayer; }
+    // The track of entry 0..5; null when empty or beyond.
+    SNV::SoundProperties* GetEntryTrack(int32_t entry) const;
+    // The layer stream of an entry; null when none.
+    SNV::Sound* GetLayer(int32_t entry, int32_t layer) const;
+    // 0..5, -1 for none.
+    int32_t GetCurrentEntry() const { return m_current; }
+    int32_t GetEndingEntry() const { return m_ending; }
+    int32_t GetCycleEntry() const { return m_cycle; }
+    // The index of a track in the track list; 0 when absent.
+    int32_t GetTrackIndex(const SNV::SoundProperties* track) const;
+    float GetIntensity() const { return m_intensity; }
+    SNV::SoundProperties* GetCycleTrack() const;
+    uint32_t GetHead() const { return m_head; }
+    uint32_t GetTail() const { return m_tail; }
+    uint32_t GetCount() const { return m_count; }
+    int32_t GetStreamCount() const { return m_streamCount; }
+    int32_t GetTrackCount() const { return m_trackCount; }
+    SNV::SoundProperties* GetTrack(int32_t index) const;
+    float GetEndingTimeLeft() const { return m_endingTimeLeft; }
+    bool IsFadingOut() const { return m_fadeOut != 0; }
+    float GetCrossFadeIn() const { return m_crossFadeIn; }
+    float GetCrossFadeOut() const { return m_crossFadeOut; }
+    float GetCrossFadeTimer() const { return m_crossFadeTimer; }
 
 private:
-    static bool Fits(const char* path);
-    void Advance();
+    struct Entry
+    {
+        SNV::SoundProperties* track = nullptr;
+        SNV::Sound* layers[MaxLayers] = {};
+    };
 
-    char m_current[soMusic_PathLength] = {};
-    char m_queue[soMusic_QueueCapacity][soMusic_PathLength] = {};
-    int32_t m_queuedCount = 0;
-    uint32_t m_requests = 0;
+    void AddFolder(const char* path, const char* missingWarning, const char* name);
+    void AddTracks(dbFolder* folder);
+    // The entry the track went into, or -1 (full queue or unknown track, reported).
+    int32_t Enqueue(const char* path);
+    void CreateLayers(int32_t entry);
+    void PlayLayers(int32_t entry);
+    // Releases an entry's layers; true when any was alive.
+    bool ReleaseLayers(int32_t entry);
+    void DropCycleEntry();
+    void EndTrack(int32_t entry);
+    void FinishEnding();
+    void ReleaseAll();
+    int32_t LayerCount(int32_t entry) const;
+    // The position of an entry counted from the head; QueueLength for none.
+    uint32_t PositionOf(int32_t entry) const;
+
+    static int32_t OnLayerStart(SNV::Sound* sound, void* entry);
+    static int32_t OnLayerSyncPoint(SNV::Sound* sound, void* entry);
+
+    uint32_t m_head = 0;
+    uint32_t m_tail = 0;
+    uint32_t m_count = 0;
+    float m_intensity = 0.0f;
+    Entry m_entries[QueueLength];
+    int32_t m_current = -1;
+    int32_t m_currentLayer = 0;
+    int32_t m_ending = -1;
+    float m_endingTimeLeft = 0.0f;
+    uint8_t m_fadeOut = 0;
+    int32_t m_trackCount = 0;
+    SNV::SoundProperties* m_tracks[MaxTracks] = {};
+    int32_t m_streamCount = 0;
+    int32_t m_cycle = -1;
+    float m_crossFadeIn = 0.0f;
+    float m_crossFadeOut = 0.0f;
+    float m_crossFadeTimer = 0.0f;
+    uint8_t m_startNotified = 0;
 };

@@ -562,10 +562,16 @@ void soSoundManager::UpdateLevelManagers(float timeStep)
         aceKill->Stamp(timeStep);
         aceKill->Update(timeStep);
     }
-    SoUpdate<soSpeechManager>(timeStep);
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
-        speech->UpdateSubtitles();
-    SoUpdate<soMusicManager>(timeStep);
+    {
+        speech->Stamp(timeStep);
+        speech->Update(timeStep);
+    }
+    if (soMusicManager* music = soMusicManager::GetInstance())
+    {
+        music->Stamp(timeStep);
+        music->Update(timeStep);
+    }
     if (soEntityEffectsListener* entities = soEntityEffectsListener::GetInstance())
     {
         entities->Stamp(timeStep);
@@ -709,12 +715,12 @@ void soSoundManager::ResetLevel()
     if (soSpeechManager* speech = soSpeechManager::GetInstance())
     {
         speech->StampReset();
-        speech->StopAll();
+        speech->Reset();
     }
     if (soMusicManager* music = soMusicManager::GetInstance())
     {
         music->StampReset();
-        music->StopAll();
+        music->Reset();
     }
     if (soParticleManager* effects = soParticleManager::GetInstance())
     {

@@ -1,103 +1,132 @@
 #pragma once
-// Least form of the speech manager: no sound is played; it keeps what it was asked in fixed
-// storage (the voice-over queue, cached lines, line groups, the queue-empty event, stops and
-// pilot banter) so that the game and its tests can read it back.
+// Mission dialogue: voice-overs (VO) ordered by scripts and pilot banter, in two queues of 16.
+// The head of each plays as a stream once its delay has run out, radio lines framed by the
+// "breaker" click before and the "interference" bed during the line (lines whose names end with a
+// speaker suffix are heard plain). While speech plays, effects, music and banter duck; scripted
+// lines are subtitled. Lines can be cached ahead (at most 10 streams, lines and speech groups
+// together). The VO queue running dry posts the queue-empty event a script named. Made and
+// deleted by the game sound manager with the level. Main thread only (stream notifications come
+// during the sound update).
 //
-// The queue: its first line is the one playing; FinishCurrentLine ends it and the next one
-// plays. When the queue runs empty that way, the queue-empty event (when one is named) is fired
-// through the event hook.
+// The pilot banter hooks of the simulation (RequestPilotBanter, PlayBanterLine) are recorded
+// here until the pilot banter reads them.
 
 #include <cstdint>
 #include <vector>
 
 #include "Sound/SO_LevelManagers.h"
+#include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 
-// Kinds of queued lines.
+namespace SNV
+{
+class Stream;
+}
+
+// Kinds of queues.
 constexpr int32_t soSpeech_VoiceOver = 0;
 constexpr int32_t soSpeech_Banter = 1;
 
-// Names (of lines, groups and events) are at most this long, terminator included; a longer one
-// is refused rather than cut.
-constexpr int32_t soSpeech_NameLength = 64;
-constexpr int32_t soSpeech_QueueCapacity = 16;
-constexpr int32_t soSpeech_CacheCapacity = 32;
-constexpr int32_t soSpeech_GroupCapacity = 8;
-constexpr int32_t soSpeech_GroupLineCapacity = 8;
-
-struct soSpeechLine
+struct soSpeechElement
 {
-    char name[soSpeech_NameLength];
-    int32_t kind;
-    int32_t delay;
-    // The line's number among every line queued (tells two queueings of one name apart).
-    uint32_t serial;
+    crString name;
+    // A cached stream handed over with the line, or null.
+    SNV::Stream* stream = nullptr;
+    // Milliseconds before the line starts.
+    float delay = 0.0f;
+    uint8_t scripted = 0;
 };
 
 class soSpeechManager : public crSingleton<soSpeechManager>, public soLevelManagerStamp
 {
 public:
+    static constexpr int32_t QueueLength = 16;
+    static constexpr uint32_t CacheLimit = 10;
+    static constexpr int32_t GroupLimit = 5;
+    static constexpr int32_t GroupLineLimit = 5;
+    static constexpr int32_t EventNameLength = 32;
+    static constexpr uint32_t DecodeBuffer = 19200;
+    static constexpr const char* BreakerPath = "global/sound/effects/radio/breaker";
+    static constexpr const char* InterferencePath = "global/sound/effects/radio/interference";
+    static constexpr const char* SpeakerPath = "global/sound/dialogue/defaultspeaker";
+    static constexpr const char* BanterSpeakerPath = "global/sound/dialogue/defaultbanterspeaker";
+
     // Fires a script event by name (the mission's script manager).
     typedef void (*EventHook)(const char* eventName);
 
-    // Stops every line: the queue empties (without the queue-empty event).
-    void StopAll();
-    uint32_t GetStopAllCount() const { return m_stopAllCount; }
+    // withNotifications: VO streams get the notifying start and end callbacks (the game sound
+    // manager's instance); otherwise a VO's end only releases its stream.
+    explicit soSpeechManager(bool withNotifications = true);
+    ~soSpeechManager() override;
+    soSpeechManager(const soSpeechManager&) = delete;
+    soSpeechManager& operator=(const soSpeechManager&) = delete;
 
-    // ---- Voice-over queue ----
-    // Appends the line; false for an empty or too long name or a full queue.
+    // ---- Queues ----
+    // Adds a line: a banter line is accepted when it answers the only queued line, when the
+    // banter cooldown has run out or when it is scripted; a VO (or banter) line beyond 16 queued
+    // is refused with a warning. Without a stream the cached lines are searched by name.
+    bool AddSpeech(const soSpeechElement& element, bool scripted, bool banter, bool response);
+    // A scripted line of the kind with the delay in milliseconds.
     bool QueueLine(const char* name, int32_t kind, int32_t delay = 0);
-    // Removes the next line to play, or the playing one when it is alone; false when empty.
-    bool RemoveNextQueued();
-    // The playing line ends; the next one plays. False when nothing played.
-    bool FinishCurrentLine();
-    // Playing and queued lines.
-    int32_t GetQueueLength() const { return m_queueLength; }
-    bool IsQueueEmpty() const { return m_queueLength == 0; }
-    // The index-th line of the queue (0 playing); null past the end.
-    const soSpeechLine* GetQueuedLine(int32_t index) const;
-    // Every line queued so far (the last soSpeech_QueueCapacity of them are kept in order).
-    uint32_t GetQueuedTotal() const { return m_queuedTotal; }
+    // Removes every VO queue element (posting the queue-empty event when set).
+    void ClearVOQueue();
+    // Every queue emptied and the playing lines ended. True.
+    bool StopAll();
+    uint32_t GetStopAllCount() const { return m_stopAllCount; }
+    // No VO plays or waits.
+    bool IsQueueEmpty() const;
+    int32_t GetQueueCount(int32_t kind) const;
+    // The index-th waiting element of a queue from its head; null past the count.
+    const soSpeechElement* GetQueued(int32_t kind, int32_t index) const;
+    // Debug: the delay of a VO element (-1 beyond 15) and its name.
+    float GetVODelay(int32_t index) const;
+    const char* GetVOName(int32_t index) const;
 
-    // ---- Subtitles ----
-    // Each update: while the profile's subtitle option is on, the playing line's subtitle goes
-    // once to "VOSubtitles" (voice-over) or "VOBanterSubtitles" (banter), the text of the string
-    // key the line is named by (a key the tables lack shows nothing); when the line stops or the
-    // option goes off, the subtitle it showed is ended (not at once).
-    void UpdateSubtitles();
+    // ---- Playing ----
+    void Update(float timeStep);
+    void Reset();
+    bool IsPlaying(int32_t kind) const { return kind == soSpeech_Banter ? m_banterPlaying : m_voPlaying; }
+    const char* GetCurrentName(int32_t kind) const;
+    SNV::Stream* GetCurrentStream(int32_t kind) const { return kind == soSpeech_Banter ? m_banterStream : m_voStream; }
+    const char* GetLastVOName() const { return m_lastVOName.c_str(); }
+    float GetBanterCooldown() const { return m_banterCooldown; }
+    float GetDuckProgress() const { return m_duckProgress; }
+    // The files a line plays: "dialogue/mission/<language>/<mission>/<line>"; a generic banter
+    // line uses ".../genericbanter/<line>" when that bank exists.
+    static crString ScriptedFile(const char* line);
+    static crString BanterFile(const char* line, bool scripted);
+    // The breaker or interference sample of a kind; null when none.
+    static SNV::Sound* GetBreaker(int32_t kind);
+    static SNV::Sound* GetInterference(int32_t kind);
 
-    // ---- Cached streams ----
-    // False for an empty or too long name or a full cache; a line cached twice stays once.
+    // ---- Caching ----
     bool CacheLine(const char* name);
     bool IsCached(const char* name) const;
-
-    // ---- Groups ----
-    // False for an empty or too long name or when the group table or the group is full.
-    bool AddToGroup(const char* group, const char* line);
-    // Queues the group's lines in turn (first, second ... then the first again) as voice-over;
-    // false for an unknown or empty group.
-    bool PlayFromGroup(const char* group);
-    // Caches every line of the group; false for an unknown group.
-    bool CacheGroup(const char* group);
-    // Lines of the group; 0 for an unknown one.
+    uint32_t GetCachedStreamCount() const { return m_cachedCount; }
+    // The stream cached for a line (lines first, then cached groups); null when none.
+    SNV::Stream* FindCachedStream(const char* name) const;
+    bool AddToSpeechGroup(const char* group, const char* name);
+    // Caches a group's lines (warnings for an unknown, a cached or a too large group); false.
+    bool CacheSpeechGroup(const char* group);
+    // Adds a line of the group picked at random (the sound module's generator) as a VO.
+    bool PlayFromSpeechGroup(const char* group);
     int32_t GetGroupSize(const char* group) const;
+    bool IsGroupCached(const char* group) const;
 
     // ---- Queue-empty event ----
-    // An empty name forgets it; false for a too long one.
+    // False with a warning when one is set, with an error for 32 characters or more.
     bool SetQueueEmptyEvent(const char* name);
     const char* GetQueueEmptyEvent() const { return m_queueEmptyEvent; }
     void SetEventHook(EventHook hook) { m_eventHook = hook; }
 
-    // ---- Pilot banter ----
-    // A pilot banter line is asked for; the banter plays it with its own probability.
-    void RequestPilotBanter(int32_t line, int32_t entityId) { m_banterRequests.push_back({line, entityId}); }
+    // ---- Pilot banter hooks (recorded) ----
     struct BanterRequest
     {
         int32_t line;
         int32_t entityId;
     };
+    void RequestPilotBanter(int32_t line, int32_t entityId) { m_banterRequests.push_back({line, entityId}); }
     const std::vector<BanterRequest>& GetBanterRequests() const { return m_banterRequests; }
-    // A numbered pilot line played with a value (the turnaround zones' warnings).
     struct BanterLine
     {
         int32_t line;
@@ -107,29 +136,74 @@ public:
     const std::vector<BanterLine>& GetBanterLines() const { return m_banterLines; }
 
 private:
+    struct Queue
+    {
+        soSpeechElement elements[QueueLength];
+        int32_t head = 0;
+        int32_t tail = 0;
+        int32_t count = 0;
+    };
+    struct CachedLine
+    {
+        crString name;
+        SNV::Stream* stream = nullptr;
+    };
     struct Group
     {
-        char name[soSpeech_NameLength];
-        char lines[soSpeech_GroupLineCapacity][soSpeech_NameLength];
-        int32_t count;
-        int32_t next;
+        uint8_t cached = 0;
+        crString name;
+        std::vector<soSpeechElement> lines;
     };
+
+    Queue& QueueOf(int32_t kind) { return kind == soSpeech_Banter ? m_banter : m_vo; }
+    const Queue& QueueOf(int32_t kind) const { return kind == soSpeech_Banter ? m_banter : m_vo; }
+    void RemoveHead(int32_t kind);
+    void StartNext(int32_t kind, float timeStep);
+    // A stream of the speaker playing the file, loaded; null when it cannot be made.
+    SNV::Stream* CreateLineStream(SNV::SoundProperties* speaker, const char* file);
+    void UncacheGroup(Group& group);
     Group* FindGroup(const char* name);
     const Group* FindGroup(const char* name) const;
+    void UpdateDucking();
+    void UpdateSubtitles();
+    void EndLine(int32_t kind);
 
-    uint32_t m_stopAllCount = 0;
-    soSpeechLine m_queue[soSpeech_QueueCapacity] = {};
-    int32_t m_queueLength = 0;
-    uint32_t m_queuedTotal = 0;
-    char m_cache[soSpeech_CacheCapacity][soSpeech_NameLength] = {};
-    int32_t m_cacheCount = 0;
-    Group m_groups[soSpeech_GroupCapacity] = {};
-    int32_t m_groupCount = 0;
-    char m_queueEmptyEvent[soSpeech_NameLength] = {};
-    EventHook m_eventHook = nullptr;
-    // By kind: the serial + 1 of the line subtitled last (0 none) and whether its text went out.
-    uint32_t m_subtitled[2] = {};
+    static int32_t OnStart(SNV::Sound* sound, void* kind);
+    static int32_t OnEnd(SNV::Sound* sound, void* kind);
+    static int32_t OnPlainEnd(SNV::Sound* sound, void* kind);
+    static int32_t OnBreakerEnd(SNV::Sound* sound, void* kind);
+    static int32_t OnSyncPoint(SNV::Sound* sound, void* kind);
+
+    crString m_lastVOName;
+    crString m_voName;
+    SNV::Stream* m_voStream = nullptr;
+    bool m_voPlaying = false;
+    bool m_voScripted = false;
+    bool m_fromCache = false;
+    Queue m_vo;
+    std::vector<CachedLine> m_cachedLines;
+    uint32_t m_cachedCount = 0;
+    std::vector<Group> m_groups;
+    bool m_withNotifications;
+    Queue m_banter;
+    crString m_banterName;
+    SNV::Stream* m_banterStream = nullptr;
+    bool m_banterPlaying = false;
+    bool m_banterScripted = false;
+    SNV::SoundProperties* m_speaker = nullptr;
+    SNV::SoundProperties* m_banterSpeaker = nullptr;
+    float m_duckStep = 0.0f;
+    float m_duckProgress = 0.0f;
+    bool m_duck = false;
+    float m_banterCooldown = 0.0f;
+    // Effects, music, speech; duck targets effects, music, banter.
+    float m_base[3] = {1.0f, 1.0f, 1.0f};
+    float m_target[3] = {1.0f, 1.0f, 1.0f};
     bool m_subtitleShown[2] = {};
+    char m_queueEmptyEvent[EventNameLength] = {};
+    crString m_language;
+    EventHook m_eventHook = nullptr;
+    uint32_t m_stopAllCount = 0;
     std::vector<BanterRequest> m_banterRequests;
     std::vector<BanterLine> m_banterLines;
 };

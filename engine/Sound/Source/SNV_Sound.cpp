@@ -522,6 +522,11 @@ void Sample::SetDelay(uint32_t high, uint32_t low)
     m_state |= SoundState_DelayPending;
 }
 
+void Sound::SetFileName(const char* fileName)
+{
+    std::snprintf(m_fileName, sizeof(m_fileName), "%s", fileName);
+}
+
 bool Sample::Update()
 {
     void* self = this;
@@ -541,7 +546,7 @@ bool Sample::Update()
             m_length = int32_t(definition->length);
             m_sound = definition->sound;
             m_playable = definition->subSound;
-            m_fileName = definition->fileName;
+            SetFileName(definition->fileName);
             StopChannel();
             Mixer::System* system = System::GetSystem();
             const Mixer::Result played = system != nullptr
@@ -663,7 +668,7 @@ void Stream::StepLoad()
         SoundProperties::Definition* definition = m_properties->ChooseDefinition(0);
         if (definition == nullptr)
             return;
-        m_fileName = definition->fileName;
+        SetFileName(definition->fileName);
         m_fileSize = int32_t(fiAsync_GetChunkSize(m_fileName));
         if (m_fileSize < 1)
         {

@@ -7,6 +7,7 @@
 
 #include "Maths/MA_Vector.h"
 #include "Sound/SNV_Mixer.h"
+#include "Sound/SNV_SoundProperties.h"
 
 struct fiAsyncStream;
 
@@ -137,7 +138,9 @@ protected:
     SoundCallback m_endCallback = nullptr;
     SoundCallback m_syncPointCallback = nullptr;
     OcclusionCallback m_occlusionCallback = nullptr;
-    const char* m_fileName = "";
+    // The file last chosen, copied: the record's definition may be replaced while the sound lives.
+    char m_fileName[SoundProperties::FileNameLength] = {};
+    void SetFileName(const char* fileName);
     void* m_startUserData = nullptr;
     void* m_endUserData = nullptr;
     void* m_syncPointUserData = nullptr;

@@ -4,7 +4,6 @@
 // true, and nothing is asked or traced. Each voice-over or music call that goes ahead traces its
 // line on "audio" first.
 
-#include <cstdio>
 
 #include "AI/World/AI_Entity.h"
 #include "AI/Player/AI_PlayerEffects.h"
@@ -30,7 +29,6 @@ bool SoundOn()
 }
 
 soSpeechManager* Speech() { return soSpeechManager::GetInstance(); }
-soMusicManager* Music() { return soMusicManager::GetInstance(); }
 
 // ---- Voice-over ----
 
@@ -62,11 +60,11 @@ bool VoCache(const char* line) { return SoundOn() && Speech() != nullptr && Spee
 
 bool VoAddToGroup(const char* group, const char* line)
 {
-    return SoundOn() && Speech() != nullptr && Speech()->AddToGroup(group, line);
+    return SoundOn() && Speech() != nullptr && Speech()->AddToSpeechGroup(group, line);
 }
 
-bool VoPlayFromGroup(const char* group) { return SoundOn() && Speech() != nullptr && Speech()->PlayFromGroup(group); }
-bool VoCacheGroup(const char* group) { return SoundOn() && Speech() != nullptr && Speech()->CacheGroup(group); }
+bool VoPlayFromGroup(const char* group) { return SoundOn() && Speech() != nullptr && Speech()->PlayFromSpeechGroup(group); }
+bool VoCacheGroup(const char* group) { return SoundOn() && Speech() != nullptr && Speech()->CacheSpeechGroup(group); }
 
 bool VoStopAll()
 {
@@ -75,8 +73,7 @@ bool VoStopAll()
     soAudio_Trace("soSpeechManager: Script call to stop VO playback.");
     if (Speech() == nullptr)
         return false;
-    Speech()->StopAll();
-    return true;
+    return Speech()->StopAll();
 }
 
 bool VoClearQueue()
@@ -85,9 +82,7 @@ bool VoClearQueue()
         return false;
     soAudio_Trace("soSpeechManager: Script call to clear VO queue.");
     if (soSpeechManager* speech = Speech())
-        while (speech->RemoveNextQueued())
-        {
-        }
+        speech->ClearVOQueue();
     return true;
 }
 
@@ -113,53 +108,11 @@ bool VoQueueEmptyEvent(const char* event)
 
 // ---- Music ----
 
-// "/global/sound/music/" followed by the track, at most 255 characters.
-struct MusicPath
-{
-    explicit MusicPath(const char* track) { std::snprintf(text, sizeof(text), "/global/sound/music/%s", track); }
-    char text[soMusic_PathLength];
-};
-
-bool MuPlay(const char* track)
-{
-    if (!SoundOn())
-        return true;
-    soAudio_Trace("soMusicManager: Script call to play track <%s>.", track);
-    return Music() != nullptr && Music()->Play(MusicPath(track).text);
-}
-
-bool MuQueue(const char* track)
-{
-    if (!SoundOn())
-        return true;
-    soAudio_Trace("soMusicManager: Script call to queue track <%s>.", track);
-    return Music() != nullptr && Music()->Queue(MusicPath(track).text);
-}
-
-bool MuCycle(const char* track)
-{
-    if (!SoundOn())
-        return true;
-    soAudio_Trace("soMusicManager: Script call to cycle track <%s>.", track);
-    return Music() != nullptr && Music()->Cycle(MusicPath(track).text);
-}
-
-bool MuStop()
-{
-    if (!SoundOn())
-        return true;
-    soAudio_Trace("soMusicManager: Script call to stop current track.");
-    return Music() != nullptr && Music()->StopCurrent();
-}
-
-void MuClearQueuedTracks()
-{
-    if (!SoundOn())
-        return;
-    soAudio_Trace("soMusicManager: Script call to stop all tracks.");
-    if (soMusicManager* music = Music())
-        music->StopAll();
-}
+bool MuPlay(const char* track) { return soMusicManager::ScriptPlayTrack(track); }
+bool MuQueue(const char* track) { return soMusicManager::ScriptQueueTrack(track); }
+bool MuCycle(const char* track) { return soMusicManager::ScriptCycleTrack(track); }
+bool MuStop() { return soMusicManager::ScriptStopTrack(); }
+void MuClearQueuedTracks() { soMusicManager::ScriptStopAllTracks(); }
 
 // ---- Placed sounds and ship alarms ----
 

@@ -838,6 +838,46 @@ TEST_F(SoundPoolTest, StreamsLoadOverUpdatesPlayUnloadAndReload)
     missing->Uninitialise();
 }
 
+// A sound keeps the name of the file it chose when its record's one definition is replaced (the
+// speech managers reuse one speaker record for every line): the stream still loads and reports
+// its own file, and so does a sample that played.
+TEST_F(SoundPoolTest, ASoundKeepsItsFileWhenItsRecordsDefinitionIsReplaced)
+{
+    SoundProperties* speaker = Properties("speaker", {"music"});
+    speaker->Initialise();
+    SNV::Stream* stream = SoundSystem::CreateStream(speaker);
+    ASSERT_NE(stream, nullptr);
+    stream->SetBufferSizes(4096, 9600);
+    stream->Load();
+    Frame();
+    ASSERT_STREQ(stream->GetFileName(), FileOf("music").c_str());
+    speaker->RemoveDefinition();
+    speaker->AddDefinition("tone");
+    EXPECT_STREQ(stream->GetFileName(), FileOf("music").c_str());
+    ASSERT_TRUE(FramesUntil([&] { return stream->HasState(SNV::SoundState_StreamLoaded); }));
+    EXPECT_EQ(stream->GetLength(), 500) << "the first file's length";
+    EXPECT_STREQ(stream->GetFileName(), FileOf("music").c_str());
+    stream->Release();
+    Frame();
+    speaker->Uninitialise();
+
+    SoundProperties* effect = Properties("effect", {"file00"});
+    ASSERT_TRUE(Ready(effect));
+    SNV::Sample* sample = SoundSystem::CreateSample(effect);
+    ASSERT_NE(sample, nullptr);
+    sample->Play();
+    Frame();
+    ASSERT_STREQ(sample->GetFileName(), FileOf("file00").c_str());
+    sample->Stop();
+    Frame();
+    effect->RemoveDefinition();
+    effect->AddDefinition("file01");
+    EXPECT_STREQ(sample->GetFileName(), FileOf("file00").c_str());
+    sample->Release();
+    Frame();
+    effect->Uninitialise();
+}
+
 TEST_F(SoundPoolTest, OfflineRendersMatchTheSettings)
 {
     SoundProperties* reference = Properties("reference", {"tone"});

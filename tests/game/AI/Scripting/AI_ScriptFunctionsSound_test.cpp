@@ -1,11 +1,12 @@
 // The sound script functions as scripts call them: voice-over and music calls trace their line on
-// "audio" and reach the speech and music stand-ins, nothing at all happens while the game's sound
+// "audio" and reach the speech and music managers, nothing at all happens while the game's sound
 // is off, placed sounds and ship alarms, and controller rumble.
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,17 +28,47 @@
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_ControllerPort.h"
+#include "Sound/SNV_SoundProperties.h"
 #include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
+#include "../../Sound/SO_TestSupport.h"
 
 namespace
 {
+// Music records (one definition each) in "Global/Sound/Music/precombat", where the music manager
+// finds them; scripts name them "precombat/<name>". Removed again at the end.
+class MusicRecords
+{
+public:
+    MusicRecords()
+    {
+        dbFolder* root = dbObjectManager::Instance()->GetRootFolder();
+        dbFolder* folder = root->CreateFolderPath("Global/Sound/Music/precombat");
+        for (const char* name : {"theme", "second", "third", "battle", "calm", "victory", "menace", "after", "before"})
+        {
+            auto* track = new SNV::SoundProperties();
+            track->SetName(name);
+            track->Definitions.push_back(crString(name));
+            folder->AddObject(track, false);
+        }
+        m_folder = root->FindFolder("Global/Sound");
+        m_music = m_folder->FindSubFolder("Music");
+    }
+    ~MusicRecords() { dbDeleteNamedObject(&m_music); }
+    MusicRecords(const MusicRecords&) = delete;
+    MusicRecords& operator=(const MusicRecords&) = delete;
+
+private:
+    dbFolder* m_folder = nullptr;
+    dbFolder* m_music = nullptr;
+};
+
 // Entities: 0 a ship, 1 an AI aircraft (placement ids 0 and 1); the speech, music and placement
-// stand-ins; the log's trace option "audio" on.
+// managers; the log's trace option "audio" on.
 class SoundScriptFunctions : public ScriptFunctionsTest
 {
 protected:
@@ -54,6 +85,7 @@ protected:
         m_entities.push_back(std::move(ship));
         Add({aiEntityType_ComplexAIAircraft});
         Build();
+        m_music.emplace();
         soSpeechManager::CreateInstance();
         soMusicManager::CreateInstance();
         soPlacementManager::CreateInstance();
@@ -65,6 +97,7 @@ protected:
         soPlacementManager::DestroyInstance();
         soMusicManager::DestroyInstance();
         soSpeechManager::DestroyInstance();
+        m_music.reset();
         soShipEffects::Reset();
         soAudio_ClearTraceLines();
         ScriptFunctionsTest::TearDown();
@@ -72,6 +105,15 @@ protected:
 
     static soSpeechManager& Speech() { return *soSpeechManager::GetInstance(); }
     static soMusicManager& Music() { return *soMusicManager::GetInstance(); }
+    // The name of the entry's track; "" for none.
+    static std::string TrackOf(int32_t entry)
+    {
+        const SNV::SoundProperties* track = Music().GetEntryTrack(entry);
+        return track != nullptr ? track->GetName() : "";
+    }
+    static std::string CurrentTrack() { return TrackOf(Music().GetCurrentEntry()); }
+
+    std::optional<MusicRecords> m_music;
 };
 
 // The family: every row with its argument kinds, under the binding rules.
@@ -89,67 +131,72 @@ TEST_F(SoundScriptFunctions, EveryRowKeepsTheBindingRules)
     };
     EXPECT_EQ(std::size(rows), aiScriptFunctions_GetSoundFamily().size());
     ExpectBindingRules(aiScriptFamily_Sound, rows, std::size(rows));
-    // Nothing of the raised calls reached the stand-ins or the trace.
+    // Nothing of the raised calls reached the managers or the trace.
     EXPECT_TRUE(Speech().IsQueueEmpty());
-    EXPECT_STREQ(Music().GetCurrentTrack(), "");
+    EXPECT_EQ(Music().GetCurrentEntry(), -1);
     EXPECT_EQ(soAudio_GetTraceCount(), 0u);
     // A String argument may be a number (its text).
     ASSERT_TRUE(Run("VO_Play(42)"));
-    EXPECT_STREQ(Speech().GetQueuedLine(0)->name, "42");
+    EXPECT_STREQ(Speech().GetQueued(soSpeech_VoiceOver, 0)->name.c_str(), "42");
 }
 
-// Each voice-over and music call that goes ahead traces its line on "audio" (the log and the
-// kept lines) before it asks; the others trace nothing.
+// Each voice-over and music call that goes ahead traces its line on "audio" first (then the
+// speech manager's own queue lines); the others trace nothing.
 TEST_F(SoundScriptFunctions, EachCallTracesItsLineAndAnswers)
 {
     const struct
     {
         const char* call;
         const char* result;
-        const char* trace; // "" for none
+        std::vector<std::string> traces;
     } rows[] = {
-        {"VO_Play('vo_intro')", "true", "soSpeechManager: Script call to play VO <vo_intro>."},
-        {"VO_PlayBanter('banter_1')", "true", "soSpeechManager: Script call to play Banter <banter_1>."},
-        {"VO_PlayAfterDelay('vo_late', 3.9)", "true", "soSpeechManager: Script call to play VO <vo_late> with delay <3>."},
-        {"VO_Cache('vo_intro')", "true", ""},
-        {"VO_AddToGroup('chatter', 'c1')", "true", ""},
-        {"VO_PlayFromGroup('chatter')", "true", ""},
-        {"VO_PlayFromGroup('nobody')", "false", ""},
-        {"VO_CacheGroup('chatter')", "true", ""},
-        {"VO_IsQueueEmpty()", "false", ""},
-        {"VO_QueueEmptyEvent('AllSaid')", "true", "soSpeechManager: Script call set queue empty event <AllSaid>."},
-        {"VO_ClearQueue()", "true", "soSpeechManager: Script call to clear VO queue."},
-        {"VO_IsQueueEmpty()", "true", ""},
-        {"VO_ClearQueue()", "true", "soSpeechManager: Script call to clear VO queue."},
-        {"VO_StopAll()", "true", "soSpeechManager: Script call to stop VO playback."},
-        {"MU_Play('theme')", "true", "soMusicManager: Script call to play track <theme>."},
-        {"MU_Queue('second')", "true", "soMusicManager: Script call to queue track <second>."},
-        {"MU_Cycle('third')", "true", "soMusicManager: Script call to cycle track <third>."},
-        {"MU_Stop()", "true", "soMusicManager: Script call to stop current track."},
-        {"MU_Stop()", "false", "soMusicManager: Script call to stop current track."},
-        {"MU_ClearQuedTracks()", "", "soMusicManager: Script call to stop all tracks."},
+        {"VO_Play('vo_intro')", "true",
+         {"soSpeechManager: Script call to play VO <vo_intro>.", "VO: vo_intro added to the queue."}},
+        {"VO_PlayBanter('banter_1')", "true",
+         {"soSpeechManager: Script call to play Banter <banter_1>.",
+          "Banter request: Element Count: <0> Is Response: <0> Timer: <0.000000>", "Banter added to queue."}},
+        {"VO_PlayAfterDelay('vo_late', 3.9)", "true",
+         {"soSpeechManager: Script call to play VO <vo_late> with delay <3>.", "VO: vo_late added to the queue."}},
+        {"VO_Cache('vo_intro')", "true", {}},
+        {"VO_Cache('vo_intro')", "false", {}},
+        {"VO_AddToGroup('chatter', 'c1')", "true", {}},
+        {"VO_PlayFromGroup('chatter')", "true", {"VO: c1 added to the queue."}},
+        {"VO_PlayFromGroup('nobody')", "false", {}},
+        {"VO_CacheGroup('chatter')", "false", {}},
+        {"VO_IsQueueEmpty()", "false", {}},
+        {"VO_QueueEmptyEvent('AllSaid')", "true", {"soSpeechManager: Script call set queue empty event <AllSaid>."}},
+        {"VO_ClearQueue()", "true",
+         {"soSpeechManager: Script call to clear VO queue.", "VO: vo_intro removed from the queue.",
+          "VO: vo_late removed from the queue.", "VO: c1 removed from the queue.", "VO Queue has now been emptied."}},
+        {"VO_IsQueueEmpty()", "true", {}},
+        {"VO_ClearQueue()", "true", {"soSpeechManager: Script call to clear VO queue."}},
+        {"VO_StopAll()", "true",
+         {"soSpeechManager: Script call to stop VO playback.", "Banter: banter_1 removed from the queue.",
+          "Banter Queue has now been emptied."}},
+        {"MU_Queue('precombat/second')", "false", {"soMusicManager: Script call to queue track <precombat/second>."}},
+        {"MU_Play('precombat/theme')", "true", {"soMusicManager: Script call to play track <precombat/theme>."}},
+        {"MU_Queue('precombat/second')", "true", {"soMusicManager: Script call to queue track <precombat/second>."}},
+        {"MU_Cycle('precombat/third')", "true", {"soMusicManager: Script call to cycle track <precombat/third>."}},
+        {"MU_Stop()", "true", {"soMusicManager: Script call to stop current track."}},
+        {"MU_Stop()", "false", {"soMusicManager: Script call to stop current track."}},
+        {"MU_ClearQuedTracks()", "", {"soMusicManager: Script call to stop all tracks."}},
     };
     for (const auto& row : rows)
     {
         soAudio_ClearTraceLines();
         twLogCapture log;
         EXPECT_EQ(Eval(row.call), row.result) << row.call;
-        const std::vector<std::string> traced = soAudio_GetTraceLines();
-        if (row.trace[0] == '\0')
-        {
-            EXPECT_TRUE(traced.empty()) << row.call;
-            continue;
-        }
-        EXPECT_EQ(traced, std::vector<std::string>{row.trace}) << row.call;
-        EXPECT_NE(log.Text().find(row.trace), std::string::npos) << row.call << ": " << log.Text();
+        EXPECT_EQ(soAudio_GetTraceLines(), row.traces) << row.call;
+        for (const std::string& trace : row.traces)
+            EXPECT_NE(log.Text().find(trace), std::string::npos) << row.call << ": " << log.Text();
     }
 }
 
 // Sound off for the run: the voice-over functions answer false (VO_IsQueueEmpty true), the
-// music functions true, the stand-ins are not asked and nothing is traced.
+// music functions true, the managers are not asked and nothing is traced.
 TEST_F(SoundScriptFunctions, SoundOffAnswersDefaultsAndTracesNothing)
 {
-    ASSERT_TRUE(Run("VO_Play('before') MU_Play('before')"));
+    ASSERT_TRUE(Run("VO_Play('before') MU_Play('precombat/before')"));
     ASSERT_TRUE(Speech().SetQueueEmptyEvent("Kept"));
     meGameState::GetInstance()->SetSoundEnabled(false);
     soAudio_ClearTraceLines();
@@ -171,114 +218,173 @@ TEST_F(SoundScriptFunctions, SoundOffAnswersDefaultsAndTracesNothing)
         EXPECT_EQ(Eval(row.call), row.result) << row.call;
     EXPECT_EQ(soAudio_GetTraceCount(), 0u);
     EXPECT_EQ(log.Text().find("Script call"), std::string::npos) << log.Text();
-    // Nothing reached the stand-ins.
-    ASSERT_EQ(Speech().GetQueueLength(), 1);
-    EXPECT_STREQ(Speech().GetQueuedLine(0)->name, "before");
+    // Nothing reached the managers.
+    ASSERT_EQ(Speech().GetQueueCount(soSpeech_VoiceOver), 1);
+    EXPECT_STREQ(Speech().GetQueued(soSpeech_VoiceOver, 0)->name.c_str(), "before");
     EXPECT_STREQ(Speech().GetQueueEmptyEvent(), "Kept");
     EXPECT_FALSE(Speech().IsCached("x"));
     EXPECT_EQ(Speech().GetStopAllCount(), 0u);
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/before");
-    EXPECT_EQ(Music().GetQueuedCount(), 0);
+    EXPECT_EQ(CurrentTrack(), "before");
+    EXPECT_EQ(Music().GetCount(), 1u);
     EXPECT_FALSE(soShipEffects::IsAlarmEnabled(0));
 }
 
-// The voice-over queue as the speech stand-in keeps it: kinds and delays, groups taken in turn,
-// cached lines, clearing and the queue-empty event.
-TEST_F(SoundScriptFunctions, VoiceOverReachesTheSpeechQueue)
+// Scripted lines go to the VO or the banter queue with their delays; a group's line is picked at
+// random and queued unscripted; caching a group is refused beyond the cache's ten streams (and
+// always answers false); the seventeenth VO is refused with the queue's limit.
+TEST_F(SoundScriptFunctions, VoiceOverReachesTheSpeechQueues)
 {
     ASSERT_TRUE(Run("VO_Play('vo_a') VO_PlayBanter('b_a') VO_PlayAfterDelay('vo_b', 5)"
-                    "VO_AddToGroup('g', 'g1') VO_AddToGroup('g', 'g2') VO_PlayFromGroup('g') VO_PlayFromGroup('g')"
-                    "VO_PlayFromGroup('g')"));
+                    "VO_AddToGroup('g', 'g1') VO_AddToGroup('g', 'g2') VO_PlayFromGroup('g') VO_PlayFromGroup('g')"));
+    ASSERT_EQ(Speech().GetQueueCount(soSpeech_VoiceOver), 4);
+    ASSERT_EQ(Speech().GetQueueCount(soSpeech_Banter), 1);
+    EXPECT_STREQ(Speech().GetQueued(soSpeech_Banter, 0)->name.c_str(), "b_a");
     const struct
     {
         const char* name;
-        int32_t kind;
-        int32_t delay;
-    } expected[] = {{"vo_a", soSpeech_VoiceOver, 0}, {"b_a", soSpeech_Banter, 0}, {"vo_b", soSpeech_VoiceOver, 5},
-                    {"g1", soSpeech_VoiceOver, 0},   {"g2", soSpeech_VoiceOver, 0}, {"g1", soSpeech_VoiceOver, 0}};
-    ASSERT_EQ(Speech().GetQueueLength(), 6);
-    for (int32_t i = 0; i < 6; ++i)
+        float delay;
+        uint8_t scripted;
+    } expected[] = {{"vo_a", 0.0f, 1}, {"vo_b", 5.0f, 1}};
+    for (int32_t i = 0; i < 2; ++i)
     {
-        const soSpeechLine* line = Speech().GetQueuedLine(i);
+        const soSpeechElement* line = Speech().GetQueued(soSpeech_VoiceOver, i);
         ASSERT_NE(line, nullptr);
-        EXPECT_STREQ(line->name, expected[i].name) << i;
-        EXPECT_EQ(line->kind, expected[i].kind) << i;
-        EXPECT_EQ(line->delay, expected[i].delay) << i;
+        EXPECT_STREQ(line->name.c_str(), expected[i].name) << i;
+        EXPECT_FLOAT_EQ(line->delay, expected[i].delay) << i;
+        EXPECT_EQ(line->scripted, expected[i].scripted) << i;
     }
-    EXPECT_EQ(Speech().GetQueuedLine(6), nullptr);
-    EXPECT_EQ(Eval("VO_CacheGroup('g')"), "true");
+    for (int32_t i = 2; i < 4; ++i)
+    {
+        const std::string name = Speech().GetQueued(soSpeech_VoiceOver, i)->name.c_str();
+        EXPECT_TRUE(name == "g1" || name == "g2") << name;
+        EXPECT_EQ(Speech().GetQueued(soSpeech_VoiceOver, i)->scripted, 0);
+    }
+    EXPECT_EQ(Speech().GetQueued(soSpeech_VoiceOver, 4), nullptr);
+    EXPECT_EQ(Eval("VO_CacheGroup('g')"), "false");
+    EXPECT_TRUE(Speech().IsGroupCached("g"));
     EXPECT_TRUE(Speech().IsCached("g1") && Speech().IsCached("g2"));
+    EXPECT_EQ(Speech().GetCachedStreamCount(), 2u);
     EXPECT_EQ(Eval("VO_CacheGroup('none')"), "false");
 
-    // A name too long for the queue is refused, not cut.
-    EXPECT_EQ(Eval("VO_Play(string.rep('n', 64))"), "false");
-    EXPECT_EQ(Eval("VO_Play(string.rep('n', 63))"), "true");
+    twLogCapture log;
+    for (int32_t i = 4; i < soSpeechManager::QueueLength; ++i)
+        ASSERT_EQ(Eval("VO_Play('more')"), "true");
+    EXPECT_EQ(Eval("VO_Play('seventeenth')"), "false");
+    EXPECT_NE(log.Text().find("Couldn't play speech seventeenth. Speech queue limit of 16 items reached"),
+              std::string::npos)
+        << log.Text();
     EXPECT_EQ(Eval("VO_ClearQueue()"), "true");
-    EXPECT_EQ(Speech().GetQueueLength(), 0);
+    EXPECT_EQ(Speech().GetQueueCount(soSpeech_VoiceOver), 0);
     EXPECT_EQ(Eval("VO_IsQueueEmpty()"), "true");
 }
 
-// The queue runs empty as its last line ends: the named event is fired through the hook, once;
-// a stop empties it without the event.
-TEST(soSpeechManagerStandIn, TheQueueEmptyEventFiresWhenTheLastLineEnds)
+// The queue-empty event: set once (a second set warns and keeps the first, a name of 32
+// characters is refused), posted once when the VO queue runs empty, clearing included, and then
+// forgotten; stopping all empties the queue and posts it too.
+TEST_F(SoundScriptFunctions, TheQueueEmptyEventIsPostedOnceWhenTheQueueEmpties)
 {
     static std::vector<std::string> fired;
     fired.clear();
-    soSpeechManager speech;
+    soSpeechManager& speech = Speech();
     speech.SetEventHook([](const char* name) { fired.emplace_back(name); });
-    EXPECT_FALSE(speech.FinishCurrentLine());
-    ASSERT_TRUE(speech.SetQueueEmptyEvent("AllSaid"));
+    twLogCapture log;
+    EXPECT_FALSE(speech.SetQueueEmptyEvent(std::string(32, 'e').c_str()));
+    EXPECT_NE(log.Text().find("queue empty event name too long [32 chars]"), std::string::npos) << log.Text();
+    ASSERT_TRUE(speech.SetQueueEmptyEvent(std::string(31, 'e').c_str()));
+    EXPECT_FALSE(speech.SetQueueEmptyEvent("Second"));
+    EXPECT_NE(log.Text().find("tried to set speech queue empty event to 'Second' when it's already set to '" +
+                              std::string(31, 'e') + "'"),
+              std::string::npos);
     ASSERT_TRUE(speech.QueueLine("one", soSpeech_VoiceOver));
-    ASSERT_TRUE(speech.QueueLine("two", soSpeech_Banter));
-    EXPECT_TRUE(speech.FinishCurrentLine());
-    EXPECT_TRUE(fired.empty());
-    EXPECT_STREQ(speech.GetQueuedLine(0)->name, "two");
-    EXPECT_TRUE(speech.FinishCurrentLine());
-    EXPECT_EQ(fired, std::vector<std::string>{"AllSaid"});
-    ASSERT_TRUE(speech.QueueLine("three", soSpeech_VoiceOver));
-    speech.StopAll();
-    EXPECT_TRUE(speech.IsQueueEmpty());
+    ASSERT_TRUE(speech.QueueLine("two", soSpeech_VoiceOver));
+    ASSERT_TRUE(speech.QueueLine("b", soSpeech_Banter));
+    speech.ClearVOQueue();
+    EXPECT_EQ(fired, std::vector<std::string>{std::string(31, 'e')});
+    EXPECT_STREQ(speech.GetQueueEmptyEvent(), "");
+    EXPECT_STREQ(speech.GetLastVOName(), "two");
+    EXPECT_EQ(speech.GetQueueCount(soSpeech_Banter), 1);
+    speech.ClearVOQueue();
     EXPECT_EQ(fired.size(), 1u);
 
-    // The queue and the group table are bounded; a full one refuses.
-    for (int32_t i = 0; i < soSpeech_QueueCapacity; ++i)
-        ASSERT_TRUE(speech.QueueLine("line", soSpeech_VoiceOver));
-    EXPECT_FALSE(speech.QueueLine("line", soSpeech_VoiceOver));
-    for (int32_t i = 0; i < soSpeech_GroupLineCapacity; ++i)
-        ASSERT_TRUE(speech.AddToGroup("g", "line"));
-    EXPECT_FALSE(speech.AddToGroup("g", "line"));
-    EXPECT_EQ(speech.GetGroupSize("g"), soSpeech_GroupLineCapacity);
-    EXPECT_FALSE(speech.AddToGroup("", "line"));
-    EXPECT_FALSE(speech.QueueLine(nullptr, soSpeech_VoiceOver));
+    ASSERT_TRUE(speech.SetQueueEmptyEvent("AllSaid"));
+    ASSERT_TRUE(speech.QueueLine("three", soSpeech_VoiceOver));
+    EXPECT_TRUE(speech.StopAll());
+    EXPECT_EQ(fired, (std::vector<std::string>{std::string(31, 'e'), "AllSaid"}));
+    EXPECT_EQ(speech.GetQueueCount(soSpeech_Banter), 0);
+    EXPECT_TRUE(speech.IsQueueEmpty());
 }
 
-// Music tracks are database paths under "/global/sound/music/"; the stand-in keeps the current
-// track and the queue behind it.
+// Banter: a generic line is refused while the cooldown runs unless it answers the only queued
+// line; scripted lines skip the cooldown; the seventeenth banter line is refused with a warning.
+TEST_F(SoundScriptFunctions, BanterKeepsItsCooldownAndItsLimit)
+{
+    soSpeechManager& speech = Speech();
+    soSpeechElement line;
+    line.name = crString("chatter");
+    ASSERT_TRUE(speech.AddSpeech(line, false, true, false));
+    // Without the game sound settings the cooldown is 0: lines keep coming.
+    EXPECT_FLOAT_EQ(speech.GetBanterCooldown(), 0.0f);
+    ASSERT_TRUE(speech.AddSpeech(line, false, true, false));
+    speech.StopAll();
+
+    soTestSoundManager sound;
+    sound.settings->m_soSpeechManager_BanterCooldownTime = 5.0f;
+    ASSERT_TRUE(speech.AddSpeech(line, false, true, false));
+    EXPECT_FLOAT_EQ(speech.GetBanterCooldown(), 5.0f);
+    EXPECT_FALSE(speech.AddSpeech(line, false, true, false));
+    EXPECT_TRUE(speech.AddSpeech(line, false, true, true));
+    // Two queued: a response no longer gets in.
+    EXPECT_FALSE(speech.AddSpeech(line, false, true, true));
+    EXPECT_EQ(speech.GetQueueCount(soSpeech_Banter), 2);
+    twLogCapture log;
+    for (int32_t i = 2; i < soSpeechManager::QueueLength; ++i)
+        ASSERT_TRUE(speech.AddSpeech(line, true, true, false));
+    EXPECT_FALSE(speech.AddSpeech(line, true, true, false));
+    EXPECT_NE(log.Text().find("Couldn't play speech chatter. Speech queue limit of 16 items reached"), std::string::npos);
+    EXPECT_EQ(speech.GetQueueCount(soSpeech_Banter), soSpeechManager::QueueLength);
+    speech.StopAll();
+}
+
+// Music tracks are database paths under "/global/sound/music/" (the script's name cut to 255
+// characters in all) and follow the queue's rules: queueing needs a current track, playing needs
+// none, a stop starts the next track and lets the old one end, cycling alternates, and stopping
+// all keeps only the current and the ending track.
 TEST_F(SoundScriptFunctions, MusicPlaysTracksByDatabasePath)
 {
-    ASSERT_TRUE(Run("MU_Play('battle')"));
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/battle");
-    ASSERT_TRUE(Run("MU_Queue('calm') MU_Queue('victory')"));
-    ASSERT_EQ(Music().GetQueuedCount(), 2);
-    EXPECT_STREQ(Music().GetQueuedTrack(0), "/global/sound/music/calm");
+    EXPECT_EQ(Eval("MU_Queue('precombat/calm')"), "false");
+    EXPECT_EQ(Music().GetCount(), 0u);
+    ASSERT_EQ(Eval("MU_Play('precombat/battle')"), "true");
+    EXPECT_EQ(CurrentTrack(), "battle");
+    EXPECT_EQ(Eval("MU_Play('precombat/calm')"), "false");
+    ASSERT_TRUE(Run("MU_Queue('precombat/calm') MU_Queue('PreCombat/Victory')"));
+    ASSERT_EQ(Music().GetCount(), 3u);
+    EXPECT_EQ(TrackOf(2), "victory");
     EXPECT_EQ(Eval("MU_Stop()"), "true");
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/calm");
-    EXPECT_EQ(Music().GetQueuedCount(), 1);
-    ASSERT_TRUE(Run("MU_Cycle('menace')"));
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/menace");
-    EXPECT_EQ(Music().GetQueuedCount(), 0);
-    ASSERT_TRUE(Run("MU_Queue('after') MU_ClearQuedTracks()"));
-    EXPECT_STREQ(Music().GetCurrentTrack(), "");
-    EXPECT_EQ(Music().GetQueuedCount(), 0);
-    // Queued with nothing playing: it plays at once.
-    ASSERT_TRUE(Run("MU_Queue('first')"));
-    EXPECT_STREQ(Music().GetCurrentTrack(), "/global/sound/music/first");
+    EXPECT_EQ(CurrentTrack(), "calm");
+    EXPECT_EQ(TrackOf(Music().GetEndingEntry()), "battle");
+    EXPECT_EQ(Eval("MU_Stop()"), "false");
+    EXPECT_EQ(Eval("MU_Cycle('precombat/menace')"), "true");
+    ASSERT_NE(Music().GetCycleTrack(), nullptr);
+    EXPECT_STREQ(Music().GetCycleTrack()->GetName(), "menace");
+    EXPECT_EQ(Eval("MU_Cycle('precombat/after')"), "false");
+    // Queueing drops the cycle entry.
+    ASSERT_TRUE(Run("MU_Queue('precombat/after')"));
+    EXPECT_EQ(Music().GetCycleTrack(), nullptr);
+    EXPECT_EQ(Music().GetCount(), 4u);
+    ASSERT_TRUE(Run("MU_ClearQuedTracks()"));
+    EXPECT_EQ(Music().GetCount(), 2u);
+    EXPECT_EQ(CurrentTrack(), "calm");
+    EXPECT_EQ(TrackOf(Music().GetEndingEntry()), "battle");
 
-    // The path keeps at most 255 characters.
-    ASSERT_TRUE(Run("MU_Play(string.rep('t', 400))"));
-    const std::string path = Music().GetCurrentTrack();
-    EXPECT_EQ(path.size(), 255u);
-    EXPECT_EQ(path, "/global/sound/music/" + std::string(255 - 20, 't'));
+    // An unknown track is reported (its path cut to 255 characters) and plays nothing.
+    Music().Reset();
+    twLogCapture log;
+    EXPECT_EQ(Eval("MU_Play(string.rep('t', 400))"), "true");
+    EXPECT_EQ(Music().GetCurrentEntry(), -1);
+    EXPECT_NE(log.Text().find("Failed to find music sound properties </global/sound/music/" + std::string(255 - 20, 't') +
+                              ">."),
+              std::string::npos)
+        << log.Text();
 
     // Without a music manager the calls go ahead (they trace) and answer false.
     soMusicManager::DestroyInstance();
@@ -434,7 +540,7 @@ TEST_F(RumbleScriptFunctions, PlayEffectAnswersWhetherItStarted)
 
 // ---------------------------------------------------------------------------
 // The demo test mission's audio scripter (placement 740): its event plays music and a
-// voice-over line, read back from the stand-ins.
+// voice-over line, read back from the managers.
 
 class SoundScriptMission : public twScriptedMissionFixture
 {
@@ -442,6 +548,16 @@ protected:
     void SetUp() override
     {
         twScriptedMissionFixture::SetUp();
+        // The mission's music folder with its track record as the data lists it.
+        m_previousMission = meGameState::GetInstance()->GetMissionName();
+        meGameState::GetInstance()->SetMissionName("test_mission");
+        m_theme = std::make_unique<SNV::SoundProperties>();
+        m_theme->SetName("Theme");
+        m_theme->m_mode = SNV::SoundProperties::Mode_2D;
+        m_theme->Looped = true;
+        m_theme->Definitions.push_back(crString("music"));
+        m_themeFolder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("Global/Sound/Music/test_mission");
+        m_themeFolder->AddObject(m_theme.get(), false);
         soSpeechManager::CreateInstance();
         soMusicManager::CreateInstance();
         soAudio_ClearTraceLines();
@@ -451,10 +567,17 @@ protected:
         aiMission::DestroyInstance();
         aiScriptManager_DestroyEnvironment();
         soMusicManager::DestroyInstance();
+        m_themeFolder->RemoveObject(m_theme.get());
+        m_theme.reset();
+        meGameState::GetInstance()->SetMissionName(m_previousMission.c_str());
         soSpeechManager::DestroyInstance();
         soAudio_ClearTraceLines();
         twScriptedMissionFixture::TearDown();
     }
+
+    std::string m_previousMission;
+    std::unique_ptr<SNV::SoundProperties> m_theme;
+    dbFolder* m_themeFolder = nullptr;
 };
 
 TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
@@ -466,20 +589,24 @@ TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
     aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
     ASSERT_NE(scripts.FindScripter(740), nullptr);
     aiMission::GetInstance()->Update(1.0f / 30.0f);
-    EXPECT_STREQ(soMusicManager::GetInstance()->GetCurrentTrack(), "");
+    EXPECT_EQ(soMusicManager::GetInstance()->GetCurrentEntry(), -1);
     EXPECT_TRUE(soSpeechManager::GetInstance()->IsQueueEmpty());
 
-    // A logged event is handed out at the frame after the next.
+    // A logged event is handed out at the frame after the next. The mission's music folder lists
+    // "test_mission/theme": the play starts it.
+    twLogCapture log;
     scripts.LogEvent("PlayTestAudio");
     aiMission::GetInstance()->Update(1.0f / 30.0f);
     aiMission::GetInstance()->Update(1.0f / 30.0f);
-    EXPECT_STREQ(soMusicManager::GetInstance()->GetCurrentTrack(), "/global/sound/music/test_theme");
-    ASSERT_EQ(soSpeechManager::GetInstance()->GetQueueLength(), 1);
-    EXPECT_STREQ(soSpeechManager::GetInstance()->GetQueuedLine(0)->name, "VO_TEST_BRIEFING");
-    EXPECT_EQ(soSpeechManager::GetInstance()->GetQueuedLine(0)->kind, soSpeech_VoiceOver);
+    EXPECT_NE(soMusicManager::GetInstance()->GetCurrentEntry(), -1);
+    EXPECT_EQ(log.Text().find("Failed to find music sound properties"), std::string::npos) << log.Text();
+    ASSERT_EQ(soSpeechManager::GetInstance()->GetQueueCount(soSpeech_VoiceOver), 1);
+    EXPECT_STREQ(soSpeechManager::GetInstance()->GetQueued(soSpeech_VoiceOver, 0)->name.c_str(), "VO_TEST_BRIEFING");
+    EXPECT_EQ(soSpeechManager::GetInstance()->GetQueued(soSpeech_VoiceOver, 0)->scripted, 1);
     EXPECT_EQ(soAudio_GetTraceLines(),
-              (std::vector<std::string>{"soMusicManager: Script call to play track <test_theme>.",
-                                        "soSpeechManager: Script call to play VO <VO_TEST_BRIEFING>."}));
+              (std::vector<std::string>{"soMusicManager: Script call to play track <test_mission/theme>.",
+                                        "soSpeechManager: Script call to play VO <VO_TEST_BRIEFING>.",
+                                        "VO: VO_TEST_BRIEFING added to the queue."}));
     lua_State* state = luaScriptEnvironment::GetInstance()->GetState();
     lua_getglobal(state, "MissionVars");
     ASSERT_TRUE(lua_istable(state, -1));
@@ -489,11 +616,11 @@ TEST_F(SoundScriptMission, TheTestMissionPlaysMusicAndAVoiceOverLine)
     EXPECT_TRUE(lua_toboolean(state, -1));
     lua_pop(state, 3);
 
-    // The queue-empty event a script names reaches the mission's events when the line ends.
+    // The queue-empty event a script names reaches the mission's events when the queue empties.
     luaScriptEnvironment& lua = *luaScriptEnvironment::GetInstance();
     ASSERT_TRUE(lua.CallFunction("VO_QueueEmptyEvent", "s", "BriefingDone"));
     const int32_t before = scripts.GetNextEventCount();
-    ASSERT_TRUE(soSpeechManager::GetInstance()->FinishCurrentLine());
+    soSpeechManager::GetInstance()->ClearVOQueue();
     ASSERT_EQ(scripts.GetNextEventCount(), before + 1);
     EXPECT_STREQ(scripts.GetNextEvent(before), "BriefingDone");
 }
@@ -540,18 +667,4 @@ TEST(soAudioTrace, KeepsTheLastLinesInOrder)
     EXPECT_EQ(soAudio_GetTraceLine(0), nullptr);
 }
 
-// A full music queue refuses; an overlong path is refused whole.
-TEST(soMusicManagerStandIn, BoundedQueueAndPaths)
-{
-    soMusicManager music;
-    ASSERT_TRUE(music.Play("/global/sound/music/a"));
-    for (int32_t i = 0; i < soMusic_QueueCapacity; ++i)
-        ASSERT_TRUE(music.Queue("/global/sound/music/q"));
-    EXPECT_FALSE(music.Queue("/global/sound/music/q"));
-    EXPECT_FALSE(music.Play(std::string(soMusic_PathLength, 'p').c_str()));
-    EXPECT_FALSE(music.Play(nullptr));
-    EXPECT_STREQ(music.GetCurrentTrack(), "/global/sound/music/a");
-    EXPECT_EQ(music.GetQueuedTrack(soMusic_QueueCapacity), nullptr);
-    EXPECT_EQ(music.GetQueuedTrack(-1), nullptr);
-}
 } // namespace
