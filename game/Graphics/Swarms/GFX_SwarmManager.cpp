@@ -13,6 +13,8 @@
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
@@ -63,7 +65,7 @@ const gfxSwarmActorProperties* gfxSwarmManager_Properties(gfxSwarmActorIndex& in
 }
 
 // The actor of a kind for one index entry (null when it cannot be made).
-gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, uint32_t instances,
+gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, uint32_t instances,
                                                 const gfxSwarmActorProperties* properties)
 {
     switch (kind)
@@ -91,13 +93,17 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, uint32_t instances
         case gfxSwarmRegistryKind_Spotlight: return new gfxSwarmSpotlightActor(instances);
         case gfxSwarmRegistryKind_Ship:
         {
-            gfxSwarmShipActor* ship = new gfxSwarmShipActor(instances);
+            // A ship record streams the ship's chunk; without one the actor stays empty.
+            const bool isShipRecord = properties != nullptr && properties->GetObjectType() != nullptr &&
+                                      properties->GetObjectType()->IsA(gfxSwarmActorShipProperties::GetStaticObjectType());
+            gfxSwarmActorShip* ship = new gfxSwarmActorShip(
+                "Ships", name, instances, isShipRecord ? static_cast<const gfxSwarmActorShipProperties*>(properties) : nullptr);
             if (properties != nullptr)
             {
                 ship->Size = properties->Size;
                 ship->DyingEffectName = properties->DyingEffectName.c_str();
                 const dbVector<maVector3D>* points[] = {&properties->SmokeStackPoints, &properties->WakePoints};
-                for (int32_t kind = 0; kind < gfxSwarmShipActor::EffectPointKinds; ++kind)
+                for (int32_t kind = 0; kind < gfxSwarmActorShip::EffectPointKinds; ++kind)
                     for (const maVector3D& point : *points[kind])
                     {
                         maMatrix4x4 transform = maMatrix4x4_Identity;
@@ -367,7 +373,7 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
             int32_t instances = 1;
             const char* name = index.GetActorName(info.actorType, position, &instances);
             gfxSwarmInstancePool* actor = gfxSwarmManager_MakeActor(
-                kind, uint32_t(std::max(instances, 0)), gfxSwarmManager_Properties(index, info.actorType, position));
+                kind, name, uint32_t(std::max(instances, 0)), gfxSwarmManager_Properties(index, info.actorType, position));
             if (actor != nullptr && scales != nullptr)
             {
                 if (kind == gfxSwarmRegistryKind_Infantry)
