@@ -48,3 +48,5 @@ struct swShip
 bool swShip_Parse(const std::string& text, swShip* out, std::string* error);
 bool swShip_Build(const swShip& ship, const std::vector<uint8_t>& collision, std::vector<uint8_t>* out,
                   std::string* error);
+// "ship <ship.txt> <out.chunk> [collision]" of twswarm; the process exit code.
+int swShip_Main(const char* source, const char* output, const char* collisionPath);

@@ -406,6 +406,14 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 streaming->RequestHighModel(index.GetPlayerPlaneActor());
             }
         }
+        // The ship chunks stream behind the load screen: the load waits for them here.
+        if (kind == gfxSwarmRegistryKind_Ship)
+            while (gfxSwarmManager_StreamShips())
+            {
+                if (fiSystem_IsStarted())
+                    fiSystem_Update();
+                std::this_thread::yield();
+            }
         coMemoryPools::PopPool(info.memoryPool);
     }
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsOthers);

@@ -3,7 +3,10 @@
 // the ship instances' animation, turret and damage state.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -558,4 +561,40 @@ TEST(SwarmShipInstance, DestroyedTurretsSmokeOnceBySizeUpToSixteenEffects)
     EXPECT_EQ(instance.GetEffectCount(), 16);
     gfxSwarmShip_SetEffectHooks(nullptr);
     EXPECT_FALSE(instance.AddEffect("fire", maVector3D(0, 0, 0))) << "no effect manager";
+}
+
+// The game's destroyer, built from its text description and collision prototype as the data build
+// makes it: four levels, two turrets with damaged meshes, a searchlight, smokestack and wake points,
+// the animated root and the hull as the critical hit location.
+TEST(SwarmActorShip, TheDemoDestroyerBuildsFromItsDescription)
+{
+    const char* root = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::ifstream in(std::string(root) + "/data/swarms/ships/Destroyer.ship.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<uint8_t> chunk = BuildShip(text.str().c_str(), HullCollision());
+    gfxSwarmActorShipProperties record;
+    record.NumLODs = 4;
+    record.Animated = true;
+    record.HitLocations.push_back(HitRecord("Turret1", 60.0f));
+    record.CriticalHitLocations.push_back("Hull");
+    gfxSwarmActorShip ship("Ships", "Destroyer", 1, &record);
+    ASSERT_TRUE(ship.InstallChunk(chunk.data(), chunk.size()));
+    EXPECT_EQ(ship.GetLevelCount(), 4);
+    const gfxSwarmShipInstance& instance = *ship.GetInstance(0);
+    EXPECT_EQ(instance.GetTurretCount(), 2);
+    EXPECT_EQ(instance.GetLightCount(), 1);
+    const gfxSwarmShipLOD& level = *ship.GetLevel(0);
+    EXPECT_EQ(level.effectPoints[0].size(), 2u);
+    EXPECT_EQ(level.effectPoints[1].size(), 1u);
+    EXPECT_EQ(level.weaponPoints[0].size(), 1u);
+    EXPECT_FLOAT_EQ(instance.GetEffectPointTransform(1, 0).m[3][2], -52.0f);
+    EXPECT_FLOAT_EQ(instance.GetTurretTransform(1).m[3][2], -36.0f);
+    EXPECT_NE(level.turrets[0].damagedMesh, gfxSwarmLOD_NoNode);
+    EXPECT_NE(ship.GetAnimation(1), nullptr);
+    EXPECT_EQ(ship.GetCollisionPrototype()->GetHitLocationTemplate(2)->MaxHealth, 60.0f);
+    EXPECT_EQ(ship.GetCriticalHitLocations(), std::vector<int32_t>{0});
+    for (int32_t l = 1; l < 4; ++l)
+        EXPECT_NE(ship.GetLevel(l)->model, nullptr) << l;
 }
