@@ -119,6 +119,24 @@ int32_t gfxSwarmShipLOD_ListOfLocatorType(uint32_t type)
     }
 }
 
+gfxSwarmShipLOD::~gfxSwarmShipLOD()
+{
+    if (matrixStream != nullptr)
+        pmModelStream_Destroy(matrixStream);
+    if (model != nullptr)
+        pmModel_Destroy(model);
+}
+
+pmModelStream* gfxSwarmShipLOD::UploadNodeMatrices()
+{
+    if (matrixStream == nullptr)
+        return nullptr;
+    const uint32_t count = std::min<uint32_t>(pmModelTransformStream_GetNodexCount(matrixStream), uint32_t(nodeMatrices.size()));
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(pmModelTransformStream_GetMatrix(matrixStream, uint16_t(i)), &nodeMatrices[i], sizeof(maMatrix4x4));
+    return matrixStream;
+}
+
 void gfxSwarmShipLOD::TakeModel(pmModel* source)
 {
     model = source;
@@ -148,6 +166,8 @@ void gfxSwarmShipLOD::TakeModel(pmModel* source)
         for (uint32_t i = 0; i < count; ++i)
             std::memcpy(&bindMatrices[i], pmModelTransformStream_GetMatrix(matrices, uint16_t(i)), sizeof(maMatrix4x4));
     nodeMatrices = bindMatrices;
+    if (matrices != nullptr)
+        matrixStream = pmModelStream_Clone(matrices);
     nodeBoxes.assign(count, maAlignedBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
     if (boxes != nullptr && pmModelStream_GetNodexCount(boxes) >= count)
         for (uint32_t i = 0; i < count; ++i)
@@ -536,9 +556,6 @@ gfxSwarmActorShip::~gfxSwarmActorShip()
 void gfxSwarmActorShip::ReleaseLevels()
 {
     SetCollisionPrototype(nullptr);
-    for (int32_t l = 0; l < m_levelCount; ++l)
-        if (m_levels[l].model != nullptr)
-            pmModel_Destroy(m_levels[l].model);
     delete[] m_levels;
     m_levels = nullptr;
     m_levelCount = 0;
@@ -599,6 +616,7 @@ bool gfxSwarmActorShip::BuildFromChunk()
     for (int32_t l = 0; l < gfxSwarmShip_MaxLODs; ++l)
         if (layout.models[l].size != 0)
         {
+            // In place: the model's streams stay in the chunk buffer.
             models[l] = pmModel_LoadFromMemory(m_chunk.data() + layout.models[l].offset, layout.models[l].size);
             if (models[l] == nullptr)
                 crLog_Error("Ship %s: the level %d model is unusable\n", m_name.c_str(), l);

@@ -116,6 +116,9 @@ class gfxSwarmShipLOD : public gfxSwarmLOD
 {
 public:
     gfxSwarmShipLOD() = default;
+    ~gfxSwarmShipLOD();
+    gfxSwarmShipLOD(const gfxSwarmShipLOD&) = delete;
+    gfxSwarmShipLOD& operator=(const gfxSwarmShipLOD&) = delete;
 
     // Names, parents, bind matrices, node boxes, locators and bounds from the model's streams.
     void TakeModel(pmModel* model);
@@ -138,8 +141,11 @@ public:
     // Model-space box of a turret: its first mesh's box placed by that mesh's bind transform.
     maAlignedBox GetTurretBounds(int32_t turret) const;
     maMatrix4x4 GetLocatorMatrix(const gfxSwarmLocatorRef& ref) const;
+    // The clone of the model's transform stream holding nodeMatrices (null without one).
+    struct pmModelStream* UploadNodeMatrices();
 
     pmModel* model = nullptr;
+    struct pmModelStream* matrixStream = nullptr;
     // Per node: the drawn flag (bit 0) in two copies kept equal, the matrices an instance writes
     // before it is drawn, the node's box (min, max in its own frame).
     std::vector<uint32_t> nodeFlags;
@@ -286,10 +292,13 @@ public:
     // Advances the active instances' animations and effects; a finished dying one-shot (slot 1)
     // stops its instance being drawn.
     void UpdateInstances(float timeStep);
-    // Draws the active, visible instances (the level chosen per instance).
-    void Render();
-    // The level each drawn instance got last frame (-1: not drawn).
+    // The level each instance was last drawn with (-1: not drawn); the ship draw sets it.
     int32_t GetDrawnLevel(int32_t instance) const;
+    void SetDrawnLevel(int32_t instance, int32_t level)
+    {
+        if (instance >= 0 && size_t(instance) < m_drawnLevels.size())
+            m_drawnLevels[size_t(instance)] = level;
+    }
 
     rgAnimation* GetAnimation(int32_t slot) const;
     // Lowest health fraction of the critical hit locations (1 without any, 1 for a location
