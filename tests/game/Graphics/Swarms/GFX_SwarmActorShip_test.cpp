@@ -18,6 +18,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
 #include "Interpolation/RG_Animation.h"
+#include "Metagame/ME_GameState.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
 #include "RG_TestImages.h"
@@ -597,4 +598,30 @@ TEST(SwarmActorShip, TheDemoDestroyerBuildsFromItsDescription)
     EXPECT_EQ(ship.GetCriticalHitLocations(), std::vector<int32_t>{0});
     for (int32_t l = 1; l < 4; ++l)
         EXPECT_NE(ship.GetLevel(l)->model, nullptr) << l;
+}
+
+TEST(SwarmActorShip, TheCerberusMissionStreamsTheHighResolutionChunk)
+{
+    twLogCapture log;
+    gfxSwarmActorShipProperties record;
+    {
+        gfxSwarmActorShip ship("Ships", "Destroyer", 1, &record);
+        EXPECT_EQ(ship.GetChunkPath(), "ships/Destroyer.ship.w32.chunk") << "no game state: the normal chunk";
+    }
+    meGameState::CreateInstance();
+    struct Case
+    {
+        const char* mission;
+        const char* path;
+    };
+    for (const Case& c : {Case{"72_4_cerberus", "ships/Destroyer_hires.ship.w32.chunk"},
+                          Case{"72_4_Cerberus", "ships/Destroyer.ship.w32.chunk"},
+                          Case{"demo_dogfight", "ships/Destroyer.ship.w32.chunk"}})
+    {
+        meGameState::GetInstance()->SetCurrentMission(c.mission);
+        gfxSwarmActorShip ship("Ships", "Destroyer", 1, &record);
+        EXPECT_EQ(ship.GetChunkPath(), c.path) << c.mission;
+    }
+    meGameState::DestroyInstance();
+    EXPECT_NE(log.Text().find("Unable to find Ship Chunk ships/Destroyer_hires.ship.w32.chunk"), std::string::npos);
 }
