@@ -18,11 +18,14 @@
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Maths/MA_Geometry.h"
 #include "Metagame/ME_GameState.h"
+#include "PM_ModelHandle.h"
 #include "PM_Viewport.h"
 #include "GFX_DebugShapes.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
@@ -420,12 +423,31 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
     g_registries[gfxSwarmRegistryKind_DebugBox]->Register("DebugBox", new gfxSwarmDebugBoxActor(k_debugBoxInstances));
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsOthers);
     gfxSwarmScaleFactorList_SetChangedHook(&gfxSwarmManager_ApplyScaleFactors);
+    // A swarm weapon for every weapon spec with a visual model (keyed by the spec's index).
+    gfxSwarmWeapons_Startup(32);
+    if (const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        for (int32_t i = 0; i < weapons->GetWeaponSpecCount(); ++i)
+        {
+            const wsWeaponSpec* spec = weapons->GetWeaponSpec(i);
+            if (spec != nullptr && spec->VisualModel[0] != '\0')
+                gfxSwarmWeapons_GetOrCreate(spec->index, spec->VisualModel, spec->VisualModelOnPlane,
+                                            gfxSwarmWeapon_InstanceCount);
+        }
     return true;
 }
 
 void gfxSwarmManager_DestroyLevelActors()
 {
     gfxSwarmManager_WaitWhileLoading();
+    while (gfxSwarmWeapons_UpdateStreaming())
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        if (pmAsyncModel_IsStarted())
+            pmAsyncModel_UpdateAll();
+        std::this_thread::yield();
+    }
+    gfxSwarmWeapons_Shutdown();
     gfxSwarmScaleFactorList_SetChangedHook(nullptr);
     g_teardownCount = 0;
     for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Ship), int32_t(gfxSwarmRegistryKind_Spotlight),
