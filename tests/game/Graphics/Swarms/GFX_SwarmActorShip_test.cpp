@@ -408,6 +408,28 @@ TEST(SwarmActorShip, TurretHitLocationsFromTheCollisionDataOrTheBounds)
     EXPECT_EQ(bounds->GetHitLocationTemplate(2)->GetTurretIndex(), 1);
     EXPECT_EQ(int32_t(bounds->GetHitLocationTemplate(2)->AKZTargetType), 5);
     EXPECT_EQ(other.GetCriticalHealthFraction(nullptr), 1.0f) << "no critical locations: 1";
+
+    // A critical location whose initial health is 0 passes no threshold and counts as whole.
+    gfxSwarmActorShipProperties empty;
+    gfxSwarmActorShipHitLocationProperties unset = HitRecord("Hull", 0.0f);
+    gfxSwarmActorNodeVisiblility step;
+    step.Threshold = 0.0f;
+    step.TurnNodesOff.push_back("L0_Hull");
+    unset.DamageThresholds.push_back(step);
+    empty.HitLocations.push_back(unset);
+    empty.CriticalHitLocations.push_back("Hull");
+    gfxSwarmActorShip zero("Ships", "Destroyer", 1, &empty);
+    ASSERT_TRUE(zero.InstallChunk(chunk.data(), chunk.size()));
+    cnCollisionModel zeroModel;
+    zeroModel.Init(cnCollisionModel::Params(), zero.GetCollisionPrototype(), maVector3D(0, 0, 0), maQuaternion_Identity);
+    EXPECT_EQ(zero.GetCriticalHealthFraction(&zeroModel), 1.0f);
+    gfxSwarmShipInstance& instance = *zero.GetInstance(0);
+    instance.collisionModel = &zeroModel;
+    gfxSwarmShipLOD& level = *zero.GetLevel(0);
+    instance.ApplyNodeStates(level);
+    EXPECT_TRUE(level.IsNodeVisible(level.FindNodeByName("L0_Hull")));
+    instance.collisionModel = nullptr;
+    zeroModel.Release();
 }
 
 TEST(SwarmShipInstance, AnimationsLoopHandOverAndTheDyingOneShotEndsDrawing)
