@@ -731,6 +731,14 @@ int32_t gfxSwarmActorShip::GetDrawnLevel(int32_t instance) const
     return instance >= 0 && size_t(instance) < m_drawnLevels.size() ? m_drawnLevels[size_t(instance)] : -1;
 }
 
+void gfxSwarmManager_UpdateShipInstances(float timeStep)
+{
+    const gfxSwarmSlotRegistry* ships = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship);
+    for (uint32_t slot = 0; ships != nullptr && slot < ships->GetCount(); ++slot)
+        if (auto* ship = dynamic_cast<gfxSwarmActorShip*>(ships->GetActor(int32_t(slot))))
+            ship->UpdateInstances(timeStep);
+}
+
 bool gfxSwarmManager_StreamShips()
 {
     const gfxSwarmSlotRegistry* ships = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship);

@@ -362,3 +362,5 @@ using gfxSwarmShipActor = gfxSwarmActorShip;
 // Runs a streaming step on every ship of the registry in order; true as soon as one is not done
 // (the ships behind it are not stepped).
 bool gfxSwarmManager_StreamShips();
+// The swarm animation pass's ship step: every ship actor's UpdateInstances in slot order.
+void gfxSwarmManager_UpdateShipInstances(float timeStep);

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "PM_Model.h"
@@ -142,5 +145,56 @@ bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWea
     const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(instance.transform, instance.scale);
     const bool drawn = DrawModel(model, nullptr, nullptr, placed, shader);
     pmModel_BindStreams(nullptr);
+    return drawn;
+}
+
+namespace
+{
+gfxSwarmShipView s_frameView;
+bool s_hasFrameView = false;
+}  // namespace
+
+void gfxSwarmShips_BeginFrame(pmViewport* viewport)
+{
+    const pmVisibilityVolume* volume = viewport != nullptr ? pmViewport_GetVisibilityVolume(viewport) : nullptr;
+    s_hasFrameView = volume != nullptr;
+    if (!s_hasFrameView)
+        return;
+    s_frameView.frustum = volume->frustum;
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
+    s_frameView.camera = maVector3D(camera.m[3][0], camera.m[3][1], camera.m[3][2]);
+    s_frameView.fieldOfView = gfxCamera_GetFieldOfView();
+}
+
+int32_t gfxSwarmShips_RenderAll()
+{
+    const gfxSwarmSlotRegistry* ships = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship);
+    if (!s_hasFrameView || ships == nullptr)
+        return 0;
+    int32_t drawn = 0;
+    for (uint32_t slot = 0; slot < ships->GetCount(); ++slot)
+        if (auto* ship = dynamic_cast<gfxSwarmActorShip*>(ships->GetActor(int32_t(slot))))
+            drawn += gfxSwarmActorShip_Render(*ship, s_frameView, nullptr);
+    return drawn;
+}
+
+int32_t gfxSwarmWeapons_RenderFrame()
+{
+    return s_hasFrameView ? gfxSwarmWeapons_DrawAll(s_frameView.frustum, -1.0f, nullptr) : 0;
+}
+
+int32_t gfxSwarmPlane_DrawAttachedWeapons(const gfxSwarmPlaneInstance& instance, pmShader* shader)
+{
+    const float distance = gfxSwarmPlaneLOD_GetBombDrawDistance();
+    int32_t drawn = 0;
+    for (const gfxAttachedWeaponModel* attached : gfxAttachedWeapons_GetFor(&instance))
+    {
+        const gfxSwarmWeaponInstance* weapon = attached->weaponInstance;
+        if (weapon == nullptr || weapon->weapon == nullptr)
+            continue;
+        if (s_hasFrameView && !weapon->weapon->IsInView(*weapon, s_frameView.frustum, distance))
+            continue;
+        drawn += gfxSwarmWeapon_DrawAttached(*weapon->weapon, *weapon, shader) ? 1 : 0;
+    }
     return drawn;
 }

@@ -12,9 +12,11 @@
 #include "Maths/MA_Vector.h"
 
 class gfxSwarmActorShip;
+class gfxSwarmPlaneInstance;
 class gfxSwarmWeapon;
 struct gfxSwarmWeaponInstance;
 struct pmShader;
+struct pmViewport;
 
 struct gfxSwarmShipView
 {
@@ -31,3 +33,15 @@ int32_t gfxSwarmWeapons_DrawAll(const maFrustum& volume, float drawDistance, pmS
 // One attached instance with the weapon's attached model; false when it has none loaded.
 bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWeaponInstance& instance,
                                  pmShader* shader);
+
+// The frame's passes. BeginFrame takes the view of the frame (the viewport's view volume and
+// camera, the main camera's field of view); null clears it. Without a view nothing is drawn by the
+// ship and weapon passes, and attached weapons are drawn without a view test.
+void gfxSwarmShips_BeginFrame(pmViewport* viewport);
+// Every ship actor of the level registry in slot order; the instances drawn.
+int32_t gfxSwarmShips_RenderAll();
+// The in-flight weapons within the frame's view and BombDrawDistance; the instances drawn.
+int32_t gfxSwarmWeapons_RenderFrame();
+// An aircraft instance's attached weapons of this frame, each within the frame's view and
+// BombDrawDistance; the instances drawn.
+int32_t gfxSwarmPlane_DrawAttachedWeapons(const gfxSwarmPlaneInstance& instance, pmShader* shader);

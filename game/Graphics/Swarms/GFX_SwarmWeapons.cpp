@@ -152,27 +152,26 @@ pmModel* gfxSwarmWeapon::GetLoadedModel(bool attached) const
     return pmAsyncModel_GetModel(slot->model);
 }
 
+bool gfxSwarmWeapon::IsInView(const gfxSwarmWeaponInstance& instance, const maFrustum& volume, float drawDistance) const
+{
+    maMatrix4x4 placed = instance.transform;
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 3; ++column)
+            placed.m[row][column] *= instance.scale;
+    maVector3D centre;
+    maMatrix4x4_TransformPoint(&centre, placed, boundsCentre);
+    if (!maFrustum_IntersectsSphere(volume, maBoundingSphere{centre, boundsRadius}))
+        return false;
+    return maPlane_DistanceToPoint(centre, volume.planes[maFrustumPlane_Near]) < drawDistance;
+}
+
 std::vector<const gfxSwarmWeaponInstance*> gfxSwarmWeapon::CollectDrawn(const maFrustum& volume,
                                                                         float drawDistance) const
 {
     std::vector<const gfxSwarmWeaponInstance*> drawn;
     for (uint32_t i = 0; i < m_cursor; ++i)
-    {
-        const gfxSwarmWeaponInstance& instance = m_instances[i];
-        if (instance.attached != 0)
-            continue;
-        maMatrix4x4 placed = instance.transform;
-        for (int32_t row = 0; row < 3; ++row)
-            for (int32_t column = 0; column < 3; ++column)
-                placed.m[row][column] *= instance.scale;
-        maVector3D centre;
-        maMatrix4x4_TransformPoint(&centre, placed, boundsCentre);
-        if (!maFrustum_IntersectsSphere(volume, maBoundingSphere{centre, boundsRadius}))
-            continue;
-        if (!(maPlane_DistanceToPoint(centre, volume.planes[maFrustumPlane_Near]) < drawDistance))
-            continue;
-        drawn.push_back(&instance);
-    }
+        if (m_instances[i].attached == 0 && IsInView(m_instances[i], volume, drawDistance))
+            drawn.push_back(&m_instances[i]);
     return drawn;
 }
 

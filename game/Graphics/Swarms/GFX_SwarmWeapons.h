@@ -66,6 +66,8 @@ public:
     // by the scaled transform) meets the volume and its centre lies nearer than drawDistance in
     // front of the near plane.
     std::vector<const gfxSwarmWeaponInstance*> CollectDrawn(const maFrustum& volume, float drawDistance) const;
+    // That test for one instance, free or attached.
+    bool IsInView(const gfxSwarmWeaponInstance& instance, const maFrustum& volume, float drawDistance) const;
     // The loaded model of the free or the attached slot, null while none.
     pmModel* GetLoadedModel(bool attached) const;
     // "DiffuseNormalSpecularPlane", loaded by the first draw (released with the weapon).
