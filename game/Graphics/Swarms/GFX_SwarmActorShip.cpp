@@ -718,6 +718,28 @@ void gfxSwarmActorShip::UpdateInstances(float timeStep)
     }
 }
 
+void gfxSwarmActorShip::TakeEntityStates()
+{
+    for (uint32_t i = 0; i < GetInstanceCount(); ++i)
+    {
+        const gfxSwarmInstanceTransform* state = IsInUse(int32_t(i)) ? GetTransform(int32_t(i)) : nullptr;
+        if (state == nullptr)
+            continue;
+        gfxSwarmShipInstance& instance = *GetInstance(int32_t(i));
+        instance.transform = state->matrix;
+        for (int32_t k = 0; k < std::min(gfxSwarmInstance_MaxTurrets, gfxSwarmShip_MaxMounts); ++k)
+        {
+            instance.turretAngles[k][0] = state->turretAngles[k][1];
+            instance.turretAngles[k][1] = state->turretAngles[k][0];
+        }
+        for (int32_t k = 0; k < std::min(gfxSwarmInstance_MaxSearchlights, gfxSwarmShip_MaxMounts); ++k)
+        {
+            instance.lightAngles[k][0] = state->searchlightAngles[k][1];
+            instance.lightAngles[k][1] = state->searchlightAngles[k][0];
+        }
+    }
+}
+
 void gfxSwarmActorShip::UpdateInstanceNodes(gfxSwarmShipInstance& instance)
 {
     if (m_levelCount == 0)
@@ -736,7 +758,10 @@ void gfxSwarmManager_UpdateShipInstances(float timeStep)
     const gfxSwarmSlotRegistry* ships = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship);
     for (uint32_t slot = 0; ships != nullptr && slot < ships->GetCount(); ++slot)
         if (auto* ship = dynamic_cast<gfxSwarmActorShip*>(ships->GetActor(int32_t(slot))))
+        {
+            ship->TakeEntityStates();
             ship->UpdateInstances(timeStep);
+        }
 }
 
 bool gfxSwarmManager_StreamShips()

@@ -292,6 +292,9 @@ public:
     // Advances the active instances' animations and effects; a finished dying one-shot (slot 1)
     // stops its instance being drawn.
     void UpdateInstances(float timeStep);
+    // Takes what the ship jobs wrote into the pool's transforms into the active instances: the
+    // transform, the turret turns and the searchlight turns (as pitch, yaw).
+    void TakeEntityStates();
     // The level each instance was last drawn with (-1: not drawn); the ship draw sets it.
     int32_t GetDrawnLevel(int32_t instance) const;
     void SetDrawnLevel(int32_t instance, int32_t level)

@@ -480,6 +480,36 @@ TEST(SwarmShipInstance, AnimationsLoopHandOverAndTheDyingOneShotEndsDrawing)
     EXPECT_EQ(plain.GetAnimation(0), nullptr);
 }
 
+TEST(SwarmShipInstance, ActiveInstancesTakeTheJobsTransformAndTurnsAsPitchYaw)
+{
+    gfxSwarmActorShipProperties record;
+    gfxSwarmActorShip ship("Ships", "Destroyer", 2, &record);
+    ASSERT_EQ(ship.Allocate(), 0);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        gfxSwarmInstanceTransform& state = *ship.GetTransform(i);
+        maMatrix4x4_SetAxis(&state.matrix, 3, maVector3D(10.0f + float(i), 0.0f, -5.0f), 1.0f);
+        state.turretAngles[0][0] = 0.5f;  // yaw
+        state.turretAngles[0][1] = -0.25f;
+        state.turretAngles[gfxSwarmInstance_MaxTurrets - 1][0] = 1.5f;
+        state.searchlightAngles[1][0] = 0.75f;
+        state.searchlightAngles[1][1] = 0.125f;
+    }
+    ship.TakeEntityStates();
+    const gfxSwarmShipInstance& active = *ship.GetInstance(0);
+    EXPECT_EQ(active.transform.m[3][0], 10.0f);
+    EXPECT_EQ(active.transform.m[3][2], -5.0f);
+    EXPECT_EQ(active.turretAngles[0][0], -0.25f) << "pitch first";
+    EXPECT_EQ(active.turretAngles[0][1], 0.5f);
+    EXPECT_EQ(active.turretAngles[gfxSwarmInstance_MaxTurrets - 1][1], 1.5f);
+    EXPECT_EQ(active.turretAngles[gfxSwarmInstance_MaxTurrets][1], 0.0f) << "beyond the jobs' turrets: untouched";
+    EXPECT_EQ(active.lightAngles[1][0], 0.125f);
+    EXPECT_EQ(active.lightAngles[1][1], 0.75f);
+    const gfxSwarmShipInstance& idle = *ship.GetInstance(1);
+    EXPECT_EQ(idle.transform.m[3][0], 0.0f) << "an instance not in use keeps its state";
+    EXPECT_EQ(idle.turretAngles[0][1], 0.0f);
+}
+
 TEST(SwarmShipInstance, DamageThresholdsAndDestroyedTurretsSetNodeVisibility)
 {
     gfxSwarmActorShipProperties record;
