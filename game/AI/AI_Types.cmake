@@ -51,6 +51,7 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/Flight/AI_LgcY_Physics.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_PlayerControlData.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorPlaneProperties.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorShipProperties.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmPropellerPrototype.cpp
 )
 # The pilot logic properties with their attack-pattern and evasion-reaction records, and the

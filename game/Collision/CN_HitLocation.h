@@ -147,6 +147,8 @@ public:
     const maMatrix4x4& GetLocalMatrix() const;
     int32_t GetPartClass() const { return m_partClass; }
     int32_t GetTurretIndex() const { return m_turretIndex; }
+    // Ship turret hit locations carry their turret's index (the ship actor sets it).
+    void SetTurretIndex(int32_t index) { m_turretIndex = index; }
     int32_t GetDeathIndex() const { return m_deathIndex; }
     cnHitLocationDeath* GetDeath() const { return m_death; }
     const maVector3D& GetCentre() const { return m_centre; }

@@ -12,6 +12,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
+#include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Job/JOB_Batch.h"
 #include "PM_RenderState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -277,6 +278,8 @@ void meInGameCommon::RenderScene(pmViewport*)
 {
     IgcScope scope("RenderScene");
     pmViewport* main = IgcMainViewport();
+    // The view the ship and weapon draws (and the planes' attached weapons) are tested against.
+    gfxSwarmShips_BeginFrame(main);
     if (gfxRenderBuffer_GetViewport() != nullptr && main != nullptr)
     {
         gfxRenderBuffer_AcquireRenderTargets();
@@ -320,6 +323,8 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope swarms("Other swarms render");
+        gfxSwarmShips_RenderAll();
+        gfxSwarmWeapons_RenderFrame();
     }
     {
         IgcScope sky("Sky dome");

@@ -3,6 +3,7 @@
 #include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
 
 #include <atomic>
 #include <chrono>
@@ -415,6 +416,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
             entities->Update1(step);
             entities->Update2(step);
         }
+        // The swarm animations: the ships' animations and attached effects on the world's time.
+        gfxSwarmManager_UpdateShipInstances(effectsStep);
         Step("DispatchEvents");
         if (events != nullptr)
             events->DispatchEvents();

@@ -12,6 +12,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
 #include "Profiling/CR_Profiler.h"
@@ -642,7 +643,8 @@ void wsWeaponSystem::UpdateAttachedWeapons()
 {
     if (weaponGroupsChanged)
         RefreshGroups();
-    gfxAttachedWeapons_BeginFrame();
+    // The frame's weapon instances go back before the launchers take their attached ones.
+    gfxSwarmWeapons_ResetInstances(-1);
     for (int32_t i = 0; i < m_rocketLauncherCount; ++i)
         if (m_rocketLauncherActive[i])
             m_rocketLaunchers[i].UpdateAttachedModels();

@@ -1,4 +1,4 @@
-// twswarm: the plane chunk builder.
+// twswarm: the plane and ship chunk builder.
 
 #include "SW_Plane.h"
 

@@ -1,4 +1,5 @@
 #include "SW_Plane.h"
+#include "SW_Ship.h"
 
 #include <cstdio>
 #include <cstring>
@@ -344,13 +345,17 @@ int swTool_Main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     const bool low = command == "low" && (argc == 4 || argc == 5);
     const bool high = command == "high" && argc == 4;
-    if (!low && !high)
+    const bool ship = command == "ship" && (argc == 4 || argc == 5);
+    if (!low && !high && !ship)
     {
         std::fprintf(stderr, "usage: twswarm low <plane.txt> <out.chunk> [collision]\n"
                              "       twswarm high <plane.txt> <out.chunk>\n"
-                             "       twswarm landmark low|high <landmark.txt> <out.chunk> [collision]\n");
+                             "       twswarm landmark low|high <landmark.txt> <out.chunk> [collision]\n"
+                             "       twswarm ship <ship.txt> <out.chunk> [collision]\n");
         return 2;
     }
+    if (ship)
+        return swShip_Main(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     bool ok = false;
     const std::vector<uint8_t> source = ReadFile(argv[2], &ok);
     std::string error;
@@ -379,6 +384,37 @@ int swTool_Main(int argc, char** argv)
     if (!WriteFile(argv[3], chunk))
     {
         std::fprintf(stderr, "twswarm: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
+
+int swShip_Main(const char* source, const char* output, const char* collisionPath)
+{
+    bool ok = false;
+    const std::vector<uint8_t> text = ReadFile(source, &ok);
+    std::string error;
+    swShip ship;
+    if (!ok || !swShip_Parse(std::string(text.begin(), text.end()), &ship, &error))
+    {
+        std::fprintf(stderr, "twswarm: %s: %s\n", source, ok ? error.c_str() : "cannot be read");
+        return 1;
+    }
+    std::vector<uint8_t> collision;
+    if (collisionPath != nullptr && (collision = ReadFile(collisionPath, &ok), !ok))
+    {
+        std::fprintf(stderr, "twswarm: cannot read %s\n", collisionPath);
+        return 1;
+    }
+    std::vector<uint8_t> chunk;
+    if (!swShip_Build(ship, collision, &chunk, &error))
+    {
+        std::fprintf(stderr, "twswarm: %s: %s\n", source, error.c_str());
+        return 1;
+    }
+    if (!WriteFile(output, chunk))
+    {
+        std::fprintf(stderr, "twswarm: cannot write %s\n", output);
         return 1;
     }
     return 0;

@@ -13,6 +13,7 @@
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
 #include "Maths/MA_Quaternion.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
@@ -42,14 +43,14 @@ aiShipEntity::~aiShipEntity()
 {
 }
 
-gfxSwarmShipActor* aiShipEntity::GetShipActor() const
+gfxSwarmActorShip* aiShipEntity::GetShipActor() const
 {
-    return dynamic_cast<gfxSwarmShipActor*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Ship));
+    return dynamic_cast<gfxSwarmActorShip*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Ship));
 }
 
 gfxSwarmShipInstance* aiShipEntity::GetShipInstance() const
 {
-    gfxSwarmShipActor* actor = GetShipActor();
+    gfxSwarmActorShip* actor = GetShipActor();
     return actor != nullptr ? actor->GetInstance(aiModelInstance_Get(*this)) : nullptr;
 }
 
@@ -129,7 +130,7 @@ void aiShipEntity::TakeDamage(const evEvent_DamageEffect& damage)
 
     if (wasDeadOrDying || IsDeadOrDying() || damage.m_weaponType != wsWeaponType_Torpedo)
         return;
-    const gfxSwarmShipActor* actor = GetShipActor();
+    const gfxSwarmActorShip* actor = GetShipActor();
     if (actor != nullptr && actor->UseHitAnimations && instance != nullptr && instance->hitAnimation == 1)
     {
         instance->hitAnimation = HitAnimationFor(damage.m_localSpaceImpactPoint);
@@ -200,7 +201,7 @@ void aiShipEntity::OnBeginDying(const evEvent_EntityDying& dying)
         // it plays; the rest sink along their heading, bending down.
         if (auto* physics = static_cast<aiShipPhysics*>(GetPhysicsData()))
         {
-            const gfxSwarmShipActor* actor = GetShipActor();
+            const gfxSwarmActorShip* actor = GetShipActor();
             if (actor != nullptr && actor->HasSinkingAnimation)
                 physics->m_dyingState = aiShipDyingState_Coasting;
             else
@@ -219,7 +220,7 @@ bool aiShipEntity::IgnoresDamage(const evEvent_DamageEffect& damage) const
 {
     if (damage.m_weaponType == wsWeaponType_MachineGun)
     {
-        const gfxSwarmShipActor* actor = GetShipActor();
+        const gfxSwarmActorShip* actor = GetShipActor();
         if (actor == nullptr || !actor->TakesDamageFromMachineGun)
             return true;
     }

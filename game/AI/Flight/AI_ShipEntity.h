@@ -5,7 +5,7 @@
 
 #include "AI/World/AI_Entity.h"
 
-class gfxSwarmShipActor;
+class gfxSwarmActorShip;
 struct gfxSwarmShipInstance;
 
 class aiShipEntity : public aiEntity
@@ -42,6 +42,6 @@ public:
     bool IgnoresDamage(const evEvent_DamageEffect& damage) const override;
 
     // The ship's actor and instance; null without.
-    gfxSwarmShipActor* GetShipActor() const;
+    gfxSwarmActorShip* GetShipActor() const;
     gfxSwarmShipInstance* GetShipInstance() const;
 };

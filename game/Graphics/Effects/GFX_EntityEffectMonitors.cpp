@@ -18,6 +18,7 @@
 #include "Graphics/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Maths/MA_Random.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -89,7 +90,7 @@ float SpeedOf(const aiEntity& entity)
     return physics != nullptr ? physics->m_trajectory.m_speed : 0.0f;
 }
 
-const gfxSwarmShipActor* ShipActorOf(const aiEntity* entity)
+const gfxSwarmActorShip* ShipActorOf(const aiEntity* entity)
 {
     const auto* ship = dynamic_cast<const aiShipEntity*>(entity);
     return ship != nullptr ? ship->GetShipActor() : nullptr;
@@ -178,7 +179,7 @@ void gfxShipEffectsRecord::Update(aiEntity* entity)
         StopCounted(wake, liveCount);
         return;
     }
-    const gfxSwarmShipActor* actor = ShipActorOf(entity);
+    const gfxSwarmActorShip* actor = ShipActorOf(entity);
     const auto* ship = dynamic_cast<const aiShipEntity*>(entity);
     const gfxSwarmShipInstance* instance = ship != nullptr ? ship->GetShipInstance() : nullptr;
     const float size = actor != nullptr ? actor->Size : 0.0f;
@@ -270,7 +271,7 @@ void gfxShipEffectsListener::OnShipDamaged(const evEvent_DamageEffect& damage)
         crLog_Error("OnShipDamaged called on an entity that is not a ship.");
         return;
     }
-    const gfxSwarmShipActor* actor = ShipActorOf(entity);
+    const gfxSwarmActorShip* actor = ShipActorOf(entity);
     if (actor == nullptr || actor->GetEffectPointCount(1) == 0 || !Start(record->oilSlick, slick, nullptr, record->entityId))
         return;
     maVector3D point = gfxPlaneEffectsHandler::TranslationOf(actor->GetEffectPointTransform(1, 0));
@@ -296,7 +297,7 @@ void gfxShipEffectsListener::OnShipDying(const evEvent_EntityDying& dying)
         crLog_Error("OnShipDying called on an entity that is not a ship.");
         return;
     }
-    const gfxSwarmShipActor* actor = ShipActorOf(entity);
+    const gfxSwarmActorShip* actor = ShipActorOf(entity);
     if (actor == nullptr || actor->DyingEffectName.empty())
         return;
     gfxPlaneEffectsHandler::ReleaseSlot(record->deathEffect);

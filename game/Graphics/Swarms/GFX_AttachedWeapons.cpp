@@ -1,5 +1,7 @@
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+
 namespace
 {
 std::vector<gfxAttachedWeaponModel>& Models()
@@ -17,10 +19,20 @@ void gfxAttachedWeapons_BeginFrame()
 void gfxAttachedWeapons_Add(const gfxSwarmPlaneInstance* instance, int32_t specIndex, const maMatrix4x4& transform,
                             int32_t entityId)
 {
-    Models().push_back({instance, specIndex, entityId, transform});
+    gfxSwarmWeaponInstance* weapon = gfxSwarmWeapons_AddInstance(specIndex, transform, -1, 1);
+    Models().push_back({instance, specIndex, entityId, transform, weapon});
 }
 
 const std::vector<gfxAttachedWeaponModel>& gfxAttachedWeapons_Get()
 {
     return Models();
+}
+
+std::vector<const gfxAttachedWeaponModel*> gfxAttachedWeapons_GetFor(const gfxSwarmPlaneInstance* instance)
+{
+    std::vector<const gfxAttachedWeaponModel*> models;
+    for (const gfxAttachedWeaponModel& model : Models())
+        if (model.instance == instance)
+            models.push_back(&model);
+    return models;
 }

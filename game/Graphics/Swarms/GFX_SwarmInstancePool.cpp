@@ -71,11 +71,6 @@ uint16_t gfxSwarmVehicleActor::FindNode(const char* name, int32_t lod)
     return gfxSwarmPool_FindGroundNode(*this, name, lod);
 }
 
-uint16_t gfxSwarmShipActor::FindNode(const char* name, int32_t lod)
-{
-    return gfxSwarmPool_FindGroundNode(*this, name, lod);
-}
-
 uint16_t gfxSwarmFlakActor::FindNode(const char* name, int32_t lod)
 {
     return gfxSwarmPool_FindGroundNode(*this, name, lod);

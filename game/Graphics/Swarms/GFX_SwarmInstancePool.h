@@ -44,19 +44,6 @@ struct gfxSwarmWeaponPoints
     }
 };
 
-struct gfxSwarmShipInstance
-{
-    uint32_t flags = 0;
-    maMatrix4x4 matrix = maMatrix4x4_Identity;
-    gfxSwarmWeaponPoints weaponPoints;
-    // 1: the first (no hit shown yet); 2-5: a torpedo hit by side.
-    int32_t hitAnimation = 1;
-    uint32_t hitAnimationPlays = 0;
-    float sinkingFactor = 0.0f;
-    // Turret nodes hidden when their mount was destroyed (hit-location indices).
-    std::vector<int32_t> hiddenTurretNodes;
-};
-
 struct gfxSwarmTrainInstance
 {
     uint32_t flags = 0;
@@ -191,34 +178,6 @@ public:
     // The type's death explosion (gfxVehicleDeathEffect) and whether it leaves a burning tank.
     int32_t DeathEffect = 0;
     bool IsTank = false;
-};
-
-// A ship type: its pool and the properties its entities read.
-class gfxSwarmShipActor : public gfxSwarmInstancePoolOf<gfxSwarmShipInstance>, public gfxSwarmLODNodes
-{
-public:
-    explicit gfxSwarmShipActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmShipInstance", count) {}
-    uint16_t FindNode(const char* name, int32_t lod) override;
-
-    bool UseHitAnimations = false;
-    bool TakesDamageFromMachineGun = false;
-    // A sinking animation of its own (else the default sinking).
-    bool HasSinkingAnimation = false;
-    // The model's size, the type's death effect (empty: none) and the model's effect points:
-    // smokestacks (kind 0) and the wake (kind 1), in model space.
-    float Size = 0.0f;
-    std::string DyingEffectName;
-    static constexpr int32_t EffectPointKinds = 2;
-    std::vector<maMatrix4x4> effectPoints[EffectPointKinds];
-    int32_t GetEffectPointCount(int32_t kind) const
-    {
-        return kind >= 0 && kind < EffectPointKinds ? int32_t(effectPoints[kind].size()) : 0;
-    }
-    // Identity out of range.
-    maMatrix4x4 GetEffectPointTransform(int32_t kind, int32_t index) const
-    {
-        return index >= 0 && index < GetEffectPointCount(kind) ? effectPoints[kind][size_t(index)] : maMatrix4x4_Identity;
-    }
 };
 
 class gfxSwarmTrainActor : public gfxSwarmInstancePoolOf<gfxSwarmTrainInstance>

@@ -13,14 +13,19 @@
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Maths/MA_Geometry.h"
 #include "Metagame/ME_GameState.h"
+#include "PM_ModelHandle.h"
 #include "PM_Viewport.h"
 #include "GFX_DebugShapes.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
@@ -63,7 +68,7 @@ const gfxSwarmActorProperties* gfxSwarmManager_Properties(gfxSwarmActorIndex& in
 }
 
 // The actor of a kind for one index entry (null when it cannot be made).
-gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, uint32_t instances,
+gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, uint32_t instances,
                                                 const gfxSwarmActorProperties* properties)
 {
     switch (kind)
@@ -91,13 +96,17 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, uint32_t instances
         case gfxSwarmRegistryKind_Spotlight: return new gfxSwarmSpotlightActor(instances);
         case gfxSwarmRegistryKind_Ship:
         {
-            gfxSwarmShipActor* ship = new gfxSwarmShipActor(instances);
+            // A ship record streams the ship's chunk; without one the actor stays empty.
+            const bool isShipRecord = properties != nullptr && properties->GetObjectType() != nullptr &&
+                                      properties->GetObjectType()->IsA(gfxSwarmActorShipProperties::GetStaticObjectType());
+            gfxSwarmActorShip* ship = new gfxSwarmActorShip(
+                "Ships", name, instances, isShipRecord ? static_cast<const gfxSwarmActorShipProperties*>(properties) : nullptr);
             if (properties != nullptr)
             {
                 ship->Size = properties->Size;
                 ship->DyingEffectName = properties->DyingEffectName.c_str();
                 const dbVector<maVector3D>* points[] = {&properties->SmokeStackPoints, &properties->WakePoints};
-                for (int32_t kind = 0; kind < gfxSwarmShipActor::EffectPointKinds; ++kind)
+                for (int32_t kind = 0; kind < gfxSwarmActorShip::EffectPointKinds; ++kind)
                     for (const maVector3D& point : *points[kind])
                     {
                         maMatrix4x4 transform = maMatrix4x4_Identity;
@@ -367,7 +376,7 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
             int32_t instances = 1;
             const char* name = index.GetActorName(info.actorType, position, &instances);
             gfxSwarmInstancePool* actor = gfxSwarmManager_MakeActor(
-                kind, uint32_t(std::max(instances, 0)), gfxSwarmManager_Properties(index, info.actorType, position));
+                kind, name, uint32_t(std::max(instances, 0)), gfxSwarmManager_Properties(index, info.actorType, position));
             if (actor != nullptr && scales != nullptr)
             {
                 if (kind == gfxSwarmRegistryKind_Infantry)
@@ -400,18 +409,45 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 streaming->RequestHighModel(index.GetPlayerPlaneActor());
             }
         }
+        // The ship chunks stream behind the load screen: the load waits for them here.
+        if (kind == gfxSwarmRegistryKind_Ship)
+            while (gfxSwarmManager_StreamShips())
+            {
+                if (fiSystem_IsStarted())
+                    fiSystem_Update();
+                std::this_thread::yield();
+            }
         coMemoryPools::PopPool(info.memoryPool);
     }
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsOthers);
     g_registries[gfxSwarmRegistryKind_DebugBox]->Register("DebugBox", new gfxSwarmDebugBoxActor(k_debugBoxInstances));
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsOthers);
     gfxSwarmScaleFactorList_SetChangedHook(&gfxSwarmManager_ApplyScaleFactors);
+    // A swarm weapon for every weapon spec with a visual model (keyed by the spec's index).
+    gfxSwarmWeapons_Startup(32);
+    if (const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        for (int32_t i = 0; i < weapons->GetWeaponSpecCount(); ++i)
+        {
+            const wsWeaponSpec* spec = weapons->GetWeaponSpec(i);
+            if (spec != nullptr && spec->VisualModel[0] != '\0')
+                gfxSwarmWeapons_GetOrCreate(spec->index, spec->VisualModel, spec->VisualModelOnPlane,
+                                            gfxSwarmWeapon_InstanceCount);
+        }
     return true;
 }
 
 void gfxSwarmManager_DestroyLevelActors()
 {
     gfxSwarmManager_WaitWhileLoading();
+    while (gfxSwarmWeapons_UpdateStreaming())
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        if (pmAsyncModel_IsStarted())
+            pmAsyncModel_UpdateAll();
+        std::this_thread::yield();
+    }
+    gfxSwarmWeapons_Shutdown();
     gfxSwarmScaleFactorList_SetChangedHook(nullptr);
     g_teardownCount = 0;
     for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Ship), int32_t(gfxSwarmRegistryKind_Spotlight),

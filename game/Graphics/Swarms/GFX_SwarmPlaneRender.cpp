@@ -9,6 +9,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "PM_Model.h"
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
@@ -353,6 +354,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         pmMatrixStack_PushSetMatrix(&scaled);
         gfxSwarmPlane_DrawLevelOpaque(actor, *instance, choice.level);
         pmMatrixStack_PopMatrix();
+        gfxSwarmPlane_DrawAttachedWeapons(*instance, nullptr);
     }
     return stats;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Debugging/CR_Debug.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "TW_TestSupport.h"

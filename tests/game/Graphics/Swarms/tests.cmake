@@ -6,3 +6,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 # The plane chunk writer of twswarm builds the test planes.
 target_link_libraries(${name} PRIVATE tw_swarmtool)
 target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+# The animation test images build the ship chunks' skeleton and animations.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Animation)

@@ -1,0 +1,200 @@
+#include "Graphics/Swarms/GFX_SwarmShipRender.h"
+
+#include <cstring>
+
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "PM_Model.h"
+#include "PM_ModelCommandStream.h"
+#include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Viewport.h"
+
+namespace
+{
+// What the node handler draws for: the level's drawn bits (null: every node) and the shader that
+// replaces the materials' own (null keeps them).
+const std::vector<uint32_t>* s_shipNodeFlags = nullptr;
+pmShader* s_shipShader = nullptr;
+
+void gfxSwarmShip_DrawNode(uint32_t n, uint32_t word, const uint32_t* operands)
+{
+    const uint16_t node = pmModelStream_GetCurrentNodex();
+    if (s_shipNodeFlags != nullptr && (node >= s_shipNodeFlags->size() || ((*s_shipNodeFlags)[node] & 1u) == 0))
+        return;
+    pmModelGeometryStream_DrawNodex(n, word, operands);
+}
+
+int32_t gfxSwarmShip_BindMaterial(uint32_t batch, void* material)
+{
+    if (s_shipShader == nullptr)
+        return pmModelCommandStream_DefaultMaterialHook(batch, material);
+    pmShader_SetCurrent(s_shipShader);
+    pmModelRenderStateStream_ApplySettings(static_cast<pmModelRenderState*>(material));
+    return 1;
+}
+
+void SetFloat(const char* name, float value)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+    if (id >= 0)
+        pmShaderSymbolId_SetFloat(id, value);
+}
+
+// The model's commands under the transform, with node matrices (null: the model's own) and drawn
+// bits; false without a command stream.
+bool DrawModel(const pmModel* model, pmModelStream* matrices, const std::vector<uint32_t>* flags,
+               const maMatrix4x4& transform, pmShader* shader)
+{
+    const pmModelStream* commands = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_Command) : nullptr;
+    if (commands == nullptr)
+        return false;
+    s_shipNodeFlags = flags;
+    s_shipShader = shader;
+    const pmModelCommandHandler previous = pmModelCommandStream_GetHandler(pmModelCommand_DrawId);
+    const pmModelMaterialHook previousHook = pmModelCommandStream_GetMaterialHook();
+    pmModelCommandStream_SetHandler(pmModelCommand_DrawId, gfxSwarmShip_DrawNode);
+    pmModelCommandStream_SetMaterialHook(gfxSwarmShip_BindMaterial);
+    pmMatrixStack_PushSetMatrix(&transform);
+    pmModel_BindStreams(model);
+    if (matrices != nullptr)
+        pmModelStream_Bind(matrices);
+    pmModelCommandStream_Execute(commands);
+    pmMatrixStack_PopMatrix();
+    pmModelCommandStream_SetMaterialHook(previousHook);
+    pmModelCommandStream_SetHandler(pmModelCommand_DrawId, previous);
+    s_shipNodeFlags = nullptr;
+    s_shipShader = nullptr;
+    return true;
+}
+}  // namespace
+
+int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipView& view, pmShader* shader)
+{
+    gfxSwarmShipLOD* base = actor.GetLevel(0);
+    if (base == nullptr)
+        return 0;
+    float thresholds[3];
+    gfxSwarmShip_LevelThresholds(base->sphere.radius, view.fieldOfView, thresholds);
+    const int32_t numLODs = actor.GetProperties() != nullptr ? actor.GetProperties()->NumLODs : 1;
+    gfxSwarm_SetOpaqueRenderStates();
+    int32_t drawn = 0;
+    for (uint32_t i = 0; i < actor.GetInstanceCount(); ++i)
+    {
+        actor.SetDrawnLevel(int32_t(i), -1);
+        if (!actor.IsInUse(int32_t(i)))
+            continue;
+        gfxSwarmShipInstance& instance = *actor.GetInstance(int32_t(i));
+        maVector3D centre;
+        maMatrix4x4_TransformPoint(&centre, instance.transform, base->sphere.centre);
+        if (!maFrustum_IntersectsSphere(view.frustum, maBoundingSphere{centre, base->sphere.radius}))
+            continue;
+        const maVector3D offset(instance.transform.m[3][0] - view.camera.x, instance.transform.m[3][1] - view.camera.y,
+                                instance.transform.m[3][2] - view.camera.z);
+        const float distanceSquared = maVector3D::Dot(offset, offset);
+        int32_t level = gfxSwarmShip_ChooseLevel(distanceSquared, thresholds, numLODs, instance.forcedLod);
+        gfxSwarmShipLOD* lod = actor.GetLevel(level);
+        if (lod == nullptr)
+            continue;
+        actor.SetDrawnLevel(int32_t(i), level);
+        instance.drawnLod = lod;
+        SetFloat("g_damageValue", (1.0f - instance.damageShade) * 3.0f);
+        instance.ApplyNodeStates(*lod);
+        pmModelStream* matrices = lod->UploadNodeMatrices();
+        drawn += DrawModel(lod->model, matrices, &lod->nodeFlags, instance.transform, shader) ? 1 : 0;
+    }
+    pmModel_BindStreams(nullptr);
+    return drawn;
+}
+
+int32_t gfxSwarmWeapons_DrawAll(const maFrustum& volume, float drawDistance, pmShader* shader)
+{
+    const float distance = drawDistance >= 0.0f ? drawDistance : gfxSwarmPlaneLOD_GetBombDrawDistance();
+    gfxSwarm_SetOpaqueRenderStates();
+    int32_t drawn = 0;
+    for (int32_t w = 0; gfxSwarmWeapon* weapon = gfxSwarmWeapons_GetWeapon(w); ++w)
+    {
+        const pmModel* model = weapon->GetLoadedModel(false);
+        if (model == nullptr)
+            continue;
+        for (const gfxSwarmWeaponInstance* instance : weapon->CollectDrawn(volume, distance))
+        {
+            const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(instance->transform, instance->scale);
+            drawn += DrawModel(model, nullptr, nullptr, placed, shader) ? 1 : 0;
+        }
+    }
+    pmModel_BindStreams(nullptr);
+    return drawn;
+}
+
+bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWeaponInstance& instance, pmShader* shader)
+{
+    const pmModel* model = weapon.GetLoadedModel(true);
+    if (model == nullptr)
+        return false;
+    const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(instance.transform, instance.scale);
+    const bool drawn = DrawModel(model, nullptr, nullptr, placed, shader);
+    pmModel_BindStreams(nullptr);
+    return drawn;
+}
+
+namespace
+{
+gfxSwarmShipView s_frameView;
+bool s_hasFrameView = false;
+}  // namespace
+
+void gfxSwarmShips_BeginFrame(pmViewport* viewport)
+{
+    const pmVisibilityVolume* volume = viewport != nullptr ? pmViewport_GetVisibilityVolume(viewport) : nullptr;
+    s_hasFrameView = volume != nullptr;
+    if (!s_hasFrameView)
+        return;
+    s_frameView.frustum = volume->frustum;
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
+    s_frameView.camera = maVector3D(camera.m[3][0], camera.m[3][1], camera.m[3][2]);
+    s_frameView.fieldOfView = gfxCamera_GetFieldOfView();
+}
+
+int32_t gfxSwarmShips_RenderAll()
+{
+    const gfxSwarmSlotRegistry* ships = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship);
+    if (!s_hasFrameView || ships == nullptr)
+        return 0;
+    int32_t drawn = 0;
+    for (uint32_t slot = 0; slot < ships->GetCount(); ++slot)
+        if (auto* ship = dynamic_cast<gfxSwarmActorShip*>(ships->GetActor(int32_t(slot))))
+            drawn += gfxSwarmActorShip_Render(*ship, s_frameView, nullptr);
+    return drawn;
+}
+
+int32_t gfxSwarmWeapons_RenderFrame()
+{
+    return s_hasFrameView ? gfxSwarmWeapons_DrawAll(s_frameView.frustum, -1.0f, nullptr) : 0;
+}
+
+int32_t gfxSwarmPlane_DrawAttachedWeapons(const gfxSwarmPlaneInstance& instance, pmShader* shader)
+{
+    const float distance = gfxSwarmPlaneLOD_GetBombDrawDistance();
+    int32_t drawn = 0;
+    for (const gfxAttachedWeaponModel* attached : gfxAttachedWeapons_GetFor(&instance))
+    {
+        const gfxSwarmWeaponInstance* weapon = attached->weaponInstance;
+        if (weapon == nullptr || weapon->weapon == nullptr)
+            continue;
+        if (s_hasFrameView && !weapon->weapon->IsInView(*weapon, s_frameView.frustum, distance))
+            continue;
+        drawn += gfxSwarmWeapon_DrawAttached(*weapon->weapon, *weapon, shader) ? 1 : 0;
+    }
+    return drawn;
+}

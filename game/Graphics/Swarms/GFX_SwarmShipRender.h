@@ -1,0 +1,47 @@
+#pragma once
+// The draw of ship actors and swarm weapons. A ship's instances are tested against the view
+// volume, given a level of detail by their distance (or their forced level), their turret turns,
+// turret states and damage visibility are written into the level, and the level is drawn under
+// the instance transform through a node handler that skips nodes whose drawn bit is clear. The
+// weapon pass draws the in-flight instances of every weapon with its free model; an aircraft's
+// render draws its attached instances with the attached model.
+
+#include <cstdint>
+
+#include "Maths/MA_Projection.h"
+#include "Maths/MA_Vector.h"
+
+class gfxSwarmActorShip;
+class gfxSwarmPlaneInstance;
+class gfxSwarmWeapon;
+struct gfxSwarmWeaponInstance;
+struct pmShader;
+struct pmViewport;
+
+struct gfxSwarmShipView
+{
+    maFrustum frustum;
+    maVector3D camera{0.0f, 0.0f, 0.0f};
+    float fieldOfView = 1.0f;  // radians
+};
+
+// Draws every active, visible instance; the count drawn. shader null: the actor's materials' own.
+int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipView& view, pmShader* shader);
+// The in-flight instances of every weapon (opaque); the count drawn. drawDistance < 0: "allPlanes"'
+// BombDrawDistance (300 without the record).
+int32_t gfxSwarmWeapons_DrawAll(const maFrustum& volume, float drawDistance, pmShader* shader);
+// One attached instance with the weapon's attached model; false when it has none loaded.
+bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWeaponInstance& instance,
+                                 pmShader* shader);
+
+// The frame's passes. BeginFrame takes the view of the frame (the viewport's view volume and
+// camera, the main camera's field of view); null clears it. Without a view nothing is drawn by the
+// ship and weapon passes, and attached weapons are drawn without a view test.
+void gfxSwarmShips_BeginFrame(pmViewport* viewport);
+// Every ship actor of the level registry in slot order; the instances drawn.
+int32_t gfxSwarmShips_RenderAll();
+// The in-flight weapons within the frame's view and BombDrawDistance; the instances drawn.
+int32_t gfxSwarmWeapons_RenderFrame();
+// An aircraft instance's attached weapons of this frame, each within the frame's view and
+// BombDrawDistance; the instances drawn.
+int32_t gfxSwarmPlane_DrawAttachedWeapons(const gfxSwarmPlaneInstance& instance, pmShader* shader);
