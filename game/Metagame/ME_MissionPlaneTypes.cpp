@@ -63,7 +63,8 @@ int32_t FlightRowOf(const aiPhysicsPropertiesArchive& archive, const char* name)
     return -1;
 }
 
-// The weapon points of a fighter model, by category (gun, cannon, bomb, rocket, turret, flare,
+// The weapon points of a plane without a low chunk (its instances have no levels to take level
+// 0's firepoints from): a fighter's, by category (gun, cannon, bomb, rocket, turret, flare,
 // torpedo, jazz), spread in pairs along the wings, each firing along the nose.
 void AddWeaponPoints(gfxSwarmPlanePool& pool)
 {
@@ -71,7 +72,7 @@ void AddWeaponPoints(gfxSwarmPlanePool& pool)
     for (uint32_t i = 0; i < pool.GetInstanceCount(); ++i)
     {
         gfxSwarmPlaneInstance* instance = pool.GetInstance(int32_t(i));
-        if (instance == nullptr)
+        if (instance == nullptr || instance->HasRenderState())
             continue;
         instance->weaponPoints.assign(std::size(counts), {});
         for (size_t category = 0; category < std::size(counts); ++category)

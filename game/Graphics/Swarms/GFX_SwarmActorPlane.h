@@ -329,8 +329,8 @@ public:
 
     // --- Render state of the plane's levels of detail ---
     // Sizes the per-level tables for an actor's five levels (nodeStride: the largest node
-    // count) and resets them; player marks the player's plane (its damage does not spread to
-    // the propeller blades).
+    // count) and resets them; the weapon points become level 0's firepoints of the eight weapon
+    // categories (model space, each with its node as hit-location node).
     void InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride);
     // Restores the defaults: node states rebuilt, marks, highlights, deployments, skin.
     void ResetRenderState();
@@ -410,7 +410,8 @@ public:
     int32_t decals[MaxDecals] = {-1, -1, -1, -1};
     std::string skin;
     bool defaultPropertiesApplied = false;
-    // Weapon points by category (the model's weapon point lists; kept across resets).
+    // Weapon points by category (level 0's firepoints once the render state is made; kept
+    // across resets).
     std::vector<std::vector<WeaponPoint>> weaponPoints;
 
     // Effect points of the model by kind, in model space (kept across resets): engines 0,
@@ -453,6 +454,7 @@ private:
     void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     int32_t* NodeStateAt(int32_t level, uint16_t node);
     void ShowSubModelNodes(int32_t subModel, bool show);
+    void TakeWeaponPoints(const gfxSwarmPlaneLOD& level0);
     const gfxSwarmPlaneLOD* m_lods = nullptr;
     uint32_t m_nodeStride = 0;
     std::vector<int32_t> m_nodeStates;

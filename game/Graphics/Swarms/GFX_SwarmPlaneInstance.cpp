@@ -22,7 +22,24 @@ void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32
     m_pilots.assign(size_t(lods[0].GetPilotCount()), CrewState());
     m_gunners.assign(size_t(lods[0].GetGunnerCount()), CrewState());
     m_highlights.assign(lods[0].highlightNodes.count, 0.0f);
+    TakeWeaponPoints(lods[0]);
     ResetRenderState();
+}
+
+void gfxSwarmPlaneInstance::TakeWeaponPoints(const gfxSwarmPlaneLOD& level0)
+{
+    weaponPoints.assign(size_t(gfxSwarmPlaneLOD_WeaponCategories), {});
+    for (int32_t category = 0; category < gfxSwarmPlaneLOD_WeaponCategories; ++category)
+    {
+        const std::vector<gfxSwarmPlaneFirepoint>& firepoints = level0.GetFirepoints(category);
+        for (size_t i = 0; i < firepoints.size(); ++i)
+        {
+            WeaponPoint point;
+            point.transform = level0.GetFirepointTransform(category, int32_t(i));
+            point.hitLocationNode = firepoints[i].node;
+            weaponPoints[size_t(category)].push_back(point);
+        }
+    }
 }
 
 void gfxSwarmPlaneInstance::ResetRenderState()

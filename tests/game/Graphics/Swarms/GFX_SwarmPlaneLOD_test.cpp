@@ -262,8 +262,13 @@ TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
         const char* name;
         size_t guns;
         size_t cannons;
+        size_t bombs;
+        size_t rockets;
     };
-    for (const Expected& e : {Expected{"spitfire", 8, 0}, Expected{"hurricane", 8, 0}, Expected{"bf109", 0, 1}})
+    // Every fire point index the planes' load-outs name (the Spitfire's cannon and bomb load-outs,
+    // the Bf109's cowling guns and rockets).
+    for (const Expected& e : {Expected{"spitfire", 8, 2, 2, 0}, Expected{"hurricane", 8, 0, 0, 0},
+                              Expected{"bf109", 2, 1, 0, 2}})
     {
         std::ifstream in(std::string(source) + "/data/swarms/planes/" + e.name + ".plane.txt");
         ASSERT_TRUE(in) << e.name;
@@ -283,6 +288,8 @@ TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
             lods[l].InstallTables(chunk, l);
         EXPECT_EQ(lods[0].GetFirepoints(0).size(), e.guns) << e.name;
         EXPECT_EQ(lods[0].GetFirepoints(1).size(), e.cannons) << e.name;
+        EXPECT_EQ(lods[0].GetFirepoints(2).size(), e.bombs) << e.name;
+        EXPECT_EQ(lods[0].GetFirepoints(3).size(), e.rockets) << e.name;
         EXPECT_EQ(lods[0].GetPilotCount(), 1) << e.name;
         EXPECT_EQ(lods[0].GetFirepoints(8).size(), 2u) << e.name;
         EXPECT_EQ(lods[0].GetWingTipGlassCount(), 2) << e.name;
