@@ -12,6 +12,7 @@
 #include "Maths/MA_Vector.h"
 
 class cnCollisionModelPrototype;
+class gfxSwarmActorPropellerPrototype;
 class gfxSwarmPlaneLOD;
 struct pmModel;
 struct pmShader;
@@ -162,6 +163,13 @@ public:
     uint8_t GetPilotCrew(int32_t position) const;
     uint8_t GetGunnerCrew(int32_t position) const;
 
+    // The propeller angles all instances share (one per level-0 propeller locator): the blades of
+    // a propeller that is not damaged turn by them. Each call turns them by one angular step at
+    // the nose multiplier.
+    void AdvanceNosePropellers(const gfxSwarmActorPropellerPrototype* prototype);
+    int32_t GetSharedPropellerCount() const { return int32_t(m_sharedPropellerAngles.size()); }
+    float GetSharedPropellerAngle(int32_t propeller) const;
+
     // The part list of a model (its level-of-detail set); null out of range.
     const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
     gfxPlaneModelParts* AccessModelParts(int32_t lodSet);
@@ -209,6 +217,7 @@ private:
     void* m_skinImages = nullptr;
     std::vector<uint8_t> m_pilotCrew;
     std::vector<uint8_t> m_gunnerCrew;
+    std::vector<float> m_sharedPropellerAngles;
     gfxPlaneModelParts m_parts[MaxModels];
 };
 
@@ -375,8 +384,23 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     void SetPlayer(bool player) { m_player = player; }
     bool IsPlayer() const { return m_player; }
-    void SetIntact(bool intact) { m_intact = intact; }
+    // A plane that breaks up loses its propellers' spin.
+    void SetIntact(bool intact);
     bool IsIntact() const { return m_intact; }
+
+    // Propellers (one per level-0 propeller locator): the speed value from the flight, 0 at half
+    // the low speed, idleValue at the low speed, 1 at the high speed.
+    void SetPropellerSpeed(float speed, float lowSpeed, float highSpeed, float idleValue);
+    float GetPropellerSpeed() const { return m_propellerSpeed; }
+    int32_t GetPropellerCount() const { return int32_t(m_propellerSpin.size()); }
+    // Spin 1 while running; a damaged propeller that may spin down loses it.
+    float GetPropellerSpin(int32_t propeller) const;
+    float GetPropellerAngle(int32_t propeller) const;
+    // One update (dt: the local time step): damaged propellers spin down (AI planes, or any while
+    // dying, and only while another runs), running ones turn by the angular step of the
+    // propeller speed (per update, not per second); the blade nodes of level 0 are hidden while
+    // the disc shows and shown while the blades turn slowly or the plane is broken.
+    void UpdatePropellers(float dt, const gfxSwarmActorPropellerPrototype* prototype, bool preview);
 
     // Set by the render pass: the level drawn this frame and its fade towards level 4.
     int32_t forcedLevel = -1;
@@ -464,6 +488,9 @@ private:
     std::vector<CrewState> m_gunners;
     std::vector<float> m_highlights;
     float m_deployment[2] = {1.0f, 1.0f};
+    std::vector<float> m_propellerSpin;
+    std::vector<float> m_propellerAngles;
+    float m_propellerSpeed = 1.0f;
     uint32_t m_flags = 0;
     bool m_nodeStatesChanged = false;
     bool m_player = false;

@@ -1,0 +1,166 @@
+// Propellers of a plane instance: the propeller speed from the flight, running propellers turning
+// by whole updates, damaged ones spinning down (or not), broken planes, the shared nose angles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GFX_SwarmPlaneTestChunk.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+
+using namespace planetest;
+
+namespace
+{
+constexpr float kTwoPi = 6.28318530718f;
+
+// The test plane with a second propeller: locator Rudder1, blade Rudder2 (level 0).
+class PlanePropellers : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        swLowChunk plane = MakePlane();
+        plane.levels[0].propellerLocators = {Engine, Rudder1};
+        plane.levels[0].blades = {Blade, Rudder2};
+        bytes = swLowChunk_Write(plane);
+        std::string error;
+        ASSERT_TRUE(chunk.Open(bytes.data(), bytes.size(), &error)) << error;
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            lods[l].InstallTables(chunk, l);
+        InstallModelNodes(lods);
+        instance.InitRenderState(lods, chunk.GetLargestNodeCount());
+        prototype.BladeCount = 3;
+    }
+    // Blade periods (a third of a turn here) the angle of a propeller moved by.
+    float PeriodsTurned(int32_t propeller, float before) const
+    {
+        return (instance.GetPropellerAngle(propeller) - before) / (kTwoPi / 3.0f);
+    }
+    std::vector<uint8_t> bytes;
+    gfxSwarmPlaneLowChunk chunk;
+    gfxSwarmPlaneLOD lods[gfxSwarmPlaneLOD_Count];
+    gfxSwarmPlaneInstance instance;
+    gfxSwarmActorPropellerPrototype prototype;
+};
+}  // namespace
+
+TEST(SwarmPropellers, PropellerSpeedFromTheFlight)
+{
+    gfxSwarmPlaneInstance instance;
+    const struct
+    {
+        float speed, expected;
+    } cases[] = {{0.0f, 0.0f}, {50.0f, 0.0f}, {75.0f, 0.4f}, {100.0f, 0.8f}, {150.0f, 0.9f}, {200.0f, 1.0f},
+                 {400.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        instance.SetPropellerSpeed(c.speed, 100.0f, 200.0f, gfxSwarmActorPropeller_GetCapPercentage());
+        EXPECT_NEAR(instance.GetPropellerSpeed(), c.expected, 1e-5f) << c.speed;
+    }
+}
+
+TEST_F(PlanePropellers, ARunningPropellerTurnsItsBladePeriodsPerUpdateWhateverTheFrameTime)
+{
+    ASSERT_EQ(instance.GetPropellerCount(), 2);
+    const struct
+    {
+        float flightSpeed, dt, periods;
+    } cases[] = {{0.0f, 1.0f / 60.0f, 29.7f}, {100.0f, 0.5f, 29.7f}, {400.0f, 1.0f / 60.0f, 30.02f},
+                 {400.0f, 0.25f, 30.02f}};
+    for (const auto& c : cases)
+    {
+        // Propeller speed 0 (half the low speed and below) still turns at the low rate.
+        instance.SetPropellerSpeed(c.flightSpeed, 200.0f, 400.0f, 0.0f);
+        const float expected = c.periods;
+        const float before = instance.GetPropellerAngle(0);
+        instance.UpdatePropellers(c.dt, &prototype, false);
+        EXPECT_NEAR(PeriodsTurned(0, before), expected, 1e-3f * expected) << c.flightSpeed << " " << c.dt;
+        EXPECT_EQ(instance.GetPropellerSpin(0), 1.0f);
+        EXPECT_EQ(instance.GetNodeState(0, Blade), 0);
+    }
+    // Preview planes turn at the common properties' multiplier (1: the top rate).
+    instance.SetPropellerSpeed(0.0f, 200.0f, 400.0f, 0.0f);
+    const float before = instance.GetPropellerAngle(1);
+    instance.UpdatePropellers(0.1f, &prototype, true);
+    EXPECT_NEAR(PeriodsTurned(1, before), 30.02f, 1e-3f * 30.02f);
+    EXPECT_FALSE(instance.AreNodeStatesChanged());
+}
+
+TEST_F(PlanePropellers, TheDamagedPropellerOfThePlayersPlaneNeverSpinsDownUnlessDying)
+{
+    instance.SetPlayer(true);
+    instance.SetNodeState(0, Engine, 1, false);
+    EXPECT_EQ(instance.GetNodeState(0, Blade), 0);  // the player's damage does not spread
+    for (int32_t frame = 0; frame < 100; ++frame)
+        instance.UpdatePropellers(0.1f, &prototype, false);
+    EXPECT_EQ(instance.GetPropellerSpin(0), 1.0f);
+    EXPECT_EQ(instance.GetNodeState(0, Blade), 2);  // the disc shows in the blades' place
+    EXPECT_GT(instance.GetPropellerAngle(0), 0.0f);
+
+    instance.SetDying(true);
+    instance.UpdatePropellers(0.5f, &prototype, false);
+    EXPECT_NEAR(instance.GetPropellerSpin(0), 1.0f - 0.995f * 0.5f, 1e-6f);
+}
+
+TEST_F(PlanePropellers, OfTwoDamagedAIPropellersTheFirstSpinsDownAndShowsItsBlades)
+{
+    instance.SetNodeState(0, Engine, 1, false);
+    instance.SetNodeState(0, Rudder1, 1, false);
+    const struct
+    {
+        float spin, bladeState;
+    } frames[] = {{1.0f - 0.995f * 0.5f, 2}, {1.0f - 0.995f, 1}, {0.0f, 1}, {0.0f, 1}};
+    for (const auto& f : frames)
+    {
+        const float angle = instance.GetPropellerAngle(0);
+        const float spin = instance.GetPropellerSpin(0);
+        instance.UpdatePropellers(0.5f, &prototype, false);
+        EXPECT_NEAR(instance.GetPropellerSpin(0), f.spin, 1e-5f);
+        EXPECT_EQ(instance.GetNodeState(0, Blade), f.bladeState);
+        // Spinning down, the angle turns by the top rate times the new spin, per second.
+        EXPECT_NEAR(instance.GetPropellerAngle(0) - angle, kTwoPi * 30.02f / 3.0f * f.spin * 0.5f, 1e-3f) << spin;
+        // The second keeps full spin (fewer than two run at full spin), its blades hidden.
+        EXPECT_EQ(instance.GetPropellerSpin(1), 1.0f);
+        EXPECT_EQ(instance.GetNodeState(0, Rudder2), 2);
+    }
+}
+
+TEST_F(PlanePropellers, ABrokenPlaneLosesItsSpinAndShowsItsBlades)
+{
+    instance.SetNodeState(0, Blade, 2, false);
+    instance.SetIntact(false);
+    EXPECT_EQ(instance.GetPropellerSpin(0), 0.0f);
+    EXPECT_EQ(instance.GetPropellerSpin(1), 0.0f);
+    const float angle = instance.GetPropellerAngle(0);
+    instance.UpdatePropellers(0.1f, &prototype, false);
+    EXPECT_EQ(instance.GetNodeState(0, Blade), 0);
+    EXPECT_EQ(instance.GetPropellerAngle(0), angle);
+    // A hidden locator (state 2) leaves its propeller alone.
+    instance.SetIntact(true);
+    instance.SetNodeState(0, Rudder1, 2, false);
+    instance.SetNodeState(0, Rudder2, 2, false);
+    instance.UpdatePropellers(0.1f, &prototype, false);
+    EXPECT_EQ(instance.GetPropellerSpin(1), 0.0f);
+    EXPECT_EQ(instance.GetNodeState(0, Rudder2), 2);
+    // A reset runs them again.
+    instance.ResetRenderState();
+    EXPECT_EQ(instance.GetPropellerSpin(1), 1.0f);
+    EXPECT_EQ(instance.GetPropellerAngle(0), 0.0f);
+}
+
+TEST_F(PlanePropellers, TheActorsSharedAnglesTurnOneStepPerCall)
+{
+    gfxSwarmActorPlane actor("testplane");
+    EXPECT_EQ(actor.GetSharedPropellerCount(), 0);
+    ASSERT_TRUE(actor.InstallLowChunk(bytes.data(), bytes.size()));
+    ASSERT_EQ(actor.GetSharedPropellerCount(), 2);
+    actor.AdvanceNosePropellers(&prototype);
+    actor.AdvanceNosePropellers(&prototype);
+    EXPECT_NEAR(actor.GetSharedPropellerAngle(1), 2.0f * kTwoPi * 30.02f / 3.0f, 1e-3f);
+    // Without a prototype: four blades, as the record's default.
+    actor.AdvanceNosePropellers(nullptr);
+    EXPECT_NEAR(actor.GetSharedPropellerAngle(0), 2.0f * kTwoPi * 30.02f / 3.0f + kTwoPi * 30.02f / 4.0f, 1e-3f);
+    EXPECT_EQ(actor.GetSharedPropellerAngle(2), 0.0f);
+}
