@@ -8,10 +8,12 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
@@ -99,6 +101,29 @@ void gfxSwarmPlanes_DestroyCullers()
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
     std::vector<PlaneCull>().swap(s_culls);
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
+}
+
+void gfxSwarmPlanes_UpdateInstances(float dt)
+{
+    for (size_t slot = 0; slot < s_culls.size(); ++slot)
+    {
+        const PlaneCull& cull = s_culls[slot];
+        if (cull.pool == nullptr)
+            continue;
+        gfxSwarmActorPlane* actor = cull.pool->GetRenderActor();
+        const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(int32_t(slot));
+        const gfxSwarmActorPropellerPrototype* prototype =
+            type != nullptr && type->properties != nullptr ? type->properties->PropellerPrototype : nullptr;
+        for (size_t i = 0; i < cull.instances.size(); ++i)
+        {
+            gfxSwarmPlaneInstance* instance = cull.instances[i];
+            if (instance == nullptr || !instance->HasRenderState() || !cull.pool->IsInUse(int32_t(i)))
+                continue;
+            instance->UpdateHighlights();
+            instance->UpdatePropellers(dt, prototype, false);
+            actor->AdvanceNosePropellers(prototype);
+        }
+    }
 }
 
 void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport)
