@@ -18,6 +18,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -137,6 +138,7 @@ int32_t meMissionPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
         if (pool != nullptr)
         {
             AddWeaponPoints(*pool);
+            pool->SetPropellerSpeeds({flight->MinAirSpeed, flight->MaxAirSpeed, gfxSwarmActorPropeller_GetCapPercentage()});
             AddEffectPoints(*pool, properties != nullptr ? properties->GetModelName() : name);
             if (pool->GetCollisionPrototype() == nullptr)
                 pool->SetCollisionPrototype(MakePrototype());

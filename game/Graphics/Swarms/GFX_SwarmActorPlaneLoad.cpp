@@ -408,7 +408,7 @@ void gfxSwarmActorPlane::AdvanceNosePropellers(const gfxSwarmActorPropellerProto
     const float step = gfxSwarmActorPropeller_GetAngularStep(
         prototype, gfxSwarmActorPropeller_GetCommonProperties().PlaneSelectNoseMultiplier);
     for (float& angle : m_sharedPropellerAngles)
-        angle += step;
+        angle = gfxSwarmActorPropeller_WrapAngle(angle + step);
 }
 
 float gfxSwarmActorPlane::GetSharedPropellerAngle(int32_t propeller) const

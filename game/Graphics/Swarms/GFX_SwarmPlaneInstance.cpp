@@ -128,7 +128,8 @@ void gfxSwarmPlaneInstance::UpdatePropellers(float dt, const gfxSwarmActorPropel
             }
             SetNodeState(0, blade, spin >= common.GeometryPropellerThreshold ? 2 : 1, false);
             // At full speed the step is the top rotation rate's, here per second of spin.
-            m_propellerAngles[i] += gfxSwarmActorPropeller_GetAngularStep(prototype, 1.0f) * spin * dt;
+            m_propellerAngles[i] = gfxSwarmActorPropeller_WrapAngle(
+                m_propellerAngles[i] + gfxSwarmActorPropeller_GetAngularStep(prototype, 1.0f) * spin * dt);
             --running;
         }
         else if (state != 2)
@@ -139,8 +140,9 @@ void gfxSwarmPlaneInstance::UpdatePropellers(float dt, const gfxSwarmActorPropel
             {
                 if (state == 1)
                     SetNodeState(0, blade, 2, false);
-                m_propellerAngles[i] += gfxSwarmActorPropeller_GetAngularStep(
-                    prototype, preview ? common.PlaneSelectPropMultiplier : m_propellerSpeed);
+                m_propellerAngles[i] = gfxSwarmActorPropeller_WrapAngle(
+                    m_propellerAngles[i] + gfxSwarmActorPropeller_GetAngularStep(
+                                               prototype, preview ? common.PlaneSelectPropMultiplier : m_propellerSpeed));
             }
             else
             {

@@ -1,6 +1,7 @@
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Database/DB_Registration.h"
 
@@ -69,4 +70,10 @@ float gfxSwarmActorPropeller_GetAngularStep(const gfxSwarmActorPropellerPrototyp
     const float rotations = common.PropellerRotationsPerSecondMinSpeed +
                             (common.PropellerRotationsPerSecondMaxSpeed - common.PropellerRotationsPerSecondMinSpeed) * speed;
     return rotations * s_twoPi / float(gfxSwarmActorPropeller_GetBladeCount(prototype));
+}
+
+float gfxSwarmActorPropeller_WrapAngle(float angle)
+{
+    const float wrapped = std::fmod(angle, s_twoPi);
+    return wrapped < 0.0f ? wrapped + s_twoPi : wrapped;
 }

@@ -53,3 +53,6 @@ int32_t gfxSwarmActorPropeller_GetBladeCount(const gfxSwarmActorPropellerPrototy
 // The angle a propeller turns in one update at a propeller speed (0 to 1):
 // (1 / blades) x (min + (max - min) x speed) x 2 pi, min and max the rotations per second.
 float gfxSwarmActorPropeller_GetAngularStep(const gfxSwarmActorPropellerPrototype* prototype, float speed);
+// An angle taken into [0, 2 pi): propellers turn for the whole mission, the angles would lose
+// their precision.
+float gfxSwarmActorPropeller_WrapAngle(float angle);

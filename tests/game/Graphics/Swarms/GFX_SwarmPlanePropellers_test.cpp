@@ -15,6 +15,12 @@ namespace
 {
 constexpr float kTwoPi = 6.28318530718f;
 
+// Angles are kept in [0, 2 pi): a turn compares modulo a whole turn, in (-pi, pi].
+float TurnDifference(float a, float b)
+{
+    return std::remainder(a - b, kTwoPi);
+}
+
 // The test plane with a second propeller: locator Rudder1, blade Rudder2 (level 0).
 class PlanePropellers : public testing::Test
 {
@@ -33,10 +39,11 @@ protected:
         instance.InitRenderState(lods, chunk.GetLargestNodeCount());
         prototype.BladeCount = 3;
     }
-    // Blade periods (a third of a turn here) the angle of a propeller moved by.
-    float PeriodsTurned(int32_t propeller, float before) const
+    // The angle a propeller moved by against the one of a number of blade periods (a third of a
+    // turn each here), both modulo a whole turn.
+    float TurnError(int32_t propeller, float before, float periods) const
     {
-        return (instance.GetPropellerAngle(propeller) - before) / (kTwoPi / 3.0f);
+        return TurnDifference(instance.GetPropellerAngle(propeller) - before, periods * kTwoPi / 3.0f);
     }
     std::vector<uint8_t> bytes;
     gfxSwarmPlaneLowChunk chunk;
@@ -76,7 +83,9 @@ TEST_F(PlanePropellers, ARunningPropellerTurnsItsBladePeriodsPerUpdateWhateverTh
         const float expected = c.periods;
         const float before = instance.GetPropellerAngle(0);
         instance.UpdatePropellers(c.dt, &prototype, false);
-        EXPECT_NEAR(PeriodsTurned(0, before), expected, 1e-3f * expected) << c.flightSpeed << " " << c.dt;
+        EXPECT_NEAR(TurnError(0, before, expected), 0.0f, 1e-3f) << c.flightSpeed << " " << c.dt;
+        EXPECT_GE(instance.GetPropellerAngle(0), 0.0f);
+        EXPECT_LT(instance.GetPropellerAngle(0), kTwoPi);
         EXPECT_EQ(instance.GetPropellerSpin(0), 1.0f);
         EXPECT_EQ(instance.GetNodeState(0, Blade), 0);
     }
@@ -84,7 +93,7 @@ TEST_F(PlanePropellers, ARunningPropellerTurnsItsBladePeriodsPerUpdateWhateverTh
     instance.SetPropellerSpeed(0.0f, 200.0f, 400.0f, 0.0f);
     const float before = instance.GetPropellerAngle(1);
     instance.UpdatePropellers(0.1f, &prototype, true);
-    EXPECT_NEAR(PeriodsTurned(1, before), 30.02f, 1e-3f * 30.02f);
+    EXPECT_NEAR(TurnError(1, before, 30.02f), 0.0f, 1e-3f);
     EXPECT_FALSE(instance.AreNodeStatesChanged());
 }
 
@@ -120,7 +129,9 @@ TEST_F(PlanePropellers, OfTwoDamagedAIPropellersTheFirstSpinsDownAndShowsItsBlad
         EXPECT_NEAR(instance.GetPropellerSpin(0), f.spin, 1e-5f);
         EXPECT_EQ(instance.GetNodeState(0, Blade), f.bladeState);
         // Spinning down, the angle turns by the top rate times the new spin, per second.
-        EXPECT_NEAR(instance.GetPropellerAngle(0) - angle, kTwoPi * 30.02f / 3.0f * f.spin * 0.5f, 1e-3f) << spin;
+        EXPECT_NEAR(TurnDifference(instance.GetPropellerAngle(0) - angle, kTwoPi * 30.02f / 3.0f * f.spin * 0.5f), 0.0f,
+                    1e-3f)
+            << spin;
         // The second keeps full spin (fewer than two run at full spin), its blades hidden.
         EXPECT_EQ(instance.GetPropellerSpin(1), 1.0f);
         EXPECT_EQ(instance.GetNodeState(0, Rudder2), 2);
@@ -158,9 +169,11 @@ TEST_F(PlanePropellers, TheActorsSharedAnglesTurnOneStepPerCall)
     ASSERT_EQ(actor.GetSharedPropellerCount(), 2);
     actor.AdvanceNosePropellers(&prototype);
     actor.AdvanceNosePropellers(&prototype);
-    EXPECT_NEAR(actor.GetSharedPropellerAngle(1), 2.0f * kTwoPi * 30.02f / 3.0f, 1e-3f);
+    EXPECT_NEAR(TurnDifference(actor.GetSharedPropellerAngle(1), 2.0f * kTwoPi * 30.02f / 3.0f), 0.0f, 1e-3f);
     // Without a prototype: four blades, as the record's default.
     actor.AdvanceNosePropellers(nullptr);
-    EXPECT_NEAR(actor.GetSharedPropellerAngle(0), 2.0f * kTwoPi * 30.02f / 3.0f + kTwoPi * 30.02f / 4.0f, 1e-3f);
+    EXPECT_NEAR(TurnDifference(actor.GetSharedPropellerAngle(0), 2.0f * kTwoPi * 30.02f / 3.0f + kTwoPi * 30.02f / 4.0f),
+                0.0f, 1e-3f);
+    EXPECT_LT(actor.GetSharedPropellerAngle(0), kTwoPi);
     EXPECT_EQ(actor.GetSharedPropellerAngle(2), 0.0f);
 }
