@@ -296,7 +296,25 @@ TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
         EXPECT_GE(lods[0].GetAnimatedPart(0).node, 0) << e.name;
         EXPECT_EQ(lods[1].GetAnimatedPart(8).node, -1) << e.name;  // one flap a side
         EXPECT_GE(lods[1].GetAnimatedPart(4).node, 0) << e.name;
-        EXPECT_EQ(lods[0].bladeNodes.count, 2u) << e.name;
+        EXPECT_EQ(lods[0].bladeNodes.count, 1u) << e.name;
+        // Blades pair with propellers by index: one blade node per propeller, inside its
+        // propeller's subtree, and no blade geometry outside the blade list.
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+        {
+            const gfxSwarmPlaneLOD& lod = lods[l];
+            ASSERT_EQ(lod.bladeNodes.count, lod.propellerLocatorNodes.count) << e.name << " " << l;
+            for (uint32_t i = 0; i < lod.bladeNodes.count && l <= 1; ++i)  // the chunk's hierarchies: 0, 1
+                EXPECT_TRUE(lod.IsInSubtree(lod.bladeNodes[i], lod.propellerLocatorNodes[i])) << e.name << " " << l;
+            for (size_t n = 0; n < lod.nodeNames.size(); ++n)
+            {
+                if (lod.nodeNames[n].find("Blade") == std::string::npos)
+                    continue;
+                bool listed = false;
+                for (uint32_t i = 0; i < lod.bladeNodes.count; ++i)
+                    listed = listed || lod.bladeNodes[i] == n;
+                EXPECT_TRUE(listed) << e.name << " " << l << " " << lod.nodeNames[n];
+            }
+        }
         EXPECT_EQ(lods[4].GetNodeCount(), 2) << e.name;
         EXPECT_GT(chunk.GetBoundingSphere()[3], 4.0f) << e.name;
         for (int32_t l = 2; l <= 4; ++l)
