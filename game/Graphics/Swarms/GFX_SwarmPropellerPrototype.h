@@ -1,11 +1,14 @@
 #pragma once
 // Propellers: the shared rates of "global/swarms/propellers/commonProperties" and the per-plane
-// propeller description a plane record names (its disc texture and blade count). The disc pool
-// and its drawing are not part of this form yet.
+// propeller description a plane record names (its disc texture and blade count), and the pool
+// of the discs placed this frame (each a quad in the propeller's plane; the device draw of the
+// quads is not part of this form yet).
 
 #include <cstdint>
 
 #include "Database/DB_NamedObject.h"
+#include "Maths/MA_Matrix.h"
+#include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 
 class gfxSwarmActorPropellerCommonProperties : public dbNamedObject
@@ -56,3 +59,40 @@ float gfxSwarmActorPropeller_GetAngularStep(const gfxSwarmActorPropellerPrototyp
 // An angle taken into [0, 2 pi): propellers turn for the whole mission, the angles would lose
 // their precision.
 float gfxSwarmActorPropeller_WrapAngle(float angle);
+
+// One disc placed this frame: the plane's axes (the first negated for a mirrored disc) at the hub.
+struct alignas(16) gfxSwarmActorPropellerDisc
+{
+    maMatrix4x4 transform = maMatrix4x4_Identity;
+    const gfxSwarmActorPropellerPrototype* prototype = nullptr;
+    float alpha = 1.0f;
+};
+
+// A corner of a disc's quad.
+struct gfxSwarmActorPropellerCorner
+{
+    maVector3D position;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// The pool of capacity discs (all the level's propellers at worst), nothing allocated per frame.
+void gfxSwarmActorPropeller_StartPool(uint32_t capacity);
+// Frees the pool; without a started pool logs the error and returns.
+void gfxSwarmActorPropeller_Shutdown();
+// Once a frame, before the planes are drawn.
+void gfxSwarmActorPropeller_BeginFrame();
+// Places count discs of a plane (hubs and hub directions in the plane's space) with the texture
+// turned by the angle; false when the pool is full or the prototype null (rate-limited errors).
+bool gfxSwarmActorPropeller_Add(const maMatrix4x4& plane, const maVector3D* hubs, const maVector3D* directions,
+                                int32_t count, float angle, const gfxSwarmActorPropellerPrototype* prototype,
+                                float alpha);
+uint32_t gfxSwarmActorPropeller_GetCapacity();
+uint32_t gfxSwarmActorPropeller_GetDiscCount();
+const gfxSwarmActorPropellerDisc* gfxSwarmActorPropeller_GetDiscs();
+// The texture rotation of an angle: r (cos -angle, sin -angle), r = 1 / sqrt 2.
+void gfxSwarmActorPropeller_GetTextureRotation(float angle, float* a, float* b);
+// The quad of a disc, corners in strip order (-X-Y, +X-Y, -X+Y, +X+Y; X, Y twice the first two
+// rows), the texture coordinates turned by the rotation (a, b) about (0.5, 0.5).
+void gfxSwarmActorPropeller_MakeQuad(const gfxSwarmActorPropellerDisc& disc, float a, float b,
+                                     gfxSwarmActorPropellerCorner corners[4]);
