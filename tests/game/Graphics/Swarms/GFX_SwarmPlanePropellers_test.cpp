@@ -177,3 +177,50 @@ TEST_F(PlanePropellers, TheActorsSharedAnglesTurnOneStepPerCall)
     EXPECT_LT(actor.GetSharedPropellerAngle(0), kTwoPi);
     EXPECT_EQ(actor.GetSharedPropellerAngle(2), 0.0f);
 }
+
+namespace
+{
+// Discs of the instance's propellers: level 4 only while fading, damaged ones above the disc
+// threshold, none for a hidden locator or a broken plane; alpha the level fade.
+TEST_F(PlanePropellers, DiscsFollowTheDiscThresholdTheLevelFadeAndTheBrokenPlane)
+{
+    gfxSwarmActorPropeller_StartPool(8);
+    maMatrix4x4 plane = maMatrix4x4_Identity;
+    plane.m[3][0] = 5.0f;
+    const auto discs = [&](int32_t level, float fade) {
+        gfxSwarmActorPropeller_BeginFrame();
+        instance.levelFade = fade;
+        return lods[level].AddPropellerDiscs(level, plane, instance, nullptr, &prototype);
+    };
+    EXPECT_EQ(discs(0, 0.0f), 2);
+    const gfxSwarmActorPropellerDisc& first = gfxSwarmActorPropeller_GetDiscs()[0];
+    EXPECT_EQ(first.alpha, 0.0f);
+    EXPECT_EQ(first.prototype, &prototype);
+    const maMatrix4x4 hub = lods[0].GetNodeTransform(Engine);
+    EXPECT_FLOAT_EQ(first.transform.m[3][0], 5.0f + hub.m[3][0]);
+    EXPECT_FLOAT_EQ(first.transform.m[3][2], hub.m[3][2]);
+    EXPECT_EQ(discs(3, 0.0f), 1);
+    EXPECT_EQ(discs(4, 0.0f), 0);
+    EXPECT_EQ(discs(4, 0.5f), 1);
+    EXPECT_EQ(gfxSwarmActorPropeller_GetDiscs()[0].alpha, 0.5f);
+
+    // Both damaged: the first spins down (0.995 a second), the second keeps full spin.
+    instance.SetNodeState(0, Engine, 1, false);
+    instance.SetNodeState(0, Rudder1, 1, false);
+    instance.UpdatePropellers(0.75f, &prototype, false);
+    ASSERT_GT(instance.GetPropellerSpin(0), 0.2f);
+    EXPECT_EQ(discs(0, 0.0f), 2);
+    instance.UpdatePropellers(0.06f, &prototype, false);
+    ASSERT_LE(instance.GetPropellerSpin(0), 0.2f);
+    EXPECT_EQ(discs(0, 0.0f), 1);
+    instance.SetNodeState(0, Rudder1, 2, false);
+    EXPECT_EQ(discs(0, 0.0f), 0);
+
+    instance.RefreshNodeStates();
+    EXPECT_EQ(discs(0, 0.0f), 2);
+    instance.SetIntact(false);
+    EXPECT_EQ(discs(0, 0.0f), 0);
+    EXPECT_EQ(gfxSwarmActorPropeller_GetDiscCount(), 0u);
+    gfxSwarmActorPropeller_Shutdown();
+}
+}  // namespace
