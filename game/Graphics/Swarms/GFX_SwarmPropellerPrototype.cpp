@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
 #include "Database/DB_Registration.h"
 #include "Tracing/CR_Log.h"
 
@@ -89,6 +91,18 @@ float gfxSwarmActorPropeller_WrapAngle(float angle)
 {
     const float wrapped = std::fmod(angle, s_twoPi);
     return wrapped < 0.0f ? wrapped + s_twoPi : wrapped;
+}
+
+void gfxSwarmActorPropeller_Startup(uint32_t capacity)
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* folder = objects != nullptr ? objects->FindObject("global/swarms/propellers") : nullptr;
+    dbNamedObject* object = folder != nullptr ? folder->FindObject("commonProperties") : nullptr;
+    s_common = object != nullptr && object->GetObjectType() != nullptr &&
+                       object->GetObjectType()->IsA(gfxSwarmActorPropellerCommonProperties::GetStaticObjectType())
+                   ? static_cast<const gfxSwarmActorPropellerCommonProperties*>(object)
+                   : nullptr;
+    gfxSwarmActorPropeller_StartPool(capacity);
 }
 
 void gfxSwarmActorPropeller_StartPool(uint32_t capacity)

@@ -76,9 +76,12 @@ struct gfxSwarmActorPropellerCorner
     float v = 0.0f;
 };
 
+// Start-up: the common properties looked up as "global/swarms/propellers/commonProperties" (the
+// defaults without one) and the pool of capacity discs.
+void gfxSwarmActorPropeller_Startup(uint32_t capacity);
 // The pool of capacity discs (all the level's propellers at worst), nothing allocated per frame.
 void gfxSwarmActorPropeller_StartPool(uint32_t capacity);
-// Frees the pool; without a started pool logs the error and returns.
+// Frees the pool and forgets the common properties; without a start-up logs the error and returns.
 void gfxSwarmActorPropeller_Shutdown();
 // Once a frame, before the planes are drawn.
 void gfxSwarmActorPropeller_BeginFrame();
