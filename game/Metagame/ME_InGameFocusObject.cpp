@@ -43,6 +43,7 @@
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Effects/GFX_Tracers.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "SL_Camera.h"
 #include "StandardGame/SG_SlewCamera.h"
@@ -515,6 +516,9 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     Step("Update swarm actors");
     if (swarms != nullptr)
         swarms->UpdateSwarmActors(!simulate, step);
+    // The plane actors' animation: highlights and propellers.
+    if (simulate && !IsPaused())
+        gfxSwarmPlanes_UpdateInstances(step);
     // The landmark buildings follow the swarm actors (streaming, LOD choice, collapse).
     if (gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::GetInstance())
         landmarks->Update(simulate && !IsPaused() ? step : 0.0f);

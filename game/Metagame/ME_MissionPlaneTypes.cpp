@@ -18,6 +18,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -63,7 +64,8 @@ int32_t FlightRowOf(const aiPhysicsPropertiesArchive& archive, const char* name)
     return -1;
 }
 
-// The weapon points of a fighter model, by category (gun, cannon, bomb, rocket, turret, flare,
+// The weapon points of a plane without a low chunk (its instances have no levels to take level
+// 0's firepoints from): a fighter's, by category (gun, cannon, bomb, rocket, turret, flare,
 // torpedo, jazz), spread in pairs along the wings, each firing along the nose.
 void AddWeaponPoints(gfxSwarmPlanePool& pool)
 {
@@ -71,7 +73,7 @@ void AddWeaponPoints(gfxSwarmPlanePool& pool)
     for (uint32_t i = 0; i < pool.GetInstanceCount(); ++i)
     {
         gfxSwarmPlaneInstance* instance = pool.GetInstance(int32_t(i));
-        if (instance == nullptr)
+        if (instance == nullptr || instance->HasRenderState())
             continue;
         instance->weaponPoints.assign(std::size(counts), {});
         for (size_t category = 0; category < std::size(counts); ++category)
@@ -136,6 +138,7 @@ int32_t meMissionPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
         if (pool != nullptr)
         {
             AddWeaponPoints(*pool);
+            pool->SetPropellerSpeeds({flight->MinAirSpeed, flight->MaxAirSpeed, gfxSwarmActorPropeller_GetCapPercentage()});
             AddEffectPoints(*pool, properties != nullptr ? properties->GetModelName() : name);
             if (pool->GetCollisionPrototype() == nullptr)
                 pool->SetCollisionPrototype(MakePrototype());

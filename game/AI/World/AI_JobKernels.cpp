@@ -491,6 +491,7 @@ void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args)
     const uint8_t aceKill = constants != nullptr && constants[53] == 1 ? 1 : 0;
     const uint32_t count = args->GetWord(aiSwarmWord_Count);
     const uint32_t stride = args->GetWord(aiSwarmWord_PhysicsStride);
+    const gfxSwarmPlanePool::PropellerSpeeds& propellers = pool->GetPropellerSpeeds();
     for (uint32_t i = 0; i < count; ++i)
     {
         if ((status[i] & aiComponentActiveBit) == 0)
@@ -505,6 +506,8 @@ void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args)
         const aiPhysicsState& state = reinterpret_cast<const aiPhysics*>(record)->m_trajectory;
         gfxPlaneInstanceState& out = instance->State();
         maMatrix4x4_FromQuaternionAndPosition(&out.matrix, state.m_orientation, state.m_position);
+        if (propellers.high > 0.0f)
+            instance->SetPropellerSpeed(state.m_speed, propellers.low, propellers.high, propellers.idle);
         out.aceKill = aceKill;
         instance->hitClock += timeStep;
         out.hitClock = instance->hitClock;

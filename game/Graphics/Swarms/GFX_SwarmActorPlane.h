@@ -12,6 +12,7 @@
 #include "Maths/MA_Vector.h"
 
 class cnCollisionModelPrototype;
+class gfxSwarmActorPropellerPrototype;
 class gfxSwarmPlaneLOD;
 struct pmModel;
 struct pmShader;
@@ -162,6 +163,13 @@ public:
     uint8_t GetPilotCrew(int32_t position) const;
     uint8_t GetGunnerCrew(int32_t position) const;
 
+    // The propeller angles all instances share (one per level-0 propeller locator): the blades of
+    // a propeller that is not damaged turn by them. Each call turns them by one angular step at
+    // the nose multiplier.
+    void AdvanceNosePropellers(const gfxSwarmActorPropellerPrototype* prototype);
+    int32_t GetSharedPropellerCount() const { return int32_t(m_sharedPropellerAngles.size()); }
+    float GetSharedPropellerAngle(int32_t propeller) const;
+
     // The part list of a model (its level-of-detail set); null out of range.
     const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
     gfxPlaneModelParts* AccessModelParts(int32_t lodSet);
@@ -209,6 +217,7 @@ private:
     void* m_skinImages = nullptr;
     std::vector<uint8_t> m_pilotCrew;
     std::vector<uint8_t> m_gunnerCrew;
+    std::vector<float> m_sharedPropellerAngles;
     gfxPlaneModelParts m_parts[MaxModels];
 };
 
@@ -329,8 +338,8 @@ public:
 
     // --- Render state of the plane's levels of detail ---
     // Sizes the per-level tables for an actor's five levels (nodeStride: the largest node
-    // count) and resets them; player marks the player's plane (its damage does not spread to
-    // the propeller blades).
+    // count) and resets them; the weapon points become level 0's firepoints of the eight weapon
+    // categories (model space, each with its node as hit-location node).
     void InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride);
     // Restores the defaults: node states rebuilt, marks, highlights, deployments, skin.
     void ResetRenderState();
@@ -375,8 +384,23 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     void SetPlayer(bool player) { m_player = player; }
     bool IsPlayer() const { return m_player; }
-    void SetIntact(bool intact) { m_intact = intact; }
+    // A plane that breaks up loses its propellers' spin.
+    void SetIntact(bool intact);
     bool IsIntact() const { return m_intact; }
+
+    // Propellers (one per level-0 propeller locator): the speed value from the flight, 0 at half
+    // the low speed, idleValue at the low speed, 1 at the high speed.
+    void SetPropellerSpeed(float speed, float lowSpeed, float highSpeed, float idleValue);
+    float GetPropellerSpeed() const { return m_propellerSpeed; }
+    int32_t GetPropellerCount() const { return int32_t(m_propellerSpin.size()); }
+    // Spin 1 while running; a damaged propeller that may spin down loses it.
+    float GetPropellerSpin(int32_t propeller) const;
+    float GetPropellerAngle(int32_t propeller) const;
+    // One update (dt: the local time step): damaged propellers spin down (AI planes, or any while
+    // dying, and only while another runs), running ones turn by the angular step of the
+    // propeller speed (per update, not per second); the blade nodes of level 0 are hidden while
+    // the disc shows and shown while the blades turn slowly or the plane is broken.
+    void UpdatePropellers(float dt, const gfxSwarmActorPropellerPrototype* prototype, bool preview);
 
     // Set by the render pass: the level drawn this frame and its fade towards level 4.
     int32_t forcedLevel = -1;
@@ -410,7 +434,8 @@ public:
     int32_t decals[MaxDecals] = {-1, -1, -1, -1};
     std::string skin;
     bool defaultPropertiesApplied = false;
-    // Weapon points by category (the model's weapon point lists; kept across resets).
+    // Weapon points by category (level 0's firepoints once the render state is made; kept
+    // across resets).
     std::vector<std::vector<WeaponPoint>> weaponPoints;
 
     // Effect points of the model by kind, in model space (kept across resets): engines 0,
@@ -453,6 +478,7 @@ private:
     void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     int32_t* NodeStateAt(int32_t level, uint16_t node);
     void ShowSubModelNodes(int32_t subModel, bool show);
+    void TakeWeaponPoints(const gfxSwarmPlaneLOD& level0);
     const gfxSwarmPlaneLOD* m_lods = nullptr;
     uint32_t m_nodeStride = 0;
     std::vector<int32_t> m_nodeStates;
@@ -462,6 +488,9 @@ private:
     std::vector<CrewState> m_gunners;
     std::vector<float> m_highlights;
     float m_deployment[2] = {1.0f, 1.0f};
+    std::vector<float> m_propellerSpin;
+    std::vector<float> m_propellerAngles;
+    float m_propellerSpeed = 1.0f;
     uint32_t m_flags = 0;
     bool m_nodeStatesChanged = false;
     bool m_player = false;

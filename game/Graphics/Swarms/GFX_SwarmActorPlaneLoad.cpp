@@ -11,6 +11,7 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
 #include "PM_ModelNodeStreams.h"
@@ -67,6 +68,7 @@ void gfxSwarmActorPlane::ReleaseLevels()
     std::vector<uint8_t>().swap(m_highChunk);
     delete[] m_lods;
     m_lods = nullptr;
+    m_sharedPropellerAngles.clear();
     m_nodeStride = 0;
     std::vector<uint8_t>().swap(m_lowChunk);
     m_collisionOffset = 0;
@@ -195,6 +197,7 @@ bool gfxSwarmActorPlane::InstallBuffer()
     m_collisionSize = collision.size;
     for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
         m_lods[l].InstallTables(chunk, l);
+    m_sharedPropellerAngles.assign(m_lods[0].propellerLocatorNodes.count, 0.0f);
     for (int32_t l = 2; l < gfxSwarmActorPlane_LodCount; ++l)
     {
         const gfxChunkBlock block = chunk.GetLevelModel(l);
@@ -398,4 +401,19 @@ uint8_t gfxSwarmActorPlane::GetPilotCrew(int32_t position) const
 uint8_t gfxSwarmActorPlane::GetGunnerCrew(int32_t position) const
 {
     return position >= 0 && size_t(position) < m_gunnerCrew.size() ? m_gunnerCrew[size_t(position)] : 0xFF;
+}
+
+void gfxSwarmActorPlane::AdvanceNosePropellers(const gfxSwarmActorPropellerPrototype* prototype)
+{
+    const float step = gfxSwarmActorPropeller_GetAngularStep(
+        prototype, gfxSwarmActorPropeller_GetCommonProperties().PlaneSelectNoseMultiplier);
+    for (float& angle : m_sharedPropellerAngles)
+        angle = gfxSwarmActorPropeller_WrapAngle(angle + step);
+}
+
+float gfxSwarmActorPlane::GetSharedPropellerAngle(int32_t propeller) const
+{
+    return propeller >= 0 && size_t(propeller) < m_sharedPropellerAngles.size()
+               ? m_sharedPropellerAngles[size_t(propeller)]
+               : 0.0f;
 }

@@ -6,6 +6,7 @@
 
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
 
 namespace
 {
@@ -22,7 +23,26 @@ void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32
     m_pilots.assign(size_t(lods[0].GetPilotCount()), CrewState());
     m_gunners.assign(size_t(lods[0].GetGunnerCount()), CrewState());
     m_highlights.assign(lods[0].highlightNodes.count, 0.0f);
+    m_propellerSpin.assign(lods[0].propellerLocatorNodes.count, 1.0f);
+    m_propellerAngles.assign(lods[0].propellerLocatorNodes.count, 0.0f);
+    TakeWeaponPoints(lods[0]);
     ResetRenderState();
+}
+
+void gfxSwarmPlaneInstance::TakeWeaponPoints(const gfxSwarmPlaneLOD& level0)
+{
+    weaponPoints.assign(size_t(gfxSwarmPlaneLOD_WeaponCategories), {});
+    for (int32_t category = 0; category < gfxSwarmPlaneLOD_WeaponCategories; ++category)
+    {
+        const std::vector<gfxSwarmPlaneFirepoint>& firepoints = level0.GetFirepoints(category);
+        for (size_t i = 0; i < firepoints.size(); ++i)
+        {
+            WeaponPoint point;
+            point.transform = level0.GetFirepointTransform(category, int32_t(i));
+            point.hitLocationNode = firepoints[i].node;
+            weaponPoints[size_t(category)].push_back(point);
+        }
+    }
 }
 
 void gfxSwarmPlaneInstance::ResetRenderState()
@@ -45,7 +65,92 @@ void gfxSwarmPlaneInstance::ResetRenderState()
     for (auto& turret : m_state.turretAngles)
         turret[0] = turret[1] = 0.0f;
     m_deployment[0] = m_deployment[1] = 1.0f;
+    std::fill(m_propellerSpin.begin(), m_propellerSpin.end(), 1.0f);
+    std::fill(m_propellerAngles.begin(), m_propellerAngles.end(), 0.0f);
+    m_propellerSpeed = 1.0f;
     RefreshNodeStates();
+}
+
+void gfxSwarmPlaneInstance::SetIntact(bool intact)
+{
+    m_intact = intact;
+    if (!intact)
+        std::fill(m_propellerSpin.begin(), m_propellerSpin.end(), 0.0f);
+}
+
+void gfxSwarmPlaneInstance::SetPropellerSpeed(float speed, float lowSpeed, float highSpeed, float idleValue)
+{
+    if (speed <= lowSpeed)
+    {
+        const float m = lowSpeed > 0.0f ? std::clamp((lowSpeed - speed) / (lowSpeed * 0.5f), 0.0f, 1.0f) : 0.0f;
+        m_propellerSpeed = idleValue * (1.0f - m);
+        return;
+    }
+    const float range = highSpeed - lowSpeed;
+    const float m = range > 0.0f ? std::clamp((highSpeed - speed) / range, 0.0f, 1.0f) : 0.0f;
+    m_propellerSpeed = idleValue + (1.0f - m) * (1.0f - idleValue);
+}
+
+float gfxSwarmPlaneInstance::GetPropellerSpin(int32_t propeller) const
+{
+    return propeller >= 0 && size_t(propeller) < m_propellerSpin.size() ? m_propellerSpin[size_t(propeller)] : 0.0f;
+}
+
+float gfxSwarmPlaneInstance::GetPropellerAngle(int32_t propeller) const
+{
+    return propeller >= 0 && size_t(propeller) < m_propellerAngles.size() ? m_propellerAngles[size_t(propeller)]
+                                                                            : 0.0f;
+}
+
+void gfxSwarmPlaneInstance::UpdatePropellers(float dt, const gfxSwarmActorPropellerPrototype* prototype, bool preview)
+{
+    if (m_lods == nullptr)
+        return;
+    const gfxSwarmActorPropellerCommonProperties& common = gfxSwarmActorPropeller_GetCommonProperties();
+    const gfxSwarmPlaneLOD& level0 = m_lods[0];
+    constexpr float full = 0.9999f;
+    int32_t running = 0;
+    for (float spin : m_propellerSpin)
+        running += spin > full ? 1 : 0;
+    const bool dying = (m_flags & Flag_Dying) != 0;
+    for (size_t i = 0; i < m_propellerSpin.size(); ++i)
+    {
+        float& spin = m_propellerSpin[i];
+        const bool maySpinDown = dying || !((running < 2 && spin > full) || m_player);
+        const int32_t state = GetNodeState(0, level0.propellerLocatorNodes[uint32_t(i)]);
+        const uint16_t blade = i < level0.bladeNodes.count ? level0.bladeNodes[uint32_t(i)] : gfxSwarmLOD_NoNode;
+        if (state == 1 && maySpinDown)
+        {
+            if (spin > 0.0f)
+            {
+                const float loss = common.SpeedFallOffRate * dt;
+                spin = spin > loss ? spin - loss : 0.0f;
+            }
+            SetNodeState(0, blade, spin >= common.GeometryPropellerThreshold ? 2 : 1, false);
+            // At full speed the step is the top rotation rate's, here per second of spin.
+            m_propellerAngles[i] = gfxSwarmActorPropeller_WrapAngle(
+                m_propellerAngles[i] + gfxSwarmActorPropeller_GetAngularStep(prototype, 1.0f) * spin * dt);
+            --running;
+        }
+        else if (state != 2)
+        {
+            if (!m_intact)
+                SetNodeState(0, blade, 0, false);
+            else if (spin >= 1.0f)
+            {
+                if (state == 1)
+                    SetNodeState(0, blade, 2, false);
+                m_propellerAngles[i] = gfxSwarmActorPropeller_WrapAngle(
+                    m_propellerAngles[i] + gfxSwarmActorPropeller_GetAngularStep(
+                                               prototype, preview ? common.PlaneSelectPropMultiplier : m_propellerSpeed));
+            }
+            else
+            {
+                SetNodeState(0, blade, 2, false);
+                spin = 1.0f;
+            }
+        }
+    }
 }
 
 bool gfxSwarmPlaneInstance::MoveAnimatedPartTowards(int32_t index, float target, float step)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -393,4 +395,31 @@ gfxSwarmPlaneLevelChoice gfxSwarmPlaneLOD_ChooseLevel(const gfxSwarmPlaneLevelIn
         level += 2;
     choice.level = level;
     return choice;
+}
+
+int32_t gfxSwarmPlaneLOD::AddPropellerDiscs(int32_t level, const maMatrix4x4& plane,
+                                            const gfxSwarmPlaneInstance& instance, const maMatrix4x4* nodeMatrices,
+                                            const gfxSwarmActorPropellerPrototype* prototype) const
+{
+    if ((level >= 4 && !(instance.levelFade > 0.0f)) || !instance.IsIntact())
+        return 0;
+    const float threshold = gfxSwarmActorPropeller_GetCommonProperties().TexturePropellerThreshold;
+    int32_t added = 0;
+    for (uint32_t i = 0; i < propellerLocatorNodes.count; ++i)
+    {
+        const uint16_t node = propellerLocatorNodes[i];
+        if (node == gfxSwarmLOD_NoNode)
+            continue;
+        const int32_t state = instance.GetNodeState(level, node);
+        if (state == 2 || (state == 1 && instance.GetPropellerSpin(int32_t(i)) <= threshold))
+            continue;
+        const maMatrix4x4 matrix = nodeMatrices != nullptr ? nodeMatrices[node] : GetNodeTransform(node);
+        const maVector3D hub = maMatrix4x4_GetAxis(matrix, 3);
+        maVector3D direction;
+        maMatrix4x4_TransformVector(&direction, matrix, maVector3D(0.0f, 0.0f, 1.0f));
+        if (gfxSwarmActorPropeller_Add(plane, &hub, &direction, 1, instance.GetPropellerAngle(int32_t(i)), prototype,
+                                       instance.levelFade))
+            ++added;
+    }
+    return added;
 }

@@ -12,6 +12,9 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneLowChunk.h"
 #include "Maths/MA_Matrix.h"
 
+class gfxSwarmPlaneInstance;
+class gfxSwarmActorPropellerPrototype;
+
 constexpr int32_t gfxSwarmPlaneLOD_Count = 5;
 constexpr int32_t gfxSwarmPlaneLOD_FirepointLists = 17;
 constexpr int32_t gfxSwarmPlaneLOD_WeaponCategories = 8;
@@ -93,6 +96,13 @@ public:
 
     // The level test: (5 scale / tan(k fieldOfView))² > distanceSquared, k by level number.
     bool IsWithinRange(float distanceSquared, float fieldOfView, float scale) const;
+
+    // The discs of this level (its number given) for an instance drawn under the plane's world
+    // transform: none from a broken plane or from level 4 and beyond while its fade is not above 0;
+    // none for a hidden locator node or a damaged one at or below the disc threshold. Node
+    // matrices in model space (null: the bind transforms). Returns the discs added.
+    int32_t AddPropellerDiscs(int32_t level, const maMatrix4x4& plane, const gfxSwarmPlaneInstance& instance,
+                              const maMatrix4x4* nodeMatrices, const gfxSwarmActorPropellerPrototype* prototype) const;
 
     // From the low chunk.
     bool wingTipFlag = false;

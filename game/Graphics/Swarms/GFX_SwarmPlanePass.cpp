@@ -8,10 +8,12 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
@@ -26,6 +28,7 @@ struct PlaneCull
 };
 
 std::vector<PlaneCull> s_culls;
+bool s_propellersStarted = false;
 float s_fieldOfView = 0.0f;  // radians, of the last cull's view
 gfxSwarmPlaneRenderStats s_stats;
 gfxSwarmPlaneRenderOptions s_options;
@@ -78,6 +81,7 @@ void gfxSwarmPlanes_CreateCullers()
     if (planes == nullptr)
         return;
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    uint32_t propellers = 0;
     s_culls.resize(planes->GetCount());
     for (uint32_t slot = 0; slot < planes->GetCount(); ++slot)
     {
@@ -88,17 +92,47 @@ void gfxSwarmPlanes_CreateCullers()
         s_culls[slot].culler = std::make_unique<gfxSwarmPlaneCuller>(pool->GetInstanceCount());
         for (uint32_t i = 0; i < pool->GetInstanceCount(); ++i)
             s_culls[slot].instances.push_back(pool->GetInstance(int32_t(i)));
+        propellers += pool->GetInstanceCount() * pool->GetRenderActor()->GetLODs()[0].propellerLocatorNodes.count;
     }
+    // Room for every propeller of every instance.
+    gfxSwarmActorPropeller_Startup(propellers);
+    s_propellersStarted = true;
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
 }
 
 void gfxSwarmPlanes_DestroyCullers()
 {
+    if (s_propellersStarted)
+        gfxSwarmActorPropeller_Shutdown();
+    s_propellersStarted = false;
     if (s_culls.empty())
         return;
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
     std::vector<PlaneCull>().swap(s_culls);
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
+}
+
+void gfxSwarmPlanes_UpdateInstances(float dt)
+{
+    for (size_t slot = 0; slot < s_culls.size(); ++slot)
+    {
+        const PlaneCull& cull = s_culls[slot];
+        if (cull.pool == nullptr)
+            continue;
+        gfxSwarmActorPlane* actor = cull.pool->GetRenderActor();
+        const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(int32_t(slot));
+        const gfxSwarmActorPropellerPrototype* prototype =
+            type != nullptr && type->properties != nullptr ? type->properties->PropellerPrototype : nullptr;
+        for (size_t i = 0; i < cull.instances.size(); ++i)
+        {
+            gfxSwarmPlaneInstance* instance = cull.instances[i];
+            if (instance == nullptr || !instance->HasRenderState() || !cull.pool->IsInUse(int32_t(i)))
+                continue;
+            instance->UpdateHighlights();
+            instance->UpdatePropellers(dt, prototype, false);
+            actor->AdvanceNosePropellers(prototype);
+        }
+    }
 }
 
 void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport)
@@ -142,6 +176,7 @@ void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport)
 
 gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
 {
+    gfxSwarmActorPropeller_BeginFrame();
     s_stats = gfxSwarmPlaneRenderStats();
     gfxSwarmPlaneRenderOptions options = s_options;
     options.drawBodies = options.drawBodies && drawBodies;
@@ -221,6 +256,11 @@ int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies)
         pmMatrixStack_PushSetMatrix(&scaled);
         drawn += gfxSwarmPlane_DrawLevelGlass(*cull.pool->GetRenderActor(), instance, instance.currentLod) ? 1 : 0;
         pmMatrixStack_PopMatrix();
+        // Types without a propeller record (the demo planes until they get theirs) add no discs.
+        const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(int32_t(item.slot));
+        if (type != nullptr && type->properties != nullptr && type->properties->PropellerPrototype != nullptr)
+            cull.pool->GetRenderActor()->GetLODs()[instance.currentLod].AddPropellerDiscs(
+                instance.currentLod, scaled, instance, nullptr, type->properties->PropellerPrototype);
     }
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
     return drawn;

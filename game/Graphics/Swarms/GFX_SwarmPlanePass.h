@@ -14,6 +14,10 @@ struct pmViewport;
 void gfxSwarmPlanes_CreateCullers();
 // Waits for and frees them.
 void gfxSwarmPlanes_DestroyCullers();
+// Once a simulated frame, every actor in slot order: each instance in use updates its highlights
+// and its propellers (dt: the frame's time step), and after each the actor's shared propeller
+// angles turn one step.
+void gfxSwarmPlanes_UpdateInstances(float dt);
 // Copies every actor's in-use flags, transforms and scales and starts their culling against the
 // viewport's view volume. Nothing without a viewport or cullers.
 void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport);

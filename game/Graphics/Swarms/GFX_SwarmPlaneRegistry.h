@@ -33,6 +33,18 @@ public:
     bool CompleteRenderActorLoad();
     gfxSwarmActorPlane* GetRenderActor() const { return m_renderActor.get(); }
 
+    // The flight speeds the plane job turns an instance's speed into its propeller speed with
+    // (set with the plane types, read by the job); a high speed of 0 leaves the propeller speed
+    // alone.
+    struct PropellerSpeeds
+    {
+        float low = 0.0f;
+        float high = 0.0f;
+        float idle = 0.0f;  // the propeller speed at the low speed
+    };
+    void SetPropellerSpeeds(const PropellerSpeeds& speeds) { m_propellerSpeeds = speeds; }
+    const PropellerSpeeds& GetPropellerSpeeds() const { return m_propellerSpeeds; }
+
     uint16_t FindNode(const char* name, int32_t lod) override;
     maMatrix4x4 GetNodeBindTransform(uint16_t node, int32_t lod) override;
     uint16_t GetGroupNode(uint32_t group, uint32_t position, int32_t lod) override;
@@ -41,6 +53,7 @@ public:
 private:
     std::unique_ptr<gfxSwarmActorPlane> m_renderActor;
     bool m_renderStateMade = false;
+    PropellerSpeeds m_propellerSpeeds;
 };
 
 // The flight properties of a plane type (one record per plane type).

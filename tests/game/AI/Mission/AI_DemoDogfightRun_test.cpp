@@ -107,7 +107,7 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     EXPECT_EQ(log.find("Mission Status - Mission Failed"), std::string::npos);
     // The wingman brought the three down: its kills and points (kill values 25 each and the
     // damage points of the demo's statistics set), one death for each bandit.
-    EXPECT_EQ(StatisticsLines(log), "Statistics - entity 1: kills 3, deaths 0, points 218.321\n"
+    EXPECT_EQ(StatisticsLines(log), "Statistics - entity 1: kills 3, deaths 0, points 220.454\n"
                                     "Statistics - entity 2: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 3: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 4: kills 0, deaths 1, points 0\n");

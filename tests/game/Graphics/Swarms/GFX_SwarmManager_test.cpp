@@ -461,6 +461,41 @@ TEST(gfxPlaneStreamingManager, LevelZeroUseChoosesTheResidentModels)
     s_streamedActors.clear();
 }
 
+// Prioritising a type that already has a model slot changes its tallies and nothing else: no
+// load starts, no slot is evicted, even right after the change interval.
+TEST(gfxPlaneStreamingManager, PrioritisingAResidentTypeChangesOnlyItsTallies)
+{
+    twLogCapture log;
+    s_streamedActors.clear();
+    for (const char* name : {"alpha", "bravo", "charlie"})
+        s_streamedActors.push_back(std::make_unique<gfxSwarmActorPlane>(name));
+    gfxPlaneStreamingManager streaming(3, 2, 5, 10, 8, 4);
+    streaming.SetActorLookup(&StreamedActor);
+    streaming.Initialise();
+    for (int32_t frame = 0; frame < 30; ++frame)
+        DrawFrame(streaming, {0, 1, 2});
+    ASSERT_EQ(streaming.GetModelSlotPlaneType(0), 0);
+    ASSERT_EQ(streaming.GetModelSlotPlaneType(1), 1);
+    ASSERT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_InUse);
+    ASSERT_EQ(streaming.GetModelSlotState(1), gfxPlaneStreamingSlot_InUse);
+    const size_t logged = log.Text().size();
+
+    streaming.Prioritise(1, 0, 0);
+    EXPECT_EQ(streaming.GetModelTally(1), 10000 * 10);
+    EXPECT_EQ(streaming.GetTextureTally(1, 0), 10000 * 10);
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        DrawFrame(streaming, {0, 1, 2});
+        EXPECT_EQ(streaming.GetModelSlotPlaneType(0), 0) << frame;
+        EXPECT_EQ(streaming.GetModelSlotPlaneType(1), 1) << frame;
+        EXPECT_EQ(streaming.GetModelSlotState(0), gfxPlaneStreamingSlot_InUse) << frame;
+        EXPECT_EQ(streaming.GetModelSlotState(1), gfxPlaneStreamingSlot_InUse) << frame;
+    }
+    EXPECT_EQ(log.Text().find("Streaming OUT model", logged), std::string::npos) << log.Text();
+    EXPECT_TRUE(streaming.Release());
+    s_streamedActors.clear();
+}
+
 TEST_F(gfxSwarmManagerTest, AFreedDebugBoxIsNotDrawn)
 {
     pmTestControl control(pmBackEnd_Null, 64, 64);

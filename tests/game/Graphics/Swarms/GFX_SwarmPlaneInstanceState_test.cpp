@@ -171,3 +171,32 @@ TEST_F(PlaneInstanceState, HighlightsRiseAndFallByTwentieths)
     EXPECT_EQ(instance.GetPilotHighlightWeight(0), 0.0f);
     EXPECT_EQ(instance.GetFlags() & gfxSwarmPlaneInstance::Flag_HighlightMode, 0u);
 }
+
+TEST_F(PlaneInstanceState, WeaponPointsAreLevelZerosFirepointsAndOutliveResets)
+{
+    ASSERT_EQ(instance.weaponPoints.size(), 8u);
+    // The two guns in locator order, each with its node for the hit-location check.
+    ASSERT_EQ(instance.weaponPoints[0].size(), 2u);
+    EXPECT_EQ(instance.weaponPoints[0][0].hitLocationNode, LWing);
+    EXPECT_EQ(instance.weaponPoints[0][1].hitLocationNode, RWing);
+    EXPECT_EQ(instance.weaponPoints[0][0].transform.m[3][0], -3.0f);
+    EXPECT_EQ(instance.weaponPoints[0][1].transform.m[3][0], 3.0f);
+    // Flares: the model origin; the other categories have no firepoints here.
+    ASSERT_EQ(instance.weaponPoints[5].size(), 1u);
+    EXPECT_EQ(instance.weaponPoints[5][0].hitLocationNode, Body);
+    for (int32_t category : {1, 2, 3, 4, 6, 7})
+        EXPECT_TRUE(instance.weaponPoints[size_t(category)].empty()) << category;
+
+    // In the world: the instance transform with its scale.
+    maMatrix4x4 placed = maMatrix4x4_Identity;
+    placed.m[3][2] = 100.0f;
+    instance.State().matrix = placed;
+    instance.SetModelScale(2.0f);
+    const maMatrix4x4 world = instance.GetWeaponPointTransform(0, 1, true);
+    EXPECT_EQ(world.m[3][0], 6.0f);
+    EXPECT_EQ(world.m[3][2], 100.0f);
+
+    instance.ResetRenderState();
+    instance.ResetForEntity();
+    EXPECT_EQ(instance.weaponPoints[0].size(), 2u);
+}

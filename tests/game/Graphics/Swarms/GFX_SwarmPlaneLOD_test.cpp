@@ -262,8 +262,13 @@ TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
         const char* name;
         size_t guns;
         size_t cannons;
+        size_t bombs;
+        size_t rockets;
     };
-    for (const Expected& e : {Expected{"spitfire", 8, 0}, Expected{"hurricane", 8, 0}, Expected{"bf109", 0, 1}})
+    // Every fire point index the planes' load-outs name (the Spitfire's cannon and bomb load-outs,
+    // the Bf109's cowling guns and rockets).
+    for (const Expected& e : {Expected{"spitfire", 8, 2, 2, 0}, Expected{"hurricane", 8, 0, 0, 0},
+                              Expected{"bf109", 2, 1, 0, 2}})
     {
         std::ifstream in(std::string(source) + "/data/swarms/planes/" + e.name + ".plane.txt");
         ASSERT_TRUE(in) << e.name;
@@ -283,13 +288,33 @@ TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
             lods[l].InstallTables(chunk, l);
         EXPECT_EQ(lods[0].GetFirepoints(0).size(), e.guns) << e.name;
         EXPECT_EQ(lods[0].GetFirepoints(1).size(), e.cannons) << e.name;
+        EXPECT_EQ(lods[0].GetFirepoints(2).size(), e.bombs) << e.name;
+        EXPECT_EQ(lods[0].GetFirepoints(3).size(), e.rockets) << e.name;
         EXPECT_EQ(lods[0].GetPilotCount(), 1) << e.name;
         EXPECT_EQ(lods[0].GetFirepoints(8).size(), 2u) << e.name;
         EXPECT_EQ(lods[0].GetWingTipGlassCount(), 2) << e.name;
         EXPECT_GE(lods[0].GetAnimatedPart(0).node, 0) << e.name;
         EXPECT_EQ(lods[1].GetAnimatedPart(8).node, -1) << e.name;  // one flap a side
         EXPECT_GE(lods[1].GetAnimatedPart(4).node, 0) << e.name;
-        EXPECT_EQ(lods[0].bladeNodes.count, 2u) << e.name;
+        EXPECT_EQ(lods[0].bladeNodes.count, 1u) << e.name;
+        // Blades pair with propellers by index: one blade node per propeller, inside its
+        // propeller's subtree, and no blade geometry outside the blade list.
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+        {
+            const gfxSwarmPlaneLOD& lod = lods[l];
+            ASSERT_EQ(lod.bladeNodes.count, lod.propellerLocatorNodes.count) << e.name << " " << l;
+            for (uint32_t i = 0; i < lod.bladeNodes.count && l <= 1; ++i)  // the chunk's hierarchies: 0, 1
+                EXPECT_TRUE(lod.IsInSubtree(lod.bladeNodes[i], lod.propellerLocatorNodes[i])) << e.name << " " << l;
+            for (size_t n = 0; n < lod.nodeNames.size(); ++n)
+            {
+                if (lod.nodeNames[n].find("Blade") == std::string::npos)
+                    continue;
+                bool listed = false;
+                for (uint32_t i = 0; i < lod.bladeNodes.count; ++i)
+                    listed = listed || lod.bladeNodes[i] == n;
+                EXPECT_TRUE(listed) << e.name << " " << l << " " << lod.nodeNames[n];
+            }
+        }
         EXPECT_EQ(lods[4].GetNodeCount(), 2) << e.name;
         EXPECT_GT(chunk.GetBoundingSphere()[3], 4.0f) << e.name;
         for (int32_t l = 2; l <= 4; ++l)
