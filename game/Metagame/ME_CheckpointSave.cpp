@@ -104,12 +104,11 @@ bool meCheckpoint::Save(const char* luaText, size_t luaLength)
         record.words[2] = entity->IsActive() ? 1u : 0u;
     }
 
-    // The component tables.
+    // The component tables (their sizer logs their size).
     if (entities != nullptr)
     {
         utlSerialSizer sizer;
         entities->SerialiseComponentTables(sizer);
-        crLog_Info("EntityComponentsDataSize size: %d\n", int(sizer.GetSize()));
         uint8_t* block = Take(sizer.GetSize());
         utlSerialSaver saver(block, sizer.GetSize());
         entities->SerialiseComponentTables(saver);
@@ -247,7 +246,7 @@ bool meCheckpoint::Restore()
     }
 
     // The entities' own words and health.
-    const meDifficulty* difficulty = state != nullptr ? state->GetDifficultySettings() : nullptr;
+    const meDifficulty* difficulty = state != nullptr ? state->GetDifficultyRecord() : nullptr;
     const int32_t playerId = entities->GetPlayerEntityId();
     for (uint32_t id = 0; id < m_entityCount; ++id)
     {
