@@ -9,8 +9,7 @@
 
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/World/AI_EntityManager.h"
-#include "Core/CO_GameMemoryPools.h"
-#include "Core/CO_MemoryPoolTypes.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_AtomicFile.h"
 #include "Metagame/ME_GameState.h"
@@ -82,7 +81,9 @@ std::string meCheckpoint_GetFilePath(const char* name)
 
 meCheckpoint::meCheckpoint()
 {
-    const coMemoryPoolScope pool(coMemoryPoolType_GeneralGame);
+    // The root pool: the game pool's budget of the data's pool configurations has no room for
+    // the image, and a spill from it would move other allocations out of their pools.
+    const memRootPoolScope root;
     m_image = new uint8_t[meCheckpoint_ImageSize]();
 }
 

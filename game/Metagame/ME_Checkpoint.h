@@ -1,7 +1,7 @@
 #pragma once
-// The single-player checkpoint image: one fixed block of memory from which every part of a
-// checkpoint takes its bytes in order of need, and a header that locates them (offsets into the
-// image, never pointers). Saving writes the running mission into it; restoring loads it back.
+// The single-player checkpoint image: one fixed block of memory (in the root pool) from which
+// every part of a checkpoint takes its bytes in order of need, and a header that locates them
+// (offsets into the image, never pointers). Saving writes the running mission into it; restoring loads it back.
 // The file form "checkpoint.bcpdata" is little-endian 32-bit words: version, mission
 // fingerprint, entity count, the entity records (each with its component bytes), then the five
 // blocks as size and bytes. A file comes from outside the game: a damaged one is refused with
