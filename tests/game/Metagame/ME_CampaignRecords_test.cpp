@@ -16,7 +16,9 @@
 #include "Database/DB_Registration.h"
 #include "Database/DB_TreeFixture.h"
 #include "Database/DB_Vector.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "Metagame/ME_Difficulty.h"
+#include "Metagame/ME_FrontEndRecords.h"
 #include "Metagame/ME_MetagameRecords.h"
 #include "Metagame/ME_PlanePack.h"
 
@@ -81,6 +83,17 @@ std::string RegistrationMismatches(dbTypeManager* types)
         {"meStatisticsCriteriaEntry", "", {"CriteriaType", "CriteriaValue"}},
         {"meStatisticsPointValueEntry", "", {"Criteria", "Value", "AIValue", "DamageValue", "AIDamageValue"}},
         {"meStatisticsConfiguration", "", {"AssistTimeLimit", "AssistPointsPercentage", "PointsRequiredForLevel"}},
+        {"feSelectablePlane", "dbNamedObject",
+         {"ModelPath", "ModelFile", "ImageFile", "StartPosition", "EndPosition", "FlyInTime", "LightingSettings",
+          "AudioID", "isDLCPlane", "PlaneRatings"}},
+        {"SelectablePlaneLightingSettings", "",
+         {"AmbientColor", "AmbientColor2", "LightDirection0", "LightColor0", "LightSpecular0", "LightDirection1",
+          "LightColor1", "LightSpecular1", "FogRange", "FogColor"}},
+        {"fePlaneRatings", "", {"WeaponsRating", "SpeedRating", "AgilityRating", "ArmorRating"}},
+        {"mePlaneVariant", "dbNamedObject", {"PlaneTeam", "NumVariants"}},
+        {"meSelectablePlanes", "dbNamedObject", {"SelectablePlanes"}},
+        {"gfxFontNameAndPath", "", {"FontName", "FontPath"}},
+        {"meFontList", "dbNamedObject", {"Fonts"}},
     };
     std::string mismatches;
     for (const Case& c : cases)
@@ -131,6 +144,7 @@ TEST_F(meCampaignRecords, EnumerationsCountFromZeroInNameOrder)
         {"meMissionRequirement", {"Any", "Bombs", "Rockets", "Torpedos", "BombsOrRockets", "None"}},
         {"aiMissionDifficulty", {"Normal", "Intermediate", "Hard", "Multiplayer"}},
         {"meStatisticsCriteria", {"ModelName", "EntityType", "LogicPropertiesID"}},
+        {"fePlaneTeam", {"Allied", "Axis"}},
     };
     const dbObjectType* root = types->GetRootType();
     for (const Case& c : cases)
@@ -315,6 +329,69 @@ TEST_F(meCampaignRecords, TheDemoDataHoldsTheCampaignRecords)
     EXPECT_EQ(screens->Screens[0].TimeoutTime, 3.0f);
     EXPECT_EQ(screens->TransitionTime, 1.5f);
     EXPECT_STREQ(screens->GetExitSignalParameter(), "SellScreensDone");
+
+    dbNamedObject* fonts = objects->FindObjectByPath("global/ui/startupfonts");
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_EQ(fonts->GetObjectType(), meFontList::GetStaticObjectType());
+    const dbVector<gfxFontNameAndPath>& list = static_cast<meFontList*>(fonts)->Fonts;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list[0].FontName.c_str(), "Futura");
+    EXPECT_STREQ(list[1].FontPath.c_str(), "Calibri");
+}
+
+// A plane variant without a side is on neither (2); a selectable plane without lighting has the
+// plane view's default lights; what the data gives is kept.
+TEST_F(meCampaignRecords, FrontEndPlaneRecordsWithoutSideOrLightingKeepTheirDefaults)
+{
+    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(
+        types, root,
+        "<dbFolder name=\"global\"><dbFolder name=\"metagame\">"
+        "<dbFolder name=\"planevariants\">"
+        "<dbNamedObject name=\"spitfire\" type=\"mePlaneVariant\"><dbAttribute name=\"NumVariants\" value=\"3\" />"
+        "</dbNamedObject>"
+        "<dbNamedObject name=\"bf109\" type=\"mePlaneVariant\"><dbAttribute name=\"PlaneTeam\" value=\"Axis\" />"
+        "</dbNamedObject></dbFolder>"
+        "<dbFolder name=\"planes\">"
+        "<dbNamedObject name=\"spitfire1\" type=\"feSelectablePlane\">"
+        "<dbAttribute name=\"ModelFile\" value=\"spitfire\" /><dbAttribute name=\"FlyInTime\" value=\"2.5\" />"
+        "<dbAttribute name=\"isDLCPlane\" value=\"True\" /></dbNamedObject>"
+        "</dbFolder></dbFolder></dbFolder>"));
+    const auto* spitfire =
+        static_cast<const mePlaneVariant*>(objects->FindObjectByPath("global/metagame/planevariants/spitfire"));
+    const auto* bf109 = static_cast<const mePlaneVariant*>(objects->FindObjectByPath("global/metagame/planevariants/bf109"));
+    ASSERT_NE(spitfire, nullptr);
+    ASSERT_NE(bf109, nullptr);
+    ASSERT_EQ(spitfire->GetObjectType(), mePlaneVariant::GetStaticObjectType());
+    EXPECT_EQ(spitfire->PlaneTeam, fePlaneTeam_Neither);
+    EXPECT_EQ(spitfire->NumVariants, 3u);
+    EXPECT_EQ(bf109->PlaneTeam, fePlaneTeam_Axis);
+    EXPECT_EQ(bf109->NumVariants, 0u);
+
+    const auto* plane = static_cast<const feSelectablePlane*>(objects->FindObjectByPath("global/metagame/planes/spitfire1"));
+    ASSERT_NE(plane, nullptr);
+    ASSERT_EQ(plane->GetObjectType(), feSelectablePlane::GetStaticObjectType());
+    EXPECT_STREQ(plane->ModelFile.c_str(), "spitfire");
+    EXPECT_STREQ(plane->ModelPath.c_str(), "");
+    EXPECT_EQ(plane->FlyInTime, 2.5f);
+    EXPECT_TRUE(plane->isDLCPlane);
+    auto expectVector = [](const maVector4D& actual, float x, float y, float z, float w, const char* what) {
+        EXPECT_EQ(actual.x, x) << what;
+        EXPECT_EQ(actual.y, y) << what;
+        EXPECT_EQ(actual.z, z) << what;
+        EXPECT_EQ(actual.w, w) << what;
+    };
+    const SelectablePlaneLightingSettings& light = plane->LightingSettings;
+    expectVector(light.AmbientColor, 0.25f, 0.25f, 0.35f, 1.0f, "AmbientColor");
+    expectVector(light.AmbientColor2, 0.25f, 0.35f, 0.25f, 1.0f, "AmbientColor2");
+    expectVector(light.LightColor0, 0.9f, 0.9f, 0.9f, 1.0f, "LightColor0");
+    expectVector(light.LightSpecular0, 0.7f, 0.6f, 0.5f, 0.0f, "LightSpecular0");
+    expectVector(light.LightColor1, 0.9f, 0.9f, 0.9f, 1.0f, "LightColor1");
+    expectVector(light.LightSpecular1, 0.7f, 0.6f, 0.5f, 0.0f, "LightSpecular1");
+    expectVector(light.FogColor, 0.0f, 0.0f, 0.0f, 0.0f, "FogColor");
+    EXPECT_EQ(light.LightDirection0.y, -0.97f);
+    EXPECT_EQ(light.LightDirection0.z, 0.3f);
+    EXPECT_EQ(light.LightDirection1.z, 1.0f);
+    EXPECT_EQ(light.FogRange.x, 0.0f);
 }
 
 TEST_F(meCampaignRecords, TheConquestWarRefersToItsNetworkMissions)
