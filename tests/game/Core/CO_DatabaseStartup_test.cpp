@@ -33,11 +33,11 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // bombing camera and the follow cameras), five cockpit offsets and four hand-held camera modes;
     // the demo terrain's configuration and the default one in "terrains"; the default and the demo
     // mission's ambient-occlusion settings in "ssao"; the "Default" plane pack in "metagame/planepacks";
-    // the loading screens' "LoadScreens" in "ui"; the level environments of "environment" (the
+    // the loading screens' "LoadScreens" and the front end's "startupfonts" in "ui"; the level environments of "environment" (the
     // default, the demo level and the demo by night) and the sky dome's shader definition in "shaders";
     // the city's memory records ("default", "demo") and structure health in "cityscape", its LOD
     // distances in "cityscape/lods" and the demo's two structures in "cityscape/structures".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 67 sub-folder(s), 402 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 67 sub-folder(s), 403 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
