@@ -81,7 +81,6 @@ private:
     std::vector<std::string> m_flownPlanes;
     bool m_acknowledged = false;
     bool m_blocked = true;
-    bool m_registrationStarted = false;
     bool m_networkGameStarted = false;
     bool m_networkGameSecond = false;
     syThread* m_thread = nullptr;
