@@ -17,6 +17,7 @@
 #include "Database/DB_TreeFixture.h"
 #include "Database/DB_Vector.h"
 #include "Database/DB_XmlObjectFile.h"
+#include "Metagame/ME_CheatRecords.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_FrontEndRecords.h"
 #include "Metagame/ME_MetagameRecords.h"
@@ -337,6 +338,68 @@ TEST_F(meCampaignRecords, TheDemoDataHoldsTheCampaignRecords)
     ASSERT_EQ(list.size(), 2u);
     EXPECT_STREQ(list[0].FontName.c_str(), "Futura");
     EXPECT_STREQ(list[1].FontPath.c_str(), "Calibri");
+}
+
+// The front end's planes, their variants and menu order, the press unlocks and the cheat codes of
+// the demo data: each read back as its own type.
+TEST_F(meCampaignRecords, TheDemoDataHoldsTheFrontEndPlanesThePressUnlocksAndTheCheatCodes)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dbFolder* global = root->CreateFolderPath("global");
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, global, (std::string(source) + "/data/databases/global").c_str(),
+                                                false));
+    auto find = [&](const char* path, dbObjectType* type) -> dbNamedObject* {
+        dbNamedObject* object = objects->FindObjectByPath(path);
+        EXPECT_NE(object, nullptr) << path;
+        if (object != nullptr)
+        {
+            EXPECT_EQ(object->GetObjectType(), type) << path;
+        }
+        return object != nullptr && object->GetObjectType() == type ? object : nullptr;
+    };
+
+    const meSelectablePlanes* order = static_cast<const meSelectablePlanes*>(
+        find("global/metagame/planeSelectOrder", meSelectablePlanes::GetStaticObjectType()));
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->SelectablePlanes.size(), 2u);
+    // Each base name in the menu has its variant record, and its first variant a plane record.
+    const fePlaneTeam sides[] = {fePlaneTeam_Allied, fePlaneTeam_Axis};
+    for (size_t i = 0; i < order->SelectablePlanes.size(); ++i)
+    {
+        const std::string base = order->SelectablePlanes[i].c_str();
+        SCOPED_TRACE(base);
+        const mePlaneVariant* variant = static_cast<const mePlaneVariant*>(
+            find(("global/metagame/planevariants/" + base).c_str(), mePlaneVariant::GetStaticObjectType()));
+        ASSERT_NE(variant, nullptr);
+        EXPECT_EQ(variant->PlaneTeam, sides[i]);
+        EXPECT_EQ(variant->NumVariants, 1u);
+        const feSelectablePlane* plane = static_cast<const feSelectablePlane*>(
+            find(("global/metagame/planes/" + base + "1").c_str(), feSelectablePlane::GetStaticObjectType()));
+        ASSERT_NE(plane, nullptr);
+        EXPECT_FALSE(plane->isDLCPlane);
+        EXPECT_GT(plane->FlyInTime, 0.0f);
+        EXPECT_GT(plane->PlaneRatings.AgilityRating, 0.0f);
+        // No lighting in the data: the plane view's default lights.
+        EXPECT_EQ(plane->LightingSettings.LightDirection0.y, -0.97f);
+    }
+
+    const mePressUnlocks* press = mePressUnlocks::Find();
+    ASSERT_NE(press, nullptr);
+    ASSERT_EQ(press->Missions.size(), 1u);
+    EXPECT_STREQ(press->Missions[0].c_str(), "demo_dogfight");
+    ASSERT_EQ(press->Planes.size(), 2u);
+    EXPECT_STREQ(press->Planes[1].c_str(), "bf1091");
+
+    for (const char* path : {"global/cheats/DemoCheatMenu", "global/cheats_win32/DemoCheatMenu"})
+    {
+        const cheatSequence* code =
+            static_cast<const cheatSequence*>(find(path, cheatSequence::GetStaticObjectType()));
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->CheatType, cheatType_UnlockCheatMenu) << path;
+        EXPECT_EQ(code->InputSequence.size(), 8u) << path;
+        EXPECT_EQ(code->Entered, 0) << path;
+    }
 }
 
 // A plane variant without a side is on neither (2); a selectable plane without lighting has the

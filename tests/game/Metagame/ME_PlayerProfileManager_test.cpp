@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_Registration.h"
 #include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_CheatRecords.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -707,6 +711,35 @@ TEST_F(meCheatMatching, EachTypeAppliesItsUnlockAndOnlyTheProgressCheatsBlockRew
     EXPECT_EQ(m_manager->GetProfile()->GetUnlockedPlanes(), (std::vector<std::string>{"spitfire1", "bf1091"}));
     meCheat_ApplyUnlock(cheatType_UnlockMissions);
     EXPECT_TRUE(m_manager->GetProfile()->IsMissionCompleted("bridges"));
+}
+
+// The demo data's code of "global/cheats_win32", typed after other inputs, opens the cheat menu.
+TEST_F(meCheatMatching, TheDemoCodeTypedIntoTheMatcherUnlocksTheCheatMenu)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    // The code file read as text and parsed into its folder.
+    std::ifstream file(std::string(source) + "/data/databases/global/cheats_win32/DemoCheatMenu.db.xml");
+    ASSERT_TRUE(file.good());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    dbFolder* codes = objects->GetRootFolder()->CreateFolderPath("global/cheats_win32");
+    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(types, codes, text.c_str()));
+    auto* code = static_cast<cheatSequence*>(objects->FindObjectByPath("global/cheats_win32/DemoCheatMenu"));
+    ASSERT_NE(code, nullptr);
+    ASSERT_EQ(code->GetObjectType(), cheatSequence::GetStaticObjectType());
+    meRewardManager::GetInstance()->SetBlocked(false);
+    meCheatMatcher matcher;
+    std::vector<int32_t> applied;
+    for (const char* input : {"Down", "Up", "Up", "Down", "Down", "Left", "Right", "Left", "Right"})
+    {
+        EXPECT_TRUE(applied.empty()) << input;
+        applied = matcher.CheckCheatSequences(input);
+    }
+    EXPECT_EQ(applied, std::vector<int32_t>{cheatType_UnlockCheatMenu});
+    EXPECT_EQ(code->Entered, 1);
+    EXPECT_TRUE(meGameState::GetInstance()->EnableCheatsMenu);
+    EXPECT_EQ(TrueUnlockValues(), std::vector<std::string>{"feUnlockCheatsMenuActivated"});
+    EXPECT_TRUE(meRewardManager::GetInstance()->IsBlocked());
 }
 
 TEST_F(meCheatMatching, UnlockSpitfire3WithTheSpitfireOwnedLeavesNoUnlockValueTrue)
