@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Scripting/AI_ScriptManager.h"
@@ -11,9 +12,11 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Debugging/CR_Debug.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
@@ -176,6 +179,12 @@ bool meCheckpoint::Save(const char* luaText, size_t luaLength)
 
     crLog_Info("Total Checkpoint Size: %d / %d (%.2f)\n", int(m_used), int(meCheckpoint_ImageSize),
                100.0 * double(m_used) / double(meCheckpoint_ImageSize));
+    if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
+        if (gfxMessager* tape = hud->FindElementOf<gfxMessager>("TapeTextMessager"))
+        {
+            const std::string text = std::string("\\c1") + coLocalisedStrings_GetString("COM_Checkpoint_Reached").c_str();
+            tape->AddMessage(text.c_str(), 2.5f, 0.5f, 0.14f, 0.6f);
+        }
     return true;
 }
 

@@ -57,6 +57,9 @@
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Job/JOB_TestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "Core/CO_LocalisedStrings.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include <unistd.h>
 #include <climits>
@@ -553,6 +556,10 @@ TEST_F(MissionLoaderTest, ACheckpointOfTheTestMissionGivesBackTheEntitiesAndItsF
         aceKill->enabled = true;
         checkpoints->SetFileOutput(true);
         checkpoints->ResetImage();
+        // The test mission's HUD has no tape messager: one made in code takes the announcement.
+        gfxHUDManager* hud = gfxHUDManager::GetInstance();
+        if (hud->FindElement("TapeTextMessager") == nullptr)
+            hud->AddElementOf<gfxTapeText>("TapeTextMessager");
         const char* text = "checkpointed = 1\n";
         checkpoints->SetLuaReservedSize(uint32_t(std::strlen(text)));
         ASSERT_TRUE(checkpoints->AppendLuaText(text, std::strlen(text)));
@@ -565,6 +572,16 @@ TEST_F(MissionLoaderTest, ACheckpointOfTheTestMissionGivesBackTheEntitiesAndItsF
         EXPECT_NE(image.GetFingerprint(), 0u);
         EXPECT_GT(image.GetBlockSize(meCheckpointBlock_Mission), 0u);
         EXPECT_STREQ(reinterpret_cast<const char*>(image.GetBlock(meCheckpointBlock_Script)), text);
+        // The save is announced on the tape messager for 2.5 s.
+        {
+            const gfxMessager* tape = hud->FindElementOf<gfxMessager>("TapeTextMessager");
+            ASSERT_NE(tape, nullptr);
+            ASSERT_FALSE(tape->GetQueue().empty());
+            const gfxHUDMessage& shown = tape->GetQueue().front();
+            EXPECT_EQ(std::string(shown.text.c_str()),
+                      "\\c1" + std::string(coLocalisedStrings_GetString("COM_Checkpoint_Reached").c_str()));
+            EXPECT_EQ(shown.duration, 2.5f);
+        }
         // The player's refill is the restore's: the entity hash with the player as it will come back.
         const float savedHealth = player->currentHealth;
         player->currentHealth = 0.5f * player->GetMaxHealth();
