@@ -1,7 +1,8 @@
 // The mission loader over "test_mission" (the built demo data): the whole load and unload per
 // iteration, with the mean time of the slowest steps as counters; and frames of an empty
 // mission (the in-game update at the fixed step, no entities) against the game's per-frame
-// work with no mission. Run with TW_BINARY_DIR set, or from build/<kind>/bench.
+// work with no mission; taking and restoring a checkpoint of the loaded mission, each as its share
+// of the 33.3 ms frame. Run with TW_BINARY_DIR set, or from build/<kind>/bench.
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +26,12 @@
 #include "Database/DB_TypeManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
+#include "Metagame/ME_Checkpoint.h"
+#include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
@@ -128,6 +133,23 @@ public:
         gfxSwarmScaleFactorList* scales = new gfxSwarmScaleFactorList();
         scales->SetName("default");
         root->CreateFolderPath("global/swarms/swarmScaleFactorList")->AddObject(scales, false);
+        // The level environment every level falls back to, with its one stage and no ocean (no
+        // water texture pack here); the landmark buildings' LOD limits and lists.
+        gfxLevelEnvironmentSettings* level = new gfxLevelEnvironmentSettings();
+        level->SetName("default");
+        level->StageList.push_back(gfxStageSettings());
+        level->Oceaninfo.Enabled = false;
+        root->CreateFolderPath("global/environment")->AddObject(level, false);
+        dbFolder* landmarks = root->CreateFolderPath("global/swarms/landmarks");
+        gfxLandmarkLODSettings* lods = new gfxLandmarkLODSettings();
+        lods->SetName("lodsettings");
+        landmarks->AddObject(lods, false);
+        gfxLandmarkReflectionList* reflections = new gfxLandmarkReflectionList();
+        reflections->SetName("landmarkReflectionList");
+        landmarks->AddObject(reflections, false);
+        gfxLandmarkLod0DisableList* lod0 = new gfxLandmarkLod0DisableList();
+        lod0->SetName("landmarkLod0DisableList");
+        landmarks->AddObject(lod0, false);
         // The loader installs the ambient-occlusion settings named "default".
         slSSAOConfig* ssao = new slSSAOConfig();
         ssao->SetName("default");
@@ -215,6 +237,59 @@ void BM_LoadTestMission(benchmark::State& state)
                          stepSeconds[size_t(i)] * 1e6 / double(loads));
 }
 BENCHMARK(BM_LoadTestMission)->Unit(benchmark::kMillisecond);
+
+// Taking (restore false) or restoring a checkpoint of the loaded test mission; the counter is the
+// mean time as a share of the 33.3 ms frame.
+void CheckpointOfTestMission(benchmark::State& state, bool restore)
+{
+    LoaderWorld world;
+    if (!world.IsReady())
+    {
+        state.SkipWithError("the data tree has not been built");
+        return;
+    }
+    meInGameFocusObject game;
+    meMissionLoader loader;
+    while (!loader.Step())
+    {
+    }
+    if (!loader.IsComplete() || meCheckpointManager::GetInstance() == nullptr)
+    {
+        state.SkipWithError("the load did not complete");
+        return;
+    }
+    loader.FinishLoad();
+    meCheckpoint& image = meCheckpointManager::GetInstance()->GetCheckpoint();
+    if (!image.Save("", 0))
+    {
+        state.SkipWithError("the checkpoint was not taken");
+        return;
+    }
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        const bool done = restore ? image.Restore() : image.Save("", 0);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (!done)
+        {
+            state.SkipWithError("refused");
+            return;
+        }
+    }
+    state.counters["frame share"] = seconds / double(state.iterations()) / (1.0 / 30.0);
+    state.counters["image bytes"] = double(image.GetUsed());
+}
+void BM_CheckpointTake(benchmark::State& state)
+{
+    CheckpointOfTestMission(state, false);
+}
+void BM_CheckpointRestore(benchmark::State& state)
+{
+    CheckpointOfTestMission(state, true);
+}
+BENCHMARK(BM_CheckpointTake)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckpointRestore)->Unit(benchmark::kMillisecond);
 
 // One in-game update of an empty mission (no entities) at the fixed step, without sleeping.
 void BM_EmptyMissionFrame(benchmark::State& state)

@@ -115,5 +115,9 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_Tra
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_EffectRecords.cpp)
 # The loading screens' records of "global/ui/LoadScreens".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_LoadScreenRecords.cpp)
+# The front end's plane and font records of "global/metagame" and "global/ui/startupfonts".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_FrontEndRecords.cpp)
+# The cheat codes of "global/cheats" and "global/cheats_win32" and the press unlocks.
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_CheatRecords.cpp)
 # The HUD's element definitions, image registry and key list of "global/hud" and "global/training".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/HUD/GFX_HUDTypes.cpp)

@@ -123,6 +123,17 @@ int32_t coTestFramework_LaunchProgram(const char* executable, const char* comman
 bool coTestFramework_WaitForInstanceResult(int32_t processId);
 bool coTestFramework_WaitForInstanceResult(int32_t processId, int32_t waitMs);
 bool coTestFramework_RunScriptFile(const char* path);
+
+// The checkpoint requests of autotest scripts ("TestTriggerCheckpoint" 0,
+// "RestartMissionFromCheckpoint" 1), answered by the checkpoint manager's floor, which sets the
+// hook; unset, the requests do nothing.
+enum coTestCheckpointRequest : int32_t
+{
+    coTestCheckpointRequest_Take = 0,
+    coTestCheckpointRequest_Restart = 1,
+};
+using coTestCheckpointHook = void (*)(int32_t request);
+void coTestFramework_SetCheckpointHook(coTestCheckpointHook hook);
 void coTestFramework_UpdateFor(float seconds, bool report, const char* sectionName, bool checkFrameRate);
 // Frames UpdateFor runs with "renderAllFrames".
 uint32_t coTestFramework_FramesFor(float seconds, float timeStep, float simulationScale);

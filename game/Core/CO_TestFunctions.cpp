@@ -65,6 +65,16 @@ void StopScriptWhenQuitting(lua_State* state)
 
 int NoEffect(lua_State*) { return 0; }
 
+coTestCheckpointHook s_checkpointHook = nullptr;
+
+template <int32_t Request>
+int CheckpointRequest(lua_State*)
+{
+    if (s_checkpointHook != nullptr)
+        s_checkpointHook(Request);
+    return 0;
+}
+
 // Skips the running cutscene as the skip input does; nothing without one.
 int SkipCutscene(lua_State*)
 {
@@ -425,8 +435,8 @@ const ScriptFunction kFunctions[] = {
     {"ExitLevel", Checked<0, ExitLevel>},
     {"RestartMission", Checked<0, NoEffect>},
     {"SkipCutscene", Checked<0, SkipCutscene>},
-    {"TestTriggerCheckpoint", Checked<0, NoEffect>},
-    {"RestartMissionFromCheckpoint", Checked<0, NoEffect>},
+    {"TestTriggerCheckpoint", Checked<0, CheckpointRequest<coTestCheckpointRequest_Take>>},
+    {"RestartMissionFromCheckpoint", Checked<0, CheckpointRequest<coTestCheckpointRequest_Restart>>},
     {"NewSection", Checked<1, NewSection>},
     {"RunScriptFile", Checked<1, RunScriptFile>},
     {"Environment_DoesArgExist", Checked<1, DoesArgExist>},
@@ -468,6 +478,11 @@ const ScriptFunction kFunctions[] = {
 };
 static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == 56, "every script function is bound");
 } // namespace
+
+void coTestFramework_SetCheckpointHook(coTestCheckpointHook hook)
+{
+    s_checkpointHook = hook;
+}
 
 void coTestFramework_RegisterScriptFunctions(LuaScriptEngine* engine)
 {

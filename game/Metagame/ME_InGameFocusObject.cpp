@@ -666,6 +666,9 @@ bool meInGameFocusObject::UpdateInput()
         ++m_frameNumber;
     m_simulationEnabled = !m_halted;
     WorldStep(m_simulationEnabled, true);
+    // A checkpoint asked for in this step is taken (or restored) after it.
+    if (meCheckpointManager* checkpoints = meCheckpointManager::GetInstance())
+        checkpoints->Update();
     if (evEventManager* events = evEventManager::GetInstance())
     {
         events->Reset();

@@ -33,12 +33,15 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // bombing camera and the follow cameras), five cockpit offsets and four hand-held camera modes;
     // the demo terrain's configuration and the default one in "terrains"; the default and the demo
     // mission's ambient-occlusion settings in "ssao"; the "Default" plane pack in "metagame/planepacks";
-    // the loading screens' "LoadScreens" in "ui"; the level environments of "environment" (the
+    // the loading screens' "LoadScreens" and the front end's "startupfonts" in "ui"; the level environments of "environment" (the
     // default, the demo level and the demo by night) and the sky dome's shader definition in "shaders";
     // the city's memory records ("default", "demo") and structure health in "cityscape", its LOD
     // distances in "cityscape/lods" and the demo's two structures in "cityscape/structures"; the
-    // network message log's and the multiplayer scoreboard's config records in "hud".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 67 sub-folder(s), 404 object(s)"));
+    // network message log's and the multiplayer scoreboard's config records in "hud"; a cheat code
+    // in each of "cheats" and "cheats_win32", the press unlocks "PressUnlocks", two front-end planes
+    // in "metagame/planes", their two variants in "metagame/planevariants" and the menu order
+    // "planeSelectOrder" in "metagame".
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 71 sub-folder(s), 413 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

@@ -211,6 +211,22 @@ TEST_F(coTestFrameworkTest, ScriptsDriveTheReportAndSeeOnlyTheSafeLibraries)
     EXPECT_EQ(Framework().GetFailureCount(1), 2u);
 }
 
+TEST_F(coTestFrameworkTest, CheckpointRequestsOfScriptsGoToTheHookAndDoNothingWithoutOne)
+{
+    static std::vector<int32_t> requests;
+    requests.clear();
+    coTestFramework_SetCheckpointHook(nullptr);
+    RunScript("none.lua", "TestTriggerCheckpoint()\nRestartMissionFromCheckpoint()\nTestPassed('no hook')\n");
+    EXPECT_TRUE(requests.empty());
+    coTestFramework_SetCheckpointHook([](int32_t request) { requests.push_back(request); });
+    const std::string report =
+        RunScript("hook.lua", "TestTriggerCheckpoint()\nRestartMissionFromCheckpoint()\nTestTriggerCheckpoint()\n");
+    coTestFramework_SetCheckpointHook(nullptr);
+    EXPECT_EQ(requests, (std::vector<int32_t>{coTestCheckpointRequest_Take, coTestCheckpointRequest_Restart,
+                                              coTestCheckpointRequest_Take}));
+    EXPECT_EQ(Framework().GetFailureCount(1), 0u) << report;
+}
+
 TEST_F(coTestFrameworkTest, NetworkErrorsAreSeenAndResolvedThroughTheSystemManager)
 {
     // A listener that claims everything, so that errors stay raised until resolved.

@@ -16,7 +16,10 @@
 #include "Database/DB_Registration.h"
 #include "Database/DB_TreeFixture.h"
 #include "Database/DB_Vector.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "Metagame/ME_CheatRecords.h"
 #include "Metagame/ME_Difficulty.h"
+#include "Metagame/ME_FrontEndRecords.h"
 #include "Metagame/ME_MetagameRecords.h"
 #include "Metagame/ME_PlanePack.h"
 
@@ -81,6 +84,17 @@ std::string RegistrationMismatches(dbTypeManager* types)
         {"meStatisticsCriteriaEntry", "", {"CriteriaType", "CriteriaValue"}},
         {"meStatisticsPointValueEntry", "", {"Criteria", "Value", "AIValue", "DamageValue", "AIDamageValue"}},
         {"meStatisticsConfiguration", "", {"AssistTimeLimit", "AssistPointsPercentage", "PointsRequiredForLevel"}},
+        {"feSelectablePlane", "dbNamedObject",
+         {"ModelPath", "ModelFile", "ImageFile", "StartPosition", "EndPosition", "FlyInTime", "LightingSettings",
+          "AudioID", "isDLCPlane", "PlaneRatings"}},
+        {"SelectablePlaneLightingSettings", "",
+         {"AmbientColor", "AmbientColor2", "LightDirection0", "LightColor0", "LightSpecular0", "LightDirection1",
+          "LightColor1", "LightSpecular1", "FogRange", "FogColor"}},
+        {"fePlaneRatings", "", {"WeaponsRating", "SpeedRating", "AgilityRating", "ArmorRating"}},
+        {"mePlaneVariant", "dbNamedObject", {"PlaneTeam", "NumVariants"}},
+        {"meSelectablePlanes", "dbNamedObject", {"SelectablePlanes"}},
+        {"gfxFontNameAndPath", "", {"FontName", "FontPath"}},
+        {"meFontList", "dbNamedObject", {"Fonts"}},
     };
     std::string mismatches;
     for (const Case& c : cases)
@@ -131,6 +145,7 @@ TEST_F(meCampaignRecords, EnumerationsCountFromZeroInNameOrder)
         {"meMissionRequirement", {"Any", "Bombs", "Rockets", "Torpedos", "BombsOrRockets", "None"}},
         {"aiMissionDifficulty", {"Normal", "Intermediate", "Hard", "Multiplayer"}},
         {"meStatisticsCriteria", {"ModelName", "EntityType", "LogicPropertiesID"}},
+        {"fePlaneTeam", {"Allied", "Axis"}},
     };
     const dbObjectType* root = types->GetRootType();
     for (const Case& c : cases)
@@ -315,6 +330,131 @@ TEST_F(meCampaignRecords, TheDemoDataHoldsTheCampaignRecords)
     EXPECT_EQ(screens->Screens[0].TimeoutTime, 3.0f);
     EXPECT_EQ(screens->TransitionTime, 1.5f);
     EXPECT_STREQ(screens->GetExitSignalParameter(), "SellScreensDone");
+
+    dbNamedObject* fonts = objects->FindObjectByPath("global/ui/startupfonts");
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_EQ(fonts->GetObjectType(), meFontList::GetStaticObjectType());
+    const dbVector<gfxFontNameAndPath>& list = static_cast<meFontList*>(fonts)->Fonts;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list[0].FontName.c_str(), "Futura");
+    EXPECT_STREQ(list[1].FontPath.c_str(), "Calibri");
+}
+
+// The front end's planes, their variants and menu order, the press unlocks and the cheat codes of
+// the demo data: each read back as its own type.
+TEST_F(meCampaignRecords, TheDemoDataHoldsTheFrontEndPlanesThePressUnlocksAndTheCheatCodes)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dbFolder* global = root->CreateFolderPath("global");
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, global, (std::string(source) + "/data/databases/global").c_str(),
+                                                false));
+    auto find = [&](const char* path, dbObjectType* type) -> dbNamedObject* {
+        dbNamedObject* object = objects->FindObjectByPath(path);
+        EXPECT_NE(object, nullptr) << path;
+        if (object != nullptr)
+        {
+            EXPECT_EQ(object->GetObjectType(), type) << path;
+        }
+        return object != nullptr && object->GetObjectType() == type ? object : nullptr;
+    };
+
+    const meSelectablePlanes* order = static_cast<const meSelectablePlanes*>(
+        find("global/metagame/planeSelectOrder", meSelectablePlanes::GetStaticObjectType()));
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->SelectablePlanes.size(), 2u);
+    // Each base name in the menu has its variant record, and its first variant a plane record.
+    const fePlaneTeam sides[] = {fePlaneTeam_Allied, fePlaneTeam_Axis};
+    for (size_t i = 0; i < order->SelectablePlanes.size(); ++i)
+    {
+        const std::string base = order->SelectablePlanes[i].c_str();
+        SCOPED_TRACE(base);
+        const mePlaneVariant* variant = static_cast<const mePlaneVariant*>(
+            find(("global/metagame/planevariants/" + base).c_str(), mePlaneVariant::GetStaticObjectType()));
+        ASSERT_NE(variant, nullptr);
+        EXPECT_EQ(variant->PlaneTeam, sides[i]);
+        EXPECT_EQ(variant->NumVariants, 1u);
+        const feSelectablePlane* plane = static_cast<const feSelectablePlane*>(
+            find(("global/metagame/planes/" + base + "1").c_str(), feSelectablePlane::GetStaticObjectType()));
+        ASSERT_NE(plane, nullptr);
+        EXPECT_FALSE(plane->isDLCPlane);
+        EXPECT_GT(plane->FlyInTime, 0.0f);
+        EXPECT_GT(plane->PlaneRatings.AgilityRating, 0.0f);
+        // No lighting in the data: the plane view's default lights.
+        EXPECT_EQ(plane->LightingSettings.LightDirection0.y, -0.97f);
+    }
+
+    const mePressUnlocks* press = mePressUnlocks::Find();
+    ASSERT_NE(press, nullptr);
+    ASSERT_EQ(press->Missions.size(), 1u);
+    EXPECT_STREQ(press->Missions[0].c_str(), "demo_dogfight");
+    ASSERT_EQ(press->Planes.size(), 2u);
+    EXPECT_STREQ(press->Planes[1].c_str(), "bf1091");
+
+    for (const char* path : {"global/cheats/DemoCheatMenu", "global/cheats_win32/DemoCheatMenu"})
+    {
+        const cheatSequence* code =
+            static_cast<const cheatSequence*>(find(path, cheatSequence::GetStaticObjectType()));
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->CheatType, cheatType_UnlockCheatMenu) << path;
+        EXPECT_EQ(code->InputSequence.size(), 8u) << path;
+        EXPECT_EQ(code->Entered, 0) << path;
+    }
+}
+
+// A plane variant without a side is on neither (2); a selectable plane without lighting has the
+// plane view's default lights; what the data gives is kept.
+TEST_F(meCampaignRecords, FrontEndPlaneRecordsWithoutSideOrLightingKeepTheirDefaults)
+{
+    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(
+        types, root,
+        "<dbFolder name=\"global\"><dbFolder name=\"metagame\">"
+        "<dbFolder name=\"planevariants\">"
+        "<dbNamedObject name=\"spitfire\" type=\"mePlaneVariant\"><dbAttribute name=\"NumVariants\" value=\"3\" />"
+        "</dbNamedObject>"
+        "<dbNamedObject name=\"bf109\" type=\"mePlaneVariant\"><dbAttribute name=\"PlaneTeam\" value=\"Axis\" />"
+        "</dbNamedObject></dbFolder>"
+        "<dbFolder name=\"planes\">"
+        "<dbNamedObject name=\"spitfire1\" type=\"feSelectablePlane\">"
+        "<dbAttribute name=\"ModelFile\" value=\"spitfire\" /><dbAttribute name=\"FlyInTime\" value=\"2.5\" />"
+        "<dbAttribute name=\"isDLCPlane\" value=\"True\" /></dbNamedObject>"
+        "</dbFolder></dbFolder></dbFolder>"));
+    const auto* spitfire =
+        static_cast<const mePlaneVariant*>(objects->FindObjectByPath("global/metagame/planevariants/spitfire"));
+    const auto* bf109 = static_cast<const mePlaneVariant*>(objects->FindObjectByPath("global/metagame/planevariants/bf109"));
+    ASSERT_NE(spitfire, nullptr);
+    ASSERT_NE(bf109, nullptr);
+    ASSERT_EQ(spitfire->GetObjectType(), mePlaneVariant::GetStaticObjectType());
+    EXPECT_EQ(spitfire->PlaneTeam, fePlaneTeam_Neither);
+    EXPECT_EQ(spitfire->NumVariants, 3u);
+    EXPECT_EQ(bf109->PlaneTeam, fePlaneTeam_Axis);
+    EXPECT_EQ(bf109->NumVariants, 0u);
+
+    const auto* plane = static_cast<const feSelectablePlane*>(objects->FindObjectByPath("global/metagame/planes/spitfire1"));
+    ASSERT_NE(plane, nullptr);
+    ASSERT_EQ(plane->GetObjectType(), feSelectablePlane::GetStaticObjectType());
+    EXPECT_STREQ(plane->ModelFile.c_str(), "spitfire");
+    EXPECT_STREQ(plane->ModelPath.c_str(), "");
+    EXPECT_EQ(plane->FlyInTime, 2.5f);
+    EXPECT_TRUE(plane->isDLCPlane);
+    auto expectVector = [](const maVector4D& actual, float x, float y, float z, float w, const char* what) {
+        EXPECT_EQ(actual.x, x) << what;
+        EXPECT_EQ(actual.y, y) << what;
+        EXPECT_EQ(actual.z, z) << what;
+        EXPECT_EQ(actual.w, w) << what;
+    };
+    const SelectablePlaneLightingSettings& light = plane->LightingSettings;
+    expectVector(light.AmbientColor, 0.25f, 0.25f, 0.35f, 1.0f, "AmbientColor");
+    expectVector(light.AmbientColor2, 0.25f, 0.35f, 0.25f, 1.0f, "AmbientColor2");
+    expectVector(light.LightColor0, 0.9f, 0.9f, 0.9f, 1.0f, "LightColor0");
+    expectVector(light.LightSpecular0, 0.7f, 0.6f, 0.5f, 0.0f, "LightSpecular0");
+    expectVector(light.LightColor1, 0.9f, 0.9f, 0.9f, 1.0f, "LightColor1");
+    expectVector(light.LightSpecular1, 0.7f, 0.6f, 0.5f, 0.0f, "LightSpecular1");
+    expectVector(light.FogColor, 0.0f, 0.0f, 0.0f, 0.0f, "FogColor");
+    EXPECT_EQ(light.LightDirection0.y, -0.97f);
+    EXPECT_EQ(light.LightDirection0.z, 0.3f);
+    EXPECT_EQ(light.LightDirection1.z, 1.0f);
+    EXPECT_EQ(light.FogRange.x, 0.0f);
 }
 
 TEST_F(meCampaignRecords, TheConquestWarRefersToItsNetworkMissions)

@@ -57,7 +57,16 @@
 #include "Graphics/Cameras/GFX_CutsceneCamera.h"
 #include "Job/JOB_TestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "Core/CO_LocalisedStrings.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
 #include "Metagame/ME_CheckpointManager.h"
+#include <unistd.h>
+#include <climits>
+#include <cstring>
+#include "TW_TestSupport.h"
+#include "Metagame/ME_Difficulty.h"
+#include "AI/World/AI_StateHash.h"
 #include "Metagame/ME_CommonMissionData.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_StatisticsDatabase.h"
@@ -131,6 +140,28 @@ std::vector<std::string> LiveSingletons()
           "RTUHelper");
     return live;
 }
+
+// The dataflow constants and the game's clock, whose scaled step the surface entities read,
+// made as the game makes them; gone again with the effect trace however the test ends.
+struct GameClock
+{
+    bool ownsConstants = !dfConstants_IsInitialised();
+    GameClock()
+    {
+        if (ownsConstants)
+            dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+        coTimeManager::CreateInstance();
+    }
+    ~GameClock()
+    {
+        gfxPlaneEffects_SetStartTrace(nullptr);
+        coTimeManager::DestroyInstance();
+        if (ownsConstants)
+            dfConstants_Shutdown();
+    }
+    GameClock(const GameClock&) = delete;
+    GameClock& operator=(const GameClock&) = delete;
+};
 
 // The built demo data copied into the scratch folder as the game's data tree holds it.
 class MissionLoaderTest : public twMissionFixture
@@ -414,25 +445,6 @@ TEST_F(MissionLoaderTest, TheTestMissionsTankBurnsOutAndEndsDeadInTheFrames)
             << file;
     static std::vector<std::pair<int32_t, std::string>> s_started;
     s_started.clear();
-    // The dataflow constants and the game's clock, whose scaled step the surface entities read,
-    // made as the game makes them; gone again with the effect trace however the test ends.
-    struct GameClock
-    {
-        bool ownsConstants = !dfConstants_IsInitialised();
-        GameClock()
-        {
-            if (ownsConstants)
-                dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
-            coTimeManager::CreateInstance();
-        }
-        ~GameClock()
-        {
-            gfxPlaneEffects_SetStartTrace(nullptr);
-            coTimeManager::DestroyInstance();
-            if (ownsConstants)
-                dfConstants_Shutdown();
-        }
-    };
     {
         const GameClock clock;
         meInGameFocusObject game;
@@ -500,6 +512,143 @@ TEST_F(MissionLoaderTest, TheTestMissionsTankBurnsOutAndEndsDeadInTheFrames)
             deadStates += name == "tankdeadstate" && entity == id ? 1 : 0;
         EXPECT_EQ(deadStates, 1);
     }
+    EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+}
+
+// A checkpoint of the running test mission: saved and restored it gives the entities back as they
+// were at the save (the entity hash), the ace-kill byte with them, and the player at least the
+// difficulty's share of health; its file reads back and restores the same, while a file of
+// another mission is refused with the header's text.
+TEST_F(MissionLoaderTest, ACheckpointOfTheTestMissionGivesBackTheEntitiesAndItsFileRestoresTheSame)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    const char* previousHome = std::getenv("XDG_DATA_HOME");
+    const std::string keptHome = previousHome != nullptr ? previousHome : "";
+    char folder[PATH_MAX];
+    ASSERT_NE(getcwd(folder, sizeof(folder)), nullptr);
+    setenv("XDG_DATA_HOME", folder, 1);
+    meDifficulty* difficulty = Make<meDifficulty>(root->CreateFolderPath("global/difficulty"), "Hard");
+    difficulty->GateAddCheckpointHealthRefill = 2;
+    {
+        const GameClock clock;
+        meInGameFocusObject game;
+        meMissionLoader loader;
+        Run(loader);
+        ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+        loader.FinishLoad();
+        meGameState::GetInstance()->SetDifficultyRecord(difficulty);
+        twScopedEnvironment options({"tarnwing", "-renderAllFrames"});
+        aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+        for (uint32_t frames = 0; cutscenes->IsRunning() && frames < 200; ++frames)
+            game.Update();
+        game.WaitForSimulation();
+
+        aiEntityManager* entities = aiEntityManager::GetInstance();
+        meCheckpointManager* checkpoints = meCheckpointManager::GetInstance();
+        aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance();
+        ASSERT_NE(checkpoints, nullptr);
+        aiEntity* player = entities->GetPlayerEntity();
+        ASSERT_NE(player, nullptr);
+        ASSERT_GT(player->GetMaxHealth(), 0.0f);
+        // The player saved at a tenth of its health; the ace-kill zones enabled.
+        player->currentHealth = player->GetMaxHealth() * 0.1f;
+        aceKill->enabled = true;
+        checkpoints->SetFileOutput(true);
+        checkpoints->ResetImage();
+        // The test mission's HUD has no tape messager: one made in code takes the announcement.
+        gfxHUDManager* hud = gfxHUDManager::GetInstance();
+        if (hud->FindElement("TapeTextMessager") == nullptr)
+            hud->AddElementOf<gfxTapeText>("TapeTextMessager");
+        const char* text = "checkpointed = 1\n";
+        checkpoints->SetLuaReservedSize(uint32_t(std::strlen(text)));
+        ASSERT_TRUE(checkpoints->AppendLuaText(text, std::strlen(text)));
+        checkpoints->RequestSave();
+        checkpoints->Update();
+        ASSERT_TRUE(checkpoints->HasCheckpoint());
+        EXPECT_EQ(checkpoints->GetState(), meCheckpointState_Idle);
+        const meCheckpoint& image = checkpoints->GetCheckpoint();
+        EXPECT_EQ(image.GetEntityCount(), uint32_t(entities->GetEntityCount()));
+        EXPECT_NE(image.GetFingerprint(), 0u);
+        EXPECT_GT(image.GetBlockSize(meCheckpointBlock_Mission), 0u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(image.GetBlock(meCheckpointBlock_Script)), text);
+        // The save is announced on the tape messager for 2.5 s.
+        {
+            const gfxMessager* tape = hud->FindElementOf<gfxMessager>("TapeTextMessager");
+            ASSERT_NE(tape, nullptr);
+            ASSERT_FALSE(tape->GetQueue().empty());
+            const gfxHUDMessage& shown = tape->GetQueue().front();
+            EXPECT_EQ(std::string(shown.text.c_str()),
+                      "\\c1" + std::string(coLocalisedStrings_GetString("COM_Checkpoint_Reached").c_str()));
+            EXPECT_EQ(shown.duration, 2.5f);
+        }
+        // The player's refill is the restore's: the entity hash with the player as it will come back.
+        const float savedHealth = player->currentHealth;
+        player->currentHealth = 0.5f * player->GetMaxHealth();
+        const uint64_t atSave = aiStateHash_Compute(*entities);
+        player->currentHealth = savedHealth;
+
+        // The mission goes on and the state moves away from the save.
+        aceKill->enabled = false;
+        for (int32_t frame = 0; frame < 45; ++frame)
+            game.Update();
+        game.WaitForSimulation();
+        ASSERT_NE(aiStateHash_Compute(*entities), atSave);
+
+        {
+            twLogCapture capture;
+            checkpoints->RestartFromCheckpoint(false);
+            EXPECT_EQ(checkpoints->GetState(), meCheckpointState_Restoring);
+            checkpoints->Update();
+            EXPECT_NE(capture.Text().find(" Min gates for the current difficulty: 2"), std::string::npos);
+        }
+        EXPECT_EQ(checkpoints->GetState(), meCheckpointState_Idle);
+        EXPECT_EQ(aiStateHash_Compute(*entities), atSave);
+        EXPECT_TRUE(aceKill->enabled);
+        EXPECT_GE(player->currentHealth, 0.5f * player->GetMaxHealth());
+        EXPECT_EQ(meGameState::GetInstance()->GetRestartRequest(), 0);
+        EXPECT_EQ(meGameState::GetInstance()->GetRestartPhase(), 0);
+
+        // The file written with the save restores the same.
+        for (int32_t frame = 0; frame < 20; ++frame)
+            game.Update();
+        game.WaitForSimulation();
+        checkpoints->RestartFromCheckpoint(true);
+        checkpoints->Update();
+        EXPECT_EQ(aiStateHash_Compute(*entities), atSave);
+
+        // The same file with another mission's fingerprint is refused and changes nothing.
+        const std::string path = std::string(folder) + "/Tarnwing2/checkpoint.bcpdata";
+        std::string file = twReadFile(path);
+        ASSERT_GE(file.size(), 12u);
+        file[4] = char(file[4] ^ 0x5A);
+        WriteText(path.c_str(), file);
+        for (int32_t frame = 0; frame < 20; ++frame)
+            game.Update();
+        game.WaitForSimulation();
+        const uint64_t before = aiStateHash_Compute(*entities);
+        {
+            twLogCapture capture;
+            checkpoints->RestartFromCheckpoint(true);
+            checkpoints->Update();
+            EXPECT_NE(capture.Text().find("Checkpoint was saved using different level/misison data\n"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(aiStateHash_Compute(*entities), before);
+
+        // A save with the player dead is reported and leaves the checkpoint as it was.
+        const uint32_t used = checkpoints->GetCheckpoint().GetUsed();
+        player->m_stateFlags |= aiEntityFlag_Dead;
+        checkpoints->RequestSave();
+        checkpoints->Update();
+        player->m_stateFlags &= ~aiEntityFlag_Dead;
+        EXPECT_TRUE(checkpoints->HasCheckpoint());
+        EXPECT_EQ(checkpoints->GetCheckpoint().GetUsed(), used);
+    }
+    if (previousHome != nullptr)
+        setenv("XDG_DATA_HOME", keptHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }
 

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,9 +20,14 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_Registration.h"
 #include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_CheatRecords.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "Database/FW_RecordSet.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_Database.h"
+#include "Metagame/ME_CheatSequences.h"
 #include "Metagame/ME_RewardManager.h"
 #include "StandardGame/UI/SG_Quillane.h"
 #include "UI/Resources/QLN_Animation.h"
@@ -564,5 +572,185 @@ TEST_F(meProfileManagerRecords, TheAccountsPathIsUnderProfile)
     EXPECT_EQ(m_manager->GetAccountsPath(), "profile/accounts");
     m_manager->SetAccountsFolder("stored");
     EXPECT_EQ(m_manager->GetAccountsPath(), "profile/stored");
+}
+
+// The start screen's cheat matcher over the codes of "global/cheats_win32", with the meta values
+// the unlocks set.
+class meCheatMatching : public meProfileManagerRecords
+{
+protected:
+    void SetUp() override
+    {
+        meProfileManagerRecords::SetUp();
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+        fwMetaValues::CreateInstance()->SetMetaValue("feSkipIntro", "TRUE");
+        meRewardManager::CreateInstance();
+    }
+    void TearDown() override
+    {
+        fwMetaValues::DestroyInstance();
+        fwRecordSetLinkerPool::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+        meProfileManagerRecords::TearDown();
+    }
+    cheatSequence* Code(const char* name, cheatType type, std::initializer_list<const char*> inputs)
+    {
+        cheatSequence* code = Make<cheatSequence>("global/cheats_win32", "cheatSequence", name);
+        code->CheatType = type;
+        for (const char* input : inputs)
+            code->InputSequence.push_back(crString(input));
+        return code;
+    }
+    static std::vector<std::string> TrueUnlockValues()
+    {
+        std::vector<std::string> names;
+        for (const char* name : {"feUnlockMissionsActivated", "feUnlockPlanesActivated", "feUnlockCheatsMenuActivated",
+                                 "feUnlockMe1093Activated", "feUnlockSpitfireActivated"})
+            if (std::string(fwMetaValues::GetInstance()->GetMetaValue(name)) == "true")
+                names.emplace_back(name);
+        return names;
+    }
+};
+
+TEST_F(meCheatMatching, ACodeMatchesTheTailOfTheHistoryCaseBlindOnceUntilTheReset)
+{
+    cheatSequence* code = Code("menu", cheatType_UnlockCheatMenu, {"Up", "Up", "Down"});
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> inputs;
+        bool entered;
+    };
+    const Case cases[] = {
+        {"the code", {"Up", "Up", "Down"}, true},
+        {"other case", {"up", "UP", "dOWN"}, true},
+        {"the tail of a longer history", {"Left", "Down", "Up", "Up", "Down"}, true},
+        {"another input between", {"Up", "Left", "Up", "Down"}, false},
+        {"too short", {"Up", "Down"}, false},
+        {"the wrong order", {"Down", "Up", "Up"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        code->Entered = 0;
+        meGameState::GetInstance()->EnableCheatsMenu = false;
+        meCheatMatcher matcher;
+        std::vector<int32_t> applied;
+        for (const char* input : c.inputs)
+            for (int32_t type : matcher.CheckCheatSequences(input))
+                applied.push_back(type);
+        EXPECT_EQ(code->Entered, c.entered ? 1 : 0);
+        EXPECT_EQ(applied.size(), c.entered ? 1u : 0u);
+        EXPECT_EQ(meGameState::GetInstance()->EnableCheatsMenu, c.entered);
+        // A match empties the history.
+        if (c.entered)
+        {
+            EXPECT_TRUE(matcher.GetHistory().empty());
+            // Entered again without a reset: nothing.
+            for (const char* input : c.inputs)
+                EXPECT_TRUE(matcher.CheckCheatSequences(input).empty());
+            EXPECT_EQ(matcher.GetHistory().size(), c.inputs.size());
+        }
+    }
+}
+
+TEST_F(meCheatMatching, NothingIsMatchedBeforeTheIntroIsSkippedAndALongHistoryIsEmptied)
+{
+    Code("menu", cheatType_UnlockCheatMenu, {"Up", "Up", "Down"});
+    fwMetaValues::GetInstance()->SetMetaValue("feSkipIntro", "false");
+    meCheatMatcher matcher;
+    for (const char* input : {"Up", "Up", "Down"})
+        EXPECT_TRUE(matcher.CheckCheatSequences(input).empty());
+    EXPECT_TRUE(matcher.GetHistory().empty());
+    fwMetaValues::GetInstance()->SetMetaValue("feSkipIntro", "true");
+    for (size_t i = 1; i <= meCheatMatcher::kHistoryLimit; ++i)
+    {
+        matcher.CheckCheatSequences("Left");
+        EXPECT_EQ(matcher.GetHistory().size(), i);
+    }
+    matcher.CheckCheatSequences("Left");
+    EXPECT_TRUE(matcher.GetHistory().empty());
+}
+
+TEST_F(meCheatMatching, EachTypeAppliesItsUnlockAndOnlyTheProgressCheatsBlockRewardsAndSaving)
+{
+    Make<meTestPlaneRecord>("global/metagame/planes", "meTestPlaneRecord", "spitfire1");
+    Make<meTestPlaneRecord>("global/metagame/planes", "meTestPlaneRecord", "bf1091");
+    Make<meTestPlaneRecord>("global/metagame/missions", "meTestPlaneRecord", "bridges");
+    struct Case
+    {
+        cheatType type;
+        bool progress;
+        const char* metaValue;
+    };
+    const Case cases[] = {
+        {cheatType_UnlockMissions, true, "feUnlockMissionsActivated"},
+        {cheatType_UnlockPlanes, true, "feUnlockPlanesActivated"},
+        {cheatType_UnlockCheatMenu, true, "feUnlockCheatsMenuActivated"},
+        {cheatType_UnlockSpitfire3, false, "feUnlockSpitfireActivated"},
+        {cheatType_UnlockMe1093, false, "feUnlockMe1093Activated"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.metaValue);
+        *m_manager->GetProfile() = mePlayerProfile();
+        meRewardManager::GetInstance()->SetBlocked(false);
+        sgSaveManager::GetInstance()->SetEnabled(true);
+        // The previous unlock's meta value is turned off by this one.
+        fwMetaValues::GetInstance()->SetMetaValue("feUnlockPlanesActivated", "true");
+        meCheat_ApplyUnlock(c.type);
+        EXPECT_EQ(meRewardManager::GetInstance()->IsBlocked(), c.progress);
+        EXPECT_EQ(sgSaveManager::GetInstance()->IsEnabled(), !c.progress);
+        EXPECT_EQ(TrueUnlockValues(), std::vector<std::string>{c.metaValue});
+    }
+    const mePlayerProfile& profile = *m_manager->GetProfile();
+    EXPECT_EQ(profile.GetUnlockedPlanes(), std::vector<std::string>{"me1093"});
+    *m_manager->GetProfile() = mePlayerProfile();
+    meCheat_ApplyUnlock(cheatType_UnlockPlanes);
+    EXPECT_EQ(m_manager->GetProfile()->GetUnlockedPlanes(), (std::vector<std::string>{"spitfire1", "bf1091"}));
+    meCheat_ApplyUnlock(cheatType_UnlockMissions);
+    EXPECT_TRUE(m_manager->GetProfile()->IsMissionCompleted("bridges"));
+}
+
+// The demo data's code of "global/cheats_win32", typed after other inputs, opens the cheat menu.
+TEST_F(meCheatMatching, TheDemoCodeTypedIntoTheMatcherUnlocksTheCheatMenu)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    // The code file read as text and parsed into its folder.
+    std::ifstream file(std::string(source) + "/data/databases/global/cheats_win32/DemoCheatMenu.db.xml");
+    ASSERT_TRUE(file.good());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    dbFolder* codes = objects->GetRootFolder()->CreateFolderPath("global/cheats_win32");
+    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(types, codes, text.c_str()));
+    auto* code = static_cast<cheatSequence*>(objects->FindObjectByPath("global/cheats_win32/DemoCheatMenu"));
+    ASSERT_NE(code, nullptr);
+    ASSERT_EQ(code->GetObjectType(), cheatSequence::GetStaticObjectType());
+    meRewardManager::GetInstance()->SetBlocked(false);
+    meCheatMatcher matcher;
+    std::vector<int32_t> applied;
+    for (const char* input : {"Down", "Up", "Up", "Down", "Down", "Left", "Right", "Left", "Right"})
+    {
+        EXPECT_TRUE(applied.empty()) << input;
+        applied = matcher.CheckCheatSequences(input);
+    }
+    EXPECT_EQ(applied, std::vector<int32_t>{cheatType_UnlockCheatMenu});
+    EXPECT_EQ(code->Entered, 1);
+    EXPECT_TRUE(meGameState::GetInstance()->EnableCheatsMenu);
+    EXPECT_EQ(TrueUnlockValues(), std::vector<std::string>{"feUnlockCheatsMenuActivated"});
+    EXPECT_TRUE(meRewardManager::GetInstance()->IsBlocked());
+}
+
+TEST_F(meCheatMatching, UnlockSpitfire3WithTheSpitfireOwnedLeavesNoUnlockValueTrue)
+{
+    m_manager->GetProfile()->UnlockPlane("spitfire3");
+    fwMetaValues::GetInstance()->SetMetaValue("feUnlockMissionsActivated", "true");
+    Code("spitfire", cheatType_UnlockSpitfire3, {"A", "B"});
+    meCheatMatcher matcher;
+    matcher.CheckCheatSequences("a");
+    EXPECT_EQ(matcher.CheckCheatSequences("b"), std::vector<int32_t>{cheatType_UnlockSpitfire3});
+    EXPECT_TRUE(TrueUnlockValues().empty());
+    EXPECT_EQ(m_manager->GetProfile()->GetUnlockedPlanes(), std::vector<std::string>{"spitfire3"});
 }
 } // namespace mePlayerProfileManagerTest

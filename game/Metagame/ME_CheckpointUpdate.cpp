@@ -1,0 +1,75 @@
+// The checkpoint manager's update and restart: they save and restore the whole mission, so they
+// sit on the metagame floor.
+#include "Metagame/ME_CheckpointManager.h"
+
+#include <memory>
+
+#include "Core/CO_TestFramework.h"
+#include "Metagame/ME_GameState.h"
+
+namespace
+{
+// An autotest script's request: a checkpoint taken as the mission scripts take one, or the
+// restart from it.
+void AnswerTestRequest(int32_t request)
+{
+    meCheckpointManager* checkpoints = meCheckpointManager::GetInstance();
+    if (checkpoints == nullptr)
+        return;
+    if (request == coTestCheckpointRequest_Take)
+        checkpoints->RequestCheckpoint(0);
+    else if (request == coTestCheckpointRequest_Restart)
+        checkpoints->RestartFromCheckpoint(false);
+}
+
+[[maybe_unused]] const bool s_testHookSet = (coTestFramework_SetCheckpointHook(&AnswerTestRequest), true);
+} // namespace
+
+void meCheckpointManager::RestartFromCheckpoint(bool fromFile)
+{
+    if (m_hasCheckpoint)
+    {
+        m_restoreFromFile = fromFile;
+        m_state = meCheckpointState_Restoring;
+        return;
+    }
+    if (meGameState* state = meGameState::GetInstance())
+    {
+        state->SetRestartRequest(2);
+        state->RestartMission(1);
+    }
+}
+
+void meCheckpointManager::Update()
+{
+    switch (m_state)
+    {
+    case meCheckpointState_RequestedAceKill:
+        ArmOnceAceKillIdle();
+        break;
+    case meCheckpointState_ScriptsFinished:
+        // Only a complete text is kept: a save whose text was cut is no checkpoint.
+        if (m_luaTextComplete && m_checkpoint.Save(m_luaText.data(), m_luaText.size()))
+        {
+            if (m_fileOutput)
+                m_checkpoint.WriteToFile(kFileName);
+            m_hasCheckpoint = true;
+        }
+        m_state = meCheckpointState_Idle;
+        break;
+    case meCheckpointState_Restoring:
+        if (!m_restoreFromFile)
+            m_checkpoint.Restore();
+        else
+        {
+            // A second image of its own, so the manager's checkpoint stays as it was.
+            const std::unique_ptr<meCheckpoint> file = std::make_unique<meCheckpoint>();
+            if (file->ReadFromFile(kFileName))
+                file->Restore();
+        }
+        m_state = meCheckpointState_Idle;
+        break;
+    default:
+        break;
+    }
+}

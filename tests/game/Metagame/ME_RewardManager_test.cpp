@@ -1,0 +1,124 @@
+// The reward manager's run-time state: its worker thread from construction to a prompt stop, the
+// block and acknowledgement flags, the planes flown in a network game and the completion query.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_RewardManager.h"
+
+namespace
+{
+// Threads of this process whose name starts with the given text (Linux keeps 15 characters).
+int CountThreadsNamed(const std::string& prefix)
+{
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return -1;
+    while (const dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.rfind(prefix, 0) == 0 ? 1 : 0;
+    }
+    closedir(tasks);
+    return count;
+}
+
+TEST(meRewardManagerTest, TheUnlockerThreadRunsWithTheManagerAndStopsWithinAHundredMilliseconds)
+{
+    const std::string name = std::string("RewardManagerUnlockerThread").substr(0, 15);
+    const int before = CountThreadsNamed(name);
+    ASSERT_GE(before, 0);
+    meRewardManager::CreateInstance();
+    EXPECT_TRUE(meRewardManager::GetInstance()->IsThreadRunning());
+    EXPECT_EQ(CountThreadsNamed(name), before + 1);
+    // The stop event is queued with nothing else in the queue.
+    const auto start = std::chrono::steady_clock::now();
+    meRewardManager::DestroyInstance();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(100));
+    EXPECT_EQ(CountThreadsNamed(name), before);
+}
+
+TEST(meRewardManagerTest, RewardsAreBlockedUntilTheProfileLoadsOrTheAutosaveIsAcknowledged)
+{
+    meRewardManager& rewards = *meRewardManager::CreateInstance();
+    EXPECT_TRUE(rewards.IsBlocked());
+    EXPECT_FALSE(rewards.IsAcknowledged());
+    rewards.SetBlocked(false);
+    rewards.SetEarned(0);
+    rewards.SetEarned(42);
+    rewards.SetEarned(43);
+    EXPECT_TRUE(rewards.IsEarned(0));
+    EXPECT_TRUE(rewards.IsEarned(42));
+    EXPECT_FALSE(rewards.IsEarned(43));
+    // The UnlockPlanes cheat: blocked, the earned flags gone, until the acknowledgement.
+    rewards.SetBlocked(true);
+    EXPECT_TRUE(rewards.IsBlocked());
+    EXPECT_FALSE(rewards.IsEarned(0));
+    rewards.SetEarned(5);
+    rewards.Acknowledge();
+    EXPECT_TRUE(rewards.IsAcknowledged());
+    EXPECT_FALSE(rewards.IsBlocked());
+    EXPECT_FALSE(rewards.IsEarned(5));
+    rewards.ClearAcknowledged();
+    EXPECT_FALSE(rewards.IsAcknowledged());
+    meRewardManager::DestroyInstance();
+}
+
+TEST(meRewardManagerTest, APlaneFlownTwiceInANetworkGameIsRecordedOnce)
+{
+    meRewardManager& rewards = *meRewardManager::CreateInstance();
+    EXPECT_FALSE(rewards.IsNetworkGameStarted());
+    rewards.BeginNetworkGame();
+    EXPECT_TRUE(rewards.IsNetworkGameStarted());
+    for (const char* plane : {"spitfire1", "bf1091", "spitfire1", "bf1091", "spitfire2"})
+        rewards.AddFlownPlane(plane);
+    EXPECT_EQ(rewards.GetFlownPlanes(), (std::vector<std::string>{"spitfire1", "bf1091", "spitfire2"}));
+    // The next network game starts with none.
+    rewards.BeginNetworkGame();
+    EXPECT_TRUE(rewards.GetFlownPlanes().empty());
+    EXPECT_FALSE(rewards.IsNetworkGameStartPending());
+    meRewardManager::DestroyInstance();
+}
+
+TEST(meRewardManagerTest, MissionsAreCompletedWhenEachIsAtTheDifficultyOrAbove)
+{
+    meRewardManager& rewards = *meRewardManager::CreateInstance();
+    EXPECT_FALSE(rewards.AreMissionsCompleted({"convoy"}, 0));
+    meGameState::CreateInstance();
+    mePlayerProfileManager& profiles = *mePlayerProfileManager::CreateInstance(0);
+    mePlayerProfile& profile = *profiles.GetProfile();
+    profile.SetMissionCompleted("convoy", nullptr, 2, 1);
+    profile.SetMissionCompleted("bridges", nullptr, 1, 1);
+    struct Case
+    {
+        std::vector<std::string> missions;
+        int32_t difficulty;
+        bool completed;
+    };
+    const Case cases[] = {
+        {{}, 3, true},
+        {{"convoy"}, 2, true},
+        {{"convoy"}, 3, false},
+        {{"convoy", "bridges"}, 1, true},
+        {{"convoy", "bridges"}, 2, false},
+        {{"convoy", "harbour"}, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rewards.AreMissionsCompleted(c.missions, c.difficulty), c.completed) << c.difficulty;
+    mePlayerProfileManager::DestroyInstance();
+    meGameState::DestroyInstance();
+    meRewardManager::DestroyInstance();
+}
+} // namespace
