@@ -190,9 +190,16 @@ void gfxSwarmWeapons_Shutdown()
     gfxSwarmWeaponsState& state = State();
     for (gfxSwarmWeapon* weapon : state.weapons)
         delete weapon;
-    state.weapons.clear();
+    // The storage goes back too: the state outlives the level's pool it was taken from.
+    std::vector<gfxSwarmWeapon*>().swap(state.weapons);
+    std::vector<int32_t>().swap(state.freeSlots);
     state.byId.clear();
     state.byPath.clear();
+    for (gfxSwarmWeaponModelSlot& slot : state.slots)
+    {
+        std::string().swap(slot.path);
+        slot = gfxSwarmWeaponModelSlot();
+    }
     state.started = false;
 }
 

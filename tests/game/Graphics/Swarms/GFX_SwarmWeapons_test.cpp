@@ -6,6 +6,7 @@
 
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "Memory/MEM_PoolTable.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -162,4 +163,42 @@ TEST(SwarmWeaponsDeathTest, The65thDistinctModelIsFatal)
     EXPECT_EQ(gfxSwarmWeapons_GetUsedModelSlots(), 64);
     EXPECT_DEATH(gfxSwarmWeapons_GetOrCreate(64, "Model64", "", 1), "out of weapon models, increase MAX_WEAPON_MODELS");
     gfxSwarmWeapons_Shutdown();
+}
+
+namespace
+{
+void SwarmWeaponsTest_CountAllocation(void*, size_t, void* live, uint32_t) { ++*static_cast<int32_t*>(live); }
+void SwarmWeaponsTest_CountFree(void*, void* live, uint32_t) { --*static_cast<int32_t*>(live); }
+}  // namespace
+
+// The level's weapons are made while the level's pool is current and shut down before that pool
+// goes: everything taken from it comes back, the slots' path texts and the slot stack included.
+TEST(SwarmWeaponsPool, AShutdownGivesBackEverythingTheStartupAndTheWeaponsTook)
+{
+    const auto level = [](uint32_t reserve, const std::string& suffix) {
+        gfxSwarmWeapons_Startup(reserve);
+        gfxSwarmWeapons_GetOrCreate(3, ("Bomb" + suffix).c_str(), "", 16);
+        gfxSwarmWeapons_GetOrCreate(5, ("Rocket" + suffix).c_str(), ("Rail" + suffix).c_str(), 16);
+        gfxSwarmWeapons_Shutdown();
+    };
+    // A first, smaller level outside the pool: the log keeps what it learns of its messages, and
+    // storage kept over from it would be too small for the next level's.
+    {
+        twLogCapture log;
+        level(4, "");
+    }
+    alignas(64) static uint8_t space[1 << 20];
+    const int32_t pool = mem_CreateDlmallocPool("SwarmWeaponsLevel", space, sizeof(space), 0);
+    ASSERT_GE(pool, 0);
+    int32_t live = 0;
+    mem_SetPoolHooks(pool, SwarmWeaponsTest_CountAllocation, SwarmWeaponsTest_CountFree, &live, 0);
+    mem_PushPool(pool);
+    {
+        twLogCapture log;
+        level(64, "WithAMuchLongerModelNameThanBefore");
+    }
+    mem_PopPool();
+    mem_SetPoolHooks(pool, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(live, 0) << "blocks still held in the level's pool";
+    mem_DestroyPool(pool);
 }
