@@ -36,8 +36,9 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // chunk, the demo sky's density map and cloud population, the four loading screens' WADs,
         // the common mission data's and the green screen's texture packs, the three demo planes' low
         // and high chunks and base skin packs (low and high resolution), the three level
-        // environments' texture packs and the water's.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 151u);
+        // environments' texture packs and the water's; the destroyer's ship chunk, the bridge's two
+        // landmark chunks, the city's generic damage pack and thirteen synthesised sound banks.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 168u);
         EXPECT_NE(fiAsync_GetChunkSize("environments/demo_dogfight/environment.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/water.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);

@@ -369,7 +369,7 @@ TEST_F(EventTest, TheDemoProjectHoldsTheGamesEvents)
 {
     const char* sourceDir = std::getenv("TW_SOURCE_DIR");
     ASSERT_NE(sourceDir, nullptr) << "TW_SOURCE_DIR is not set (run the suite through ctest)";
-    for (const char* bank : {"engines", "ambience", "weapons"})
+    for (const char* bank : {"engines", "ambience", "weapons", "rain"})
     {
         std::vector<uint8_t> image;
         std::string error;
