@@ -78,15 +78,20 @@ void meInGameCommon::Step(const char* name)
         s_igcRecorder->emplace_back(name);
 }
 
+void meInGameCommon::FinishShadowJobs()
+{
+    // A wait leaves the batch idle: a kicked batch is waited for once, then emptied.
+    if (!m_shadowKicked)
+        return;
+    m_shadowBatch->WaitForAllJobsToFinish(false);
+    m_shadowBatch->Reset();
+    m_shadowKicked = false;
+}
+
 void meInGameCommon::PrepareShadowJobs(pmViewport*)
 {
     IgcScope scope("ShadowJobBatch");
-    if (m_shadowKicked)
-    {
-        m_shadowBatch->WaitForAllJobsToFinish(false);
-        m_shadowBatch->Reset();
-        m_shadowKicked = false;
-    }
+    FinishShadowJobs();
     // The environment's shadow work, the receivers, the frustum job and the casters' jobs come
     // with the scene shadow; with no job in the batch nothing is kicked.
     Step("shadows.receivers.job");
@@ -108,20 +113,14 @@ void meInGameCommon::PrepareShadowJobs(pmViewport*)
 void meInGameCommon::ProcessShadowJobResults()
 {
     IgcScope scope("Step2_ProcessShadowJobResults");
-    if (m_shadowKicked)
-        m_shadowBatch->WaitForAllJobsToFinish(false);
+    FinishShadowJobs();
     m_shadowsActive = false;
 }
 
 void meInGameCommon::GenerateShadows()
 {
     IgcScope scope("Step3_GenerateShadows");
-    if (m_shadowKicked)
-    {
-        m_shadowBatch->WaitForAllJobsToFinish(false);
-        m_shadowBatch->Reset();
-        m_shadowKicked = false;
-    }
+    FinishShadowJobs();
     if (!m_shadowsActive)
         return;
     Step("shadows.terrain.zpass");

@@ -46,6 +46,8 @@ protected:
     void RenderScene(pmViewport* viewport);
     void ProcessShadowJobResults();
     void GenerateShadows();
+    // Waits for a kicked shadow batch and empties it; nothing when it was not kicked.
+    void FinishShadowJobs();
     void RenderHud(bool paused);
 
 private:

@@ -112,6 +112,8 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
                                     "Statistics - entity 3: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 4: kills 0, deaths 1, points 0\n");
     EXPECT_EQ(log.find("is not empty"), std::string::npos);
+    // The frame's shadow batch (kicked for the city's cull) is waited for once a frame.
+    EXPECT_EQ(log.find("that wasn't kicked"), std::string::npos);
     // The mission's end handed the player's values (no kills of its own) to the profile once.
     EXPECT_EQ(twCountOf(log, "Profile - career statistics: kills 0, wingman kills 0, deaths 0, points 0\n"), 1);
 }
