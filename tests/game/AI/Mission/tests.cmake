@@ -1,2 +1,5 @@
 # The AI test helpers and the libraries the AI tests share.
 include(${CMAKE_SOURCE_DIR}/tests/game/AI/AI_Tests.cmake)
+# Whole missions run here, the demo one on the headless GL device under its own 400 s limit:
+# on a loaded machine they need more than the default.
+set(TW_TEST_TIMEOUT 600)
