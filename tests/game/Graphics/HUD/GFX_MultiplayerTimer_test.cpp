@@ -214,7 +214,9 @@ TEST_F(MultiplayerScoreboardTest, NothingOutsideANetworkGameWithoutTheRecordOrUn
     EXPECT_FALSE(timer.LayOut(1280.0f, 720.0f));
     EXPECT_TRUE(timer.GetLines().empty());
     s_match.network = true;
-    // The database's records go, the config with them.
+    // The database's records go, the config with them; the string tables' folder goes too, so
+    // their manager goes first.
+    crStringTableManager::DestroyInstance();
     dbObjectManager::Instance()->Clear();
     ASSERT_EQ(MultiplayerScoreboardHUDConfig::GetInstance(), nullptr);
     EXPECT_FALSE(timer.LayOut(1280.0f, 720.0f));
