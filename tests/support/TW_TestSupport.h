@@ -41,6 +41,12 @@ constexpr int twTimeoutScale()
 #endif
 }
 
+// "timeout <seconds> " for a command line, the seconds scaled for this build.
+inline std::string twTimeoutPrefix(int seconds)
+{
+    return "timeout " + std::to_string(seconds * twTimeoutScale()) + " ";
+}
+
 // The whole content of a file; empty when it cannot be read.
 inline std::string twReadFile(const std::string& path)
 {

@@ -15,7 +15,7 @@ namespace
 twGameRun ParticleRun(const std::string& device, int workers, const std::string& directory, const std::string& logName)
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("TW_GFX_DEVICE=" + device + " timeout 150 " + build +
+    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(150) + build +
                             "/tarnwing -trace -traceParticles -bootlevel demo_dogfight -disablesound -renderAllFrames "
                             "-dataroot " + build + "/data -width 320 -height 180 -screenshotframe 90 -screenshotexit "
                             "-jobWorkers " + std::to_string(workers) + " -screenshotdir " + directory,

@@ -152,7 +152,7 @@ public:
 
     GameRun Play(const std::string& name, const std::string& extra = " -trace")
     {
-        return RunShell("timeout 120 " + twBinaryDir() + "/tarnwing" + extra + " -bootlevel " + Quote(name) +
+        return RunShell(twTimeoutPrefix(120) + twBinaryDir() + "/tarnwing" + extra + " -bootlevel " + Quote(name) +
                         " -disablesound -renderAllFrames -frames 200 -jobWorkers 1 -dataroot " + m_root);
     }
 

@@ -14,7 +14,7 @@ namespace
 twGameRun PlayDemo(bool sound, const std::string& logName)
 {
     const std::string build = twBinaryDir();
-    return twRunCommand(std::string(sound ? "SDL_AUDIODRIVER=dummy " : "") + "TW_GFX_DEVICE=null timeout 120 " + build +
+    return twRunCommand(std::string(sound ? "SDL_AUDIODRIVER=dummy " : "") + "TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + build +
                             "/tarnwing -trace -audio -bootlevel demo_dogfight" + (sound ? "" : " -disablesound") +
                             " -renderAllFrames -jobWorkers 4 -dataroot " + build + "/data",
                         logName);

@@ -27,7 +27,7 @@ twGameRun ShotRun(const std::string& device, const std::string& directory, const
                   const std::string& logName)
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("TW_GFX_DEVICE=" + device + " timeout 120 " + build +
+    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(120) + build +
                             "/tarnwing -trace -tracePlanes -bootlevel demo_dogfight -disablesound -renderAllFrames "
                             "-dataroot " + build + "/data -width 640 -height 360 -screenshotframe 60 -screenshotexit "
                             "-screenshotdir " + directory + extra,

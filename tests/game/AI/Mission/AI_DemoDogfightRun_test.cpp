@@ -28,7 +28,7 @@ GameRun PlayDemo(int workers, int frames, const std::string& logName, const std:
 {
     const std::string build = twBinaryDir();
     const std::string device = null ? "TW_GFX_DEVICE=null " : "";
-    return twRunCommand(device + "timeout 120 " + build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound "
+    return twRunCommand(device + twTimeoutPrefix(120) + build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound "
                                  "-renderAllFrames -dataroot " + build + "/data -frames " + std::to_string(frames) +
                             " -jobWorkers " + std::to_string(workers) + extra,
                         logName);
@@ -38,7 +38,7 @@ GameRun PlayDemo(int workers, int frames, const std::string& logName, const std:
 GameRun ScreenshotRun(const std::string& device, const std::string& directory, const std::string& logName)
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("TW_GFX_DEVICE=" + device + " timeout 120 " + build +
+    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(120) + build +
                             "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
                             build + "/data -width 640 -height 360 -screenshotframe 60 -screenshotexit -screenshotdir " +
                             directory,
@@ -93,7 +93,7 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     twScopedTempDir directory;
     const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
                                                                          : twBinaryDir() + "/../..";
-    const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=400 TW_MAIN_BUILD=" + twBinaryDir() +
+    const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=" + std::to_string(400 * twTimeoutScale()) + " TW_MAIN_BUILD=" + twBinaryDir() +
                                        " bash " + source + "/scripts/play.sh demo_dogfight",
                                    "main.txt");
     EXPECT_EQ(run.status, 0) << run.log;
@@ -124,7 +124,7 @@ TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
 {
     twScopedTempDir directory;
     const std::string build = twBinaryDir();
-    const GameRun run = twRunCommand("TW_GFX_DEVICE=null timeout 120 " + build +
+    const GameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + build +
                                          "/tarnwing -trace -tracePlaneEffects -bootlevel demo_dogfight -disablesound "
                                          "-renderAllFrames -dataroot " + build + "/data -jobWorkers 4",
                                      "effects.txt");
@@ -170,7 +170,7 @@ TEST(DemoDogfightRun, TheFailureVariantFailsByItsTimerAndTheMainJobReportsIt)
     for (const char* script : {"play.sh", "main.sh"})
     {
         SCOPED_TRACE(script);
-        const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=400 TW_MAIN_BUILD=" + twBinaryDir() +
+        const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=" + std::to_string(400 * twTimeoutScale()) + " TW_MAIN_BUILD=" + twBinaryDir() +
                                            " bash " + source + "/scripts/" + script + " demo_dogfight_failure",
                                        "main.txt");
         EXPECT_EQ(run.status, 1) << run.log;

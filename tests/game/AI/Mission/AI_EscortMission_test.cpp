@@ -23,7 +23,7 @@ using aiEscortMissionTest = twMissionFixture;
 twGameRun PlayEscort(int workers, const std::string& logName)
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("TW_GFX_DEVICE=null timeout 120 " + build + "/tarnwing -trace -bootlevel escort -disablesound " +
+    return twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + build + "/tarnwing -trace -bootlevel escort -disablesound " +
                             "-renderAllFrames -dataroot " + build + "/data -frames 12000 -jobWorkers " +
                             std::to_string(workers),
                         logName);

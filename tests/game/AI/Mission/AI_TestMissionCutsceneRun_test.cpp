@@ -31,7 +31,7 @@ constexpr int kCutsceneFrames = 105;
 twGameRun PlayTestMission(int workers, const std::string& logName, const std::string& extra = "")
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("TW_GFX_DEVICE=null timeout 120 " + build +
+    return twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + build +
                             "/tarnwing -trace -bootlevel test_mission -disablesound -renderAllFrames -dataroot " +
                             build + "/data -frames " + std::to_string(kCutsceneFrames) + " -traceCamera 1 -jobWorkers " +
                             std::to_string(workers) + extra,

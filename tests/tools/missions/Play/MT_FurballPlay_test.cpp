@@ -59,7 +59,7 @@ protected:
     {
         const std::string log = "play" + std::to_string(workers) + ".txt";
         FurballRun run;
-        run.status = RunShell("timeout 240 " + twBinaryDir() +
+        run.status = RunShell(twTimeoutPrefix(240) + twBinaryDir() +
                               "/tarnwing -trace -bootlevel furball_256 -disablesound -renderAllFrames -dataroot " +
                               std::filesystem::current_path().string() + "/data -frames 900 -jobWorkers " + std::to_string(workers) + " > " + log + " 2>&1");
         run.log = twReadFile(log);
