@@ -331,6 +331,8 @@ public:
 
 private:
     bool BuildFromChunk();
+    // Waits for the chunk read while one is going.
+    void WaitForRead();
     void ReleaseLevels();
 
     const gfxSwarmActorShipProperties* m_properties = nullptr;
