@@ -398,6 +398,24 @@ TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
         WeaponDrawPlain(free, hanging);
     });
     EXPECT_GT(ShipPixelsOff(rendered, freeUnderWing), 8) << "the wing's bomb hangs from its rack";
+
+    // A node whose drawn bit is clear is left out by the weapon pass: the fins of the free model.
+    const pmModelStream* nodeFlags = pmModel_GetStreamOfType(free, pmModelStreamType_NodeFlags);
+    ASSERT_NE(nodeFlags, nullptr);
+    ASSERT_EQ(pmNodeFlagsStream_GetNodexCount(nodeFlags), 2u) << "bomb_500lb: its body, then its fins";
+    uint32_t* fins = pmNodeFlagsStream_GetFlags(nodeFlags, 1);
+    ASSERT_EQ(*fins, 1u);
+    *fins &= ~1u;
+    const std::vector<uint8_t> finless = Frame("swarmweapons_finless", [&] {
+        gfxSwarmActorShip_Render(ship, view, shader);
+        gfxSwarmWeapons_DrawAll(view.frustum, -1.0f, nullptr);
+    });
+    *fins |= 1u;
+    const std::vector<uint8_t> withFins = Frame("swarmweapons_withfins", [&] {
+        gfxSwarmActorShip_Render(ship, view, shader);
+        gfxSwarmWeapons_DrawAll(view.frustum, -1.0f, nullptr);
+    });
+    EXPECT_GT(ShipPixelsOff(finless, withFins), 8) << "the hidden fins are not drawn";
     if (shader != nullptr)
         pmShader_Destroy(shader);
 }
