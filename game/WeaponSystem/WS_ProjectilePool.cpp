@@ -14,6 +14,7 @@
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Debugging/CR_Debug.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Job/JOB_Batch.h"
 #include "SL_Effects.h"
 #include "Tracing/CR_Log.h"
@@ -707,11 +708,59 @@ void wsProjectilePool::ProcessProjectile(wsProjectile& projectile, float timeSte
         Free(&projectile);
     }
     else if (projectile.deathReason != wsProjectileDeath_Exploded &&
-             projectile.deathReason != wsProjectileDeath_ExplodedOnGround && m_effects != nullptr)
+             projectile.deathReason != wsProjectileDeath_ExplodedOnGround)
     {
-        m_effects->MoveTo(slot, projectile.position);
+        if (m_effects != nullptr)
+            m_effects->MoveTo(slot, projectile.position);
         UpdateVisualModel(projectile);
     }
+}
+
+bool wsProjectile_HasVisualModel(const wsProjectile& projectile)
+{
+    if (projectile.spec == nullptr)
+        return false;
+    switch (projectile.spec->Type)
+    {
+    case wsWeaponType_Rocket:
+    case wsWeaponType_Bomb:
+    case wsWeaponType_Torpedo:
+    case wsWeaponType_Flare:
+    case wsWeaponType_BattleCannon:
+        return true;
+    default:
+        return false;
+    }
+}
+
+maMatrix4x4 wsProjectile_VisualTransform(const wsProjectile& projectile)
+{
+    maMatrix4x4 m;
+    maMatrix4x4_FromQuaternionAndPosition(&m, projectile.orientation, projectile.position);
+    const float speed = maVector3D::InverseLength(projectile.velocity);
+    if (speed == 0.0f)
+        return m;
+    maVector3D forward;
+    maVector3D::Scale(&forward, speed, projectile.velocity);
+    maVector3D side;
+    maVector3D::Cross(&side, maVector3D(0.0f, 1.0f, 0.0f), forward);
+    const float sideScale = maVector3D::InverseLength(side);
+    if (sideScale == 0.0f)
+        return m;
+    maVector3D::Scale(&side, sideScale, side);
+    maVector3D up;
+    maVector3D::Cross(&up, forward, side);
+    maMatrix4x4_SetAxis(&m, 0, side, 0.0f);
+    maMatrix4x4_SetAxis(&m, 1, up, 0.0f);
+    maMatrix4x4_SetAxis(&m, 2, forward, 0.0f);
+    maMatrix4x4_SetAxis(&m, 3, projectile.position, 1.0f);
+    return m;
+}
+
+void wsProjectilePool::UpdateVisualModel(const wsProjectile& projectile) const
+{
+    if (wsProjectile_HasVisualModel(projectile))
+        gfxSwarmWeapons_AddInstance(projectile.spec->index, wsProjectile_VisualTransform(projectile), -1, 0);
 }
 
 void wsProjectilePool::ReleaseAll()

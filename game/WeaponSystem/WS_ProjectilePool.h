@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Job/JOB_Wait.h"
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
@@ -108,6 +109,12 @@ void wsProjectile_OfferFlyby(wsProjectile& projectile);
 // The flags as the state hash sees them: what only the presentation and the sound clear counts
 // as still set.
 uint32_t wsProjectile_HashedFlags(const wsProjectile& projectile);
+// Whether the projectile's kind is drawn with a model in flight.
+bool wsProjectile_HasVisualModel(const wsProjectile& projectile);
+// The drawn model's world matrix: rows X = unit((0, 1, 0) x F), Y = F x X, Z = F (F the unit
+// velocity), the position as translation. A projectile at rest or flying straight up or down
+// keeps its orientation's axes.
+maMatrix4x4 wsProjectile_VisualTransform(const wsProjectile& projectile);
 
 // The entity-test job's answer for one slot.
 struct wsProjectileEntityHit
@@ -196,8 +203,9 @@ public:
     void HitLandmark(wsProjectile& projectile);
     // The sphere damage over the slot's blast candidates; true when an enemy was damaged.
     bool TestBlastCandidates(wsProjectile& projectile);
-    // Hands the weapon model renderer one instance (rockets, bombs, torpedoes, flares, shells).
-    void UpdateVisualModel(const wsProjectile&) const {}
+    // Hands the weapon model renderer one in-flight instance of the spec's model (rockets, bombs,
+    // torpedoes, flares and battle-cannon shells); the instance is null when none is free.
+    void UpdateVisualModel(const wsProjectile& projectile) const;
     // The hit's damage record handed to the target (death reason HitEntity).
     void ApplyEntityDamage(wsProjectile& projectile);
 

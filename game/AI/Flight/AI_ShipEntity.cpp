@@ -72,13 +72,13 @@ void aiShipEntity::DestroyComponents()
 int32_t aiShipEntity::GetWeaponPointCount(int32_t category) const
 {
     const gfxSwarmShipInstance* instance = GetShipInstance();
-    return instance != nullptr ? instance->weaponPoints.Count(category) : 0;
+    return instance != nullptr ? instance->GetWeaponPointCount(category) : 0;
 }
 
 maMatrix4x4 aiShipEntity::GetWeaponPointTransform(int32_t category, int32_t point) const
 {
     const gfxSwarmShipInstance* instance = GetShipInstance();
-    return instance != nullptr ? instance->weaponPoints.Transform(category, point) : maMatrix4x4_Identity;
+    return instance != nullptr ? instance->GetWeaponPointTransform(category, point) : maMatrix4x4_Identity;
 }
 
 void aiShipEntity::TakeDamage(const evEvent_DamageEffect& damage)
@@ -123,30 +123,35 @@ void aiShipEntity::TakeDamage(const evEvent_DamageEffect& damage)
             {
                 wsTurrets_Reset(*this, turret);
                 if (instance != nullptr)
-                    instance->hiddenTurretNodes.push_back(damage.m_hitLocations[pair]);
+                    instance->SetTurretDestroyed(turret, true);
             }
         }
     }
 
     if (wasDeadOrDying || IsDeadOrDying() || damage.m_weaponType != wsWeaponType_Torpedo)
         return;
-    const gfxSwarmActorShip* actor = GetShipActor();
-    if (actor != nullptr && actor->UseHitAnimations && instance != nullptr && instance->hitAnimation == 1)
+    gfxSwarmActorShip* actor = GetShipActor();
+    if (actor != nullptr && actor->UseHitAnimations && instance != nullptr && m_hitAnimation == 1)
     {
-        instance->hitAnimation = HitAnimationFor(damage.m_localSpaceImpactPoint);
-        ++instance->hitAnimationPlays;
+        m_hitAnimation = HitAnimationFor(damage.m_localSpaceImpactPoint);
+        PlayShipAnimation(m_hitAnimation, 0, true);
     }
+}
+
+void aiShipEntity::PlayShipAnimation(int32_t slot, int32_t nextSlot, bool nextLooping)
+{
+    gfxSwarmActorShip* actor = GetShipActor();
+    gfxSwarmShipInstance* instance = GetShipInstance();
+    if (actor == nullptr || instance == nullptr)
+        return;
+    instance->PlayAnimation(actor->GetAnimation(slot), slot == 0, actor->GetAnimation(nextSlot), nextLooping);
+    actor->UpdateInstanceNodes(*instance);
 }
 
 void aiShipEntity::AllocateModelInstance()
 {
     aiModelInstance_Create(*this, gfxSwarmFamily_Ship);
-    if (gfxSwarmShipInstance* instance = GetShipInstance())
-    {
-        instance->hitAnimation = 1;
-        instance->sinkingFactor = 0.0f;
-        instance->hiddenTurretNodes.clear();
-    }
+    m_hitAnimation = 1;
 }
 
 void aiShipEntity::DeallocateModelInstance()
@@ -158,7 +163,7 @@ void aiShipEntity::DeallocateModelInstance()
 maMatrix4x4 aiShipEntity::GetModelMatrix() const
 {
     const gfxSwarmShipInstance* instance = GetShipInstance();
-    return instance != nullptr ? instance->matrix : GetWorldMatrix();
+    return instance != nullptr ? instance->transform : GetWorldMatrix();
 }
 
 void aiShipEntity::OnActivate()
@@ -172,6 +177,16 @@ void aiShipEntity::OnActivate()
     }
     wsTurrets_SetEnabled(*this, true);
     aiEntity::OnActivate();
+    // The instance starts over on the entity: its collision model, its place, the idle animation.
+    m_hitAnimation = 1;
+    if (gfxSwarmShipInstance* instance = GetShipInstance())
+    {
+        instance->Reset();
+        instance->collisionModel = GetCollisionModel();
+        instance->transform = GetWorldMatrix();
+        const gfxSwarmActorShip* actor = GetShipActor();
+        instance->PlayAnimation(actor != nullptr ? actor->GetAnimation(0) : nullptr, true, nullptr, false);
+    }
 }
 
 void aiShipEntity::OnDeactivate()
@@ -179,6 +194,8 @@ void aiShipEntity::OnDeactivate()
     for (int32_t turret = 0; turret < wsTurrets_Count(*this); ++turret)
         wsTurrets_Reset(*this, turret);
     wsTurrets_SetEnabled(*this, false);
+    if (gfxSwarmShipInstance* instance = GetShipInstance())
+        instance->Reset();
     aiEntity::OnDeactivate();
 }
 
@@ -193,8 +210,15 @@ void aiShipEntity::OnBeginDying(const evEvent_EntityDying& dying)
 {
     if (type != aiEntityType_DyingShip)
     {
+        // Shaded as damaged; the dying one-shot (slot 1) when the type has one, which ends the
+        // instance's drawing when it has played.
         if (gfxSwarmShipInstance* instance = GetShipInstance())
-            instance->sinkingFactor = 1.0f;
+        {
+            instance->damageShade = 1.0f;
+            const gfxSwarmActorShip* actor = GetShipActor();
+            rgAnimation* dying = actor != nullptr ? actor->GetAnimation(1) : nullptr;
+            instance->PlayAnimation(dying, false, nullptr, false);
+        }
         for (int32_t turret = 0; turret < wsTurrets_Count(*this); ++turret)
             wsTurrets_Reset(*this, turret);
         // The dying physics: a type with a sinking animation of its own coasts to a stop while

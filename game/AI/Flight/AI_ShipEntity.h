@@ -44,4 +44,12 @@ public:
     // The ship's actor and instance; null without.
     gfxSwarmActorShip* GetShipActor() const;
     gfxSwarmShipInstance* GetShipInstance() const;
+    // The torpedo hit animation shown (2-5), 1 while none has been.
+    int32_t GetHitAnimation() const { return m_hitAnimation; }
+    // Plays an animation slot of the type on the instance (looping for slot 0), the next slot
+    // queued after it, and poses level 0 with it.
+    void PlayShipAnimation(int32_t slot, int32_t nextSlot, bool nextLooping);
+
+private:
+    int32_t m_hitAnimation = 1;
 };

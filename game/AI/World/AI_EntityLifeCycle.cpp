@@ -118,8 +118,8 @@ cnCollisionModelPrototype* BuildBoxPrototype(const aiEntity& entity)
 
 aiCollisionPrototypeLookup g_prototypeLookup = nullptr;
 
-// The collision prototype of the entity's type: the render-type tables' prototype, else (for
-// vehicles and buildings) a box from the debug box or a unit box; none for the dying types,
+// The collision prototype of the entity's type: the render-type tables' prototype (a ship's from
+// its ship actor), else (for vehicles and buildings) a box from the debug box or a unit box; none for the dying types,
 // infantry and anchors.
 cnCollisionModelPrototype* ChooseCollisionPrototype(const aiEntity& entity)
 {
@@ -138,6 +138,9 @@ cnCollisionModelPrototype* ChooseCollisionPrototype(const aiEntity& entity)
     if (entity.type != aiEntityType_Building && g_prototypeLookup != nullptr)
         if (cnCollisionModelPrototype* prototype = g_prototypeLookup(entity))
             return prototype;
+    if (entity.type == aiEntityType_Ship)
+        if (const gfxSwarmInstancePool* actor = aiModelInstance_FindActor(entity, gfxSwarmFamily_Ship))
+            return actor->GetCollisionPrototype();
     if (entity.type == aiEntityType_ComplexVehicle || entity.type == aiEntityType_SimpleVehicle ||
         entity.type == aiEntityType_Building)
         return BuildBoxPrototype(entity);

@@ -199,7 +199,7 @@ void gfxShipEffectsRecord::Update(aiEntity* entity)
                 !Start(smokestacks[i], gfxLevelEffect_Get(gfxLevelEffect_ShipSmokestack), gfxEffects_GetSoundHandler(), entityId))
                 continue;
             ++liveCount;
-            smokestacks[i]->SetTransform(instance != nullptr ? instance->matrix : entity->GetWorldMatrix());
+            smokestacks[i]->SetTransform(instance != nullptr ? instance->transform : entity->GetWorldMatrix());
             smokestacks[i]->SetLocalTransform(actor->GetEffectPointTransform(0, i));
         }
         if (entity->GetHealthFraction() < 0.5f && size > kLargeShipSize && damageSmoke == nullptr &&

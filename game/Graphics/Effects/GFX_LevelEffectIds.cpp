@@ -3,6 +3,7 @@
 #include <bitset>
 
 #include "AI/Events/AI_SoundHooks.h"
+#include "Graphics/Effects/GFX_ShipInstanceEffects.h"
 #include "Metagame/ME_GameState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleSystem.h"
@@ -158,7 +159,12 @@ void gfxEffects_LoadLevelEffectIds(const gfxLevelEffectIdsSource& source)
     s_levelEffectsBound.reset();
     LoadLevelEffectRange(source, 0, gfxLevelEffect_ShipWakeIdle);
     if (source.ships)
+    {
         LoadLevelEffectRange(source, gfxLevelEffect_ShipWakeIdle, gfxLevelEffect_BomberDeathLight);
+        gfxShipInstanceEffects_Install();
+    }
+    else
+        gfxShipInstanceEffects_Remove();
     if (source.largeBombers)
         LoadLevelEffectRange(source, gfxLevelEffect_BomberDeathLight, gfxLevelEffect_Count);
 }
@@ -178,6 +184,7 @@ void gfxEffects_LoadLevelEffectIds()
 
 void gfxEffects_UnloadLevelEffectIds()
 {
+    gfxShipInstanceEffects_Remove();
     for (int32_t slot = 0; slot < gfxLevelEffect_Count; ++slot)
         if (s_levelEffectsBound.test(size_t(slot)))
             aiSound_UnregisterEffectPrototype(s_levelEffects[slot]);

@@ -115,7 +115,9 @@ struct gfxLevelEffectIdsSource
     bool ships = false;
     bool largeBombers = false;
 };
+// With ships the ship instances' effect hooks are installed (GFX_ShipInstanceEffects).
 void gfxEffects_LoadLevelEffectIds(const gfxLevelEffectIdsSource& source);
 void gfxEffects_LoadLevelEffectIds();
-// Unbinds what the load bound, gives back the reserves and nulls every slot.
+// Removes the ship instances' effect hooks, unbinds what the load bound, gives back the reserves
+// and nulls every slot.
 void gfxEffects_UnloadLevelEffectIds();

@@ -541,13 +541,7 @@ gfxSwarmActorShip::gfxSwarmActorShip(const char* kindFolder, const char* name, u
 
 gfxSwarmActorShip::~gfxSwarmActorShip()
 {
-    if (!m_streamDone && m_request != 0)
-        while (fiAsync_GetRequestStatus(m_request) == 0)
-        {
-            if (fiSystem_IsStarted())
-                fiSystem_Update();
-            std::this_thread::yield();
-        }
+    WaitForRead();
     for (uint32_t i = 0; i < GetInstanceCount(); ++i)
         GetInstance(int32_t(i))->Detach();
     ReleaseLevels();
@@ -591,8 +585,21 @@ bool gfxSwarmActorShip::UpdateStreaming()
     return true;
 }
 
+void gfxSwarmActorShip::WaitForRead()
+{
+    if (!m_streamDone && m_request != 0)
+        while (fiAsync_GetRequestStatus(m_request) == 0)
+        {
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+            std::this_thread::yield();
+        }
+}
+
 bool gfxSwarmActorShip::InstallChunk(const uint8_t* data, size_t size)
 {
+    // A read still going writes into the chunk buffer: it ends before the buffer is reused.
+    WaitForRead();
     for (uint32_t i = 0; i < GetInstanceCount(); ++i)
         GetInstance(int32_t(i))->Detach();
     ReleaseLevels();

@@ -186,17 +186,6 @@ struct gfxSwarmShipInstance
     gfxSwarmShipInstance& operator=(const gfxSwarmShipInstance&) = delete;
     ~gfxSwarmShipInstance();
 
-    // Interim entity state.
-    uint32_t flags = 0;
-    maMatrix4x4 matrix = maMatrix4x4_Identity;
-    gfxSwarmWeaponPoints weaponPoints;
-    // 1: the first (no hit shown yet); 2-5: a torpedo hit by side.
-    int32_t hitAnimation = 1;
-    uint32_t hitAnimationPlays = 0;
-    float sinkingFactor = 0.0f;
-    // Turret nodes hidden when their mount was destroyed (hit-location indices).
-    std::vector<int32_t> hiddenTurretNodes;
-
     // Attached at the end of the actor's streaming (levels: the actor's level array; actor: for
     // the animations and the smoke effects).
     void Attach(gfxSwarmShipLOD* levels, gfxSwarmActorShip* actor);
@@ -213,6 +202,8 @@ struct gfxSwarmShipInstance
     int32_t GetLightCount() const;
     maMatrix4x4 GetTurretTransform(int32_t index) const;
     maMatrix4x4 GetLightTransform(int32_t index) const;
+    // Weapon points of a category (0 to 7) of level 0; 0 before the instance is attached.
+    int32_t GetWeaponPointCount(int32_t category) const;
     maMatrix4x4 GetWeaponPointTransform(int32_t category, int32_t index) const;
     maMatrix4x4 GetEffectPointTransform(int32_t kind, int32_t index) const;
     maMatrix4x4 GetNodeModelTransform(uint16_t node) const;
@@ -340,6 +331,8 @@ public:
 
 private:
     bool BuildFromChunk();
+    // Waits for the chunk read while one is going.
+    void WaitForRead();
     void ReleaseLevels();
 
     const gfxSwarmActorShipProperties* m_properties = nullptr;

@@ -265,6 +265,13 @@ maMatrix4x4 PointTransform(const gfxSwarmShipInstance& instance, const std::vect
 }
 }  // namespace
 
+int32_t gfxSwarmShipInstance::GetWeaponPointCount(int32_t category) const
+{
+    if (baseLod == nullptr || category < 0 || category >= gfxSwarmShip_WeaponCategories)
+        return 0;
+    return int32_t(baseLod->weaponPoints[category].size());
+}
+
 maMatrix4x4 gfxSwarmShipInstance::GetWeaponPointTransform(int32_t category, int32_t index) const
 {
     if (baseLod == nullptr || category < 0 || category >= gfxSwarmShip_WeaponCategories)

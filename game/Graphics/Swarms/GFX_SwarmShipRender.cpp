@@ -20,9 +20,10 @@
 
 namespace
 {
-// What the node handler draws for: the level's drawn bits (null: every node) and the shader that
-// replaces the materials' own (null keeps them).
+// What the node handler draws for: the level's drawn bits, else the model's own node flags (a
+// weapon's), and the shader that replaces the materials' own (null keeps them).
 const std::vector<uint32_t>* s_shipNodeFlags = nullptr;
+const pmModelStream* s_modelNodeFlags = nullptr;
 pmShader* s_shipShader = nullptr;
 
 void gfxSwarmShip_DrawNode(uint32_t n, uint32_t word, const uint32_t* operands)
@@ -30,6 +31,13 @@ void gfxSwarmShip_DrawNode(uint32_t n, uint32_t word, const uint32_t* operands)
     const uint16_t node = pmModelStream_GetCurrentNodex();
     if (s_shipNodeFlags != nullptr && (node >= s_shipNodeFlags->size() || ((*s_shipNodeFlags)[node] & 1u) == 0))
         return;
+    if (s_shipNodeFlags == nullptr && s_modelNodeFlags != nullptr)
+    {
+        const uint32_t* flags =
+            node < pmNodeFlagsStream_GetNodexCount(s_modelNodeFlags) ? pmNodeFlagsStream_GetFlags(s_modelNodeFlags, node) : nullptr;
+        if (flags == nullptr || (*flags & 1u) == 0)
+            return;
+    }
     pmModelGeometryStream_DrawNodex(n, word, operands);
 }
 
@@ -52,7 +60,7 @@ void SetFloat(const char* name, float value)
 }
 
 // The model's commands under the transform, with node matrices (null: the model's own) and drawn
-// bits; false without a command stream.
+// bits (null: the model's node flags); false without a command stream.
 bool DrawModel(const pmModel* model, pmModelStream* matrices, const std::vector<uint32_t>* flags,
                const maMatrix4x4& transform, pmShader* shader)
 {
@@ -60,6 +68,7 @@ bool DrawModel(const pmModel* model, pmModelStream* matrices, const std::vector<
     if (commands == nullptr)
         return false;
     s_shipNodeFlags = flags;
+    s_modelNodeFlags = pmModel_GetStreamOfType(model, pmModelStreamType_NodeFlags);
     s_shipShader = shader;
     const pmModelCommandHandler previous = pmModelCommandStream_GetHandler(pmModelCommand_DrawId);
     const pmModelMaterialHook previousHook = pmModelCommandStream_GetMaterialHook();
@@ -74,6 +83,7 @@ bool DrawModel(const pmModel* model, pmModelStream* matrices, const std::vector<
     pmModelCommandStream_SetMaterialHook(previousHook);
     pmModelCommandStream_SetHandler(pmModelCommand_DrawId, previous);
     s_shipNodeFlags = nullptr;
+    s_modelNodeFlags = nullptr;
     s_shipShader = nullptr;
     return true;
 }

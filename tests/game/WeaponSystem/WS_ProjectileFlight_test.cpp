@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "AI/World/AI_EntityMessages.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "SL_Effects.h"
+#include "TW_TestSupport.h"
 
 namespace
 {
@@ -258,4 +260,81 @@ TEST_F(wsFlightTest, NearMissesWarnTheEntitiesNearby)
     EXPECT_EQ(queue->slots[0].type, 1);
     EXPECT_EQ(queue->slots[0].senderId, 0);
     EXPECT_EQ(queue->slots[0].value1, 10.0f);
+}
+
+// Projectiles drawn with a model take one in-flight instance of their spec's swarm weapon each
+// frame they fly, placed along their velocity; bullets, cannon and flak shells take none, nor do
+// projectiles that end in the frame.
+TEST_F(wsFlightTest, ModelledProjectilesTakeAnInFlightInstanceEachFrame)
+{
+    twLogCapture log;  // the test weapons have no model file
+    gfxSwarmWeapons_Startup(32);
+    const struct
+    {
+        int32_t type;
+        bool drawn;
+    } cases[] = {{wsWeaponType_Rocket, true},      {wsWeaponType_Bomb, true},     {wsWeaponType_Torpedo, true},
+                 {wsWeaponType_Flare, true},       {wsWeaponType_BattleCannon, true}, {wsWeaponType_MachineGun, false},
+                 {wsWeaponType_Cannon, false},     {wsWeaponType_Flak, false}};
+    for (const auto& c : cases)
+    {
+        wsWeaponSpec spec = wsTest_Spec(c.type);
+        spec.index = 20 + c.type;
+        gfxSwarmWeapon* weapon = gfxSwarmWeapons_GetOrCreate(spec.index, "testmodel", "", 4);
+        gfxSwarmWeapons_ResetInstances(-1);
+        wsProjectile* p = Launch(0, spec, maVector3D(0.0f, 500.0f, 0.0f), maVector3D(30.0f, 0.0f, 40.0f));
+        ASSERT_NE(p, nullptr);
+        Frame(0.1f);
+        ASSERT_TRUE(pool->IsActive(p->slotIndex)) << c.type;
+        ASSERT_EQ(weapon->GetUsedCount(), c.drawn ? 1u : 0u) << c.type;
+        if (c.drawn)
+        {
+            const gfxSwarmWeaponInstance* instance = weapon->GetInstance(0);
+            EXPECT_EQ(instance->attached, 0);
+            EXPECT_EQ(instance->tag, -1);
+            const maMatrix4x4& m = instance->transform;
+            EXPECT_NEAR(m.m[2][0], 0.6f, 1e-5f) << "Z along the velocity";
+            EXPECT_NEAR(m.m[2][2], 0.8f, 1e-5f);
+            EXPECT_NEAR(m.m[0][0], 0.8f, 1e-5f) << "X = up x Z";
+            EXPECT_NEAR(m.m[0][2], -0.6f, 1e-5f);
+            EXPECT_NEAR(m.m[1][1], 1.0f, 1e-5f) << "Y = Z x X";
+            EXPECT_NEAR(m.m[3][0], p->position.x, 1e-4f);
+            EXPECT_NEAR(m.m[3][1], p->position.y, 1e-4f);
+            EXPECT_NEAR(m.m[3][2], p->position.z, 1e-4f);
+            EXPECT_EQ(m.m[3][3], 1.0f);
+        }
+        // A second frame without the reset takes a second instance.
+        Frame(0.1f);
+        EXPECT_EQ(weapon->GetUsedCount(), c.drawn ? 2u : 0u) << c.type;
+        pool->ReleaseAll();
+    }
+
+    // A bomb past its visual range ends in the frame: no instance.
+    wsWeaponSpec shortBomb = wsTest_Spec(wsWeaponType_Bomb, 10.0f, 1000.0f, 1.0f);
+    shortBomb.index = 40;
+    gfxSwarmWeapon* weapon = gfxSwarmWeapons_GetOrCreate(shortBomb.index, "testmodel", "", 4);
+    ASSERT_NE(Launch(0, shortBomb, maVector3D(0.0f, 500.0f, 0.0f), maVector3D(50.0f, 0.0f, 0.0f)), nullptr);
+    Frame(0.1f);
+    EXPECT_EQ(weapon->GetUsedCount(), 0u);
+    gfxSwarmWeapons_Shutdown();
+}
+
+TEST(wsProjectileVisual, ABombAtRestOrFallingStraightDownKeepsItsOrientation)
+{
+    wsProjectile p;
+    p.Reset();
+    // A quarter turn about y: its Z axis points along +x.
+    p.orientation = maQuaternion(std::sqrt(0.5f), 0.0f, std::sqrt(0.5f), 0.0f);
+    p.position = maVector3D(1.0f, 2.0f, 3.0f);
+    for (const maVector3D& velocity : {maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, -120.0f, 0.0f)})
+    {
+        p.velocity = velocity;
+        const maMatrix4x4 m = wsProjectile_VisualTransform(p);
+        maMatrix4x4 expected;
+        maMatrix4x4_FromQuaternionAndPosition(&expected, p.orientation, p.position);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(m.m[r][c], expected.m[r][c], 1e-6f) << r << c << " v.y " << velocity.y;
+        EXPECT_TRUE(std::isfinite(m.m[0][0]));
+    }
 }

@@ -1,6 +1,7 @@
 // Buildings, ships, trains, searchlights, vehicles and flak guns in a live mission.
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -221,10 +222,14 @@ TEST_F(GroundEntityTest, ARightSideTorpedoPlaysHitAnimationTwoOnce)
     gfxSwarmShipInstance* instance = ship->GetShipInstance();
     ASSERT_NE(instance, nullptr);
     ship->TakeDamage(Hit(*ship, wsWeaponType_Torpedo, 5.0f, maVector3D(4.0f, 0.0f, 10.0f)));
-    EXPECT_EQ(instance->hitAnimation, 2);
+    EXPECT_EQ(ship->GetHitAnimation(), 2);
+    // The left side would be animation 3: none plays.
     ship->TakeDamage(Hit(*ship, wsWeaponType_Torpedo, 5.0f, maVector3D(-4.0f, 0.0f, 1.0f)));
-    EXPECT_EQ(instance->hitAnimation, 2);
-    EXPECT_EQ(instance->hitAnimationPlays, 1u);
+    EXPECT_EQ(ship->GetHitAnimation(), 2);
+    // A new activation shows hits again.
+    m_manager->DeactivateEntity(ship->GetId());
+    m_manager->ActivateEntity(ship->GetId());
+    EXPECT_EQ(ship->GetHitAnimation(), 1);
 }
 
 TEST_F(GroundEntityTest, TorpedoHitAnimationsFollowTheSideStruck)
@@ -244,8 +249,38 @@ TEST_F(GroundEntityTest, TorpedoHitAnimationsFollowTheSideStruck)
     {
         m_manager->ActivateEntity(ships[i]->GetId());
         ships[i]->TakeDamage(Hit(*ships[i], wsWeaponType_Torpedo, 1.0f, cases[i].impact));
-        EXPECT_EQ(ships[i]->GetShipInstance()->hitAnimation, cases[i].animation) << i;
+        EXPECT_EQ(ships[i]->GetHitAnimation(), cases[i].animation) << i;
     }
+}
+
+// Activation ties the instance to the entity (its place, no turret or damage state left from
+// an earlier ship); deactivation clears it again.
+TEST_F(GroundEntityTest, ActivationTiesTheShipInstanceToItsEntityAndDeactivationResetsIt)
+{
+    aiShipEntity* ship = AddAs<aiShipEntity>(aiEntityType_Ship);
+    Build();
+    ship->AllocateModelInstance();
+    gfxSwarmShipInstance* instance = ship->GetShipInstance();
+    ASSERT_NE(instance, nullptr);
+    instance->turretDestroyed[0] = 1;
+    instance->turretAngles[1][1] = 0.5f;
+    instance->damageShade = 1.0f;
+    m_manager->ActivateEntity(ship->GetId());
+    ASSERT_EQ(ship->GetShipInstance(), instance);
+    EXPECT_EQ(instance->turretDestroyed[0], 0);
+    EXPECT_EQ(instance->turretAngles[1][1], 0.0f);
+    EXPECT_EQ(instance->damageShade, 0.0f);
+    EXPECT_EQ(instance->collisionModel, ship->GetCollisionModel());
+    const maMatrix4x4 world = ship->GetWorldMatrix();
+    EXPECT_EQ(std::memcmp(&instance->transform, &world, sizeof(world)), 0);
+    const maMatrix4x4 model = ship->GetModelMatrix();
+    EXPECT_EQ(std::memcmp(&model, &instance->transform, sizeof(model)), 0) << "the model matrix is the instance's";
+    EXPECT_EQ(instance->animationTime, -1.0f) << "a type without animations plays none";
+
+    instance->turretDestroyed[2] = 1;
+    m_manager->DeactivateEntity(ship->GetId());
+    EXPECT_EQ(instance->turretDestroyed[2], 0);
+    EXPECT_EQ(instance->collisionModel, nullptr);
 }
 
 TEST_F(GroundEntityTest, MachineGunsOnlyHurtShipsThatTakeSuchDamage)
@@ -274,7 +309,7 @@ TEST_F(GroundEntityTest, ShipsAndVehiclesTurnIntoTheirDyingKinds)
     aiEntityModify::BeginDying(car->GetId(), Dying(*car));
     EXPECT_EQ(ship->type, aiEntityType_DyingShip);
     EXPECT_EQ(car->type, aiEntityType_DyingVehicle);
-    EXPECT_EQ(ship->GetShipInstance()->sinkingFactor, 1.0f);
+    EXPECT_EQ(ship->GetShipInstance()->damageShade, 1.0f) << "shaded as damaged";
     ASSERT_NE(car->GetVehiclePhysics(), nullptr);
     EXPECT_EQ(car->GetVehiclePhysics()->m_dyingState, aiVehicleDyingState_BurningOut);
 }

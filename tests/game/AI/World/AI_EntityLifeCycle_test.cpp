@@ -7,6 +7,9 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 #include "AI_EntityLifeCycleTestSupport.h"
+#include "Collision/CN_CollisionModel.h"
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "UTL_Serializer.h"
@@ -394,6 +397,37 @@ TEST_F(aiEntityLifeCycle, ComponentsTakeAndGiveBackCollisionModels)
     EXPECT_EQ(manager.GetEntity(0)->m_occupancyId, aiEntity_NoOccupancy);
     EXPECT_EQ(pool.GetUsedCount(), 1u);
     meGameState::GetInstance()->ClearTargets();
+}
+
+// A ship's collision model is made from its ship actor's prototype (the slot its swarmActorID
+// names); a ship whose slot has no actor, or whose actor has no prototype, has none.
+TEST_F(aiEntityLifeCycle, ShipsTakeTheirShipActorsCollisionPrototype)
+{
+    maAlignedBox bounds;
+    bounds.min = maVector3D(-5.0f, -3.0f, -40.0f);
+    bounds.max = maVector3D(5.0f, 8.0f, 40.0f);
+    gfxSwarmShipActor destroyers{2};
+    gfxSwarmShipActor bare{1};
+    destroyers.SetCollisionPrototype(cnCollisionModelPrototype::CreateFromBounds(bounds, 500.0f, maVector3D(4.0f, 4.0f, 8.0f)));
+    ASSERT_NE(destroyers.GetCollisionPrototype(), nullptr);
+    gfxSwarmRegistry registry;
+    registry.SetActor(3, &destroyers);
+    registry.SetActor(4, &bare);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Ship, &registry);
+    for (uint32_t slot : {3u, 4u, 5u, 3u})
+        AddEntity(aiEntityType_Ship)->swarmActorID = slot;
+    aiEntityManager& manager = Build();
+    for (int32_t id : {0, 3})
+    {
+        ASSERT_NE(manager.GetEntity(id)->GetCollisionModel(), nullptr) << id;
+        EXPECT_EQ(manager.GetEntity(id)->GetCollisionModel()->GetPrototype(), destroyers.GetCollisionPrototype());
+    }
+    EXPECT_EQ(manager.GetEntity(1)->GetCollisionModel(), nullptr) << "an actor without a prototype";
+    EXPECT_EQ(manager.GetEntity(2)->GetCollisionModel(), nullptr) << "a slot without an actor";
+    // The models go before the prototype their actor owns.
+    meGameState::GetInstance()->ClearTargets();
+    m_manager.reset();
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Ship, nullptr);
 }
 
 TEST_F(aiEntityLifeCycle, ActivateDeactivateAndSpawnNeedAValidEntity)

@@ -19,12 +19,14 @@
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Effects/GFX_ShipInstanceEffects.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "SL_EffectInstance.h"
 #include "SL_EffectPrototype.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
@@ -213,6 +215,54 @@ TEST_F(MonitorTest, ShipWakesFollowSpeedAndSize)
         }
         gfxEffectMonitors_Destroy();
     }
+}
+
+// A level with ships gives the ship instances their effects (a destroyed turret's smoke): made
+// from the ship's level effect, offset on the ship, following it, restarted when finished and
+// released with the instance's reset. A level without ships attaches nothing.
+TEST_F(MonitorTest, ShipInstanceEffectsComeFromTheLevelAndFollowTheShip)
+{
+    gfxSwarmShipInstance instance;
+    instance.Attach(nullptr, nullptr);
+    instance.transform = At(100, 0, 50);
+    ASSERT_TRUE(instance.AddEffect("deadstatesmokesmall", maVector3D(1, 2, 3)));
+    EXPECT_FALSE(instance.AddEffect("no_such_effect", maVector3D(0, 0, 0)));
+    ASSERT_EQ(instance.GetEffectCount(), 1);
+    EXPECT_EQ(gfxShipInstanceEffects_Count(), 1);
+    slEffectInstance* smoke = gfxShipInstanceEffects_Get(instance.effects[0].effect);
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->GetPrototype(), gfxLevelEffect_Get(gfxLevelEffect_ShipDeadStateSmokeSmall));
+    EXPECT_STREQ(NameOf(smoke), "deadstatesmokesmall");
+    EXPECT_EQ(smoke->GetHandler(), nullptr);
+    EXPECT_FLOAT_EQ(smoke->localTransform.m[3][1], 2.0f);
+    EXPECT_FLOAT_EQ(smoke->GetPosition()[0], 101.0f);
+    EXPECT_FLOAT_EQ(smoke->GetPosition()[2], 53.0f);
+
+    // The ship moves: the smoke goes with it; finished, it starts again.
+    instance.transform = At(200, 0, -10);
+    instance.Update(0.1f);
+    EXPECT_FLOAT_EQ(smoke->GetPosition()[0], 201.0f);
+    EXPECT_FLOAT_EQ(smoke->GetPosition()[2], -7.0f);
+    EXPECT_EQ(smoke->GetFlags() & slEffectInstanceFlag_RestartRequested, 0u);
+    smoke->ForceFinish();
+    instance.Update(0.1f);
+    EXPECT_NE(smoke->GetFlags() & slEffectInstanceFlag_RestartRequested, 0u);
+
+    // A medium smoke takes the released id again.
+    instance.Reset();
+    EXPECT_EQ(instance.GetEffectCount(), 0);
+    EXPECT_EQ(gfxShipInstanceEffects_Count(), 0);
+    ASSERT_TRUE(instance.AddEffect("deadstatesmokemedium", maVector3D(0, 0, 0)));
+    EXPECT_EQ(instance.effects[0].effect, 0);
+    EXPECT_STREQ(NameOf(gfxShipInstanceEffects_Get(0)), "deadstatesmokemedium");
+    instance.Reset();
+
+    gfxEffects_UnloadLevelEffectIds();
+    gfxLevelEffectIdsSource source;
+    source.lookup = &LookupPrototype;
+    gfxEffects_LoadLevelEffectIds(source);
+    EXPECT_FALSE(instance.AddEffect("deadstatesmokesmall", maVector3D(0, 0, 0)));
+    EXPECT_EQ(gfxShipInstanceEffects_Count(), 0);
 }
 
 TEST_F(MonitorTest, ShipDamageSmokeStartsOnceBelowHalfHealth)

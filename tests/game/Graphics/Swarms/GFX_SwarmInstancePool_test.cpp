@@ -84,8 +84,8 @@ TEST(gfxSwarmInstancePool, InstancesSitAtTheirTypesAlignment)
     EXPECT_EQ(boxes.GetInstance(3)->entity, -1);
     // Ships own vectors: built and destroyed with the pool (the sanitizers watch this).
     gfxSwarmShipActor ships(2);
-    ships.GetInstance(1)->hiddenTurretNodes.assign(100, 7);
-    EXPECT_EQ(ships.GetInstance(0)->hitAnimation, 1);
+    ships.GetInstance(1)->effects.assign(100, {"deadstatesmokemedium", 7, maVector3D(0.0f, 1.0f, 0.0f)});
+    EXPECT_EQ(ships.GetInstance(0)->animationTime, -1.0f) << "no animation plays";
 }
 
 using gfxSwarmInstancePoolDeathTest = ::testing::Test;

@@ -1,10 +1,12 @@
-// The ship draw on llvmpipe (320 x 180, frames kept as PNG files beside the run): the demo
-// destroyer with turned turrets, a destroyed turret and a damaged hit location, drawn by the ship
-// pass, against a plain loop that draws the same level with a copy of its command stream holding
-// only the drawn nodes, its materials given the same shader and a transform stream of the posed
-// matrices.
+// The ship and weapon draws on llvmpipe (320 x 180, frames kept as PNG files beside the run): the
+// demo destroyer with turned turrets, a destroyed turret and a damaged hit location, drawn by the
+// ship pass, against a plain loop that draws the same level with a copy of its command stream
+// holding only the drawn nodes, its materials given the same shader and a transform stream of the
+// posed matrices; then with a bomb in flight drawn by the weapon pass and one under a wing drawn
+// by its plane, their models streamed from the data build's chunks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,10 @@
 #include <vector>
 
 #include "Collision/CN_CollisionModel.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "Graphics/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Collision/CN_HitLocation.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
@@ -21,6 +27,7 @@
 #include "Maths/MA_Projection.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
+#include "PM_ModelHandle.h"
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
@@ -28,8 +35,12 @@
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
+#include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_Viewport.h"
+#include "SF_FilenameArchive.h"
 #include "SW_Ship.h"
+#include "SY_Thread.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -225,3 +236,187 @@ TEST_F(GfxSwarmShipGL, TheDestroyerWithTurnedTurretsAndDamageDrawsAsThePlainLoop
     if (shader != nullptr)
         pmShader_Destroy(shader);
 }
+
+namespace
+{
+// The ship fixture with a file system that reads the data build's chunks, for the projectile
+// models the swarm weapons stream.
+// Textures stay unread, as without chunk files: the pictures do not wait on texture reads.
+void* WeaponGL_NoTexture(const char*, pmTexture*, size_t* size)
+{
+    *size = 0;
+    return nullptr;
+}
+
+class GfxSwarmWeaponGL : public GfxSwarmShipGL
+{
+protected:
+    void SetUp() override
+    {
+        GfxSwarmShipGL::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_files.reset();
+        fiStartupOptions options;
+        fiStartupOptions_SetDefaults(&options);
+        options.m_chunkSource = fiChunkSource_LooseFiles;
+        options.m_maxAsyncRequests = 127;
+        fiSystem_Startup(&options);
+        sfFileManager_InitFilenameArchive(32, 8);
+        m_fileSystem = true;
+        fiSetRootPath((twBinaryDir() + "/data").c_str());
+        ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("chunks/chunks"))
+            << "the data build makes data/chunks/chunks.toc.w32";
+        pmTexture_SetLoadHook(WeaponGL_NoTexture);
+        pmTexturePack_Startup(16, 64);
+        pmAsyncModel_Startup(8);
+        gfxSwarmWeapons_Startup(32);
+    }
+    void TearDown() override
+    {
+        if (m_fileSystem)
+        {
+            gfxSwarmWeapons_Shutdown();
+            pmAsyncModel_Shutdown();
+            pmTexturePack_Shutdown();
+            pmTexture_SetLoadHook(nullptr);
+            sfFileManager_FreeFilenameArchive();
+            fiSystem_Shutdown();
+        }
+        GfxSwarmShipGL::TearDown();
+    }
+    bool m_fileSystem = false;
+};
+
+// A transform: a turn of the given angle about x (nose down for a positive angle), then the
+// position.
+maMatrix4x4 WeaponAt(const maVector3D& position, float pitch)
+{
+    maMatrix4x4 m = maMatrix4x4_Identity;
+    m.m[1][1] = m.m[2][2] = std::cos(pitch);
+    m.m[1][2] = std::sin(pitch);
+    m.m[2][1] = -std::sin(pitch);
+    maMatrix4x4_SetAxis(&m, 3, position, 1.0f);
+    return m;
+}
+
+// The plain loop of a weapon: every node of the model, its own materials, under the transform.
+void WeaponDrawPlain(const pmModel* model, const maMatrix4x4& transform)
+{
+    pmMatrixStack_PushSetMatrix(&transform);
+    pmModel_BindStreams(model);
+    pmModelCommandStream_Execute(pmModel_GetStreamOfType(model, pmModelStreamType_Command));
+    pmMatrixStack_PopMatrix();
+    pmModel_BindStreams(nullptr);
+}
+}  // namespace
+
+TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
+{
+    // The demo's 500 lb bomb: its free and its rack model stream from their chunks.
+    gfxSwarmWeapon* bomb = gfxSwarmWeapons_GetOrCreate(4, "bomb_500lb", "bomb_500lb_rack", 8);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
+    for (;;)
+    {
+        fiSystem_Update();
+        pmTexturePack_UpdateAll();
+        pmAsyncModel_UpdateAll();
+        if (!gfxSwarmWeapons_UpdateStreaming())
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the projectile models never finished";
+        syThread_Sleep(1);
+    }
+    const pmModel* free = bomb->GetLoadedModel(false);
+    const pmModel* rack = bomb->GetLoadedModel(true);
+    ASSERT_NE(free, nullptr) << "projectiles/bomb_500lb.model.w32.chunk";
+    ASSERT_NE(rack, nullptr) << "projectiles/bomb_500lb_rack.model.w32.chunk";
+
+    // The data build's destroyer chunk is read as the actor starts; the chunk built here replaces
+    // it once that read has ended (the read must not land in the rebuilt buffer).
+    gfxSwarmActorShipProperties record;
+    record.NumLODs = 4;
+    const std::vector<uint8_t> chunk = ShipDestroyerChunk();
+    gfxSwarmActorShip ship("Ships", "Destroyer", 1, &record);
+    ASSERT_FALSE(ship.IsStreamDone()) << "ships/Destroyer.ship.w32.chunk is read";
+    ASSERT_TRUE(ship.InstallChunk(chunk.data(), chunk.size()));
+    ASSERT_EQ(ship.Allocate(), 0);
+    gfxSwarmShipInstance& near = *ship.GetInstance(0);
+    near.transform = maMatrix4x4_Identity;
+    near.transform.m[0][0] = near.transform.m[2][2] = std::cos(1.1f);
+    near.transform.m[0][2] = -std::sin(1.1f);
+    near.transform.m[2][0] = std::sin(1.1f);
+    maMatrix4x4_SetAxis(&near.transform, 3, maVector3D(-20.0f, -22.0f, 75.0f), 1.0f);
+    near.turretAngles[0][1] = 0.8f;
+
+    // One bomb falling nose down in front of the camera, one past the draw distance, and one
+    // hanging under the wing of a plane.
+    gfxSwarmWeapons_ResetInstances(-1);
+    const maMatrix4x4 falling = WeaponAt(maVector3D(2.5f, 0.5f, 7.0f), 0.6f);
+    ASSERT_NE(gfxSwarmWeapons_AddInstance(4, falling, -1, 0), nullptr);
+    ASSERT_NE(gfxSwarmWeapons_AddInstance(4, WeaponAt(maVector3D(0.0f, 0.0f, 320.0f), 0.0f), -1, 0), nullptr);
+    const auto* plane = reinterpret_cast<const gfxSwarmPlaneInstance*>(&ship);
+    const maMatrix4x4 hanging = WeaponAt(maVector3D(-2.5f, -0.5f, 6.0f), -0.2f);
+    gfxAttachedWeapons_Add(plane, 4, hanging, 3);
+    ASSERT_EQ(gfxAttachedWeapons_GetFor(plane).size(), 1u);
+
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    pmShader* shader = pmShader_Load("DiffuseNormalSpecularPlane");
+    int32_t ships = 0;
+    int32_t inFlight = 0;
+    int32_t underWings = 0;
+    const std::vector<uint8_t> rendered = Frame("swarmweapons_render", [&] {
+        ships = gfxSwarmActorShip_Render(ship, view, shader);
+        inFlight = gfxSwarmWeapons_DrawAll(view.frustum, -1.0f, nullptr);
+        underWings = gfxSwarmPlane_DrawAttachedWeapons(*plane, nullptr);
+    });
+    EXPECT_EQ(ships, 1);
+    EXPECT_EQ(inFlight, 1) << "the bomb 320 m out is past the draw distance (300 without \"allPlanes\"); the "
+                              "attached one is its plane's";
+    EXPECT_EQ(underWings, 1);
+
+    const std::vector<uint8_t> reference = Frame("swarmweapons_reference", [&] {
+        gfxSwarmShipLOD& level0 = *ship.GetLevel(ship.GetDrawnLevel(0));
+        near.ApplyNodeStates(level0);
+        ShipDrawPlain(level0, near.transform, shader);
+        WeaponDrawPlain(free, falling);
+        WeaponDrawPlain(rack, hanging);
+    });
+    EXPECT_LE(ShipPixelsOff(rendered, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
+
+    // Both bombs show: the ship alone leaves their pixels dark, and the rack's model differs from
+    // the free one.
+    const std::vector<uint8_t> shipOnly =
+        Frame("swarmweapons_shiponly", [&] { gfxSwarmActorShip_Render(ship, view, shader); });
+    EXPECT_GT(ShipPixelsOff(rendered, shipOnly), 200) << "the two bombs near the camera";
+    const std::vector<uint8_t> freeUnderWing = Frame("swarmweapons_freeunderwing", [&] {
+        gfxSwarmActorShip_Render(ship, view, shader);
+        WeaponDrawPlain(free, falling);
+        WeaponDrawPlain(free, hanging);
+    });
+    EXPECT_GT(ShipPixelsOff(rendered, freeUnderWing), 8) << "the wing's bomb hangs from its rack";
+
+    // A node whose drawn bit is clear is left out by the weapon pass: the fins of the free model.
+    const pmModelStream* nodeFlags = pmModel_GetStreamOfType(free, pmModelStreamType_NodeFlags);
+    ASSERT_NE(nodeFlags, nullptr);
+    ASSERT_EQ(pmNodeFlagsStream_GetNodexCount(nodeFlags), 2u) << "bomb_500lb: its body, then its fins";
+    uint32_t* fins = pmNodeFlagsStream_GetFlags(nodeFlags, 1);
+    ASSERT_EQ(*fins, 1u);
+    *fins &= ~1u;
+    const std::vector<uint8_t> finless = Frame("swarmweapons_finless", [&] {
+        gfxSwarmActorShip_Render(ship, view, shader);
+        gfxSwarmWeapons_DrawAll(view.frustum, -1.0f, nullptr);
+    });
+    *fins |= 1u;
+    const std::vector<uint8_t> withFins = Frame("swarmweapons_withfins", [&] {
+        gfxSwarmActorShip_Render(ship, view, shader);
+        gfxSwarmWeapons_DrawAll(view.frustum, -1.0f, nullptr);
+    });
+    EXPECT_GT(ShipPixelsOff(finless, withFins), 8) << "the hidden fins are not drawn";
+    if (shader != nullptr)
+        pmShader_Destroy(shader);
+}
+
