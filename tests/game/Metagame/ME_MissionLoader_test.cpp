@@ -595,6 +595,7 @@ TEST_F(MissionLoaderTest, ACheckpointOfTheTestMissionGivesBackTheEntitiesAndItsF
         game.WaitForSimulation();
         ASSERT_NE(aiStateHash_Compute(*entities), atSave);
 
+        const uint32_t cutsBeforeRestore = gfxCamera_GetCutCount();
         {
             twLogCapture capture;
             checkpoints->RestartFromCheckpoint(false);
@@ -602,6 +603,8 @@ TEST_F(MissionLoaderTest, ACheckpointOfTheTestMissionGivesBackTheEntitiesAndItsF
             checkpoints->Update();
             EXPECT_NE(capture.Text().find(" Min gates for the current difficulty: 2"), std::string::npos);
         }
+        // The camera starts the level again: a cut.
+        EXPECT_EQ(gfxCamera_GetCutCount(), cutsBeforeRestore + 1);
         EXPECT_EQ(checkpoints->GetState(), meCheckpointState_Idle);
         EXPECT_EQ(aiStateHash_Compute(*entities), atSave);
         EXPECT_TRUE(aceKill->enabled);
