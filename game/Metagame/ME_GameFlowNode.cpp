@@ -25,6 +25,11 @@ const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs)
     return "FrontEnd";
 }
 
+const char* meGameFlowNode_RegionOf(uint32_t localeId)
+{
+    return crLocalisation_IsNorthAmericanLocaleId(localeId) ? "us" : "europe";
+}
+
 meGameFlowNode::meGameFlowNode(const crString& bootChild)
     : fwRootGameNode(bootChild), m_inGameNode(new meInGameFlowNode(crString("InGame")))
 {
@@ -40,7 +45,7 @@ void meGameFlowNode::OnActivate()
     fwDatabaseSet::CreateInstance();
     fwMetaValues* values = fwMetaValues::CreateInstance();
     values->SetMetaValue("feConsole", "WIN32");
-    values->SetMetaValue("feRegion", crLocalisation_IsNorthAmericanEnglish() ? "NorthAmerica" : "Europe");
+    values->SetMetaValue("feRegion", meGameFlowNode_RegionOf(crLocalisation_GetUserLocaleId()));
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
     m_networkQuit = false;
     fwRootGameNode::OnActivate();

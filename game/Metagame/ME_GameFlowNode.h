@@ -4,6 +4,8 @@
 // It owns the mission's node "InGame" and, once the front end has started, the front end's node
 // "FrontEnd"; it picks the first screen and routes the end of every mission ("ExitGame").
 
+#include <cstdint>
+
 #include "GameFlow/FW_FlowNodeTypes.h"
 
 class feFrontEndFlowNode;
@@ -19,6 +21,9 @@ struct meFirstScreenInputs
 };
 // "AssetViewer", "GreenScreen", "PreGameSellScreens", "InGame" or "FrontEnd".
 const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs);
+// The meta value "feRegion" for a user locale: "us" for English (United States) or English
+// (Canada), else "europe".
+const char* meGameFlowNode_RegionOf(uint32_t localeId);
 
 class meGameFlowNode : public fwRootGameNode
 {

@@ -14,6 +14,7 @@
 #include "UI/Core/QLN_Hook.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
+#include "Localisation/CR_Localisation.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
@@ -138,6 +139,31 @@ TEST(meGameFlowFirstScreen, TheCommandLineChoosesTheFirstScreen)
         EXPECT_STREQ(state.GetCurrentMission(), c.mission);
         EXPECT_EQ(state.IsSoundEnabled(), c.sound);
     }
+}
+
+// "feRegion": "us" for US and Canadian English, "europe" for every other locale; the root's
+// activation writes the user's, with "feConsole".
+TEST_F(FlowFixture, TheRegionIsUsForNorthAmericanEnglishElseEurope)
+{
+    struct Case
+    {
+        const char* locale;
+        const char* region;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", "us"}, {"en_CA", "us"},      {"en_GB.UTF-8", "europe"}, {"fr_CA", "europe"},
+        {"en_JM", "europe"},   {"de_DE", "europe"},  {"C", "europe"},           {"", "europe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(meGameFlowNode_RegionOf(crLocalisation_LocaleIdFromName(c.locale)), c.region) << c.locale;
+    meGameState::CreateInstance();
+    meGameFlowNode root(crString(""));
+    root.Activate();
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    ASSERT_NE(values, nullptr);
+    EXPECT_STREQ(values->GetMetaValue("feRegion"), meGameFlowNode_RegionOf(crLocalisation_GetUserLocaleId()));
+    EXPECT_STREQ(values->GetMetaValue("feConsole"), "WIN32");
+    root.Deactivate();
 }
 
 TEST_F(FlowFixture, TheRootStartsTheMissionNodeOnlyWhenItIsTheFirstScreen)
