@@ -19,7 +19,6 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
-#include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
@@ -343,8 +342,7 @@ bool meCheckpoint::Restore()
         state->SetRestartRequest(0);
     }
     if (const twInputManager* input = twInputManager::GetInstance())
-        if (ctlSignalManager* signals = input->GetSignalManager(0))
-            signals->ClearPendingInput();
+        input->ClearPendingInput();
     return true;
 }
 

@@ -1129,8 +1129,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         if (aiEntityManager* entities = aiEntityManager::GetInstance())
             entities->ActivateInitialEntities();
         // The cameras follow the player from a standing start.
-        gfxCamera_OnMissionStart();
-        gfxCamera_NotifyCut();
+        gfxCamera_SetLevelStart();
         // The keyframe functions go into the state the mission's scripts run in.
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
             cutscenes->RunScripts();
@@ -1187,6 +1186,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         if (gfxHUDImageRegistry* images = gfxHUDImageRegistry::GetInstance())
             if (gfxHUDManager::GetInstance() != nullptr && images->ResolveImages())
                 return StepResult_Wait;
+        // The mission starts without the input given during the load.
+        if (const twInputManager* input = twInputManager::GetInstance())
+            input->ClearPendingInput();
         break;
     }
     default:
