@@ -8,9 +8,13 @@
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_FrontEndFlowNode.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/NG_UiManager.h"
 #include "Localisation/CR_Localisation.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFlowNode.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_VirtualMachine.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -29,6 +33,23 @@ const char* meGameFlowNode_RegionOf(uint32_t localeId)
 {
     return crLocalisation_IsNorthAmericanLocaleId(localeId) ? "us" : "europe";
 }
+
+bool meGameFlowNode_IsEnterButtonCircle(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (arguments.GetCount() != 0)
+    {
+        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+            machine->Assert(false, "Expected %d parameter(s), received %d\n", 0, int32_t(arguments.GetCount()));
+        return false;
+    }
+    context.SetReturnValue(pdrOperand("false"));
+    return true;
+}
+
+namespace
+{
+pdrNativeMethod s_meGameFlowNodeEnterButtonCircle(nullptr, nullptr, &meGameFlowNode_IsEnterButtonCircle);
+} // namespace
 
 meGameFlowNode::meGameFlowNode(const crString& bootChild)
     : fwRootGameNode(bootChild), m_inGameNode(new meInGameFlowNode(crString("InGame")))
@@ -114,8 +135,24 @@ void meGameFlowNode::ExitGame(const crString& argument)
     if (aiNetwork_IsNetworkGame())
     {
         // No network front end yet: the game goes back to the front end.
-        m_networkQuit = false;
         GoTo("FrontEnd");
+        // The network UI learns how the game ended.
+        ngUiManager* ui = ngUiManager::GetInstance();
+        if (m_networkQuit)
+        {
+            if (ui != nullptr)
+                ui->ExecuteAction(ngUiAction_QuitGame);
+            m_networkQuit = false;
+        }
+        else if (aiNetwork_GetGameMode() != 6 || aiNetwork_GetSettings().conquestWarStage == -1)
+        {
+            if (ui != nullptr)
+                ui->ExecuteAction(ngUiAction_GameOver);
+        }
+        else if (ui != nullptr)
+        {
+            ui->SendToCurrentPage(ngUiValue_Ok);
+        }
         return;
     }
     const meGameState* state = meGameState::GetInstance();
@@ -178,8 +215,10 @@ void meGameFlowNode::StartFrontEnd()
         m_frontEndNode = new feFrontEndFlowNode();
         AddChild(m_frontEndNode, crString("FrontEnd"), true);
     }
+    qlnAddGlobalMethod("isEnterButtonCircle", pdrOperand(&s_meGameFlowNodeEnterButtonCircle));
 }
 
 void meGameFlowNode::ShutdownFrontEnd()
 {
+    qlnRemoveGlobalMethod("isEnterButtonCircle");
 }

@@ -25,13 +25,21 @@ const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs);
 // (Canada), else "europe".
 const char* meGameFlowNode_RegionOf(uint32_t localeId);
 
+class pdrArgumentList;
+class pdrCallContext;
+
+// The UI movies' global "isEnterButtonCircle": no arguments, answers "false"; a call with
+// arguments is reported through the machine and answers nothing.
+bool meGameFlowNode_IsEnterButtonCircle(pdrArgumentList& arguments, pdrCallContext& context);
+
 class meGameFlowNode : public fwRootGameNode
 {
 public:
     explicit meGameFlowNode(const crString& bootChild = crString());
     ~meGameFlowNode() override;
 
-    // Brings the front end's node up (child "FrontEnd") and down again; once each per run.
+    // Brings the front end's node up (child "FrontEnd") and down again, with the UI movies'
+    // global "isEnterButtonCircle"; once each per run.
     void StartFrontEnd();
     void ShutdownFrontEnd();
 

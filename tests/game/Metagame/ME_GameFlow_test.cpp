@@ -3,15 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Core/CO_Game.h"
+#include "Core/CO_TestFramework.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_FrontEndFlowNode.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/NG_UiManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "UI/Core/QLN_Hook.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "Scripting/PDR_VirtualMachine.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "Localisation/CR_Localisation.h"
@@ -166,6 +175,46 @@ TEST_F(FlowFixture, TheRegionIsUsForNorthAmericanEnglishElseEurope)
     root.Deactivate();
 }
 
+// The front end's start publishes "isEnterButtonCircle" to the UI movies, its shutdown removes
+// it; the method answers "false" to a call without arguments and nothing to one with any.
+TEST_F(FlowFixture, TheFrontEndPublishesIsEnterButtonCircleWhileItRuns)
+{
+    pdrScriptObjectPropertyPool::CreateInstance(256u);
+    qlnGlobalObjects::CreateInstance();
+    meGameState::CreateInstance();
+    {
+        meGameFlowNode root(crString(""));
+        root.StartFrontEnd();
+        const pdrOperand method = qlnFindGlobalMethod(pdrOperand("isEnterButtonCircle"));
+        ASSERT_NE(method.GetMethod(), nullptr);
+        pdrNativeFunction function = method.GetMethod()->GetFreeCallback();
+        ASSERT_NE(function, nullptr);
+        for (uint32_t count : {0u, 1u})
+        {
+            pdrOperand result;
+            pdrCallContext context;
+            context.Begin(&result, nullptr, nullptr, pdrOperand());
+            pdrArgumentList arguments;
+            for (uint32_t i = 0; i < count; ++i)
+                arguments.Append(pdrOperand(1u));
+            EXPECT_EQ(function(arguments, context), count == 0) << count;
+            if (count == 0)
+            {
+                ASSERT_EQ(result.GetType(), uint32_t(pdrType_String));
+                EXPECT_STREQ(result.GetString(), "false");
+            }
+            else
+            {
+                EXPECT_TRUE(result.IsNull());
+            }
+        }
+        root.ShutdownFrontEnd();
+        EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand("isEnterButtonCircle")).IsNull());
+    }
+    qlnGlobalObjects::DestroyInstance();
+    pdrScriptObjectPropertyPool::DestroyInstance();
+}
+
 TEST_F(FlowFixture, TheRootStartsTheMissionNodeOnlyWhenItIsTheFirstScreen)
 {
     twScopedEnvironment environment(Args({"-greenscreen", "-bootlevel", "nosuch"}));
@@ -263,6 +312,61 @@ TEST_F(FlowFixture, QuitIsConsumedByTheRootInSinglePlayer)
     EXPECT_EQ(top.received, std::vector<std::string>({"somethingElse(x)"}));
     root->Stop();
     root->Deactivate();
+}
+
+// In a network game "quit" then "ExitGame" tells the network UI QuitGame once; a later "ExitGame"
+// tells it GameOver unless a conquest war goes on, which hands the current page Ok instead.
+TEST_F(FlowFixture, ExitGameInANetworkGameTellsTheNetworkUIHowTheGameEnded)
+{
+    twScopedEnvironment environment(Args({}));
+    meGameState* state = meGameState::CreateInstance();
+    state->SetNetworkGame(true);
+    ngUiManager* ui = ngUiManager::CreateInstance();
+    aiNetworkGameSettings& settings = aiNetwork_GetSettings();
+    const aiNetworkGameSettings saved = settings;
+    {
+        meGameFlowNode root(crString("described"));
+        root.AddChild(new RecordingNode(), crString("described"), true);
+        root.Activate();
+        root.StartFrontEnd();
+        root.Start();
+        struct Step
+        {
+            const char* signal;
+            int32_t gameMode;
+            int32_t warStage;
+            std::vector<int32_t> actions;
+            std::vector<int32_t> values;
+        };
+        const Step steps[] = {
+            {"quit", 0, -1, {}, {}},
+            {"ExitGame", 0, -1, {ngUiAction_QuitGame}, {}},
+            {"ExitGame", 0, -1, {ngUiAction_QuitGame, ngUiAction_GameOver}, {}},
+            {"ExitGame", 6, 2, {ngUiAction_QuitGame, ngUiAction_GameOver}, {ngUiValue_Ok}},
+            {"ExitGame", 6, -1, {ngUiAction_QuitGame, ngUiAction_GameOver, ngUiAction_GameOver}, {ngUiValue_Ok}},
+            {"QUIT", 6, 2, {ngUiAction_QuitGame, ngUiAction_GameOver, ngUiAction_GameOver}, {ngUiValue_Ok}},
+            {"ExitGame", 6, 2,
+             {ngUiAction_QuitGame, ngUiAction_GameOver, ngUiAction_GameOver, ngUiAction_QuitGame},
+             {ngUiValue_Ok}},
+        };
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(std::string(step.signal) + " " + std::to_string(step.gameMode));
+            settings.gameMode = step.gameMode;
+            settings.conquestWarStage = step.warStage;
+            fwFlowNode::PostSignal(&root, crString(step.signal), crString("DebriefScreen"));
+            Frame();
+            Frame();
+            EXPECT_EQ(ui->GetExecutedActions(), step.actions);
+            EXPECT_EQ(ui->GetPageValues(), step.values);
+            EXPECT_EQ(root.IsNetworkQuitRequested(), std::string(step.signal) != "ExitGame");
+        }
+        root.Stop();
+        root.Deactivate();
+    }
+    settings = saved;
+    ngUiManager::DestroyInstance();
+    meGameState::DestroyInstance();
 }
 
 // Every hook command reaches the parent as a posted signal; four of them also act.
@@ -526,6 +630,39 @@ TEST(meGameFlowLoadingScreen, OnlyStepsOverASecondAreSlow)
     EXPECT_EQ(twCountOf(text, "took longer than a second"), 2);
     EXPECT_NE(text.find("Load step [Physics] took longer than a second ( 1.500 )"), std::string::npos);
     EXPECT_NE(text.find("Load step [Clouds] took longer than a second ( 12.000 )"), std::string::npos);
+}
+
+// Under the test framework a slow step is a failure by how slow it was (1.5 s priority 3, 12 s
+// priority 1), and the load ends with a pass or with the count of slow steps at priority 2.
+TEST(meGameFlowLoadingScreen, SlowStepsAreReportedToTheTestFrameworkByTheirTime)
+{
+    coTestFramework::CreateInstance();
+    coTestFramework& framework = *coTestFramework::GetInstance();
+    const std::string path = "report_load_steps.html";
+    ASSERT_TRUE(framework.BeginReport(path.c_str()));
+    EXPECT_FALSE(meInGameFlow_ReportLoadStep("LUA", 0.9f, true));
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Physics", 1.5f, true));
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Terrain", 3.0f, true));
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Clouds", 12.0f, true));
+    EXPECT_EQ(framework.GetFailureCount(3), 1u);
+    EXPECT_EQ(framework.GetFailureCount(2), 1u);
+    EXPECT_EQ(framework.GetFailureCount(1), 1u);
+    // Not running under the framework: logged only.
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Sound", 1.5f, false));
+    EXPECT_EQ(framework.GetFailureCount(3), 1u);
+    meInGameFlow_ReportLoad(1);
+    EXPECT_EQ(framework.GetFailureCount(2), 2u);
+    meInGameFlow_ReportLoad(0);
+    framework.EndReport();
+    coTestFramework::DestroyInstance();
+    std::ifstream file(path, std::ios::binary);
+    const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(twCountOf(report, "Load step [Physics] took longer than 1 sec ( 1.500 )"), 1);
+    EXPECT_EQ(twCountOf(report, "Load step [Terrain] took longer than 2 secs ( 3.000 )"), 1);
+    EXPECT_EQ(twCountOf(report, "Load step [Clouds] took longer than 10 secs ( 12.000 )"), 1);
+    EXPECT_EQ(twCountOf(report, "Load step [Sound]"), 0);
+    EXPECT_EQ(twCountOf(report, "1 load steps took longer than 1 second"), 1);
+    EXPECT_EQ(twCountOf(report, "All load steps took less than 1 sec"), 1);
 }
 
 // The in-game node runs the screens after the focus object: the results leave for the
