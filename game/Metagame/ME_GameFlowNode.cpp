@@ -119,6 +119,18 @@ void meGameFlowNode::OnReceiveSignal(const crString& signal, const crString& arg
                 m_networkQuit = true;
             return;
         }
+        // Back to the front end after a load that stopped on an error: the front end shows it.
+        // Like "ExitGame", the switch is kept beyond the mission's pools.
+        if (signal == "goto" && argument == "FrontEnd" && m_frontEndNode != nullptr && m_inGameNode->DidLoadStop())
+        {
+            coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+            const crString error = m_inGameNode->TakeLoadError();
+            if (!error.empty())
+                m_frontEndNode->ShowError(error);
+            fwFlowNode::OnReceiveSignal(signal, argument);
+            coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+            return;
+        }
         fwFlowNode::OnReceiveSignal(signal, argument);
         return;
     }

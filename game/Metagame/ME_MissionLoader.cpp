@@ -619,6 +619,14 @@ meMissionLoader::StepResult meMissionLoader::Refuse(const char* reason)
     crLog_Error("Mission <%s> refused: %s\n", MissionName(), reason);
     if (!enEnvironment_IsLoggingEnabled())
         enMain_PrintError("mission '%s' refused: %s", MissionName(), reason);
+    m_error = Format("Mission <%s> refused: %s", MissionName(), reason);
+    return StepResult_Stop;
+}
+
+meMissionLoader::StepResult meMissionLoader::Fail(std::string error)
+{
+    crLog_Error("%s", error.c_str());
+    m_error = std::move(error);
     return StepResult_Stop;
 }
 
@@ -718,8 +726,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             fiBeginBlock(mission);
             break;
         }
-        crLog_Error("IO Error streaming mission wad %s", mission);
-        return StepResult_Stop;
+        return Fail(Format("IO Error streaming mission wad %s", mission));
     }
     case 8:
         LoadStringTable(mission, Format("%s/%s.csv", kLanguage, mission));
@@ -943,8 +950,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         meMissionFile_Release(kLittlePeopleWad);
         if (status < 0)
         {
-            crLog_Error("IO Error streaming littlepeople.wad");
-            return StepResult_Stop;
+            return Fail("IO Error streaming littlepeople.wad");
         }
         // The level's actors of every kind, by slot; then the plane types of the plane slots,
         // with their load-outs and collision prototypes, before any entity exists.

@@ -731,6 +731,8 @@ TEST_F(MissionLoaderTest, AnUnreadableWadStopsTheLoadWithTheIndexUnchanged)
             EXPECT_EQ(loader.GetStepIndex(), c.step);
             EXPECT_STREQ(loader.GetStepName(), meMissionLoader::GetStepName(c.step));
             EXPECT_NE(log.Text().find(c.error), std::string::npos) << log.Text();
+            // The error is kept for the front end the game goes back to.
+            EXPECT_EQ(loader.GetError(), c.error);
             // Stepping again changes nothing; finishing does nothing.
             EXPECT_TRUE(loader.Step());
             EXPECT_EQ(loader.GetStepIndex(), c.step);
