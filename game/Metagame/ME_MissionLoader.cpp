@@ -1197,8 +1197,23 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             input->ClearPendingInput();
         break;
     }
+    case 61:
+        // In "GeneralGame", held from step 33.
+        if (network)
+            CreateSingleton<gfxNetworkMessageLogEventListener>();
+        break;
+    case 10: // no replicated game variables or network controller yet
+    case 17: // the master scripts run with the mission's at step 60, where their functions are bound
+    case 35: // no replicated game variables or network arbitration, event and object managers yet
+    case 45: // no streamed vehicle, train, spotlight or ship actors: nothing to wait for
+    case 46:
+    case 47:
+    case 48:
+    case 50: // the water bodies load with the level at once: nothing to wait for
+    case 53: // the plane types' collision prototypes are bound at step 32, the job models on demand
+    case 59: // the camera's level start needs the player, active only from step 60, which runs it
+    case 62: // the renderer keeps no render-state shader constants to bind
     default:
-        // Steps whose subsystems have no form without a renderer, sound or network.
         break;
     }
     return StepResult_Done;
@@ -1288,6 +1303,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
         if (meStatisticsCollector* statistics = meGameState::GetStatistics())
             meStatistics_UnloadMission(*statistics);
     DestroySingleton<meStatisticsEventListener>();
+    DestroySingleton<gfxNetworkMessageLogEventListener>();
     DestroySingleton<meStatisticsDatabase>();
     DestroySingleton<dsDebugMessage>();
     DestroySingleton<evEventManager>();

@@ -876,3 +876,33 @@ TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequence
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }
 } // namespace
+
+// "NetworkConnection" makes the network message log's listener in a network game only; the
+// teardown takes it down.
+TEST_F(MissionLoaderTest, TheNetworkMessageLogListenerLivesFromItsStepInANetworkGameOnly)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    constexpr int32_t kConnectionStep = 61;
+    ASSERT_STREQ(meMissionLoader::GetStepName(kConnectionStep), "NetworkConnection");
+    for (const bool network : {false, true})
+    {
+        SCOPED_TRACE(network ? "network game" : "single player");
+        meGameState::GetInstance()->SetNetworkGame(network);
+        {
+            twLogCapture log;
+            meInGameFocusObject game;
+            meMissionLoader loader;
+            while (loader.GetStepIndex() < kConnectionStep && !loader.Step())
+            {
+            }
+            ASSERT_EQ(loader.GetStepIndex(), kConnectionStep) << log.Text();
+            EXPECT_EQ(gfxNetworkMessageLogEventListener::GetInstance(), nullptr);
+            loader.Step();
+            EXPECT_EQ(gfxNetworkMessageLogEventListener::GetInstance() != nullptr, network);
+        }
+        EXPECT_EQ(gfxNetworkMessageLogEventListener::GetInstance(), nullptr);
+        meGameState::GetInstance()->SetNetworkGame(false);
+        EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+    }
+}
