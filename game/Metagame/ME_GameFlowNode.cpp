@@ -9,9 +9,11 @@
 #include "FrontEnd/FE_FrontEndFlowNode.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/NG_UiManager.h"
+#include "Input/CTL_Devices.h"
 #include "Localisation/CR_Localisation.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFlowNode.h"
+#include "Metagame/ME_InGameFocusObject.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -216,6 +218,25 @@ void meGameFlowNode::ExitGame(const crString& argument)
     {
         GoTo(argument.c_str());
     }
+}
+
+void meGameFlowNode::OnFocusLost()
+{
+    const meGameState* state = meGameState::GetInstance();
+    meInGameFocusObject* game = state != nullptr && state->GetInGameFlowNode() == m_inGameNode
+                                    ? state->GetInGameFocusObject()
+                                    : nullptr;
+    if (game != nullptr && game->GetState() != InGameFocusObjectState_Paused)
+        game->OnReceiveSignal("pause", "");
+    // Unacquiring the mouse leaves SDL's relative mode.
+    ctl_SetMouseAcquired(false);
+    ctl_SetMouseEnabled(false);
+}
+
+void meGameFlowNode::OnFocusGained()
+{
+    ctl_SetMouseEnabled(true);
+    ctl_SetMouseAcquired(true);
 }
 
 void meGameFlowNode::StartFrontEnd()

@@ -47,6 +47,11 @@ public:
     // handling.
     void OnReceiveSignal(const crString& signal, const crString& argument) override;
 
+    // The frame after the main window lost or gained the input focus (the loss is passed on in
+    // retail runs only): a running mission pauses and the mouse is let go, then taken again.
+    void OnFocusLost();
+    void OnFocusGained();
+
     meInGameFlowNode* GetInGameNode() const { return m_inGameNode; }
     feFrontEndFlowNode* GetFrontEndNode() const { return m_frontEndNode; }
     // The child the last start chose.

@@ -31,6 +31,7 @@
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_PauseScreen.h"
 #include "Metagame/ME_ResultsScreen.h"
+#include "Input/CTL_Devices.h"
 #include "../Sound/SO_TestSupport.h"
 #include "Sound/SO_SoundManager.h"
 #include "TW_TestSupport.h"
@@ -711,4 +712,61 @@ TEST_F(FlowFixture, TheInGameScreensEndTheMissionThroughTheNode)
         qlnSetHookFunctionCallback(nullptr, nullptr, 0);
         meGameState::DestroyInstance();
     }
+}
+
+// A lost window focus pauses the running mission (one the pause screen holds stays as it is) and
+// lets the mouse go; a gained focus takes the mouse again and leaves the mission paused.
+TEST_F(FlowFixture, LosingTheWindowFocusPausesTheMissionAndLetsTheMouseGo)
+{
+    struct Case
+    {
+        const char* name;
+        bool inMission;   // the in-game node is the game state's
+        bool startPaused; // the mission was paused already
+        bool pausedAfter;
+    };
+    const Case cases[] = {
+        {"running mission", true, false, true},
+        {"paused mission", true, true, true},
+        {"no mission", false, false, false},
+    };
+    twScopedEnvironment environment(Args({}));
+    const bool mouseEnabled = ctl_IsMouseEnabled();
+    const bool mouseAcquired = ctl_IsMouseAcquired();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        meGameState* state = meGameState::CreateInstance();
+        {
+            meGameFlowNode root(crString("described"));
+            meInGameFlowNode* node = root.GetInGameNode();
+            meInGameFocusObject* object = meInGameFocusObject::CreateInstance(node, "InGame");
+            if (c.inMission)
+            {
+                state->SetInGameFlowNode(node);
+                state->SetInGameFocusObject(object);
+            }
+            if (c.startPaused)
+                object->SetState(InGameFocusObjectState_Paused);
+            ASSERT_EQ(object->GetState() == InGameFocusObjectState_Paused, c.startPaused);
+            ctl_SetMouseEnabled(true);
+            ctl_SetMouseAcquired(true);
+
+            root.OnFocusLost();
+            EXPECT_EQ(object->GetState() == InGameFocusObjectState_Paused, c.pausedAfter);
+            EXPECT_FALSE(ctl_IsMouseEnabled());
+            EXPECT_FALSE(ctl_IsMouseAcquired());
+
+            root.OnFocusGained();
+            EXPECT_EQ(object->GetState() == InGameFocusObjectState_Paused, c.pausedAfter);
+            EXPECT_TRUE(ctl_IsMouseEnabled());
+            EXPECT_TRUE(ctl_IsMouseAcquired());
+            state->SetInGameFlowNode(nullptr);
+            state->SetInGameFocusObject(nullptr);
+            meInGameFocusObject::DestroyInstance();
+        }
+        meGameState::DestroyInstance();
+    }
+    ctl_SetMouseEnabled(mouseEnabled);
+    ctl_SetMouseAcquired(mouseAcquired);
 }
