@@ -119,5 +119,7 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_LoadScreenRe
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_FrontEndRecords.cpp)
 # The cheat codes of "global/cheats" and "global/cheats_win32" and the press unlocks.
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_CheatRecords.cpp)
+# The reward manager's criteria record.
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_RewardRecord.cpp)
 # The HUD's element definitions, image registry and key list of "global/hud" and "global/training".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/HUD/GFX_HUDTypes.cpp)

@@ -696,6 +696,16 @@ bool coGame::Update()
         crExecutionProfiling_End();
         return false;
     }
+    // The main window's focus changed in the last frame's events: the root hears of a gain, and
+    // of a loss in retail runs.
+    if (const bool focused = pmRenderControl_IsApplicationActive(); focused != m_windowFocused && m_rootNode != nullptr)
+    {
+        m_windowFocused = focused;
+        if (focused)
+            m_rootNode->OnFocusGained();
+        else if (enEnvironment_IsRetail())
+            m_rootNode->OnFocusLost();
+    }
     // Input first, so that this frame's signals reach the screens before they update.
     if (twInputManager* input = twInputManager::GetInstance())
         input->Update();

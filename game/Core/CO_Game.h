@@ -122,6 +122,7 @@ private:
     bool m_fileSystemStarted = false;
     bool m_databasesLoaded = false;
     bool m_displayStarted = false;
+    bool m_windowFocused = true; // the focus as the last frame saw it
     bool m_fontsStarted = false;
     bool m_fileManagersStarted = false;
     bool m_frontEndStarted = false;

@@ -14,17 +14,20 @@ feFrontEndFlowNode::feFrontEndFlowNode()
 void feFrontEndFlowNode::OnStart()
 {
     crLog_Info("feFrontEndFlowNode - front end up on \"%s\"\n", m_defaultChild.c_str());
+    if (!m_error.empty())
+        crLog_Error("feFrontEndFlowNode - error shown: %s\n", m_error.c_str());
     const qlnHookInstallation previous = qlnSetHookFunctionCallback(&feFrontEnd_OnHookFunction, this, 0);
     qlnCallHook("quitGame_PC");
     qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
 }
 
-int32_t feFrontEnd_OnHookFunction(const char* command, void*, int32_t)
+int32_t feFrontEnd_OnHookFunction(const char* command, void* context, int32_t)
 {
     if (command != nullptr && std::strcmp(command, "quitGame_PC") == 0)
     {
         crLog_Info("feFrontEnd - hook \"quitGame_PC\": quitting\n");
-        coGame_RequestQuit(0);
+        const auto* frontEnd = static_cast<const feFrontEndFlowNode*>(context);
+        coGame_RequestQuit(frontEnd != nullptr && !frontEnd->GetError().empty() ? 1 : 0);
     }
     return 0;
 }

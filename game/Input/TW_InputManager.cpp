@@ -233,6 +233,12 @@ ctlSignalManager* twInputManager::GetSignalManager(int32_t port) const
     return port == 0 && m_signalManagers != nullptr ? m_signalManagers[0] : nullptr;
 }
 
+void twInputManager::ClearPendingInput() const
+{
+    if (ctlSignalManager* signals = GetSignalManager(0))
+        signals->ClearPendingInput();
+}
+
 int32_t twInputManager::AddKeyListener(const twInputListener& listener)
 {
     const int32_t id = m_keyListenerCounter++;

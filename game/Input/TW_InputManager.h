@@ -82,6 +82,8 @@ public:
     ctlController* GetActiveController() const;
     rmbRumbler* GetActiveRumbler() const;
     twInputConnectionMonitor* GetActiveConnectionMonitor() const;
+    // The active receiver (the signal manager of port 0) drops its pending input.
+    void ClearPendingInput() const;
     // The signal manager game code connects to.
     ctlSignalManager* GetSignalManager(int32_t port = 0) const;
     ctlController* GetController() const { return m_controller; }

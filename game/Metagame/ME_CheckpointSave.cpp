@@ -16,8 +16,10 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Debugging/CR_Debug.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Input/TW_InputManager.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_StatisticsCollector.h"
@@ -319,6 +321,7 @@ bool meCheckpoint::Restore()
             crDebug_FatalError("meCheckpoint::Restore() Stage 3 restored less data than was saved in the buffer.");
     }
     entities->OnCheckpointRestored();
+    gfxCamera_SetLevelStart();
 
     // The mission and the scripts' variables.
     if (mission != nullptr)
@@ -338,6 +341,8 @@ bool meCheckpoint::Restore()
         state->SetRestartPhase(0);
         state->SetRestartRequest(0);
     }
+    if (const twInputManager* input = twInputManager::GetInstance())
+        input->ClearPendingInput();
     return true;
 }
 

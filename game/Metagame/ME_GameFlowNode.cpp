@@ -8,9 +8,15 @@
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_FrontEndFlowNode.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/NG_UiManager.h"
+#include "Input/CTL_Devices.h"
 #include "Localisation/CR_Localisation.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFlowNode.h"
+#include "Metagame/ME_InGameFocusObject.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_VirtualMachine.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -24,6 +30,28 @@ const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs)
         return "InGame";
     return "FrontEnd";
 }
+
+const char* meGameFlowNode_RegionOf(uint32_t localeId)
+{
+    return crLocalisation_IsNorthAmericanLocaleId(localeId) ? "us" : "europe";
+}
+
+bool meGameFlowNode_IsEnterButtonCircle(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (arguments.GetCount() != 0)
+    {
+        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+            machine->Assert(false, "Expected %d parameter(s), received %d\n", 0, int32_t(arguments.GetCount()));
+        return false;
+    }
+    context.SetReturnValue(pdrOperand("false"));
+    return true;
+}
+
+namespace
+{
+pdrNativeMethod s_meGameFlowNodeEnterButtonCircle(nullptr, nullptr, &meGameFlowNode_IsEnterButtonCircle);
+} // namespace
 
 meGameFlowNode::meGameFlowNode(const crString& bootChild)
     : fwRootGameNode(bootChild), m_inGameNode(new meInGameFlowNode(crString("InGame")))
@@ -40,7 +68,7 @@ void meGameFlowNode::OnActivate()
     fwDatabaseSet::CreateInstance();
     fwMetaValues* values = fwMetaValues::CreateInstance();
     values->SetMetaValue("feConsole", "WIN32");
-    values->SetMetaValue("feRegion", crLocalisation_IsNorthAmericanEnglish() ? "NorthAmerica" : "Europe");
+    values->SetMetaValue("feRegion", meGameFlowNode_RegionOf(crLocalisation_GetUserLocaleId()));
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
     m_networkQuit = false;
     fwRootGameNode::OnActivate();
@@ -93,6 +121,18 @@ void meGameFlowNode::OnReceiveSignal(const crString& signal, const crString& arg
                 m_networkQuit = true;
             return;
         }
+        // Back to the front end after a load that stopped on an error: the front end shows it.
+        // Like "ExitGame", the switch is kept beyond the mission's pools.
+        if (signal == "goto" && argument == "FrontEnd" && m_frontEndNode != nullptr && m_inGameNode->DidLoadStop())
+        {
+            coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+            const crString error = m_inGameNode->TakeLoadError();
+            if (!error.empty())
+                m_frontEndNode->ShowError(error);
+            fwFlowNode::OnReceiveSignal(signal, argument);
+            coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+            return;
+        }
         fwFlowNode::OnReceiveSignal(signal, argument);
         return;
     }
@@ -109,8 +149,24 @@ void meGameFlowNode::ExitGame(const crString& argument)
     if (aiNetwork_IsNetworkGame())
     {
         // No network front end yet: the game goes back to the front end.
-        m_networkQuit = false;
         GoTo("FrontEnd");
+        // The network UI learns how the game ended.
+        ngUiManager* ui = ngUiManager::GetInstance();
+        if (m_networkQuit)
+        {
+            if (ui != nullptr)
+                ui->ExecuteAction(ngUiAction_QuitGame);
+            m_networkQuit = false;
+        }
+        else if (aiNetwork_GetGameMode() != 6 || aiNetwork_GetSettings().conquestWarStage == -1)
+        {
+            if (ui != nullptr)
+                ui->ExecuteAction(ngUiAction_GameOver);
+        }
+        else if (ui != nullptr)
+        {
+            ui->SendToCurrentPage(ngUiValue_Ok);
+        }
         return;
     }
     const meGameState* state = meGameState::GetInstance();
@@ -164,6 +220,25 @@ void meGameFlowNode::ExitGame(const crString& argument)
     }
 }
 
+void meGameFlowNode::OnFocusLost()
+{
+    const meGameState* state = meGameState::GetInstance();
+    meInGameFocusObject* game = state != nullptr && state->GetInGameFlowNode() == m_inGameNode
+                                    ? state->GetInGameFocusObject()
+                                    : nullptr;
+    if (game != nullptr && game->GetState() != InGameFocusObjectState_Paused)
+        game->OnReceiveSignal("pause", "");
+    // Unacquiring the mouse leaves SDL's relative mode.
+    ctl_SetMouseAcquired(false);
+    ctl_SetMouseEnabled(false);
+}
+
+void meGameFlowNode::OnFocusGained()
+{
+    ctl_SetMouseEnabled(true);
+    ctl_SetMouseAcquired(true);
+}
+
 void meGameFlowNode::StartFrontEnd()
 {
     crLog_Info("meGameFlowNode::StartFrontEnd - %u meta value(s)\n",
@@ -173,8 +248,10 @@ void meGameFlowNode::StartFrontEnd()
         m_frontEndNode = new feFrontEndFlowNode();
         AddChild(m_frontEndNode, crString("FrontEnd"), true);
     }
+    qlnAddGlobalMethod("isEnterButtonCircle", pdrOperand(&s_meGameFlowNodeEnterButtonCircle));
 }
 
 void meGameFlowNode::ShutdownFrontEnd()
 {
+    qlnRemoveGlobalMethod("isEnterButtonCircle");
 }

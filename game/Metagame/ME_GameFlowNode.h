@@ -4,6 +4,8 @@
 // It owns the mission's node "InGame" and, once the front end has started, the front end's node
 // "FrontEnd"; it picks the first screen and routes the end of every mission ("ExitGame").
 
+#include <cstdint>
+
 #include "GameFlow/FW_FlowNodeTypes.h"
 
 class feFrontEndFlowNode;
@@ -19,6 +21,16 @@ struct meFirstScreenInputs
 };
 // "AssetViewer", "GreenScreen", "PreGameSellScreens", "InGame" or "FrontEnd".
 const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs);
+// The meta value "feRegion" for a user locale: "us" for English (United States) or English
+// (Canada), else "europe".
+const char* meGameFlowNode_RegionOf(uint32_t localeId);
+
+class pdrArgumentList;
+class pdrCallContext;
+
+// The UI movies' global "isEnterButtonCircle": no arguments, answers "false"; a call with
+// arguments is reported through the machine and answers nothing.
+bool meGameFlowNode_IsEnterButtonCircle(pdrArgumentList& arguments, pdrCallContext& context);
 
 class meGameFlowNode : public fwRootGameNode
 {
@@ -26,13 +38,19 @@ public:
     explicit meGameFlowNode(const crString& bootChild = crString());
     ~meGameFlowNode() override;
 
-    // Brings the front end's node up (child "FrontEnd") and down again; once each per run.
+    // Brings the front end's node up (child "FrontEnd") and down again, with the UI movies'
+    // global "isEnterButtonCircle"; once each per run.
     void StartFrontEnd();
     void ShutdownFrontEnd();
 
     // "quit" is consumed; "ExitGame" goes where its argument says; the rest is the standard
     // handling.
     void OnReceiveSignal(const crString& signal, const crString& argument) override;
+
+    // The frame after the main window lost or gained the input focus (the loss is passed on in
+    // retail runs only): a running mission pauses and the mouse is let go, then taken again.
+    void OnFocusLost();
+    void OnFocusGained();
 
     meInGameFlowNode* GetInGameNode() const { return m_inGameNode; }
     feFrontEndFlowNode* GetFrontEndNode() const { return m_frontEndNode; }

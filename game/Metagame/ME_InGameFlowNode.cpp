@@ -251,12 +251,24 @@ void meInGameFlowNode::OnActivate()
     if (m_loadStopped)
     {
         crLog_Info("meInGameFlowNode - the load stopped before step [%s]\n", m_loader->GetStepName());
-        // A load stopped by an error would leave the node waiting for ever; without a window
-        // nobody can leave it, so the run ends with a failure.
+        // A load stopped by an error would leave the node waiting for ever: without a window
+        // the run ends with a failure; with one the game goes back to the front end, which
+        // shows the error.
         if (!meInGameFlow_IsQuitting() && !coGame_HasWindow())
         {
             crLog_Info("meInGameFlowNode - mission <%s> did not load; quitting\n", mission);
             coGame_RequestQuit(1);
+        }
+        else if (!meInGameFlow_IsQuitting())
+        {
+            crLog_Info("meInGameFlowNode - mission <%s> did not load; back to the front end\n", mission);
+            // The error and the signal outlive the mission's pools.
+            coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+            m_loadError = crString(m_loader->GetError().empty() ? "the mission did not load"
+                                                                  : m_loader->GetError().c_str());
+            if (fwFlowNode* parent = GetParent())
+                fwFlowNode::PostSignal(parent, crString("goto"), crString("FrontEnd"));
+            coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
         }
     }
     else if (coDisplay_GetDevice() != nullptr)
@@ -273,6 +285,13 @@ void meInGameFlowNode::OnActivate()
     if (m_loader->IsComplete())
         crLog_Info("meInGameFlowNode - mission <%s> loaded (%d slow step(s))\n", mission, m_slowSteps);
     JobSystem_SetImmediatePriorityThreadCount(0);
+}
+
+crString meInGameFlowNode::TakeLoadError()
+{
+    crString error = m_loadError;
+    m_loadError = crString();
+    return error;
 }
 
 void meInGameFlowNode::OnStart()

@@ -51,6 +51,9 @@ public:
     // The last load: its slow steps, and whether it stopped before completing.
     int32_t GetSlowStepCount() const { return m_slowSteps; }
     bool DidLoadStop() const { return m_loadStopped; }
+    // Why the last load stopped on an error (empty when it did not); the root hands it to the
+    // front end it goes back to, which clears it here.
+    crString TakeLoadError();
     uint32_t GetTimingResets() const { return m_timingResets; }
 
 protected:
@@ -72,6 +75,7 @@ private:
     crString m_ownName;
     int32_t m_slowSteps = 0;
     bool m_loadStopped = false;
+    crString m_loadError;
     bool m_hookInstalled = false;
     uint32_t m_timingResets = 0;
 };

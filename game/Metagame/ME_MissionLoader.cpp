@@ -619,6 +619,14 @@ meMissionLoader::StepResult meMissionLoader::Refuse(const char* reason)
     crLog_Error("Mission <%s> refused: %s\n", MissionName(), reason);
     if (!enEnvironment_IsLoggingEnabled())
         enMain_PrintError("mission '%s' refused: %s", MissionName(), reason);
+    m_error = Format("Mission <%s> refused: %s", MissionName(), reason);
+    return StepResult_Stop;
+}
+
+meMissionLoader::StepResult meMissionLoader::Fail(std::string error)
+{
+    crLog_Error("%s", error.c_str());
+    m_error = std::move(error);
     return StepResult_Stop;
 }
 
@@ -718,8 +726,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             fiBeginBlock(mission);
             break;
         }
-        crLog_Error("IO Error streaming mission wad %s", mission);
-        return StepResult_Stop;
+        return Fail(Format("IO Error streaming mission wad %s", mission));
     }
     case 8:
         LoadStringTable(mission, Format("%s/%s.csv", kLanguage, mission));
@@ -943,8 +950,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         meMissionFile_Release(kLittlePeopleWad);
         if (status < 0)
         {
-            crLog_Error("IO Error streaming littlepeople.wad");
-            return StepResult_Stop;
+            return Fail("IO Error streaming littlepeople.wad");
         }
         // The level's actors of every kind, by slot; then the plane types of the plane slots,
         // with their load-outs and collision prototypes, before any entity exists.
@@ -1129,8 +1135,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         if (aiEntityManager* entities = aiEntityManager::GetInstance())
             entities->ActivateInitialEntities();
         // The cameras follow the player from a standing start.
-        gfxCamera_OnMissionStart();
-        gfxCamera_NotifyCut();
+        gfxCamera_SetLevelStart();
         // The keyframe functions go into the state the mission's scripts run in.
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
             cutscenes->RunScripts();
@@ -1187,10 +1192,28 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         if (gfxHUDImageRegistry* images = gfxHUDImageRegistry::GetInstance())
             if (gfxHUDManager::GetInstance() != nullptr && images->ResolveImages())
                 return StepResult_Wait;
+        // The mission starts without the input given during the load.
+        if (const twInputManager* input = twInputManager::GetInstance())
+            input->ClearPendingInput();
         break;
     }
+    case 61:
+        // In "GeneralGame", held from step 33.
+        if (network)
+            CreateSingleton<gfxNetworkMessageLogEventListener>();
+        break;
+    case 10: // no replicated game variables or network controller yet
+    case 17: // the master scripts run with the mission's at step 60, where their functions are bound
+    case 35: // no replicated game variables or network arbitration, event and object managers yet
+    case 45: // no streamed vehicle, train, spotlight or ship actors: nothing to wait for
+    case 46:
+    case 47:
+    case 48:
+    case 50: // the water bodies load with the level at once: nothing to wait for
+    case 53: // the plane types' collision prototypes are bound at step 32, the job models on demand
+    case 59: // the camera's level start needs the player, active only from step 60, which runs it
+    case 62: // the renderer keeps no render-state shader constants to bind
     default:
-        // Steps whose subsystems have no form without a renderer, sound or network.
         break;
     }
     return StepResult_Done;
@@ -1280,6 +1303,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
         if (meStatisticsCollector* statistics = meGameState::GetStatistics())
             meStatistics_UnloadMission(*statistics);
     DestroySingleton<meStatisticsEventListener>();
+    DestroySingleton<gfxNetworkMessageLogEventListener>();
     DestroySingleton<meStatisticsDatabase>();
     DestroySingleton<dsDebugMessage>();
     DestroySingleton<evEventManager>();

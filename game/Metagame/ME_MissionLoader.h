@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class utlXmlElement;
 
@@ -30,6 +31,9 @@ public:
     int32_t GetStepIndex() const { return *m_index; }
     // True once an IO error stopped the load.
     bool HasFailed() const { return m_failed; }
+    // Why the load stopped, as logged; empty when it did not stop on an error, or stopped
+    // without a message.
+    const std::string& GetError() const { return m_error; }
     // Completion work after the load loop; nothing unless the load is complete.
     void FinishLoad();
 
@@ -43,12 +47,15 @@ private:
     StepResult RunStep(int32_t index);
     // Logs why the mission cannot be played and stops the load.
     StepResult Refuse(const char* reason);
+    // Logs the error, keeps it for GetError and stops the load.
+    StepResult Fail(std::string error);
     void UnloadWorld(int32_t reached);
     void UnloadLevel(int32_t reached);
 
     int32_t* m_index;
     const char* m_previousBlock; // the file block before the load, back after the unload
     bool m_failed = false;
+    std::string m_error;
     bool m_wadOpen = false;          // the mission wad, open from step 7 to step 9
     bool m_generalGameHeld = false;  // "GeneralGame" pushed at step 33 until step 68
     bool m_renderBufferStarted = false;  // the render buffer and full-screen passes, from step 42

@@ -3,13 +3,34 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Debugging/CR_Debug.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "SY_EventQueue.h"
 #include "SY_Thread.h"
 
+namespace
+{
+meRewardRecord* meRewardManager_CreateForDatabase()
+{
+    return new meRewardManager();
+}
+
+// The database makes the manager from the stored record as soon as the game is linked.
+const bool s_meRewardManagerFactoryInstalled = (meRewardManager::InstallDatabaseFactory(), true);
+} // namespace
+
+void meRewardManager::InstallDatabaseFactory()
+{
+    (void)s_meRewardManagerFactoryInstalled;
+    meRewardRecord::s_factory = &meRewardManager_CreateForDatabase;
+}
+
 meRewardManager::meRewardManager()
 {
+    if (GetInstance() != nullptr)
+        crDebug_FatalError("meRewardManager created more than once");
+    SetInstance(this);
     const memRootPoolScope root;
     m_queue = syEventQueue_Create("RewardsToUnlockQueue", kQueueEvents);
     const uint64_t user = reinterpret_cast<uintptr_t>(m_queue);
@@ -26,6 +47,8 @@ meRewardManager::~meRewardManager()
     syThread_Join(m_thread);
     syThread_Destroy(m_thread);
     syEventQueue_Destroy(m_queue);
+    if (GetInstance() == this)
+        SetInstance(nullptr);
 }
 
 uint64_t meRewardManager::ThreadBody(uint64_t user)

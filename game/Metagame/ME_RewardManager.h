@@ -4,28 +4,34 @@
 // run-time flags: rewards blocked after a progress cheat, acknowledged by the autosave message,
 // the earned flags, and the planes flown in the current network game. Its worker thread
 // "RewardManagerUnlockerThread" only waits on its queue for the stop event the destructor sends.
-// Null until something makes it; every caller tests.
+// The database makes it from the reward record (its criteria); null until then, and every caller
+// tests.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Metagame/ME_RewardRecord.h"
 #include "Utility/CR_Singleton.h"
 
 struct meStatisticsRecord;
 struct syEventQueue;
 struct syThread;
 
-class meRewardManager : public crSingleton<meRewardManager>
+class meRewardManager : public meRewardRecord, public crSingleton<meRewardManager>
 {
 public:
+    // Has the database make the manager from the reward record (done once the game is linked).
+    static void InstallDatabaseFactory();
+
     static constexpr int32_t kEarnedCount = 43;
     static constexpr int32_t kQueueEvents = 64;
 
     // Rewards blocked, flags clear; the queue "RewardsToUnlockQueue" made and the thread started.
+    // A second manager is a fatal error.
     meRewardManager();
     // Sends the stop event (third word 1) and waits for the thread, then frees the queue.
-    ~meRewardManager();
+    ~meRewardManager() override;
     meRewardManager(const meRewardManager&) = delete;
     meRewardManager& operator=(const meRewardManager&) = delete;
 

@@ -39,6 +39,12 @@ public:
     bool IsPressed() const { return m_change > 0.0f; }
     bool IsReleased() const { return m_change < 0.0f; }
 
+    // Value and change back to 0: nothing held over into the next frame.
+    void ClearValue()
+    {
+        m_value = 0.0f;
+        m_change = 0.0f;
+    }
     // The device poll writes through this.
     void StoreValue(float value) { m_value = value; }
     void SetParameter(float value) { m_parameter = value; }

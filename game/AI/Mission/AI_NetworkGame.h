@@ -82,6 +82,8 @@ struct aiNetworkGameSettings
     // 0 deathmatch, 1 team deathmatch, 2 survivor, 3 team survivor, 4 ace match, 5 conquest,
     // 6 conquest war.
     int32_t gameMode = 0;
+    // The conquest war's stage counter: -1 once the war is over (or none runs).
+    int32_t conquestWarStage = -1;
     // The rounds of the survivor modes: how many, the current one (1 the first) and the seconds
     // since it began (in modes 0 and 1 since the match began).
     int32_t roundCount = 0;

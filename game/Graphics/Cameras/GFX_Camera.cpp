@@ -380,6 +380,12 @@ void gfxCamera_OnMissionStart()
         handyCam.SetMode(mode);
 }
 
+void gfxCamera_SetLevelStart()
+{
+    gfxCamera_OnMissionStart();
+    gfxCamera_NotifyCut();
+}
+
 void gfxCamera_OnMissionEnd()
 {
     const maVector3D at = gfxCamera_MainCameraPosition();

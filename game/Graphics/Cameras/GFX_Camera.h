@@ -99,6 +99,9 @@ void gfxCamera_Shutdown();
 bool gfxCamera_IsStarted();
 void gfxCamera_OnMissionStart();
 void gfxCamera_OnMissionEnd();
+// The level starts again (a checkpoint restored): the mission start's set-up, and the next
+// update is a cut.
+void gfxCamera_SetLevelStart();
 // The frame's step with the time manager's frame time; the blends and the chain stand still
 // while paused, the periodic shake's clock runs on.
 void gfxCamera_Update(float frameTime, bool paused);

@@ -42,8 +42,8 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // in "metagame/planes", their two variants in "metagame/planevariants" and the menu order
     // "planeSelectOrder" in "metagame"; the demo's sound records (effects, ace kill, environment,
     // explosions, filters, planes, weapons and the test mission's music) under "sound", the rain
-    // and snow effects and the vertical sprite's shader definition.
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 78 sub-folder(s), 438 object(s)"));
+    // and snow effects and the vertical sprite's shader definition; the reward manager's record.
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 78 sub-folder(s), 439 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

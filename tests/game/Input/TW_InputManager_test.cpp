@@ -175,6 +175,24 @@ TEST_F(twInputManagerTest, ApplyBuildsTheChain)
     EXPECT_EQ(calls.Take(), (std::vector<std::string>{"Fire=1/1", "Either=1/1"}));
 }
 
+// Clearing the pending input makes the signals start from nothing: a key held over the clear
+// reads as a fresh press in the next frame. Without a chain it does nothing.
+TEST_F(twInputManagerTest, ClearingPendingInputStartsTheSignalsFromNothing)
+{
+    manager.ClearPendingInput();
+    manager.ApplyInputSignals(TestSignals());
+    calls.Connect(manager);
+    Frame({{kSpace, 1.0f}});
+    Frame();
+    EXPECT_EQ(calls.Take(), (std::vector<std::string>{"Fire=1/1", "Either=1/1", "Fire=1/0", "Either=1/0"}));
+    manager.ClearPendingInput();
+    const ctlSingleInput* fire = manager.GetSignalManager(0)->FindSignal(crString("Fire"))->GetInput();
+    EXPECT_EQ(fire->GetValue(), 0.0f);
+    EXPECT_EQ(fire->GetChange(), 0.0f);
+    Frame();
+    EXPECT_EQ(calls.Take(), (std::vector<std::string>{"Fire=1/1", "Either=1/1"}));
+}
+
 // While the window is inactive listeners still hear presses, but no signal fires; after
 // reactivation the signals fire again from the next update.
 TEST_F(twInputManagerTest, InactiveWindowHoldsBackSignalsButNotListeners)

@@ -37,6 +37,35 @@ class meCampaignRecords : public tdbFixture
 {
 };
 
+// The reward record's 60 attributes: the first mission, fifteen missions-and-difficulty pairs by
+// level, then the skill, collection, named and multiplayer criteria.
+std::vector<std::string> RewardAttributeNames()
+{
+    std::vector<std::string> names = {"RewardMission01_MissionToBeat"};
+    for (const char* level : {"Easy", "Normal", "Hard"})
+        for (int set = 1; set <= 5; ++set)
+        {
+            const std::string prefix = std::string("Reward") + level + "0" + std::to_string(set);
+            names.push_back(prefix + "_MissionsToBeat");
+            names.push_back(prefix + "_Difficulty");
+        }
+    for (const char* name :
+         {"RewardSkillEasy01_WeaponType", "RewardSkillEasy02_NumKillsToGet", "RewardSkillEasy03_WeaponType",
+          "RewardSkillHard01_WeaponType", "RewardSkillHard01_EnemyPlaneType", "RewardSkillHard03_NumKillsInARow",
+          "RewardSkillHard04_NumKillsToGet", "RewardCollection01_PlanesToAceKill", "RewardUnlocks01_PlanesToUnlock",
+          "RewardNamed01_MaxPercentageHealth", "RewardNamed02_MinPercentageAccuracy", "RewardNamed03_NumKillsToGet",
+          "RewardNamed04_NumKillsToGet", "RewardNamed04_MissionName", "RewardNamed06_MinPercentageHealth",
+          "RewardNamed07_NumKillsToGet", "RewardNamed08_WeaponType", "RewardNamed09_NumKillsToBeat",
+          "RewardMultiplayer01_MinPlayersInGame", "RewardMultiplayer01_PlayerPlaneType",
+          "RewardMultiplayer02_MinPlayersInGame", "RewardMultiplayer02_PlayerPlaneType",
+          "RewardMultiplayer03_NumKillsInARow", "RewardMultiplayer04_NumKillsTotal",
+          "RewardMultiplayer05_NumKillsTotal", "RewardMultiplayer07_NumKillsToGet",
+          "RewardMultiplayer07_MinPlayersInGame", "RewardMultiplayer08_NumKillsInARow",
+          "RewardMultiplayer08_MinPlayersInGame"})
+        names.push_back(name);
+    return names;
+}
+
 // The type's attributes in registration order and its base, one line per type that differs.
 std::string RegistrationMismatches(dbTypeManager* types)
 {
@@ -95,6 +124,7 @@ std::string RegistrationMismatches(dbTypeManager* types)
         {"meSelectablePlanes", "dbNamedObject", {"SelectablePlanes"}},
         {"gfxFontNameAndPath", "", {"FontName", "FontPath"}},
         {"meFontList", "dbNamedObject", {"Fonts"}},
+        {"meRewardManager", "dbNamedObject", RewardAttributeNames()},
     };
     std::string mismatches;
     for (const Case& c : cases)
@@ -120,6 +150,7 @@ std::string RegistrationMismatches(dbTypeManager* types)
 
 TEST(meCampaignRecordTypes, AttributesAreRegisteredInTheTablesOrderWithTheirBase)
 {
+    ASSERT_EQ(RewardAttributeNames().size(), 60u);
     // A fresh registry holds the attributes in registration order until it sorts them; it is
     // made in a child process, so that this process keeps its own.
     EXPECT_EXIT(

@@ -215,3 +215,40 @@ TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
         EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
     }
 }
+
+// With a window (SDL's off-screen driver) the same stop goes back to the front end, which shows
+// the error; the stand-in front end then quits with a failure.
+TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWithTheError)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "SDL's off-screen GL driver leaks allocations of its own; the release build runs this";
+#endif
+    const char* savedDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string previousDriver = savedDriver != nullptr ? savedDriver : "";
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("TW_GFX_DEVICE", "window", 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-bootlevel", "nosuch", "-disablesound", "-frames", "600"}, 60);
+    if (savedDriver != nullptr)
+        setenv("SDL_VIDEODRIVER", previousDriver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    if (run.output.find("pmBackEnd_Window") == std::string::npos &&
+        run.output.find("meInGameFlowNode - the load stopped") == std::string::npos)
+        GTEST_SKIP() << "no window could be made here";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"IO Error streaming mission wad nosuch",
+                                               "mission <nosuch> did not load; back to the front end",
+                                               "front end up on",
+                                               "error shown: IO Error streaming mission wad nosuch"}),
+              "")
+        << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+    EXPECT_EQ(run.output.find("did not load; quitting"), std::string::npos);
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+}

@@ -3,17 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Core/CO_Game.h"
+#include "Core/CO_TestFramework.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_FrontEndFlowNode.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/NG_UiManager.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "UI/Core/QLN_Hook.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "Scripting/PDR_VirtualMachine.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
+#include "Localisation/CR_Localisation.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
@@ -21,6 +31,7 @@
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_PauseScreen.h"
 #include "Metagame/ME_ResultsScreen.h"
+#include "Input/CTL_Devices.h"
 #include "../Sound/SO_TestSupport.h"
 #include "Sound/SO_SoundManager.h"
 #include "TW_TestSupport.h"
@@ -140,6 +151,71 @@ TEST(meGameFlowFirstScreen, TheCommandLineChoosesTheFirstScreen)
     }
 }
 
+// "feRegion": "us" for US and Canadian English, "europe" for every other locale; the root's
+// activation writes the user's, with "feConsole".
+TEST_F(FlowFixture, TheRegionIsUsForNorthAmericanEnglishElseEurope)
+{
+    struct Case
+    {
+        const char* locale;
+        const char* region;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", "us"}, {"en_CA", "us"},      {"en_GB.UTF-8", "europe"}, {"fr_CA", "europe"},
+        {"en_JM", "europe"},   {"de_DE", "europe"},  {"C", "europe"},           {"", "europe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(meGameFlowNode_RegionOf(crLocalisation_LocaleIdFromName(c.locale)), c.region) << c.locale;
+    meGameState::CreateInstance();
+    meGameFlowNode root(crString(""));
+    root.Activate();
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    ASSERT_NE(values, nullptr);
+    EXPECT_STREQ(values->GetMetaValue("feRegion"), meGameFlowNode_RegionOf(crLocalisation_GetUserLocaleId()));
+    EXPECT_STREQ(values->GetMetaValue("feConsole"), "WIN32");
+    root.Deactivate();
+}
+
+// The front end's start publishes "isEnterButtonCircle" to the UI movies, its shutdown removes
+// it; the method answers "false" to a call without arguments and nothing to one with any.
+TEST_F(FlowFixture, TheFrontEndPublishesIsEnterButtonCircleWhileItRuns)
+{
+    pdrScriptObjectPropertyPool::CreateInstance(256u);
+    qlnGlobalObjects::CreateInstance();
+    meGameState::CreateInstance();
+    {
+        meGameFlowNode root(crString(""));
+        root.StartFrontEnd();
+        const pdrOperand method = qlnFindGlobalMethod(pdrOperand("isEnterButtonCircle"));
+        ASSERT_NE(method.GetMethod(), nullptr);
+        pdrNativeFunction function = method.GetMethod()->GetFreeCallback();
+        ASSERT_NE(function, nullptr);
+        for (uint32_t count : {0u, 1u})
+        {
+            pdrOperand result;
+            pdrCallContext context;
+            context.Begin(&result, nullptr, nullptr, pdrOperand());
+            pdrArgumentList arguments;
+            for (uint32_t i = 0; i < count; ++i)
+                arguments.Append(pdrOperand(1u));
+            EXPECT_EQ(function(arguments, context), count == 0) << count;
+            if (count == 0)
+            {
+                ASSERT_EQ(result.GetType(), uint32_t(pdrType_String));
+                EXPECT_STREQ(result.GetString(), "false");
+            }
+            else
+            {
+                EXPECT_TRUE(result.IsNull());
+            }
+        }
+        root.ShutdownFrontEnd();
+        EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand("isEnterButtonCircle")).IsNull());
+    }
+    qlnGlobalObjects::DestroyInstance();
+    pdrScriptObjectPropertyPool::DestroyInstance();
+}
+
 TEST_F(FlowFixture, TheRootStartsTheMissionNodeOnlyWhenItIsTheFirstScreen)
 {
     twScopedEnvironment environment(Args({"-greenscreen", "-bootlevel", "nosuch"}));
@@ -237,6 +313,61 @@ TEST_F(FlowFixture, QuitIsConsumedByTheRootInSinglePlayer)
     EXPECT_EQ(top.received, std::vector<std::string>({"somethingElse(x)"}));
     root->Stop();
     root->Deactivate();
+}
+
+// In a network game "quit" then "ExitGame" tells the network UI QuitGame once; a later "ExitGame"
+// tells it GameOver unless a conquest war goes on, which hands the current page Ok instead.
+TEST_F(FlowFixture, ExitGameInANetworkGameTellsTheNetworkUIHowTheGameEnded)
+{
+    twScopedEnvironment environment(Args({}));
+    meGameState* state = meGameState::CreateInstance();
+    state->SetNetworkGame(true);
+    ngUiManager* ui = ngUiManager::CreateInstance();
+    aiNetworkGameSettings& settings = aiNetwork_GetSettings();
+    const aiNetworkGameSettings saved = settings;
+    {
+        meGameFlowNode root(crString("described"));
+        root.AddChild(new RecordingNode(), crString("described"), true);
+        root.Activate();
+        root.StartFrontEnd();
+        root.Start();
+        struct Step
+        {
+            const char* signal;
+            int32_t gameMode;
+            int32_t warStage;
+            std::vector<int32_t> actions;
+            std::vector<int32_t> values;
+        };
+        const Step steps[] = {
+            {"quit", 0, -1, {}, {}},
+            {"ExitGame", 0, -1, {ngUiAction_QuitGame}, {}},
+            {"ExitGame", 0, -1, {ngUiAction_QuitGame, ngUiAction_GameOver}, {}},
+            {"ExitGame", 6, 2, {ngUiAction_QuitGame, ngUiAction_GameOver}, {ngUiValue_Ok}},
+            {"ExitGame", 6, -1, {ngUiAction_QuitGame, ngUiAction_GameOver, ngUiAction_GameOver}, {ngUiValue_Ok}},
+            {"QUIT", 6, 2, {ngUiAction_QuitGame, ngUiAction_GameOver, ngUiAction_GameOver}, {ngUiValue_Ok}},
+            {"ExitGame", 6, 2,
+             {ngUiAction_QuitGame, ngUiAction_GameOver, ngUiAction_GameOver, ngUiAction_QuitGame},
+             {ngUiValue_Ok}},
+        };
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(std::string(step.signal) + " " + std::to_string(step.gameMode));
+            settings.gameMode = step.gameMode;
+            settings.conquestWarStage = step.warStage;
+            fwFlowNode::PostSignal(&root, crString(step.signal), crString("DebriefScreen"));
+            Frame();
+            Frame();
+            EXPECT_EQ(ui->GetExecutedActions(), step.actions);
+            EXPECT_EQ(ui->GetPageValues(), step.values);
+            EXPECT_EQ(root.IsNetworkQuitRequested(), std::string(step.signal) != "ExitGame");
+        }
+        root.Stop();
+        root.Deactivate();
+    }
+    settings = saved;
+    ngUiManager::DestroyInstance();
+    meGameState::DestroyInstance();
 }
 
 // Every hook command reaches the parent as a posted signal; four of them also act.
@@ -502,6 +633,39 @@ TEST(meGameFlowLoadingScreen, OnlyStepsOverASecondAreSlow)
     EXPECT_NE(text.find("Load step [Clouds] took longer than a second ( 12.000 )"), std::string::npos);
 }
 
+// Under the test framework a slow step is a failure by how slow it was (1.5 s priority 3, 12 s
+// priority 1), and the load ends with a pass or with the count of slow steps at priority 2.
+TEST(meGameFlowLoadingScreen, SlowStepsAreReportedToTheTestFrameworkByTheirTime)
+{
+    coTestFramework::CreateInstance();
+    coTestFramework& framework = *coTestFramework::GetInstance();
+    const std::string path = "report_load_steps.html";
+    ASSERT_TRUE(framework.BeginReport(path.c_str()));
+    EXPECT_FALSE(meInGameFlow_ReportLoadStep("LUA", 0.9f, true));
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Physics", 1.5f, true));
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Terrain", 3.0f, true));
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Clouds", 12.0f, true));
+    EXPECT_EQ(framework.GetFailureCount(3), 1u);
+    EXPECT_EQ(framework.GetFailureCount(2), 1u);
+    EXPECT_EQ(framework.GetFailureCount(1), 1u);
+    // Not running under the framework: logged only.
+    EXPECT_TRUE(meInGameFlow_ReportLoadStep("Sound", 1.5f, false));
+    EXPECT_EQ(framework.GetFailureCount(3), 1u);
+    meInGameFlow_ReportLoad(1);
+    EXPECT_EQ(framework.GetFailureCount(2), 2u);
+    meInGameFlow_ReportLoad(0);
+    framework.EndReport();
+    coTestFramework::DestroyInstance();
+    std::ifstream file(path, std::ios::binary);
+    const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(twCountOf(report, "Load step [Physics] took longer than 1 sec ( 1.500 )"), 1);
+    EXPECT_EQ(twCountOf(report, "Load step [Terrain] took longer than 2 secs ( 3.000 )"), 1);
+    EXPECT_EQ(twCountOf(report, "Load step [Clouds] took longer than 10 secs ( 12.000 )"), 1);
+    EXPECT_EQ(twCountOf(report, "Load step [Sound]"), 0);
+    EXPECT_EQ(twCountOf(report, "1 load steps took longer than 1 second"), 1);
+    EXPECT_EQ(twCountOf(report, "All load steps took less than 1 sec"), 1);
+}
+
 // The in-game node runs the screens after the focus object: the results leave for the
 // debriefing, and a failure's pause screen quits, which the node's hook turns into the
 // end-of-mission code the focus object acts on.
@@ -548,4 +712,61 @@ TEST_F(FlowFixture, TheInGameScreensEndTheMissionThroughTheNode)
         qlnSetHookFunctionCallback(nullptr, nullptr, 0);
         meGameState::DestroyInstance();
     }
+}
+
+// A lost window focus pauses the running mission (one the pause screen holds stays as it is) and
+// lets the mouse go; a gained focus takes the mouse again and leaves the mission paused.
+TEST_F(FlowFixture, LosingTheWindowFocusPausesTheMissionAndLetsTheMouseGo)
+{
+    struct Case
+    {
+        const char* name;
+        bool inMission;   // the in-game node is the game state's
+        bool startPaused; // the mission was paused already
+        bool pausedAfter;
+    };
+    const Case cases[] = {
+        {"running mission", true, false, true},
+        {"paused mission", true, true, true},
+        {"no mission", false, false, false},
+    };
+    twScopedEnvironment environment(Args({}));
+    const bool mouseEnabled = ctl_IsMouseEnabled();
+    const bool mouseAcquired = ctl_IsMouseAcquired();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        meGameState* state = meGameState::CreateInstance();
+        {
+            meGameFlowNode root(crString("described"));
+            meInGameFlowNode* node = root.GetInGameNode();
+            meInGameFocusObject* object = meInGameFocusObject::CreateInstance(node, "InGame");
+            if (c.inMission)
+            {
+                state->SetInGameFlowNode(node);
+                state->SetInGameFocusObject(object);
+            }
+            if (c.startPaused)
+                object->SetState(InGameFocusObjectState_Paused);
+            ASSERT_EQ(object->GetState() == InGameFocusObjectState_Paused, c.startPaused);
+            ctl_SetMouseEnabled(true);
+            ctl_SetMouseAcquired(true);
+
+            root.OnFocusLost();
+            EXPECT_EQ(object->GetState() == InGameFocusObjectState_Paused, c.pausedAfter);
+            EXPECT_FALSE(ctl_IsMouseEnabled());
+            EXPECT_FALSE(ctl_IsMouseAcquired());
+
+            root.OnFocusGained();
+            EXPECT_EQ(object->GetState() == InGameFocusObjectState_Paused, c.pausedAfter);
+            EXPECT_TRUE(ctl_IsMouseEnabled());
+            EXPECT_TRUE(ctl_IsMouseAcquired());
+            state->SetInGameFlowNode(nullptr);
+            state->SetInGameFocusObject(nullptr);
+            meInGameFocusObject::DestroyInstance();
+        }
+        meGameState::DestroyInstance();
+    }
+    ctl_SetMouseEnabled(mouseEnabled);
+    ctl_SetMouseAcquired(mouseAcquired);
 }

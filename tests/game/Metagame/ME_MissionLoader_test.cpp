@@ -595,6 +595,7 @@ TEST_F(MissionLoaderTest, ACheckpointOfTheTestMissionGivesBackTheEntitiesAndItsF
         game.WaitForSimulation();
         ASSERT_NE(aiStateHash_Compute(*entities), atSave);
 
+        const uint32_t cutsBeforeRestore = gfxCamera_GetCutCount();
         {
             twLogCapture capture;
             checkpoints->RestartFromCheckpoint(false);
@@ -602,6 +603,8 @@ TEST_F(MissionLoaderTest, ACheckpointOfTheTestMissionGivesBackTheEntitiesAndItsF
             checkpoints->Update();
             EXPECT_NE(capture.Text().find(" Min gates for the current difficulty: 2"), std::string::npos);
         }
+        // The camera starts the level again: a cut.
+        EXPECT_EQ(gfxCamera_GetCutCount(), cutsBeforeRestore + 1);
         EXPECT_EQ(checkpoints->GetState(), meCheckpointState_Idle);
         EXPECT_EQ(aiStateHash_Compute(*entities), atSave);
         EXPECT_TRUE(aceKill->enabled);
@@ -728,6 +731,8 @@ TEST_F(MissionLoaderTest, AnUnreadableWadStopsTheLoadWithTheIndexUnchanged)
             EXPECT_EQ(loader.GetStepIndex(), c.step);
             EXPECT_STREQ(loader.GetStepName(), meMissionLoader::GetStepName(c.step));
             EXPECT_NE(log.Text().find(c.error), std::string::npos) << log.Text();
+            // The error is kept for the front end the game goes back to.
+            EXPECT_EQ(loader.GetError(), c.error);
             // Stepping again changes nothing; finishing does nothing.
             EXPECT_TRUE(loader.Step());
             EXPECT_EQ(loader.GetStepIndex(), c.step);
@@ -871,3 +876,33 @@ TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequence
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }
 } // namespace
+
+// "NetworkConnection" makes the network message log's listener in a network game only; the
+// teardown takes it down.
+TEST_F(MissionLoaderTest, TheNetworkMessageLogListenerLivesFromItsStepInANetworkGameOnly)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    constexpr int32_t kConnectionStep = 61;
+    ASSERT_STREQ(meMissionLoader::GetStepName(kConnectionStep), "NetworkConnection");
+    for (const bool network : {false, true})
+    {
+        SCOPED_TRACE(network ? "network game" : "single player");
+        meGameState::GetInstance()->SetNetworkGame(network);
+        {
+            twLogCapture log;
+            meInGameFocusObject game;
+            meMissionLoader loader;
+            while (loader.GetStepIndex() < kConnectionStep && !loader.Step())
+            {
+            }
+            ASSERT_EQ(loader.GetStepIndex(), kConnectionStep) << log.Text();
+            EXPECT_EQ(gfxNetworkMessageLogEventListener::GetInstance(), nullptr);
+            loader.Step();
+            EXPECT_EQ(gfxNetworkMessageLogEventListener::GetInstance() != nullptr, network);
+        }
+        EXPECT_EQ(gfxNetworkMessageLogEventListener::GetInstance(), nullptr);
+        meGameState::GetInstance()->SetNetworkGame(false);
+        EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+    }
+}

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "AI/Mission/AI_Enumerations.h"
+#include "Database/DB_TreeFixture.h"
+#include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_RewardManager.h"
+#include "WeaponSystem/WS_WeaponTypes.h"
 
 namespace
 {
@@ -120,5 +125,57 @@ TEST(meRewardManagerTest, MissionsAreCompletedWhenEachIsAtTheDifficultyOrAbove)
     mePlayerProfileManager::DestroyInstance();
     meGameState::DestroyInstance();
     meRewardManager::DestroyInstance();
+}
+class meRewardManagerRecord : public tdbFixture
+{
+};
+
+// The database makes the one manager from the reward record, with the criteria the data gives;
+// clearing the database stops its thread and leaves none.
+TEST_F(meRewardManagerRecord, TheDemoDataMakesTheManagerWithItsCriteria)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string name = std::string("RewardManagerUnlockerThread").substr(0, 15);
+    const int before = CountThreadsNamed(name);
+    ASSERT_EQ(meRewardManager::GetInstance(), nullptr);
+    dbFolder* global = root->CreateFolderPath("global");
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, global, (std::string(source) + "/data/databases/global").c_str(),
+                                                false));
+    meRewardManager* rewards = meRewardManager::GetInstance();
+    ASSERT_NE(rewards, nullptr);
+    EXPECT_EQ(objects->FindObjectByPath("global/RewardManager"), static_cast<dbNamedObject*>(rewards));
+    EXPECT_EQ(rewards->GetObjectType(), meRewardRecord::GetStaticObjectType());
+    EXPECT_TRUE(rewards->IsThreadRunning());
+    EXPECT_TRUE(rewards->IsBlocked());
+    EXPECT_STREQ(rewards->RewardMission01_MissionToBeat.c_str(), "demo_dogfight");
+    ASSERT_EQ(rewards->RewardHard01_MissionsToBeat.size(), 1u);
+    EXPECT_STREQ(rewards->RewardHard01_MissionsToBeat[0].c_str(), "demo_dogfight");
+    EXPECT_EQ(rewards->RewardEasy01_Difficulty, aiMissionDifficulty_Normal);
+    EXPECT_EQ(rewards->RewardHard01_Difficulty, aiMissionDifficulty_Hard);
+    EXPECT_EQ(rewards->RewardSkillEasy01_WeaponType, wsWeaponType_MachineGun);
+    EXPECT_EQ(rewards->RewardSkillEasy02_NumKillsToGet, 10u);
+    EXPECT_EQ(rewards->RewardSkillHard01_EnemyPlaneType, aiUnitType_Bomber);
+    EXPECT_EQ(rewards->RewardMultiplayer01_PlayerPlaneType, aiUnitType_Fighter);
+    EXPECT_EQ(rewards->RewardNamed01_MaxPercentageHealth, 0.25f);
+    ASSERT_EQ(rewards->RewardUnlocks01_PlanesToUnlock.size(), 2u);
+    EXPECT_STREQ(rewards->RewardUnlocks01_PlanesToUnlock[1].c_str(), "bf1091");
+    // Criteria the data leaves out keep the construction values.
+    EXPECT_TRUE(rewards->RewardNormal03_MissionsToBeat.empty());
+    EXPECT_EQ(rewards->RewardNormal03_Difficulty, aiMissionDifficulty_Normal);
+    EXPECT_EQ(rewards->RewardMultiplayer08_MinPlayersInGame, 0u);
+    objects->Clear();
+    EXPECT_EQ(meRewardManager::GetInstance(), nullptr);
+    EXPECT_EQ(CountThreadsNamed(name), before);
+}
+
+TEST(meRewardManagerDeathTest, ASecondManagerIsFatal)
+{
+    EXPECT_DEATH(
+        {
+            meRewardManager first;
+            meRewardManager second;
+        },
+        "meRewardManager created more than once");
 }
 } // namespace

@@ -90,8 +90,6 @@ const char* GetUserLocaleName()
     return nullptr;
 }
 
-bool IsNorthAmericanLocale(uint32_t id) { return id == 1033 || id == 4105; }
-
 // 0 undecided, 1 no, 2 yes.
 std::atomic<int> g_northAmericanEnglish{0};
 } // namespace
@@ -184,9 +182,14 @@ crString& crLocalisation_GetLanguageName(crString& out, crLanguage language)
     return out;
 }
 
+bool crLocalisation_IsNorthAmericanLocaleId(uint32_t id)
+{
+    return id == 1033 || id == 4105;
+}
+
 bool crLocalisation_IsNorthAmericanEnglishNow()
 {
-    return IsNorthAmericanLocale(crLocalisation_GetUserLocaleId());
+    return crLocalisation_IsNorthAmericanLocaleId(crLocalisation_GetUserLocaleId());
 }
 
 bool crLocalisation_IsNorthAmericanEnglish()

@@ -48,6 +48,8 @@ crString& crLocalisation_GetLanguageName(crString& out, crLanguage language);
 bool crLocalisation_IsNorthAmericanEnglish();
 // The same test, made again on every call.
 bool crLocalisation_IsNorthAmericanEnglishNow();
+// The test on one locale identifier (1033 or 4105).
+bool crLocalisation_IsNorthAmericanLocaleId(uint32_t id);
 // True for US, Canadian, Jamaican, Caribbean and Trinidad English.
 bool crLocalisation_IsAmericasEnglish();
 

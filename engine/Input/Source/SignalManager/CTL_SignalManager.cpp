@@ -190,6 +190,13 @@ bool ctlSignalManager::Update(int32_t, ctlController* controller)
     return false;
 }
 
+void ctlSignalManager::ClearPendingInput()
+{
+    for (auto& entry : m_logicals)
+        if (ctlSingleInput* input = entry.second->GetInput())
+            input->ClearValue();
+}
+
 void ctlSignalManager::Attach(ctlController* controller)
 {
     if (controller == nullptr)

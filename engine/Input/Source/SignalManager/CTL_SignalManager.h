@@ -110,6 +110,9 @@ public:
     // Resolves the device signals against the controller's inputs.
     void Attach(ctlController* controller) override;
 
+    // Every logical signal's gathered value and change back to 0 (a mission restored from a
+    // checkpoint starts without the input of the frame before).
+    void ClearPendingInput();
     // Builds the graph of an empty manager from a signal set.
     void Build(const ctlInputSignals& signals);
     // Writes the graph back into a signal set, every signal after those it uses.

@@ -353,6 +353,32 @@ TEST_F(ctlSignalsTest, LogicalSignalsCarryValueChangeAndControllerIndex)
     EXPECT_TRUE(seen.data[2].IsReleased());
 }
 
+// Clearing the pending input leaves no gathered value or change; the next frame takes the
+// controller's value afresh.
+TEST_F(ctlSignalsTest, ClearingPendingInputLeavesNoValueUntilTheNextFrame)
+{
+    tctlSignalRig rig(tctl_Set({tctl_Logical("Fire", "ctlSingleInput", {"key_space"}),
+                                tctl_Logical("Throttle", "ctlAddInputs", {"key_space", "key_a"})}));
+    rig.Frame({{kSignalsSpace, 1.0f}, {kSignalsKeyA, 1.0f}});
+    for (const char* name : {"Fire", "Throttle"})
+    {
+        const ctlSingleInput* input = rig.manager.FindSignal(crString(name))->GetInput();
+        ASSERT_NE(input, nullptr) << name;
+        EXPECT_GT(input->GetValue(), 0.0f) << name;
+        EXPECT_GT(input->GetChange(), 0.0f) << name;
+    }
+    rig.manager.ClearPendingInput();
+    for (const char* name : {"Fire", "Throttle"})
+    {
+        const ctlSingleInput* input = rig.manager.FindSignal(crString(name))->GetInput();
+        EXPECT_EQ(input->GetValue(), 0.0f) << name;
+        EXPECT_EQ(input->GetChange(), 0.0f) << name;
+    }
+    rig.Frame({{kSignalsSpace, 0.0f}, {kSignalsKeyA, 0.0f}});
+    EXPECT_EQ(rig.manager.FindSignal(crString("Fire"))->GetInput()->GetValue(), 0.0f);
+    EXPECT_EQ(rig.manager.FindSignal(crString("Fire"))->GetInput()->GetChange(), 0.0f);
+}
+
 TEST_F(ctlSignalsTest, SourcePositionComparesNamesFromTheLastDown)
 {
     ctlSignalManager manager;
