@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -48,6 +49,7 @@ gfxSwarmActorVehicle::gfxSwarmActorVehicle(const char* instanceTypeName, uint32_
 {
     m_distances.assign(count, FLT_MAX);
     m_visible.assign(count, 0);
+    m_world.assign(count, maMatrix4x4_Identity);
     m_lodThresholds = {0.09f, 0.035f};
 }
 
@@ -238,6 +240,58 @@ void gfxSwarmActorVehicle::PoseNodes(const gfxSwarmVehicleInstance& instance, co
     *matrices = lod.bindMatrices;
     if (&lod != m_wreck.get())
         lod.ApplyTurretAngles(instance.turretAngles, *matrices);
+}
+
+void gfxSwarmActorVehicle::TakeEntityStates()
+{
+    for (uint32_t i = 0; i < GetInstanceCount(); ++i)
+    {
+        const gfxSwarmInstanceTransform* state = IsInUse(int32_t(i)) ? GetTransform(int32_t(i)) : nullptr;
+        if (state == nullptr)
+            continue;
+        gfxSwarmVehicleInstance& instance = *GetInstance(int32_t(i));
+        m_world[i] = state->matrix;
+        instance.damage = state->damageLevel;
+        for (int32_t k = 0; k < gfxSwarmInstance_MaxTurrets; ++k)
+            instance.SetTurretAngles(k, state->turretAngles[k][1], state->turretAngles[k][0]);
+    }
+}
+
+maMatrix4x4 gfxSwarmActorVehicle::GetWorldMatrix(int32_t instance) const
+{
+    if (instance < 0 || size_t(instance) >= m_world.size())
+        return maMatrix4x4_Identity;
+    maMatrix4x4 world = m_world[size_t(instance)];
+    for (int32_t row = 0; row < 3; ++row)
+    {
+        const maVector3D axis = maMatrix4x4_GetAxis(world, row);
+        const float length = std::sqrt(maVector3D::Dot(axis, axis));
+        if (length > 0.0f && std::fabs(length - 1.0f) > 0.01f)
+            maMatrix4x4_SetAxis(&world, row, maVector3D(axis.x / length, axis.y / length, axis.z / length),
+                                world.m[row][3]);
+    }
+    return world;
+}
+
+void gfxSwarmActorVehicle::Cull(const maFrustum& volume, const maVector3D& camera, float fieldOfView)
+{
+    const float cullSquared = gfxSwarmVehicle_CullDistanceSquared(m_scaledRadius, fieldOfView);
+    for (uint32_t i = 0; i < GetInstanceCount(); ++i)
+    {
+        m_visible[i] = 0;
+        const gfxSwarmVehicleInstance& instance = *GetInstance(int32_t(i));
+        if (!m_hasModels || (!IsInUse(int32_t(i)) && instance.damage < 1.0f))
+            continue;
+        const maMatrix4x4 world = GetWorldMatrix(int32_t(i));
+        maVector3D centre;
+        maMatrix4x4_TransformPoint(&centre, world, m_lods[0].sphere.centre);
+        const maVector3D offset(centre.x - camera.x, centre.y - camera.y, centre.z - camera.z);
+        m_distances[i] = maVector3D::Dot(offset, offset);
+        m_visible[i] = maFrustum_IntersectsSphere(volume, maBoundingSphere{centre, m_scaledRadius}) &&
+                               m_distances[i] < cullSquared
+                           ? 1
+                           : 0;
+    }
 }
 
 bool gfxSwarmVehicles_UpdateStreaming(const gfxSwarmRegistryInterface& registry)

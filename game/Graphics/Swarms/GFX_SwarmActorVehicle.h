@@ -12,6 +12,7 @@
 
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleLOD.h"
+#include "Maths/MA_Projection.h"
 
 class gfxSwarmActorVehicle : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>, public gfxSwarmLODNodes
 {
@@ -64,7 +65,7 @@ public:
     // 1 or more, unposed) and "g_damageValue". Null level without models.
     struct DrawChoice
     {
-        const gfxSwarmVehicleLOD* lod = nullptr;
+        gfxSwarmVehicleLOD* lod = nullptr;
         int32_t lodNumber = -1;  // -1: the wreck
         float damageValue = 3.0f;
     };
@@ -72,6 +73,30 @@ public:
     // The level's node matrices posed with the instance's turret angles (the wreck: unposed).
     void PoseNodes(const gfxSwarmVehicleInstance& instance, const gfxSwarmVehicleLOD& lod,
                    std::vector<maMatrix4x4>* matrices) const;
+
+    // Takes what the ground entity update wrote into the pool's transforms into the instances in
+    // use: the world matrix, the damage and the turret turns (stored as elevation, heading).
+    void TakeEntityStates();
+    // Marks the instances to draw (in use, or wrecks after their entity let them go) whose sphere
+    // is not wholly outside the view volume and which are nearer than the cull distance; keeps
+    // each one's squared distance from the camera. Without models nothing is visible.
+    void Cull(const maFrustum& volume, const maVector3D& camera, float fieldOfView);
+    bool IsVisible(int32_t instance) const
+    {
+        return instance >= 0 && size_t(instance) < m_visible.size() && m_visible[size_t(instance)] != 0;
+    }
+    float GetDistanceSquared(int32_t instance) const
+    {
+        return instance >= 0 && size_t(instance) < m_distances.size() ? m_distances[size_t(instance)] : 0.0f;
+    }
+    // The instance's world matrix as the entity last gave it, axis rows made unit length when they
+    // are off by more than 0.01.
+    maMatrix4x4 GetWorldMatrix(int32_t instance) const;
+    void SetWorldMatrix(int32_t instance, const maMatrix4x4& world)
+    {
+        if (instance >= 0 && size_t(instance) < m_world.size())
+            m_world[size_t(instance)] = world;
+    }
 
     // The type's death explosion (gfxVehicleDeathEffect) and whether it leaves a burning tank.
     int32_t DeathEffect = 0;
@@ -91,6 +116,8 @@ private:
     std::vector<float> m_lodThresholds;
     std::vector<float> m_distances;
     std::vector<uint8_t> m_visible;
+    // Per instance: the world matrix the draw places it with (kept for wrecks once released).
+    std::vector<maMatrix4x4> m_world;
     bool m_streamingFinished = true;
     bool m_hasModels = false;
     uint32_t m_request = 0;

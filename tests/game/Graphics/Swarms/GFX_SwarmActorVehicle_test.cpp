@@ -507,3 +507,72 @@ TEST(SwarmVehicleTool, DescriptionsWithShipOnlyLinesOrHigherLevelsAreRefused)
     EXPECT_NE(layout.blocks[gfxVehicleChunkBlock_Wreck].size, 0u);
     EXPECT_EQ(layout.blocks[gfxVehicleChunkBlock_Lod0].offset % 16, 0u);
 }
+
+TEST(SwarmActorVehicle, CullKeepsInstancesInViewAndNearWrecksStayAfterRelease)
+{
+    gfxSwarmActorVehicle tank(6);
+    const std::vector<uint8_t> chunk = VehicleChunk(k_tankText);
+    ASSERT_TRUE(tank.InstallChunk(chunk.data(), chunk.size()));
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, 1.0f, 1.0f, 100000.0f);
+    maFrustum volume;
+    maFrustum_FromMatrix(&volume, projection);
+    const float cull = std::sqrt(gfxSwarmVehicle_CullDistanceSquared(tank.GetScaledRadius(), 1.0f));
+    struct Case
+    {
+        const char* what;
+        bool inUse;
+        float damage;
+        float z;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"in use, ahead", true, 0.0f, 50.0f, true},
+        {"in use, behind the camera", true, 0.0f, -50.0f, false},
+        {"released wreck, ahead", false, 1.0f, 50.0f, true},
+        {"released, intact", false, 0.0f, 50.0f, false},
+        {"in use, past the cull distance", true, 0.0f, cull * 1.1f, false},
+        {"in use, inside the cull distance", true, 0.0f, cull * 0.9f, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        ASSERT_EQ(tank.AllocateInstance(), int32_t(i));
+        tank.GetInstance(int32_t(i))->damage = c.damage;
+        maMatrix4x4 world = maMatrix4x4_Identity;
+        world.m[3][2] = c.z;
+        // A world matrix whose axes are not unit length is normalised for the draw.
+        world.m[0][0] = 2.0f;
+        tank.SetWorldMatrix(int32_t(i), world);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (!cases[i].inUse)
+            tank.Free(int32_t(i));
+    tank.Cull(volume, maVector3D(0, 0, 0), 1.0f);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(tank.IsVisible(int32_t(i)), cases[i].visible) << cases[i].what;
+    EXPECT_FLOAT_EQ(tank.GetWorldMatrix(0).m[0][0], 1.0f);
+    const float centreZ = 50.0f + tank.GetLevel(0)->sphere.centre.z;
+    const float centreY = tank.GetLevel(0)->sphere.centre.y;
+    EXPECT_NEAR(tank.GetDistanceSquared(0), centreZ * centreZ + centreY * centreY, 1e-2f);
+
+    // The entity states come from the pool's transforms of the instances in use.
+    gfxSwarmInstanceTransform* state = tank.GetTransform(0);
+    state->damageLevel = 0.5f;
+    state->turretAngles[0][0] = 0.25f;  // yaw
+    state->turretAngles[0][1] = 0.125f; // pitch
+    state->matrix.m[3][0] = 7.0f;
+    tank.GetTransform(2)->damageLevel = 0.0f;
+    tank.TakeEntityStates();
+    EXPECT_EQ(tank.GetInstance(0)->damage, 0.5f);
+    EXPECT_EQ(tank.GetInstance(0)->turretAngles[0][0], 0.125f);
+    EXPECT_EQ(tank.GetInstance(0)->turretAngles[0][1], 0.25f);
+    EXPECT_EQ(tank.GetWorldMatrix(0).m[3][0], 7.0f);
+    EXPECT_EQ(tank.GetInstance(2)->damage, 1.0f) << "a released wreck keeps its damage";
+
+    // Without models nothing is visible.
+    gfxSwarmActorVehicle empty(1);
+    empty.AllocateInstance();
+    empty.Cull(volume, maVector3D(0, 0, 0), 1.0f);
+    EXPECT_FALSE(empty.IsVisible(0));
+}
