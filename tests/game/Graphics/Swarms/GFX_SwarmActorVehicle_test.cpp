@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -575,4 +578,33 @@ TEST(SwarmActorVehicle, CullKeepsInstancesInViewAndNearWrecksStayAfterRelease)
     empty.AllocateInstance();
     empty.Cull(volume, maVector3D(0, 0, 0), 1.0f);
     EXPECT_FALSE(empty.IsVisible(0));
+}
+
+TEST(SwarmActorVehicle, TheDataVehiclesBuildWithTheirTurretsAndWeaponPoints)
+{
+    const char* root = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    struct Case
+    {
+        const char* name;
+        int32_t turrets;
+        size_t weaponPoints;
+    };
+    const Case cases[] = {{"Opel", 0, 0}, {"Flak88", 1, 1}, {"Tiger", 1, 1}};
+    for (const Case& c : cases)
+    {
+        std::ifstream in(std::string(root) + "/data/swarms/vehicles/" + c.name + ".vehicle.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << c.name;
+        const std::vector<uint8_t> chunk = VehicleChunk(text.str());
+        gfxSwarmActorVehicle vehicle(1);
+        ASSERT_TRUE(vehicle.InstallChunk(chunk.data(), chunk.size())) << c.name;
+        EXPECT_EQ(vehicle.GetTurretCount(*vehicle.GetInstance(0)), c.turrets) << c.name;
+        EXPECT_EQ(vehicle.GetLevel(0)->points[gfxSwarmVehicle_WeaponPointList].size(), c.weaponPoints) << c.name;
+        EXPECT_EQ(vehicle.GetLevel(0)->turretPairs.size(), size_t(2 * c.turrets)) << c.name;
+        ASSERT_NE(vehicle.GetWreckLOD(), nullptr) << c.name;
+        EXPECT_NE(vehicle.GetWreckLOD()->model, nullptr) << c.name;
+        EXPECT_TRUE(vehicle.GetWreckLOD()->turretPairs.empty()) << c.name;
+    }
 }
