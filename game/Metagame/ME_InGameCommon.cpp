@@ -13,6 +13,7 @@
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Job/JOB_Batch.h"
 #include "PM_RenderState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -322,6 +323,7 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope swarms("Other swarms render");
+        gfxSwarmVehicles_RenderAll();
         gfxSwarmShips_RenderAll();
         gfxSwarmWeapons_RenderFrame();
     }

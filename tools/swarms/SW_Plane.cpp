@@ -1,5 +1,6 @@
 #include "SW_Plane.h"
 #include "SW_Ship.h"
+#include "SW_Vehicle.h"
 
 #include <cstdio>
 #include <cstring>
@@ -346,16 +347,20 @@ int swTool_Main(int argc, char** argv)
     const bool low = command == "low" && (argc == 4 || argc == 5);
     const bool high = command == "high" && argc == 4;
     const bool ship = command == "ship" && (argc == 4 || argc == 5);
-    if (!low && !high && !ship)
+    const bool vehicle = command == "vehicle" && (argc == 4 || argc == 5);
+    if (!low && !high && !ship && !vehicle)
     {
         std::fprintf(stderr, "usage: twswarm low <plane.txt> <out.chunk> [collision]\n"
                              "       twswarm high <plane.txt> <out.chunk>\n"
                              "       twswarm landmark low|high <landmark.txt> <out.chunk> [collision]\n"
-                             "       twswarm ship <ship.txt> <out.chunk> [collision]\n");
+                             "       twswarm ship <ship.txt> <out.chunk> [collision]\n"
+                             "       twswarm vehicle <vehicle.txt> <out.chunk> [collision]\n");
         return 2;
     }
     if (ship)
         return swShip_Main(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (vehicle)
+        return swVehicle_Main(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     bool ok = false;
     const std::vector<uint8_t> source = ReadFile(argv[2], &ok);
     std::string error;

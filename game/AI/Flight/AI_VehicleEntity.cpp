@@ -84,7 +84,7 @@ void aiVehicleEntity::AllocateModelInstance()
 {
     aiModelInstance_Create(*this, gfxSwarmFamily_Vehicle);
     if (gfxSwarmVehicleInstance* instance = VehicleInstance(*this))
-        ++instance->resetCount;
+        instance->Reset();
 }
 
 void aiVehicleEntity::DeallocateModelInstance()
@@ -92,7 +92,7 @@ void aiVehicleEntity::DeallocateModelInstance()
     if (!aiModelInstance_Has(*this))
         return;
     if (gfxSwarmVehicleInstance* instance = VehicleInstance(*this))
-        ++instance->resetCount;
+        instance->Reset();
     aiModelInstance_Destroy(*this, gfxSwarmFamily_Vehicle);
 }
 

@@ -6,6 +6,7 @@
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Mission/AI_PrototypeRecords.h"
 #include "Debugging/CR_Debug.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Maths/MA_Scalar.h"
 #include "WeaponSystem/WS_WeaponGroup.h"

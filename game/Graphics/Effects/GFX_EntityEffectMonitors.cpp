@@ -19,6 +19,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Maths/MA_Random.h"
 #include "Particles/GFX_ParticleEffectManager.h"

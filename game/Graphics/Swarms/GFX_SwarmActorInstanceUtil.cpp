@@ -32,6 +32,14 @@ uint16_t gfxSwarmLOD_FindNode(const gfxSwarmLOD& lod, const char* name, int32_t 
     return node;
 }
 
+void gfxSwarmLOD_DumpNodes(const gfxSwarmLOD& lod)
+{
+    for (size_t i = 0; i < lod.nodeNames.size(); ++i)
+        crLog_Warning("  node %d parent %d %s\n", int32_t(i),
+                      i < lod.parents.size() && lod.parents[i] != gfxSwarmLOD_NoNode ? int32_t(lod.parents[i]) : -1,
+                      lod.nodeNames[i].c_str());
+}
+
 maMatrix4x4 gfxSwarmLOD_GetNodeBindTransform(const gfxSwarmLOD& lod, uint16_t node)
 {
     maMatrix4x4 transform = maMatrix4x4_Identity;

@@ -33,6 +33,8 @@ struct gfxSwarmLOD
 uint16_t gfxSwarmLOD_FindNode(const gfxSwarmLOD& lod, const char* name, int32_t levels);
 // The node's matrix in model space at the bind pose (its own, then its parents' up to the root).
 maMatrix4x4 gfxSwarmLOD_GetNodeBindTransform(const gfxSwarmLOD& lod, uint16_t node);
+// Logs every node of the level: index, parent and name (a model whose nodes are not as expected).
+void gfxSwarmLOD_DumpNodes(const gfxSwarmLOD& lod);
 // Entry `position` of group `group` of a table; gfxSwarmLOD_NoNode past the group's length or
 // outside the table. groupCount < 0: the group is not checked against a count.
 uint16_t gfxSwarmLOD_GetGroupNode(const std::vector<uint16_t>& table, int32_t groupCount, uint32_t group,

@@ -60,20 +60,33 @@ void gfxSwarmInstancePool_FreeElements(void* memory)
     mem_Free(memory);
 }
 
+void gfxSwarmVehicleInstance::Reset()
+{
+    forcedLod = -1;
+    currentLod = nullptr;
+    damage = 0.0f;
+    std::memset(turretAngles, 0, sizeof(turretAngles));
+    ++resetCount;
+}
+
+void gfxSwarmVehicleInstance::Attach(gfxSwarmVehicleLOD* levels, float actorScale)
+{
+    lods = levels;
+    Reset();
+    attachMark = -100.0f;
+    scale = actorScale;
+}
+
+void gfxSwarmVehicleInstance::Detach()
+{
+    lods = nullptr;
+    Reset();
+}
+
 uint16_t gfxSwarmPool_FindGroundNode(const gfxSwarmLODNodes& nodes, const char* name, int32_t lod)
 {
     const gfxSwarmLOD* level = nodes.GetLOD(lod);
     return level != nullptr ? gfxSwarmLOD_FindNode(*level, name, gfxSwarmLOD_GroundPrefixLevels) : gfxSwarmLOD_NoNode;
-}
-
-uint16_t gfxSwarmVehicleActor::FindNode(const char* name, int32_t lod)
-{
-    return gfxSwarmPool_FindGroundNode(*this, name, lod);
-}
-
-uint16_t gfxSwarmFlakActor::FindNode(const char* name, int32_t lod)
-{
-    return gfxSwarmPool_FindGroundNode(*this, name, lod);
 }
 
 bool gfxSwarmInstancePool::Free(int32_t index)

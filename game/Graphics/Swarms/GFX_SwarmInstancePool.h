@@ -18,13 +18,43 @@
 #include "Maths/MA_Matrix.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 
-// The instance records (their rendering fields come with instanced rendering).
+class gfxSwarmVehicleLOD;
+
+// A vehicle, flak gun, train or searchlight as it is drawn: its world matrix, the LOD it is
+// forced to (-1: by distance), the actor's levels it draws from, its damage (1 or more: the
+// wreck) and the {elevation, heading} of each turret pair of its model.
+constexpr int32_t gfxSwarmVehicleInstance_MaxTurretPairs = 40;
 struct gfxSwarmVehicleInstance
 {
     uint32_t flags = 0;
     maMatrix4x4 matrix = maMatrix4x4_Identity;
     // Times the instance was put back to its first state.
     uint32_t resetCount = 0;
+    int32_t forcedLod = -1;
+    // The actor's three levels (null while it has no models) and the level drawn last.
+    gfxSwarmVehicleLOD* lods = nullptr;
+    const gfxSwarmVehicleLOD* currentLod = nullptr;
+    float damage = 0.0f;
+    // Set to -100 when attached (not read by the draw).
+    float attachMark = -100.0f;
+    float turretAngles[gfxSwarmVehicleInstance_MaxTurretPairs][2] = {};
+    float scale = 1.0f;
+
+    void SetWorldMatrix(const maMatrix4x4& world) { matrix = world; }
+    // Pairs past 40 are ignored.
+    void SetTurretAngles(int32_t index, float elevation, float heading)
+    {
+        if (index >= 0 && index < gfxSwarmVehicleInstance_MaxTurretPairs)
+        {
+            turretAngles[index][0] = elevation;
+            turretAngles[index][1] = heading;
+        }
+    }
+    // Forced LOD -1, no current LOD, no damage, turrets straight (entities call it when they
+    // take and give back an instance).
+    void Reset();
+    void Attach(gfxSwarmVehicleLOD* levels, float actorScale);
+    void Detach();
 };
 
 // Weapon points of a ship or train instance by category.
@@ -169,17 +199,6 @@ constexpr int32_t gfxSwarmLOD_PlanePrefixLevels = 5;
 // FindNode of the kinds that search two levels.
 uint16_t gfxSwarmPool_FindGroundNode(const gfxSwarmLODNodes& nodes, const char* name, int32_t lod);
 
-class gfxSwarmVehicleActor : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>, public gfxSwarmLODNodes
-{
-public:
-    explicit gfxSwarmVehicleActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmVehicleInstance", count) {}
-    uint16_t FindNode(const char* name, int32_t lod) override;
-
-    // The type's death explosion (gfxVehicleDeathEffect) and whether it leaves a burning tank.
-    int32_t DeathEffect = 0;
-    bool IsTank = false;
-};
-
 class gfxSwarmTrainActor : public gfxSwarmInstancePoolOf<gfxSwarmTrainInstance>
 {
 public:
@@ -190,16 +209,6 @@ class gfxSwarmSpotlightActor : public gfxSwarmInstancePoolOf<gfxSwarmSpotlightIn
 {
 public:
     explicit gfxSwarmSpotlightActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmSpotlightInstance", count) {}
-};
-
-// A flak gun type: its pool and the weapons of its weapon points (names under "global/weapons").
-class gfxSwarmFlakActor : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>, public gfxSwarmLODNodes
-{
-public:
-    explicit gfxSwarmFlakActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmFlakInstance", count) {}
-    uint16_t FindNode(const char* name, int32_t lod) override;
-
-    std::vector<std::string> weaponPoints;
 };
 
 class gfxSwarmDebugBoxActor : public gfxSwarmInstancePoolOf<gfxSwarmDebugBoxInstance>

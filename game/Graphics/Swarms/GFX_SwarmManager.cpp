@@ -1,3 +1,4 @@
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 
 #include <algorithm>
@@ -75,15 +76,17 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, 
     {
         case gfxSwarmRegistryKind_Plane: return new gfxSwarmPlanePool(instances);
         case gfxSwarmRegistryKind_Vehicle:
+            // The chunk streams behind the load screen (the load waits for it); the level's
+            // scale factor is set before it finishes.
             if (properties != nullptr && !properties->WeaponPoints.empty())
             {
-                gfxSwarmFlakActor* flak = new gfxSwarmFlakActor(instances);
+                gfxSwarmActorFlakGun* flak = new gfxSwarmActorFlakGun("Vehicles", name, instances, {}, 1.0f);
                 for (const crString& weapon : properties->WeaponPoints)
                     flak->weaponPoints.emplace_back(weapon.c_str());
                 return flak;
             }
         {
-            gfxSwarmVehicleActor* vehicle = new gfxSwarmVehicleActor(instances);
+            gfxSwarmActorVehicle* vehicle = new gfxSwarmActorVehicle("Vehicles", name, instances, {}, 1.0f);
             if (properties != nullptr)
             {
                 vehicle->DeathEffect = properties->DeathEffect;
@@ -409,7 +412,14 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 streaming->RequestHighModel(index.GetPlayerPlaneActor());
             }
         }
-        // The ship chunks stream behind the load screen: the load waits for them here.
+        // The vehicle and ship chunks stream behind the load screen: the load waits for them here.
+        if (kind == gfxSwarmRegistryKind_Vehicle)
+            while (gfxSwarmVehicles_UpdateStreaming(*g_registries[kind]))
+            {
+                if (fiSystem_IsStarted())
+                    fiSystem_Update();
+                std::this_thread::yield();
+            }
         if (kind == gfxSwarmRegistryKind_Ship)
             while (gfxSwarmManager_StreamShips())
             {

@@ -208,3 +208,14 @@ int32_t gfxSwarmPlane_DrawAttachedWeapons(const gfxSwarmPlaneInstance& instance,
     }
     return drawn;
 }
+
+const gfxSwarmShipView* gfxSwarmShips_GetFrameView()
+{
+    return s_hasFrameView ? &s_frameView : nullptr;
+}
+
+bool gfxSwarm_DrawModelNodes(const pmModel* model, pmModelStream* matrices, const std::vector<uint32_t>* flags,
+                             const maMatrix4x4& transform, pmShader* shader)
+{
+    return DrawModel(model, matrices, flags, transform, shader);
+}

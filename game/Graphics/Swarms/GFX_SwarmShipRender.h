@@ -7,7 +7,9 @@
 // render draws its attached instances with the attached model.
 
 #include <cstdint>
+#include <vector>
 
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Projection.h"
 #include "Maths/MA_Vector.h"
 
@@ -15,6 +17,8 @@ class gfxSwarmActorShip;
 class gfxSwarmPlaneInstance;
 class gfxSwarmWeapon;
 struct gfxSwarmWeaponInstance;
+struct pmModel;
+struct pmModelStream;
 struct pmShader;
 struct pmViewport;
 
@@ -45,3 +49,10 @@ int32_t gfxSwarmWeapons_RenderFrame();
 // An aircraft instance's attached weapons of this frame, each within the frame's view and
 // BombDrawDistance; the instances drawn.
 int32_t gfxSwarmPlane_DrawAttachedWeapons(const gfxSwarmPlaneInstance& instance, pmShader* shader);
+
+// What the vehicle draws share with the ship draws: the frame's view (null without one) and one
+// model drawn under a transform with node matrices (null: the model's own), drawn bits (null:
+// every node) and a shader (null: the materials' own); false without a command stream.
+const gfxSwarmShipView* gfxSwarmShips_GetFrameView();
+bool gfxSwarm_DrawModelNodes(const pmModel* model, pmModelStream* matrices, const std::vector<uint32_t>* flags,
+                             const maMatrix4x4& transform, pmShader* shader);

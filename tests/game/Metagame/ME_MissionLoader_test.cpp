@@ -23,6 +23,7 @@
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "AI/World/AI_SwarmActorBridge.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleEffects.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"

@@ -22,6 +22,7 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_SoundHooks.h"

@@ -8,6 +8,7 @@
 #include "AI_EntityManagerTestSupport.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "AI/World/AI_JobKernels.h"

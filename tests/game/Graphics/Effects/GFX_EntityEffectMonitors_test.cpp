@@ -24,6 +24,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "SL_EffectInstance.h"

@@ -7,6 +7,7 @@
 
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "TW_TestSupport.h"

@@ -23,6 +23,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"

@@ -1,0 +1,20 @@
+#pragma once
+// The draw of vehicle actors: the instances the cull marked are placed by their world matrix
+// (its rotation rows scaled by the actor's scale), drawn with the level their distance (or
+// forced level) gives or, destroyed, with the wreck model unposed; a level's turret nodes are
+// posed with the instance's turret turns first. "g_damageValue" is 1 for a wreck, else
+// 1 + 2 (1 - damage).
+
+#include <cstdint>
+
+#include "Graphics/Swarms/GFX_SwarmShipRender.h"
+
+class gfxSwarmActorVehicle;
+struct pmShader;
+
+// Culls against the view, then draws the visible instances; the count drawn. shader null: the
+// materials' own.
+int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view, pmShader* shader);
+// The frame's pass: every vehicle actor of the level registry in slot order takes its entities'
+// states, then is culled and drawn against the frame's view; the instances drawn.
+int32_t gfxSwarmVehicles_RenderAll();
