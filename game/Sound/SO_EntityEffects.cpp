@@ -32,6 +32,10 @@
 #include "Sound/SO_ShipType.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_LevelManagers.h"
+#include "Sound/SO_WeaponComponents.h"
+#include "AI/Combat/AI_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 
@@ -96,8 +100,9 @@ namespace
 {
 constexpr const char* k_soEngineParameterNames[soEngineComponent::Parameter_Count] = {"rpm", "load", "crossfade",
                                                                                       "speed normalised"};
+} // namespace
 
-void SoReleaseSample(SNV::Sound*& sample)
+void soSample_Release(SNV::Sound*& sample)
 {
     if (sample != nullptr)
         sample->Release();
@@ -105,13 +110,13 @@ void SoReleaseSample(SNV::Sound*& sample)
 }
 
 // A sample that still plays follows the record; one that stopped is released.
-void SoFollowSample(SNV::Sound*& sample, const soComponentUpdateInfo& info, float volume)
+void soSample_Follow(SNV::Sound*& sample, const soComponentUpdateInfo& info, float volume)
 {
     if (sample == nullptr)
         return;
     if (!sample->HasState(SNV::SoundState_Playing))
     {
-        SoReleaseSample(sample);
+        soSample_Release(sample);
         return;
     }
     sample->Set3DAttributes(info.position, info.velocity);
@@ -120,14 +125,13 @@ void SoFollowSample(SNV::Sound*& sample, const soComponentUpdateInfo& info, floa
     sample->SetPaused(info.paused);
 }
 
-SNV::Sound* SoPlaySample(SNV::SoundProperties* properties)
+SNV::Sound* soSample_Play(SNV::SoundProperties* properties)
 {
     SNV::Sound* sample = properties != nullptr ? SNV::SoundSystem::CreateSample(properties) : nullptr;
     if (sample != nullptr)
         sample->Play();
     return sample;
 }
-} // namespace
 
 soEngineComponent::soEngineComponent(const soComponentSetup& setup, const soPlaneType* soundType, bool localPlayer)
     : soEntityEffectsComponent(setup), m_soundType(soundType), m_localPlayer(localPlayer)
@@ -217,8 +221,8 @@ void soEngineComponent::Activate()
 
 void soEngineComponent::ReleaseSamples()
 {
-    SoReleaseSample(m_backfireSample);
-    SoReleaseSample(m_warSpeedSample);
+    soSample_Release(m_backfireSample);
+    soSample_Release(m_warSpeedSample);
 }
 
 void soEngineComponent::Deactivate()
@@ -420,9 +424,9 @@ void soEngineComponent::UpdateBackfire(const soComponentUpdateInfo& info, const 
     {
         m_backfireTimer = utlRandom_FloatTimes(&SNV::SoundProperties::GetRandom(), 0.1f);
         if (m_backfireSample == nullptr)
-            m_backfireSample = SoPlaySample(engine->Backfire_Properties);
+            m_backfireSample = soSample_Play(engine->Backfire_Properties);
     }
-    SoFollowSample(m_backfireSample, info, info.volume);
+    soSample_Follow(m_backfireSample, info, info.volume);
 }
 
 void soEngineComponent::UpdateWarSpeed(const soComponentUpdateInfo& info, const soEngineInput& input)
@@ -430,10 +434,10 @@ void soEngineComponent::UpdateWarSpeed(const soComponentUpdateInfo& info, const 
     const soPlaneEngineType* engine = GetEngineType();
     StepWarSpeed(input.warSpeed, info.timeStep);
     if (input.warSpeed && engine != nullptr && m_warSpeedSample == nullptr)
-        m_warSpeedSample = SoPlaySample(engine->WarSpeed_Properties);
+        m_warSpeedSample = soSample_Play(engine->WarSpeed_Properties);
     if (m_warSpeed == 0.0f && m_warSpeedSample != nullptr)
         m_warSpeedSample->Stop();
-    SoFollowSample(m_warSpeedSample, info, info.volume * m_warSpeed);
+    soSample_Follow(m_warSpeedSample, info, info.volume * m_warSpeed);
 }
 
 // ---- Damage ----
@@ -506,7 +510,7 @@ soDamageComponent::~soDamageComponent()
 void soDamageComponent::ClearHitSounds()
 {
     for (SNV::Sound*& sample : s_soHitSounds)
-        SoReleaseSample(sample);
+        soSample_Release(sample);
 }
 
 int32_t soDamageComponent::GetHitSoundCount()
@@ -519,7 +523,7 @@ void soDamageComponent::Deactivate()
 {
     if (!m_active)
         return;
-    SoReleaseSample(m_loopSample);
+    soSample_Release(m_loopSample);
     m_active = false;
 }
 
@@ -533,7 +537,7 @@ void soDamageComponent::Update(const soComponentUpdateInfo& info)
             continue;
         if (!sample->HasState(SNV::SoundState_Playing))
         {
-            SoReleaseSample(sample);
+            soSample_Release(sample);
             continue;
         }
         sample->SetPaused(info.paused);
@@ -545,7 +549,7 @@ void soDamageComponent::Update(const soComponentUpdateInfo& info)
         Activate();
         if (m_loopSample != nullptr)
         {
-            SoFollowSample(m_loopSample, info, info.volume);
+            soSample_Follow(m_loopSample, info, info.volume);
         }
     }
     else
@@ -667,6 +671,30 @@ void soEntityEffectsHandler::DeleteComponents()
         component.reset();
 }
 
+namespace
+{
+// The gun of a kind: the group's first point of the kind, its sound type and its built weapon.
+void SoFindGun(const aiEntity& entity, int32_t kind, const soGunWeaponType** type, wsWeaponGroup** group,
+               const wsMachineGunWeapon** weapon)
+{
+    *group = entity.FindWeaponGroupOfKind(kind);
+    const wsWeaponGroupProperties* properties = *group != nullptr ? (*group)->GetProperties() : nullptr;
+    if (properties == nullptr)
+        return;
+    for (int32_t point = 0; point < properties->GetWeaponPointCount(); ++point)
+    {
+        const wsWeaponSpecProxy* spec = properties->GetWeaponPoint(point).WeaponSpec;
+        if (spec == nullptr || int32_t(spec->Type) != kind)
+            continue;
+        *type = soGunType_Of(spec);
+        const auto* guns = dynamic_cast<const aiMachineGunGroup*>((*group)->GetGroup());
+        if (guns != nullptr && point < guns->GetWeapons().GetCount())
+            *weapon = guns->GetWeapons().GetWeapon(point);
+        return;
+    }
+}
+} // namespace
+
 void soPlaneEffectsHandler::Init(aiEntity* entity)
 {
     DeleteComponents();
@@ -690,6 +718,10 @@ void soPlaneEffectsHandler::Init(aiEntity* entity)
     build.hasCannon = entity->FindWeaponGroupOfKind(k_soCannon) != nullptr;
     build.hasJazz = entity->FindWeaponGroupOfKind(k_soJazz) != nullptr;
     build.hasGunners = planeType != nullptr && planeType->gunnerCount > 0;
+    const int32_t kinds[3] = {k_soMachineGun, k_soCannon, k_soJazz};
+    for (int32_t i = 0; i < 3; ++i)
+        SoFindGun(*entity, kinds[i], &build.gunTypes[i], &build.gunGroups[i], &build.gunWeapons[i]);
+    build.turrets = properties != nullptr ? &properties->Turrets : nullptr;
     soComponentSetup setup;
     setup.entity = entity;
     setup.physics = entity->GetPhysicsData();
@@ -715,17 +747,23 @@ void soPlaneEffectsHandler::Build(const soComponentSetup& setup, const soPlaneBu
         SetComponent(Component_Reload, new soReloadWeapon(setup));
     if (m_soundType->DamageType != nullptr)
         SetComponent(Component_Damage, new soDamageComponent(setup, m_soundType->DamageType));
-    const auto gun = [&](int32_t slot) {
-        SetComponent(slot, build.localPlayer ? new soPlayerPrimaryWeapon(setup) : new soPrimaryWeapon(setup));
+    const auto gun = [&](int32_t slot, int32_t weaponType) {
+        const int32_t i = slot - Component_MachineGun;
+        if (build.localPlayer)
+            SetComponent(slot, new soPlayerPrimaryWeapon(setup, build.gunTypes[i], build.gunGroups[i],
+                                                         build.gunWeapons[i], weaponType));
+        else
+            SetComponent(slot, new soPrimaryWeapon(setup, build.gunTypes[i], build.gunGroups[i], build.gunWeapons[i],
+                                                   weaponType));
     };
     if (build.hasMachineGun)
-        gun(Component_MachineGun);
+        gun(Component_MachineGun, k_soMachineGun);
     if (build.hasCannon)
-        gun(Component_Cannon);
+        gun(Component_Cannon, k_soCannon);
     if (build.hasJazz)
-        gun(Component_Jazz);
+        gun(Component_Jazz, k_soJazz);
     if (build.hasGunners)
-        SetComponent(Component_Turret, new soTurretComponent(setup));
+        SetComponent(Component_Turret, new soTurretComponent(setup, build.turrets));
     if (build.cockpitsEnabled && build.localPlayer)
         SetComponent(Component_Cockpit, new soCockpit(setup));
     m_initialised = true;
@@ -885,7 +923,7 @@ void soVehicleEffectsHandler::StopSounds()
 {
     if (!m_initialised)
         return;
-    SoReleaseSample(m_engineSample);
+    soSample_Release(m_engineSample);
     m_initialised = false;
 }
 
@@ -893,12 +931,12 @@ void soVehicleEffectsHandler::FollowEngine(const soComponentUpdateInfo& info, fl
 {
     soComponentUpdateInfo engine = info;
     engine.frequency = (1.0f + std::clamp(speedFraction, 0.0f, 1.0f)) * info.frequency;
-    SoFollowSample(m_engineSample, engine, info.volume);
+    soSample_Follow(m_engineSample, engine, info.volume);
 }
 
 void soVehicleEffectsHandler::StartEngine(SNV::SoundProperties* properties)
 {
-    SoReleaseSample(m_engineSample);
+    soSample_Release(m_engineSample);
     m_engineSample = properties != nullptr ? SNV::SoundSystem::CreateSample(properties) : nullptr;
     if (m_engineSample != nullptr)
     {
@@ -939,13 +977,13 @@ void soShipEffectsHandler::UpdateSounds(const soComponentUpdateInfo& info, float
         break;
     case Alarm_Start:
         ++m_alarmStarts;
-        m_alarmSample = SoPlaySample(alarm);
+        m_alarmSample = soSample_Play(alarm);
         break;
     case Alarm_None:
         break;
     }
     FollowEngine(info, speedFraction);
-    SoFollowSample(m_alarmSample, info, info.volume);
+    soSample_Follow(m_alarmSample, info, info.volume);
 }
 
 void soShipEffectsHandler::Update(const maVector3D& listener)
@@ -968,8 +1006,8 @@ void soShipEffectsHandler::StopSounds()
 {
     if (!m_initialised)
         return;
-    SoReleaseSample(m_engineSample);
-    SoReleaseSample(m_alarmSample);
+    soSample_Release(m_engineSample);
+    soSample_Release(m_alarmSample);
     m_initialised = false;
 }
 

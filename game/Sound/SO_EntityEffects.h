@@ -2,9 +2,8 @@
 // The entities' sound handlers: one handler per aircraft, ship and ground vehicle placement of a
 // mission, made by the listener when the mission loads, bound to its entity when the entities
 // exist, given the entity's game events and updated once a frame. A plane handler owns up to ten
-// sound components (engine, common, guns, turret, cockpit, damage, dive, reload); the engine and
-// damage components play their sounds, the others keep the copied frame state only so far. Ship
-// and vehicle handlers only keep their entity so far. Main thread only.
+// sound components (engine, common, guns, turret, cockpit, damage, dive, reload). Ships and
+// vehicles play their engine loops (ships their alarm too). Main thread only.
 
 #include <cstdint>
 #include <map>
@@ -16,7 +15,11 @@
 #include "Utility/CR_Singleton.h"
 
 class aiEntity;
+class aiTurretLoadout;
 class soEntityEffectsHandler;
+class soGunWeaponType;
+class wsMachineGunWeapon;
+class wsWeaponGroup;
 class soDamageType;
 class soPlaneEngineType;
 class soPlaneType;
@@ -188,20 +191,8 @@ private:
     bool m_localPlayer = false;
 };
 
-// The components by kind; each grows its own sounds in place.
+// The components by kind; the gun, reload and turret components are in SO_WeaponComponents.h.
 class soCommonComponent : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-};
-class soPrimaryWeapon : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-};
-class soPlayerPrimaryWeapon : public soPrimaryWeapon
-{
-    using soPrimaryWeapon::soPrimaryWeapon;
-};
-class soTurretComponent : public soEntityEffectsComponent
 {
     using soEntityEffectsComponent::soEntityEffectsComponent;
 };
@@ -249,12 +240,12 @@ class soDiveComponent : public soEntityEffectsComponent
 {
     using soEntityEffectsComponent::soEntityEffectsComponent;
 };
-class soReloadWeapon : public soEntityEffectsComponent
-{
-public:
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-    virtual bool IsOutOfRange(const soComponentUpdateInfo&) { return false; }
-};
+
+// The components' samples: released and forgotten; a playing one follows the record (position,
+// velocity, frequency, the volume given, pause), a stopped one is released; made and played.
+void soSample_Release(SNV::Sound*& sample);
+void soSample_Follow(SNV::Sound*& sample, const soComponentUpdateInfo& info, float volume);
+SNV::Sound* soSample_Play(SNV::SoundProperties* properties);
 
 class soEntityEffectsHandler
 {
@@ -316,6 +307,12 @@ struct soPlaneBuild
     bool hasCannon = false;
     bool hasJazz = false;
     bool hasGunners = false;
+    // The gun slots' (2 to 4) sound types, weapon groups and first weapons.
+    const soGunWeaponType* gunTypes[3] = {};
+    wsWeaponGroup* gunGroups[3] = {};
+    const wsMachineGunWeapon* gunWeapons[3] = {};
+    // The turrets of the turret component.
+    const aiTurretLoadout* turrets = nullptr;
 };
 
 class soPlaneEffectsHandler : public soEntityEffectsHandler
