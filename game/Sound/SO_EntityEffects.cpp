@@ -32,6 +32,7 @@
 #include "Sound/SO_ShipType.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_LevelManagers.h"
+#include "Sound/SO_FlightComponents.h"
 #include "Sound/SO_WeaponComponents.h"
 #include "AI/Combat/AI_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
@@ -202,14 +203,15 @@ void soEngineComponent::Activate()
         m_parameters[i] = effect != nullptr ? effect->FindParameterIndex(k_soEngineParameterNames[i]) : -1;
     if (effect != nullptr)
     {
-        const soAceKill* aceKill = soAceKill::GetInstance();
-        if (aceKill != nullptr && aceKill->GetFilter() != nullptr)
-            effect->AddFilter(int32_t(aceKill->GetFilter()->GetUniqueId()));
-        effect->SetPitch(m_frequency);
-        effect->SetVolume(m_volume);
-        effect->SetPaused(m_paused);
+        soFlight_SetUpEffect(m_effect, *this);
         if (m_localPlayer && m_reverbFilter != nullptr)
             effect->AddFilter(int32_t(m_reverbFilter->GetUniqueId()));
+        // The player's engine goes through the cockpit's filter too.
+        const auto* cockpit = m_localPlayer && m_handler != nullptr
+                                  ? dynamic_cast<const soCockpit*>(m_handler->GetComponent(soEntityEffectsHandler::Component_Cockpit))
+                                  : nullptr;
+        if (cockpit != nullptr && cockpit->GetFilter() != nullptr)
+            effect->AddFilter(int32_t(cockpit->GetFilter()->GetUniqueId()));
     }
     const bool onGround = m_entity != nullptr && m_entity->IsOnGround();
     const float lowest = engine == nullptr ? 0.5f : onGround ? engine->RPMFractionMinimum : engine->RPMFractionMinimumInAir;
@@ -295,10 +297,7 @@ float soEngineComponent::StepLoad()
 
 float soEngineComponent::Crossfade(const soEngineInput& input)
 {
-    const float limit = input.diveMaxSpeedMultiplier * input.maxAirSpeed;
-    m_crossfade = 0.0f;
-    if (limit > 0.0f && input.pitch < -0.1f)
-        m_crossfade = std::fabs(input.pitch) * std::clamp(input.speed, 0.0f, limit) / limit;
+    m_crossfade = soFlight_DiveFactor(input.pitch, input.speed, input.diveMaxSpeedMultiplier * input.maxAirSpeed);
     return m_crossfade;
 }
 
@@ -338,8 +337,7 @@ soEngineInput soEngineComponent::ReadInput() const
         input.maxAirSpeed = row->MaxAirSpeed;
         input.diveMaxSpeedMultiplier = row->DiveMaxSpeedMultiplier;
     }
-    const maQuaternion q = m_entity->GetOrientation();
-    input.pitch = 2.0f * (q.y * q.z - q.w * q.x);
+    input.pitch = soFlight_Pitch(m_entity->GetOrientation());
     const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
     input.altitude = position.y - (scene != nullptr ? scene->GetTerrainHeight(position, nullptr) : 0.0f);
     if (m_localPlayer)
@@ -741,8 +739,8 @@ void soPlaneEffectsHandler::Build(const soComponentSetup& setup, const soPlaneBu
         return;
     }
     SetComponent(Component_Engine, new soEngineComponent(setup, m_soundType, build.localPlayer));
-    SetComponent(Component_Common, new soCommonComponent(setup));
-    SetComponent(Component_Dive, new soDiveComponent(setup));
+    SetComponent(Component_Common, new soCommonComponent(setup, m_soundType, build.localPlayer));
+    SetComponent(Component_Dive, new soDiveComponent(setup, build.localPlayer));
     if (build.localPlayer)
         SetComponent(Component_Reload, new soReloadWeapon(setup));
     if (m_soundType->DamageType != nullptr)

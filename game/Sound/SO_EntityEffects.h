@@ -191,15 +191,8 @@ private:
     bool m_localPlayer = false;
 };
 
-// The components by kind; the gun, reload and turret components are in SO_WeaponComponents.h.
-class soCommonComponent : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-};
-class soCockpit : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-};
+// The flight components (common, dive, cockpit) are in SO_FlightComponents.h, the gun, reload
+// and turret components in SO_WeaponComponents.h.
 // Component 7 (and the damage of ships and vehicles): hit sounds by weapon, shooter and
 // material at the impact point within a shared table, collision and flak loops within 300 m.
 class soDamageComponent : public soEntityEffectsComponent
@@ -235,10 +228,6 @@ public:
 private:
     void PlayHit(const evEvent_DamageEffect& event, bool byPlayer);
     void StartLoop(SNV::SoundProperties* properties);
-};
-class soDiveComponent : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
 };
 
 // The components' samples: released and forgotten; a playing one follows the record (position,

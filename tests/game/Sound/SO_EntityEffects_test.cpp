@@ -12,6 +12,7 @@
 #include "AI/Events/EV_EventTypes.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SO_EntityEffects.h"
+#include "Sound/SO_FlightComponents.h"
 #include "Sound/SO_WeaponComponents.h"
 #include "Sound/SO_PlaneType.h"
 #include "Sound/SO_ShipType.h"
