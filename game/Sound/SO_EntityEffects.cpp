@@ -32,6 +32,11 @@
 #include "Sound/SO_ShipType.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_LevelManagers.h"
+#include "AI/Flight/AI_ShipEntity.h"
+#include "AI/World/AI_ModelInstances.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Sound/SO_FlightComponents.h"
 #include "Sound/SO_WeaponComponents.h"
 #include "AI/Combat/AI_WeaponGroup.h"
@@ -889,11 +894,113 @@ float SoSpeedFraction(const aiEntity& entity, const soComponentUpdateInfo& info)
 }
 } // namespace
 
+soComponentSetup soVehicleEffectsHandler::SetupOf(aiEntity* entity, soEntityEffectsHandler* handler)
+{
+    soComponentSetup setup;
+    setup.entity = entity;
+    setup.physics = entity != nullptr ? entity->GetPhysicsData() : nullptr;
+    setup.handler = handler;
+    return setup;
+}
+
+void soVehicleEffectsHandler::Rebind(aiEntity* entity)
+{
+    StopSounds();
+    DeleteComponents();
+    m_entity = entity;
+    m_vehicleType = nullptr;
+    m_cullDistanceSquared = 0.0f;
+}
+
+void soVehicleEffectsHandler::RegisterRecords(std::initializer_list<SNV::SoundProperties*> records)
+{
+    soSoundManager* manager = soSoundManager::GetInstance();
+    float distance = 0.0f;
+    for (SNV::SoundProperties* properties : records)
+    {
+        if (properties == nullptr)
+            continue;
+        if (manager != nullptr && !manager->IsSoundPropertiesRegistered(properties, soSoundPool_InGame))
+            manager->RegisterSoundProperties(properties, soSoundPool_InGame);
+        distance = std::max(distance, properties->MaxDistance);
+    }
+    m_cullDistanceSquared = distance * distance;
+}
+
+void soVehicleEffectsHandler::AddComponents(const soComponentSetup& setup, const soDamageType* damage,
+                                            const aiTurretLoadout* turrets)
+{
+    if (turrets != nullptr && !turrets->Turrets.empty())
+        SetComponent(Component_Turret, new soTurretComponent(setup, turrets));
+    if (damage != nullptr)
+        SetComponent(Component_Damage, new soDamageComponent(setup, damage));
+}
+
+void soVehicleEffectsHandler::Init(aiEntity* entity)
+{
+    Rebind(entity);
+    if (entity == nullptr)
+        return;
+    const auto* actor =
+        dynamic_cast<const gfxSwarmVehicleActor*>(aiModelInstance_FindActor(*entity, gfxSwarmFamily_Vehicle));
+    if (actor == nullptr)
+    {
+        crLog_Warning("Failed to get gfxSwarmActorVehicle for [pID=%d eID=%d]", entity->m_placementID,
+                      entity->GetId());
+        return;
+    }
+    const soVehicleType* type = actor->properties != nullptr ? actor->properties->AudioProperties : nullptr;
+    if (type == nullptr)
+    {
+        crLog_Warning("No soVehicleType entry set for vehicle <%s>.",
+                      actor->properties != nullptr ? actor->properties->GetName() : "");
+        return;
+    }
+    // The vehicle records carry no turret loadout yet.
+    Build(SetupOf(entity, this), type, nullptr);
+}
+
+void soVehicleEffectsHandler::Build(const soComponentSetup& setup, const soVehicleType* type,
+                                    const aiTurretLoadout* turrets)
+{
+    m_vehicleType = type;
+    if (type == nullptr)
+        return;
+    RegisterRecords({type->Engine_Properties});
+    AddComponents(setup, type->DamageType, turrets);
+}
+
+void soVehicleEffectsHandler::UpdateComponents(const soComponentUpdateInfo& info)
+{
+    for (int32_t slot : {Component_Turret, Component_Damage})
+        if (soEntityEffectsComponent* component = GetComponent(slot))
+            component->Update(info);
+}
+
+void soVehicleEffectsHandler::OnDamage(const evEvent_DamageEffect& event)
+{
+    if (soEntityEffectsComponent* damage = GetComponent(Component_Damage))
+        damage->OnDamage(event);
+}
+
+void soVehicleEffectsHandler::OnFiringStarted(const evEvent_FiringStarted& event)
+{
+    if (soEntityEffectsComponent* turrets = GetComponent(Component_Turret))
+        turrets->OnFiringStarted(event);
+}
+
+void soVehicleEffectsHandler::OnFiringStopped(const evEvent_FiringStopped& event)
+{
+    if (soEntityEffectsComponent* turrets = GetComponent(Component_Turret))
+        turrets->OnFiringStopped(event);
+}
+
 void soVehicleEffectsHandler::Update(const maVector3D& listener)
 {
     if (m_entity == nullptr)
         return;
     const soComponentUpdateInfo info = SoEntityUpdateInfo(*m_entity, listener);
+    UpdateComponents(info);
     UpdateSounds(info, m_entity->IsDeadOrDying(), SoSpeedFraction(*m_entity, info));
 }
 
@@ -984,11 +1091,68 @@ void soShipEffectsHandler::UpdateSounds(const soComponentUpdateInfo& info, float
     soSample_Follow(m_alarmSample, info, info.volume);
 }
 
+void soShipEffectsHandler::Init(aiEntity* entity)
+{
+    Rebind(entity);
+    m_soundType = nullptr;
+    const auto* ship = dynamic_cast<const aiShipEntity*>(entity);
+    const gfxSwarmActorShip* actor = ship != nullptr ? ship->GetShipActor() : nullptr;
+    const gfxSwarmActorShipProperties* properties = actor != nullptr ? actor->GetProperties() : nullptr;
+    const soShipType* type = properties != nullptr ? properties->ShipSoundType : nullptr;
+    if (type == nullptr)
+    {
+        if (entity != nullptr)
+            crLog_Warning("No soBoatType entry set for global/swarms/ships/%s",
+                          properties != nullptr ? properties->GetName() : "");
+        return;
+    }
+    Build(SetupOf(entity, this), type, &properties->Turrets);
+}
+
+void soShipEffectsHandler::Build(const soComponentSetup& setup, const soShipType* type, const aiTurretLoadout* turrets)
+{
+    m_soundType = type;
+    if (type == nullptr)
+        return;
+    RegisterRecords({type->Engine_Properties, type->Alarm_Properties});
+    AddComponents(setup, type->DamageType, turrets);
+}
+
+void soShipEffectsHandler::OnEntityDying(const evEvent_EntityDying& event)
+{
+    if (soEntityEffectsComponent* turrets = GetComponent(Component_Turret))
+        turrets->OnEntityDying(event);
+}
+
+void soShipEffectsHandler::OnEntityDead(const evEvent_EntityDead& event)
+{
+    if (soEntityEffectsComponent* turrets = GetComponent(Component_Turret))
+        turrets->OnEntityDead(event);
+    StopSounds();
+}
+
+void soShipEffectsHandler::OnFiringStarted(const evEvent_FiringStarted& event)
+{
+    if ((event.flags & k_soFiringTurret) != 0)
+        soVehicleEffectsHandler::OnFiringStarted(event);
+}
+
+void soShipEffectsHandler::OnFiringStopped(const evEvent_FiringStopped& event)
+{
+    if ((event.flags & k_soFiringTurret) != 0)
+        soVehicleEffectsHandler::OnFiringStopped(event);
+}
+
 void soShipEffectsHandler::Update(const maVector3D& listener)
 {
     if (m_entity == nullptr)
         return;
     const soComponentUpdateInfo info = SoEntityUpdateInfo(*m_entity, listener);
+    // Live edits of the records while the audio trace is on.
+    if (const soSoundManager* manager = soSoundManager::GetInstance();
+        manager != nullptr && manager->IsAudioTraceOn() && m_soundType != nullptr)
+        RegisterRecords({m_soundType->Engine_Properties, m_soundType->Alarm_Properties});
+    UpdateComponents(info);
     UpdateSounds(info, m_entity->GetHealthFraction(), m_entity->IsDead(), SoSpeedFraction(*m_entity, info));
 }
 

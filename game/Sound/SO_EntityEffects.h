@@ -6,6 +6,7 @@
 // vehicles play their engine loops (ships their alarm too). Main thread only.
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -330,25 +331,27 @@ public:
 class soShipType;
 class soVehicleType;
 
-// Ground vehicles: their engine loop within its maximum distance (turret and damage components
-// still to come). Ships build on it.
+// Ground vehicles: their engine loop within its maximum distance, hits through a damage
+// component (slot 7) and turret fire through a turret component (slot 5). Ships build on it.
 class soVehicleEffectsHandler : public soEntityEffectsHandler
 {
 public:
-    void Init(aiEntity* entity) override
-    {
-        StopSounds();
-        m_entity = entity;
-    }
+    // The vehicle's sound type from its swarm actor's record (AudioProperties), then Build.
+    void Init(aiEntity* entity) override;
+    // Init's steps after the entity is read: the type's records in the in-game pool, the range,
+    // a turret component for a loadout with turrets and a damage component for a damage type.
+    void Build(const soComponentSetup& setup, const soVehicleType* type, const aiTurretLoadout* turrets);
     void Update(const maVector3D& listener) override;
-    void OnDamage(const evEvent_DamageEffect&) override {}
+    void OnDamage(const evEvent_DamageEffect& event) override;
     void OnEntityDying(const evEvent_EntityDying&) override { StopSounds(); }
     void OnEntityDead(const evEvent_EntityDead&) override { StopSounds(); }
-    void OnFiringStarted(const evEvent_FiringStarted&) override {}
-    void OnFiringStopped(const evEvent_FiringStopped&) override {}
+    void OnFiringStarted(const evEvent_FiringStarted& event) override;
+    void OnFiringStopped(const evEvent_FiringStopped& event) override;
     // Once: the engine loop made paused (the next update sets the record's pause state).
     void StartSounds() override;
     void StopSounds() override;
+    // The turret and damage components' update.
+    void UpdateComponents(const soComponentUpdateInfo& info);
     // The sounds from a given type and record (Update without an entity).
     void UpdateSounds(const soComponentUpdateInfo& info, bool dyingOrDead, float speedFraction);
 
@@ -356,6 +359,12 @@ public:
     SNV::Sound* m_engineSample = nullptr;
 
 protected:
+    // Stops the sounds, deletes the components, takes the entity and forgets the type.
+    void Rebind(aiEntity* entity);
+    // The records in the in-game pool unless there already; the range from their distances.
+    void RegisterRecords(std::initializer_list<SNV::SoundProperties*> records);
+    void AddComponents(const soComponentSetup& setup, const soDamageType* damage, const aiTurretLoadout* turrets);
+    static soComponentSetup SetupOf(aiEntity* entity, soEntityEffectsHandler* handler);
     // The engine's sample follows the record at (1 + the clamped speed fraction) x its frequency.
     void FollowEngine(const soComponentUpdateInfo& info, float speedFraction);
     void StartEngine(SNV::SoundProperties* properties);
@@ -376,8 +385,15 @@ public:
     static AlarmAction ChooseAlarm(float health, bool dead, bool enabled, bool hasRecord, bool hasSample,
                                    int32_t loopCount);
 
+    // The ship's sound type from its ship record (ShipSoundType), then Build.
+    void Init(aiEntity* entity) override;
+    void Build(const soComponentSetup& setup, const soShipType* type, const aiTurretLoadout* turrets);
     void Update(const maVector3D& listener) override;
-    void OnEntityDying(const evEvent_EntityDying&) override {}
+    void OnEntityDying(const evEvent_EntityDying& event) override;
+    void OnEntityDead(const evEvent_EntityDead& event) override;
+    // Turret fire only (flags with the turret value).
+    void OnFiringStarted(const evEvent_FiringStarted& event) override;
+    void OnFiringStopped(const evEvent_FiringStopped& event) override;
     // The sounds from a given type and record (Update without an entity).
     void UpdateSounds(const soComponentUpdateInfo& info, float health, bool dead, float speedFraction);
     void StartSounds() override;

@@ -80,6 +80,7 @@ struct gfxSwarmInstanceTransform
 };
 
 class cnCollisionModelPrototype;
+class gfxSwarmActorProperties;
 
 class gfxSwarmInstancePool : public gfxSwarmActorBase
 {
@@ -178,6 +179,8 @@ public:
     // The type's death explosion (gfxVehicleDeathEffect) and whether it leaves a burning tank.
     int32_t DeathEffect = 0;
     bool IsTank = false;
+    // The type's record (its sounds), null without one.
+    const gfxSwarmActorProperties* properties = nullptr;
 };
 
 class gfxSwarmTrainActor : public gfxSwarmInstancePoolOf<gfxSwarmTrainInstance>
