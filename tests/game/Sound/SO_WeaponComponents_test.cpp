@@ -66,7 +66,20 @@ protected:
         const std::vector<float> left = snvTest::ChannelOf(RenderFrame(), 0);
         return {snvTest::Rms(left), snvTest::Frequency(left)};
     }
+    // One mix block (1024 frames) of output, then the module's update (its callbacks).
+    static constexpr uint32_t kBlock = 1024;
+    Heard RenderBlock()
+    {
+        std::vector<float> out(size_t(kBlock) * 2);
+        EXPECT_EQ(SNV::System::GetSystem()->renderOffline(out.data(), kBlock), SNV::Mixer::Result::Ok);
+        Frame();
+        m_recording.insert(m_recording.end(), out.begin(), out.end());
+        const std::vector<float> left = snvTest::ChannelOf(out, 0);
+        return {snvTest::Rms(left), snvTest::Frequency(left)};
+    }
     static bool Near(double hz, double target) { return std::fabs(hz - target) < 0.05 * target; }
+
+    std::vector<float> m_recording;
 
     soGunWeaponType gun;
     soComponentUpdateInfo info;
@@ -161,15 +174,15 @@ TEST_F(WeaponSoundTest, ALongBurstHandsOverAtTheMarkerAndBackToTheShotAfterRelea
     player->UpdateWith(info, firing);
     player->OnFiringStarted(Started());
     Frame();
-    // Frames of 1/30 s: the shot opens, the loop follows within one block of the marker.
-    const double frameMs = 1000.0 / 30.0;
+    // Mix blocks: the shot opens, the loop follows within one block of the shot's marker.
+    const double blockMs = 1000.0 * kBlock / snvTest::k_rate;
     int32_t firstShot = -1;
     int32_t firstFire = -1;
     int32_t silent = 0;
-    for (int32_t i = 0; i < 30; ++i)
+    for (int32_t i = 0; i < 45; ++i)
     {
         player->UpdateWith(info, firing);
-        const Heard heard = Render();
+        const Heard heard = RenderBlock();
         if (heard.rms < 0.01)
             ++silent;
         else if (firstShot < 0 && Near(heard.hz, k_wcShotHz))
@@ -177,13 +190,13 @@ TEST_F(WeaponSoundTest, ALongBurstHandsOverAtTheMarkerAndBackToTheShotAfterRelea
         else if (firstFire < 0 && Near(heard.hz, k_wcFireHz))
             firstFire = i;
     }
-    ASSERT_GE(firstShot, 0);
+    ASSERT_EQ(firstShot, 0);
     ASSERT_GT(firstFire, firstShot);
-    const double handoverMs = (firstFire - firstShot) * frameMs;
-    EXPECT_GE(handoverMs, k_wcMarkerMs - frameMs);
-    EXPECT_LE(handoverMs, k_wcMarkerMs + 2.0 * frameMs);
+    const double handoverMs = (firstFire - firstShot) * blockMs;
+    EXPECT_GE(handoverMs, double(k_wcMarkerMs));
+    EXPECT_LE(handoverMs, k_wcMarkerMs + blockMs);
     // A held trigger keeps the loop going without a gap.
-    EXPECT_LE(silent, 1);
+    EXPECT_EQ(silent, 0);
     EXPECT_TRUE(player->m_held[soGunWeaponType::Sound_Shot]);
     EXPECT_FALSE(player->m_held[soGunWeaponType::Sound_Fire]);
 
@@ -192,24 +205,26 @@ TEST_F(WeaponSoundTest, ALongBurstHandsOverAtTheMarkerAndBackToTheShotAfterRelea
     int32_t shotAfter = 0;
     int32_t fireAfter = 0;
     bool ended = false;
-    for (int32_t i = 0; i < 40; ++i)
+    for (int32_t i = 0; i < 60; ++i)
     {
         player->UpdateWith(info, soGunState());
-        const Heard heard = Render();
+        const Heard heard = RenderBlock();
         if (heard.rms < 0.01)
         {
             ended = shotAfter > 0;
             continue;
         }
-        ASSERT_FALSE(ended) << "sound after the burst ended, frame " << i;
+        ASSERT_FALSE(ended) << "sound after the burst ended, block " << i;
         shotAfter += Near(heard.hz, k_wcShotHz) ? 1 : 0;
         fireAfter += Near(heard.hz, k_wcFireHz) ? 1 : 0;
     }
-    EXPECT_GE(shotAfter, 8);
-    // At most up to the loop's next marker (one pass).
-    EXPECT_LE(fireAfter, 10);
+    // The whole 0.3 s shot after at most one pass of the loop up to its marker.
+    EXPECT_GE(shotAfter * blockMs, 300.0 - blockMs);
+    EXPECT_LE(fireAfter * blockMs, 300.0 + blockMs);
     EXPECT_TRUE(ended);
     EXPECT_EQ(player->GetSample(soGunWeaponType::Sound_Fire), nullptr);
+    // The mixed output, written headless.
+    EXPECT_TRUE(snvTest::WriteWav(m_dir.Path() + "/gun_burst.wav", m_recording));
 }
 
 TEST_F(WeaponSoundTest, AJamStartsTheJammedLoopAndThePlainStopAfterItLetsItEnd)
