@@ -32,6 +32,17 @@
 #include "Sound/SO_ShipType.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_LevelManagers.h"
+#include "AI/Flight/AI_ShipEntity.h"
+#include "AI/World/AI_ModelInstances.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Sound/SO_FlightComponents.h"
+#include "Sound/SO_WeaponComponents.h"
+#include "AI/Combat/AI_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 
@@ -96,8 +107,9 @@ namespace
 {
 constexpr const char* k_soEngineParameterNames[soEngineComponent::Parameter_Count] = {"rpm", "load", "crossfade",
                                                                                       "speed normalised"};
+} // namespace
 
-void SoReleaseSample(SNV::Sound*& sample)
+void soSample_Release(SNV::Sound*& sample)
 {
     if (sample != nullptr)
         sample->Release();
@@ -105,13 +117,13 @@ void SoReleaseSample(SNV::Sound*& sample)
 }
 
 // A sample that still plays follows the record; one that stopped is released.
-void SoFollowSample(SNV::Sound*& sample, const soComponentUpdateInfo& info, float volume)
+void soSample_Follow(SNV::Sound*& sample, const soComponentUpdateInfo& info, float volume)
 {
     if (sample == nullptr)
         return;
     if (!sample->HasState(SNV::SoundState_Playing))
     {
-        SoReleaseSample(sample);
+        soSample_Release(sample);
         return;
     }
     sample->Set3DAttributes(info.position, info.velocity);
@@ -120,14 +132,13 @@ void SoFollowSample(SNV::Sound*& sample, const soComponentUpdateInfo& info, floa
     sample->SetPaused(info.paused);
 }
 
-SNV::Sound* SoPlaySample(SNV::SoundProperties* properties)
+SNV::Sound* soSample_Play(SNV::SoundProperties* properties)
 {
     SNV::Sound* sample = properties != nullptr ? SNV::SoundSystem::CreateSample(properties) : nullptr;
     if (sample != nullptr)
         sample->Play();
     return sample;
 }
-} // namespace
 
 soEngineComponent::soEngineComponent(const soComponentSetup& setup, const soPlaneType* soundType, bool localPlayer)
     : soEntityEffectsComponent(setup), m_soundType(soundType), m_localPlayer(localPlayer)
@@ -198,14 +209,15 @@ void soEngineComponent::Activate()
         m_parameters[i] = effect != nullptr ? effect->FindParameterIndex(k_soEngineParameterNames[i]) : -1;
     if (effect != nullptr)
     {
-        const soAceKill* aceKill = soAceKill::GetInstance();
-        if (aceKill != nullptr && aceKill->GetFilter() != nullptr)
-            effect->AddFilter(int32_t(aceKill->GetFilter()->GetUniqueId()));
-        effect->SetPitch(m_frequency);
-        effect->SetVolume(m_volume);
-        effect->SetPaused(m_paused);
+        soFlight_SetUpEffect(m_effect, *this);
         if (m_localPlayer && m_reverbFilter != nullptr)
             effect->AddFilter(int32_t(m_reverbFilter->GetUniqueId()));
+        // The player's engine goes through the cockpit's filter too.
+        const auto* cockpit = m_localPlayer && m_handler != nullptr
+                                  ? dynamic_cast<const soCockpit*>(m_handler->GetComponent(soEntityEffectsHandler::Component_Cockpit))
+                                  : nullptr;
+        if (cockpit != nullptr && cockpit->GetFilter() != nullptr)
+            effect->AddFilter(int32_t(cockpit->GetFilter()->GetUniqueId()));
     }
     const bool onGround = m_entity != nullptr && m_entity->IsOnGround();
     const float lowest = engine == nullptr ? 0.5f : onGround ? engine->RPMFractionMinimum : engine->RPMFractionMinimumInAir;
@@ -217,8 +229,8 @@ void soEngineComponent::Activate()
 
 void soEngineComponent::ReleaseSamples()
 {
-    SoReleaseSample(m_backfireSample);
-    SoReleaseSample(m_warSpeedSample);
+    soSample_Release(m_backfireSample);
+    soSample_Release(m_warSpeedSample);
 }
 
 void soEngineComponent::Deactivate()
@@ -291,10 +303,7 @@ float soEngineComponent::StepLoad()
 
 float soEngineComponent::Crossfade(const soEngineInput& input)
 {
-    const float limit = input.diveMaxSpeedMultiplier * input.maxAirSpeed;
-    m_crossfade = 0.0f;
-    if (limit > 0.0f && input.pitch < -0.1f)
-        m_crossfade = std::fabs(input.pitch) * std::clamp(input.speed, 0.0f, limit) / limit;
+    m_crossfade = soFlight_DiveFactor(input.pitch, input.speed, input.diveMaxSpeedMultiplier * input.maxAirSpeed);
     return m_crossfade;
 }
 
@@ -334,8 +343,7 @@ soEngineInput soEngineComponent::ReadInput() const
         input.maxAirSpeed = row->MaxAirSpeed;
         input.diveMaxSpeedMultiplier = row->DiveMaxSpeedMultiplier;
     }
-    const maQuaternion q = m_entity->GetOrientation();
-    input.pitch = 2.0f * (q.y * q.z - q.w * q.x);
+    input.pitch = soFlight_Pitch(m_entity->GetOrientation());
     const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
     input.altitude = position.y - (scene != nullptr ? scene->GetTerrainHeight(position, nullptr) : 0.0f);
     if (m_localPlayer)
@@ -420,9 +428,9 @@ void soEngineComponent::UpdateBackfire(const soComponentUpdateInfo& info, const 
     {
         m_backfireTimer = utlRandom_FloatTimes(&SNV::SoundProperties::GetRandom(), 0.1f);
         if (m_backfireSample == nullptr)
-            m_backfireSample = SoPlaySample(engine->Backfire_Properties);
+            m_backfireSample = soSample_Play(engine->Backfire_Properties);
     }
-    SoFollowSample(m_backfireSample, info, info.volume);
+    soSample_Follow(m_backfireSample, info, info.volume);
 }
 
 void soEngineComponent::UpdateWarSpeed(const soComponentUpdateInfo& info, const soEngineInput& input)
@@ -430,10 +438,10 @@ void soEngineComponent::UpdateWarSpeed(const soComponentUpdateInfo& info, const 
     const soPlaneEngineType* engine = GetEngineType();
     StepWarSpeed(input.warSpeed, info.timeStep);
     if (input.warSpeed && engine != nullptr && m_warSpeedSample == nullptr)
-        m_warSpeedSample = SoPlaySample(engine->WarSpeed_Properties);
+        m_warSpeedSample = soSample_Play(engine->WarSpeed_Properties);
     if (m_warSpeed == 0.0f && m_warSpeedSample != nullptr)
         m_warSpeedSample->Stop();
-    SoFollowSample(m_warSpeedSample, info, info.volume * m_warSpeed);
+    soSample_Follow(m_warSpeedSample, info, info.volume * m_warSpeed);
 }
 
 // ---- Damage ----
@@ -506,7 +514,7 @@ soDamageComponent::~soDamageComponent()
 void soDamageComponent::ClearHitSounds()
 {
     for (SNV::Sound*& sample : s_soHitSounds)
-        SoReleaseSample(sample);
+        soSample_Release(sample);
 }
 
 int32_t soDamageComponent::GetHitSoundCount()
@@ -519,7 +527,7 @@ void soDamageComponent::Deactivate()
 {
     if (!m_active)
         return;
-    SoReleaseSample(m_loopSample);
+    soSample_Release(m_loopSample);
     m_active = false;
 }
 
@@ -533,7 +541,7 @@ void soDamageComponent::Update(const soComponentUpdateInfo& info)
             continue;
         if (!sample->HasState(SNV::SoundState_Playing))
         {
-            SoReleaseSample(sample);
+            soSample_Release(sample);
             continue;
         }
         sample->SetPaused(info.paused);
@@ -545,7 +553,7 @@ void soDamageComponent::Update(const soComponentUpdateInfo& info)
         Activate();
         if (m_loopSample != nullptr)
         {
-            SoFollowSample(m_loopSample, info, info.volume);
+            soSample_Follow(m_loopSample, info, info.volume);
         }
     }
     else
@@ -667,6 +675,30 @@ void soEntityEffectsHandler::DeleteComponents()
         component.reset();
 }
 
+namespace
+{
+// The gun of a kind: the group's first point of the kind, its sound type and its built weapon.
+void SoFindGun(const aiEntity& entity, int32_t kind, const soGunWeaponType** type, wsWeaponGroup** group,
+               const wsMachineGunWeapon** weapon)
+{
+    *group = entity.FindWeaponGroupOfKind(kind);
+    const wsWeaponGroupProperties* properties = *group != nullptr ? (*group)->GetProperties() : nullptr;
+    if (properties == nullptr)
+        return;
+    for (int32_t point = 0; point < properties->GetWeaponPointCount(); ++point)
+    {
+        const wsWeaponSpecProxy* spec = properties->GetWeaponPoint(point).WeaponSpec;
+        if (spec == nullptr || int32_t(spec->Type) != kind)
+            continue;
+        *type = soGunType_Of(spec);
+        const auto* guns = dynamic_cast<const aiMachineGunGroup*>((*group)->GetGroup());
+        if (guns != nullptr && point < guns->GetWeapons().GetCount())
+            *weapon = guns->GetWeapons().GetWeapon(point);
+        return;
+    }
+}
+} // namespace
+
 void soPlaneEffectsHandler::Init(aiEntity* entity)
 {
     DeleteComponents();
@@ -690,6 +722,10 @@ void soPlaneEffectsHandler::Init(aiEntity* entity)
     build.hasCannon = entity->FindWeaponGroupOfKind(k_soCannon) != nullptr;
     build.hasJazz = entity->FindWeaponGroupOfKind(k_soJazz) != nullptr;
     build.hasGunners = planeType != nullptr && planeType->gunnerCount > 0;
+    const int32_t kinds[3] = {k_soMachineGun, k_soCannon, k_soJazz};
+    for (int32_t i = 0; i < 3; ++i)
+        SoFindGun(*entity, kinds[i], &build.gunTypes[i], &build.gunGroups[i], &build.gunWeapons[i]);
+    build.turrets = properties != nullptr ? &properties->Turrets : nullptr;
     soComponentSetup setup;
     setup.entity = entity;
     setup.physics = entity->GetPhysicsData();
@@ -709,23 +745,29 @@ void soPlaneEffectsHandler::Build(const soComponentSetup& setup, const soPlaneBu
         return;
     }
     SetComponent(Component_Engine, new soEngineComponent(setup, m_soundType, build.localPlayer));
-    SetComponent(Component_Common, new soCommonComponent(setup));
-    SetComponent(Component_Dive, new soDiveComponent(setup));
+    SetComponent(Component_Common, new soCommonComponent(setup, m_soundType, build.localPlayer));
+    SetComponent(Component_Dive, new soDiveComponent(setup, build.localPlayer));
     if (build.localPlayer)
         SetComponent(Component_Reload, new soReloadWeapon(setup));
     if (m_soundType->DamageType != nullptr)
         SetComponent(Component_Damage, new soDamageComponent(setup, m_soundType->DamageType));
-    const auto gun = [&](int32_t slot) {
-        SetComponent(slot, build.localPlayer ? new soPlayerPrimaryWeapon(setup) : new soPrimaryWeapon(setup));
+    const auto gun = [&](int32_t slot, int32_t weaponType) {
+        const int32_t i = slot - Component_MachineGun;
+        if (build.localPlayer)
+            SetComponent(slot, new soPlayerPrimaryWeapon(setup, build.gunTypes[i], build.gunGroups[i],
+                                                         build.gunWeapons[i], weaponType));
+        else
+            SetComponent(slot, new soPrimaryWeapon(setup, build.gunTypes[i], build.gunGroups[i], build.gunWeapons[i],
+                                                   weaponType));
     };
     if (build.hasMachineGun)
-        gun(Component_MachineGun);
+        gun(Component_MachineGun, k_soMachineGun);
     if (build.hasCannon)
-        gun(Component_Cannon);
+        gun(Component_Cannon, k_soCannon);
     if (build.hasJazz)
-        gun(Component_Jazz);
+        gun(Component_Jazz, k_soJazz);
     if (build.hasGunners)
-        SetComponent(Component_Turret, new soTurretComponent(setup));
+        SetComponent(Component_Turret, new soTurretComponent(setup, build.turrets));
     if (build.cockpitsEnabled && build.localPlayer)
         SetComponent(Component_Cockpit, new soCockpit(setup));
     m_initialised = true;
@@ -853,11 +895,113 @@ float SoSpeedFraction(const aiEntity& entity, const soComponentUpdateInfo& info)
 }
 } // namespace
 
+soComponentSetup soVehicleEffectsHandler::SetupOf(aiEntity* entity, soEntityEffectsHandler* handler)
+{
+    soComponentSetup setup;
+    setup.entity = entity;
+    setup.physics = entity != nullptr ? entity->GetPhysicsData() : nullptr;
+    setup.handler = handler;
+    return setup;
+}
+
+void soVehicleEffectsHandler::Rebind(aiEntity* entity)
+{
+    StopSounds();
+    DeleteComponents();
+    m_entity = entity;
+    m_vehicleType = nullptr;
+    m_cullDistanceSquared = 0.0f;
+}
+
+void soVehicleEffectsHandler::RegisterRecords(std::initializer_list<SNV::SoundProperties*> records)
+{
+    soSoundManager* manager = soSoundManager::GetInstance();
+    float distance = 0.0f;
+    for (SNV::SoundProperties* properties : records)
+    {
+        if (properties == nullptr)
+            continue;
+        if (manager != nullptr && !manager->IsSoundPropertiesRegistered(properties, soSoundPool_InGame))
+            manager->RegisterSoundProperties(properties, soSoundPool_InGame);
+        distance = std::max(distance, properties->MaxDistance);
+    }
+    m_cullDistanceSquared = distance * distance;
+}
+
+void soVehicleEffectsHandler::AddComponents(const soComponentSetup& setup, const soDamageType* damage,
+                                            const aiTurretLoadout* turrets)
+{
+    if (turrets != nullptr && !turrets->Turrets.empty())
+        SetComponent(Component_Turret, new soTurretComponent(setup, turrets));
+    if (damage != nullptr)
+        SetComponent(Component_Damage, new soDamageComponent(setup, damage));
+}
+
+void soVehicleEffectsHandler::Init(aiEntity* entity)
+{
+    Rebind(entity);
+    if (entity == nullptr)
+        return;
+    const auto* actor =
+        dynamic_cast<const gfxSwarmVehicleActor*>(aiModelInstance_FindActor(*entity, gfxSwarmFamily_Vehicle));
+    if (actor == nullptr)
+    {
+        crLog_Warning("Failed to get gfxSwarmActorVehicle for [pID=%d eID=%d]", entity->m_placementID,
+                      entity->GetId());
+        return;
+    }
+    const soVehicleType* type = actor->properties != nullptr ? actor->properties->AudioProperties : nullptr;
+    if (type == nullptr)
+    {
+        crLog_Warning("No soVehicleType entry set for vehicle <%s>.",
+                      actor->properties != nullptr ? actor->properties->GetName() : "");
+        return;
+    }
+    // The vehicle records carry no turret loadout yet.
+    Build(SetupOf(entity, this), type, nullptr);
+}
+
+void soVehicleEffectsHandler::Build(const soComponentSetup& setup, const soVehicleType* type,
+                                    const aiTurretLoadout* turrets)
+{
+    m_vehicleType = type;
+    if (type == nullptr)
+        return;
+    RegisterRecords({type->Engine_Properties});
+    AddComponents(setup, type->DamageType, turrets);
+}
+
+void soVehicleEffectsHandler::UpdateComponents(const soComponentUpdateInfo& info)
+{
+    for (int32_t slot : {Component_Turret, Component_Damage})
+        if (soEntityEffectsComponent* component = GetComponent(slot))
+            component->Update(info);
+}
+
+void soVehicleEffectsHandler::OnDamage(const evEvent_DamageEffect& event)
+{
+    if (soEntityEffectsComponent* damage = GetComponent(Component_Damage))
+        damage->OnDamage(event);
+}
+
+void soVehicleEffectsHandler::OnFiringStarted(const evEvent_FiringStarted& event)
+{
+    if (soEntityEffectsComponent* turrets = GetComponent(Component_Turret))
+        turrets->OnFiringStarted(event);
+}
+
+void soVehicleEffectsHandler::OnFiringStopped(const evEvent_FiringStopped& event)
+{
+    if (soEntityEffectsComponent* turrets = GetComponent(Component_Turret))
+        turrets->OnFiringStopped(event);
+}
+
 void soVehicleEffectsHandler::Update(const maVector3D& listener)
 {
     if (m_entity == nullptr)
         return;
     const soComponentUpdateInfo info = SoEntityUpdateInfo(*m_entity, listener);
+    UpdateComponents(info);
     UpdateSounds(info, m_entity->IsDeadOrDying(), SoSpeedFraction(*m_entity, info));
 }
 
@@ -885,7 +1029,7 @@ void soVehicleEffectsHandler::StopSounds()
 {
     if (!m_initialised)
         return;
-    SoReleaseSample(m_engineSample);
+    soSample_Release(m_engineSample);
     m_initialised = false;
 }
 
@@ -893,12 +1037,12 @@ void soVehicleEffectsHandler::FollowEngine(const soComponentUpdateInfo& info, fl
 {
     soComponentUpdateInfo engine = info;
     engine.frequency = (1.0f + std::clamp(speedFraction, 0.0f, 1.0f)) * info.frequency;
-    SoFollowSample(m_engineSample, engine, info.volume);
+    soSample_Follow(m_engineSample, engine, info.volume);
 }
 
 void soVehicleEffectsHandler::StartEngine(SNV::SoundProperties* properties)
 {
-    SoReleaseSample(m_engineSample);
+    soSample_Release(m_engineSample);
     m_engineSample = properties != nullptr ? SNV::SoundSystem::CreateSample(properties) : nullptr;
     if (m_engineSample != nullptr)
     {
@@ -939,13 +1083,65 @@ void soShipEffectsHandler::UpdateSounds(const soComponentUpdateInfo& info, float
         break;
     case Alarm_Start:
         ++m_alarmStarts;
-        m_alarmSample = SoPlaySample(alarm);
+        m_alarmSample = soSample_Play(alarm);
         break;
     case Alarm_None:
         break;
     }
     FollowEngine(info, speedFraction);
-    SoFollowSample(m_alarmSample, info, info.volume);
+    soSample_Follow(m_alarmSample, info, info.volume);
+}
+
+void soShipEffectsHandler::Init(aiEntity* entity)
+{
+    Rebind(entity);
+    m_soundType = nullptr;
+    const auto* ship = dynamic_cast<const aiShipEntity*>(entity);
+    const gfxSwarmActorShip* actor = ship != nullptr ? ship->GetShipActor() : nullptr;
+    const gfxSwarmActorShipProperties* properties = actor != nullptr ? actor->GetProperties() : nullptr;
+    const soShipType* type = properties != nullptr ? properties->ShipSoundType : nullptr;
+    if (type == nullptr)
+    {
+        if (entity != nullptr)
+            crLog_Warning("No soBoatType entry set for global/swarms/ships/%s",
+                          properties != nullptr ? properties->GetName() : "");
+        return;
+    }
+    Build(SetupOf(entity, this), type, &properties->Turrets);
+}
+
+void soShipEffectsHandler::Build(const soComponentSetup& setup, const soShipType* type, const aiTurretLoadout* turrets)
+{
+    m_soundType = type;
+    if (type == nullptr)
+        return;
+    RegisterRecords({type->Engine_Properties, type->Alarm_Properties});
+    AddComponents(setup, type->DamageType, turrets);
+}
+
+void soShipEffectsHandler::OnEntityDying(const evEvent_EntityDying& event)
+{
+    if (soEntityEffectsComponent* turrets = GetComponent(Component_Turret))
+        turrets->OnEntityDying(event);
+}
+
+void soShipEffectsHandler::OnEntityDead(const evEvent_EntityDead& event)
+{
+    if (soEntityEffectsComponent* turrets = GetComponent(Component_Turret))
+        turrets->OnEntityDead(event);
+    StopSounds();
+}
+
+void soShipEffectsHandler::OnFiringStarted(const evEvent_FiringStarted& event)
+{
+    if ((event.flags & k_soFiringTurret) != 0)
+        soVehicleEffectsHandler::OnFiringStarted(event);
+}
+
+void soShipEffectsHandler::OnFiringStopped(const evEvent_FiringStopped& event)
+{
+    if ((event.flags & k_soFiringTurret) != 0)
+        soVehicleEffectsHandler::OnFiringStopped(event);
 }
 
 void soShipEffectsHandler::Update(const maVector3D& listener)
@@ -953,6 +1149,11 @@ void soShipEffectsHandler::Update(const maVector3D& listener)
     if (m_entity == nullptr)
         return;
     const soComponentUpdateInfo info = SoEntityUpdateInfo(*m_entity, listener);
+    // Live edits of the records while the audio trace is on.
+    if (const soSoundManager* manager = soSoundManager::GetInstance();
+        manager != nullptr && manager->IsAudioTraceOn() && m_soundType != nullptr)
+        RegisterRecords({m_soundType->Engine_Properties, m_soundType->Alarm_Properties});
+    UpdateComponents(info);
     UpdateSounds(info, m_entity->GetHealthFraction(), m_entity->IsDead(), SoSpeedFraction(*m_entity, info));
 }
 
@@ -968,8 +1169,8 @@ void soShipEffectsHandler::StopSounds()
 {
     if (!m_initialised)
         return;
-    SoReleaseSample(m_engineSample);
-    SoReleaseSample(m_alarmSample);
+    soSample_Release(m_engineSample);
+    soSample_Release(m_alarmSample);
     m_initialised = false;
 }
 

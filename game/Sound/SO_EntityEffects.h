@@ -2,11 +2,11 @@
 // The entities' sound handlers: one handler per aircraft, ship and ground vehicle placement of a
 // mission, made by the listener when the mission loads, bound to its entity when the entities
 // exist, given the entity's game events and updated once a frame. A plane handler owns up to ten
-// sound components (engine, common, guns, turret, cockpit, damage, dive, reload); the engine and
-// damage components play their sounds, the others keep the copied frame state only so far. Ship
-// and vehicle handlers only keep their entity so far. Main thread only.
+// sound components (engine, common, guns, turret, cockpit, damage, dive, reload). Ships and
+// vehicles play their engine loops (ships their alarm too). Main thread only.
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,7 +16,11 @@
 #include "Utility/CR_Singleton.h"
 
 class aiEntity;
+class aiTurretLoadout;
 class soEntityEffectsHandler;
+class soGunWeaponType;
+class wsMachineGunWeapon;
+class wsWeaponGroup;
 class soDamageType;
 class soPlaneEngineType;
 class soPlaneType;
@@ -188,27 +192,8 @@ private:
     bool m_localPlayer = false;
 };
 
-// The components by kind; each grows its own sounds in place.
-class soCommonComponent : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-};
-class soPrimaryWeapon : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-};
-class soPlayerPrimaryWeapon : public soPrimaryWeapon
-{
-    using soPrimaryWeapon::soPrimaryWeapon;
-};
-class soTurretComponent : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-};
-class soCockpit : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-};
+// The flight components (common, dive, cockpit) are in SO_FlightComponents.h, the gun, reload
+// and turret components in SO_WeaponComponents.h.
 // Component 7 (and the damage of ships and vehicles): hit sounds by weapon, shooter and
 // material at the impact point within a shared table, collision and flak loops within 300 m.
 class soDamageComponent : public soEntityEffectsComponent
@@ -245,16 +230,12 @@ private:
     void PlayHit(const evEvent_DamageEffect& event, bool byPlayer);
     void StartLoop(SNV::SoundProperties* properties);
 };
-class soDiveComponent : public soEntityEffectsComponent
-{
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-};
-class soReloadWeapon : public soEntityEffectsComponent
-{
-public:
-    using soEntityEffectsComponent::soEntityEffectsComponent;
-    virtual bool IsOutOfRange(const soComponentUpdateInfo&) { return false; }
-};
+
+// The components' samples: released and forgotten; a playing one follows the record (position,
+// velocity, frequency, the volume given, pause), a stopped one is released; made and played.
+void soSample_Release(SNV::Sound*& sample);
+void soSample_Follow(SNV::Sound*& sample, const soComponentUpdateInfo& info, float volume);
+SNV::Sound* soSample_Play(SNV::SoundProperties* properties);
 
 class soEntityEffectsHandler
 {
@@ -316,6 +297,12 @@ struct soPlaneBuild
     bool hasCannon = false;
     bool hasJazz = false;
     bool hasGunners = false;
+    // The gun slots' (2 to 4) sound types, weapon groups and first weapons.
+    const soGunWeaponType* gunTypes[3] = {};
+    wsWeaponGroup* gunGroups[3] = {};
+    const wsMachineGunWeapon* gunWeapons[3] = {};
+    // The turrets of the turret component.
+    const aiTurretLoadout* turrets = nullptr;
 };
 
 class soPlaneEffectsHandler : public soEntityEffectsHandler
@@ -344,25 +331,27 @@ public:
 class soShipType;
 class soVehicleType;
 
-// Ground vehicles: their engine loop within its maximum distance (turret and damage components
-// still to come). Ships build on it.
+// Ground vehicles: their engine loop within its maximum distance, hits through a damage
+// component (slot 7) and turret fire through a turret component (slot 5). Ships build on it.
 class soVehicleEffectsHandler : public soEntityEffectsHandler
 {
 public:
-    void Init(aiEntity* entity) override
-    {
-        StopSounds();
-        m_entity = entity;
-    }
+    // The vehicle's sound type from its swarm actor's record (AudioProperties), then Build.
+    void Init(aiEntity* entity) override;
+    // Init's steps after the entity is read: the type's records in the in-game pool, the range,
+    // a turret component for a loadout with turrets and a damage component for a damage type.
+    void Build(const soComponentSetup& setup, const soVehicleType* type, const aiTurretLoadout* turrets);
     void Update(const maVector3D& listener) override;
-    void OnDamage(const evEvent_DamageEffect&) override {}
+    void OnDamage(const evEvent_DamageEffect& event) override;
     void OnEntityDying(const evEvent_EntityDying&) override { StopSounds(); }
     void OnEntityDead(const evEvent_EntityDead&) override { StopSounds(); }
-    void OnFiringStarted(const evEvent_FiringStarted&) override {}
-    void OnFiringStopped(const evEvent_FiringStopped&) override {}
+    void OnFiringStarted(const evEvent_FiringStarted& event) override;
+    void OnFiringStopped(const evEvent_FiringStopped& event) override;
     // Once: the engine loop made paused (the next update sets the record's pause state).
     void StartSounds() override;
     void StopSounds() override;
+    // The turret and damage components' update.
+    void UpdateComponents(const soComponentUpdateInfo& info);
     // The sounds from a given type and record (Update without an entity).
     void UpdateSounds(const soComponentUpdateInfo& info, bool dyingOrDead, float speedFraction);
 
@@ -370,6 +359,12 @@ public:
     SNV::Sound* m_engineSample = nullptr;
 
 protected:
+    // Stops the sounds, deletes the components, takes the entity and forgets the type.
+    void Rebind(aiEntity* entity);
+    // The records in the in-game pool unless there already; the range from their distances.
+    void RegisterRecords(std::initializer_list<SNV::SoundProperties*> records);
+    void AddComponents(const soComponentSetup& setup, const soDamageType* damage, const aiTurretLoadout* turrets);
+    static soComponentSetup SetupOf(aiEntity* entity, soEntityEffectsHandler* handler);
     // The engine's sample follows the record at (1 + the clamped speed fraction) x its frequency.
     void FollowEngine(const soComponentUpdateInfo& info, float speedFraction);
     void StartEngine(SNV::SoundProperties* properties);
@@ -390,8 +385,15 @@ public:
     static AlarmAction ChooseAlarm(float health, bool dead, bool enabled, bool hasRecord, bool hasSample,
                                    int32_t loopCount);
 
+    // The ship's sound type from its ship record (ShipSoundType), then Build.
+    void Init(aiEntity* entity) override;
+    void Build(const soComponentSetup& setup, const soShipType* type, const aiTurretLoadout* turrets);
     void Update(const maVector3D& listener) override;
-    void OnEntityDying(const evEvent_EntityDying&) override {}
+    void OnEntityDying(const evEvent_EntityDying& event) override;
+    void OnEntityDead(const evEvent_EntityDead& event) override;
+    // Turret fire only (flags with the turret value).
+    void OnFiringStarted(const evEvent_FiringStarted& event) override;
+    void OnFiringStopped(const evEvent_FiringStopped& event) override;
     // The sounds from a given type and record (Update without an entity).
     void UpdateSounds(const soComponentUpdateInfo& info, float health, bool dead, float speedFraction);
     void StartSounds() override;

@@ -9,6 +9,7 @@
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Metagame/ME_PlanePack.h"
+#include "Sound/SO_ShipType.h"
 #include "Database/DB_Registration.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -79,6 +80,7 @@ DB_REGISTER_CLASS(gfxSwarmActorProperties, dbNamedObject)
     DB_ATTRIBUTE(DyingEffectName);
     DB_ATTRIBUTE(SmokeStackPoints);
     DB_ATTRIBUTE(WakePoints);
+    DB_ATTRIBUTE(AudioProperties);
 }
 
 DB_REGISTER_CLASS(gfxSwarmActor, dbNamedObject)

@@ -12,6 +12,7 @@
 
 class dbFolder;
 class mePlanePack;
+class soVehicleType;
 
 enum gfxSwarmActorType : int32_t
 {
@@ -59,6 +60,8 @@ public:
     crString DyingEffectName;
     dbVector<maVector3D> SmokeStackPoints;
     dbVector<maVector3D> WakePoints;
+    // A vehicle's sounds (its engine loop and hits), until the vehicle properties record comes.
+    soVehicleType* AudioProperties = nullptr;
 };
 
 class gfxSwarmActor : public dbNamedObject

@@ -101,6 +101,8 @@ public:
     // The type's death explosion (gfxVehicleDeathEffect) and whether it leaves a burning tank.
     int32_t DeathEffect = 0;
     bool IsTank = false;
+    // The type's record (its sounds), null without one.
+    const gfxSwarmActorProperties* properties = nullptr;
 
 protected:
     gfxSwarmActorVehicle(const char* instanceTypeName, uint32_t count);

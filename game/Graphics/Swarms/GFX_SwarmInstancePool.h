@@ -110,6 +110,7 @@ struct gfxSwarmInstanceTransform
 };
 
 class cnCollisionModelPrototype;
+class gfxSwarmActorProperties;
 
 class gfxSwarmInstancePool : public gfxSwarmActorBase
 {

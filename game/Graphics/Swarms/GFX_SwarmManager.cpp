@@ -91,6 +91,7 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, 
             {
                 vehicle->DeathEffect = properties->DeathEffect;
                 vehicle->IsTank = properties->IsTank;
+                vehicle->properties = properties;
             }
             return vehicle;
         }

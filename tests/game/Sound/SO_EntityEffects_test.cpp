@@ -12,9 +12,12 @@
 #include "AI/Events/EV_EventTypes.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SO_EntityEffects.h"
+#include "Sound/SO_FlightComponents.h"
+#include "Sound/SO_WeaponComponents.h"
 #include "Sound/SO_PlaneType.h"
 #include "Sound/SO_ShipType.h"
 #include "TW_TestSupport.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 
 namespace
 {
@@ -683,4 +686,101 @@ TEST(soVehicleEffectsHandler, EngineFollowsRangeActivityAndDeath)
     vehicle.OnEntityDying(evEvent_EntityDying());
     EXPECT_FALSE(vehicle.m_initialised);
     EXPECT_EQ(vehicle.m_engineSample, nullptr);
+}
+
+// Build takes the range from the type's records (the larger maximum distance), adds a damage
+// component for a damage type and a turret component only for a loadout with turrets; without a
+// type it keeps nothing and a range of 0.
+TEST(soShipEffectsHandler, BuildTakesTheRangeAndTheComponentsOfItsType)
+{
+    SNV::SoundProperties engine;
+    engine.MaxDistance = 400.0f;
+    SNV::SoundProperties alarm;
+    alarm.MaxDistance = 900.0f;
+    soDamageType damage;
+    soShipType type;
+    type.Engine_Properties = &engine;
+    type.Alarm_Properties = &alarm;
+    aiTurretLoadout empty;
+    aiTurretLoadout two;
+    two.Turrets.resize(2);
+    struct Case
+    {
+        const char* what;
+        const soDamageType* damage;
+        const aiTurretLoadout* turrets;
+        uint32_t slots;
+    };
+    const Case cases[] = {
+        {"bare", nullptr, nullptr, 0u},
+        {"a damage type", &damage, nullptr, 1u << Handler::Component_Damage},
+        {"a loadout without turrets", nullptr, &empty, 0u},
+        {"two turrets and a damage type", &damage, &two, (1u << Handler::Component_Turret) | (1u << Handler::Component_Damage)},
+    };
+    for (const Case& c : cases)
+    {
+        type.DamageType = const_cast<soDamageType*>(c.damage);
+        soShipEffectsHandler ship;
+        ship.Build(soComponentSetup(), &type, c.turrets);
+        EXPECT_EQ(PresentSlots(ship), c.slots) << c.what;
+        EXPECT_FLOAT_EQ(ship.m_cullDistanceSquared, 900.0f * 900.0f) << c.what;
+    }
+    soShipEffectsHandler none;
+    none.Build(soComponentSetup(), nullptr, &two);
+    EXPECT_EQ(PresentSlots(none), 0u);
+    EXPECT_EQ(none.m_cullDistanceSquared, 0.0f);
+    soVehicleType vehicleType;
+    vehicleType.Engine_Properties = &engine;
+    vehicleType.DamageType = &damage;
+    soVehicleEffectsHandler vehicle;
+    vehicle.Build(soComponentSetup(), &vehicleType, nullptr);
+    EXPECT_EQ(PresentSlots(vehicle), 1u << Handler::Component_Damage);
+    EXPECT_FLOAT_EQ(vehicle.m_cullDistanceSquared, 400.0f * 400.0f);
+    // Init without an entity: no type, nothing kept.
+    vehicle.Init(nullptr);
+    EXPECT_EQ(PresentSlots(vehicle), 0u);
+    EXPECT_EQ(vehicle.m_vehicleType, nullptr);
+    EXPECT_EQ(vehicle.m_cullDistanceSquared, 0.0f);
+}
+
+// Hits reach the damage component; a ship's turret hears only turret fire, a vehicle's any fire;
+// a ship's dying and death reach its turrets.
+TEST(soShipEffectsHandler, HitsAndTurretFireReachTheirComponents)
+{
+    struct Case
+    {
+        const char* what;
+        bool ship;
+        uint8_t flags;
+        int32_t turretFiring;
+    };
+    const Case cases[] = {
+        {"ship, turret fire", true, 2, 2},
+        {"ship, fixed fire", true, 1, 0},
+        {"vehicle, turret fire", false, 2, 2},
+        {"vehicle, fixed fire", false, 1, 2},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<soVehicleEffectsHandler> handler =
+            c.ship ? std::make_unique<soShipEffectsHandler>() : std::make_unique<soVehicleEffectsHandler>();
+        int32_t turret[5] = {};
+        int32_t damage[5] = {};
+        handler->SetComponent(Handler::Component_Turret, new CountingComponent(turret));
+        handler->SetComponent(Handler::Component_Damage, new CountingComponent(damage));
+        evEvent_FiringStarted started;
+        started.flags = c.flags;
+        evEvent_FiringStopped stopped;
+        stopped.flags = c.flags;
+        handler->OnFiringStarted(started);
+        handler->OnFiringStopped(stopped);
+        handler->OnDamage(evEvent_DamageEffect());
+        handler->OnEntityDying(evEvent_EntityDying());
+        handler->OnEntityDead(evEvent_EntityDead());
+        EXPECT_EQ(turret[3] + turret[4], c.turretFiring) << c.what;
+        EXPECT_EQ(turret[0], 0) << c.what;
+        EXPECT_EQ(damage[0], 1) << c.what;
+        EXPECT_EQ(damage[3] + damage[4], 0) << c.what;
+        EXPECT_EQ(turret[1] + turret[2], c.ship ? 2 : 0) << c.what;
+    }
 }
