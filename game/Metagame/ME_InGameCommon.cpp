@@ -1,6 +1,7 @@
 #include "Metagame/ME_InGameCommon.h"
 
 #include "GFX_RenderDevice.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
 #include "Graphics/Effects/GFX_SpotLightManager.h"
@@ -125,6 +126,9 @@ void meInGameCommon::GenerateShadows()
         return;
     Step("shadows.terrain.zpass");
     Step("shadows.landmarks.zpass");
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        for (int32_t cascade = 1; cascade <= 4; ++cascade)
+            buildings->DrawShadowCascade(cascade);
     Step("shadows.cityscape.zpass");
     if (gfxRender_HasCityScape())
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
@@ -233,6 +237,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         }
     }
     Step("Landmarks second pass");
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        buildings->Draw(2, 0.0f);
     Step("Weapons");
     Step("Kill zones");
     {
@@ -311,6 +317,8 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope landmarks("EDGE-Landmarks");
+        if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+            buildings->Draw(1, 0.0f);
     }
     if (gfxRender_HasCityScape())
     {
