@@ -136,7 +136,8 @@ void meInGameCommon::GenerateShadows()
             IgcScope city("shadows.cityscape.zpass");
             environment->BeginCityScape();
             for (uint32_t split = 0; split < 4; ++split)
-                environment->RenderCityScapeShadowZPass(split);
+                if (environment->GetCityScapeShadowSplit(split) != nullptr)
+                    environment->RenderCityScapeShadowZPass(split);
             environment->EndCityScape();
         }
 }
