@@ -114,3 +114,8 @@ private:
 
 // "<the profile's folder>/<name>": $XDG_DATA_HOME/Tarnwing2; empty when there is no such folder.
 std::string meCheckpoint_GetFilePath(const char* name);
+
+class utlSerializer;
+// The generic block's pieces in the save's order, sized, saved or loaded by one serialiser (with
+// logSizes a sizer whose piece sizes are logged); false when a piece refused what it read.
+bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes);

@@ -49,6 +49,8 @@ public:
     int32_t GetState() const { return m_state; }
     void SetState(int32_t state) { m_state = state; }
     bool IsRestoring() const { return m_state == meCheckpointState_Restoring; }
+    // A save or a restore under way.
+    bool IsBusy() const { return m_state != meCheckpointState_Idle; }
     // Request 0 is the scripts' own; the state becomes 2, or 1 while the ace-kill mode is not
     // idle.
     void RequestCheckpoint(int32_t kind);

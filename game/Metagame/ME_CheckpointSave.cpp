@@ -17,6 +17,8 @@
 #include "Debugging/CR_Debug.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Input/TW_InputManager.h"
@@ -26,11 +28,7 @@
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 
-namespace
-{
-// Serialises one piece of the generic block (sizing, saving or loading), in the save's order.
-// False when a piece refused what it read.
-bool SerialiseGeneric(utlSerializer& serializer, bool logSizes)
+bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes)
 {
     auto measure = [logSizes](const char* what, uint32_t before, uint32_t after) {
         if (logSizes)
@@ -47,6 +45,14 @@ bool SerialiseGeneric(utlSerializer& serializer, bool logSizes)
         ok = aceKill->SerialiseCheckpoint(serializer) && ok;
         measure("aiAceKillZoneManager", before, size());
     }
+    // The city's placement damage, while the level has a city.
+    if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        if (gfxCityScape* city = environment->GetCityScape())
+        {
+            before = size();
+            city->SerialiseDamage(serializer);
+            measure("gfxCityScape", before, size());
+        }
     if (meStatisticsCollector* statistics = meGameState::GetStatistics())
     {
         before = size();
@@ -59,6 +65,8 @@ bool SerialiseGeneric(utlSerializer& serializer, bool logSizes)
     return ok;
 }
 
+namespace
+{
 // Exact-fill test of a saver over a block of its measured size.
 void CheckFilled(const utlSerialSaver& saver, uint32_t size, const char* what)
 {
@@ -147,11 +155,11 @@ bool meCheckpoint::Save(const char* luaText, size_t luaLength)
     // The generic block.
     {
         utlSerialSizer sizer;
-        SerialiseGeneric(sizer, true);
+        meCheckpoint_SerialiseGeneric(sizer, true);
         crLog_Info("Total Generic Checkpoint Size: %d\n", int(sizer.GetSize()));
         uint8_t* block = Take(sizer.GetSize());
         utlSerialSaver saver(block, sizer.GetSize());
-        SerialiseGeneric(saver, false);
+        meCheckpoint_SerialiseGeneric(saver, false);
         CheckFilled(saver, sizer.GetSize(), "Generic ");
         m_blockOffset[meCheckpointBlock_Generic] = OffsetOf(block);
         m_blockSize[meCheckpointBlock_Generic] = sizer.GetSize();
@@ -317,7 +325,7 @@ bool meCheckpoint::Restore()
     // The generic block, then the manager's pass over the restored entities.
     {
         utlSerialLoader loader(GetBlock(meCheckpointBlock_Generic), m_blockSize[meCheckpointBlock_Generic]);
-        if (!SerialiseGeneric(loader, false) || loader.GetUsed() != m_blockSize[meCheckpointBlock_Generic])
+        if (!meCheckpoint_SerialiseGeneric(loader, false) || loader.GetUsed() != m_blockSize[meCheckpointBlock_Generic])
             crDebug_FatalError("meCheckpoint::Restore() Stage 3 restored less data than was saved in the buffer.");
     }
     entities->OnCheckpointRestored();

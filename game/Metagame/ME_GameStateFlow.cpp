@@ -8,6 +8,8 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Weather.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_FireLights.h"
@@ -16,6 +18,7 @@
 #include "Graphics/Effects/GFX_SpeedLines.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Effects/GFX_Tracers.h"
+#include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -99,6 +102,12 @@ void meGameState::RestartMission(int32_t kind)
             planes->OnEntitiesCreated();
         coMemoryPools::PopPool(coMemoryPoolType_VisualEffects);
     }
+    // The city stands intact again, unless a checkpoint restore brings its damage back.
+    const meCheckpointManager* checkpoints = meCheckpointManager::GetInstance();
+    if (checkpoints == nullptr || !checkpoints->IsBusy())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            if (gfxCityScape* city = environment->GetCityScape())
+                city->ResetDamage();
     if (gfxTrailManager* trails = gfxTrailManager::GetInstance())
         trails->Clear();
     // The tracers start again with empty slots, the speed lines from the camera where it is.

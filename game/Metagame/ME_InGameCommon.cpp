@@ -1,6 +1,7 @@
 #include "Metagame/ME_InGameCommon.h"
 
 #include "GFX_RenderDevice.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
 #include "Graphics/Effects/GFX_SpotLightManager.h"
@@ -126,6 +127,9 @@ void meInGameCommon::GenerateShadows()
         return;
     Step("shadows.terrain.zpass");
     Step("shadows.landmarks.zpass");
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        for (int32_t cascade = 1; cascade <= 4; ++cascade)
+            buildings->DrawShadowCascade(cascade);
     Step("shadows.cityscape.zpass");
     if (gfxRender_HasCityScape())
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
@@ -133,7 +137,8 @@ void meInGameCommon::GenerateShadows()
             IgcScope city("shadows.cityscape.zpass");
             environment->BeginCityScape();
             for (uint32_t split = 0; split < 4; ++split)
-                environment->RenderCityScapeShadowZPass(split);
+                if (environment->GetCityScapeShadowSplit(split) != nullptr)
+                    environment->RenderCityScapeShadowZPass(split);
             environment->EndCityScape();
         }
 }
@@ -234,6 +239,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         }
     }
     Step("Landmarks second pass");
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        buildings->Draw(2, 0.0f);
     Step("Weapons");
     Step("Kill zones");
     {
@@ -312,6 +319,8 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope landmarks("EDGE-Landmarks");
+        if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+            buildings->Draw(1, 0.0f);
     }
     if (gfxRender_HasCityScape())
     {

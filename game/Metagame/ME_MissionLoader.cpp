@@ -293,6 +293,22 @@ void RemoveStringTable(const char* name)
 }
 
 // The landmarks' main view: the main camera's position, vertical field of view and view volume.
+// The landmarks' drawing view: the top viewport's planes and view matrix, the main camera's
+// field of view.
+bool DrawLandMarkView(gfxLandMarkView* view)
+{
+    const slCamera* camera = gfxCamera_GetMainCamera();
+    pmViewport* top = pmViewportStack_GetTop();
+    if (camera == nullptr || top == nullptr)
+        return false;
+    camera->GetPosition(&view->position);
+    view->verticalFov = camera->GetFieldOfView();
+    view->viewMatrix = pmViewport_GetViewMatrix(top);
+    if (const pmVisibilityVolume* volume = pmViewport_GetVisibilityVolume(top))
+        view->planes = pmVisibilityVolume_GetPlanes(volume);
+    return true;
+}
+
 bool MainLandMarkView(gfxLandMarkView* view)
 {
     const slCamera* camera = gfxCamera_GetMainCamera();
@@ -1020,6 +1036,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         const meGraphicsSettings* settings = meGraphicsSettings::Get();
         gfxLandMarkBuildings::SetLandmarksDetail(settings != nullptr ? settings->landmarksDetail : 1);
         gfxLandMarkBuildings::SetMainViewSource(&MainLandMarkView);
+        gfxLandMarkBuildings::SetDrawViewSource(&DrawLandMarkView);
         const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
         const gfxLevelEnvironmentSettings* level = environment != nullptr ? environment->GetSettings() : nullptr;
         gfxLandMarkBuildings* landmarks =
@@ -1030,6 +1047,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         const aiMissionSpec* spec = MissionSpec();
         landmarks->SetAreaLightsEnabled(level != nullptr && !level->IsDayTime && spec != nullptr &&
                                         spec->GetFireZoneCount() > 0);
+        if (level != nullptr)
+            landmarks->SetShininess(level->ShininessLandmarks);
         break;
     }
     case 51:

@@ -115,5 +115,7 @@ bool swLandmark_BuildHigh(const swLandmark& landmark, std::vector<uint8_t>* out,
     out->assign(32, 0);
     for (size_t i = 0; i < 2; ++i)
         SwlAppend(out, i * 2, models[i]);
+    // The damage word: the damaged near model is resolved with the near one.
+    SwlPutWord(out, 28, models[1].empty() ? 0u : 1u);
     return true;
 }

@@ -25,5 +25,6 @@ bool swLandmark_Parse(const std::string& text, swLandmark* out, std::string* err
 // pack) and the sections; collision may be empty.
 bool swLandmark_BuildLow(const swLandmark& landmark, const std::vector<uint8_t>& collision, std::vector<uint8_t>* out,
                          std::string* error);
-// The high chunk: eight words (level 0, damaged level 0; no skeleton nor animation) and the sections.
+// The high chunk: eight words (level 0, damaged level 0 with the damage word set; no skeleton nor
+// animation) and the sections.
 bool swLandmark_BuildHigh(const swLandmark& landmark, std::vector<uint8_t>* out, std::string* error);

@@ -482,7 +482,17 @@ const slEffectPrototype* gfxCityScape::GetStructureEffect(const slCityScapeStruc
     return index == 0 ? found->second.first : index == 1 ? found->second.second : nullptr;
 }
 
-void gfxCityScape::SerialiseDamage(utlSerializer& archive) { m_engineCityScape->SerialiseDamage(archive); }
+void gfxCityScape::SerialiseDamage(utlSerializer& archive)
+{
+    if (m_engineCityScape != nullptr)
+        m_engineCityScape->SerialiseDamage(archive);
+}
+
+void gfxCityScape::ResetDamage()
+{
+    if (m_engineCityScape != nullptr)
+        m_engineCityScape->ResetAllDamage();
+}
 
 bool gfxCityScape::IsDrawable() const { return m_state == State_Ready; }
 

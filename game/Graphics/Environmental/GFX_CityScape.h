@@ -94,8 +94,10 @@ public:
     void LoadStructureEffects();
     // Null for an index other than 0 and 1, a structure without effects or an unnamed effect.
     const slEffectPrototype* GetStructureEffect(const slCityScapeStructure* structure, int32_t index) const;
-    // Saves or restores every placement's damage (checkpoints).
+    // Saves or restores every placement's damage (checkpoints); nothing before the placements load.
     void SerialiseDamage(utlSerializer& archive);
+    // Every placement intact again (a mission restart that restores no checkpoint).
+    void ResetDamage();
 
     // The frame's steps (main thread; nothing unless the city is ready). In a mission the planet
     // environment calls them: the pre-cull and the culls as the frame is set up, the shadow pass of

@@ -15,6 +15,8 @@
 #include "StandardGame/CS_CutsceneExecutor.h"
 #include "StandardGame/CS_CutsceneManager.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 
@@ -127,13 +129,13 @@ void gfxLandMarkBuilding::FinishLowLodLoad()
         return;
     if (record->BuildLowModels())
     {
-        lods[1] = record->GetModel(gfxLandMarkModel_Lod1);
-        lods[2] = record->GetModel(gfxLandMarkModel_Lod2);
+        SetLod(1, false, record->GetModel(gfxLandMarkModel_Lod1));
+        SetLod(2, false, record->GetModel(gfxLandMarkModel_Lod2));
         destructible = record->IsDestructible();
         if (destructible)
         {
-            damagedLods[1] = record->GetModel(gfxLandMarkModel_DamagedLod1);
-            damagedLods[2] = record->GetModel(gfxLandMarkModel_DamagedLod2);
+            SetLod(1, true, record->GetModel(gfxLandMarkModel_DamagedLod1));
+            SetLod(2, true, record->GetModel(gfxLandMarkModel_DamagedLod2));
             MakeDestructible();
         }
     }
@@ -161,9 +163,9 @@ void gfxLandMarkBuilding::FinishHighLodLoad()
         return;
     if (record->BuildHighModels())
     {
-        lods[0] = record->GetModel(gfxLandMarkModel_Lod0);
+        SetLod(0, false, record->GetModel(gfxLandMarkModel_Lod0));
         if (record->HasHighDamage())
-            damagedLods[0] = record->GetModel(gfxLandMarkModel_DamagedLod0);
+            SetLod(0, true, record->GetModel(gfxLandMarkModel_DamagedLod0));
         AdvanceDamageAnimation(0.0f);
     }
     highState = HighResident;
@@ -197,8 +199,8 @@ void gfxLandMarkBuilding::ReleaseHighLod()
         highState = HighReleasePending;
         break;
     case HighResident:
-        damagedLods[0] = nullptr;
-        lods[0] = nullptr;
+        SetLod(0, true, nullptr);
+        SetLod(0, false, nullptr);
         highState = record == nullptr || record->ReleaseHigh() ? HighNone : HighReleaseWaiting;
         break;
     case HighReleaseWaiting:
@@ -210,18 +212,52 @@ void gfxLandMarkBuilding::ReleaseHighLod()
     }
 }
 
-pmModel* gfxLandMarkBuilding::ChooseModel(uint32_t lodIndex) const
+namespace
 {
-    if (lodIndex == 0 && lods[0] == nullptr)
+// The LOD index a pass draws and whether it is the damaged one: LOD1 for a missing LOD0; the
+// damaged far levels of a destroyed destructible building; the damaged LOD0 once destruction
+// has begun. -1 past LOD2.
+int32_t LmChoose(const gfxLandMarkBuilding& building, uint32_t lodIndex, bool* damaged)
+{
+    *damaged = false;
+    if (lodIndex == 0 && building.lods[0] == nullptr)
         lodIndex = 1;
     if (lodIndex > 2)
-        return nullptr;
-    const bool destroyed = destructible && destructionState == Destroyed;
+        return -1;
+    const bool destroyed = building.destructible && building.destructionState == gfxLandMarkBuilding::Destroyed;
     if (lodIndex != 0)
-        return destroyed ? damagedLods[lodIndex] : lods[lodIndex];
-    if (damagedLods[0] != nullptr && (destroyed || animating || destructionProgress > 0.0f))
-        return damagedLods[0];
-    return lods[0];
+        *damaged = destroyed;
+    else
+        *damaged = building.damagedLods[0] != nullptr &&
+                   (destroyed || building.animating || building.destructionProgress > 0.0f);
+    return int32_t(lodIndex);
+}
+} // namespace
+
+pmModel* gfxLandMarkBuilding::ChooseModel(uint32_t lodIndex) const
+{
+    bool damaged = false;
+    const int32_t index = LmChoose(*this, lodIndex, &damaged);
+    return index < 0 ? nullptr : damaged ? damagedLods[index] : lods[index];
+}
+
+const gfxLandMarkLOD* gfxLandMarkBuilding::ChooseLod(uint32_t lodIndex) const
+{
+    bool damaged = false;
+    const int32_t index = LmChoose(*this, lodIndex, &damaged);
+    return index < 0 ? nullptr : damaged ? &damagedLodDraws[index] : &lodDraws[index];
+}
+
+void gfxLandMarkBuilding::SetLod(uint32_t lodIndex, bool damaged, pmModel* model)
+{
+    if (lodIndex > 2)
+        return;
+    (damaged ? damagedLods : lods)[lodIndex] = model;
+    pmShader* shaders[gfxLandMarkShader_Count] = {};
+    if (owner != nullptr)
+        owner->GetLodShaders(shaders);
+    (damaged ? damagedLodDraws : lodDraws)[lodIndex].SetModel(model, int32_t(lodIndex), shaders,
+                                                              owner != nullptr ? owner->GetShininess() : 30.0f);
 }
 
 gfxLandMarkBuildings::gfxLandMarkBuildings() : gfxLandMarkBuildings(128, 2)
@@ -249,6 +285,10 @@ gfxLandMarkBuildings::gfxLandMarkBuildings(uint32_t maxTypes, uint32_t maxLod0)
     if (evEventManager* events = evEventManager::GetInstance())
         events->AddListener(evEventType_EntityDying, &LmOnEntityDying);
     m_streaming = new gfxLandMarkStreamingManager(maxTypes, maxLod0);
+    // The shaders only while the shader symbols run (a headless set draws nothing).
+    if (pmShaderSymbols_GetCount() > 0)
+        for (int32_t slot = 0; slot < gfxLandMarkShader_Count; ++slot)
+            m_shaders[slot] = pmShader_Load(gfxLandMarkShader_Name(slot));
     m_lodSettings = gfxLandmarkLODSettings_Find();
     if (m_lodSettings == nullptr)
         crDebug_FatalError("Failed to find landmark LOD settings global/swarms/landmarks/lodsettings");
@@ -271,6 +311,12 @@ gfxLandMarkBuildings::~gfxLandMarkBuildings()
     m_drawFlags.clear();
     delete m_streaming;
     m_streaming = nullptr;
+    for (pmShader*& shader : m_shaders)
+    {
+        if (shader != nullptr)
+            pmShader_Destroy(shader);
+        shader = nullptr;
+    }
 }
 
 void gfxLandMarkBuildings::SetLandmarksDetail(int32_t detail) { g_landmarksDetail = detail; }
@@ -301,6 +347,7 @@ gfxLandMarkBuilding* gfxLandMarkBuildings::AddLandmark(const char* name, const m
     building->id = id;
     building->index = int32_t(m_buildings.size());
     building->record = record;
+    building->owner = this;
     std::snprintf(building->name, sizeof(building->name), "%s", name);
     m_buildings.push_back(building);
     m_fade.push_back(1.0f);
@@ -357,6 +404,30 @@ void gfxLandMarkBuildings::ApplyLandmarkLists()
         m_reflected[i] = reflectionList->IsReflectionEnabled(m_buildings[i]->name) ? 1 : 0;
         m_lod0Disabled[i] = disableList->IsLod0Disabled(m_buildings[i]->name) ? 1 : 0;
     }
+}
+
+void gfxLandMarkBuildings::SetAreaLightsEnabled(bool enabled)
+{
+    static const char* const kNames[8] = {
+        "g_pmAreaLight1Color", "g_pmAreaLight1Params", "g_pmAreaLight1ViewSpacePosition", "g_pmAreaLight1Specular",
+        "g_pmAreaLight2Color", "g_pmAreaLight2Params", "g_pmAreaLight2ViewSpacePosition", "g_pmAreaLight2Specular"};
+    m_areaLights = enabled;
+    // Symbols only while the shader symbols run (a headless set has none).
+    const bool symbols = enabled && pmShaderSymbols_GetCount() > 0;
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        m_areaLightSymbols[i] = symbols ? pmShaderSymbols_GetId(kNames[i]) : -1;
+        if (m_areaLightSymbols[i] >= 0)
+            pmShaderSymbolId_SetVector4D(m_areaLightSymbols[i], 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+void gfxLandMarkBuildings::GetLodShaders(pmShader* out[gfxLandMarkShader_Count]) const
+{
+    for (int32_t slot = 0; slot < gfxLandMarkShader_Count; ++slot)
+        out[slot] = m_shaders[slot];
+    if (!m_areaLights)
+        out[gfxLandMarkShader_OneLight] = out[gfxLandMarkShader_TwoLights] = nullptr;
 }
 
 void gfxLandMarkBuildings::ClearAreaLights()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Graphics/Environmental/GFX_LandMarkLOD.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
@@ -21,7 +22,9 @@ class gfxStreamedLandmark;
 class gfxLandMarkStreamingManager;
 class gfxLandmarkLODSettings;
 class utlSerializer;
+class gfxLandMarkBuildings;
 struct pmModel;
+struct pmShader;
 
 // A burning district's light as the buildings take it: position, the two sizes, a fall-off and
 // the colour (red, green, blue, reflectivity).
@@ -128,6 +131,16 @@ public:
     // The model a pass draws at a LOD index (0 to 2): the damaged one for a destroyed destructible
     // building (and for LOD0 once destruction has progressed), LOD1 when LOD0 has no model.
     pmModel* ChooseModel(uint32_t lodIndex) const;
+    // The drawable LOD of the same choice.
+    const gfxLandMarkLOD* ChooseLod(uint32_t lodIndex) const;
+    // Sets a LOD's model (intact or damaged) and its drawable form with the owner's shaders.
+    void SetLod(uint32_t lodIndex, bool damaged, pmModel* model);
+    // Pass index 0 opaque, 1 reflection, 2 shadow, 3 fogged: only with the low models loaded;
+    // opaque and shadow draw the LOD state (LOD1 for a missing LOD0), the others LOD2. The
+    // opaque pass draws the intact part boxes too when debugBoxes is set.
+    void Draw(int32_t pass) const;
+    // Each intact part box through the debug-box hook under the building's matrix.
+    void DrawDamageBoxes() const;
 
     maMatrix4x4 worldMatrix = maMatrix4x4_Identity;
     uint32_t id = 0;
@@ -152,6 +165,10 @@ public:
     // Intact and damaged models by LOD index (not owned: they live in the streamed record).
     pmModel* lods[3] = {};
     pmModel* damagedLods[3] = {};
+    gfxLandMarkLOD lodDraws[3];
+    gfxLandMarkLOD damagedLodDraws[3];
+    // The set that made the building (its shaders and settings); null for a bare building.
+    const gfxLandMarkBuildings* owner = nullptr;
     // Destructible buildings: the executor (owned) and the sequence of the building's name from
     // the cutscene manager (not owned; null when none).
     csCutsceneExecutor* executor = nullptr;
@@ -165,7 +182,20 @@ struct gfxLandMarkView
     maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
     float verticalFov = 1.0f;
     const maPlane* planes = nullptr;
+    // The view matrix of the drawing viewport (area-light positions go into view space).
+    maMatrix4x4 viewMatrix = maMatrix4x4_Identity;
 };
+
+// Draw flags of a building: bit 0 drawn by this frame's opaque or fading pass, bits 1 to 4
+// casting into shadow cascades 1 to 4.
+enum : uint8_t
+{
+    gfxLandMarkDraw_Drawn = 1
+};
+
+// Debug boxes (centre and half extents under a matrix); none drawn without a hook.
+inline void (*gfxLandMarks_DebugBoxHook)(const maMatrix4x4& matrix, const maVector3D& centre,
+                                         const maVector3D& halfExtents) = nullptr;
 
 class gfxLandMarkBuildings : public crSingleton<gfxLandMarkBuildings>
 {
@@ -200,7 +230,7 @@ public:
     // Fire lights as area lights, only while enabled (a mission with a "FireZone" placement on a
     // night level): cleared once a frame, then each burning fire zone's light offered to every
     // building its sphere overlaps; a building keeps two.
-    void SetAreaLightsEnabled(bool enabled) { m_areaLights = enabled; }
+    void SetAreaLightsEnabled(bool enabled);
     bool AreAreaLightsEnabled() const { return m_areaLights; }
     void ClearAreaLights();
     void AddAreaLight(const maVector3D& position, float innerRadius, float outerRadius, float intensity,
@@ -210,6 +240,34 @@ public:
     void Update(float dt);
     // The same from a given view.
     void Update(float dt, const gfxLandMarkView& view);
+
+    // Passes: 1 opaque (computes visibility, fade and the cascade flags), 2 fading (from pass 1's
+    // results), 0 water reflection; referenceHeight is the static world's reference height. The
+    // first form draws from the top viewport with the main view's field of view.
+    void Draw(int32_t pass, float referenceHeight);
+    void Draw(int32_t pass, float referenceHeight, const gfxLandMarkView& view);
+    // Cascade 1 to 4: the buildings pass 1 flagged for it, opaque with the shadow material.
+    void DrawShadowCascade(int32_t cascade);
+    // The whole shadow view and the four cascades (six planes each) and the shadow sphere.
+    void SetShadowViews(const maPlane frustums[5][6], float radius, const maVector3D& centre);
+    // The buildings drawn this frame; out grows by their world boxes' corners in the light's view.
+    int32_t GetShadowCasterBounds(maAlignedBox* out, const maMatrix4x4& lightView) const;
+    // The buildings drawn this frame; out's z the depth range of their spheres in the light's
+    // view, maximum y the largest radius (also kept as the shadow radius).
+    int32_t GetShadowDepthRange(maAlignedBox* out, const maMatrix4x4& lightView);
+    float GetShadowCasterRadius() const { return m_shadowCasterRadius; }
+    float GetFade(int32_t i) const { return m_fade[size_t(i)]; }
+    uint8_t GetDrawFlags(int32_t i) const { return m_drawFlags[size_t(i)]; }
+    // Whether the scene shadows' flag is set (no sampler override, no fade blending).
+    void SetSceneShadowFlag(bool set) { m_sceneShadowFlag = set; }
+    // "ShininessLandmarks" of the level, given to the lit materials of LODs made later.
+    void SetShininess(float shininess) { m_shininess = shininess; }
+    float GetShininess() const { return m_shininess; }
+    // The six shaders (null when not loaded); the area-light two are given only while area
+    // lights are on.
+    void GetLodShaders(pmShader* out[gfxLandMarkShader_Count]) const;
+    // The drawn count of the last pass (tests).
+    int32_t GetDrawnCount() const { return m_drawnCount; }
 
     gfxLandMarkStreamingManager* GetStreaming() const { return m_streaming; }
     const gfxLandmarkLODSettings* GetLodSettings() const { return m_lodSettings; }
@@ -224,6 +282,9 @@ public:
     static int32_t GetLandmarksDetail();
     // What fills the main view for Update (false or none: at the origin, every building visible).
     static void SetMainViewSource(bool (*source)(gfxLandMarkView* view));
+    // What fills the drawing view for Draw (the top viewport's planes and view matrix, the main
+    // camera's field of view); none: nothing drawn.
+    static void SetDrawViewSource(bool (*source)(gfxLandMarkView* view));
     // The list-change notification: the running landmarks read both lists again.
     static void OnLandmarkListChanged();
 
@@ -234,6 +295,10 @@ private:
     void SelectLod1(const gfxLandMarkView& view);
     void DropExcessLod1();
     float DistanceSquared(int32_t i, const gfxLandMarkView& view) const;
+    // The fade test of a pass: drawn (visible and nearer than the draw distance) and the fade.
+    bool FadeTest(int32_t i, const gfxLandMarkView& view, float fraction, float* fade) const;
+    void SetAreaLightConstants(const gfxLandMarkBuilding& building, const gfxLandMarkView& view) const;
+    void SetBlend(int32_t pass, float fade) const;
 
     std::vector<gfxLandMarkBuilding*> m_buildings;
     std::vector<uint8_t> m_visible;
@@ -246,6 +311,15 @@ private:
     bool m_areaLights = false;
     gfxLandMarkStreamingManager* m_streaming = nullptr;
     gfxLandmarkLODSettings* m_lodSettings = nullptr;
+    pmShader* m_shaders[gfxLandMarkShader_Count] = {};
+    int32_t m_areaLightSymbols[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    float m_shininess = 30.0f;
+    bool m_sceneShadowFlag = false;
+    maPlane m_shadowFrustums[5][6] = {};
+    float m_shadowRadius = 0.0f;
+    maVector3D m_shadowCentre = maVector3D(0.0f, 0.0f, 0.0f);
+    float m_shadowCasterRadius = 0.0f;
+    int32_t m_drawnCount = 0;
 };
 
 // Null when no landmark has the entity id.

@@ -666,6 +666,26 @@ void gfxPlanetEnvironment::QueueCityScapeCull(JobBatch* jobBatch)
     if (projection.kind != 1 && projection.near > 0.0f && projection.top > 0.0f)
         request.fieldOfView = 2.0f * std::atan(projection.top / projection.near);
     m_cityScape->QueueCull(request);
+    // The splits' casters, culled over the cells the view's pre-cull listed.
+    uint32_t splits = 0;
+    for (uint32_t c = 0; c < 4; ++c)
+        if (m_cityScapeShadowSplits[c] != nullptr)
+        {
+            slCityScape_MakeCullViewRecord(m_cityScapeShadowSplits[c], &m_cityScapeCullView.records[c + 1]);
+            splits |= 1u << (c + 1);
+        }
+    if (splits == 0)
+        return;
+    request.batch = 1;
+    request.flags = 2;
+    request.frustumMask = splits;
+    m_cityScape->QueueCull(request);
+}
+
+void gfxPlanetEnvironment::SetCityScapeShadowSplits(pmViewport* const splits[4])
+{
+    for (uint32_t c = 0; c < 4; ++c)
+        m_cityScapeShadowSplits[c] = splits != nullptr ? splits[c] : nullptr;
 }
 
 void gfxPlanetEnvironment::UpdateCityScapeImpostors()

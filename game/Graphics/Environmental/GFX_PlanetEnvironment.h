@@ -213,6 +213,14 @@ public:
     void RenderCityScapeModels();
     void EndCityScape();
     void RenderCityScapeShadowZPass(uint32_t split);
+    // The scene shadows' split views (null: that split casts nothing). While any is set, the
+    // city's cull queues the splits' caster cull after the view's, into the same batch.
+    void SetCityScapeShadowSplits(pmViewport* const splits[4]);
+    pmViewport* GetCityScapeShadowSplit(uint32_t split) const
+    {
+        return split < 4 ? m_cityScapeShadowSplits[split] : nullptr;
+    }
+    const slCityScapeCullView& GetCityScapeCullView() const { return m_cityScapeCullView; }
 
     const gfxLevelEnvironmentSettings* GetSettings() const { return m_settings; }
     const gfxLevelEnvironmentSettings* GetDefaultSettings() const { return m_defaultSettings; }
@@ -257,6 +265,7 @@ private:
     gfxCityScape* m_cityScape = nullptr;
     pmViewport* m_cityScapeViewport = nullptr;
     slCityScapeCullView m_cityScapeCullView{};
+    pmViewport* m_cityScapeShadowSplits[4] = {};
     gfxLevelTerrain* m_terrain = nullptr;
     pmTexture* m_skyTexture = nullptr;
     bool m_skyDome = false;

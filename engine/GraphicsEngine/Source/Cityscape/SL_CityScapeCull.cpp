@@ -163,6 +163,7 @@ void slCityScape::StartPrecull(pmViewport* viewport)
     p.wideningDirection = s_cscSettings.extrusionDirection;
     p.wideningReach = s_cscSettings.extrusionLength;
     std::copy_n(pmViewport_GetVisibilityVolume(viewport)->frustum.planes, 6, p.planes);
+    m_precull->started = true;
     batch->Kick();
 }
 
@@ -306,8 +307,18 @@ void slCityScape::Cull(const slCityScapeCullRequest& request)
     if (b == 0)
     {
         m_lodScale = ComputeLodScale(request.fieldOfView);
-        if (m_precull->batch->GetState() == JobBatchState_Kicked)
-            m_precull->batch->WaitForAllJobsToFinish(false);
+        JobBatch* precull = m_precull->batch;
+        if (precull->GetState() == JobBatchState_Kicked)
+            precull->WaitForAllJobsToFinish(false);
+        // The pre-cull ran with the scale of the last view; a new field of view classes the cells
+        // again with this view's scale, or far cells of the old scale go whole to the impostors.
+        float& precullScale = m_precull->params.distanceScale;
+        if (m_precull->started && std::fabs(precullScale - m_lodScale) > 1.1920929e-07f)
+        {
+            precullScale = m_lodScale;
+            precull->Kick();
+            precull->WaitForAllJobsToFinish(false);
+        }
         GatherPrecull();
     }
     p.distanceScale = m_lodScale;

@@ -96,4 +96,5 @@ struct slCityScapePrecull
     JobBatch* batch = nullptr;
     const slCityScape* owner = nullptr;
     slCityScapeCullState* cull = nullptr; // the cull batches and caches of the same city
+    bool started = false;                  // parameters written by a pre-cull start
 };

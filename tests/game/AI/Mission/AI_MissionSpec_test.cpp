@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AI/World/AI_Entity.h"
@@ -458,12 +459,12 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
         GTEST_SKIP() << "the data tree has not been built";
     ASSERT_NE(spec, nullptr);
     EXPECT_STREQ(spec->GetMissionName(), "Test Mission");
-    EXPECT_EQ(spec->GetEntityPlacementCount(), 17u);
-    EXPECT_EQ(spec->GetEntityCount(), 21u);
+    EXPECT_EQ(spec->GetEntityPlacementCount(), 18u);
+    EXPECT_EQ(spec->GetEntityCount(), 22u);
     EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_ComplexAIAircraft), 3u);
     // The lorry and the tank.
     EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_ComplexVehicle), 2u);
-    EXPECT_EQ(spec->GetEntityCountExceptAnchors(), 16u);
+    EXPECT_EQ(spec->GetEntityCountExceptAnchors(), 17u);
     EXPECT_EQ(spec->GetSquadCount(), 2u);
     // Two flight paths and the taxi network's four (every taxi link has its movement path).
     EXPECT_EQ(spec->GetMovementPathCount(), 6u);
@@ -517,6 +518,15 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
         "Tiger");
     EXPECT_GT(tank->currentHealth, 0.0f);
     EXPECT_EQ(tank->currentHealth, tank->maxHealth);
+    // The two landmarks, found by their names: the bridge and, after the aircraft crowd's ids,
+    // the Windmill.
+    for (const auto& [name, id] : {std::pair<const char*, uint32_t>{"bridge", 12u}, {"Windmill", 21u}})
+    {
+        const auto* landmark = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject(name));
+        ASSERT_NE(landmark, nullptr) << name;
+        EXPECT_EQ(landmark->type, aiEntityType_LandMark) << name;
+        EXPECT_EQ(landmark->entityID, id) << name;
+    }
     EXPECT_GT(spec->GetReferencedScriptCount(), 10u);
     EXPECT_EQ(spec->GetSwarmActorIndex()->GetPlayerPlaneActor(), 0);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 namespace
 {
 constexpr uint32_t k_gcfSize = 128;
+constexpr float k_gcfSplitCentre[2] = {160.0f, 200.0f};
 
 std::string GcfSourceDir()
 {
@@ -134,6 +136,23 @@ protected:
         camera.m[3][2] = z;
         pmViewport_SetCameraMatrix(m_viewport, camera);
         m_fieldOfView = fieldOfView;
+    }
+
+    // Four shadow splits looking straight down on one centre, 100, 200, 400 and 800 units across.
+    static void MakeSplits(pmViewport* splits[4])
+    {
+        for (uint32_t c = 0; c < 4; ++c)
+        {
+            const float half = 50.0f * float(1u << c);
+            splits[c] = pmViewport_Create();
+            pmViewport_SetClearColor(splits[c], 1.0f, 1.0f, 1.0f, 1.0f);
+            pmViewport_SetProjection(splits[c], maProjection{maProjectionKind_Orthographic, -half, half, -half, half,
+                                                             1.0f, 400.0f});
+            // Looking down: right along x, up along z, forward down.
+            const maMatrix4x4 light = {
+                {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {k_gcfSplitCentre[0], 200.0f, k_gcfSplitCentre[1], 1}}};
+            pmViewport_SetCameraMatrix(splits[c], light);
+        }
     }
 
     template <class Draw>
@@ -269,11 +288,14 @@ TEST_F(GfxCityScapeFrameGL, ThePlanetEnvironmentsStepsDrawTheCityLikeItsOwnSteps
         m_gameCity->RenderModels();
         m_gameCity->EndRender();
     };
-    // A city's first culled frame of a view gathers and draws more than the later ones of the
-    // same view, so the pictures compared are both later frames.
-    Frame("demo_city_own_steps_first", ownSteps);
+    // The view's first frame (its pre-cull started with the city's starting scale) draws what
+    // the later ones draw.
+    const std::vector<uint8_t> first = Frame("demo_city_own_steps_first", ownSteps);
+    const uint32_t drawnFirst = slCityScape_GetCullStats().highLod + slCityScape_GetCullStats().impostors;
     const std::vector<uint8_t> own = Frame("demo_city_own_steps", ownSteps);
     const uint32_t drawn = slCityScape_GetCullStats().highLod + slCityScape_GetCullStats().impostors;
+    EXPECT_EQ(drawnFirst, drawn);
+    EXPECT_TRUE(first == own);
 
     gfxPlanetEnvironment* environment = gfxPlanetEnvironment::CreateInstance();
     // Nothing to draw before the environment holds the city.
@@ -337,19 +359,10 @@ TEST_F(GfxCityScapeFrameGL, EachShadowSplitDrawsItsCastersBelowTheClearDepth)
     pmViewport* splits[4] = {};
     slCityScapeCullView frustum{};
     slCityScape_MakeCullViewRecord(m_viewport, &frustum.records[0]);
-    const float centre[2] = {160.0f, 200.0f};
+    const float centre[2] = {k_gcfSplitCentre[0], k_gcfSplitCentre[1]};
+    MakeSplits(splits);
     for (uint32_t c = 0; c < 4; ++c)
-    {
-        const float half = 50.0f * float(1u << c);
-        splits[c] = pmViewport_Create();
-        pmViewport_SetClearColor(splits[c], 1.0f, 1.0f, 1.0f, 1.0f);
-        pmViewport_SetProjection(splits[c], maProjection{maProjectionKind_Orthographic, -half, half, -half, half,
-                                                         1.0f, 400.0f});
-        // Looking down: right along x, up along z, forward down.
-        const maMatrix4x4 light = {{{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {centre[0], 200.0f, centre[1], 1}}};
-        pmViewport_SetCameraMatrix(splits[c], light);
         slCityScape_MakeCullViewRecord(splits[c], &frustum.records[c + 1]);
-    }
     JobBatch batch("frame", 400, 0, 16, 0);
     m_gameCity->StartPrecull(m_viewport);
     slCityScapeCullRequest view;
@@ -422,6 +435,111 @@ TEST_F(GfxCityScapeFrameGL, EachShadowSplitDrawsItsCastersBelowTheClearDepth)
             clear += depth[i] == 255 ? 1 : 0;
         EXPECT_GT(clear, int(k_gcfSize * k_gcfSize / 4));
     }
+    for (pmViewport* split : splits)
+        pmViewport_Destroy(split);
+}
+
+// The environment's cull queues the shadow splits' caster cull after the view's, into the same
+// batch, for the splits the scene shadows set: the same casters per split as the city's own
+// requests; a split left out casts nothing, and with none set only the view is culled.
+TEST_F(GfxCityScapeFrameGL, TheEnvironmentQueuesTheSplitsCasterCullAfterTheView)
+{
+    Look(200.0f, 60.0f, -400.0f, 2.0f);
+    pmViewport* splits[4] = {};
+    MakeSplits(splits);
+    slCityScapeCullView frustum{};
+    slCityScape_MakeCullViewRecord(m_viewport, &frustum.records[0]);
+    for (uint32_t c = 0; c < 4; ++c)
+        slCityScape_MakeCullViewRecord(splits[c], &frustum.records[c + 1]);
+    const auto casters = [&] {
+        std::vector<uint32_t> counts;
+        for (uint32_t c = 1; c <= 4; ++c)
+        {
+            m_city->GetCulled(2, 1, c);
+            counts.push_back(slCityScape_GetCullStats().casters[c]);
+        }
+        slCityScapeRenderBins_FrameReset();
+        return counts;
+    };
+    const auto jobsIn = [](JobBatch& batch) {
+        uint32_t jobs = 0;
+        for (uint32_t i = 0; i < batch.GetListCount(); ++i)
+            jobs += batch.GetList(i)->GetCount();
+        return jobs;
+    };
+
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::CreateInstance();
+    environment->CreateCityScape("demo", 0);
+    ASSERT_EQ(environment->GetCityScape(), m_gameCity);
+    const auto environmentFrame = [&] {
+        JobBatch batch("frame", 400, 0, 16, 0);
+        environment->StartCityScapePrecull(m_viewport);
+        environment->QueueCityScapeCull(&batch);
+        const uint32_t jobs = jobsIn(batch);
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(true);
+        m_city->GetCulled(1, 0, 0);
+        return jobs;
+    };
+    // No split set: the view's jobs only.
+    uint32_t jobs = environmentFrame();
+    EXPECT_EQ(jobs, m_city->GetCullJobCount(0));
+    EXPECT_EQ(m_city->GetCullJobCount(1), 0u);
+    slCityScapeRenderBins_FrameReset();
+
+    // The city's own view and shadow requests.
+    std::vector<uint32_t> own;
+    {
+        JobBatch batch("frame", 400, 0, 16, 0);
+        m_gameCity->StartPrecull(m_viewport);
+        slCityScapeCullRequest view;
+        view.viewport = m_viewport;
+        view.jobBatch = &batch;
+        view.frustumData = &frustum;
+        m_gameCity->QueueCull(view);
+        slCityScapeCullRequest shadow = view;
+        shadow.batch = 1;
+        shadow.flags = 2;
+        shadow.frustumMask = 30;
+        m_gameCity->QueueCull(shadow);
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(true);
+        m_city->GetCulled(1, 0, 0);
+        own = casters();
+    }
+    ASSERT_GT(own[3], 0u);
+
+    environment->SetCityScapeShadowSplits(splits);
+    jobs = environmentFrame();
+    EXPECT_GT(m_city->GetCullJobCount(1), 0u);
+    EXPECT_EQ(jobs, m_city->GetCullJobCount(0) + m_city->GetCullJobCount(1));
+    for (uint32_t c = 1; c <= 4; ++c)
+        EXPECT_EQ(std::memcmp(&environment->GetCityScapeCullView().records[c], &frustum.records[c],
+                              sizeof(slCityScapeCullViewRecord)),
+                  0)
+            << c;
+    EXPECT_EQ(casters(), own);
+
+    // The third split alone.
+    pmViewport* third[4] = {nullptr, nullptr, splits[2], nullptr};
+    environment->SetCityScapeShadowSplits(third);
+    EXPECT_EQ(environment->GetCityScapeShadowSplit(0), nullptr);
+    EXPECT_EQ(environment->GetCityScapeShadowSplit(2), splits[2]);
+    environmentFrame();
+    {
+        twReportEveryRepeat every;
+        twLogCapture log;
+        const std::vector<uint32_t> alone = casters();
+        EXPECT_EQ(alone, (std::vector<uint32_t>{0, 0, own[2], 0}));
+        EXPECT_NE(log.Text().find("?? not enabled cull frustum .. aborting func"), std::string::npos);
+    }
+
+    // Cleared: the view's jobs only again.
+    environment->SetCityScapeShadowSplits(nullptr);
+    jobs = environmentFrame();
+    EXPECT_EQ(jobs, m_city->GetCullJobCount(0));
+    slCityScapeRenderBins_FrameReset();
+    gfxPlanetEnvironment::DestroyInstance();
     for (pmViewport* split : splits)
         pmViewport_Destroy(split);
 }

@@ -22,6 +22,7 @@
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Metagame/ME_Checkpoint.h"
 #include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
@@ -912,5 +913,58 @@ TEST_F(GfxCityScapeQueries, DamageSurvivesAWriteAndReadAndEffectsAreLookedUpByIn
     for (int32_t index : {0, 1, 2, -1})
         EXPECT_EQ(m_city->GetStructureEffect(house, index), nullptr) << index;
     EXPECT_EQ(m_city->GetStructureEffect(nullptr, 0), nullptr);
+}
+
+// The checkpoint's generic block carries the city's damage (two bytes a placement, logged as its
+// piece) while the planet environment holds the city: damaged blocks, saved, put back intact,
+// then loaded come back in the same states, and the block is read exactly.
+TEST_F(GfxCityScapeQueries, TheCheckpointsGenericBlockKeepsTheCitysDamage)
+{
+    auto placements = Placements();
+    ASSERT_GT(placements.size(), 10u);
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::CreateInstance();
+    environment->CreateCityScape("demo", 0);
+    ASSERT_EQ(environment->GetCityScape(), m_city);
+    placements[2].second->SetDamageState(1);
+    placements[5].second->SetDamageState(3);
+    // A block hit for part of its health keeps the damage taken as well as its state.
+    m_city->GetEngineCityScape()->DamagePlacement(placements[9].first, 40, true);
+    std::vector<uint8_t> states;
+    std::vector<uint16_t> taken;
+    for (const auto& p : placements)
+    {
+        states.push_back(p.second->GetDamageState());
+        taken.push_back(p.second->GetDamageTaken());
+    }
+    ASSERT_NE(taken[9], 0u);
+
+    utlSerialSizer sizer;
+    {
+        twLogCapture log;
+        ASSERT_TRUE(meCheckpoint_SerialiseGeneric(sizer, true));
+        const std::string piece = "gfxCityScape size: " + std::to_string(2 * placements.size()) + "\n";
+        EXPECT_NE(log.Text().find(piece), std::string::npos) << log.Text();
+    }
+    std::vector<uint8_t> block(sizer.GetSize());
+    utlSerialSaver saver(block.data(), uint32_t(block.size()));
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(saver, false));
+    ASSERT_FALSE(saver.HasFailed());
+    ASSERT_EQ(saver.GetUsed(), sizer.GetSize());
+
+    m_city->ResetDamage();
+    for (const auto& p : placements)
+        ASSERT_EQ(p.second->GetDamageState(), 0);
+
+    utlSerialLoader loader(block.data(), uint32_t(block.size()));
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(loader, false));
+    EXPECT_EQ(loader.GetUsed(), uint32_t(block.size()));
+    for (size_t i = 0; i < placements.size(); ++i)
+    {
+        ASSERT_EQ(placements[i].second->GetDamageState(), states[i]) << i;
+        ASSERT_EQ(placements[i].second->GetDamageTaken(), taken[i]) << i;
+    }
+    // The environment deletes the city it holds.
+    gfxPlanetEnvironment::DestroyInstance();
+    m_city = nullptr;
 }
 } // namespace

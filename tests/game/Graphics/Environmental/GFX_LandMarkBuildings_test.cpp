@@ -3,7 +3,10 @@
 // checkpoints and the segment test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +26,7 @@
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_WorldAppearance.h"
+#include "Maths/MA_Projection.h"
 #include "StandardGame/CS_CutsceneExecutor.h"
 #include "StandardGame/CS_CutsceneManager.h"
 #include "StandardGame/CS_SequenceData.h"
@@ -625,3 +629,144 @@ TEST_F(gfxLandMarkBuildingsTest, AreaLightsKeepTwoNearFireLightsOnlyWhenEnabled)
     EXPECT_FLOAT_EQ(a->areaLights[1].colour[0], 1.0f) << "only slot 1's colour is cleared";
 }
 } // namespace
+
+// ---- The drawing passes (no device: the buildings here have no models, so only the choices
+// and the flags are read).
+
+namespace
+{
+// A view at the origin looking down +z: the near plane z = 0, the other planes far away.
+struct LmPassView
+{
+    LmPassView()
+    {
+        const maVector3D normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (int32_t p = 0; p < 6; ++p)
+            planes[p] = maPlane{normals[p], p == maFrustumPlane_Near ? 0.0f : 100000.0f};
+        view.planes = planes;
+        view.verticalFov = 1.0f;
+    }
+    maPlane planes[6];
+    gfxLandMarkView view;
+};
+} // namespace
+
+// Buildings of radius 60 at depths 5500 (the draw distance: not drawn), 4000 (fade 1: opaque
+// pass only) and 5250 (fade 0.5: fading pass only); one behind the view is not visible.
+TEST_F(gfxLandMarkBuildingsTest, PassesSplitByTheFadeAndStopAtTheDrawDistance)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 5500.0f}, {"b", 4000.0f}, {"c", 5250.0f}, {"d", -500.0f}}, {60.0f, 60.0f, 60.0f, 60.0f});
+    LmPassView pv;
+    buildings.Draw(1, 0.0f, pv.view);
+    EXPECT_EQ(buildings.GetDrawnCount(), 1);
+    EXPECT_EQ(buildings.GetDrawFlags(0), 0) << "d = D is not drawn";
+    EXPECT_EQ(buildings.GetFade(0), 0.0f);
+    EXPECT_EQ(buildings.GetDrawFlags(1), gfxLandMarkDraw_Drawn);
+    EXPECT_EQ(buildings.GetFade(1), 1.0f);
+    EXPECT_EQ(buildings.GetDrawFlags(2), gfxLandMarkDraw_Drawn);
+    EXPECT_FLOAT_EQ(buildings.GetFade(2), 0.5f);
+    EXPECT_FALSE(buildings.IsVisible(3));
+    EXPECT_EQ(buildings.GetDrawFlags(3), 0);
+    buildings.Draw(2, 0.0f, pv.view);
+    EXPECT_EQ(buildings.GetDrawnCount(), 1) << "only the fading building";
+    // The reflection pass takes 5 % of the view: buildings of radius 60 stop at about 2400.
+    buildings.Draw(0, 0.0f, pv.view);
+    EXPECT_EQ(buildings.GetDrawnCount(), 0);
+    buildings.GetLandmark(1)->boundsRadius = 200.0f;
+    buildings.Draw(0, 0.0f, pv.view);
+    EXPECT_EQ(buildings.GetDrawnCount(), 1);
+    // A smaller building stops sooner: S(2r, 0.01) = r / tan(0.005) for r = 10 is about 2000.
+    buildings.GetLandmark(1)->boundsRadius = 10.0f;
+    buildings.Draw(1, 0.0f, pv.view);
+    EXPECT_EQ(buildings.GetDrawFlags(1), 0);
+}
+
+// Cascades: within the shadow sphere, a top more than 20 above the reference height and a centre
+// nearer than S(2r, 0.05) to the cascade's near plane; a top within 20 casts in none.
+TEST_F(gfxLandMarkBuildingsTest, TopsNearTheReferenceHeightCastInNoCascade)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 1000.0f}, {"b", 1000.0f}, {"c", 3000.0f}}, {60.0f, 60.0f, 60.0f});
+    buildings.GetLandmark(0)->worldBox.max.y = 50.0f;
+    buildings.GetLandmark(1)->worldBox.max.y = 20.0f;
+    buildings.GetLandmark(2)->worldBox.max.y = 50.0f;
+    LmPassView pv;
+    maPlane frustums[5][6];
+    for (auto& frustum : frustums)
+        std::copy(pv.planes, pv.planes + 6, frustum);
+    buildings.SetShadowViews(frustums, 100000.0f, maVector3D(0.0f, 0.0f, 0.0f));
+    buildings.Draw(1, 0.0f, pv.view);
+    EXPECT_EQ(buildings.GetDrawFlags(0), 0x1F);
+    EXPECT_EQ(buildings.GetDrawFlags(1), gfxLandMarkDraw_Drawn) << "top exactly 20 above";
+    EXPECT_EQ(buildings.GetDrawFlags(2), gfxLandMarkDraw_Drawn) << "beyond S(120, 0.05), about 2400";
+    // Outside the shadow sphere nothing casts.
+    buildings.SetShadowViews(frustums, 500.0f, maVector3D(0.0f, 0.0f, 0.0f));
+    buildings.Draw(1, 0.0f, pv.view);
+    EXPECT_EQ(buildings.GetDrawFlags(0), gfxLandMarkDraw_Drawn);
+    buildings.SetShadowViews(frustums, 100000.0f, maVector3D(0.0f, 0.0f, 0.0f));
+    buildings.Draw(1, 0.0f, pv.view);
+    for (int32_t cascade = 1; cascade <= 4; ++cascade)
+    {
+        buildings.DrawShadowCascade(cascade);
+        EXPECT_EQ(buildings.GetDrawnCount(), 1) << cascade;
+    }
+}
+
+// The casters' bounds and depth range count only the buildings drawn this frame.
+TEST_F(gfxLandMarkBuildingsTest, ShadowCasterBoundsAndDepthRangeOfTheDrawnBuildings)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 1000.0f}, {"b", 2000.0f}, {"c", -500.0f}}, {60.0f, 30.0f, 90.0f});
+    buildings.GetLandmark(0)->worldBox = maAlignedBox{{-10, 0, 990}, {10, 40, 1010}};
+    buildings.GetLandmark(1)->worldBox = maAlignedBox{{-5, 0, 1995}, {5, 80, 2005}};
+    LmPassView pv;
+    buildings.Draw(1, 0.0f, pv.view);
+    maAlignedBox box;
+    const maMatrix4x4 lightView = maMatrix4x4_Identity;
+    ASSERT_EQ(buildings.GetShadowCasterBounds(&box, lightView), 2);
+    EXPECT_EQ(box.min.x, -10.0f);
+    EXPECT_EQ(box.max.y, 80.0f);
+    EXPECT_EQ(box.min.z, 990.0f);
+    EXPECT_EQ(box.max.z, 2005.0f);
+    ASSERT_EQ(buildings.GetShadowDepthRange(&box, lightView), 2);
+    EXPECT_EQ(box.min.z, 1000.0f - 60.0f);
+    EXPECT_EQ(box.max.z, 2000.0f + 30.0f);
+    EXPECT_EQ(box.max.y, 60.0f);
+    EXPECT_EQ(box.min.y, 0.0f);
+    EXPECT_EQ(box.min.x, FLT_MAX);
+    EXPECT_EQ(box.max.x, -FLT_MAX);
+    EXPECT_EQ(buildings.GetShadowCasterRadius(), 60.0f);
+}
+
+// The LOD a pass draws: LOD1 without LOD0; a destroyed destructible building's damaged levels and
+// its damaged LOD0 (final pose); the damaged LOD0 once destruction has begun.
+TEST_F(gfxLandMarkBuildingsTest, PassesDrawDamagedLevelsOfADestroyedBuilding)
+{
+    gfxLandMarkBuilding building;
+    pmModel* models[6];
+    for (int32_t i = 0; i < 6; ++i)
+        models[i] = reinterpret_cast<pmModel*>(uintptr_t(0x1000 * (i + 1)));
+    building.lods[1] = models[1];
+    building.lods[2] = models[2];
+    EXPECT_EQ(building.ChooseLod(0), &building.lodDraws[1]) << "no high chunk: LOD1 close up";
+    EXPECT_EQ(building.ChooseModel(0), models[1]);
+    building.lods[0] = models[0];
+    building.damagedLods[0] = models[3];
+    building.damagedLods[1] = models[4];
+    building.damagedLods[2] = models[5];
+    building.destructible = true;
+    EXPECT_EQ(building.ChooseLod(0), &building.lodDraws[0]);
+    EXPECT_EQ(building.ChooseLod(2), &building.lodDraws[2]);
+    building.destructionProgress = 0.25f;
+    EXPECT_EQ(building.ChooseLod(0), &building.damagedLodDraws[0]);
+    EXPECT_EQ(building.ChooseLod(1), &building.lodDraws[1]) << "not destroyed yet";
+    building.destructionState = gfxLandMarkBuilding::Destroyed;
+    building.destructionProgress = 1.01f;
+    for (uint32_t lod = 0; lod < 3; ++lod)
+    {
+        EXPECT_EQ(building.ChooseLod(lod), &building.damagedLodDraws[lod]) << lod;
+        EXPECT_EQ(building.ChooseModel(lod), models[3 + lod]) << lod;
+    }
+    EXPECT_EQ(building.ChooseLod(3), nullptr);
+}

@@ -274,6 +274,44 @@ TEST_F(SlCityScapeCull, DrawDistanceHidesFarCellsOnlyInPerspective)
     }
 }
 
+// The pre-cull runs before the view's cull sets the level-of-detail scale of its field of view.
+// A view's first frame classes its cells with that scale too: a cell the side plane cuts, far
+// (impostors from 400) at the starting scale of 60 degrees but not at the narrow lens's, is tested
+// placement by placement in the first frame as in the later ones, and draws only the block it sees.
+TEST_F(SlCityScapeCull, TheFirstFrameOfAViewClassesCellsWithItsOwnLodScale)
+{
+    AttachBins();
+    slCityScape city;
+    ASSERT_TRUE(Load(city, 1, 1, {{5, 0, 50}, {95, 0, 50}}));
+    slCityScape_GetCullSettings().nearCellDistance = 10.0f;
+    // 500 ahead the 90-degree view reaches x = 50: the block at 5 is seen, the one at 95 is not.
+    Look(maVector3D(-450, 10, -450));
+    const float narrow = 0.5f;
+    ASSERT_GE(city.GetLodScale() * 420.0f, 400.0f);
+    ASSERT_LT(city.ComputeLodScale(narrow) * 500.0f, 400.0f);
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        ViewFrame(city, narrow);
+        EXPECT_EQ(m_manager->GetCellCount(slCityScapeManager::CellList_Far), 0u);
+        EXPECT_EQ(m_manager->GetCellCount(slCityScapeManager::CellList_Test), 1u);
+        EXPECT_EQ(city.GetPrecull()->params.distanceScale, city.ComputeLodScale(narrow));
+        const slCityScapeCullStats& stats = slCityScape_GetCullStats();
+        EXPECT_EQ(stats.impostors + stats.highLod + stats.highLodImp, 1u);
+        uint32_t entries = 0;
+        for (const CscTestBin& bin : m_bins)
+            entries += bin.GetEntryCount();
+        EXPECT_EQ(entries, 1u);
+        slCityScapeRenderBins_FrameReset();
+        for (CscTestBin& bin : m_bins)
+            bin.Reset();
+    }
+    // A wider lens later classes the cell again at once: far, cached whole.
+    ViewFrame(city, 1.0471976f);
+    EXPECT_EQ(m_manager->GetCellCount(slCityScapeManager::CellList_Far), 1u);
+    EXPECT_EQ(slCityScape_GetCullStats().impostors, 2u);
+}
+
 TEST_F(SlCityScapeCull, AnOrthographicViewDrawsTestCellsAtLevel0WithoutJobs)
 {
     AttachBins();
