@@ -112,5 +112,13 @@ private:
     uint32_t m_used = 0;
 };
 
+class utlSerializer;
+
+// The generic block (sizing, saving or loading), piece by piece in the save's order: the HUD's
+// objective elements, the ace-kill zone manager, with sound enabled the music and the sound
+// placement managers, the session statistics; each piece's size logged when asked (a sizer).
+// False when a piece refused what it read.
+bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes);
+
 // "<the profile's folder>/<name>": $XDG_DATA_HOME/Tarnwing2; empty when there is no such folder.
 std::string meCheckpoint_GetFilePath(const char* name);

@@ -21,14 +21,12 @@
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_StatisticsCollector.h"
+#include "Sound/SO_MusicManager.h"
+#include "Sound/SO_PlacementManager.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 
-namespace
-{
-// Serialises one piece of the generic block (sizing, saving or loading), in the save's order.
-// False when a piece refused what it read.
-bool SerialiseGeneric(utlSerializer& serializer, bool logSizes)
+bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes)
 {
     auto measure = [logSizes](const char* what, uint32_t before, uint32_t after) {
         if (logSizes)
@@ -45,6 +43,22 @@ bool SerialiseGeneric(utlSerializer& serializer, bool logSizes)
         ok = aceKill->SerialiseCheckpoint(serializer) && ok;
         measure("aiAceKillZoneManager", before, size());
     }
+    const meGameState* state = meGameState::GetInstance();
+    if (state == nullptr || state->IsSoundEnabled())
+    {
+        if (soMusicManager* music = soMusicManager::GetInstance())
+        {
+            before = size();
+            music->Serialise(serializer);
+            measure("soMusicManager", before, size());
+        }
+        if (soPlacementManager* placements = soPlacementManager::GetInstance())
+        {
+            before = size();
+            placements->Serialise(serializer);
+            measure("soPlacementManager", before, size());
+        }
+    }
     if (meStatisticsCollector* statistics = meGameState::GetStatistics())
     {
         before = size();
@@ -57,6 +71,8 @@ bool SerialiseGeneric(utlSerializer& serializer, bool logSizes)
     return ok;
 }
 
+namespace
+{
 // Exact-fill test of a saver over a block of its measured size.
 void CheckFilled(const utlSerialSaver& saver, uint32_t size, const char* what)
 {
@@ -145,11 +161,11 @@ bool meCheckpoint::Save(const char* luaText, size_t luaLength)
     // The generic block.
     {
         utlSerialSizer sizer;
-        SerialiseGeneric(sizer, true);
+        meCheckpoint_SerialiseGeneric(sizer, true);
         crLog_Info("Total Generic Checkpoint Size: %d\n", int(sizer.GetSize()));
         uint8_t* block = Take(sizer.GetSize());
         utlSerialSaver saver(block, sizer.GetSize());
-        SerialiseGeneric(saver, false);
+        meCheckpoint_SerialiseGeneric(saver, false);
         CheckFilled(saver, sizer.GetSize(), "Generic ");
         m_blockOffset[meCheckpointBlock_Generic] = OffsetOf(block);
         m_blockSize[meCheckpointBlock_Generic] = sizer.GetSize();
@@ -315,7 +331,7 @@ bool meCheckpoint::Restore()
     // The generic block, then the manager's pass over the restored entities.
     {
         utlSerialLoader loader(GetBlock(meCheckpointBlock_Generic), m_blockSize[meCheckpointBlock_Generic]);
-        if (!SerialiseGeneric(loader, false) || loader.GetUsed() != m_blockSize[meCheckpointBlock_Generic])
+        if (!meCheckpoint_SerialiseGeneric(loader, false) || loader.GetUsed() != m_blockSize[meCheckpointBlock_Generic])
             crDebug_FatalError("meCheckpoint::Restore() Stage 3 restored less data than was saved in the buffer.");
     }
     entities->OnCheckpointRestored();

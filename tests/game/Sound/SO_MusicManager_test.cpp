@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Metagame/ME_Checkpoint.h"
+#include "Metagame/ME_GameState.h"
 #include "SO_ModuleTestSupport.h"
 #include "Sound/SO_MusicManager.h"
 #include "UTL_Serializer.h"
@@ -370,6 +372,73 @@ TEST_F(MusicTest, TheCheckpointRecordRebuildsTheQueue)
     EXPECT_FLOAT_EQ(Music().GetCrossFadeIn(), fadeIn);
     EXPECT_FLOAT_EQ(Music().GetCrossFadeOut(), fadeOut);
     EXPECT_FLOAT_EQ(Music().GetCrossFadeTimer(), timer);
+}
+
+// The checkpoint's generic block carries the record while the game's sound is on: saved there and
+// loaded after the manager was remade, it rebuilds the same queue, current and ending entries;
+// with sound off the block holds no record and a load leaves the manager alone.
+TEST_F(MusicTest, TheCheckpointsGenericBlockCarriesTheRecordWithSoundOn)
+{
+    Track("a", {"tone"});
+    Track("b", {"tone", "tone"});
+    Track("c", {"tone"});
+    ASSERT_TRUE(Music().PlayTrack(PathOf("a").c_str()));
+    ASSERT_TRUE(Music().QueueTrack(PathOf("b").c_str()));
+    Music().Update(0.1f);
+    ASSERT_TRUE(Music().StopTrack());
+    ASSERT_TRUE(Music().CycleTrack(PathOf("c").c_str()));
+    Music().SetIntensity(0.5f);
+    Music().Update(0.25f);
+    const std::vector<std::string> queue{At(0), At(1), At(2)};
+    ASSERT_EQ(queue, (std::vector<std::string>{"a", "b", "c"}));
+    const int32_t current = Music().GetCurrentEntry();
+    const int32_t ending = Music().GetEndingEntry();
+    const float timeLeft = Music().GetEndingTimeLeft();
+
+    meGameState* state = meGameState::CreateInstance();
+    // One pass per setting: the sizes tell the record's share of the block.
+    uint32_t sizes[2] = {};
+    for (bool sound : {false, true})
+    {
+        state->SetSoundEnabled(sound);
+        utlSerialSizer sizer;
+        twLogCapture log;
+        ASSERT_TRUE(meCheckpoint_SerialiseGeneric(sizer, true));
+        sizes[sound] = sizer.GetSize();
+        EXPECT_EQ(log.Text().find("soMusicManager size: 46") != std::string::npos, sound) << log.Text();
+    }
+    EXPECT_EQ(sizes[1] - sizes[0], 4u + 1u + 3u * 4u + 4u + 4u + 4u + 1u + 4u * 4u);
+
+    std::vector<uint8_t> block(sizes[1]);
+    utlSerialSaver saver(block.data(), sizes[1]);
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(saver, false));
+    ASSERT_FALSE(saver.HasFailed());
+    ASSERT_EQ(saver.GetUsed(), sizes[1]);
+
+    soMusicManager::DestroyInstance();
+    ASSERT_EQ(Music().GetCount(), 0u);
+    utlSerialLoader loader(block.data(), sizes[1]);
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(loader, false));
+    EXPECT_EQ(loader.GetUsed(), sizes[1]);
+    EXPECT_EQ((std::vector<std::string>{At(0), At(1), At(2)}), queue);
+    EXPECT_EQ(Music().GetCurrentEntry(), current);
+    EXPECT_EQ(Music().GetEndingEntry(), ending);
+    EXPECT_FLOAT_EQ(Music().GetEndingTimeLeft(), timeLeft);
+    ASSERT_NE(Music().GetCycleTrack(), nullptr);
+    EXPECT_STREQ(Music().GetCycleTrack()->GetName(), "c");
+    EXPECT_FLOAT_EQ(Music().GetIntensity(), 0.5f);
+
+    // Sound off: a block of the silent size loads without touching the queue.
+    state->SetSoundEnabled(false);
+    std::vector<uint8_t> silent(sizes[0]);
+    utlSerialSaver silentSaver(silent.data(), sizes[0]);
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(silentSaver, false));
+    soMusicManager::DestroyInstance();
+    utlSerialLoader silentLoader(silent.data(), sizes[0]);
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(silentLoader, false));
+    EXPECT_EQ(silentLoader.GetUsed(), sizes[0]);
+    EXPECT_EQ(Music().GetCount(), 0u);
+    meGameState::DestroyInstance();
 }
 
 // The track list: the mission's folder, then post-combat, then pre-combat, each with its
