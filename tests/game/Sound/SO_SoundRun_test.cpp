@@ -57,7 +57,10 @@ TEST(SoundRun, SoundNeverChangesTheSimulation)
                              Line{"soMusicManager: Script call to play track <demo_dogfight/patrol>.", 0, 1},
                              Line{"soMusicManager: Script call to cycle track <demo_dogfight/combat>.", 0, 1},
                              Line{"VO: VO_DEMO_BRIEFING removed from the queue.", 0, 1},
-                             Line{"VO: VO_DEMO_WATCH_SUN removed from the queue.", 0, 1}})
+                             Line{"VO: VO_DEMO_WATCH_SUN removed from the queue.", 0, 1},
+                             // Every line and layer fits the mixer's block and plays.
+                             Line{"failed to play", 0, 0}, Line{"memory block is full", 0, 0},
+                             Line{"Speech queue limit", 0, 0}})
     {
         EXPECT_EQ(twCountOf(silent.log, line.text), line.silent) << line.text;
         EXPECT_EQ(twCountOf(sounding.log, line.text), line.sounding) << line.text;
