@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 #include "TW_TestSupport.h"
 
@@ -400,6 +401,63 @@ TEST(BankToolWave, A16BitRecordingBecomesOneVorbisSound)
         EXPECT_FALSE(bkTool_WaveEntry(wave, "line", &entry, &error)) << why;
         EXPECT_EQ(error, why);
     }
+}
+
+// The spoken lines of the data: every line listed is built as its bank (one sound of the line's
+// name, half a second or more of audible speech), every generic banter line the voice-over sets name
+// and every line the demo's script plays is listed.
+TEST(BankToolDemoData, EverySpokenLineIsBuiltAndEveryNamedLineListed)
+{
+    std::istringstream lines(twReadFile(SourceDir() + "/data/sound/dialogue.lines"));
+    std::map<std::string, std::string> folders;  // line -> folder
+    for (std::string text; std::getline(lines, text);)
+    {
+        if (text.empty() || text[0] == '#')
+            continue;
+        std::istringstream words(text);
+        std::string folder, line, voice;
+        ASSERT_TRUE(words >> folder >> line >> voice) << text;
+        EXPECT_TRUE(folders.emplace(line, folder).second) << line << " is listed twice";
+        SCOPED_TRACE(line);
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/stage/sounds/dialogue/mission/english/" + folder +
+                                             "/" + line + ".fsb.w32");
+        ASSERT_FALSE(bytes.empty()) << "not built";
+        SNV::Bank bank;
+        std::string error;
+        ASSERT_TRUE(bank.Open(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error)) << error;
+        ASSERT_EQ(bank.Count(), 1u);
+        const SNV::BankEntry& entry = bank.Entry(0);
+        EXPECT_EQ(entry.name, line);
+        EXPECT_GE(entry.frames, entry.rate / 2) << "shorter than half a second";
+        SNV::BankDecoder decoder;
+        ASSERT_TRUE(decoder.Open(bank, 0, &error)) << error;
+        std::vector<int16_t> samples(size_t(entry.frames) * entry.channels);
+        EXPECT_EQ(decoder.Read(samples.data(), entry.frames), entry.frames);
+        EXPECT_GT(Peak(samples, 0, samples.size()), 3000) << "nearly silent";
+    }
+    ASSERT_FALSE(folders.empty());
+
+    // Names in quotes after a marker, from a text file.
+    auto named = [](const std::string& text, const std::string& marker) {
+        std::vector<std::string> names;
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+        {
+            const size_t start = at + marker.size();
+            names.push_back(text.substr(start, text.find('"', start) - start));
+        }
+        return names;
+    };
+    const std::string sets = SourceDir() + "/data/databases/global/sound/dialogue/generic/";
+    for (const char* set : {"American1", "British1"})
+        for (const std::string& line : named(twReadFile(sets + set + ".db.xml"), "name=\"SoundID\" value=\""))
+            EXPECT_EQ(folders[line], "genericbanter") << set << ": " << line;
+    const std::string mission = twReadFile(SourceDir() + "/data/missions/demo_dogfight/demo_dogfight.xml");
+    std::vector<std::string> played = named(mission, "VO_Play(\"");
+    for (const std::string& line : named(mission, "VO_PlayAfterDelay(\""))
+        played.push_back(line);
+    ASSERT_EQ(played.size(), 2u);
+    for (const std::string& line : played)
+        EXPECT_EQ(folders[line], "demo_dogfight") << line;
 }
 
 // ---------------------------------------------------------------------------------------------
