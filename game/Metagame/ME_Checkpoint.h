@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+class utlSerializer;
+
 constexpr uint32_t meCheckpoint_ImageSize = 4501504;
 constexpr uint32_t meCheckpoint_Version = 1;
 
@@ -111,8 +113,6 @@ private:
     uint8_t* m_image = nullptr;
     uint32_t m_used = 0;
 };
-
-class utlSerializer;
 
 // The generic block (sizing, saving or loading), piece by piece in the save's order: the HUD's
 // objective elements, the ace-kill zone manager, with sound enabled the music and the sound
