@@ -115,8 +115,9 @@ private:
 };
 
 // The generic block (sizing, saving or loading), piece by piece in the save's order: the HUD's
-// objective elements, the ace-kill zone manager, with sound enabled the music and the sound
-// placement managers, the session statistics; each piece's size logged when asked (a sizer).
+// objective elements, the ace-kill zone manager, the music record and the sound placements' count
+// and flags (an empty manager's with sound off, and then read past), the session statistics;
+// each piece's size logged when asked (a sizer; the sound records' with sound on).
 // False when a piece refused what it read.
 bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes);
 
