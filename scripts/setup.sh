@@ -14,6 +14,8 @@ packages=(
   libvorbis-dev
   # the transport's secure session
   libsodium-dev
+  # the spoken lines of the data: a speech synthesiser and a converter
+  espeak-ng sox
   # the font baker: stb_truetype (libstb-dev) and the DejaVu faces
   fonts-dejavu-core
   # tests, fuzzers and benchmarks

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+class utlSerializer;
+
 constexpr uint32_t meCheckpoint_ImageSize = 4501504;
 constexpr uint32_t meCheckpoint_Version = 1;
 
@@ -112,10 +114,13 @@ private:
     uint32_t m_used = 0;
 };
 
+// The generic block (sizing, saving or loading), piece by piece in the save's order: the HUD's
+// objective elements, the ace-kill zone manager, the music record and the sound placements' count
+// and flags (an empty manager's with sound off, and then read past), the city's damage (with a
+// city), the session statistics; each piece's size logged when asked (a sizer; the sound
+// records' with sound on). False when a piece refused what it read.
+bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes);
+
 // "<the profile's folder>/<name>": $XDG_DATA_HOME/Tarnwing2; empty when there is no such folder.
 std::string meCheckpoint_GetFilePath(const char* name);
 
-class utlSerializer;
-// The generic block's pieces in the save's order, sized, saved or loaded by one serialiser (with
-// logSizes a sizer whose piece sizes are logged); false when a piece refused what it read.
-bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes);

@@ -25,8 +25,38 @@
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_StatisticsCollector.h"
+#include "Sound/SO_MusicManager.h"
+#include "Sound/SO_PlacementManager.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
+
+namespace
+{
+// The placements' flags behind their count. Flags of another count (saved under the other sound
+// setting, or by other placement data) are read past and the placements left as they are.
+bool SerialisePlacements(utlSerializer& serializer, soPlacementManager* placements)
+{
+    utlFieldMover mover(serializer);
+    uint32_t count = placements != nullptr ? uint32_t(placements->GetPlacementCount()) : 0u;
+    mover.Count(count, 1);
+    if (!mover.IsOk())
+        return false;
+    if (placements != nullptr && count == uint32_t(placements->GetPlacementCount()))
+    {
+        placements->Serialise(serializer);
+        return true;
+    }
+    if (placements != nullptr)
+        crLog_Warning("Checkpoint holds %u sound placement flags for %d placements: not restored\n", count,
+                      placements->GetPlacementCount());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint8_t flag = 0;
+        serializer.Serialise(&flag, 1);
+    }
+    return true;
+}
+}
 
 bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes)
 {
@@ -45,6 +75,23 @@ bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes)
         ok = aceKill->SerialiseCheckpoint(serializer) && ok;
         measure("aiAceKillZoneManager", before, size());
     }
+    // The sound records are there whatever the sound setting, so that a checkpoint restores
+    // under the other setting too: without sound, an empty manager's records are written and
+    // the records read are dropped.
+    const meGameState* state = meGameState::GetInstance();
+    const bool sound = state == nullptr || state->IsSoundEnabled();
+    soMusicManager* music = sound ? soMusicManager::GetInstance() : nullptr;
+    before = size();
+    if (music != nullptr)
+        music->Serialise(serializer);
+    else
+        soMusicManager::SerialiseEmpty(serializer);
+    if (sound)
+        measure("soMusicManager", before, size());
+    before = size();
+    ok = SerialisePlacements(serializer, sound ? soPlacementManager::GetInstance() : nullptr) && ok;
+    if (sound)
+        measure("soPlacementManager", before, size());
     // The city's placement damage, while the level has a city.
     if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
         if (gfxCityScape* city = environment->GetCityScape())

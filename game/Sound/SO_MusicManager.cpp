@@ -499,68 +499,80 @@ uint32_t soMusicManager::PositionOf(int32_t entry) const
     return entry >= 0 ? (uint32_t(entry) + QueueLength - m_head) % QueueLength : uint32_t(QueueLength);
 }
 
+void soMusicManager::SerialiseRecord(utlSerializer& serializer, Record& record)
+{
+    serializer.Serialise(&record.count, 4);
+    serializer.Serialise(&record.cycle, 1);
+    record.count = std::min(record.count, uint32_t(QueueLength));
+    for (uint32_t i = 0; i < record.count; ++i)
+        serializer.Serialise(&record.tracks[i], 4);
+    serializer.Serialise(&record.current, 4);
+    serializer.Serialise(&record.ending, 4);
+    serializer.Serialise(&record.endingTimeLeft, 4);
+    serializer.Serialise(&record.fadeOut, 1);
+    serializer.Serialise(&record.intensity, 4);
+    serializer.Serialise(&record.crossFadeIn, 4);
+    serializer.Serialise(&record.crossFadeOut, 4);
+    serializer.Serialise(&record.crossFadeTimer, 4);
+}
+
+void soMusicManager::SerialiseEmpty(utlSerializer& serializer)
+{
+    Record record;
+    SerialiseRecord(serializer, record);
+}
+
 void soMusicManager::Serialise(utlSerializer& serializer)
 {
     const bool loading = serializer.IsLoading();
-    uint32_t count = m_count;
-    uint8_t cycle = m_cycle >= 0 ? 1 : 0;
-    serializer.Serialise(&count, 4);
-    serializer.Serialise(&cycle, 1);
-    int32_t tracks[QueueLength] = {};
-    count = std::min(count, uint32_t(QueueLength));
-    for (uint32_t i = 0; i < count; ++i)
+    Record record;
+    if (!loading)
     {
-        if (!loading)
-            tracks[i] = GetTrackIndex(m_entries[(m_head + i) % QueueLength].track);
-        serializer.Serialise(&tracks[i], 4);
+        record.count = std::min(m_count, uint32_t(QueueLength));
+        record.cycle = m_cycle >= 0 ? 1 : 0;
+        for (uint32_t i = 0; i < record.count; ++i)
+            record.tracks[i] = GetTrackIndex(m_entries[(m_head + i) % QueueLength].track);
+        record.current = PositionOf(m_current);
+        record.ending = PositionOf(m_ending);
+        record.endingTimeLeft = m_endingTimeLeft;
+        record.fadeOut = m_fadeOut;
+        record.intensity = m_intensity;
+        record.crossFadeIn = m_crossFadeIn;
+        record.crossFadeOut = m_crossFadeOut;
+        record.crossFadeTimer = m_crossFadeTimer;
     }
-    uint32_t current = PositionOf(m_current);
-    uint32_t ending = PositionOf(m_ending);
-    serializer.Serialise(&current, 4);
-    serializer.Serialise(&ending, 4);
-    float endingTimeLeft = m_endingTimeLeft;
-    uint8_t fadeOut = m_fadeOut;
-    float intensity = m_intensity;
-    float crossFadeIn = m_crossFadeIn;
-    float crossFadeOut = m_crossFadeOut;
-    float crossFadeTimer = m_crossFadeTimer;
-    serializer.Serialise(&endingTimeLeft, 4);
-    serializer.Serialise(&fadeOut, 1);
-    serializer.Serialise(&intensity, 4);
-    serializer.Serialise(&crossFadeIn, 4);
-    serializer.Serialise(&crossFadeOut, 4);
-    serializer.Serialise(&crossFadeTimer, 4);
+    SerialiseRecord(serializer, record);
     if (!loading)
         return;
 
     Reset();
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < record.count; ++i)
     {
-        const SNV::SoundProperties* track = GetTrack(tracks[i]);
+        const SNV::SoundProperties* track = GetTrack(record.tracks[i]);
         char path[PathLength] = {};
         if (track != nullptr)
             track->GetPath(path, sizeof(path));
         if (m_current < 0)
             PlayTrack(path);
-        else if (i + 1 == count && cycle)
+        else if (i + 1 == record.count && record.cycle)
             CycleTrack(path);
         else
             QueueTrack(path);
     }
     const int32_t played = m_current;
-    if (current < uint32_t(QueueLength))
-        m_current = int32_t((m_head + current) % QueueLength);
-    if (ending < uint32_t(QueueLength))
-        m_ending = int32_t((m_head + ending) % QueueLength);
+    if (record.current < uint32_t(QueueLength))
+        m_current = int32_t((m_head + record.current) % QueueLength);
+    if (record.ending < uint32_t(QueueLength))
+        m_ending = int32_t((m_head + record.ending) % QueueLength);
     // The stored current entry is the one heard: it plays when the rebuild started another.
     if (m_current >= 0 && m_current != played)
         PlayLayers(m_current);
-    m_endingTimeLeft = endingTimeLeft;
-    m_fadeOut = fadeOut;
-    m_intensity = intensity;
-    m_crossFadeIn = crossFadeIn;
-    m_crossFadeOut = crossFadeOut;
-    m_crossFadeTimer = crossFadeTimer;
+    m_endingTimeLeft = record.endingTimeLeft;
+    m_fadeOut = record.fadeOut;
+    m_intensity = record.intensity;
+    m_crossFadeIn = record.crossFadeIn;
+    m_crossFadeOut = record.crossFadeOut;
+    m_crossFadeTimer = record.crossFadeTimer;
 }
 
 // ---- Read-back ----

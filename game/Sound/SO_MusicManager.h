@@ -59,6 +59,9 @@ public:
     void Reset();
     // The checkpoint record: queue, cycle flag, positions and fade state.
     void Serialise(utlSerializer& serializer);
+    // Without a manager (sound off): writes the record of an empty manager; reads a record of
+    // any queue length and drops it.
+    static void SerialiseEmpty(utlSerializer& serializer);
     // Clamped to 0..1; an update with a player entity replaces it with the player's value.
     void SetIntensity(float intensity);
 
@@ -109,6 +112,22 @@ private:
     void ReleaseAll();
     int32_t LayerCount(int32_t entry) const;
     // The position of an entry counted from the head; QueueLength for none.
+    // The checkpoint record's fields; the defaults are an empty manager's.
+    struct Record
+    {
+        uint32_t count = 0;
+        uint8_t cycle = 0;
+        int32_t tracks[QueueLength] = {};
+        uint32_t current = QueueLength;
+        uint32_t ending = QueueLength;
+        float endingTimeLeft = 0.0f;
+        uint8_t fadeOut = 0;
+        float intensity = 0.0f;
+        float crossFadeIn = 0.0f;
+        float crossFadeOut = 0.0f;
+        float crossFadeTimer = 0.0f;
+    };
+    static void SerialiseRecord(utlSerializer& serializer, Record& record);
     uint32_t PositionOf(int32_t entry) const;
 
     static int32_t OnLayerStart(SNV::Sound* sound, void* entry);

@@ -367,6 +367,74 @@ bool bkTool_Entry(const bkSound& s, SNV::BankWriterEntry* entry, std::string* er
     return true;
 }
 
+namespace
+{
+uint32_t BkLittle(const std::vector<uint8_t>& bytes, size_t at, size_t width)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value |= uint32_t(bytes[at + i]) << (8 * i);
+    return value;
+}
+}  // namespace
+
+bool bkTool_WaveEntry(const std::vector<uint8_t>& wave, const std::string& name, SNV::BankWriterEntry* entry,
+                      std::string* error)
+{
+    auto fail = [error](const char* why) {
+        *error = why;
+        return false;
+    };
+    if (wave.size() < 12 || std::memcmp(wave.data(), "RIFF", 4) != 0 || std::memcmp(wave.data() + 8, "WAVE", 4) != 0)
+        return fail("not a RIFF WAVE file");
+    uint32_t channels = 0, rate = 0, bits = 0;
+    const uint8_t* samples = nullptr;
+    size_t sampleBytes = 0;
+    // Chunks are padded to even sizes; a data size past the end (a stream written without
+    // seeking back) is cut to the file.
+    for (size_t at = 12; at + 8 <= wave.size();)
+    {
+        const uint32_t size = BkLittle(wave, at + 4, 4);
+        const size_t body = at + 8;
+        const size_t available = std::min<size_t>(size, wave.size() - body);
+        if (std::memcmp(wave.data() + at, "fmt ", 4) == 0)
+        {
+            if (available < 16)
+                return fail("short format chunk");
+            if (BkLittle(wave, body, 2) != 1)
+                return fail("only PCM data is read");
+            channels = BkLittle(wave, body + 2, 2);
+            rate = BkLittle(wave, body + 4, 4);
+            bits = BkLittle(wave, body + 14, 2);
+        }
+        else if (std::memcmp(wave.data() + at, "data", 4) == 0)
+        {
+            samples = wave.data() + body;
+            sampleBytes = available;
+        }
+        at = body + size_t(size) + (size & 1u);
+    }
+    if (channels == 0 || rate == 0)
+        return fail("no format chunk");
+    if (bits != 16)
+        return fail("only 16-bit samples are read");
+    if (channels > 2)
+        return fail("more than two channels");
+    if (samples == nullptr || sampleBytes < 2 * channels)
+        return fail("no samples");
+    entry->name = name;
+    entry->format = SNV::BankFormat::Vorbis;
+    entry->vorbisQuality = 0.3f;
+    entry->channels = channels;
+    entry->rate = rate;
+    entry->interleaved.resize(sampleBytes / (2 * channels) * channels);
+    for (size_t i = 0; i < entry->interleaved.size(); ++i)
+        entry->interleaved[i] = int16_t(uint16_t(samples[2 * i] | (samples[2 * i + 1] << 8)));
+    entry->loopStart = entry->loopEnd = 0;
+    entry->syncPoints.clear();
+    return true;
+}
+
 bool bkTool_Build(const std::string& text, std::vector<uint8_t>* image, std::string* error)
 {
     std::vector<bkSound> sounds;
@@ -608,6 +676,21 @@ int bkTool_Main(int argc, char** argv)
         }
         return BkWrite(argv[3], image);
     }
+    if (command == "wave" && argc == 5)
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SNV::BankWriterEntry entry;
+        std::vector<uint8_t> image;
+        std::string error = in.good() || in.eof() ? "" : "cannot be read";
+        if (!error.empty() || !bkTool_WaveEntry(bytes, argv[3], &entry, &error) ||
+            !SNV::WriteBank({entry}, &image, &error))
+        {
+            std::fprintf(stderr, "twbank: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        return BkWrite(argv[4], image);
+    }
     if (command == "info" && argc == 3)
     {
         std::ifstream in(argv[2], std::ios::binary);
@@ -640,6 +723,7 @@ int bkTool_Main(int argc, char** argv)
     std::fprintf(stderr,
                  "usage:\n"
                  "  twbank build <source.txt> <bank>   synthesise the sounds of a source into a bank\n"
+                 "  twbank wave <file.wav> <name> <bank>  one 16-bit PCM recording as a bank\n"
                  "  twbank info <bank>                 list a bank's sounds (decoding each)\n"
                  "  twbank project <project.xml> <output> [<bank folder>]\n"
                  "                                     check an event project (and its banks) and copy it\n");

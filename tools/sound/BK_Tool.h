@@ -69,6 +69,11 @@ std::vector<int16_t> bkTool_Render(const bkSound& sound);
 // The writer's entry of one sound (samples, loop and sync points in frames); false when a
 // point lies outside the sound.
 bool bkTool_Entry(const bkSound& sound, SNV::BankWriterEntry* entry, std::string* error);
+// A spoken line or any recorded sound: a RIFF WAVE file of 16-bit PCM becomes one sound of the
+// given name (the file's rate and channels, Vorbis at quality 0.3 in the bank); false with the
+// reason.
+bool bkTool_WaveEntry(const std::vector<uint8_t>& wave, const std::string& name, SNV::BankWriterEntry* entry,
+                      std::string* error);
 // The bank image of a whole source text.
 bool bkTool_Build(const std::string& text, std::vector<uint8_t>* image, std::string* error);
 // Checks an event project: its format, the module's limits (32 events, playback behaviours 1 to
@@ -76,6 +81,7 @@ bool bkTool_Build(const std::string& text, std::vector<uint8_t>* image, std::str
 // sub-sound. Notes go to report; false with the reason.
 bool bkTool_CheckProject(const std::vector<uint8_t>& text, const std::string& bankFolder, std::string* report,
                          std::string* error);
-// "build <source> <output>", "info <bank>", "project <project.xml> <output> [<bank folder>]";
+// "build <source> <output>", "wave <file.wav> <name> <output>", "info <bank>",
+// "project <project.xml> <output> [<bank folder>]";
 // the process exit code.
 int bkTool_Main(int argc, char** argv);

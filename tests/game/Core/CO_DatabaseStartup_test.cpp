@@ -41,9 +41,11 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // in each of "cheats" and "cheats_win32", the press unlocks "PressUnlocks", two front-end planes
     // in "metagame/planes", their two variants in "metagame/planevariants" and the menu order
     // "planeSelectOrder" in "metagame"; the demo's sound records (effects, ace kill, environment,
-    // explosions, filters, planes, weapons and the test mission's music) under "sound", the rain
-    // and snow effects and the vertical sprite's shader definition; the reward manager's record.
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 78 sub-folder(s), 439 object(s)"));
+    // explosions, filters, planes, weapons, the test mission's music, the radio's breaker and
+    // interference, the demo's two music tracks, the two default speakers, the pilot banter
+    // settings and its two generic voice-over sets) under "sound", the rain and snow effects and
+    // the vertical sprite's shader definition; the reward manager's record.
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 82 sub-folder(s), 448 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

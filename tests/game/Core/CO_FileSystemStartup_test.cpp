@@ -37,8 +37,14 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // the common mission data's and the green screen's texture packs, the three demo planes' low
         // and high chunks and base skin packs (low and high resolution), the three level
         // environments' texture packs and the water's; the destroyer's ship chunk, the bridge's two
-        // landmark chunks, the city's generic damage pack and thirteen synthesised sound banks.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 168u);
+        // landmark chunks, the city's generic damage pack and thirteen synthesised sound banks;
+        // the radio's breaker and interference, the six layers of the demo's two music tracks and
+        // 25 spoken lines (the demo's two, the test mission's one, eleven generic banter lines of
+        // each nationality).
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 201u);
+        EXPECT_NE(fiAsync_GetChunkSize("sounds/music_combat_3.fsb.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/demo_dogfight/VO_DEMO_BRIEFING.fsb.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/genericbanter/GEN_GB_KILL_1.fsb.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("environments/demo_dogfight/environment.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/water.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);

@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Metagame/ME_Checkpoint.h"
+#include "Metagame/ME_GameState.h"
 #include "SO_ModuleTestSupport.h"
 #include "Sound/SO_MusicManager.h"
+#include "Sound/SO_PlacementManager.h"
+#include "UTL_XmlElement.h"
 #include "UTL_Serializer.h"
 
 namespace
@@ -370,6 +374,145 @@ TEST_F(MusicTest, TheCheckpointRecordRebuildsTheQueue)
     EXPECT_FLOAT_EQ(Music().GetCrossFadeIn(), fadeIn);
     EXPECT_FLOAT_EQ(Music().GetCrossFadeOut(), fadeOut);
     EXPECT_FLOAT_EQ(Music().GetCrossFadeTimer(), timer);
+}
+
+// The checkpoint's generic block carries the record while the game's sound is on: saved there and
+// loaded after the manager was remade, it rebuilds the same queue, current and ending entries;
+// with sound off the block holds an empty manager's record and a load leaves the manager alone.
+TEST_F(MusicTest, TheCheckpointsGenericBlockCarriesTheRecordWithSoundOn)
+{
+    Track("a", {"tone"});
+    Track("b", {"tone", "tone"});
+    Track("c", {"tone"});
+    ASSERT_TRUE(Music().PlayTrack(PathOf("a").c_str()));
+    ASSERT_TRUE(Music().QueueTrack(PathOf("b").c_str()));
+    Music().Update(0.1f);
+    ASSERT_TRUE(Music().StopTrack());
+    ASSERT_TRUE(Music().CycleTrack(PathOf("c").c_str()));
+    Music().SetIntensity(0.5f);
+    Music().Update(0.25f);
+    const std::vector<std::string> queue{At(0), At(1), At(2)};
+    ASSERT_EQ(queue, (std::vector<std::string>{"a", "b", "c"}));
+    const int32_t current = Music().GetCurrentEntry();
+    const int32_t ending = Music().GetEndingEntry();
+    const float timeLeft = Music().GetEndingTimeLeft();
+
+    meGameState* state = meGameState::CreateInstance();
+    // One pass per setting: the sizes tell the record's share of the block.
+    uint32_t sizes[2] = {};
+    for (bool sound : {false, true})
+    {
+        state->SetSoundEnabled(sound);
+        utlSerialSizer sizer;
+        twLogCapture log;
+        ASSERT_TRUE(meCheckpoint_SerialiseGeneric(sizer, true));
+        sizes[sound] = sizer.GetSize();
+        EXPECT_EQ(log.Text().find("soMusicManager size: 46") != std::string::npos, sound) << log.Text();
+    }
+    // Only the three queued tracks' indices: with sound off an empty record stands in its place.
+    EXPECT_EQ(sizes[1] - sizes[0], 3u * 4u);
+
+    std::vector<uint8_t> block(sizes[1]);
+    utlSerialSaver saver(block.data(), sizes[1]);
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(saver, false));
+    ASSERT_FALSE(saver.HasFailed());
+    ASSERT_EQ(saver.GetUsed(), sizes[1]);
+
+    soMusicManager::DestroyInstance();
+    ASSERT_EQ(Music().GetCount(), 0u);
+    utlSerialLoader loader(block.data(), sizes[1]);
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(loader, false));
+    EXPECT_EQ(loader.GetUsed(), sizes[1]);
+    EXPECT_EQ((std::vector<std::string>{At(0), At(1), At(2)}), queue);
+    EXPECT_EQ(Music().GetCurrentEntry(), current);
+    EXPECT_EQ(Music().GetEndingEntry(), ending);
+    EXPECT_FLOAT_EQ(Music().GetEndingTimeLeft(), timeLeft);
+    ASSERT_NE(Music().GetCycleTrack(), nullptr);
+    EXPECT_STREQ(Music().GetCycleTrack()->GetName(), "c");
+    EXPECT_FLOAT_EQ(Music().GetIntensity(), 0.5f);
+
+    // Sound off: a block of the silent size loads without touching the queue.
+    state->SetSoundEnabled(false);
+    std::vector<uint8_t> silent(sizes[0]);
+    utlSerialSaver silentSaver(silent.data(), sizes[0]);
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(silentSaver, false));
+    soMusicManager::DestroyInstance();
+    utlSerialLoader silentLoader(silent.data(), sizes[0]);
+    ASSERT_TRUE(meCheckpoint_SerialiseGeneric(silentLoader, false));
+    EXPECT_EQ(silentLoader.GetUsed(), sizes[0]);
+    EXPECT_EQ(Music().GetCount(), 0u);
+    meGameState::DestroyInstance();
+}
+
+// A checkpoint saved under one sound setting restores under the other: with sound off the saved
+// sound records are read past and the managers left alone; saved with sound off, a restore with
+// sound on empties the queue (an empty manager's record) and keeps the placements' own flags.
+TEST_F(MusicTest, ACheckpointRestoresUnderTheOtherSoundSetting)
+{
+    Track("a", {"tone"});
+    Track("b", {"tone"});
+    utlXmlElement* xml = utlXmlElement::CreateFromString(crString(
+        "<Placements><SoundPlacement_Point><PlacementID>1</PlacementID><Active>true</Active></SoundPlacement_Point>"
+        "<SoundPlacement_Point><PlacementID>2</PlacementID></SoundPlacement_Point></Placements>"));
+    ASSERT_NE(xml, nullptr);
+    soPlacementManager* placements = soPlacementManager::CreateInstance();
+    placements->CreatePlacements(xml->GetFirstChild());
+    xml->Destroy();
+    delete xml;
+    ASSERT_EQ(placements->GetPlacementCount(), 2);
+    const auto flags = [placements] {
+        return std::vector<int>{placements->GetPlacement(0)->active, placements->GetPlacement(1)->active};
+    };
+    meGameState::CreateInstance();
+    const auto save = [](bool sound) {
+        meGameState::GetInstance()->SetSoundEnabled(sound);
+        utlSerialSizer sizer;
+        meCheckpoint_SerialiseGeneric(sizer, false);
+        std::vector<uint8_t> block(sizer.GetSize());
+        utlSerialSaver saver(block.data(), sizer.GetSize());
+        EXPECT_TRUE(meCheckpoint_SerialiseGeneric(saver, false));
+        EXPECT_EQ(saver.GetUsed(), sizer.GetSize());
+        return block;
+    };
+    const auto restore = [](bool sound, const std::vector<uint8_t>& block) {
+        meGameState::GetInstance()->SetSoundEnabled(sound);
+        utlSerialLoader loader(block.data(), uint32_t(block.size()));
+        return meCheckpoint_SerialiseGeneric(loader, false) && loader.GetUsed() == block.size();
+    };
+
+    // Sound on, then off.
+    ASSERT_TRUE(Music().PlayTrack(PathOf("a").c_str()));
+    ASSERT_TRUE(Music().QueueTrack(PathOf("b").c_str()));
+    const std::vector<uint8_t> loud = save(true);
+    Music().Reset();
+    placements->GetPlacement(0)->active = 0;
+    placements->GetPlacement(1)->active = 1;
+    EXPECT_TRUE(restore(false, loud));
+    EXPECT_EQ(Music().GetCount(), 0u) << "the record is dropped with sound off";
+    EXPECT_EQ(flags(), (std::vector<int>{0, 1}));
+    // The same block with sound on restores both records.
+    EXPECT_TRUE(restore(true, loud));
+    EXPECT_EQ((std::vector<std::string>{At(0), At(1)}), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(flags(), (std::vector<int>{1, 0}));
+
+    // Sound off, then on.
+    const std::vector<uint8_t> silent = save(false);
+    EXPECT_LT(silent.size(), loud.size());
+    placements->GetPlacement(1)->active = 1;
+    ASSERT_EQ(Music().GetCount(), 2u);
+    twLogCapture log;
+    EXPECT_TRUE(restore(true, silent));
+    EXPECT_EQ(Music().GetCount(), 0u) << "an empty manager's record";
+    EXPECT_EQ(Music().GetCurrentEntry(), -1);
+    EXPECT_EQ(flags(), (std::vector<int>{1, 1})) << "no flags saved: the placements keep theirs";
+    EXPECT_NE(log.Text().find("Checkpoint holds 0 sound placement flags for 2 placements"), std::string::npos)
+        << log.Text();
+
+    // A block cut inside the placements' count is refused, not read past its end.
+    std::vector<uint8_t> cut(loud.begin(), loud.end() - 4);
+    EXPECT_FALSE(restore(true, cut));
+    meGameState::DestroyInstance();
+    soPlacementManager::DestroyInstance();
 }
 
 // The track list: the mission's folder, then post-combat, then pre-combat, each with its

@@ -1,7 +1,8 @@
 // The built game on the demo mission with the sound module running (the SDL dummy output) and
 // with "-disablesound": both complete, exit 0 and log the same final-state hash; only the first
 // starts the module, makes the sound manager and runs the level's sound start-up (two DSPs: the
-// ground reverb and the ace-kill filter), its entities' sound handlers and shutdown.
+// ground reverb and the ace-kill filter), its entities' sound handlers and shutdown, and plays the
+// level script's radio lines and music and the pilots' banter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,10 +48,25 @@ TEST(SoundRun, SoundNeverChangesTheSimulation)
                              // The demo's five aircraft have sound handlers, each with its sounds.
                              Line{"soEntityEffectsListener created <5> plane, <0> vehicle and <0> ship handlers.", 0, 1},
                              Line{"soEntityEffectsListener bound <5> handlers, <5> of them with their sounds.", 0, 1},
-                             Line{"Failed to load project", 0, 0}, Line{"is not empty", 0, 0}})
+                             Line{"Failed to load project", 0, 0}, Line{"is not empty", 0, 0},
+                             // The radio records, the speakers, the banter settings and the tracks are
+                             // found; the level's script plays two lines and cycles two tracks.
+                             Line{"Failed to find database entry for", 0, 0},
+                             Line{"using default settings", 0, 0}, Line{"contains no V/Os", 0, 0},
+                             Line{"Failed to find music sound properties", 0, 0},
+                             Line{"soMusicManager: Script call to play track <demo_dogfight/patrol>.", 0, 1},
+                             Line{"soMusicManager: Script call to cycle track <demo_dogfight/combat>.", 0, 1},
+                             Line{"VO: VO_DEMO_BRIEFING removed from the queue.", 0, 1},
+                             Line{"VO: VO_DEMO_WATCH_SUN removed from the queue.", 0, 1},
+                             // Every line and layer fits the mixer's block and plays.
+                             Line{"failed to play", 0, 0}, Line{"memory block is full", 0, 0},
+                             Line{"Speech queue limit", 0, 0}})
     {
         EXPECT_EQ(twCountOf(silent.log, line.text), line.silent) << line.text;
         EXPECT_EQ(twCountOf(sounding.log, line.text), line.sounding) << line.text;
     }
+    // The pilots' generic banter reaches the speech manager only with sound on.
+    EXPECT_EQ(twCountOf(silent.log, "Banter added to queue."), 0);
+    EXPECT_GT(twCountOf(sounding.log, "Banter added to queue."), 0);
 }
 } // namespace

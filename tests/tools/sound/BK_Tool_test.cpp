@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 #include "TW_TestSupport.h"
 
@@ -307,6 +308,159 @@ TEST(BankToolDemoData, EverySourceBuildsTheSameBankTheDataHolds)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Recorded sounds
+
+// A RIFF WAVE image: PCM of the given width, an odd-sized chunk before the samples (padded to an
+// even size, as writers do) and a data size that may claim more than the file holds.
+std::vector<uint8_t> Wave(const std::vector<int16_t>& samples, uint32_t channels, uint32_t rate, uint32_t bits = 16,
+                          uint32_t claimed = 0)
+{
+    std::vector<uint8_t> out;
+    auto put = [&out](uint32_t value, int width) {
+        for (int i = 0; i < width; ++i)
+            out.push_back(uint8_t(value >> (8 * i)));
+    };
+    auto tag = [&out](const char* four) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(four[i]));
+    };
+    const uint32_t dataBytes = uint32_t(samples.size() * 2);
+    tag("RIFF");
+    put(0, 4);
+    tag("WAVE");
+    tag("LIST");
+    put(3, 4);
+    tag("abc");  // three bytes and the pad
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * channels * 2, 4);
+    put(channels * 2, 2);
+    put(bits, 2);
+    tag("data");
+    put(claimed != 0 ? claimed : dataBytes, 4);
+    for (int16_t sample : samples)
+        put(uint16_t(sample), 2);
+    return out;
+}
+
+TEST(BankToolWave, A16BitRecordingBecomesOneVorbisSound)
+{
+    std::vector<int16_t> tone(2 * 11025);
+    for (size_t i = 0; i < tone.size() / 2; ++i)
+        tone[2 * i] = tone[2 * i + 1] = int16_t(12000.0 * std::sin(2.0 * 3.14159265358979 * 441.0 * double(i) / 22050.0));
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> wave;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {"whole", Wave(tone, 2, 22050), 11025},
+        {"a data size past the end", Wave(tone, 2, 22050, 16, 0xFFFFFFF0u), 11025},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SNV::BankWriterEntry entry;
+        std::string error;
+        ASSERT_TRUE(bkTool_WaveEntry(c.wave, "line", &entry, &error)) << error;
+        EXPECT_EQ(entry.name, "line");
+        EXPECT_EQ(entry.format, SNV::BankFormat::Vorbis);
+        EXPECT_EQ(entry.channels, 2u);
+        EXPECT_EQ(entry.rate, 22050u);
+        EXPECT_EQ(entry.interleaved, std::vector<int16_t>(tone.begin(), tone.begin() + 2 * c.frames));
+        EXPECT_EQ(entry.loopEnd, 0u);
+        // The bank decodes to the tone's length and pitch.
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(SNV::WriteBank({entry}, &image, &error)) << error;
+        SNV::Bank bank;
+        ASSERT_TRUE(bank.Open(image.data(), image.size(), &error)) << error;
+        SNV::BankDecoder decoder;
+        ASSERT_TRUE(decoder.Open(bank, 0, &error)) << error;
+        std::vector<int16_t> decoded(size_t(bank.Entry(0).frames) * 2);
+        EXPECT_EQ(decoder.Read(decoded.data(), bank.Entry(0).frames), c.frames);
+        std::vector<int16_t> left(decoded.size() / 2);
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = decoded[2 * i];
+        EXPECT_NEAR(ZeroCrossings(left, 0, left.size()), 441, 4);
+    }
+
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> refused = {
+        {"not a RIFF WAVE file", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
+        {"only 16-bit samples are read", Wave(tone, 2, 22050, 8)},
+        {"more than two channels", Wave(tone, 3, 22050)},
+        {"no samples", Wave({}, 1, 22050)},
+    };
+    for (const auto& [why, wave] : refused)
+    {
+        SNV::BankWriterEntry entry;
+        std::string error;
+        EXPECT_FALSE(bkTool_WaveEntry(wave, "line", &entry, &error)) << why;
+        EXPECT_EQ(error, why);
+    }
+}
+
+// The spoken lines of the data: every line listed is built as its bank (one sound of the line's
+// name, half a second or more of audible speech), every generic banter line the voice-over sets name
+// and every line the demo's script plays is listed.
+TEST(BankToolDemoData, EverySpokenLineIsBuiltAndEveryNamedLineListed)
+{
+    std::istringstream lines(twReadFile(SourceDir() + "/data/sound/dialogue.lines"));
+    std::map<std::string, std::string> folders;  // line -> folder
+    for (std::string text; std::getline(lines, text);)
+    {
+        if (text.empty() || text[0] == '#')
+            continue;
+        std::istringstream words(text);
+        std::string folder, line, voice;
+        ASSERT_TRUE(words >> folder >> line >> voice) << text;
+        EXPECT_TRUE(folders.emplace(line, folder).second) << line << " is listed twice";
+        SCOPED_TRACE(line);
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/stage/sounds/dialogue/mission/english/" + folder +
+                                             "/" + line + ".fsb.w32");
+        ASSERT_FALSE(bytes.empty()) << "not built";
+        SNV::Bank bank;
+        std::string error;
+        ASSERT_TRUE(bank.Open(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error)) << error;
+        ASSERT_EQ(bank.Count(), 1u);
+        const SNV::BankEntry& entry = bank.Entry(0);
+        EXPECT_EQ(entry.name, line);
+        EXPECT_GE(entry.frames, entry.rate / 2) << "shorter than half a second";
+        SNV::BankDecoder decoder;
+        ASSERT_TRUE(decoder.Open(bank, 0, &error)) << error;
+        std::vector<int16_t> samples(size_t(entry.frames) * entry.channels);
+        EXPECT_EQ(decoder.Read(samples.data(), entry.frames), entry.frames);
+        EXPECT_GT(Peak(samples, 0, samples.size()), 3000) << "nearly silent";
+    }
+    ASSERT_FALSE(folders.empty());
+
+    // Names in quotes after a marker, from a text file.
+    auto named = [](const std::string& text, const std::string& marker) {
+        std::vector<std::string> names;
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+        {
+            const size_t start = at + marker.size();
+            names.push_back(text.substr(start, text.find('"', start) - start));
+        }
+        return names;
+    };
+    const std::string sets = SourceDir() + "/data/databases/global/sound/dialogue/generic/";
+    for (const char* set : {"American1", "British1"})
+        for (const std::string& line : named(twReadFile(sets + set + ".db.xml"), "name=\"SoundID\" value=\""))
+            EXPECT_EQ(folders[line], "genericbanter") << set << ": " << line;
+    const std::string mission = twReadFile(SourceDir() + "/data/missions/demo_dogfight/demo_dogfight.xml");
+    std::vector<std::string> played = named(mission, "VO_Play(\"");
+    for (const std::string& line : named(mission, "VO_PlayAfterDelay(\""))
+        played.push_back(line);
+    ASSERT_EQ(played.size(), 2u);
+    for (const std::string& line : played)
+        EXPECT_EQ(folders[line], "demo_dogfight") << line;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Commands
 
 TEST(BankToolCommands, BuildAndInfoReportFailuresInTheirExitCode)
@@ -339,6 +493,14 @@ TEST(BankToolCommands, BuildAndInfoReportFailuresInTheirExitCode)
     EXPECT_EQ(run({"build", "good.txt", "no/such/folder/x.fsb"}), 1);
     EXPECT_EQ(run({"info", "junk.fsb"}), 1);
     EXPECT_EQ(run({"info", "missing.fsb"}), 1);
+    const std::vector<uint8_t> wave = Wave(std::vector<int16_t>(4410, 9000), 1, 22050);
+    write("line.wav", std::string(wave.begin(), wave.end()));
+    write("junk.wav", "RIFF");
+    EXPECT_EQ(run({"wave", "line.wav", "line", "line.fsb"}), 0);
+    EXPECT_EQ(run({"info", "line.fsb"}), 0);
+    EXPECT_EQ(run({"wave", "junk.wav", "line", "junk2.fsb"}), 1);
+    EXPECT_TRUE(twReadFile("junk2.fsb").empty());
+    EXPECT_EQ(run({"wave", "missing.wav", "line", "x.fsb"}), 1);
     EXPECT_EQ(run({"convert"}), 2);
 }
 

@@ -304,7 +304,8 @@ fiAsyncStream* fiAsyncStreamManager_FindStream(int32_t group)
         fiAsyncStream* s = m.m_list[i];
         if (s->m_group == group && !(s->m_flags & fiAsyncStreamFlag_Claimed))
         {
-            s->m_flags = (s->m_flags | fiAsyncStreamFlag_Claimed) & ~fiAsyncStreamFlag_Finalised;
+            // A stream back from the pool starts clean, whatever its last use ended in.
+            s->m_flags = (s->m_flags | fiAsyncStreamFlag_Claimed) & ~(fiAsyncStreamFlag_Finalised | fiAsyncStreamFlag_Failed);
             return s;
         }
     }
@@ -350,6 +351,8 @@ int32_t fiAsyncStreamManager_GetActiveCount()
 
 void fiAsyncStream_Open(fiAsyncStream* s, const char* name)
 {
+    // A failure belongs to the last chunk read, not to the stream.
+    s->m_flags &= ~fiAsyncStreamFlag_Failed;
     crCStr_Copy(s->m_chunkName, name != nullptr ? name : "", sizeof(s->m_chunkName));
     s->m_chunkSize = fiAsync_GetChunkSize(s->m_chunkName);
     if (s->m_chunkSize == 0)

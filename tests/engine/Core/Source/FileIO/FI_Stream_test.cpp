@@ -16,7 +16,8 @@ protected:
         m_small = fiTest_RandomBytes(5000, 1);
         m_long = fiTest_RandomBytes(100000, 2);
         fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("sounds/short.chunk", m_small, {}, false),
-                                                          fiTest_Chunk("music/long.chunk", m_long, {}, false)});
+                                                          fiTest_Chunk("music/long.chunk", m_long, {}, false),
+                                                          fiTest_Chunk("music/packed.chunk", fiTestBytes(9000, 7))});
         ASSERT_TRUE(fiTest_Mount("chunks"));
     }
 
@@ -191,4 +192,44 @@ TEST_F(StreamTest, AFailedSourceStopsTheStreamWithoutHanging)
     EXPECT_EQ(stream->m_readPosition, position) << "a failed stream does not seek";
     fiAsyncStream_Close(stream);
     EXPECT_TRUE(fiTest_WaitUntil([] { return fiAsyncStreamManager_GetActiveCount() == 0; }));
+}
+
+// A stream that failed once reads again when it is opened anew: directly, and after it went back
+// to its group and was handed out again. (A compressed chunk cannot be streamed: its requests are
+// refused alone, without the loader's I/O error that would stop every later read too.)
+TEST_F(StreamTest, AFailedStreamReadsAgainWhenReopenedOrHandedOutAgain)
+{
+    twLogCapture log;
+    const auto fail = [](fiAsyncStream* stream) {
+        fiAsyncStream_Open(stream, "music/packed.chunk");
+        uint8_t out[2048];
+        return fiAsyncStream_Read(stream, out, sizeof(out)) == 0u &&
+               fiAsyncStream_GetSegmentStatus(stream) == fiAsyncSegment_Error;
+    };
+    const auto readsShort = [this](fiAsyncStream* stream) {
+        fiAsyncStream_Open(stream, "sounds/short.chunk");
+        fiTestBytes out(m_small.size());
+        return fiAsyncStream_Read(stream, out.data(), 5000) == 5000u && out == m_small;
+    };
+    const auto closeAndWait = [](fiAsyncStream* stream) {
+        fiAsyncStream_Close(stream);
+        return fiTest_WaitUntil([stream] { return fiAsyncStream_IsFinalised(stream); });
+    };
+
+    const int32_t group = fiAsyncStreamManager_CreateStreams(1, 4096);
+    fiAsyncStream* stream = fiAsyncStreamManager_FindStream(group);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(fail(stream));
+    ASSERT_TRUE(closeAndWait(stream));
+    ASSERT_EQ(fiAsyncStreamManager_FindStream(group), stream);
+    EXPECT_EQ(stream->m_flags & fiAsyncStreamFlag_Failed, 0u) << "a stream handed out again starts clean";
+    EXPECT_TRUE(readsShort(stream)) << "handed out again after a failure";
+
+    ASSERT_TRUE(fail(stream));
+    EXPECT_TRUE(readsShort(stream)) << "opened again straight after a failure";
+    EXPECT_NE(log.Text().find("cannot be read in part"), std::string::npos) << log.Text();
+
+    ASSERT_TRUE(closeAndWait(stream));
+    fiAsyncStreamManager_DestroyGroup(group);
+    EXPECT_EQ(fiAsyncStreamManager_GetActiveCount(), 0);
 }
