@@ -6,7 +6,7 @@ namespace
 {
 gfxFullScreenEffectsState s_effects;
 
-float Clamp01(float value)
+float FullScreenClamp01(float value)
 {
     return std::clamp(value, 0.0f, 1.0f);
 }
@@ -251,22 +251,22 @@ void gfxFullScreenEffects_SetSpeedLines(bool on)
 
 void gfxFullScreenVignetting_SetOpacity(float opacity)
 {
-    s_effects.vignetteOpacity.Set(Clamp01(opacity));
+    s_effects.vignetteOpacity.Set(FullScreenClamp01(opacity));
 }
 
 void gfxFullScreenVignetting_SetSize(float size)
 {
-    s_effects.vignetteSize.Set(Clamp01(size));
+    s_effects.vignetteSize.Set(FullScreenClamp01(size));
 }
 
 void gfxFullScreenVignetting_BlendOpacity(float opacity, float time, int32_t blendMode)
 {
-    s_effects.vignetteOpacity.BlendTo(Clamp01(opacity), time, blendMode);
+    s_effects.vignetteOpacity.BlendTo(FullScreenClamp01(opacity), time, blendMode);
 }
 
 void gfxFullScreenVignetting_BlendSize(float size, float time, int32_t blendMode)
 {
-    s_effects.vignetteSize.BlendTo(Clamp01(size), time, blendMode);
+    s_effects.vignetteSize.BlendTo(FullScreenClamp01(size), time, blendMode);
 }
 
 void gfxFullScreenVignetting_BlendToBase(float time)
@@ -320,7 +320,7 @@ void gfxFullScreenAKZ_SetOpacity(float opacity)
 
 void gfxFullScreenAKZ_BlendOpacity(float opacity, float time, int32_t blendMode)
 {
-    s_effects.redMistOpacity.BlendTo(Clamp01(opacity), time, blendMode);
+    s_effects.redMistOpacity.BlendTo(FullScreenClamp01(opacity), time, blendMode);
 }
 
 float gfxFullScreenAKZ_GetOpacity()
