@@ -4,10 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_Registration.h"
+#include "PM_Texture.h"
 #include "Tracing/CR_Log.h"
 
 DB_REGISTER_CLASS(gfxSwarmActorPropellerCommonProperties, dbNamedObject)
@@ -56,6 +58,31 @@ struct gfxPropellerPool
     bool started = false;
 };
 gfxPropellerPool s_pool;
+dbFolder* s_prototypes = nullptr;
+gfxSwarmActorPropellerDrawHook s_draw = nullptr;
+
+bool IsPrototype(dbNamedObject* object)
+{
+    return object != nullptr && object->GetObjectType() != nullptr &&
+           object->GetObjectType()->IsA(gfxSwarmActorPropellerPrototype::GetStaticObjectType());
+}
+
+void ReleasePrototypeTextures()
+{
+    if (s_prototypes == nullptr)
+        return;
+    for (uint32_t i = 0; i < s_prototypes->GetObjectCount(); ++i)
+    {
+        dbNamedObject* object = s_prototypes->GetObjectAt(i);
+        if (!IsPrototype(object))
+            continue;
+        auto* prototype = static_cast<gfxSwarmActorPropellerPrototype*>(object);
+        if (prototype->texture != nullptr)
+            pmTexture_Destroy(prototype->texture);
+        prototype->texture = nullptr;
+    }
+}
+
 }  // namespace
 
 const gfxSwarmActorPropellerCommonProperties& gfxSwarmActorPropeller_GetCommonProperties()
@@ -93,10 +120,23 @@ float gfxSwarmActorPropeller_WrapAngle(float angle)
     return wrapped < 0.0f ? wrapped + s_twoPi : wrapped;
 }
 
-void gfxSwarmActorPropeller_Startup(uint32_t capacity)
+void gfxSwarmActorPropeller_Startup(uint32_t capacity, const char* textureFolder)
 {
     dbObjectManager* objects = dbObjectManager::GetInstance();
     dbFolder* folder = objects != nullptr ? objects->FindObject("global/swarms/propellers") : nullptr;
+    s_prototypes = folder;
+    for (uint32_t i = 0; folder != nullptr && i < folder->GetObjectCount(); ++i)
+    {
+        dbNamedObject* entry = folder->GetObjectAt(i);
+        if (!IsPrototype(entry))
+            continue;
+        auto* prototype = static_cast<gfxSwarmActorPropellerPrototype*>(entry);
+        if (prototype->texture == nullptr && !prototype->TextureName.empty())
+        {
+            const std::string path = std::string(textureFolder != nullptr ? textureFolder : "") + prototype->TextureName.c_str();
+            prototype->texture = pmTexture_LoadDdsOrPng(path.c_str());
+        }
+    }
     dbNamedObject* object = folder != nullptr ? folder->FindObject("commonProperties") : nullptr;
     s_common = object != nullptr && object->GetObjectType() != nullptr &&
                        object->GetObjectType()->IsA(gfxSwarmActorPropellerCommonProperties::GetStaticObjectType())
@@ -120,6 +160,8 @@ void gfxSwarmActorPropeller_Shutdown()
         crLog_Error("Tried to shut down non-started gfxSwarmActorPropeller\n");
         return;
     }
+    ReleasePrototypeTextures();
+    s_prototypes = nullptr;
     s_pool = gfxPropellerPool{};
     s_common = nullptr;
 }
@@ -165,8 +207,12 @@ bool gfxSwarmActorPropeller_Add(const maMatrix4x4& plane, const maVector3D* hubs
         }
         disc.prototype = prototype;
         disc.alpha = alpha;
+        float a = 0.0f;
+        float b = 0.0f;
+        gfxSwarmActorPropeller_GetTextureRotation(angle, &a, &b);
+        if (s_draw != nullptr)
+            s_draw(disc, a, b);
     }
-    (void)angle;  // the texture rotation of the draw
     return true;
 }
 
@@ -197,4 +243,9 @@ void gfxSwarmActorPropeller_MakeQuad(const gfxSwarmActorPropellerDisc& disc, flo
     corners[1] = {corner(1.0f, -1.0f), 0.5f - b, a + 0.5f};
     corners[2] = {corner(-1.0f, 1.0f), b + 0.5f, 0.5f - a};
     corners[3] = {corner(1.0f, 1.0f), 0.5f - a, 0.5f - b};
+}
+
+void gfxSwarmActorPropeller_SetDrawHook(gfxSwarmActorPropellerDrawHook hook)
+{
+    s_draw = hook;
 }
