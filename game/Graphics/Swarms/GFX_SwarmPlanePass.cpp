@@ -96,7 +96,8 @@ void gfxSwarmPlanes_CreateCullers()
         propellers += pool->GetInstanceCount() * pool->GetRenderActor()->GetLODs()[0].propellerLocatorNodes.count;
     }
     // Room for every propeller of every instance.
-    gfxSwarmActorPropeller_Startup(propellers, "effects/Textures/");
+    gfxSwarmActorPropeller_Startup(propellers);
+    gfxSwarmActorPropeller_LoadTextures("effects/Textures/");
     gfxSwarmActorPropeller_InstallDraw();
     s_propellersStarted = true;
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
@@ -107,6 +108,7 @@ void gfxSwarmPlanes_DestroyCullers()
     if (s_propellersStarted)
     {
         gfxSwarmActorPropeller_SetDrawHook(nullptr);
+        gfxSwarmActorPropeller_ReleaseTextures();
         gfxSwarmActorPropeller_Shutdown();
     }
     s_propellersStarted = false;

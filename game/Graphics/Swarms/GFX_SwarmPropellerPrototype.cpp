@@ -4,12 +4,10 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_Registration.h"
-#include "PM_Texture.h"
 #include "Tracing/CR_Log.h"
 
 DB_REGISTER_CLASS(gfxSwarmActorPropellerCommonProperties, dbNamedObject)
@@ -58,30 +56,7 @@ struct gfxPropellerPool
     bool started = false;
 };
 gfxPropellerPool s_pool;
-dbFolder* s_prototypes = nullptr;
 gfxSwarmActorPropellerDrawHook s_draw = nullptr;
-
-bool IsPrototype(dbNamedObject* object)
-{
-    return object != nullptr && object->GetObjectType() != nullptr &&
-           object->GetObjectType()->IsA(gfxSwarmActorPropellerPrototype::GetStaticObjectType());
-}
-
-void ReleasePrototypeTextures()
-{
-    if (s_prototypes == nullptr)
-        return;
-    for (uint32_t i = 0; i < s_prototypes->GetObjectCount(); ++i)
-    {
-        dbNamedObject* object = s_prototypes->GetObjectAt(i);
-        if (!IsPrototype(object))
-            continue;
-        auto* prototype = static_cast<gfxSwarmActorPropellerPrototype*>(object);
-        if (prototype->texture != nullptr)
-            pmTexture_Destroy(prototype->texture);
-        prototype->texture = nullptr;
-    }
-}
 
 }  // namespace
 
@@ -120,23 +95,10 @@ float gfxSwarmActorPropeller_WrapAngle(float angle)
     return wrapped < 0.0f ? wrapped + s_twoPi : wrapped;
 }
 
-void gfxSwarmActorPropeller_Startup(uint32_t capacity, const char* textureFolder)
+void gfxSwarmActorPropeller_Startup(uint32_t capacity)
 {
     dbObjectManager* objects = dbObjectManager::GetInstance();
     dbFolder* folder = objects != nullptr ? objects->FindObject("global/swarms/propellers") : nullptr;
-    s_prototypes = folder;
-    for (uint32_t i = 0; folder != nullptr && i < folder->GetObjectCount(); ++i)
-    {
-        dbNamedObject* entry = folder->GetObjectAt(i);
-        if (!IsPrototype(entry))
-            continue;
-        auto* prototype = static_cast<gfxSwarmActorPropellerPrototype*>(entry);
-        if (prototype->texture == nullptr && !prototype->TextureName.empty())
-        {
-            const std::string path = std::string(textureFolder != nullptr ? textureFolder : "") + prototype->TextureName.c_str();
-            prototype->texture = pmTexture_LoadDdsOrPng(path.c_str());
-        }
-    }
     dbNamedObject* object = folder != nullptr ? folder->FindObject("commonProperties") : nullptr;
     s_common = object != nullptr && object->GetObjectType() != nullptr &&
                        object->GetObjectType()->IsA(gfxSwarmActorPropellerCommonProperties::GetStaticObjectType())
@@ -160,8 +122,6 @@ void gfxSwarmActorPropeller_Shutdown()
         crLog_Error("Tried to shut down non-started gfxSwarmActorPropeller\n");
         return;
     }
-    ReleasePrototypeTextures();
-    s_prototypes = nullptr;
     s_pool = gfxPropellerPool{};
     s_common = nullptr;
 }

@@ -46,7 +46,7 @@ public:
     crString TextureName;
     int32_t BladeCount = 4;
 
-    // Not in the record: the disc texture loaded at start-up (null until then).
+    // Not in the record: the disc texture (gfxSwarmActorPropeller_LoadTextures; null until then).
     pmTexture* texture = nullptr;
 };
 
@@ -81,9 +81,8 @@ struct gfxSwarmActorPropellerCorner
 };
 
 // Start-up: the common properties looked up as "global/swarms/propellers/commonProperties" (the
-// defaults without one), the disc textures of the folder's prototypes (their TextureName under
-// textureFolder) and the pool of capacity discs.
-void gfxSwarmActorPropeller_Startup(uint32_t capacity, const char* textureFolder = "");
+// defaults without one) and the pool of capacity discs.
+void gfxSwarmActorPropeller_Startup(uint32_t capacity);
 // The pool of capacity discs (all the level's propellers at worst), nothing allocated per frame.
 void gfxSwarmActorPropeller_StartPool(uint32_t capacity);
 // Frees the pool and forgets the common properties; without a start-up logs the error and returns.

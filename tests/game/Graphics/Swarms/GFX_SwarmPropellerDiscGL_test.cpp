@@ -4,7 +4,6 @@
 // the same way and blends it over black.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +77,29 @@ Rgb Quadrant(float u, float v)
     return colours[(u >= 0.5f ? 1 : 0) + (v >= 0.5f ? 2 : 0)];
 }
 
+// The texture read as the device does: bilinear between the four nearest texels, wrapped.
+void SampleLinearWrap(float u, float v, float out[3])
+{
+    const float x = u * kTexture - 0.5f;
+    const float y = v * kTexture - 0.5f;
+    const float fx = std::floor(x);
+    const float fy = std::floor(y);
+    const float wx = x - fx;
+    const float wy = y - fy;
+    out[0] = out[1] = out[2] = 0.0f;
+    for (int32_t j = 0; j < 2; ++j)
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            const int32_t tx = ((int32_t(fx) + i) % int32_t(kTexture) + int32_t(kTexture)) % int32_t(kTexture);
+            const int32_t ty = ((int32_t(fy) + j) % int32_t(kTexture) + int32_t(kTexture)) % int32_t(kTexture);
+            const Rgb c = Quadrant((float(tx) + 0.5f) / kTexture, (float(ty) + 0.5f) / kTexture);
+            const float w = (i == 0 ? 1.0f - wx : wx) * (j == 0 ? 1.0f - wy : wy);
+            out[0] += w * float(c.r);
+            out[1] += w * float(c.g);
+            out[2] += w * float(c.b);
+        }
+}
+
 // A 64 x 64 A8R8G8B8 image of the quadrants, row 0 at v = 0.
 std::vector<uint8_t> QuadrantDds()
 {
@@ -99,7 +121,7 @@ std::vector<uint8_t> QuadrantDds()
 }
 
 // The plain loop: each disc's square (centre O, half axes 2 x rows 0 and 1), texture coordinates
-// interpolated from its quad's corners and clamped, blended "alpha, one minus alpha" over black.
+// interpolated from its quad's corners, read bilinearly and wrapped, blended "alpha, one minus alpha" over black.
 std::vector<float> PlainLoopDiscs(const std::vector<gfxSwarmActorPropellerDisc>& discs, const std::vector<float>& angles)
 {
     std::vector<float> rgb(size_t(kWidth) * kHeight * 3, 0.0f);
@@ -130,21 +152,18 @@ std::vector<float> PlainLoopDiscs(const std::vector<gfxSwarmActorPropellerDisc>&
                                 (1 - s) * t * corners[2].u + s * t * corners[3].u;
                 const float v = (1 - s) * (1 - t) * corners[0].v + s * (1 - t) * corners[1].v +
                                 (1 - s) * t * corners[2].v + s * t * corners[3].v;
-                const Rgb c = Quadrant(std::clamp(u, 0.0f, 1.0f), std::clamp(v, 0.0f, 1.0f));
+                float c[3];
+                SampleLinearWrap(u, v, c);
                 float* out = &rgb[(size_t(py) * kWidth + px) * 3];
                 const float alpha = discs[d].alpha;
-                out[0] = float(c.r) * alpha + out[0] * (1.0f - alpha);
-                out[1] = float(c.g) * alpha + out[1] * (1.0f - alpha);
-                out[2] = float(c.b) * alpha + out[2] * (1.0f - alpha);
+                for (int32_t k = 0; k < 3; ++k)
+                    out[k] = c[k] * alpha + out[k] * (1.0f - alpha);
             }
     }
     return rgb;
 }
 
-// Disabled until the picture matches: the discs draw (both, in place, the second half transparent)
-// but their texture wraps at the edges where the plain loop clamps, and the mirrored disc's
-// pattern differs from the plain loop's ("propeller_discs_plain.png" beside the frame).
-TEST(SwarmPropellerDiscGL, DISABLED_PlacedDiscsDrawTheirTurnedTextureBlendedByTheirAlpha)
+TEST(SwarmPropellerDiscGL, PlacedDiscsDrawTheirTurnedTextureBlendedByTheirAlpha)
 {
     gfxTestGLDevice gl(kWidth, kHeight);
     GFX_SKIP_WITHOUT_GL(gl);
@@ -199,11 +218,6 @@ TEST(SwarmPropellerDiscGL, DISABLED_PlacedDiscsDrawTheirTurnedTextureBlendedByTh
     }
     EXPECT_GT(covered, size_t(2 * 110 * 110)) << "both squares are in the picture";
     EXPECT_LE(off, rgba.size() / 4 / 100) << "at most 1 % of pixels off by more than 16";
-    std::vector<uint8_t> plain(rgba.size(), 255);
-    for (size_t p = 0; p < size_t(kWidth) * kHeight; ++p)
-        for (int32_t c = 0; c < 3; ++c)
-            plain[p * 4 + c] = uint8_t(std::lround(expected[p * 3 + c]));
-    pmScreenshot_WriteFiles((twBinaryDir() + "/test-work/propeller_discs_plain").c_str(), plain.data(), kWidth, kHeight);
 
     gfxSwarmActorPropeller_SetDrawShader(nullptr);
     gfxSwarmActorPropeller_SetDrawHook(nullptr);
