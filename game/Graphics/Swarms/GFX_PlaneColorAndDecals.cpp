@@ -121,7 +121,7 @@ void gfxPlaneColorScheme::SetDecal(const gfxPlaneDecal& decal, const gfxPlaneDec
 }
 
 gfxPlaneNodeDecalBinding gfxPlaneColorAndDecals_GetNodeBinding(const gfxPlaneColorScheme& scheme, uint32_t node,
-                                                             bool damaged, int32_t renderMode, pmTexture* blank)
+                                                               bool damaged, int32_t renderMode, pmTexture* blank)
 {
     gfxPlaneNodeDecalBinding binding;
     binding.damagedMask =

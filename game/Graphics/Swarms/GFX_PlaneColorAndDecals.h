@@ -98,4 +98,4 @@ struct gfxPlaneNodeDecalBinding
     gfxPlaneDecalEntry entries[2];
 };
 gfxPlaneNodeDecalBinding gfxPlaneColorAndDecals_GetNodeBinding(const gfxPlaneColorScheme& scheme, uint32_t node,
-                                                             bool damaged, int32_t renderMode, pmTexture* blank);
+                                                               bool damaged, int32_t renderMode, pmTexture* blank);

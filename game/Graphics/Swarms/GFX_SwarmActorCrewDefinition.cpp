@@ -132,8 +132,13 @@ const char* CrewDefinition_Prototype::GetModelName() const
 bool CrewDefinition_Prototype::GetUseAlpha() const
 {
     return Inherit(
-        this, [](const CrewDefinition_Prototype& d) { return d.NormalUseAlphaModel != CrewDefinition_Prototype_UseAlphaState_Undefined; },
-        [](const CrewDefinition_Prototype& d) { return d.NormalUseAlphaModel == CrewDefinition_Prototype_UseAlphaState_True; },
+        this,
+        [](const CrewDefinition_Prototype& d) {
+            return d.NormalUseAlphaModel != CrewDefinition_Prototype_UseAlphaState_Undefined;
+        },
+        [](const CrewDefinition_Prototype& d) {
+            return d.NormalUseAlphaModel == CrewDefinition_Prototype_UseAlphaState_True;
+        },
         false);
 }
 

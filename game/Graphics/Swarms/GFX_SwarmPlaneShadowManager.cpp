@@ -81,7 +81,8 @@ int32_t gfxSwarmPlaneShadowManager::ChooseCasters(const std::vector<gfxSwarmPlan
                     if (size >= MinGroundScreenSize && (!view.inView || view.inView(hit, caster.radius)))
                     {
                         candidate.groundShadow = 1;
-                        candidate.groundFade = h > GroundFadeStart ? 1.0f - (h - GroundFadeStart) / (GroundRange - GroundFadeStart) : 1.0f;
+                        candidate.groundFade =
+                            h > GroundFadeStart ? 1.0f - (h - GroundFadeStart) / (GroundRange - GroundFadeStart) : 1.0f;
                         anyGround = true;
                     }
                 }

@@ -34,7 +34,8 @@ protected:
         return dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/crewdefinitions");
     }
     // One definition from its attributes ("Name" value pairs).
-    static const CrewDefinition_Prototype* Add(const char* name, const std::vector<std::pair<std::string, std::string>>& attributes)
+    static const CrewDefinition_Prototype* Add(const char* name,
+                                               const std::vector<std::pair<std::string, std::string>>& attributes)
     {
         std::string xml = std::string("<?xml version=\"1.0\" encoding=\"us-ascii\" ?>\n<dbNamedObject name=\"") + name +
                           "\" type=\"CrewDefinition_Prototype\">\n";
@@ -91,7 +92,8 @@ TEST_F(CrewDefinitions, UnsetValuesComeFromTheBaseChainAndTheDefaultsAtItsEnd)
         const char* idle;
         bool alpha;
     };
-    for (const Case& c : {Case{root, "fighter_idle", true}, Case{middle, "fighter_idle", false}, Case{leaf, "look", false}})
+    for (const Case& c :
+         {Case{root, "fighter_idle", true}, Case{middle, "fighter_idle", false}, Case{leaf, "look", false}})
     {
         EXPECT_STREQ(c.definition->GetModelName(), "german_p02") << c.definition->GetName();
         EXPECT_STREQ(c.definition->GetAnimationName(2), "slump") << c.definition->GetName();
