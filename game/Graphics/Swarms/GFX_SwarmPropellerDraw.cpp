@@ -52,10 +52,10 @@ void gfxSwarmActorPropeller_DrawDisc(const gfxSwarmActorPropellerDisc& disc, flo
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
-    pmSamplerState_Set(&pmSamplerState_LinearWrap, 0);
+    pmSamplerState_Set(&pmSamplerState_LinearClamp, 0);
     pmShader_SetCurrent(shader);
     pmCommonShaderSymbols_SetDiffuseTextureAndSampler(disc.prototype != nullptr ? disc.prototype->texture : nullptr,
-                                                      &pmSamplerState_LinearWrap);
+                                                      &pmSamplerState_LinearClamp);
     gfxSwarmActorPropellerCorner corners[4];
     gfxSwarmActorPropeller_MakeQuad(disc, a, b, corners);
     pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPCT());

@@ -4,6 +4,7 @@
 // the same way and blends it over black.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -77,8 +78,8 @@ Rgb Quadrant(float u, float v)
     return colours[(u >= 0.5f ? 1 : 0) + (v >= 0.5f ? 2 : 0)];
 }
 
-// The texture read as the device does: bilinear between the four nearest texels, wrapped.
-void SampleLinearWrap(float u, float v, float out[3])
+// The texture read as the device does: bilinear between the four nearest texels, clamped to the edge.
+void SampleLinearClamp(float u, float v, float out[3])
 {
     const float x = u * kTexture - 0.5f;
     const float y = v * kTexture - 0.5f;
@@ -90,8 +91,8 @@ void SampleLinearWrap(float u, float v, float out[3])
     for (int32_t j = 0; j < 2; ++j)
         for (int32_t i = 0; i < 2; ++i)
         {
-            const int32_t tx = ((int32_t(fx) + i) % int32_t(kTexture) + int32_t(kTexture)) % int32_t(kTexture);
-            const int32_t ty = ((int32_t(fy) + j) % int32_t(kTexture) + int32_t(kTexture)) % int32_t(kTexture);
+            const int32_t tx = std::clamp(int32_t(fx) + i, 0, int32_t(kTexture) - 1);
+            const int32_t ty = std::clamp(int32_t(fy) + j, 0, int32_t(kTexture) - 1);
             const Rgb c = Quadrant((float(tx) + 0.5f) / kTexture, (float(ty) + 0.5f) / kTexture);
             const float w = (i == 0 ? 1.0f - wx : wx) * (j == 0 ? 1.0f - wy : wy);
             out[0] += w * float(c.r);
@@ -121,7 +122,7 @@ std::vector<uint8_t> QuadrantDds()
 }
 
 // The plain loop: each disc's square (centre O, half axes 2 x rows 0 and 1), texture coordinates
-// interpolated from its quad's corners, read bilinearly and wrapped, blended "alpha, one minus alpha" over black.
+// interpolated from its quad's corners, read bilinearly and clamped, blended "alpha, one minus alpha" over black.
 std::vector<float> PlainLoopDiscs(const std::vector<gfxSwarmActorPropellerDisc>& discs, const std::vector<float>& angles)
 {
     std::vector<float> rgb(size_t(kWidth) * kHeight * 3, 0.0f);
@@ -153,7 +154,7 @@ std::vector<float> PlainLoopDiscs(const std::vector<gfxSwarmActorPropellerDisc>&
                 const float v = (1 - s) * (1 - t) * corners[0].v + s * (1 - t) * corners[1].v +
                                 (1 - s) * t * corners[2].v + s * t * corners[3].v;
                 float c[3];
-                SampleLinearWrap(u, v, c);
+                SampleLinearClamp(u, v, c);
                 float* out = &rgb[(size_t(py) * kWidth + px) * 3];
                 const float alpha = discs[d].alpha;
                 for (int32_t k = 0; k < 3; ++k)
