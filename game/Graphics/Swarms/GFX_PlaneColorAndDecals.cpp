@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <strings.h>
 
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "SL_StreamingManager.h"
 #include "Tracing/CR_Log.h"
 
 bool gfxPlaneDecal_Fit(const gfxPlaneDecalLocation& location, const gfxPlaneDecalTexture& texture, maVector2D* offset,
@@ -144,4 +148,88 @@ gfxPlaneNodeDecalBinding gfxPlaneColorAndDecals_GetNodeBinding(const gfxPlaneCol
         }
     }
     return binding;
+}
+
+namespace
+{
+gfxPlaneDecalTextures* s_decalList = nullptr;
+slStreamingManager_BlockRequestCount* s_decalStreamer = nullptr;
+std::vector<slStreamingTexturePack*> s_decalRequests;
+}  // namespace
+
+void gfxPlaneColorAndDecals_Startup(int32_t blockCount)
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* planes = objects != nullptr ? objects->FindObject("global/swarms/planes") : nullptr;
+    dbNamedObject* found = planes != nullptr ? planes->FindObject("decalTextures") : nullptr;
+    if (found != nullptr && found->GetObjectType() != nullptr &&
+        found->GetObjectType()->IsA(gfxPlaneDecalTextures::GetStaticObjectType()))
+        s_decalList = static_cast<gfxPlaneDecalTextures*>(found);
+    if (s_decalList == nullptr || s_decalStreamer != nullptr)
+        return;
+    const int32_t count = int32_t(s_decalList->DecalTextures.size());
+    s_decalStreamer = new slStreamingManager_BlockRequestCount(std::max(blockCount, count),
+                                                               new slStreamingBlockAllocator, count, 0.3f);
+    slStreamingBlockSizes sizes;
+    s_decalRequests.assign(size_t(count), nullptr);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        char name[260];
+        std::snprintf(name, sizeof(name), "planes/decal_%s.texpack.w32.chunk",
+                      s_decalList->DecalTextures[size_t(i)].TextureName.c_str());
+        s_decalRequests[size_t(i)] = new slStreamingTexturePack(name);
+        sizes.Add(s_decalRequests[size_t(i)]);
+        s_decalStreamer->SetRequest(i, s_decalRequests[size_t(i)]);
+    }
+    s_decalStreamer->Initialise(sizes);
+    for (slStreamingTexturePack* request : s_decalRequests)
+        request->AddPriority(1.0f);
+}
+
+void gfxPlaneColorAndDecals_Shutdown()
+{
+    // The streamer gives back the blocks of the packs it loaded before the packs go.
+    delete s_decalStreamer;
+    s_decalStreamer = nullptr;
+    for (slStreamingTexturePack* request : s_decalRequests)
+        delete request;
+    s_decalRequests.clear();
+    // The list is the database's: it may go with the next reload.
+    s_decalList = nullptr;
+}
+
+void gfxPlaneColorAndDecals_UpdateStreaming()
+{
+    if (s_decalStreamer != nullptr)
+        s_decalStreamer->Update();
+}
+
+int32_t gfxPlaneColorAndDecals_GetDecalTextureCount()
+{
+    return s_decalList != nullptr ? int32_t(s_decalList->DecalTextures.size()) : 0;
+}
+
+gfxPlaneDecalTexture* gfxPlaneColorAndDecals_GetDecalTexture(int32_t index)
+{
+    if (index < 0 || index >= gfxPlaneColorAndDecals_GetDecalTextureCount())
+        return nullptr;
+    return &s_decalList->DecalTextures[size_t(index)];
+}
+
+gfxPlaneDecalTexture* gfxPlaneColorAndDecals_FindDecalTexture(const char* name)
+{
+    for (int32_t i = 0; name != nullptr && i < gfxPlaneColorAndDecals_GetDecalTextureCount(); ++i)
+        if (strcasecmp(s_decalList->DecalTextures[size_t(i)].TextureName.c_str(), name) == 0)
+            return &s_decalList->DecalTextures[size_t(i)];
+    return nullptr;
+}
+
+int32_t gfxPlaneColorAndDecals_GetStreamerBlockCount()
+{
+    return s_decalStreamer != nullptr ? s_decalStreamer->GetBlockCount() : 0;
+}
+
+const slStreamingTexturePack* gfxPlaneColorAndDecals_GetStreamRequest(int32_t index)
+{
+    return index >= 0 && size_t(index) < s_decalRequests.size() ? s_decalRequests[size_t(index)] : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "Maths/MA_Vector.h"
 
 struct pmTexture;
+class slStreamingTexturePack;
 
 // One decal entry of a node: textures (null: empty), offset and inverse size in texture units.
 struct gfxPlaneDecalEntry
@@ -99,3 +100,19 @@ struct gfxPlaneNodeDecalBinding
 };
 gfxPlaneNodeDecalBinding gfxPlaneColorAndDecals_GetNodeBinding(const gfxPlaneColorScheme& scheme, uint32_t node,
                                                                bool damaged, int32_t renderMode, pmTexture* blank);
+
+// Module start-up: takes "decalTextures" of "global/swarms/planes" and gives each entry a stream request for its decal pack. The streamer
+// holds at least one block per entry of the list it loaded, whatever count the caller knew before.
+void gfxPlaneColorAndDecals_Startup(int32_t blockCount);
+void gfxPlaneColorAndDecals_Shutdown();
+// The streamer's per-frame update.
+void gfxPlaneColorAndDecals_UpdateStreaming();
+// The list's entries (0 and null while the module is down, null outside the list).
+int32_t gfxPlaneColorAndDecals_GetDecalTextureCount();
+gfxPlaneDecalTexture* gfxPlaneColorAndDecals_GetDecalTexture(int32_t index);
+// The first entry with the texture name, without regard to case; null when none.
+gfxPlaneDecalTexture* gfxPlaneColorAndDecals_FindDecalTexture(const char* name);
+// Blocks of the decal streamer (0 when there is none).
+int32_t gfxPlaneColorAndDecals_GetStreamerBlockCount();
+// The stream request of an entry (null outside the list).
+const slStreamingTexturePack* gfxPlaneColorAndDecals_GetStreamRequest(int32_t index);

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
+#include "SL_StreamingManager.h"
 #include "TW_TestSupport.h"
 
 namespace plane_decals_test
@@ -191,3 +195,75 @@ TEST_F(PlaneDecalSet, TheDebugRenderModesForceTheDamagedOrTheIntactMask)
             << c.mode << " " << c.damaged;
 }
 }  // namespace plane_decals_test
+
+namespace plane_decal_streaming_test
+{
+class PlaneDecalStreaming : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance()->Clear();
+        gfxPlaneDecalTextures* list = new gfxPlaneDecalTextures();
+        list->SetName("decalTextures");
+        for (const char* name : {"Roundel", "Stripes", "Numbers"})
+        {
+            gfxPlaneDecalTexture entry;
+            entry.TextureName = name;
+            list->DecalTextures.push_back(entry);
+        }
+        dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/swarms/planes")->AddObject(list, false);
+    }
+    void TearDown() override
+    {
+        gfxPlaneColorAndDecals_Shutdown();
+        dbObjectManager::Instance()->Clear();
+    }
+};
+
+// The count the front end knows before the first start-up is 0: the streamer still holds a block
+// for every decal texture of the list the start-up loads, each with its pack's request wanted.
+TEST_F(PlaneDecalStreaming, TheFirstStartUpSizesTheStreamerFromTheListItLoads)
+{
+    const struct
+    {
+        int32_t given;
+        int32_t blocks;
+    } cases[] = {{0, 3}, {2, 3}, {5, 5}};
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetDecalTextureCount(), 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        gfxPlaneColorAndDecals_Startup(c.given);
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetStreamerBlockCount(), c.blocks);
+        ASSERT_EQ(gfxPlaneColorAndDecals_GetDecalTextureCount(), 3);
+        const char* packs[3] = {"planes/decal_Roundel.texpack.w32.chunk", "planes/decal_Stripes.texpack.w32.chunk",
+                                "planes/decal_Numbers.texpack.w32.chunk"};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const slStreamingTexturePack* request = gfxPlaneColorAndDecals_GetStreamRequest(i);
+            ASSERT_NE(request, nullptr);
+            EXPECT_STREQ(request->m_name, packs[i]);
+            EXPECT_FLOAT_EQ(request->m_priority, 1.0f);
+        }
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetStreamRequest(3), nullptr);
+        gfxPlaneColorAndDecals_Shutdown();
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetStreamerBlockCount(), 0);
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetStreamRequest(0), nullptr);
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetDecalTextureCount(), 0);
+    }
+}
+
+TEST_F(PlaneDecalStreaming, EntriesAreFoundByIndexAndByNameWithoutRegardToCase)
+{
+    gfxPlaneColorAndDecals_Startup(0);
+    ASSERT_NE(gfxPlaneColorAndDecals_GetDecalTexture(1), nullptr);
+    EXPECT_STREQ(gfxPlaneColorAndDecals_GetDecalTexture(1)->TextureName.c_str(), "Stripes");
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetDecalTexture(-1), nullptr);
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetDecalTexture(3), nullptr);
+    EXPECT_EQ(gfxPlaneColorAndDecals_FindDecalTexture("nUMBERS"), gfxPlaneColorAndDecals_GetDecalTexture(2));
+    EXPECT_EQ(gfxPlaneColorAndDecals_FindDecalTexture("Checks"), nullptr);
+}
+}  // namespace plane_decal_streaming_test
