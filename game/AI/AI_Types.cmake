@@ -53,6 +53,7 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorPlaneProperties.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorShipProperties.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmPropellerPrototype.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorCrewDefinition.cpp
 )
 # The pilot logic properties with their attack-pattern and evasion-reaction records, and the
 # global pursuit constants.

@@ -132,6 +132,8 @@ void pmDraw_BeginDraw()
     const maMatrix4x4 worldViewProjection = s_im2DOpen ? s_im2DMatrix : WorldViewProjection3D();
     if (!pmShader_Apply(&worldViewProjection.m[0][0]))
         return;
+    // The samplers asked for so far, the shader's texture symbols' among them.
+    pmSamplerState_Flush();
     pmVertexDecl_Flush();
     if (!pmVertexBuffer_FlushStreams())
         return;

@@ -23,7 +23,40 @@ DB_REGISTER_CLASS(PlaneAudioProperties, dbNamedObject)
     DB_ATTRIBUTE(PilotNationality);
 }
 
-DB_REGISTER_CLASS(gfxPlaneDecals, dbNamedObject) {}
+DB_REGISTER_CLASS(gfxPlaneDecalLocation, dbNamedObject)
+{
+    DB_ATTRIBUTE(PartName);
+    DB_ATTRIBUTE(TopLeft_Texel);
+    DB_ATTRIBUTE(Size_Texel);
+}
+
+DB_REGISTER_CLASS(gfxPlaneDecal, dbNamedObject)
+{
+    DB_ATTRIBUTE(Name);
+    DB_ATTRIBUTE(Default_Texture);
+    DB_ATTRIBUTE(Locations);
+}
+
+DB_REGISTER_CLASS(gfxPlaneDecals, dbNamedObject)
+{
+    DB_ATTRIBUTE(Decals);
+    DB_ATTRIBUTE(Default_Diffuse_Color_0_255);
+    DB_ATTRIBUTE(Default_Diffuse_Color_1_255);
+    DB_ATTRIBUTE(Default_Diffuse_Color_2_255);
+}
+
+DB_REGISTER_CLASS(gfxPlaneDecalTexture, dbNamedObject)
+{
+    DB_ATTRIBUTE(Name);
+    DB_ATTRIBUTE(TextureName);
+    DB_ATTRIBUTE(TopLeft_Texel);
+    DB_ATTRIBUTE(Size_Texel);
+}
+
+DB_REGISTER_CLASS(gfxPlaneDecalTextures, dbNamedObject)
+{
+    DB_ATTRIBUTE(DecalTextures);
+}
 
 DB_REGISTER_CLASS(gfxSwarmActorPlaneProperties, dbNamedObject)
 {
@@ -113,9 +146,29 @@ dbObjectType* PlaneAudioProperties::GetStaticObjectType()
     return dbClassTypeCache<PlaneAudioProperties>::Get();
 }
 
+dbObjectType* gfxPlaneDecalLocation::GetStaticObjectType()
+{
+    return dbClassTypeCache<gfxPlaneDecalLocation>::Get();
+}
+
+dbObjectType* gfxPlaneDecal::GetStaticObjectType()
+{
+    return dbClassTypeCache<gfxPlaneDecal>::Get();
+}
+
 dbObjectType* gfxPlaneDecals::GetStaticObjectType()
 {
     return dbClassTypeCache<gfxPlaneDecals>::Get();
+}
+
+dbObjectType* gfxPlaneDecalTexture::GetStaticObjectType()
+{
+    return dbClassTypeCache<gfxPlaneDecalTexture>::Get();
+}
+
+dbObjectType* gfxPlaneDecalTextures::GetStaticObjectType()
+{
+    return dbClassTypeCache<gfxPlaneDecalTextures>::Get();
 }
 
 dbObjectType* gfxSwarmActorPlaneAllProperties::GetStaticObjectType()

@@ -15,6 +15,7 @@
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 
 class dbObjectType;
+struct pmTexture;
 class gfxSwarmActorPropellerPrototype;
 class soPlaneType;
 
@@ -38,13 +39,85 @@ public:
     PlanePilotNationality PilotNationality = PlanePilotNationality_American;
 };
 
-// The decal locations of a plane type (their fields come with the decal drawing).
+// Where a decal goes: a rectangle of the plane's texture (texels of a 1024 x 1024 texture) on the
+// part "L<level>_<PartName>".
+class gfxPlaneDecalLocation : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ~gfxPlaneDecalLocation() override {}
+
+    crString PartName;
+    maVector2D TopLeft_Texel = maVector2D(0.0f, 0.0f);
+    maVector2D Size_Texel = maVector2D(0.0f, 0.0f);
+
+    // Not in the record: the location's entry on its level-0 node (0, 1, ...; -1 none) and its
+    // node per level (0xFFFF none).
+    int32_t slot = -1;
+    uint16_t nodeIndices[5] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+};
+
+class gfxPlaneDecalTexture;
+
+class gfxPlaneDecal : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ~gfxPlaneDecal() override {}
+
+    crString Name;
+    crString Default_Texture;
+    dbVector<gfxPlaneDecalLocation> Locations;
+
+    // Not in the record: the decal texture found for Default_Texture.
+    const gfxPlaneDecalTexture* texture = nullptr;
+};
+
+// The decals of a plane type and the body colours painted in its texture (0-255).
 class gfxPlaneDecals : public dbNamedObject
 {
 public:
     static dbObjectType* GetStaticObjectType();
     dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
     ~gfxPlaneDecals() override {}
+
+    dbVector<gfxPlaneDecal> Decals;
+    maVector3D Default_Diffuse_Color_0_255 = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D Default_Diffuse_Color_1_255 = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D Default_Diffuse_Color_2_255 = maVector3D(0.0f, 0.0f, 0.0f);
+};
+
+// A decal a player or the game may choose: its sheet (textures "<TextureName>_d", "_s") and the
+// decal's rectangle in it (texels of a 256 x 256 sheet).
+class gfxPlaneDecalTexture : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ~gfxPlaneDecalTexture() override {}
+
+    crString Name;
+    crString TextureName;
+    maVector2D TopLeft_Texel = maVector2D(0.0f, 0.0f);
+    maVector2D Size_Texel = maVector2D(0.0f, 0.0f);
+
+    // Not in the record.
+    pmTexture* diffuseTexture = nullptr;
+    pmTexture* specularTexture = nullptr;
+};
+
+// "decalTextures" in "global/swarms/planes": an entry's index is the decal-texture index the
+// front end, the lobby and the network use.
+class gfxPlaneDecalTextures : public dbNamedObject
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ~gfxPlaneDecalTextures() override {}
+
+    dbVector<gfxPlaneDecalTexture> DecalTextures;
 };
 
 class gfxSwarmActorPlaneProperties : public dbNamedObject

@@ -13,6 +13,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
@@ -96,6 +97,8 @@ void gfxSwarmPlanes_CreateCullers()
     }
     // Room for every propeller of every instance.
     gfxSwarmActorPropeller_Startup(propellers);
+    gfxSwarmActorPropeller_LoadTextures("effects/Textures/");
+    gfxSwarmActorPropeller_InstallDraw();
     s_propellersStarted = true;
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
 }
@@ -103,7 +106,11 @@ void gfxSwarmPlanes_CreateCullers()
 void gfxSwarmPlanes_DestroyCullers()
 {
     if (s_propellersStarted)
+    {
+        gfxSwarmActorPropeller_SetDrawHook(nullptr);
+        gfxSwarmActorPropeller_ReleaseTextures();
         gfxSwarmActorPropeller_Shutdown();
+    }
     s_propellersStarted = false;
     if (s_culls.empty())
         return;

@@ -56,6 +56,8 @@ struct gfxPropellerPool
     bool started = false;
 };
 gfxPropellerPool s_pool;
+gfxSwarmActorPropellerDrawHook s_draw = nullptr;
+
 }  // namespace
 
 const gfxSwarmActorPropellerCommonProperties& gfxSwarmActorPropeller_GetCommonProperties()
@@ -165,8 +167,12 @@ bool gfxSwarmActorPropeller_Add(const maMatrix4x4& plane, const maVector3D* hubs
         }
         disc.prototype = prototype;
         disc.alpha = alpha;
+        float a = 0.0f;
+        float b = 0.0f;
+        gfxSwarmActorPropeller_GetTextureRotation(angle, &a, &b);
+        if (s_draw != nullptr)
+            s_draw(disc, a, b);
     }
-    (void)angle;  // the texture rotation of the draw
     return true;
 }
 
@@ -197,4 +203,9 @@ void gfxSwarmActorPropeller_MakeQuad(const gfxSwarmActorPropellerDisc& disc, flo
     corners[1] = {corner(1.0f, -1.0f), 0.5f - b, a + 0.5f};
     corners[2] = {corner(-1.0f, 1.0f), b + 0.5f, 0.5f - a};
     corners[3] = {corner(1.0f, 1.0f), 0.5f - a, 0.5f - b};
+}
+
+void gfxSwarmActorPropeller_SetDrawHook(gfxSwarmActorPropellerDrawHook hook)
+{
+    s_draw = hook;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Propellers: the shared rates of "global/swarms/propellers/commonProperties" and the per-plane
 // propeller description a plane record names (its disc texture and blade count), and the pool
-// of the discs placed this frame (each a quad in the propeller's plane; the device draw of the
-// quads is not part of this form yet).
+// of the discs placed this frame (each a quad in the propeller's plane, drawn as it is placed).
 
 #include <cstdint>
 
@@ -10,6 +9,8 @@
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
+
+struct pmTexture;
 
 class gfxSwarmActorPropellerCommonProperties : public dbNamedObject
 {
@@ -44,6 +45,9 @@ public:
 
     crString TextureName;
     int32_t BladeCount = 4;
+
+    // Not in the record: the disc texture (gfxSwarmActorPropeller_LoadTextures; null until then).
+    pmTexture* texture = nullptr;
 };
 
 // The common properties in use: the record set at start-up, else the defaults.
@@ -85,8 +89,9 @@ void gfxSwarmActorPropeller_StartPool(uint32_t capacity);
 void gfxSwarmActorPropeller_Shutdown();
 // Once a frame, before the planes are drawn.
 void gfxSwarmActorPropeller_BeginFrame();
-// Places count discs of a plane (hubs and hub directions in the plane's space) with the texture
-// turned by the angle; false when the pool is full or the prototype null (rate-limited errors).
+// Places count discs of a plane (hubs and hub directions in the plane's space) and draws each with
+// its texture turned by the angle; false when the pool is full or the prototype null (rate-limited
+// errors).
 bool gfxSwarmActorPropeller_Add(const maMatrix4x4& plane, const maVector3D* hubs, const maVector3D* directions,
                                 int32_t count, float angle, const gfxSwarmActorPropellerPrototype* prototype,
                                 float alpha);
@@ -99,3 +104,7 @@ void gfxSwarmActorPropeller_GetTextureRotation(float angle, float* a, float* b);
 // rows), the texture coordinates turned by the rotation (a, b) about (0.5, 0.5).
 void gfxSwarmActorPropeller_MakeQuad(const gfxSwarmActorPropellerDisc& disc, float a, float b,
                                      gfxSwarmActorPropellerCorner corners[4]);
+// The draw of a placed disc (its texture rotation a, b); the graphics floor installs it
+// (gfxSwarmActorPropeller_InstallDraw), without one discs are only placed.
+using gfxSwarmActorPropellerDrawHook = void (*)(const gfxSwarmActorPropellerDisc& disc, float a, float b);
+void gfxSwarmActorPropeller_SetDrawHook(gfxSwarmActorPropellerDrawHook hook);

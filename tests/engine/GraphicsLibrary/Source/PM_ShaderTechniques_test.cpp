@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "PM_DDS.h"
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
+#include "PM_RenderState.h"
 #include "PM_Draw.h"
 #include "PM_Shader.h"
 #include "PM_Texture.h"
@@ -530,4 +532,77 @@ TEST_F(PmShaderGL, ADestroyedTextureIsDrawnWhite)
     pmImmediate2D_Shutdown();
     pmDrawImmediateVertices_Shutdown();
     pmShader_Destroy(shader);
+}
+
+// A texture read past its right edge: the sampler given with the texture symbol decides
+// whether the read clamps to the last column (green) or wraps to the first ones (red).
+TEST_F(PmShaderGL, TheSymbolsSamplerDecidesHowATextureIsReadPastItsEdge)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    // 4 x 4, the left two columns red and the right two green.
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const bool right = i % 4 >= 2;
+        pixels[i * 4 + 0] = 0;
+        pixels[i * 4 + 1] = right ? 255 : 0;
+        pixels[i * 4 + 2] = right ? 0 : 255;
+        pixels[i * 4 + 3] = 255;
+    }
+    const pmDdsImage image = {pmD3DFormat_A8R8G8B8, 4, 4, 1, 1, 1, false, false, pixels.data(), pixels.size()};
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(pmDds_Write(image, &file));
+    pmTexture* texture = pmTexture_CreateFromMemory("halves", file.data(), file.size());
+    ASSERT_NE(texture, nullptr);
+    s_files["edge.shader.w32"] = "technique Default\npass P\n" +
+                                 Pass("uniform mat4 g_pmWorldViewProjection;\n", "uniform sampler2D m_layer;\n",
+                                      "texture(m_layer, vec2(1.25, 0.5))", "a_position * g_pmWorldViewProjection");
+    pmShader* shader = pmShader_Load("edge");
+    ASSERT_NE(shader, nullptr);
+    const pmShaderSymbolId layer = pmShaderSymbols_GetId("m_layer");
+    pmDrawImmediateVertices_Startup(4096);
+    pmImmediate2D_Startup();
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
+
+    const pmSamplerState ownClamp = pmSamplerState_LinearClamp;
+    const struct
+    {
+        const char* name;
+        const pmSamplerState* sampler;
+        bool clamped;
+    } cases[] = {
+        {"linear clamp", &pmSamplerState_LinearClamp, true},
+        {"linear wrap", &pmSamplerState_LinearWrap, false},
+        {"point clamp", &pmSamplerState_PointClamp, true},
+        {"own clamp record", &ownClamp, true},
+        {"linear clamp again", &pmSamplerState_LinearClamp, true},
+        {"linear wrap again", &pmSamplerState_LinearWrap, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pmShaderSymbolId_SetTextureWithSampler(layer, texture, c.sampler);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        pmImmediate2D_SetShader(shader);
+        pmTestDrawQuad2D(0.0f, 0.0f, 16.0f, 16.0f, 0xffffffffu);
+        pmImmediate2D_SetShader(nullptr);
+        pmViewport_EndRender(viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        uint8_t rgba[4] = {};
+        ASSERT_TRUE(pmRenderControl_ReadPixels(8, 8, 1, 1, rgba));
+        const std::vector<uint8_t> green = {0, 255, 0, 255};
+        const std::vector<uint8_t> red = {255, 0, 0, 255};
+        EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), c.clamped ? green : red);
+    }
+
+    pmShaderSymbolId_SetTexture(layer, nullptr);
+    pmShader_SetCurrent(nullptr);
+    pmViewport_Destroy(viewport);
+    pmImmediate2D_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmShader_Destroy(shader);
+    pmTexture_Destroy(texture);
 }

@@ -1,0 +1,235 @@
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <strings.h>
+
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "SL_StreamingManager.h"
+#include "Tracing/CR_Log.h"
+
+bool gfxPlaneDecal_Fit(const gfxPlaneDecalLocation& location, const gfxPlaneDecalTexture& texture, maVector2D* offset,
+                       maVector2D* sizeInv)
+{
+    const float lx = location.TopLeft_Texel.x / 1024.0f;
+    const float ly = location.TopLeft_Texel.y / 1024.0f;
+    const float lw = location.Size_Texel.x / 1024.0f;
+    const float lh = location.Size_Texel.y / 1024.0f;
+    const float tx = texture.TopLeft_Texel.x / 256.0f;
+    const float ty = texture.TopLeft_Texel.y / 256.0f;
+    const float tw = texture.Size_Texel.x / 256.0f;
+    const float th = texture.Size_Texel.y / 256.0f;
+    // A rectangle without size would give an infinite or zero scale.
+    if (!(lw > 0.0f && lh > 0.0f && tw > 0.0f && th > 0.0f))
+        return false;
+    const float s = std::min(lw / tw, lh / th);
+    const float mx = std::max(0.0f, (lw - tw * s) * 0.5f);
+    const float my = std::max(0.0f, (lh - th * s) * 0.5f);
+    *offset = maVector2D(lx + mx - s * tx, ly + my - s * ty);
+    *sizeInv = maVector2D(1.0f / s, 1.0f / s);
+    return true;
+}
+
+void gfxPlaneDecalSet::Init(uint32_t levelCount, gfxPlaneDecals* decals, uint32_t nodeCount)
+{
+    m_levelCount = std::min(levelCount, 5u);
+    m_nodeCount = nodeCount;
+    m_decals = decals;
+    m_decalsPerNode.assign(nodeCount, 0);
+    if (m_decals == nullptr)
+        return;
+    for (gfxPlaneDecal& decal : m_decals->Decals)
+    {
+        decal.texture = nullptr;
+        for (gfxPlaneDecalLocation& location : decal.Locations)
+        {
+            location.slot = -1;
+            std::fill(std::begin(location.nodeIndices), std::end(location.nodeIndices), NoNode);
+        }
+    }
+}
+
+void gfxPlaneDecalSet::ResolveNodes(uint32_t level, const std::vector<std::string>& nodeNames, const char* planeName,
+                                    const gfxPlaneDecalTexture* (*findTexture)(const char* name))
+{
+    if (m_decals == nullptr || level >= m_levelCount)
+        return;
+    for (gfxPlaneDecal& decal : m_decals->Decals)
+    {
+        decal.texture = findTexture != nullptr ? findTexture(decal.Default_Texture.c_str()) : nullptr;
+        for (gfxPlaneDecalLocation& location : decal.Locations)
+        {
+            char name[256];
+            std::snprintf(name, sizeof(name), "L%u_%s", level, location.PartName.c_str());
+            const auto found = std::find(nodeNames.begin(), nodeNames.end(), name);
+            const bool exists = found != nodeNames.end() && size_t(found - nodeNames.begin()) < NoNode;
+            location.nodeIndices[level] = exists ? uint16_t(found - nodeNames.begin()) : NoNode;
+            if (level != 0)
+                continue;
+            if (!exists || location.nodeIndices[0] >= m_nodeCount)
+            {
+                crLog_Info("decal nodex not found: %s: %s\n", planeName != nullptr ? planeName : "", name);
+                location.nodeIndices[0] = NoNode;
+                continue;
+            }
+            location.slot = m_decalsPerNode[location.nodeIndices[0]]++;
+        }
+    }
+}
+
+gfxPlaneColorScheme::gfxPlaneColorScheme(const gfxPlaneDecalSet& set)
+    : m_set(&set), m_nodeCount(set.GetNodeCount()), m_slots(size_t(set.GetLevelCount()) * set.GetNodeCount())
+{
+    const gfxPlaneDecals* decals = set.GetDecals();
+    const maVector3D zero(0.0f, 0.0f, 0.0f);
+    const maVector3D* defaults[3] = {decals != nullptr ? &decals->Default_Diffuse_Color_0_255 : &zero,
+                                     decals != nullptr ? &decals->Default_Diffuse_Color_1_255 : &zero,
+                                     decals != nullptr ? &decals->Default_Diffuse_Color_2_255 : &zero};
+    for (int32_t i = 0; i < 3; ++i)
+        m_colours[i] = maVector3D(defaults[i]->x / 255.0f, defaults[i]->y / 255.0f, defaults[i]->z / 255.0f);
+}
+
+void gfxPlaneColorScheme::SetLevel(uint32_t level)
+{
+    m_level = level < m_set->GetLevelCount() ? level : 0;
+}
+
+void gfxPlaneColorScheme::SetDecal(const gfxPlaneDecal& decal, const gfxPlaneDecalTexture* texture)
+{
+    for (const gfxPlaneDecalLocation& location : decal.Locations)
+    {
+        // Two entries a node: a third location on it shows nowhere.
+        if (location.slot < 0 || location.slot > 1)
+            continue;
+        gfxPlaneDecalEntry entry;
+        if (texture != nullptr)
+        {
+            if (!gfxPlaneDecal_Fit(location, *texture, &entry.offset, &entry.sizeInv))
+            {
+                static int32_t s_refused = 0;
+                crLog_ErrorRepeated(++s_refused, "Decal %s refused: the decal or its location has no size\n",
+                                    texture->TextureName.c_str());
+                continue;
+            }
+            entry.diffuse = texture->diffuseTexture;
+            entry.specular = texture->specularTexture;
+        }
+        for (uint32_t level = 0; level < m_set->GetLevelCount(); ++level)
+        {
+            const uint16_t node = location.nodeIndices[level];
+            if (node != gfxPlaneDecalSet::NoNode && node < m_nodeCount)
+                m_slots[level * m_nodeCount + node].entries[location.slot] = entry;
+        }
+    }
+}
+
+gfxPlaneNodeDecalBinding gfxPlaneColorAndDecals_GetNodeBinding(const gfxPlaneColorScheme& scheme, uint32_t node,
+                                                               bool damaged, int32_t renderMode, pmTexture* blank)
+{
+    gfxPlaneNodeDecalBinding binding;
+    binding.damagedMask =
+        renderMode == gfxPlaneRenderMode_Damage || (renderMode == gfxPlaneRenderMode_Usual && damaged);
+    if (node >= scheme.GetSet().GetNodeCount())
+    {
+        binding.entries[0].diffuse = binding.entries[0].specular = blank;
+        binding.entries[1].diffuse = binding.entries[1].specular = blank;
+        return binding;
+    }
+    const gfxPlaneDecalSlot& slot = scheme.GetSlot(scheme.GetLevel(), node);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        if (slot.entries[i].diffuse != nullptr)
+            binding.entries[i] = slot.entries[i];
+        else
+        {
+            binding.entries[i] = gfxPlaneDecalEntry{};
+            binding.entries[i].diffuse = binding.entries[i].specular = blank;
+        }
+    }
+    return binding;
+}
+
+namespace
+{
+gfxPlaneDecalTextures* s_decalList = nullptr;
+slStreamingManager_BlockRequestCount* s_decalStreamer = nullptr;
+std::vector<slStreamingTexturePack*> s_decalRequests;
+}  // namespace
+
+void gfxPlaneColorAndDecals_Startup(int32_t blockCount)
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* planes = objects != nullptr ? objects->FindObject("global/swarms/planes") : nullptr;
+    dbNamedObject* found = planes != nullptr ? planes->FindObject("decalTextures") : nullptr;
+    if (found != nullptr && found->GetObjectType() != nullptr &&
+        found->GetObjectType()->IsA(gfxPlaneDecalTextures::GetStaticObjectType()))
+        s_decalList = static_cast<gfxPlaneDecalTextures*>(found);
+    if (s_decalList == nullptr || s_decalStreamer != nullptr)
+        return;
+    const int32_t count = int32_t(s_decalList->DecalTextures.size());
+    s_decalStreamer = new slStreamingManager_BlockRequestCount(std::max(blockCount, count),
+                                                               new slStreamingBlockAllocator, count, 0.3f);
+    slStreamingBlockSizes sizes;
+    s_decalRequests.assign(size_t(count), nullptr);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        char name[260];
+        std::snprintf(name, sizeof(name), "planes/decal_%s.texpack.w32.chunk",
+                      s_decalList->DecalTextures[size_t(i)].TextureName.c_str());
+        s_decalRequests[size_t(i)] = new slStreamingTexturePack(name);
+        sizes.Add(s_decalRequests[size_t(i)]);
+        s_decalStreamer->SetRequest(i, s_decalRequests[size_t(i)]);
+    }
+    s_decalStreamer->Initialise(sizes);
+    for (slStreamingTexturePack* request : s_decalRequests)
+        request->AddPriority(1.0f);
+}
+
+void gfxPlaneColorAndDecals_Shutdown()
+{
+    // The streamer gives back the blocks of the packs it loaded before the packs go.
+    delete s_decalStreamer;
+    s_decalStreamer = nullptr;
+    for (slStreamingTexturePack* request : s_decalRequests)
+        delete request;
+    s_decalRequests.clear();
+    // The list is the database's: it may go with the next reload.
+    s_decalList = nullptr;
+}
+
+void gfxPlaneColorAndDecals_UpdateStreaming()
+{
+    if (s_decalStreamer != nullptr)
+        s_decalStreamer->Update();
+}
+
+int32_t gfxPlaneColorAndDecals_GetDecalTextureCount()
+{
+    return s_decalList != nullptr ? int32_t(s_decalList->DecalTextures.size()) : 0;
+}
+
+gfxPlaneDecalTexture* gfxPlaneColorAndDecals_GetDecalTexture(int32_t index)
+{
+    if (index < 0 || index >= gfxPlaneColorAndDecals_GetDecalTextureCount())
+        return nullptr;
+    return &s_decalList->DecalTextures[size_t(index)];
+}
+
+gfxPlaneDecalTexture* gfxPlaneColorAndDecals_FindDecalTexture(const char* name)
+{
+    for (int32_t i = 0; name != nullptr && i < gfxPlaneColorAndDecals_GetDecalTextureCount(); ++i)
+        if (strcasecmp(s_decalList->DecalTextures[size_t(i)].TextureName.c_str(), name) == 0)
+            return &s_decalList->DecalTextures[size_t(i)];
+    return nullptr;
+}
+
+int32_t gfxPlaneColorAndDecals_GetStreamerBlockCount()
+{
+    return s_decalStreamer != nullptr ? s_decalStreamer->GetBlockCount() : 0;
+}
+
+const slStreamingTexturePack* gfxPlaneColorAndDecals_GetStreamRequest(int32_t index)
+{
+    return index >= 0 && size_t(index) < s_decalRequests.size() ? s_decalRequests[size_t(index)] : nullptr;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Plane colours and decals: the decal set of a plane type (its decals' locations resolved to the
+// nodes of each level, the entry each takes on its node), the colour scheme of an instance (three
+// body colours and two decal entries per node and level), the fit of a decal into a location and
+// what a drawn node binds (its colour mask and decal entries, the blank texture for an empty one).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Maths/MA_Vector.h"
+
+struct pmTexture;
+class slStreamingTexturePack;
+
+// One decal entry of a node: textures (null: empty), offset and inverse size in texture units.
+struct gfxPlaneDecalEntry
+{
+    pmTexture* diffuse = nullptr;
+    pmTexture* specular = nullptr;
+    maVector2D offset = maVector2D(0.0f, 0.0f);
+    maVector2D sizeInv = maVector2D(1.0f, 1.0f);
+};
+
+struct gfxPlaneDecalSlot
+{
+    gfxPlaneDecalEntry entries[2];
+};
+
+// The fit of a decal texture into a location, keeping the decal's aspect and centring it: s the
+// smaller of the two size ratios, offset = location corner + margin - s x decal corner, inverse
+// size 1 / s. False, leaving the outputs, when the location or the decal has no size.
+bool gfxPlaneDecal_Fit(const gfxPlaneDecalLocation& location, const gfxPlaneDecalTexture& texture, maVector2D* offset,
+                       maVector2D* sizeInv);
+
+class gfxPlaneDecalSet
+{
+public:
+    static constexpr uint16_t NoNode = 0xFFFF;
+
+    // decals: the plane's decals (null: none); nodeCount: level-0 nodes.
+    void Init(uint32_t levelCount, gfxPlaneDecals* decals, uint32_t nodeCount);
+    // Resolves every location's node "L<level>_<PartName>" among the level's node names; at level 0
+    // a missing node is logged ("decal nodex not found: %s: %s\n") and found ones take the next
+    // entry of their node. findTexture gives each decal its default texture (may be null).
+    void ResolveNodes(uint32_t level, const std::vector<std::string>& nodeNames, const char* planeName,
+                      const gfxPlaneDecalTexture* (*findTexture)(const char* name));
+
+    uint32_t GetLevelCount() const { return m_levelCount; }
+    uint32_t GetNodeCount() const { return m_nodeCount; }
+    gfxPlaneDecals* GetDecals() const { return m_decals; }
+    int32_t GetDecalsOnNode(uint32_t node) const { return node < m_decalsPerNode.size() ? m_decalsPerNode[node] : 0; }
+
+private:
+    uint32_t m_levelCount = 0;
+    uint32_t m_nodeCount = 0;
+    gfxPlaneDecals* m_decals = nullptr;
+    std::vector<int32_t> m_decalsPerNode;
+};
+
+class gfxPlaneColorScheme
+{
+public:
+    // Colours from the set's defaults (0-255 to 0-1), every slot empty, level 0 current.
+    explicit gfxPlaneColorScheme(const gfxPlaneDecalSet& set);
+
+    void SetLevel(uint32_t level);
+    uint32_t GetLevel() const { return m_level; }
+    void SetColor(int32_t index, const maVector3D& colour) { m_colours[index] = colour; }
+    const maVector3D& GetColor(int32_t index) const { return m_colours[index]; }
+    // Places the texture (null: empties) in every location of the decal that has an entry (0 or
+    // 1) at every level where its node exists. A texture the fit refuses leaves the entries.
+    void SetDecal(const gfxPlaneDecal& decal, const gfxPlaneDecalTexture* texture);
+    const gfxPlaneDecalSlot& GetSlot(uint32_t level, uint32_t node) const { return m_slots[level * m_nodeCount + node]; }
+    const gfxPlaneDecalSet& GetSet() const { return *m_set; }
+
+private:
+    const gfxPlaneDecalSet* m_set;
+    uint32_t m_nodeCount;
+    uint32_t m_level = 0;
+    maVector3D m_colours[3];
+    std::vector<gfxPlaneDecalSlot> m_slots;
+};
+
+// The plane debug page's render modes.
+enum gfxPlaneRenderMode : int32_t
+{
+    gfxPlaneRenderMode_Usual = 0,
+    gfxPlaneRenderMode_Damage = 1,
+    gfxPlaneRenderMode_WithoutDamage = 2,
+};
+
+// What a drawn node binds: the damaged colour mask or the intact one, and both decal entries with
+// the blank texture in an empty one.
+struct gfxPlaneNodeDecalBinding
+{
+    bool damagedMask = false;
+    gfxPlaneDecalEntry entries[2];
+};
+gfxPlaneNodeDecalBinding gfxPlaneColorAndDecals_GetNodeBinding(const gfxPlaneColorScheme& scheme, uint32_t node,
+                                                               bool damaged, int32_t renderMode, pmTexture* blank);
+
+// Module start-up: takes "decalTextures" of "global/swarms/planes" and gives each entry a stream request for its decal pack. The streamer
+// holds at least one block per entry of the list it loaded, whatever count the caller knew before.
+void gfxPlaneColorAndDecals_Startup(int32_t blockCount);
+void gfxPlaneColorAndDecals_Shutdown();
+// The streamer's per-frame update.
+void gfxPlaneColorAndDecals_UpdateStreaming();
+// The list's entries (0 and null while the module is down, null outside the list).
+int32_t gfxPlaneColorAndDecals_GetDecalTextureCount();
+gfxPlaneDecalTexture* gfxPlaneColorAndDecals_GetDecalTexture(int32_t index);
+// The first entry with the texture name, without regard to case; null when none.
+gfxPlaneDecalTexture* gfxPlaneColorAndDecals_FindDecalTexture(const char* name);
+// Blocks of the decal streamer (0 when there is none).
+int32_t gfxPlaneColorAndDecals_GetStreamerBlockCount();
+// The stream request of an entry (null outside the list).
+const slStreamingTexturePack* gfxPlaneColorAndDecals_GetStreamRequest(int32_t index);

@@ -1,0 +1,269 @@
+// Plane colours and decals: the fit of a decal into a location, the entries of decals sharing a
+// node, locations resolved per level, emptied entries binding the blank texture and the colour
+// mask of the debug render modes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
+#include "SL_StreamingManager.h"
+#include "TW_TestSupport.h"
+
+namespace plane_decals_test
+{
+gfxPlaneDecalLocation Location(const char* part, float x, float y, float w, float h)
+{
+    gfxPlaneDecalLocation location;
+    location.PartName = part;
+    location.TopLeft_Texel = maVector2D(x, y);
+    location.Size_Texel = maVector2D(w, h);
+    return location;
+}
+
+gfxPlaneDecalTexture Sheet(float x, float y, float w, float h)
+{
+    gfxPlaneDecalTexture texture;
+    texture.TextureName = "roundel";
+    texture.TopLeft_Texel = maVector2D(x, y);
+    texture.Size_Texel = maVector2D(w, h);
+    return texture;
+}
+
+TEST(PlaneDecals, TheFitKeepsTheDecalsAspectAndCentresItInTheLocation)
+{
+    struct Case
+    {
+        gfxPlaneDecalLocation location;
+        gfxPlaneDecalTexture texture;
+        float s, marginX, marginY;
+    };
+    const Case cases[] = {
+        // 128 x 64 (sheet units) into 512 x 512 (plane units): s = min(1, 2) = 1, y margin 0.125.
+        {Location("Body", 100, 200, 512, 512), Sheet(16, 32, 128, 64), 1.0f, 0.0f, 0.125f},
+        // A location wider than the decal: equal horizontal margins.
+        {Location("Body", 0, 0, 512, 128), Sheet(0, 0, 64, 64), 0.5f, 0.1875f, 0.0f},
+        // One narrower: vertical margins.
+        {Location("Body", 64, 64, 128, 512), Sheet(128, 0, 64, 64), 0.5f, 0.0f, 0.1875f},
+    };
+    for (const Case& c : cases)
+    {
+        maVector2D offset(9.0f, 9.0f);
+        maVector2D sizeInv(9.0f, 9.0f);
+        ASSERT_TRUE(gfxPlaneDecal_Fit(c.location, c.texture, &offset, &sizeInv));
+        const float lx = c.location.TopLeft_Texel.x / 1024.0f;
+        const float ly = c.location.TopLeft_Texel.y / 1024.0f;
+        const float tx = c.texture.TopLeft_Texel.x / 256.0f;
+        const float ty = c.texture.TopLeft_Texel.y / 256.0f;
+        EXPECT_FLOAT_EQ(offset.x, lx + c.marginX - c.s * tx) << c.location.Size_Texel.x;
+        EXPECT_FLOAT_EQ(offset.y, ly + c.marginY - c.s * ty) << c.location.Size_Texel.x;
+        EXPECT_FLOAT_EQ(sizeInv.x, 1.0f / c.s);
+        EXPECT_FLOAT_EQ(sizeInv.y, 1.0f / c.s);
+    }
+    // A decal or a location without size is refused.
+    maVector2D offset(9.0f, 9.0f);
+    maVector2D sizeInv(9.0f, 9.0f);
+    EXPECT_FALSE(gfxPlaneDecal_Fit(Location("Body", 0, 0, 512, 512), Sheet(0, 0, 0, 64), &offset, &sizeInv));
+    EXPECT_FALSE(gfxPlaneDecal_Fit(Location("Body", 0, 0, 0, 512), Sheet(0, 0, 64, 64), &offset, &sizeInv));
+    EXPECT_EQ(offset.x, 9.0f);
+    EXPECT_EQ(sizeInv.x, 9.0f);
+}
+
+class PlaneDecalSet : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Three decals on the fuselage (level 0 node 1), one on a wing only level 0 has, one on a
+        // part no level has.
+        const char* parts[5] = {"Body", "Body", "Body", "LWing", "Tail"};
+        for (const char* part : parts)
+        {
+            gfxPlaneDecal decal;
+            decal.Locations.push_back(Location(part, 0, 0, 512, 512));
+            m_decals.Decals.push_back(decal);
+        }
+        m_decals.Default_Diffuse_Color_0_255 = maVector3D(255.0f, 0.0f, 51.0f);
+        m_set.Init(5, &m_decals, 3);
+        m_log = std::make_unique<twLogCapture>();
+        m_set.ResolveNodes(0, {"L0_Nose", "L0_Body", "L0_LWing"}, "Spitfire", nullptr);
+        m_set.ResolveNodes(1, {"L1_Body"}, "Spitfire", nullptr);
+        m_set.ResolveNodes(2, {"L2_Tip", "L2_Body"}, "Spitfire", nullptr);
+        m_resolveLog = m_log->Text();
+        m_log.reset();
+    }
+
+    gfxPlaneDecals m_decals;
+    gfxPlaneDecalSet m_set;
+    std::unique_ptr<twLogCapture> m_log;
+    std::string m_resolveLog;
+};
+
+TEST_F(PlaneDecalSet, DecalsOnOneNodeTakeEntriesInOrderAndAThirdShowsNowhere)
+{
+    EXPECT_EQ(m_set.GetDecalsOnNode(1), 3);
+    EXPECT_EQ(m_set.GetDecalsOnNode(2), 1);
+    EXPECT_EQ(m_decals.Decals[0].Locations[0].slot, 0);
+    EXPECT_EQ(m_decals.Decals[1].Locations[0].slot, 1);
+    EXPECT_EQ(m_decals.Decals[2].Locations[0].slot, 2);
+    // Only the missing level-0 node is reported.
+    EXPECT_EQ(twCountOf(m_resolveLog, "decal nodex not found: Spitfire: L0_Tail"), 1);
+    EXPECT_EQ(twCountOf(m_resolveLog, "decal nodex not found"), 1);
+    EXPECT_EQ(m_decals.Decals[4].Locations[0].slot, -1);
+
+    gfxPlaneColorScheme scheme(m_set);
+    pmTexture* const diffuse[3] = {reinterpret_cast<pmTexture*>(0x10), reinterpret_cast<pmTexture*>(0x20),
+                                   reinterpret_cast<pmTexture*>(0x30)};
+    gfxPlaneDecalTexture sheets[3] = {Sheet(0, 0, 128, 128), Sheet(0, 0, 128, 128), Sheet(0, 0, 128, 128)};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        sheets[i].diffuseTexture = diffuse[i];
+        scheme.SetDecal(m_decals.Decals[size_t(i)], &sheets[i]);
+    }
+    // The body is node 1 at levels 0 and 1, node 1 at level 2, absent below.
+    for (uint32_t level : {0u, 1u, 2u})
+    {
+        const gfxPlaneDecalSlot& slot = scheme.GetSlot(level, level == 1 ? 0u : 1u);
+        EXPECT_EQ(slot.entries[0].diffuse, diffuse[0]) << level;
+        EXPECT_EQ(slot.entries[1].diffuse, diffuse[1]) << level;
+    }
+    for (uint32_t level : {3u, 4u})
+        for (uint32_t node = 0; node < 3; ++node)
+        {
+            EXPECT_EQ(scheme.GetSlot(level, node).entries[0].diffuse, nullptr) << level << " " << node;
+            EXPECT_EQ(scheme.GetSlot(level, node).entries[1].diffuse, nullptr) << level << " " << node;
+        }
+    // The third decal went nowhere: no entry of any node holds it.
+    for (uint32_t level = 0; level < 5; ++level)
+        for (uint32_t node = 0; node < 3; ++node)
+            for (const gfxPlaneDecalEntry& entry : scheme.GetSlot(level, node).entries)
+                EXPECT_NE(entry.diffuse, diffuse[2]);
+}
+
+TEST_F(PlaneDecalSet, AnEmptiedEntryBindsTheBlankTexture)
+{
+    gfxPlaneColorScheme scheme(m_set);
+    EXPECT_FLOAT_EQ(scheme.GetColor(0).x, 1.0f);
+    EXPECT_FLOAT_EQ(scheme.GetColor(0).z, 0.2f);
+    pmTexture* const blank = reinterpret_cast<pmTexture*>(0x99);
+    gfxPlaneDecalTexture sheet = Sheet(0, 0, 128, 64);
+    sheet.diffuseTexture = reinterpret_cast<pmTexture*>(0x10);
+    sheet.specularTexture = reinterpret_cast<pmTexture*>(0x11);
+    scheme.SetDecal(m_decals.Decals[0], &sheet);
+    gfxPlaneNodeDecalBinding bound = gfxPlaneColorAndDecals_GetNodeBinding(scheme, 1, false, 0, blank);
+    EXPECT_EQ(bound.entries[0].diffuse, sheet.diffuseTexture);
+    EXPECT_EQ(bound.entries[0].specular, sheet.specularTexture);
+    EXPECT_FLOAT_EQ(bound.entries[0].offset.y, 0.125f);
+    EXPECT_EQ(bound.entries[1].diffuse, blank);
+    EXPECT_EQ(bound.entries[1].specular, blank);
+
+    scheme.SetDecal(m_decals.Decals[0], nullptr);
+    EXPECT_EQ(scheme.GetSlot(0, 1).entries[0].diffuse, nullptr);
+    EXPECT_EQ(scheme.GetSlot(0, 1).entries[0].offset.y, 0.0f);
+    EXPECT_EQ(scheme.GetSlot(0, 1).entries[0].sizeInv.x, 1.0f);
+    bound = gfxPlaneColorAndDecals_GetNodeBinding(scheme, 1, false, 0, blank);
+    EXPECT_EQ(bound.entries[0].diffuse, blank);
+    EXPECT_EQ(bound.entries[0].specular, blank);
+    EXPECT_EQ(bound.entries[0].offset.x, 0.0f);
+    EXPECT_EQ(bound.entries[0].sizeInv.y, 1.0f);
+
+    // A decal texture without size changes nothing.
+    scheme.SetDecal(m_decals.Decals[1], &sheet);
+    gfxPlaneDecalTexture flat = Sheet(0, 0, 128, 0);
+    flat.diffuseTexture = reinterpret_cast<pmTexture*>(0x40);
+    scheme.SetDecal(m_decals.Decals[1], &flat);
+    EXPECT_EQ(scheme.GetSlot(0, 1).entries[1].diffuse, sheet.diffuseTexture);
+}
+
+TEST_F(PlaneDecalSet, TheDebugRenderModesForceTheDamagedOrTheIntactMask)
+{
+    gfxPlaneColorScheme scheme(m_set);
+    struct Case
+    {
+        int32_t mode;
+        bool damaged;
+        bool damagedMask;
+    };
+    const Case cases[] = {{0, false, false}, {0, true, true},  {1, false, true},
+                          {1, true, true},   {2, false, false}, {2, true, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetNodeBinding(scheme, 1, c.damaged, c.mode, nullptr).damagedMask, c.damagedMask)
+            << c.mode << " " << c.damaged;
+}
+}  // namespace plane_decals_test
+
+namespace plane_decal_streaming_test
+{
+class PlaneDecalStreaming : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance()->Clear();
+        gfxPlaneDecalTextures* list = new gfxPlaneDecalTextures();
+        list->SetName("decalTextures");
+        for (const char* name : {"Roundel", "Stripes", "Numbers"})
+        {
+            gfxPlaneDecalTexture entry;
+            entry.TextureName = name;
+            list->DecalTextures.push_back(entry);
+        }
+        dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/swarms/planes")->AddObject(list, false);
+    }
+    void TearDown() override
+    {
+        gfxPlaneColorAndDecals_Shutdown();
+        dbObjectManager::Instance()->Clear();
+    }
+};
+
+// The count the front end knows before the first start-up is 0: the streamer still holds a block
+// for every decal texture of the list the start-up loads, each with its pack's request wanted.
+TEST_F(PlaneDecalStreaming, TheFirstStartUpSizesTheStreamerFromTheListItLoads)
+{
+    const struct
+    {
+        int32_t given;
+        int32_t blocks;
+    } cases[] = {{0, 3}, {2, 3}, {5, 5}};
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetDecalTextureCount(), 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        gfxPlaneColorAndDecals_Startup(c.given);
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetStreamerBlockCount(), c.blocks);
+        ASSERT_EQ(gfxPlaneColorAndDecals_GetDecalTextureCount(), 3);
+        const char* packs[3] = {"planes/decal_Roundel.texpack.w32.chunk", "planes/decal_Stripes.texpack.w32.chunk",
+                                "planes/decal_Numbers.texpack.w32.chunk"};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const slStreamingTexturePack* request = gfxPlaneColorAndDecals_GetStreamRequest(i);
+            ASSERT_NE(request, nullptr);
+            EXPECT_STREQ(request->m_name, packs[i]);
+            EXPECT_FLOAT_EQ(request->m_priority, 1.0f);
+        }
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetStreamRequest(3), nullptr);
+        gfxPlaneColorAndDecals_Shutdown();
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetStreamerBlockCount(), 0);
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetStreamRequest(0), nullptr);
+        EXPECT_EQ(gfxPlaneColorAndDecals_GetDecalTextureCount(), 0);
+    }
+}
+
+TEST_F(PlaneDecalStreaming, EntriesAreFoundByIndexAndByNameWithoutRegardToCase)
+{
+    gfxPlaneColorAndDecals_Startup(0);
+    ASSERT_NE(gfxPlaneColorAndDecals_GetDecalTexture(1), nullptr);
+    EXPECT_STREQ(gfxPlaneColorAndDecals_GetDecalTexture(1)->TextureName.c_str(), "Stripes");
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetDecalTexture(-1), nullptr);
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetDecalTexture(3), nullptr);
+    EXPECT_EQ(gfxPlaneColorAndDecals_FindDecalTexture("nUMBERS"), gfxPlaneColorAndDecals_GetDecalTexture(2));
+    EXPECT_EQ(gfxPlaneColorAndDecals_FindDecalTexture("Checks"), nullptr);
+}
+}  // namespace plane_decal_streaming_test
