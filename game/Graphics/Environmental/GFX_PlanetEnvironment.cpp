@@ -34,6 +34,7 @@
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
@@ -627,8 +628,13 @@ bool gfxPlanetEnvironment::StartWaterBodies()
     // The WAD was asked for with the water pack (none without settings).
     if (!name.empty() && m_waterBodiesWadRequested)
     {
-        if (!m_waterPack.IsLoaded())
-            return true;
+        // Finished loading, good or failed (the load's steps run no frames: the packs move here).
+        if (m_waterPack.pack != nullptr && !pmTexturePack_IsDone(m_waterPack.pack))
+        {
+            pmTexturePack_UpdateAll();
+            if (!pmTexturePack_IsDone(m_waterPack.pack))
+                return true;
+        }
         const int32_t status = meMissionFile_GetStatus(kWaterBodiesWad);
         if (status == 0)
             return true;
@@ -666,6 +672,9 @@ bool gfxPlanetEnvironment::StartWaterBodies()
         document->Destroy();
         delete document;
     }
+    crLog_Info("gfxPlanetEnvironment - water: %u lake(s), %u river(s), %s\n",
+               unsigned(m_levelWater.GetWaterBodies().size()), unsigned(m_levelWater.GetRivers().size()),
+               ocean ? "a sea" : "no sea");
     if (cnCollisionManager* collision = cnCollisionManager::GetInstance())
         collision->SetupWater(&m_levelWater);
     m_waterBodiesStarted = true;
