@@ -449,6 +449,11 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
     if (m_waterBodiesWadRequested)
         meMissionFile_Release(kWaterBodiesWad);
     m_waterBodiesWadRequested = false;
+    // The collision manager lets go of the lakes' and rivers' shapes before they go.
+    if (m_waterBodiesStarted)
+        if (cnCollisionManager* collision = cnCollisionManager::GetInstance())
+            collision->SetupWater(nullptr);
+    m_levelWater.Clear();
     if (m_cityScape != nullptr)
     {
         if (gfxCityScape::GetInstance() == m_cityScape)
