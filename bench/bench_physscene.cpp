@@ -329,7 +329,7 @@ void BM_WaterHeight_LinearScan(benchmark::State& state)
 {
     WaterLevel& level = Level();
     std::vector<const cnWaterCollisionShape*> shapes;
-    for (const gfxWaterBody* body : level.water.GetWaterBodies())
+    for (const gfxWaterSurface* body : level.water.GetWaterBodies())
         for (const cnWaterCollisionShape* shape : body->shapes)
             shapes.push_back(shape);
     float sum = 0.0f;

@@ -126,9 +126,9 @@ void cnCollisionManager::SetupWater(const gfxLevelWater* water)
     m_waterGrid->SetMaxExtent(m_waterExtentLimit);
     if (water == nullptr)
         return;
-    for (const std::vector<gfxWaterBody*>* list : {&water->GetRivers(), &water->GetWaterBodies()})
+    for (const std::vector<gfxWaterSurface*>* list : {&water->GetRivers(), &water->GetWaterBodies()})
     {
-        for (const gfxWaterBody* body : *list)
+        for (const gfxWaterSurface* body : *list)
         {
             for (cnWaterCollisionShape* shape : body->shapes)
             {

@@ -1051,6 +1051,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             landmarks->SetShininess(level->ShininessLandmarks);
         break;
     }
+    case 50:
+        // The level's lakes, rivers and sea, and the collision manager's water.
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            if (environment->StartWaterBodies())
+                return StepResult_Wait;
+        break;
     case 51:
     {
         StepPool pool(coMemoryPoolType_SwarmsOthers);

@@ -198,6 +198,48 @@ float utlReadXmlAttributeFloat(const utlXmlElement* element, const crString& nam
     return value != nullptr ? utlParseFloat(value) : fallback;
 }
 
+void utlReadColour(const utlXmlElement* element, float out[4])
+{
+    static const char* const kNames[4] = {"r", "g", "b", "a"};
+    for (int i = 0; i < 4; ++i)
+        out[i] = element != nullptr ? utlReadXmlAttributeFloat(element, crString(kNames[i]), 0.0f) * 0.003921569f : 0.0f;
+}
+
+namespace
+{
+// Components "X", "Y", "Z", "W" (the first count) less the offset's; all 0 without element.
+void ReadComponents(const utlXmlElement* element, const float* offset, float* out, int count)
+{
+    static const char* const kNames[4] = {"X", "Y", "Z", "W"};
+    for (int i = 0; i < count; ++i)
+        out[i] = element != nullptr ? utlReadXmlAttributeFloat(element, crString(kNames[i]), 0.0f) - offset[i] : 0.0f;
+}
+}  // namespace
+
+maVector2D utlReadVector2D(const utlXmlElement* element, const maVector2D& offset)
+{
+    const float o[2] = {offset.x, offset.y};
+    float c[2];
+    ReadComponents(element, o, c, 2);
+    return maVector2D(c[0], c[1]);
+}
+
+maVector3D utlReadVector3D(const utlXmlElement* element, const maVector3D& offset)
+{
+    const float o[3] = {offset.x, offset.y, offset.z};
+    float c[3];
+    ReadComponents(element, o, c, 3);
+    return maVector3D(c[0], c[1], c[2]);
+}
+
+maVector4D utlReadVector4D(const utlXmlElement* element, const maVector4D& offset)
+{
+    const float o[4] = {offset.x, offset.y, offset.z, offset.w};
+    float c[4];
+    ReadComponents(element, o, c, 4);
+    return maVector4D(c[0], c[1], c[2], c[3]);
+}
+
 int32_t utlReadXmlAttributeInt(const utlXmlElement* element, const crString& name, int32_t fallback)
 {
     const char* value = element != nullptr ? element->GetAttribute(name) : nullptr;

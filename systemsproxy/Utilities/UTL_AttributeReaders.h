@@ -67,6 +67,13 @@ float utlReadXmlAttributeFloat(const utlXmlElement* element, const crString& nam
 int32_t utlReadXmlAttributeInt(const utlXmlElement* element, const crString& name, int32_t fallback);
 crString utlReadXmlAttributeString(const utlXmlElement* element, const crString& name, const crString& fallback);
 
+// The colour of an element's "r", "g", "b", "a" (0 .. 255) as 0 .. 1 (all 0 without element); the
+// vector of its "X", "Y" (, "Z", "W") less an offset (all 0 without element).
+void utlReadColour(const utlXmlElement* element, float out[4]);
+maVector2D utlReadVector2D(const utlXmlElement* element, const maVector2D& offset);
+maVector3D utlReadVector3D(const utlXmlElement* element, const maVector3D& offset);
+maVector4D utlReadVector4D(const utlXmlElement* element, const maVector4D& offset);
+
 // ---------------------------------------------------------------------------
 // Finding elements.
 // The first child with an attribute of that name whose value equals value exactly.

@@ -217,11 +217,26 @@ DB_REGISTER_CLASS(gfxOceanSettings, dbNamedObject)
     DB_ATTRIBUTE(Enabled);
     DB_ATTRIBUTE(Height);
     DB_ATTRIBUTE(WaterColor);
+    DB_ATTRIBUTE(ReflectionHeight);
 }
 
 DB_REGISTER_CLASS(gfxShinyWaterSettings, dbNamedObject)
 {
     DB_ATTRIBUTE(Implementation);
+    DB_ATTRIBUTE(SunSpecularExponent);
+    DB_ATTRIBUTE(SunSpecularIntensity);
+    DB_ATTRIBUTE(VisibleDepth);
+    DB_ATTRIBUTE(DeepWaterColour);
+    DB_ATTRIBUTE(MinimumReflectance);
+    DB_ATTRIBUTE(MaximumReflectance);
+    DB_ATTRIBUTE(FakeFresnelExponent);
+    DB_ATTRIBUTE(ReflectionScatterStrength);
+    DB_ATTRIBUTE(RefractionScatterStrength);
+    DB_ATTRIBUTE(ScatterAttenuationDistance);
+    DB_ATTRIBUTE(DistanceNormalFlattening);
+    DB_ATTRIBUTE(FlowSpeedMultiplier);
+    DB_ATTRIBUTE(UseGlobalColor);
+    DB_ATTRIBUTE(UseGlobalVisibleDepth);
 }
 
 DB_REGISTER_CLASS(gfxLevelEnvironmentSettings, dbNamedObject)

@@ -307,6 +307,7 @@ public:
     bool Enabled = true;
     float Height = 0.0f;
     maVector4D WaterColor = maVector4D(0.12f, 0.22f, 0.29f, 1.0f);
+    float ReflectionHeight = 0.0f;
 };
 
 // The level's river and lake look as far as the environment holds it.
@@ -316,7 +317,27 @@ public:
     static dbObjectType* GetStaticObjectType();
     dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
 
-    int32_t Implementation = 0;
+    enum Implementation : int32_t
+    {
+        DisabledUseOldWater = 0,
+        ShinyWater = 1,
+    };
+
+    int32_t Implementation = DisabledUseOldWater;
+    float SunSpecularExponent = 100.0f;
+    float SunSpecularIntensity = 5.0f;
+    float VisibleDepth = 1200.0f;
+    maVector4D DeepWaterColour = maVector4D(0.2f, 0.22f, 0.25f, 1.0f);
+    float MinimumReflectance = 0.05f;
+    float MaximumReflectance = 0.4f;
+    float FakeFresnelExponent = 0.0f;
+    float ReflectionScatterStrength = 0.2f;
+    float RefractionScatterStrength = 0.3f;
+    float ScatterAttenuationDistance = 1000.0f;
+    float DistanceNormalFlattening = 0.0f;
+    float FlowSpeedMultiplier = 1.0f;
+    bool UseGlobalColor = false;
+    bool UseGlobalVisibleDepth = false;
 };
 
 class gfxLevelEnvironmentSettings : public dbNamedObject

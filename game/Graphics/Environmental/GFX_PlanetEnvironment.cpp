@@ -9,6 +9,10 @@
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
+#include "Collision/CN_CollisionManager.h"
+#include "FileIO/FI_Wad.h"
+#include "UTL_XmlElement.h"
+#include "Memory/MEM_PoolTable.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/DB_ObjectManager.h"
@@ -30,6 +34,7 @@
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
@@ -444,6 +449,11 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
     if (m_waterBodiesWadRequested)
         meMissionFile_Release(kWaterBodiesWad);
     m_waterBodiesWadRequested = false;
+    // The collision manager lets go of the lakes' and rivers' shapes before they go.
+    if (m_waterBodiesStarted)
+        if (cnCollisionManager* collision = cnCollisionManager::GetInstance())
+            collision->SetupWater(nullptr);
+    m_levelWater.Clear();
     if (m_cityScape != nullptr)
     {
         if (gfxCityScape::GetInstance() == m_cityScape)
@@ -611,6 +621,69 @@ void gfxPlanetEnvironment::LoadWaterTexturePack(int32_t poolType)
     coMemoryPools::PopPool(poolType);
     if (!found)
         crDebug_FatalError("Missing texture pack for water effects");
+}
+
+bool gfxPlanetEnvironment::StartWaterBodies()
+{
+    if (m_waterBodiesStarted)
+        return false;
+    const meGameState* state = meGameState::GetInstance();
+    const crString name = state != nullptr ? state->GetLevelLayout().roadRailWaterName : crString();
+    utlXmlElement* document = nullptr;
+    // The WAD was asked for with the water pack (none without settings).
+    if (!name.empty() && m_waterBodiesWadRequested)
+    {
+        // Finished loading, good or failed (the load's steps run no frames: the packs move here).
+        if (m_waterPack.pack != nullptr && !pmTexturePack_IsDone(m_waterPack.pack))
+        {
+            pmTexturePack_UpdateAll();
+            if (!pmTexturePack_IsDone(m_waterPack.pack))
+                return true;
+        }
+        const int32_t status = meMissionFile_GetStatus(kWaterBodiesWad);
+        if (status == 0)
+            return true;
+        if (status < 0)
+            crLog_Error("IO Error streaming waterbodies.wad");
+        else
+        {
+            coMemoryPoolScope pool(coMemoryPoolType_SwarmsOthers);
+            const int32_t previousXmlPool = utlXml_TemporaryPool;
+            utlXml_TemporaryPool = mem_GetCurrentPool();
+            const std::string file = std::string(name.c_str()) + "_exportedwaterbodies.xml";
+            if (fiOpenWad("wads/waterbodies", false) > 0)
+            {
+                document = utlXmlElement::CreateFromFile(crString(file.c_str()));
+                fiCloseWad();
+            }
+            if (document == nullptr)
+                crLog_Error("XML %s failed to load!\n", file.c_str());
+            utlXml_TemporaryPool = previousXmlPool;
+        }
+        if (m_waterBodiesWadRequested)
+            meMissionFile_Release(kWaterBodiesWad);
+        m_waterBodiesWadRequested = false;
+    }
+    const bool ocean = m_settings != nullptr && m_settings->Oceaninfo.Enabled;
+    m_waterStarted = (ocean && state != nullptr && state->EnableOcean) || document != nullptr;
+    m_levelWater.Clear();
+    m_levelWater.SetSea(ocean, ocean ? m_settings->Oceaninfo.Height : 0.0f);
+    if (document != nullptr)
+    {
+        {
+            coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+            m_levelWater.LoadDocument(document);
+        }
+        document->Destroy();
+        delete document;
+    }
+    crLog_Info("gfxPlanetEnvironment - water: %u lake(s), %u river(s), %s\n",
+               unsigned(m_levelWater.GetWaterBodies().size()), unsigned(m_levelWater.GetRivers().size()),
+               ocean ? "a sea" : "no sea");
+    if (cnCollisionManager* collision = cnCollisionManager::GetInstance())
+        collision->SetupWater(&m_levelWater);
+    m_waterBodiesStarted = true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------

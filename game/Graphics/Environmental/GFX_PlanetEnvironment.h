@@ -10,6 +10,7 @@
 #include "Cityscape/SL_CityScapeCullRecords.h"
 #include "DeferredShading/SL_DeferredLightManager.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 #include "PM_TexturePackChunk.h"
@@ -148,6 +149,11 @@ public:
     // a pack missing from the table is fatal. With water bodies, the level's water-bodies WAD is
     // fetched too (released with the environment). Clears the water bodies' start.
     void LoadWaterTexturePack(int32_t poolType);
+    // The water-bodies start, called while it answers true (busy): once the water pack and the
+    // water-bodies WAD are in, the level's water file ("<road-rail-water>_exportedwaterbodies.xml")
+    // gives the lakes and rivers, the level's ocean the sea; the water starts when there is an
+    // ocean or a file, and the collision manager gathers the water's shapes.
+    bool StartWaterBodies();
     // The level's city (none for an empty name, or when one exists) starts loading, its streamed
     // parts in the given pool; the environment deletes it. Processing its WAD and its streaming
     // are polled: true while they must be called again.
@@ -247,6 +253,10 @@ public:
     const pmTexturePackChunk& GetWaterTexturePack() const { return m_waterPack; }
     pmTexture* GetNamedTexture(gfxEnvironmentTexture which) const { return m_namedTextures[which]; }
     bool AreWaterBodiesStarted() const { return m_waterBodiesStarted; }
+    // The level's sea, lakes and rivers (empty until the water-bodies start).
+    const gfxLevelWater& GetLevelWater() const { return m_levelWater; }
+    // The water started (an ocean or a water file).
+    bool IsWaterStarted() const { return m_waterStarted; }
     void SetWaterBodiesStarted(bool started) { m_waterBodiesStarted = started; }
 
 private:
@@ -275,6 +285,8 @@ private:
     pmTexturePackChunk m_environmentPack;
     pmTexturePackChunk m_waterPack;
     bool m_waterBodiesStarted = false;
+    bool m_waterStarted = false;
+    gfxLevelWater m_levelWater;
     bool m_waterBodiesWadRequested = false;
     slLightDescription m_sunLight{};
     slFogVolume m_fogVolume{};

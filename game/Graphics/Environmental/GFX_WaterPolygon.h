@@ -1,7 +1,6 @@
 #pragma once
-// The least of the environment's water: the 2-D polygon of a water body piece, the water bodies
-// with their surface heights and collision shapes, and the level's sea. The level's water is
-// read from a small text file (see gfxLevelWater::LoadText).
+// The environment's water as the level's water file gives it: the 2-D polygon of a convex water
+// piece, the lakes and rivers with their surfaces and collision shapes, and the level's sea.
 
 #include "Maths/MA_Vector.h"
 
@@ -39,19 +38,76 @@ private:
     std::vector<gfxWaterPoint> m_points;
 };
 
-struct gfxWaterBody
+// What the collision code reads of a river or another water body: its surface height and its
+// convex collision pieces (owned).
+struct gfxWaterSurface
 {
-    gfxWaterBody() = default;
-    ~gfxWaterBody();
-    gfxWaterBody(const gfxWaterBody&) = delete;
-    gfxWaterBody& operator=(const gfxWaterBody&) = delete;
+    gfxWaterSurface() = default;
+    virtual ~gfxWaterSurface();
+    gfxWaterSurface(const gfxWaterSurface&) = delete;
+    gfxWaterSurface& operator=(const gfxWaterSurface&) = delete;
 
     std::string name;
     float height = 0.0f;
     std::vector<cnWaterCollisionShape*> shapes; // owned
 };
 
-// The level's water as the collision code sees it.
+// One vertex of a lake or river surface.
+struct gfxWaterVertex
+{
+    maVector3D position;
+    maVector3D normal;
+    float uvw[3]; // texture coordinates; the third is a river's shore factor
+};
+
+// A lake: its control points at one height, drawn as triangle fans over them.
+struct gfxWaterBody : gfxWaterSurface
+{
+    float maxVisibleDepth = 0.0f;
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<gfxWaterVertex> vertices;       // one per control point
+    std::vector<std::vector<uint16_t>> fans;    // the index lists, each a triangle fan
+    maVector3D boundsMin{maFloatMax, maFloatMax, maFloatMax};
+    maVector3D boundsMax{-maFloatMax, -maFloatMax, -maFloatMax};
+};
+
+// Builds a lake from its control points (x, z at the given height) and index lists: one collision
+// shape when the outline is convex, else each fan cut into runs that stay convex. Null, with an
+// error, for a lake of more than 65535 points or with an index outside its points.
+gfxWaterBody* gfxWaterBody_Create(float height, float maxVisibleDepth, const float colour[4],
+                                  const std::vector<gfxWaterPoint>& points,
+                                  const std::vector<std::vector<int32_t>>& indexLists);
+
+// A river: a ribbon along its control points, each with a width, a bank and a middle strip on
+// each side, 18 indices and one collision quad per segment.
+struct gfxRiver : gfxWaterSurface
+{
+    gfxRiver() { height = -maFloatMax; }
+
+    // Builds flows, vertices, indices, bounds, height and the collision quads from points,
+    // widths and heights (no two neighbouring points alike). Fatal when already built.
+    void Prepare();
+
+    std::vector<gfxWaterPoint> points;
+    std::vector<float> widths;
+    std::vector<float> heights;
+    float flowSpeed = 100.0f;
+    float maxVisibleDepth = 0.0f;
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<gfxWaterVertex> vertices; // 4 per control point
+    std::vector<uint32_t> indices;        // 18 per segment
+    std::vector<maVector3D> flows;        // one per segment, in the texture plane
+    float bounds[4] = {maFloatMax, maFloatMax, -maFloatMax, -maFloatMax}; // min x, min z, max x, max z
+};
+
+// The closed outline of a river: its left bank L[0 .. n-1] then its right bank R[n-1 .. 0], the
+// ends pushed out by half their width (2n points for n distinct neighbouring points).
+std::vector<gfxWaterPoint> gfxRiver_BuildOutline(const std::vector<gfxWaterPoint>& points,
+                                                 const std::vector<float>& widths);
+
+class utlXmlElement;
+
+// The level's water as the collision code sees it: the sea and the file's rivers and lakes.
 class gfxLevelWater
 {
 public:
@@ -60,14 +116,16 @@ public:
     gfxLevelWater(const gfxLevelWater&) = delete;
     gfxLevelWater& operator=(const gfxLevelWater&) = delete;
 
-    // Text, one statement a line, '#' starts a comment:
-    //   sea <height>                       the level has a sea at that height
-    //   river <name> <height>              a river; its pieces follow
-    //   lake <name> <height>               another water body; its pieces follow
-    //   piece <x> <z> <x> <z> ...          a convex piece of the last body (3 to 64 points)
-    // False with an error naming the line on bad input; nothing of the text is kept then.
-    bool LoadText(const char* text, size_t length, const char* name);
-    bool LoadFile(const char* path);
+    // The level's water file (XML): "WaterBodies" holding "BasicRiver" and "WaterBody" elements.
+    // False, with the error, on a text that does not parse or a wrong root; nothing of the file
+    // is kept then. A bad lake or river is left out on its own. The sea is kept.
+    bool LoadBuffer(const char* text, size_t length, const char* name);
+    bool LoadDocument(const utlXmlElement* document);
+    // Each "BasicRiver" / "WaterBody" child of the root, appended.
+    void LoadRivers(const utlXmlElement* root);
+    void LoadWaterBodies(const utlXmlElement* root);
+    // Drops rivers and lakes and the surface tally; the sea stays.
+    void ClearBodies();
     void Clear();
 
     bool HasWater() const { return m_hasSea; }
@@ -77,15 +135,20 @@ public:
         m_hasSea = hasSea;
         m_seaLevel = level;
     }
-    const std::vector<gfxWaterBody*>& GetRivers() const { return m_rivers; }
-    const std::vector<gfxWaterBody*>& GetWaterBodies() const { return m_bodies; }
+    const std::vector<gfxWaterSurface*>& GetRivers() const { return m_rivers; }
+    const std::vector<gfxWaterSurface*>& GetWaterBodies() const { return m_bodies; }
     // Takes ownership.
-    void AddRiver(gfxWaterBody* body) { m_rivers.push_back(body); }
-    void AddWaterBody(gfxWaterBody* body) { m_bodies.push_back(body); }
+    void AddRiver(gfxWaterSurface* river) { m_rivers.push_back(river); }
+    void AddWaterBody(gfxWaterSurface* body) { m_bodies.push_back(body); }
+    // Every river and lake element read (also those left out) and the sum of their heights.
+    int32_t GetSurfaceCount() const { return m_surfaceCount; }
+    float GetSurfaceHeightSum() const { return m_surfaceHeightSum; }
 
 private:
     bool m_hasSea = false;
     float m_seaLevel = 0.0f;
-    std::vector<gfxWaterBody*> m_rivers;
-    std::vector<gfxWaterBody*> m_bodies;
+    int32_t m_surfaceCount = 0;
+    float m_surfaceHeightSum = 0.0f;
+    std::vector<gfxWaterSurface*> m_rivers;
+    std::vector<gfxWaterSurface*> m_bodies;
 };

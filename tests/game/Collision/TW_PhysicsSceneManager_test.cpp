@@ -19,7 +19,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace
@@ -300,8 +302,13 @@ TEST_F(SceneManagerTest, LoadsTheDemoLevelsTerrainByName)
     EXPECT_LT(manager->GetTerrainHeight(maVector3D(600, 0, 600), nullptr), 35.0f);
     EXPECT_LT(manager->GetTerrainHeight(maVector3D(-1550, 0, 0), nullptr), 0.0f);
 
+    // The demo's water file and an ocean at 0.
     gfxLevelWater water;
-    ASSERT_TRUE(water.LoadFile((DataFolder() + "/demo/water.txt").c_str()));
+    std::ifstream file(DataFolder() + "/../wads/waterbodies/demo_exportedwaterbodies.xml");
+    std::stringstream text;
+    text << file.rdbuf();
+    ASSERT_TRUE(water.LoadBuffer(text.str().data(), text.str().size(), "demo_exportedwaterbodies.xml"));
+    water.SetSea(true, 0.0f);
     cnCollisionManager::CreateInstance()->SetupWater(&water);
     EXPECT_NEAR(manager->GetGroundHeight(maVector3D(600, 0, 600), nullptr), 35.0f, 1e-4f);
     EXPECT_NEAR(manager->GetGroundHeight(maVector3D(-1550, 0, 0), nullptr), 0.0f, 1e-4f);

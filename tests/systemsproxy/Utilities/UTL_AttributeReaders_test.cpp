@@ -146,6 +146,32 @@ TEST(UtlAttributeReaders, XmlAttributesAndParsers)
     EXPECT_FALSE(utlIsNameInList(parts, Name("A")));
 }
 
+TEST(UtlAttributeReaders, ColoursAndVectorsFromAttributes)
+{
+    XmlTree tree(R"(<point r="255" g="" b="51" X="10" Y="20" Z="30" W="40"/>)");
+    const utlXmlElement* e = tree.Root();
+    float colour[4] = {9, 9, 9, 9};
+    utlReadColour(e, colour);
+    EXPECT_FLOAT_EQ(colour[0], 1.0f);
+    EXPECT_EQ(colour[1], 0.0f);
+    EXPECT_FLOAT_EQ(colour[2], 0.2f);
+    EXPECT_EQ(colour[3], 0.0f) << "absent: 0";
+    utlReadColour(nullptr, colour);
+    for (float c : colour)
+        EXPECT_EQ(c, 0.0f);
+    // Less the offset; nothing without an element, the offset included.
+    const maVector2D v2 = utlReadVector2D(e, maVector2D(1, 2));
+    EXPECT_EQ(v2.x, 9.0f);
+    EXPECT_EQ(v2.y, 18.0f);
+    const maVector3D v3 = utlReadVector3D(e, maVector3D(0, 0, 30));
+    EXPECT_EQ(v3.z, 0.0f);
+    const maVector4D v4 = utlReadVector4D(e, maVector4D(0, 0, 0, -2));
+    EXPECT_EQ(v4.w, 42.0f);
+    const maVector4D none = utlReadVector4D(nullptr, maVector4D(1, 1, 1, 1));
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.w, 0.0f);
+}
+
 TEST(UtlAttributeReaders, FindingElements)
 {
     XmlTree tree(R"(<root>

@@ -12,6 +12,7 @@
 
 #include "../../../engine/GraphicsLibrary/Source/PM_TestSupport.h"
 #include "../../../engine/GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
+#include "Collision/CN_CollisionManager.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -27,6 +28,7 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_TexturePack.h"
+#include "PK_Packer.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
 #include "SL_CameraContext.h"
@@ -327,6 +329,106 @@ TEST_F(GfxEnvironmentPacks, ALevelWithWaterButNoWaterPackIsRefused)
     environment.LoadWaterTexturePack(coMemoryPoolType_WaterBodies);
     EXPECT_EQ(environment.GetWaterTexturePack().pack, nullptr);
 }
+// The water-bodies start through the loader's WAD: the named level's water file, or its failures
+// (each leaves the sea only), and the collision manager's water gathered from what was read.
+TEST_F(GfxEnvironmentPacks, TheWaterBodiesStartReadsTheLevelsWaterFile)
+{
+    std::vector<pkFile> files(3);
+    files[0].m_name = "demo_exportedwaterbodies.xml";
+    const std::string demo = twReadFile(GepSource() + "/data/wads/waterbodies/demo_exportedwaterbodies.xml");
+    files[0].m_data.assign(demo.begin(), demo.end());
+    files[1].m_name = "broken_exportedwaterbodies.xml";
+    const std::string broken = "<WaterBodies><WaterBody>";
+    files[1].m_data.assign(broken.begin(), broken.end());
+    files[2].m_name = "lakes_exportedwaterbodies.xml";
+    const std::string lakes = "<Lakes/>";
+    files[2].m_data.assign(lakes.begin(), lakes.end());
+    pkBytes wad;
+    std::string error;
+    ASSERT_TRUE(pkBuildWad(files, wad, error)) << error;
+    m_files.AddPack("images/water.texpack.w32.chunk", GepBuild("images/water.texpack.txt"));
+    m_files.Add("wads/waterbodies.wad.w32.chunk", wad);
+    m_files.Mount();
+    gfxPlanetEnvironment& environment = Environment("demo_dogfight");
+    auto* level = const_cast<gfxLevelEnvironmentSettings*>(environment.GetSettings());
+    meGameState& state = *meGameState::GetInstance();
+    cnCollisionManager* collision = cnCollisionManager::CreateInstance();
+    const struct
+    {
+        const char* name;
+        bool ocean;
+        size_t lakes, rivers;
+        bool started;
+        const char* logged;
+    } cases[] = {
+        {"demo", true, 1, 1, true, nullptr},
+        {"broken", false, 0, 0, false, "XML broken_exportedwaterbodies.xml failed to load!\n"},
+        {"missing", true, 0, 0, true, "XML missing_exportedwaterbodies.xml failed to load!\n"},
+        {"lakes", false, 0, 0, true, "XML not valid or not a water bodies xml\n"},
+        {"", true, 0, 0, true, nullptr},
+        {"", false, 0, 0, false, nullptr},
+        {"demo", false, 1, 1, true, nullptr}, // last: its shapes are in the manager at the deletion
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.ocean ? " with the ocean" : ""));
+        state.GetLevelLayout().roadRailWaterName = crString(c.name);
+        state.EnableOcean = true;
+        level->Oceaninfo.Enabled = c.ocean;
+        level->Oceaninfo.Height = -3.0f;
+        environment.LoadWaterTexturePack(coMemoryPoolType_WaterBodies);
+        twLogCapture log;
+        ASSERT_TRUE(pmTestPollUntil([&] { return !environment.StartWaterBodies(); }));
+        EXPECT_TRUE(environment.AreWaterBodiesStarted());
+        EXPECT_FALSE(environment.StartWaterBodies()) << "once a load";
+        const gfxLevelWater& water = environment.GetLevelWater();
+        EXPECT_EQ(water.GetWaterBodies().size(), c.lakes);
+        EXPECT_EQ(water.GetRivers().size(), c.rivers);
+        EXPECT_EQ(environment.IsWaterStarted(), c.started);
+        if (c.logged != nullptr)
+        {
+            EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+        }
+        // The collision manager's water: the sea at the ocean's height, the basin at 35.
+        float height = 0.0f;
+        EXPECT_EQ(collision->GetWaterHeight(maVector3D(0, 100, -1000), &height), c.ocean);
+        if (c.ocean)
+        {
+            EXPECT_EQ(height, -3.0f);
+        }
+        const bool wet = c.lakes != 0 || c.ocean;
+        EXPECT_EQ(collision->GetWaterHeight(maVector3D(600, 100, 600), &height), wet);
+        if (wet)
+        {
+            EXPECT_EQ(height, c.lakes != 0 ? 35.0f : -3.0f);
+        }
+        EXPECT_EQ(collision->GetWaterShapeCount(), c.lakes + 2 * c.rivers);
+    }
+    // The environment's deletion takes its shapes out of the collision manager first.
+    ASSERT_EQ(collision->GetWaterShapeCount(), 3u);
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(collision->GetWaterShapeCount(), 0u);
+    cnCollisionManager::DestroyInstance();
+}
+
+TEST_F(GfxEnvironmentPacks, AWaterBodiesWadThatFailsLeavesTheSeaOnly)
+{
+    m_files.AddPack("images/water.texpack.w32.chunk", GepBuild("images/water.texpack.txt"));
+    m_files.Mount();
+    gfxPlanetEnvironment& environment = Environment("demo_dogfight");
+    auto* level = const_cast<gfxLevelEnvironmentSettings*>(environment.GetSettings());
+    meGameState::GetInstance()->GetLevelLayout().roadRailWaterName = crString("demo");
+    meGameState::GetInstance()->EnableOcean = true;
+    level->Oceaninfo.Enabled = true;
+    environment.LoadWaterTexturePack(coMemoryPoolType_WaterBodies);
+    twLogCapture log;
+    ASSERT_TRUE(pmTestPollUntil([&] { return !environment.StartWaterBodies(); }));
+    EXPECT_NE(log.Text().find("IO Error streaming waterbodies.wad"), std::string::npos) << log.Text();
+    EXPECT_TRUE(environment.IsWaterStarted()); // the ocean
+    EXPECT_TRUE(environment.GetLevelWater().HasWater());
+    EXPECT_TRUE(environment.GetLevelWater().GetWaterBodies().empty());
+}
+
 TEST_F(GfxEnvironmentPacksGL, TheSkyOfTheArrivedPackDrawsAsTheStagesSkyByDayAndByNight)
 {
     for (const char* level : {"demo_dogfight", "demo_night"})

@@ -1,0 +1,154 @@
+#include "Graphics/Environmental/GFX_Water.h"
+
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Maths/MA_Projection.h"
+#include "PM_TestSupport.h"
+#include "PM_Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// The water started on local records; stopped and reset after each case.
+class GfxWater : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (gfxWater::IsStarted())
+            gfxWater::Shutdown();
+        gfxWater::SetReflectionsQuality(1);
+    }
+
+    gfxOceanSettings m_ocean;
+    gfxShinyWaterSettings m_shiny;
+};
+
+// The world-space frustum of a camera at the origin looking along forward (any length): 60 degrees,
+// square, from the engine's view-projection.
+maFrustum CameraFrustum(maVector3D forward)
+{
+    maVector3D::Normalised(&forward, forward);
+    maMatrix4x4 orientation, view, projection, viewProjection;
+    maMatrix4x4_MakeOrientation(&orientation, maVector3D(0.0f, 0.0f, 0.0f), forward, maVector3D(0.0f, 1.0f, 0.0f));
+    maMatrix4x4_InvertOrthonormal(&view, orientation);
+    maMatrix4x4_MakePerspectiveFov(&projection, 1.0471976f, 1.0f, 1000.0f);
+    maMatrix4x4_Multiply(&viewProjection, projection, view);
+    maFrustum frustum;
+    maFrustum_FromMatrix(&frustum, viewProjection);
+    return frustum;
+}
+} // namespace
+
+TEST_F(GfxWater, StartsOnceKeepsTheOceanColourAndStops)
+{
+    m_ocean.WaterColor = maVector4D(0.5f, 0.25f, 0.125f, 1.0f);
+    EXPECT_FALSE(gfxWater::IsStarted());
+    gfxWater::Startup(false, &m_ocean, &m_shiny);
+    EXPECT_TRUE(gfxWater::IsStarted());
+    EXPECT_TRUE(gfxWater::IsVisible());
+    EXPECT_FALSE(gfxWater::IsRenderingReflection());
+    EXPECT_EQ(gfxWater::GetShinySettings(), &m_shiny);
+    EXPECT_EQ(gfxWater::GetWaterColour()[1], 0.25f);
+    EXPECT_DEATH(gfxWater::Startup(true, &m_ocean, &m_shiny), "gfxWater has already been started");
+    gfxWater::Shutdown();
+    EXPECT_FALSE(gfxWater::IsStarted());
+    gfxWater::Startup(true, &m_ocean, &m_shiny); // a stopped water starts again
+    EXPECT_TRUE(gfxWater::IsStarted());
+}
+
+TEST_F(GfxWater, TheShinyRecordKeepsItsDefaults)
+{
+    EXPECT_EQ(m_shiny.Implementation, gfxShinyWaterSettings::DisabledUseOldWater);
+    EXPECT_EQ(m_shiny.VisibleDepth, 1200.0f);
+    EXPECT_EQ(m_shiny.DeepWaterColour.y, 0.22f);
+    EXPECT_EQ(m_shiny.ScatterAttenuationDistance, 1000.0f);
+    EXPECT_EQ(m_shiny.FlowSpeedMultiplier, 1.0f);
+    EXPECT_FALSE(m_shiny.UseGlobalVisibleDepth);
+    EXPECT_EQ(m_ocean.ReflectionHeight, 0.0f);
+}
+
+TEST_F(GfxWater, DepthConstantsNeverDivideByZero)
+{
+    struct Case
+    {
+        const char* name;
+        bool useGlobal;
+        float globalDepth;
+        float ownDepth;
+        float expected;
+    };
+    const Case cases[] = {
+        {"global depth 0", true, 0.0f, 50.0f, 1.0f / 1.1920929e-7f},
+        {"own depth 0", false, 1200.0f, 0.0f, 1.0f / 1.1920929e-7f},
+        {"global depth", true, 1200.0f, 0.0f, 1.0f / (1200.0f + 1.1920929e-7f)},
+        {"own depth", false, 0.0f, 30.0f, 1.0f / (30.0f + 1.1920929e-7f)},
+    };
+    for (const Case& c : cases)
+    {
+        m_shiny.UseGlobalVisibleDepth = c.useGlobal;
+        m_shiny.VisibleDepth = c.globalDepth;
+        const float value = gfxWater::OneOverVisibleDepth(&m_shiny, c.ownDepth);
+        EXPECT_TRUE(std::isfinite(value)) << c.name;
+        EXPECT_FLOAT_EQ(value, c.expected) << c.name;
+    }
+    EXPECT_FLOAT_EQ(gfxWater::OneOverDepth(0.0f), 8388608.0f);
+}
+
+TEST_F(GfxWater, TheMirrorReflectsAboutTheReflectionHeight)
+{
+    const maMatrix4x4 mirror = gfxWater::MakeReflectionMirror(10.0f);
+    maVector3D out;
+    maMatrix4x4_TransformPoint(&out, mirror, maVector3D(3.0f, 12.0f, -4.0f));
+    EXPECT_FLOAT_EQ(out.x, 3.0f);
+    EXPECT_FLOAT_EQ(out.y, 8.0f);
+    EXPECT_FLOAT_EQ(out.z, -4.0f);
+    maMatrix4x4_TransformPoint(&out, mirror, maVector3D(0.0f, 10.0f, 0.0f));
+    EXPECT_FLOAT_EQ(out.y, 10.0f); // the plane stays
+}
+
+TEST_F(GfxWater, TheWaterIsVisibleOnlyWhenTheViewReachesBelowTheHorizon)
+{
+    struct Case
+    {
+        const char* name;
+        maVector3D forward;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"straight up", maVector3D(0.0f, 1.0f, 0.0f), false},
+        {"steeply up", maVector3D(0.0f, 0.9f, 0.2f), false},
+        {"up, the lower edges just below the horizon", maVector3D(0.0f, 0.5f, 1.0f), true},
+        {"up, the lower edges above the horizon", maVector3D(0.0f, 1.0f, 0.5f), false},
+        {"level", maVector3D(0.0f, 0.0f, 1.0f), true},
+        {"straight down", maVector3D(0.0f, -1.0f, 0.0f), true},
+    };
+    gfxWater::Startup(false, &m_ocean, &m_shiny);
+    for (const Case& c : cases)
+    {
+        const maFrustum frustum = CameraFrustum(c.forward);
+        gfxWater::RenderOffscreen(frustum.planes);
+        EXPECT_EQ(gfxWater::IsVisible(), c.visible) << c.name;
+        EXPECT_FALSE(gfxWater::HasReflectionTargets()) << c.name;
+        gfxWater::EndFrame();
+    }
+    const maFrustum up = CameraFrustum(maVector3D(0.0f, 1.0f, 0.0f));
+    gfxWater::TestVisibility(up.planes);
+    gfxWater::TestVisibility(nullptr); // no volume keeps the flag
+    EXPECT_FALSE(gfxWater::IsVisible());
+}
+
+TEST_F(GfxWater, WithoutReflectionsTheReflectionIsTheBlackTransparentTexture)
+{
+    gfxWater::Startup(false, &m_ocean, &m_shiny);
+    gfxWater::SetReflectionsQuality(0);
+    gfxWater::BeginFrame();
+    EXPECT_FALSE(gfxWater::HasReflectionTargets());
+    const pmTestControl control(pmBackEnd_Null, 64, 64);
+    ASSERT_NE(pmTextureDefaults_GetBlackTransparent(), nullptr);
+    EXPECT_EQ(gfxWater::GetReflectionTexture(), pmTextureDefaults_GetBlackTransparent());
+    gfxWater::SetReflectionsQuality(1);
+    EXPECT_EQ(gfxWater::GetReflectionTexture(), nullptr); // no targets outside a frame
+}
