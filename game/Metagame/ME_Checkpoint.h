@@ -121,6 +121,16 @@ private:
 // records' with sound on). False when a piece refused what it read.
 bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes);
 
+// The sound's piece of the generic block (the music record, the sound placements' flags), set by
+// the sound floor at start-up; none leaves the piece empty. It serialises its records and logs
+// their sizes when asked, and answers false when it refused what it read.
+using meCheckpointSoundPiece = bool (*)(utlSerializer& serializer, bool logSizes);
+void meCheckpoint_SetSoundPiece(meCheckpointSoundPiece piece);
+meCheckpointSoundPiece meCheckpoint_GetSoundPiece();
+// A piece's size so far (a sizer's count while sizes are logged, else 0) and its size line.
+uint32_t meCheckpoint_SizeSoFar(utlSerializer& serializer, bool logSizes);
+void meCheckpoint_LogPieceSize(bool logSizes, const char* what, uint32_t before, uint32_t after);
+
 // "<the profile's folder>/<name>": $XDG_DATA_HOME/Tarnwing2; empty when there is no such folder.
 std::string meCheckpoint_GetFilePath(const char* name);
 

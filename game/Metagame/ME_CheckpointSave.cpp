@@ -25,47 +25,41 @@
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_StatisticsCollector.h"
-#include "Sound/SO_MusicManager.h"
-#include "Sound/SO_PlacementManager.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 
 namespace
 {
-// The placements' flags behind their count. Flags of another count (saved under the other sound
-// setting, or by other placement data) are read past and the placements left as they are.
-bool SerialisePlacements(utlSerializer& serializer, soPlacementManager* placements)
-{
-    utlFieldMover mover(serializer);
-    uint32_t count = placements != nullptr ? uint32_t(placements->GetPlacementCount()) : 0u;
-    mover.Count(count, 1);
-    if (!mover.IsOk())
-        return false;
-    if (placements != nullptr && count == uint32_t(placements->GetPlacementCount()))
-    {
-        placements->Serialise(serializer);
-        return true;
-    }
-    if (placements != nullptr)
-        crLog_Warning("Checkpoint holds %u sound placement flags for %d placements: not restored\n", count,
-                      placements->GetPlacementCount());
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        uint8_t flag = 0;
-        serializer.Serialise(&flag, 1);
-    }
-    return true;
+meCheckpointSoundPiece s_soundPiece = nullptr;
 }
+
+void meCheckpoint_SetSoundPiece(meCheckpointSoundPiece piece)
+{
+    s_soundPiece = piece;
+}
+
+meCheckpointSoundPiece meCheckpoint_GetSoundPiece()
+{
+    return s_soundPiece;
+}
+
+uint32_t meCheckpoint_SizeSoFar(utlSerializer& serializer, bool logSizes)
+{
+    return logSizes ? static_cast<utlSerialSizer&>(serializer).GetSize() : 0u;
+}
+
+void meCheckpoint_LogPieceSize(bool logSizes, const char* what, uint32_t before, uint32_t after)
+{
+    if (logSizes)
+        crLog_Info("%s size: %d\n", what, int(after - before));
 }
 
 bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes)
 {
     auto measure = [logSizes](const char* what, uint32_t before, uint32_t after) {
-        if (logSizes)
-            crLog_Info("%s size: %d\n", what, int(after - before));
+        meCheckpoint_LogPieceSize(logSizes, what, before, after);
     };
-    utlSerialSizer* sizer = logSizes ? static_cast<utlSerialSizer*>(&serializer) : nullptr;
-    auto size = [sizer]() { return sizer != nullptr ? sizer->GetSize() : 0u; };
+    auto size = [&serializer, logSizes]() { return meCheckpoint_SizeSoFar(serializer, logSizes); };
     uint32_t before = size();
     bool ok = gfxHUD_SerialiseCheckpoint(serializer);
     measure("Objective elements", before, size());
@@ -75,23 +69,9 @@ bool meCheckpoint_SerialiseGeneric(utlSerializer& serializer, bool logSizes)
         ok = aceKill->SerialiseCheckpoint(serializer) && ok;
         measure("aiAceKillZoneManager", before, size());
     }
-    // The sound records are there whatever the sound setting, so that a checkpoint restores
-    // under the other setting too: without sound, an empty manager's records are written and
-    // the records read are dropped.
-    const meGameState* state = meGameState::GetInstance();
-    const bool sound = state == nullptr || state->IsSoundEnabled();
-    soMusicManager* music = sound ? soMusicManager::GetInstance() : nullptr;
-    before = size();
-    if (music != nullptr)
-        music->Serialise(serializer);
-    else
-        soMusicManager::SerialiseEmpty(serializer);
-    if (sound)
-        measure("soMusicManager", before, size());
-    before = size();
-    ok = SerialisePlacements(serializer, sound ? soPlacementManager::GetInstance() : nullptr) && ok;
-    if (sound)
-        measure("soPlacementManager", before, size());
+    // The sound's records (the same bytes whatever the sound setting), set by the sound floor.
+    if (s_soundPiece != nullptr)
+        ok = s_soundPiece(serializer, logSizes) && ok;
     // The city's placement damage, while the level has a city.
     if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
         if (gfxCityScape* city = environment->GetCityScape())

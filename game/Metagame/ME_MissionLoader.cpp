@@ -1230,11 +1230,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 10: // no replicated game variables or network controller yet
     case 17: // the master scripts run with the mission's at step 60, where their functions are bound
     case 35: // no replicated game variables or network arbitration, event and object managers yet
-    case 45: // no streamed vehicle, train, spotlight or ship actors: nothing to wait for
+    case 45: // the swarm actors stream and are waited for with the swarms level load
     case 46:
     case 47:
     case 48:
-    case 50: // the water bodies load with the level at once: nothing to wait for
     case 53: // the plane types' collision prototypes are bound at step 32, the job models on demand
     case 59: // the camera's level start needs the player, active only from step 60, which runs it
     case 62: // the renderer keeps no render-state shader constants to bind

@@ -10,12 +10,15 @@
 #include "AI/World/AI_Entity.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Metagame/ME_Checkpoint.h"
+#include "Metagame/ME_GameState.h"
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
 #include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_FrontendSoundManager.h"
+#include "Sound/SO_MusicManager.h"
 #include "Sound/SO_ParticleManager.h"
 #include "Sound/SO_PilotBanter.h"
 #include "Sound/SO_PlacementManager.h"
@@ -24,6 +27,8 @@
 #include "Sound/SO_SimpleVehicleEffectsManager.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
+#include "Tracing/CR_Log.h"
+#include "UTL_Serializer.h"
 
 namespace
 {
@@ -426,6 +431,52 @@ aiSoundHooks SoHooks()
     return hooks;
 }
 
+// The placements' flags behind their count. Flags of another count (saved under the other sound
+// setting, or by other placement data) are read past and the placements left as they are.
+bool SoSerialisePlacements(utlSerializer& serializer, soPlacementManager* placements)
+{
+    utlFieldMover mover(serializer);
+    uint32_t count = placements != nullptr ? uint32_t(placements->GetPlacementCount()) : 0u;
+    mover.Count(count, 1);
+    if (!mover.IsOk())
+        return false;
+    if (placements != nullptr && count == uint32_t(placements->GetPlacementCount()))
+    {
+        placements->Serialise(serializer);
+        return true;
+    }
+    if (placements != nullptr)
+        crLog_Warning("Checkpoint holds %u sound placement flags for %d placements: not restored\n", count,
+                      placements->GetPlacementCount());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint8_t flag = 0;
+        serializer.Serialise(&flag, 1);
+    }
+    return true;
+}
+
+// The checkpoint's sound records, there whatever the sound setting so that a checkpoint restores
+// under the other setting too: without sound, an empty manager's records are written and the
+// records read are dropped.
+bool SoSerialiseCheckpoint(utlSerializer& serializer, bool logSizes)
+{
+    const meGameState* state = meGameState::GetInstance();
+    const bool sound = state == nullptr || state->IsSoundEnabled();
+    soMusicManager* music = sound ? soMusicManager::GetInstance() : nullptr;
+    uint32_t before = meCheckpoint_SizeSoFar(serializer, logSizes);
+    if (music != nullptr)
+        music->Serialise(serializer);
+    else
+        soMusicManager::SerialiseEmpty(serializer);
+    meCheckpoint_LogPieceSize(logSizes && sound, "soMusicManager", before, meCheckpoint_SizeSoFar(serializer, logSizes));
+    before = meCheckpoint_SizeSoFar(serializer, logSizes);
+    const bool ok = SoSerialisePlacements(serializer, sound ? soPlacementManager::GetInstance() : nullptr);
+    meCheckpoint_LogPieceSize(logSizes && sound, "soPlacementManager", before,
+                              meCheckpoint_SizeSoFar(serializer, logSizes));
+    return ok;
+}
+
 // Clears the hook when it is still the one given.
 template <class F>
 void SoClear(F& hook, F mine)
@@ -446,12 +497,15 @@ void soSound_RegisterHooks()
     cutscenes.setEngineSound = &SoSetCutsceneEngineSound;
     gfxHUD_SetTeletypeHooks(SoTeletypeHooks());
     gfxHUD_SetWarningSoundHook(&SoWarningSound);
+    meCheckpoint_SetSoundPiece(&SoSerialiseCheckpoint);
 }
 
 void soSound_UnregisterHooks()
 {
     gfxHUD_SetTeletypeHooks(gfxHUDTeletypeHooks());
     gfxHUD_SetWarningSoundHook(nullptr);
+    if (meCheckpoint_GetSoundPiece() == &SoSerialiseCheckpoint)
+        meCheckpoint_SetSoundPiece(nullptr);
     if (s_warningSample != nullptr)
         s_warningSample->Release();
     s_warningSample = nullptr;
