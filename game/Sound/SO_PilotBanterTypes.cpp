@@ -1,6 +1,6 @@
 // The pilot banter records (voice-over sets and settings): the global database holds them, so
 // they go with the database types into the game and the database tool.
-#include "Sound/SO_PilotBanter.h"
+#include "Sound/SO_PilotBanterTypes.h"
 
 DB_REGISTER_CLASS(soPilotBanterVoiceOverSpeech, dbNamedObject)
 {

@@ -724,6 +724,8 @@ void StartTextureModules()
 
 void StopTextureModules()
 {
+    // The sampler objects go with the context; the next device makes its own.
+    pmRenderState_ReleaseDeviceObjects();
     pmModelHandleDictionary_Destroy();
     pmVertexDeclDictionary_Destroy();
     pmRenderTargetPool_Destroy();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
-#include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmShipEffectHooks.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "SL_EffectInstance.h"
 

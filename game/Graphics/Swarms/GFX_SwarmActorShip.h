@@ -21,6 +21,7 @@
 
 #include "Graphics/Swarms/GFX_SwarmActorInstanceUtil.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Swarms/GFX_SwarmShipEffectHooks.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Matrix.h"
 
@@ -247,17 +248,6 @@ struct gfxSwarmShipInstance
     gfxSwarmActorShip* actor = nullptr;
 };
 
-// The effects a ship instance attaches, through the game's particle-effect manager (set by the
-// presentation; without one nothing is attached). create gives an id or -1.
-struct gfxSwarmShipEffectHooks
-{
-    int32_t (*create)(const char* name, const maMatrix4x4& world, const maVector3D& offset);
-    void (*place)(int32_t effect, const maMatrix4x4& world);
-    bool (*finished)(int32_t effect);
-    void (*restart)(int32_t effect);
-    void (*release)(int32_t effect);
-};
-void gfxSwarmShip_SetEffectHooks(const gfxSwarmShipEffectHooks* hooks);
 
 // ---- The actor
 

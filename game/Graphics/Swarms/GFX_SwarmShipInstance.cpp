@@ -9,8 +9,6 @@
 
 namespace
 {
-const gfxSwarmShipEffectHooks* s_effectHooks = nullptr;
-
 // The base matrix with its translation cleared, turned about the parent's axis, translation back.
 void RotateNode(gfxSwarmShipLOD& level, uint16_t node, float angle, int32_t axis)
 {
@@ -64,11 +62,6 @@ void TurnMounts(gfxSwarmShipLOD& level, const std::vector<gfxSwarmShipMount>& mo
 }
 }  // namespace
 
-void gfxSwarmShip_SetEffectHooks(const gfxSwarmShipEffectHooks* hooks)
-{
-    s_effectHooks = hooks;
-}
-
 gfxSwarmShipInstance::gfxSwarmShipInstance() {}
 
 gfxSwarmShipInstance::~gfxSwarmShipInstance()
@@ -116,10 +109,11 @@ void gfxSwarmShipInstance::Reset()
         lightAngles[k][0] = lightAngles[k][1] = 0.0f;
     }
     damageShade = 0.0f;
+    const gfxSwarmShipEffectHooks* hooks = gfxSwarmShip_GetEffectHooks();
     while (!effects.empty())
     {
-        if (s_effectHooks != nullptr && s_effectHooks->release != nullptr)
-            s_effectHooks->release(effects.back().effect);
+        if (hooks != nullptr && hooks->release != nullptr)
+            hooks->release(effects.back().effect);
         effects.pop_back();
     }
     collisionModel = nullptr;
@@ -173,14 +167,15 @@ void gfxSwarmShipInstance::Update(float timeStep)
             }
         }
     }
-    if (s_effectHooks == nullptr)
+    const gfxSwarmShipEffectHooks* hooks = gfxSwarmShip_GetEffectHooks();
+    if (hooks == nullptr)
         return;
     for (const AttachedEffect& effect : effects)
     {
-        if (s_effectHooks->place != nullptr)
-            s_effectHooks->place(effect.effect, transform);
-        if (s_effectHooks->finished != nullptr && s_effectHooks->restart != nullptr && s_effectHooks->finished(effect.effect))
-            s_effectHooks->restart(effect.effect);
+        if (hooks->place != nullptr)
+            hooks->place(effect.effect, transform);
+        if (hooks->finished != nullptr && hooks->restart != nullptr && hooks->finished(effect.effect))
+            hooks->restart(effect.effect);
     }
 }
 
@@ -304,10 +299,11 @@ void gfxSwarmShipInstance::SetTurretDestroyed(int32_t turret, bool destroyed)
 
 bool gfxSwarmShipInstance::AddEffect(const char* effectName, const maVector3D& position)
 {
-    if (!hasEffectList || effects.size() >= size_t(gfxSwarmShip_MaxEffects) || s_effectHooks == nullptr ||
-        s_effectHooks->create == nullptr || effectName == nullptr)
+    const gfxSwarmShipEffectHooks* hooks = gfxSwarmShip_GetEffectHooks();
+    if (!hasEffectList || effects.size() >= size_t(gfxSwarmShip_MaxEffects) || hooks == nullptr ||
+        hooks->create == nullptr || effectName == nullptr)
         return false;
-    const int32_t effect = s_effectHooks->create(effectName, transform, position);
+    const int32_t effect = hooks->create(effectName, transform, position);
     if (effect < 0)
         return false;
     effects.push_back(AttachedEffect{effectName, effect, position});

@@ -40,8 +40,10 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // landmark chunks, the city's generic damage pack and thirteen synthesised sound banks;
         // the radio's breaker and interference, the six layers of the demo's two music tracks and
         // 25 spoken lines (the demo's two, the test mission's one, eleven generic banter lines of
-        // each nationality).
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 201u);
+        // each nationality); the three data vehicles' chunks, the six projectile models, the
+        // Windmill's landmark chunks, the water bodies' WAD and the ship, tank, siren and reload
+        // sound banks.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 217u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/music_combat_3.fsb.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/demo_dogfight/VO_DEMO_BRIEFING.fsb.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/genericbanter/GEN_GB_KILL_1.fsb.w32.chunk"), 0u);

@@ -15,6 +15,7 @@
 #include "SO_ModuleTestSupport.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_PlacementManager.h"
+#include "Sound/SO_SoundHooks.h"
 #include "UTL_XmlElement.h"
 #include "UTL_Serializer.h"
 
@@ -379,8 +380,16 @@ TEST_F(MusicTest, TheCheckpointRecordRebuildsTheQueue)
 // The checkpoint's generic block carries the record while the game's sound is on: saved there and
 // loaded after the manager was remade, it rebuilds the same queue, current and ending entries;
 // with sound off the block holds an empty manager's record and a load leaves the manager alone.
+// The sound's hooks, its checkpoint piece among them, for one test.
+struct SoundHooksForTheTest
+{
+    SoundHooksForTheTest() { soSound_RegisterHooks(); }
+    ~SoundHooksForTheTest() { soSound_UnregisterHooks(); }
+};
+
 TEST_F(MusicTest, TheCheckpointsGenericBlockCarriesTheRecordWithSoundOn)
 {
+    SoundHooksForTheTest hooks;
     Track("a", {"tone"});
     Track("b", {"tone", "tone"});
     Track("c", {"tone"});
@@ -449,6 +458,7 @@ TEST_F(MusicTest, TheCheckpointsGenericBlockCarriesTheRecordWithSoundOn)
 // sound on empties the queue (an empty manager's record) and keeps the placements' own flags.
 TEST_F(MusicTest, ACheckpointRestoresUnderTheOtherSoundSetting)
 {
+    SoundHooksForTheTest hooks;
     Track("a", {"tone"});
     Track("b", {"tone"});
     utlXmlElement* xml = utlXmlElement::CreateFromString(crString(
