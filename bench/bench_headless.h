@@ -8,10 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include <EGL/egl.h>
+#include <benchmark/benchmark.h>
+
 #include "PM_GL.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
+#include "PM_Viewport.h"
 
 // A headless (EGL surfaceless) render control of the size; null without a GL context.
 inline pmRenderControl* benchHeadlessControl(uint32_t width, uint32_t height)
@@ -56,4 +60,20 @@ inline char* benchShaderFileFromFolder(const char* folder, const char* name, con
     std::memcpy(data, s.data(), s.size());
     *size = s.size();
     return data;
+}
+
+// Times frames into the viewport: cleared, drawn by frame() (which answers how many items it
+// drew) and finished on the GL side before the next; the items are the frames' sum.
+template <class Frame>
+void benchRunGLFrames(benchmark::State& state, pmViewport* viewport, Frame frame)
+{
+    int64_t drawn = 0;
+    for (auto _ : state)
+    {
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        drawn += frame();
+        pmViewport_EndRender(viewport);
+        eglWaitClient();
+    }
+    state.SetItemsProcessed(drawn);
 }

@@ -126,16 +126,10 @@ void RunFrames(benchmark::State& state, Draw draw)
         return;
     }
     PlaneSet set(uint32_t(state.range(0)));
-    int64_t drawn = 0;
-    for (auto _ : state)
-    {
-        pmViewport_BeginRender(device.viewport, pmClear_All, 1.0f, 0);
+    benchRunGLFrames(state, device.viewport, [&] {
         gfxSwarm_SetOpaqueRenderStates();
-        drawn += draw(set);
-        pmViewport_EndRender(device.viewport);
-        eglWaitClient();
-    }
-    state.SetItemsProcessed(drawn);
+        return int64_t(draw(set));
+    });
 }
 
 void BM_PlanePass(benchmark::State& state)

@@ -168,16 +168,10 @@ void RunFrames(benchmark::State& state, Draw draw)
         state.SkipWithError("no headless GL context, or the data build's destroyer and bomb chunks are missing");
         return;
     }
-    int64_t drawn = 0;
-    for (auto _ : state)
-    {
-        pmViewport_BeginRender(device.viewport, pmClear_All, 1.0f, 0);
+    benchRunGLFrames(state, device.viewport, [&] {
         gfxSwarm_SetOpaqueRenderStates();
-        drawn += draw(device);
-        pmViewport_EndRender(device.viewport);
-        eglWaitClient();
-    }
-    state.SetItemsProcessed(drawn);
+        return int64_t(draw(device));
+    });
 }
 
 void BM_ShipAndWeaponPasses(benchmark::State& state)
