@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run_fuzz.sh <build-dir> --total SECONDS | --each SECONDS
 # Runs every fuzz target of a fuzz build: --total divides SECONDS among the targets found (at
-# least 5 s each), --each gives every target SECONDS. Each target starts from its own seeds
+# least 1 s each, so the whole run stays near SECONDS), --each gives every target SECONDS. Each target starts from its own seeds
 # (<build>/fuzz/seeds/<target>, made by twpack in the build) plus the common ones; failing inputs
 # are kept in <build>/fuzz-artifacts.
 set -euo pipefail
@@ -23,7 +23,7 @@ fi
 each=$seconds
 if [ "$mode" = --total ]; then
   each=$(( seconds / ${#targets[@]} ))
-  [ "$each" -lt 5 ] && each=5
+  [ "$each" -lt 1 ] && each=1
 fi
 
 work=$(mktemp -d)
