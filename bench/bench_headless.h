@@ -15,6 +15,7 @@
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
 #include "PM_Viewport.h"
 
 // A headless (EGL surfaceless) render control of the size; null without a GL context.
@@ -25,6 +26,21 @@ inline pmRenderControl* benchHeadlessControl(uint32_t width, uint32_t height)
     pmRenderControlParams params = {2, width, height, 3, 2, 2, nullptr, 0, 0};
     pmRenderControl* control = pmRenderControl_Create(&params);
     return control != nullptr && pmGL_IsAvailable() ? control : nullptr;
+}
+
+// A headless control ready to draw models: the matrix stack and the shader symbols started and
+// the shaders read through the hook; null without a GL context.
+inline pmRenderControl* benchDrawingControl(uint32_t width, uint32_t height,
+                                            char* (*shaderHook)(const char*, const char*, size_t*))
+{
+    pmRenderControl* control = benchHeadlessControl(width, height);
+    if (control == nullptr)
+        return nullptr;
+    pmMatrixStack_Startup(64);
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmShader_SetLoadHook(shaderHook);
+    return control;
 }
 
 // The shader of that name built from the text (read through the load hook); null on failure.

@@ -38,13 +38,9 @@ struct PlaneDevice
 {
     PlaneDevice()
     {
-        control = benchHeadlessControl(320, 180);
+        control = benchDrawingControl(320, 180, PlaneDataShaderHook);
         if (control == nullptr)
             return;
-        pmMatrixStack_Startup(64);
-        pmShaderSymbols_Startup(1024);
-        pmCommonShaderSymbols_Startup();
-        pmShader_SetLoadHook(PlaneDataShaderHook);
         pmModelStream_RegisterTypes();
         std::ifstream in(std::string(TW_BENCH_PLANE_DIR) + "/spitfire.plane.txt");
         std::stringstream text;

@@ -69,13 +69,9 @@ struct ShipDevice
 {
     ShipDevice()
     {
-        control = benchHeadlessControl(320, 180);
+        control = benchDrawingControl(320, 180, ShipDataShaderHook);
         if (control == nullptr)
             return;
-        pmMatrixStack_Startup(64);
-        pmShaderSymbols_Startup(1024);
-        pmCommonShaderSymbols_Startup();
-        pmShader_SetLoadHook(ShipDataShaderHook);
         pmTexture_SetLoadHook(ShipNoTexture);
         pmModelStream_RegisterTypes();
         fiStartupOptions options;

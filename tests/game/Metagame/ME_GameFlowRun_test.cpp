@@ -240,7 +240,13 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
         unsetenv("TW_GFX_DEVICE");
     if (run.output.find("pmBackEnd_Window") == std::string::npos &&
         run.output.find("meInGameFlowNode - the load stopped") == std::string::npos)
+    {
+        // scripts/test.sh sets TW_REQUIRE_GL: there a missing window is a failure.
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no window could be made, and TW_REQUIRE_GL is set";
         GTEST_SKIP() << "no window could be made here";
+    }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
     EXPECT_EQ(FirstMissingInOrder(run.output, {"IO Error streaming mission wad nosuch",
