@@ -36,14 +36,26 @@ run_suite() {
   stage "$kind tests" ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure --timeout 300 --no-tests=error "$@"
 }
 
+# TW_TEST_PRUNE=1 (.ci/run sets it): once a tree's suite has passed, its test and benchmark programs
+# are deleted; the objects stay, so a later run only relinks them. The four trees side by side
+# otherwise outgrow a CI machine's disk.
+prune_programs() {
+  [ "${TW_TEST_PRUNE:-0}" = 1 ] || return 0
+  find "build/$1/tests" "build/$1/bench" -maxdepth 1 -type f \( -name '*_tests' -o -name 'bench_*' \) \
+    -executable -delete 2>/dev/null || true
+  echo "=== $1: test and benchmark programs deleted ($(df -h --output=avail . | tail -1 | tr -d ' ') left on disk)"
+}
+
 run_suite release
 
 # The game tests itself: a scripted run writes a report whose verdict decides (the game exits
 # 0 even when its tests fail).
 stage "scripted game run" bash scripts/autotest.sh build/release smoke
+prune_programs release
 # intercept_tls_get_addr=0: the leak checker's record of the GL driver's dynamic TLS blocks can go
 # stale (a garbage range, then "Tracer caught signal 11" at exit); our own TLS is static and still scanned.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
+prune_programs asan
 
 # The tests labelled "threads" (threading primitives, jobs, asynchronous loading) once more
 # under ThreadSanitizer; only the programs that hold them are built.
