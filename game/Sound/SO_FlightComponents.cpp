@@ -484,7 +484,7 @@ void soCockpit::Deactivate()
 
 void soCockpit::Update(const soComponentUpdateInfo& info)
 {
-    UpdateWith(info, gfxCamera_GetManipulatorWeight(kCameraSlot));
+    UpdateWith(info, gfxCamera_GetManipulatorWeight(gfxCamera_CockpitManipulator));
 }
 
 void soCockpit::UpdateWith(const soComponentUpdateInfo& info, float cameraWeight)

@@ -116,7 +116,6 @@ class soCockpit : public soEntityEffectsComponent
 public:
     static constexpr const char* kFilterPath = "global/sound/filters/cockpit";
     static constexpr const char* kAmbiencePath = "global/sound/effects/plane/ambiance";
-    static constexpr int32_t kCameraSlot = 3;
     static constexpr float kAmbiencePeriod = 10.0f;
 
     explicit soCockpit(const soComponentSetup& setup);

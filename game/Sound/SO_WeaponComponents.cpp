@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AI/Events/EV_EventTypes.h"
+#include "AI/World/AI_CrewManager.h"
 #include "AI/World/AI_Entity.h"
 #include "Sound/SNV_Diagnostics.h"
 #include "Sound/SNV_Mixer.h"
@@ -581,8 +582,10 @@ void soTurretComponent::TakeCullDistance()
 
 bool soTurretComponent::GunnersActive() const
 {
-    // The crew records carry no at-the-gun flag yet: the turrets' firing flags alone decide.
-    return true;
+    // Ships and vehicles have no gunner records: their turrets' firing flags alone decide.
+    const aiCrewmanComponentAccess gunners =
+        aiCrewmanComponentAccess::Acquire(m_entity != nullptr ? m_entity->GetId() : -1);
+    return gunners.count == 0 || gunners.AnyWithFlag(aiCrewFlag_AtGun);
 }
 
 void soTurretComponent::Deactivate()

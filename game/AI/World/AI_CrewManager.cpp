@@ -103,7 +103,10 @@ aiCrewManager::aiCrewManager(const std::vector<aiEntity*>& entities) : aiRecorde
         for (uint32_t j = 0; j < pilots; ++j)
             m_pilots.push_back(MakeRecord(aiCrewKind_PilotDefault, crew->pilots[j]));
         for (uint32_t j = 0; j < gunners; ++j)
+        {
             m_gunners.push_back(MakeRecord(aiCrewKind_GunnerDefault, crew->gunners[j]));
+            m_gunners.back().flags = aiCrewFlag_AtGun;
+        }
     }
 }
 
@@ -178,7 +181,11 @@ void aiCrewManager::UpdatePilot(aiCrewRecord& record, float dt)
 
 void aiCrewManager::UpdateGunner(aiCrewRecord& record, float dt)
 {
-    Step(record, dt, aiCrewKind_GunnerDefault, [](int32_t kind) { return kind == 2; });
+    Step(record, dt, aiCrewKind_GunnerDefault, [](int32_t kind) { return kind == aiCrewKind_GunnerDead; });
+    if (record.activeKind == aiCrewKind_GunnerHit || record.activeKind == aiCrewKind_GunnerDead)
+        record.flags &= ~aiCrewFlag_AtGun;
+    else
+        record.flags |= aiCrewFlag_AtGun;
 }
 
 bool aiCrewManager::CanPlay(int32_t entity)
@@ -216,6 +223,22 @@ void aiCrewManager::RestoreGunnerAnimation(int32_t entity, int32_t index)
         return;
     if (aiCrewRecord* record = GetGunner(entity, index))
         record->requestedKind = aiCrewKind_Restore;
+}
+
+aiCrewmanComponentAccess aiCrewmanComponentAccess::Acquire(int32_t entity)
+{
+    aiCrewmanComponentAccess access;
+    if (aiCrewManager* crew = aiCrewManager::GetInstance())
+        access.records = crew->GetGunners(entity, access.count);
+    return access;
+}
+
+bool aiCrewmanComponentAccess::AnyWithFlag(uint32_t flag) const
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if ((records[i].flags & flag) != 0)
+            return true;
+    return false;
 }
 
 int32_t aiCrewAnimation_Find(const char* name)

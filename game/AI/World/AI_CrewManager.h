@@ -22,6 +22,12 @@ constexpr int32_t aiCrewKind_GunnerOnce = 3;
 constexpr int32_t aiCrewKind_GunnerLooped = 4;
 // A request of kind 0 gives the record back to its default behaviour.
 constexpr int32_t aiCrewKind_Restore = 0;
+// A gunner hit at his turret, and the pose he then holds.
+constexpr int32_t aiCrewKind_GunnerHit = 1;
+constexpr int32_t aiCrewKind_GunnerDead = 2;
+
+// Crew record flags: the gunner mans his gun (read by the turret sounds).
+constexpr uint32_t aiCrewFlag_AtGun = 2;
 
 // 11 words of 32 bits.
 struct aiCrewRecord
@@ -32,7 +38,9 @@ struct aiCrewRecord
     maVector3D seatPosition = maVector3D(0.0f, 0.0f, 0.0f);
     int32_t activeKind = 0;
     int32_t requestedKind = 0;
-    int32_t reserved[3] = {};
+    // aiCrewFlag_* bits: a gunner starts at his gun and leaves it while hit or dead.
+    uint32_t flags = 0;
+    int32_t reserved[2] = {};
 };
 static_assert(sizeof(aiCrewRecord) == 44);
 
@@ -68,6 +76,7 @@ public:
     aiCrewRecord* FindNearestGunner(int32_t entity, const maVector3D& point);
 
     static void UpdatePilot(aiCrewRecord& record, float dt);
+    // Also keeps the at-gun flag: set unless the active kind is the hit or the dead pose.
     static void UpdateGunner(aiCrewRecord& record, float dt);
 
     // Script and method access: nothing happens unless the entity is a live, active aircraft
@@ -91,4 +100,16 @@ private:
     std::vector<aiCrewRecord> m_gunners;
     std::vector<int32_t> m_firstPilot;
     std::vector<int32_t> m_firstGunner;
+};
+
+// An entity's Crewman component data: its gunner records (none for an entity that is no aircraft,
+// an aircraft without gunners, or without a crew manager).
+struct aiCrewmanComponentAccess
+{
+    static aiCrewmanComponentAccess Acquire(int32_t entity);
+    // True while at least one record carries the flag.
+    bool AnyWithFlag(uint32_t flag) const;
+
+    const aiCrewRecord* records = nullptr;
+    uint32_t count = 0;
 };

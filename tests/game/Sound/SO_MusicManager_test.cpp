@@ -13,6 +13,7 @@
 #include "Metagame/ME_Checkpoint.h"
 #include "Metagame/ME_GameState.h"
 #include "SO_ModuleTestSupport.h"
+#include "Sound/SO_MusicDebugView.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_SoundHooks.h"
@@ -584,3 +585,73 @@ TEST_F(MusicTest, OfflineALayerCrossFadeTakesOneSecond)
     EXPECT_NEAR(levels[15] / full, 0.5, 0.1);
 }
 } // namespace
+
+// The debug page's music view: at most 16 names (sub-folders first), the track button wrapping,
+// the buttons and slider acting on the music manager, and the printed entries.
+TEST_F(MusicTest, TheDebugViewListsTracksAndDrivesTheMusic)
+{
+    {
+        soMusicDebugView empty;
+        EXPECT_EQ(empty.GetNameCount(), 0);
+        empty.PressTrack();
+        EXPECT_EQ(empty.GetSelected(), 0);
+        EXPECT_EQ(empty.GetTrackLabel(), "Track: ");
+    }
+    Track("a", {"tone", "short"});
+    Track("b", {"tone"});
+    for (int32_t i = 0; i < 18; ++i)
+        Properties("Global/Sound/Music/zz", ("n" + std::to_string(i)).c_str(), {"tone"});
+    soMusicDebugView view;
+    ASSERT_EQ(view.GetNameCount(), soMusicDebugView::MaxNames);
+    EXPECT_EQ(view.GetName(0), "precombat/a");
+    EXPECT_EQ(view.GetName(1), "precombat/b");
+    EXPECT_EQ(view.GetName(2), "zz/n0");
+    EXPECT_EQ(view.GetName(15), "zz/n13");
+    EXPECT_EQ(view.GetTrackLabel(), "Track: precombat/a");
+    EXPECT_EQ(view.GetTrackPath(), "/global/sound/music/precombat/a");
+
+    // No music manager: the buttons do nothing and every entry is empty.
+    EXPECT_FALSE(view.PressPlay());
+    std::vector<soMusicDebugView::Line> lines = soMusicDebugView::Lines();
+    ASSERT_EQ(lines.size(), 9u);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(lines[i].text, "Track: NULL") << i;
+        EXPECT_EQ(lines[i].colour, soMusicDebugView::Colour_Empty) << i;
+        EXPECT_EQ(lines[i].y, 271.0f + 15.0f * float(i)) << i;
+        EXPECT_EQ(lines[i].x, 64.0f) << i;
+    }
+    EXPECT_EQ(lines[6].text, "Cycle Track: None");
+    EXPECT_EQ(lines[6].y, 376.0f);
+    EXPECT_EQ(lines[7].text, "Active Track Definition: 0");
+    EXPECT_EQ(lines[7].y, 406.0f);
+    EXPECT_EQ(lines[8].text, "Active Track Intensity: 0.000000");
+    EXPECT_EQ(lines[8].y, 421.0f);
+
+    // Play the first name, cycle the second, set the intensity.
+    Music();
+    EXPECT_FALSE(view.PressStop());
+    EXPECT_TRUE(view.PressPlay());
+    view.PressTrack();
+    EXPECT_EQ(view.GetTrackLabel(), "Track: precombat/b");
+    EXPECT_TRUE(view.PressCycle());
+    view.SetIntensity(0.5f);
+    EXPECT_EQ(Music().GetIntensity(), 0.5f);
+    view.SetIntensity(3.0f);
+    EXPECT_EQ(Music().GetIntensity(), 1.0f);
+    const int32_t current = Music().GetCurrentEntry();
+    const int32_t cycle = Music().GetCycleEntry();
+    ASSERT_GE(current, 0);
+    ASSERT_GE(cycle, 0);
+    lines = soMusicDebugView::Lines();
+    EXPECT_EQ(lines[size_t(current)].text, "Track: a (tone)");
+    EXPECT_EQ(lines[size_t(current)].colour, soMusicDebugView::Colour_Active);
+    EXPECT_EQ(lines[size_t(cycle)].text, "Track: b");
+    EXPECT_EQ(lines[size_t(cycle)].colour, soMusicDebugView::Colour_Queued);
+    EXPECT_EQ(lines[6].text, "Cycle Track: b");
+    EXPECT_EQ(lines[8].text, "Active Track Intensity: 1.000000");
+    // The track button wraps after the last name.
+    for (int32_t i = 1; i < soMusicDebugView::MaxNames; ++i)
+        view.PressTrack();
+    EXPECT_EQ(view.GetSelected(), 0);
+}

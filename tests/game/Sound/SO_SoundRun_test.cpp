@@ -1,8 +1,9 @@
 // The built game on the demo mission with the sound module running (the SDL dummy output) and
 // with "-disablesound": both complete, exit 0 and log the same final-state hash; only the first
 // starts the module, makes the sound manager and runs the level's sound start-up (two DSPs: the
-// ground reverb and the ace-kill filter), its entities' sound handlers and shutdown, and plays the
-// level script's radio lines and music and the pilots' banter.
+// ground reverb and the ace-kill filter), its entities' sound handlers (the player's with its
+// cockpit filter) and shutdown, and plays the level script's radio lines and music and the
+// pilots' banter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +66,10 @@ TEST(SoundRun, SoundNeverChangesTheSimulation)
         EXPECT_EQ(twCountOf(silent.log, line.text), line.silent) << line.text;
         EXPECT_EQ(twCountOf(sounding.log, line.text), line.sounding) << line.text;
     }
+    // The player's cockpit takes its low-pass filter from the data.
+    EXPECT_EQ(twCountOf(silent.log, "Added DSP of type <19> to filter <Cockpit>."), 0);
+    EXPECT_GT(twCountOf(sounding.log, "Added DSP of type <19> to filter <Cockpit>."), 0);
+    EXPECT_EQ(twCountOf(sounding.log, "for cockpit."), 0);
     // The pilots' generic banter reaches the speech manager only with sound on.
     EXPECT_EQ(twCountOf(silent.log, "Banter added to queue."), 0);
     EXPECT_GT(twCountOf(sounding.log, "Banter added to queue."), 0);

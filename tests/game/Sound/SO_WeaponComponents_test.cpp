@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "AI/Events/EV_EventTypes.h"
+#include "AI/World/AI_CrewManager.h"
+#include "AI/World/AI_Entity.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
 #include "SO_ModuleTestSupport.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_WeaponComponents.h"
@@ -333,6 +336,57 @@ TEST_F(WeaponSoundTest, TwoTurretsSharingAFireSoundPlayOneSample)
         EXPECT_EQ(turrets->GetEntry(j).sample, nullptr) << j;
         EXPECT_FALSE(turrets->GetEntry(j).firing) << j;
     }
+}
+
+// The gunners' at-gun flags decide for an aircraft's turrets; an entity without gunner records
+// (a ship, a vehicle) fires its turrets' sounds by their firing flags alone.
+TEST_F(WeaponSoundTest, AnAircraftsTurretsSoundOnlyWhileAGunnerIsAtHisGun)
+{
+    gfxSwarmPlaneCrew_Clear();
+    gfxSwarmPlaneCrew_Set(1, {{maVector3D(0.0f, 0.0f, 1.0f)}, {maVector3D(0.0f, 1.0f, -4.0f), maVector3D(0.0f, 1.0f, -5.0f)}});
+    aiEntity bomber;
+    bomber.type = aiEntityType_ComplexAIAircraft;
+    bomber.swarmActorID = 1;
+    bomber.entityID = 0;
+    aiEntity ship;
+    ship.type = aiEntityType_Ship;
+    ship.entityID = 1;
+    aiCrewManager* crew = aiCrewManager::CreateInstance(std::vector<aiEntity*>{&bomber, &ship});
+    const aiCrewmanComponentAccess gunners = aiCrewmanComponentAccess::Acquire(0);
+    ASSERT_EQ(gunners.count, 2u);
+    EXPECT_TRUE(gunners.AnyWithFlag(aiCrewFlag_AtGun));
+    EXPECT_EQ(aiCrewmanComponentAccess::Acquire(1).count, 0u);
+
+    struct Case
+    {
+        aiEntity* entity;
+        int32_t hitGunners;
+        int32_t starts;
+    };
+    for (const Case& c : {Case{&bomber, 0, 1}, Case{&bomber, 1, 1}, Case{&bomber, 2, 0}, Case{&ship, 0, 1}})
+    {
+        // Gunners hit at their turrets leave their guns with the next crew step.
+        for (int32_t j = 0; j < 2; ++j)
+        {
+            aiCrewRecord* gunner = crew->GetGunner(0, j);
+            gunner->requestedKind = j < c.hitGunners ? aiCrewKind_GunnerHit : aiCrewKind_Restore;
+            aiCrewManager::UpdateGunner(*gunner, FrameTime);
+        }
+        soComponentSetup setup;
+        setup.entity = c.entity;
+        {
+            soTurretComponent turrets(setup, std::vector<SNV::SoundProperties*>{gun.Fire_Properties});
+            ASSERT_TRUE(ModuleUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+            turrets.OnFiringStarted(Started(2, 0));
+            turrets.Update(info);
+            EXPECT_EQ(turrets.m_starts, c.starts) << c.entity->entityID << " " << c.hitGunners;
+            EXPECT_EQ(turrets.GetEntry(0).playing, c.starts == 1);
+        }
+        // The released sample leaves with the next update.
+        Frame();
+    }
+    aiCrewManager::DestroyInstance();
+    gfxSwarmPlaneCrew_Clear();
 }
 
 TEST(soReloadWeapon, PlaysWhenAGroupGainsAmmunitionAfterAKnownCount)

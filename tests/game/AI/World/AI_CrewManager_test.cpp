@@ -146,3 +146,39 @@ TEST(CrewStep, PoseKindsHoldTheirTime)
         EXPECT_FLOAT_EQ(record.elapsedTime, row.holds ? 1.0f : 1.25f) << row.gunner << " " << row.kind;
     }
 }
+
+TEST_F(CrewTest, GunnersStartAtTheirGunsAndLeaveThemWhileHitOrDead)
+{
+    Add(aiEntityType_ComplexAIAircraft, 1, 0);
+    Add(aiEntityType_PlayerAircraft, 2, 2);
+    aiCrewManager* crew = aiCrewManager::CreateInstance(m_entities);
+    // Only gunners carry the flag; the Crewman data of an aircraft are its gunner records.
+    EXPECT_EQ(crew->GetPilot(0, 0)->flags, 0u);
+    aiCrewmanComponentAccess gunners = aiCrewmanComponentAccess::Acquire(0);
+    ASSERT_EQ(gunners.count, 1u);
+    EXPECT_EQ(gunners.records, crew->GetGunner(0, 0));
+    EXPECT_TRUE(gunners.AnyWithFlag(aiCrewFlag_AtGun));
+    for (int32_t entity : {2, 1, -1, 99})
+    {
+        const aiCrewmanComponentAccess none = aiCrewmanComponentAccess::Acquire(entity);
+        EXPECT_EQ(none.count, 0u) << entity;
+        EXPECT_FALSE(none.AnyWithFlag(aiCrewFlag_AtGun)) << entity;
+    }
+    // Requested kind -> at the gun after the step.
+    const struct
+    {
+        int32_t request;
+        bool atGun;
+    } steps[] = {{aiCrewKind_GunnerHit, false},    {aiCrewKind_GunnerDefault, false}, {aiCrewKind_Restore, true},
+                 {aiCrewKind_GunnerLooped, true},  {aiCrewKind_GunnerDead, false},    {aiCrewKind_GunnerOnce, true}};
+    aiCrewRecord& gunner = *crew->GetGunner(0, 0);
+    for (const auto& step : steps)
+    {
+        gunner.requestedKind = step.request;
+        aiCrewManager::UpdateGunner(gunner, 0.1f);
+        EXPECT_EQ((gunner.flags & aiCrewFlag_AtGun) != 0, step.atGun) << step.request;
+        EXPECT_EQ(aiCrewmanComponentAccess::Acquire(0).AnyWithFlag(aiCrewFlag_AtGun), step.atGun) << step.request;
+    }
+    aiCrewManager::DestroyInstance();
+    EXPECT_EQ(aiCrewmanComponentAccess::Acquire(0).count, 0u);
+}
