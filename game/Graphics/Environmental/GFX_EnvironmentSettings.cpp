@@ -218,6 +218,10 @@ DB_REGISTER_CLASS(gfxOceanSettings, dbNamedObject)
     DB_ATTRIBUTE(Height);
     DB_ATTRIBUTE(WaterColor);
     DB_ATTRIBUTE(ReflectionHeight);
+    DB_ATTRIBUTE(ReflectionAmbientBoost);
+    DB_ATTRIBUTE(ReflectionLightBoost);
+    DB_ATTRIBUTE(ShipReflectionsEnabled);
+    DB_ATTRIBUTE(ShipReflectionColorMultiplier);
 }
 
 DB_REGISTER_CLASS(gfxShinyWaterSettings, dbNamedObject)

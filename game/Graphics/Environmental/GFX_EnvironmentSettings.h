@@ -308,6 +308,10 @@ public:
     float Height = 0.0f;
     maVector4D WaterColor = maVector4D(0.12f, 0.22f, 0.29f, 1.0f);
     float ReflectionHeight = 0.0f;
+    float ReflectionAmbientBoost = 0.0f;
+    float ReflectionLightBoost = 0.0f;
+    bool ShipReflectionsEnabled = false;
+    float ShipReflectionColorMultiplier = 1.0f;
 };
 
 // The level's river and lake look as far as the environment holds it.

@@ -1,4 +1,5 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
 #include "Graphics/Environmental/GFX_Weather.h"
 
@@ -449,6 +450,9 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
     if (m_waterBodiesWadRequested)
         meMissionFile_Release(kWaterBodiesWad);
     m_waterBodiesWadRequested = false;
+    if (m_ownsWater && gfxWater::IsStarted())
+        gfxWater::Shutdown();
+    m_ownsWater = false;
     // The collision manager lets go of the lakes' and rivers' shapes before they go.
     if (m_waterBodiesStarted)
         if (cnCollisionManager* collision = cnCollisionManager::GetInstance())
@@ -676,6 +680,13 @@ bool gfxPlanetEnvironment::StartWaterBodies()
         }
         document->Destroy();
         delete document;
+    }
+    // The water renderer starts with the level's records and draws the lakes and rivers.
+    if (m_waterStarted && m_settings != nullptr && !gfxWater::IsStarted())
+    {
+        gfxWater::Startup(state != nullptr && state->EnableOcean, &m_settings->Oceaninfo, &m_settings->ShinyWater);
+        gfxWater::SetLevelWater(&m_levelWater);
+        m_ownsWater = true;
     }
     crLog_Info("gfxPlanetEnvironment - water: %u lake(s), %u river(s), %s\n",
                unsigned(m_levelWater.GetWaterBodies().size()), unsigned(m_levelWater.GetRivers().size()),

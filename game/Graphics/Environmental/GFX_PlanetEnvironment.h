@@ -286,6 +286,8 @@ private:
     pmTexturePackChunk m_waterPack;
     bool m_waterBodiesStarted = false;
     bool m_waterStarted = false;
+    // This environment started the water renderer (stopped with it).
+    bool m_ownsWater = false;
     gfxLevelWater m_levelWater;
     bool m_waterBodiesWadRequested = false;
     slLightDescription m_sunLight{};
