@@ -176,9 +176,10 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         // The lit emitters' two particle buffers, as large as the view.
         {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
         {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
-        // The water's mirrored view.
+        // The water's mirrored view and the sea's normal map.
         {512, 512, 1, pmTextureFormat(kRbColourFormat), 0},
         {512, 512, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
+        {512, 256, 1, pmTextureFormat(kRbColourFormat), 0},
     };
     pmRenderTargetPool_SetEntries(entries, int32_t(sizeof(entries) / sizeof(entries[0])));
 }

@@ -220,6 +220,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         gfxWater::SetMainViewport(IgcMainViewport());
         gfxWater::SetFrameTimeStep(timeStep);
         gfxRender_WaterReflection();
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->RenderOceanOffscreen(IgcMainViewport());
     }
     // The next simulation frame runs while the scene is drawn.
     {
@@ -356,6 +358,12 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxSwarmShips_RenderAll();
         gfxSwarmWeapons_RenderFrame();
     }
+    if (gfxWater::IsStarted())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        {
+            IgcScope ocean("Ocean render");
+            environment->RenderWater(main);
+        }
     {
         IgcScope sky("Sky dome");
         gfxRender_SkyDome();

@@ -5,6 +5,7 @@
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_Ocean.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Collision/CN_WaterCollisionShape.h"
@@ -244,7 +245,7 @@ const pmDepthStencilState k_reflectionEffects = {0, 0, 3, 0, 0xFF, 0xFF, 0, 0, 0
 
 namespace gfxWater
 {
-void Startup(bool /*createOcean*/, const gfxOceanSettings* oceanSettings, const gfxShinyWaterSettings* shinySettings)
+void Startup(bool createOcean, const gfxOceanSettings* oceanSettings, const gfxShinyWaterSettings* shinySettings)
 {
     if (s_water.started)
         crDebug_FatalError("gfxWater has already been started");
@@ -258,6 +259,8 @@ void Startup(bool /*createOcean*/, const gfxOceanSettings* oceanSettings, const 
         SetWaterColour(oceanSettings->WaterColor);
     for (pmShaderSymbolId& id : s_water.symbols)
         id = -1;
+    // The ocean starts with the water, whether or not the level shows it.
+    gfxOcean::Init(32, 64, createOcean, oceanSettings);
     if (HasDevice())
     {
         coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
@@ -311,6 +314,7 @@ void Shutdown()
     if (s_water.decl != nullptr)
         pmVertexDecl_Destroy(s_water.decl);
     s_water.decl = nullptr;
+    gfxOcean::Shutdown();
     for (pmTexture** texture : {&s_water.normalMap, &s_water.dudvMap})
     {
         if (*texture != nullptr)

@@ -1,4 +1,4 @@
-// The water's passes on llvmpipe (320 x 180, frames kept as PNG files beside the run): a lake and a
+// The water's and the sea's passes on llvmpipe (320 x 180, frames kept as PNG files beside the run): a lake and a
 // river crossing it over the sea, with the mirrored view of a coloured ceiling, drawn by the water's
 // passes, match a plain loop that draws the same surfaces in the colours the constants give. The
 // river, drawn first, keeps the pixels the nearer lake overlaps.
@@ -14,6 +14,7 @@
 #include "../../../engine/GraphicsLibrary/Source/PM_TestSupport.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_Ocean.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Projection.h"
@@ -39,8 +40,9 @@ constexpr uint32_t kWgHeight = 180;
 void WaterTestPool(uint32_t, uint32_t)
 {
     static const pmRenderTargetPoolEntry entries[] = {{512, 512, 1, pmTextureFormat(11), 0},
-                                                      {512, 512, 1, pmTextureFormat(21), 0}};
-    pmRenderTargetPool_SetEntries(entries, 2);
+                                                      {512, 512, 1, pmTextureFormat(21), 0},
+                                                      {512, 256, 1, pmTextureFormat(11), 0}};
+    pmRenderTargetPool_SetEntries(entries, 3);
 }
 
 // A lake 200 x 200 at height 2 and a river 40 wide crossing it at height 0 (the lake is nearer
@@ -343,4 +345,60 @@ TEST_F(GfxWaterGL, ARiverOutOfViewDrawsNoSegment)
     WaterFrame("water_out_of_view");
     EXPECT_TRUE(gfxWater::IsVisible());
     EXPECT_EQ(gfxWater::GetLastDrawCount(), 0u);
+}
+
+TEST_F(GfxWaterGL, TheSeaCoversTheViewBelowTheHorizonInItsColour)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    // Without reflections or a highlight the sea is its colour wherever the grid lands.
+    gfxWater::SetReflectionsQuality(0);
+    m_ocean.WaterColor = maVector4D(0.1f, 0.3f, 0.6f, 1.0f);
+    m_ocean.SpecularStrength = 0.0f;
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    LookFrom(maVector3D(0.0f, 40.0f, 0.0f), maVector3D(0.0f, -0.3f, 1.0f));
+    ASSERT_TRUE(gfxOcean::IsInitialised());
+    std::vector<uint8_t> drawn(size_t(kWgWidth) * kWgHeight * 4, 0);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmMatrixStack_PushIdentity();
+    gfxWater::RenderOffscreen(gfxWaterReflectionContents());
+    gfxOcean::RenderOffscreen(m_viewport);
+    EXPECT_TRUE(gfxOcean::IsSeaInView());
+    EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
+    pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+    gfxOcean::Render(m_viewport);
+    pmViewport_EndRender(m_viewport);
+    pmMatrixStack_PopMatrix();
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, drawn.data()));
+    Keep("water_sea", drawn);
+    EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
+    EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the normal map went back to the pool";
+    // The plain loop: the sea plane itself, to the far clip, in the sea's colour.
+    const float sea[4] = {0.1f, 0.3f, 0.6f, 1.0f};
+    const std::vector<uint8_t> plain = pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, "water_sea_reference", [&] {
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        const std::vector<maVector3D> quad = {{-50000.0f, 0.0f, -50000.0f}, {50000.0f, 0.0f, -50000.0f},
+                                              {50000.0f, 0.0f, 50000.0f}, {-50000.0f, 0.0f, 50000.0f}};
+        DrawFlat(quad, {0, 1, 2, 0, 2, 3}, pmPrimitive_TriangleList, sea);
+        pmRasteriserState_Set(&pmRasteriserState_CullCW);
+    });
+    EXPECT_GT(Lit(plain), int(kWgWidth * kWgHeight / 4));
+    EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << "pixels off by more than 16";
+}
+
+TEST_F(GfxWaterGL, NoSeaInViewDrawsNothingAndGivesTheMapBack)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    LookFrom(maVector3D(0.0f, 3000.0f, 0.0f), maVector3D(0.0f, 1.0f, 0.01f));
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmMatrixStack_PushIdentity();
+    gfxOcean::RenderOffscreen(m_viewport);
+    EXPECT_FALSE(gfxOcean::IsSeaInView());
+    gfxOcean::Render(m_viewport);
+    pmMatrixStack_PopMatrix();
+    pmRenderControl_EndRender();
+    EXPECT_EQ(gfxOcean::GetDrawCount(), 0u);
+    EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr);
 }
