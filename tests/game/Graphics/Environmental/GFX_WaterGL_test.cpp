@@ -402,3 +402,29 @@ TEST_F(GfxWaterGL, NoSeaInViewDrawsNothingAndGivesTheMapBack)
     EXPECT_EQ(gfxOcean::GetDrawCount(), 0u);
     EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr);
 }
+
+TEST_F(GfxWaterGL, ShinyWaterSetsItsOwnConstantsAndOldWaterLeavesThem)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    const pmShaderSymbolId depth = pmShaderSymbols_GetId("g_fOneOverVisibleDepth");
+    const pmShaderSymbolId attenuation = pmShaderSymbols_GetId("g_fOneOverScatterAttenuation");
+    pmShaderSymbolId_SetFloat(depth, 5.0f);
+    pmShaderSymbolId_SetFloat(attenuation, 6.0f);
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    EXPECT_STREQ(gfxWater::PassShaderName(&m_shiny, 0), "water");
+    EXPECT_STREQ(gfxWater::PassShaderName(&m_shiny, 1), "water_lake");
+    gfxWater::SetupPass(1);
+    EXPECT_EQ(pmShaderSymbolId_Get(depth)[0], 5.0f);
+    EXPECT_EQ(pmShaderSymbolId_Get(attenuation)[0], 6.0f);
+    EXPECT_STREQ(pmShader_GetName(pmShader_GetCurrent()), "water_lake");
+    gfxWater::Shutdown();
+
+    m_shiny.VisibleDepth = 0.0f;
+    m_shiny.ScatterAttenuationDistance = 1000.0f;
+    Start(gfxShinyWaterSettings::ShinyWater);
+    EXPECT_STREQ(gfxWater::PassShaderName(&m_shiny, 0), "water_Stream");
+    gfxWater::SetupPass(0);
+    EXPECT_FLOAT_EQ(pmShaderSymbolId_Get(depth)[0], 1.0f / 1.1920929e-7f) << "no division by zero";
+    EXPECT_NEAR(pmShaderSymbolId_Get(attenuation)[0], 0.001f, 1e-9f);
+    EXPECT_STREQ(pmShader_GetName(pmShader_GetCurrent()), "water_Stream");
+}
