@@ -87,6 +87,7 @@ struct WaterState
     pmShaderSymbolId symbols[kSymCount] = {};
     std::vector<WaterMesh> meshes;
     uint32_t lastDraws = 0;
+    bool culling = true;
 };
 
 WaterState s_water;
@@ -174,6 +175,8 @@ void AddMesh(const gfxWaterSurface* surface, bool river, const std::vector<gfxWa
 
 const pmVisibilityVolume* MainVolume()
 {
+    if (!s_water.culling)
+        return nullptr;
     pmViewport* viewport = pmViewportStack_GetTop();
     if (viewport == nullptr)
         viewport = s_water.mainViewport;
@@ -557,6 +560,7 @@ void ApplyShipReflectionColour()
 }
 
 uint32_t GetLastDrawCount() { return s_water.lastDraws; }
+void SetCullingEnabled(bool enabled) { s_water.culling = enabled; }
 
 void SetLevelWater(const gfxLevelWater* water)
 {

@@ -83,6 +83,8 @@ void Render(pmTexture* refractionTexture, pmTexture* depthTexture);
 void RenderFrame(pmTexture* refractionTexture, pmTexture* depthTexture);
 // "m_shipReflectionColorMultiplier" from the ocean's record.
 void ApplyShipReflectionColour();
+// Developer switch: rivers and lakes tested against the view (on by default); off draws them all.
+void SetCullingEnabled(bool enabled);
 // Draw calls of the last Render: river segments and lake fans.
 uint32_t GetLastDrawCount();
 // The shader of a pass: "water_Stream" for shiny water, else "water" (0) or "water_lake" (1).

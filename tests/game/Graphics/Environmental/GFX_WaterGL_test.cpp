@@ -345,6 +345,11 @@ TEST_F(GfxWaterGL, ARiverOutOfViewDrawsNoSegment)
     WaterFrame("water_out_of_view");
     EXPECT_TRUE(gfxWater::IsVisible());
     EXPECT_EQ(gfxWater::GetLastDrawCount(), 0u);
+    // The developer switch draws them whatever the view.
+    gfxWater::SetCullingEnabled(false);
+    WaterFrame("water_out_of_view_unculled");
+    gfxWater::SetCullingEnabled(true);
+    EXPECT_EQ(gfxWater::GetLastDrawCount(), 2u);
 }
 
 TEST_F(GfxWaterGL, TheSeaCoversTheViewBelowTheHorizonInItsColour)
