@@ -12,6 +12,7 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
@@ -212,6 +213,16 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Ocean");
     ProcessShadowJobResults();
     GenerateShadows();
+    // The water's visibility test and mirrored view, before the main pass.
+    if (gfxWater::IsStarted())
+    {
+        IgcScope water("Water offscreen");
+        gfxWater::SetMainViewport(IgcMainViewport());
+        gfxWater::SetFrameTimeStep(timeStep);
+        gfxRender_WaterReflection();
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->RenderOceanOffscreen(IgcMainViewport());
+    }
     // The next simulation frame runs while the scene is drawn.
     {
         IgcScope kick("KickSimulation");
@@ -222,13 +233,24 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     }
     RenderScene(viewport);
     if (!composite || viewport == nullptr)
+    {
+        if (gfxWater::IsStarted())
+            gfxRender_WaterEnd();
         return;
+    }
     // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
     gfxFullScreenEffects_TakeSceneImage();
     {
         IgcScope lights("Deferred lights");
         if (gfxLightManager* manager = gfxLightManager::GetInstance())
             manager->DrawLights();
+    }
+    if (gfxWater::IsStarted())
+    {
+        // Rivers, then lakes, over the lit scene (no copy of the scene's colour is made yet).
+        IgcScope water("Water");
+        gfxRender_Water(nullptr, nullptr);
+        gfxRender_WaterEnd();
     }
     {
         IgcScope sky("Sun, moon and lens flare");
@@ -336,6 +358,12 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxSwarmShips_RenderAll();
         gfxSwarmWeapons_RenderFrame();
     }
+    if (gfxWater::IsStarted())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        {
+            IgcScope ocean("Ocean render");
+            environment->RenderWater(main);
+        }
     {
         IgcScope sky("Sky dome");
         gfxRender_SkyDome();

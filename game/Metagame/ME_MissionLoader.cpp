@@ -44,6 +44,7 @@
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
 #include "Graphics/GFX_AAManager.h"
@@ -1052,11 +1053,16 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     }
     case 50:
-        // The level's lakes, rivers and sea, and the collision manager's water.
+    {
+        // The level's lakes, rivers and sea, and the collision manager's water; the water's
+        // reflections follow the player's setting.
+        const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+        gfxWater::SetReflectionsQuality(graphics != nullptr ? graphics->reflectionsQuality : 1);
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
             if (environment->StartWaterBodies())
                 return StepResult_Wait;
         break;
+    }
     case 51:
     {
         StepPool pool(coMemoryPoolType_SwarmsOthers);
