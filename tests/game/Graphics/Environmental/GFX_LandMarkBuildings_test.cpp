@@ -77,6 +77,18 @@ protected:
         chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("bridge"), fiTestBytes(low.begin(), low.end()), {}, false));
         chunks.push_back(
             fiTest_Chunk(gfxLandMarkTest_HighName("bridge"), fiTestBytes(high.begin(), high.end()), {}, false));
+        // The data's Windmill, destructible with its collapse.
+        swLandmark windmill;
+        ASSERT_TRUE(swLandmark_Parse(
+            twReadFile(std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.landmark.txt"),
+            &windmill, &error))
+            << error;
+        ASSERT_TRUE(swLandmark_BuildLow(windmill, {}, &low, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
+        chunks.push_back(
+            fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()), {}, false));
+        chunks.push_back(
+            fiTest_Chunk(gfxLandMarkTest_HighName("Windmill"), fiTestBytes(high.begin(), high.end()), {}, false));
         files.Restart(fiChunkSource_BigFiles);
         fiTest_WriteBigFileToc(dir.Path() + "/chunks", chunks);
         ASSERT_TRUE(fiTest_Mount("chunks"));
@@ -537,6 +549,46 @@ TEST(gfxLandMarkCollapseChunk, TheWindmillsHighChunkHoldsItsSkeletonAndCollapse)
     const std::string plain = "collapse 3 85\n" + text.substr(text.find("level 0"), text.find("damaged 0") - text.find("level 0"));
     EXPECT_FALSE(swLandmark_Parse(plain, &refused, &error));
     EXPECT_NE(error.find("damaged levels"), std::string::npos) << error;
+}
+
+// The data's Windmill streamed near: its skeleton and collapse are fixed up in the resident high
+// chunk, and the collapse's three seconds pace the destruction (destroyed past 3 s); the length
+// stays when the near models stream out, which takes the skeleton and animation with them.
+TEST_F(gfxLandMarkBuildingsTest, TheStreamedCollapsePacesTheDestruction)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"Windmill", 60.0f}}, {20.0f});
+    gfxLandMarkBuilding* windmill = buildings.GetLandmark(0);
+    ASSERT_TRUE(windmill->destructible);
+    EXPECT_EQ(windmill->animationDuration, 0.0f);
+    buildings.AllocateHighLodBuffers();
+    buildings.Update(0.0f, view);
+    ASSERT_EQ(windmill->highState, gfxLandMarkBuilding::HighRequested);
+    WaitUntil([windmill] { return windmill->record->GetHighRequestStatus() != 0; });
+    buildings.Update(0.0f, view);
+    ASSERT_EQ(windmill->highState, gfxLandMarkBuilding::HighResident);
+    gfxStreamedLandmark* record = windmill->record;
+    ASSERT_NE(record->GetSkeleton(), nullptr);
+    ASSERT_NE(record->GetCollapse(), nullptr);
+    EXPECT_EQ(record->GetSkeleton()->GetJointCount(), LmNodeCount(windmill->damagedLods[0]));
+    EXPECT_FLOAT_EQ(windmill->animationDuration, 3.0f);
+
+    windmill->StartDestruction();
+    ASSERT_TRUE(windmill->animating);
+    buildings.Update(1.5f, view);
+    EXPECT_FLOAT_EQ(windmill->destructionProgress, 0.5f);
+    EXPECT_EQ(windmill->destructionState, gfxLandMarkBuilding::Intact);
+    buildings.Update(1.6f, view);
+    EXPECT_EQ(windmill->destructionState, gfxLandMarkBuilding::Destroyed);
+    EXPECT_FALSE(windmill->animating);
+
+    windmill->ReleaseHighLod();
+    WaitUntil([&] {
+        buildings.Update(0.0f, view);
+        return record->GetSkeleton() == nullptr;
+    });
+    EXPECT_EQ(record->GetCollapse(), nullptr);
+    EXPECT_FLOAT_EQ(windmill->animationDuration, 3.0f);
 }
 
 // A landmark entity that begins dying collapses its building, destructible ones only; a dying
