@@ -1,6 +1,13 @@
 #include "Metagame/ME_InGameCommon.h"
 
+#include <algorithm>
+
+#include "Cityscape/SL_CityScape.h"
+#include "Cityscape/SL_CityScapeCull.h"
+#include "DeferredShading/SL_SceneShadows.h"
 #include "GFX_RenderDevice.h"
+#include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/GFX_JobKernels.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
@@ -45,6 +52,43 @@ public:
     IgcScope& operator=(const IgcScope&) = delete;
 };
 
+// The scene shadow when one is made, switched on and holds its map.
+slSceneShadow* IgcSceneShadow()
+{
+    slSceneShadow* shadow = slSceneShadow::GetInstance();
+    return shadow != nullptr && !shadow->IsDisabled() && shadow->HasResources() ? shadow : nullptr;
+}
+
+// The city's box (up to its highest cell top) in the view's space.
+slShadowBoundsRecord IgcCityCasterRecord(const slCityScape& city, const maMatrix4x4& worldToView)
+{
+    slShadowBoundsRecord record{};
+    const slCityScapeGrid& grid = city.GetGrid();
+    uint32_t placements = 0;
+    for (const slCityScapeCell& cell : grid.cells)
+        placements += uint32_t(cell.placements.size());
+    if (placements == 0)
+        return record;
+    const maVector3D lo = grid.boxMin;
+    const maVector3D hi(grid.boxMax.x, std::max(grid.boxMax.y, city.GetHighestCellTop()), grid.boxMax.z);
+    maAlignedBox box = maAlignedBox_Empty;
+    for (int32_t corner = 0; corner < 8; ++corner)
+    {
+        const maVector3D point((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z);
+        maVector3D moved;
+        maMatrix4x4_TransformPoint(&moved, worldToView, point);
+        maBoundingBox_AddPoint(&box, moved);
+    }
+    record.min[0] = box.min.x;
+    record.min[1] = box.min.y;
+    record.min[2] = box.min.z;
+    record.max[0] = box.max.x;
+    record.max[1] = box.max.y;
+    record.max[2] = box.max.z;
+    record.count = placements;
+    return record;
+}
+
 pmViewport* IgcMainViewport()
 {
     gfxRenderDevice* device = gfxRenderDevice_Get();
@@ -55,7 +99,8 @@ pmViewport* IgcMainViewport()
 } // namespace
 
 meInGameCommon::meInGameCommon()
-    : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2))
+    : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2)),
+      m_shadowFit(std::make_unique<gfxShadowFrustumOutput>())
 {
     // Developer options: where the planes land on screen, and the planes' bodies left out.
     gfxSwarmPlanes_SetTrace(enEnvironment_HasOption("tracePlanes"));
@@ -91,14 +136,72 @@ void meInGameCommon::FinishShadowJobs()
     m_shadowKicked = false;
 }
 
-void meInGameCommon::PrepareShadowJobs(pmViewport*)
+bool meInGameCommon::FitShadowSplits(pmViewport* viewport)
+{
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    if (environment != nullptr)
+        environment->SetCityScapeShadowSplits(nullptr);
+    slSceneShadow* shadow = IgcSceneShadow();
+    if (shadow == nullptr || viewport == nullptr)
+        return false;
+    shadow->SetView(viewport);
+    const maVector4D sun = environment != nullptr ? environment->GetSunDirection() : maVector4D(0.0f, 1.0f, 0.0f, 0.0f);
+    shadow->SetLightDirection(maVector3D(-sun.x, -sun.y, -sun.z));
+
+    // The casters of the kinds the level lets cast: the landmarks drawn last frame and the city.
+    const uint32_t kinds = slSceneShadow_GetCasterBits();
+    const maMatrix4x4& worldToView = pmViewport_GetViewMatrix(viewport);
+    gfxShadowFrustumParameters fit;
+    fit.flags.enabled = kinds;
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
+        buildings != nullptr && (kinds & gfxShadowKind_Landmarks) != 0)
+    {
+        maAlignedBox box;
+        fit.flags.landmarkCount = buildings->GetShadowCasterBounds(&box, worldToView);
+        const float bounds[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+        std::copy(bounds, bounds + 6, fit.flags.landmarkBox);
+    }
+    const bool city = gfxRender_HasCityScape() && environment != nullptr && environment->GetCityScape() != nullptr &&
+                      (kinds & gfxShadowKind_Cityscape) != 0;
+    slShadowBoundsRecord cityRecord{};
+    if (city)
+    {
+        cityRecord = IgcCityCasterRecord(*environment->GetCityScape()->GetEngineCityScape(), worldToView);
+        fit.flags.cityscapePresent = 1;
+        fit.cityscapeRecords = &cityRecord;
+        fit.cityscapeRecordCount = 1;
+    }
+    // The frustum job's kernel, run here until the job goes into the batch; its result block is
+    // the scene shadow's.
+    fit.shadow = &shadow->Frustum();
+    fit.output = m_shadowFit.get();
+    gfxShadowFrustum_Run(fit);
+    if (m_shadowFit->casterCount == 0)
+        return false;
+    shadow->Frustum() = m_shadowFit->state;
+
+    // The splits' light cameras, for the city's caster cull.
+    pmViewport* splits[slSceneShadow_MaxSplits] = {};
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        splits[i] = shadow->GetSplitViewport(i);
+        pmViewport_SetCameraMatrix(splits[i], shadow->Frustum().splits[i].camera);
+        pmViewport_SetProjectionMatrix(splits[i], shadow->Frustum().splits[i].m_Proj);
+    }
+    if (city)
+        environment->SetCityScapeShadowSplits(splits);
+    return true;
+}
+
+void meInGameCommon::PrepareShadowJobs(pmViewport* mainViewport)
 {
     IgcScope scope("ShadowJobBatch");
     FinishShadowJobs();
-    // The environment's shadow work, the receivers, the frustum job and the casters' jobs come
-    // with the scene shadow; with no job in the batch nothing is kicked.
+    // The environment's shadow work, the receivers and the casters' jobs come with the scene
+    // shadow; with no job in the batch nothing is kicked.
     Step("shadows.receivers.job");
     Step("GFX_ShadowFrustumJob");
+    m_splitsFitted = FitShadowSplits(mainViewport != nullptr ? mainViewport : IgcMainViewport());
     // The city's view cull after its pre-cull, read by the scene pass once the batch is done.
     if (gfxRender_HasCityScape())
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
@@ -117,31 +220,57 @@ void meInGameCommon::ProcessShadowJobResults()
 {
     IgcScope scope("Step2_ProcessShadowJobResults");
     FinishShadowJobs();
-    m_shadowsActive = false;
+    m_shadowsActive = m_splitsFitted && IgcSceneShadow() != nullptr;
+    m_splitsFitted = false;
+    if (!m_shadowsActive)
+        return;
+    // The landmarks' cascade tests: the view's planes, then each split's, within the city's
+    // shadow distance of the camera.
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+    {
+        const slShadowFrustumData& frustum = slSceneShadow::GetInstance()->Frustum();
+        maPlane views[5][6] = {};
+        if (pmViewport* main = IgcMainViewport())
+            std::copy_n(pmViewport_GetVisibilityVolume(main)->frustum.planes, 6, views[0]);
+        for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+            std::copy_n(frustum.splits[i].cullFrustum, 6, views[i + 1]);
+        buildings->SetShadowViews(views, slCityScape_GetCullSettings().shadowDistance, frustum.cameraPosition);
+    }
 }
 
 void meInGameCommon::GenerateShadows()
 {
     IgcScope scope("Step3_GenerateShadows");
     FinishShadowJobs();
-    if (!m_shadowsActive)
+    slSceneShadow* shadow = m_shadowsActive ? IgcSceneShadow() : nullptr;
+    if (shadow == nullptr)
         return;
-    Step("shadows.terrain.zpass");
-    Step("shadows.landmarks.zpass");
-    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
-        for (int32_t cascade = 1; cascade <= 4; ++cascade)
-            buildings->DrawShadowCascade(cascade);
-    Step("shadows.cityscape.zpass");
-    if (gfxRender_HasCityScape())
-        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+    const uint32_t kinds = slSceneShadow_GetCasterBits();
+    gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    shadow->BeginShadowRender();
+    for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
+    {
+        shadow->BeginSplitRender(split);
+        Step("shadows.terrain.zpass");
         {
-            IgcScope city("shadows.cityscape.zpass");
+            IgcScope landmarks("shadows.landmarks.zpass");
+            if (buildings != nullptr && (kinds & slSceneShadowCaster_Landmarks) != 0)
+                buildings->DrawShadowCascade(split + 1);
+        }
+        // The split's casters gathered and drawn, the bins emptied before the next split.
+        IgcScope city("shadows.cityscape.zpass");
+        if (environment != nullptr && gfxRender_HasCityScape() && (kinds & slSceneShadowCaster_CityScape) != 0 &&
+            environment->GetCityScapeShadowSplit(uint32_t(split)) != nullptr)
+        {
             environment->BeginCityScape();
-            for (uint32_t split = 0; split < 4; ++split)
-                if (environment->GetCityScapeShadowSplit(split) != nullptr)
-                    environment->RenderCityScapeShadowZPass(split);
+            environment->RenderCityScapeShadowZPass(uint32_t(split));
             environment->EndCityScape();
         }
+    }
+    shadow->EndShadowRender();
+    shadow->SetAllShaderConstants();
+    shadow->AdvanceFrame();
 }
 
 void meInGameCommon::RenderFrame(bool paused, float timeStep)

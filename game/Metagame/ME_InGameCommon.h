@@ -13,6 +13,7 @@
 
 class JobBatch;
 struct pmViewport;
+struct gfxShadowFrustumOutput;
 
 class meInGameCommon
 {
@@ -49,10 +50,15 @@ protected:
     // Waits for a kicked shadow batch and empties it; nothing when it was not kicked.
     void FinishShadowJobs();
     void RenderHud(bool paused);
+    // The scene shadow's splits of the frame fitted around the casters of the view (true when
+    // there is a scene shadow switched on and something casts); the city's splits set from them.
+    bool FitShadowSplits(pmViewport* viewport);
 
 private:
     std::unique_ptr<JobBatch> m_shadowBatch;
     bool m_shadowKicked = false;
     bool m_shadowsActive = false;
+    bool m_splitsFitted = false;
+    std::unique_ptr<gfxShadowFrustumOutput> m_shadowFit;
     bool m_planeShadowsDrawn = false;
 };
