@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Combat/AI_AircraftWeaponGroups.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
@@ -1233,9 +1234,15 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         if (network)
             CreateSingleton<gfxNetworkMessageLogEventListener>();
         break;
-    case 10: // no replicated game variables or network controller yet
+    case 10:
+        // No network controller yet for the network game's preparations.
+        aiNetwork_ResetGameVariables();
+        break;
+    case 35:
+        // No network arbitration, event or object managers yet.
+        aiNetwork_ResetGameVariables();
+        break;
     case 17: // the master scripts run with the mission's at step 60, where their functions are bound
-    case 35: // no replicated game variables or network arbitration, event and object managers yet
     case 45: // the swarm actors stream and are waited for with the swarms level load
     case 46:
     case 47:

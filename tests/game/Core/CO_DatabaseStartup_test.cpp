@@ -18,7 +18,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     twScopedEnvironment environment({"tarnwing", "-trace", "-dataroot", data, "-frames", "1"}, false);
     EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
     const std::string text = capture.Text();
-    EXPECT_THAT(text, HasSubstr("loaded startup/database/system.db.w32 into /system: 8 sub-folder(s), 25 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded startup/database/system.db.w32 into /system: 8 sub-folder(s), 27 object(s)"));
     EXPECT_THAT(text, HasSubstr("loaded gdata/database/volatile.db.w32 into /volatile: 1 sub-folder(s), 1 object(s)"));
     // "stringtables/demo", "input/Win32InputMapping", six effects in "input/rumbleeffects", the
     // collision and plane damage settings in "ai", and the collision records of the demo aircraft
