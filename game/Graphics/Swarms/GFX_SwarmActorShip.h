@@ -33,6 +33,8 @@ class gfxSwarmActorShipProperties;
 class rgAnimation;
 class rgSkeletonPrototype;
 struct pmModel;
+struct pmShader;
+struct pmTexture;
 
 constexpr int32_t gfxSwarmShip_MaxLODs = 4;
 constexpr int32_t gfxSwarmShip_MaxMounts = 40;      // turrets, and searchlights, per instance
@@ -144,9 +146,15 @@ public:
     maMatrix4x4 GetLocatorMatrix(const gfxSwarmLocatorRef& ref) const;
     // The clone of the model's transform stream holding nodeMatrices (null without one).
     struct pmModelStream* UploadNodeMatrices();
+    // Two clones of the model's render states: the shader of the normal pass on every node with
+    // m_pmShininess, and the reflection shader on every node. A null shader makes no clone (the
+    // draws then keep the materials' own).
+    void SetShaders(pmShader* shader, pmShader* reflection, float shininess);
 
     pmModel* model = nullptr;
     struct pmModelStream* matrixStream = nullptr;
+    struct pmModelStream* renderStates = nullptr;
+    struct pmModelStream* reflectionRenderStates = nullptr;
     // Per node: the drawn flag (bit 0) in two copies kept equal, the matrices an instance writes
     // before it is drawn, the node's box (min, max in its own frame).
     std::vector<uint32_t> nodeFlags;
@@ -264,6 +272,15 @@ public:
 
     uint16_t FindNode(const char* name, int32_t lod) override;
 
+    // The shaders of the normal ("DiffuseNormalSpecularDepthFX") and the reflection
+    // ("LandMarks_Reflection") passes and the shared damage texture ("NonCityScapeDamage_D");
+    // "g_damageValue" 1 and "g_groundHeight" 0. The level load does it; an actor filled by hand
+    // calls it before its chunk to draw with them.
+    void LoadShaders();
+    pmShader* GetShader() const { return m_shader; }
+    pmShader* GetReflectionShader() const { return m_reflectionShader; }
+    pmTexture* GetDamageTexture() const { return m_damageTexture; }
+
     // One streaming step; true once streaming has ended (with or without levels).
     bool UpdateStreaming();
     bool IsStreamDone() const { return m_streamDone; }
@@ -324,8 +341,13 @@ private:
     // Waits for the chunk read while one is going.
     void WaitForRead();
     void ReleaseLevels();
+    void ReleaseShaders();
 
     const gfxSwarmActorShipProperties* m_properties = nullptr;
+    pmTexture* m_damageTexture = nullptr;
+    pmShader* m_shader = nullptr;
+    pmShader* m_shader2 = nullptr;
+    pmShader* m_reflectionShader = nullptr;
     std::string m_name;
     std::string m_kindFolder;
     std::string m_chunkPath;
@@ -348,5 +370,12 @@ using gfxSwarmShipActor = gfxSwarmActorShip;
 // Runs a streaming step on every ship of the registry in order; true as soon as one is not done
 // (the ships behind it are not stepped).
 bool gfxSwarmManager_StreamShips();
+// The ships' shared texture pack "ships/common.texpack.w32.chunk" (the damage texture): the level
+// load reads it when the level has a ship actor; the swarm shutdown lets it go. Load is false when
+// the table of contents has no such chunk; Done is true when no read is going.
+bool gfxSwarmManager_LoadCommonShipTextures();
+bool gfxSwarmManager_AreCommonShipTexturesDone();
+bool gfxSwarmManager_AreCommonShipTexturesLoaded();
+void gfxSwarmManager_ReleaseCommonShipTextures();
 // The swarm animation pass's ship step: every ship actor's UpdateInstances in slot order.
 void gfxSwarmManager_UpdateShipInstances(float timeStep);

@@ -14,6 +14,7 @@
 #include "Maths/MA_Vector.h"
 
 class gfxSwarmActorShip;
+class gfxSwarmShipLOD;
 class gfxSwarmPlaneInstance;
 class gfxSwarmWeapon;
 struct gfxSwarmWeaponInstance;
@@ -29,8 +30,17 @@ struct gfxSwarmShipView
     float fieldOfView = 1.0f;  // radians
 };
 
-// Draws every active, visible instance; the count drawn. shader null: the actor's materials' own.
+// Draws every active, visible instance; the count drawn. shader null: the level's render states
+// (the actor's shaders: the reflection shader while the water draws its reflection), else the
+// materials' own; a shader given replaces every material's. The damage texture is bound to
+// "m_damageDiffuseTexture", the world reflection to "m_pmReflectionTexture" with
+// "g_tarnwing2Reflectivity" 0.01 while each level draws (0 after).
 int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipView& view, pmShader* shader);
+// The render states a level draws with in the normal or the reflection pass (null: the model's).
+pmModelStream* gfxSwarmShipLOD_ChooseRenderStates(const gfxSwarmShipLOD& level, bool reflection);
+// The planet environment's "worldreflection" texture (black without one).
+struct pmTexture;
+pmTexture* gfxSwarmShips_GetWorldReflection();
 // The in-flight instances of every weapon (opaque); the count drawn. drawDistance < 0: "allPlanes"'
 // BombDrawDistance (300 without the record).
 int32_t gfxSwarmWeapons_DrawAll(const maFrustum& volume, float drawDistance, pmShader* shader);
