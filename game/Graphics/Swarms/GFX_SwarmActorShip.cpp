@@ -7,6 +7,8 @@
 #include <strings.h>
 #include <thread>
 
+#include "AI/Events/AI_SoundHooks.h"
+#include "Character/RG_SkeletonInstance.h"
 #include "Character/RG_SkeletonPrototype.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
@@ -16,6 +18,7 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Particles/GFX_ParticleEffectManager.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Interpolation/RG_Animation.h"
 #include "Metagame/ME_GameState.h"
@@ -29,6 +32,7 @@
 #include "PM_TexturePackChunk.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 
 namespace
 {
@@ -553,8 +557,12 @@ gfxSwarmActorShip::gfxSwarmActorShip(const char* kindFolder, const char* name, u
     }
     UseHitAnimations = properties->UseHitAnimations;
     TakesDamageFromMachineGun = properties->TakesDamageFromMachineGun;
-    LoadShaders();
     const meGameState* state = meGameState::GetInstance();
+    // The weapon code reads the load-out's turrets in radians.
+    for (aiTurretProperties& turret : const_cast<gfxSwarmActorShipProperties*>(properties)->Turrets.Turrets)
+        turret.ConvertUnits(state != nullptr && state->IsNetworkGame());
+    LoadShaders();
+    SetDyingEffectName(properties->DyingEffectName.c_str());
     const bool hires = state != nullptr && std::strcmp(state->GetCurrentMission(), "72_4_cerberus") == 0;
     m_chunkPath = "ships/" + m_name + (hires ? "_hires" : "") + ".ship.w32.chunk";
     const uint32_t size = fiAsync_GetChunkSize(m_chunkPath.c_str());
@@ -622,6 +630,8 @@ void gfxSwarmActorShip::ReleaseLevels()
     m_levels = nullptr;
     m_levelCount = 0;
     lods.clear();
+    delete m_pose;
+    m_pose = nullptr;
     m_skeleton = nullptr;
     std::fill(std::begin(m_chunkAnimations), std::end(m_chunkAnimations), nullptr);
     std::fill(std::begin(m_animations), std::end(m_animations), nullptr);
@@ -737,6 +747,7 @@ bool gfxSwarmActorShip::BuildFromChunk()
     }
     if (m_properties->Animated && m_skeleton != nullptr)
     {
+        m_pose = new rgSkeletonInstance(m_skeleton);
         m_animations[0] = m_chunkAnimations[0];
         m_animations[1] = m_chunkAnimations[1];
         if (m_properties->UseHitAnimations)
@@ -758,6 +769,23 @@ bool gfxSwarmActorShip::BuildFromChunk()
     for (uint32_t i = 0; i < GetInstanceCount(); ++i)
         GetInstance(int32_t(i))->Attach(m_levels, this);
     return true;
+}
+
+void gfxSwarmActorShip::SetDyingEffectName(const char* name)
+{
+    DyingEffectName = name != nullptr ? name : "";
+    m_dyingEffect = nullptr;
+    if (DyingEffectName.empty())
+        return;
+    m_dyingEffect = gfxParticleEffectManager_GetEffect(DyingEffectName.c_str(), true);
+    const meGameState* state = meGameState::GetInstance();
+    if (m_dyingEffect != nullptr && state != nullptr && state->IsSoundEnabled())
+        aiSound_RegisterEffectPrototype(m_dyingEffect);
+}
+
+const aiTurretLoadout* gfxSwarmActorShip::GetTurretLoadout() const
+{
+    return m_properties != nullptr ? &m_properties->Turrets : nullptr;
 }
 
 rgAnimation* gfxSwarmActorShip::GetAnimation(int32_t slot) const
@@ -822,6 +850,7 @@ void gfxSwarmActorShip::UpdateInstanceNodes(gfxSwarmShipInstance& instance)
         return;
     instance.drawnLod = &m_levels[0];
     instance.ApplyNodeStates(m_levels[0]);
+    instance.UpdateAnimatedNodes(m_pose);
 }
 
 int32_t gfxSwarmActorShip::GetDrawnLevel(int32_t instance) const

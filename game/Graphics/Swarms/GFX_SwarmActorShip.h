@@ -30,8 +30,12 @@ class cnCollisionModelPrototype;
 class gfxSwarmActorShip;
 class gfxSwarmActorShipHitLocationProperties;
 class gfxSwarmActorShipProperties;
+class aiTurretLoadout;
 class rgAnimation;
+class rgAnimationPlayer;
+class rgSkeletonInstance;
 class rgSkeletonPrototype;
+class slEffectPrototype;
 struct pmModel;
 struct pmShader;
 struct pmTexture;
@@ -206,6 +210,10 @@ struct gfxSwarmShipInstance
     void Update(float timeStep);
     // Writes turret and light turns, turret states and damage visibility into the level.
     void ApplyNodeStates(gfxSwarmShipLOD& level) const;
+    // While an animation plays: samples it at the instance's time into the actor's shared pose
+    // and writes each bone's matrix into the drawn level's nodes of that bone; then the root
+    // transform is the drawn level's "joint_root" node composed up the hierarchy.
+    void UpdateAnimatedNodes(rgSkeletonInstance* pose);
 
     int32_t GetTurretCount() const;
     int32_t GetLightCount() const;
@@ -236,8 +244,9 @@ struct gfxSwarmShipInstance
     float lightAngles[gfxSwarmShip_MaxMounts][2] = {};
     uint8_t lightFlags[gfxSwarmShip_MaxMounts] = {};
     float damageShade = 0.0f;
-    // Animation state (a player exists for animated types).
+    // Animation state (a player on the actor's shared pose exists for animated types).
     bool hasPlayer = false;
+    rgAnimationPlayer* animationPlayer = nullptr;
     rgAnimation* animation = nullptr;
     float animationTime = -1.0f;
     bool looping = true;
@@ -302,6 +311,18 @@ public:
     }
 
     rgAnimation* GetAnimation(int32_t slot) const;
+    // The pose every instance of an animated type is sampled into just before it is drawn (null
+    // for other types and before streaming).
+    rgSkeletonInstance* GetPose() const { return m_pose; }
+    // The properties' turret load-out (null without properties); its turrets are initialised
+    // when the actor is built.
+    const aiTurretLoadout* GetTurretLoadout() const;
+    // The effect prototype of the properties' DyingEffectName, looked up once when the actor is
+    // built (null for an empty name or one the effect library does not know, which is reported);
+    // registered with the particle sounds when sound is on. An actor without a ship record is
+    // given its name by the swarm manager.
+    void SetDyingEffectName(const char* name);
+    const slEffectPrototype* GetDyingEffect() const { return m_dyingEffect; }
     // Lowest health fraction of the critical hit locations (1 without any, 1 for a location
     // whose initial health is 0).
     float GetCriticalHealthFraction(const cnCollisionModel* collisionModel) const;
@@ -357,6 +378,8 @@ private:
     gfxSwarmShipLOD* m_levels = nullptr;
     int32_t m_levelCount = 0;
     rgSkeletonPrototype* m_skeleton = nullptr;
+    rgSkeletonInstance* m_pose = nullptr;
+    const slEffectPrototype* m_dyingEffect = nullptr;
     rgAnimation* m_chunkAnimations[6] = {};
     rgAnimation* m_animations[gfxSwarmShip_AnimationSlots] = {};
     std::vector<int32_t> m_criticalHitLocations;

@@ -108,7 +108,8 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, 
             if (properties != nullptr)
             {
                 ship->Size = properties->Size;
-                ship->DyingEffectName = properties->DyingEffectName.c_str();
+                if (!isShipRecord)
+                    ship->SetDyingEffectName(properties->DyingEffectName.c_str());
                 const dbVector<maVector3D>* points[] = {&properties->SmokeStackPoints, &properties->WakePoints};
                 for (int32_t kind = 0; kind < gfxSwarmActorShip::EffectPointKinds; ++kind)
                     for (const maVector3D& point : *points[kind])

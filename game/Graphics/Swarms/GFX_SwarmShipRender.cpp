@@ -162,6 +162,7 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
         instance.drawnLod = lod;
         SetFloat("g_damageValue", (1.0f - instance.damageShade) * 3.0f);
         instance.ApplyNodeStates(*lod);
+        instance.UpdateAnimatedNodes(actor.GetPose());
         pmModelStream* matrices = lod->UploadNodeMatrices();
         pmModelStream* states = shader == nullptr ? gfxSwarmShipLOD_ChooseRenderStates(*lod, reflection) : nullptr;
         SetReflectivity(0.01f);
