@@ -147,8 +147,12 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
         if (!actor.IsInUse(int32_t(i)))
             continue;
         gfxSwarmShipInstance& instance = *actor.GetInstance(int32_t(i));
+        // The reflection sees the ship through the water's mirror.
+        maMatrix4x4 placed = instance.transform;
+        if (reflection)
+            maMatrix4x4_Multiply(&placed, gfxWater::GetReflectionMirror(), instance.transform);
         maVector3D centre;
-        maMatrix4x4_TransformPoint(&centre, instance.transform, base->sphere.centre);
+        maMatrix4x4_TransformPoint(&centre, placed, base->sphere.centre);
         if (!maFrustum_IntersectsSphere(view.frustum, maBoundingSphere{centre, base->sphere.radius}))
             continue;
         const maVector3D offset(instance.transform.m[3][0] - view.camera.x, instance.transform.m[3][1] - view.camera.y,
@@ -167,7 +171,7 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
         pmModelStream* states = shader == nullptr ? gfxSwarmShipLOD_ChooseRenderStates(*lod, reflection) : nullptr;
         SetReflectivity(0.01f);
         SetTexture("m_pmReflectionTexture", gfxSwarmShips_GetWorldReflection());
-        drawn += DrawModel(lod->model, matrices, &lod->nodeFlags, instance.transform, shader, states) ? 1 : 0;
+        drawn += DrawModel(lod->model, matrices, &lod->nodeFlags, placed, shader, states) ? 1 : 0;
         SetReflectivity(0.0f);
     }
     pmModel_BindStreams(nullptr);
@@ -232,6 +236,16 @@ int32_t gfxSwarmShips_RenderAll()
     for (uint32_t slot = 0; slot < ships->GetCount(); ++slot)
         if (auto* ship = dynamic_cast<gfxSwarmActorShip*>(ships->GetActor(int32_t(slot))))
             drawn += gfxSwarmActorShip_Render(*ship, s_frameView, nullptr);
+    return drawn;
+}
+
+int32_t gfxSwarmShips_RenderReflection(float height, float colourMultiplier)
+{
+    gfxWater::BeginReflection(height);
+    SetFloat("m_shipReflectionColorMultiplier", colourMultiplier);
+    const int32_t drawn = gfxSwarmShips_RenderAll();
+    SetFloat("m_shipReflectionColorMultiplier", 1.0f);
+    gfxWater::EndReflection();
     return drawn;
 }
 

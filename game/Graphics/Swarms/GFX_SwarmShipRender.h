@@ -54,6 +54,9 @@ bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWea
 void gfxSwarmShips_BeginFrame(pmViewport* viewport);
 // Every ship actor of the level registry in slot order; the instances drawn.
 int32_t gfxSwarmShips_RenderAll();
+// The ships alone into the water's reflection, mirrored about y = height with their reflection
+// states and "m_shipReflectionColorMultiplier" (1 after); the instances drawn.
+int32_t gfxSwarmShips_RenderReflection(float height, float colourMultiplier);
 // The in-flight weapons within the frame's view and BombDrawDistance; the instances drawn.
 int32_t gfxSwarmWeapons_RenderFrame();
 // An aircraft instance's attached weapons of this frame, each within the frame's view and

@@ -19,6 +19,7 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Collision/CN_HitLocation.h"
@@ -33,6 +34,7 @@
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_RenderControl.h"
+#include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
@@ -240,6 +242,67 @@ TEST_F(GfxSwarmShipGL, TheDestroyerWithTurnedTurretsAndDamageDrawsAsThePlainLoop
     model.Release();
     if (shader != nullptr)
         pmShader_Destroy(shader);
+}
+
+TEST_F(GfxSwarmShipGL, TheReflectionPassDrawsTheMirroredShipWithItsReflectionStates)
+{
+    gfxSwarmActorShipProperties record;
+    const std::vector<uint8_t> chunk = ShipDestroyerChunk();
+    gfxSwarmActorShip ship("Ships", "Destroyer", 1, &record);
+    ASSERT_TRUE(ship.InstallChunk(chunk.data(), chunk.size()));
+    ASSERT_NE(ship.GetReflectionShader(), nullptr) << "LandMarks_Reflection";
+    gfxSwarmShipLOD& level0 = *ship.GetLevel(0);
+    ASSERT_NE(level0.reflectionRenderStates, nullptr);
+    ASSERT_EQ(ship.Allocate(), 0);
+    gfxSwarmShipInstance& near = *ship.GetInstance(0);
+    near.transform = maMatrix4x4_Identity;
+    near.transform.m[0][0] = near.transform.m[2][2] = std::cos(1.1f);
+    near.transform.m[0][2] = -std::sin(1.1f);
+    near.transform.m[2][0] = std::sin(1.1f);
+    // Above the water (y = -20): its mirror image hangs below, in the lower half of the picture.
+    maMatrix4x4_SetAxis(&near.transform, 3, maVector3D(-10.0f, 6.0f, 90.0f), 1.0f);
+    near.turretAngles[0][1] = 0.8f;
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    constexpr float kWater = -20.0f;
+
+    int32_t drawn = 0;
+    const std::vector<uint8_t> reflected = Frame("swarmships_reflection", [&] {
+        gfxWater::BeginReflection(kWater);
+        drawn = gfxSwarmActorShip_Render(ship, view, nullptr);
+        gfxWater::EndReflection();
+    });
+    EXPECT_EQ(drawn, 1);
+    EXPECT_FALSE(gfxWater::IsRenderingReflection());
+    const std::vector<uint8_t> reference = Frame("swarmships_reflection_reference", [&] {
+        maMatrix4x4 mirrored;
+        maMatrix4x4_Multiply(&mirrored, gfxWater::MakeReflectionMirror(kWater), near.transform);
+        pmRasteriserState_Set(&pmRasteriserState_CullCCW);
+        near.ApplyNodeStates(level0);
+        ShipDrawPlain(level0, mirrored, ship.GetReflectionShader(), level0.reflectionRenderStates);
+    });
+    EXPECT_GT(ShipLit(reference), int(kShipWidth * kShipHeight / 50));
+    EXPECT_LE(ShipPixelsOff(reflected, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
+
+    // The mirror image lies below the ship's own picture: rows lit in one and not the other.
+    const std::vector<uint8_t> upright =
+        Frame("swarmships_reflection_upright", [&] { gfxSwarmActorShip_Render(ship, view, nullptr); });
+    auto lowestLitRow = [](const std::vector<uint8_t>& rgba) {
+        int lowest = -1;
+        for (uint32_t y = 0; y < kShipHeight; ++y)
+            for (uint32_t x = 0; x < kShipWidth; ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(y) * kShipWidth + x) * 4];
+                if (p[0] > 16 || p[1] > 16 || p[2] > 16)
+                    lowest = int(y);
+            }
+        return lowest;
+    };
+    EXPECT_GT(ShipPixelsOff(reflected, upright), ShipLit(upright) / 2) << "mirrored, not drawn in place";
+    EXPECT_NE(lowestLitRow(reflected), lowestLitRow(upright));
 }
 
 namespace
