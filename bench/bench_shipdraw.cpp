@@ -179,8 +179,8 @@ void BM_ShipAndWeaponPasses(benchmark::State& state)
 }
 
 // The same ships at the levels the pass chose (with the same ship shader, shininess and damage
-// texture: the level's render states) and the same bombs, each model's whole command stream under
-// its transform: no cull, no node states or handler, no view test.
+// texture: the level's render states) and the same bombs (with the weapon's render states), each
+// model's whole command stream under its transform: no cull, no node states or handler, no view test.
 void BM_PlainLoop(benchmark::State& state)
 {
     RunFrames(state, [](ShipDevice& device) {
@@ -202,7 +202,7 @@ void BM_PlainLoop(benchmark::State& state)
                 plain(level->model, ship.GetInstance(int32_t(i))->transform, level->renderStates);
         const pmModel* bombModel = device.bomb->GetLoadedModel(false);
         for (uint32_t i = 0; i < device.bomb->GetUsedCount(); ++i)
-            plain(bombModel, device.bomb->GetInstance(i)->transform, nullptr);
+            plain(bombModel, device.bomb->GetInstance(i)->transform, device.bomb->GetRenderStates(false));
         pmModel_BindStreams(nullptr);
         return drawn;
     });

@@ -191,7 +191,7 @@ int32_t gfxSwarmWeapons_DrawAll(const maFrustum& volume, float drawDistance, pmS
         for (const gfxSwarmWeaponInstance* instance : weapon->CollectDrawn(volume, distance))
         {
             const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(instance->transform, instance->scale);
-            drawn += DrawModel(model, nullptr, nullptr, placed, shader) ? 1 : 0;
+            drawn += DrawModel(model, nullptr, nullptr, placed, shader, weapon->GetRenderStates(false)) ? 1 : 0;
         }
     }
     pmModel_BindStreams(nullptr);
@@ -204,7 +204,7 @@ bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWea
     if (model == nullptr)
         return false;
     const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(instance.transform, instance.scale);
-    const bool drawn = DrawModel(model, nullptr, nullptr, placed, shader);
+    const bool drawn = DrawModel(model, nullptr, nullptr, placed, shader, weapon.GetRenderStates(true));
     pmModel_BindStreams(nullptr);
     return drawn;
 }

@@ -41,10 +41,12 @@ pmModelStream* gfxSwarmShipLOD_ChooseRenderStates(const gfxSwarmShipLOD& level, 
 // The planet environment's "worldreflection" texture (black without one).
 struct pmTexture;
 pmTexture* gfxSwarmShips_GetWorldReflection();
-// The in-flight instances of every weapon (opaque); the count drawn. drawDistance < 0: "allPlanes"'
-// BombDrawDistance (300 without the record).
+// The in-flight instances of every weapon (opaque) with the weapon's render states (its shader);
+// the count drawn. drawDistance < 0: "allPlanes"' BombDrawDistance (300 without the record). A
+// shader given replaces every material's.
 int32_t gfxSwarmWeapons_DrawAll(const maFrustum& volume, float drawDistance, pmShader* shader);
-// One attached instance with the weapon's attached model; false when it has none loaded.
+// One attached instance with the weapon's attached model and its render states, the shader given
+// (null: the weapon's) applied to them; false when it has none loaded.
 bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWeaponInstance& instance,
                                  pmShader* shader);
 

@@ -368,11 +368,14 @@ maMatrix4x4 WeaponAt(const maVector3D& position, float pitch)
     return m;
 }
 
-// The plain loop of a weapon: every node of the model, its own materials, under the transform.
-void WeaponDrawPlain(const pmModel* model, const maMatrix4x4& transform)
+// The plain loop of a weapon: every node of the model under the transform, with its own
+// materials or the render states given.
+void WeaponDrawPlain(const pmModel* model, const maMatrix4x4& transform, pmModelStream* states = nullptr)
 {
     pmMatrixStack_PushSetMatrix(&transform);
     pmModel_BindStreams(model);
+    if (states != nullptr)
+        pmModelStream_Bind(states);
     pmModelCommandStream_Execute(pmModel_GetStreamOfType(model, pmModelStreamType_Command));
     pmMatrixStack_PopMatrix();
     pmModel_BindStreams(nullptr);
@@ -398,6 +401,15 @@ TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
     const pmModel* rack = bomb->GetLoadedModel(true);
     ASSERT_NE(free, nullptr) << "projectiles/bomb_500lb.model.w32.chunk";
     ASSERT_NE(rack, nullptr) << "projectiles/bomb_500lb_rack.model.w32.chunk";
+    // Both models draw with the weapon's shader once loaded.
+    ASSERT_NE(bomb->GetShader(), nullptr) << "DiffuseNormalSpecularPlane";
+    for (const bool attached : {false, true})
+    {
+        pmModelStream* states = bomb->GetRenderStates(attached);
+        ASSERT_NE(states, nullptr) << attached;
+        for (uint32_t i = 0; i < pmModelRenderStateStream_GetStreamNodexDataCount(states); ++i)
+            EXPECT_EQ(pmModelRenderState_GetShader(pmModelRenderStateStream_GetNodexDataByIndex(states, i)), bomb->GetShader());
+    }
 
     // The data build's destroyer chunk is read as the actor starts; the chunk built here replaces
     // it once that read has ended (the read must not land in the rebuilt buffer).
@@ -450,8 +462,8 @@ TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
         gfxSwarmShipLOD& level0 = *ship.GetLevel(ship.GetDrawnLevel(0));
         near.ApplyNodeStates(level0);
         ShipDrawPlain(level0, near.transform, shader);
-        WeaponDrawPlain(free, falling);
-        WeaponDrawPlain(rack, hanging);
+        WeaponDrawPlain(free, falling, bomb->GetRenderStates(false));
+        WeaponDrawPlain(rack, hanging, bomb->GetRenderStates(true));
     });
     EXPECT_LE(ShipPixelsOff(rendered, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
 
@@ -462,8 +474,8 @@ TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
     EXPECT_GT(ShipPixelsOff(rendered, shipOnly), 200) << "the two bombs near the camera";
     const std::vector<uint8_t> freeUnderWing = Frame("swarmweapons_freeunderwing", [&] {
         gfxSwarmActorShip_Render(ship, view, shader);
-        WeaponDrawPlain(free, falling);
-        WeaponDrawPlain(free, hanging);
+        WeaponDrawPlain(free, falling, bomb->GetRenderStates(false));
+        WeaponDrawPlain(free, hanging, bomb->GetRenderStates(false));
     });
     EXPECT_GT(ShipPixelsOff(rendered, freeUnderWing), 8) << "the wing's bomb hangs from its rack";
 
