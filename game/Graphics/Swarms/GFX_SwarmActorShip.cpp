@@ -21,6 +21,7 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Interpolation/RG_Animation.h"
+#include "Maths/MA_Scalar.h"
 #include "Metagame/ME_GameState.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
@@ -748,6 +749,9 @@ bool gfxSwarmActorShip::BuildFromChunk()
     if (m_properties->Animated && m_skeleton != nullptr)
     {
         m_pose = new rgSkeletonInstance(m_skeleton);
+        // The players' slerps read the arc cosine table.
+        if (!g_maArcCosInitialised)
+            maFastArcCos_Initialise();
         m_animations[0] = m_chunkAnimations[0];
         m_animations[1] = m_chunkAnimations[1];
         if (m_properties->UseHitAnimations)

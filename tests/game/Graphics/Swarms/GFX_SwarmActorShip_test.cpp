@@ -20,7 +20,6 @@
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
 #include "Interpolation/RG_Animation.h"
 #include "Interpolation/RG_AnimationPlayer.h"
-#include "Maths/MA_Scalar.h"
 #include "Metagame/ME_GameState.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
@@ -501,8 +500,7 @@ TEST(SwarmShipInstance, InstancesShareOnePoseAndEachWritesItsOwnTimeIntoTheLevel
     EXPECT_EQ(second.animationPlayer->GetSkeletonInstance(), ship.GetPose());
 
     // The idle animation rolls the root a quarter about z over its 3 s: half-way 45 degrees (the
-    // slerp's arc cosine table is the game start-up's).
-    maFastArcCos_Initialise();
+    // actor fills the arc cosine table the slerp reads).
     rgAnimation* loop = ship.GetAnimation(0);
     first.PlayAnimation(loop, true, nullptr, false);
     second.PlayAnimation(loop, true, nullptr, false);
