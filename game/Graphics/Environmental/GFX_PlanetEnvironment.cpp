@@ -550,6 +550,7 @@ void gfxPlanetEnvironment::PublishHandOver()
     gfxEnvironmentHandOver::SetSunDirection(maVector3D(sun.x, sun.y, sun.z));
     gfxEnvironmentHandOver::SetHighAltitudeLevel(m_settings->IsHighAltitudeLevel);
     gfxEnvironmentHandOver::SetSnowTerrainLevel(m_settings->IsSnowTerrainLevel);
+    gfxEnvironmentHandOver::SetShipShininess(m_settings->ShininessShips);
 }
 
 void gfxPlanetEnvironment::Initialise()

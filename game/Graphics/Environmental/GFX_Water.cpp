@@ -67,6 +67,7 @@ struct WaterState
     bool started = false;
     bool visible = true;
     bool renderingReflection = false;
+    maMatrix4x4 reflectionMirror = maMatrix4x4_Identity;
     int32_t reflectionsQuality = 1;
     const gfxShinyWaterSettings* shinySettings = nullptr;
     const gfxOceanSettings* oceanSettings = nullptr;
@@ -594,6 +595,20 @@ maMatrix4x4 MakeReflectionMirror(float height)
     mirror.m[3][1] = 2.0f * height;
     return mirror;
 }
+
+void BeginReflection(float height)
+{
+    s_water.reflectionMirror = MakeReflectionMirror(height);
+    s_water.renderingReflection = true;
+}
+
+void EndReflection()
+{
+    s_water.renderingReflection = false;
+    s_water.reflectionMirror = maMatrix4x4_Identity;
+}
+
+const maMatrix4x4& GetReflectionMirror() { return s_water.reflectionMirror; }
 
 float OneOverDepth(float depth) { return 1.0f / (depth + k_depthEpsilon); }
 

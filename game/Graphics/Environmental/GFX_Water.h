@@ -52,6 +52,13 @@ pmTexture* GetReflectionTexture();
 
 // The mirror about the plane y = height (row vectors).
 maMatrix4x4 MakeReflectionMirror(float height);
+// The mirrored drawing of the reflection pass, into whatever target is being rendered: from
+// Begin to End the rendering-reflection flag is set and the passes that draw into the reflection
+// (ships, landmarks) place their models through the mirror about y = height and cull the other
+// winding. Begin while a reflection runs replaces the mirror.
+void BeginReflection(float height);
+void EndReflection();
+const maMatrix4x4& GetReflectionMirror();
 // 1 / (depth + 1.1920929e-7): a depth of 0 gives no division by zero.
 float OneOverDepth(float depth);
 // The depth a river or lake is drawn with: the settings' when they ask for the global one.

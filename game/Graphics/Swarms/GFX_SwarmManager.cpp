@@ -108,7 +108,8 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, 
             if (properties != nullptr)
             {
                 ship->Size = properties->Size;
-                ship->DyingEffectName = properties->DyingEffectName.c_str();
+                if (!isShipRecord)
+                    ship->SetDyingEffectName(properties->DyingEffectName.c_str());
                 const dbVector<maVector3D>* points[] = {&properties->SmokeStackPoints, &properties->WakePoints};
                 for (int32_t kind = 0; kind < gfxSwarmActorShip::EffectPointKinds; ++kind)
                     for (const maVector3D& point : *points[kind])
@@ -375,6 +376,10 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
     {
         const gfxSwarmKindInfo& info = k_swarmKinds[kind];
         coMemoryPools::PushPool(info.memoryPool);
+        // The ships' shared textures come with the first ship.
+        if (kind == gfxSwarmRegistryKind_Ship && index.GetActorCount(info.actorType) > 0 &&
+            !gfxSwarmManager_LoadCommonShipTextures())
+            crLog_Error("Unable to find the common ship textures ships/common.texpack.w32.chunk\n");
         for (int32_t position = 0; position < index.GetActorCount(info.actorType); ++position)
         {
             int32_t instances = 1;
@@ -422,7 +427,7 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 std::this_thread::yield();
             }
         if (kind == gfxSwarmRegistryKind_Ship)
-            while (gfxSwarmManager_StreamShips())
+            while (gfxSwarmManager_StreamShips() || !gfxSwarmManager_AreCommonShipTexturesDone())
             {
                 if (fiSystem_IsStarted())
                     fiSystem_Update();
@@ -459,6 +464,7 @@ void gfxSwarmManager_DestroyLevelActors()
         std::this_thread::yield();
     }
     gfxSwarmWeapons_Shutdown();
+    gfxSwarmManager_ReleaseCommonShipTextures();
     gfxSwarmScaleFactorList_SetChangedHook(nullptr);
     g_teardownCount = 0;
     for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Ship), int32_t(gfxSwarmRegistryKind_Spotlight),

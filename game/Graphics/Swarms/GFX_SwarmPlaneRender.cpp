@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
@@ -97,7 +98,8 @@ namespace
 {
 void gfxSwarm_SetRenderStates()
 {
-    pmRasteriserState_Set(&pmRasteriserState_CullCW);
+    // The mirror of the water's reflection turns every triangle's winding.
+    pmRasteriserState_Set(gfxWater::IsRenderingReflection() ? &pmRasteriserState_CullCCW : &pmRasteriserState_CullCW);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
 }
 }  // namespace
