@@ -1,5 +1,7 @@
 #include "Metagame/ME_InGameCommon.h"
 
+#include <algorithm>
+
 #include "GFX_RenderDevice.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -16,6 +18,7 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Job/JOB_Batch.h"
+#include "Metagame/ME_GameState.h"
 #include "PM_RenderState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleBuffer.h"
@@ -53,6 +56,26 @@ pmViewport* IgcMainViewport()
 
 } // namespace
 
+uint32_t meInGameCommon_ShadowCasterMask(uint32_t globalMask, bool cityscapeEnabled, bool terrainEnabled)
+{
+    uint32_t mask = globalMask;
+    if (!cityscapeEnabled)
+        mask &= ~meShadowCaster_Cityscape;
+    if (!terrainEnabled)
+        mask &= ~meShadowCaster_Terrain;
+    return mask;
+}
+
+float meInGameCommon_ShadowFade(float groundHeight, float cameraHeight, float fadeHeight, float minimumFade)
+{
+    if (groundHeight >= 1000.0f || cameraHeight <= groundHeight)
+        return 1.0f;
+    const float altitude = cameraHeight - groundHeight;
+    if (fadeHeight <= altitude)
+        return 1.0f;
+    return std::max(minimumFade, altitude / fadeHeight);
+}
+
 meInGameCommon::meInGameCommon()
     : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2))
 {
@@ -86,6 +109,8 @@ void meInGameCommon::FinishShadowJobs()
     if (!m_shadowKicked)
         return;
     m_shadowBatch->WaitForAllJobsToFinish(false);
+    // A signal not waited for does not carry into the next frame.
+    (void)m_shadowEvent.IsSet();
     m_shadowBatch->Reset();
     m_shadowKicked = false;
 }
@@ -94,6 +119,10 @@ void meInGameCommon::PrepareShadowJobs(pmViewport*)
 {
     IgcScope scope("ShadowJobBatch");
     FinishShadowJobs();
+    const meGameState* state = meGameState::GetInstance();
+    m_casterMask = meInGameCommon_ShadowCasterMask(
+        meShadowCaster_Cityscape | meShadowCaster_Terrain | meShadowCaster_Landmarks, gfxRender_HasCityScape(),
+        state == nullptr || state->EnableTerrain);
     // The environment's shadow work, the receivers, the frustum job and the casters' jobs come
     // with the scene shadow; with no job in the batch nothing is kicked.
     Step("shadows.receivers.job");
@@ -107,6 +136,7 @@ void meInGameCommon::PrepareShadowJobs(pmViewport*)
         jobs += m_shadowBatch->GetList(i)->GetCount();
     if (jobs > 0)
     {
+        m_shadowBatch->AddSignalEvent(&m_shadowEvent);
         m_shadowBatch->Kick();
         m_shadowKicked = true;
     }
@@ -115,6 +145,8 @@ void meInGameCommon::PrepareShadowJobs(pmViewport*)
 void meInGameCommon::ProcessShadowJobResults()
 {
     IgcScope scope("Step2_ProcessShadowJobResults");
+    if (m_shadowKicked)
+        m_shadowEvent.Wait();
     FinishShadowJobs();
     m_shadowsActive = false;
 }
@@ -173,7 +205,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         }
         DoOffscreenRender(offscreen, timeStep, true);
         {
-            IgcScope passes("Fullscreen Passes");
+            IgcScope passes("Final Fullscreen Pass");
             gfxFullScreenEffects_Render();
         }
         {

@@ -9,6 +9,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "Core/CO_TimeManager.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +227,18 @@ TEST_F(coTestFrameworkTest, CheckpointRequestsOfScriptsGoToTheHookAndDoNothingWi
     EXPECT_EQ(requests, (std::vector<int32_t>{coTestCheckpointRequest_Take, coTestCheckpointRequest_Restart,
                                               coTestCheckpointRequest_Take}));
     EXPECT_EQ(Framework().GetFailureCount(1), 0u) << report;
+}
+
+TEST_F(coTestFrameworkTest, IsInGameAnswersWhetherAMissionRuns)
+{
+    const char* script = "if IsInGame() then TestPassed('in game') else TestPassed('not in game') end\n";
+    // No time manager, then one outside and inside a mission.
+    EXPECT_NE(RunScript("ingame.lua", script).find("PASS:</b> not in game<br>"), std::string::npos);
+    coTimeManager::CreateInstance();
+    EXPECT_NE(RunScript("ingame.lua", script).find("PASS:</b> not in game<br>"), std::string::npos);
+    coTimeManager::GetInstance()->SetInGame(true);
+    EXPECT_NE(RunScript("ingame.lua", script).find("PASS:</b> in game<br>"), std::string::npos);
+    coTimeManager::DestroyInstance();
 }
 
 TEST_F(coTestFrameworkTest, NetworkErrorsAreSeenAndResolvedThroughTheSystemManager)

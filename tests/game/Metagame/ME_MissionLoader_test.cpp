@@ -291,6 +291,10 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
         EXPECT_FALSE(loader.HasFailed());
         // Simple vehicles' turret requests are answered by the swarm pass of the loaded level.
         EXPECT_EQ(aiSwarmBridge_GetHooks().stepEffects, &gfxSwarmVehicleEffects_Step);
+        // A cutscene's camera cut asks the running game for two catch-up frames.
+        ASSERT_NE(aiCutsceneManager_GetHooks().notifyCameraCut, nullptr);
+        aiCutsceneManager_GetHooks().notifyCameraCut();
+        EXPECT_EQ(game.GetPendingFrameSteps(), 2u);
         ASSERT_EQ(names.size(), 72u);
         for (int32_t i = 0; i <= meMissionLoader::kStepCount; ++i)
             EXPECT_EQ(names[size_t(i)], meMissionLoader::GetStepName(i)) << i;
