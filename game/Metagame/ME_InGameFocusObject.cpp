@@ -621,6 +621,9 @@ void meInGameFocusObject::Update()
     m_lag = network ? m_lag + frames : frames;
     m_lag -= 1.0f;
 
+    // With every frame drawn, the frames asked for to catch up are not run.
+    if (allFrames)
+        m_forcedSteps = 0;
     while (m_forcedSteps > 0)
     {
         KickSimulation(step);

@@ -232,13 +232,16 @@ TEST_F(coTestFrameworkTest, CheckpointRequestsOfScriptsGoToTheHookAndDoNothingWi
 TEST_F(coTestFrameworkTest, IsInGameAnswersWhetherAMissionRuns)
 {
     const char* script = "if IsInGame() then TestPassed('in game') else TestPassed('not in game') end\n";
-    // No time manager, then one outside and inside a mission.
+    // No time manager, then one outside and inside a mission; each run with a report of its own.
     EXPECT_NE(RunScript("ingame.lua", script).find("PASS:</b> not in game<br>"), std::string::npos);
     coTimeManager::CreateInstance();
+    ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
     EXPECT_NE(RunScript("ingame.lua", script).find("PASS:</b> not in game<br>"), std::string::npos);
     coTimeManager::GetInstance()->SetInGame(true);
-    EXPECT_NE(RunScript("ingame.lua", script).find("PASS:</b> in game<br>"), std::string::npos);
+    ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
+    const std::string report = RunScript("ingame.lua", script);
     coTimeManager::DestroyInstance();
+    EXPECT_NE(report.find("PASS:</b> in game<br>"), std::string::npos) << report;
 }
 
 TEST_F(coTestFrameworkTest, NetworkErrorsAreSeenAndResolvedThroughTheSystemManager)

@@ -160,6 +160,10 @@ TEST_F(InGameFocusObjectTest, RenderAllFramesRunsExactlyOneStepPerUpdateWithoutS
         EXPECT_EQ(UpdateAfter(work), 1u) << work;
         EXPECT_TRUE(m_clock.sleeps.empty()) << work;
     }
+    // Catch-up frames asked for by a camera cut are not run either.
+    m_game->RequestCatchUpFrames();
+    EXPECT_EQ(UpdateAfter(1.0), 1u);
+    EXPECT_EQ(m_game->GetPendingFrameSteps(), 0u);
 }
 
 TEST_F(InGameFocusObjectTest, PauseHaltsTheSimulationUntilContinue)
