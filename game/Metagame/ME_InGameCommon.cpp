@@ -19,6 +19,7 @@
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
+#include "PM_RenderEventMarkers.h"
 #include "PM_RenderState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleBuffer.h"
@@ -33,7 +34,8 @@ namespace
 {
 std::vector<std::string>* s_igcRecorder = nullptr;
 
-// A named step: its profiling scope, and its name for the recorder.
+// A named step: its profiling scope, its render-event marker (a GL debug group) and its name for
+// the recorder.
 class IgcScope
 {
 public:
@@ -41,8 +43,15 @@ public:
     {
         meInGameCommon::Step(name);
         crExecutionProfiling_Begin(name);
+        if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
+            markers->Begin(name);
     }
-    ~IgcScope() { crExecutionProfiling_End(); }
+    ~IgcScope()
+    {
+        if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
+            markers->End();
+        crExecutionProfiling_End();
+    }
     IgcScope(const IgcScope&) = delete;
     IgcScope& operator=(const IgcScope&) = delete;
 };
