@@ -24,6 +24,8 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Job/JOB_Batch.h"
+#include "Metagame/ME_GameState.h"
+#include "PM_RenderEventMarkers.h"
 #include "PM_RenderState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleBuffer.h"
@@ -38,7 +40,8 @@ namespace
 {
 std::vector<std::string>* s_igcRecorder = nullptr;
 
-// A named step: its profiling scope, and its name for the recorder.
+// A named step: its profiling scope, its render-event marker (a GL debug group) and its name for
+// the recorder.
 class IgcScope
 {
 public:
@@ -46,8 +49,15 @@ public:
     {
         meInGameCommon::Step(name);
         crExecutionProfiling_Begin(name);
+        if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
+            markers->Begin(name);
     }
-    ~IgcScope() { crExecutionProfiling_End(); }
+    ~IgcScope()
+    {
+        if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
+            markers->End();
+        crExecutionProfiling_End();
+    }
     IgcScope(const IgcScope&) = delete;
     IgcScope& operator=(const IgcScope&) = delete;
 };
@@ -98,6 +108,26 @@ pmViewport* IgcMainViewport()
 
 } // namespace
 
+uint32_t meInGameCommon_ShadowCasterMask(uint32_t globalMask, bool cityscapeEnabled, bool terrainEnabled)
+{
+    uint32_t mask = globalMask;
+    if (!cityscapeEnabled)
+        mask &= ~meShadowCaster_Cityscape;
+    if (!terrainEnabled)
+        mask &= ~meShadowCaster_Terrain;
+    return mask;
+}
+
+float meInGameCommon_ShadowFade(float groundHeight, float cameraHeight, float fadeHeight, float minimumFade)
+{
+    if (groundHeight >= 1000.0f || cameraHeight <= groundHeight)
+        return 1.0f;
+    const float altitude = cameraHeight - groundHeight;
+    if (fadeHeight <= altitude)
+        return 1.0f;
+    return std::max(minimumFade, altitude / fadeHeight);
+}
+
 meInGameCommon::meInGameCommon()
     : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2)),
       m_shadowFit(std::make_unique<gfxShadowFrustumOutput>())
@@ -132,6 +162,8 @@ void meInGameCommon::FinishShadowJobs()
     if (!m_shadowKicked)
         return;
     m_shadowBatch->WaitForAllJobsToFinish(false);
+    // A signal not waited for does not carry into the next frame.
+    (void)m_shadowEvent.IsSet();
     m_shadowBatch->Reset();
     m_shadowKicked = false;
 }
@@ -197,8 +229,12 @@ void meInGameCommon::PrepareShadowJobs(pmViewport* mainViewport)
 {
     IgcScope scope("ShadowJobBatch");
     FinishShadowJobs();
-    // The environment's shadow work, the receivers and the casters' jobs come with the scene
-    // shadow; with no job in the batch nothing is kicked.
+    const meGameState* state = meGameState::GetInstance();
+    m_casterMask = meInGameCommon_ShadowCasterMask(
+        meShadowCaster_Cityscape | meShadowCaster_Terrain | meShadowCaster_Landmarks, gfxRender_HasCityScape(),
+        state == nullptr || state->EnableTerrain);
+    // The environment's shadow work, the receivers, the frustum job and the casters' jobs come
+    // with the scene shadow; with no job in the batch nothing is kicked.
     Step("shadows.receivers.job");
     Step("GFX_ShadowFrustumJob");
     m_splitsFitted = FitShadowSplits(mainViewport != nullptr ? mainViewport : IgcMainViewport());
@@ -211,6 +247,7 @@ void meInGameCommon::PrepareShadowJobs(pmViewport* mainViewport)
         jobs += m_shadowBatch->GetList(i)->GetCount();
     if (jobs > 0)
     {
+        m_shadowBatch->AddSignalEvent(&m_shadowEvent);
         m_shadowBatch->Kick();
         m_shadowKicked = true;
     }
@@ -219,6 +256,8 @@ void meInGameCommon::PrepareShadowJobs(pmViewport* mainViewport)
 void meInGameCommon::ProcessShadowJobResults()
 {
     IgcScope scope("Step2_ProcessShadowJobResults");
+    if (m_shadowKicked)
+        m_shadowEvent.Wait();
     FinishShadowJobs();
     m_shadowsActive = m_splitsFitted && IgcSceneShadow() != nullptr;
     m_splitsFitted = false;
@@ -303,7 +342,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         }
         DoOffscreenRender(offscreen, timeStep, true);
         {
-            IgcScope passes("Fullscreen Passes");
+            IgcScope passes("Final Fullscreen Pass");
             gfxFullScreenEffects_Render();
         }
         {

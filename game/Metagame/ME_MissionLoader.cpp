@@ -343,9 +343,12 @@ bool CutsceneGamePaused()
     return game != nullptr && game->IsPaused();
 }
 
+// A cut jumps the camera: the game runs two frames more at its next update to catch up.
 void CutsceneCameraCut()
 {
     gfxCamera_NotifyCut();
+    if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+        game->RequestCatchUpFrames();
 }
 
 void RegisterCutsceneHooks()

@@ -841,19 +841,25 @@ TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequence
         EXPECT_NE(player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
         EXPECT_EQ(cutscenes->GetRunningSequence(), cutscenes->FindSequence("AceKill"));
         EXPECT_GT(int32_t(gfxCamera_GetCutCount()), cutsBefore);
-        uint32_t frames = 0;
+        // The start's cut asks the game for two catch-up frames at its next update.
+        EXPECT_EQ(game.GetPendingFrameSteps(), 2u);
+        uint32_t updates = 0;
+        const uint32_t simulatedBefore = game.GetSimulatedFrameCount();
         bool keyframeSeenWhileRunning = false;
         {
             twScopedEnvironment options({"tarnwing", "-renderAllFrames"});
-            while (cutscenes->IsRunning() && frames < 300)
+            while (cutscenes->IsRunning() && updates < 300)
             {
                 game.Update();
-                ++frames;
+                ++updates;
                 keyframeSeenWhileRunning |= cutscenes->IsRunning() && globalNumber("aceKillShots") == 1.0;
             }
         }
         game.WaitForSimulation();
-        // 2.5 s of keyframes at 30 steps a second, played by the world step.
+        // 2.5 s of keyframes at 30 steps a second, played by the world step; with every frame
+        // drawn the cuts' catch-up frames are not run.
+        const uint32_t frames = game.GetSimulatedFrameCount() - simulatedBefore;
+        EXPECT_EQ(updates, frames);
         EXPECT_FALSE(cutscenes->IsRunning());
         EXPECT_GE(frames, 74u);
         EXPECT_LE(frames, 80u);
