@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicleProperties.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "PHY_CollisionModelPrototype.h"
@@ -61,6 +62,8 @@ void gfxSwarmActorVehicle::StartStreaming(const char* kindFolder, const char* na
     if (!lodThresholds.empty())
         m_lodThresholds = lodThresholds;
     SetScale(scale);
+    // The vehicles' shadow values, held from the first actor that finds them.
+    gfxSwarmActorVehicleAllProperties_Get();
     m_chunkPath = m_kindFolder + "/" + m_name + "." + m_kindFolder + ".w32.chunk";
     const uint32_t size = fiAsync_GetChunkSize(m_chunkPath.c_str());
     if (size == 0)

@@ -16,6 +16,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicleProperties.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
@@ -68,6 +69,13 @@ const gfxSwarmActorProperties* gfxSwarmManager_Properties(gfxSwarmActorIndex& in
     return static_cast<const gfxSwarmActorProperties*>(record);
 }
 
+// The LOD switches of a vehicle kind's record (none: the actor's defaults).
+std::vector<float> gfxSwarmManager_LODThresholds(const gfxSwarmActorProperties* properties)
+{
+    const gfxSwarmActorVehiclePropertiesBase* record = gfxSwarmActorVehicleProperties_AsBase(properties);
+    return record != nullptr ? record->GetLODThresholds() : std::vector<float>{};
+}
+
 // The actor of a kind for one index entry (null when it cannot be made).
 gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, uint32_t instances,
                                                 const gfxSwarmActorProperties* properties)
@@ -80,13 +88,18 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, 
             // scale factor is set before it finishes.
             if (properties != nullptr && !properties->WeaponPoints.empty())
             {
-                gfxSwarmActorFlakGun* flak = new gfxSwarmActorFlakGun("Vehicles", name, instances, {}, 1.0f);
+                gfxSwarmActorFlakGun* flak =
+                    new gfxSwarmActorFlakGun("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f);
                 for (const crString& weapon : properties->WeaponPoints)
                     flak->weaponPoints.emplace_back(weapon.c_str());
+                flak->DeathEffect = properties->DeathEffect;
+                flak->IsTank = properties->IsTank;
+                flak->properties = properties;
                 return flak;
             }
         {
-            gfxSwarmActorVehicle* vehicle = new gfxSwarmActorVehicle("Vehicles", name, instances, {}, 1.0f);
+            gfxSwarmActorVehicle* vehicle =
+                new gfxSwarmActorVehicle("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f);
             if (properties != nullptr)
             {
                 vehicle->DeathEffect = properties->DeathEffect;
@@ -460,6 +473,7 @@ void gfxSwarmManager_DestroyLevelActors()
     }
     gfxSwarmWeapons_Shutdown();
     gfxSwarmScaleFactorList_SetChangedHook(nullptr);
+    gfxSwarmActorVehicleAllProperties_Forget();
     g_teardownCount = 0;
     for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Ship), int32_t(gfxSwarmRegistryKind_Spotlight),
                          int32_t(gfxSwarmRegistryKind_Vehicle), int32_t(gfxSwarmRegistryKind_Infantry),
