@@ -76,6 +76,18 @@ std::vector<float> gfxSwarmManager_LODThresholds(const gfxSwarmActorProperties* 
     return record != nullptr ? record->GetLODThresholds() : std::vector<float>{};
 }
 
+// A vehicle-kind actor keeps its record (sounds) and the record's death effect and tank flag.
+gfxSwarmActorVehicle* gfxSwarmManager_KeepRecord(gfxSwarmActorVehicle* actor, const gfxSwarmActorProperties* properties)
+{
+    if (properties != nullptr)
+    {
+        actor->DeathEffect = properties->DeathEffect;
+        actor->IsTank = properties->IsTank;
+        actor->properties = properties;
+    }
+    return actor;
+}
+
 // The actor of a kind for one index entry (null when it cannot be made).
 gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, uint32_t instances,
                                                 const gfxSwarmActorProperties* properties)
@@ -92,25 +104,19 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, 
                     new gfxSwarmActorFlakGun("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f);
                 for (const crString& weapon : properties->WeaponPoints)
                     flak->weaponPoints.emplace_back(weapon.c_str());
-                flak->DeathEffect = properties->DeathEffect;
-                flak->IsTank = properties->IsTank;
-                flak->properties = properties;
-                return flak;
+                return gfxSwarmManager_KeepRecord(flak, properties);
             }
-        {
-            gfxSwarmActorVehicle* vehicle =
-                new gfxSwarmActorVehicle("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f);
-            if (properties != nullptr)
-            {
-                vehicle->DeathEffect = properties->DeathEffect;
-                vehicle->IsTank = properties->IsTank;
-                vehicle->properties = properties;
-            }
-            return vehicle;
-        }
-        case gfxSwarmRegistryKind_Train: return new gfxSwarmTrainActor(instances);
+            return gfxSwarmManager_KeepRecord(
+                new gfxSwarmActorVehicle("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f),
+                properties);
+        case gfxSwarmRegistryKind_Train:
+            return gfxSwarmManager_KeepRecord(
+                new gfxSwarmActorTrain(name, instances, gfxSwarmManager_LODThresholds(properties)), properties);
         case gfxSwarmRegistryKind_Infantry: return new gfxSwarmInfantryActor(instances);
-        case gfxSwarmRegistryKind_Spotlight: return new gfxSwarmSpotlightActor(instances);
+        case gfxSwarmRegistryKind_Spotlight:
+            // Its scale factor is set before the chunk finishes (the load waits for it).
+            return gfxSwarmManager_KeepRecord(
+                new gfxSwarmActorSpotlight(name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f), properties);
         case gfxSwarmRegistryKind_Ship:
         {
             // A ship record streams the ship's chunk; without one the actor stays empty.
@@ -426,8 +432,10 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 streaming->RequestHighModel(index.GetPlayerPlaneActor());
             }
         }
-        // The vehicle and ship chunks stream behind the load screen: the load waits for them here.
-        if (kind == gfxSwarmRegistryKind_Vehicle)
+        // The vehicle, train, searchlight and ship chunks stream behind the load screen: the load
+        // waits for them here.
+        if (kind == gfxSwarmRegistryKind_Vehicle || kind == gfxSwarmRegistryKind_Train ||
+            kind == gfxSwarmRegistryKind_Spotlight)
             while (gfxSwarmVehicles_UpdateStreaming(*g_registries[kind]))
             {
                 if (fiSystem_IsStarted())
