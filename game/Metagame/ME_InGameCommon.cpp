@@ -523,6 +523,7 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         IgcScope swarms("Other swarms render");
         gfxSwarmVehicles_RenderAll();
+        gfxSwarmSpotlights_RenderAll();
         gfxSwarmShips_RenderAll();
         gfxSwarmWeapons_RenderFrame();
     }

@@ -26,6 +26,8 @@
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Maths/MA_Projection.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
@@ -43,6 +45,7 @@
 #include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "SW_Ship.h"
+#include "SW_Vehicle.h"
 #include "SY_Thread.h"
 #include "TW_TestSupport.h"
 
@@ -596,4 +599,97 @@ TEST_F(GfxSwarmWeaponGL, TheCommonPackFillsTheDamageTextureAndTheDestroyerDrawsW
     EXPECT_GT(ShipLit(sinking), ShipLit(whole) / 2) << "the damage texture is filled";
     gfxSwarmManager_ReleaseCommonShipTextures();
     EXPECT_TRUE(gfxSwarmManager_AreCommonShipTexturesDone());
+}
+
+// The vehicle pass on the same device: a tank with its turret turned, a lorry's wreck, a goods car
+// and a searchlight (the data's descriptions), against the plain loop of the levels the pass chose
+// under the matrices it posed.
+namespace
+{
+std::vector<uint8_t> VehicleGLChunk(const char* folder, const char* name)
+{
+    std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/" + folder + "/" + name + ".vehicle.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<uint8_t> chunk;
+    std::string error;
+    EXPECT_TRUE(swVehicle_Build(text.str(), {}, &chunk, &error)) << name << ": " << error;
+    return chunk;
+}
+
+maMatrix4x4 VehicleGLAt(float x, float y, float z, float heading)
+{
+    maMatrix4x4 world = maMatrix4x4_Identity;
+    world.m[0][0] = world.m[2][2] = std::cos(heading);
+    world.m[0][2] = -std::sin(heading);
+    world.m[2][0] = std::sin(heading);
+    maMatrix4x4_SetAxis(&world, 3, maVector3D(x, y, z), 1.0f);
+    return world;
+}
+}  // namespace
+
+TEST_F(GfxSwarmShipGL, ATankATurnedTurretAWreckATrainAndASearchlightDrawAsThePlainLoop)
+{
+    struct Placed
+    {
+        std::unique_ptr<gfxSwarmActorVehicle> actor;
+        const char* folder;
+        const char* name;
+        maMatrix4x4 world;
+        float damage;
+    };
+    Placed placed[] = {
+        {std::make_unique<gfxSwarmActorVehicle>(1), "vehicles", "Tiger", VehicleGLAt(-7.0f, -4.0f, 30.0f, 0.6f), 0.3f},
+        {std::make_unique<gfxSwarmActorVehicle>(1), "vehicles", "Opel", VehicleGLAt(6.0f, -4.0f, 34.0f, -0.4f), 1.0f},
+        {std::make_unique<gfxSwarmActorTrain>(1), "trains", "Goods", VehicleGLAt(0.0f, -6.0f, 48.0f, 1.5f), 0.0f},
+        {std::make_unique<gfxSwarmActorSpotlight>(1), "vehicles", "Searchlight", VehicleGLAt(1.0f, -3.0f, 22.0f, 0.0f),
+         0.0f},
+    };
+    for (Placed& p : placed)
+    {
+        const std::vector<uint8_t> chunk = VehicleGLChunk(p.folder, p.name);
+        ASSERT_TRUE(p.actor->InstallChunk(chunk.data(), chunk.size())) << p.name;
+        ASSERT_EQ(p.actor->Allocate(), 0);
+        gfxSwarmVehicleInstance& instance = *p.actor->GetInstance(0);
+        instance.SetWorldMatrix(p.world);
+        instance.damage = p.damage;
+    }
+    placed[0].actor->GetInstance(0)->SetTurretAngles(0, -0.3f, 1.2f);
+    placed[3].actor->GetInstance(0)->SetTurretAngles(0, -0.7f, 0.5f);
+
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    pmShader* shader = pmShader_Load("DiffuseNormalSpecularPlane");
+    int32_t drawn = 0;
+    const std::vector<uint8_t> rendered = Frame("swarmvehicles_render", [&] {
+        for (Placed& p : placed)
+            drawn += gfxSwarmActorVehicle_Render(*p.actor, view, shader);
+    });
+    EXPECT_EQ(drawn, 4);
+    EXPECT_EQ(placed[1].actor->GetInstance(0)->currentLod, placed[1].actor->GetWreckLOD()) << "the lorry's wreck";
+    EXPECT_EQ(placed[0].actor->GetInstance(0)->currentLod, placed[0].actor->GetLevel(0));
+
+    const std::vector<uint8_t> reference = Frame("swarmvehicles_reference", [&] {
+        for (Placed& p : placed)
+        {
+            auto* lod = const_cast<gfxSwarmVehicleLOD*>(p.actor->GetInstance(0)->currentLod);
+            ASSERT_NE(lod, nullptr) << p.name;
+            ShipDrawPlain(*lod, p.world, shader);
+        }
+    });
+    EXPECT_GT(ShipLit(reference), int(kShipWidth * kShipHeight / 50));
+    EXPECT_LE(ShipPixelsOff(rendered, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
+
+    // The turret's turn reaches the draw.
+    placed[0].actor->GetInstance(0)->SetTurretAngles(0, 0.0f, 0.0f);
+    const std::vector<uint8_t> straight = Frame("swarmvehicles_straight", [&] {
+        for (Placed& p : placed)
+            gfxSwarmActorVehicle_Render(*p.actor, view, shader);
+    });
+    EXPECT_GT(ShipPixelsOff(rendered, straight), 8) << "the tank's gun moves";
+    if (shader != nullptr)
+        pmShader_Destroy(shader);
 }
