@@ -1,6 +1,7 @@
 #include "Graphics/GFX_RenderBuffer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Graphics/Effects/GFX_FireLights.h"
 #include "Graphics/Effects/GFX_Fires.h"
@@ -13,6 +14,7 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/GFX_AAManager.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
@@ -163,7 +165,7 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
     const int32_t mode = gfxAAManager_GetMode();
     const uint32_t sw = mode == 4 ? width * 2 : width;
     const uint32_t sh = mode == 3 || mode == 4 ? height * 2 : height;
-    const pmRenderTargetPoolEntry entries[] = {
+    std::vector<pmRenderTargetPoolEntry> entries = {
         {sw, sh, 1, pmTextureFormat(kRbColourFormat), 0},
         {sw, sh, 1, pmTextureFormat(kRbViewDepthFormat), 0},
         {sw, sh, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
@@ -181,7 +183,9 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         {512, 512, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
         {512, 256, 1, pmTextureFormat(kRbColourFormat), 0},
     };
-    pmRenderTargetPool_SetEntries(entries, int32_t(sizeof(entries) / sizeof(entries[0])));
+    // The plane shadow buffers (in-game sizes) and their depth targets.
+    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);
+    pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
 }
 
 int32_t gfxRenderBuffer_GetStartupCount()

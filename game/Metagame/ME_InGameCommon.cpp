@@ -1,6 +1,7 @@
 #include "Metagame/ME_InGameCommon.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Cityscape/SL_CityScape.h"
 #include "Cityscape/SL_CityScapeCull.h"
@@ -15,6 +16,7 @@
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/Cameras/GFX_CameraSupport.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
@@ -104,6 +106,49 @@ pmViewport* IgcMainViewport()
     gfxRenderDevice* device = gfxRenderDevice_Get();
     gfxViewport* main = device != nullptr ? device->GetMainViewport() : nullptr;
     return main != nullptr ? main->GetViewport() : nullptr;
+}
+
+bool IgcRayHit(const maVector3D& from, const maVector3D& to, maVector3D* hit)
+{
+    float distance = 0.0f;
+    if (!gfxCamera_RayTestScene(from, to, &distance))
+        return false;
+    const maVector3D d(to.x - from.x, to.y - from.y, to.z - from.z);
+    const float length = maVector3D::Length(d);
+    const float t = length > 0.0f ? distance / length : 0.0f;
+    *hit = maVector3D(from.x + d.x * t, from.y + d.y * t, from.z + d.z * t);
+    return true;
+}
+
+// What the plane shadows see of the frame besides the viewport: the light (the sun direction
+// negated) and the sun test, a 400-unit ray from the camera along the view turned down by half
+// the field of view.
+gfxSwarmPlaneShadowView IgcPlaneShadowView(pmViewport* main)
+{
+    gfxSwarmPlaneShadowView view;
+    if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+    {
+        const maVector4D light = environment->GetLightDirection();
+        view.lightDirection = maVector3D(light.x, light.y, light.z);
+    }
+    view.rayCast = &IgcRayHit;
+    if (main == nullptr)
+        return view;
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(main);
+    const maProjection& projection = pmViewport_GetProjectionParams(main);
+    const float half =
+        projection.near > 0.0f ? 0.5f * (std::atan(projection.top / projection.near) -
+                                         std::atan(projection.bottom / projection.near))
+                               : 0.0f;
+    const maVector3D eye(camera.m[3][0], camera.m[3][1], camera.m[3][2]);
+    const float c = std::cos(half), s = std::sin(half);
+    const maVector3D direction(camera.m[2][0] * c - camera.m[1][0] * s, camera.m[2][1] * c - camera.m[1][1] * s,
+                               camera.m[2][2] * c - camera.m[1][2] * s);
+    maVector3D hit;
+    view.sunTestHit = IgcRayHit(eye, maVector3D(eye.x + direction.x * 400.0f, eye.y + direction.y * 400.0f,
+                                                eye.z + direction.z * 400.0f),
+                                &hit);
+    return view;
 }
 
 } // namespace
@@ -334,7 +379,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         }
         {
             IgcScope shadows("Plane shadows render");
-            m_planeShadowsDrawn = false;
+            m_planeShadowsDrawn = gfxSwarmPlanes_UpdateShadows(main, IgcPlaneShadowView(main)) > 0;
         }
         {
             IgcScope terrain("terrain offscreen");

@@ -960,7 +960,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 30:
     {
         StepPool pool(coMemoryPoolType_SwarmsPlanes);
-        gfxSwarmPlaneShadowManager::CreateInstance(4, 30, 0);
+        const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+        gfxSwarmPlaneShadowManager* shadows = gfxSwarmPlaneShadowManager::CreateInstance(
+            4, 30, 0, graphics == nullptr || graphics->planesShadowsQuality != 0);
+        shadows->AcquireShadowTargets();
         break;
     }
     case 32:

@@ -221,6 +221,12 @@ void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlan
     gfxSwarmPlane_SetReflectivity(0.0f);
 }
 
+void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level)
+{
+    gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque,
+                                 actor.GetShader(gfxSwarmActorPlane::Shader_Depth));
+}
+
 bool gfxSwarmPlane_DrawLevelHighlight(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
                                       int32_t level)
 {
