@@ -869,6 +869,12 @@ TEST_F(gfxLandMarkBuildingsTest, TopsNearTheReferenceHeightCastInNoCascade)
     EXPECT_EQ(buildings.GetDrawFlags(0), 0x1F);
     EXPECT_EQ(buildings.GetDrawFlags(1), gfxLandMarkDraw_Drawn) << "top exactly 20 above";
     EXPECT_EQ(buildings.GetDrawFlags(2), gfxLandMarkDraw_Drawn) << "beyond S(120, 0.05), about 2400";
+    // The reference height the frame hands over until a level sets one (the collision manager's
+    // lowest float): every top is far above it.
+    buildings.Draw(1, -3.4028235e38f, pv.view);
+    EXPECT_EQ(buildings.GetDrawFlags(1), 0x1F);
+    buildings.Draw(1, 40.0f, pv.view);
+    EXPECT_EQ(buildings.GetDrawFlags(0), gfxLandMarkDraw_Drawn) << "top 10 above a raised reference";
     // Outside the shadow sphere nothing casts.
     buildings.SetShadowViews(frustums, 500.0f, maVector3D(0.0f, 0.0f, 0.0f));
     buildings.Draw(1, 0.0f, pv.view);
