@@ -82,6 +82,10 @@ public:
     static float RemainingStructureHealth(uint32_t totalHealth, uint32_t damageTaken);
 
     float GetCityTallest() const { return m_cityTallest; }
+    // The static world's reference height the landmark passes take (the lowest float until a
+    // level sets one): a landmark whose top is within 20 of it casts no shadow.
+    float GetStaticReferenceHeight() const { return m_staticReferenceHeight; }
+    void SetStaticReferenceHeight(float height) { m_staticReferenceHeight = height; }
     float GetCityTop() const { return m_cityTop; }
     const cnCollisionSettings* GetSettings() const { return m_settings; }
     bool IsAttachedToContacts() const { return m_contactConnection.IsConnected(); }
@@ -125,6 +129,7 @@ private:
     utlConnection m_contactConnection;
     float m_cityTallest = 0.0f;
     float m_cityTop = 0.0f;
+    float m_staticReferenceHeight = -3.4028235e38f;
     cnCollisionSettings* m_settings = nullptr;
     std::vector<cnWaterCollisionShape*, memPoolSTLAllocator<cnWaterCollisionShape*>> m_waterShapes;
     std::unique_ptr<cnWaterGrid> m_waterGrid;

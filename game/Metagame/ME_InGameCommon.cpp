@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Cityscape/SL_CityScape.h"
+#include "Collision/CN_CollisionManager.h"
 #include "Cityscape/SL_CityScapeCull.h"
 #include "DeferredShading/SL_SceneShadows.h"
 #include "GFX_RenderDevice.h"
@@ -69,6 +70,16 @@ slSceneShadow* IgcSceneShadow()
 {
     slSceneShadow* shadow = slSceneShadow::GetInstance();
     return shadow != nullptr && !shadow->IsDisabled() && shadow->HasResources() ? shadow : nullptr;
+}
+
+// Before a landmark pass: the scene shadows' flag (set while their depth passes draw) given to
+// the landmarks; returns the static world's reference height the pass takes.
+float IgcLandmarkPassSetUp(gfxLandMarkBuildings& buildings)
+{
+    const slSceneShadow* shadow = slSceneShadow::GetInstance();
+    buildings.SetSceneShadowFlag(shadow != nullptr && shadow->IsRenderInProgress());
+    const cnCollisionManager* collision = cnCollisionManager::GetInstance();
+    return collision != nullptr ? collision->GetStaticReferenceHeight() : -3.4028235e38f;
 }
 
 // The city's box (up to its highest cell top) in the view's space.
@@ -340,7 +351,10 @@ void meInGameCommon::GenerateShadows()
         {
             IgcScope landmarks("shadows.landmarks.zpass");
             if (buildings != nullptr && (kinds & slSceneShadowCaster_Landmarks) != 0)
+            {
+                IgcLandmarkPassSetUp(*buildings);
                 buildings->DrawShadowCascade(split + 1);
+            }
         }
         // The split's casters gathered and drawn, the bins emptied before the next split.
         IgcScope city("shadows.cityscape.zpass");
@@ -475,7 +489,7 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     }
     Step("Landmarks second pass");
     if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
-        buildings->Draw(2, 0.0f);
+        buildings->Draw(2, IgcLandmarkPassSetUp(*buildings));
     Step("Weapons");
     Step("Kill zones");
     {
@@ -555,7 +569,7 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         IgcScope landmarks("EDGE-Landmarks");
         if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
-            buildings->Draw(1, 0.0f);
+            buildings->Draw(1, IgcLandmarkPassSetUp(*buildings));
     }
     if (gfxRender_HasCityScape())
     {

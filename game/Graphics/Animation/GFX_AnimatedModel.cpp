@@ -229,8 +229,7 @@ gfxAnimatedModel::~gfxAnimatedModel()
     mem_Free(m_memory);
     if (m_vramMemory != nullptr)
         memVram_Free(m_vramMemory);
-    if (m_nodeStream != nullptr)
-        pmModelStream_Destroy(m_nodeStream);
+    m_nodePose.Clear();
     delete m_rig;
 }
 
@@ -262,21 +261,7 @@ bool gfxAnimatedModel::UpdateStreaming()
     if (pools)
         coMemoryPools::PopPool(0);
     if (!m_skinnedOnly && m_rig != nullptr)
-    {
-        const pmModelStream* nodes = pmModel_GetStreamOfType(model, pmModelStreamType_Transforms);
-        const pmModelStream* names = pmModel_GetStreamOfType(model, pmModelStreamType_NodeNames);
-        if (nodes != nullptr)
-        {
-            m_nodeStream = pmModelStream_Clone(nodes);
-            m_nodeMap.assign(pmModelStream_GetNodexCount(nodes), gfxAnimatedModel_NoJoint);
-            for (uint32_t n = 0; n < m_nodeMap.size() && names != nullptr; ++n)
-            {
-                const int32_t joint = m_rig->m_skeleton->FindJoint(pmModelNodeNameStream_GetName(names, uint16_t(n)));
-                if (joint >= 0)
-                    m_nodeMap[n] = uint32_t(joint);
-            }
-        }
-    }
+        m_nodePose.Build(model, *m_rig->m_skeleton);
     return false;
 }
 
@@ -325,15 +310,8 @@ void gfxAnimatedModel::Update()
         }
         rig.m_instance->ComputeMatrices(*pose);
         rig.m_instance->BuildSkinningPalette(s.m_palette.data(), uint32_t(s.m_palette.size()));
-        if (m_skinnedOnly || m_nodeStream == nullptr)
-            continue;
-        for (uint32_t n = 0; n < m_nodeMap.size(); ++n)
-        {
-            if (m_nodeMap[n] == gfxAnimatedModel_NoJoint)
-                continue;
-            if (float* matrix = pmModelTransformStream_GetMatrix(m_nodeStream, uint16_t(n)))
-                std::memcpy(matrix, &rig.m_instance->GetLocalMatrix(m_nodeMap[n]), sizeof(maMatrix4x4));
-        }
+        if (!m_skinnedOnly)
+            m_nodePose.Apply(*rig.m_instance);
     }
 }
 
@@ -354,8 +332,8 @@ void gfxAnimatedModel::Render(uint32_t first, uint32_t last)
         s_gfxCurrentPalette = s.m_palette.data();
         s_gfxCurrentPaletteCount = uint32_t(s.m_palette.size());
         pmMatrixStack_PushPostMultiplyMatrix(s.m_world);
-        if (!m_skinnedOnly && m_nodeStream != nullptr)
-            pmModelStream_Bind(m_nodeStream);
+        if (!m_skinnedOnly && m_nodePose.GetStream() != nullptr)
+            pmModelStream_Bind(m_nodePose.GetStream());
         if (commands != nullptr && (s.m_callback == nullptr || s.m_callback(this, i, s.m_user) == 1))
             pmModelCommandStream_Execute(commands);
         pmMatrixStack_PopMatrix();

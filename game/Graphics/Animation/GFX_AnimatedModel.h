@@ -10,6 +10,7 @@
 
 #include "Character/RG_SkeletonInstance.h"
 #include "Interpolation/RG_AnimationPlayer.h"
+#include "SL_ModelNodePose.h"
 
 struct pmAsyncModel;
 struct pmModel;
@@ -21,7 +22,7 @@ typedef int32_t (*gfxAnimatedModelDrawCallback)(gfxAnimatedModel* model, uint32_
 
 // The palette capacity of the bone array symbol, in float4.
 constexpr int32_t gfxAnimatedModel_BoneArraySize = 144;
-constexpr uint32_t gfxAnimatedModel_NoJoint = 0xFFFF;
+constexpr uint32_t gfxAnimatedModel_NoJoint = slModelNodePose_NoJoint;
 
 // Animations loaded through the cache, each with its player on one instance.
 class gfxAnimationList
@@ -104,9 +105,9 @@ public:
     pmModel* GetModel() const { return m_model; }
     rgSkeletonInstance* GetSkeletonInstance() const { return Rig().m_instance; }
     // The joint driving each model node (gfxAnimatedModel_NoJoint for none).
-    const std::vector<uint32_t>& GetNodeMap() const { return m_nodeMap; }
+    const std::vector<uint32_t>& GetNodeMap() const { return m_nodePose.GetRemap(); }
     // The node matrices the copies are drawn with.
-    pmModelStream* GetDrawNodeStream() const { return m_nodeStream; }
+    pmModelStream* GetDrawNodeStream() const { return m_nodePose.GetStream(); }
 
 private:
     void LoadModel(uint32_t capacity, const char* modelPath);
@@ -120,12 +121,11 @@ private:
     pmAsyncModel* m_load = nullptr;
     void* m_memory = nullptr;
     void* m_vramMemory = nullptr;
-    std::vector<uint32_t> m_nodeMap;
     std::vector<gfxAnimatedModelInstance> m_slots;
     uint32_t m_queued = 0;
     bool m_skinnedOnly;
     bool m_perNodePalette = false;
-    pmModelStream* m_nodeStream = nullptr;
+    slModelNodePose m_nodePose;
 };
 
 // The palette the bone-palette uploads send: the slot being drawn (null between draws).

@@ -65,7 +65,7 @@ void gfxLandMarkBuilding::Draw(int32_t pass) const
         return;
     const uint32_t lodIndex = pass == gfxLandMarkPass_Opaque || pass == gfxLandMarkPass_Shadow ? lodState : 2u;
     if (const gfxLandMarkLOD* lod = ChooseLod(lodIndex))
-        lod->Draw(nullptr, pass, areaLightCount, worldMatrix);
+        lod->Draw(lod == &damagedLodDraws[0] ? GetSkinnedStream() : nullptr, pass, areaLightCount, worldMatrix);
     if (pass == gfxLandMarkPass_Opaque && debugBoxes)
         DrawDamageBoxes();
 }

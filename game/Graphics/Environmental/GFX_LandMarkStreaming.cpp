@@ -163,6 +163,8 @@ bool gfxStreamedLandmark::BuildHighModels()
         skeleton = rgSkeletonPrototype::FixUp(highBuffer + highHeader.skeletonOffset,
                                               highHeader.animationOffset - highHeader.skeletonOffset);
         collapse = rgAnimation::FixUp(highBuffer + highHeader.animationOffset, highSize - highHeader.animationOffset);
+        if (skeleton != nullptr && collapse != nullptr)
+            collapse->BindToSkeleton(*skeleton);
     }
     releaseDelay = 2;
     highResolved = true;

@@ -11,7 +11,10 @@
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
+#include "Character/RG_SkeletonInstance.h"
 #include "Interpolation/RG_Animation.h"
+#include "Interpolation/RG_AnimationPlayer.h"
+#include "Maths/MA_Scalar.h"
 #include "PM_Model.h"
 #include "StandardGame/CS_CutsceneExecutor.h"
 #include "StandardGame/CS_CutsceneManager.h"
@@ -72,6 +75,38 @@ void gfxLandMarkBuilding::AdvanceDamageAnimation(float dt)
         animating = false;
         destructionState = Destroyed;
     }
+    if (animationPlayer == nullptr)
+        return;
+    // The player clamps past the end: a destroyed building keeps the final pose.
+    animationPlayer->SetTime(animationPlayer->GetDuration() * destructionProgress);
+    animationPlayer->Sample();
+    skeletonInstance->ComputeMatrices(*animationPlayer->GetPose());
+    skin.Apply(*skeletonInstance);
+}
+
+void gfxLandMarkBuilding::MakeCollapsePose()
+{
+    DropCollapsePose();
+    rgSkeletonPrototype* skeleton = record != nullptr ? record->GetSkeleton() : nullptr;
+    rgAnimation* collapse = record != nullptr ? record->GetCollapse() : nullptr;
+    if (skeleton == nullptr || collapse == nullptr || damagedLods[0] == nullptr)
+        return;
+    // Sampling slerps through the arc-cosine table.
+    if (!g_maArcCosInitialised)
+        maFastArcCos_Initialise();
+    skeletonInstance = new rgSkeletonInstance(skeleton);
+    animationPlayer = new rgAnimationPlayer(skeletonInstance, collapse);
+    animationPlayer->SetPlayMode(rgPlayMode_Clamp);
+    skin.Build(damagedLods[0], *skeleton);
+}
+
+void gfxLandMarkBuilding::DropCollapsePose()
+{
+    delete animationPlayer;
+    animationPlayer = nullptr;
+    delete skeletonInstance;
+    skeletonInstance = nullptr;
+    skin.Clear();
 }
 
 void gfxLandMarkBuilding::ResetDamage()
@@ -84,7 +119,11 @@ void gfxLandMarkBuilding::ResetDamage()
     AdvanceDamageAnimation(0.0f);
 }
 
-gfxLandMarkBuilding::~gfxLandMarkBuilding() { delete executor; }
+gfxLandMarkBuilding::~gfxLandMarkBuilding()
+{
+    DropCollapsePose();
+    delete executor;
+}
 
 void gfxLandMarkBuilding::StartDestruction()
 {
@@ -166,10 +205,14 @@ void gfxLandMarkBuilding::FinishHighLodLoad()
     {
         SetLod(0, false, record->GetModel(gfxLandMarkModel_Lod0));
         if (record->HasHighDamage())
+        {
             SetLod(0, true, record->GetModel(gfxLandMarkModel_DamagedLod0));
+            MakeCollapsePose();
+        }
         // The collapse's length comes with it; it stays when the near models stream out.
         if (const rgAnimation* collapse = record->GetCollapse())
             animationDuration = collapse->GetDuration();
+        // Posed at the progress kept (a building destroyed before streaming in stays fallen).
         AdvanceDamageAnimation(0.0f);
     }
     highState = HighResident;
@@ -203,6 +246,7 @@ void gfxLandMarkBuilding::ReleaseHighLod()
         highState = HighReleasePending;
         break;
     case HighResident:
+        DropCollapsePose();
         SetLod(0, true, nullptr);
         SetLod(0, false, nullptr);
         highState = record == nullptr || record->ReleaseHigh() ? HighNone : HighReleaseWaiting;
@@ -219,8 +263,8 @@ void gfxLandMarkBuilding::ReleaseHighLod()
 namespace
 {
 // The LOD index a pass draws and whether it is the damaged one: LOD1 for a missing LOD0; the
-// damaged far levels of a destroyed destructible building; the damaged LOD0 once destruction
-// has begun. -1 past LOD2.
+// damaged far levels of a destroyed destructible building; the damaged LOD0 of a building with a
+// collapse once destruction has begun. -1 past LOD2.
 int32_t LmChoose(const gfxLandMarkBuilding& building, uint32_t lodIndex, bool* damaged)
 {
     *damaged = false;
@@ -232,8 +276,8 @@ int32_t LmChoose(const gfxLandMarkBuilding& building, uint32_t lodIndex, bool* d
     if (lodIndex != 0)
         *damaged = destroyed;
     else
-        *damaged = building.damagedLods[0] != nullptr &&
-                   (destroyed || building.animating || building.destructionProgress > 0.0f);
+        *damaged = building.damagedLods[0] != nullptr && building.animationDuration > 0.0f &&
+                   (building.animating || building.destructionProgress > 0.0f);
     return int32_t(lodIndex);
 }
 } // namespace

@@ -13,10 +13,13 @@
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
+#include "SL_ModelNodePose.h"
 #include "Utility/CR_Singleton.h"
 
 class cnCollisionModelPrototype;
 class csCutsceneExecutor;
+class rgAnimationPlayer;
+class rgSkeletonInstance;
 struct sequenceData;
 class gfxStreamedLandmark;
 class gfxLandMarkStreamingManager;
@@ -105,7 +108,8 @@ public:
     // Both end points taken into the building's frame, tested against the intact part boxes.
     bool IsHitBySegment(const maVector3D& start, const maVector3D& end) const;
     // Progress by dt over the animation's duration at the animation speed; past 1 the building
-    // is destroyed and stops animating. Nothing without an animation (duration 0).
+    // is destroyed and stops animating. Nothing without an animation (duration 0). With the
+    // collapse's player (near models in) the damaged near model is posed at the progress.
     void AdvanceDamageAnimation(float dt);
     void ResetDamage();
     // Destructible buildings only: starts the sequence of the building's name, then animates.
@@ -135,6 +139,12 @@ public:
     const gfxLandMarkLOD* ChooseLod(uint32_t lodIndex) const;
     // Sets a LOD's model (intact or damaged) and its drawable form with the owner's shaders.
     void SetLod(uint32_t lodIndex, bool damaged, pmModel* model);
+    // The collapse's skeleton instance, player and the damaged near model's posed node matrices
+    // (when the record has a skeleton, an animation and the damaged near model), and their end.
+    void MakeCollapsePose();
+    void DropCollapsePose();
+    // The node matrices the damaged near model draws with (null without the collapse's pose).
+    pmModelStream* GetSkinnedStream() const { return skin.GetStream(); }
     // Pass index 0 opaque, 1 reflection, 2 shadow, 3 fogged: only with the low models loaded;
     // opaque and shadow draw the LOD state (LOD1 for a missing LOD0), the others LOD2. The
     // opaque pass draws the intact part boxes too when debugBoxes is set.
@@ -173,6 +183,11 @@ public:
     // the cutscene manager (not owned; null when none).
     csCutsceneExecutor* executor = nullptr;
     sequenceData* sequence = nullptr;
+    // The collapse while the near models are in (owned): skeleton instance, animation player, and
+    // the damaged near model's bone remap and node-matrix copy.
+    rgSkeletonInstance* skeletonInstance = nullptr;
+    rgAnimationPlayer* animationPlayer = nullptr;
+    slModelNodePose skin;
 };
 
 // The main camera as the LOD choice sees it: position, vertical field of view (radians) and the

@@ -201,6 +201,9 @@ public:
     // its own), the main and split viewports and the shader constants. Main thread only.
     void SetDisabled(bool disabled);
     bool IsDisabled() const { return m_Disabled != 0; }
+    // Between BeginShadowRender and EndShadowRender (the landmarks then draw without their
+    // sampler override and fade blending).
+    bool IsRenderInProgress() const { return m_RenderInProgress != 0; }
     void SetEnabled(bool enabled) { m_Enabled = enabled ? 1 : 0; }
     void SetDepthBias(float depthBias, float slopeScaledBias)
     {

@@ -463,6 +463,39 @@ uint32_t LmNodeCount(const pmModel* model)
     return hierarchy != nullptr ? pmNodeHierarchyStream_GetNodeCount(hierarchy) : 0;
 }
 
+// The Windmill's posed damaged near model: every node drives the joint of its place (one joint
+// per node), the fallen tower's node turned about x by the degrees on top of the stump (its own
+// offset 0, 4, 0), the stump's node as the model has it.
+void LmExpectTowerTurned(const gfxLandMarkBuilding& windmill, float degrees)
+{
+    ASSERT_NE(windmill.damagedLods[0], nullptr);
+    ASSERT_NE(windmill.GetSkinnedStream(), nullptr);
+    const pmModelStream* names = pmModel_GetStreamOfType(windmill.damagedLods[0], pmModelStreamType_NodeNames);
+    ASSERT_NE(names, nullptr);
+    const std::vector<uint32_t>& remap = windmill.skin.GetRemap();
+    ASSERT_EQ(remap.size(), LmNodeCount(windmill.damagedLods[0]));
+    int32_t fallen = -1, stump = -1;
+    for (uint32_t n = 0; n < remap.size(); ++n)
+    {
+        EXPECT_EQ(remap[n], n) << "joint of node " << n;
+        const char* name = pmModelNodeNameStream_GetName(names, uint16_t(n));
+        fallen = std::strcmp(name, "D0_Fallen") == 0 ? int32_t(n) : fallen;
+        stump = std::strcmp(name, "D0_Stump") == 0 ? int32_t(n) : stump;
+    }
+    ASSERT_GE(fallen, 0);
+    ASSERT_GE(stump, 0);
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float turned[16] = {1, 0, 0, 0, 0, std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0, 0, 4, 0, 1};
+    const float upright[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 4, 0, 1};
+    const float* tower = pmModelTransformStream_GetMatrix(windmill.GetSkinnedStream(), uint16_t(fallen));
+    const float* base = pmModelTransformStream_GetMatrix(windmill.GetSkinnedStream(), uint16_t(stump));
+    for (int32_t i = 0; i < 16; ++i)
+    {
+        EXPECT_NEAR(tower[i], turned[i], 1e-4f) << "tower element " << i << " at " << degrees << " degrees";
+        EXPECT_NEAR(base[i], upright[i], 1e-4f) << "stump element " << i;
+    }
+}
+
 TEST_F(gfxLandMarkBuildingsTest, TheDataBridgeStreamsItsThreeLevels)
 {
     gfxLandMarkBuildings buildings(8, 2);
@@ -572,23 +605,41 @@ TEST_F(gfxLandMarkBuildingsTest, TheStreamedCollapsePacesTheDestruction)
     ASSERT_NE(record->GetCollapse(), nullptr);
     EXPECT_EQ(record->GetSkeleton()->GetJointCount(), LmNodeCount(windmill->damagedLods[0]));
     EXPECT_FLOAT_EQ(windmill->animationDuration, 3.0f);
+    ASSERT_NE(windmill->skeletonInstance, nullptr);
+    ASSERT_NE(windmill->animationPlayer, nullptr);
+    LmExpectTowerTurned(*windmill, 0.0f);
+    EXPECT_EQ(windmill->ChooseLod(0), &windmill->lodDraws[0]) << "intact before the collapse";
 
     windmill->StartDestruction();
     ASSERT_TRUE(windmill->animating);
     buildings.Update(1.5f, view);
     EXPECT_FLOAT_EQ(windmill->destructionProgress, 0.5f);
     EXPECT_EQ(windmill->destructionState, gfxLandMarkBuilding::Intact);
+    LmExpectTowerTurned(*windmill, 42.5f);
+    EXPECT_EQ(windmill->ChooseLod(0), &windmill->damagedLodDraws[0]);
     buildings.Update(1.6f, view);
     EXPECT_EQ(windmill->destructionState, gfxLandMarkBuilding::Destroyed);
     EXPECT_FALSE(windmill->animating);
+    LmExpectTowerTurned(*windmill, 85.0f);
 
     windmill->ReleaseHighLod();
+    EXPECT_EQ(windmill->GetSkinnedStream(), nullptr) << "the pose goes with the near models";
+    EXPECT_EQ(windmill->animationPlayer, nullptr);
+    EXPECT_EQ(windmill->skeletonInstance, nullptr);
     WaitUntil([&] {
         buildings.Update(0.0f, view);
         return record->GetSkeleton() == nullptr;
     });
     EXPECT_EQ(record->GetCollapse(), nullptr);
     EXPECT_FLOAT_EQ(windmill->animationDuration, 3.0f);
+
+    // Wanted near again, it streams back in fallen: posed at the progress it kept.
+    WaitUntil([&] {
+        buildings.Update(0.0f, view);
+        return windmill->highState == gfxLandMarkBuilding::HighResident && windmill->GetSkinnedStream() != nullptr;
+    });
+    LmExpectTowerTurned(*windmill, 85.0f);
+    EXPECT_EQ(windmill->ChooseLod(0), &windmill->damagedLodDraws[0]);
 }
 
 // A landmark entity that begins dying collapses its building, destructible ones only; a dying
@@ -818,6 +869,12 @@ TEST_F(gfxLandMarkBuildingsTest, TopsNearTheReferenceHeightCastInNoCascade)
     EXPECT_EQ(buildings.GetDrawFlags(0), 0x1F);
     EXPECT_EQ(buildings.GetDrawFlags(1), gfxLandMarkDraw_Drawn) << "top exactly 20 above";
     EXPECT_EQ(buildings.GetDrawFlags(2), gfxLandMarkDraw_Drawn) << "beyond S(120, 0.05), about 2400";
+    // The reference height the frame hands over until a level sets one (the collision manager's
+    // lowest float): every top is far above it.
+    buildings.Draw(1, -3.4028235e38f, pv.view);
+    EXPECT_EQ(buildings.GetDrawFlags(1), 0x1F);
+    buildings.Draw(1, 40.0f, pv.view);
+    EXPECT_EQ(buildings.GetDrawFlags(0), gfxLandMarkDraw_Drawn) << "top 10 above a raised reference";
     // Outside the shadow sphere nothing casts.
     buildings.SetShadowViews(frustums, 500.0f, maVector3D(0.0f, 0.0f, 0.0f));
     buildings.Draw(1, 0.0f, pv.view);
@@ -858,7 +915,8 @@ TEST_F(gfxLandMarkBuildingsTest, ShadowCasterBoundsAndDepthRangeOfTheDrawnBuildi
 }
 
 // The LOD a pass draws: LOD1 without LOD0; a destroyed destructible building's damaged levels and
-// its damaged LOD0 (final pose); the damaged LOD0 once destruction has begun.
+// its damaged LOD0 (final pose); the damaged LOD0 once destruction has begun, for a building with
+// a collapse animation.
 TEST_F(gfxLandMarkBuildingsTest, PassesDrawDamagedLevelsOfADestroyedBuilding)
 {
     gfxLandMarkBuilding building;
@@ -877,6 +935,8 @@ TEST_F(gfxLandMarkBuildingsTest, PassesDrawDamagedLevelsOfADestroyedBuilding)
     EXPECT_EQ(building.ChooseLod(0), &building.lodDraws[0]);
     EXPECT_EQ(building.ChooseLod(2), &building.lodDraws[2]);
     building.destructionProgress = 0.25f;
+    EXPECT_EQ(building.ChooseLod(0), &building.lodDraws[0]) << "no collapse animation: the intact near model";
+    building.animationDuration = 3.0f;
     EXPECT_EQ(building.ChooseLod(0), &building.damagedLodDraws[0]);
     EXPECT_EQ(building.ChooseLod(1), &building.lodDraws[1]) << "not destroyed yet";
     building.destructionState = gfxLandMarkBuilding::Destroyed;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "PM_GL.h"
 #include "PM_Model.h"
 #include "PM_ModelCommandStream.h"
+#include "PM_ModelNodeStreams.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
@@ -150,6 +152,35 @@ protected:
         pmMatrixStack_PopMatrix();
     }
 
+    // The damaged near model with its fallen tower turned about x by the degrees on the stump
+    // (its node's offset 0, 4, 0), the other nodes as the model has them: a copy of the node
+    // matrices written by hand, bound after the model's streams.
+    static void PosedDraw(const pmModel* model, const maMatrix4x4& world, float degrees)
+    {
+        ASSERT_NE(model, nullptr);
+        const pmModelStream* names = pmModel_GetStreamOfType(model, pmModelStreamType_NodeNames);
+        pmModelStream* nodes = pmModelStream_Clone(pmModel_GetStreamOfType(model, pmModelStreamType_Transforms));
+        ASSERT_NE(names, nullptr);
+        ASSERT_NE(nodes, nullptr);
+        const float a = degrees * 3.14159265f / 180.0f;
+        const float turned[16] = {1, 0, 0, 0, 0, std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0, 0, 4, 0, 1};
+        bool found = false;
+        for (uint32_t n = 0; n < pmModelNodeNameStream_GetNodexCount(names); ++n)
+            if (std::string(pmModelNodeNameStream_GetName(names, uint16_t(n))) == "D0_Fallen")
+            {
+                std::memcpy(pmModelTransformStream_GetMatrix(nodes, uint16_t(n)), turned, sizeof(turned));
+                found = true;
+            }
+        EXPECT_TRUE(found);
+        pmMatrixStack_PushPostMultiplyMatrix(world);
+        pmModel_BindStreams(model);
+        pmModelStream_Bind(nodes);
+        pmModelCommandStream_Execute(pmModel_GetStreamOfType(model, pmModelStreamType_Command));
+        pmMatrixStack_PopMatrix();
+        pmModel_BindStreams(nullptr);
+        pmModelStream_Destroy(nodes);
+    }
+
     static int Lit(const std::vector<uint8_t>& rgba)
     {
         int lit = 0;
@@ -229,13 +260,44 @@ TEST_F(GfxLandMarkDrawGL, DestroyedDrawsItsDamagedNearModel)
     ASSERT_NE(windmill->damagedLods[0], nullptr);
     windmill->destructionState = gfxLandMarkBuilding::Destroyed;
     windmill->destructionProgress = 1.01f;
+    windmill->AdvanceDamageAnimation(0.0f);
     const gfxLandMarkView view = View();
     const std::vector<uint8_t> drawn = Frame("landmark_destroyed", [&] { m_buildings->Draw(1, 0.0f, view); });
-    const std::vector<uint8_t> plain =
-        Frame("landmark_destroyed_reference", [&] { PlainDraw(windmill->damagedLods[0], windmill->worldMatrix); });
+    const std::vector<uint8_t> plain = Frame("landmark_destroyed_reference",
+                                             [&] { PosedDraw(windmill->damagedLods[0], windmill->worldMatrix, 85.0f); });
     const std::vector<uint8_t> intact =
         Frame("landmark_destroyed_intact", [&] { PlainDraw(windmill->lods[0], windmill->worldMatrix); });
     EXPECT_GT(Lit(plain), 0);
     EXPECT_LE(Off(drawn, plain), int(kLgWidth * kLgHeight / 100)) << "pixels off by more than 16";
     EXPECT_GT(Off(drawn, intact), int(kLgWidth * kLgHeight / 100)) << "the stump is not the tower";
+}
+
+// The collapse drawn: the fallen tower of the damaged near model turns with the animation, a
+// third of the way through (28.3 degrees) and two thirds (56.7), each frame matching the model
+// with the tower turned by hand, the two frames apart.
+TEST_F(GfxLandMarkDrawGL, TheFallenTowerMovesBetweenTwoTimesOfTheCollapse)
+{
+    gfxLandMarkBuilding* windmill = Place(60.0f);
+    ASSERT_NE(windmill, nullptr);
+    ASSERT_EQ(windmill->lodState, 0u);
+    ASSERT_NE(windmill->damagedLods[0], nullptr);
+    ASSERT_NE(windmill->GetSkinnedStream(), nullptr);
+    const gfxLandMarkView view = View();
+    windmill->StartDestruction();
+    std::vector<uint8_t> drawn[2];
+    const char* stems[2] = {"landmark_collapse_third", "landmark_collapse_two_thirds"};
+    for (int32_t f = 0; f < 2; ++f)
+    {
+        m_buildings->Update(1.0f, view);
+        ASSERT_TRUE(windmill->animating);
+        drawn[f] = Frame(stems[f], [&] { m_buildings->Draw(1, 0.0f, view); });
+        EXPECT_EQ(m_buildings->GetDrawnCount(), 1);
+        const float degrees = 85.0f * windmill->destructionProgress;
+        const std::vector<uint8_t> plain = Frame((std::string(stems[f]) + "_reference").c_str(), [&] {
+            PosedDraw(windmill->damagedLods[0], windmill->worldMatrix, degrees);
+        });
+        EXPECT_GT(Lit(plain), int(kLgWidth * kLgHeight / 100));
+        EXPECT_LE(Off(drawn[f], plain), int(kLgWidth * kLgHeight / 100)) << "pixels off by more than 16 at " << degrees;
+    }
+    EXPECT_GT(Off(drawn[0], drawn[1]), 200) << "the tower moved";
 }
