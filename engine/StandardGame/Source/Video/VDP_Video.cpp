@@ -49,6 +49,8 @@ void LogFromFFmpeg(void* context, int level, const char* format, va_list args)
     crLog_Info("FFmpeg: %s", line);
 }
 std::atomic<int32_t> s_abandoned{0};
+std::atomic<uint32_t> s_framePause{0};
+std::atomic<int32_t> s_threads{0};
 
 syQueueEvent MakeEvent(uint32_t kind, uint32_t pair)
 {
@@ -268,6 +270,8 @@ private:
         if (d.scaler != nullptr)
             sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.height, target, strides);
         Post(d.filledQueue, kEventFrame, index);
+        if (const uint32_t pause = s_framePause.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         return true;
     }
 
@@ -292,7 +296,12 @@ public:
             finished = true;  // nothing will ever play: whoever waits for the end goes on
             return;
         }
-        m_thread = std::thread([decoder = m_decoder] { vdpDecodeThread(decoder).Run(); });
+        ++s_threads;
+        m_thread = std::thread([decoder = m_decoder]() mutable {
+            vdpDecodeThread(decoder).Run();
+            decoder.reset();  // an abandoned thread frees what it shared
+            --s_threads;
+        });
         m_started = true;
     }
 
@@ -549,6 +558,16 @@ void vdpVideo_SetQuitTimeout(uint32_t milliseconds)
 uint32_t vdpVideo_GetQuitTimeout()
 {
     return s_quitTimeout;
+}
+
+void vdpVideo_SetFramePause(uint32_t milliseconds)
+{
+    s_framePause = milliseconds;
+}
+
+int32_t vdpVideo_GetDecodeThreadCount()
+{
+    return s_threads;
 }
 
 vdpVideo::vdpVideo(const char* name, bool loop) : m_implementation(new vdpVideo_FFmpeg(name, loop))

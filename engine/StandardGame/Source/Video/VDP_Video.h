@@ -40,6 +40,11 @@ void vdpVideo_Shutdown();
 // How long deleting a video waits for its decode thread to answer before abandoning it.
 void vdpVideo_SetQuitTimeout(uint32_t milliseconds);
 uint32_t vdpVideo_GetQuitTimeout();
+// A pause of the decode thread after each frame it hands over, deaf to quit requests (tests of the
+// bounded wait); 0, the default, for none.
+void vdpVideo_SetFramePause(uint32_t milliseconds);
+// Decode threads still running, abandoned ones included.
+int32_t vdpVideo_GetDecodeThreadCount();
 
 class vdpVideoImplementation
 {

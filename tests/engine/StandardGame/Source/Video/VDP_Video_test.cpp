@@ -259,6 +259,35 @@ TEST_F(VdpVideoTest, DeletingAPlayingVideoReturnsPromptly)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << shownFrames;
     }
     EXPECT_EQ(vdpVideo::GetAbandonedThreadCount(), 0);
+    EXPECT_EQ(vdpVideo_GetDecodeThreadCount(), 0);
+}
+
+// A decode thread that does not answer within the quit time-out is abandoned with an error; it
+// ends on its own later, freeing what it shared.
+TEST_F(VdpVideoTest, ADecodeThreadThatDoesNotAnswerIsAbandonedAfterTheTimeOut)
+{
+    Encode("stuck", 32, 32, 50);
+    const uint32_t timeout = vdpVideo_GetQuitTimeout();
+    vdpVideo_SetQuitTimeout(50);
+    vdpVideo_SetFramePause(600);
+    const int32_t abandoned = vdpVideo::GetAbandonedThreadCount();
+    {
+        twLogCapture capture;
+        auto* video = new vdpVideo("stuck", false);
+        ASSERT_TRUE(UpdateUntil(*video, [&] { return video->GetPixelBuffer() != nullptr; }));
+        const auto start = std::chrono::steady_clock::now();
+        delete video;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+        EXPECT_NE(capture.Text().find("The decode thread of video 'stuck' did not answer within 50 ms: abandoned.\n"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(vdpVideo::GetAbandonedThreadCount(), abandoned + 1);
+    vdpVideo_SetFramePause(0);
+    vdpVideo_SetQuitTimeout(timeout);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (vdpVideo_GetDecodeThreadCount() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(vdpVideo_GetDecodeThreadCount(), 0);
 }
 
 // A file cut short plays what it has and finishes, with at most one failure logged.
