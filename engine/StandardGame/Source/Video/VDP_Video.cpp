@@ -18,6 +18,8 @@ extern "C" {
 }
 
 #include "FileIO/FI_File.h"
+#include "PM_Draw.h"
+#include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "SY_EventQueue.h"
@@ -604,6 +606,34 @@ bool vdpVideo::SetAsDiffuseTexture()
     if (m_implementation->texture == nullptr)
         return false;
     pmCommonShaderSymbols_SetDiffuseTexture(m_implementation->texture);
+    return true;
+}
+
+bool vdpVideo::DrawFullScreen()
+{
+    pmTexture* frame = m_implementation->texture;
+    if (frame == nullptr)
+        return false;
+    // The most used sampler description, filtering linearly in all three of its filters.
+    static const pmSamplerState linear = pmSamplerState_TrilinearWrap;
+    for (int32_t sampler = 0; sampler < 8; ++sampler)
+        pmSamplerState_Set(&linear, sampler);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmWriteMask_Set(15, 0);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);  // the fourth byte of a frame is 0
+    pmCommonShaderSymbols_SetDiffuseTexture(frame);
+    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_UnitSquare);
+    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleFan, 4);
+    if (it == nullptr)
+        return true;
+    const float corners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    for (const auto& corner : corners)
+    {
+        pmWrite_Float2(it, corner[0], corner[1]);
+        pmWrite_Colour2D(it, 0xffffffffu);
+        pmWrite_Float2(it, corner[0], corner[1]);
+    }
+    pmImmediate2D_End();
     return true;
 }
 

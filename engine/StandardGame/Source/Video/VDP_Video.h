@@ -73,6 +73,8 @@ public:
     bool IsFinished() const;
     bool IsPlaying() const;
     bool SetAsDiffuseTexture();
+    // Draws the frame over the current viewport, upright and unblended; false before the first.
+    bool DrawFullScreen();
 
     // The current frame's pixels as decoded (null before the first) and their layout.
     const uint8_t* GetPixelBuffer() const;

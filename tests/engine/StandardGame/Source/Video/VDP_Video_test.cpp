@@ -16,7 +16,10 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "PM_Draw.h"
+#include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_VertexDecl.h"
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
 #include "TW_TestSupport.h"
@@ -184,6 +187,56 @@ TEST_F(VdpVideoTest, FramesArriveInOrderAtTheirSizeAndTheVideoFinishes)
     EXPECT_TRUE(video.IsFinished());
     EXPECT_EQ(frames, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(capture.Text().find("error when trying"), std::string::npos);
+}
+
+// Drawn over the unit square (y down) as one fan of four white vertices, texture coordinates equal
+// to the corners; nothing before the first frame.
+TEST_F(VdpVideoTest, TheFrameIsDrawnAsOneUnitSquareFan)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    ASSERT_NE(control.Get(), nullptr);
+    pmDrawImmediateVertices_Startup(256);
+    pmVertexDeclDictionary_Create();
+    pmShaderSymbols_Startup(256);  // the common symbols and the 2-D matrix
+    pmCommonShaderSymbols_Startup();
+    pmMatrixStack_Startup(4);
+    pmImmediate2D_Startup();
+    Encode("drawn", 32, 32, 3);
+    {
+        vdpVideo video("drawn", false);
+        pmDrawStats_Reset();
+        EXPECT_FALSE(video.DrawFullScreen());
+        EXPECT_EQ(pmDrawStats_Get().draws, 0u);
+        ASSERT_TRUE(UpdateUntil(video, [&] { return video.GetTexture() != nullptr; }));
+        EXPECT_TRUE(video.DrawFullScreen());
+        EXPECT_EQ(pmDrawStats_Get().draws, 1u);
+        EXPECT_EQ(pmDrawStats_Get().lastKind, pmPrimitive_TriangleFan);
+        EXPECT_EQ(pmDrawStats_Get().lastCount, 4u);
+        ASSERT_EQ(pmDrawStats_Get().lastStride, 20u);
+        const uint8_t* bytes = pmDraw_GetLastVertices();
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int32_t v = 0; v < 4; ++v)
+        {
+            float position[2];
+            float uv[2];
+            uint32_t colour = 0;
+            std::memcpy(position, bytes + 20 * v, 8);
+            std::memcpy(&colour, bytes + 20 * v + 8, 4);
+            std::memcpy(uv, bytes + 20 * v + 12, 8);
+            EXPECT_EQ(position[0], corners[v][0]) << v;
+            EXPECT_EQ(position[1], corners[v][1]) << v;
+            EXPECT_EQ(uv[0], corners[v][0]) << v;
+            EXPECT_EQ(uv[1], corners[v][1]) << v;
+            EXPECT_EQ(colour, 0xffffffffu) << v;
+        }
+        EXPECT_EQ(pmWriteMask_Get(0), 15u);
+    }
+    pmImmediate2D_Shutdown();
+    pmMatrixStack_Shutdown();
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
+    pmVertexDeclDictionary_Destroy();
+    pmDrawImmediateVertices_Shutdown();
 }
 
 // A row of 641 pixels takes 1924 bytes in the decoded buffer (not 1923): each texture row is the
