@@ -12,6 +12,8 @@ packages=(
   libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libstb-dev
   # sound: the bank tool encodes Vorbis (the game decodes with stb_vorbis)
   libvorbis-dev
+  # video: FFmpeg decodes the game's videos and the video tool encodes them
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   # the transport's secure session
   libsodium-dev
   # the spoken lines of the data: a speech synthesiser and a converter

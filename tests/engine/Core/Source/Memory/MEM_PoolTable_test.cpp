@@ -743,3 +743,94 @@ TEST_F(memPoolTableTest, SystemPoolBlocksReallocateAndFree)
     mem_Free(aligned);
     mem_DestroyPool(pool);
 }
+
+// Whether or not its blocks go to malloc, a pool counts what it holds: its total commit and its
+// usage line grow with each block and come back to empty when every block is freed.
+TEST(memPoolTable, APoolCountsItsBlocksWhereverTheyLive)
+{
+    memTestRegion region(4 << 20);
+    ASSERT_NE(region.Base(), nullptr);
+    const int32_t pool = mem_CreateDlmallocPool("counted", region.Base(), region.Size(), -1);
+    ASSERT_GE(pool, 0);
+    const size_t empty = mem_GetTotalCommit(pool);
+    char emptyLine[256];
+    mem_FormatPoolUsage(pool, emptyLine, sizeof(emptyLine));
+
+    mem_PushPool(pool);
+    void* block = mem_Allocate(1000);
+    void* aligned = mem_AllocateAligned(5000, 256);
+    mem_PopPool();
+    EXPECT_GE(mem_GetTotalCommit(pool), empty + 6000);
+    char line[256];
+    mem_FormatPoolUsage(pool, line, sizeof(line));
+    EXPECT_STRNE(line, emptyLine);
+
+    // Reallocation moves the count with the block, by either call.
+    block = mem_Reallocate(block, 30000);
+    EXPECT_GE(mem_GetTotalCommit(pool), empty + 35000);
+    block = mem_ReallocateFromPool(pool, block, 100, 0);
+    EXPECT_LT(mem_GetTotalCommit(pool), empty + 30000);
+    mem_FreeToPool(pool, block);
+    mem_Free(aligned);
+    EXPECT_EQ(mem_GetTotalCommit(pool), empty);
+
+    // Many blocks freed in a shuffled order (the address table grows and shrinks meanwhile). The
+    // pool's thread caches may keep some of its own blocks; blocks that went to malloc all leave.
+    std::mt19937 random(7);
+    std::vector<void*> blocks;
+    blocks.reserve(20000);  // before the push: the list itself stays outside the pool
+    mem_PushPool(pool);
+    for (int i = 0; i < 20000; ++i)
+        blocks.push_back(mem_Allocate(16 + random() % 64));
+    mem_PopPool();
+    EXPECT_GE(mem_GetTotalCommit(pool), empty + 20000 * 16);
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        mem_Free(blocks[i]);
+        if (i == blocks.size() / 2)
+        {
+            EXPECT_GE(mem_GetTotalCommit(pool), empty + 10000 * 16);
+        }
+    }
+    EXPECT_LT(mem_GetTotalCommit(pool), empty + 20000 * 16);
+    if (mem_GetRouteToMalloc())
+    {
+        EXPECT_EQ(mem_GetTotalCommit(pool), empty);
+        mem_FormatPoolUsage(pool, line, sizeof(line));
+        EXPECT_STREQ(line, emptyLine);
+    }
+    mem_DestroyPool(pool);
+}
+
+// A block that outlives its pool no longer counts: a new pool at the same index starts empty.
+TEST(memPoolTable, ABlockOutlivingItsPoolCountsForNoLaterPool)
+{
+    memTestRegion parentRegion(1 << 20);
+    ASSERT_NE(parentRegion.Base(), nullptr);
+    const int32_t parent = mem_CreateDlmallocPool("parent", parentRegion.Base(), parentRegion.Size(), -1);
+    ASSERT_GE(parent, 0);
+    // The child lives in a block of its parent, as the game's pools do.
+    char* childBase = static_cast<char*>(mem_AllocateFromPool(parent, 256 << 10, 16));
+    ASSERT_NE(childBase, nullptr);
+    const size_t parentHolding = mem_GetTotalCommit(parent);
+    const int32_t child = mem_CreateDlmallocPool("child", childBase, 256 << 10, parent);
+    ASSERT_GE(child, 0);
+    const size_t empty = mem_GetTotalCommit(child);
+    void* kept = mem_AllocateFromPool(child, 64, 0);
+    ASSERT_NE(kept, nullptr);
+    const bool outside = mem_FindPoolOfAddress(kept) < 0;  // went to malloc
+    EXPECT_EQ(outside, bool(TW_POOLS_USE_MALLOC));
+    EXPECT_GT(mem_GetTotalCommit(child), empty);
+    mem_DestroyPool(child);
+    const int32_t again = mem_CreateDlmallocPool("again", childBase, 256 << 10, parent);
+    ASSERT_EQ(again, child);
+    EXPECT_EQ(mem_GetTotalCommit(again), empty);
+    mem_DestroyPool(again);
+    if (outside)
+        mem_Free(kept);  // freed by malloc, counted by no pool
+    EXPECT_EQ(mem_GetTotalCommit(parent), parentHolding);
+    mem_Free(childBase);
+    EXPECT_LT(mem_GetTotalCommit(parent), parentHolding);
+    mem_DestroyPool(parent);
+}
