@@ -12,6 +12,7 @@
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
@@ -380,23 +381,33 @@ void gfxRender_TerrainShadowTexture(pmTexture*, const maMatrix4x4&)
         ++environment->passes.terrainShadowTexture;
 }
 
+gfxWaterReflectionContents gfxRender_WaterReflectionContents()
+{
+    gfxWaterReflectionContents contents;
+    contents.opaque = [](float) {
+        const cnCollisionManager* collision = cnCollisionManager::GetInstance();
+        if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+            buildings->Draw(0, collision != nullptr ? collision->GetWaterTop() : 0.0f);
+    };
+    contents.ships = [] { gfxRender_OtherSwarms(true); };
+    // The burning districts are mirrored in the water.
+    contents.effects = [](pmViewport*) { gfxFires_RenderReflection(); };
+    return contents;
+}
+
+int32_t gfxRender_OtherSwarms(bool shipsOnly)
+{
+    const int32_t vehicles = shipsOnly ? 0 : gfxSwarmVehicles_RenderAll() + gfxSwarmSpotlights_RenderAll();
+    return vehicles + gfxSwarmShips_RenderAll();
+}
+
 void gfxRender_WaterReflection()
 {
     gfxEnvironment* environment = RbEnvironment();
     if (environment == nullptr)
         return;
     ++environment->passes.waterReflection;
-    gfxWaterReflectionContents contents;
-    // The landmarks (their reflection pass at the highest water) and, when asked, the ships.
-    contents.opaque = [](float, bool ships) {
-        const cnCollisionManager* collision = cnCollisionManager::GetInstance();
-        if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
-            buildings->Draw(0, collision != nullptr ? collision->GetWaterTop() : 0.0f);
-        if (ships)
-            gfxSwarmShips_RenderAll();
-    };
-    // The burning districts are mirrored in the water.
-    contents.effects = [](pmViewport*) { gfxFires_RenderReflection(); };
+    const gfxWaterReflectionContents contents = gfxRender_WaterReflectionContents();
     if (gfxWater::IsStarted())
         gfxWater::RenderOffscreen(contents);
     else

@@ -13,6 +13,7 @@
 
 struct pmViewport;
 struct pmTexture;
+struct gfxWaterReflectionContents;
 
 void gfxRenderBuffer_Startup(int32_t antiAliasingMode);
 void gfxRenderBuffer_Shutdown();
@@ -49,7 +50,14 @@ int32_t gfxRenderBuffer_GetAcquireFailureCount();
 void gfxRender_TerrainOffscreen();
 void gfxRender_Terrain();
 void gfxRender_TerrainShadowTexture(pmTexture* texture, const maMatrix4x4& matrix);
+// The water's off-screen phase with the contents below (counted; the burning districts alone
+// without the water).
 void gfxRender_WaterReflection();
+// What the water's mirrored pass draws: the landmarks' reflection pass at the highest water, the
+// ships alone (gfxRender_OtherSwarms), the burning districts.
+gfxWaterReflectionContents gfxRender_WaterReflectionContents();
+// The instanced vehicles, then the ships; with shipsOnly just the ships. The instances drawn.
+int32_t gfxRender_OtherSwarms(bool shipsOnly);
 void gfxRender_Water(pmTexture* colourTexture, pmTexture* depthTexture);
 void gfxRender_WaterEnd();
 void gfxRender_SkyDome();

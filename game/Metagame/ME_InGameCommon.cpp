@@ -25,7 +25,6 @@
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
-#include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_RenderEventMarkers.h"
@@ -438,6 +437,9 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
             manager->BuildVertexBuffer();
     }
     Step("Ocean");
+    // The view the ship and weapon draws (and the planes' attached weapons) are tested against,
+    // the water's mirrored ships first.
+    gfxSwarmShips_BeginFrame(IgcMainViewport());
     ProcessShadowJobResults();
     GenerateShadows();
     // The water's visibility test and mirrored view, before the main pass.
@@ -534,8 +536,6 @@ void meInGameCommon::RenderScene(pmViewport*)
 {
     IgcScope scope("RenderScene");
     pmViewport* main = IgcMainViewport();
-    // The view the ship and weapon draws (and the planes' attached weapons) are tested against.
-    gfxSwarmShips_BeginFrame(main);
     if (gfxRenderBuffer_GetViewport() != nullptr && main != nullptr)
     {
         gfxRenderBuffer_AcquireRenderTargets();
@@ -581,9 +581,7 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope swarms("Other swarms render");
-        gfxSwarmVehicles_RenderAll();
-        gfxSwarmSpotlights_RenderAll();
-        gfxSwarmShips_RenderAll();
+        gfxRender_OtherSwarms(false);
         gfxSwarmWeapons_RenderFrame();
     }
     if (gfxWater::IsStarted())

@@ -82,6 +82,7 @@ const pmRasteriserState* s_lastRasteriser = nullptr;
 const pmRasteriserState* s_currentRasteriser = nullptr;
 const pmDepthStencilState* s_lastDepthStencil = nullptr;
 const pmBlendState* s_lastBlend = nullptr;
+const pmBlendState* s_currentBlend = nullptr;
 SamplerSlot s_samplers[k_samplers];
 uint32_t s_writeMasks[4] = {15, 15, 15, 15};
 GLuint s_samplerObjects[k_samplers] = {};
@@ -331,6 +332,11 @@ const pmRasteriserState* pmRasteriserState_GetCurrent()
     return s_currentRasteriser;
 }
 
+const pmBlendState* pmBlendState_GetCurrent()
+{
+    return s_currentBlend;
+}
+
 void pmDepthStencilState_Set(const pmDepthStencilState* state)
 {
     if (state == nullptr)
@@ -350,6 +356,7 @@ void pmBlendState_Set(const pmBlendState* state, uint32_t blendFactor)
 {
     if (state == nullptr)
         return;
+    s_currentBlend = state;
     if (IsPredefined(state, k_blend))
     {
         if (state == s_lastBlend)

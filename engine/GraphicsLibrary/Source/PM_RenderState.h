@@ -124,6 +124,8 @@ const pmRasteriserState* pmRasteriserState_GetCurrent();
 void pmDepthStencilState_Set(const pmDepthStencilState* state);
 // blendFactor is 0xRRGGBBAA.
 void pmBlendState_Set(const pmBlendState* state, uint32_t blendFactor);
+// The state last set (null before any).
+const pmBlendState* pmBlendState_GetCurrent();
 // Samplers 0..15 are the pixel samplers, 256..259 the vertex samplers 0..3.
 void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler);
 // Whether the record is one of the library's predefined sampler descriptions.

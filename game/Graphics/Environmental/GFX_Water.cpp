@@ -67,7 +67,6 @@ struct WaterState
     bool started = false;
     bool visible = true;
     bool renderingReflection = false;
-    maMatrix4x4 reflectionMirror = maMatrix4x4_Identity;
     int32_t reflectionsQuality = 1;
     const gfxShinyWaterSettings* shinySettings = nullptr;
     const gfxOceanSettings* oceanSettings = nullptr;
@@ -424,11 +423,15 @@ void RenderReflection(const gfxWaterReflectionContents& contents)
     pmRasteriserState_Set(&pmRasteriserState_CullCCW);
     pmDepthStencilState_Set(&k_reflectionDepth);
     SetFloat(kSymShipReflectionColour, 1.0f);
-    const bool ships = s_water.oceanSettings != nullptr && s_water.oceanSettings->ShipReflectionsEnabled;
-    if (ships)
-        ApplyShipReflectionColour();
     if (contents.opaque)
-        contents.opaque(height, ships);
+        contents.opaque(height);
+    // The ships alone take the ocean's colour multiplier.
+    if (s_water.oceanSettings != nullptr && s_water.oceanSettings->ShipReflectionsEnabled && contents.ships)
+    {
+        ApplyShipReflectionColour();
+        contents.ships();
+        SetFloat(kSymShipReflectionColour, 1.0f);
+    }
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&k_reflectionEffects);
     if (contents.effects)
@@ -595,20 +598,6 @@ maMatrix4x4 MakeReflectionMirror(float height)
     mirror.m[3][1] = 2.0f * height;
     return mirror;
 }
-
-void BeginReflection(float height)
-{
-    s_water.reflectionMirror = MakeReflectionMirror(height);
-    s_water.renderingReflection = true;
-}
-
-void EndReflection()
-{
-    s_water.renderingReflection = false;
-    s_water.reflectionMirror = maMatrix4x4_Identity;
-}
-
-const maMatrix4x4& GetReflectionMirror() { return s_water.reflectionMirror; }
 
 float OneOverDepth(float depth) { return 1.0f / (depth + k_depthEpsilon); }
 

@@ -15,11 +15,13 @@ class gfxShinyWaterSettings;
 struct pmTexture;
 struct pmViewport;
 
-// What the reflection pass draws into the mirrored view: the opaque pieces (landmarks, and the
-// ships when the ocean asks for them), then the effects with depth writes off.
+// What the reflection pass draws into the mirrored view, the mirror being on the matrix stack:
+// the opaque pieces (the landmarks), the ships when the ocean asks for them (with the ocean's
+// "m_shipReflectionColorMultiplier"), then the effects with depth writes off.
 struct gfxWaterReflectionContents
 {
-    std::function<void(float mirrorHeight, bool ships)> opaque;
+    std::function<void(float mirrorHeight)> opaque;
+    std::function<void()> ships;
     std::function<void(pmViewport* reflectionViewport)> effects;
 };
 
@@ -52,13 +54,6 @@ pmTexture* GetReflectionTexture();
 
 // The mirror about the plane y = height (row vectors).
 maMatrix4x4 MakeReflectionMirror(float height);
-// The mirrored drawing of the reflection pass, into whatever target is being rendered: from
-// Begin to End the rendering-reflection flag is set and the passes that draw into the reflection
-// (ships, landmarks) place their models through the mirror about y = height and cull the other
-// winding. Begin while a reflection runs replaces the mirror.
-void BeginReflection(float height);
-void EndReflection();
-const maMatrix4x4& GetReflectionMirror();
 // 1 / (depth + 1.1920929e-7): a depth of 0 gives no division by zero.
 float OneOverDepth(float depth);
 // The depth a river or lake is drawn with: the settings' when they ask for the global one.
@@ -75,7 +70,9 @@ void SetFrameTimeStep(float seconds);
 float GetWaterTime();
 
 // The mirrored pass into the reflection targets: nothing unless started, with reflections on
-// and the frame's targets acquired.
+// and the frame's targets acquired. While it draws its contents the rendering-reflection flag is
+// set and the mirror about y = ReflectionHeight is pushed on the matrix stack: the passes place
+// their models under the stack's top (so through the mirror, once) and cull the other winding.
 void RenderReflection(const gfxWaterReflectionContents& contents);
 // The off-screen phase: the test on the main view's planes, then the frame's targets and the
 // reflection pass when started and visible.

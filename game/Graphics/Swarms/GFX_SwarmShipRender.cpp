@@ -16,6 +16,7 @@
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
+#include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
@@ -62,12 +63,16 @@ void SetFloat(const char* name, float value)
         pmShaderSymbolId_SetFloat(id, value);
 }
 
-void SetTexture(const char* name, pmTexture* texture)
+void SetTexture(const char* name, pmTexture* texture, const pmSamplerState* sampler = nullptr)
 {
     if (!pmShaderSymbols_IsStarted())
         return;
     const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
-    if (id >= 0)
+    if (id < 0)
+        return;
+    if (sampler != nullptr)
+        pmShaderSymbolId_SetTextureWithSampler(id, texture, sampler);
+    else
         pmShaderSymbolId_SetTexture(id, texture);
 }
 
@@ -80,9 +85,10 @@ void SetReflectivity(float value)
         pmShaderSymbolId_SetVector4D(id, value, value, value, value);
 }
 
-// The model's commands under the transform, with node matrices (null: the model's own), drawn
-// bits (null: the model's node flags) and render states (null: the model's own); false without a
-// command stream.
+// The model's commands under the transform (after the matrix stack's top: the water's mirror
+// while it draws its reflection), with node matrices (null: the model's own), drawn bits (null:
+// the model's node flags) and render states (null: the model's own); false without a command
+// stream.
 bool DrawModel(const pmModel* model, pmModelStream* matrices, const std::vector<uint32_t>* flags,
                const maMatrix4x4& transform, pmShader* shader, pmModelStream* states = nullptr)
 {
@@ -96,7 +102,7 @@ bool DrawModel(const pmModel* model, pmModelStream* matrices, const std::vector<
     const pmModelMaterialHook previousHook = pmModelCommandStream_GetMaterialHook();
     pmModelCommandStream_SetHandler(pmModelCommand_DrawId, gfxSwarmShip_DrawNode);
     pmModelCommandStream_SetMaterialHook(gfxSwarmShip_BindMaterial);
-    pmMatrixStack_PushSetMatrix(&transform);
+    pmMatrixStack_PushPostMultiplyMatrix(transform);
     pmModel_BindStreams(model);
     if (matrices != nullptr)
         pmModelStream_Bind(matrices);
@@ -121,6 +127,11 @@ pmTexture* gfxSwarmShips_GetWorldReflection()
     return texture != nullptr ? texture : pmTextureDefaults_GetBlack();
 }
 
+const pmSamplerState& gfxSwarmShips_WorldReflectionSampler()
+{
+    return pmSamplerState_LinearClamp;
+}
+
 pmModelStream* gfxSwarmShipLOD_ChooseRenderStates(const gfxSwarmShipLOD& level, bool reflection)
 {
     return reflection ? level.reflectionRenderStates : level.renderStates;
@@ -132,8 +143,10 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
     if (base == nullptr)
         return 0;
     // The water's mirrored pass draws the reflection states; the normal pass the damage texture,
-    // shininess and the world's faint reflection.
+    // shininess and the world's faint reflection. The instances are placed, and culled, under the
+    // matrix stack's top: the water's mirror while it draws its reflection.
     const bool reflection = gfxWater::IsRenderingReflection();
+    const maMatrix4x4 parent = pmMatrixStack_GetTop();
     SetTexture("m_damageDiffuseTexture",
                actor.GetDamageTexture() != nullptr ? actor.GetDamageTexture() : pmTextureDefaults_GetBlack());
     float thresholds[3];
@@ -147,10 +160,8 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
         if (!actor.IsInUse(int32_t(i)))
             continue;
         gfxSwarmShipInstance& instance = *actor.GetInstance(int32_t(i));
-        // The reflection sees the ship through the water's mirror.
-        maMatrix4x4 placed = instance.transform;
-        if (reflection)
-            maMatrix4x4_Multiply(&placed, gfxWater::GetReflectionMirror(), instance.transform);
+        maMatrix4x4 placed;
+        maMatrix4x4_Multiply(&placed, parent, instance.transform);
         maVector3D centre;
         maMatrix4x4_TransformPoint(&centre, placed, base->sphere.centre);
         if (!maFrustum_IntersectsSphere(view.frustum, maBoundingSphere{centre, base->sphere.radius}))
@@ -169,9 +180,12 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
         instance.UpdateAnimatedNodes(actor.GetPose());
         pmModelStream* matrices = lod->UploadNodeMatrices();
         pmModelStream* states = shader == nullptr ? gfxSwarmShipLOD_ChooseRenderStates(*lod, reflection) : nullptr;
+        pmBlendState_Set(&pmBlendState_Opaque, 0);
         SetReflectivity(0.01f);
-        SetTexture("m_pmReflectionTexture", gfxSwarmShips_GetWorldReflection());
-        drawn += DrawModel(lod->model, matrices, &lod->nodeFlags, placed, shader, states) ? 1 : 0;
+        SetTexture("m_pmReflectionTexture", gfxSwarmShips_GetWorldReflection(), &gfxSwarmShips_WorldReflectionSampler());
+        drawn += DrawModel(lod->model, matrices, &lod->nodeFlags, instance.transform, shader, states) ? 1 : 0;
+        // What draws after the ships blends by its alpha.
+        pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
         SetReflectivity(0.0f);
     }
     pmModel_BindStreams(nullptr);
@@ -236,16 +250,6 @@ int32_t gfxSwarmShips_RenderAll()
     for (uint32_t slot = 0; slot < ships->GetCount(); ++slot)
         if (auto* ship = dynamic_cast<gfxSwarmActorShip*>(ships->GetActor(int32_t(slot))))
             drawn += gfxSwarmActorShip_Render(*ship, s_frameView, nullptr);
-    return drawn;
-}
-
-int32_t gfxSwarmShips_RenderReflection(float height, float colourMultiplier)
-{
-    gfxWater::BeginReflection(height);
-    SetFloat("m_shipReflectionColorMultiplier", colourMultiplier);
-    const int32_t drawn = gfxSwarmShips_RenderAll();
-    SetFloat("m_shipReflectionColorMultiplier", 1.0f);
-    gfxWater::EndReflection();
     return drawn;
 }
 

@@ -30,17 +30,21 @@ struct gfxSwarmShipView
     float fieldOfView = 1.0f;  // radians
 };
 
-// Draws every active, visible instance; the count drawn. shader null: the level's render states
-// (the actor's shaders: the reflection shader while the water draws its reflection), else the
-// materials' own; a shader given replaces every material's. The damage texture is bound to
-// "m_damageDiffuseTexture", the world reflection to "m_pmReflectionTexture" with
-// "g_tarnwing2Reflectivity" 0.01 while each level draws (0 after).
+// Draws every active, visible instance under the matrix stack's top (the water's mirror in its
+// reflection pass: placed and culled through it); the count drawn. shader null: the level's render
+// states (the actor's shaders: the reflection shader while the water draws its reflection), else
+// the materials' own; a shader given replaces every material's. The damage texture is bound to
+// "m_damageDiffuseTexture", the world reflection to "m_pmReflectionTexture" with its sampler and
+// "g_tarnwing2Reflectivity" 0.01 while each level draws, blending off (0 and alpha blending after).
 int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipView& view, pmShader* shader);
 // The render states a level draws with in the normal or the reflection pass (null: the model's).
 pmModelStream* gfxSwarmShipLOD_ChooseRenderStates(const gfxSwarmShipLOD& level, bool reflection);
-// The planet environment's "worldreflection" texture (black without one).
+// The planet environment's "worldreflection" texture (black without one) and the sampler the
+// ship draw binds it with (linear, clamped).
 struct pmTexture;
+struct pmSamplerState;
 pmTexture* gfxSwarmShips_GetWorldReflection();
+const pmSamplerState& gfxSwarmShips_WorldReflectionSampler();
 // The in-flight instances of every weapon (opaque) with the weapon's render states (its shader);
 // the count drawn. drawDistance < 0: "allPlanes"' BombDrawDistance (300 without the record). A
 // shader given replaces every material's.
@@ -54,11 +58,9 @@ bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWea
 // camera, the main camera's field of view); null clears it. Without a view nothing is drawn by the
 // ship and weapon passes, and attached weapons are drawn without a view test.
 void gfxSwarmShips_BeginFrame(pmViewport* viewport);
-// Every ship actor of the level registry in slot order; the instances drawn.
+// Every ship actor of the level registry in slot order; the instances drawn. The water's
+// reflection pass draws them through its mirror (gfxRender_OtherSwarms with the ships only).
 int32_t gfxSwarmShips_RenderAll();
-// The ships alone into the water's reflection, mirrored about y = height with their reflection
-// states and "m_shipReflectionColorMultiplier" (1 after); the instances drawn.
-int32_t gfxSwarmShips_RenderReflection(float height, float colourMultiplier);
 // The in-flight weapons within the frame's view and BombDrawDistance; the instances drawn.
 int32_t gfxSwarmWeapons_RenderFrame();
 // An aircraft instance's attached weapons of this frame, each within the frame's view and

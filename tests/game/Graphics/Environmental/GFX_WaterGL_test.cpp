@@ -183,7 +183,7 @@ protected:
         if (pmRenderControl_BeginRender() != 1)
             return rgba;
         gfxWaterReflectionContents contents;
-        contents.opaque = [this](float, bool) { DrawCeiling(); };
+        contents.opaque = [this](float) { DrawCeiling(); };
         pmMatrixStack_PushIdentity();
         gfxWater::RenderOffscreen(contents);
         m_hadTargets = gfxWater::HasReflectionTargets();
@@ -325,7 +325,7 @@ TEST_F(GfxWaterGL, LookingUpDrawsNothingAndTakesNoTargets)
     LookFrom(maVector3D(0.0f, 50.0f, 0.0f), maVector3D(0.0f, 1.0f, 0.01f));
     bool drewCeiling = false;
     gfxWaterReflectionContents contents;
-    contents.opaque = [&](float, bool) { drewCeiling = true; };
+    contents.opaque = [&](float) { drewCeiling = true; };
     gfxWater::RenderOffscreen(contents);
     EXPECT_FALSE(gfxWater::IsVisible());
     EXPECT_FALSE(gfxWater::HasReflectionTargets());
@@ -334,6 +334,62 @@ TEST_F(GfxWaterGL, LookingUpDrawsNothingAndTakesNoTargets)
                                                          [] { gfxWater::RenderFrame(nullptr, nullptr); });
     EXPECT_EQ(gfxWater::GetLastDrawCount(), 0u);
     EXPECT_EQ(Lit(drawn), 0);
+}
+
+TEST_F(GfxWaterGL, TheMirroredPassHoldsItsMirrorAndDrawsTheShipsOnlyWhenAsked)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    m_ocean.ReflectionHeight = 10.0f;
+    m_ocean.ShipReflectionColorMultiplier = 0.25f;
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    const pmShaderSymbolId multiplier = pmShaderSymbols_GetId("m_shipReflectionColorMultiplier");
+    struct Seen
+    {
+        bool flag = false;
+        float y = 0.0f;
+        float multiplier = 0.0f;
+    };
+    std::vector<std::string> order;
+    Seen opaque, ships;
+    auto look = [&](Seen* seen) {
+        seen->flag = gfxWater::IsRenderingReflection();
+        maVector3D out;
+        maMatrix4x4_TransformPoint(&out, pmMatrixStack_GetTop(), maVector3D(3.0f, 12.0f, -4.0f));
+        seen->y = out.y;
+        seen->multiplier = pmShaderSymbolId_Get(multiplier)[0];
+    };
+    gfxWaterReflectionContents contents;
+    contents.opaque = [&](float) { order.push_back("opaque"); look(&opaque); };
+    contents.ships = [&] { order.push_back("ships"); look(&ships); };
+    contents.effects = [&](pmViewport* viewport) {
+        order.push_back("effects");
+        EXPECT_EQ(viewport, gfxWater::GetReflectionViewport());
+    };
+    for (const bool enabled : {false, true})
+    {
+        m_ocean.ShipReflectionsEnabled = enabled;
+        order.clear();
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmMatrixStack_PushIdentity();
+        gfxWater::RenderOffscreen(contents);
+        EXPECT_FALSE(gfxWater::IsRenderingReflection());
+        EXPECT_EQ(pmMatrixStack_GetDepth(), 1) << "the mirror is popped";
+        gfxWater::EndFrame();
+        pmMatrixStack_PopMatrix();
+        pmRenderControl_EndRender();
+        const std::vector<std::string> expected =
+            enabled ? std::vector<std::string>{"opaque", "ships", "effects"} : std::vector<std::string>{"opaque", "effects"};
+        EXPECT_EQ(order, expected) << enabled;
+    }
+    // Inside the pass: the flag set and the mirror about y = 10 on the stack; the landmarks at
+    // multiplier 1, the ships at the ocean's, 1 again after them.
+    EXPECT_TRUE(opaque.flag);
+    EXPECT_FLOAT_EQ(opaque.y, 8.0f);
+    EXPECT_FLOAT_EQ(opaque.multiplier, 1.0f);
+    EXPECT_TRUE(ships.flag);
+    EXPECT_FLOAT_EQ(ships.y, 8.0f);
+    EXPECT_FLOAT_EQ(ships.multiplier, 0.25f);
+    EXPECT_FLOAT_EQ(pmShaderSymbolId_Get(multiplier)[0], 1.0f);
 }
 
 TEST_F(GfxWaterGL, ARiverOutOfViewDrawsNoSegment)

@@ -3,7 +3,8 @@
 // ship pass, against a plain loop that draws the same level with a copy of its command stream
 // holding only the drawn nodes, its materials given the same shader and a transform stream of the
 // posed matrices; then with a bomb in flight drawn by the weapon pass and one under a wing drawn
-// by its plane, their models streamed from the data build's chunks.
+// by its plane, their models streamed from the data build's chunks. The ship reflection goes
+// through the water's own mirrored pass (its target read back, 512 x 512).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,10 +17,18 @@
 #include <vector>
 
 #include "Collision/CN_CollisionModel.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_Water.h"
+#include "Graphics/GFX_RenderBuffer.h"
+#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Collision/CN_HitLocation.h"
@@ -37,6 +46,8 @@
 #include "PM_ModelRenderStates.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Screenshot.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
@@ -247,65 +258,220 @@ TEST_F(GfxSwarmShipGL, TheDestroyerWithTurnedTurretsAndDamageDrawsAsThePlainLoop
         pmShader_Destroy(shader);
 }
 
-TEST_F(GfxSwarmShipGL, TheReflectionPassDrawsTheMirroredShipWithItsReflectionStates)
+namespace
 {
-    gfxSwarmActorShipProperties record;
-    const std::vector<uint8_t> chunk = ShipDestroyerChunk();
-    gfxSwarmActorShip ship("Ships", "Destroyer", 1, &record);
-    ASSERT_TRUE(ship.InstallChunk(chunk.data(), chunk.size()));
-    ASSERT_NE(ship.GetReflectionShader(), nullptr) << "LandMarks_Reflection";
-    gfxSwarmShipLOD& level0 = *ship.GetLevel(0);
-    ASSERT_NE(level0.reflectionRenderStates, nullptr);
-    ASSERT_EQ(ship.Allocate(), 0);
-    gfxSwarmShipInstance& near = *ship.GetInstance(0);
+constexpr uint32_t kReflectionSize = 512;
+
+// The water's two reflection targets, as the game's pool holds them.
+void ShipWaterPool(uint32_t, uint32_t)
+{
+    static const pmRenderTargetPoolEntry entries[] = {{512, 512, 1, pmTextureFormat(11), 0},
+                                                      {512, 512, 1, pmTextureFormat(21), 0}};
+    pmRenderTargetPool_SetEntries(entries, 2);
+}
+
+// The ship fixture with the water started on the main viewport and a level whose ship registry
+// holds the destroyer (its record "Destroyer", one instance): the water's own mirrored pass draws
+// the level's ships.
+class GfxShipWaterGL : public GfxSwarmShipGL
+{
+protected:
+    void SetUp() override
+    {
+        pmRenderTargetPool_SetCreationCallback(&ShipWaterPool);
+        GfxSwarmShipGL::SetUp();
+        if (HasFatalFailure())
+            return;
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance()->Clear();
+        Read("global/swarms/swarmScaleFactorList",
+             R"(<dbNamedObject name="default" type="gfxSwarmScaleFactorList" />)");
+        Read("global/swarms/Ships", R"(<dbNamedObject name="Destroyer" type="gfxSwarmActorShipProperties" />)");
+        gfxSwarmActorIndex index;
+        index.AddActor(gfxSwarmActorType_Ship, "Destroyer", 1);
+        index.ResolveActorProperties();
+        ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+        m_levelActors = true;
+        const gfxSwarmSlotRegistry* ships = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship);
+        ASSERT_NE(ships, nullptr);
+        m_ship = dynamic_cast<gfxSwarmActorShip*>(ships->GetActor(0));
+        ASSERT_NE(m_ship, nullptr);
+        // No chunk files here: the actor takes the chunk the ship tool builds from the data's text.
+        const std::vector<uint8_t> chunk = ShipDestroyerChunk();
+        ASSERT_TRUE(m_ship->InstallChunk(chunk.data(), chunk.size()));
+        ASSERT_NE(m_ship->GetReflectionShader(), nullptr) << "LandMarks_Reflection";
+        ASSERT_EQ(m_ship->Allocate(), 0);
+
+        m_ocean.ShipReflectionsEnabled = true;
+        m_ocean.ShipReflectionColorMultiplier = 0.5f;
+        gfxWater::SetMainViewport(m_viewport);
+        gfxWater::Startup(false, &m_ocean, &m_shiny);
+        m_multiplier = pmShaderSymbols_GetId("m_shipReflectionColorMultiplier");
+    }
+    void TearDown() override
+    {
+        if (gfxWater::IsStarted())
+            gfxWater::Shutdown();
+        gfxWater::SetMainViewport(nullptr);
+        gfxSwarmShips_BeginFrame(nullptr);
+        if (m_levelActors)
+            gfxSwarmManager_DestroyLevelActors();
+        dbObjectManager::Instance()->Clear();
+        GfxSwarmShipGL::TearDown();
+        pmRenderTargetPool_SetCreationCallback(nullptr);
+    }
+    void Read(const char* folder, const char* xml)
+    {
+        dbFolder* target = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(folder);
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), target, xml)) << xml;
+    }
+
+    // One frame's off-screen phase of the water with the contents given; the reflection colour
+    // target as it stands after the pass (512 x 512, black without targets).
+    std::vector<uint8_t> ReflectionFrame(const char* stem, const gfxWaterReflectionContents& contents)
+    {
+        std::vector<uint8_t> rgba(size_t(kReflectionSize) * kReflectionSize * 4, 0);
+        if (pmRenderControl_BeginRender() != 1)
+            return rgba;
+        pmMatrixStack_PushIdentity();
+        gfxSwarmShips_BeginFrame(m_viewport);
+        gfxWater::RenderOffscreen(contents);
+        pmTexture* reflection = gfxWater::GetReflectionTexture();
+        if (gfxWater::HasReflectionTargets() && reflection != nullptr)
+        {
+            pmGL.ActiveTexture(PM_GL_TEXTURE0 + 20);
+            pmGL.BindTexture(pmTexture_GetGLTarget(reflection), pmTexture_GetGLTexture(reflection));
+            pmGL.PixelStorei(PM_GL_PACK_ALIGNMENT, 1);
+            pmGL.GetTexImage(PM_GL_TEXTURE_2D, 0, PM_GL_RGBA, PM_GL_UNSIGNED_BYTE, rgba.data());
+            pmGL.BindTexture(pmTexture_GetGLTarget(reflection), 0);
+        }
+        gfxWater::EndFrame();
+        pmMatrixStack_PopMatrix();
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        const char* binary = std::getenv("TW_BINARY_DIR");
+        pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(),
+                                kReflectionSize, kReflectionSize);
+        return rgba;
+    }
+    // The water's pass with the plain loop in place of the ships: the instance's level drawn with
+    // its reflection states under the transform given (the mirror left to the caller).
+    std::vector<uint8_t> PlainReflectionFrame(const char* stem, const maMatrix4x4& transform)
+    {
+        gfxWaterReflectionContents contents;
+        contents.ships = [&] {
+            gfxSwarmShipLOD& level0 = *m_ship->GetLevel(0);
+            m_ship->GetInstance(0)->ApplyNodeStates(level0);
+            ShipDrawPlain(level0, transform, m_ship->GetReflectionShader(), level0.reflectionRenderStates);
+        };
+        return ReflectionFrame(stem, contents);
+    }
+    float Multiplier() const { return pmShaderSymbolId_Get(m_multiplier)[0]; }
+
+    gfxOceanSettings m_ocean;
+    gfxShinyWaterSettings m_shiny;
+    gfxSwarmActorShip* m_ship = nullptr;
+    pmShaderSymbolId m_multiplier = -1;
+    bool m_levelActors = false;
+};
+}  // namespace
+
+TEST_F(GfxShipWaterGL, TheWaterPassDrawsTheShipsOnceThroughItsMirrorWithTheReflectionStates)
+{
+    // Above the water (y = -20) and turned: its mirror image hangs below it.
+    constexpr float kWater = -20.0f;
+    m_ocean.ReflectionHeight = kWater;
+    gfxSwarmShipInstance& near = *m_ship->GetInstance(0);
     near.transform = maMatrix4x4_Identity;
     near.transform.m[0][0] = near.transform.m[2][2] = std::cos(1.1f);
     near.transform.m[0][2] = -std::sin(1.1f);
     near.transform.m[2][0] = std::sin(1.1f);
-    // Above the water (y = -20): its mirror image hangs below, in the lower half of the picture.
     maMatrix4x4_SetAxis(&near.transform, 3, maVector3D(-10.0f, 6.0f, 90.0f), 1.0f);
     near.turretAngles[0][1] = 0.8f;
-    gfxSwarmShipView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfView = kShipFieldOfView;
-    constexpr float kWater = -20.0f;
 
-    int32_t drawn = 0;
-    const std::vector<uint8_t> reflected = Frame("swarmships_reflection", [&] {
-        gfxWater::BeginReflection(kWater);
-        drawn = gfxSwarmActorShip_Render(ship, view, nullptr);
-        gfxWater::EndReflection();
-    });
-    EXPECT_EQ(drawn, 1);
-    EXPECT_FALSE(gfxWater::IsRenderingReflection());
-    const std::vector<uint8_t> reference = Frame("swarmships_reflection_reference", [&] {
-        maMatrix4x4 mirrored;
-        maMatrix4x4_Multiply(&mirrored, gfxWater::MakeReflectionMirror(kWater), near.transform);
-        pmRasteriserState_Set(&pmRasteriserState_CullCCW);
-        near.ApplyNodeStates(level0);
-        ShipDrawPlain(level0, mirrored, ship.GetReflectionShader(), level0.reflectionRenderStates);
-    });
-    EXPECT_GT(ShipLit(reference), int(kShipWidth * kShipHeight / 50));
-    EXPECT_LE(ShipPixelsOff(reflected, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
-
-    // The mirror image lies below the ship's own picture: rows lit in one and not the other.
-    const std::vector<uint8_t> upright =
-        Frame("swarmships_reflection_upright", [&] { gfxSwarmActorShip_Render(ship, view, nullptr); });
-    auto lowestLitRow = [](const std::vector<uint8_t>& rgba) {
-        int lowest = -1;
-        for (uint32_t y = 0; y < kShipHeight; ++y)
-            for (uint32_t x = 0; x < kShipWidth; ++x)
-            {
-                const uint8_t* p = &rgba[(size_t(y) * kShipWidth + x) * 4];
-                if (p[0] > 16 || p[1] > 16 || p[2] > 16)
-                    lowest = int(y);
-            }
-        return lowest;
+    // The game's contents, watched: the landmarks see multiplier 1, the ships the ocean's; the
+    // ship draw leaves alpha blending on and binds the world reflection with its sampler.
+    gfxWaterReflectionContents contents = gfxRender_WaterReflectionContents();
+    const auto landmarks = contents.opaque;
+    const auto ships = contents.ships;
+    ASSERT_TRUE(landmarks && ships && contents.effects);
+    int shipCalls = 0;
+    float landmarkMultiplier = 0.0f;
+    float shipMultiplier = 0.0f;
+    bool flagInPass = false;
+    maVector3D mirroredPoint;
+    const pmBlendState* blendAfter = nullptr;
+    const pmSamplerState* reflectionSampler = nullptr;
+    contents.opaque = [&](float height) {
+        landmarkMultiplier = Multiplier();
+        EXPECT_FLOAT_EQ(height, kWater);
+        landmarks(height);
     };
+    contents.ships = [&] {
+        ++shipCalls;
+        shipMultiplier = Multiplier();
+        flagInPass = gfxWater::IsRenderingReflection();
+        maMatrix4x4_TransformPoint(&mirroredPoint, pmMatrixStack_GetTop(), maVector3D(3.0f, 12.0f, -4.0f));
+        ships();
+        blendAfter = pmBlendState_GetCurrent();
+        reflectionSampler = pmShaderSymbolId_GetAsSamplerState(pmShaderSymbols_GetId("m_pmReflectionTexture"));
+    };
+    const std::vector<uint8_t> reflected = ReflectionFrame("swarmships_water_reflection", contents);
+    EXPECT_EQ(shipCalls, 1);
+    EXPECT_TRUE(flagInPass);
+    EXPECT_FALSE(gfxWater::IsRenderingReflection());
+    EXPECT_FLOAT_EQ(mirroredPoint.y, 2.0f * kWater - 12.0f) << "the water's mirror is the stack's top";
+    EXPECT_FLOAT_EQ(landmarkMultiplier, 1.0f);
+    EXPECT_FLOAT_EQ(shipMultiplier, 0.5f) << "ShipReflectionColorMultiplier";
+    EXPECT_FLOAT_EQ(Multiplier(), 1.0f) << "back to 1 after the ships";
+    EXPECT_EQ(blendAfter, &pmBlendState_AlphaBlend);
+    EXPECT_EQ(reflectionSampler, &gfxSwarmShips_WorldReflectionSampler());
+    EXPECT_EQ(m_ship->GetDrawnLevel(0), 0);
+
+    // The plain loop of the reflection states under the mirror, through the same pass.
+    maMatrix4x4 mirrored;
+    maMatrix4x4_Multiply(&mirrored, gfxWater::MakeReflectionMirror(kWater), near.transform);
+    const std::vector<uint8_t> reference = PlainReflectionFrame("swarmships_water_reflection_reference", mirrored);
+    constexpr int kPixels = int(kReflectionSize * kReflectionSize);
+    EXPECT_GT(ShipLit(reference), kPixels / 50);
+    EXPECT_LE(ShipPixelsOff(reflected, reference), kPixels / 100) << "pixels off by more than 16";
+    // Mirrored once: neither in place (no mirror, or mirrored twice) nor missing.
+    const std::vector<uint8_t> upright = PlainReflectionFrame("swarmships_water_reflection_upright", near.transform);
+    EXPECT_GT(ShipLit(upright), kPixels / 50);
     EXPECT_GT(ShipPixelsOff(reflected, upright), ShipLit(upright) / 2) << "mirrored, not drawn in place";
-    EXPECT_NE(lowestLitRow(reflected), lowestLitRow(upright));
+
+    // Without ShipReflectionsEnabled the pass draws no ship.
+    m_ocean.ShipReflectionsEnabled = false;
+    const std::vector<uint8_t> without = ReflectionFrame("swarmships_water_reflection_off", contents);
+    EXPECT_EQ(shipCalls, 1);
+    EXPECT_EQ(ShipLit(without), 0);
+}
+
+TEST_F(GfxShipWaterGL, AShipAboveTheViewIsDrawnWhereItsMirrorImageIsInView)
+{
+    // High above the view, its image under the water at y = 80 low in it: the cull goes through
+    // the mirror.
+    constexpr float kWater = 80.0f;
+    m_ocean.ReflectionHeight = kWater;
+    gfxSwarmShipInstance& high = *m_ship->GetInstance(0);
+    high.transform = maMatrix4x4_Identity;
+    maMatrix4x4_SetAxis(&high.transform, 3, maVector3D(0.0f, 260.0f, 300.0f), 1.0f);
+    int32_t drawnInPlace = -1;
+    Frame("swarmships_high_in_place", [&] {
+        gfxSwarmShips_BeginFrame(m_viewport);
+        drawnInPlace = gfxSwarmShips_RenderAll();
+    });
+    EXPECT_EQ(drawnInPlace, 0) << "out of the view";
+    EXPECT_EQ(m_ship->GetDrawnLevel(0), -1);
+
+    const std::vector<uint8_t> reflected = ReflectionFrame("swarmships_high_reflection", gfxRender_WaterReflectionContents());
+    EXPECT_EQ(m_ship->GetDrawnLevel(0), 0) << "its mirror image is in view";
+    maMatrix4x4 mirrored;
+    maMatrix4x4_Multiply(&mirrored, gfxWater::MakeReflectionMirror(kWater), high.transform);
+    const std::vector<uint8_t> reference = PlainReflectionFrame("swarmships_high_reflection_reference", mirrored);
+    EXPECT_GT(ShipLit(reference), 100);
+    EXPECT_LE(ShipPixelsOff(reflected, reference), int(kReflectionSize * kReflectionSize / 100));
 }
 
 namespace
