@@ -66,6 +66,7 @@
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
+#include "Maths/MA_Scalar.h"
 #include "Memory/MEM_Root.h"
 #include "SY_Thread.h"
 
@@ -188,6 +189,8 @@ coGame::~coGame()
 
 bool coGame::Startup()
 {
+    // Slerps and Euler conversions read the arc cosine tables: filled before anything animates.
+    maFastArcCos_Initialise();
     const char* project = coGame_OptionValue("ProjectName");
     m_projectName = project != nullptr ? project : "Tarnwing2";
     // Every language the game ships may be chosen.

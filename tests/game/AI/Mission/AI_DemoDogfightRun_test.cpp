@@ -87,13 +87,15 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
 }
 
 // The whole mission: the Allies bring the three bandits down and the third death completes it,
-// well inside the ten-minute timer, by the path to the front end and exit 0.
+// well inside the ten-minute timer, by the path to the front end and exit 0. On the null device:
+// drawing never changes the simulation (the hash tests above draw), and llvmpipe drawing four
+// thousand frames beside the other suites outran the time limit.
 TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
 {
     twScopedTempDir directory;
     const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
                                                                          : twBinaryDir() + "/../..";
-    const GameRun run = twRunCommand("TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=" + std::to_string(400 * twTimeoutScale()) + " TW_MAIN_BUILD=" + twBinaryDir() +
+    const GameRun run = twRunCommand("TW_GFX_DEVICE=null TW_MAIN_SKIP_BUILD=1 TW_MAIN_TIMEOUT=" + std::to_string(400 * twTimeoutScale()) + " TW_MAIN_BUILD=" + twBinaryDir() +
                                        " bash " + source + "/scripts/play.sh demo_dogfight",
                                    "main.txt");
     EXPECT_EQ(run.status, 0) << run.log;
