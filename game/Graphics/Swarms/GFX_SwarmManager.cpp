@@ -24,6 +24,7 @@
 #include "Maths/MA_Geometry.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_ModelHandle.h"
+#include "PM_TexturePack.h"
 #include "PM_Viewport.h"
 #include "GFX_DebugShapes.h"
 #include "Tracing/CR_Log.h"
@@ -452,6 +453,8 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
             {
                 if (fiSystem_IsStarted())
                     fiSystem_Update();
+                // The common pack moves on only through the texture packs' update.
+                pmTexturePack_UpdateAll();
                 std::this_thread::yield();
             }
         coMemoryPools::PopPool(info.memoryPool);
