@@ -47,7 +47,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // the vertical sprite's shader definition; the reward manager's record; the landmarks' six
     // shader records, the crew definitions, the data vehicles', the goods train's and the searchlight's records, "allVehicles" in "swarms/Vehicles" and the ship and vehicle
     // sound types.
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 86 sub-folder(s), 469 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 87 sub-folder(s), 480 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

@@ -42,8 +42,9 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // 25 spoken lines (the demo's two, the test mission's one, eleven generic banter lines of
         // each nationality); the three data vehicles' chunks, the six projectile models, the
         // Windmill's landmark chunks, the water bodies' WAD and the ship, tank, siren and reload
-        // sound banks.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 217u);
+        // sound banks; the ships' common texture pack, the goods train's and the searchlight's
+        // chunks, and the gun's shot and loop and the cockpit's sound banks.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 223u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/music_combat_3.fsb.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/demo_dogfight/VO_DEMO_BRIEFING.fsb.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/genericbanter/GEN_GB_KILL_1.fsb.w32.chunk"), 0u);
