@@ -354,39 +354,6 @@ TEST_F(GamePoolsTest, ANonEmptyPoolIsReportedWhileQuitting)
     mem_Free(block);
 }
 
-// The sanitizer builds send pool blocks to malloc (switched on here; release builds keep them in
-// the pool): the checks see them all the same, and see nothing once they are freed.
-TEST_F(GamePoolsTest, TheEmptyChecksSeeBlocksThatWentToMalloc)
-{
-    AddStandardData();
-    coMemoryPools* pools = Load();
-    mem_SetRouteToMalloc(true);
-    coMemoryPools::PushPool(coMemoryPoolType_Startup);
-    void* block = mem_Allocate(64);
-    void* grown = mem_Reallocate(mem_Allocate(16), 4096);
-    coMemoryPools::PopPool(coMemoryPoolType_Startup);
-    mem_SetRouteToMalloc(false);
-    coMemoryPools_SetTestRun(true);
-    {
-        twLogCapture capture;
-        pools->CheckPoolIsEmpty(coMemoryPoolType_Startup);
-        EXPECT_THAT(capture.Text(), HasSubstr("Pool Startup is not empty\n"));
-    }
-    mem_Free(block);
-    {
-        twLogCapture capture;
-        pools->CheckPoolIsEmpty(coMemoryPoolType_Startup);
-        EXPECT_THAT(capture.Text(), HasSubstr("Pool Startup is not empty\n"));  // the grown block is left
-    }
-    mem_Free(grown);
-    {
-        twLogCapture capture;
-        pools->CheckPoolIsEmpty(coMemoryPoolType_Startup);
-        EXPECT_THAT(capture.Text(), Not(HasSubstr("is not empty")));
-    }
-    coMemoryPools_SetTestRun(false);
-}
-
 TEST_F(GamePoolsTest, BadConfigurationsAreFatal)
 {
     twCrashDirectory crashDirectory;

@@ -582,128 +582,6 @@ inline bool TraceApplies(int32_t index)
     return g_memTraceOn && (g_memTraceFilter == -1 || g_memTraceFilter == index);
 }
 
-// Blocks handed to malloc while pools are routed there: address to pool and size, so that each
-// pool still counts what it holds (its total commit, the non-empty checks, the usage lines).
-// Open addressing over raw calloc (the table must not allocate through the pools); guarded by the
-// global lock.
-struct memRoutedBlock
-{
-    uintptr_t address;  // 0: free slot
-    size_t size;
-    int32_t pool;
-};
-
-memRoutedBlock* s_routed = nullptr;
-size_t s_routedCapacity = 0;  // a power of two
-size_t s_routedCount = 0;
-size_t s_routedBytes[mem_MaxPoolCount];
-
-inline size_t RoutedSlot(uintptr_t address)
-{
-    return size_t((address >> 4) * 0x9E3779B97F4A7C15ull) & (s_routedCapacity - 1);
-}
-
-void RoutedInsertSlot(memRoutedBlock* table, size_t capacity, const memRoutedBlock& block)
-{
-    size_t at = size_t((block.address >> 4) * 0x9E3779B97F4A7C15ull) & (capacity - 1);
-    while (table[at].address != 0)
-        at = (at + 1) & (capacity - 1);
-    table[at] = block;
-}
-
-void RoutedAddLocked(void* address, int32_t pool, size_t size)
-{
-    if (address == nullptr || !IsValidIndex(pool))
-        return;
-    if ((s_routedCount + 1) * 2 > s_routedCapacity)
-    {
-        const size_t capacity = s_routedCapacity != 0 ? s_routedCapacity * 2 : 4096;
-        memRoutedBlock* table = static_cast<memRoutedBlock*>(calloc(capacity, sizeof(memRoutedBlock)));
-        if (table == nullptr)
-            return;  // the block goes uncounted
-        for (size_t i = 0; i < s_routedCapacity; ++i)
-        {
-            if (s_routed[i].address != 0)
-                RoutedInsertSlot(table, capacity, s_routed[i]);
-        }
-        free(s_routed);
-        s_routed = table;
-        s_routedCapacity = capacity;
-    }
-    RoutedInsertSlot(s_routed, s_routedCapacity, {reinterpret_cast<uintptr_t>(address), size, pool});
-    ++s_routedCount;
-    s_routedBytes[pool] += size;
-}
-
-// Empties one slot, moving later slots of its run back so that every lookup still finds them.
-void RoutedEraseSlot(size_t at)
-{
-    const size_t mask = s_routedCapacity - 1;
-    s_routed[at].address = 0;
-    --s_routedCount;
-    for (size_t next = (at + 1) & mask; s_routed[next].address != 0; next = (next + 1) & mask)
-    {
-        const size_t home = RoutedSlot(s_routed[next].address);
-        // The entry may move to the hole when its home is not cyclically within (hole, next].
-        const bool stays = at <= next ? (home > at && home <= next) : (home > at || home <= next);
-        if (!stays)
-        {
-            s_routed[at] = s_routed[next];
-            s_routed[next].address = 0;
-            at = next;
-        }
-    }
-}
-
-// The pool that counted the block (-1 when none); forgets the block when asked.
-int32_t RoutedFindLocked(const void* address, bool forget, size_t* size = nullptr)
-{
-    if (s_routedCount == 0 || address == nullptr)
-        return -1;
-    const uintptr_t key = reinterpret_cast<uintptr_t>(address);
-    for (size_t at = RoutedSlot(key); s_routed[at].address != 0; at = (at + 1) & (s_routedCapacity - 1))
-    {
-        if (s_routed[at].address != key)
-            continue;
-        const int32_t pool = s_routed[at].pool;
-        if (size != nullptr)
-            *size = s_routed[at].size;
-        if (forget)
-        {
-            s_routedBytes[pool] -= s_routed[at].size;
-            RoutedEraseSlot(at);
-        }
-        return pool;
-    }
-    return -1;
-}
-
-// A pool that goes away stops counting its malloc blocks (they are freed through malloc later).
-void RoutedForgetPoolLocked(int32_t pool)
-{
-    if (s_routedBytes[pool] == 0 && s_routedCount == 0)
-        return;
-    for (size_t at = 0; at < s_routedCapacity;)
-    {
-        if (s_routed[at].address != 0 && s_routed[at].pool == pool)
-            RoutedEraseSlot(at);  // a later entry may have moved into this slot: look at it again
-        else
-            ++at;
-    }
-    s_routedBytes[pool] = 0;
-}
-
-// Reallocates a block outside every pool through malloc; a counted block stays with its pool.
-void* RoutedReallocateLocked(void* address, size_t size)
-{
-    size_t oldSize = 0;
-    const int32_t pool = RoutedFindLocked(address, true, &oldSize);
-    void* block = GlobalReallocate(address, size);
-    if (pool >= 0)
-        RoutedAddLocked(block != nullptr ? block : address, pool, block != nullptr ? size : oldSize);
-    return block;
-}
-
 void FreeInPoolLocked(int32_t index, void* address)
 {
     memPoolRecord& record = s_pools[index];
@@ -719,7 +597,6 @@ void FreeInPoolLocked(int32_t index, void* address)
 
 void FreeUnownedLocked(void* address)
 {
-    RoutedFindLocked(address, true);
 #if !TW_POOLS_USE_MALLOC
     ++s_unownedFreeCounter;
     if (crLog_ShouldReportRepeat(crLog_LevelWarning, s_unownedFreeCounter))
@@ -842,7 +719,6 @@ void mem_InitCore()
     {
         if (s_pools[i].inUse)
             RemoveRange(i);
-        RoutedForgetPoolLocked(i);
         memset(&s_pools[i], 0, sizeof(s_pools[i]));
         memCache_SetCacheable(i, false);
     }
@@ -956,7 +832,7 @@ void* mem_Reallocate(void* address, size_t size)
         mem_Report(memReport_Warning, s_unownedFreeCounter,
                    "Cannot find correct pool for reallocating an allocation. Attempting realloc from global memory.\n");
 #endif
-    void* block = RoutedReallocateLocked(address, size);
+    void* block = GlobalReallocate(address, size);
     mem_Unlock();
     return block;
 }
@@ -1068,13 +944,7 @@ void* mem_AllocateFromPool(int32_t index, size_t size, size_t alignment)
 {
     EnsureRoot();
     if (IsRouted())
-    {
-        void* block = RoutedAllocate(size, alignment);
-        mem_Lock();
-        RoutedAddLocked(block, index, size);
-        mem_Unlock();
-        return block;
-    }
+        return RoutedAllocate(size, alignment);
 
     if (alignment <= 16 && size <= memCache_MaxBlock && uint32_t(index) < uint32_t(mem_MaxPoolCount))
     {
@@ -1115,13 +985,10 @@ void* mem_ReallocateFromPool(int32_t index, void* address, size_t size, size_t a
     {
         // Routed to malloc: a block of none of the pools stays with malloc.
         mem_Lock();
-        if (FindPoolLocked(address) < 0)
-        {
-            void* block = RoutedReallocateLocked(address, size);
-            mem_Unlock();
-            return block;
-        }
+        const bool unowned = FindPoolLocked(address) < 0;
         mem_Unlock();
+        if (unowned)
+            return GlobalReallocate(address, size);
     }
 
     char message[kMessageSize];
@@ -1279,7 +1146,6 @@ void mem_DestroyPool(int32_t index)
         if (memCache_SetCacheable(index, false))
             memCache_FlushAllLocked(index);
         RemoveRange(index);
-        RoutedForgetPoolLocked(index);
         memset(&s_pools[index], 0, sizeof(s_pools[index]));
     }
     mem_Unlock();
@@ -1415,44 +1281,19 @@ int32_t mem_FindPoolOfAddress(const void* address)
 // ---------------------------------------------------------------------------
 // Statistics and checks
 
-namespace
-{
-// What the pool's own allocator holds, without its blocks that went to malloc.
-size_t OwnCommit(int32_t index, bool* supported)
+size_t mem_GetTotalCommit(int32_t index)
 {
     mem_Lock();
-    *supported = false;
     if (!IsValidIndex(index))
     {
         mem_Unlock();
-        *supported = true;  // nothing to say of a pool not in use
         return 0;
     }
-    const size_t total = TotalCommitLocked(s_pools[index], supported);
+    bool supported = false;
+    const size_t total = TotalCommitLocked(s_pools[index], &supported);
     mem_Unlock();
-    if (!*supported)
+    if (!supported)
         crLog_Info("Total commit not supported for this pool type.\n");
-    return total;
-}
-
-size_t OwnCommit(int32_t index)
-{
-    bool supported = false;
-    return OwnCommit(index, &supported);
-}
-}  // namespace
-
-size_t mem_GetTotalCommit(int32_t index)
-{
-    bool supported = false;
-    size_t total = OwnCommit(index, &supported);
-    if (supported)
-    {
-        mem_Lock();
-        if (IsValidIndex(index))
-            total += s_routedBytes[index];  // its blocks that went to malloc
-        mem_Unlock();
-    }
     return total;
 }
 
@@ -1468,7 +1309,7 @@ size_t mem_GetFragmentation(int32_t index)
 {
     if (!IsValidIndex(index) || s_pools[index].kind != memPoolKind_Space)
         return 0;
-    const size_t used = OwnCommit(index);
+    const size_t used = mem_GetTotalCommit(index);
     const size_t size = s_pools[index].size;
     if (used == size)
         return 0;
@@ -1489,7 +1330,7 @@ void mem_CheckPool(int32_t index)
     }
     if (record.kind == memPoolKind_Space || record.kind == memPoolKind_System)
     {
-        const size_t used = OwnCommit(index);
+        const size_t used = mem_GetTotalCommit(index);
         if (used > record.size)
         {
             crDebug_FatalError("Pool <%s> claims to be used %zu when it is size %zu\n", record.name, used, record.size);
