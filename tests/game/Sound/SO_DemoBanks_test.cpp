@@ -85,6 +85,8 @@ protected:
     }
 
     std::vector<float> m_recording;
+    // A gun type outlives the components made on it (they unregister its sounds when destroyed).
+    soGunWeaponType gun;
     std::vector<std::unique_ptr<soEntityEffectsComponent>> components;
 };
 } // namespace
@@ -199,7 +201,6 @@ TEST_F(DemoBanksTest, TheDemoGunHandsOverAtItsFirstMarker)
     ASSERT_NE(source, nullptr);
     const std::string text = twReadFile(std::string(source) + "/data/databases/global/sound/weapons/GunBrowning.db.xml");
     const std::regex element("<dbVectorElement value=\"([0-9]+)\"");
-    soGunWeaponType gun;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it)
         gun.Markers.push_back(uint32_t(std::stoul((*it)[1].str())));
     ASSERT_FALSE(gun.Markers.empty());
