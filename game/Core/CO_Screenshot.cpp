@@ -14,6 +14,40 @@ uint32_t s_frame = 0;
 bool s_exit = false;
 bool s_taken = false;
 std::string s_directory;
+double s_every = 0.0;
+double s_next = 0.0;
+bool s_endTaken = false;
+std::vector<std::string> s_timedShots;
+
+constexpr uint32_t kSheetColumns = 4;
+constexpr uint32_t kSheetThumbWidth = 240;
+
+// Reads "screenshotevery": seconds above 0; false after a warning.
+bool ReadInterval(const enEnvironment* environment)
+{
+    if (!environment->HasOption("screenshotevery"))
+        return true;
+    const char* text = environment->GetOptionValue("screenshotevery");
+    char* end = nullptr;
+    const double value = text != nullptr ? std::strtod(text, &end) : 0.0;
+    if (text == nullptr || end == text || *end != '\0' || !(value > 0.0) || value > 3600.0)
+    {
+        crLog_Warning("coScreenshot - -screenshotevery needs seconds above 0, not \"%s\"\n",
+                      text != nullptr ? text : "");
+        return false;
+    }
+    s_every = value;
+    return true;
+}
+
+void TakeTimed(const char* what, double seconds)
+{
+    char path[1100] = "";
+    if (!pmScreenshot_Write(s_directory.c_str(), path, sizeof(path)))
+        return;
+    s_timedShots.emplace_back(path);
+    crLog_Info("coScreenshot - %s at %.2f s of game time written to \"%s\"\n", what, seconds, path);
+}
 }  // namespace
 
 bool coScreenshot_Configure()
@@ -22,6 +56,10 @@ bool coScreenshot_Configure()
     s_exit = false;
     s_taken = false;
     std::string().swap(s_directory);
+    s_every = 0.0;
+    s_next = 0.0;
+    s_endTaken = false;
+    std::vector<std::string>().swap(s_timedShots);
     const enEnvironment* environment = enEnvironment_GetInstance();
     if (environment == nullptr)
         return true;
@@ -30,6 +68,8 @@ bool coScreenshot_Configure()
     s_exit = environment->HasOption("screenshotexit");
     if (directory != nullptr)
         s_directory = directory;
+    if (!ReadInterval(environment))
+        return false;
     if (frame == nullptr)
     {
         if (!environment->HasOption("screenshotframe"))
@@ -71,4 +111,43 @@ uint32_t coScreenshot_GetFrame()
 bool coScreenshot_IsTaken()
 {
     return s_taken;
+}
+
+void coScreenshot_OnGameTime(double seconds, bool missionEnded)
+{
+    if (s_every <= 0.0 || s_endTaken)
+        return;
+    if (missionEnded)
+    {
+        s_endTaken = true;
+        TakeTimed("the mission's end", seconds);
+        return;
+    }
+    if (seconds + 1e-6 < s_next)
+        return;
+    TakeTimed("timed screenshot", seconds);
+    // The next multiple of the interval after this time (none skipped twice on a long frame).
+    while (s_next <= seconds + 1e-6)
+        s_next += s_every;
+}
+
+void coScreenshot_Finish()
+{
+    if (s_timedShots.empty())
+        return;
+    const std::string stem = (s_directory.empty() ? std::string(".") : s_directory) + "/contactsheet";
+    if (pmScreenshot_WriteContactSheet(stem.c_str(), s_timedShots, kSheetColumns, kSheetThumbWidth))
+        crLog_Info("coScreenshot - contact sheet of %u screenshot(s) written to \"%s.png\"\n",
+                   uint32_t(s_timedShots.size()), stem.c_str());
+    std::vector<std::string>().swap(s_timedShots);
+}
+
+double coScreenshot_GetInterval()
+{
+    return s_every;
+}
+
+const std::vector<std::string>& coScreenshot_GetTimedShots()
+{
+    return s_timedShots;
 }
