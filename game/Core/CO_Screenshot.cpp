@@ -1,5 +1,6 @@
 #include "Core/CO_Screenshot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -10,9 +11,9 @@
 
 namespace
 {
-uint32_t s_frame = 0;
+std::vector<uint32_t> s_frames;   // ascending
+size_t s_nextFrame = 0;
 bool s_exit = false;
-bool s_taken = false;
 std::string s_directory;
 double s_every = 0.0;
 double s_next = 0.0;
@@ -52,9 +53,9 @@ void TakeTimed(const char* what, double seconds)
 
 bool coScreenshot_Configure()
 {
-    s_frame = 0;
+    std::vector<uint32_t>().swap(s_frames);
+    s_nextFrame = 0;
     s_exit = false;
-    s_taken = false;
     std::string().swap(s_directory);
     s_every = 0.0;
     s_next = 0.0;
@@ -77,26 +78,37 @@ bool coScreenshot_Configure()
         crLog_Warning("coScreenshot - -screenshotframe needs a frame number\n");
         return false;
     }
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(frame, &end, 10);
-    if (frame[0] < '0' || frame[0] > '9' || *end != '\0' || value == 0 || value > 0xFFFFFFFFul)
+    // One frame number, or several separated by commas.
+    std::vector<uint32_t> frames;
+    for (const char* at = frame;;)
     {
-        crLog_Warning("coScreenshot - -screenshotframe needs a whole number of at least 1, not \"%s\"\n", frame);
-        return false;
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(at, &end, 10);
+        if (at[0] < '0' || at[0] > '9' || (*end != '\0' && *end != ',') || value == 0 || value > 0xFFFFFFFFul)
+        {
+            crLog_Warning("coScreenshot - -screenshotframe needs whole numbers of at least 1, not \"%s\"\n", frame);
+            return false;
+        }
+        frames.push_back(uint32_t(value));
+        if (*end == '\0')
+            break;
+        at = end + 1;
     }
-    s_frame = uint32_t(value);
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    s_frames.swap(frames);
     return true;
 }
 
 void coScreenshot_OnPresented(uint32_t presentedFrames)
 {
-    if (s_frame == 0 || s_taken || presentedFrames != s_frame)
+    if (s_nextFrame >= s_frames.size() || presentedFrames != s_frames[s_nextFrame])
         return;
-    s_taken = true;
+    ++s_nextFrame;
     char path[1100] = "";
     if (pmScreenshot_Write(s_directory.c_str(), path, sizeof(path)))
         crLog_Info("coScreenshot - frame %u written to \"%s\"\n", presentedFrames, path);
-    if (s_exit)
+    if (s_exit && s_nextFrame == s_frames.size())
     {
         crLog_Info("coScreenshot - quitting after the screenshot frame\n");
         coGame_RequestQuit(0);
@@ -105,12 +117,12 @@ void coScreenshot_OnPresented(uint32_t presentedFrames)
 
 uint32_t coScreenshot_GetFrame()
 {
-    return s_frame;
+    return s_frames.empty() ? 0 : s_frames.back();
 }
 
 bool coScreenshot_IsTaken()
 {
-    return s_taken;
+    return !s_frames.empty() && s_nextFrame == s_frames.size();
 }
 
 void coScreenshot_OnGameTime(double seconds, bool missionEnded)
