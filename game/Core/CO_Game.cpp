@@ -757,8 +757,16 @@ bool coGame::Update()
     }
     // The offline mix follows the frame's fixed step, whatever the wall clock did.
     if (SNV::OfflineCapture::IsActive())
+    {
         if (const coTimeManager* time = coTimeManager::GetInstance())
             SNV::OfflineCapture::Advance(double(time->GetTimeStep()));
+        // Where the mission's clock lies in the mix, once a mission runs.
+        const aiMission* mission = aiMission::GetInstance();
+        if (mission != nullptr && mission != m_mixedMission)
+            crLog_Info("coGame::Update - mission time %.3f s at %.3f s of the offline mix\n", mission->GetMissionTime(),
+                       double(SNV::OfflineCapture::GetFrames()) / double(SNV::OfflineCapture::Rate));
+        m_mixedMission = mission;
+    }
 
     ++m_updatesInWindow;
     const uint64_t now = crTime_GetTicks();

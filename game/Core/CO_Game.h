@@ -9,6 +9,7 @@
 #include "Core/CO_GameQuit.h"
 #include "String/CR_String.h"
 
+class aiMission;
 class fwFlowNode;
 class fwRootGameNode;
 class meGameFlowNode;
@@ -133,6 +134,7 @@ private:
     bool m_frontEndStarted = false;
     bool m_startFailed = false;
     std::string m_soundWav;
+    const aiMission* m_mixedMission = nullptr;
     uint64_t m_lastRateSample = 0;
     uint32_t m_updatesInWindow = 0;
     uint32_t m_frameLimit = 0;

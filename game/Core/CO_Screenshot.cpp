@@ -20,8 +20,8 @@ double s_next = 0.0;
 bool s_endTaken = false;
 std::vector<std::string> s_timedShots;
 
-constexpr uint32_t kSheetColumns = 4;
-constexpr uint32_t kSheetThumbWidth = 240;
+constexpr uint32_t kSheetColumns = 6;
+constexpr uint32_t kSheetThumbWidth = 160;
 
 // Reads "screenshotevery": seconds above 0; false after a warning.
 bool ReadInterval(const enEnvironment* environment)
