@@ -7,7 +7,9 @@
 # "Mission Status - Mission Complete!" and exits 0; it prints the run's "State hash:" line.
 # --rendered plays it on the headless GL device at 640x360 with the sound mixed offline instead:
 # a screenshot every 5 s of game time and at the mission's end in shots/, their contact sheet
-# (shots/contactsheet.png) and the whole run's mix (mix.wav, 16-bit stereo 48 kHz).
+# (shots/contactsheet.png) and the whole run's mix (mix.wav, 16-bit stereo 48 kHz); the log's
+# "traceFiring" lines say when guns fired. Its default time limit is 600 s (llvmpipe draws the
+# demo's 7000 frames in about five minutes).
 #   TW_MAIN_SKIP_BUILD=1   only the mission run and its check (no set-up, build or smoke test)
 #   TW_JOB_WORKERS=<n>     job worker threads of the run (-jobWorkers; 0: one per processor)
 #   TW_MAIN_TIMEOUT=<s>    the run's time limit in seconds (default 300)
@@ -39,7 +41,8 @@ options=(-trace -bootlevel "$mission" -renderAllFrames -dataroot "$build/data")
 if [ "$rendered" = 1 ]; then
   mkdir -p shots
   export TW_GFX_DEVICE=headless
-  options+=(-width 640 -height 360 -screenshotevery 5 -screenshotdir "$run/shots" -soundwav "$run/mix.wav")
+  options+=(-width 640 -height 360 -screenshotevery 5 -screenshotdir "$run/shots" -soundwav "$run/mix.wav"
+            -traceFiring)
 else
   options+=(-disablesound)
 fi
@@ -47,7 +50,11 @@ if [ -n "${TW_JOB_WORKERS:-}" ]; then
   options+=(-jobWorkers "$TW_JOB_WORKERS")
 fi
 status=0
-timeout "${TW_MAIN_TIMEOUT:-300}" "$build/tarnwing" "${options[@]}" >run.log 2>&1 || status=$?
+limit=300
+if [ "$rendered" = 1 ]; then
+  limit=600
+fi
+timeout "${TW_MAIN_TIMEOUT:-$limit}" "$build/tarnwing" "${options[@]}" >run.log 2>&1 || status=$?
 grep -a "State hash: " run.log | tail -n 1 || true
 if [ "$status" -ne 0 ]; then
   tail -n 40 run.log >&2
