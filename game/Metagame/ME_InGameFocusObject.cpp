@@ -28,11 +28,16 @@
 #include "AI/Player/AI_PlayerInput.h"
 #include "AI/World/AI_SwarmActorBridge.h"
 #include "AI/Events/EV_EventQueue.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_TestFramework.h"
 #include "Core/CO_TimeManager.h"
 #include "GFX_RenderDevice.h"
+#include "Database/FW_MetaValues.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Input/SignalManager/CTL_InputConnectionSet.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/TW_InputManager.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_FireLights.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
@@ -260,6 +265,8 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     if (enEnvironment_HasOption("pauseForProfile"))
         m_pauseForProfileFrame = int32_t(OptionValue("pauseForProfile", 100.0f));
     s_scoreboardRequested = false;
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+        values->SetMetaValue("mpQuittingGame", "false");
 }
 
 meInGameFocusObject::~meInGameFocusObject()
@@ -268,6 +275,7 @@ meInGameFocusObject::~meInGameFocusObject()
     gfxFullScreenEffects_SetWarSpeedSource(nullptr);
     gfxFullScreenEffects_SetDeathEffectHooks(gfxDeathEffectHooks());
     WaitForSimulation();
+    DisconnectActions();
     if (m_jumpingClock)
         crTime_SetCounterSource(nullptr);
     m_batch.reset();
@@ -605,6 +613,7 @@ void meInGameFocusObject::Update()
         if (coTimeManager* time = coTimeManager::GetInstance())
             time->SetInGame(true);
     }
+    ActOnRestartRequest();
 
     const bool allFrames = RenderingAllFrames();
     const float step = SimulationTimeStep();
@@ -720,6 +729,12 @@ bool meInGameFocusObject::UpdateInput()
     }
     OpenDeferredFailure();
     m_simulationEnabled = !m_halted;
+    // Matrix mode runs a frame only when a step was asked for.
+    if (m_matrixMode && m_stepRequest)
+    {
+        m_stepRequest = false;
+        m_simulationEnabled = true;
+    }
     WorldStep(m_simulationEnabled, true);
     // A checkpoint asked for in this step is taken (or restored) after it.
     if (meCheckpointManager* checkpoints = meCheckpointManager::GetInstance())
@@ -779,6 +794,36 @@ void meInGameFocusObject::ActOnEndOfMission()
         break;
     case 7:
         WaitForNetworkEnd();
+        break;
+    default:
+        break;
+    }
+}
+
+void meInGameFocusObject::ActOnRestartRequest()
+{
+    meGameState* state = meGameState::GetInstance();
+    if (state == nullptr)
+        return;
+    meCheckpointManager* checkpoints = meCheckpointManager::GetInstance();
+    switch (state->GetRestartRequest())
+    {
+    case 1:
+        OnReceiveSignal("continue", "");
+        // Without a checkpoint manager there is nothing to restore from: the mission restarts.
+        if (checkpoints != nullptr)
+            checkpoints->RestartFromCheckpoint(false);
+        else
+        {
+            state->SetRestartRequest(2);
+            state->RestartMission(1);
+        }
+        break;
+    case 2:
+        OnReceiveSignal("continue", "");
+        state->RestartMission(1);
+        if (checkpoints != nullptr)
+            checkpoints->ForgetCheckpoint();
         break;
     default:
         break;
@@ -895,14 +940,19 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
             }
             else
                 m_deferredFailure = true;
+            // The mission fails with the player (a failure it raised itself is already under way).
+            meInGameFlow_OnMissionEndSignal(signal);
+            aiSound_StopAllSpeech();
         }
     }
     else if (std::strcmp(signal, "ExitGame") == 0)
     {
+        DisconnectActions();
         gfxFullScreenEffects_ResetDeathEffect();
         m_paused = false;
         m_failed = false;
         m_respawnPending = false;
+        aiSound_StopAllSpeech();
         if (m_owner != nullptr)
             fwFlowNode::PostSignal(m_owner, crString(signal), crString(argument));
     }
@@ -913,9 +963,6 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
 void meInGameFocusObject::SetState(InGameFocusObjectState state)
 {
     const InGameFocusObjectState from = m_state;
-    const meGameState* game = meGameState::GetInstance();
-    // A network game pauses the simulation only where the game state allows it.
-    const bool haltsOnPause = !IsNetworkGame() || (game != nullptr && game->NetworkPausable);
     bool allowed = true;
     switch (state)
     {
@@ -924,7 +971,7 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
         {
             m_paused = false;
             m_failed = false;
-            m_halted = false;
+            m_halted = m_matrixMode;
             // The press that closed the pause menu does not skip a cutscene.
             if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
                 cutscenes->ignoreNextSkip = true;
@@ -940,7 +987,7 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
         if (from == InGameFocusObjectState_Playing)
         {
             m_paused = true;
-            m_halted = haltsOnPause;
+            m_halted = m_matrixMode || PauseHalts();
         }
         else if (from == InGameFocusObjectState_Scoreboard || from == InGameFocusObjectState_PlaneSelect)
         {
@@ -989,6 +1036,135 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
 
 void meInGameFocusObject::HidePauseScreen() {}
 
+bool meInGameFocusObject::PauseHalts() const
+{
+    const meGameState* game = meGameState::GetInstance();
+    return !IsNetworkGame() || (game != nullptr && game->NetworkPausable);
+}
+
+// ---- Actions ----
+
+void meInGameFocusObject::ConnectActions()
+{
+    if (AreActionsConnected())
+        return;
+    const twInputManager* input = twInputManager::GetInstance();
+    ctlSignalManager* receiver = input != nullptr ? input->GetSignalManager(0) : nullptr;
+    if (receiver == nullptr)
+        return;
+    struct Action
+    {
+        const char* name;
+        ctlInputMethod method;
+    };
+    const Action actions[] = {
+        {"MatrixModeToggle", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnMatrixModeToggle>},
+        {"MatrixModeStep", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnMatrixModeStep>},
+        {"Pause", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnPause>},
+        {"ScoreboardToggle", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnScoreboardToggle>},
+        {"ScoreboardClose", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnScoreboardClose>},
+        {"PlayerControl_AceKill", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnPushToTalk>},
+    };
+    m_actions = std::make_unique<ctlInputConnectionSet>();
+    for (const Action& action : actions)
+        m_actions->Connect(*receiver, action.name, this, action.method, 0);
+}
+
+void meInGameFocusObject::DisconnectActions()
+{
+    if (m_actions != nullptr)
+        m_actions->DisconnectAll();
+    m_actions.reset();
+}
+
+bool meInGameFocusObject::AreActionsConnected() const
+{
+    return m_actions != nullptr && m_actions->GetLinkedCount() != 0;
+}
+
+bool meInGameFocusObject::OnMatrixModeToggle(const ctlInputData& input)
+{
+    if (!input.IsPressed() || enEnvironment_IsRetail())
+        return false;
+    m_matrixMode = !m_matrixMode;
+    m_halted = m_matrixMode || (m_paused && PauseHalts());
+    m_stepRequest = false;
+    m_stepHoldCount = 0;
+    return false;
+}
+
+bool meInGameFocusObject::OnMatrixModeStep(const ctlInputData& input)
+{
+    if (!m_matrixMode)
+        return false;
+    if (input.IsPressed())
+    {
+        m_stepRequest = true;
+        m_stepHoldCount = 0;
+    }
+    else if (input.IsDown())
+    {
+        // Held: after a second, a frame every sixth frame.
+        ++m_stepHoldCount;
+        if (m_stepHoldCount > 30 && m_stepHoldCount % 6 == 0)
+            m_stepRequest = true;
+    }
+    return false;
+}
+
+bool meInGameFocusObject::OnPause(const ctlInputData& input)
+{
+    if (!input.IsPressed() || m_continued)
+        return false;
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    const char* quitting = values != nullptr ? values->GetMetaValue("mpQuittingGame") : nullptr;
+    if (quitting != nullptr && std::strcmp(quitting, "true") == 0)
+        return false;
+    if (m_matrixMode)
+        m_halted = !m_halted;
+    if (m_state != InGameFocusObjectState_Paused)
+    {
+        // The fire held when the pause came is not fired on return.
+        if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
+            if (aiPlayerLogic* logic = aiPlayerLogic_OfRecord(aiEntity_GetLogicData(*player)))
+            {
+                logic->firePrimary = 0;
+                logic->fireSecondary = 0;
+            }
+        OnReceiveSignal("pause", "");
+    }
+    return false;
+}
+
+bool meInGameFocusObject::OnScoreboardToggle(const ctlInputData& input)
+{
+    if (input.IsPressed() && !m_paused && m_state != InGameFocusObjectState_Scoreboard)
+        ToggleScoreboard();
+    return false;
+}
+
+bool meInGameFocusObject::OnScoreboardClose(const ctlInputData& input)
+{
+    // The plane select's scoreboard closes itself through its movie; without the screen there
+    // is nothing to close.
+    (void)input;
+    return false;
+}
+
+bool meInGameFocusObject::OnPushToTalk(const ctlInputData& input)
+{
+    if (!IsNetworkGame())
+        return false;
+    if (input.IsDown() && !m_microphoneOn)
+    {
+        m_microphoneOn = true;
+        ngPrintf("PTT: enabling microphone on button press\n");
+    }
+    else if (!input.IsDown())
+        m_microphoneOn = false;
+    return false;
+}
+
 void meInGameFocusObject::PauseForDemo()
 {
     const meGameState* state = meGameState::GetInstance();
@@ -1025,6 +1201,7 @@ void meInGameFocusObject::CacheScreens(int32_t)
 
 bool meInGameFocusObject::CreateScreens()
 {
+    ConnectActions();
     m_screensLoading = false;
     return false;
 }

@@ -11,6 +11,8 @@
 #include "Utility/CR_Singleton.h"
 
 class JobBatch;
+class ctlInputConnectionSet;
+struct ctlInputData;
 class wsProjectileTargetSet;
 class fwFlowNode;
 
@@ -45,6 +47,17 @@ public:
     void CacheScreens(int32_t poolType);
     bool CreateScreens();
     bool AreScreensLoading() const { return m_screensLoading; }
+
+    // The in-game actions ("MatrixModeToggle", "MatrixModeStep", "Pause", "ScoreboardToggle",
+    // "ScoreboardClose", push-to-talk on "PlayerControl_AceKill") on the input manager's receiver
+    // at priority 0; each handler leaves the input to the others.
+    void ConnectActions();
+    void DisconnectActions();
+    bool AreActionsConnected() const;
+    // Frame-stepping debug mode: the simulation halts, and runs one frame per step request.
+    bool IsMatrixMode() const { return m_matrixMode; }
+    // Push-to-talk in a network game: the local talker's microphone while the action is held.
+    bool IsMicrophoneOn() const { return m_microphoneOn; }
 
     // Builds the batch's job lists (after the mission's entities exist, and after a restart).
     void FinaliseGodBatch();
@@ -102,9 +115,22 @@ public:
     static void SetPacingHooks(ClockFunction clock, SleepFunction sleep, void* user);
 
 private:
+    bool OnMatrixModeToggle(const ctlInputData& input);
+    bool OnMatrixModeStep(const ctlInputData& input);
+    bool OnPause(const ctlInputData& input);
+    bool OnScoreboardToggle(const ctlInputData& input);
+    bool OnScoreboardClose(const ctlInputData& input);
+    bool OnPushToTalk(const ctlInputData& input);
+    // Whether a pause halts the simulation (always, except in a network game that is not
+    // pausable).
+    bool PauseHalts() const;
+
     double Now() const;
     void WaitForFrameEnd(float step, float rate, bool sleepAllowed);
     void ActOnEndOfMission();
+    // The game state's restart request (1 from the checkpoint, 2 the mission), read at the start
+    // of an update.
+    void ActOnRestartRequest();
     // End-of-mission code 7: completes the network game once the statistics are synchronised
     // (after 2 s) or at the latest after 10 s.
     void WaitForNetworkEnd();
@@ -128,6 +154,11 @@ private:
     bool m_continued = false;
     bool m_deferredFailure = false;
     bool m_respawnPending = false;
+    std::unique_ptr<ctlInputConnectionSet> m_actions;
+    bool m_matrixMode = false;
+    bool m_stepRequest = false;
+    int32_t m_stepHoldCount = 0;
+    bool m_microphoneOn = false;
     bool m_scoreboardFromPause = false;
     int32_t m_pauseForProfileFrame = 0;
     float m_networkEndStart = -1.0f;
