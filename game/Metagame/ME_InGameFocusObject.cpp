@@ -60,6 +60,11 @@
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_MissionFile.h"
+#include "Metagame/ME_PauseScreen.h"
+#include "Metagame/ME_ResultsScreen.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "PHY_Scene.h"
 #include "PM_RenderControl.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -275,6 +280,8 @@ meInGameFocusObject::~meInGameFocusObject()
     gfxFullScreenEffects_SetWarSpeedSource(nullptr);
     gfxFullScreenEffects_SetDeathEffectHooks(gfxDeathEffectHooks());
     WaitForSimulation();
+    m_pauseScreen.reset();
+    m_resultsScreen.reset();
     DisconnectActions();
     if (m_jumpingClock)
         crTime_SetCounterSource(nullptr);
@@ -744,6 +751,7 @@ bool meInGameFocusObject::UpdateInput()
         events->Reset();
         events->DispatchEvents();
     }
+    UpdateScreens();
     return true;
 }
 
@@ -1034,7 +1042,45 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
     m_state = state;
 }
 
-void meInGameFocusObject::HidePauseScreen() {}
+void meInGameFocusObject::HidePauseScreen()
+{
+    if (m_pauseScreen != nullptr && m_pauseScreen->IsActive())
+        m_pauseScreen->SetActive(false, false);
+}
+
+void meInGameFocusObject::UpdateScreens()
+{
+    const bool failedPause = m_state == InGameFocusObjectState_Paused && m_failed;
+    if (m_pauseScreen != nullptr)
+    {
+        if (failedPause && !m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(true, true);
+        else if (!failedPause && m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(false, false);
+        m_pauseScreen->Update();
+    }
+    else if (failedPause && !m_failureQuitTaken)
+    {
+        // Without its movie there is no menu to choose from: the failure leaves the mission.
+        m_failureQuitTaken = true;
+        mePauseScreen_QuitFailedMission();
+    }
+    if (m_state != InGameFocusObjectState_Results)
+        return;
+    if (m_resultsScreen != nullptr)
+    {
+        if (!m_resultsScreen->IsActive())
+            m_resultsScreen->SetActive(true);
+        m_resultsScreen->Update();
+        m_resultsScreen->Render();
+    }
+    else if (!m_resultsSkipped)
+    {
+        m_resultsSkipped = true;
+        if (m_owner != nullptr)
+            fwFlowNode::PostSignal(m_owner, crString("ExitGame"), crString("DebriefScreen"));
+    }
+}
 
 bool meInGameFocusObject::PauseHalts() const
 {
@@ -1122,6 +1168,12 @@ bool meInGameFocusObject::OnPause(const ctlInputData& input)
         return false;
     if (m_matrixMode)
         m_halted = !m_halted;
+    // Without a pause screen there is no menu to resume from: the key resumes.
+    if (m_state == InGameFocusObjectState_Paused && m_pauseScreen == nullptr && !m_failed)
+    {
+        OnReceiveSignal("continue", "");
+        return false;
+    }
     if (m_state != InGameFocusObjectState_Paused)
     {
         // The fire held when the pause came is not fired on return.
@@ -1193,15 +1245,84 @@ void meInGameFocusObject::RequestCatchUpFrames()
 
 // ---- Screens ----
 
-void meInGameFocusObject::CacheScreens(int32_t)
+namespace
 {
-    // The screens' movies come with the UI player; without it there is nothing to stream.
+constexpr const char* kPauseScreenFile = "frontend/ig_pauseScreen.qla.w32";
+constexpr const char* kPlaneSelectFile = "frontend/ig_planeSelect.qla.w32";
+
+// "frontend/winlose_<squad>_<language>.qla": the single-player results movie.
+crString WinLoseMovie()
+{
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    const char* squad = values != nullptr ? values->GetMetaValue("feCurrentSquad") : nullptr;
+    char movie[260];
+    std::snprintf(movie, sizeof(movie), "frontend/winlose_%s_%s.qla", squad != nullptr ? squad : "",
+                  coLocalisedStrings_GetLanguageName().c_str());
+    return crString(movie);
+}
+
+crString CachedFileOf(const crString& movie)
+{
+    return crString((std::string(movie.c_str()) + ".w32").c_str());
+}
+} // namespace
+
+void meInGameFocusObject::CacheScreens(int32_t poolType)
+{
+    const coMemoryPoolScope pool(poolType);
+    const meGameState* state = meGameState::GetInstance();
+    if (fwMetaValues* values = fwMetaValues::GetInstance();
+        values != nullptr && state != nullptr && (state->IsDeveloperStart() || !state->GetRunUI()))
+    {
+        const char* squad = values->GetMetaValue("feCurrentSquad");
+        if (squad == nullptr || squad[0] == '\0')
+            values->SetMetaValue("feCurrentSquad", "sq072");
+    }
+    meMissionFile_Request(kPauseScreenFile);
+    if (IsNetworkGame())
+        meMissionFile_Request(kPlaneSelectFile);
+    else
+        meMissionFile_Request(CachedFileOf(WinLoseMovie()).c_str());
     m_screensCached = true;
+    m_screensLoading = true;
 }
 
 bool meInGameFocusObject::CreateScreens()
 {
-    ConnectActions();
+    const bool network = IsNetworkGame();
+    const crString winLose = WinLoseMovie();
+    const crString winLoseFile = CachedFileOf(winLose);
+    // A movie never asked for counts as failed.
+    const auto status = [this](const char* file) { return m_screensCached ? meMissionFile_GetStatus(file) : -1; };
+    if (status(kPauseScreenFile) == 0 || (network && status(kPlaneSelectFile) == 0))
+        return true;
+    if (!network && status(winLoseFile.c_str()) == 0)
+        return true;
+    if (!m_screensCreated)
+    {
+        m_screensCreated = true;
+        ConnectActions();
+        if (!network)
+        {
+            if (status(winLoseFile.c_str()) < 0)
+                crLog_Warning("IO Error streaming %s", winLose.c_str());
+            else
+                m_resultsScreen = std::make_unique<meResultsScreen>(m_owner, winLose.c_str());
+            meMissionFile_Release(winLoseFile.c_str());
+        }
+        if (status(kPauseScreenFile) < 0)
+            crLog_Warning("IO Error streaming ig_pauseScreen.qla");
+        else
+            m_pauseScreen = std::make_unique<mePauseScreen>();
+        meMissionFile_Release(kPauseScreenFile);
+        if (network)
+        {
+            // The plane select is not made yet: the player respawns with the current plane.
+            if (status(kPlaneSelectFile) < 0)
+                crLog_Warning("IO Error streaming ig_planeselect.qla");
+            meMissionFile_Release(kPlaneSelectFile);
+        }
+    }
     m_screensLoading = false;
     return false;
 }

@@ -15,6 +15,8 @@ class ctlInputConnectionSet;
 struct ctlInputData;
 class wsProjectileTargetSet;
 class fwFlowNode;
+class mePauseScreen;
+class meResultsScreen;
 
 enum InGameFocusObjectState : int32_t
 {
@@ -47,6 +49,14 @@ public:
     void CacheScreens(int32_t poolType);
     bool CreateScreens();
     bool AreScreensLoading() const { return m_screensLoading; }
+    // The screens the object owns; null when their movie failed to stream (or before they are
+    // made). The plane select is not made yet.
+    mePauseScreen* GetPauseScreen() const { return m_pauseScreen.get(); }
+    meResultsScreen* GetResultsScreen() const { return m_resultsScreen.get(); }
+    // The screens follow the state: the pause screen shows a failure, the results screen the
+    // results. A missing pause screen takes the failure's "quit" itself; a missing results screen
+    // is skipped.
+    void UpdateScreens();
 
     // The in-game actions ("MatrixModeToggle", "MatrixModeStep", "Pause", "ScoreboardToggle",
     // "ScoreboardClose", push-to-talk on "PlayerControl_AceKill") on the input manager's receiver
@@ -166,6 +176,11 @@ private:
     static bool s_statisticsSynchronised;
     bool m_screensLoading = false;
     bool m_screensCached = false;
+    bool m_screensCreated = false;
+    std::unique_ptr<mePauseScreen> m_pauseScreen;
+    std::unique_ptr<meResultsScreen> m_resultsScreen;
+    bool m_failureQuitTaken = false;
+    bool m_resultsSkipped = false;
     uint32_t m_forcedSteps = 0;
     double m_frameMark = 0.0;
     double m_previousElapsed = 0.0;

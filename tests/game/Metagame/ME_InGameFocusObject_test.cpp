@@ -6,10 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TimeManager.h"
+#include "FileIO/FI_TestSupport.h"
+#include "Metagame/ME_PauseScreen.h"
+#include "Metagame/ME_ResultsScreen.h"
+#include "UI/Core/QLN_Hook.h"
 #include "Input/CTL_Controller.h"
 #include "Input/CTL_Recording.h"
 #include "Input/SignalManager/CTL_InputConfig.h"
@@ -658,6 +666,73 @@ TEST_F(InGameFocusObjectTest, ACutsceneCameraBlendingInSetsTheCutsceneStateWhile
     EXPECT_EQ(m_game->GetCutsceneCameraState(), 0);
 }
 
+// A screen whose movie did not stream is absent ("IO Error streaming %s"): without the pause
+// screen a failure still leaves through the menu's "quit", and a missing results screen is
+// skipped to the debriefing; with their movies the screens are made and act themselves.
+TEST_F(InGameFocusObjectTest, ScreensWhoseMovieFailedToStreamAreAbsentAndTolerated)
+{
+    static std::vector<std::string> s_hookCalls;
+    const qlnHookInstallation previous = qlnSetHookFunctionCallback(
+        [](const char* text, void*, int32_t) {
+            s_hookCalls.push_back(text);
+            return 0;
+        },
+        nullptr, 0);
+    for (bool movies : {false, true})
+    {
+        SCOPED_TRACE(movies ? "movies streamed" : "no movies");
+        twScopedTempDir directory;
+        fiTestSystem files;
+        std::filesystem::create_directories("frontend");
+        // No squad in the meta values: "winlose_" + "" + "_" + language.
+        const std::string winLose = "frontend/winlose__" + std::string(coLocalisedStrings_GetLanguageName().c_str()) + ".qla";
+        if (movies)
+        {
+            fiTest_WriteFile("frontend/ig_pausescreen.qla.w32", fiTestBytes(16, 1));
+            // The file system lower-cases the paths it is given.
+            std::string file = winLose + ".w32";
+            std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            fiTest_WriteFile(file, fiTestBytes(16, 2));
+        }
+        delete m_game;
+        m_game = new meInGameFocusObject(m_owner, "InGame");
+        m_owner->received.clear();
+        s_hookCalls.clear();
+        twLogCapture log;
+        m_game->CacheScreens(coMemoryPoolType_Terrain);
+        EXPECT_FALSE(m_game->CreateScreens());
+        EXPECT_EQ(m_game->GetPauseScreen() != nullptr, movies);
+        EXPECT_EQ(m_game->GetResultsScreen() != nullptr, movies);
+        EXPECT_EQ(twCountOf(log.Text(), "IO Error streaming ig_pauseScreen.qla"), movies ? 0 : 1);
+        EXPECT_EQ(twCountOf(log.Text(), "IO Error streaming " + winLose), movies ? 0 : 1) << log.Text();
+
+        // A pause without its screen still pauses.
+        UpdateAfter(0.0);
+        m_game->OnReceiveSignal("pause", "");
+        EXPECT_TRUE(m_game->IsPaused());
+        m_game->OnReceiveSignal("continue", "");
+        // A failure: the menu's "quit", once.
+        m_game->OnReceiveSignal("failed", "");
+        UpdateAfter(1.0);
+        UpdateAfter(1.0);
+        EXPECT_EQ(s_hookCalls, std::vector<std::string>{"quit"});
+        EXPECT_EQ(twCountOf(log.Text(), "mePauseScreen - mission failed: \"quit\""), 1);
+        // The results: skipped to the debriefing without a screen; a screen with its movie waits
+        // for the player.
+        m_game->SetState(InGameFocusObjectState_Results);
+        for (int frame = 0; frame < 3; ++frame)
+            UpdateAfter(1.0);
+        fwFlowNode_DispatchSignals();
+        EXPECT_EQ(std::count(m_owner->received.begin(), m_owner->received.end(), "ExitGame(DebriefScreen)"),
+                  movies ? 0 : 1);
+        if (movies)
+        {
+            EXPECT_TRUE(m_game->GetResultsScreen()->IsActive());
+        }
+    }
+    qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
+}
+
 // ---- The in-game actions, driven by a replayed controller ----
 
 namespace
@@ -789,7 +864,8 @@ TEST_F(InGameActionsTest, MatrixModeIsNotAvailableInARetailRunAndPauseKeepsItsHa
     }
     // A pause in matrix mode and its continue leave the simulation halted.
     twScopedEnvironment environment({"tarnwing", "-serve"});
-    m_game->DisconnectActions();
+    delete m_game;
+    m_game = new meInGameFocusObject(m_owner, "InGame");
     twInputManager::DestroyInstance();
     Start(Hold(kKeyM, 2, 3));
     Frame();
