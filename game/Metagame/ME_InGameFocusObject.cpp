@@ -266,6 +266,7 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     gfxCamera_SetCutsceneStartHook(&meInGameFocusObject_OnCutsceneCameraStart);
     m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, kBatchCommands, kBatchChains);
     m_frameMark = Now();
+    m_clockStamp = m_frameMark;
     // "pauseForProfile [frame]": the pause screen opens at that unpaused frame and 100 after it.
     if (enEnvironment_HasOption("pauseForProfile"))
         m_pauseForProfileFrame = int32_t(OptionValue("pauseForProfile", 100.0f));
@@ -613,7 +614,12 @@ void meInGameFocusObject::Update()
             crTime_SetCounterSource(&JumpingClock);
             m_jumpingClock = true;
         }
-        m_frameMark = Now();
+        const double now = Now();
+        // A host entry recorded before the first update is re-based on the new stamp.
+        if (IsNetworkGame() && m_hostEntryTime != 0.0f)
+            m_hostEntryTime = float(now - m_clockStamp) - m_hostEntryTime;
+        m_clockStamp = now;
+        m_frameMark = now;
         m_previousElapsed = 0.0;
         m_lastWaitEnd = 0.0;
         m_frameNumber = 0;
@@ -1235,6 +1241,24 @@ void meInGameFocusObject::ToggleScoreboard()
                      : InGameFocusObjectState_Playing);
     else
         SetState(InGameFocusObjectState_Scoreboard);
+}
+
+void meInGameFocusObject::SetAuthoritativeTime(float seconds)
+{
+    crLog_Info("AUTHORITATIVE TIME %f", double(seconds));
+    m_clockStamp = Now();
+    m_authoritativeTime = seconds;
+}
+
+void meInGameFocusObject::RecordHostEntryTime()
+{
+    m_hostEntryTime = float(Now() - m_clockStamp);
+    crLog_Info("HOST ENTRY TIME %f", double(m_hostEntryTime));
+}
+
+float meInGameFocusObject::GetGameTime() const
+{
+    return m_authoritativeTime + float(Now() - m_clockStamp);
 }
 
 void meInGameFocusObject::RequestCatchUpFrames()

@@ -93,6 +93,13 @@ public:
     // The UI method "showScoreboard": the next update toggles the scoreboard.
     static void RequestScoreboard() { s_scoreboardRequested = !s_scoreboardRequested; }
     bool IsSimulationEnabled() const { return m_simulationEnabled; }
+    // The network game's clock: the host's start (or a statistics snapshot) sets the game time
+    // at this moment, and the host's entry is kept as seconds from then.
+    void SetAuthoritativeTime(float seconds);
+    void RecordHostEntryTime();
+    // Authoritative time + seconds since it was set.
+    float GetGameTime() const;
+    float GetHostEntryTime() const { return m_hostEntryTime; }
     // Outside network games: two extra simulation frames at the next update.
     void RequestCatchUpFrames();
 
@@ -183,6 +190,10 @@ private:
     bool m_resultsSkipped = false;
     uint32_t m_forcedSteps = 0;
     double m_frameMark = 0.0;
+    // The origin of the game time (seconds of the pacing clock).
+    double m_clockStamp = 0.0;
+    float m_authoritativeTime = 0.0f;
+    float m_hostEntryTime = 0.0f;
     double m_previousElapsed = 0.0;
     double m_lastWaitEnd = 0.0;
     float m_lag = 0.0f;

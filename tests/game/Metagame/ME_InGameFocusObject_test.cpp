@@ -666,6 +666,30 @@ TEST_F(InGameFocusObjectTest, ACutsceneCameraBlendingInSetsTheCutsceneStateWhile
     EXPECT_EQ(m_game->GetCutsceneCameraState(), 0);
 }
 
+// The game time runs from the authoritative time set by the host; the host's entry is kept in
+// seconds from that stamp, and an entry recorded before the first update is re-based on it.
+TEST_F(InGameFocusObjectTest, TheGameTimeRunsFromTheAuthoritativeTimeAndTheHostEntryIsRebased)
+{
+    twLogCapture log;
+    m_clock.now = 200.0;
+    m_game->SetAuthoritativeTime(30.0f);
+    EXPECT_FLOAT_EQ(m_game->GetGameTime(), 30.0f);
+    m_clock.now = 202.5;
+    EXPECT_FLOAT_EQ(m_game->GetGameTime(), 32.5f);
+    m_game->RecordHostEntryTime();
+    EXPECT_FLOAT_EQ(m_game->GetHostEntryTime(), 2.5f);
+    EXPECT_NE(log.Text().find("AUTHORITATIVE TIME 30.000000"), std::string::npos);
+    EXPECT_NE(log.Text().find("HOST ENTRY TIME 2.500000"), std::string::npos);
+
+    // In a network game the first update stamps the clock again: the entry becomes the seconds
+    // from the old stamp to now, less the entry (4.0 - 2.5).
+    meGameState::GetInstance()->SetNetworkGame(true);
+    m_clock.now = 204.0;
+    UpdateAfter(0.0);
+    EXPECT_FLOAT_EQ(m_game->GetHostEntryTime(), 1.5f);
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
 // A screen whose movie did not stream is absent ("IO Error streaming %s"): without the pause
 // screen a failure still leaves through the menu's "quit", and a missing results screen is
 // skipped to the debriefing; with their movies the screens are made and act themselves.
