@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# play.sh [mission]: installs what is missing, builds Tarnwing and its demo data, runs the smoke
-# autotest (testscripts/smoke.lua; the report must be green), then plays the mission (default
-# demo_dogfight) headless from start to end:
+# play.sh [--rendered] [mission]: installs what is missing, builds Tarnwing and its demo data, runs
+# the smoke autotest (testscripts/smoke.lua; the report must be green), then plays the mission
+# (default demo_dogfight) headless from start to end:
 #     tarnwing -trace -bootlevel <mission> -disablesound -renderAllFrames
 # in build/release/mission-<mission>/ (its log in run.log). The job fails unless the run logs
 # "Mission Status - Mission Complete!" and exits 0; it prints the run's "State hash:" line.
+# --rendered plays it on the headless GL device at 640x360 with the sound mixed offline instead:
+# a screenshot every 5 s of game time and at the mission's end in shots/, their contact sheet
+# (shots/contactsheet.png) and the whole run's mix (mix.wav, 16-bit stereo 48 kHz); the log's
+# "traceFiring" lines say when guns fired. Its default time limit is 600 s (llvmpipe draws the
+# demo's 7000 frames in about five minutes).
 #   TW_MAIN_SKIP_BUILD=1   only the mission run and its check (no set-up, build or smoke test)
 #   TW_JOB_WORKERS=<n>     job worker threads of the run (-jobWorkers; 0: one per processor)
 #   TW_MAIN_TIMEOUT=<s>    the run's time limit in seconds (default 300)
@@ -12,6 +17,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+rendered=0
+if [ "${1:-}" = --rendered ]; then
+  rendered=1
+  shift
+fi
 mission=${1:-demo_dogfight}
 case "$mission" in
   ''|*[!A-Za-z0-9_]*) echo "play.sh: '$mission' is not a mission name" >&2; exit 2 ;;
@@ -27,12 +37,24 @@ run="$build/mission-$mission"
 rm -rf "$run"
 mkdir -p "$run"
 cd "$run"
-options=(-trace -bootlevel "$mission" -disablesound -renderAllFrames -dataroot "$build/data")
+options=(-trace -bootlevel "$mission" -renderAllFrames -dataroot "$build/data")
+if [ "$rendered" = 1 ]; then
+  mkdir -p shots
+  export TW_GFX_DEVICE=headless
+  options+=(-width 640 -height 360 -screenshotevery 5 -screenshotdir "$run/shots" -soundwav "$run/mix.wav"
+            -traceFiring)
+else
+  options+=(-disablesound)
+fi
 if [ -n "${TW_JOB_WORKERS:-}" ]; then
   options+=(-jobWorkers "$TW_JOB_WORKERS")
 fi
 status=0
-timeout "${TW_MAIN_TIMEOUT:-300}" "$build/tarnwing" "${options[@]}" >run.log 2>&1 || status=$?
+limit=300
+if [ "$rendered" = 1 ]; then
+  limit=600
+fi
+timeout "${TW_MAIN_TIMEOUT:-$limit}" "$build/tarnwing" "${options[@]}" >run.log 2>&1 || status=$?
 grep -a "State hash: " run.log | tail -n 1 || true
 if [ "$status" -ne 0 ]; then
   tail -n 40 run.log >&2
@@ -45,3 +67,9 @@ if ! grep -aq "Mission Status - Mission Complete!" run.log; then
   exit 1
 fi
 echo "play.sh: $mission played to \"Mission Status - Mission Complete!\""
+if [ "$rendered" = 1 ]; then
+  echo "play.sh: log:           $run/run.log"
+  echo "play.sh: screenshots:   $run/shots/ ($(ls "$run"/shots/screenshot*.png 2>/dev/null | wc -l) PNG)"
+  echo "play.sh: contact sheet: $run/shots/contactsheet.png"
+  echo "play.sh: mixed sound:   $run/mix.wav"
+fi

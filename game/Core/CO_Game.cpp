@@ -38,10 +38,13 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Input/TW_InputManager.h"
 #include "Sound/SO_SoundHooks.h"
+#include "Sound/SNV_OfflineCapture.h"
+#include "Sound/SNV_System.h"
 #include "StandardGame/SG_SaveManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Graphics/GFX_AAManager.h"
@@ -277,6 +280,7 @@ bool coGame::Initialise()
     // The camera system drives camera 0, which the display made.
     gfxCamera_Startup();
     coScreenshot_Configure();
+    StartSoundCapture();
     // After the default viewport: the render-event markers, switched on with the game data.
     pmRenderEventMarkers::CreateInstance();
 
@@ -292,6 +296,36 @@ bool coGame::Initialise()
         fiSystem_Update();
     coMemoryPools::PopPool(coMemoryPoolType_Startup);
     return !m_startFailed;
+}
+
+void coGame::StartSoundCapture()
+{
+    // "soundwav <file>": the mixer renders offline (no audio device) into the file.
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* path = environment != nullptr ? environment->GetOptionValue("soundwav") : nullptr;
+    if (path == nullptr || path[0] == '\0')
+    {
+        if (environment != nullptr && environment->HasOption("soundwav"))
+            crLog_Warning("coGame::Initialise - -soundwav needs a file name\n");
+        return;
+    }
+    SNV::OutputOptions options;
+    options.output = SNV::Mixer::OutputType::Offline;
+    SNV::System::SetOutputOptions(options);
+    if (SNV::OfflineCapture::Begin(path))
+        crLog_Info("coGame::Initialise - the mix is rendered offline into \"%s\"\n", path);
+    m_soundWav = path;
+}
+
+void coGame::FinishSoundCapture()
+{
+    if (!SNV::OfflineCapture::IsActive())
+        return;
+    const uint64_t frames = SNV::OfflineCapture::GetFrames();
+    if (SNV::OfflineCapture::End())
+        crLog_Info("coGame::Shutdown - %.2f s of mixed sound written to \"%s\"\n",
+                   double(frames) / double(SNV::OfflineCapture::Rate), m_soundWav.c_str());
+    SNV::System::SetOutputOptions(SNV::OutputOptions());
 }
 
 void coGame::WaitForBootSplash()
@@ -720,6 +754,20 @@ bool coGame::Update()
         coDisplay_EndFrame();
         // The main loop's frames count for the screenshot options (the load screens' do not).
         coScreenshot_OnPresented(m_frameCount + 1);
+        if (const aiMission* mission = aiMission::GetInstance())
+            coScreenshot_OnGameTime(mission->GetMissionTime(), mission->GetStatus() != aiMissionStatus_Running);
+    }
+    // The offline mix follows the frame's fixed step, whatever the wall clock did.
+    if (SNV::OfflineCapture::IsActive())
+    {
+        if (const coTimeManager* time = coTimeManager::GetInstance())
+            SNV::OfflineCapture::Advance(double(time->GetTimeStep()));
+        // Where the mission's clock lies in the mix, once a mission runs.
+        const aiMission* mission = aiMission::GetInstance();
+        if (mission != nullptr && mission != m_mixedMission)
+            crLog_Info("coGame::Update - mission time %.3f s at %.3f s of the offline mix\n", mission->GetMissionTime(),
+                       double(SNV::OfflineCapture::GetFrames()) / double(SNV::OfflineCapture::Rate));
+        m_mixedMission = mission;
     }
 
     ++m_updatesInWindow;
@@ -800,6 +848,8 @@ void coGame::Shutdown()
     m_fontsStarted = false;
     aiLogicPropertiesArchive::DestroyInstance();
     aiNetworkGameVariables::DestroyInstance();
+    coScreenshot_Finish();
+    FinishSoundCapture();
     if (m_displayStarted)
     {
         crLog_Info("coGame::Shutdown - render device\n");

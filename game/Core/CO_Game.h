@@ -4,10 +4,12 @@
 // frame loop and shuts it down again.
 
 #include <cstdint>
+#include <string>
 
 #include "Core/CO_GameQuit.h"
 #include "String/CR_String.h"
 
+class aiMission;
 class fwFlowNode;
 class fwRootGameNode;
 class meGameFlowNode;
@@ -101,6 +103,10 @@ private:
     bool LoadFlowDescription(const char* path, bool platformFile);
     void ConnectRealTimeUpdate();
     // The legal screen's texture pack: waited for before the load screen, released after it.
+    // "soundwav": the offline mix into a WAV file, opened before the sound starts and completed
+    // at shut-down.
+    void StartSoundCapture();
+    void FinishSoundCapture();
     void WaitForBootSplash();
     void ReleaseBootSplash();
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -127,6 +133,8 @@ private:
     bool m_fileManagersStarted = false;
     bool m_frontEndStarted = false;
     bool m_startFailed = false;
+    std::string m_soundWav;
+    const aiMission* m_mixedMission = nullptr;
     uint64_t m_lastRateSample = 0;
     uint32_t m_updatesInWindow = 0;
     uint32_t m_frameLimit = 0;

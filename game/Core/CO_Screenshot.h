@@ -1,15 +1,29 @@
 #pragma once
 // The screenshot options of a run: "screenshotframe" N writes the N-th presented frame as
-// "screenshot%03d" .png and .tga in "screenshotdir" (default: the working folder);
-// "screenshotexit" then quits the game normally (exit code 0).
+// "screenshot%03d" .png and .tga in "screenshotdir" (default: the working folder), or each of
+// several frames ("60,600,1200"); "screenshotexit" then quits the game normally (exit code 0)
+// after the last. "screenshotevery" S writes one
+// every S seconds of game time while a mission runs (from its first frame) and one at the
+// mission's end; at shut-down those pictures are put on "contactsheet.png" in the same folder.
+// Screenshots only read the back buffer: the simulation is the same with or without them.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Reads the options of the process environment; false (after a warning) for a frame
-// number that is not a whole number of at least 1, which is then ignored.
+// number that is not a whole number of at least 1 (the frames are then ignored).
 bool coScreenshot_Configure();
 // Called after each presented frame with the count of presented frames.
 void coScreenshot_OnPresented(uint32_t presentedFrames);
-// The frame to capture (0 = none) and whether the capture was made.
+// The last frame to capture (0 = none) and whether every capture was made.
 uint32_t coScreenshot_GetFrame();
 bool coScreenshot_IsTaken();
+// Called after each presented frame of a running mission with its game time and whether the
+// mission has ended (completed or failed).
+void coScreenshot_OnGameTime(double seconds, bool missionEnded);
+// Writes the contact sheet of the timed screenshots (once; nothing without them).
+void coScreenshot_Finish();
+// The interval of the timed screenshots (0 = none) and the PNG files they wrote, in order.
+double coScreenshot_GetInterval();
+const std::vector<std::string>& coScreenshot_GetTimedShots();

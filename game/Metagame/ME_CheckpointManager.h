@@ -41,6 +41,12 @@ public:
     // State 1 becomes 2 once the ace-kill mode is idle.
     void ArmOnceAceKillIdle();
     bool HasCheckpoint() const { return m_hasCheckpoint; }
+    // A mission restart forgets the stored checkpoint: the image is emptied and none is available.
+    void ForgetCheckpoint()
+    {
+        m_checkpoint.Reset();
+        m_hasCheckpoint = false;
+    }
     bool GetFileOutput() const { return m_fileOutput; }
     void SetFileOutput(bool on) { m_fileOutput = on; }
     meCheckpoint& GetCheckpoint() { return m_checkpoint; }

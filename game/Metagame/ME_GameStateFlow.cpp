@@ -119,6 +119,12 @@ void meGameState::RestartMission(int32_t kind)
     gfxSpeedLines_Unload();
     gfxSpeedLines_Load();
     m_inGameFocusObject->FinaliseGodBatch();
+    // A checkpoint restore leaves the request to the restore's end.
+    if (m_restartPhase != 1)
+    {
+        m_restartPhase = 0;
+        m_restartRequest = 0;
+    }
 }
 
 void meGameState::SendInGameSignal(const char* signal)

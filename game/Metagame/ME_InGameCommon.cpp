@@ -624,7 +624,9 @@ void meInGameCommon::RenderHud(bool paused)
             hud->ApplyGameplayGroups();
     }
     Step("HUD pass 1");
-    if (hud != nullptr)
+    // "skipHudPass" leaves the HUD's screen pass out (the reference-image tests show the loss).
+    static const bool skip = enEnvironment_HasOption("skipHudPass");
+    if (hud != nullptr && !skip)
         hud->Render(1);
     Step("Debug messages");
     Step("Debug pages");

@@ -7,7 +7,7 @@
 
 void meInGameFlow_OnMissionEndSignal(const char* signal)
 {
-    if (signal == nullptr || std::strcmp(signal, "failed") != 0)
+    if (signal == nullptr || (std::strcmp(signal, "failed") != 0 && std::strcmp(signal, "death") != 0))
         return;
     if (aiMission* mission = aiMission::GetInstance())
         mission->BeginFail();

@@ -20,20 +20,18 @@
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_MissionLoader.h"
-#include "Metagame/ME_PauseScreen.h"
-#include "Metagame/ME_ResultsScreen.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Hook.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
 
-// The focus stack's entry for the mission: each frame it runs the in-game focus object, then
-// the in-game screens.
+// The focus stack's entry for the mission: each frame it runs the in-game focus object (its
+// screens included), then hands it the game's own flow signals.
 class meInGameFocusEntry : public fwFocusObject
 {
 public:
-    meInGameFocusEntry(meInGameFocusObject* object, meInGameFlowNode* node) : m_object(object), m_node(node)
+    explicit meInGameFocusEntry(meInGameFocusObject* object) : m_object(object)
     {
         if (const meGameState* state = meGameState::GetInstance())
             m_flowSignalsSeen = state->GetFlowSignalCount();
@@ -42,7 +40,6 @@ public:
     {
         m_object->Update();
         DeliverGameSignals();
-        m_node->UpdateScreens();
     }
     void OnReceiveSignal(const crString& signal, const crString& parameter) override
     {
@@ -61,7 +58,6 @@ private:
     }
 
     meInGameFocusObject* m_object;
-    meInGameFlowNode* m_node;
     uint32_t m_flowSignalsSeen = 0;
 };
 
@@ -123,7 +119,7 @@ meInGameFlowNode::~meInGameFlowNode()
 void meInGameFlowNode::AttachFocusObject(meInGameFocusObject* object)
 {
     m_focusObject = object;
-    m_focusEntry = object != nullptr ? std::make_unique<meInGameFocusEntry>(object, this) : nullptr;
+    m_focusEntry = object != nullptr ? std::make_unique<meInGameFocusEntry>(object) : nullptr;
 }
 
 fwFocusObject* meInGameFlowNode::GetFocusEntry() const
@@ -131,45 +127,10 @@ fwFocusObject* meInGameFlowNode::GetFocusEntry() const
     return m_focusEntry.get();
 }
 
-void meInGameFlowNode::CreateScreens()
-{
-    m_resultsScreen = std::make_unique<meResultsScreen>(this, "");
-    m_pauseScreen = std::make_unique<mePauseScreen>();
-}
-
 void meInGameFlowNode::HidePauseScreen()
 {
     if (m_focusObject != nullptr)
         m_focusObject->HidePauseScreen();
-    if (m_pauseScreen != nullptr && m_pauseScreen->IsActive())
-        m_pauseScreen->SetActive(false, false);
-}
-
-void meInGameFlowNode::UpdateScreens()
-{
-    const meInGameFocusObject* object = m_focusObject;
-    const enEnvironment* environment = enEnvironment_GetInstance();
-    if (object == nullptr || (environment != nullptr && environment->IsShuttingDown()))
-        return;
-    if (m_pauseScreen != nullptr)
-    {
-        const bool failedPause = object->GetState() == InGameFocusObjectState_Paused && object->IsFailed();
-        if (failedPause && !m_pauseScreen->IsActive())
-            m_pauseScreen->SetActive(true, true);
-        else if (!failedPause && m_pauseScreen->IsActive())
-            m_pauseScreen->SetActive(false, false);
-        m_pauseScreen->Update();
-    }
-    if (m_resultsScreen != nullptr)
-    {
-        if (object->GetState() == InGameFocusObjectState_Results && !m_resultsScreen->IsActive())
-            m_resultsScreen->SetActive(true);
-        if (m_resultsScreen->IsActive())
-        {
-            m_resultsScreen->Update();
-            m_resultsScreen->Render();
-        }
-    }
 }
 
 void meInGameFlowNode::RemoveFocusEntry()
@@ -280,8 +241,6 @@ void meInGameFlowNode::OnActivate()
         }
     }
     m_loader->FinishLoad();
-    if (m_loader->IsComplete() && !network)
-        CreateScreens();
     if (m_loader->IsComplete())
         crLog_Info("meInGameFlowNode - mission <%s> loaded (%d slow step(s))\n", mission, m_slowSteps);
     JobSystem_SetImmediatePriorityThreadCount(0);
@@ -333,8 +292,6 @@ void meInGameFlowNode::OnDeactivate()
     std::vector<std::string>().swap(aiStandInCalls_Get());
     RemoveFocusEntry();
     m_focusEntry.reset();
-    m_resultsScreen.reset();
-    m_pauseScreen.reset();
     if (m_focusObject != nullptr)
     {
         meInGameFocusObject::DestroyInstance();

@@ -13,8 +13,6 @@ class fwFocusObject;
 class meInGameFocusObject;
 class meMissionLoader;
 class meInGameFocusEntry;
-class mePauseScreen;
-class meResultsScreen;
 struct qlnHookInstallation;
 
 class meInGameFlowNode : public fwFlowNode
@@ -39,14 +37,6 @@ public:
     void AttachFocusObject(meInGameFocusObject* object);
     // The focus stack's entry that runs the focus object (null without one).
     fwFocusObject* GetFocusEntry() const;
-    // Single player, once the load completed: the results and pause screens (no UI movies
-    // stream yet, so both run without one).
-    void CreateScreens();
-    // After each update of the focus object: the results screen in its Results state, the
-    // pause screen while it is paused by a failure (single player).
-    void UpdateScreens();
-    meResultsScreen* GetResultsScreen() const { return m_resultsScreen.get(); }
-    mePauseScreen* GetPauseScreen() const { return m_pauseScreen.get(); }
     meMissionLoader* GetLoader() const { return m_loader; }
     // The last load: its slow steps, and whether it stopped before completing.
     int32_t GetSlowStepCount() const { return m_slowSteps; }
@@ -70,8 +60,6 @@ private:
     meInGameFocusObject* m_focusObject = nullptr;
     meMissionLoader* m_loader = nullptr;
     std::unique_ptr<meInGameFocusEntry> m_focusEntry;
-    std::unique_ptr<meResultsScreen> m_resultsScreen;
-    std::unique_ptr<mePauseScreen> m_pauseScreen;
     crString m_ownName;
     int32_t m_slowSteps = 0;
     bool m_loadStopped = false;

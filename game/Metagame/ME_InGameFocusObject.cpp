@@ -28,11 +28,16 @@
 #include "AI/Player/AI_PlayerInput.h"
 #include "AI/World/AI_SwarmActorBridge.h"
 #include "AI/Events/EV_EventQueue.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_TestFramework.h"
 #include "Core/CO_TimeManager.h"
 #include "GFX_RenderDevice.h"
+#include "Database/FW_MetaValues.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Input/SignalManager/CTL_InputConnectionSet.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/TW_InputManager.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_FireLights.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
@@ -55,6 +60,11 @@
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_MissionFile.h"
+#include "Metagame/ME_PauseScreen.h"
+#include "Metagame/ME_ResultsScreen.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "PHY_Scene.h"
 #include "PM_RenderControl.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -256,10 +266,13 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     gfxCamera_SetCutsceneStartHook(&meInGameFocusObject_OnCutsceneCameraStart);
     m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, kBatchCommands, kBatchChains);
     m_frameMark = Now();
+    m_clockStamp = m_frameMark;
     // "pauseForProfile [frame]": the pause screen opens at that unpaused frame and 100 after it.
     if (enEnvironment_HasOption("pauseForProfile"))
         m_pauseForProfileFrame = int32_t(OptionValue("pauseForProfile", 100.0f));
     s_scoreboardRequested = false;
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+        values->SetMetaValue("mpQuittingGame", "false");
 }
 
 meInGameFocusObject::~meInGameFocusObject()
@@ -268,6 +281,9 @@ meInGameFocusObject::~meInGameFocusObject()
     gfxFullScreenEffects_SetWarSpeedSource(nullptr);
     gfxFullScreenEffects_SetDeathEffectHooks(gfxDeathEffectHooks());
     WaitForSimulation();
+    m_pauseScreen.reset();
+    m_resultsScreen.reset();
+    DisconnectActions();
     if (m_jumpingClock)
         crTime_SetCounterSource(nullptr);
     m_batch.reset();
@@ -598,13 +614,19 @@ void meInGameFocusObject::Update()
             crTime_SetCounterSource(&JumpingClock);
             m_jumpingClock = true;
         }
-        m_frameMark = Now();
+        const double now = Now();
+        // A host entry recorded before the first update is re-based on the new stamp.
+        if (IsNetworkGame() && m_hostEntryTime != 0.0f)
+            m_hostEntryTime = float(now - m_clockStamp) - m_hostEntryTime;
+        m_clockStamp = now;
+        m_frameMark = now;
         m_previousElapsed = 0.0;
         m_lastWaitEnd = 0.0;
         m_frameNumber = 0;
         if (coTimeManager* time = coTimeManager::GetInstance())
             time->SetInGame(true);
     }
+    ActOnRestartRequest();
 
     const bool allFrames = RenderingAllFrames();
     const float step = SimulationTimeStep();
@@ -720,6 +742,12 @@ bool meInGameFocusObject::UpdateInput()
     }
     OpenDeferredFailure();
     m_simulationEnabled = !m_halted;
+    // Matrix mode runs a frame only when a step was asked for.
+    if (m_matrixMode && m_stepRequest)
+    {
+        m_stepRequest = false;
+        m_simulationEnabled = true;
+    }
     WorldStep(m_simulationEnabled, true);
     // A checkpoint asked for in this step is taken (or restored) after it.
     if (meCheckpointManager* checkpoints = meCheckpointManager::GetInstance())
@@ -729,6 +757,7 @@ bool meInGameFocusObject::UpdateInput()
         events->Reset();
         events->DispatchEvents();
     }
+    UpdateScreens();
     return true;
 }
 
@@ -779,6 +808,36 @@ void meInGameFocusObject::ActOnEndOfMission()
         break;
     case 7:
         WaitForNetworkEnd();
+        break;
+    default:
+        break;
+    }
+}
+
+void meInGameFocusObject::ActOnRestartRequest()
+{
+    meGameState* state = meGameState::GetInstance();
+    if (state == nullptr)
+        return;
+    meCheckpointManager* checkpoints = meCheckpointManager::GetInstance();
+    switch (state->GetRestartRequest())
+    {
+    case 1:
+        OnReceiveSignal("continue", "");
+        // Without a checkpoint manager there is nothing to restore from: the mission restarts.
+        if (checkpoints != nullptr)
+            checkpoints->RestartFromCheckpoint(false);
+        else
+        {
+            state->SetRestartRequest(2);
+            state->RestartMission(1);
+        }
+        break;
+    case 2:
+        OnReceiveSignal("continue", "");
+        state->RestartMission(1);
+        if (checkpoints != nullptr)
+            checkpoints->ForgetCheckpoint();
         break;
     default:
         break;
@@ -895,14 +954,19 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
             }
             else
                 m_deferredFailure = true;
+            // The mission fails with the player (a failure it raised itself is already under way).
+            meInGameFlow_OnMissionEndSignal(signal);
+            aiSound_StopAllSpeech();
         }
     }
     else if (std::strcmp(signal, "ExitGame") == 0)
     {
+        DisconnectActions();
         gfxFullScreenEffects_ResetDeathEffect();
         m_paused = false;
         m_failed = false;
         m_respawnPending = false;
+        aiSound_StopAllSpeech();
         if (m_owner != nullptr)
             fwFlowNode::PostSignal(m_owner, crString(signal), crString(argument));
     }
@@ -913,9 +977,6 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
 void meInGameFocusObject::SetState(InGameFocusObjectState state)
 {
     const InGameFocusObjectState from = m_state;
-    const meGameState* game = meGameState::GetInstance();
-    // A network game pauses the simulation only where the game state allows it.
-    const bool haltsOnPause = !IsNetworkGame() || (game != nullptr && game->NetworkPausable);
     bool allowed = true;
     switch (state)
     {
@@ -924,7 +985,7 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
         {
             m_paused = false;
             m_failed = false;
-            m_halted = false;
+            m_halted = m_matrixMode;
             // The press that closed the pause menu does not skip a cutscene.
             if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
                 cutscenes->ignoreNextSkip = true;
@@ -940,7 +1001,7 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
         if (from == InGameFocusObjectState_Playing)
         {
             m_paused = true;
-            m_halted = haltsOnPause;
+            m_halted = m_matrixMode || PauseHalts();
         }
         else if (from == InGameFocusObjectState_Scoreboard || from == InGameFocusObjectState_PlaneSelect)
         {
@@ -987,7 +1048,180 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
     m_state = state;
 }
 
-void meInGameFocusObject::HidePauseScreen() {}
+void meInGameFocusObject::HidePauseScreen()
+{
+    if (m_pauseScreen != nullptr && m_pauseScreen->IsActive())
+        m_pauseScreen->SetActive(false, false);
+}
+
+void meInGameFocusObject::UpdateScreens()
+{
+    const bool failedPause = m_state == InGameFocusObjectState_Paused && m_failed;
+    if (m_pauseScreen != nullptr)
+    {
+        if (failedPause && !m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(true, true);
+        else if (!failedPause && m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(false, false);
+        m_pauseScreen->Update();
+    }
+    else if (failedPause && !m_failureQuitTaken)
+    {
+        // Without its movie there is no menu to choose from: the failure leaves the mission.
+        m_failureQuitTaken = true;
+        mePauseScreen_QuitFailedMission();
+    }
+    if (m_state != InGameFocusObjectState_Results)
+        return;
+    if (m_resultsScreen != nullptr)
+    {
+        if (!m_resultsScreen->IsActive())
+            m_resultsScreen->SetActive(true);
+        m_resultsScreen->Update();
+        m_resultsScreen->Render();
+    }
+    else if (!m_resultsSkipped)
+    {
+        m_resultsSkipped = true;
+        if (m_owner != nullptr)
+            fwFlowNode::PostSignal(m_owner, crString("ExitGame"), crString("DebriefScreen"));
+    }
+}
+
+bool meInGameFocusObject::PauseHalts() const
+{
+    const meGameState* game = meGameState::GetInstance();
+    return !IsNetworkGame() || (game != nullptr && game->NetworkPausable);
+}
+
+// ---- Actions ----
+
+void meInGameFocusObject::ConnectActions()
+{
+    if (AreActionsConnected())
+        return;
+    const twInputManager* input = twInputManager::GetInstance();
+    ctlSignalManager* receiver = input != nullptr ? input->GetSignalManager(0) : nullptr;
+    if (receiver == nullptr)
+        return;
+    struct Action
+    {
+        const char* name;
+        ctlInputMethod method;
+    };
+    const Action actions[] = {
+        {"MatrixModeToggle", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnMatrixModeToggle>},
+        {"MatrixModeStep", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnMatrixModeStep>},
+        {"Pause", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnPause>},
+        {"ScoreboardToggle", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnScoreboardToggle>},
+        {"ScoreboardClose", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnScoreboardClose>},
+        {"PlayerControl_AceKill", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnPushToTalk>},
+    };
+    m_actions = std::make_unique<ctlInputConnectionSet>();
+    for (const Action& action : actions)
+        m_actions->Connect(*receiver, action.name, this, action.method, 0);
+}
+
+void meInGameFocusObject::DisconnectActions()
+{
+    if (m_actions != nullptr)
+        m_actions->DisconnectAll();
+    m_actions.reset();
+}
+
+bool meInGameFocusObject::AreActionsConnected() const
+{
+    return m_actions != nullptr && m_actions->GetLinkedCount() != 0;
+}
+
+bool meInGameFocusObject::OnMatrixModeToggle(const ctlInputData& input)
+{
+    if (!input.IsPressed() || enEnvironment_IsRetail())
+        return false;
+    m_matrixMode = !m_matrixMode;
+    m_halted = m_matrixMode || (m_paused && PauseHalts());
+    m_stepRequest = false;
+    m_stepHoldCount = 0;
+    return false;
+}
+
+bool meInGameFocusObject::OnMatrixModeStep(const ctlInputData& input)
+{
+    if (!m_matrixMode)
+        return false;
+    if (input.IsPressed())
+    {
+        m_stepRequest = true;
+        m_stepHoldCount = 0;
+    }
+    else if (input.IsDown())
+    {
+        // Held: after a second, a frame every sixth frame.
+        ++m_stepHoldCount;
+        if (m_stepHoldCount > 30 && m_stepHoldCount % 6 == 0)
+            m_stepRequest = true;
+    }
+    return false;
+}
+
+bool meInGameFocusObject::OnPause(const ctlInputData& input)
+{
+    if (!input.IsPressed() || m_continued)
+        return false;
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    const char* quitting = values != nullptr ? values->GetMetaValue("mpQuittingGame") : nullptr;
+    if (quitting != nullptr && std::strcmp(quitting, "true") == 0)
+        return false;
+    if (m_matrixMode)
+        m_halted = !m_halted;
+    // Without a pause screen there is no menu to resume from: the key resumes.
+    if (m_state == InGameFocusObjectState_Paused && m_pauseScreen == nullptr && !m_failed)
+    {
+        OnReceiveSignal("continue", "");
+        return false;
+    }
+    if (m_state != InGameFocusObjectState_Paused)
+    {
+        // The fire held when the pause came is not fired on return.
+        if (aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer())
+            if (aiPlayerLogic* logic = aiPlayerLogic_OfRecord(aiEntity_GetLogicData(*player)))
+            {
+                logic->firePrimary = 0;
+                logic->fireSecondary = 0;
+            }
+        OnReceiveSignal("pause", "");
+    }
+    return false;
+}
+
+bool meInGameFocusObject::OnScoreboardToggle(const ctlInputData& input)
+{
+    if (input.IsPressed() && !m_paused && m_state != InGameFocusObjectState_Scoreboard)
+        ToggleScoreboard();
+    return false;
+}
+
+bool meInGameFocusObject::OnScoreboardClose(const ctlInputData& input)
+{
+    // The plane select's scoreboard closes itself through its movie; without the screen there
+    // is nothing to close.
+    (void)input;
+    return false;
+}
+
+bool meInGameFocusObject::OnPushToTalk(const ctlInputData& input)
+{
+    if (!IsNetworkGame())
+        return false;
+    if (input.IsDown() && !m_microphoneOn)
+    {
+        m_microphoneOn = true;
+        ngPrintf("PTT: enabling microphone on button press\n");
+    }
+    else if (!input.IsDown())
+        m_microphoneOn = false;
+    return false;
+}
 
 void meInGameFocusObject::PauseForDemo()
 {
@@ -1009,6 +1243,24 @@ void meInGameFocusObject::ToggleScoreboard()
         SetState(InGameFocusObjectState_Scoreboard);
 }
 
+void meInGameFocusObject::SetAuthoritativeTime(float seconds)
+{
+    crLog_Info("AUTHORITATIVE TIME %f", double(seconds));
+    m_clockStamp = Now();
+    m_authoritativeTime = seconds;
+}
+
+void meInGameFocusObject::RecordHostEntryTime()
+{
+    m_hostEntryTime = float(Now() - m_clockStamp);
+    crLog_Info("HOST ENTRY TIME %f", double(m_hostEntryTime));
+}
+
+float meInGameFocusObject::GetGameTime() const
+{
+    return m_authoritativeTime + float(Now() - m_clockStamp);
+}
+
 void meInGameFocusObject::RequestCatchUpFrames()
 {
     if (!IsNetworkGame())
@@ -1017,14 +1269,84 @@ void meInGameFocusObject::RequestCatchUpFrames()
 
 // ---- Screens ----
 
-void meInGameFocusObject::CacheScreens(int32_t)
+namespace
 {
-    // The screens' movies come with the UI player; without it there is nothing to stream.
+constexpr const char* kPauseScreenFile = "frontend/ig_pauseScreen.qla.w32";
+constexpr const char* kPlaneSelectFile = "frontend/ig_planeSelect.qla.w32";
+
+// "frontend/winlose_<squad>_<language>.qla": the single-player results movie.
+crString WinLoseMovie()
+{
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    const char* squad = values != nullptr ? values->GetMetaValue("feCurrentSquad") : nullptr;
+    char movie[260];
+    std::snprintf(movie, sizeof(movie), "frontend/winlose_%s_%s.qla", squad != nullptr ? squad : "",
+                  coLocalisedStrings_GetLanguageName().c_str());
+    return crString(movie);
+}
+
+crString CachedFileOf(const crString& movie)
+{
+    return crString((std::string(movie.c_str()) + ".w32").c_str());
+}
+} // namespace
+
+void meInGameFocusObject::CacheScreens(int32_t poolType)
+{
+    const coMemoryPoolScope pool(poolType);
+    const meGameState* state = meGameState::GetInstance();
+    if (fwMetaValues* values = fwMetaValues::GetInstance();
+        values != nullptr && state != nullptr && (state->IsDeveloperStart() || !state->GetRunUI()))
+    {
+        const char* squad = values->GetMetaValue("feCurrentSquad");
+        if (squad == nullptr || squad[0] == '\0')
+            values->SetMetaValue("feCurrentSquad", "sq072");
+    }
+    meMissionFile_Request(kPauseScreenFile);
+    if (IsNetworkGame())
+        meMissionFile_Request(kPlaneSelectFile);
+    else
+        meMissionFile_Request(CachedFileOf(WinLoseMovie()).c_str());
     m_screensCached = true;
+    m_screensLoading = true;
 }
 
 bool meInGameFocusObject::CreateScreens()
 {
+    const bool network = IsNetworkGame();
+    const crString winLose = WinLoseMovie();
+    const crString winLoseFile = CachedFileOf(winLose);
+    // A movie never asked for counts as failed.
+    const auto status = [this](const char* file) { return m_screensCached ? meMissionFile_GetStatus(file) : -1; };
+    if (status(kPauseScreenFile) == 0 || (network && status(kPlaneSelectFile) == 0))
+        return true;
+    if (!network && status(winLoseFile.c_str()) == 0)
+        return true;
+    if (!m_screensCreated)
+    {
+        m_screensCreated = true;
+        ConnectActions();
+        if (!network)
+        {
+            if (status(winLoseFile.c_str()) < 0)
+                crLog_Warning("IO Error streaming %s", winLose.c_str());
+            else
+                m_resultsScreen = std::make_unique<meResultsScreen>(m_owner, winLose.c_str());
+            meMissionFile_Release(winLoseFile.c_str());
+        }
+        if (status(kPauseScreenFile) < 0)
+            crLog_Warning("IO Error streaming ig_pauseScreen.qla");
+        else
+            m_pauseScreen = std::make_unique<mePauseScreen>();
+        meMissionFile_Release(kPauseScreenFile);
+        if (network)
+        {
+            // The plane select is not made yet: the player respawns with the current plane.
+            if (status(kPlaneSelectFile) < 0)
+                crLog_Warning("IO Error streaming ig_planeselect.qla");
+            meMissionFile_Release(kPlaneSelectFile);
+        }
+    }
     m_screensLoading = false;
     return false;
 }

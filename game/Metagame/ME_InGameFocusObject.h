@@ -11,8 +11,12 @@
 #include "Utility/CR_Singleton.h"
 
 class JobBatch;
+class ctlInputConnectionSet;
+struct ctlInputData;
 class wsProjectileTargetSet;
 class fwFlowNode;
+class mePauseScreen;
+class meResultsScreen;
 
 enum InGameFocusObjectState : int32_t
 {
@@ -45,6 +49,25 @@ public:
     void CacheScreens(int32_t poolType);
     bool CreateScreens();
     bool AreScreensLoading() const { return m_screensLoading; }
+    // The screens the object owns; null when their movie failed to stream (or before they are
+    // made). The plane select is not made yet.
+    mePauseScreen* GetPauseScreen() const { return m_pauseScreen.get(); }
+    meResultsScreen* GetResultsScreen() const { return m_resultsScreen.get(); }
+    // The screens follow the state: the pause screen shows a failure, the results screen the
+    // results. A missing pause screen takes the failure's "quit" itself; a missing results screen
+    // is skipped.
+    void UpdateScreens();
+
+    // The in-game actions ("MatrixModeToggle", "MatrixModeStep", "Pause", "ScoreboardToggle",
+    // "ScoreboardClose", push-to-talk on "PlayerControl_AceKill") on the input manager's receiver
+    // at priority 0; each handler leaves the input to the others.
+    void ConnectActions();
+    void DisconnectActions();
+    bool AreActionsConnected() const;
+    // Frame-stepping debug mode: the simulation halts, and runs one frame per step request.
+    bool IsMatrixMode() const { return m_matrixMode; }
+    // Push-to-talk in a network game: the local talker's microphone while the action is held.
+    bool IsMicrophoneOn() const { return m_microphoneOn; }
 
     // Builds the batch's job lists (after the mission's entities exist, and after a restart).
     void FinaliseGodBatch();
@@ -70,6 +93,13 @@ public:
     // The UI method "showScoreboard": the next update toggles the scoreboard.
     static void RequestScoreboard() { s_scoreboardRequested = !s_scoreboardRequested; }
     bool IsSimulationEnabled() const { return m_simulationEnabled; }
+    // The network game's clock: the host's start (or a statistics snapshot) sets the game time
+    // at this moment, and the host's entry is kept as seconds from then.
+    void SetAuthoritativeTime(float seconds);
+    void RecordHostEntryTime();
+    // Authoritative time + seconds since it was set.
+    float GetGameTime() const;
+    float GetHostEntryTime() const { return m_hostEntryTime; }
     // Outside network games: two extra simulation frames at the next update.
     void RequestCatchUpFrames();
 
@@ -102,9 +132,22 @@ public:
     static void SetPacingHooks(ClockFunction clock, SleepFunction sleep, void* user);
 
 private:
+    bool OnMatrixModeToggle(const ctlInputData& input);
+    bool OnMatrixModeStep(const ctlInputData& input);
+    bool OnPause(const ctlInputData& input);
+    bool OnScoreboardToggle(const ctlInputData& input);
+    bool OnScoreboardClose(const ctlInputData& input);
+    bool OnPushToTalk(const ctlInputData& input);
+    // Whether a pause halts the simulation (always, except in a network game that is not
+    // pausable).
+    bool PauseHalts() const;
+
     double Now() const;
     void WaitForFrameEnd(float step, float rate, bool sleepAllowed);
     void ActOnEndOfMission();
+    // The game state's restart request (1 from the checkpoint, 2 the mission), read at the start
+    // of an update.
+    void ActOnRestartRequest();
     // End-of-mission code 7: completes the network game once the statistics are synchronised
     // (after 2 s) or at the latest after 10 s.
     void WaitForNetworkEnd();
@@ -128,6 +171,11 @@ private:
     bool m_continued = false;
     bool m_deferredFailure = false;
     bool m_respawnPending = false;
+    std::unique_ptr<ctlInputConnectionSet> m_actions;
+    bool m_matrixMode = false;
+    bool m_stepRequest = false;
+    int32_t m_stepHoldCount = 0;
+    bool m_microphoneOn = false;
     bool m_scoreboardFromPause = false;
     int32_t m_pauseForProfileFrame = 0;
     float m_networkEndStart = -1.0f;
@@ -135,8 +183,17 @@ private:
     static bool s_statisticsSynchronised;
     bool m_screensLoading = false;
     bool m_screensCached = false;
+    bool m_screensCreated = false;
+    std::unique_ptr<mePauseScreen> m_pauseScreen;
+    std::unique_ptr<meResultsScreen> m_resultsScreen;
+    bool m_failureQuitTaken = false;
+    bool m_resultsSkipped = false;
     uint32_t m_forcedSteps = 0;
     double m_frameMark = 0.0;
+    // The origin of the game time (seconds of the pacing clock).
+    double m_clockStamp = 0.0;
+    float m_authoritativeTime = 0.0f;
+    float m_hostEntryTime = 0.0f;
     double m_previousElapsed = 0.0;
     double m_lastWaitEnd = 0.0;
     float m_lag = 0.0f;

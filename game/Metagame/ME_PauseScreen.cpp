@@ -33,6 +33,11 @@ void mePauseScreen::Update()
     if (!m_active || !m_failed || m_quitSent)
         return;
     m_quitSent = true;
+    mePauseScreen_QuitFailedMission();
+}
+
+void mePauseScreen_QuitFailedMission()
+{
     crLog_Info("mePauseScreen - mission failed: \"quit\"\n");
     qlnCallHook("quit");
 }

@@ -3,6 +3,10 @@
 // when it is shown after a mission failure it takes the menu's "quit" at its next update (the
 // movie's hook call), which leaves the mission; shown otherwise it waits.
 
+// The failure menu's "quit" (the movie's hook call), taken by the screen or, when the screen is
+// absent, by the in-game focus object.
+void mePauseScreen_QuitFailedMission();
+
 class mePauseScreen
 {
 public:

@@ -1,6 +1,9 @@
 #include "PM_Screenshot.h"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -76,4 +79,80 @@ bool pmScreenshot_Write(const char* directory, char* pngPath, size_t pngPathSize
     }
     crLog_Warning("pmScreenshot - \"%s\" holds screenshot000 to screenshot999 already\n", folder);
     return false;
+}
+
+void pmScreenshot_ScaleDown(const uint8_t* rgba, uint32_t width, uint32_t height, uint8_t* out,
+                            uint32_t outWidth, uint32_t outHeight)
+{
+    for (uint32_t y = 0; y < outHeight; ++y)
+    {
+        const uint32_t top = uint32_t(uint64_t(y) * height / outHeight);
+        const uint32_t bottom = std::max(top + 1, uint32_t(uint64_t(y + 1) * height / outHeight));
+        for (uint32_t x = 0; x < outWidth; ++x)
+        {
+            const uint32_t left = uint32_t(uint64_t(x) * width / outWidth);
+            const uint32_t right = std::max(left + 1, uint32_t(uint64_t(x + 1) * width / outWidth));
+            uint32_t sum[4] = {};
+            for (uint32_t sy = top; sy < bottom; ++sy)
+                for (uint32_t sx = left; sx < right; ++sx)
+                    for (uint32_t c = 0; c < 4; ++c)
+                        sum[c] += rgba[(size_t(sy) * width + sx) * 4 + c];
+            const uint32_t count = (bottom - top) * (right - left);
+            for (uint32_t c = 0; c < 4; ++c)
+                out[(size_t(y) * outWidth + x) * 4 + c] = uint8_t((sum[c] + count / 2) / count);
+        }
+    }
+}
+
+bool pmScreenshot_WriteContactSheet(const char* stem, const std::vector<std::string>& pngs, uint32_t columns,
+                                    uint32_t thumbWidth)
+{
+    if (pngs.empty() || columns == 0 || thumbWidth == 0)
+        return false;
+    // The first readable picture sets the thumbnails' aspect.
+    uint32_t thumbHeight = 0;
+    for (const std::string& png : pngs)
+    {
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        if (stbi_info(png.c_str(), &width, &height, &channels) != 0 && width > 0 && height > 0)
+        {
+            thumbHeight = std::max(1u, uint32_t((uint64_t(thumbWidth) * uint32_t(height) + uint32_t(width) / 2) /
+                                                uint32_t(width)));
+            break;
+        }
+    }
+    if (thumbHeight == 0)
+    {
+        crLog_Warning("pmScreenshot - no picture of the contact sheet \"%s\" can be read\n", stem);
+        return false;
+    }
+    const uint32_t count = uint32_t(pngs.size());
+    const uint32_t across = std::min(columns, count);
+    const uint32_t rows = (count + columns - 1) / columns;
+    const uint32_t sheetWidth = across * thumbWidth;
+    const uint32_t sheetHeight = rows * thumbHeight;
+    std::vector<uint8_t> sheet(size_t(sheetWidth) * sheetHeight * 4, 0);
+    std::vector<uint8_t> thumb(size_t(thumbWidth) * thumbHeight * 4);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        uint8_t* pixels = stbi_load(pngs[i].c_str(), &width, &height, &channels, 4);
+        if (pixels == nullptr)
+        {
+            crLog_Warning("pmScreenshot - \"%s\" cannot be read for the contact sheet\n", pngs[i].c_str());
+            continue;
+        }
+        pmScreenshot_ScaleDown(pixels, uint32_t(width), uint32_t(height), thumb.data(), thumbWidth, thumbHeight);
+        stbi_image_free(pixels);
+        const uint32_t x0 = (i % columns) * thumbWidth;
+        const uint32_t y0 = (i / columns) * thumbHeight;
+        for (uint32_t y = 0; y < thumbHeight; ++y)
+            std::copy_n(thumb.data() + size_t(y) * thumbWidth * 4, size_t(thumbWidth) * 4,
+                        sheet.data() + ((size_t(y0) + y) * sheetWidth + x0) * 4);
+    }
+    return pmScreenshot_WriteFiles(stem, sheet.data(), sheetWidth, sheetHeight);
 }

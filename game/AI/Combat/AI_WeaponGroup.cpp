@@ -12,6 +12,7 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Combat/AI_TorpedoConditions.h"
 #include "AI/Events/EV_EventQueue.h"
+#include "AI/Mission/AI_Mission.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Random.h"
 #include "Maths/MA_Scalar.h"
@@ -20,6 +21,7 @@
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "UTL_Heading.h"
+#include "Utility/EN_Environment.h"
 
 namespace
 {
@@ -376,10 +378,27 @@ void aiMachineGunGroup::Initialise()
     m_weapons.Resolve();
 }
 
+namespace
+{
+// "traceFiring": the mission time at which each entity's machine guns start and stop (the
+// offline mix's check reads the lines).
+void TraceFiring(int32_t entity, const char* what)
+{
+    static const bool trace = enEnvironment_HasOption("traceFiring");
+    if (!trace)
+        return;
+    const aiMission* mission = aiMission::GetInstance();
+    crLog_Info("traceFiring - entity %d %s its machine guns at %.3f s\n", entity, what,
+               mission != nullptr ? mission->GetMissionTime() : -1.0);
+}
+}  // namespace
+
 void aiMachineGunGroup::StartFiring()
 {
     if (m_flags & aiMachineGunGroup_Blocked)
         return;
+    if ((m_flags & aiMachineGunGroup_Firing) == 0)
+        TraceFiring(m_entity, "starts");
     const wsMachineGunWeapon* first = m_weapons.GetCount() > 0 ? m_weapons.GetWeapon(0) : nullptr;
     const bool overheating = first != nullptr && first->GetOverheatFraction() > 0.0f;
     m_weapons.StartFiring();
@@ -395,6 +414,8 @@ void aiMachineGunGroup::StartFiring()
 
 void aiMachineGunGroup::StopFiring()
 {
+    if ((m_flags & aiMachineGunGroup_Firing) != 0)
+        TraceFiring(m_entity, "stops");
     m_weapons.StopFiring();
     evEvent_FiringStopped stopped;
     stopped.entityId = m_entity;

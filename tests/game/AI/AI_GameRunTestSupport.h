@@ -33,3 +33,18 @@ inline std::string twStateHash(const std::string& log)
         return "";
     return log.substr(at + key.size(), 16);
 }
+
+// True where a GL context is required (scripts/test.sh sets TW_REQUIRE_GL=1): a headless run
+// without one then fails instead of skipping.
+inline bool twGLRequired()
+{
+    const char* value = std::getenv("TW_REQUIRE_GL");
+    return value != nullptr && value[0] != '\0' && value[0] != '0';
+}
+
+// Whether a run on the headless device found no GL context (its log says so).
+inline bool twHeadlessRunHadNoGL(const std::string& log)
+{
+    return log.find("no surfaceless EGL display") != std::string::npos ||
+           log.find("no OpenGL 4.5 core context") != std::string::npos;
+}

@@ -931,20 +931,21 @@ TEST_F(FlowFixture, TheInGameScreensEndTheMissionThroughTheNode)
         parent.AddChild(node, crString("InGame"), true);
         meInGameFocusObject* object = meInGameFocusObject::CreateInstance(node, "InGame");
         node->AttachFocusObject(object);
-        node->CreateScreens();
+        // No screen movies in the test: both screens are absent, and the object acts for them.
+        EXPECT_FALSE(object->CreateScreens());
         qlnSetHookFunctionCallback(&meInGameFlowNode::OnHookFunction, node, 0);
         // Nothing happens while the mission plays.
-        node->UpdateScreens();
+        object->UpdateScreens();
         fwFlowNode_DispatchSignals();
         EXPECT_TRUE(parent.received.empty());
         if (failure)
         {
             object->OnReceiveSignal("failed", "");
             ASSERT_EQ(object->GetState(), InGameFocusObjectState_Paused);
-            node->UpdateScreens();
-            node->UpdateScreens();
+            object->UpdateScreens();
+            object->UpdateScreens();
             fwFlowNode_DispatchSignals();
-            EXPECT_TRUE(node->GetPauseScreen()->HasQuit());
+            EXPECT_EQ(object->GetPauseScreen(), nullptr);
             EXPECT_EQ(state->GetEndOfMissionCode(), 2);
             EXPECT_EQ(parent.received, std::vector<std::string>({"quit()"}));
             parent.received.clear();
@@ -952,9 +953,8 @@ TEST_F(FlowFixture, TheInGameScreensEndTheMissionThroughTheNode)
         // What the focus object does with a finished mission's code.
         node->OnReceiveSignal(crString("ExitGame"), crString("ResultScreen"));
         EXPECT_EQ(object->GetState(), InGameFocusObjectState_Results);
-        EXPECT_FALSE(node->GetPauseScreen()->IsActive());
         for (int frame = 0; frame < 4; ++frame)
-            node->UpdateScreens();
+            object->UpdateScreens();
         fwFlowNode_DispatchSignals();
         EXPECT_EQ(parent.received,
                   std::vector<std::string>({"ExitGame(ResultScreen)", "ExitGame(DebriefScreen)"}));

@@ -6,11 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TimeManager.h"
+#include "FileIO/FI_TestSupport.h"
+#include "Metagame/ME_PauseScreen.h"
+#include "Metagame/ME_ResultsScreen.h"
+#include "UI/Core/QLN_Hook.h"
+#include "Input/CTL_Controller.h"
+#include "Input/CTL_Recording.h"
+#include "Input/SignalManager/CTL_InputConfig.h"
+#include "Input/SignalManager/CTL_SignalName.h"
+#include "Input/TW_InputManager.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "AI/Mission/AI_Mission.h"
@@ -379,6 +393,86 @@ TEST_F(InGameFocusObjectTest, ADeathOpensTheFailurePauseOnceTheDeathFadeHasArriv
     gfxFullScreenEffects_ResetDeathEffect();
 }
 
+// The player's death and a failure reach the running mission in single player only, and only
+// when they open the failure pause (not while paused or while a restart is asked for).
+TEST_F(InGameFocusObjectTest, ADeathOrFailureFailsTheMissionInSinglePlayer)
+{
+    struct Case
+    {
+        const char* signal;
+        bool network;
+        bool paused;
+        int32_t restartRequest;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"death", false, false, 0, true},  {"failed", false, false, 0, true}, {"death", true, false, 0, false},
+        {"failed", true, false, 0, false}, {"death", false, true, 0, false},  {"death", false, false, 2, false},
+        {"continue", false, false, 0, false},
+    };
+    meGameState* state = meGameState::GetInstance();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.signal) + (c.network ? " network" : "") + (c.paused ? " paused" : "") +
+                     " restart " + std::to_string(c.restartRequest));
+        aiMission::CreateInstance();
+        delete m_game;
+        state->SetNetworkGame(c.network);
+        m_game = new meInGameFocusObject(m_owner, "InGame");
+        if (c.paused)
+            m_game->OnReceiveSignal("pause", "");
+        state->SetRestartRequest(c.restartRequest);
+        m_game->OnReceiveSignal(c.signal, "");
+        state->SetRestartRequest(0);
+        EXPECT_EQ(aiMission::GetInstance()->GetStatus(), c.fails ? aiMissionStatus_Failed : aiMissionStatus_Running);
+        aiMission::DestroyInstance();
+    }
+    state->SetNetworkGame(false);
+    fwFlowNode_DispatchSignals();
+}
+
+// The pause screen's restart requests are acted on at the start of the next update: the pause
+// closes, the mission restarts (its simulation batch rebuilt) and the request is spent.
+TEST_F(InGameFocusObjectTest, RestartRequestsAreActedOnAtTheStartOfTheNextUpdate)
+{
+    meGameState* state = meGameState::GetInstance();
+    state->SetInGameFocusObject(m_game);
+    struct Case
+    {
+        int32_t request;
+        bool checkpointManager;
+    };
+    for (const Case& c : {Case{2, false}, Case{2, true}, Case{1, true}, Case{1, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.request) + (c.checkpointManager ? " with checkpoints" : ""));
+        if (c.checkpointManager)
+            meCheckpointManager::CreateInstance();
+        EXPECT_EQ(UpdateAfter(1.0), 1u);
+        m_game->OnReceiveSignal("pause", "");
+        ASSERT_TRUE(m_game->IsPaused());
+        state->SetRestartRequest(c.request);
+        twLogCapture log;
+        // The update that reads the request also simulates: the pause closed before its step.
+        EXPECT_EQ(UpdateAfter(1.0), 1u);
+        EXPECT_FALSE(m_game->IsPaused());
+        EXPECT_EQ(m_game->GetState(), InGameFocusObjectState_Playing);
+        // Without a checkpoint taken, a checkpoint restart becomes a mission restart.
+        EXPECT_NE(log.Text().find("meInGameFocusObject::FinaliseGodBatch()"), std::string::npos);
+        EXPECT_EQ(state->GetRestartRequest(), 0);
+        if (c.checkpointManager)
+        {
+            EXPECT_FALSE(meCheckpointManager::GetInstance()->HasCheckpoint());
+            EXPECT_EQ(meCheckpointManager::GetInstance()->GetState(), meCheckpointState_Idle);
+            meCheckpointManager::DestroyInstance();
+        }
+        // Spent: the next update restarts nothing.
+        twLogCapture after;
+        UpdateAfter(1.0);
+        EXPECT_EQ(after.Text().find("FinaliseGodBatch"), std::string::npos);
+    }
+    state->SetInGameFocusObject(nullptr);
+}
+
 TEST_F(InGameFocusObjectTest, PauseForProfileOpensThePauseScreenAtItsFrameAndAHundredLater)
 {
     delete m_game;
@@ -570,4 +664,282 @@ TEST_F(InGameFocusObjectTest, ACutsceneCameraBlendingInSetsTheCutsceneStateWhile
     gfxCamera_BlendToCutsceneCamera(true, 0.0f, 6);
     m_game = new meInGameFocusObject(m_owner, "InGame");
     EXPECT_EQ(m_game->GetCutsceneCameraState(), 0);
+}
+
+// The game time runs from the authoritative time set by the host; the host's entry is kept in
+// seconds from that stamp, and an entry recorded before the first update is re-based on it.
+TEST_F(InGameFocusObjectTest, TheGameTimeRunsFromTheAuthoritativeTimeAndTheHostEntryIsRebased)
+{
+    twLogCapture log;
+    m_clock.now = 200.0;
+    m_game->SetAuthoritativeTime(30.0f);
+    EXPECT_FLOAT_EQ(m_game->GetGameTime(), 30.0f);
+    m_clock.now = 202.5;
+    EXPECT_FLOAT_EQ(m_game->GetGameTime(), 32.5f);
+    m_game->RecordHostEntryTime();
+    EXPECT_FLOAT_EQ(m_game->GetHostEntryTime(), 2.5f);
+    EXPECT_NE(log.Text().find("AUTHORITATIVE TIME 30.000000"), std::string::npos);
+    EXPECT_NE(log.Text().find("HOST ENTRY TIME 2.500000"), std::string::npos);
+
+    // In a network game the first update stamps the clock again: the entry becomes the seconds
+    // from the old stamp to now, less the entry (4.0 - 2.5).
+    meGameState::GetInstance()->SetNetworkGame(true);
+    m_clock.now = 204.0;
+    UpdateAfter(0.0);
+    EXPECT_FLOAT_EQ(m_game->GetHostEntryTime(), 1.5f);
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+// A screen whose movie did not stream is absent ("IO Error streaming %s"): without the pause
+// screen a failure still leaves through the menu's "quit", and a missing results screen is
+// skipped to the debriefing; with their movies the screens are made and act themselves.
+TEST_F(InGameFocusObjectTest, ScreensWhoseMovieFailedToStreamAreAbsentAndTolerated)
+{
+    static std::vector<std::string> s_hookCalls;
+    const qlnHookInstallation previous = qlnSetHookFunctionCallback(
+        [](const char* text, void*, int32_t) {
+            s_hookCalls.push_back(text);
+            return 0;
+        },
+        nullptr, 0);
+    for (bool movies : {false, true})
+    {
+        SCOPED_TRACE(movies ? "movies streamed" : "no movies");
+        twScopedTempDir directory;
+        fiTestSystem files;
+        std::filesystem::create_directories("frontend");
+        // No squad in the meta values: "winlose_" + "" + "_" + language.
+        const std::string winLose = "frontend/winlose__" + std::string(coLocalisedStrings_GetLanguageName().c_str()) + ".qla";
+        if (movies)
+        {
+            fiTest_WriteFile("frontend/ig_pausescreen.qla.w32", fiTestBytes(16, 1));
+            // The file system lower-cases the paths it is given.
+            std::string file = winLose + ".w32";
+            std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            fiTest_WriteFile(file, fiTestBytes(16, 2));
+        }
+        delete m_game;
+        m_game = new meInGameFocusObject(m_owner, "InGame");
+        m_owner->received.clear();
+        s_hookCalls.clear();
+        twLogCapture log;
+        m_game->CacheScreens(coMemoryPoolType_Terrain);
+        EXPECT_FALSE(m_game->CreateScreens());
+        EXPECT_EQ(m_game->GetPauseScreen() != nullptr, movies);
+        EXPECT_EQ(m_game->GetResultsScreen() != nullptr, movies);
+        EXPECT_EQ(twCountOf(log.Text(), "IO Error streaming ig_pauseScreen.qla"), movies ? 0 : 1);
+        EXPECT_EQ(twCountOf(log.Text(), "IO Error streaming " + winLose), movies ? 0 : 1) << log.Text();
+
+        // A pause without its screen still pauses.
+        UpdateAfter(0.0);
+        m_game->OnReceiveSignal("pause", "");
+        EXPECT_TRUE(m_game->IsPaused());
+        m_game->OnReceiveSignal("continue", "");
+        // A failure: the menu's "quit", once.
+        m_game->OnReceiveSignal("failed", "");
+        UpdateAfter(1.0);
+        UpdateAfter(1.0);
+        EXPECT_EQ(s_hookCalls, std::vector<std::string>{"quit"});
+        EXPECT_EQ(twCountOf(log.Text(), "mePauseScreen - mission failed: \"quit\""), 1);
+        // The results: skipped to the debriefing without a screen; a screen with its movie waits
+        // for the player.
+        m_game->SetState(InGameFocusObjectState_Results);
+        for (int frame = 0; frame < 3; ++frame)
+            UpdateAfter(1.0);
+        fwFlowNode_DispatchSignals();
+        EXPECT_EQ(std::count(m_owner->received.begin(), m_owner->received.end(), "ExitGame(DebriefScreen)"),
+                  movies ? 0 : 1);
+        if (movies)
+        {
+            EXPECT_TRUE(m_game->GetResultsScreen()->IsActive());
+        }
+    }
+    qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
+}
+
+// ---- The in-game actions, driven by a replayed controller ----
+
+namespace
+{
+// Key codes of the replayed keys the test's input signals name.
+constexpr int32_t kKeyA = 4;  // "PlayerControl_AceKill"
+constexpr int32_t kKeyM = 16; // "MatrixModeToggle"
+constexpr int32_t kKeyN = 17; // "MatrixModeStep"
+constexpr int32_t kKeyP = 19; // "Pause"
+constexpr int32_t kKeyT = 23; // "ScoreboardToggle"
+
+ctlInputRecording g_actionRecording;
+ctlControllerImplementor* MakeActionReplay()
+{
+    return new ctlControllerImplementor_Replay(g_actionRecording);
+}
+
+// A key held over [from, to): the lines of a recording.
+std::string Hold(int32_t code, int32_t from, int32_t to)
+{
+    return std::to_string(from) + " " + std::to_string(code) + " 1\n" + std::to_string(to) + " " +
+           std::to_string(code) + " 0\n";
+}
+} // namespace
+
+class InGameActionsTest : public InGameFocusObjectTest
+{
+protected:
+    void TearDown() override
+    {
+        m_game->DisconnectActions();
+        twInputManager::DestroyInstance();
+        ctl_SetImplementorFactory(nullptr);
+        ctlSignalName_Clear();
+        InGameFocusObjectTest::TearDown();
+    }
+
+    // The in-game actions on keys, the recording replayed from the controller's first poll (step 1).
+    void Start(const std::string& lines)
+    {
+        const std::string recording = "TarnwingInputRecording 1\n" + lines + "end 1000\n";
+        crString error;
+        ASSERT_TRUE(g_actionRecording.Parse(recording.c_str(), recording.size(), &error)) << error.c_str();
+        ctlSignalName_Clear();
+        ctl_SetImplementorFactory(&MakeActionReplay);
+        ctlInputSignals signals;
+        const std::pair<const char*, const char*> keys[] = {{"MatrixModeToggle", "key_m"},
+                                                            {"MatrixModeStep", "key_n"},
+                                                            {"Pause", "key_p"},
+                                                            {"ScoreboardToggle", "key_t"},
+                                                            {"PlayerControl_AceKill", "key_a"}};
+        for (const auto& key : keys)
+        {
+            ctlInputConfigSignal signal(key.first, InputConfigSignal_Logical, "ctlOrInputs", 0.0f, false);
+            signal.AddSource(crString(key.second));
+            signals.Append(signal);
+        }
+        twInputManager::CreateInstance()->ApplyInputSignals(signals);
+        // The mission's screens step connects the actions.
+        EXPECT_FALSE(m_game->CreateScreens());
+        EXPECT_TRUE(m_game->AreActionsConnected());
+    }
+
+    // One frame as the game runs it: the input, then the focus object; the frames simulated.
+    uint32_t Frame()
+    {
+        twInputManager::GetInstance()->Update();
+        return UpdateAfter(1.0);
+    }
+};
+
+TEST_F(InGameActionsTest, PauseOpensThePauseScreenOncePerPressAndExitGameDisconnects)
+{
+    Start(Hold(kKeyP, 2, 5) + Hold(kKeyP, 7, 8));
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(m_game->GetState(), InGameFocusObjectState_Playing);
+    // Pressed: paused in that frame; held on, it stays paused without a second pause.
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_EQ(m_game->GetState(), InGameFocusObjectState_Paused);
+    m_game->OnReceiveSignal("continue", "");
+    Frame();
+    Frame();
+    EXPECT_EQ(m_game->GetState(), InGameFocusObjectState_Playing);
+    Frame();
+    Frame();
+    EXPECT_EQ(m_game->GetState(), InGameFocusObjectState_Playing);
+    // The second press.
+    Frame();
+    EXPECT_EQ(m_game->GetState(), InGameFocusObjectState_Paused);
+    m_game->OnReceiveSignal("ExitGame", "FrontEnd");
+    EXPECT_FALSE(m_game->AreActionsConnected());
+}
+
+TEST_F(InGameActionsTest, MatrixModeHaltsAndStepsOneFrameAPressOrEverySixthFrameWhenHeld)
+{
+    twScopedEnvironment environment({"tarnwing", "-serve"});
+    // Toggled on at step 2; a press of the step key at 4; the step key held from 6 for 44 frames;
+    // toggled off at 60.
+    Start(Hold(kKeyM, 2, 3) + Hold(kKeyN, 4, 5) + Hold(kKeyN, 6, 50) + Hold(kKeyM, 60, 61));
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_TRUE(m_game->IsMatrixMode());
+    EXPECT_TRUE(m_game->IsHalted());
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_EQ(Frame(), 1u); // the press
+    EXPECT_EQ(Frame(), 0u);
+    // Held from frame 6: its press, then the frames held beyond 30 that are a multiple of 6 (36, 42).
+    std::vector<uint32_t> stepped;
+    for (int32_t frame = 6; frame < 60; ++frame)
+        if (Frame() != 0)
+            stepped.push_back(uint32_t(frame));
+    EXPECT_EQ(stepped, (std::vector<uint32_t>{6, 42, 48}));
+    // Off: the simulation runs every frame again.
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_FALSE(m_game->IsMatrixMode());
+    EXPECT_FALSE(m_game->IsHalted());
+    EXPECT_EQ(Frame(), 1u);
+}
+
+TEST_F(InGameActionsTest, MatrixModeIsNotAvailableInARetailRunAndPauseKeepsItsHalt)
+{
+    {
+        twScopedEnvironment environment({"tarnwing", "-serve", "-forceretail"});
+        Start(Hold(kKeyM, 2, 3));
+        Frame();
+        Frame();
+        EXPECT_FALSE(m_game->IsMatrixMode());
+        EXPECT_EQ(Frame(), 1u);
+    }
+    // A pause in matrix mode and its continue leave the simulation halted.
+    twScopedEnvironment environment({"tarnwing", "-serve"});
+    delete m_game;
+    m_game = new meInGameFocusObject(m_owner, "InGame");
+    twInputManager::DestroyInstance();
+    Start(Hold(kKeyM, 2, 3));
+    Frame();
+    Frame();
+    ASSERT_TRUE(m_game->IsMatrixMode());
+    m_game->OnReceiveSignal("pause", "");
+    EXPECT_TRUE(m_game->IsHalted());
+    m_game->OnReceiveSignal("continue", "");
+    EXPECT_TRUE(m_game->IsHalted());
+    EXPECT_EQ(Frame(), 0u);
+}
+
+TEST_F(InGameActionsTest, TheScoreboardKeyOpensTheScoreboardInNetworkGamesOnly)
+{
+    struct Case
+    {
+        bool network;
+        InGameFocusObjectState state;
+    };
+    for (const Case& c : {Case{false, InGameFocusObjectState_Playing}, Case{true, InGameFocusObjectState_Scoreboard}})
+    {
+        SCOPED_TRACE(c.network);
+        meGameState::GetInstance()->SetNetworkGame(c.network);
+        delete m_game;
+        m_game = new meInGameFocusObject(m_owner, "InGame");
+        twInputManager::DestroyInstance();
+        // Pressed twice: the second press in the scoreboard does not close it.
+        Start(Hold(kKeyT, 2, 3) + Hold(kKeyT, 4, 5));
+        for (int frame = 1; frame <= 5; ++frame)
+            Frame();
+        EXPECT_EQ(m_game->GetState(), c.state);
+        m_game->DisconnectActions();
+    }
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+TEST_F(InGameActionsTest, PushToTalkEnablesTheMicrophoneWhileHeldInANetworkGame)
+{
+    meGameState::GetInstance()->SetNetworkGame(true);
+    Start(Hold(kKeyA, 2, 5));
+    twLogCapture log;
+    Frame();
+    EXPECT_FALSE(m_game->IsMicrophoneOn());
+    for (int frame = 2; frame < 5; ++frame)
+    {
+        Frame();
+        EXPECT_TRUE(m_game->IsMicrophoneOn()) << frame;
+    }
+    Frame();
+    EXPECT_FALSE(m_game->IsMicrophoneOn());
+    EXPECT_EQ(twCountOf(log.Text(), "PTT: enabling microphone on button press"), 1);
+    meGameState::GetInstance()->SetNetworkGame(false);
 }

@@ -187,23 +187,15 @@ TEST(DemoDogfightRun, TheFailureVariantFailsByItsTimerAndTheMainJobReportsIt)
     }
 }
 
-// True where a GL context is required (scripts/test.sh sets TW_REQUIRE_GL=1).
-bool GLRequired()
-{
-    const char* value = std::getenv("TW_REQUIRE_GL");
-    return value != nullptr && value[0] != '\0' && value[0] != '0';
-}
-
 TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEndsOnTheSameHash)
 {
     twScopedTempDir directory;
     const std::string shots = directory.Path() + "/shots";
     std::filesystem::create_directories(shots);
     const GameRun headless = ScreenshotRun("headless", shots, "headless.txt");
-    if (headless.log.find("no surfaceless EGL display") != std::string::npos ||
-        headless.log.find("no OpenGL 4.5 core context") != std::string::npos)
+    if (twHeadlessRunHadNoGL(headless.log))
     {
-        if (GLRequired())
+        if (twGLRequired())
             FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
         GTEST_SKIP() << "no headless GL context on this machine";
     }

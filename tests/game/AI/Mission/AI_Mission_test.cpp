@@ -367,8 +367,11 @@ TEST(aiMissionType, CreatesAndDestroysTheSingleton)
 
 TEST_F(aiMissionTest, TheInGameFlowFailsAndEndsNetworkGames)
 {
-    meInGameFlow_OnMissionEndSignal("death");
+    // Other signals leave the mission running; the player's death and a failure fail it.
+    meInGameFlow_OnMissionEndSignal("continue");
     EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Running);
+    meInGameFlow_OnMissionEndSignal("death");
+    EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
     meInGameFlow_OnMissionEndSignal("failed");
     EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
     EXPECT_EQ(meGameState::GetInstance()->GetFlowSignalCount(), 0u);

@@ -14,23 +14,11 @@
 #include "Maths/MA_Curve.h"
 #include "Memory/MEM_PoolTable.h"
 #include "String/CR_Endian.h"
+#include "AI_SplineTestSupport.h"
 #include "TW_TestSupport.h"
 
 namespace
 {
-void ExpectNear(const maVector3D& actual, const maVector3D& expected, float tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-maVector3D PointAt(const twuSpline3D& s, float t)
-{
-    maVector3D r;
-    return *maCubicBezier_Evaluate(&r, s.start, s.control1, s.control2, s.end, t);
-}
-
 bool SamePath(const aiMovementPath& a, const aiMovementPath& b)
 {
     return std::memcmp(&a.Spline, &b.Spline, sizeof(a.Spline)) == 0 && a.Length == b.Length &&
@@ -84,10 +72,10 @@ TEST_F(MovementPathTest, CurvedOrStraightByIsCurve)
         EXPECT_EQ(path.EndWaypointID, 4u) << label;
         EXPECT_EQ(path.IsTunnel, 0) << label;
         // Without tangents both forms have their control points on the end points.
-        ExpectNear(path.Spline.start, maVector3D(0, 0, 0), 0);
-        ExpectNear(path.Spline.control1, maVector3D(0, 0, 0), 0);
-        ExpectNear(path.Spline.control2, maVector3D(30, 40, 0), 0);
-        ExpectNear(path.Spline.end, maVector3D(30, 40, 0), 0);
+        aiTestExpectNear(path.Spline.start, maVector3D(0, 0, 0), 0);
+        aiTestExpectNear(path.Spline.control1, maVector3D(0, 0, 0), 0);
+        aiTestExpectNear(path.Spline.control2, maVector3D(30, 40, 0), 0);
+        aiTestExpectNear(path.Spline.end, maVector3D(30, 40, 0), 0);
         if (c.curved)
             EXPECT_NEAR(path.Length, 50.0f, 0.05f) << label;
         else
@@ -120,8 +108,8 @@ TEST_F(MovementPathTest, TangentsAndTheTakeOffHint)
         EXPECT_EQ(path.IsCurve, 1) << c.name;
         EXPECT_EQ(path.IsTunnel, 1) << c.name;
         EXPECT_EQ(path.ID, -1) << c.name;
-        ExpectNear(path.Spline.control1, c.control1, 1e-4f);
-        ExpectNear(path.Spline.control2, c.control2, 1e-4f);
+        aiTestExpectNear(path.Spline.control1, c.control1, 1e-4f);
+        aiTestExpectNear(path.Spline.control2, c.control2, 1e-4f);
         EXPECT_NEAR(path.Length, twuSpline_ArcLength(path.Spline, 0.0f, 1.0f), 1e-6f) << c.name;
     }
     // The take-off path is straight in space: its arc length is the chord.
@@ -141,7 +129,7 @@ TEST_F(MovementPathTest, ReversingAndOrienting)
     EXPECT_EQ(reversed.IsCurve, 1);
     EXPECT_EQ(reversed.IsTunnel, 1);
     for (float t : {0.0f, 0.1f, 0.5f, 0.75f, 1.0f})
-        ExpectNear(PointAt(reversed.Spline, 1.0f - t), PointAt(path.Spline, t), 1e-4f);
+        aiTestExpectNear(aiTestPointAt(reversed.Spline, 1.0f - t), aiTestPointAt(path.Spline, t), 1e-4f);
     EXPECT_TRUE(SamePath(reversed.GetReversed(), path));
 
     struct Case
@@ -163,7 +151,7 @@ TEST_F(MovementPathTest, APathKeepsThePositionsItWasBuiltFrom)
 {
     const aiMovementPath path = Load("<IsCurve>false</IsCurve><StartWaypoint>1</StartWaypoint><EndWaypoint>4</EndWaypoint>");
     m_map.FindWaypoint(4)->Position = maVector3D(1000, 0, 0);
-    ExpectNear(path.Spline.end, maVector3D(30, 40, 0), 0);
+    aiTestExpectNear(path.Spline.end, maVector3D(30, 40, 0), 0);
 }
 
 TEST(MovementPathDatabase, TypeAttributesAtTheirOffsetsAndANewPathHasNoIds)

@@ -16,6 +16,7 @@
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
 #include "Maths/MA_Curve.h"
+#include "AI_SplineTestSupport.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -43,19 +44,6 @@ aiRailSegment Rail(int32_t id, uint32_t from, uint32_t to, const maVector3D& a, 
     segment.RailCount = tracks;
     segment.WidthBetweenTracks = spacing;
     return segment;
-}
-
-maVector3D PointAt(const twuSpline3D& s, float t)
-{
-    maVector3D r;
-    return *maCubicBezier_Evaluate(&r, s.start, s.control1, s.control2, s.end, t);
-}
-
-void ExpectNear(const maVector3D& actual, const maVector3D& expected, float tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 class RoadAndRailTest : public ::testing::Test
@@ -178,7 +166,7 @@ TEST_F(RoadAndRailTest, ProjectionPicksTheNearestTrackAndOrientsAlongTheTravelDi
         EXPECT_EQ(path.ID, 7) << c.name;
         EXPECT_EQ(path.StartWaypointID, c.reversed ? 2u : 1u) << c.name;
         // The parameter names the same place on the returned path.
-        EXPECT_NEAR(PointAt(path.Spline, parameter).x, c.point.x, 0.05f) << c.name;
+        EXPECT_NEAR(aiTestPointAt(path.Spline, parameter).x, c.point.x, 0.05f) << c.name;
     }
 
     // No tracks: the offset is left as it was.
@@ -231,7 +219,7 @@ TEST_F(RoadAndRailTest, RailSearches)
     const aiMovementPath turned = m_map->GetRailPathBehind(3, 4);
     EXPECT_EQ(turned.ID, 101);
     EXPECT_EQ(turned.EndWaypointID, 3u);
-    ExpectNear(turned.Spline.end, maVector3D(200, 0, 0), 0);
+    aiTestExpectNear(turned.Spline.end, maVector3D(200, 0, 0), 0);
     // The end of the line: nothing behind 1 except the way it came.
     const aiMovementPath none = m_map->GetRailPathBehind(1, 2);
     EXPECT_EQ(none.ID, -1);
@@ -262,16 +250,16 @@ TEST_F(RoadAndRailTest, RoadGeometry)
     const aiRoadSegment& road = m_map->RoadSegments[0];
     EXPECT_EQ(road.GetWidth(), 6.0f);
     const maAlignedBox bounds = road.GetBounds();
-    ExpectNear(bounds.min, maVector3D(-3, -3, -3), 0);
-    ExpectNear(bounds.max, maVector3D(103, 3, 3), 0);
+    aiTestExpectNear(bounds.min, maVector3D(-3, -3, -3), 0);
+    aiTestExpectNear(bounds.max, maVector3D(103, 3, 3), 0);
 
     const twuSpline3D spline = road.GetSpline();
-    ExpectNear(spline.start, maVector3D(0, 0, 0), 0);
-    ExpectNear(spline.control1, maVector3D(33, 0, 0), 0);
-    ExpectNear(spline.end, maVector3D(100, 0, 0), 0);
+    aiTestExpectNear(spline.start, maVector3D(0, 0, 0), 0);
+    aiTestExpectNear(spline.control1, maVector3D(33, 0, 0), 0);
+    aiTestExpectNear(spline.end, maVector3D(100, 0, 0), 0);
     const twuSpline3D back = road.GetDirectedSpline(false);
-    ExpectNear(back.start, spline.end, 0);
-    ExpectNear(back.control1, spline.control2, 0);
+    aiTestExpectNear(back.start, spline.end, 0);
+    aiTestExpectNear(back.control1, spline.control2, 0);
     const twuSpline3D forward = road.GetDirectedSpline(true);
     EXPECT_EQ(std::memcmp(&forward, &spline, sizeof(spline)), 0);
 
@@ -288,9 +276,9 @@ TEST_F(RoadAndRailTest, RoadGeometry)
     EXPECT_EQ(m_map->RoadJunctions[0].GetEntryRoad(0), &m_map->RoadSegments[0]);
     EXPECT_EQ(m_map->RoadJunctions[0].GetEntryRoad(1), nullptr);
     // Into the start junction the road runs backwards; into the end junction forwards.
-    ExpectNear(m_map->RoadJunctions[0].GetEntryDirection(0), maVector3D(-1, 0, 0), 1e-6f);
-    ExpectNear(m_map->RoadJunctions[1].GetEntryDirection(0), maVector3D(1, 0, 0), 1e-6f);
-    ExpectNear(m_map->RoadJunctions[1].GetEntryDirection(5), maVector3D(0, 0, 0), 0);
+    aiTestExpectNear(m_map->RoadJunctions[0].GetEntryDirection(0), maVector3D(-1, 0, 0), 1e-6f);
+    aiTestExpectNear(m_map->RoadJunctions[1].GetEntryDirection(0), maVector3D(1, 0, 0), 1e-6f);
+    aiTestExpectNear(m_map->RoadJunctions[1].GetEntryDirection(5), maVector3D(0, 0, 0), 0);
 }
 
 TEST_F(RoadAndRailTest, RoadQueriesOnlyBetweenPrepareAndRelease)

@@ -3,3 +3,5 @@ include(${CMAKE_SOURCE_DIR}/tests/game/AI/AI_Tests.cmake)
 # Whole missions run here, the demo one on the headless GL device under its own 400 s limit:
 # on a loaded machine they need more than the default.
 set(TW_TEST_TIMEOUT 600)
+# The rendered frames' reference pictures.
+target_compile_definitions(${name} PRIVATE TW_MISSION_REFERENCE_DIR="${CMAKE_SOURCE_DIR}/tests/game/AI/Mission/reference")

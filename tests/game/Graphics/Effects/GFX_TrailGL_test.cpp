@@ -18,6 +18,7 @@
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
 #include "PM_TestSupport.h"
+#include "TW_ReferenceImage.h"
 
 namespace
 {
@@ -48,29 +49,6 @@ void main()
     o_colour = v_colour;
 }
 )";
-
-// Pixels whose channels all lie within the tolerance of the reference's; the picture must match
-// in size.
-size_t TrailMatchingPixels(const std::vector<uint8_t>& rgba, const std::string& reference, int tolerance)
-{
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* expected = stbi_load(reference.c_str(), &width, &height, &channels, 4);
-    if (expected == nullptr || uint32_t(width) != kTrailWidth || uint32_t(height) != kTrailHeight)
-    {
-        stbi_image_free(expected);
-        return 0;
-    }
-    size_t matching = 0;
-    for (size_t p = 0; p < size_t(width) * size_t(height); ++p)
-    {
-        bool same = true;
-        for (size_t c = 0; c < 4; ++c)
-            same = same && std::abs(int(rgba[p * 4 + c]) - int(expected[p * 4 + c])) <= tolerance;
-        matching += same ? 1 : 0;
-    }
-    stbi_image_free(expected);
-    return matching;
-}
 
 char* TrailShaderHook(const char* name, const char* extension, size_t* size)
 {
@@ -137,12 +115,14 @@ TEST(TrailGL, TheRibbonFollowsItsPointsAndFadesTowardTheOldest)
     pmShader_Destroy(shader);
 
     const std::string reference = std::string(TW_EFFECTS_REFERENCE_DIR) + "/trail_ribbon.png";
-    if (const char* update = std::getenv("TW_UPDATE_REFERENCE_IMAGES"); update != nullptr && update[0] == '1')
+    if (twUpdatingReferenceImages())
         stbi_write_png(reference.c_str(), int(kTrailWidth), int(kTrailHeight), 4, rgba.data(), int(kTrailWidth * 4));
     // llvmpipe rounds the blend the same way every run; a channel may move by 2 and a few edge
     // pixels by more.
     const size_t total = size_t(kTrailWidth) * kTrailHeight;
-    EXPECT_GE(TrailMatchingPixels(rgba, reference, 2), total - total / 500) << reference;
+    EXPECT_GE(twCompareWithReference(rgba.data(), kTrailWidth, kTrailHeight, 4, reference, 2).matching,
+              total - total / 500)
+        << reference;
 
     auto at = [&](float x, float y) {
         const uint32_t px = uint32_t((x * 0.5f + 0.5f) * float(kTrailWidth));

@@ -1,0 +1,137 @@
+#include "Sound/SNV_OfflineCapture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Sound/SNV_System.h"
+#include "Tracing/CR_Log.h"
+
+namespace SNV
+{
+namespace
+{
+struct CaptureState
+{
+    std::FILE* file = nullptr;
+    double seconds = 0.0;
+    uint64_t frames = 0;
+    bool failed = false;
+    std::vector<float> mix;
+    std::vector<int16_t> pcm;
+};
+CaptureState s_capture;
+
+void PutU32(uint8_t* at, uint32_t value)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        at[i] = uint8_t(value >> (8 * i));
+}
+
+void PutU16(uint8_t* at, uint16_t value)
+{
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+}
+
+// The 44-byte header of a PCM16 stereo file holding the frames.
+void MakeHeader(uint8_t* header, uint64_t frames)
+{
+    const uint32_t dataBytes = uint32_t(std::min<uint64_t>(frames * 4u, 0xFFFFFFFFull - 36u));
+    std::memcpy(header, "RIFF", 4);
+    PutU32(header + 4, 36u + dataBytes);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutU32(header + 16, 16);
+    PutU16(header + 20, 1);   // PCM
+    PutU16(header + 22, 2);
+    PutU32(header + 24, OfflineCapture::Rate);
+    PutU32(header + 28, OfflineCapture::Rate * 4u);
+    PutU16(header + 32, 4);
+    PutU16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    PutU32(header + 40, dataBytes);
+}
+}  // namespace
+
+int16_t OfflineCapture::ToPcm16(float sample)
+{
+    const float clamped = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
+    return int16_t(std::lround(clamped * 32767.0f));
+}
+
+bool OfflineCapture::Begin(const char* path)
+{
+    End();
+    s_capture = CaptureState();
+    s_capture.file = path != nullptr ? std::fopen(path, "wb") : nullptr;
+    if (s_capture.file == nullptr)
+    {
+        crLog_Warning("SNV::OfflineCapture - cannot write \"%s\"\n", path != nullptr ? path : "");
+        return false;
+    }
+    uint8_t header[44];
+    MakeHeader(header, 0);
+    s_capture.failed = std::fwrite(header, 1, sizeof(header), s_capture.file) != sizeof(header);
+    return true;
+}
+
+void OfflineCapture::Advance(double seconds)
+{
+    if (s_capture.file == nullptr || !(seconds > 0.0))
+        return;
+    s_capture.seconds += seconds;
+    const uint64_t target = uint64_t(std::llround(s_capture.seconds * double(Rate)));
+    if (target <= s_capture.frames)
+        return;
+    const uint32_t frames = uint32_t(std::min<uint64_t>(target - s_capture.frames, Rate * 60u));
+    s_capture.mix.assign(size_t(frames) * 2, 0.0f);
+    Mixer::System* system = System::GetSystem();
+    Mixer::OutputType output = Mixer::OutputType::Sdl;
+    if (system != nullptr && system->getOutput(&output) == Mixer::Result::Ok && output == Mixer::OutputType::Offline)
+    {
+        if (system->renderOffline(s_capture.mix.data(), frames) != Mixer::Result::Ok)
+            std::fill(s_capture.mix.begin(), s_capture.mix.end(), 0.0f);
+    }
+    s_capture.pcm.resize(s_capture.mix.size());
+    for (size_t i = 0; i < s_capture.mix.size(); ++i)
+    {
+        const int16_t value = ToPcm16(s_capture.mix[i]);
+        // Little-endian samples whatever the host.
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(&s_capture.pcm[i]);
+        bytes[0] = uint8_t(uint16_t(value));
+        bytes[1] = uint8_t(uint16_t(value) >> 8);
+    }
+    if (std::fwrite(s_capture.pcm.data(), sizeof(int16_t), s_capture.pcm.size(), s_capture.file) != s_capture.pcm.size())
+        s_capture.failed = true;
+    s_capture.frames += frames;
+}
+
+bool OfflineCapture::End()
+{
+    if (s_capture.file == nullptr)
+        return false;
+    uint8_t header[44];
+    MakeHeader(header, s_capture.frames);
+    bool ok = !s_capture.failed && std::fseek(s_capture.file, 0, SEEK_SET) == 0 &&
+              std::fwrite(header, 1, sizeof(header), s_capture.file) == sizeof(header);
+    ok = std::fclose(s_capture.file) == 0 && ok;
+    s_capture.file = nullptr;
+    if (!ok)
+        crLog_Warning("SNV::OfflineCapture - the WAV file could not be completed\n");
+    std::vector<float>().swap(s_capture.mix);
+    std::vector<int16_t>().swap(s_capture.pcm);
+    return ok;
+}
+
+bool OfflineCapture::IsActive()
+{
+    return s_capture.file != nullptr;
+}
+
+uint64_t OfflineCapture::GetFrames()
+{
+    return s_capture.frames;
+}
+}  // namespace SNV

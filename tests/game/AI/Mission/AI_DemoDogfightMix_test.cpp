@@ -1,0 +1,162 @@
+// The demo mission's sound mixed offline into a WAV file (16-bit stereo, 48 kHz) on the null
+// device, with the times at which machine guns start and stop in the log: the mix lasts as long
+// as the run's frames, the simulation ends on the null-device hash, and the mix is louder where
+// the log says guns fired than in the windows far from any firing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "AI_GameRunTestSupport.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+constexpr uint32_t kRate = 48000;
+// Windows of a quarter second; a burst is heard until a second after its guns stop.
+constexpr double kWindow = 0.25;
+constexpr double kTail = 1.0;
+// Quiet windows lie at least this far from any burst.
+constexpr double kQuietGap = 3.0;
+
+struct Burst
+{
+    double start;
+    double stop;
+};
+
+// The bursts of the log's "traceFiring" lines, in the mix's time (the log gives where the
+// mission's clock lies in the mix).
+std::vector<Burst> Bursts(const std::string& log)
+{
+    double offset = 0.0;
+    std::smatch match;
+    const std::regex clock(R"(mission time ([0-9.]+) s at ([0-9.]+) s of the offline mix)");
+    if (std::regex_search(log, match, clock))
+        offset = std::stod(match[2]) - std::stod(match[1]);
+    std::vector<Burst> bursts;
+    std::map<int, double> open;
+    const std::regex line(R"(traceFiring - entity (\d+) (starts|stops) its machine guns at ([0-9.]+) s)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    {
+        const int entity = std::stoi((*it)[1]);
+        const double time = std::stod((*it)[3]) + offset;
+        if ((*it)[2] == "starts")
+            open[entity] = time;
+        else if (open.count(entity) != 0)
+        {
+            bursts.push_back({open[entity], time});
+            open.erase(entity);
+        }
+    }
+    return bursts;
+}
+
+// Root-mean-square level of each window of both channels.
+std::vector<double> WindowLevels(const std::vector<int16_t>& samples)
+{
+    const size_t perWindow = size_t(kWindow * kRate) * 2;
+    std::vector<double> levels;
+    for (size_t at = 0; at + perWindow <= samples.size(); at += perWindow)
+    {
+        double sum = 0.0;
+        for (size_t i = at; i < at + perWindow; ++i)
+            sum += double(samples[i]) * double(samples[i]);
+        levels.push_back(std::sqrt(sum / double(perWindow)));
+    }
+    return levels;
+}
+
+TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
+{
+    twScopedTempDir directory;
+    const std::string build = twBinaryDir();
+    const std::string wav = directory.Path() + "/mix.wav";
+    const twGameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(180) + build +
+                                           "/tarnwing -trace -bootlevel demo_dogfight -renderAllFrames -traceFiring "
+                                           "-dataroot " + build + "/data -soundwav " + wav,
+                                       "mix.txt");
+    ASSERT_EQ(run.status, 0) << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+    EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
+    EXPECT_EQ(twStateHash(run.log), "4f19a395d8178116");
+
+    // The header: PCM, stereo, 48 kHz, 16 bits, and the data that follows it.
+    const std::string bytes = twReadFile(wav);
+    ASSERT_GT(bytes.size(), 44u);
+    auto u32 = [&](size_t at) {
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, 4);
+        return value;
+    };
+    auto u16 = [&](size_t at) {
+        uint16_t value = 0;
+        std::memcpy(&value, bytes.data() + at, 2);
+        return value;
+    };
+    EXPECT_EQ(bytes.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(bytes.compare(8, 8, "WAVEfmt "), 0);
+    EXPECT_EQ(u16(20), 1);
+    EXPECT_EQ(u16(22), 2);
+    EXPECT_EQ(u32(24), kRate);
+    EXPECT_EQ(u16(34), 16);
+    EXPECT_EQ(bytes.compare(36, 4, "data"), 0);
+    ASSERT_EQ(u32(40), bytes.size() - 44u);
+    ASSERT_EQ(u32(4), bytes.size() - 8u);
+    std::vector<int16_t> samples((bytes.size() - 44u) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    // The mix covers every frame of the run at the fixed step.
+    const std::smatch frames = [&] {
+        std::smatch match;
+        std::regex_search(run.log, match, std::regex(R"(stopped after (\d+) frame\(s\))"));
+        return match;
+    }();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NEAR(double(samples.size() / 2) / kRate, std::stod(frames[1]) / 30.0, 0.1);
+
+    const std::vector<Burst> bursts = Bursts(run.log);
+    ASSERT_GE(bursts.size(), 3u) << "no firing in the log";
+    const std::vector<double> levels = WindowLevels(samples);
+    std::vector<double> quiet;
+    for (size_t w = 0; w < levels.size(); ++w)
+    {
+        const double begin = double(w) * kWindow;
+        const double end = begin + kWindow;
+        const bool far = std::all_of(bursts.begin(), bursts.end(), [&](const Burst& burst) {
+            return end < burst.start - kQuietGap || begin > burst.stop + kTail + kQuietGap;
+        });
+        if (far)
+            quiet.push_back(levels[w]);
+    }
+    ASSERT_GE(quiet.size(), 40u);
+    std::nth_element(quiet.begin(), quiet.begin() + quiet.size() / 2, quiet.end());
+    const double quietMedian = quiet[quiet.size() / 2];
+    ASSERT_GT(quietMedian, 0.0) << "a silent mix";
+    // Each burst's loudest window against the quiet median: most bursts above it (the far ones
+    // barely: the wingman's guns a long way from the listener, and the mix is not yet the same
+    // from run to run), the bursts on average clearly, and the loudest (the head-on pass, all four
+    // planes firing) well above.
+    double loudest = 0.0;
+    double sum = 0.0;
+    size_t above = 0;
+    for (const Burst& burst : bursts)
+    {
+        double peak = 0.0;
+        for (size_t w = size_t(burst.start / kWindow); w < levels.size() && double(w) * kWindow < burst.stop + kTail; ++w)
+            peak = std::max(peak, levels[w]);
+        std::printf("burst %.2f .. %.2f s: peak level %.0f, quiet median %.0f\n", burst.start, burst.stop, peak,
+                    quietMedian);
+        above += peak > quietMedian ? 1 : 0;
+        loudest = std::max(loudest, peak);
+        sum += peak;
+    }
+    EXPECT_GE(2 * above, bursts.size());
+    EXPECT_GT(sum / double(bursts.size()), 1.2 * quietMedian);
+    EXPECT_GT(loudest, 1.8 * quietMedian);
+}
+}  // namespace
