@@ -120,8 +120,7 @@ bool SetupOstrel(pdrArgumentList& arguments, pdrCallContext& context)
     const char* text = feScreenTextArgument(arguments, context);
     if (text == nullptr)
         return false;
-    if (meGameState* state = meGameState::GetInstance())
-        state->NetworkLANMode = std::strcmp(text, "false") == 0;
+    muloFrontEnd_SetupOstrel(text);
     context.SetReturnValue(pdrOperand(int32_t(0)));
     return true;
 }
@@ -136,6 +135,12 @@ void ReloadListener(void* behaviour, const char*)
     static_cast<muloQuillaneFocusObjectBehaviour*>(behaviour)->ReloadScreen();
 }
 } // namespace
+
+void muloFrontEnd_SetupOstrel(const char* text)
+{
+    if (meGameState* state = meGameState::GetInstance())
+        state->NetworkLANMode = text != nullptr && std::strcmp(text, "false") == 0;
+}
 
 const muloFrontEndInput& muloFrontEnd_GetInput(uint32_t index)
 {

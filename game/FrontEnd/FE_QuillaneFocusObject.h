@@ -27,6 +27,9 @@ struct muloFrontEndInput
 constexpr uint32_t muloFrontEndInputCount = 19;
 const muloFrontEndInput& muloFrontEnd_GetInput(uint32_t index);
 
+// The movies' "setupOstrel": LAN mode on for the text "false", off for any other.
+void muloFrontEnd_SetupOstrel(const char* text);
+
 class muloQuillaneFocusObject : public fwFocusObject
 {
 public:
