@@ -96,8 +96,31 @@ void DefaultUpdate()
     fiSystem_Update();
 }
 
-const muloQuillaneSystemServices kDefaultServices = {&fiCachedFile_Request,  &fiCachedFile_GetStatus,
-                                                     &fiCachedFile_IsKnown,  &fiCachedFile_Release,
+// A file the data does not ship (no chunk, which the table of contents reports) is not
+// requested: the cached-file system takes such a request as fatal. Its load then fails.
+uint32_t DefaultRequest(const char* path, uint8_t cacheFlag)
+{
+    char chunk[fiMaxPath];
+    crCStr_Format(chunk, sizeof(chunk), "%s.chunk", path);
+    if (fiAsync_FindChunk(chunk) == nullptr)
+        return 0;
+    return fiCachedFile_Request(path, cacheFlag);
+}
+
+// A path that was never requested counts as failed and has nothing to release.
+int32_t DefaultStatus(const char* path)
+{
+    return fiCachedFile_IsKnown(path) ? fiCachedFile_GetStatus(path) : -1;
+}
+
+void DefaultRelease(const char* path)
+{
+    if (fiCachedFile_IsKnown(path))
+        fiCachedFile_Release(path);
+}
+
+const muloQuillaneSystemServices kDefaultServices = {&DefaultRequest,  &DefaultStatus,
+                                                     &fiCachedFile_IsKnown,  &DefaultRelease,
                                                      &DefaultUpdate,         &fiAsync_GetChunkSize,
                                                      &DefaultNow,            &DefaultIsMainThread};
 
@@ -274,8 +297,10 @@ qlnAnimation* muloQuillaneSystem_LoadMovie(const char* name, bool waitForCache, 
     {
         if (!Services().isKnown(path.c_str()))
         {
-            // Reported, then the file is read directly.
+            // Reported; the file system refuses a front-end file outside its block that was not
+            // cached, so the screen gets the empty movie.
             crLog_Error("Trying to load front end file %s which we didn't even try to cache\n", path.c_str());
+            ioFailure = true;
         }
         else
         {
@@ -295,7 +320,8 @@ qlnAnimation* muloQuillaneSystem_LoadMovie(const char* name, bool waitForCache, 
     qlnAnimation* animation = new qlnAnimation();
     if (ioFailure)
     {
-        crLog_Error("IO Error streaming %s\n", path.c_str());
+        if (Services().isKnown(path.c_str()))
+            crLog_Error("IO Error streaming %s\n", path.c_str());
         return animation;
     }
     qlnAnimation_Load(name, *animation);
