@@ -8,6 +8,7 @@
 #include "Core/CO_Display.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Core/CO_TestFramework.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Database/DB_ObjectManager.h"
 #include "FileIO/FI_CachedFile.h"
@@ -27,6 +28,7 @@
 #include "SF_FilenameArchive.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Hook.h"
 #include "UI/Core/QLN_SharedLibrary.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "StandardGame/UI/SG_Quillane.h"
@@ -153,6 +155,19 @@ struct State
     std::map<crString, TexturePack> texturePacks;
 };
 State s;
+
+// The autotest scripts' calls into the front end.
+coTestFrontEndHooks TestHooks()
+{
+    coTestFrontEndHooks hooks;
+    hooks.loadSharedLibs = [] { muloQuillaneSystem_Start(0); };
+    hooks.shutdown = &muloQuillaneSystem_Shutdown;
+    hooks.uncacheAllScreens = &muloQuillaneSystem_UncacheAllScreens;
+    hooks.cacheScreen = &muloQuillaneSystem_CacheScreen;
+    hooks.callHook = [](const char* hook) { qlnCallHook(hook); };
+    return hooks;
+}
+[[maybe_unused]] const bool s_testHooksSet = (coTestFramework_SetFrontEndHooks(TestHooks()), true);
 
 const muloQuillaneSystemServices& Services()
 {

@@ -3,10 +3,12 @@
 // libraries and string tables, and the 27 behaviour names.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Core/CO_TestFramework.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -14,6 +16,7 @@
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_FrontEndRecords.h"
 #include "TW_TestSupport.h"
+#include "UI/Core/QLN_Hook.h"
 #include "UI/Core/QLN_SharedLibrary.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UTL_ObjectFactory.h"
@@ -360,4 +363,46 @@ TEST_F(FeQuillaneSystem, ShutdownWithoutAStartWarnsAndStillReleasesTheCaches)
     muloQuillaneSystem_Shutdown();
     EXPECT_NE(log.Text().find("Trying to shutdown non-started QuillaneSystem"), std::string::npos);
     EXPECT_EQ(Count(m_files.releases, "frontend/early.qla.w32"), 1u);
+}
+
+namespace
+{
+std::vector<std::string> g_hooks;
+int32_t RecordHook(const char* hook, void*, int32_t)
+{
+    g_hooks.push_back(hook);
+    return 0;
+}
+} // namespace
+
+TEST_F(FeQuillaneSystem, AnAutotestScriptCachesUncachesAndHooksThroughTheSystem)
+{
+    AddFontList();
+    coTestFramework::CreateInstance();
+    const std::string report = std::string("report_") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".html";
+    ASSERT_TRUE(coTestFramework::GetInstance()->BeginReport(report.c_str()));
+    std::ofstream("frontend_script.lua") << "CacheScreen('frontend/first.qla')\n"
+                                            "CacheScreen('frontend/second.qla')\n"
+                                            "UncacheAllScreens()\n"
+                                            "CacheScreen('frontend/third.qla')\n"
+                                            "LoadQuillaneSharedLibs()\n"
+                                            "CallHookFunction('goto:Second')\n"
+                                            "ShutdownQuillaneSystem()\n";
+    g_hooks.clear();
+    const qlnHookInstallation previous = qlnSetHookFunctionCallback(&RecordHook, nullptr, 0);
+    coTestFramework::GetInstance()->RunTestScript("frontend_script.lua");
+    qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
+    coTestFramework::GetInstance()->EndReport();
+    coTestFramework::GetInstance()->UninstallHooks();
+    coTestFramework::DestroyInstance();
+
+    for (const char* path : {"frontend/first.qla.w32", "frontend/second.qla.w32", "frontend/third.qla.w32"})
+    {
+        EXPECT_EQ(Count(m_files.requests, path), 1u) << path;
+        EXPECT_EQ(Count(m_files.releases, path), 1u) << path;
+    }
+    EXPECT_EQ(muloQuillaneSystem_GetLibraryLoadCount() > 0, true);
+    EXPECT_FALSE(muloQuillaneSystem_IsStarted()) << "shut down by the script";
+    EXPECT_EQ(g_hooks, std::vector<std::string>{"goto:Second"});
 }
