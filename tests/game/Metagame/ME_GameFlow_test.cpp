@@ -13,6 +13,10 @@
 #include "Core/CO_TestFramework.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_FrontEndFlowNode.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_Folder.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -256,6 +260,14 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
         {Args({"-greenscreen", "-autotest", "x"}), false, "AttractMode", "AttractMode", "", false},
         {Args({}), false, "ResultScreen", "described", "", false},
     };
+    // The start screen's way starts the front end's UI system, which needs its start-up font list.
+    dbTypeManager* types = dbTypeManager::Instance();
+    dbObjectManager* objects = dbObjectManager::Instance();
+    types->SetObjectManager(objects);
+    types->ResolveAll();
+    dbFolder* ui = objects->GetRootFolder()->CreateFolderPath("global/ui");
+    dbNamedObject* fonts = types->CreateObject("meFontList", "startupfonts");
+    ui->AddObject(fonts, true);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.argument) + (c.demo ? " demo" : "") + " " + std::to_string(c.arguments.size()));
@@ -287,8 +299,12 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
             root.Stop();
             root.Deactivate();
         }
+        muloQuillaneSystem_Shutdown();
+        muloQuillaneSystem_ReleaseNetworkErrorStrings();
         meGameState::DestroyInstance();
     }
+    ui->RemoveObject(fonts);
+    fonts->GetObjectType()->DestroyInstance(fonts, false);
 }
 
 TEST_F(FlowFixture, QuitIsConsumedByTheRootInSinglePlayer)
