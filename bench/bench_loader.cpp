@@ -1,5 +1,7 @@
 // The mission loader over "test_mission" (the built demo data): the whole load and unload per
-// iteration, with the mean time of the slowest steps as counters; and frames of an empty
+// iteration, with the mean time of the slowest steps as counters; the whole load behind the load
+// screen, asynchronous (on the thread "loadScreen" while this thread runs the screen's frames)
+// against blocking, as a ratio of their times in one run; and frames of an empty
 // mission (the in-game update at the fixed step, no entities) against the game's per-frame
 // work with no mission; taking and restoring a checkpoint of the loaded mission, each as its share
 // of the 33.3 ms frame. Run with TW_BINARY_DIR set, or from build/<kind>/bench.
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +38,7 @@
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_LoadScreenFocusObject.h"
 #include "Metagame/ME_MissionLoader.h"
 #include "SL_SSAOConfig.h"
 #include "Sound/SO_SoundHooks.h"
@@ -237,6 +241,71 @@ void BM_LoadTestMission(benchmark::State& state)
                          stepSeconds[size_t(i)] * 1e6 / double(loads));
 }
 BENCHMARK(BM_LoadTestMission)->Unit(benchmark::kMillisecond);
+
+// The whole load of one mission as the load screen's load function.
+void LoadWholeMission(void* user)
+{
+    meMissionLoader* loader = static_cast<meMissionLoader*>(user);
+    while (!loader->Step())
+    {
+    }
+}
+
+// One load of the test mission behind the load screen (and its unload); the seconds it took, or a
+// negative value when it did not complete.
+double LoadBehindLoadScreen(bool asynchronous)
+{
+    meInGameFocusObject game;
+    meMissionLoader loader;
+    meLoadScreenCallback load;
+    load.user = &loader;
+    load.function = &LoadWholeMission;
+    const Clock::time_point start = Clock::now();
+    {
+        meLoadScreenFocusObject screen(load, meLoadScreenCallback(), meLoadScreenTest(), meLoadScreenCallback(),
+                                       asynchronous, 0.0f);
+        // The screen's frames while the load runs on its thread.
+        while (asynchronous && !screen.IsLoadFinished())
+        {
+            screen.Update();
+            std::this_thread::yield();
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool complete = loader.IsComplete();
+    loader.FinishLoad();
+    return complete ? seconds : -1.0;
+}
+
+// Blocking against asynchronous, each once per iteration; the counter is the asynchronous time
+// over the blocking time.
+void BM_LoadScreenAsynchronousOverBlocking(benchmark::State& state)
+{
+    LoaderWorld world;
+    if (!world.IsReady())
+    {
+        state.SkipWithError("the data tree has not been built");
+        return;
+    }
+    double blocking = 0.0;
+    double asynchronous = 0.0;
+    for (auto _ : state)
+    {
+        const double blocked = LoadBehindLoadScreen(false);
+        const double threaded = LoadBehindLoadScreen(true);
+        if (blocked < 0.0 || threaded < 0.0)
+        {
+            state.SkipWithError("the load did not complete");
+            return;
+        }
+        blocking += blocked;
+        asynchronous += threaded;
+    }
+    state.counters["ms blocking"] = blocking * 1e3 / double(state.iterations());
+    state.counters["ms asynchronous"] = asynchronous * 1e3 / double(state.iterations());
+    state.counters["asynchronous / blocking"] = blocking > 0.0 ? asynchronous / blocking : 0.0;
+}
+BENCHMARK(BM_LoadScreenAsynchronousOverBlocking)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Taking (restore false) or restoring a checkpoint of the loaded test mission; the counter is the
 // mean time as a share of the 33.3 ms frame.

@@ -178,8 +178,9 @@ void BM_ShipAndWeaponPasses(benchmark::State& state)
     });
 }
 
-// The same ships at the levels the pass chose and the same bombs, each model's whole command
-// stream under its transform: no cull, no node states or handler, no view test.
+// The same ships at the levels the pass chose (with the same ship shader, shininess and damage
+// texture: the level's render states) and the same bombs (with the weapon's render states), each
+// model's whole command stream under its transform: no cull, no node states or handler, no view test.
 void BM_PlainLoop(benchmark::State& state)
 {
     RunFrames(state, [](ShipDevice& device) {
@@ -187,19 +188,21 @@ void BM_PlainLoop(benchmark::State& state)
         if (ship.GetDrawnLevel(0) < 0)
             gfxSwarmActorShip_Render(ship, device.view, nullptr);
         int64_t drawn = 0;
-        const auto plain = [&drawn](const pmModel* model, const maMatrix4x4& transform) {
+        const auto plain = [&drawn](const pmModel* model, const maMatrix4x4& transform, pmModelStream* states) {
             pmMatrixStack_PushSetMatrix(&transform);
             pmModel_BindStreams(model);
+            if (states != nullptr)
+                pmModelStream_Bind(states);
             pmModelCommandStream_Execute(pmModel_GetStreamOfType(model, pmModelStreamType_Command));
             pmMatrixStack_PopMatrix();
             ++drawn;
         };
         for (uint32_t i = 0; i < ship.GetInstanceCount(); ++i)
             if (const gfxSwarmShipLOD* level = ship.GetLevel(ship.GetDrawnLevel(int32_t(i))))
-                plain(level->model, ship.GetInstance(int32_t(i))->transform);
+                plain(level->model, ship.GetInstance(int32_t(i))->transform, level->renderStates);
         const pmModel* bombModel = device.bomb->GetLoadedModel(false);
         for (uint32_t i = 0; i < device.bomb->GetUsedCount(); ++i)
-            plain(bombModel, device.bomb->GetInstance(i)->transform);
+            plain(bombModel, device.bomb->GetInstance(i)->transform, device.bomb->GetRenderStates(false));
         pmModel_BindStreams(nullptr);
         return drawn;
     });

@@ -44,14 +44,15 @@ list(APPEND TW_AITYPES_SOURCES
 # The authored action sequences of the aircrafts' logic properties (grades, actions, sequences).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_MissionActionSequence.cpp)
 # The physics tuning records ("global/ai/GlobalPhysicsProperties", the flight, vehicle, train,
-# ship and searchlight records), the legacy flight data, the player control data and the plane
-# properties objects of "global/swarms/planes" that embed them.
+# ship and searchlight records), the legacy flight data, the player control data and the plane,
+# ship, vehicle, train and searchlight properties objects of "global/swarms" that embed them.
 list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/Flight/AI_PhysicsProperties.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Flight/AI_LgcY_Physics.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_PlayerControlData.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorPlaneProperties.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorShipProperties.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorVehicleProperties.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmPropellerPrototype.cpp
   ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorCrewDefinition.cpp
 )

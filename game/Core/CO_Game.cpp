@@ -9,6 +9,7 @@
 
 #include "Core/CO_DatabaseStartup.h"
 #include "Core/CO_Display.h"
+#include "Network/NG_MarshallingRegistrar.h"
 #include "Core/CO_Screenshot.h"
 #include "Core/CO_FatalError.h"
 #include "Core/CO_FileSystemStartup.h"
@@ -72,9 +73,6 @@ namespace
 {
 coGame* s_game = nullptr;
 coFrameStatistics s_frameStatistics;
-
-// The flow description the game builds below its root node when "flow" names none.
-const char* const k_defaultFlow = "startup/flow/game.xml";
 
 // The longest flow description file read from outside the game data.
 constexpr long k_maxFlowFileBytes = 16L << 20;
@@ -421,7 +419,8 @@ void coGame::LoadGameData()
     if (coGame_AdjustInputMappingRecord() < 0)
         crLog_Warning("coGame::LoadGameData - no input configuration \"Win32InputMapping\"\n");
     twInputManager::CreateInstance()->Initialise();
-    // TODO(network): the network message registry comes here.
+    // The network message registry, before anything can make the network system.
+    ngMarshallingRegistrar::Initialise();
     // The save service's tick, then the profile manager that makes the service.
     m_saveFocusObject = new sgSaveFocusObject();
     fwFocusStack::GetInstance()->PushBack(m_saveFocusObject, false);
@@ -439,10 +438,10 @@ void coGame::LoadGameData()
     // A press build's unlocks, once the game state says it is one.
     profiles->ApplyPressUnlocks();
     m_rootNode = new meGameFlowNode();
-    // The game's flow below the root: the description "flow" names, else the start-up data's.
+    // A developer's flow below the root, which the root boots in place of the front end: the
+    // description "flow" names. The front end itself comes with the front end's start.
     const char* option = coGame_OptionValue("flow");
-    const char* path = option != nullptr ? option : k_defaultFlow;
-    if ((option != nullptr || sfFile_Exists(path)) && !LoadFlowDescription(path, option != nullptr))
+    if (option != nullptr && !LoadFlowDescription(option, true))
         m_startFailed = true;
     else
         m_rootNode->Activate();
@@ -775,6 +774,7 @@ void coGame::Shutdown()
     m_rootNode = nullptr;
     delete m_flowTree;
     m_flowTree = nullptr;
+    ngMarshallingRegistrar::Shutdown();
     // The database's game state goes with the database.
     if (meGameState* state = meGameState::GetInstance())
         state->ReleaseMissionSpec();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "CO_TestFramework.h"
+#include "CO_TimeManager.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/FW_MetaValues.h"
@@ -103,6 +104,15 @@ int SkipCutscene(lua_State*)
 int ReturnFalse(lua_State* state)
 {
     luaScript_PushBoolean(state, false);
+    return 1;
+}
+
+// True while a mission runs: the in-game focus object marks the time manager from its first
+// update until it goes.
+int IsInGame(lua_State* state)
+{
+    const coTimeManager* time = coTimeManager::GetInstance();
+    luaScript_PushBoolean(state, time != nullptr && time->IsInGame());
     return 1;
 }
 
@@ -464,7 +474,7 @@ const ScriptFunction kFunctions[] = {
     {"GetPlatformName", Checked<0, GetPlatformName>},
     {"TestPassed", Checked<1, TestPassed>},
     {"TestFailed", Checked<2, TestFailed>},
-    {"IsInGame", Checked<0, ReturnFalse>},
+    {"IsInGame", Checked<0, IsInGame>},
     {"SetTestingPlanes", Checked<1, SetTestingPlanes>},
     {"StartMemoryLogging", Checked<0, NoEffect>},
     {"LogMemoryPools", Checked<1, NoEffect>},

@@ -15,6 +15,7 @@
 #include "Database/FW_MetaValues.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FrontEnd/FE_FrontEndManager.h"
+#include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
@@ -363,7 +364,10 @@ void muloQuillaneFocusObjectBehaviour::SetAttribute(const crString& name, const 
     else if (name == "configuration")
         m_configuration = value;
     else if (name == "pool")
+    {
+        m_poolName = value;
         m_pool = coMemoryPools::GetPoolTypeByName(value.c_str());
+    }
 }
 
 muloQuillaneFocusObject* muloQuillaneFocusObjectBehaviour::CreateFocusObject(float width, float height)
@@ -373,8 +377,8 @@ muloQuillaneFocusObject* muloQuillaneFocusObjectBehaviour::CreateFocusObject(flo
 
 void muloQuillaneFocusObjectBehaviour::OnActivate()
 {
-    if (coMemoryPools* pools = coMemoryPools::GetInstance())
-        pools->ApplyInGameConfiguration(m_configuration.c_str(), static_cast<const char*>(nullptr), true);
+    // The screens' memory configurations ("configuration") are not all in the data yet: the
+    // front end keeps the configuration it started with.
     m_poolPushed = m_pool >= 0 && m_pool < coMemoryPoolType_Count;
     if (m_poolPushed)
         coMemoryPools::PushPool(m_pool);
@@ -401,6 +405,7 @@ void muloQuillaneFocusObjectBehaviour::OnStart()
     }
     m_hookCalled = false;
     m_hookTime = 0.0;
+    feFrontEnd_ScreenStarted(GetOwner(), m_file.c_str(), this);
 }
 
 void muloQuillaneFocusObjectBehaviour::OnStop()

@@ -128,7 +128,9 @@ public:
 
     const crString& GetFile() const { return m_file; }
     const crString& GetConfiguration() const { return m_configuration; }
-    int32_t GetPool() const { return m_pool; }
+    // The pool's name as given and its index (34 for an unknown name).
+    const crString& GetPool() const { return m_poolName; }
+    int32_t GetPoolIndex() const { return m_pool; }
     muloQuillaneFocusObject* GetFocusObject() const { return m_focusObject; }
     int32_t GetManagerSlot() const { return m_managerSlot; }
 
@@ -140,6 +142,7 @@ private:
     muloQuillaneFocusObject* m_focusObject = nullptr;
     crString m_file;
     crString m_configuration = crString("FrontEnd");
+    crString m_poolName = crString("FrontEnd");
     int32_t m_pool = 5;
     bool m_poolPushed = false;
     qlnHookInstallation m_previousHook{};

@@ -753,15 +753,15 @@ const char* muloQuillaneSystem_GetBehaviourName(uint32_t index)
     return index < muloQuillaneSystem_BehaviourCount ? kBehaviourNames[index] : nullptr;
 }
 
-void muloQuillaneSystem_RegisterBehaviours(utlObjectFactory_Base& factory)
+void muloQuillaneSystem_RegisterBehaviours(utlObjectFactory_Base* factory)
 {
     for (uint32_t index = 0; index < muloQuillaneSystem_BehaviourCount; ++index)
-        factory.RegisterType(crString(kBehaviourNames[index]), feBehaviour_GetCreateFunction(kBehaviourNames[index]),
+        factory->RegisterType(crString(kBehaviourNames[index]), feBehaviour_GetCreateFunction(kBehaviourNames[index]),
                              nullptr);
 }
 
-void muloQuillaneSystem_UnregisterBehaviours(utlObjectFactory_Base& factory)
+void muloQuillaneSystem_UnregisterBehaviours(utlObjectFactory_Base* factory)
 {
     for (const char* name : kBehaviourNames)
-        factory.UnregisterType(crString(name));
+        factory->UnregisterType(crString(name));
 }

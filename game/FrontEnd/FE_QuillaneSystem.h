@@ -89,5 +89,5 @@ void muloQuillaneSystem_UncacheAllTexturePacks();
 // The 27 front-end behaviour and focus-object type names, in registration order.
 constexpr uint32_t muloQuillaneSystem_BehaviourCount = 27;
 const char* muloQuillaneSystem_GetBehaviourName(uint32_t index);
-void muloQuillaneSystem_RegisterBehaviours(utlObjectFactory_Base& factory);
-void muloQuillaneSystem_UnregisterBehaviours(utlObjectFactory_Base& factory);
+void muloQuillaneSystem_RegisterBehaviours(utlObjectFactory_Base* factory);
+void muloQuillaneSystem_UnregisterBehaviours(utlObjectFactory_Base* factory);

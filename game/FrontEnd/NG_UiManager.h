@@ -12,6 +12,7 @@
 enum ngUiAction : int32_t
 {
     ngUiAction_QuitGame = 21,
+    ngUiAction_PlayOnline = 23,
     ngUiAction_GameOver = 38,
 };
 enum ngUiValue : int32_t

@@ -1,6 +1,7 @@
 #include "Graphics/GFX_RenderBuffer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Graphics/Effects/GFX_FireLights.h"
 #include "Graphics/Effects/GFX_Fires.h"
@@ -8,7 +9,12 @@
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_Water.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
+#include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Collision/CN_CollisionManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/GFX_AAManager.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
@@ -159,7 +165,7 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
     const int32_t mode = gfxAAManager_GetMode();
     const uint32_t sw = mode == 4 ? width * 2 : width;
     const uint32_t sh = mode == 3 || mode == 4 ? height * 2 : height;
-    const pmRenderTargetPoolEntry entries[] = {
+    std::vector<pmRenderTargetPoolEntry> entries = {
         {sw, sh, 1, pmTextureFormat(kRbColourFormat), 0},
         {sw, sh, 1, pmTextureFormat(kRbViewDepthFormat), 0},
         {sw, sh, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
@@ -172,8 +178,14 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         // The lit emitters' two particle buffers, as large as the view.
         {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
         {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
+        // The water's mirrored view and the sea's normal map.
+        {512, 512, 1, pmTextureFormat(kRbColourFormat), 0},
+        {512, 512, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
+        {512, 256, 1, pmTextureFormat(kRbColourFormat), 0},
     };
-    pmRenderTargetPool_SetEntries(entries, int32_t(sizeof(entries) / sizeof(entries[0])));
+    // The plane shadow buffers (in-game sizes) and their depth targets.
+    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);
+    pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
 }
 
 int32_t gfxRenderBuffer_GetStartupCount()
@@ -370,24 +382,43 @@ void gfxRender_TerrainShadowTexture(pmTexture*, const maMatrix4x4&)
 
 void gfxRender_WaterReflection()
 {
-    if (gfxEnvironment* environment = RbEnvironment())
-    {
-        ++environment->passes.waterReflection;
-        // The burning districts are mirrored in the water.
-        gfxFires_RenderReflection();
-    }
+    gfxEnvironment* environment = RbEnvironment();
+    if (environment == nullptr)
+        return;
+    ++environment->passes.waterReflection;
+    gfxWaterReflectionContents contents;
+    // The landmarks (their reflection pass at the highest water) and, when asked, the ships.
+    contents.opaque = [](float, bool ships) {
+        const cnCollisionManager* collision = cnCollisionManager::GetInstance();
+        if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+            buildings->Draw(0, collision != nullptr ? collision->GetWaterTop() : 0.0f);
+        if (ships)
+            gfxSwarmShips_RenderAll();
+    };
+    // The burning districts are mirrored in the water.
+    contents.effects = [](pmViewport*) { gfxFires_RenderReflection(); };
+    if (gfxWater::IsStarted())
+        gfxWater::RenderOffscreen(contents);
+    else
+        contents.effects(nullptr);
 }
 
-void gfxRender_Water(pmTexture*, pmTexture*)
+void gfxRender_Water(pmTexture* colourTexture, pmTexture* depthTexture)
 {
     if (gfxEnvironment* environment = RbEnvironment())
+    {
         ++environment->passes.water;
+        gfxWater::RenderFrame(colourTexture, depthTexture);
+    }
 }
 
 void gfxRender_WaterEnd()
 {
     if (gfxEnvironment* environment = RbEnvironment())
+    {
         ++environment->passes.waterEnd;
+        gfxWater::EndFrame();
+    }
 }
 
 void gfxRender_SkyDome()

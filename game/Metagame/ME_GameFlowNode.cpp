@@ -6,19 +6,26 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
-#include "FrontEnd/FE_FrontEndFlowNode.h"
+#include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "Input/CTL_Devices.h"
 #include "Localisation/CR_Localisation.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_NetworkFlowNode.h"
+#include "Network/NG_RudpInterface.h"
+#include "Network/NG_System.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
+#include "UTL_ObjectFactory.h"
+#include "UTL_XmlElement.h"
 
 const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs)
 {
@@ -54,12 +61,22 @@ pdrNativeMethod s_meGameFlowNodeEnterButtonCircle(nullptr, nullptr, &meGameFlowN
 } // namespace
 
 meGameFlowNode::meGameFlowNode(const crString& bootChild)
-    : fwRootGameNode(bootChild), m_inGameNode(new meInGameFlowNode(crString("InGame")))
+    : fwRootGameNode(bootChild), m_networkNode(new meNetworkFlowNode()),
+      m_inGameNode(new meInGameFlowNode(crString("InGame")))
 {
+    AddChild(m_networkNode, crString("NetworkFrontEnd"), true);
     AddChild(m_inGameNode, crString("InGame"), true);
 }
 
-meGameFlowNode::~meGameFlowNode() = default;
+meGameFlowNode::~meGameFlowNode()
+{
+    // Normally gone with the front end's shutdown.
+    if (m_frontEndNode != nullptr)
+    {
+        RemoveChild(crString("FrontEnd"));
+        delete m_frontEndNode;
+    }
+}
 
 void meGameFlowNode::OnActivate()
 {
@@ -101,14 +118,29 @@ void meGameFlowNode::OnStart()
         SetBootChild(m_firstScreen);
     crLog_Info("meGameFlowNode - first screen \"%s\" (starting \"%s\")\n", m_firstScreen.c_str(),
                GetBootChild().c_str());
-    if (ownNode && m_firstScreen == "FrontEnd" && m_frontEndNode != nullptr)
-        m_frontEndNode->SetDefaultChild(crString("StartScreen"));
+    if (ownNode && m_firstScreen == "FrontEnd")
+        SetFrontEndDefaultChild("StartScreen");
     fwRootGameNode::OnStart();
 }
 
 void meGameFlowNode::GoTo(const char* child)
 {
+    // Back from a mission the stand-in front end ends the run.
+    if (crCStr_Compare(child, "FrontEnd") == 0)
+        feFrontEnd_SetEndsRun(true);
     fwFlowNode::OnReceiveSignal(crString("goto"), crString(child));
+}
+
+void meGameFlowNode::SetFrontEndDefaultChild(const char* child)
+{
+    if (auto* mode = dynamic_cast<fwGameModeNode*>(m_frontEndNode))
+        mode->SetDefaultChild(crString(child));
+}
+
+crString meGameFlowNode::GetFrontEndDefaultChild() const
+{
+    const auto* mode = dynamic_cast<const fwGameModeNode*>(m_frontEndNode);
+    return mode != nullptr ? mode->GetDefaultChild() : crString();
 }
 
 void meGameFlowNode::OnReceiveSignal(const crString& signal, const crString& argument)
@@ -128,8 +160,8 @@ void meGameFlowNode::OnReceiveSignal(const crString& signal, const crString& arg
             coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
             const crString error = m_inGameNode->TakeLoadError();
             if (!error.empty())
-                m_frontEndNode->ShowError(error);
-            fwFlowNode::OnReceiveSignal(signal, argument);
+                feFrontEnd_ShowError(error.c_str());
+            GoTo("FrontEnd");
             coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
             return;
         }
@@ -148,8 +180,12 @@ void meGameFlowNode::ExitGame(const crString& argument)
     crLog_Info("meGameFlowNode - ExitGame \"%s\"\n", argument.c_str());
     if (aiNetwork_IsNetworkGame())
     {
-        // No network front end yet: the game goes back to the front end.
-        GoTo("FrontEnd");
+        // Back to the network front end's page of the lobby it played in.
+        const ngSystem* system = ngSystem::GetInstance();
+        const ngRudpInterface* transport = system != nullptr ? system->GetTransport() : nullptr;
+        const bool online = system != nullptr && system->IsOnlineLobbyActive() && transport != nullptr &&
+                            transport->HasHost();
+        m_networkNode->OnReceiveSignal(crString("goto"), crString(online ? "NetworkOnline" : "NetworkLAN"));
         // The network UI learns how the game ended.
         ngUiManager* ui = ngUiManager::GetInstance();
         if (m_networkQuit)
@@ -182,8 +218,7 @@ void meGameFlowNode::ExitGame(const crString& argument)
             GoTo("PreGameSellScreens");
             return;
         }
-        if (m_frontEndNode != nullptr)
-            m_frontEndNode->SetDefaultChild(crString("Debrief"));
+        SetFrontEndDefaultChild("Debrief");
         GoTo("FrontEnd");
     }
     else if (argument == "StartScreenSP")
@@ -191,8 +226,7 @@ void meGameFlowNode::ExitGame(const crString& argument)
         muloQuillaneSystem_UncacheAllScreens();
         muloQuillaneSystem_CacheScreen("frontend/startscreen.qla");
         muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
-        if (m_frontEndNode != nullptr)
-            m_frontEndNode->SetDefaultChild(crString("StartScreen"));
+        SetFrontEndDefaultChild("StartScreen");
         muloQuillaneSystem_Start(0);
         if (fwMetaValues* values = fwMetaValues::GetInstance())
             values->SetMetaValue("feSkipIntro", "false");
@@ -200,8 +234,7 @@ void meGameFlowNode::ExitGame(const crString& argument)
     }
     else if (argument == "StartScreenMP")
     {
-        if (m_frontEndNode != nullptr)
-            m_frontEndNode->SetDefaultChild(crString("StartScreen"));
+        SetFrontEndDefaultChild("StartScreen");
         if (fwMetaValues* values = fwMetaValues::GetInstance())
             values->SetMetaValue("feSkipIntro", "false");
         GoTo("FrontEnd");
@@ -243,10 +276,35 @@ void meGameFlowNode::StartFrontEnd()
 {
     crLog_Info("meGameFlowNode::StartFrontEnd - %u meta value(s)\n",
                fwMetaValues::GetInstance() != nullptr ? fwMetaValues::GetInstance()->GetMetaValueCount() : 0u);
+    // The front end's flow description names the flow framework's node types and the front
+    // end's behaviours, known to a factory of its own.
+    feFrontEnd_ShowError(nullptr);
+    feFrontEnd_SetEndsRun(false);
+    utlObjectFactory_Base factory;
+    fwFlowNode_RegisterTypes(&factory);
+    muloQuillaneSystem_RegisterBehaviours(&factory);
+    const meGameState* state = meGameState::GetInstance();
+    const char* configuration = state != nullptr ? state->GetFrontendConfigFile() : "";
+    char path[256];
+    crCStr_Format(path, sizeof(path), "feglobal/config/%s.xml", configuration);
+    utlObject* object = nullptr;
     if (m_frontEndNode == nullptr && FindChild(crString("FrontEnd")) == nullptr)
     {
-        m_frontEndNode = new feFrontEndFlowNode();
-        AddChild(m_frontEndNode, crString("FrontEnd"), true);
+        utlXml_TemporaryPool = mem_GetCurrentPool();
+        object = factory.CreateNamedFromFile(crString(path), crString("FrontEnd"));
+        utlXml_TemporaryPool = -1;
+    }
+    if (fwFlowNode::IsFlowNode(object))
+    {
+        m_frontEndNode = static_cast<fwFlowNode*>(object);
+        AddChild(m_frontEndNode, crString("FrontEnd"), false);
+        crLog_Info("meGameFlowNode::StartFrontEnd - front end from %s: %zu screen(s)\n", path,
+                   m_frontEndNode->GetChildren().size());
+    }
+    else
+    {
+        delete object;
+        crLog_Info("%s.xml not loaded, UI will not work\n", configuration);
     }
     qlnAddGlobalMethod("isEnterButtonCircle", pdrOperand(&s_meGameFlowNodeEnterButtonCircle));
 }
@@ -254,4 +312,12 @@ void meGameFlowNode::StartFrontEnd()
 void meGameFlowNode::ShutdownFrontEnd()
 {
     qlnRemoveGlobalMethod("isEnterButtonCircle");
+    // An active front end stays (and goes with the root).
+    if (m_frontEndNode != nullptr && RemoveChild(crString("FrontEnd")))
+    {
+        delete m_frontEndNode;
+        m_frontEndNode = nullptr;
+    }
+    feFrontEnd_ShowError(nullptr);
+    feFrontEnd_SetEndsRun(false);
 }

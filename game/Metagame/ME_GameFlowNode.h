@@ -1,15 +1,16 @@
 #pragma once
 // The game's root flow node. While it is active the metagame's record databases and meta values
 // exist: its activation makes them (in the GlobalMetagame pool) and its deactivation deletes them.
-// It owns the mission's node "InGame" and, once the front end has started, the front end's node
-// "FrontEnd"; it picks the first screen and routes the end of every mission ("ExitGame").
+// It owns the network front end's node "NetworkFrontEnd", the mission's node "InGame" and, from the front end's start to its shutdown, the front
+// end's node "FrontEnd", read from "feglobal/config/<FrontendConfigFile>.xml"; it picks the first
+// screen and routes the end of every mission ("ExitGame").
 
 #include <cstdint>
 
 #include "GameFlow/FW_FlowNodeTypes.h"
 
-class feFrontEndFlowNode;
 class meInGameFlowNode;
+class meNetworkFlowNode;
 
 // What the first screen depends on.
 struct meFirstScreenInputs
@@ -39,7 +40,8 @@ public:
     ~meGameFlowNode() override;
 
     // Brings the front end's node up (child "FrontEnd") and down again, with the UI movies'
-    // global "isEnterButtonCircle"; once each per run.
+    // global "isEnterButtonCircle"; once each per run. A configuration that makes no flow node
+    // leaves the front end absent ("%s.xml not loaded, UI will not work").
     void StartFrontEnd();
     void ShutdownFrontEnd();
 
@@ -53,7 +55,12 @@ public:
     void OnFocusGained();
 
     meInGameFlowNode* GetInGameNode() const { return m_inGameNode; }
-    feFrontEndFlowNode* GetFrontEndNode() const { return m_frontEndNode; }
+    fwFlowNode* GetFrontEndNode() const { return m_frontEndNode; }
+    // The screen the front end opens on ("Debrief", "StartScreen"): its node's default child
+    // (empty without a front end or when its node is not a game-mode node).
+    crString GetFrontEndDefaultChild() const;
+    void SetFrontEndDefaultChild(const char* child);
+    meNetworkFlowNode* GetNetworkNode() const { return m_networkNode; }
     // The child the last start chose.
     const crString& GetFirstScreen() const { return m_firstScreen; }
     bool IsNetworkQuitRequested() const { return m_networkQuit; }
@@ -70,8 +77,9 @@ private:
     // Where "ExitGame" with the argument leads.
     void ExitGame(const crString& argument);
 
+    meNetworkFlowNode* m_networkNode;
     meInGameFlowNode* m_inGameNode;
-    feFrontEndFlowNode* m_frontEndNode = nullptr;
+    fwFlowNode* m_frontEndNode = nullptr;
     crString m_firstScreen;
     bool m_networkQuit = false;
 };

@@ -20,6 +20,7 @@
 #include "Graphics/Effects/GFX_Tracers.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_InGameFlowNode.h"
+#include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Tracing/CR_Log.h"
@@ -76,6 +77,8 @@ void meGameState::RestartMission(int32_t kind)
     if (m_inGameFocusObject == nullptr)
         return;
     (void)kind;
+    // The simulation batch at rest before the mission starts again; rebuilt at the end.
+    m_inGameFocusObject->WaitForSimulation();
     coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
     if (m_inGameFlowNode != nullptr)
         m_inGameFlowNode->ResetForRestart();
@@ -115,6 +118,7 @@ void meGameState::RestartMission(int32_t kind)
     gfxTracers_ClearSlots();
     gfxSpeedLines_Unload();
     gfxSpeedLines_Load();
+    m_inGameFocusObject->FinaliseGodBatch();
 }
 
 void meGameState::SendInGameSignal(const char* signal)

@@ -1,6 +1,14 @@
 #include "Metagame/ME_InGameCommon.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Cityscape/SL_CityScape.h"
+#include "Cityscape/SL_CityScapeCull.h"
+#include "DeferredShading/SL_SceneShadows.h"
 #include "GFX_RenderDevice.h"
+#include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/GFX_JobKernels.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
@@ -8,14 +16,18 @@
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Graphics/Cameras/GFX_CameraSupport.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Job/JOB_Batch.h"
+#include "Metagame/ME_GameState.h"
+#include "PM_RenderEventMarkers.h"
 #include "PM_RenderState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleBuffer.h"
@@ -30,7 +42,8 @@ namespace
 {
 std::vector<std::string>* s_igcRecorder = nullptr;
 
-// A named step: its profiling scope, and its name for the recorder.
+// A named step: its profiling scope, its render-event marker (a GL debug group) and its name for
+// the recorder.
 class IgcScope
 {
 public:
@@ -38,11 +51,55 @@ public:
     {
         meInGameCommon::Step(name);
         crExecutionProfiling_Begin(name);
+        if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
+            markers->Begin(name);
     }
-    ~IgcScope() { crExecutionProfiling_End(); }
+    ~IgcScope()
+    {
+        if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
+            markers->End();
+        crExecutionProfiling_End();
+    }
     IgcScope(const IgcScope&) = delete;
     IgcScope& operator=(const IgcScope&) = delete;
 };
+
+// The scene shadow when one is made, switched on and holds its map.
+slSceneShadow* IgcSceneShadow()
+{
+    slSceneShadow* shadow = slSceneShadow::GetInstance();
+    return shadow != nullptr && !shadow->IsDisabled() && shadow->HasResources() ? shadow : nullptr;
+}
+
+// The city's box (up to its highest cell top) in the view's space.
+slShadowBoundsRecord IgcCityCasterRecord(const slCityScape& city, const maMatrix4x4& worldToView)
+{
+    slShadowBoundsRecord record{};
+    const slCityScapeGrid& grid = city.GetGrid();
+    uint32_t placements = 0;
+    for (const slCityScapeCell& cell : grid.cells)
+        placements += uint32_t(cell.placements.size());
+    if (placements == 0)
+        return record;
+    const maVector3D lo = grid.boxMin;
+    const maVector3D hi(grid.boxMax.x, std::max(grid.boxMax.y, city.GetHighestCellTop()), grid.boxMax.z);
+    maAlignedBox box = maAlignedBox_Empty;
+    for (int32_t corner = 0; corner < 8; ++corner)
+    {
+        const maVector3D point((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z);
+        maVector3D moved;
+        maMatrix4x4_TransformPoint(&moved, worldToView, point);
+        maBoundingBox_AddPoint(&box, moved);
+    }
+    record.min[0] = box.min.x;
+    record.min[1] = box.min.y;
+    record.min[2] = box.min.z;
+    record.max[0] = box.max.x;
+    record.max[1] = box.max.y;
+    record.max[2] = box.max.z;
+    record.count = placements;
+    return record;
+}
 
 pmViewport* IgcMainViewport()
 {
@@ -51,10 +108,74 @@ pmViewport* IgcMainViewport()
     return main != nullptr ? main->GetViewport() : nullptr;
 }
 
+bool IgcRayHit(const maVector3D& from, const maVector3D& to, maVector3D* hit)
+{
+    float distance = 0.0f;
+    if (!gfxCamera_RayTestScene(from, to, &distance))
+        return false;
+    const maVector3D d(to.x - from.x, to.y - from.y, to.z - from.z);
+    const float length = maVector3D::Length(d);
+    const float t = length > 0.0f ? distance / length : 0.0f;
+    *hit = maVector3D(from.x + d.x * t, from.y + d.y * t, from.z + d.z * t);
+    return true;
+}
+
+// What the plane shadows see of the frame besides the viewport: the light (the sun direction
+// negated) and the sun test, a 400-unit ray from the camera along the view turned down by half
+// the field of view.
+gfxSwarmPlaneShadowView IgcPlaneShadowView(pmViewport* main)
+{
+    gfxSwarmPlaneShadowView view;
+    if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+    {
+        const maVector4D light = environment->GetLightDirection();
+        view.lightDirection = maVector3D(light.x, light.y, light.z);
+    }
+    view.rayCast = &IgcRayHit;
+    if (main == nullptr)
+        return view;
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(main);
+    const maProjection& projection = pmViewport_GetProjectionParams(main);
+    const float half =
+        projection.near > 0.0f ? 0.5f * (std::atan(projection.top / projection.near) -
+                                         std::atan(projection.bottom / projection.near))
+                               : 0.0f;
+    const maVector3D eye(camera.m[3][0], camera.m[3][1], camera.m[3][2]);
+    const float c = std::cos(half), s = std::sin(half);
+    const maVector3D direction(camera.m[2][0] * c - camera.m[1][0] * s, camera.m[2][1] * c - camera.m[1][1] * s,
+                               camera.m[2][2] * c - camera.m[1][2] * s);
+    maVector3D hit;
+    view.sunTestHit = IgcRayHit(eye, maVector3D(eye.x + direction.x * 400.0f, eye.y + direction.y * 400.0f,
+                                                eye.z + direction.z * 400.0f),
+                                &hit);
+    return view;
+}
+
 } // namespace
 
+uint32_t meInGameCommon_ShadowCasterMask(uint32_t globalMask, bool cityscapeEnabled, bool terrainEnabled)
+{
+    uint32_t mask = globalMask;
+    if (!cityscapeEnabled)
+        mask &= ~meShadowCaster_Cityscape;
+    if (!terrainEnabled)
+        mask &= ~meShadowCaster_Terrain;
+    return mask;
+}
+
+float meInGameCommon_ShadowFade(float groundHeight, float cameraHeight, float fadeHeight, float minimumFade)
+{
+    if (groundHeight >= 1000.0f || cameraHeight <= groundHeight)
+        return 1.0f;
+    const float altitude = cameraHeight - groundHeight;
+    if (fadeHeight <= altitude)
+        return 1.0f;
+    return std::max(minimumFade, altitude / fadeHeight);
+}
+
 meInGameCommon::meInGameCommon()
-    : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2))
+    : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2)),
+      m_shadowFit(std::make_unique<gfxShadowFrustumOutput>())
 {
     // Developer options: where the planes land on screen, and the planes' bodies left out.
     gfxSwarmPlanes_SetTrace(enEnvironment_HasOption("tracePlanes"));
@@ -86,18 +207,82 @@ void meInGameCommon::FinishShadowJobs()
     if (!m_shadowKicked)
         return;
     m_shadowBatch->WaitForAllJobsToFinish(false);
+    // A signal not waited for does not carry into the next frame.
+    (void)m_shadowEvent.IsSet();
     m_shadowBatch->Reset();
     m_shadowKicked = false;
 }
 
-void meInGameCommon::PrepareShadowJobs(pmViewport*)
+bool meInGameCommon::FitShadowSplits(pmViewport* viewport)
+{
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    if (environment != nullptr)
+        environment->SetCityScapeShadowSplits(nullptr);
+    slSceneShadow* shadow = IgcSceneShadow();
+    if (shadow == nullptr || viewport == nullptr)
+        return false;
+    shadow->SetView(viewport);
+    const maVector4D sun = environment != nullptr ? environment->GetSunDirection() : maVector4D(0.0f, 1.0f, 0.0f, 0.0f);
+    shadow->SetLightDirection(maVector3D(-sun.x, -sun.y, -sun.z));
+
+    // The casters of the kinds the level lets cast: the landmarks drawn last frame and the city.
+    const uint32_t kinds = slSceneShadow_GetCasterBits();
+    const maMatrix4x4& worldToView = pmViewport_GetViewMatrix(viewport);
+    gfxShadowFrustumParameters fit;
+    fit.flags.enabled = kinds;
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
+        buildings != nullptr && (kinds & gfxShadowKind_Landmarks) != 0)
+    {
+        maAlignedBox box;
+        fit.flags.landmarkCount = buildings->GetShadowCasterBounds(&box, worldToView);
+        const float bounds[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+        std::copy(bounds, bounds + 6, fit.flags.landmarkBox);
+    }
+    const bool city = gfxRender_HasCityScape() && environment != nullptr && environment->GetCityScape() != nullptr &&
+                      (kinds & gfxShadowKind_Cityscape) != 0;
+    slShadowBoundsRecord cityRecord{};
+    if (city)
+    {
+        cityRecord = IgcCityCasterRecord(*environment->GetCityScape()->GetEngineCityScape(), worldToView);
+        fit.flags.cityscapePresent = 1;
+        fit.cityscapeRecords = &cityRecord;
+        fit.cityscapeRecordCount = 1;
+    }
+    // The frustum job's kernel, run here until the job goes into the batch; its result block is
+    // the scene shadow's.
+    fit.shadow = &shadow->Frustum();
+    fit.output = m_shadowFit.get();
+    gfxShadowFrustum_Run(fit);
+    if (m_shadowFit->casterCount == 0)
+        return false;
+    shadow->Frustum() = m_shadowFit->state;
+
+    // The splits' light cameras, for the city's caster cull.
+    pmViewport* splits[slSceneShadow_MaxSplits] = {};
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        splits[i] = shadow->GetSplitViewport(i);
+        pmViewport_SetCameraMatrix(splits[i], shadow->Frustum().splits[i].camera);
+        pmViewport_SetProjectionMatrix(splits[i], shadow->Frustum().splits[i].m_Proj);
+    }
+    if (city)
+        environment->SetCityScapeShadowSplits(splits);
+    return true;
+}
+
+void meInGameCommon::PrepareShadowJobs(pmViewport* mainViewport)
 {
     IgcScope scope("ShadowJobBatch");
     FinishShadowJobs();
+    const meGameState* state = meGameState::GetInstance();
+    m_casterMask = meInGameCommon_ShadowCasterMask(
+        meShadowCaster_Cityscape | meShadowCaster_Terrain | meShadowCaster_Landmarks, gfxRender_HasCityScape(),
+        state == nullptr || state->EnableTerrain);
     // The environment's shadow work, the receivers, the frustum job and the casters' jobs come
     // with the scene shadow; with no job in the batch nothing is kicked.
     Step("shadows.receivers.job");
     Step("GFX_ShadowFrustumJob");
+    m_splitsFitted = FitShadowSplits(mainViewport != nullptr ? mainViewport : IgcMainViewport());
     // The city's view cull after its pre-cull, read by the scene pass once the batch is done.
     if (gfxRender_HasCityScape())
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
@@ -107,6 +292,7 @@ void meInGameCommon::PrepareShadowJobs(pmViewport*)
         jobs += m_shadowBatch->GetList(i)->GetCount();
     if (jobs > 0)
     {
+        m_shadowBatch->AddSignalEvent(&m_shadowEvent);
         m_shadowBatch->Kick();
         m_shadowKicked = true;
     }
@@ -115,32 +301,60 @@ void meInGameCommon::PrepareShadowJobs(pmViewport*)
 void meInGameCommon::ProcessShadowJobResults()
 {
     IgcScope scope("Step2_ProcessShadowJobResults");
+    if (m_shadowKicked)
+        m_shadowEvent.Wait();
     FinishShadowJobs();
-    m_shadowsActive = false;
+    m_shadowsActive = m_splitsFitted && IgcSceneShadow() != nullptr;
+    m_splitsFitted = false;
+    if (!m_shadowsActive)
+        return;
+    // The landmarks' cascade tests: the view's planes, then each split's, within the city's
+    // shadow distance of the camera.
+    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+    {
+        const slShadowFrustumData& frustum = slSceneShadow::GetInstance()->Frustum();
+        maPlane views[5][6] = {};
+        if (pmViewport* main = IgcMainViewport())
+            std::copy_n(pmViewport_GetVisibilityVolume(main)->frustum.planes, 6, views[0]);
+        for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+            std::copy_n(frustum.splits[i].cullFrustum, 6, views[i + 1]);
+        buildings->SetShadowViews(views, slCityScape_GetCullSettings().shadowDistance, frustum.cameraPosition);
+    }
 }
 
 void meInGameCommon::GenerateShadows()
 {
     IgcScope scope("Step3_GenerateShadows");
     FinishShadowJobs();
-    if (!m_shadowsActive)
+    slSceneShadow* shadow = m_shadowsActive ? IgcSceneShadow() : nullptr;
+    if (shadow == nullptr)
         return;
-    Step("shadows.terrain.zpass");
-    Step("shadows.landmarks.zpass");
-    if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
-        for (int32_t cascade = 1; cascade <= 4; ++cascade)
-            buildings->DrawShadowCascade(cascade);
-    Step("shadows.cityscape.zpass");
-    if (gfxRender_HasCityScape())
-        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+    const uint32_t kinds = slSceneShadow_GetCasterBits();
+    gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    shadow->BeginShadowRender();
+    for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
+    {
+        shadow->BeginSplitRender(split);
+        Step("shadows.terrain.zpass");
         {
-            IgcScope city("shadows.cityscape.zpass");
+            IgcScope landmarks("shadows.landmarks.zpass");
+            if (buildings != nullptr && (kinds & slSceneShadowCaster_Landmarks) != 0)
+                buildings->DrawShadowCascade(split + 1);
+        }
+        // The split's casters gathered and drawn, the bins emptied before the next split.
+        IgcScope city("shadows.cityscape.zpass");
+        if (environment != nullptr && gfxRender_HasCityScape() && (kinds & slSceneShadowCaster_CityScape) != 0 &&
+            environment->GetCityScapeShadowSplit(uint32_t(split)) != nullptr)
+        {
             environment->BeginCityScape();
-            for (uint32_t split = 0; split < 4; ++split)
-                if (environment->GetCityScapeShadowSplit(split) != nullptr)
-                    environment->RenderCityScapeShadowZPass(split);
+            environment->RenderCityScapeShadowZPass(uint32_t(split));
             environment->EndCityScape();
         }
+    }
+    shadow->EndShadowRender();
+    shadow->SetAllShaderConstants();
+    shadow->AdvanceFrame();
 }
 
 void meInGameCommon::RenderFrame(bool paused, float timeStep)
@@ -165,7 +379,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         }
         {
             IgcScope shadows("Plane shadows render");
-            m_planeShadowsDrawn = false;
+            m_planeShadowsDrawn = gfxSwarmPlanes_UpdateShadows(main, IgcPlaneShadowView(main)) > 0;
         }
         {
             IgcScope terrain("terrain offscreen");
@@ -173,7 +387,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         }
         DoOffscreenRender(offscreen, timeStep, true);
         {
-            IgcScope passes("Fullscreen Passes");
+            IgcScope passes("Final Fullscreen Pass");
             gfxFullScreenEffects_Render();
         }
         {
@@ -212,6 +426,16 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Ocean");
     ProcessShadowJobResults();
     GenerateShadows();
+    // The water's visibility test and mirrored view, before the main pass.
+    if (gfxWater::IsStarted())
+    {
+        IgcScope water("Water offscreen");
+        gfxWater::SetMainViewport(IgcMainViewport());
+        gfxWater::SetFrameTimeStep(timeStep);
+        gfxRender_WaterReflection();
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->RenderOceanOffscreen(IgcMainViewport());
+    }
     // The next simulation frame runs while the scene is drawn.
     {
         IgcScope kick("KickSimulation");
@@ -222,13 +446,24 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     }
     RenderScene(viewport);
     if (!composite || viewport == nullptr)
+    {
+        if (gfxWater::IsStarted())
+            gfxRender_WaterEnd();
         return;
+    }
     // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
     gfxFullScreenEffects_TakeSceneImage();
     {
         IgcScope lights("Deferred lights");
         if (gfxLightManager* manager = gfxLightManager::GetInstance())
             manager->DrawLights();
+    }
+    if (gfxWater::IsStarted())
+    {
+        // Rivers, then lakes, over the lit scene (no copy of the scene's colour is made yet).
+        IgcScope water("Water");
+        gfxRender_Water(nullptr, nullptr);
+        gfxRender_WaterEnd();
     }
     {
         IgcScope sky("Sun, moon and lens flare");
@@ -333,9 +568,16 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         IgcScope swarms("Other swarms render");
         gfxSwarmVehicles_RenderAll();
+        gfxSwarmSpotlights_RenderAll();
         gfxSwarmShips_RenderAll();
         gfxSwarmWeapons_RenderFrame();
     }
+    if (gfxWater::IsStarted())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        {
+            IgcScope ocean("Ocean render");
+            environment->RenderWater(main);
+        }
     {
         IgcScope sky("Sky dome");
         gfxRender_SkyDome();

@@ -11,8 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "Job/JOB_Wait.h"
+
 class JobBatch;
 struct pmViewport;
+struct gfxShadowFrustumOutput;
+
+// The shadow casters of a frame: bit 1 cityscape, bit 2 terrain, bit 4 landmarks.
+constexpr uint32_t meShadowCaster_Cityscape = 1;
+constexpr uint32_t meShadowCaster_Terrain = 2;
+constexpr uint32_t meShadowCaster_Landmarks = 4;
+// The frame's caster mask: the global mask without the cityscape or terrain when they are off.
+uint32_t meInGameCommon_ShadowCasterMask(uint32_t globalMask, bool cityscapeEnabled, bool terrainEnabled);
+// The shadow fade near the ground: 1, unless the ground below the camera is under 1000 and the
+// camera above it by less than the fade height; then the altitude over the fade height, at least
+// the minimum fade.
+float meInGameCommon_ShadowFade(float groundHeight, float cameraHeight, float fadeHeight, float minimumFade);
 
 class meInGameCommon
 {
@@ -33,6 +47,8 @@ public:
 
     JobBatch* GetShadowBatch() const { return m_shadowBatch.get(); }
     bool IsShadowBatchKicked() const { return m_shadowKicked; }
+    // The shadow casters of the frame (set when its shadow jobs are prepared).
+    uint32_t GetShadowCasterMask() const { return m_casterMask; }
 
     // Tests and tools: the names of the steps as they run (null stops recording).
     static void SetStepRecorder(std::vector<std::string>* recorder);
@@ -49,10 +65,18 @@ protected:
     // Waits for a kicked shadow batch and empties it; nothing when it was not kicked.
     void FinishShadowJobs();
     void RenderHud(bool paused);
+    // The scene shadow's splits of the frame fitted around the casters of the view (true when
+    // there is a scene shadow switched on and something casts); the city's splits set from them.
+    bool FitShadowSplits(pmViewport* viewport);
 
 private:
     std::unique_ptr<JobBatch> m_shadowBatch;
+    // Set by the shadow batch's last list; its wait is fatal after the job system's event limit.
+    JobEvent m_shadowEvent;
     bool m_shadowKicked = false;
     bool m_shadowsActive = false;
+    bool m_splitsFitted = false;
+    std::unique_ptr<gfxShadowFrustumOutput> m_shadowFit;
     bool m_planeShadowsDrawn = false;
+    uint32_t m_casterMask = 0;
 };

@@ -47,11 +47,16 @@
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "SL_Camera.h"
 #include "StandardGame/SG_SlewCamera.h"
+#include "Metagame/ME_InGameFlow.h"
+#include "Network/NG_ErrorManager.h"
+#include "Network/NG_TimeManager.h"
+#include "Network/NG_Trace.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 #include "PHY_Scene.h"
+#include "PM_RenderControl.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "DevSupport/DS_DebugMessage.h"
@@ -103,6 +108,20 @@ float OptionValue(const char* name, float fallback)
 bool IsNetworkGame()
 {
     return aiNetwork_IsNetworkGame();
+}
+
+// The cutscene manager's world-visible flag (visible without a cutscene manager).
+bool WorldVisible()
+{
+    const aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    return cutscenes == nullptr || cutscenes->worldVisible;
+}
+
+// The game state asks for a checkpoint or mission restart.
+bool RestartRequested()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->GetRestartRequest() != 0;
 }
 
 // "jumpingClock": while a mission runs, a wall clock that jumps forwards by up to ten seconds at
@@ -237,6 +256,10 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     gfxCamera_SetCutsceneStartHook(&meInGameFocusObject_OnCutsceneCameraStart);
     m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, kBatchCommands, kBatchChains);
     m_frameMark = Now();
+    // "pauseForProfile [frame]": the pause screen opens at that unpaused frame and 100 after it.
+    if (enEnvironment_HasOption("pauseForProfile"))
+        m_pauseForProfileFrame = int32_t(OptionValue("pauseForProfile", 100.0f));
+    s_scoreboardRequested = false;
 }
 
 meInGameFocusObject::~meInGameFocusObject()
@@ -283,6 +306,9 @@ float meInGameFocusObject::SimulationTimeStep() const
         return kFrameStep;
     return time->GetTimeStep() * time->GetCurrentScale(coTimeScale_Simulation);
 }
+
+bool meInGameFocusObject::s_scoreboardRequested = false;
+bool meInGameFocusObject::s_statisticsSynchronised = false;
 
 // ---- The god batch ----
 
@@ -414,7 +440,9 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         Step("Entity update");
         if (entities != nullptr)
         {
+            Step("aiEntityManager::Update1");
             entities->Update1(step);
+            Step("aiEntityManager::Update2");
             entities->Update2(step);
         }
         // The swarm animations: the ships' animations and attached effects on the world's time.
@@ -482,8 +510,10 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         gfxCamera_Update(frameTime, !simulate || IsPaused());
         TraceCamera(m_simulatedFrames);
     }
-    Step("Cityscape pre-cull");
-    if (gfxRender_HasCityScape())
+    const bool worldVisible = WorldVisible();
+    if (worldVisible)
+        Step("Cityscape pre-cull");
+    if (worldVisible && gfxRender_HasCityScape())
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
             environment->StartCityScapePrecull(MainViewport());
     Step("Scene view");
@@ -506,7 +536,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         if (swarms != nullptr)
             swarms->WaitSwarmActorBatches();
     }
-    PrepareShadowJobs(nullptr);
+    if (worldVisible)
+        PrepareShadowJobs(nullptr);
     if (simulate)
     {
         Step("Entity Weapons Controls");
@@ -590,6 +621,9 @@ void meInGameFocusObject::Update()
     m_lag = network ? m_lag + frames : frames;
     m_lag -= 1.0f;
 
+    // With every frame drawn, the frames asked for to catch up are not run.
+    if (allFrames)
+        m_forcedSteps = 0;
     while (m_forcedSteps > 0)
     {
         KickSimulation(step);
@@ -621,15 +655,27 @@ void meInGameFocusObject::Update()
     else
         ++m_catchUpSkips;
 
+    if (draw && WorldVisible())
+        FlushParticleCompositor();
+
     WaitForFrameEnd(step, rate, sleepAllowed);
 
-    // The null device draws nothing: the render only kicks the next simulation frame.
-    if (draw)
-        RenderFrame(step);
-    else
+    // A hidden world or window draws nothing: the next simulation frame is kicked here, and the
+    // shadow jobs are consumed.
+    if (!WorldVisible() || pmRenderControl_IsHidden())
+    {
         KickSimulation(step);
+        FinishShadowJobs();
+    }
+    else if (draw)
+        RenderFrame(step);
 
     ActOnEndOfMission();
+    if (s_scoreboardRequested)
+    {
+        ToggleScoreboard();
+        s_scoreboardRequested = false;
+    }
     m_continued = false;
 }
 
@@ -663,7 +709,16 @@ bool meInGameFocusObject::UpdateInput()
     if (QuitFlag())
         return false;
     if (!m_paused)
+    {
         ++m_frameNumber;
+        if (m_pauseForProfileFrame > 0 && (m_frameNumber == uint32_t(m_pauseForProfileFrame) ||
+                                           m_frameNumber == uint32_t(m_pauseForProfileFrame) + 100u))
+        {
+            OnReceiveSignal("pause", "");
+            crLog_Info("Enter the pause menu for profiling purposes\n");
+        }
+    }
+    OpenDeferredFailure();
     m_simulationEnabled = !m_halted;
     WorldStep(m_simulationEnabled, true);
     // A checkpoint asked for in this step is taken (or restored) after it.
@@ -694,6 +749,14 @@ void meInGameFocusObject::ActOnEndOfMission()
     {
     case 1:
     case 2:
+        // A network game with errors raised stays where it is: the errors' screens lead out.
+        if (const ngErrorManager* errors = ngErrorManager::GetSystemManager();
+            IsNetworkGame() && errors != nullptr && errors->HasErrors())
+        {
+            state->SetMissionEndState(0);
+            ngPrintf("Deadstated the meInGameFocusObject, as the network has errors active at end of game...\n");
+            break;
+        }
         // The mission is over: its statistics end (the local player's go to the profile).
         state->EndMissionStatistics();
         if (IsNetworkGame())
@@ -714,9 +777,37 @@ void meInGameFocusObject::ActOnEndOfMission()
         OnReceiveSignal("continue", "");
         state->SetMissionEndState(0);
         break;
+    case 7:
+        WaitForNetworkEnd();
+        break;
     default:
         break;
     }
+}
+
+void meInGameFocusObject::WaitForNetworkEnd()
+{
+    meGameState* state = meGameState::GetInstance();
+    if (ngTimeManager::GetInstance() == nullptr)
+    {
+        state->SetMissionEndState(0);
+        return;
+    }
+    const float now = ngTimeManager::GetNetworkTime();
+    if (m_networkEndStart < 0.0f)
+        m_networkEndStart = now;
+    if (meInGameFlow_UpdateNetworkEnd(double(now - m_networkEndStart), s_statisticsSynchronised))
+        aiNetwork_GetSettings().gameHasEnded = true;
+}
+
+void meInGameFocusObject::OpenDeferredFailure()
+{
+    if (!m_deferredFailure || gfxFullScreenEffects_GetDeathEffectAmount() < 2.0f)
+        return;
+    m_failed = true;
+    SetState(InGameFocusObjectState_Paused);
+    m_halted = true;
+    m_deferredFailure = false;
 }
 
 // ---- Signals and states ----
@@ -725,11 +816,27 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
 {
     if (argument == nullptr)
         argument = "";
+    const bool network = IsNetworkGame();
     if (std::strcmp(signal, "pause") == 0)
     {
-        if (m_state != InGameFocusObjectState_Scoreboard)
-            m_savedState = m_state;
-        SetState(InGameFocusObjectState_Paused);
+        // The free debug camera keeps the game running.
+        if (!sgSlewCamera_IsActive())
+        {
+            if (m_state != InGameFocusObjectState_Scoreboard)
+                m_savedState = m_state;
+            SetState(InGameFocusObjectState_Paused);
+        }
+    }
+    else if (std::strcmp(signal, "networkstart") == 0)
+    {
+        if (network)
+        {
+            // The player entities are re-spawned from the plane select.
+            if (m_paused)
+                m_respawnPending = true;
+            else
+                SetState(InGameFocusObjectState_PlaneSelect);
+        }
     }
     else if (std::strcmp(signal, "onrespawn") == 0)
     {
@@ -737,14 +844,20 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
         {
             m_savedState = InGameFocusObjectState_Playing;
             m_failed = false;
+            m_respawnPending = false;
         }
         else
             SetState(InGameFocusObjectState_Playing);
     }
     else if (std::strcmp(signal, "continue") == 0)
     {
-        m_continued = true;
-        SetState(m_savedState);
+        if (m_respawnPending)
+            SetState(InGameFocusObjectState_PlaneSelect);
+        else
+        {
+            m_continued = true;
+            SetState(m_savedState);
+        }
     }
     else if (std::strcmp(signal, "HUDModalPause") == 0 || std::strcmp(signal, "HUDModalResume") == 0)
     {
@@ -754,7 +867,26 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
     }
     else if (std::strcmp(signal, "death") == 0 || std::strcmp(signal, "failed") == 0)
     {
-        if (!IsNetworkGame() && m_state != InGameFocusObjectState_Paused)
+        if (network)
+        {
+            const int32_t mode = aiNetwork_GetGameMode();
+            const bool survivor = mode == aiNetworkGameMode_Survivor || mode == aiNetworkGameMode_TeamSurvivor;
+            if (m_state == InGameFocusObjectState_Paused)
+            {
+                if (survivor)
+                {
+                    m_savedState = InGameFocusObjectState_Scoreboard;
+                    m_scoreboardFromPause = false;
+                }
+                else
+                    m_respawnPending = true;
+            }
+            else
+                // Sudden death of a deathmatch would ask whether the player can still win; without
+                // that test the player gets the plane select.
+                SetState(survivor ? InGameFocusObjectState_Scoreboard : InGameFocusObjectState_PlaneSelect);
+        }
+        else if (m_state != InGameFocusObjectState_Paused && !RestartRequested())
         {
             if (signal[0] == 'f')
             {
@@ -767,8 +899,10 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
     }
     else if (std::strcmp(signal, "ExitGame") == 0)
     {
+        gfxFullScreenEffects_ResetDeathEffect();
         m_paused = false;
         m_failed = false;
+        m_respawnPending = false;
         if (m_owner != nullptr)
             fwFlowNode::PostSignal(m_owner, crString(signal), crString(argument));
     }
@@ -779,7 +913,9 @@ void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argume
 void meInGameFocusObject::SetState(InGameFocusObjectState state)
 {
     const InGameFocusObjectState from = m_state;
-    const bool network = IsNetworkGame();
+    const meGameState* game = meGameState::GetInstance();
+    // A network game pauses the simulation only where the game state allows it.
+    const bool haltsOnPause = !IsNetworkGame() || (game != nullptr && game->NetworkPausable);
     bool allowed = true;
     switch (state)
     {
@@ -793,30 +929,45 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
             if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
                 cutscenes->ignoreNextSkip = true;
         }
+        else if (from == InGameFocusObjectState_Scoreboard)
+            m_scoreboardFromPause = false;
         else if (from == InGameFocusObjectState_PlaneSelect)
             m_savedState = InGameFocusObjectState_Playing;
-        else if (from != InGameFocusObjectState_Scoreboard)
+        else
             allowed = false;
         break;
     case InGameFocusObjectState_Paused:
-        if (from == InGameFocusObjectState_Playing || from == InGameFocusObjectState_Scoreboard ||
-            from == InGameFocusObjectState_PlaneSelect)
+        if (from == InGameFocusObjectState_Playing)
         {
             m_paused = true;
-            m_halted = true;
+            m_halted = haltsOnPause;
+        }
+        else if (from == InGameFocusObjectState_Scoreboard || from == InGameFocusObjectState_PlaneSelect)
+        {
+            m_paused = true;
+            if (from == InGameFocusObjectState_Scoreboard)
+                m_scoreboardFromPause = false;
         }
         else
             allowed = false;
         break;
     case InGameFocusObjectState_Scoreboard:
         if (from == InGameFocusObjectState_Paused)
+        {
             m_paused = false;
-        allowed = from != InGameFocusObjectState_Scoreboard && network;
+            m_scoreboardFromPause = true;
+        }
+        else if (from != InGameFocusObjectState_Playing && from != InGameFocusObjectState_PlaneSelect)
+            allowed = false;
         break;
     case InGameFocusObjectState_PlaneSelect:
         if (from == InGameFocusObjectState_Paused)
             m_paused = false;
-        allowed = from != InGameFocusObjectState_PlaneSelect && network;
+        if (from == InGameFocusObjectState_Playing || from == InGameFocusObjectState_Paused ||
+            from == InGameFocusObjectState_Scoreboard)
+            m_respawnPending = false;
+        else
+            allowed = false;
         break;
     case InGameFocusObjectState_Results:
         allowed = from == InGameFocusObjectState_Playing || from == InGameFocusObjectState_Paused;
@@ -848,11 +999,12 @@ void meInGameFocusObject::PauseForDemo()
 
 void meInGameFocusObject::ToggleScoreboard()
 {
-    if (!IsNetworkGame())
+    if (!IsNetworkGame() || m_state == InGameFocusObjectState_PlaneSelect)
         return;
     if (m_state == InGameFocusObjectState_Scoreboard)
-        SetState(m_savedState == InGameFocusObjectState_Paused ? InGameFocusObjectState_Paused
-                                                              : InGameFocusObjectState_Playing);
+        SetState(m_scoreboardFromPause && m_savedState != InGameFocusObjectState_Scoreboard
+                     ? InGameFocusObjectState_Paused
+                     : InGameFocusObjectState_Playing);
     else
         SetState(InGameFocusObjectState_Scoreboard);
 }

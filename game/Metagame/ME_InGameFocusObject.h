@@ -67,6 +67,8 @@ public:
     // With the game state's "DemoMode": enters Paused.
     void PauseForDemo();
     void ToggleScoreboard();
+    // The UI method "showScoreboard": the next update toggles the scoreboard.
+    static void RequestScoreboard() { s_scoreboardRequested = !s_scoreboardRequested; }
     bool IsSimulationEnabled() const { return m_simulationEnabled; }
     // Outside network games: two extra simulation frames at the next update.
     void RequestCatchUpFrames();
@@ -80,6 +82,15 @@ public:
     bool IsPaused() const { return m_paused; }
     bool IsHalted() const { return m_halted; }
     bool IsFailed() const { return m_failed; }
+    bool IsRespawnPending() const { return m_respawnPending; }
+    InGameFocusObjectState GetSavedState() const { return m_savedState; }
+    // The frame at which "pauseForProfile" opens the pause screen (0: the option is off).
+    int32_t GetPauseForProfileFrame() const { return m_pauseForProfileFrame; }
+
+    // Least form until the players' statistics are synchronised over the network: whether every
+    // connected player's "SyncedStats" reports synced (tests set it; false at start).
+    static void SetStatisticsSynchronised(bool synced) { s_statisticsSynchronised = synced; }
+    static bool AreStatisticsSynchronised() { return s_statisticsSynchronised; }
     float GetLag() const { return m_lag; }
     uint32_t GetKickCount() const { return m_kickCount; }
     uint32_t GetCatchUpFrameCount() const { return m_catchUpFrames; }
@@ -94,6 +105,11 @@ private:
     double Now() const;
     void WaitForFrameEnd(float step, float rate, bool sleepAllowed);
     void ActOnEndOfMission();
+    // End-of-mission code 7: completes the network game once the statistics are synchronised
+    // (after 2 s) or at the latest after 10 s.
+    void WaitForNetworkEnd();
+    // The pause screen opens in failure mode once the death fade has fully arrived.
+    void OpenDeferredFailure();
     float SimulationTimeStep() const;
 
     fwFlowNode* m_owner;
@@ -111,6 +127,12 @@ private:
     bool m_failed = false;
     bool m_continued = false;
     bool m_deferredFailure = false;
+    bool m_respawnPending = false;
+    bool m_scoreboardFromPause = false;
+    int32_t m_pauseForProfileFrame = 0;
+    float m_networkEndStart = -1.0f;
+    static bool s_scoreboardRequested;
+    static bool s_statisticsSynchronised;
     bool m_screensLoading = false;
     bool m_screensCached = false;
     uint32_t m_forcedSteps = 0;

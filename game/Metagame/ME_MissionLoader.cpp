@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Combat/AI_AircraftWeaponGroups.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
@@ -44,6 +45,7 @@
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
 #include "Graphics/GFX_AAManager.h"
@@ -341,9 +343,12 @@ bool CutsceneGamePaused()
     return game != nullptr && game->IsPaused();
 }
 
+// A cut jumps the camera: the game runs two frames more at its next update to catch up.
 void CutsceneCameraCut()
 {
     gfxCamera_NotifyCut();
+    if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+        game->RequestCatchUpFrames();
 }
 
 void RegisterCutsceneHooks()
@@ -955,7 +960,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 30:
     {
         StepPool pool(coMemoryPoolType_SwarmsPlanes);
-        gfxSwarmPlaneShadowManager::CreateInstance(4, 30, 0);
+        const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+        gfxSwarmPlaneShadowManager* shadows = gfxSwarmPlaneShadowManager::CreateInstance(
+            4, 30, 0, graphics == nullptr || graphics->planesShadowsQuality != 0);
+        shadows->AcquireShadowTargets();
         break;
     }
     case 32:
@@ -1052,11 +1060,16 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     }
     case 50:
-        // The level's lakes, rivers and sea, and the collision manager's water.
+    {
+        // The level's lakes, rivers and sea, and the collision manager's water; the water's
+        // reflections follow the player's setting.
+        const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+        gfxWater::SetReflectionsQuality(graphics != nullptr ? graphics->reflectionsQuality : 1);
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
             if (environment->StartWaterBodies())
                 return StepResult_Wait;
         break;
+    }
     case 51:
     {
         StepPool pool(coMemoryPoolType_SwarmsOthers);
@@ -1227,9 +1240,15 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         if (network)
             CreateSingleton<gfxNetworkMessageLogEventListener>();
         break;
-    case 10: // no replicated game variables or network controller yet
+    case 10:
+        // No network controller yet for the network game's preparations.
+        aiNetwork_ResetGameVariables();
+        break;
+    case 35:
+        // No network arbitration, event or object managers yet.
+        aiNetwork_ResetGameVariables();
+        break;
     case 17: // the master scripts run with the mission's at step 60, where their functions are bound
-    case 35: // no replicated game variables or network arbitration, event and object managers yet
     case 45: // the swarm actors stream and are waited for with the swarms level load
     case 46:
     case 47:

@@ -1,6 +1,10 @@
 #include "SW_Landmark.h"
 
+#include <cmath>
 #include <sstream>
+
+#include "Character/RG_SkeletonPrototype.h"
+#include "Interpolation/RG_AnimationEdit.h"
 
 namespace
 {
@@ -62,6 +66,16 @@ bool swLandmark_Parse(const std::string& text, swLandmark* out, std::string* err
             firstLines[kind][level] = number + 1;
             continue;
         }
+        if (kind < 0 && word == "collapse")
+        {
+            if (out->hasCollapse)
+                return SwlFail(error, number, "collapse given twice");
+            if (!(words >> out->collapseSeconds >> out->collapseDegrees) || !(out->collapseSeconds > 0.0f))
+                return SwlFail(error, number, "collapse needs a duration above 0 and an angle");
+            words >> out->collapseJoint;
+            out->hasCollapse = true;
+            continue;
+        }
         if (kind < 0)
         {
             if (!word.empty())
@@ -77,6 +91,8 @@ bool swLandmark_Parse(const std::string& text, swLandmark* out, std::string* err
     for (int32_t l = 0; l < 3; ++l)
         if (anyDamaged && !out->hasDamaged[l])
             return SwlFail(error, number, "damaged " + std::to_string(l) + " is missing");
+    if (out->hasCollapse && !anyDamaged)
+        return SwlFail(error, number, "a collapse needs the damaged levels");
     for (int32_t k = 0; k < 2; ++k)
         for (int32_t l = 0; l < 3; ++l)
         {
@@ -112,10 +128,68 @@ bool swLandmark_BuildHigh(const swLandmark& landmark, std::vector<uint8_t>* out,
     if (!SwlModel(landmark.levels[0], landmark.hasLevel[0], &models[0], error) ||
         !SwlModel(landmark.damaged[0], landmark.hasDamaged[0], &models[1], error))
         return false;
+    std::vector<uint8_t> skeleton, animation;
+    if (landmark.hasCollapse && !swLandmark_BuildCollapse(landmark, &skeleton, &animation, error))
+        return false;
     out->assign(32, 0);
     for (size_t i = 0; i < 2; ++i)
         SwlAppend(out, i * 2, models[i]);
+    // The skeleton's and the animation's offsets alone: their images know their sizes.
+    for (const auto& [word, image] : {std::pair<size_t, const std::vector<uint8_t>*>{4, &skeleton}, {6, &animation}})
+    {
+        if (image->empty())
+            continue;
+        while (out->size() % 16 != 0)
+            out->push_back(0);
+        SwlPutWord(out, word * 4, uint32_t(out->size()));
+        out->insert(out->end(), image->begin(), image->end());
+    }
     // The damage word: the damaged near model is resolved with the near one.
     SwlPutWord(out, 28, models[1].empty() ? 0u : 1u);
     return true;
+}
+
+bool swLandmark_BuildCollapse(const swLandmark& landmark, std::vector<uint8_t>* skeleton,
+                              std::vector<uint8_t>* animation, std::string* error)
+{
+    const std::vector<mtNode>& nodes = landmark.damaged[0].nodes;
+    if (!landmark.hasCollapse || !landmark.hasDamaged[0] || nodes.empty())
+    {
+        if (error != nullptr)
+            *error = "a collapse needs a damaged level 0 with nodes";
+        return false;
+    }
+    std::vector<rgJointDesc> joints;
+    for (size_t j = 0; j < nodes.size(); ++j)
+    {
+        rgJointDesc joint;
+        joint.m_name = nodes[j].name;
+        joint.m_parent = nodes[j].parent;
+        joint.m_index = int32_t(j);
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 4; ++c)
+                joint.m_localBind.m[r][c] = nodes[j].matrix[r * 4 + c];
+        joint.m_animationBind = joint.m_localBind;
+        joints.push_back(joint);
+    }
+    int32_t tipped = 0;
+    while (!landmark.collapseJoint.empty() && size_t(tipped) < nodes.size() &&
+           nodes[size_t(tipped)].name != landmark.collapseJoint)
+        ++tipped;
+    if (size_t(tipped) == nodes.size())
+    {
+        if (error != nullptr)
+            *error = "the collapse's joint " + landmark.collapseJoint + " is no node of damaged level 0";
+        return false;
+    }
+    *skeleton = rgSkeletonPrototype::BuildImage(joints);
+    rgEditAnimation collapse;
+    collapse.m_name = "collapse";
+    collapse.m_duration = landmark.collapseSeconds;
+    const float half = 0.5f * landmark.collapseDegrees * 3.14159265f / 180.0f;
+    collapse.m_tables[rgTable_Rotation].push_back(
+        rgChannel_CreateQuaternion(tipped, nodes[size_t(tipped)].name, {0.0f, collapse.m_duration},
+                                   {maQuaternion_Identity, maQuaternion(std::cos(half), std::sin(half), 0.0f, 0.0f)}));
+    *animation = rgEditAnimation_BuildImage(collapse, error);
+    return !skeleton->empty() && !animation->empty();
 }

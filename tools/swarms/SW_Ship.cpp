@@ -144,8 +144,11 @@ bool swShip_Parse(const std::string& text, swShip* out, std::string* error)
             int32_t slot = 0;
             float seconds = 0.0f;
             if (!(words >> slot >> seconds) || slot < 1 || slot > 6 || !(seconds > 0.0f))
-                return ShipFail(error, number, "animation needs an image 1 to 6 and a duration");
+                return ShipFail(error, number, "animation needs an image 1 to 6, a duration and an optional roll");
             out->animationSeconds[slot - 1] = seconds;
+            float roll = 0.0f;
+            if (words >> roll)
+                out->animationRoll[slot - 1] = roll;
         }
         else if (level < 0)
             return ShipFail(error, number, "\"" + word + "\" before the first level");
@@ -213,9 +216,11 @@ bool swShip_Build(const swShip& ship, const std::vector<uint8_t>& collision, std
         rgEditAnimation animation;
         animation.m_name = "ship" + std::to_string(a + 1);
         animation.m_duration = ship.animationSeconds[a];
-        const float half = std::sqrt(0.5f);
-        animation.m_tables[rgTable_Rotation].push_back(rgChannel_CreateQuaternion(
-            0, names[0].c_str(), {0.0f, animation.m_duration}, {maQuaternion_Identity, maQuaternion(0.0f, half, 0.0f, half)}));
+        // From no turn to the roll about z; quaternions are (w, x, y, z).
+        const float half = ship.animationRoll[a] * 0.5f * 0.017453292f;
+        animation.m_tables[rgTable_Rotation].push_back(
+            rgChannel_CreateQuaternion(0, names[0].c_str(), {0.0f, animation.m_duration},
+                                       {maQuaternion_Identity, maQuaternion(std::cos(half), 0.0f, 0.0f, std::sin(half))}));
         parts.animations[a] = rgEditAnimation_BuildImage(animation, error);
         if (parts.animations[a].empty())
             return false;

@@ -34,8 +34,9 @@ bool swShip_BuildModel(const mtDescription& description, const std::vector<swShi
 
 // A ship description: "level N" (0 to 3) starts a level's model lines (see MT_Tool.h); after a
 // "node" line, "locator TYPE x y z" adds a locator to that node; "joint NAME PARENT" (parent
-// index, -1 for the root) adds a skeleton joint; "animation SLOT SECONDS" gives image SLOT (1 to
-// 6) a duration (each image turns joint 0 once about y).
+// index, -1 for the root) adds a skeleton joint; "animation SLOT SECONDS [ROLL]" gives image SLOT
+// (1 to 6) a duration and the roll in degrees that joint 0 turns through about z over it (none
+// without one).
 struct swShip
 {
     mtDescription levels[4];
@@ -44,6 +45,9 @@ struct swShip
     std::vector<std::string> joints;
     std::vector<int32_t> jointParents;
     float animationSeconds[6] = {1, 1, 1, 1, 1, 1};
+    // The root's roll about z (the forward axis) at the animation's end, degrees, from none at
+    // its start.
+    float animationRoll[6] = {};
 };
 bool swShip_Parse(const std::string& text, swShip* out, std::string* error);
 bool swShip_Build(const swShip& ship, const std::vector<uint8_t>& collision, std::vector<uint8_t>* out,

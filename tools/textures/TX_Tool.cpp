@@ -160,6 +160,9 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
             else if (w.size() == 5 && w[1] == "glow")
                 ok = TxFloat(w[2], &d.softness) && d.softness > 0.0f && TxColour(w[3], &d.colours[0]) &&
                      TxColour(w[4], &d.colours[1]);
+            else if (w.size() == 6 && w[1] == "disc")
+                ok = TxNumber(w[2], &d.cell) && d.cell > 0 && TxFloat(w[3], &d.softness) && d.softness > 0.0f &&
+                     TxColour(w[4], &d.colours[0]) && TxColour(w[5], &d.colours[1]);
             else if (w.size() == 5 && w[1] == "arrow" &&
                      (w[2] == "left" || w[2] == "right" || w[2] == "up" || w[2] == "down"))
             {
@@ -171,8 +174,8 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
                                          "pattern is \"gradient vertical|horizontal FROM TO\", \"checker CELL A B\", "
                                          "\"noise SEED CELL A B\", \"stops vertical|horizontal AT C AT C ...\" "
                                          "(two stops or more, rising in 0..1), \"blobs CELLS SEED SOFTNESS EDGE "
-                                         "CENTRE\", \"glow SOFTNESS EDGE CENTRE\" or \"arrow left|right|up|down BACKGROUND "
-                                         "ARROW\" with colours 0xRRGGBBAA");
+                                         "CENTRE\", \"glow SOFTNESS EDGE CENTRE\", \"arrow left|right|up|down BACKGROUND "
+                                         "ARROW\" or \"disc BLADES SOFTNESS EDGE BLADE\" with colours 0xRRGGBBAA");
             d.pattern = w[1];
         }
         else
@@ -248,6 +251,20 @@ float TxGlow(const txDescription& d, uint32_t x, uint32_t y)
     return r >= 1.0f ? 0.0f : std::pow(1.0f - r, d.softness);
 }
 
+// A spinning propeller seen face on: each blade's blur is strongest along the blade and fades
+// between blades ((0.5 + 0.5 cos(blades x angle))^softness), thinner towards the hub and nothing
+// outside the inscribed circle.
+float TxDisc(const txDescription& d, uint32_t x, uint32_t y)
+{
+    const float u = (float(x) + 0.5f) / float(d.width) * 2.0f - 1.0f;
+    const float v = (float(y) + 0.5f) / float(d.height) * 2.0f - 1.0f;
+    const float r = std::sqrt(u * u + v * v);
+    if (r >= 1.0f || r < 0.08f)
+        return 0.0f;
+    const float blur = std::pow(0.5f + 0.5f * std::cos(float(d.cell) * std::atan2(v, u)), d.softness);
+    return blur * (0.35f + 0.65f * r);
+}
+
 // 1 inside the arrow's triangle, else 0 (pixel centres).
 float TxArrow(const txDescription& d, uint32_t x, uint32_t y)
 {
@@ -290,6 +307,8 @@ std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
                 t = TxGlow(d, x, y);
             else if (d.pattern == "arrow")
                 t = TxArrow(d, x, y);
+            else if (d.pattern == "disc")
+                t = TxDisc(d, x, y);
             uint8_t* p = &rgba[(size_t(y) * d.width + x) * 4];
             if (d.pattern == "stops")
             {

@@ -14,6 +14,7 @@
 //   pattern blobs 4 77 1.5 0xFFFFFF00 0xFFFFFFFF   # CELLS SEED SOFTNESS EDGE CENTRE
 //   pattern glow 2 0x00000000 0xFFFFFFFF           # SOFTNESS EDGE CENTRE: one round glow
 //   pattern arrow right 0xFFFFFF00 0xFFFFFFFF      # left, right, up or down; BACKGROUND ARROW
+//   pattern disc 3 2 0xFFFFFF00 0x303030A0         # BLADES SOFTNESS EDGE BLADE: a blurred propeller
 //
 // Colour stops run along the rows (vertical) or the columns (horizontal), at positions rising
 // from 0 to 1; before the first and after the last the end colours hold. Blobs fill a CELLS x
@@ -34,15 +35,15 @@ struct txDescription
     uint32_t format = 0;  // pmD3DFormat_*
     uint32_t levels = 1;  // 0 = full chain
     bool cube = false;
-    std::string pattern;  // gradient, checker, noise, stops, blobs, glow, arrow
+    std::string pattern;  // gradient, checker, noise, stops, blobs, glow, arrow, disc
     std::string direction;  // arrow: left, right, up or down
     bool vertical = true;
-    uint32_t cell = 8;
+    uint32_t cell = 8;  // disc: the blade count
     uint32_t seed = 0;
     uint32_t colours[2] = {0xFFFFFFFFu, 0x000000FFu};  // RGBA, red in the top byte
     std::vector<float> stopPositions;                   // stops: rising positions in 0..1
     std::vector<uint32_t> stopColours;                  // stops: one colour each
-    float softness = 1.0f;                              // blobs, glow: the fall-off exponent
+    float softness = 1.0f;                              // blobs, glow, disc: the fall-off exponent
 };
 
 // Reads a description; false with a message naming the line.

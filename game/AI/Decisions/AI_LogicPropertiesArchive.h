@@ -92,3 +92,6 @@ public:
 float aiNetworkGame_GetTimeLimit();
 int32_t aiNetworkGame_GetKillLimit();
 float aiNetworkGame_GetElapsedTime();
+// Puts the replicated game variables back to their construction values (a new mission's load, the
+// network front end's stop).
+void aiNetwork_ResetGameVariables();

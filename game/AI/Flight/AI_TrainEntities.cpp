@@ -8,16 +8,21 @@
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Mission/AI_PrototypeRecords.h"
 #include "AI/Flight/AI_RailFollower.h"
-#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
 aiRailLookup s_railLookup = nullptr;
 
-gfxSwarmTrainInstance* TrainInstance(const aiEntity& entity)
+gfxSwarmActorTrain* TrainActor(const aiEntity& entity)
 {
-    auto* actor = dynamic_cast<gfxSwarmTrainActor*>(aiModelInstance_FindActor(entity, gfxSwarmFamily_Train));
+    return dynamic_cast<gfxSwarmActorTrain*>(aiModelInstance_FindActor(entity, gfxSwarmFamily_Train));
+}
+
+gfxSwarmVehicleInstance* TrainInstance(const aiEntity& entity)
+{
+    gfxSwarmActorTrain* actor = TrainActor(entity);
     return actor != nullptr ? actor->GetInstance(aiModelInstance_Get(entity)) : nullptr;
 }
 
@@ -116,16 +121,23 @@ void aiTrainCarriageEntity::DestroyComponents()
     aiEntity::DestroyComponents();
 }
 
+// The carriage's points are its model's point lists (level 0), by category; model space.
 int32_t aiTrainCarriageEntity::GetWeaponPointCount(int32_t category) const
 {
-    const gfxSwarmTrainInstance* instance = TrainInstance(*this);
-    return instance != nullptr ? instance->weaponPoints.Count(category) : 0;
+    const gfxSwarmActorTrain* actor = TrainActor(*this);
+    const gfxSwarmVehicleLOD* level = actor != nullptr ? actor->GetLevel(0) : nullptr;
+    if (level == nullptr || category < 0 || category >= gfxSwarmVehicle_PointLists)
+        return 0;
+    return int32_t(level->points[category].size());
 }
 
 maMatrix4x4 aiTrainCarriageEntity::GetWeaponPointTransform(int32_t category, int32_t point) const
 {
-    const gfxSwarmTrainInstance* instance = TrainInstance(*this);
-    return instance != nullptr ? instance->weaponPoints.Transform(category, point) : maMatrix4x4_Identity;
+    const gfxSwarmActorTrain* actor = TrainActor(*this);
+    const gfxSwarmVehicleInstance* instance = TrainInstance(*this);
+    if (actor == nullptr || instance == nullptr || point < 0 || point >= GetWeaponPointCount(category))
+        return maMatrix4x4_Identity;
+    return actor->GetPointTransform(*instance, category, point);
 }
 
 void aiTrainCarriageEntity::AllocateModelInstance()

@@ -84,7 +84,11 @@ void aiVehicleEntity::AllocateModelInstance()
 {
     aiModelInstance_Create(*this, gfxSwarmFamily_Vehicle);
     if (gfxSwarmVehicleInstance* instance = VehicleInstance(*this))
+    {
         instance->Reset();
+        // Placed at once: the entity update writes it every frame from then on.
+        instance->SetWorldMatrix(GetWorldMatrix());
+    }
 }
 
 void aiVehicleEntity::DeallocateModelInstance()

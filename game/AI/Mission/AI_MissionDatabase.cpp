@@ -26,6 +26,7 @@
 #include "FileIO/FI_MemoryFile.h"
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicleProperties.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_Difficulty.h"
@@ -534,18 +535,19 @@ void aiMissionSpec::AssignPropertyIndices()
 
     if (m_physicsArchive != nullptr && index != nullptr)
     {
-        // Only records of the kind's physics type are kept; an actor whose properties are of
-        // another type leaves its slot empty.
+        // A vehicle, train or searchlight record gives its Physics; otherwise only records of the
+        // kind's physics type are kept, and an actor whose properties are of another type leaves
+        // its slot empty.
         for (int32_t actor = 0; actor < trains; ++actor)
             m_physicsArchive->SetTrainPhysicsProperties(
-                actor, PhysicsRecordOf<aiTrainPhysicsProperties>(index->GetActorProperties(gfxSwarmActorType_Train, actor)));
+                actor, gfxSwarmActorVehicleProperties_TrainPhysics(index->GetActorProperties(gfxSwarmActorType_Train, actor)));
         for (int32_t actor = 0; actor < vehicles; ++actor)
             m_physicsArchive->SetVehiclePhysicsProperties(
                 actor,
-                PhysicsRecordOf<aiVehiclePhysicsProperties>(index->GetActorProperties(gfxSwarmActorType_Vehicle, actor)));
+                gfxSwarmActorVehicleProperties_VehiclePhysics(index->GetActorProperties(gfxSwarmActorType_Vehicle, actor)));
         for (int32_t actor = 0; actor < spotlights; ++actor)
             m_physicsArchive->SetSpotlightPhysicsProperties(
-                actor, PhysicsRecordOf<aiSpotlightPhysicsProperties>(
+                actor, gfxSwarmActorVehicleProperties_SpotlightPhysics(
                            index->GetActorProperties(gfxSwarmActorType_Spotlight, actor)));
         for (int32_t actor = 0; actor < ships; ++actor)
             m_physicsArchive->SetShipPhysicsProperties(

@@ -412,6 +412,17 @@ float aiNetworkGame_GetElapsedTime()
     return variables != nullptr ? variables->elapsedTime : 0.0f;
 }
 
+void aiNetwork_ResetGameVariables()
+{
+    if (aiNetworkGameVariables* variables = aiNetworkGameVariables::GetInstance())
+    {
+        variables->timeLimitOption = -1;
+        variables->killLimitOption = -1;
+        variables->timeBase = 0.0f;
+        variables->elapsedTime = 0.0f;
+    }
+}
+
 
 namespace
 {

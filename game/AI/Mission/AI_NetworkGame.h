@@ -89,6 +89,8 @@ struct aiNetworkGameSettings
     int32_t roundCount = 0;
     int32_t roundNumber = 1;
     float roundTime = 0.0f;
+    // The game property "GameHasEnded": set once the end of the game has waited for the statistics.
+    bool gameHasEnded = false;
 };
 aiNetworkGameSettings& aiNetwork_GetSettings();
 

@@ -167,6 +167,8 @@ public:
     bool disableControls = true;
     bool restoreCamera = true;
     bool ignoreNextSkip = false;
+    // Clear while a sequence hides the world: the frame builds no shadows and draws nothing.
+    bool worldVisible = true;
     // The script update: while set, every update calls "On_CutsceneUpdate".
     bool running = false;
     aiLocatorPositionable positionLocator;

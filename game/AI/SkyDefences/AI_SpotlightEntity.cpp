@@ -5,7 +5,7 @@
 #include "AI/World/AI_EntityComponents.h"
 #include "AI/World/AI_EntityModify.h"
 #include "AI/World/AI_ModelInstances.h"
-#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 
 static_assert(sizeof(aiSpotlight) <= aiComponentSize_aiSpotlight);
 static_assert(offsetof(aiSpotlight, currentYaw) == 8 && offsetof(aiSpotlight, currentPitch) == 12,
@@ -85,9 +85,9 @@ void aiSpotlightEntity::OnBeginDying(const evEvent_EntityDying& dying)
 {
     aiEntity::OnBeginDying(dying);
     aiSpotlight_OnSearchlightDeactivated(*this);
-    auto* actor = dynamic_cast<gfxSwarmSpotlightActor*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Spotlight));
-    if (gfxSwarmSpotlightInstance* instance = actor != nullptr ? actor->GetInstance(aiModelInstance_Get(*this)) : nullptr)
-        instance->broken = 1.0f;
+    auto* actor = dynamic_cast<gfxSwarmActorSpotlight*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Spotlight));
+    if (gfxSwarmVehicleInstance* instance = actor != nullptr ? actor->GetInstance(aiModelInstance_Get(*this)) : nullptr)
+        instance->damage = 1.0f;
 }
 
 void aiSpotlightEntity::OnDead(const aiEntityId&)

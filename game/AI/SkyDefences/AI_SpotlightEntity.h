@@ -41,7 +41,7 @@ public:
     void OnActivate() override;
     // Lets go of a coned target and switches the light off.
     void OnDeactivate() override;
-    // The same, and the instance is drawn broken.
+    // The same, and the instance is drawn broken (its wreck).
     void OnBeginDying(const evEvent_EntityDying& dying) override;
     // A searchlight's death keeps its model instance (it is drawn broken) and raises nothing.
     void OnDead(const aiEntityId& dead) override;

@@ -118,8 +118,25 @@ cnCollisionModelPrototype* BuildBoxPrototype(const aiEntity& entity)
 
 aiCollisionPrototypeLookup g_prototypeLookup = nullptr;
 
-// The collision prototype of the entity's type: the render-type tables' prototype (a ship's from
-// its ship actor), else (for vehicles and buildings) a box from the debug box or a unit box; none for the dying types,
+// The swarm family whose actor gives the kind its collision prototype, or -1.
+int32_t SwarmFamilyOf(int32_t type)
+{
+    switch (type)
+    {
+    case aiEntityType_Ship: return gfxSwarmFamily_Ship;
+    case aiEntityType_ComplexVehicle:
+    case aiEntityType_SimpleVehicle:
+    case aiEntityType_FlakGun: return gfxSwarmFamily_Vehicle;
+    case aiEntityType_TrainLocomotive:
+    case aiEntityType_TrainCarriage: return gfxSwarmFamily_Train;
+    case aiEntityType_Spotlight: return gfxSwarmFamily_Spotlight;
+    default: return -1;
+    }
+}
+
+// The collision prototype of the entity's type: the render-type tables' prototype, else its swarm
+// actor's (ships, vehicles, flak guns, trains, searchlights; a ship takes none without one), else
+// (for vehicles and buildings) a box from the debug box or a unit box; none for the dying types,
 // infantry and anchors.
 cnCollisionModelPrototype* ChooseCollisionPrototype(const aiEntity& entity)
 {
@@ -138,9 +155,12 @@ cnCollisionModelPrototype* ChooseCollisionPrototype(const aiEntity& entity)
     if (entity.type != aiEntityType_Building && g_prototypeLookup != nullptr)
         if (cnCollisionModelPrototype* prototype = g_prototypeLookup(entity))
             return prototype;
-    if (entity.type == aiEntityType_Ship)
-        if (const gfxSwarmInstancePool* actor = aiModelInstance_FindActor(entity, gfxSwarmFamily_Ship))
-            return actor->GetCollisionPrototype();
+    // Ships, vehicles, flak guns, trains and searchlights: their swarm actor's prototype.
+    const int32_t family = SwarmFamilyOf(entity.type);
+    if (family >= 0)
+        if (const gfxSwarmInstancePool* actor = aiModelInstance_FindActor(entity, family))
+            if (actor->GetCollisionPrototype() != nullptr || entity.type == aiEntityType_Ship)
+                return actor->GetCollisionPrototype();
     if (entity.type == aiEntityType_ComplexVehicle || entity.type == aiEntityType_SimpleVehicle ||
         entity.type == aiEntityType_Building)
         return BuildBoxPrototype(entity);

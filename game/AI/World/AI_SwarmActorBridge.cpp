@@ -8,8 +8,10 @@
 #include "AI/World/AI_JobKernels.h"
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_VehicleEntity.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
@@ -53,12 +55,6 @@ int32_t FloorBudget(int32_t value, const char* what)
 }
 
 // The family registry's pool for the entity and the entity's instance in it.
-gfxSwarmInstanceTransform* FindTransform(const aiEntityManager& manager, const aiEntity& entity, int32_t family)
-{
-    gfxSwarmInstancePool* pool = aiModelInstance_FindActor(entity, family);
-    return pool != nullptr ? pool->GetTransform(manager.GetSwarmInstance(entity.GetId())) : nullptr;
-}
-
 int32_t FamilyOf(int32_t type)
 {
     switch (type)
@@ -461,12 +457,28 @@ void aiSwarmActorBridge::UpdateGroundEntity(aiEntity& entity, bool paused, float
     const int32_t family = FamilyOf(entity.type);
     if (family < 0)
         return; // buildings keep their generic transform; ships go through their own batch
-    gfxSwarmInstanceTransform* transform = FindTransform(m_manager, entity, family);
+    gfxSwarmInstancePool* pool = aiModelInstance_FindActor(entity, family);
+    const int32_t index = m_manager.GetSwarmInstance(entity.GetId());
+    gfxSwarmInstanceTransform* transform = pool != nullptr ? pool->GetTransform(index) : nullptr;
     if (transform == nullptr)
         return;
     transform->matrix = entity.GetWorldMatrix();
     const float fraction = 1.0f - entity.GetHealthFraction();
     transform->damageLevel = fraction < 0.0f ? 0.0f : fraction > 1.0f ? 1.0f : fraction;
+    // A vehicle-kind instance takes the state at once (the entity's model matrix reads it back);
+    // a ground vehicle's wreck waits for its explosion delay.
+    if (auto* vehicle = dynamic_cast<gfxSwarmActorVehicle*>(pool))
+        if (gfxSwarmVehicleInstance* instance = vehicle->GetInstance(index))
+        {
+            auto* ground = entity.type == aiEntityType_ComplexVehicle || entity.type == aiEntityType_SimpleVehicle ||
+                                   entity.type == aiEntityType_DyingVehicle
+                               ? dynamic_cast<aiVehicleEntity*>(&entity)
+                               : nullptr;
+            gfxSwarmVehicleInstance_TakeEntityState(*instance, transform->matrix, transform->damageLevel,
+                                                    ground != nullptr ? &ground->m_explosionDelay : nullptr,
+                                                    paused ? 0.0f : timeStep);
+            transform->damageLevel = instance->damage;
+        }
     if (!paused && entity.type == aiEntityType_SimpleVehicle)
         s_hooks->stepEffects(entity, timeStep);
 }

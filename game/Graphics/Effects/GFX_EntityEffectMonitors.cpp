@@ -302,8 +302,8 @@ void gfxShipEffectsListener::OnShipDying(const evEvent_EntityDying& dying)
     if (actor == nullptr || actor->DyingEffectName.empty())
         return;
     gfxPlaneEffectsHandler::ReleaseSlot(record->deathEffect);
-    slPrototypeLibrary* library = gfxParticleEffectManager_GetPrototypeLibrary();
-    const slEffectID effect = library != nullptr ? library->GetEffect(actor->DyingEffectName.c_str(), true) : nullptr;
+    // The type's effect, looked up once when its actor was built.
+    const slEffectID effect = actor->GetDyingEffect();
     if (Start(record->deathEffect, effect, gfxEffects_GetSoundHandler(), record->entityId))
     {
         record->deathEffect->SetTransform(entity->GetWorldMatrix());

@@ -1,7 +1,7 @@
 #pragma once
 // What the level's planet environment hands to the simulation and the scene below it: the
-// direction towards the sun, the level's high-altitude and snow flags, and the clip-plane setters of the
-// mission scripts. The planet environment fills it when it selects its settings; without one the
+// direction towards the sun, the level's high-altitude and snow flags, the ships' shininess, and the
+// clip-plane setters of the mission scripts. The planet environment fills it when it selects its settings; without one the
 // sun stands straight up and the clip setters are not taken.
 
 #include "Maths/MA_Vector.h"
@@ -17,6 +17,10 @@ public:
     // "IsSnowTerrainLevel" (vehicles raise dust).
     static bool IsSnowTerrainLevel() { return s_snowTerrainLevel; }
     static void SetSnowTerrainLevel(bool snow) { s_snowTerrainLevel = snow; }
+
+    // "ShininessShips" of the level's settings (30 without an environment).
+    static float GetShipShininess() { return s_shipShininess; }
+    static void SetShipShininess(float shininess) { s_shipShininess = shininess; }
 
     // The stage's near and far clip setters; false when no environment took the value.
     using ClipSetter = void (*)(float distance);
@@ -34,6 +38,7 @@ public:
         s_sunDirection = maVector3D(0.0f, 1.0f, 0.0f);
         s_highAltitudeLevel = false;
         s_snowTerrainLevel = false;
+        s_shipShininess = 30.0f;
         s_nearClip = nullptr;
         s_farClip = nullptr;
     }
@@ -50,6 +55,7 @@ private:
     static inline maVector3D s_sunDirection = maVector3D(0.0f, 1.0f, 0.0f);
     static inline bool s_highAltitudeLevel = false;
     static inline bool s_snowTerrainLevel = false;
+    static inline float s_shipShininess = 30.0f;
     static inline ClipSetter s_nearClip = nullptr;
     static inline ClipSetter s_farClip = nullptr;
 };

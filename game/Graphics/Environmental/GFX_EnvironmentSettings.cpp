@@ -216,8 +216,36 @@ DB_REGISTER_CLASS(gfxOceanSettings, dbNamedObject)
 {
     DB_ATTRIBUTE(Enabled);
     DB_ATTRIBUTE(Height);
+    DB_ATTRIBUTE(NoiseFallOff);
+    DB_ATTRIBUTE(AnimationSpeed);
+    DB_ATTRIBUTE(AnimationMulti);
+    DB_ATTRIBUTE(NoiseScale);
+    DB_ATTRIBUTE(NoiseStrength);
     DB_ATTRIBUTE(WaterColor);
+    DB_ATTRIBUTE(CloudShadow);
+    DB_ATTRIBUTE(ExtraDiffuseCloudShadow);
+    DB_ATTRIBUTE(WhiteCapsAlpha);
+    DB_ATTRIBUTE(WhiteCapsMapSize);
+    DB_ATTRIBUTE(WhiteCapsSpecularStrength);
+    DB_ATTRIBUTE(WhiteCapsSpecularShininess);
+    DB_ATTRIBUTE(WhiteCapsSpeed);
+    DB_ATTRIBUTE(WhiteCapsAmount);
+    DB_ATTRIBUTE(SpecularShininess);
+    DB_ATTRIBUTE(SpecularStrength);
+    DB_ATTRIBUTE(DepthAdjColorMin);
+    DB_ATTRIBUTE(DepthAdjColorMax);
+    DB_ATTRIBUTE(DepthAdjCenter);
+    DB_ATTRIBUTE(DepthAdjWidth);
+    DB_ATTRIBUTE(DepthAdjHeight);
+    DB_ATTRIBUTE(FlowDirection);
+    DB_ATTRIBUTE(FlowSpeed);
+    DB_ATTRIBUTE(Reflectance);
     DB_ATTRIBUTE(ReflectionHeight);
+    DB_ATTRIBUTE(ReflectionAmbientBoost);
+    DB_ATTRIBUTE(ReflectionLightBoost);
+    DB_ATTRIBUTE(ShipReflectionsEnabled);
+    DB_ATTRIBUTE(ShipReflectionColorMultiplier);
+    DB_ATTRIBUTE(OceanGeoReflectionDistortionFactor);
 }
 
 DB_REGISTER_CLASS(gfxShinyWaterSettings, dbNamedObject)

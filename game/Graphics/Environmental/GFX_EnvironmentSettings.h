@@ -306,8 +306,36 @@ public:
 
     bool Enabled = true;
     float Height = 0.0f;
+    float NoiseFallOff = 0.58f;
+    float AnimationSpeed = 1.4f;
+    float AnimationMulti = 1.27f;
+    float NoiseScale = 0.07f;
+    float NoiseStrength = 10.0f;
     maVector4D WaterColor = maVector4D(0.12f, 0.22f, 0.29f, 1.0f);
+    float CloudShadow = 0.0f;
+    float ExtraDiffuseCloudShadow = 0.0f;
+    float WhiteCapsAlpha = 0.0f;
+    float WhiteCapsMapSize = 0.0f;
+    float WhiteCapsSpecularStrength = 0.0f;
+    float WhiteCapsSpecularShininess = 0.0f;
+    float WhiteCapsSpeed = 0.0f;
+    float WhiteCapsAmount = 0.0f;
+    float SpecularShininess = 0.0f;
+    float SpecularStrength = 0.0f;
+    maVector4D DepthAdjColorMin = maVector4D(0.0f, 0.0f, 0.0f, 0.0f);
+    maVector4D DepthAdjColorMax = maVector4D(0.0f, 0.0f, 0.0f, 0.0f);
+    maVector2D DepthAdjCenter = maVector2D(0.0f, 0.0f);
+    float DepthAdjWidth = 0.0f;
+    float DepthAdjHeight = 0.0f;
+    maVector2D FlowDirection = maVector2D(0.0f, 0.0f);
+    float FlowSpeed = 0.001f;
+    float Reflectance = 0.0f;
     float ReflectionHeight = 0.0f;
+    float ReflectionAmbientBoost = 0.0f;
+    float ReflectionLightBoost = 0.0f;
+    bool ShipReflectionsEnabled = false;
+    float ShipReflectionColorMultiplier = 1.0f;
+    float OceanGeoReflectionDistortionFactor = 0.1f;
 };
 
 // The level's river and lake look as far as the environment holds it.

@@ -8,6 +8,8 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "Character/RG_SkeletonPrototype.h"
+#include "Interpolation/RG_Animation.h"
 #include "PM_Model.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
@@ -154,6 +156,14 @@ bool gfxStreamedLandmark::BuildHighModels()
     if (highHeader.damagePresent != 0)
         models[gfxLandMarkModel_DamagedLod0] =
             ResolveModel(highBuffer, highHeader.damagedLod0Offset, highHeader.damagedLod0Size);
+    // The collapse: the skeleton runs up to the animation, the animation to the chunk's end.
+    if (highHeader.damagePresent != 0 && highHeader.skeletonOffset != 0 &&
+        highHeader.animationOffset > highHeader.skeletonOffset)
+    {
+        skeleton = rgSkeletonPrototype::FixUp(highBuffer + highHeader.skeletonOffset,
+                                              highHeader.animationOffset - highHeader.skeletonOffset);
+        collapse = rgAnimation::FixUp(highBuffer + highHeader.animationOffset, highSize - highHeader.animationOffset);
+    }
     releaseDelay = 2;
     highResolved = true;
     return true;
@@ -169,6 +179,8 @@ bool gfxStreamedLandmark::ReleaseHighModels()
     releaseDelay = 0;
     ReleaseModel(models[gfxLandMarkModel_Lod0]);
     ReleaseModel(models[gfxLandMarkModel_DamagedLod0]);
+    skeleton = nullptr;
+    collapse = nullptr;
     highHeader = {};
     highResolved = false;
     return true;

@@ -13,6 +13,8 @@
 
 struct pmModel;
 class gfxLandMarkStreamingManager;
+class rgAnimation;
+class rgSkeletonPrototype;
 
 // The low chunk's header (twelve little-endian words; offsets from the start of the main part).
 struct gfxLandMarkLowHeader
@@ -88,6 +90,10 @@ public:
     // The skeleton and animation sections of the resident high chunk (null without damage).
     const uint8_t* GetSkeletonData() const;
     const uint8_t* GetAnimationData() const;
+    // The collapse's skeleton and animation fixed up in place in the resident high chunk (null
+    // without them, or when an image is refused); gone with the near models.
+    rgSkeletonPrototype* GetSkeleton() const { return skeleton; }
+    rgAnimation* GetCollapse() const { return collapse; }
 
     gfxLandMarkStreamingManager* manager = nullptr;
     uint8_t* highBuffer = nullptr;
@@ -103,6 +109,8 @@ public:
     gfxLandMarkLowHeader lowHeader = {};
     gfxLandMarkHighHeader highHeader = {};
     pmModel* models[gfxLandMarkModel_Count] = {};
+    rgSkeletonPrototype* skeleton = nullptr;
+    rgAnimation* collapse = nullptr;
     char name[64] = {};
 };
 

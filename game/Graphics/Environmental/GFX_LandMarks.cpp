@@ -11,6 +11,7 @@
 #include "Debugging/CR_Debug.h"
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
+#include "Interpolation/RG_Animation.h"
 #include "PM_Model.h"
 #include "StandardGame/CS_CutsceneExecutor.h"
 #include "StandardGame/CS_CutsceneManager.h"
@@ -166,6 +167,9 @@ void gfxLandMarkBuilding::FinishHighLodLoad()
         SetLod(0, false, record->GetModel(gfxLandMarkModel_Lod0));
         if (record->HasHighDamage())
             SetLod(0, true, record->GetModel(gfxLandMarkModel_DamagedLod0));
+        // The collapse's length comes with it; it stays when the near models stream out.
+        if (const rgAnimation* collapse = record->GetCollapse())
+            animationDuration = collapse->GetDuration();
         AdvanceDamageAnimation(0.0f);
     }
     highState = HighResident;

@@ -1,6 +1,27 @@
 #include "Graphics/Environmental/GFX_Ocean.h"
 
+#include "Debugging/CR_Debug.h"
+#include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_Water.h"
+#include "PM_DDS.h"
+#include "PM_Draw.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
+#include "PM_Texture.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
+#include "PM_Viewport.h"
+#include "Tracing/CR_Log.h"
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace gfxOcean
 {
@@ -68,4 +89,588 @@ bool AimProjector(float strength, maVector3D* position, maVector3D* forward)
     *forward = maVector3D(aim.x - p.x, aim.y - p.y, aim.z - p.z);
     return true;
 }
+} // namespace gfxOcean
+
+// ---------------------------------------------------------------------------
+// The ocean camera
+
+void gfxOceanCamera::SetFromCamera(const maMatrix4x4& camera, const maMatrix4x4& projectionMatrix, float seaHeight)
+{
+    position = maVector3D(camera.m[3][0], camera.m[3][1] - seaHeight, camera.m[3][2]);
+    maVector3D::Normalised(&forward, maVector3D(camera.m[2][0], camera.m[2][1], camera.m[2][2]));
+    up = maVector3D(camera.m[1][0], camera.m[1][1], camera.m[1][2]);
+    projection = projectionMatrix;
+    UpdateMatrices();
+}
+
+void gfxOceanCamera::UpdateMatrices()
+{
+    maMatrix4x4 orientation;
+    maMatrix4x4_MakeOrientation(&orientation, position, forward, up);
+    maMatrix4x4_InvertOrthonormal(&view, orientation);
+    maMatrix4x4_Multiply(&viewProjection, projection, view);
+    maMatrix4x4_Invert(&inverseViewProjection, viewProjection);
+}
+
+namespace
+{
+// row x m with the division by w.
+maVector3D TransformPoint(const maVector3D& p, const maMatrix4x4& m)
+{
+    const float row[4] = {p.x, p.y, p.z, 1.0f};
+    float r[4];
+    maMatrix4x4_RowProduct(r, row, m);
+    const float w = r[3] != 0.0f ? r[3] : 1.0f;
+    return maVector3D(r[0] / w, r[1] / w, r[2] / w);
+}
+
+// Where the segment a..b crosses the plane y = height, when its ends lie on either side.
+bool CrossPlane(const maVector3D& a, const maVector3D& b, float height, maVector3D* out)
+{
+    const float da = a.y - height;
+    const float db = b.y - height;
+    if (!(da / db < 0.0f))
+        return false;
+    const float t = da / (da - db);
+    *out = maVector3D(a.x + (b.x - a.x) * t, height, a.z + (b.z - a.z) * t);
+    return true;
+}
+} // namespace
+
+namespace gfxOcean
+{
+bool ComputeRangeMatrix(const gfxOceanCamera& render, float strength, gfxOceanCamera* projector, maMatrix4x4* out)
+{
+    maVector3D corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = TransformPoint(maVector3D((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f),
+                                    render.inverseViewProjection);
+    static const int k_edges[12][2] = {{0, 1}, {0, 2}, {2, 3}, {1, 3}, {0, 4}, {2, 6},
+                                       {3, 7}, {1, 5}, {4, 6}, {4, 5}, {5, 7}, {6, 7}};
+    std::vector<maVector3D> points;
+    for (const auto& edge : k_edges)
+    {
+        maVector3D p;
+        if (CrossPlane(corners[edge[0]], corners[edge[1]], strength, &p))
+            points.push_back(p);
+        if (CrossPlane(corners[edge[0]], corners[edge[1]], -strength, &p))
+            points.push_back(p);
+    }
+    for (const maVector3D& c : corners)
+        if ((c.y - strength) / (c.y + strength) < 0.0f)
+            points.push_back(c);
+    *projector = render;
+    AimProjector(strength, &projector->position, &projector->forward);
+    projector->up = maVector3D(0.0f, 1.0f, 0.0f);
+    projector->UpdateMatrices();
+    if (points.empty())
+        return false;
+    float xMin = maFloatMax, yMin = maFloatMax, xMax = -maFloatMax, yMax = -maFloatMax;
+    for (maVector3D p : points)
+    {
+        p.y = 0.0f;
+        const maVector3D v = TransformPoint(TransformPoint(p, projector->view), projector->projection);
+        xMin = std::min(xMin, v.x);
+        xMax = std::max(xMax, v.x);
+        yMin = std::min(yMin, v.y);
+        yMax = std::max(yMax, v.y);
+    }
+    maMatrix4x4 pack = maMatrix4x4_Identity;
+    pack.m[0][0] = xMax - xMin;
+    pack.m[1][1] = yMax - yMin;
+    pack.m[3][0] = xMin;
+    pack.m[3][1] = yMin;
+    // Row vectors: a point goes through pack first, then the projector's inverse.
+    maMatrix4x4_Multiply(out, projector->inverseViewProjection, pack);
+    return true;
+}
+
+float SunShininess(float specularShininess) { return specularShininess < 1.0f ? 1.0f : specularShininess; }
+} // namespace gfxOcean
+
+// ---------------------------------------------------------------------------
+// The normal-map generator
+
+namespace
+{
+enum GeneratorSymbol
+{
+    kGsInvMapSize, kGsNoiseVolume, kGsScale, kGsCorner00, kGsCorner01, kGsCorner10, kGsCorner11, kGsAmplitude,
+    kGsTime, kGsFlowOffset
+};
+const char* const k_generatorSymbols[10] = {"invMapSize", "NoiseVolume", "scale",  "corner00", "corner01",
+                                            "corner10",   "corner11",    "amplitude", "time_x", "g_flowOffset"};
+constexpr uint32_t k_normalMapWidth = 512;
+constexpr uint32_t k_normalMapHeight = 256;
+constexpr uint32_t k_noiseVolumeSize = 32;
+
+pmTargetParameters GeneratorTarget()
+{
+    pmTargetParameters t = {};
+    t.width = k_normalMapWidth;
+    t.height = k_normalMapHeight;
+    t.colourCount = 1;
+    t.colourFormats[0] = pmTextureFormat(11);
+    t.colourFormats[1] = pmTextureFormat_None;
+    t.colourFormats[2] = pmTextureFormat_None;
+    t.colourFormats[3] = pmTextureFormat_None;
+    t.depthFormat = pmTextureFormat_None;
+    return t;
+}
+
+bool GeneratorHasDevice() { return pmShaderSymbols_IsStarted() && pmRenderControl_GetCurrent() != nullptr; }
+
+// A hash of a lattice point that wraps at the volume's size.
+uint32_t NoiseHash(uint32_t x, uint32_t y, uint32_t z)
+{
+    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ z * 0xCB1AB31Fu;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    h ^= h >> 15;
+    return h;
+}
+
+// The flow of the frame: FlowDirection normalised, (0, 0) when both are 0.
+maVector2D FlowDirection(const gfxOceanSettings& settings)
+{
+    const maVector2D d = settings.FlowDirection;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y);
+    return length > 0.0f ? maVector2D(d.x / length, d.y / length) : maVector2D(0.0f, 0.0f);
+}
+} // namespace
+
+std::vector<uint8_t> gfxNormalMapNoise_BuildVolume(uint32_t size)
+{
+    // Value noise of two octaves on lattices of size / 8 and size / 4 cells, tiling the volume.
+    std::vector<uint8_t> texels(size_t(size) * size * size * 4);
+    auto lattice = [size](uint32_t cells, float x, float y, float z) {
+        const float step = float(size) / float(cells);
+        const float fx = x / step, fy = y / step, fz = z / step;
+        const uint32_t x0 = uint32_t(fx), y0 = uint32_t(fy), z0 = uint32_t(fz);
+        const float tx = fx - float(x0), ty = fy - float(y0), tz = fz - float(z0);
+        auto value = [cells](uint32_t a, uint32_t b, uint32_t c) {
+            return float(NoiseHash(a % cells, b % cells, c % cells) & 0xFFFFu) / 65535.0f;
+        };
+        auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
+        const float sx = smooth(tx), sy = smooth(ty), sz = smooth(tz);
+        float result = 0.0f;
+        for (uint32_t k = 0; k < 8; ++k)
+        {
+            const float w = ((k & 1) ? sx : 1.0f - sx) * ((k & 2) ? sy : 1.0f - sy) * ((k & 4) ? sz : 1.0f - sz);
+            result += w * value(x0 + (k & 1), y0 + ((k >> 1) & 1), z0 + ((k >> 2) & 1));
+        }
+        return result;
+    };
+    size_t i = 0;
+    for (uint32_t z = 0; z < size; ++z)
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x)
+            {
+                const float n = 0.65f * lattice(std::max(size / 8, 1u), float(x), float(y), float(z)) +
+                                0.35f * lattice(std::max(size / 4, 1u), float(x), float(y), float(z));
+                const uint8_t v = uint8_t(std::lround(std::clamp(n, 0.0f, 1.0f) * 255.0f));
+                texels[i++] = v;
+                texels[i++] = v;
+                texels[i++] = v;
+                texels[i++] = 0xFF;
+            }
+    return texels;
+}
+
+gfxNormalMapNoiseGenerator::gfxNormalMapNoiseGenerator(int32_t columns, int32_t rows)
+    : m_gridColumns(columns), m_gridRows(rows)
+{
+    for (int32_t& id : m_symbols)
+        id = -1;
+    std::vector<uint32_t> unused;
+    gfxOcean::BuildGrid(columns - 1, rows - 1, &m_gridVertices, &unused);
+    for (maVector4D& corner : m_corners)
+        corner = maVector4D(0.0f, 0.0f, 0.0f, 1.0f);
+    if (!GeneratorHasDevice())
+        return;
+    for (int32_t i = 0; i < 10; ++i)
+        m_symbols[i] = pmShaderSymbols_GetId(k_generatorSymbols[i]);
+    m_shader = pmShader_Load("normalmapgen");
+    if (m_symbols[kGsAmplitude] >= 0)
+        pmShaderSymbolId_SetFloat(m_symbols[kGsAmplitude], 0.0f);
+    const pmTargetParameters target = GeneratorTarget();
+    m_viewport = pmViewport_CreateOffscreen(&target);
+    m_noiseVolume = pmTexture_CreateNamed("water_noisevolume");
+    // Without a volume from the water's pack, the generator makes its own.
+    if (m_noiseVolume != nullptr && !pmTexture_IsGood(m_noiseVolume))
+    {
+        const std::vector<uint8_t> texels = gfxNormalMapNoise_BuildVolume(k_noiseVolumeSize);
+        const pmDdsImage image = {pmD3DFormat_A8R8G8B8, k_noiseVolumeSize, k_noiseVolumeSize, k_noiseVolumeSize, 1, 1,
+                                  false, true, texels.data(), texels.size()};
+        std::vector<uint8_t> file;
+        if (pmDds_Write(image, &file))
+            pmTexture_LoadFromMemory(m_noiseVolume, file.data(), file.size());
+    }
+}
+
+gfxNormalMapNoiseGenerator::~gfxNormalMapNoiseGenerator()
+{
+    ReleaseTextures();
+    if (m_noiseVolume != nullptr)
+        pmTexture_Destroy(m_noiseVolume);
+    if (m_shader != nullptr)
+        pmShader_Destroy(m_shader);
+    if (m_viewport != nullptr)
+        pmViewport_Destroy(m_viewport);
+}
+
+void gfxNormalMapNoiseGenerator::InitTextures()
+{
+    if (m_viewport == nullptr || !pmRenderTargetPool_Exists())
+        return;
+    pmRenderTargetRequest request = {};
+    request.params = GeneratorTarget();
+    for (uint32_t& levels : request.levels)
+        levels = 1;
+    pmRenderTargetSet set = {};
+    if (pmRenderTargetPool_Acquire(&set, &request) != 0)
+    {
+        crLog_Error("gfxNormalMapNoiseGenerator::InitTextures failed acquiring render target. Normal map will be NULL.");
+        m_normalMap = nullptr;
+    }
+    else
+        m_normalMap = set.textures[0];
+    pmTarget_SetColorTexture(pmViewport_GetTarget(m_viewport), m_normalMap, 0);
+}
+
+void gfxNormalMapNoiseGenerator::ReleaseTextures()
+{
+    if (m_normalMap != nullptr && pmRenderTargetPool_Exists())
+        pmRenderTargetPool_Release(m_normalMap);
+    m_normalMap = nullptr;
+    if (m_viewport != nullptr)
+        pmTarget_SetColorTexture(pmViewport_GetTarget(m_viewport), nullptr, 0);
+}
+
+maVector4D gfxNormalMapNoiseGenerator::ProjectCorner(float u, float v, const maMatrix4x4& range)
+{
+    const float r0[4] = {u, v, -1.0f, 1.0f};
+    const float r1[4] = {u, v, 1.0f, 1.0f};
+    float p0[4], p1[4];
+    maMatrix4x4_RowProduct(p0, r0, range);
+    maMatrix4x4_RowProduct(p1, r1, range);
+    const float t = -p0[1] / (p1[1] - p0[1]);
+    maVector4D corner(p0[0] + t * (p1[0] - p0[0]), 0.0f, p0[2] + t * (p1[2] - p0[2]), p0[3] + t * (p1[3] - p0[3]));
+    return corner;
+}
+
+void gfxNormalMapNoiseGenerator::SetCorners(const maMatrix4x4& range)
+{
+    auto widen = [](maVector4D* a, maVector4D* b) {
+        const float dx = 0.005f * (a->x - b->x);
+        const float dz = 0.005f * (a->z - b->z);
+        a->x += dx;
+        a->z += dz;
+        b->x -= dx;
+        b->z -= dz;
+    };
+    m_corners[0] = ProjectCorner(0.0f, 0.0f, range);
+    m_corners[1] = ProjectCorner(1.0f, 0.0f, range);
+    widen(&m_corners[0], &m_corners[1]);
+    m_corners[2] = ProjectCorner(0.0f, 1.0f, range);
+    m_corners[3] = ProjectCorner(1.0f, 1.0f, range);
+    widen(&m_corners[2], &m_corners[3]);
+}
+
+void gfxNormalMapNoiseGenerator::GenerateNormalmap(const gfxOceanSettings& settings)
+{
+    if (m_normalMap == nullptr)
+    {
+        crLog_Error("gfxNormalMapNoiseGenerator::GenerateNormalmap called when the normal map texture is NULL. Call "
+                    "AcquireNormalMapTexture beforehand. Aborting function.");
+        return;
+    }
+    auto set4 = [this](int32_t symbol, float x, float y, float z, float w) {
+        if (m_symbols[symbol] >= 0)
+            pmShaderSymbolId_SetVector4D(m_symbols[symbol], x, y, z, w);
+    };
+    auto setFloat = [this](int32_t symbol, float value) {
+        if (m_symbols[symbol] >= 0)
+            pmShaderSymbolId_SetFloat(m_symbols[symbol], value);
+    };
+    setFloat(kGsScale, settings.NoiseScale);
+    setFloat(kGsTime, m_time);
+    set4(kGsFlowOffset, m_flowU, m_flowV, 0.0f, 0.0f);
+    for (int32_t i = 0; i < 4; ++i)
+        set4(kGsCorner00 + i, m_corners[i].x, m_corners[i].y, m_corners[i].z, m_corners[i].w);
+    set4(kGsInvMapSize, 1.0f / float(k_normalMapWidth), 1.0f / float(k_normalMapHeight), 0.0f, 0.0f);
+    pmSamplerState_Set(&pmSamplerState_TrilinearWrap, 0);
+    if (m_symbols[kGsNoiseVolume] >= 0)
+        pmShaderSymbolId_SetTextureWithSampler(m_symbols[kGsNoiseVolume], m_noiseVolume, &pmSamplerState_TrilinearWrap);
+    pmShader_SetCurrent(m_shader);
+    setFloat(kGsAmplitude, 2.0f * settings.NoiseStrength);
+    pmViewport_BeginRender(m_viewport, 126, 1.0f, 0);
+    const uint32_t vertices = uint32_t(m_gridColumns * m_gridRows);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, uint32_t(6 * (m_gridColumns - 1) * (m_gridRows - 1)), 0, 0,
+                           vertices - 1);
+    pmViewport_EndRender(m_viewport);
+}
+
+void gfxNormalMapNoiseGenerator::Update(const gfxOceanSettings& settings)
+{
+    const maVector2D d = FlowDirection(settings);
+    m_time += settings.AnimationSpeed * 0.001f;
+    m_flowU += d.x * settings.FlowSpeed;
+    m_flowV += d.y * settings.FlowSpeed;
+    if (m_flowU > 1.0f)
+        m_flowU = 0.0f;
+    if (m_flowV > 1.0f)
+        m_flowV = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// The ocean module
+
+namespace
+{
+enum OceanSymbol
+{
+    kOsViewPosition, kOsWaterColour, kOsSunShininess, kOsSunStrength, kOsSunVec, kOsSunColor, kOsEnvironmentMap,
+    kOsNormalmap, kOsRefractionmap, kOsReflectionmap, kOsReflectance, kOsViewProjection, kOsView,
+    kOsEnvironmentTexture, kOsNoiseVolume, kOsTilingShadowMap, kOsTilingShadowMapPosition, kOsCloudShadow,
+    kOsWhiteCapMap, kOsWhiteCapMapPosition, kOsWhiteCapFrame, kOsWhiteCapParam, kOsDepthAdjTexture,
+    kOsDepthAdjTextureMin, kOsDepthAdjTextureMax, kOsDepthAdjTexturePosition, kOsFlowOffset,
+    kOsGeoReflectionDistortion, kOsSkyRotation, kOsCount
+};
+const char* const k_oceanSymbols[kOsCount] = {
+    "view_position", "watercolour", "sun_shininess", "sun_strength", "sun_vec", "sun_color", "EnvironmentMap",
+    "Normalmap", "Refractionmap", "Reflectionmap", "g_OceanReflectance", "g_OceanViewProjection", "g_OceanView",
+    "m_pmEnvironmentTexture", "NoiseVolume", "g_tilingShadowMap", "g_tilingShadowMapPosition", "g_cloudShadow",
+    "g_whiteCapMap", "g_whiteCapMapPosition", "g_whiteCapFrame", "g_whiteCapParam", "g_depthAdjTexture",
+    "g_depthAdjTextureMin", "g_depthAdjTextureMax", "g_depthAdjTexturePosition", "g_flowOffset",
+    "g_oceanGeoReflectionDistortionFactor", "g_SkyRotation"};
+
+struct OceanState
+{
+    bool initialised = false;
+    const gfxOceanSettings* settings = nullptr;
+    int32_t gridColumns = 0;
+    int32_t gridRows = 0;
+    uint32_t indexCount = 0;
+    pmVertexBuffer* vertexBuffer = nullptr;
+    pmIndexBuffer* indexBuffer = nullptr;
+    pmVertexDecl* decl = nullptr;
+    pmShader* shader = nullptr;
+    std::unique_ptr<gfxNormalMapNoiseGenerator> generator;
+    gfxOceanCamera renderCamera;
+    gfxOceanCamera projector;
+    float time = 0.0f;
+    int32_t whiteCapFrame = 0;
+    maVector2D flowOffset{0.0f, 0.0f};
+    bool seaInView = false;
+    uint32_t draws = 0;
+    int32_t symbols[kOsCount] = {};
+};
+OceanState s_ocean;
+
+void OceanSet4(OceanSymbol symbol, float x, float y, float z, float w)
+{
+    if (s_ocean.symbols[symbol] >= 0)
+        pmShaderSymbolId_SetVector4D(s_ocean.symbols[symbol], x, y, z, w);
+}
+
+void OceanSetFloat(OceanSymbol symbol, float value)
+{
+    if (s_ocean.symbols[symbol] >= 0)
+        pmShaderSymbolId_SetFloat(s_ocean.symbols[symbol], value);
+}
+
+void OceanSetTexture(OceanSymbol symbol, pmTexture* texture, const pmSamplerState* sampler)
+{
+    if (s_ocean.symbols[symbol] < 0)
+        return;
+    if (sampler != nullptr)
+        pmShaderSymbolId_SetTextureWithSampler(s_ocean.symbols[symbol], texture, sampler);
+    else
+        pmShaderSymbolId_SetTexture(s_ocean.symbols[symbol], texture);
+}
+} // namespace
+
+namespace gfxOcean
+{
+void Init(int32_t columns, int32_t rows, bool /*createOcean*/, const gfxOceanSettings* settings)
+{
+    if (s_ocean.initialised)
+        crDebug_FatalError("gfxOcean::Init called when vertex buffer already exists. This would cause a leak!");
+    s_ocean.settings = settings;
+    for (int32_t& id : s_ocean.symbols)
+        id = -1;
+    s_ocean.flowOffset = maVector2D(0.0f, 0.0f);
+    s_ocean.whiteCapFrame = 0;
+    s_ocean.time = 0.0f;
+    s_ocean.seaInView = false;
+    s_ocean.gridColumns = columns + 1;
+    s_ocean.gridRows = rows + 1;
+    s_ocean.indexCount = uint32_t(columns * rows * 6);
+    s_ocean.generator = std::make_unique<gfxNormalMapNoiseGenerator>(s_ocean.gridColumns, s_ocean.gridRows);
+    s_ocean.initialised = true;
+    if (!GeneratorHasDevice())
+        return;
+    for (int32_t i = 0; i < kOsCount; ++i)
+        s_ocean.symbols[i] = pmShaderSymbols_GetId(k_oceanSymbols[i]);
+    s_ocean.shader = pmShader_Load("ocean");
+    pmVertexComponent components[3] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                                       pmVertexComponent_Make(pmVertexUsage_TexCoords0, 0, 0, 2),
+                                       pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 1, 0, 0, 2)};
+    s_ocean.decl = pmVertexDecl_Create(components, 3, false);
+    const std::vector<gfxOceanVertex>& vertices = s_ocean.generator->GetGridVertices();
+    s_ocean.vertexBuffer =
+        pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(gfxOceanVertex)), vertices.data());
+    std::vector<gfxOceanVertex> unused;
+    std::vector<uint32_t> indices;
+    BuildGrid(columns, rows, &unused, &indices);
+    s_ocean.indexBuffer = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_32Bit, indices.data());
+}
+
+void Shutdown()
+{
+    s_ocean.generator.reset();
+    if (s_ocean.vertexBuffer != nullptr)
+        pmVertexBuffer_Destroy(s_ocean.vertexBuffer);
+    if (s_ocean.indexBuffer != nullptr)
+        pmIndexBuffer_Destroy(s_ocean.indexBuffer);
+    if (s_ocean.shader != nullptr)
+        pmShader_Destroy(s_ocean.shader);
+    if (s_ocean.decl != nullptr)
+        pmVertexDecl_Destroy(s_ocean.decl);
+    s_ocean.vertexBuffer = nullptr;
+    s_ocean.indexBuffer = nullptr;
+    s_ocean.shader = nullptr;
+    s_ocean.decl = nullptr;
+    s_ocean.settings = nullptr;
+    s_ocean.initialised = false;
+}
+
+bool IsInitialised() { return s_ocean.initialised; }
+
+void Update(float dt)
+{
+    if (!s_ocean.initialised || s_ocean.settings == nullptr)
+        return;
+    const gfxOceanSettings& settings = *s_ocean.settings;
+    s_ocean.time += dt;
+    s_ocean.whiteCapFrame = int32_t(s_ocean.time * settings.WhiteCapsSpeed);
+    const maVector2D d = FlowDirection(settings);
+    s_ocean.flowOffset.x += d.x * settings.FlowSpeed;
+    s_ocean.flowOffset.y += d.y * settings.FlowSpeed;
+    s_ocean.generator->Update(settings);
+}
+
+void UpdateNormalMap(pmViewport* mainViewport)
+{
+    if (!s_ocean.initialised || s_ocean.settings == nullptr || mainViewport == nullptr)
+        return;
+    s_ocean.renderCamera.SetFromCamera(pmViewport_GetCameraMatrix(mainViewport),
+                                       pmViewport_GetProjectionMatrix(mainViewport), s_ocean.settings->Height);
+    maMatrix4x4 range;
+    s_ocean.seaInView =
+        ComputeRangeMatrix(s_ocean.renderCamera, s_ocean.settings->NoiseStrength, &s_ocean.projector, &range);
+    if (!s_ocean.seaInView)
+        return;
+    s_ocean.generator->SetCorners(range);
+    if (s_ocean.decl == nullptr)
+        return;
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmVertexDecl_Set(s_ocean.decl);
+    pmVertexBuffer_SetToStream(s_ocean.vertexBuffer, 0, 0, int32_t(sizeof(gfxOceanVertex)));
+    pmIndexBuffer_Set(s_ocean.indexBuffer);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    s_ocean.generator->GenerateNormalmap(*s_ocean.settings);
+    pmRasteriserState_Set(&pmRasteriserState_CullCW);
+}
+
+void RenderOffscreen(pmViewport* mainViewport)
+{
+    if (!s_ocean.initialised || s_ocean.settings == nullptr || !s_ocean.settings->Enabled)
+        return;
+    s_ocean.generator->InitTextures();
+    UpdateNormalMap(mainViewport);
+}
+
+void Render(pmViewport* mainViewport)
+{
+    s_ocean.draws = 0;
+    if (!s_ocean.initialised)
+        return;
+    if (s_ocean.seaInView && s_ocean.shader != nullptr && s_ocean.settings != nullptr && mainViewport != nullptr)
+    {
+        const gfxOceanSettings& o = *s_ocean.settings;
+        pmShader_SetCurrent(s_ocean.shader);
+        const maMatrix4x4& camera = pmViewport_GetCameraMatrix(mainViewport);
+        const maVector3D c(camera.m[3][0], camera.m[3][1], camera.m[3][2]);
+        const maVector3D r = s_ocean.renderCamera.position;
+        OceanSet4(kOsViewPosition, r.x, r.y, r.z, 1.0f);
+        if (s_ocean.symbols[kOsViewProjection] >= 0)
+            pmShaderSymbolId_SetMatrix(s_ocean.symbols[kOsViewProjection], s_ocean.renderCamera.viewProjection);
+        if (s_ocean.symbols[kOsView] >= 0)
+            pmShaderSymbolId_SetMatrix(s_ocean.symbols[kOsView], s_ocean.renderCamera.view);
+        OceanSet4(kOsWaterColour, o.WaterColor.x, o.WaterColor.y, o.WaterColor.z, o.WaterColor.w);
+        OceanSetFloat(kOsReflectance, o.Reflectance);
+        OceanSetFloat(kOsGeoReflectionDistortion, o.OceanGeoReflectionDistortionFactor);
+        OceanSetFloat(kOsSunShininess, SunShininess(o.SpecularShininess));
+        OceanSetFloat(kOsSunStrength, o.SpecularStrength);
+        gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance();
+        const maVector4D sun = planet != nullptr ? planet->GetSunDirection() : maVector4D(0.0f, -1.0f, 0.0f, 0.0f);
+        OceanSet4(kOsSunVec, sun.x, sun.y, sun.z, sun.w);
+        gfxEnvironment* environment = gfxEnvironment::GetInstance();
+        const gfxStageSettings* stage = environment != nullptr ? environment->GetCurrentStage() : nullptr;
+        const maVector4D diffuse =
+            stage != nullptr ? stage->LightSettings.LightDiffuse : maVector4D(1.0f, 1.0f, 1.0f, 1.0f);
+        OceanSet4(kOsSunColor, diffuse.x, diffuse.y, diffuse.z, diffuse.w);
+        OceanSet4(kOsCloudShadow, o.CloudShadow, o.ExtraDiffuseCloudShadow, 0.0f, 0.0f);
+        OceanSet4(kOsWhiteCapMapPosition, r.x - c.x, r.z - c.z, o.WhiteCapsMapSize, o.WhiteCapsMapSize);
+        OceanSetFloat(kOsWhiteCapFrame, float(s_ocean.whiteCapFrame));
+        OceanSet4(kOsWhiteCapParam, o.WhiteCapsAlpha, o.WhiteCapsAmount, o.WhiteCapsSpecularStrength,
+                  o.WhiteCapsSpecularShininess);
+        OceanSetTexture(kOsNoiseVolume, s_ocean.generator->GetNoiseVolume(), nullptr);
+        pmTexture* environmentMap = planet != nullptr ? planet->GetReflectionTexture() : nullptr;
+        OceanSetTexture(kOsEnvironmentTexture, environmentMap, nullptr);
+        OceanSetTexture(kOsEnvironmentMap, environmentMap, &pmSamplerState_TrilinearClamp);
+        OceanSetTexture(kOsNormalmap, s_ocean.generator->GetNormalMap(), &pmSamplerState_TrilinearClamp);
+        OceanSetTexture(kOsReflectionmap, gfxWater::GetReflectionTexture(), &pmSamplerState_TrilinearClamp);
+        OceanSetTexture(kOsRefractionmap, nullptr, &pmSamplerState_TrilinearClamp);
+        OceanSet4(kOsFlowOffset, s_ocean.flowOffset.x, s_ocean.flowOffset.y, 0.0f, 0.0f);
+        OceanSet4(kOsDepthAdjTextureMin, o.DepthAdjColorMin.x, o.DepthAdjColorMin.y, o.DepthAdjColorMin.z,
+                  o.DepthAdjColorMin.w);
+        OceanSet4(kOsDepthAdjTextureMax, o.DepthAdjColorMax.x, o.DepthAdjColorMax.y, o.DepthAdjColorMax.z,
+                  o.DepthAdjColorMax.w);
+        OceanSet4(kOsDepthAdjTexturePosition, r.x - c.x + o.DepthAdjCenter.x, r.z - c.z + o.DepthAdjCenter.y,
+                  o.DepthAdjWidth, o.DepthAdjHeight);
+        OceanSetTexture(kOsTilingShadowMap, pmTextureDefaults_GetWhite(), &pmSamplerState_LinearWrap);
+        OceanSet4(kOsTilingShadowMapPosition, 0.0f, 0.0f, 10000.0f, 10000.0f);
+        if (s_ocean.symbols[kOsSkyRotation] >= 0)
+            pmShaderSymbolId_SetMatrix(s_ocean.symbols[kOsSkyRotation], maMatrix4x4_Identity);
+        pmBlendState_Set(&pmBlendState_Opaque, 0);
+        pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+        pmVertexDecl_Set(s_ocean.decl);
+        pmVertexBuffer_SetToStream(s_ocean.vertexBuffer, 0, 0, int32_t(sizeof(gfxOceanVertex)));
+        pmIndexBuffer_Set(s_ocean.indexBuffer);
+        // The grid's points are in the sea's frame: lifted to the sea's height.
+        maMatrix4x4 lift = maMatrix4x4_Identity;
+        lift.m[3][1] = o.Height;
+        pmMatrixStack_PushPreMultiplyMatrix(lift);
+        // The projected grid's winding follows the projector: drawn either way round.
+        const pmRasteriserState* rasteriser = pmRasteriserState_GetCurrent();
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, s_ocean.indexCount, 0, 0,
+                               uint32_t(s_ocean.gridColumns * s_ocean.gridRows - 1));
+        pmRasteriserState_Set(rasteriser != nullptr ? rasteriser : &pmRasteriserState_CullCW);
+        pmMatrixStack_PopMatrix();
+        ++s_ocean.draws;
+    }
+    s_ocean.generator->ReleaseTextures();
+}
+
+bool IsSeaInView() { return s_ocean.seaInView; }
+float GetTime() { return s_ocean.time; }
+int32_t GetWhiteCapFrame() { return s_ocean.whiteCapFrame; }
+maVector2D GetFlowOffset() { return s_ocean.flowOffset; }
+const gfxNormalMapNoiseGenerator* GetGenerator() { return s_ocean.generator.get(); }
+uint32_t GetDrawCount() { return s_ocean.draws; }
 } // namespace gfxOcean

@@ -1,4 +1,6 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_Ocean.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
 #include "Graphics/Environmental/GFX_Weather.h"
 
@@ -449,6 +451,9 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
     if (m_waterBodiesWadRequested)
         meMissionFile_Release(kWaterBodiesWad);
     m_waterBodiesWadRequested = false;
+    if (m_ownsWater && gfxWater::IsStarted())
+        gfxWater::Shutdown();
+    m_ownsWater = false;
     // The collision manager lets go of the lakes' and rivers' shapes before they go.
     if (m_waterBodiesStarted)
         if (cnCollisionManager* collision = cnCollisionManager::GetInstance())
@@ -545,6 +550,7 @@ void gfxPlanetEnvironment::PublishHandOver()
     gfxEnvironmentHandOver::SetSunDirection(maVector3D(sun.x, sun.y, sun.z));
     gfxEnvironmentHandOver::SetHighAltitudeLevel(m_settings->IsHighAltitudeLevel);
     gfxEnvironmentHandOver::SetSnowTerrainLevel(m_settings->IsSnowTerrainLevel);
+    gfxEnvironmentHandOver::SetShipShininess(m_settings->ShininessShips);
 }
 
 void gfxPlanetEnvironment::Initialise()
@@ -600,6 +606,34 @@ void gfxPlanetEnvironment::UsePackSky()
 }
 
 // ---------------------------------------------------------------------------
+namespace
+{
+bool PeOceanOn(const gfxLevelEnvironmentSettings* settings)
+{
+    const meGameState* state = meGameState::GetInstance();
+    return settings != nullptr && settings->Oceaninfo.Enabled && state != nullptr && state->EnableOcean &&
+           gfxWater::IsStarted() && gfxWater::IsVisible();
+}
+} // namespace
+
+void gfxPlanetEnvironment::RenderOceanOffscreen(pmViewport* mainViewport)
+{
+    if (PeOceanOn(m_settings))
+        gfxOcean::RenderOffscreen(mainViewport);
+}
+
+void gfxPlanetEnvironment::RenderWater(pmViewport* mainViewport)
+{
+    if (!PeOceanOn(m_settings))
+        return;
+    if (pmShaderSymbols_IsStarted())
+    {
+        const maVector4D sun = GetSunDirection();
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), -sun.x, -sun.y, -sun.z, 0.0f);
+    }
+    gfxOcean::Render(mainViewport);
+}
+
 void gfxPlanetEnvironment::LoadWaterTexturePack(int32_t poolType)
 {
     m_waterBodiesStarted = false;
@@ -676,6 +710,13 @@ bool gfxPlanetEnvironment::StartWaterBodies()
         }
         document->Destroy();
         delete document;
+    }
+    // The water renderer starts with the level's records and draws the lakes and rivers.
+    if (m_waterStarted && m_settings != nullptr && !gfxWater::IsStarted())
+    {
+        gfxWater::Startup(state != nullptr && state->EnableOcean, &m_settings->Oceaninfo, &m_settings->ShinyWater);
+        gfxWater::SetLevelWater(&m_levelWater);
+        m_ownsWater = true;
     }
     crLog_Info("gfxPlanetEnvironment - water: %u lake(s), %u river(s), %s\n",
                unsigned(m_levelWater.GetWaterBodies().size()), unsigned(m_levelWater.GetRivers().size()),
@@ -892,6 +933,9 @@ void gfxPlanetEnvironment::CreateSunOcclusionQuery()
 
 void gfxPlanetEnvironment::Update(float dt)
 {
+    // The sea's animation while the water runs.
+    if (gfxWater::IsStarted())
+        gfxOcean::Update(dt);
     // Sun visibility: counts of the query issued a frame ago. Without a device that counts, the
     // sun is seen whole while it lies in the view.
     // The terrain's texture streaming runs with its off-screen pass (UpdateTerrainTextures), in

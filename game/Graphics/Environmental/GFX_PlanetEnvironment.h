@@ -195,6 +195,10 @@ public:
 
     // The sky dome around the main camera; once the environment pack has arrived, with its sky.
     void RenderSky();
+    // The sea's normal map (off-screen phase) and its G-buffer draw, when the game's and the
+    // level's oceans are on and the water is started and visible.
+    void RenderOceanOffscreen(pmViewport* mainViewport);
+    void RenderWater(pmViewport* mainViewport);
     // Hands the sky dome the pack's sky ("worldreflection" for a level with a 2D sky, else
     // "skydome") once the pack has arrived; the sky made from the stage serves until then.
     void UsePackSky();
@@ -286,6 +290,8 @@ private:
     pmTexturePackChunk m_waterPack;
     bool m_waterBodiesStarted = false;
     bool m_waterStarted = false;
+    // This environment started the water renderer (stopped with it).
+    bool m_ownsWater = false;
     gfxLevelWater m_levelWater;
     bool m_waterBodiesWadRequested = false;
     slLightDescription m_sunLight{};

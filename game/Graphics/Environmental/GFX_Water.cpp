@@ -1,23 +1,94 @@
 #include "Graphics/Environmental/GFX_Water.h"
 
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_MemoryPoolTypes.h"
 #include "Debugging/CR_Debug.h"
+#include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_Ocean.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Collision/CN_WaterCollisionShape.h"
+#include "PM_Draw.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
 #include "PM_Texture.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
+#include "PM_Viewport.h"
+#include "Tracing/CR_Log.h"
+
+#include <vector>
 
 namespace
 {
+// The device meshes of one river (segments of 18 indices, each culled by its quad's sphere) or
+// one lake (fans of 16-bit indices, culled by the lake's box).
+struct WaterMesh
+{
+    const gfxWaterSurface* surface = nullptr;
+    bool river = false;
+    pmVertexBuffer* vertices = nullptr;
+    std::vector<pmIndexBuffer*> indices; // a river's one, a lake's one a fan
+    std::vector<uint32_t> fanSizes;
+    uint32_t vertexCount = 0;
+};
+
+// Shader-symbol names, looked up at start-up.
+enum WaterSymbol
+{
+    kSymTime, kSymReflectionMap, kSymRefractionMap, kSymNormalMap, kSymDudvMap, kSymSunShininess,
+    kSymSunStrength, kSymSunVec, kSymSunColor, kSymViewPosition, kSymWaterColour, kSymEnvironmentMap,
+    kSymDepthTexture, kSymMaxVisibleDepth, kSymReflectionHeight, kSymReflectionAmbientBoost,
+    kSymReflectionLightBoost, kSymShipReflectionColour, kSymDistantNormalFlattening, kSymFlowDirection,
+    kSymSunSpecularExponent, kSymSunSpecularIntensity, kSymOneOverVisibleDepth, kSymDeepWaterColour,
+    kSymMinimumReflectance, kSymMaximumReflectance, kSymFakeFresnelExponent, kSymReflectionScatter,
+    kSymRefractionScatter, kSymOneOverScatterAttenuation, kSymCount
+};
+const char* const k_symbolNames[kSymCount] = {
+    "g_pmTime", "ReflectionMap", "RefractionMap", "NormalMap", "DUDVMap", "sun_shininess", "sun_strength",
+    "sun_vec", "sun_color", "view_position", "watercolour", "EnvironmentMap", "depthTexture",
+    "g_maxVisibleDepth", "m_reflectionHeight", "m_reflectionAmbientBoost", "m_reflectionLightBoost",
+    "m_shipReflectionColorMultiplier", "g_distantNormalFlattening", "g_pmWaterFlowDirection",
+    "g_fSunSpecularExponent", "g_fSunSpecularIntensity", "g_fOneOverVisibleDepth", "g_vDeepWaterColour",
+    "g_fMinimumReflectance", "g_fMaximumReflectance", "g_fFakeFresnelExponent", "g_fReflectionScatterStrength",
+    "g_fRefractionScatterStrength", "g_fOneOverScatterAttenuation"};
+
+constexpr uint32_t k_reflectionSize = 512;
+constexpr uint32_t k_reflectionColourFormat = 11;
+constexpr uint32_t k_reflectionDepthFormat = 21;
+
 struct WaterState
 {
     bool started = false;
     bool visible = true;
     bool renderingReflection = false;
+    maMatrix4x4 reflectionMirror = maMatrix4x4_Identity;
     int32_t reflectionsQuality = 1;
-    gfxShinyWaterSettings* shinySettings = nullptr;
-    gfxOceanSettings* oceanSettings = nullptr;
+    const gfxShinyWaterSettings* shinySettings = nullptr;
+    const gfxOceanSettings* oceanSettings = nullptr;
     pmTexture* reflectionColour = nullptr;
     pmTexture* reflectionDepth = nullptr;
     float waterColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float waterTime = 0.0f;
+    float frameStep = 0.0f;
+    // The GL side.
+    pmShader* shaders[3] = {nullptr, nullptr, nullptr};
+    pmVertexDecl* decl = nullptr;
+    pmTexture* normalMap = nullptr;
+    pmTexture* dudvMap = nullptr;
+    pmViewport* reflectionViewport = nullptr;
+    pmRenderTargetRequest reflectionRequest = {};
+    pmViewport* mainViewport = nullptr;
+    int32_t acquireFailures = 0;
+    pmShaderSymbolId symbols[kSymCount] = {};
+    std::vector<WaterMesh> meshes;
+    uint32_t lastDraws = 0;
+    bool culling = true;
 };
 
 WaterState s_water;
@@ -29,11 +100,156 @@ void ClearTargets()
     s_water.reflectionColour = nullptr;
     s_water.reflectionDepth = nullptr;
 }
+
+// Whether the GL side can run: a device with shader symbols.
+bool HasDevice() { return pmShaderSymbols_IsStarted() && pmRenderControl_GetCurrent() != nullptr; }
+
+pmShaderSymbolId Sym(WaterSymbol symbol) { return s_water.symbols[symbol]; }
+
+void SetFloat(WaterSymbol symbol, float value)
+{
+    if (Sym(symbol) >= 0)
+        pmShaderSymbolId_SetFloat(Sym(symbol), value);
+}
+
+void SetVector(WaterSymbol symbol, float x, float y, float z, float w)
+{
+    if (Sym(symbol) >= 0)
+        pmShaderSymbolId_SetVector4D(Sym(symbol), x, y, z, w);
+}
+
+void SetTexture(WaterSymbol symbol, pmTexture* texture, const pmSamplerState* sampler)
+{
+    if (Sym(symbol) >= 0)
+        pmShaderSymbolId_SetTextureWithSampler(Sym(symbol), texture, sampler);
+}
+
+void ReleaseTarget(pmTexture** texture)
+{
+    if (*texture != nullptr && pmRenderTargetPool_Exists())
+        pmRenderTargetPool_Release(*texture);
+    *texture = nullptr;
+}
+
+void DropMeshes()
+{
+    for (WaterMesh& mesh : s_water.meshes)
+    {
+        for (pmIndexBuffer* buffer : mesh.indices)
+            if (buffer != nullptr)
+                pmIndexBuffer_Destroy(buffer);
+        if (mesh.vertices != nullptr)
+            pmVertexBuffer_Destroy(mesh.vertices);
+    }
+    s_water.meshes.clear();
+}
+
+void AddMesh(const gfxWaterSurface* surface, bool river, const std::vector<gfxWaterVertex>& vertices)
+{
+    if (vertices.empty())
+        return;
+    WaterMesh mesh;
+    mesh.surface = surface;
+    mesh.river = river;
+    mesh.vertexCount = uint32_t(vertices.size());
+    mesh.vertices = pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(gfxWaterVertex)), vertices.data());
+    if (river)
+    {
+        const auto* r = static_cast<const gfxRiver*>(surface);
+        if (!r->indices.empty())
+            mesh.indices.push_back(
+                pmIndexBuffer_CreateFromData(int32_t(r->indices.size()), pmIndexType_32Bit, r->indices.data()));
+    }
+    else
+    {
+        const auto* lake = static_cast<const gfxWaterBody*>(surface);
+        for (const std::vector<uint16_t>& fan : lake->fans)
+        {
+            if (fan.size() < 3)
+                continue;
+            mesh.indices.push_back(pmIndexBuffer_CreateFromData(int32_t(fan.size()), pmIndexType_16Bit, fan.data()));
+            mesh.fanSizes.push_back(uint32_t(fan.size()));
+        }
+    }
+    s_water.meshes.push_back(std::move(mesh));
+}
+
+const pmVisibilityVolume* MainVolume()
+{
+    if (!s_water.culling)
+        return nullptr;
+    pmViewport* viewport = pmViewportStack_GetTop();
+    if (viewport == nullptr)
+        viewport = s_water.mainViewport;
+    return viewport != nullptr ? pmViewport_GetVisibilityVolume(viewport) : nullptr;
+}
+
+// The colour and depth constants of one river or lake (a lake keeps alpha 1).
+void SetSurfaceConstants(const float colour[4], float maxVisibleDepth, bool lake)
+{
+    const gfxShinyWaterSettings* shiny = s_water.shinySettings;
+    const bool global = shiny != nullptr && shiny->UseGlobalColor;
+    const maVector4D c = global ? shiny->DeepWaterColour : maVector4D(colour[0], colour[1], colour[2], colour[3]);
+    SetVector(kSymWaterColour, c.x, c.y, c.z, lake && !global ? 1.0f : c.w);
+    SetFloat(kSymMaxVisibleDepth, gfxWater::OneOverVisibleDepth(shiny, maxVisibleDepth));
+}
+
+void DrawRiver(const WaterMesh& mesh, const pmVisibilityVolume* volume)
+{
+    const auto* river = static_cast<const gfxRiver*>(mesh.surface);
+    if (mesh.indices.empty())
+        return;
+    SetSurfaceConstants(river->colour, river->maxVisibleDepth, false);
+    pmVertexDecl* previous = pmVertexDecl_GetCurrent();
+    pmVertexDecl_Set(s_water.decl);
+    pmVertexBuffer_SetToStream(mesh.vertices, 0, 0, int32_t(sizeof(gfxWaterVertex)));
+    pmIndexBuffer_Set(mesh.indices[0]);
+    const float multiplier = s_water.shinySettings != nullptr ? s_water.shinySettings->FlowSpeedMultiplier : 1.0f;
+    const size_t segments = river->indices.size() / 18;
+    for (size_t j = 0; j < segments; ++j)
+    {
+        if (volume != nullptr && j < river->shapes.size())
+        {
+            const cnWaterCollisionShape* shape = river->shapes[j];
+            const maBoundingSphere sphere = {shape->sphereCentre, shape->sphereRadius};
+            if (!pmVisibilityVolume_TestSphere(volume, sphere))
+                continue;
+        }
+        const maVector3D flow = j < river->flows.size() ? river->flows[j] : maVector3D(0.0f, 0.0f, 0.0f);
+        SetVector(kSymFlowDirection, flow.x * multiplier, flow.y * multiplier, flow.z * multiplier, 0.0f);
+        pmDraw_IndexedVertices(pmPrimitive_TriangleList, uint32_t(18 * j), 18, 0, 0, mesh.vertexCount - 1);
+        ++s_water.lastDraws;
+    }
+    pmVertexDecl_Set(previous);
+}
+
+void DrawLake(const WaterMesh& mesh, const pmVisibilityVolume* volume)
+{
+    const auto* lake = static_cast<const gfxWaterBody*>(mesh.surface);
+    if (volume != nullptr && !pmVisibilityVolume_TestBox(volume, maAlignedBox{lake->boundsMin, lake->boundsMax}))
+        return;
+    SetSurfaceConstants(lake->colour, lake->maxVisibleDepth, true);
+    SetVector(kSymFlowDirection, 0.0f, 0.0f, 0.0f, 0.0f);
+    pmVertexDecl_Set(s_water.decl);
+    pmVertexBuffer_SetToStream(mesh.vertices, 0, 0, int32_t(sizeof(gfxWaterVertex)));
+    for (size_t f = 0; f < mesh.indices.size(); ++f)
+    {
+        pmIndexBuffer_Set(mesh.indices[f]);
+        pmDraw_IndexedVertices(pmPrimitive_TriangleFan, 0, mesh.fanSizes[f], 0, 0, mesh.vertexCount - 1);
+        ++s_water.lastDraws;
+    }
+}
+
+// The water's claim on each pixel: equal to 0 passes; pass and depth failure both count up, so
+// the first water triangle over a pixel keeps it whether it is drawn or hidden.
+const pmDepthStencilState k_waterDepthStencil = {1, 1, 1, 1, 0xFF, 0xFF, 0, 3, 3, 2, 0, 3, 3, 2, 0};
+const pmDepthStencilState k_reflectionDepth = {1, 1, 3, 0, 0xFF, 0xFF, 0, 0, 0, 7, 0, 0, 0, 7, 0};
+const pmDepthStencilState k_reflectionEffects = {0, 0, 3, 0, 0xFF, 0xFF, 0, 0, 0, 7, 0, 0, 0, 7, 0};
 } // namespace
 
 namespace gfxWater
 {
-void Startup(bool /*createOcean*/, gfxOceanSettings* oceanSettings, gfxShinyWaterSettings* shinySettings)
+void Startup(bool createOcean, const gfxOceanSettings* oceanSettings, const gfxShinyWaterSettings* shinySettings)
 {
     if (s_water.started)
         crDebug_FatalError("gfxWater has already been started");
@@ -45,12 +261,75 @@ void Startup(bool /*createOcean*/, gfxOceanSettings* oceanSettings, gfxShinyWate
     ClearTargets();
     if (oceanSettings != nullptr)
         SetWaterColour(oceanSettings->WaterColor);
+    for (pmShaderSymbolId& id : s_water.symbols)
+        id = -1;
+    // The ocean starts with the water, whether or not the level shows it.
+    gfxOcean::Init(32, 64, createOcean, oceanSettings);
+    if (HasDevice())
+    {
+        coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+        for (int32_t i = 0; i < kSymCount; ++i)
+            s_water.symbols[i] = pmShaderSymbols_GetId(k_symbolNames[i]);
+        s_water.normalMap = pmTexture_CreateNamed("water_normalmap");
+        s_water.dudvMap = pmTexture_CreateNamed("water_dudvmap");
+        const char* const names[3] = {"water", "water_lake", "water_Stream"};
+        for (int32_t i = 0; i < 3; ++i)
+            s_water.shaders[i] = pmShader_Load(names[i]);
+        pmVertexComponent components[3] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                                           pmVertexComponent_Make(pmVertexUsage_Normal, 0, 0, 3),
+                                           pmVertexComponent_Make(pmVertexUsage_TexCoords0, 0, 0, 3)};
+        s_water.decl = pmVertexDecl_Create(components, 3, false);
+        pmTargetParameters params = {};
+        params.width = k_reflectionSize;
+        params.height = k_reflectionSize;
+        params.colourCount = 1;
+        params.colourFormats[0] = pmTextureFormat(k_reflectionColourFormat);
+        params.colourFormats[1] = pmTextureFormat_None;
+        params.colourFormats[2] = pmTextureFormat_None;
+        params.colourFormats[3] = pmTextureFormat_None;
+        params.depthFormat = pmTextureFormat(k_reflectionDepthFormat);
+        s_water.reflectionViewport = pmViewport_CreateOffscreen(&params);
+        s_water.reflectionRequest = {};
+        s_water.reflectionRequest.params = params;
+        for (uint32_t& levels : s_water.reflectionRequest.levels)
+            levels = 1;
+        if (s_water.reflectionViewport != nullptr)
+        {
+            pmViewport_SetClearColor(s_water.reflectionViewport, 0.0f, 0.0f, 0.0f, 0.0f);
+            if (s_water.mainViewport != nullptr)
+                pmViewport_SetProjection(s_water.reflectionViewport,
+                                         pmViewport_GetProjectionParams(s_water.mainViewport));
+        }
+    }
     s_water.started = true;
 }
 
 void Shutdown()
 {
+    coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
     s_water.started = false;
+    DropMeshes();
+    for (pmShader*& shader : s_water.shaders)
+    {
+        if (shader != nullptr)
+            pmShader_Destroy(shader);
+        shader = nullptr;
+    }
+    if (s_water.decl != nullptr)
+        pmVertexDecl_Destroy(s_water.decl);
+    s_water.decl = nullptr;
+    gfxOcean::Shutdown();
+    for (pmTexture** texture : {&s_water.normalMap, &s_water.dudvMap})
+    {
+        if (*texture != nullptr)
+            pmTexture_Destroy(*texture);
+        *texture = nullptr;
+    }
+    ReleaseTarget(&s_water.reflectionColour);
+    ReleaseTarget(&s_water.reflectionDepth);
+    if (s_water.reflectionViewport != nullptr)
+        pmViewport_Destroy(s_water.reflectionViewport);
+    s_water.reflectionViewport = nullptr;
     s_water.shinySettings = nullptr;
     s_water.oceanSettings = nullptr;
     ClearTargets();
@@ -87,7 +366,26 @@ void TestVisibility(const maPlane* planes)
 void BeginFrame()
 {
     ClearTargets();
-    // The render-target pool's acquisition comes with the GL side of the water.
+    if (!s_water.started || s_water.reflectionsQuality == 0 || s_water.reflectionViewport == nullptr ||
+        !pmRenderTargetPool_Exists())
+        return;
+    s_water.reflectionRequest.params.depthFormat = pmTextureFormat(k_reflectionDepthFormat);
+    pmRenderTargetSet set = {};
+    if (pmRenderTargetPool_Acquire(&set, &s_water.reflectionRequest) != 0)
+    {
+        ++s_water.acquireFailures;
+        crLog_ErrorRepeated(s_water.acquireFailures, "gfxWater::BeginFrame failed acquiring render targets. Water "
+                                                     "reflection and refraction will not work this frame.");
+        for (pmTexture* texture : set.textures)
+            if (texture != nullptr)
+                pmRenderTargetPool_Release(texture);
+        return;
+    }
+    s_water.reflectionColour = set.textures[0];
+    s_water.reflectionDepth = set.textures[4];
+    pmTarget* target = pmViewport_GetTarget(s_water.reflectionViewport);
+    pmTarget_SetColorTexture(target, s_water.reflectionColour, 0);
+    pmTarget_SetDepthStencilTexture(target, s_water.reflectionDepth);
 }
 
 void RenderOffscreen(const maPlane* planes)
@@ -97,11 +395,189 @@ void RenderOffscreen(const maPlane* planes)
         BeginFrame();
 }
 
+void RenderOffscreen(const gfxWaterReflectionContents& contents)
+{
+    pmViewport* main = s_water.mainViewport;
+    const pmVisibilityVolume* volume = main != nullptr ? pmViewport_GetVisibilityVolume(main) : nullptr;
+    RenderOffscreen(volume != nullptr ? pmVisibilityVolume_GetPlanes(volume) : nullptr);
+    if (s_water.started && s_water.visible)
+        RenderReflection(contents);
+}
+
+void RenderReflection(const gfxWaterReflectionContents& contents)
+{
+    if (!s_water.started || s_water.reflectionsQuality == 0 || s_water.reflectionColour == nullptr ||
+        s_water.reflectionDepth == nullptr || s_water.reflectionViewport == nullptr)
+        return;
+    pmViewport* viewport = s_water.reflectionViewport;
+    if (s_water.mainViewport != nullptr)
+    {
+        pmViewport_SetProjection(viewport, pmViewport_GetProjectionParams(s_water.mainViewport));
+        pmViewport_SetCameraMatrix(viewport, pmViewport_GetCameraMatrix(s_water.mainViewport));
+    }
+    pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    s_water.renderingReflection = true;
+    const float height = s_water.oceanSettings != nullptr ? s_water.oceanSettings->ReflectionHeight : 0.0f;
+    pmMatrixStack_PushPreMultiplyMatrix(MakeReflectionMirror(height));
+    // The mirror turns every triangle's winding round.
+    pmRasteriserState_Set(&pmRasteriserState_CullCCW);
+    pmDepthStencilState_Set(&k_reflectionDepth);
+    SetFloat(kSymShipReflectionColour, 1.0f);
+    const bool ships = s_water.oceanSettings != nullptr && s_water.oceanSettings->ShipReflectionsEnabled;
+    if (ships)
+        ApplyShipReflectionColour();
+    if (contents.opaque)
+        contents.opaque(height, ships);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&k_reflectionEffects);
+    if (contents.effects)
+        contents.effects(viewport);
+    pmMatrixStack_PopMatrix();
+    pmViewport_EndRender(viewport);
+    s_water.renderingReflection = false;
+    // The depth goes back now; the colour stays bound for the frame.
+    ReleaseTarget(&s_water.reflectionDepth);
+    pmTarget_SetDepthStencilTexture(pmViewport_GetTarget(viewport), nullptr);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    pmRasteriserState_Set(&pmRasteriserState_CullCW);
+}
+
+pmViewport* GetReflectionViewport() { return s_water.reflectionViewport; }
+
 void EndFrame()
 {
-    if (s_water.started && s_water.reflectionsQuality != 0)
-        ClearTargets();
+    if (!s_water.started || s_water.reflectionsQuality == 0)
+        return;
+    ReleaseTarget(&s_water.reflectionDepth);
+    ReleaseTarget(&s_water.reflectionColour);
+    if (s_water.reflectionViewport != nullptr)
+    {
+        pmTarget* target = pmViewport_GetTarget(s_water.reflectionViewport);
+        pmTarget_SetColorTexture(target, nullptr, 0);
+        pmTarget_SetDepthStencilTexture(target, nullptr);
+    }
 }
+
+const char* PassShaderName(const gfxShinyWaterSettings* settings, int32_t pass)
+{
+    if (settings != nullptr && settings->Implementation == gfxShinyWaterSettings::ShinyWater)
+        return "water_Stream";
+    return pass == 0 ? "water" : "water_lake";
+}
+
+void SetupPass(int32_t pass)
+{
+    const gfxShinyWaterSettings* shiny = s_water.shinySettings;
+    const bool isShiny = shiny != nullptr && shiny->Implementation == gfxShinyWaterSettings::ShinyWater;
+    pmWriteMask_Set(0xF, 0);
+    pmShader_SetCurrent(s_water.shaders[isShiny ? 2 : (pass == 0 ? 0 : 1)]);
+    pmVertexDecl_Set(s_water.decl);
+    const gfxOceanSettings* ocean = s_water.oceanSettings;
+    gfxEnvironment* environment = gfxEnvironment::GetInstance();
+    const gfxStageSettings* stage = environment != nullptr ? environment->GetCurrentStage() : nullptr;
+    SetFloat(kSymSunShininess, stage != nullptr ? 0.01f * stage->SunSettings.specularPower : 0.0f);
+    SetFloat(kSymSunStrength, stage != nullptr ? 0.001f * stage->SunSettings.specularStrength : 0.0f);
+    SetFloat(kSymMaxVisibleDepth, 1.0f / 30.0f);
+    SetFloat(kSymReflectionHeight, ocean != nullptr ? ocean->ReflectionHeight : 0.0f);
+    SetFloat(kSymReflectionAmbientBoost, ocean != nullptr ? ocean->ReflectionAmbientBoost : 0.0f);
+    SetFloat(kSymReflectionLightBoost, ocean != nullptr ? ocean->ReflectionLightBoost : 0.0f);
+    gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance();
+    const maVector4D sun = planet != nullptr ? planet->GetSunDirection() : maVector4D(0.0f, 1.0f, 0.0f, 0.0f);
+    SetVector(kSymSunVec, sun.x, sun.y, sun.z, sun.w);
+    const maVector4D sunColour = stage != nullptr ? stage->SunSettings.SunColor : maVector4D(1.0f, 1.0f, 1.0f, 1.0f);
+    SetVector(kSymSunColor, sunColour.x, sunColour.y, sunColour.z, sunColour.w);
+    SetVector(kSymWaterColour, s_water.waterColour[0], s_water.waterColour[1], s_water.waterColour[2],
+              s_water.waterColour[3]);
+    pmDepthStencilState_Set(&k_waterDepthStencil);
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmSamplerState_Set(&pmSamplerState_LinearBorder, 1);
+    s_water.waterTime += 0.015f * s_water.frameStep;
+    pmViewport* main = s_water.mainViewport != nullptr ? s_water.mainViewport : pmViewportStack_GetTop();
+    if (main != nullptr)
+    {
+        const maMatrix4x4& camera = pmViewport_GetCameraMatrix(main);
+        SetVector(kSymViewPosition, camera.m[3][0], camera.m[3][1], camera.m[3][2], 1.0f);
+    }
+    SetTexture(kSymReflectionMap, GetReflectionTexture(), &pmSamplerState_LinearBorder);
+    SetTexture(kSymDudvMap, s_water.dudvMap, &pmSamplerState_LinearWrap);
+    SetTexture(kSymNormalMap, s_water.normalMap, &pmSamplerState_LinearWrap);
+    SetTexture(kSymEnvironmentMap, planet != nullptr ? planet->GetReflectionTexture() : nullptr,
+               &pmSamplerState_LinearWrap);
+    SetFloat(kSymTime, s_water.waterTime);
+    if (shiny == nullptr)
+        return;
+    SetFloat(kSymDistantNormalFlattening, shiny->DistanceNormalFlattening);
+    SetFloat(kSymMinimumReflectance, shiny->MinimumReflectance);
+    SetFloat(kSymMaximumReflectance, shiny->MaximumReflectance);
+    SetFloat(kSymSunSpecularExponent, shiny->SunSpecularExponent);
+    SetFloat(kSymSunSpecularIntensity, shiny->SunSpecularIntensity);
+    if (!isShiny)
+        return;
+    SetFloat(kSymOneOverVisibleDepth, OneOverDepth(shiny->VisibleDepth));
+    const maVector4D& deep = shiny->DeepWaterColour;
+    SetVector(kSymDeepWaterColour, deep.x, deep.y, deep.z, deep.w);
+    SetFloat(kSymFakeFresnelExponent, shiny->FakeFresnelExponent);
+    SetFloat(kSymReflectionScatter, shiny->ReflectionScatterStrength);
+    SetFloat(kSymRefractionScatter, shiny->RefractionScatterStrength);
+    SetFloat(kSymOneOverScatterAttenuation, OneOverDepth(shiny->ScatterAttenuationDistance));
+}
+
+void Render(pmTexture* refractionTexture, pmTexture* depthTexture)
+{
+    s_water.lastDraws = 0;
+    if (!s_water.started || !s_water.visible || s_water.decl == nullptr)
+        return;
+    SetTexture(kSymRefractionMap, refractionTexture, &pmSamplerState_LinearMipPointWrap);
+    SetTexture(kSymDepthTexture, depthTexture, &pmSamplerState_LinearMipPointWrap);
+    const pmVisibilityVolume* volume = MainVolume();
+    // The surfaces are seen from either side.
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    SetupPass(0);
+    for (const WaterMesh& mesh : s_water.meshes)
+        if (mesh.river)
+            DrawRiver(mesh, volume);
+    SetupPass(1);
+    for (const WaterMesh& mesh : s_water.meshes)
+        if (!mesh.river)
+            DrawLake(mesh, volume);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    pmRasteriserState_Set(&pmRasteriserState_CullCW);
+}
+
+void RenderFrame(pmTexture* refractionTexture, pmTexture* depthTexture)
+{
+    s_water.lastDraws = 0;
+    if (!s_water.started || !s_water.visible)
+        return;
+    Render(refractionTexture, depthTexture);
+    EndFrame();
+}
+
+void ApplyShipReflectionColour()
+{
+    SetFloat(kSymShipReflectionColour,
+             s_water.oceanSettings != nullptr ? s_water.oceanSettings->ShipReflectionColorMultiplier : 1.0f);
+}
+
+uint32_t GetLastDrawCount() { return s_water.lastDraws; }
+void SetCullingEnabled(bool enabled) { s_water.culling = enabled; }
+
+void SetLevelWater(const gfxLevelWater* water)
+{
+    coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+    DropMeshes();
+    if (water == nullptr || !HasDevice())
+        return;
+    for (const gfxWaterSurface* surface : water->GetRivers())
+        AddMesh(surface, true, static_cast<const gfxRiver*>(surface)->vertices);
+    for (const gfxWaterSurface* surface : water->GetWaterBodies())
+        AddMesh(surface, false, static_cast<const gfxWaterBody*>(surface)->vertices);
+}
+
+void SetMainViewport(pmViewport* viewport) { s_water.mainViewport = viewport; }
+void SetFrameTimeStep(float seconds) { s_water.frameStep = seconds; }
+float GetWaterTime() { return s_water.waterTime; }
 
 bool HasReflectionTargets() { return s_water.reflectionColour != nullptr || s_water.reflectionDepth != nullptr; }
 
@@ -119,6 +595,20 @@ maMatrix4x4 MakeReflectionMirror(float height)
     mirror.m[3][1] = 2.0f * height;
     return mirror;
 }
+
+void BeginReflection(float height)
+{
+    s_water.reflectionMirror = MakeReflectionMirror(height);
+    s_water.renderingReflection = true;
+}
+
+void EndReflection()
+{
+    s_water.renderingReflection = false;
+    s_water.reflectionMirror = maMatrix4x4_Identity;
+}
+
+const maMatrix4x4& GetReflectionMirror() { return s_water.reflectionMirror; }
 
 float OneOverDepth(float depth) { return 1.0f / (depth + k_depthEpsilon); }
 
@@ -138,6 +628,6 @@ void SetWaterColour(const maVector4D& colour)
     s_water.waterColour[3] = colour.w;
 }
 
-gfxShinyWaterSettings* GetShinySettings() { return s_water.shinySettings; }
-gfxOceanSettings* GetOceanSettings() { return s_water.oceanSettings; }
+const gfxShinyWaterSettings* GetShinySettings() { return s_water.shinySettings; }
+const gfxOceanSettings* GetOceanSettings() { return s_water.oceanSettings; }
 } // namespace gfxWater

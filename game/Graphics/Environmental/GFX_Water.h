@@ -7,15 +7,26 @@
 #include "Maths/MA_Vector.h"
 
 #include <cstdint>
+#include <functional>
 
+class gfxLevelWater;
 class gfxOceanSettings;
 class gfxShinyWaterSettings;
-class pmTexture;
+struct pmTexture;
+struct pmViewport;
+
+// What the reflection pass draws into the mirrored view: the opaque pieces (landmarks, and the
+// ships when the ocean asks for them), then the effects with depth writes off.
+struct gfxWaterReflectionContents
+{
+    std::function<void(float mirrorHeight, bool ships)> opaque;
+    std::function<void(pmViewport* reflectionViewport)> effects;
+};
 
 namespace gfxWater
 {
 // Fatal when already started. Keeps the shiny settings (not owned) and the ocean's water colour.
-void Startup(bool createOcean, gfxOceanSettings* oceanSettings, gfxShinyWaterSettings* shinySettings);
+void Startup(bool createOcean, const gfxOceanSettings* oceanSettings, const gfxShinyWaterSettings* shinySettings);
 void Shutdown();
 bool IsStarted();
 bool IsVisible();
@@ -41,13 +52,53 @@ pmTexture* GetReflectionTexture();
 
 // The mirror about the plane y = height (row vectors).
 maMatrix4x4 MakeReflectionMirror(float height);
+// The mirrored drawing of the reflection pass, into whatever target is being rendered: from
+// Begin to End the rendering-reflection flag is set and the passes that draw into the reflection
+// (ships, landmarks) place their models through the mirror about y = height and cull the other
+// winding. Begin while a reflection runs replaces the mirror.
+void BeginReflection(float height);
+void EndReflection();
+const maMatrix4x4& GetReflectionMirror();
 // 1 / (depth + 1.1920929e-7): a depth of 0 gives no division by zero.
 float OneOverDepth(float depth);
 // The depth a river or lake is drawn with: the settings' when they ask for the global one.
 float OneOverVisibleDepth(const gfxShinyWaterSettings* settings, float ownMaxVisibleDepth);
 
+// The GL side (each does nothing without a device that loaded the water's shaders).
+// The level's rivers and lakes, drawn by Render: their meshes are made on the device now (null
+// drops them). The water does not own the level water.
+void SetLevelWater(const gfxLevelWater* water);
+// The main view the passes follow (its camera, projection and visibility volume).
+void SetMainViewport(pmViewport* viewport);
+// Seconds of the frame's water animation (0 while paused); advanced by each pass set-up.
+void SetFrameTimeStep(float seconds);
+float GetWaterTime();
+
+// The mirrored pass into the reflection targets: nothing unless started, with reflections on
+// and the frame's targets acquired.
+void RenderReflection(const gfxWaterReflectionContents& contents);
+// The off-screen phase: the test on the main view's planes, then the frame's targets and the
+// reflection pass when started and visible.
+void RenderOffscreen(const gfxWaterReflectionContents& contents);
+pmViewport* GetReflectionViewport();
+// The states, shader and constants of pass 0 (rivers) or 1 (lakes).
+void SetupPass(int32_t pass);
+// Rivers (segment by segment) then lakes (by their boxes) with the scene's colour copy and depth
+// (either may be null).
+void Render(pmTexture* refractionTexture, pmTexture* depthTexture);
+// Render then EndFrame, when started and visible.
+void RenderFrame(pmTexture* refractionTexture, pmTexture* depthTexture);
+// "m_shipReflectionColorMultiplier" from the ocean's record.
+void ApplyShipReflectionColour();
+// Developer switch: rivers and lakes tested against the view (on by default); off draws them all.
+void SetCullingEnabled(bool enabled);
+// Draw calls of the last Render: river segments and lake fans.
+uint32_t GetLastDrawCount();
+// The shader of a pass: "water_Stream" for shiny water, else "water" (0) or "water_lake" (1).
+const char* PassShaderName(const gfxShinyWaterSettings* settings, int32_t pass);
+
 const float* GetWaterColour();
 void SetWaterColour(const maVector4D& colour);
-gfxShinyWaterSettings* GetShinySettings();
-gfxOceanSettings* GetOceanSettings();
+const gfxShinyWaterSettings* GetShinySettings();
+const gfxOceanSettings* GetOceanSettings();
 } // namespace gfxWater

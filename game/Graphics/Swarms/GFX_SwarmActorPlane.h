@@ -127,6 +127,7 @@ public:
         Shader_Glass2PointLights,
         Shader_GlassProjection,
         Shader_Highlight,
+        Shader_Depth,  // the shadow buffers' depth-only draw
         Shader_Count
     };
     static const char* GetShaderName(int32_t role);

@@ -298,7 +298,8 @@ const char* gfxSwarmActorPlane::GetShaderName(int32_t role)
                                                     "DiffuseNormalSpecularRefl",
                                                     "DiffuseNormalSpecularRefl2PointLights",
                                                     "DiffuseNormalSpecularReflProjection",
-                                                    "AceKillHighlight"};
+                                                    "AceKillHighlight",
+                                                    "DiffuseNormalSpecularDepthFX"};
     return role >= 0 && role < Shader_Count ? names[role] : "";
 }
 

@@ -7,6 +7,8 @@
 #include <strings.h>
 #include <thread>
 
+#include "AI/Events/AI_SoundHooks.h"
+#include "Character/RG_SkeletonInstance.h"
 #include "Character/RG_SkeletonPrototype.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
@@ -14,15 +16,24 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Particles/GFX_ParticleEffectManager.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Interpolation/RG_Animation.h"
+#include "Maths/MA_Scalar.h"
 #include "Metagame/ME_GameState.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_TexturePackChunk.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 
 namespace
 {
@@ -121,6 +132,7 @@ int32_t gfxSwarmShipLOD_ListOfLocatorType(uint32_t type)
 
 gfxSwarmShipLOD::~gfxSwarmShipLOD()
 {
+    SetShaders(nullptr, nullptr, 0.0f);
     if (matrixStream != nullptr)
         pmModelStream_Destroy(matrixStream);
     if (model != nullptr)
@@ -135,6 +147,29 @@ pmModelStream* gfxSwarmShipLOD::UploadNodeMatrices()
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(pmModelTransformStream_GetMatrix(matrixStream, uint16_t(i)), &nodeMatrices[i], sizeof(maMatrix4x4));
     return matrixStream;
+}
+
+void gfxSwarmShipLOD::SetShaders(pmShader* shader, pmShader* reflection, float shininess)
+{
+    for (pmModelStream** clone : {&renderStates, &reflectionRenderStates})
+        if (*clone != nullptr)
+        {
+            pmModelStream_Destroy(*clone);
+            *clone = nullptr;
+        }
+    const pmModelStream* states = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_RenderStates) : nullptr;
+    if (states == nullptr)
+        return;
+    const uint32_t nodes = pmModelStream_GetNodexCount(states);
+    if (shader != nullptr && (renderStates = pmModelStream_Clone(states)) != nullptr)
+        for (uint32_t node = 0; node < nodes; ++node)
+        {
+            pmModelRenderStateStream_SetShader(renderStates, uint16_t(node), shader);
+            pmModelRenderStateStream_SetFloat(renderStates, uint16_t(node), "m_pmShininess", shininess);
+        }
+    if (reflection != nullptr && (reflectionRenderStates = pmModelStream_Clone(states)) != nullptr)
+        for (uint32_t node = 0; node < nodes; ++node)
+            pmModelRenderStateStream_SetShader(reflectionRenderStates, uint16_t(node), reflection);
 }
 
 void gfxSwarmShipLOD::TakeModel(pmModel* source)
@@ -524,6 +559,11 @@ gfxSwarmActorShip::gfxSwarmActorShip(const char* kindFolder, const char* name, u
     UseHitAnimations = properties->UseHitAnimations;
     TakesDamageFromMachineGun = properties->TakesDamageFromMachineGun;
     const meGameState* state = meGameState::GetInstance();
+    // The weapon code reads the load-out's turrets in radians.
+    for (aiTurretProperties& turret : const_cast<gfxSwarmActorShipProperties*>(properties)->Turrets.Turrets)
+        turret.ConvertUnits(state != nullptr && state->IsNetworkGame());
+    LoadShaders();
+    SetDyingEffectName(properties->DyingEffectName.c_str());
     const bool hires = state != nullptr && std::strcmp(state->GetCurrentMission(), "72_4_cerberus") == 0;
     m_chunkPath = "ships/" + m_name + (hires ? "_hires" : "") + ".ship.w32.chunk";
     const uint32_t size = fiAsync_GetChunkSize(m_chunkPath.c_str());
@@ -545,6 +585,43 @@ gfxSwarmActorShip::~gfxSwarmActorShip()
     for (uint32_t i = 0; i < GetInstanceCount(); ++i)
         GetInstance(int32_t(i))->Detach();
     ReleaseLevels();
+    ReleaseShaders();
+}
+
+namespace
+{
+void SetShipFloat(const char* name, float value)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+    if (id >= 0)
+        pmShaderSymbolId_SetFloat(id, value);
+}
+}  // namespace
+
+void gfxSwarmActorShip::LoadShaders()
+{
+    ReleaseShaders();
+    m_shader = pmShader_Load("DiffuseNormalSpecularDepthFX");
+    m_shader2 = pmShader_Load("DiffuseNormalSpecularDepthFX");
+    m_reflectionShader = pmShader_Load("LandMarks_Reflection");
+    SetShipFloat("g_damageValue", 1.0f);
+    m_damageTexture = pmTexture_CreateNamed("NonCityScapeDamage_D");
+    SetShipFloat("g_groundHeight", 0.0f);
+}
+
+void gfxSwarmActorShip::ReleaseShaders()
+{
+    for (pmShader** shader : {&m_shader, &m_shader2, &m_reflectionShader})
+        if (*shader != nullptr)
+        {
+            pmShader_Destroy(*shader);
+            *shader = nullptr;
+        }
+    if (m_damageTexture != nullptr)
+        pmTexture_Destroy(m_damageTexture);
+    m_damageTexture = nullptr;
 }
 
 void gfxSwarmActorShip::ReleaseLevels()
@@ -554,6 +631,8 @@ void gfxSwarmActorShip::ReleaseLevels()
     m_levels = nullptr;
     m_levelCount = 0;
     lods.clear();
+    delete m_pose;
+    m_pose = nullptr;
     m_skeleton = nullptr;
     std::fill(std::begin(m_chunkAnimations), std::end(m_chunkAnimations), nullptr);
     std::fill(std::begin(m_animations), std::end(m_animations), nullptr);
@@ -643,6 +722,7 @@ bool gfxSwarmActorShip::BuildFromChunk()
             continue;
         m_levels[l].TakeModel(models[l]);
         models[l] = nullptr;
+        m_levels[l].SetShaders(m_shader, m_reflectionShader, gfxEnvironmentHandOver::GetShipShininess());
         m_levels[l].ClassifyNodes(m_name.c_str());
     }
     for (pmModel* unused : models)
@@ -668,6 +748,10 @@ bool gfxSwarmActorShip::BuildFromChunk()
     }
     if (m_properties->Animated && m_skeleton != nullptr)
     {
+        m_pose = new rgSkeletonInstance(m_skeleton);
+        // The players' slerps read the arc cosine table.
+        if (!g_maArcCosInitialised)
+            maFastArcCos_Initialise();
         m_animations[0] = m_chunkAnimations[0];
         m_animations[1] = m_chunkAnimations[1];
         if (m_properties->UseHitAnimations)
@@ -689,6 +773,23 @@ bool gfxSwarmActorShip::BuildFromChunk()
     for (uint32_t i = 0; i < GetInstanceCount(); ++i)
         GetInstance(int32_t(i))->Attach(m_levels, this);
     return true;
+}
+
+void gfxSwarmActorShip::SetDyingEffectName(const char* name)
+{
+    DyingEffectName = name != nullptr ? name : "";
+    m_dyingEffect = nullptr;
+    if (DyingEffectName.empty())
+        return;
+    m_dyingEffect = gfxParticleEffectManager_GetEffect(DyingEffectName.c_str(), true);
+    const meGameState* state = meGameState::GetInstance();
+    if (m_dyingEffect != nullptr && state != nullptr && state->IsSoundEnabled())
+        aiSound_RegisterEffectPrototype(m_dyingEffect);
+}
+
+const aiTurretLoadout* gfxSwarmActorShip::GetTurretLoadout() const
+{
+    return m_properties != nullptr ? &m_properties->Turrets : nullptr;
 }
 
 rgAnimation* gfxSwarmActorShip::GetAnimation(int32_t slot) const
@@ -753,6 +854,7 @@ void gfxSwarmActorShip::UpdateInstanceNodes(gfxSwarmShipInstance& instance)
         return;
     instance.drawnLod = &m_levels[0];
     instance.ApplyNodeStates(m_levels[0]);
+    instance.UpdateAnimatedNodes(m_pose);
 }
 
 int32_t gfxSwarmActorShip::GetDrawnLevel(int32_t instance) const
@@ -779,4 +881,41 @@ bool gfxSwarmManager_StreamShips()
             if (!ship->UpdateStreaming())
                 return true;
     return false;
+}
+
+namespace
+{
+pmTexturePackChunk s_commonShipTextures;
+}  // namespace
+
+bool gfxSwarmManager_LoadCommonShipTextures()
+{
+    if (s_commonShipTextures.pack != nullptr)
+        return true;
+    if (s_commonShipTextures.Load("ships/common.texpack.w32.chunk"))
+        return true;
+    s_commonShipTextures.Release();
+    return false;
+}
+
+bool gfxSwarmManager_AreCommonShipTexturesDone()
+{
+    return s_commonShipTextures.IsDone();
+}
+
+bool gfxSwarmManager_AreCommonShipTexturesLoaded()
+{
+    return s_commonShipTextures.IsLoaded();
+}
+
+void gfxSwarmManager_ReleaseCommonShipTextures()
+{
+    // A read still going lands in the buffers: it ends first.
+    while (!s_commonShipTextures.IsDone())
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
+    }
+    s_commonShipTextures.Release();
 }

@@ -30,9 +30,15 @@ class cnCollisionModelPrototype;
 class gfxSwarmActorShip;
 class gfxSwarmActorShipHitLocationProperties;
 class gfxSwarmActorShipProperties;
+class aiTurretLoadout;
 class rgAnimation;
+class rgAnimationPlayer;
+class rgSkeletonInstance;
 class rgSkeletonPrototype;
+class slEffectPrototype;
 struct pmModel;
+struct pmShader;
+struct pmTexture;
 
 constexpr int32_t gfxSwarmShip_MaxLODs = 4;
 constexpr int32_t gfxSwarmShip_MaxMounts = 40;      // turrets, and searchlights, per instance
@@ -144,9 +150,15 @@ public:
     maMatrix4x4 GetLocatorMatrix(const gfxSwarmLocatorRef& ref) const;
     // The clone of the model's transform stream holding nodeMatrices (null without one).
     struct pmModelStream* UploadNodeMatrices();
+    // Two clones of the model's render states: the shader of the normal pass on every node with
+    // m_pmShininess, and the reflection shader on every node. A null shader makes no clone (the
+    // draws then keep the materials' own).
+    void SetShaders(pmShader* shader, pmShader* reflection, float shininess);
 
     pmModel* model = nullptr;
     struct pmModelStream* matrixStream = nullptr;
+    struct pmModelStream* renderStates = nullptr;
+    struct pmModelStream* reflectionRenderStates = nullptr;
     // Per node: the drawn flag (bit 0) in two copies kept equal, the matrices an instance writes
     // before it is drawn, the node's box (min, max in its own frame).
     std::vector<uint32_t> nodeFlags;
@@ -198,6 +210,10 @@ struct gfxSwarmShipInstance
     void Update(float timeStep);
     // Writes turret and light turns, turret states and damage visibility into the level.
     void ApplyNodeStates(gfxSwarmShipLOD& level) const;
+    // While an animation plays: samples it at the instance's time into the actor's shared pose
+    // and writes each bone's matrix into the drawn level's nodes of that bone; then the root
+    // transform is the drawn level's "joint_root" node composed up the hierarchy.
+    void UpdateAnimatedNodes(rgSkeletonInstance* pose);
 
     int32_t GetTurretCount() const;
     int32_t GetLightCount() const;
@@ -228,8 +244,9 @@ struct gfxSwarmShipInstance
     float lightAngles[gfxSwarmShip_MaxMounts][2] = {};
     uint8_t lightFlags[gfxSwarmShip_MaxMounts] = {};
     float damageShade = 0.0f;
-    // Animation state (a player exists for animated types).
+    // Animation state (a player on the actor's shared pose exists for animated types).
     bool hasPlayer = false;
+    rgAnimationPlayer* animationPlayer = nullptr;
     rgAnimation* animation = nullptr;
     float animationTime = -1.0f;
     bool looping = true;
@@ -264,6 +281,15 @@ public:
 
     uint16_t FindNode(const char* name, int32_t lod) override;
 
+    // The shaders of the normal ("DiffuseNormalSpecularDepthFX") and the reflection
+    // ("LandMarks_Reflection") passes and the shared damage texture ("NonCityScapeDamage_D");
+    // "g_damageValue" 1 and "g_groundHeight" 0. The level load does it; an actor filled by hand
+    // calls it before its chunk to draw with them.
+    void LoadShaders();
+    pmShader* GetShader() const { return m_shader; }
+    pmShader* GetReflectionShader() const { return m_reflectionShader; }
+    pmTexture* GetDamageTexture() const { return m_damageTexture; }
+
     // One streaming step; true once streaming has ended (with or without levels).
     bool UpdateStreaming();
     bool IsStreamDone() const { return m_streamDone; }
@@ -285,6 +311,18 @@ public:
     }
 
     rgAnimation* GetAnimation(int32_t slot) const;
+    // The pose every instance of an animated type is sampled into just before it is drawn (null
+    // for other types and before streaming).
+    rgSkeletonInstance* GetPose() const { return m_pose; }
+    // The properties' turret load-out (null without properties); its turrets are initialised
+    // when the actor is built.
+    const aiTurretLoadout* GetTurretLoadout() const;
+    // The effect prototype of the properties' DyingEffectName, looked up once when the actor is
+    // built (null for an empty name or one the effect library does not know, which is reported);
+    // registered with the particle sounds when sound is on. An actor without a ship record is
+    // given its name by the swarm manager.
+    void SetDyingEffectName(const char* name);
+    const slEffectPrototype* GetDyingEffect() const { return m_dyingEffect; }
     // Lowest health fraction of the critical hit locations (1 without any, 1 for a location
     // whose initial health is 0).
     float GetCriticalHealthFraction(const cnCollisionModel* collisionModel) const;
@@ -324,8 +362,13 @@ private:
     // Waits for the chunk read while one is going.
     void WaitForRead();
     void ReleaseLevels();
+    void ReleaseShaders();
 
     const gfxSwarmActorShipProperties* m_properties = nullptr;
+    pmTexture* m_damageTexture = nullptr;
+    pmShader* m_shader = nullptr;
+    pmShader* m_shader2 = nullptr;
+    pmShader* m_reflectionShader = nullptr;
     std::string m_name;
     std::string m_kindFolder;
     std::string m_chunkPath;
@@ -335,6 +378,8 @@ private:
     gfxSwarmShipLOD* m_levels = nullptr;
     int32_t m_levelCount = 0;
     rgSkeletonPrototype* m_skeleton = nullptr;
+    rgSkeletonInstance* m_pose = nullptr;
+    const slEffectPrototype* m_dyingEffect = nullptr;
     rgAnimation* m_chunkAnimations[6] = {};
     rgAnimation* m_animations[gfxSwarmShip_AnimationSlots] = {};
     std::vector<int32_t> m_criticalHitLocations;
@@ -348,5 +393,12 @@ using gfxSwarmShipActor = gfxSwarmActorShip;
 // Runs a streaming step on every ship of the registry in order; true as soon as one is not done
 // (the ships behind it are not stepped).
 bool gfxSwarmManager_StreamShips();
+// The ships' shared texture pack "ships/common.texpack.w32.chunk" (the damage texture): the level
+// load reads it when the level has a ship actor; the swarm shutdown lets it go. Load is false when
+// the table of contents has no such chunk; Done is true when no read is going.
+bool gfxSwarmManager_LoadCommonShipTextures();
+bool gfxSwarmManager_AreCommonShipTexturesDone();
+bool gfxSwarmManager_AreCommonShipTexturesLoaded();
+void gfxSwarmManager_ReleaseCommonShipTextures();
 // The swarm animation pass's ship step: every ship actor's UpdateInstances in slot order.
 void gfxSwarmManager_UpdateShipInstances(float timeStep);

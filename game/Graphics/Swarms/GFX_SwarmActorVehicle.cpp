@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicleProperties.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "PHY_CollisionModelPrototype.h"
@@ -49,7 +50,6 @@ gfxSwarmActorVehicle::gfxSwarmActorVehicle(const char* instanceTypeName, uint32_
 {
     m_distances.assign(count, FLT_MAX);
     m_visible.assign(count, 0);
-    m_world.assign(count, maMatrix4x4_Identity);
     m_lodThresholds = {0.09f, 0.035f};
 }
 
@@ -61,6 +61,8 @@ void gfxSwarmActorVehicle::StartStreaming(const char* kindFolder, const char* na
     if (!lodThresholds.empty())
         m_lodThresholds = lodThresholds;
     SetScale(scale);
+    // The vehicles' shadow values, held from the first actor that finds them.
+    gfxSwarmActorVehicleAllProperties_Get();
     m_chunkPath = m_kindFolder + "/" + m_name + "." + m_kindFolder + ".w32.chunk";
     const uint32_t size = fiAsync_GetChunkSize(m_chunkPath.c_str());
     if (size == 0)
@@ -250,7 +252,7 @@ void gfxSwarmActorVehicle::TakeEntityStates()
         if (state == nullptr)
             continue;
         gfxSwarmVehicleInstance& instance = *GetInstance(int32_t(i));
-        m_world[i] = state->matrix;
+        instance.SetWorldMatrix(state->matrix);
         instance.damage = state->damageLevel;
         for (int32_t k = 0; k < gfxSwarmInstance_MaxTurrets; ++k)
             instance.SetTurretAngles(k, state->turretAngles[k][1], state->turretAngles[k][0]);
@@ -259,9 +261,12 @@ void gfxSwarmActorVehicle::TakeEntityStates()
 
 maMatrix4x4 gfxSwarmActorVehicle::GetWorldMatrix(int32_t instance) const
 {
-    if (instance < 0 || size_t(instance) >= m_world.size())
+    const gfxSwarmVehicleInstance* record =
+        instance >= 0 && uint32_t(instance) < GetInstanceCount() ? const_cast<gfxSwarmActorVehicle*>(this)->GetInstance(instance)
+                                                                 : nullptr;
+    if (record == nullptr)
         return maMatrix4x4_Identity;
-    maMatrix4x4 world = m_world[size_t(instance)];
+    maMatrix4x4 world = record->matrix;
     for (int32_t row = 0; row < 3; ++row)
     {
         const maVector3D axis = maMatrix4x4_GetAxis(world, row);
@@ -292,6 +297,13 @@ void gfxSwarmActorVehicle::Cull(const maFrustum& volume, const maVector3D& camer
                            ? 1
                            : 0;
     }
+}
+
+void gfxSwarmVehicleInstance_TakeEntityState(gfxSwarmVehicleInstance& instance, const maMatrix4x4& world, float d,
+                                             float* wreckTimer, float timeStep)
+{
+    instance.SetWorldMatrix(world);
+    instance.damage = gfxSwarmVehicle_NextDamage(instance.damage, d, wreckTimer, timeStep);
 }
 
 bool gfxSwarmVehicles_UpdateStreaming(const gfxSwarmRegistryInterface& registry)

@@ -94,8 +94,8 @@ public:
     maMatrix4x4 GetWorldMatrix(int32_t instance) const;
     void SetWorldMatrix(int32_t instance, const maMatrix4x4& world)
     {
-        if (instance >= 0 && size_t(instance) < m_world.size())
-            m_world[size_t(instance)] = world;
+        if (gfxSwarmVehicleInstance* record = GetInstance(instance))
+            record->SetWorldMatrix(world);
     }
 
     // The type's death explosion (gfxVehicleDeathEffect) and whether it leaves a burning tank.
@@ -118,8 +118,6 @@ private:
     std::vector<float> m_lodThresholds;
     std::vector<float> m_distances;
     std::vector<uint8_t> m_visible;
-    // Per instance: the world matrix the draw places it with (kept for wrecks once released).
-    std::vector<maMatrix4x4> m_world;
     bool m_streamingFinished = true;
     bool m_hasModels = false;
     uint32_t m_request = 0;
@@ -146,9 +144,40 @@ public:
     std::vector<std::string> weaponPoints;
 };
 
+// A train type (locomotives and carriages): "Trains/<name>.Trains.w32.chunk", drawn at scale 1.
+class gfxSwarmActorTrain : public gfxSwarmActorVehicle
+{
+public:
+    explicit gfxSwarmActorTrain(uint32_t count) : gfxSwarmActorVehicle(count) {}
+    gfxSwarmActorTrain(const char* name, uint32_t count, const std::vector<float>& lodThresholds)
+        : gfxSwarmActorVehicle("Trains", name, count, lodThresholds, 1.0f)
+    {
+    }
+};
+
+// A searchlight type: its chunk lies with the vehicles' ("Vehicles/<name>.Vehicles.w32.chunk"),
+// drawn at its own scale factor or the level's searchlight scale.
+class gfxSwarmActorSpotlight : public gfxSwarmActorVehicle
+{
+public:
+    explicit gfxSwarmActorSpotlight(uint32_t count) : gfxSwarmActorVehicle(count) {}
+    gfxSwarmActorSpotlight(const char* name, uint32_t count, const std::vector<float>& lodThresholds, float scale)
+        : gfxSwarmActorVehicle("Vehicles", name, count, lodThresholds, scale)
+    {
+    }
+};
+
 // The stand-ins' names.
 using gfxSwarmVehicleActor = gfxSwarmActorVehicle;
 using gfxSwarmFlakActor = gfxSwarmActorFlakGun;
+using gfxSwarmTrainActor = gfxSwarmActorTrain;
+using gfxSwarmSpotlightActor = gfxSwarmActorSpotlight;
+
+// What the entity update gives a vehicle-kind instance each frame: the world matrix and the damage
+// d (0..1). With a wreck timer (ground vehicles) a destroyed vehicle keeps its old damage while the
+// timer counts down; trains, flak guns and searchlights pass none and switch at once.
+void gfxSwarmVehicleInstance_TakeEntityState(gfxSwarmVehicleInstance& instance, const maMatrix4x4& world, float d,
+                                             float* wreckTimer, float timeStep);
 
 // Runs UpdateStreaming on every vehicle actor of a registry in slot order; true as soon as one
 // has not finished (the actors behind it are not polled).

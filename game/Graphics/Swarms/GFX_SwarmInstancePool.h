@@ -57,36 +57,6 @@ struct gfxSwarmVehicleInstance
     void Detach();
 };
 
-// Weapon points of a ship or train instance by category.
-struct gfxSwarmWeaponPoints
-{
-    std::vector<std::vector<maMatrix4x4>> categories;
-
-    int32_t Count(int32_t category) const
-    {
-        return category >= 0 && size_t(category) < categories.size() ? int32_t(categories[size_t(category)].size()) : 0;
-    }
-    maMatrix4x4 Transform(int32_t category, int32_t point) const
-    {
-        if (point < 0 || point >= Count(category))
-            return maMatrix4x4_Identity;
-        return categories[size_t(category)][size_t(point)];
-    }
-};
-
-struct gfxSwarmTrainInstance
-{
-    uint32_t flags = 0;
-    gfxSwarmWeaponPoints weaponPoints;
-};
-
-struct gfxSwarmSpotlightInstance
-{
-    uint32_t flags = 0;
-    // 1 once the light is broken.
-    float broken = 0.0f;
-};
-
 struct gfxSwarmDebugBoxInstance
 {
     maMatrix4x4 transform = maMatrix4x4_Identity;
@@ -199,18 +169,6 @@ constexpr int32_t gfxSwarmLOD_PlanePrefixLevels = 5;
 
 // FindNode of the kinds that search two levels.
 uint16_t gfxSwarmPool_FindGroundNode(const gfxSwarmLODNodes& nodes, const char* name, int32_t lod);
-
-class gfxSwarmTrainActor : public gfxSwarmInstancePoolOf<gfxSwarmTrainInstance>
-{
-public:
-    explicit gfxSwarmTrainActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmTrainInstance", count) {}
-};
-
-class gfxSwarmSpotlightActor : public gfxSwarmInstancePoolOf<gfxSwarmSpotlightInstance>
-{
-public:
-    explicit gfxSwarmSpotlightActor(uint32_t count) : gfxSwarmInstancePoolOf("gfxSwarmSpotlightInstance", count) {}
-};
 
 class gfxSwarmDebugBoxActor : public gfxSwarmInstancePoolOf<gfxSwarmDebugBoxInstance>
 {

@@ -16,6 +16,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicleProperties.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
@@ -68,6 +69,25 @@ const gfxSwarmActorProperties* gfxSwarmManager_Properties(gfxSwarmActorIndex& in
     return static_cast<const gfxSwarmActorProperties*>(record);
 }
 
+// The LOD switches of a vehicle kind's record (none: the actor's defaults).
+std::vector<float> gfxSwarmManager_LODThresholds(const gfxSwarmActorProperties* properties)
+{
+    const gfxSwarmActorVehiclePropertiesBase* record = gfxSwarmActorVehicleProperties_AsBase(properties);
+    return record != nullptr ? record->GetLODThresholds() : std::vector<float>{};
+}
+
+// A vehicle-kind actor keeps its record (sounds) and the record's death effect and tank flag.
+gfxSwarmActorVehicle* gfxSwarmManager_KeepRecord(gfxSwarmActorVehicle* actor, const gfxSwarmActorProperties* properties)
+{
+    if (properties != nullptr)
+    {
+        actor->DeathEffect = properties->DeathEffect;
+        actor->IsTank = properties->IsTank;
+        actor->properties = properties;
+    }
+    return actor;
+}
+
 // The actor of a kind for one index entry (null when it cannot be made).
 gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, uint32_t instances,
                                                 const gfxSwarmActorProperties* properties)
@@ -80,24 +100,23 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, 
             // scale factor is set before it finishes.
             if (properties != nullptr && !properties->WeaponPoints.empty())
             {
-                gfxSwarmActorFlakGun* flak = new gfxSwarmActorFlakGun("Vehicles", name, instances, {}, 1.0f);
+                gfxSwarmActorFlakGun* flak =
+                    new gfxSwarmActorFlakGun("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f);
                 for (const crString& weapon : properties->WeaponPoints)
                     flak->weaponPoints.emplace_back(weapon.c_str());
-                return flak;
+                return gfxSwarmManager_KeepRecord(flak, properties);
             }
-        {
-            gfxSwarmActorVehicle* vehicle = new gfxSwarmActorVehicle("Vehicles", name, instances, {}, 1.0f);
-            if (properties != nullptr)
-            {
-                vehicle->DeathEffect = properties->DeathEffect;
-                vehicle->IsTank = properties->IsTank;
-                vehicle->properties = properties;
-            }
-            return vehicle;
-        }
-        case gfxSwarmRegistryKind_Train: return new gfxSwarmTrainActor(instances);
+            return gfxSwarmManager_KeepRecord(
+                new gfxSwarmActorVehicle("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f),
+                properties);
+        case gfxSwarmRegistryKind_Train:
+            return gfxSwarmManager_KeepRecord(
+                new gfxSwarmActorTrain(name, instances, gfxSwarmManager_LODThresholds(properties)), properties);
         case gfxSwarmRegistryKind_Infantry: return new gfxSwarmInfantryActor(instances);
-        case gfxSwarmRegistryKind_Spotlight: return new gfxSwarmSpotlightActor(instances);
+        case gfxSwarmRegistryKind_Spotlight:
+            // Its scale factor is set before the chunk finishes (the load waits for it).
+            return gfxSwarmManager_KeepRecord(
+                new gfxSwarmActorSpotlight(name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f), properties);
         case gfxSwarmRegistryKind_Ship:
         {
             // A ship record streams the ship's chunk; without one the actor stays empty.
@@ -108,7 +127,8 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, 
             if (properties != nullptr)
             {
                 ship->Size = properties->Size;
-                ship->DyingEffectName = properties->DyingEffectName.c_str();
+                if (!isShipRecord)
+                    ship->SetDyingEffectName(properties->DyingEffectName.c_str());
                 const dbVector<maVector3D>* points[] = {&properties->SmokeStackPoints, &properties->WakePoints};
                 for (int32_t kind = 0; kind < gfxSwarmActorShip::EffectPointKinds; ++kind)
                     for (const maVector3D& point : *points[kind])
@@ -375,6 +395,10 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
     {
         const gfxSwarmKindInfo& info = k_swarmKinds[kind];
         coMemoryPools::PushPool(info.memoryPool);
+        // The ships' shared textures come with the first ship.
+        if (kind == gfxSwarmRegistryKind_Ship && index.GetActorCount(info.actorType) > 0 &&
+            !gfxSwarmManager_LoadCommonShipTextures())
+            crLog_Error("Unable to find the common ship textures ships/common.texpack.w32.chunk\n");
         for (int32_t position = 0; position < index.GetActorCount(info.actorType); ++position)
         {
             int32_t instances = 1;
@@ -413,8 +437,10 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 streaming->RequestHighModel(index.GetPlayerPlaneActor());
             }
         }
-        // The vehicle and ship chunks stream behind the load screen: the load waits for them here.
-        if (kind == gfxSwarmRegistryKind_Vehicle)
+        // The vehicle, train, searchlight and ship chunks stream behind the load screen: the load
+        // waits for them here.
+        if (kind == gfxSwarmRegistryKind_Vehicle || kind == gfxSwarmRegistryKind_Train ||
+            kind == gfxSwarmRegistryKind_Spotlight)
             while (gfxSwarmVehicles_UpdateStreaming(*g_registries[kind]))
             {
                 if (fiSystem_IsStarted())
@@ -422,7 +448,7 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 std::this_thread::yield();
             }
         if (kind == gfxSwarmRegistryKind_Ship)
-            while (gfxSwarmManager_StreamShips())
+            while (gfxSwarmManager_StreamShips() || !gfxSwarmManager_AreCommonShipTexturesDone())
             {
                 if (fiSystem_IsStarted())
                     fiSystem_Update();
@@ -459,7 +485,9 @@ void gfxSwarmManager_DestroyLevelActors()
         std::this_thread::yield();
     }
     gfxSwarmWeapons_Shutdown();
+    gfxSwarmManager_ReleaseCommonShipTextures();
     gfxSwarmScaleFactorList_SetChangedHook(nullptr);
+    gfxSwarmActorVehicleAllProperties_Forget();
     g_teardownCount = 0;
     for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Ship), int32_t(gfxSwarmRegistryKind_Spotlight),
                          int32_t(gfxSwarmRegistryKind_Vehicle), int32_t(gfxSwarmRegistryKind_Infantry),

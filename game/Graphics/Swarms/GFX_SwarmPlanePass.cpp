@@ -181,6 +181,53 @@ void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport)
     }
 }
 
+int32_t gfxSwarmPlanes_UpdateShadows(pmViewport* viewport, gfxSwarmPlaneShadowView view)
+{
+    gfxSwarmPlaneShadowManager* manager = gfxSwarmPlaneShadowManager::GetInstance();
+    if (manager == nullptr || !manager->SelfShadowsEnabled() || viewport == nullptr)
+        return 0;
+    pmVisibilityVolume* volume = pmViewport_GetVisibilityVolume(viewport);
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
+    view.camera = maVector3D(camera.m[3][0], camera.m[3][1], camera.m[3][2]);
+    const maProjection& projection = pmViewport_GetProjectionParams(viewport);
+    const float height = projection.top - projection.bottom;
+    const float aspect = height != 0.0f ? (projection.right - projection.left) / height : 1.0f;
+    view.sizeFactor = std::tan(0.5f * FieldOfViewOf(projection)) * aspect;
+    if (volume != nullptr)
+        view.inView = [volume](const maVector3D& centre, float radius) {
+            return pmVisibilityVolume_TestSphere(volume, maBoundingSphere{centre, radius});
+        };
+    std::vector<gfxSwarmPlaneShadowCaster> casters;
+    for (PlaneCull& cull : s_culls)
+    {
+        if (cull.pool == nullptr || cull.pool->GetRenderActor() == nullptr ||
+            cull.pool->GetRenderActor()->GetLODs() == nullptr)
+            continue;
+        gfxSwarmActorPlane* actor = cull.pool->GetRenderActor();
+        const float bound = actor->GetLODs()[0].boundingSphere[3];
+        for (size_t i = 0; i < cull.instances.size(); ++i)
+        {
+            gfxSwarmPlaneInstance* instance = cull.instances[i];
+            if (instance == nullptr || !instance->HasRenderState() || !cull.pool->IsInUse(int32_t(i)))
+                continue;
+            gfxSwarmPlaneShadowCaster caster;
+            caster.actor = actor;
+            caster.instance = int32_t(i);
+            const maMatrix4x4& m = instance->State().matrix;
+            caster.position = maVector3D(m.m[3][0], m.m[3][1], m.m[3][2]);
+            maQuaternion_FromMatrix(&caster.orientation, m);
+            caster.radius = bound * 0.8f * instance->GetModelScale();
+            caster.plane = actor;
+            caster.planeInstance = instance;
+            casters.push_back(caster);
+        }
+    }
+    coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    const int32_t drawn = manager->Update(casters, view);
+    coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
+    return drawn;
+}
+
 gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
 {
     gfxSwarmActorPropeller_BeginFrame();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 
 struct pmViewport;
 
@@ -21,6 +22,12 @@ void gfxSwarmPlanes_UpdateInstances(float dt);
 // Copies every actor's in-use flags, transforms and scales and starts their culling against the
 // viewport's view volume. Nothing without a viewport or cullers.
 void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport);
+// The plane shadows' update before the scene: every instance in use of every actor (with its
+// levels' render state) is a caster (radius: level 0's bounding radius x 0.8 x scale); the view's
+// camera, size factor (tan of half the field of view x aspect) and visibility volume come from the
+// viewport, the light, sun test and ray test from the caller. Nothing without the shadow manager or
+// with self-shadows off. The records drawn.
+int32_t gfxSwarmPlanes_UpdateShadows(pmViewport* viewport, gfxSwarmPlaneShadowView view);
 // Waits for each actor's cull and chooses (and, with drawBodies, draws) its visible instances'
 // levels. The frame's statistics over all actors.
 gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies);

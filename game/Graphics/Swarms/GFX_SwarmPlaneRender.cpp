@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
@@ -97,7 +98,8 @@ namespace
 {
 void gfxSwarm_SetRenderStates()
 {
-    pmRasteriserState_Set(&pmRasteriserState_CullCW);
+    // The mirror of the water's reflection turns every triangle's winding.
+    pmRasteriserState_Set(gfxWater::IsRenderingReflection() ? &pmRasteriserState_CullCCW : &pmRasteriserState_CullCW);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
 }
 }  // namespace
@@ -217,6 +219,12 @@ void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlan
     gfxSwarmPlane_SetReflectivity(actor.GetReflectivity());
     gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque, actor.GetShader(role));
     gfxSwarmPlane_SetReflectivity(0.0f);
+}
+
+void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level)
+{
+    gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque,
+                                 actor.GetShader(gfxSwarmActorPlane::Shader_Depth));
 }
 
 bool gfxSwarmPlane_DrawLevelHighlight(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,

@@ -54,6 +54,9 @@ void gfxSwarmPlane_ApplyLights(const gfxSwarmPlaneInstance& instance);
 // Draws one level of the actor for an instance (opaque nodes only) under the current matrix,
 // with its body shader and "g_tarnwing2Reflectivity" the actor's reflectivity (0 afterwards).
 void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level);
+// The depth-only draw of one level's opaque nodes under the current matrix (the shadow buffers):
+// the depth shader writes the depth into the colour target's red channel.
+void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level);
 // The ace-kill highlight of one level (0 to 2) under the current matrix: only highlight nodes
 // (flag 0x200) that are not hidden and whose highlight value is above 0.001, with the highlight
 // shader and that value as "m_highlightVisibillity"; "m_pmdiffusecolor" and both ambient colours

@@ -2,23 +2,31 @@
 // The planes' shadow manager: each frame it chooses the shadow casters among the planes (self-shadow
 // candidates near the camera, ground candidates close above the ground), sorts them by screen size
 // and gives the largest their shadow records, planes of one type in the same attitude sharing one.
-// The records' render targets and the drawing of the buffers and the ground map are not part of
-// this form: records hold no target and nothing is drawn.
+// Each record drawn renders its plane from the sun (level 1, else 3, depth only) into a colour
+// target from the render-target pool; targets are released on device loss and taken again on
+// reset. The ground map is not drawn yet.
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
+#include "PM_RenderTargetPool.h"
 #include "Utility/CR_Singleton.h"
+
+class gfxSwarmActorPlane;
+class gfxSwarmPlaneInstance;
+struct pmRenderControl;
+struct pmViewport;
 
 // One plane the update looks at.
 struct gfxSwarmPlaneShadowCaster
 {
     const void* actor = nullptr;  // the plane type
     int32_t instance = 0;
-    maVector3D position;
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
     maQuaternion orientation = {1.0f, 0.0f, 0.0f, 0.0f};
     // Level-0 bounding radius x 0.8 x instance scale.
     float radius = 1.0f;
@@ -26,12 +34,15 @@ struct gfxSwarmPlaneShadowCaster
     // has groups).
     bool hasBrokenGroups = false;
     uint64_t hiddenGroups = 0;
+    // What a record draws (both set: the plane is drawn into its buffer).
+    gfxSwarmActorPlane* plane = nullptr;
+    gfxSwarmPlaneInstance* planeInstance = nullptr;
 };
 
 // What the update sees of the frame.
 struct gfxSwarmPlaneShadowView
 {
-    maVector3D camera;
+    maVector3D camera = maVector3D(0.0f, 0.0f, 0.0f);
     // tan(half field of view) x aspect ratio.
     float sizeFactor = 1.0f;
     // From the sun (the sun direction negated), unit length.
@@ -55,17 +66,34 @@ struct gfxSwarmPlaneShadowCandidate
     uint8_t selfShadow = 0;
 };
 
+// One shadow buffer. The manager owns its viewport and returns its target.
 struct gfxSwarmPlaneShadow
 {
     const void* actor = nullptr;
     int32_t instance = 0;
     maQuaternion orientation = {1.0f, 0.0f, 0.0f, 0.0f};
-    maVector3D position;
+    maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
     float radius = 0.0f;
     uint64_t hiddenGroups = 0;
     uint32_t width = 0;
     uint32_t height = 0;
+    // Model space of the drawn plane (its scaled transform) to shadow-texture space.
+    maMatrix4x4 localToShadow = maMatrix4x4_Identity;
+    // Off-screen, cleared to (1, 1, 1, 1); the colour target comes from the pool.
+    pmViewport* viewport = nullptr;
+    pmTexture* colourTarget = nullptr;
+
+    // Takes a colour target of the record's size from the pool (one already held is released
+    // first, with the error); false, with the error, when the pool has none.
+    bool AcquireRenderTargets();
+    void ReleaseRenderTargets();
 };
+
+// The light's view of a sphere: looking along the light at the centre from `radius` back,
+// orthographic, `radius` wide on each side, depth range 2 x radius. Out: the world-to-view and
+// projection matrices; the result is world to shadow-texture space (bias 0.5, -0.5; 0.5, 0.5).
+maMatrix4x4 gfxSwarmPlaneShadow_LightView(const maVector3D& lightDirection, const maVector3D& centre, float radius,
+                                          maMatrix4x4* worldToView, maMatrix4x4* projection);
 
 class gfxSwarmPlaneShadowManager : public crSingleton<gfxSwarmPlaneShadowManager>
 {
@@ -77,14 +105,36 @@ public:
     static constexpr float MinGroundScreenSize = 0.01f;
     static constexpr float SameAttitude = 0.05f;
 
-    // Setup(shadows, candidateCapacity, frontEndQuality) at once.
-    gfxSwarmPlaneShadowManager(int32_t shadows, int32_t candidateCapacity, int32_t frontEndQuality);
+    // Setup(shadows, candidateCapacity, frontEndQuality) at once. With self-shadows enabled (the
+    // graphics settings' plane shadows) the device loss and reset callbacks are registered; without,
+    // no record takes a target and nothing is drawn.
+    gfxSwarmPlaneShadowManager(int32_t shadows, int32_t candidateCapacity, int32_t frontEndQuality,
+                               bool selfShadows = false);
+    ~gfxSwarmPlaneShadowManager();
+    gfxSwarmPlaneShadowManager(const gfxSwarmPlaneShadowManager&) = delete;
+    gfxSwarmPlaneShadowManager& operator=(const gfxSwarmPlaneShadowManager&) = delete;
     // The records (buffer 0 1024 x 1024, the others 256 x 256, 512 x 512 in the front end) and the
     // candidates' room.
     void Setup(int32_t shadows, int32_t candidateCapacity, bool frontEndQuality);
 
     // Chooses this frame's casters and gives them their records; the shadows in use.
     int32_t ChooseCasters(const std::vector<gfxSwarmPlaneShadowCaster>& casters, const gfxSwarmPlaneShadowView& view);
+
+    bool SelfShadowsEnabled() const { return m_selfShadows; }
+    // Every record takes its colour target (with self-shadows enabled; level and front-end start
+    // and device reset). The number of records holding one.
+    int32_t AcquireShadowTargets();
+    // Every record returns its target (device loss, the end).
+    void ReleaseShadowTargets();
+    // The frame's update (self-shadows enabled only): chooses the casters and draws every record
+    // that was given one and holds a target. The records drawn.
+    int32_t Update(const std::vector<gfxSwarmPlaneShadowCaster>& casters, const gfxSwarmPlaneShadowView& view);
+    // Draws a record's plane into its buffer from the light (level 1 when it has a model, else 3;
+    // depth only) and sets its local-to-shadow matrix. False without a target or a plane.
+    bool DrawShadow(int32_t record, gfxSwarmActorPlane& plane, gfxSwarmPlaneInstance& instance,
+                    const maVector3D& lightDirection);
+    // The colour target of a record (null without one).
+    pmTexture* GetShadowTexture(int32_t record) const;
 
     int32_t GetShadowCount() const { return int32_t(m_shadows.size()); }
     // The stand-in's name of the candidate capacity.
@@ -96,10 +146,21 @@ public:
     const gfxSwarmPlaneShadow& GetShadow(int32_t index) const { return m_shadows[size_t(index)]; }
 
 private:
+    void DestroyRecords();
+    static void OnDeviceLost(void* user);
+    static void OnDeviceReset(pmRenderControl* control, uint32_t width, uint32_t height, void* user);
+
     std::vector<gfxSwarmPlaneShadow> m_shadows;
+    std::vector<const gfxSwarmPlaneShadowCaster*> m_chosen;  // each record's caster this frame
     std::vector<gfxSwarmPlaneShadowCandidate> m_candidates;
     int32_t m_capacity = 0;
     int32_t m_inUse = 0;
     bool m_frontEndQuality = false;
     bool m_groundPass = false;
+    bool m_selfShadows = false;
+    bool m_callbacks = false;
 };
+
+// The render-target pool's entries of the plane shadows: the colour buffers (one 1024 x 1024,
+// three of the smaller size) and one depth target of each size (taken while a buffer draws).
+void gfxSwarmPlaneShadow_DescribeTargetPool(std::vector<pmRenderTargetPoolEntry>* entries, bool frontEndQuality);

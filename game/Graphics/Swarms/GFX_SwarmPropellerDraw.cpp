@@ -1,5 +1,7 @@
 #include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
 
+#include "FileIO/FI_FileSystem.h"
+
 #include <string>
 
 #include "Database/DB_Folder.h"
@@ -78,10 +80,21 @@ void gfxSwarmActorPropeller_LoadTextures(const char* textureFolder)
     dbObjectManager* objects = dbObjectManager::GetInstance();
     s_prototypes = objects != nullptr ? objects->FindObject("global/swarms/propellers") : nullptr;
     const std::string folder = textureFolder != nullptr ? textureFolder : "";
+    // The textures load inside their folder's file block (the level load has locked the rest).
+    const char* previousBlock = fiGetCurrentBlock();
+    if (!folder.empty())
+        fiBeginBlock(folder.c_str());
     ForEachPrototype(s_prototypes, [&folder](gfxSwarmActorPropellerPrototype& prototype) {
         if (prototype.texture == nullptr && !prototype.TextureName.empty())
             prototype.texture = pmTexture_LoadDdsOrPng((folder + prototype.TextureName.c_str()).c_str());
     });
+    if (!folder.empty())
+    {
+        if (previousBlock != nullptr)
+            fiBeginBlock(previousBlock);
+        else
+            fiEndBlock();
+    }
 }
 
 void gfxSwarmActorPropeller_ReleaseTextures()

@@ -2,10 +2,12 @@
 // damage visibility and the effects attached to the ship.
 #include <cmath>
 
+#include "Character/RG_SkeletonInstance.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Interpolation/RG_Animation.h"
+#include "Interpolation/RG_AnimationPlayer.h"
 
 namespace
 {
@@ -73,7 +75,15 @@ void gfxSwarmShipInstance::Attach(gfxSwarmShipLOD* levels, gfxSwarmActorShip* ow
 {
     baseLod = levels;
     actor = owner;
-    hasPlayer = owner != nullptr && owner->GetAnimation(0) != nullptr;
+    delete animationPlayer;
+    animationPlayer = nullptr;
+    if (owner != nullptr && owner->GetPose() != nullptr)
+    {
+        // The instance's own play position, sampled into the pose every instance shares.
+        animationPlayer = new rgAnimationPlayer(owner->GetPose());
+        animationPlayer->SetPlayMode(rgPlayMode_Clamp);
+    }
+    hasPlayer = animationPlayer != nullptr;
     for (void*& ref : effectRefs)
         ref = nullptr;
     hasEffectList = true;
@@ -84,6 +94,8 @@ void gfxSwarmShipInstance::Attach(gfxSwarmShipLOD* levels, gfxSwarmActorShip* ow
 void gfxSwarmShipInstance::Detach()
 {
     baseLod = nullptr;
+    delete animationPlayer;
+    animationPlayer = nullptr;
     hasPlayer = false;
     Reset();
     hasEffectList = false;
@@ -128,6 +140,7 @@ void gfxSwarmShipInstance::PlayAnimation(rgAnimation* played, bool loop, rgAnima
     {
         animation = played;
         animationTime = 0.0f;
+        animationPlayer->SetAnimation(played);
     }
     nextAnimation = next;
     nextLooping = nextLoop;
@@ -163,9 +176,12 @@ void gfxSwarmShipInstance::Update(float timeStep)
                     animationTime = 0.0f;
                     nextAnimation = nullptr;
                     looping = nextLooping;
+                    animationPlayer->SetAnimation(animation);
                 }
             }
         }
+        animationPlayer->SetTime(animationTime);
+        animationPlayer->Sample();
     }
     const gfxSwarmShipEffectHooks* hooks = gfxSwarmShip_GetEffectHooks();
     if (hooks == nullptr)
@@ -212,6 +228,23 @@ void gfxSwarmShipInstance::ApplyNodeStates(gfxSwarmShipLOD& level) const
             }
         }
     TurnMounts(level, level.lights, lightAngles);
+}
+
+void gfxSwarmShipInstance::UpdateAnimatedNodes(rgSkeletonInstance* pose)
+{
+    if (drawnLod == nullptr)
+        return;
+    if (animationPlayer != nullptr && pose != nullptr && animation != nullptr && animationTime >= 0.0f)
+    {
+        animationPlayer->SetTime(animationTime);
+        animationPlayer->Sample();
+        pose->ComputeLocalMatrices(*animationPlayer->GetPose());
+        const std::vector<int32_t>& bones = drawnLod->boneOfNode;
+        for (size_t n = 0; n < bones.size() && n < drawnLod->nodeMatrices.size(); ++n)
+            if (bones[n] >= 0 && uint32_t(bones[n]) < pose->GetJointCount())
+                drawnLod->nodeMatrices[n] = pose->GetLocalMatrix(uint32_t(bones[n]));
+    }
+    rootTransform = drawnLod->GetNodeModelTransform(drawnLod->jointRootNode);
 }
 
 int32_t gfxSwarmShipInstance::GetTurretCount() const

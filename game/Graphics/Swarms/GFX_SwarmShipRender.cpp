@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
@@ -16,6 +18,7 @@
 #include "PM_ModelRenderStates.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
 #include "PM_Viewport.h"
 
 namespace
@@ -59,10 +62,29 @@ void SetFloat(const char* name, float value)
         pmShaderSymbolId_SetFloat(id, value);
 }
 
-// The model's commands under the transform, with node matrices (null: the model's own) and drawn
-// bits (null: the model's node flags); false without a command stream.
+void SetTexture(const char* name, pmTexture* texture)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+    if (id >= 0)
+        pmShaderSymbolId_SetTexture(id, texture);
+}
+
+void SetReflectivity(float value)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    const pmShaderSymbolId id = pmShaderSymbols_GetId("g_tarnwing2Reflectivity");
+    if (id >= 0)
+        pmShaderSymbolId_SetVector4D(id, value, value, value, value);
+}
+
+// The model's commands under the transform, with node matrices (null: the model's own), drawn
+// bits (null: the model's node flags) and render states (null: the model's own); false without a
+// command stream.
 bool DrawModel(const pmModel* model, pmModelStream* matrices, const std::vector<uint32_t>* flags,
-               const maMatrix4x4& transform, pmShader* shader)
+               const maMatrix4x4& transform, pmShader* shader, pmModelStream* states = nullptr)
 {
     const pmModelStream* commands = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_Command) : nullptr;
     if (commands == nullptr)
@@ -78,6 +100,8 @@ bool DrawModel(const pmModel* model, pmModelStream* matrices, const std::vector<
     pmModel_BindStreams(model);
     if (matrices != nullptr)
         pmModelStream_Bind(matrices);
+    if (states != nullptr)
+        pmModelStream_Bind(states);
     pmModelCommandStream_Execute(commands);
     pmMatrixStack_PopMatrix();
     pmModelCommandStream_SetMaterialHook(previousHook);
@@ -89,11 +113,29 @@ bool DrawModel(const pmModel* model, pmModelStream* matrices, const std::vector<
 }
 }  // namespace
 
+pmTexture* gfxSwarmShips_GetWorldReflection()
+{
+    const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    pmTexture* texture =
+        environment != nullptr ? environment->GetNamedTexture(gfxEnvironmentTexture_WorldReflection) : nullptr;
+    return texture != nullptr ? texture : pmTextureDefaults_GetBlack();
+}
+
+pmModelStream* gfxSwarmShipLOD_ChooseRenderStates(const gfxSwarmShipLOD& level, bool reflection)
+{
+    return reflection ? level.reflectionRenderStates : level.renderStates;
+}
+
 int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipView& view, pmShader* shader)
 {
     gfxSwarmShipLOD* base = actor.GetLevel(0);
     if (base == nullptr)
         return 0;
+    // The water's mirrored pass draws the reflection states; the normal pass the damage texture,
+    // shininess and the world's faint reflection.
+    const bool reflection = gfxWater::IsRenderingReflection();
+    SetTexture("m_damageDiffuseTexture",
+               actor.GetDamageTexture() != nullptr ? actor.GetDamageTexture() : pmTextureDefaults_GetBlack());
     float thresholds[3];
     gfxSwarmShip_LevelThresholds(base->sphere.radius, view.fieldOfView, thresholds);
     const int32_t numLODs = actor.GetProperties() != nullptr ? actor.GetProperties()->NumLODs : 1;
@@ -105,8 +147,12 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
         if (!actor.IsInUse(int32_t(i)))
             continue;
         gfxSwarmShipInstance& instance = *actor.GetInstance(int32_t(i));
+        // The reflection sees the ship through the water's mirror.
+        maMatrix4x4 placed = instance.transform;
+        if (reflection)
+            maMatrix4x4_Multiply(&placed, gfxWater::GetReflectionMirror(), instance.transform);
         maVector3D centre;
-        maMatrix4x4_TransformPoint(&centre, instance.transform, base->sphere.centre);
+        maMatrix4x4_TransformPoint(&centre, placed, base->sphere.centre);
         if (!maFrustum_IntersectsSphere(view.frustum, maBoundingSphere{centre, base->sphere.radius}))
             continue;
         const maVector3D offset(instance.transform.m[3][0] - view.camera.x, instance.transform.m[3][1] - view.camera.y,
@@ -120,8 +166,13 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
         instance.drawnLod = lod;
         SetFloat("g_damageValue", (1.0f - instance.damageShade) * 3.0f);
         instance.ApplyNodeStates(*lod);
+        instance.UpdateAnimatedNodes(actor.GetPose());
         pmModelStream* matrices = lod->UploadNodeMatrices();
-        drawn += DrawModel(lod->model, matrices, &lod->nodeFlags, instance.transform, shader) ? 1 : 0;
+        pmModelStream* states = shader == nullptr ? gfxSwarmShipLOD_ChooseRenderStates(*lod, reflection) : nullptr;
+        SetReflectivity(0.01f);
+        SetTexture("m_pmReflectionTexture", gfxSwarmShips_GetWorldReflection());
+        drawn += DrawModel(lod->model, matrices, &lod->nodeFlags, placed, shader, states) ? 1 : 0;
+        SetReflectivity(0.0f);
     }
     pmModel_BindStreams(nullptr);
     return drawn;
@@ -140,7 +191,7 @@ int32_t gfxSwarmWeapons_DrawAll(const maFrustum& volume, float drawDistance, pmS
         for (const gfxSwarmWeaponInstance* instance : weapon->CollectDrawn(volume, distance))
         {
             const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(instance->transform, instance->scale);
-            drawn += DrawModel(model, nullptr, nullptr, placed, shader) ? 1 : 0;
+            drawn += DrawModel(model, nullptr, nullptr, placed, shader, weapon->GetRenderStates(false)) ? 1 : 0;
         }
     }
     pmModel_BindStreams(nullptr);
@@ -153,7 +204,7 @@ bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWea
     if (model == nullptr)
         return false;
     const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(instance.transform, instance.scale);
-    const bool drawn = DrawModel(model, nullptr, nullptr, placed, shader);
+    const bool drawn = DrawModel(model, nullptr, nullptr, placed, shader, weapon.GetRenderStates(true));
     pmModel_BindStreams(nullptr);
     return drawn;
 }
@@ -185,6 +236,16 @@ int32_t gfxSwarmShips_RenderAll()
     for (uint32_t slot = 0; slot < ships->GetCount(); ++slot)
         if (auto* ship = dynamic_cast<gfxSwarmActorShip*>(ships->GetActor(int32_t(slot))))
             drawn += gfxSwarmActorShip_Render(*ship, s_frameView, nullptr);
+    return drawn;
+}
+
+int32_t gfxSwarmShips_RenderReflection(float height, float colourMultiplier)
+{
+    gfxWater::BeginReflection(height);
+    SetFloat("m_shipReflectionColorMultiplier", colourMultiplier);
+    const int32_t drawn = gfxSwarmShips_RenderAll();
+    SetFloat("m_shipReflectionColorMultiplier", 1.0f);
+    gfxWater::EndReflection();
     return drawn;
 }
 

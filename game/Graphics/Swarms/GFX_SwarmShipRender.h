@@ -14,6 +14,7 @@
 #include "Maths/MA_Vector.h"
 
 class gfxSwarmActorShip;
+class gfxSwarmShipLOD;
 class gfxSwarmPlaneInstance;
 class gfxSwarmWeapon;
 struct gfxSwarmWeaponInstance;
@@ -29,12 +30,23 @@ struct gfxSwarmShipView
     float fieldOfView = 1.0f;  // radians
 };
 
-// Draws every active, visible instance; the count drawn. shader null: the actor's materials' own.
+// Draws every active, visible instance; the count drawn. shader null: the level's render states
+// (the actor's shaders: the reflection shader while the water draws its reflection), else the
+// materials' own; a shader given replaces every material's. The damage texture is bound to
+// "m_damageDiffuseTexture", the world reflection to "m_pmReflectionTexture" with
+// "g_tarnwing2Reflectivity" 0.01 while each level draws (0 after).
 int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipView& view, pmShader* shader);
-// The in-flight instances of every weapon (opaque); the count drawn. drawDistance < 0: "allPlanes"'
-// BombDrawDistance (300 without the record).
+// The render states a level draws with in the normal or the reflection pass (null: the model's).
+pmModelStream* gfxSwarmShipLOD_ChooseRenderStates(const gfxSwarmShipLOD& level, bool reflection);
+// The planet environment's "worldreflection" texture (black without one).
+struct pmTexture;
+pmTexture* gfxSwarmShips_GetWorldReflection();
+// The in-flight instances of every weapon (opaque) with the weapon's render states (its shader);
+// the count drawn. drawDistance < 0: "allPlanes"' BombDrawDistance (300 without the record). A
+// shader given replaces every material's.
 int32_t gfxSwarmWeapons_DrawAll(const maFrustum& volume, float drawDistance, pmShader* shader);
-// One attached instance with the weapon's attached model; false when it has none loaded.
+// One attached instance with the weapon's attached model and its render states, the shader given
+// (null: the weapon's) applied to them; false when it has none loaded.
 bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWeaponInstance& instance,
                                  pmShader* shader);
 
@@ -44,6 +56,9 @@ bool gfxSwarmWeapon_DrawAttached(const gfxSwarmWeapon& weapon, const gfxSwarmWea
 void gfxSwarmShips_BeginFrame(pmViewport* viewport);
 // Every ship actor of the level registry in slot order; the instances drawn.
 int32_t gfxSwarmShips_RenderAll();
+// The ships alone into the water's reflection, mirrored about y = height with their reflection
+// states and "m_shipReflectionColorMultiplier" (1 after); the instances drawn.
+int32_t gfxSwarmShips_RenderReflection(float height, float colourMultiplier);
 // The in-flight weapons within the frame's view and BombDrawDistance; the instances drawn.
 int32_t gfxSwarmWeapons_RenderFrame();
 // An aircraft instance's attached weapons of this frame, each within the frame's view and

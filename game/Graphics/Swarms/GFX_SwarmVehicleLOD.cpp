@@ -140,8 +140,12 @@ float gfxSwarmVehicle_NextDamage(float current, float d, float* wreckTimer, floa
         return d;
     if (d >= 1.0f && current < 1.0f && *wreckTimer > 0.0f)
     {
+        // The timer counts down by the step; the wreck shows once it has run out.
         if (*wreckTimer > timeStep)
+        {
+            *wreckTimer -= timeStep;
             return current;
+        }
         *wreckTimer = 0.0f;
     }
     return d;

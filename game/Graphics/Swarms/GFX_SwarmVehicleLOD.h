@@ -68,8 +68,9 @@ int32_t gfxSwarmVehicle_ChooseLOD(float distanceSquared, const float distancesSq
 // The shader's "g_damageValue": 1 for a wreck (damage 1 or more), else 1 + 2 (1 - damage).
 float gfxSwarmVehicle_DamageValue(float damage);
 // The damage an instance takes from the entity's d = 1 - health / maximum clamped to 0..1.
-// A vehicle with a wreck timer running keeps its old damage below 1 until the timer is no
-// larger than the step (the timer is then cleared); null timer (trains, flak, lights): at once.
+// A vehicle with a wreck timer running keeps its old damage below 1 while the timer, counting
+// down by the step, is larger than the step (then it is cleared); null timer (trains, flak,
+// lights): at once.
 float gfxSwarmVehicle_NextDamage(float current, float d, float* wreckTimer, float timeStep);
 
 class gfxSwarmVehicleLOD : public gfxSwarmShipLOD

@@ -48,18 +48,31 @@ int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmS
     return drawn;
 }
 
-int32_t gfxSwarmVehicles_RenderAll()
+namespace
+{
+int32_t RenderRegistry(int32_t kind)
 {
     const gfxSwarmShipView* view = gfxSwarmShips_GetFrameView();
-    const gfxSwarmSlotRegistry* vehicles = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Vehicle);
-    if (view == nullptr || vehicles == nullptr)
+    const gfxSwarmSlotRegistry* registry = gfxSwarmManager_GetRegistry(kind);
+    if (view == nullptr || registry == nullptr)
         return 0;
     int32_t drawn = 0;
-    for (uint32_t slot = 0; slot < vehicles->GetCount(); ++slot)
-        if (auto* vehicle = dynamic_cast<gfxSwarmActorVehicle*>(vehicles->GetActor(int32_t(slot))))
+    for (uint32_t slot = 0; slot < registry->GetCount(); ++slot)
+        if (auto* vehicle = dynamic_cast<gfxSwarmActorVehicle*>(registry->GetActor(int32_t(slot))))
         {
             vehicle->TakeEntityStates();
             drawn += gfxSwarmActorVehicle_Render(*vehicle, *view, nullptr);
         }
     return drawn;
+}
+}  // namespace
+
+int32_t gfxSwarmVehicles_RenderAll()
+{
+    return RenderRegistry(gfxSwarmRegistryKind_Vehicle) + RenderRegistry(gfxSwarmRegistryKind_Train);
+}
+
+int32_t gfxSwarmSpotlights_RenderAll()
+{
+    return RenderRegistry(gfxSwarmRegistryKind_Spotlight);
 }

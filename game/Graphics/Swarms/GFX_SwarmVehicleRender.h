@@ -15,6 +15,9 @@ struct pmShader;
 // Culls against the view, then draws the visible instances; the count drawn. shader null: the
 // materials' own.
 int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view, pmShader* shader);
-// The frame's pass: every vehicle actor of the level registry in slot order takes its entities'
-// states, then is culled and drawn against the frame's view; the instances drawn.
+// The frame's pass: every vehicle actor of the level's vehicle registry in slot order, then every
+// train actor, takes its entities' states, then is culled and drawn against the frame's view; the
+// instances drawn.
 int32_t gfxSwarmVehicles_RenderAll();
+// The searchlights' pass: the same over the searchlight registry.
+int32_t gfxSwarmSpotlights_RenderAll();

@@ -9,6 +9,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "PM_Model.h"
 #include "PM_ModelHandle.h"
+#include "PM_ModelRenderStates.h"
 #include "PM_Shader.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -104,6 +105,29 @@ bool StreamSlot(const gfxSwarmWeaponModelSlot* slot, const std::string& name)
     }
     return !pmAsyncModel_IsFinished(slot->model);
 }
+
+// Once the slot's model has loaded: a clone of its render states with the shader on every node.
+void MakeRenderStates(const gfxSwarmWeaponModelSlot* slot, pmShader* shader, pmModelStream** states)
+{
+    if (*states != nullptr || shader == nullptr || slot == nullptr || slot->model == nullptr ||
+        pmAsyncModel_HasError(slot->model) || !pmAsyncModel_IsFinished(slot->model))
+        return;
+    const pmModel* model = pmAsyncModel_GetModel(slot->model);
+    const pmModelStream* source = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_RenderStates) : nullptr;
+    const pmModelStream* names = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_NodeNames) : nullptr;
+    if (source == nullptr || (*states = pmModelStream_Clone(source)) == nullptr)
+        return;
+    const uint32_t nodes = names != nullptr ? pmModelStream_GetNodexCount(names) : pmModelStream_GetNodexCount(source);
+    for (uint32_t node = 0; node < nodes; ++node)
+        pmModelRenderStateStream_SetShader(*states, uint16_t(node), shader);
+}
+
+void DestroyRenderStates(pmModelStream** states)
+{
+    if (*states != nullptr)
+        pmModelStream_Destroy(*states);
+    *states = nullptr;
+}
 }  // namespace
 
 gfxSwarmWeapon::gfxSwarmWeapon(int32_t weaponId, const char* name, const char* attachedName, uint32_t instanceCount)
@@ -117,10 +141,13 @@ gfxSwarmWeapon::gfxSwarmWeapon(int32_t weaponId, const char* name, const char* a
     m_model = AcquireSlot(m_name, m_name.c_str());
     if (!m_attachedName.empty())
         m_attachedModel = AcquireSlot(m_attachedName, m_name.c_str());
+    m_shader = pmShader_Load("DiffuseNormalSpecularPlane");
 }
 
 gfxSwarmWeapon::~gfxSwarmWeapon()
 {
+    DestroyRenderStates(&m_renderStates);
+    DestroyRenderStates(&m_attachedRenderStates);
     ReleaseSlot(m_model);
     ReleaseSlot(m_attachedModel);
     if (m_shader != nullptr)
@@ -140,7 +167,13 @@ gfxSwarmWeaponInstance* gfxSwarmWeapon::AddInstance(const maMatrix4x4& transform
 
 bool gfxSwarmWeapon::UpdateStreaming()
 {
-    return StreamSlot(m_attachedModel, m_attachedName) || StreamSlot(m_model, m_name);
+    if (StreamSlot(m_attachedModel, m_attachedName))
+        return true;
+    MakeRenderStates(m_attachedModel, m_shader, &m_attachedRenderStates);
+    if (StreamSlot(m_model, m_name))
+        return true;
+    MakeRenderStates(m_model, m_shader, &m_renderStates);
+    return false;
 }
 
 pmModel* gfxSwarmWeapon::GetLoadedModel(bool attached) const

@@ -70,9 +70,12 @@ public:
     bool IsInView(const gfxSwarmWeaponInstance& instance, const maFrustum& volume, float drawDistance) const;
     // The loaded model of the free or the attached slot, null while none.
     pmModel* GetLoadedModel(bool attached) const;
-    // "DiffuseNormalSpecularPlane", loaded by the first draw (released with the weapon).
+    // "DiffuseNormalSpecularPlane", loaded with the weapon (released with it).
     pmShader* GetShader() const { return m_shader; }
-    void SetShader(pmShader* shader) { m_shader = shader; }
+    // The clone of the free or attached model's render states with the weapon's shader on every
+    // node, made by the streaming step once the model has loaded (null before, or without a
+    // shader: the draws then keep the model's materials).
+    struct pmModelStream* GetRenderStates(bool attached) const { return attached ? m_attachedRenderStates : m_renderStates; }
 
     maVector3D boundsCentre{0.0f, 0.0f, 0.0f};
     float boundsRadius = 1.0f;
@@ -86,6 +89,8 @@ private:
     std::vector<gfxSwarmWeaponInstance> m_instances;
     uint32_t m_cursor = 0;
     pmShader* m_shader = nullptr;
+    struct pmModelStream* m_renderStates = nullptr;
+    struct pmModelStream* m_attachedRenderStates = nullptr;
 };
 
 void gfxSwarmWeapons_Startup(uint32_t reserve);

@@ -18,7 +18,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     twScopedEnvironment environment({"tarnwing", "-trace", "-dataroot", data, "-frames", "1"}, false);
     EXPECT_EQ(coGameMain(environment.Argc(), environment.Argv()), 0);
     const std::string text = capture.Text();
-    EXPECT_THAT(text, HasSubstr("loaded startup/database/system.db.w32 into /system: 8 sub-folder(s), 25 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded startup/database/system.db.w32 into /system: 8 sub-folder(s), 27 object(s)"));
     EXPECT_THAT(text, HasSubstr("loaded gdata/database/volatile.db.w32 into /volatile: 1 sub-folder(s), 1 object(s)"));
     // "stringtables/demo", "input/Win32InputMapping", six effects in "input/rumbleeffects", the
     // collision and plane damage settings in "ai", and the collision records of the demo aircraft
@@ -45,9 +45,9 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // interference, the demo's two music tracks, the two default speakers, the pilot banter
     // settings and its two generic voice-over sets) under "sound", the rain and snow effects and
     // the vertical sprite's shader definition; the reward manager's record; the landmarks' six
-    // shader records, the crew definitions, the data vehicles' records and the ship and vehicle
+    // shader records, the crew definitions, the data vehicles', the goods train's and the searchlight's records, "allVehicles" in "swarms/Vehicles" and the ship and vehicle
     // sound types.
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 86 sub-folder(s), 465 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 86 sub-folder(s), 469 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

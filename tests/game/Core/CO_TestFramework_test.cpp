@@ -9,6 +9,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "Core/CO_TimeManager.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +227,21 @@ TEST_F(coTestFrameworkTest, CheckpointRequestsOfScriptsGoToTheHookAndDoNothingWi
     EXPECT_EQ(requests, (std::vector<int32_t>{coTestCheckpointRequest_Take, coTestCheckpointRequest_Restart,
                                               coTestCheckpointRequest_Take}));
     EXPECT_EQ(Framework().GetFailureCount(1), 0u) << report;
+}
+
+TEST_F(coTestFrameworkTest, IsInGameAnswersWhetherAMissionRuns)
+{
+    const char* script = "if IsInGame() then TestPassed('in game') else TestPassed('not in game') end\n";
+    // No time manager, then one outside and inside a mission; each run with a report of its own.
+    EXPECT_NE(RunScript("ingame.lua", script).find("PASS:</b> not in game<br>"), std::string::npos);
+    coTimeManager::CreateInstance();
+    ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
+    EXPECT_NE(RunScript("ingame.lua", script).find("PASS:</b> not in game<br>"), std::string::npos);
+    coTimeManager::GetInstance()->SetInGame(true);
+    ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
+    const std::string report = RunScript("ingame.lua", script);
+    coTimeManager::DestroyInstance();
+    EXPECT_NE(report.find("PASS:</b> in game<br>"), std::string::npos) << report;
 }
 
 TEST_F(coTestFrameworkTest, NetworkErrorsAreSeenAndResolvedThroughTheSystemManager)

@@ -282,14 +282,14 @@ TEST_F(FeQuillaneSystem, TheBehaviourNamesRegisterInOrderAndGoAtShutdown)
         EXPECT_EQ(muloQuillaneSystem_GetBehaviourName(index), expected[index]) << index;
 
     utlObjectFactory_Base factory;
-    muloQuillaneSystem_RegisterBehaviours(factory);
+    muloQuillaneSystem_RegisterBehaviours(&factory);
     for (const std::string& name : expected)
     {
         utlObject* object = factory.CreateFromText(crString(name.c_str()), crString());
         EXPECT_NE(object, nullptr) << name;
         delete object;
     }
-    muloQuillaneSystem_UnregisterBehaviours(factory);
+    muloQuillaneSystem_UnregisterBehaviours(&factory);
     for (const std::string& name : expected)
     {
         utlObject* object = factory.CreateFromText(crString(name.c_str()), crString());

@@ -202,7 +202,8 @@ TEST_F(FeScreenBase, SetupOstrelTurnsLanModeOnOnlyForFalse)
 TEST_F(FeScreenBase, AScreenWithoutFileHasNoStageYetRuns)
 {
     muloQuillaneFocusObjectBehaviour* screen = Screen({{"pool", "NoSuchPool"}});
-    EXPECT_EQ(screen->GetPool(), 34);
+    EXPECT_EQ(screen->GetPoolIndex(), 34);
+    EXPECT_STREQ(screen->GetPool().c_str(), "NoSuchPool");
     EXPECT_STREQ(screen->GetConfiguration().c_str(), "FrontEnd");
     screen->OnActivate();
     muloQuillaneFocusObject* focus = screen->GetFocusObject();

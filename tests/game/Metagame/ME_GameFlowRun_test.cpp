@@ -157,7 +157,7 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
                                               "meResultsScreen - shown (skipping: no movie)",
                                               "meResultsScreen - ExitGame \"DebriefScreen\"",
                                               "meGameFlowNode - ExitGame \"DebriefScreen\"",
-                                              "feFrontEndFlowNode - front end up on \"Debrief\"",
+                                              "feFrontEnd - screen \"Debrief\" up (movie \"debrief\")",
                                               "feFrontEnd - hook \"quitGame_PC\": quitting",
                                               "frame(s) by the quit flag",
                                               "coGame::Shutdown - render device"}),
@@ -251,7 +251,7 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
     EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
     EXPECT_EQ(FirstMissingInOrder(run.output, {"IO Error streaming mission wad nosuch",
                                                "mission <nosuch> did not load; back to the front end",
-                                               "front end up on",
+                                               "feFrontEnd - screen \"StartScreen\" up",
                                                "error shown: IO Error streaming mission wad nosuch"}),
               "")
         << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);

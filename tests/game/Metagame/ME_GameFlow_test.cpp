@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,13 +13,15 @@
 #include "Core/CO_Game.h"
 #include "Core/CO_TestFramework.h"
 #include "Database/FW_MetaValues.h"
-#include "FrontEnd/FE_FrontEndFlowNode.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_Folder.h"
+#include "FrontEnd/FE_QuillaneFocusObject.h"
+#include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/NG_UiManager.h"
+#include "FileIO/FI_TestSupport.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "UI/Core/QLN_Hook.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
@@ -33,6 +36,9 @@
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_NetworkFlowNode.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_System.h"
 #include "Metagame/ME_PauseScreen.h"
 #include "Metagame/ME_ResultsScreen.h"
 #include "Input/CTL_Devices.h"
@@ -83,6 +89,14 @@ protected:
         }
         coGame_ResetRequestedExitCode();
         m_sound = std::make_unique<soTestSoundManager>();
+        // The way back to the start screen starts the front end's UI system, which needs its
+        // start-up font list.
+        dbTypeManager* types = dbTypeManager::Instance();
+        types->SetObjectManager(dbObjectManager::Instance());
+        types->ResolveAll();
+        m_ui = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/ui");
+        m_fonts = types->CreateObject("meFontList", "startupfonts");
+        m_ui->AddObject(m_fonts, true);
     }
 
     void TearDown() override
@@ -96,6 +110,10 @@ protected:
             utlObjectFactory::DestroyInstance();
         qlnSetHookFunctionCallback(nullptr, nullptr, 0);
         coGame_ResetRequestedExitCode();
+        muloQuillaneSystem_Shutdown();
+        muloQuillaneSystem_ReleaseNetworkErrorStrings();
+        m_ui->RemoveObject(m_fonts);
+        m_fonts->GetObjectType()->DestroyInstance(m_fonts, false);
     }
 
     static void Frame()
@@ -108,7 +126,27 @@ protected:
 private:
     bool m_createdFactory = false;
     std::unique_ptr<soTestSoundManager> m_sound;
+    dbFolder* m_ui = nullptr;
+    dbNamedObject* m_fonts = nullptr;
 };
+
+// The data's front-end configuration under "feglobal/config/" of the working folder, with a
+// text of its own when one is given.
+void WriteFrontEndConfiguration(const std::string& name, const std::string& text = std::string())
+{
+    std::filesystem::create_directories("feglobal/config");
+    std::ofstream file("feglobal/config/" + name + ".xml", std::ios::binary);
+    if (!text.empty())
+    {
+        file << text;
+        return;
+    }
+    const char* root = std::getenv("TW_SOURCE_DIR");
+    std::ifstream data(std::string(root != nullptr ? root : ".") + "/data/wads/startup/feglobal/config/frontend.xml",
+                       std::ios::binary);
+    ASSERT_TRUE(data.good());
+    file << data.rdbuf();
+}
 } // namespace
 
 // The command line decides the first screen: developer starts win over a boot level, a boot
@@ -220,6 +258,108 @@ TEST_F(FlowFixture, TheFrontEndPublishesIsEnterButtonCircleWhileItRuns)
     pdrScriptObjectPropertyPool::DestroyInstance();
 }
 
+// The front end's start reads "feglobal/config/<FrontendConfigFile>.xml" into the child
+// "FrontEnd": the data's game-mode node opens on "StartScreen" and each screen carries the screen
+// behaviour with its movie, memory configuration and pool; the shutdown takes the child away. A
+// configuration that is missing, unreadable or not a flow node leaves the front end absent with
+// "%s.xml not loaded, UI will not work", and the root runs on.
+TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
+{
+    twScopedTempDir directory;
+    fiTestSystem files;
+    WriteFrontEndConfiguration("frontend");
+    WriteFrontEndConfiguration("table", "<fwTable name=\"FrontEnd\"/>");
+    WriteFrontEndConfiguration("broken", "<fwGameModeNode name=\"FrontEnd\"><fwFlowNode>");
+    WriteFrontEndConfiguration("othername", "<fwGameModeNode name=\"Menu\"/>");
+    struct Case
+    {
+        const char* configuration;
+        bool loaded;
+    };
+    const Case cases[] = {{"frontend", true}, {"missing", false}, {"table", false}, {"broken", false},
+                          {"othername", false}, {"", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.configuration);
+        meGameState* state = meGameState::CreateInstance();
+        state->FrontendConfigFile = crString(c.configuration);
+        {
+            twLogCapture log;
+            meGameFlowNode root(crString(""));
+            root.Activate();
+            root.StartFrontEnd();
+            EXPECT_EQ(root.GetFrontEndNode() != nullptr, c.loaded);
+            EXPECT_EQ(root.FindChild(crString("FrontEnd")), root.GetFrontEndNode());
+            const std::string notLoaded = std::string(c.configuration) + ".xml not loaded, UI will not work\n";
+            EXPECT_EQ(log.Text().find(notLoaded) != std::string::npos, !c.loaded) << log.Text();
+            if (c.loaded)
+            {
+                EXPECT_STREQ(root.GetFrontEndDefaultChild().c_str(), "StartScreen");
+                std::vector<std::string> screens;
+                for (const fwFlowNode::ChildEntry& child : root.GetFrontEndNode()->GetChildren())
+                {
+                    screens.emplace_back(child.name.c_str());
+                    ASSERT_EQ(child.node->GetBehaviours().size(), 1u) << child.name.c_str();
+                    const auto* screen =
+                        dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(child.node->GetBehaviours()[0]);
+                    ASSERT_NE(screen, nullptr) << child.name.c_str();
+                    EXPECT_EQ(screen->GetOwner(), child.node);
+                    EXPECT_FALSE(screen->GetFile().empty());
+                    EXPECT_FALSE(screen->GetConfiguration().empty());
+                    EXPECT_FALSE(screen->GetPool().empty());
+                }
+                EXPECT_EQ(screens, std::vector<std::string>(
+                                       {"StartScreen", "MissionSelect", "Briefing", "PlaneSelect", "Debrief"}));
+                const auto* debrief = dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(
+                    root.GetFrontEndNode()->FindChild(crString("Debrief"))->GetBehaviours()[0]);
+                EXPECT_STREQ(debrief->GetFile().c_str(), "debrief");
+                EXPECT_STREQ(debrief->GetConfiguration().c_str(), "Debriefing");
+            }
+            root.ShutdownFrontEnd();
+            EXPECT_EQ(root.GetFrontEndNode(), nullptr);
+            EXPECT_EQ(root.FindChild(crString("FrontEnd")), nullptr);
+            root.Deactivate();
+        }
+        meGameState::DestroyInstance();
+    }
+}
+
+// The stand-in front end waits on its first screen before any mission; back from one it ends the
+// run at once, with exit code 1 when it shows a load error. Its next start clears both.
+TEST_F(FlowFixture, TheStandInFrontEndEndsTheRunOnlyBackFromAMission)
+{
+    twScopedTempDir directory;
+    fiTestSystem files;
+    WriteFrontEndConfiguration("frontend");
+    meGameState* state = meGameState::CreateInstance();
+    state->FrontendConfigFile = crString("frontend");
+    for (const char* error : {"", "IO Error streaming mission wad x"})
+    {
+        SCOPED_TRACE(error);
+        twScopedEnvironment environment(Args({}));
+        coGame_ResetRequestedExitCode();
+        meGameFlowNode root(crString(""));
+        root.Activate();
+        root.StartFrontEnd();
+        root.Start();
+        Frame();
+        EXPECT_STREQ(root.GetActiveChildName().c_str(), "FrontEnd");
+        EXPECT_STREQ(root.GetFrontEndNode()->GetActiveChildName().c_str(), "StartScreen");
+        EXPECT_FALSE(environment.Get()->IsShuttingDown());
+        feFrontEnd_ShowError(error);
+        fwFlowNode::PostSignal(&root, crString("ExitGame"), crString("StartScreenMP"));
+        Frame();
+        Frame();
+        EXPECT_TRUE(environment.Get()->IsShuttingDown());
+        EXPECT_EQ(coGame_GetRequestedExitCode(), error[0] != '\0' ? 1 : 0);
+        root.Stop();
+        root.ShutdownFrontEnd();
+        EXPECT_STREQ(feFrontEnd_GetShownError(), "");
+        EXPECT_FALSE(feFrontEnd_EndsRun());
+        root.Deactivate();
+    }
+}
+
 TEST_F(FlowFixture, TheRootStartsTheMissionNodeOnlyWhenItIsTheFirstScreen)
 {
     twScopedEnvironment environment(Args({"-greenscreen", "-bootlevel", "nosuch"}));
@@ -246,35 +386,31 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
         bool demo;
         const char* argument;
         const char* child;         // active child afterwards
-        const char* frontEndChild; // the front end's default child
+        const char* frontEndChild; // the front end's default child (the data's is "StartScreen")
         bool quits;                // the front end answered with its quit hook
     };
     const Case cases[] = {
         {Args({}), false, "DebriefScreen", "FrontEnd", "Debrief", true},
-        {Args({}), true, "DebriefScreen", "PreGameSellScreens", "", false},
-        {Args({}), false, "WinScreen", "WinScreen", "", false},
+        {Args({}), true, "DebriefScreen", "PreGameSellScreens", "StartScreen", false},
+        {Args({}), false, "WinScreen", "WinScreen", "StartScreen", false},
         {Args({}), false, "StartScreenSP", "FrontEnd", "StartScreen", true},
         {Args({}), false, "StartScreenMP", "FrontEnd", "StartScreen", true},
-        {Args({}), false, "AttractMode", "AttractMode", "", false},
-        {Args({"-greenscreen"}), false, "AttractMode", "GreenScreen", "", false},
-        {Args({"-greenscreen", "-autotest", "x"}), false, "AttractMode", "AttractMode", "", false},
-        {Args({}), false, "ResultScreen", "described", "", false},
+        {Args({}), false, "AttractMode", "AttractMode", "StartScreen", false},
+        {Args({"-greenscreen"}), false, "AttractMode", "GreenScreen", "StartScreen", false},
+        {Args({"-greenscreen", "-autotest", "x"}), false, "AttractMode", "AttractMode", "StartScreen", false},
+        {Args({}), false, "ResultScreen", "described", "StartScreen", false},
     };
-    // The start screen's way starts the front end's UI system, which needs its start-up font list.
-    dbTypeManager* types = dbTypeManager::Instance();
-    dbObjectManager* objects = dbObjectManager::Instance();
-    types->SetObjectManager(objects);
-    types->ResolveAll();
-    dbFolder* ui = objects->GetRootFolder()->CreateFolderPath("global/ui");
-    dbNamedObject* fonts = types->CreateObject("meFontList", "startupfonts");
-    ui->AddObject(fonts, true);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.argument) + (c.demo ? " demo" : "") + " " + std::to_string(c.arguments.size()));
         twScopedEnvironment environment(c.arguments);
+        twScopedTempDir directory;
+        fiTestSystem files;
+        WriteFrontEndConfiguration("frontend");
         coGame_ResetRequestedExitCode();
         meGameState* state = meGameState::CreateInstance();
         state->DemoMode = c.demo;
+        state->FrontendConfigFile = crString("frontend");
         {
             // A described front end starts first (the sell screens in demo mode).
             meGameFlowNode root(crString("described"));
@@ -289,10 +425,11 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
             Frame();
             Frame();
             EXPECT_STREQ(root.GetActiveChildName().c_str(), c.child);
-            EXPECT_STREQ(root.GetFrontEndNode()->GetDefaultChild().c_str(), c.frontEndChild);
+            EXPECT_STREQ(root.GetFrontEndDefaultChild().c_str(), c.frontEndChild);
             EXPECT_EQ(environment.Get()->IsShuttingDown(), c.quits);
             EXPECT_EQ(coGame_GetRequestedExitCode(), 0);
-            if (fwMetaValues* values = fwMetaValues::GetInstance(); values != nullptr && c.frontEndChild[0] == 'S')
+            if (fwMetaValues* values = fwMetaValues::GetInstance();
+                values != nullptr && std::string(c.argument).rfind("StartScreen", 0) == 0)
             {
                 EXPECT_STREQ(values->GetMetaValue("feSkipIntro"), "false");
             }
@@ -303,8 +440,6 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
         muloQuillaneSystem_ReleaseNetworkErrorStrings();
         meGameState::DestroyInstance();
     }
-    ui->RemoveObject(fonts);
-    fonts->GetObjectType()->DestroyInstance(fonts, false);
 }
 
 TEST_F(FlowFixture, QuitIsConsumedByTheRootInSinglePlayer)
@@ -332,7 +467,8 @@ TEST_F(FlowFixture, QuitIsConsumedByTheRootInSinglePlayer)
 }
 
 // In a network game "quit" then "ExitGame" tells the network UI QuitGame once; a later "ExitGame"
-// tells it GameOver unless a conquest war goes on, which hands the current page Ok instead.
+// tells it GameOver unless a conquest war goes on, which hands the current page Ok instead. Each
+// "ExitGame" sends the network front end back to its LAN page (whose start plays online again).
 TEST_F(FlowFixture, ExitGameInANetworkGameTellsTheNetworkUIHowTheGameEnded)
 {
     twScopedEnvironment environment(Args({}));
@@ -371,10 +507,21 @@ TEST_F(FlowFixture, ExitGameInANetworkGameTellsTheNetworkUIHowTheGameEnded)
             SCOPED_TRACE(std::string(step.signal) + " " + std::to_string(step.gameMode));
             settings.gameMode = step.gameMode;
             settings.conquestWarStage = step.warStage;
+            const size_t playOnlineBefore = std::count(ui->GetExecutedActions().begin(),
+                                                       ui->GetExecutedActions().end(), ngUiAction_PlayOnline);
             fwFlowNode::PostSignal(&root, crString(step.signal), crString("DebriefScreen"));
             Frame();
             Frame();
-            EXPECT_EQ(ui->GetExecutedActions(), step.actions);
+            std::vector<int32_t> ended;
+            const size_t playOnline = std::count(ui->GetExecutedActions().begin(), ui->GetExecutedActions().end(),
+                                                 ngUiAction_PlayOnline);
+            for (const int32_t action : ui->GetExecutedActions())
+                if (action != ngUiAction_PlayOnline)
+                    ended.push_back(action);
+            EXPECT_EQ(ended, step.actions);
+            EXPECT_EQ(playOnline - playOnlineBefore, std::string(step.signal) == "ExitGame" ? 1u : 0u);
+            EXPECT_STREQ(root.GetNetworkNode()->GetActiveChildName().c_str(),
+                         &step == &steps[0] ? "" : "NetworkLAN");
             EXPECT_EQ(ui->GetPageValues(), step.values);
             EXPECT_EQ(root.IsNetworkQuitRequested(), std::string(step.signal) != "ExitGame");
         }
@@ -384,6 +531,113 @@ TEST_F(FlowFixture, ExitGameInANetworkGameTellsTheNetworkUIHowTheGameEnded)
     settings = saved;
     ngUiManager::DestroyInstance();
     meGameState::DestroyInstance();
+}
+
+namespace
+{
+// Calls a published UI global with the given number of arguments: whether it succeeded, and its
+// result.
+std::pair<bool, pdrOperand> CallGlobal(const char* name, uint32_t count)
+{
+    const pdrOperand method = qlnFindGlobalMethod(pdrOperand(name));
+    if (method.GetMethod() == nullptr || method.GetMethod()->GetFreeCallback() == nullptr)
+        return {false, pdrOperand()};
+    pdrOperand result;
+    pdrCallContext context;
+    context.Begin(&result, nullptr, nullptr, pdrOperand());
+    pdrArgumentList arguments;
+    for (uint32_t i = 0; i < count; ++i)
+        arguments.Append(pdrOperand(1u));
+    const bool done = method.GetMethod()->GetFreeCallback()(arguments, context);
+    return {done, result};
+}
+} // namespace
+
+// The network front end (LAN play): "goto" "NetworkFrontEnd" brings the network system up with
+// the LAN lobby active and the transport host on a game port, sets "mpQuickmatchFailed", publishes
+// the five script functions and opens the LAN or online page as the game state's LAN switch says;
+// "ExitNetworkFrontEnd" twice posts one "goto"; "NetworkCancelOperation" reboots the node (the
+// network system made again) unless the game quits; the stop takes everything down.
+TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
+{
+    pdrScriptObjectPropertyPool::CreateInstance(256u);
+    qlnGlobalObjects::CreateInstance();
+    ngMarshallingRegistrar::Initialise();
+    ngUiManager* ui = ngUiManager::CreateInstance();
+    const char* const functions[] = {"IsDisconnectionComplete", "NetworkCancelLobby", "NetworkDisconnect",
+                                     "NetworkCancelOperation", "IsOperationInProgress"};
+    for (const bool lan : {true, false})
+    {
+        SCOPED_TRACE(lan ? "LAN" : "online");
+        twScopedEnvironment environment(Args({}));
+        meGameState* state = meGameState::CreateInstance();
+        state->NetworkLANMode = lan;
+        {
+            meGameFlowNode root(crString(""));
+            meNetworkFlowNode* network = root.GetNetworkNode();
+            ASSERT_EQ(root.FindChild(crString("NetworkFrontEnd")), network);
+            EXPECT_NE(network->GetOnlineNode()->FindChild(crString("NetworkGame")), nullptr);
+            EXPECT_NE(network->GetLANNode()->GetGameNode()->FindChild(crString("InGame")), nullptr);
+            root.Activate();
+            root.Start();
+            EXPECT_EQ(ngSystem::GetInstance(), nullptr);
+            fwFlowNode::PostSignal(&root, crString("goto"), crString("NetworkFrontEnd"));
+            Frame();
+            Frame();
+            ASSERT_TRUE(network->IsStarted());
+            EXPECT_STREQ(network->GetActiveChildName().c_str(), lan ? "NetworkLAN" : "NetworkOnline");
+            EXPECT_TRUE(network->IsUIActive());
+            EXPECT_EQ(ui->GetExecutedActions().back(), ngUiAction_PlayOnline);
+            const ngSystem* system = ngSystem::GetInstance();
+            ASSERT_NE(system, nullptr);
+            EXPECT_TRUE(system->IsStarted());
+            EXPECT_EQ(system->GetActiveLobby(), system->GetLanLobby());
+            EXPECT_GE(network->GetHostPort(), 1301);
+            EXPECT_LE(network->GetHostPort(), 1333);
+            EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("mpQuickmatchFailed"), "0");
+            for (const char* name : functions)
+            {
+                SCOPED_TRACE(name);
+                EXPECT_FALSE(CallGlobal(name, 1).first);
+            }
+            EXPECT_EQ(CallGlobal("IsDisconnectionComplete", 0).second.GetInt(), 1);
+            EXPECT_EQ(CallGlobal("IsOperationInProgress", 0).second.GetInt(), 0);
+            EXPECT_TRUE(CallGlobal("NetworkCancelLobby", 0).first);
+            EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("mpQuittingGame"), "true");
+
+            // A reboot makes the network system again.
+            EXPECT_TRUE(CallGlobal("NetworkCancelOperation", 0).first);
+            EXPECT_EQ(fwFlowNode_GetWaitingSignalCount(), 1);
+            Frame();
+            Frame();
+            EXPECT_TRUE(network->IsStarted());
+            EXPECT_NE(ngSystem::GetInstance(), nullptr);
+            EXPECT_EQ(meNetworkFlowNode::GetPublished(), network);
+
+            network->OnReceiveSignal(crString("ExitNetworkFrontEnd"), crString());
+            network->OnReceiveSignal(crString("ExitNetworkFrontEnd"), crString());
+            EXPECT_TRUE(network->IsExiting());
+            EXPECT_EQ(fwFlowNode_GetWaitingSignalCount(), 1);
+            fwFlowNode_DispatchSignals();
+
+            // Quitting: no reboot.
+            environment.Get()->SetShuttingDown();
+            EXPECT_TRUE(CallGlobal("NetworkCancelOperation", 0).first);
+            EXPECT_EQ(fwFlowNode_GetWaitingSignalCount(), 0);
+            root.Stop();
+            EXPECT_FALSE(network->IsStarted());
+            EXPECT_EQ(ngSystem::GetInstance(), nullptr);
+            EXPECT_EQ(meNetworkFlowNode::GetPublished(), nullptr);
+            for (const char* name : functions)
+                EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand(name)).IsNull()) << name;
+            root.Deactivate();
+        }
+        meGameState::DestroyInstance();
+    }
+    ngUiManager::DestroyInstance();
+    ngMarshallingRegistrar::Shutdown();
+    qlnGlobalObjects::DestroyInstance();
+    pdrScriptObjectPropertyPool::DestroyInstance();
 }
 
 // Every hook command reaches the parent as a posted signal; four of them also act.

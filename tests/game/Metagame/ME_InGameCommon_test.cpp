@@ -83,6 +83,50 @@ TEST_F(InGameCommonTest, TheShadowBatchStepRunsEmptyWithoutKicking)
     EXPECT_FALSE(common.IsShadowBatchKicked());
 }
 
+TEST(InGameCommonShadows, TheFadeNearTheGroundFollowsTheAltitudeAboveTheMinimum)
+{
+    struct Case
+    {
+        float ground, camera, fadeHeight, minimum, fade;
+    };
+    const Case cases[] = {
+        {1000.0f, 1010.0f, 50.0f, 0.2f, 1.0f}, // ground at 1000 or more
+        {2000.0f, 2001.0f, 50.0f, 0.2f, 1.0f},
+        {100.0f, 90.0f, 50.0f, 0.2f, 1.0f},    // camera below the ground
+        {100.0f, 100.0f, 50.0f, 0.2f, 1.0f},   // camera on it
+        {100.0f, 150.0f, 50.0f, 0.2f, 1.0f},   // at the fade height
+        {100.0f, 400.0f, 50.0f, 0.2f, 1.0f},
+        {100.0f, 125.0f, 50.0f, 0.2f, 0.5f},   // half the fade height
+        {100.0f, 125.0f, 50.0f, 0.7f, 0.7f},   // the minimum is larger
+        {-50.0f, -45.0f, 50.0f, 0.0f, 0.1f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(meInGameCommon_ShadowFade(c.ground, c.camera, c.fadeHeight, c.minimum), c.fade)
+            << c.ground << " " << c.camera << " " << c.minimum;
+}
+
+TEST(InGameCommonShadows, TheCasterMaskDropsTheCityscapeAndTerrainWhenTheyAreOff)
+{
+    const uint32_t all = meShadowCaster_Cityscape | meShadowCaster_Terrain | meShadowCaster_Landmarks;
+    EXPECT_EQ(meInGameCommon_ShadowCasterMask(all, true, true), all);
+    EXPECT_EQ(meInGameCommon_ShadowCasterMask(all, false, true), meShadowCaster_Terrain | meShadowCaster_Landmarks);
+    EXPECT_EQ(meInGameCommon_ShadowCasterMask(all, true, false), meShadowCaster_Cityscape | meShadowCaster_Landmarks);
+    EXPECT_EQ(meInGameCommon_ShadowCasterMask(meShadowCaster_Landmarks, true, true), meShadowCaster_Landmarks);
+
+    // "EnableTerrain" off clears the terrain bit of the frame's mask.
+    meGameState::CreateInstance();
+    {
+        CountingCommon common;
+        common.PrepareShadowJobs(nullptr);
+        EXPECT_NE(common.GetShadowCasterMask() & meShadowCaster_Terrain, 0u);
+        meGameState::GetInstance()->EnableTerrain = false;
+        common.PrepareShadowJobs(nullptr);
+        EXPECT_EQ(common.GetShadowCasterMask() & meShadowCaster_Terrain, 0u);
+        EXPECT_NE(common.GetShadowCasterMask() & meShadowCaster_Landmarks, 0u);
+    }
+    meGameState::DestroyInstance();
+}
+
 TEST_F(InGameCommonTest, TheFocusObjectsFrameRunsTheWorldStepThenTheRenderWithOneKick)
 {
     meGameState::CreateInstance();
@@ -105,6 +149,37 @@ TEST_F(InGameCommonTest, TheFocusObjectsFrameRunsTheWorldStepThenTheRenderWithOn
                                          "cpu-render", "KickSimulation", "hud"}));
         EXPECT_EQ(std::count(m_steps.begin(), m_steps.end(), "KickSimulation"), 1);
         EXPECT_EQ(std::count(m_steps.begin(), m_steps.end(), "cpu-render"), 1);
+    }
+    fwFlowNode_DestroySignalQueue();
+    coTimeManager::DestroyInstance();
+    meGameState::DestroyInstance();
+}
+
+TEST_F(InGameCommonTest, AHaltedFrameStillMovesTheCameraViewHUDDebugPagesAndParticles)
+{
+    meGameState::CreateInstance();
+    coTimeManager::CreateInstance();
+    fwFlowNode_CreateSignalQueue();
+    {
+        meInGameFocusObject game(nullptr, "InGame");
+        game.OnReceiveSignal("pause", "");
+        game.Update();
+        EXPECT_FALSE(game.IsSimulationEnabled());
+        EXPECT_EQ(game.GetSimulatedFrameCount(), 0u);
+        EXPECT_TRUE(RunInOrder(m_steps, {"simulation", "Time manager update", "Camera", "Scene view",
+                                         "Particles with a zero step", "HUD", "Camera shader constants",
+                                         "Debug pages", "Update swarm actors", "Particles bounding boxes"}));
+        for (const char* halted : {"Swarm weapon states", "Weapon system", "Entity update", "Trails update",
+                                   "Wait swarm actor batches", "Entity Weapons Controls",
+                                   "Effect listeners and muzzle flares"})
+            EXPECT_EQ(std::count(m_steps.begin(), m_steps.end(), halted), 0) << halted;
+        // Running again, without an entity manager the entity updates are skipped.
+        game.OnReceiveSignal("continue", "");
+        m_steps.clear();
+        game.Update();
+        EXPECT_NE(IndexOf(m_steps, "Entity update"), std::string::npos);
+        EXPECT_EQ(IndexOf(m_steps, "aiEntityManager::Update1"), std::string::npos);
+        EXPECT_EQ(IndexOf(m_steps, "aiEntityManager::Update2"), std::string::npos);
     }
     fwFlowNode_DestroySignalQueue();
     coTimeManager::DestroyInstance();

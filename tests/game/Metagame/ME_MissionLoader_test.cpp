@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Sequences/AI_EnemyKillZone.h"
@@ -657,14 +658,18 @@ TEST_F(MissionLoaderTest, ACheckpointOfTheTestMissionGivesBackTheEntitiesAndItsF
 }
 
 // "quittest" N stops before step N: the steps before it ran, the info line names step N, and
-// the teardown after the stop leaves no singleton, no mission and no held pool behind.
+// the teardown after the stop leaves no singleton, no mission and no held pool behind; in single
+// player and in a network game.
 TEST_F(MissionLoaderTest, QuittestAtEachStepStopsThereAndTheTeardownLeavesNothing)
 {
     if (!m_built)
         GTEST_SKIP() << "the data tree has not been built";
-    for (int32_t stop = 0; stop <= meMissionLoader::kStepCount; ++stop)
+    for (int32_t run = 0; run <= 2 * meMissionLoader::kStepCount + 1; ++run)
     {
-        SCOPED_TRACE(meMissionLoader::GetStepName(stop));
+        const bool network = run > meMissionLoader::kStepCount;
+        const int32_t stop = network ? run - meMissionLoader::kStepCount - 1 : run;
+        SCOPED_TRACE(std::string(meMissionLoader::GetStepName(stop)) + (network ? " (network game)" : ""));
+        meGameState::GetInstance()->SetNetworkGame(network);
         PoolTrace().clear();
         twScopedEnvironment environment({"tarnwing", "-quittest", std::to_string(stop)});
         {
@@ -688,6 +693,7 @@ TEST_F(MissionLoaderTest, QuittestAtEachStepStopsThereAndTheTeardownLeavesNothin
         EXPECT_TRUE(HeldPools().empty());
         EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
     }
+    meGameState::GetInstance()->SetNetworkGame(false);
 }
 
 // A missing or truncated mission wad stops the load at "Waiting for Mission" with the error, the
@@ -835,19 +841,25 @@ TEST_F(MissionLoaderTest, TheLoadedMissionsCutsceneManagerPlaysAScriptedSequence
         EXPECT_NE(player->m_stateFlags & aiEntityFlag_Invulnerable, 0u);
         EXPECT_EQ(cutscenes->GetRunningSequence(), cutscenes->FindSequence("AceKill"));
         EXPECT_GT(int32_t(gfxCamera_GetCutCount()), cutsBefore);
-        uint32_t frames = 0;
+        // The start's cut asks the game for two catch-up frames at its next update.
+        EXPECT_EQ(game.GetPendingFrameSteps(), 2u);
+        uint32_t updates = 0;
+        const uint32_t simulatedBefore = game.GetSimulatedFrameCount();
         bool keyframeSeenWhileRunning = false;
         {
             twScopedEnvironment options({"tarnwing", "-renderAllFrames"});
-            while (cutscenes->IsRunning() && frames < 300)
+            while (cutscenes->IsRunning() && updates < 300)
             {
                 game.Update();
-                ++frames;
+                ++updates;
                 keyframeSeenWhileRunning |= cutscenes->IsRunning() && globalNumber("aceKillShots") == 1.0;
             }
         }
         game.WaitForSimulation();
-        // 2.5 s of keyframes at 30 steps a second, played by the world step.
+        // 2.5 s of keyframes at 30 steps a second, played by the world step; with every frame
+        // drawn the cuts' catch-up frames are not run.
+        const uint32_t frames = game.GetSimulatedFrameCount() - simulatedBefore;
+        EXPECT_EQ(updates, frames);
         EXPECT_FALSE(cutscenes->IsRunning());
         EXPECT_GE(frames, 74u);
         EXPECT_LE(frames, 80u);
@@ -906,4 +918,46 @@ TEST_F(MissionLoaderTest, TheNetworkMessageLogListenerLivesFromItsStepInANetwork
         meGameState::GetInstance()->SetNetworkGame(false);
         EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
     }
+}
+
+// "Prepare Network" and "Network" put the replicated game variables back to their construction
+// values, in single player and in a network game.
+TEST_F(MissionLoaderTest, TheNetworkStepsResetTheReplicatedGameVariables)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    ASSERT_STREQ(meMissionLoader::GetStepName(10), "Prepare Network");
+    ASSERT_STREQ(meMissionLoader::GetStepName(35), "Network");
+    aiNetworkGameVariables* variables = aiNetworkGameVariables::CreateInstance();
+    for (const bool network : {false, true})
+    {
+        SCOPED_TRACE(network ? "network game" : "single player");
+        meGameState::GetInstance()->SetNetworkGame(network);
+        {
+            twLogCapture log;
+            meInGameFocusObject game;
+            meMissionLoader loader;
+            for (const int32_t step : {10, 35})
+            {
+                variables->killLimitOption = 2;
+                variables->timeLimitOption = 1;
+                variables->timeBase = 4.0f;
+                variables->elapsedTime = 12.0f;
+                while (loader.GetStepIndex() < step && !loader.Step())
+                {
+                }
+                ASSERT_EQ(loader.GetStepIndex(), step) << log.Text();
+                EXPECT_EQ(variables->killLimitOption, 2);
+                loader.Step();
+                EXPECT_EQ(loader.GetStepIndex(), step + 1) << step;
+                EXPECT_EQ(variables->killLimitOption, -1) << step;
+                EXPECT_EQ(variables->timeLimitOption, -1) << step;
+                EXPECT_EQ(variables->timeBase, 0.0f) << step;
+                EXPECT_EQ(variables->elapsedTime, 0.0f) << step;
+            }
+        }
+        meGameState::GetInstance()->SetNetworkGame(false);
+    }
+    aiNetworkGameVariables::DestroyInstance();
+    EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }

@@ -2,6 +2,8 @@
 // and block compression, PNG files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <stb_image.h>
 
 #include <algorithm>
@@ -63,6 +65,9 @@ TEST(TxTool, DescriptionsAndTheirErrors)
         {"size 16 16\npattern glow 0 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
         {"size 16 16\npattern glow 2 0x00000000\n", "line 2: pattern"},
         {"size 16 16\npattern glow -1 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern disc 0 2 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern disc 3 0 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern disc 3 2 0x00000000\n", "line 2: pattern"},
         // Arrows: one of four directions and two colours.
         {"size 16 16\npattern arrow diagonal 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
         {"size 16 16\npattern arrow left 0x00000000\n", "line 2: pattern"},
@@ -225,6 +230,30 @@ TEST(TxTool, AGlowIsBrightestAtTheCentreAndClearAtItsRim)
     // A harder fall-off covers less.
     const std::vector<uint8_t> q = txTool_Render(Parse("size 16 16\npattern glow 4 0x00000000 0xFFFFFFFF\n"), 0);
     EXPECT_LT(q[(8 * 16 + 11) * 4 + 3], p[(8 * 16 + 11) * 4 + 3]);
+}
+
+TEST(TxTool, APropellerDiscBlursAlongItsBladesAndIsClearOutsideAndAtTheHub)
+{
+    const txDescription d = Parse("size 64 64\nformat argb\npattern disc 3 2 0x00000000 0xFFFFFFFF\n");
+    const std::vector<uint8_t> p = txTool_Render(d, 0);
+    const std::vector<uint8_t> four =
+        txTool_Render(Parse("size 64 64\npattern disc 4 2 0x00000000 0xFFFFFFFF\n"), 0);
+    auto alphaOf = [](const std::vector<uint8_t>& image, float u, float v) {
+        const uint32_t x = uint32_t((u * 0.5f + 0.5f) * 64.0f), y = uint32_t((v * 0.5f + 0.5f) * 64.0f);
+        return int(image[(size_t(y) * 64 + x) * 4 + 3]);
+    };
+    auto alpha = [&](float u, float v) { return alphaOf(p, u, v); };
+    // Along a blade (angle 0 and every third of a turn) against half-way between two blades.
+    for (float angle : {0.0f, 2.0944f, 4.18879f})
+        EXPECT_GT(alpha(0.7f * std::cos(angle), 0.7f * std::sin(angle)), 150) << angle;
+    EXPECT_LT(alpha(0.7f * std::cos(1.0472f), 0.7f * std::sin(1.0472f)), 10);
+    // The blur grows towards the tip; the corners and the hub are clear.
+    EXPECT_GT(alpha(0.9f, 0.0f), alpha(0.3f, 0.0f));
+    EXPECT_EQ(alpha(-0.99f, -0.99f), 0);
+    EXPECT_EQ(p[(size_t(32) * 64 + 32) * 4 + 3], 0);
+    // Four blades blur where three leave a gap.
+    EXPECT_GT(alphaOf(four, 0.7f * std::cos(1.0472f), 0.7f * std::sin(1.0472f)),
+              alpha(0.7f * std::cos(1.0472f), 0.7f * std::sin(1.0472f)));
 }
 
 TEST(TxTool, DdsFilesCarryTheirChainsAndFormats)

@@ -134,6 +134,23 @@ void fwFlowNode::AddChild(fwFlowNode* child, const crString& name, bool owned)
     m_children.push_back(ChildEntry{child, name, owned});
 }
 
+bool fwFlowNode::RemoveChild(const crString& name)
+{
+    for (auto entry = m_children.begin(); entry != m_children.end(); ++entry)
+    {
+        if (!(entry->name == name))
+            continue;
+        fwFlowNode* child = entry->node;
+        if (child->m_active || child == m_activeChild)
+            return false;
+        child->m_parent = nullptr;
+        child->SetReferenceParent(nullptr);
+        m_children.erase(entry);
+        return true;
+    }
+    return false;
+}
+
 void fwFlowNode::AddChild(utlObject* child, const crString& name)
 {
     if (child == nullptr)

@@ -99,6 +99,9 @@ public:
     virtual void DeactivateUpwards();
 
     void AddChild(fwFlowNode* child, const crString& name, bool owned);
+    // Detaches an inactive child (not deleted, owned or not); false when there is none of that
+    // name or it is active.
+    bool RemoveChild(const crString& name);
     // From a flow description: a flow node becomes an owned child under its "name", a
     // behaviour the node's next behaviour; anything else is dropped.
     void AddChild(utlObject* child, const crString& name) override;

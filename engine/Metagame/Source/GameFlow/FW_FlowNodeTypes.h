@@ -34,6 +34,8 @@ public:
     explicit fwGameModeNode(const crString& defaultChild = crString()) : m_defaultChild(defaultChild) {}
 
     const crString& GetDefaultChild() const { return m_defaultChild; }
+    // The child the next start switches to.
+    void SetDefaultChild(const crString& name) { m_defaultChild = name; }
 
 protected:
     void OnStart() override;

@@ -21,6 +21,7 @@
 #include "Cityscape/SL_CityScape.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
+#include "AI/World/AI_SwarmActorBridge.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
@@ -446,6 +447,54 @@ TEST_F(GroundEntityTest, ALocomotiveWithoutAWaypointHookAsksForItsSegmentSilentl
     luaScriptEnvironment::DestroyInstance();
 }
 
+// A vehicle's model matrix is its instance's; a destroyed vehicle shows its wreck once its explosion
+// delay has run out, a carriage in the frame its damage reaches 1.
+TEST_F(GroundEntityTest, VehicleInstancesTakeTheEntityStateAndAWreckWaitsForTheExplosionDelay)
+{
+    gfxSwarmActorTrain trains{2};
+    gfxSwarmRegistry trainRegistry;
+    trainRegistry.SetActor(kProperties, &trains);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Train, &trainRegistry);
+    aiVehicleEntity* tank = AddAs<aiVehicleEntity>(aiEntityType_ComplexVehicle);
+    aiTrainCarriageEntity* carriage = AddAs<aiTrainCarriageEntity>(aiEntityType_TrainCarriage);
+    tank->position = maVector3D(5.0f, 1.0f, -3.0f);
+    Build();
+    for (aiEntity* entity : {static_cast<aiEntity*>(tank), static_cast<aiEntity*>(carriage)})
+    {
+        entity->AllocateModelInstance();
+        m_manager->ActivateEntity(entity->GetId());
+    }
+    m_manager->GetActiveList().Refresh();
+    const gfxSwarmVehicleInstance* tankInstance = m_vehicles.GetInstance(aiModelInstance_Get(*tank));
+    const gfxSwarmVehicleInstance* carriageInstance = trains.GetInstance(aiModelInstance_Get(*carriage));
+    ASSERT_NE(tankInstance, nullptr);
+    ASSERT_NE(carriageInstance, nullptr);
+    const maMatrix4x4 world = tank->GetWorldMatrix();
+    const maMatrix4x4 model = tank->GetModelMatrix();
+    EXPECT_EQ(std::memcmp(&model, &world, sizeof(model)), 0) << "placed when it takes its instance";
+
+    // Both destroyed (their health gone, not yet dying).
+    tank->currentHealth = 0.0f;
+    carriage->currentHealth = 0.0f;
+    tank->m_explosionDelay = 0.15f;
+    aiSwarmActorBridge bridge(*m_manager);
+    ASSERT_TRUE(m_manager->GetActiveList().Accepts(tank));
+    ASSERT_FALSE(tank->IsDead());
+    std::vector<float> tankDamage;
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        bridge.UpdateSwarmActors(false, 0.1f);
+        tankDamage.push_back(tankInstance->damage);
+        EXPECT_EQ(carriageInstance->damage, 1.0f) << frame;
+    }
+    EXPECT_EQ(tankDamage, (std::vector<float>{0.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(tank->m_explosionDelay, 0.0f);
+    const maMatrix4x4 carriageWorld = carriage->GetWorldMatrix();
+    EXPECT_EQ(std::memcmp(&carriageInstance->matrix, &carriageWorld, sizeof(carriageWorld)), 0);
+    // The carriage gives its instance back while this test's train actor lives.
+    carriage->DeallocateModelInstance();
+}
+
 // ---------------------------------------------------------------------------
 // Searchlights
 
@@ -474,7 +523,7 @@ TEST_F(GroundEntityTest, ADyingSearchlightReleasesItsConedTargetAndKeepsItsInsta
     EXPECT_EQ(light->GetSpotlightState()->state, aiSpotlightState_Off);
     const int32_t instance = aiModelInstance_Get(*light);
     ASSERT_NE(instance, -1);
-    EXPECT_EQ(m_spotlights.GetInstance(instance)->broken, 1.0f);
+    EXPECT_EQ(m_spotlights.GetInstance(instance)->damage, 1.0f) << "drawn broken: its wreck";
 
     // Its death raises nothing and keeps the instance.
     ClearEvents();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "AI/Squads/AI_SquadManager.h"
@@ -10,6 +11,7 @@
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Metagame/ME_Difficulty.h"
 #include "Metagame/ME_GameState.h"
 #include "UTL_Serializer.h"
@@ -397,6 +399,55 @@ TEST_F(aiEntityLifeCycle, ComponentsTakeAndGiveBackCollisionModels)
     EXPECT_EQ(manager.GetEntity(0)->m_occupancyId, aiEntity_NoOccupancy);
     EXPECT_EQ(pool.GetUsedCount(), 1u);
     meGameState::GetInstance()->ClearTargets();
+}
+
+// Vehicles, flak guns, trains and searchlights take their swarm actor's prototype (the family of
+// their kind); a vehicle whose actor has none keeps its box.
+TEST_F(aiEntityLifeCycle, VehicleKindsTakeTheirActorsCollisionPrototype)
+{
+    maAlignedBox bounds;
+    bounds.min = maVector3D(-2.0f, 0.0f, -3.0f);
+    bounds.max = maVector3D(2.0f, 2.5f, 3.0f);
+    gfxSwarmVehicleActor vehicles{4};
+    gfxSwarmVehicleActor bare{2};
+    gfxSwarmActorTrain trains{2};
+    gfxSwarmActorSpotlight lights{2};
+    for (gfxSwarmInstancePool* actor : {static_cast<gfxSwarmInstancePool*>(&vehicles), static_cast<gfxSwarmInstancePool*>(&trains),
+                                        static_cast<gfxSwarmInstancePool*>(&lights)})
+        actor->SetCollisionPrototype(cnCollisionModelPrototype::CreateFromBounds(bounds, 100.0f, maVector3D(1, 1, 1)));
+    gfxSwarmRegistry vehicleRegistry, trainRegistry, lightRegistry;
+    vehicleRegistry.SetActor(0, &vehicles);
+    vehicleRegistry.SetActor(1, &bare);
+    trainRegistry.SetActor(0, &trains);
+    lightRegistry.SetActor(0, &lights);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &vehicleRegistry);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Train, &trainRegistry);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Spotlight, &lightRegistry);
+    struct Case
+    {
+        aiEntityType type;
+        uint32_t slot;
+        const gfxSwarmInstancePool* actor; // null: not an actor's prototype
+    };
+    const Case cases[] = {{aiEntityType_ComplexVehicle, 0, &vehicles}, {aiEntityType_FlakGun, 0, &vehicles},
+                          {aiEntityType_TrainCarriage, 0, &trains},   {aiEntityType_Spotlight, 0, &lights},
+                          {aiEntityType_ComplexVehicle, 1, nullptr}};
+    for (const Case& c : cases)
+        AddEntity(c.type)->swarmActorID = c.slot;
+    aiEntityManager& manager = Build();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const cnCollisionModel* model = manager.GetEntity(int32_t(i))->GetCollisionModel();
+        ASSERT_NE(model, nullptr) << i;
+        if (cases[i].actor != nullptr)
+            EXPECT_EQ(model->GetPrototype(), cases[i].actor->GetCollisionPrototype()) << i;
+        else
+            EXPECT_NE(model->GetPrototype(), nullptr) << "the vehicle's box";
+    }
+    meGameState::GetInstance()->ClearTargets();
+    m_manager.reset();
+    for (int32_t family : {gfxSwarmFamily_Vehicle, gfxSwarmFamily_Train, gfxSwarmFamily_Spotlight})
+        gfxSwarmRegistry_Set(family, nullptr);
 }
 
 // A ship's collision model is made from its ship actor's prototype (the slot its swarmActorID

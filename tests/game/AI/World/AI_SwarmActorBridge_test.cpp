@@ -76,6 +76,9 @@ TEST_F(SwarmActorBridgeTest, PausedFramesWriteTransformsWithoutAdvancingCrewsOrE
     const gfxSwarmInstanceTransform* transform = vehicles.GetTransform(1);
     EXPECT_TRUE(BridgeSameMatrix(vehicle->GetWorldMatrix(), transform->matrix));
     EXPECT_FLOAT_EQ(1.0f - vehicle->GetHealthFraction(), transform->damageLevel);
+    // The vehicle instance itself takes the state (the entity's model matrix reads it back).
+    EXPECT_TRUE(BridgeSameMatrix(vehicle->GetWorldMatrix(), vehicles.GetInstance(1)->matrix));
+    EXPECT_FLOAT_EQ(transform->damageLevel, vehicles.GetInstance(1)->damage);
     EXPECT_EQ(crews, aiSwarmBridge_GetStandInCalls(0));
     EXPECT_EQ(effects, aiSwarmBridge_GetStandInCalls(1));
     EXPECT_EQ(taxiing, aiSwarmBridge_GetStandInCalls(2));

@@ -419,16 +419,18 @@ TEST(CoMainLinux, TheCoreDumpEventNameAndThePumpsQuitRequest)
     EXPECT_EQ(coMainLinux_GameExplorerVerifyAccess(), 0);
 }
 
-// The game builds its flow below the root from a flow description: the start-up data's, or the
-// one "flow" names. A description whose top element is not a flow node is reported and the run
-// shuts down cleanly.
+// The front end's flow comes from the data's "feglobal/config/frontend.xml" (its stand-in start
+// screen waits); a flow description that "flow" names is built below the root and booted in its
+// place. A description whose top element is not a flow node is reported and the run shuts down
+// cleanly.
 TEST(Tarnwing, TheFlowDescriptionIsBuiltBelowTheRoot)
 {
     twScopedTempDir directory;
     const ProgramRun demo = RunTarnwing({"-trace", "-frames", "1"});
     EXPECT_EQ(demo.status, 0);
-    EXPECT_THAT(demo.output, HasSubstr("flow description 'startup/flow/game.xml': node 'frontend' with 2 child node(s)"));
-    EXPECT_THAT(demo.output, HasSubstr("coGame::Run - active flow: root > frontend > Title\n"));
+    EXPECT_THAT(demo.output, HasSubstr("front end from feglobal/config/frontend.xml: 5 screen(s)"));
+    EXPECT_THAT(demo.output, HasSubstr("coGame::Run - active flow: root > FrontEnd > StartScreen\n"));
+    EXPECT_THAT(demo.output, HasSubstr("stopped after 1 frame(s) by the frame limit"));
 
     std::ofstream("mine.xml") << "<fwRootGameNode name=\"Boot\"><initialiser boot=\"B\"/>"
                                  "<fwFlowNode name=\"A\"/><fwFlowNode name=\"B\"/></fwRootGameNode>";
@@ -539,7 +541,7 @@ TEST(Tarnwing, AFullRunStartsInStagesAndShutsDownInReverseOrderOnTheQuitSignal)
         "loaded gdata/database/global.db.w32 into /global",
         "coGame::StartFrontEnd - front end started (language english)",
         "<fileio>#### Blocking time in load screen is ",
-        "coGame::Run - active flow: root > frontend > Title",
+        "coGame::Run - active flow: root > FrontEnd > StartScreen",
         k_running,
         "frame(s) by the quit message",
         "coGame::Shutdown - player-profile manager",

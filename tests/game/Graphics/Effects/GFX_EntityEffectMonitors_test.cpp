@@ -285,7 +285,7 @@ TEST_F(MonitorTest, ShipDamageSmokeStartsOnceBelowHalfHealth)
 
 TEST_F(MonitorTest, ShipDamageLeavesAnOilSlickAndDyingStartsTheTypesDeathEffect)
 {
-    m_ships.DyingEffectName = "ship_sinking";
+    m_ships.SetDyingEffectName("ship_sinking");
     aiShipEntity* ship = AddAs<aiShipEntity>(aiEntityType_Ship);
     aiVehicleEntity* lorry = AddAs<aiVehicleEntity>(aiEntityType_ComplexVehicle);
     Start();

@@ -15,22 +15,28 @@
 #include "../../../engine/GraphicsLibrary/Source/PM_TestSupport.h"
 #include "../../../engine/GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
 #include "CT_Tool.h"
+#include "DeferredShading/SL_SceneShadows.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Cityscape/SL_CityScapeCull.h"
 #include "Cityscape/SL_CityScapeRenderBin.h"
 #include "GFX_CityScapeRecordsTestSupport.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "Maths/MA_Projection.h"
+#include "Metagame/ME_InGameCommon.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
+#include "PM_RenderTargetPool.h"
 #include "PM_RenderControl.h"
 #include "PM_Screenshot.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
+#include "PM_Target.h"
 #include "PM_TexturePack.h"
 #include "PM_VertexBuffer.h"
 #include "PM_Viewport.h"
@@ -542,6 +548,124 @@ TEST_F(GfxCityScapeFrameGL, TheEnvironmentQueuesTheSplitsCasterCullAfterTheView)
     gfxPlanetEnvironment::DestroyInstance();
     for (pmViewport* split : splits)
         pmViewport_Destroy(split);
+}
+
+// The in-game frame's shadow steps, opened to the test.
+class GcfInGameShadows : public meInGameCommon
+{
+public:
+    using meInGameCommon::GenerateShadows;
+    using meInGameCommon::ProcessShadowJobResults;
+};
+
+void GcfShadowMapPool(uint32_t, uint32_t)
+{
+    static const pmRenderTargetPoolEntry entries[] = {{2048, 2048, 1, 18, 0}};
+    pmRenderTargetPool_SetEntries(entries, 1);
+}
+
+// The in-game frame with a scene shadow under the sun straight overhead: the shadow jobs' step
+// fits the four splits around the city's blocks in view, the city culls its casters into them
+// with the view, and the shadow step draws each split's blocks into its quadrant of the shadow
+// map: a block standing in a split reads back a light depth at or above its foot, the ground
+// between them the clear depth. Without a scene shadow no split is set and nothing is drawn.
+TEST_F(GfxCityScapeFrameGL, TheFramesShadowStepDrawsTheCityBlocksIntoEachSplit)
+{
+    // The device's pool made again with room for the shadow map.
+    pmRenderTargetPool_SetCreationCallback(GcfShadowMapPool);
+    pmRenderTargetPool_Destroy();
+    pmRenderTargetPool_Create();
+    Look(200.0f, 60.0f, -400.0f, 1.2f);
+    gfxEnvironment::CreateInstance();
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::CreateInstance();
+    environment->CreateCityScape("demo", 0);
+    ASSERT_TRUE(gfxRender_HasCityScape());
+    {
+        GcfInGameShadows common;
+        // No scene shadow: no split for the city, no shadow drawn.
+        environment->StartCityScapePrecull(m_viewport);
+        common.PrepareShadowJobs(m_viewport);
+        for (uint32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(environment->GetCityScapeShadowSplit(c), nullptr);
+        common.ProcessShadowJobResults();
+        common.GenerateShadows();
+
+        slSceneShadow* shadow = slSceneShadow::CreateInstance(slSceneShadowSettings());
+        shadow->SetDisabled(false);
+        ASSERT_NE(shadow->GetShadowMap(), nullptr);
+        environment->StartCityScapePrecull(m_viewport);
+        common.PrepareShadowJobs(m_viewport);
+        for (uint32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(environment->GetCityScapeShadowSplit(c), shadow->GetSplitViewport(int32_t(c))) << c;
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        common.ProcessShadowJobResults();
+        common.GenerateShadows();
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        uint32_t casters[4] = {};
+        for (uint32_t c = 0; c < 4; ++c)
+            casters[c] = slCityScape_GetCullStats().casters[c + 1];
+
+        std::vector<float> map(size_t(2048) * 2048, -1.0f);
+        ASSERT_EQ(pmTarget_GetPixels(shadow->GetShadowTarget(), map.data(), map.size() * sizeof(float)), 1);
+        const pmVisibilityVolume* view = pmViewport_GetVisibilityVolume(m_viewport);
+        for (int32_t c = 0; c < 4; ++c)
+        {
+            SCOPED_TRACE(c);
+            // The city casts within its shadow distance: the farthest split lies beyond it.
+            const float reach = slCityScape_GetCullSettings().shadowDistance;
+            const bool casting = shadow->Frustum().splits[c].nearDepth < reach - 100.0f;
+            EXPECT_EQ(casters[c] > 0, casting) << casters[c];
+            const maMatrix4x4& toClip = shadow->Frustum().splits[c].m_WtoVP;
+            maMatrix4x4 atlas;
+            slShadow_AtlasMatrix(&atlas, c);
+            const auto texel = [&](const maVector3D& point, float* depth, float* value) {
+                maVector4D clip;
+                maMatrix4x4_TransformVector4(&clip, toClip, maVector4D(point.x, point.y, point.z, 1.0f));
+                if (std::abs(clip.x) > 0.99f || std::abs(clip.y) > 0.99f)
+                    return false;
+                maVector4D uv;
+                maMatrix4x4_TransformVector4(&uv, atlas, clip);
+                const uint32_t column = uint32_t(uv.x * 2048.0f), row = uint32_t(uv.y * 2048.0f);
+                EXPECT_EQ(column / 1024, uint32_t(c & 1));
+                EXPECT_EQ(row / 1024, uint32_t(c >= 2 ? 1 : 0));
+                *depth = clip.z;
+                *value = map[size_t(row) * 2048 + column];
+                return true;
+            };
+            int blocks = 0, ground = 0;
+            for (const slCityScapeCell& cell : m_city->GetGrid().cells)
+                for (const slCityScapePlacement& p : cell.placements)
+                {
+                    // Blocks wholly in view and within the casting distance of the camera.
+                    if (!maFrustum_IntersectsSphere(view->frustum, maBoundingSphere{p.position, -8.0f}) ||
+                        maVector3D::Distance(p.position, maVector3D(200.0f, 60.0f, -400.0f)) > reach - 60.0f)
+                        continue;
+                    float depth = 0.0f, value = 0.0f;
+                    if (!texel(p.position, &depth, &value))
+                        continue;
+                    EXPECT_LE(value, depth + 1e-3f) << p.position.x << "," << p.position.z;
+                    ++blocks;
+                }
+            // The ground between the rows of blocks is not a caster.
+            for (float z = 112.5f; z < 1600.0f; z += 105.0f)
+                for (float x = 55.0f; x < 1500.0f; x += 30.0f)
+                {
+                    float depth = 0.0f, value = 0.0f;
+                    if (texel(maVector3D(x, 0.0f, z), &depth, &value))
+                    {
+                        EXPECT_EQ(value, 1.0f) << x << "," << z;
+                        ++ground;
+                    }
+                }
+            EXPECT_EQ(blocks > 0, casting) << blocks;
+            EXPECT_GT(ground, 0);
+        }
+        slSceneShadow::DestroyInstance();
+    }
+    gfxPlanetEnvironment::DestroyInstance();
+    gfxEnvironment::DestroyInstance();
+    pmRenderTargetPool_SetCreationCallback(nullptr);
 }
 
 // The damage GL check's frames: 320 x 180.

@@ -22,7 +22,11 @@
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Core/CO_TimeManager.h"
+#include "GameFlow/FW_FlowNode.h"
 #include "Metagame/ME_Checkpoint.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameFocusObject.h"
 #include "FileIO/FI_CachedFile.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
@@ -913,6 +917,74 @@ TEST_F(GfxCityScapeQueries, DamageSurvivesAWriteAndReadAndEffectsAreLookedUpByIn
     for (int32_t index : {0, 1, 2, -1})
         EXPECT_EQ(m_city->GetStructureEffect(house, index), nullptr) << index;
     EXPECT_EQ(m_city->GetStructureEffect(nullptr, 0), nullptr);
+}
+
+// The in-game screen's owner: the focus object's signals go nowhere.
+class GcRestartOwner : public fwFlowNode
+{
+public:
+    void OnReceiveSignal(const crString&, const crString&) override {}
+};
+
+// Bombs leave dead and hit blocks across the city; restarting the running mission stands
+// every block whole again (no damage taken, intact state), and a block hit afterwards takes its
+// damage from full health.
+TEST_F(GfxCityScapeQueries, RestartingTheMissionStandsEveryBlockWholeAgain)
+{
+    gfxCityscapeEffectsListener::CreateInstance();
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::CreateInstance();
+    environment->CreateCityScape("demo", 0);
+    ASSERT_EQ(environment->GetCityScape(), m_city);
+    meGameState* state = meGameState::CreateInstance();
+    coTimeManager::CreateInstance();
+    fwFlowNode_CreateSignalQueue();
+    GcRestartOwner owner;
+    meInGameFocusObject* game = new meInGameFocusObject(&owner, "InGame");
+    state->SetInGameFocusObject(game);
+
+    const auto placements = Placements();
+    const auto bomb = [&](const slCityScapePlacement* target, float amount) {
+        evEvent_DamageEffect record(7, -1, amount);
+        record.m_weaponType = 4;
+        gfxEnvironment_ApplySphereDamage(target->position, 40.0f, record);
+        evEventManager::GetInstance()->DispatchEvents();
+        s_gcDamage.clear();
+    };
+    const size_t step = placements.size() / 6;
+    for (size_t i = 0; i + step / 2 < placements.size(); i += step)
+    {
+        bomb(placements[i].second, 5000.0f);
+        bomb(placements[i + step / 2].second, 150.0f);
+    }
+    int dead = 0, damaged = 0;
+    for (const auto& [id, p] : placements)
+    {
+        dead += p->GetDamageState() == 3 ? 1 : 0;
+        damaged += p->GetDamageState() != 3 && p->GetDamageTaken() > 0 ? 1 : 0;
+    }
+    ASSERT_GT(dead, 4);
+    ASSERT_GT(damaged, 0);
+
+    state->RestartMission(0);
+    for (const auto& [id, p] : placements)
+    {
+        ASSERT_EQ(p->GetDamageState(), 0) << id.cellIndex << "," << id.entryIndex;
+        ASSERT_EQ(p->GetDamageTaken(), 0) << id.cellIndex << "," << id.entryIndex;
+    }
+    // Whole again: a light hit counts from full health.
+    const slCityScapePlacement* target = placements[placements.size() / 2].second;
+    bomb(target, 10.0f);
+    EXPECT_EQ(target->GetDamageTaken(), 10);
+
+    state->SetInGameFocusObject(nullptr);
+    delete game;
+    fwFlowNode_DispatchSignals();
+    fwFlowNode_DestroySignalQueue();
+    coTimeManager::DestroyInstance();
+    meGameState::DestroyInstance();
+    gfxPlanetEnvironment::DestroyInstance();
+    m_city = nullptr;
+    gfxCityscapeEffectsListener::DestroyInstance();
 }
 
 // The checkpoint's generic block carries the city's damage (two bytes a placement, logged as its

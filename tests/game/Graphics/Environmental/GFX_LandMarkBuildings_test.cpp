@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "AI/Events/EV_DamageEvents.h"
+#include "Character/RG_SkeletonPrototype.h"
+#include "Interpolation/RG_Animation.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/SkyDefences/AI_FireZone.h"
@@ -75,6 +77,18 @@ protected:
         chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("bridge"), fiTestBytes(low.begin(), low.end()), {}, false));
         chunks.push_back(
             fiTest_Chunk(gfxLandMarkTest_HighName("bridge"), fiTestBytes(high.begin(), high.end()), {}, false));
+        // The data's Windmill, destructible with its collapse.
+        swLandmark windmill;
+        ASSERT_TRUE(swLandmark_Parse(
+            twReadFile(std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.landmark.txt"),
+            &windmill, &error))
+            << error;
+        ASSERT_TRUE(swLandmark_BuildLow(windmill, {}, &low, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
+        chunks.push_back(
+            fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()), {}, false));
+        chunks.push_back(
+            fiTest_Chunk(gfxLandMarkTest_HighName("Windmill"), fiTestBytes(high.begin(), high.end()), {}, false));
         files.Restart(fiChunkSource_BigFiles);
         fiTest_WriteBigFileToc(dir.Path() + "/chunks", chunks);
         ASSERT_TRUE(fiTest_Mount("chunks"));
@@ -471,6 +485,110 @@ TEST_F(gfxLandMarkBuildingsTest, TheDataBridgeStreamsItsThreeLevels)
     ASSERT_NE(bridge->lods[0], nullptr);
     EXPECT_EQ(LmNodeCount(bridge->lods[0]), 3u);
     EXPECT_EQ(bridge->ChooseModel(0), bridge->lods[0]);
+}
+
+// The data's Windmill carries its collapse in the high chunk: a skeleton of one joint per node of
+// the damaged near model (names, parents and local matrices of the nodes) and the three-second
+// "collapse" animation that turns the fallen tower's joint alone. A collapse naming no node of
+// the damaged near model, or a type without damaged levels, is refused.
+TEST(gfxLandMarkCollapseChunk, TheWindmillsHighChunkHoldsItsSkeletonAndCollapse)
+{
+    pmModelStream_ResetTypes();
+    pmModelStream_RegisterTypes();
+    const char* root = std::getenv("TW_SOURCE_DIR");
+    const std::string text =
+        twReadFile(std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.landmark.txt");
+    swLandmark windmill;
+    std::string error;
+    ASSERT_TRUE(swLandmark_Parse(text, &windmill, &error)) << error;
+    ASSERT_TRUE(windmill.hasCollapse);
+    std::vector<uint8_t> high;
+    ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
+    gfxLandMarkHighHeader header{};
+    ASSERT_TRUE(gfxLandMarkHighHeader_Read(high.data(), uint32_t(high.size()), "Windmill", &header));
+    EXPECT_EQ(header.damagePresent, 1u);
+    ASSERT_GT(header.skeletonOffset, header.damagedLod0Offset);
+    ASSERT_GT(header.animationOffset, header.skeletonOffset);
+    EXPECT_EQ(header.skeletonOffset % 16, 0u);
+    EXPECT_EQ(header.animationOffset % 16, 0u);
+
+    std::vector<uint8_t> skeletonImage(high.begin() + header.skeletonOffset, high.begin() + header.animationOffset);
+    EXPECT_EQ(rgSkeletonPrototype::CheckImage(skeletonImage.data(), skeletonImage.size()), nullptr);
+    rgSkeletonPrototype* skeleton = rgSkeletonPrototype::FixUp(skeletonImage.data(), skeletonImage.size());
+    ASSERT_NE(skeleton, nullptr);
+    const std::vector<rgJointDesc> joints = skeleton->Describe();
+    const std::vector<mtNode>& nodes = windmill.damaged[0].nodes;
+    ASSERT_EQ(joints.size(), nodes.size());
+    int32_t fallen = -1;
+    for (size_t j = 0; j < joints.size(); ++j)
+    {
+        EXPECT_EQ(joints[j].m_name, nodes[j].name);
+        EXPECT_EQ(joints[j].m_parent, nodes[j].parent);
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(joints[j].m_localBind.m[3][k], nodes[j].matrix[12 + k]) << nodes[j].name;
+        if (nodes[j].name == "D0_Fallen")
+            fallen = int32_t(j);
+    }
+    ASSERT_GT(fallen, 0);
+
+    std::vector<uint8_t> animationImage(high.begin() + header.animationOffset, high.end());
+    EXPECT_EQ(rgAnimation::CheckImage(animationImage.data(), animationImage.size()), nullptr);
+    rgAnimation* collapse = rgAnimation::FixUp(animationImage.data(), animationImage.size());
+    ASSERT_NE(collapse, nullptr);
+    EXPECT_STREQ(collapse->GetName(), "collapse");
+    EXPECT_FLOAT_EQ(collapse->GetDuration(), 3.0f);
+    collapse->BindToSkeleton(*skeleton);
+    for (int32_t j = 0; j < int32_t(joints.size()); ++j)
+        EXPECT_EQ(collapse->FindRotationChannel(j) != nullptr, j == fallen) << j;
+
+    swLandmark refused;
+    const std::string noJoint = "collapse 3 85 D0_Nowhere\n" + text.substr(text.find("level 0"));
+    ASSERT_TRUE(swLandmark_Parse(noJoint, &refused, &error)) << error;
+    EXPECT_FALSE(swLandmark_BuildHigh(refused, &high, &error));
+    EXPECT_NE(error.find("D0_Nowhere"), std::string::npos) << error;
+    const std::string plain = "collapse 3 85\n" + text.substr(text.find("level 0"), text.find("damaged 0") - text.find("level 0"));
+    EXPECT_FALSE(swLandmark_Parse(plain, &refused, &error));
+    EXPECT_NE(error.find("damaged levels"), std::string::npos) << error;
+}
+
+// The data's Windmill streamed near: its skeleton and collapse are fixed up in the resident high
+// chunk, and the collapse's three seconds pace the destruction (destroyed past 3 s); the length
+// stays when the near models stream out, which takes the skeleton and animation with them.
+TEST_F(gfxLandMarkBuildingsTest, TheStreamedCollapsePacesTheDestruction)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"Windmill", 60.0f}}, {20.0f});
+    gfxLandMarkBuilding* windmill = buildings.GetLandmark(0);
+    ASSERT_TRUE(windmill->destructible);
+    EXPECT_EQ(windmill->animationDuration, 0.0f);
+    buildings.AllocateHighLodBuffers();
+    buildings.Update(0.0f, view);
+    ASSERT_EQ(windmill->highState, gfxLandMarkBuilding::HighRequested);
+    WaitUntil([windmill] { return windmill->record->GetHighRequestStatus() != 0; });
+    buildings.Update(0.0f, view);
+    ASSERT_EQ(windmill->highState, gfxLandMarkBuilding::HighResident);
+    gfxStreamedLandmark* record = windmill->record;
+    ASSERT_NE(record->GetSkeleton(), nullptr);
+    ASSERT_NE(record->GetCollapse(), nullptr);
+    EXPECT_EQ(record->GetSkeleton()->GetJointCount(), LmNodeCount(windmill->damagedLods[0]));
+    EXPECT_FLOAT_EQ(windmill->animationDuration, 3.0f);
+
+    windmill->StartDestruction();
+    ASSERT_TRUE(windmill->animating);
+    buildings.Update(1.5f, view);
+    EXPECT_FLOAT_EQ(windmill->destructionProgress, 0.5f);
+    EXPECT_EQ(windmill->destructionState, gfxLandMarkBuilding::Intact);
+    buildings.Update(1.6f, view);
+    EXPECT_EQ(windmill->destructionState, gfxLandMarkBuilding::Destroyed);
+    EXPECT_FALSE(windmill->animating);
+
+    windmill->ReleaseHighLod();
+    WaitUntil([&] {
+        buildings.Update(0.0f, view);
+        return record->GetSkeleton() == nullptr;
+    });
+    EXPECT_EQ(record->GetCollapse(), nullptr);
+    EXPECT_FLOAT_EQ(windmill->animationDuration, 3.0f);
 }
 
 // A landmark entity that begins dying collapses its building, destructible ones only; a dying

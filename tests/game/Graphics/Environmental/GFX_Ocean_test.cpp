@@ -1,6 +1,12 @@
 #include "Graphics/Environmental/GFX_Ocean.h"
 
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Maths/MA_Projection.h"
+#include "TW_TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -71,4 +77,143 @@ TEST(GfxOceanProjector, IsLiftedAndAimedOnlyCloseToTheSeaAndNotLookingLevel)
     EXPECT_NEAR(weight, 0.998f, 0.001f);
     EXPECT_FLOAT_EQ(forward.y, -610.0f);
     EXPECT_NEAR(forward.z, 610.0f * weight + 10.0f * down45 * (1.0f - weight), 0.01f);
+}
+
+namespace
+{
+// A camera in the sea's frame looking along forward from position, 60 degrees, square, 1 .. 20000.
+gfxOceanCamera OceanCamera(const maVector3D& position, const maVector3D& forward)
+{
+    gfxOceanCamera camera;
+    maMatrix4x4_MakePerspectiveFov(&camera.projection, 1.0471976f, 1.0f, 20000.0f);
+    camera.position = position;
+    maVector3D::Normalised(&camera.forward, forward);
+    camera.up = maVector3D(0.0f, 1.0f, 0.0f);
+    camera.UpdateMatrices();
+    return camera;
+}
+
+// The ocean started on a local record without a device; stopped after each case.
+class GfxOcean : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (gfxOcean::IsInitialised())
+            gfxOcean::Shutdown();
+    }
+    gfxOceanSettings m_settings;
+};
+} // namespace
+
+TEST(GfxOceanRange, MapsTheUnitSquareOntoTheSeaInView)
+{
+    const gfxOceanCamera render = OceanCamera(maVector3D(0.0f, 50.0f, 0.0f), maVector3D(0.0f, -0.5f, 1.0f));
+    gfxOceanCamera projector;
+    maMatrix4x4 range = maMatrix4x4_Identity;
+    ASSERT_TRUE(gfxOcean::ComputeRangeMatrix(render, 10.0f, &projector, &range));
+    // The projector was lifted to strength + 600 and keeps an upright frame.
+    EXPECT_FLOAT_EQ(projector.position.y, 610.0f);
+    EXPECT_EQ(projector.up.y, 1.0f);
+    // Every corner of the square lies on the sea (y exactly 0) and in front of the camera.
+    for (const float u : {0.0f, 1.0f})
+        for (const float v : {0.0f, 1.0f})
+        {
+            const maVector4D corner = gfxNormalMapNoiseGenerator::ProjectCorner(u, v, range);
+            EXPECT_EQ(corner.y, 0.0f) << u << ", " << v;
+            ASSERT_NE(corner.w, 0.0f);
+            EXPECT_GT(corner.z / corner.w, 0.0f) << u << ", " << v;
+        }
+}
+
+TEST(GfxOceanRange, AViewThatReachesNeitherDisplacementPlaneFindsNoSea)
+{
+    // High above, looking straight up: the frustum stays above the upper plane.
+    const gfxOceanCamera render = OceanCamera(maVector3D(0.0f, 1000.0f, 0.0f), maVector3D(0.0f, 1.0f, 0.001f));
+    gfxOceanCamera projector;
+    maMatrix4x4 range = maMatrix4x4_Identity;
+    range.m[3][0] = 7.0f;
+    EXPECT_FALSE(gfxOcean::ComputeRangeMatrix(render, 10.0f, &projector, &range));
+    EXPECT_EQ(range.m[3][0], 7.0f) << "out is left alone";
+}
+
+TEST(GfxOceanConstants, ShininessBelowOneIsRaisedToOne)
+{
+    EXPECT_EQ(gfxOcean::SunShininess(0.2f), 1.0f);
+    EXPECT_EQ(gfxOcean::SunShininess(0.0f), 1.0f);
+    EXPECT_EQ(gfxOcean::SunShininess(32.0f), 32.0f);
+}
+
+TEST_F(GfxOcean, StartsOnceAndBuildsTheGeneratorsGrid)
+{
+    gfxOcean::Init(32, 64, false, &m_settings);
+    ASSERT_TRUE(gfxOcean::IsInitialised());
+    ASSERT_NE(gfxOcean::GetGenerator(), nullptr);
+    EXPECT_EQ(gfxOcean::GetGenerator()->GetGridVertices().size(), 2145u);
+    EXPECT_DEATH(gfxOcean::Init(32, 64, true, &m_settings),
+                 "gfxOcean::Init called when vertex buffer already exists. This would cause a leak!");
+    gfxOcean::Shutdown();
+    EXPECT_FALSE(gfxOcean::IsInitialised());
+}
+
+TEST_F(GfxOcean, FlowsOnlyAlongAGivenDirectionAndTheGeneratorWrapsAboveOne)
+{
+    struct Case
+    {
+        const char* name;
+        maVector2D direction;
+        float speed;
+        float flowU[5]; // the generator's after each frame
+        float offsetX;  // the ocean's after five frames (never wrapped)
+    };
+    const Case cases[] = {
+        {"no direction never flows", maVector2D(0.0f, 0.0f), 0.3f, {0, 0, 0, 0, 0}, 0.0f},
+        {"0.3 along x resets on the fourth frame", maVector2D(2.0f, 0.0f), 0.3f, {0.3f, 0.6f, 0.9f, 0.0f, 0.3f},
+         1.5f},
+    };
+    for (const Case& c : cases)
+    {
+        m_settings.FlowDirection = c.direction;
+        m_settings.FlowSpeed = c.speed;
+        m_settings.AnimationSpeed = 1.4f;
+        m_settings.WhiteCapsSpeed = 2.0f;
+        gfxOcean::Init(32, 64, false, &m_settings);
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            // The frame time moves the ocean's clock only.
+            gfxOcean::Update(frame == 0 ? 0.5f : 0.1f);
+            EXPECT_NEAR(gfxOcean::GetGenerator()->GetFlowU(), c.flowU[frame], 1e-5f) << c.name << " " << frame;
+            EXPECT_EQ(gfxOcean::GetGenerator()->GetFlowV(), 0.0f) << c.name;
+            EXPECT_NEAR(gfxOcean::GetGenerator()->GetTime(), 0.0014f * float(frame + 1), 1e-6f) << c.name;
+        }
+        EXPECT_NEAR(gfxOcean::GetFlowOffset().x, c.offsetX, 1e-5f) << c.name;
+        EXPECT_NEAR(gfxOcean::GetTime(), 0.9f, 1e-5f) << c.name;
+        EXPECT_EQ(gfxOcean::GetWhiteCapFrame(), 1) << c.name; // 0.9 s at 2 frames a second
+        gfxOcean::Shutdown();
+    }
+}
+
+TEST_F(GfxOcean, GeneratingWithoutATargetLogsAndAborts)
+{
+    gfxNormalMapNoiseGenerator generator(33, 65);
+    twLogCapture log;
+    generator.GenerateNormalmap(m_settings);
+    EXPECT_NE(log.Text().find("GenerateNormalmap called when the normal map texture is NULL"), std::string::npos);
+    EXPECT_NE(log.Text().find("Aborting function."), std::string::npos);
+    EXPECT_EQ(generator.GetNormalMap(), nullptr);
+}
+
+TEST(GfxOceanNoise, TheVolumeIsTheSameEveryRunAndNotFlat)
+{
+    const std::vector<uint8_t> a = gfxNormalMapNoise_BuildVolume(16);
+    const std::vector<uint8_t> b = gfxNormalMapNoise_BuildVolume(16);
+    ASSERT_EQ(a.size(), 16u * 16u * 16u * 4u);
+    EXPECT_EQ(a, b);
+    uint8_t lo = 255, hi = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+    {
+        lo = std::min(lo, a[i]);
+        hi = std::max(hi, a[i]);
+    }
+    EXPECT_GT(hi - lo, 64);
 }

@@ -513,6 +513,16 @@ TEST(gfxSunOcclusion, TheSunBehindTheCameraHasNoVisibilityAtTheNextUpdate)
     pmShaderSymbols_Shutdown();
 }
 
+TEST_F(gfxPlanetEnvironmentTest, TheShipsTakeTheLevelsShininessUntilTheEnvironmentGoes)
+{
+    gfxLevelEnvironmentSettings* level = Level("global/environment", "default");
+    level->ShininessShips = 12.0f;
+    Environment("default");
+    EXPECT_FLOAT_EQ(gfxEnvironmentHandOver::GetShipShininess(), 12.0f);
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_FLOAT_EQ(gfxEnvironmentHandOver::GetShipShininess(), 30.0f) << "the record's default without one";
+}
+
 TEST_F(gfxPlanetEnvironmentTest, TheScriptsClipPlanesGoToTheStageAndTheCameraTakesThemTheNextFrame)
 {
     Level("global/environment", "default");

@@ -107,6 +107,16 @@ TEST_F(GfxWater, TheMirrorReflectsAboutTheReflectionHeight)
     EXPECT_FLOAT_EQ(out.z, -4.0f);
     maMatrix4x4_TransformPoint(&out, mirror, maVector3D(0.0f, 10.0f, 0.0f));
     EXPECT_FLOAT_EQ(out.y, 10.0f); // the plane stays
+
+    // The reflection pass holds its mirror from its start to its end.
+    gfxWater::BeginReflection(10.0f);
+    EXPECT_TRUE(gfxWater::IsRenderingReflection());
+    maMatrix4x4_TransformPoint(&out, gfxWater::GetReflectionMirror(), maVector3D(3.0f, 12.0f, -4.0f));
+    EXPECT_FLOAT_EQ(out.y, 8.0f);
+    gfxWater::EndReflection();
+    EXPECT_FALSE(gfxWater::IsRenderingReflection());
+    maMatrix4x4_TransformPoint(&out, gfxWater::GetReflectionMirror(), maVector3D(3.0f, 12.0f, -4.0f));
+    EXPECT_FLOAT_EQ(out.y, 12.0f) << "no mirror outside the pass";
 }
 
 TEST_F(GfxWater, TheWaterIsVisibleOnlyWhenTheViewReachesBelowTheHorizon)

@@ -3,6 +3,7 @@
 // the ship instances' animation, turret and damage state.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,12 +19,14 @@
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
 #include "Interpolation/RG_Animation.h"
+#include "Interpolation/RG_AnimationPlayer.h"
 #include "Metagame/ME_GameState.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
 #include "RG_TestImages.h"
 #include "SW_Ship.h"
 #include "TW_TestSupport.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 
 namespace
 {
@@ -31,7 +34,7 @@ namespace
 // funnel and a joint root; the other levels a hull only.
 const char* const k_shipText = R"(
 joint joint_root -1
-animation 1 3.0
+animation 1 3.0 90
 animation 2 2.0
 level 0
 node L0_Hull
@@ -478,6 +481,78 @@ TEST(SwarmShipInstance, AnimationsLoopHandOverAndTheDyingOneShotEndsDrawing)
     plain.GetInstance(0)->PlayAnimation(loop, true, nullptr, false);
     EXPECT_EQ(plain.GetInstance(0)->GetCurrentAnimation(), nullptr);
     EXPECT_EQ(plain.GetAnimation(0), nullptr);
+}
+
+TEST(SwarmShipInstance, InstancesShareOnePoseAndEachWritesItsOwnTimeIntoTheLevelItDraws)
+{
+    gfxSwarmActorShipProperties record;
+    record.Animated = true;
+    const std::vector<uint8_t> chunk = BuildShip(k_shipText);
+    gfxSwarmActorShip ship("Ships", "Destroyer", 2, &record);
+    ASSERT_TRUE(ship.InstallChunk(chunk.data(), chunk.size()));
+    ASSERT_NE(ship.GetPose(), nullptr);
+    gfxSwarmShipInstance& first = *ship.GetInstance(0);
+    gfxSwarmShipInstance& second = *ship.GetInstance(1);
+    ASSERT_NE(first.animationPlayer, nullptr);
+    ASSERT_NE(second.animationPlayer, nullptr);
+    EXPECT_NE(first.animationPlayer, second.animationPlayer) << "each instance keeps its own play position";
+    EXPECT_EQ(first.animationPlayer->GetSkeletonInstance(), ship.GetPose());
+    EXPECT_EQ(second.animationPlayer->GetSkeletonInstance(), ship.GetPose());
+
+    // The idle animation rolls the root a quarter about z over its 3 s: half-way 45 degrees (the
+    // actor fills the arc cosine table the slerp reads).
+    rgAnimation* loop = ship.GetAnimation(0);
+    first.PlayAnimation(loop, true, nullptr, false);
+    second.PlayAnimation(loop, true, nullptr, false);
+    first.Update(1.5f);
+    gfxSwarmShipLOD& level = *ship.GetLevel(0);
+    const uint16_t root = level.jointRootNode;
+    ship.UpdateInstanceNodes(first);
+    EXPECT_NEAR(std::fabs(level.nodeMatrices[root].m[0][0]), 0.70710678f, 1e-3f);
+    EXPECT_NEAR(std::fabs(level.nodeMatrices[root].m[0][1]), 0.70710678f, 1e-3f);
+    EXPECT_NEAR(level.nodeMatrices[root].m[2][2], 1.0f, 1e-4f) << "about the forward axis";
+    EXPECT_NEAR(std::fabs(first.rootTransform.m[0][0]), 0.70710678f, 1e-3f) << "the root composed up the hierarchy";
+
+    // The second instance, at the start, writes its own pose over the shared level; the first
+    // keeps the root transform it was drawn with.
+    ship.UpdateInstanceNodes(second);
+    EXPECT_NEAR(level.nodeMatrices[root].m[0][0], 1.0f, 1e-4f);
+    EXPECT_NEAR(second.rootTransform.m[0][0], 1.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(first.rootTransform.m[0][0]), 0.70710678f, 1e-3f);
+    ship.UpdateInstanceNodes(first);
+    EXPECT_NEAR(std::fabs(level.nodeMatrices[root].m[0][0]), 0.70710678f, 1e-3f) << "shared, not mixed";
+
+    // Without an animation playing nothing of the pose is written.
+    second.PlayAnimation(nullptr, true, nullptr, false);
+    ship.UpdateInstanceNodes(second);
+    EXPECT_NEAR(std::fabs(level.nodeMatrices[root].m[0][0]), 0.70710678f, 1e-3f);
+
+    // A type that is not animated has no pose and its instances no player.
+    gfxSwarmActorShipProperties still;
+    gfxSwarmActorShip plain("Ships", "Destroyer", 1, &still);
+    ASSERT_TRUE(plain.InstallChunk(chunk.data(), chunk.size()));
+    EXPECT_EQ(plain.GetPose(), nullptr);
+    EXPECT_EQ(plain.GetInstance(0)->animationPlayer, nullptr);
+}
+
+TEST(SwarmActorShip, TheLoadOutsTurretsAreInitialisedAndTheDyingEffectLookedUpOnce)
+{
+    gfxSwarmActorShipProperties record;
+    aiTurretProperties turret;
+    turret.LeftBound = 90.0f;
+    turret.MaxYawRate = 180.0f;
+    record.Turrets.Turrets.push_back(turret);
+    record.DyingEffectName = "ship_sinking";
+    gfxSwarmActorShip ship("Ships", "NoSuchShip", 1, &record);
+    ASSERT_EQ(ship.GetTurretLoadout(), &record.Turrets);
+    EXPECT_NEAR(record.Turrets.Turrets[0].leftBound, 1.5707963f, 1e-6f) << "the weapon code reads radians";
+    EXPECT_NEAR(record.Turrets.Turrets[0].yawRate, 3.1415927f, 1e-6f);
+    EXPECT_EQ(ship.DyingEffectName, "ship_sinking");
+    EXPECT_EQ(ship.GetDyingEffect(), nullptr) << "no effect library in this run";
+
+    gfxSwarmActorShip empty("Ships", "NoSuchShip", 1, nullptr);
+    EXPECT_EQ(empty.GetTurretLoadout(), nullptr);
+    EXPECT_EQ(empty.GetDyingEffect(), nullptr);
 }
 
 TEST(SwarmShipInstance, ActiveInstancesTakeTheJobsTransformAndTurnsAsPitchYaw)

@@ -1,11 +1,13 @@
 // The vehicle actor: its chunk, levels, turret nodes, instance queries and the draw choice.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -411,7 +413,7 @@ TEST(SwarmVehicleInstance, AVehicleKeepsItsDamageWhileItsWreckTimerRunsOthersSwi
         float timerAfter;
     };
     const Case cases[] = {
-        {"timer running: old damage kept", 0.6f, 1.0f, true, 2.0f, 0.1f, 0.6f, 2.0f},
+        {"timer running: old damage kept, the timer counts down", 0.6f, 1.0f, true, 2.0f, 0.5f, 0.6f, 1.5f},
         {"timer down to the step: wreck, timer cleared", 0.6f, 1.0f, true, 0.1f, 0.1f, 1.0f, 0.0f},
         {"no timer left", 0.6f, 1.0f, true, 0.0f, 0.1f, 1.0f, 0.0f},
         {"already a wreck", 1.0f, 1.0f, true, 2.0f, 0.1f, 1.0f, 2.0f},
@@ -424,6 +426,14 @@ TEST(SwarmVehicleInstance, AVehicleKeepsItsDamageWhileItsWreckTimerRunsOthersSwi
         EXPECT_EQ(gfxSwarmVehicle_NextDamage(c.current, c.d, c.hasTimer ? &timer : nullptr, c.step), c.damage) << c.what;
         EXPECT_EQ(timer, c.timerAfter) << c.what;
     }
+    // Frame by frame: a 0.25 s explosion delay at 0.1 s steps shows the wreck on the third frame.
+    float timer = 0.25f;
+    float damage = 0.6f;
+    std::vector<float> frames;
+    for (int32_t frame = 0; frame < 4; ++frame)
+        frames.push_back(damage = gfxSwarmVehicle_NextDamage(damage, 1.0f, &timer, 0.1f));
+    EXPECT_THAT(frames, ::testing::ElementsAre(0.6f, 0.6f, 1.0f, 1.0f));
+    EXPECT_EQ(timer, 0.0f);
 }
 
 TEST(SwarmActorVehicle, ABadShaderIsAnErrorPerShaderAndTheLevelStillLoads)
@@ -580,6 +590,50 @@ TEST(SwarmActorVehicle, CullKeepsInstancesInViewAndNearWrecksStayAfterRelease)
     EXPECT_FALSE(empty.IsVisible(0));
 }
 
+TEST(SwarmActorVehicle, TrainsLookUnderTrainsAtScaleOneSearchlightsUnderVehiclesAtTheirScale)
+{
+    struct Case
+    {
+        std::unique_ptr<gfxSwarmActorVehicle> actor;
+        const char* path;
+        float scale;
+    };
+    twLogCapture log;
+    Case cases[] = {
+        {std::make_unique<gfxSwarmActorTrain>("Goods", 2, std::vector<float>{}), "Trains/Goods.Trains.w32.chunk", 1.0f},
+        {std::make_unique<gfxSwarmActorSpotlight>("Searchlight", 2, std::vector<float>{0.2f}, 0.7f),
+         "Vehicles/Searchlight.Vehicles.w32.chunk", 0.7f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.actor->GetChunkPath(), c.path);
+        EXPECT_FLOAT_EQ(c.actor->GetScale(), c.scale) << c.path;
+        EXPECT_STREQ(c.actor->GetInstanceTypeName(), "gfxSwarmVehicleInstance") << c.path;
+        EXPECT_NE(log.Text().find(std::string("Unable to find Vehicle Chunk ") + c.path), std::string::npos) << c.path;
+    }
+    EXPECT_THAT(cases[0].actor->GetLODThresholds(), ::testing::ElementsAre(0.09f, 0.035f));
+    EXPECT_THAT(cases[1].actor->GetLODThresholds(), ::testing::ElementsAre(0.2f));
+}
+
+TEST(SwarmVehicleInstance, TheEntityStateGivesTheMatrixAndTheDamageAfterTheWreckTimer)
+{
+    gfxSwarmVehicleInstance instance;
+    maMatrix4x4 world = maMatrix4x4_Identity;
+    world.m[3][0] = 12.0f;
+    float timer = 0.15f;
+    gfxSwarmVehicleInstance_TakeEntityState(instance, world, 0.4f, &timer, 0.1f);
+    EXPECT_EQ(instance.matrix.m[3][0], 12.0f);
+    EXPECT_EQ(instance.damage, 0.4f);
+    gfxSwarmVehicleInstance_TakeEntityState(instance, world, 1.0f, &timer, 0.1f);
+    EXPECT_EQ(instance.damage, 0.4f) << "the vehicle waits for its explosion";
+    gfxSwarmVehicleInstance_TakeEntityState(instance, world, 1.0f, &timer, 0.1f);
+    EXPECT_EQ(instance.damage, 1.0f);
+    // A carriage (no timer) switches in the frame its damage reaches 1.
+    gfxSwarmVehicleInstance carriage;
+    gfxSwarmVehicleInstance_TakeEntityState(carriage, world, 1.0f, nullptr, 0.1f);
+    EXPECT_EQ(carriage.damage, 1.0f);
+}
+
 TEST(SwarmActorVehicle, TheDataVehiclesBuildWithTheirTurretsAndWeaponPoints)
 {
     const char* root = std::getenv("TW_SOURCE_DIR");
@@ -589,11 +643,13 @@ TEST(SwarmActorVehicle, TheDataVehiclesBuildWithTheirTurretsAndWeaponPoints)
         const char* name;
         int32_t turrets;
         size_t weaponPoints;
+        const char* folder = "vehicles";
     };
-    const Case cases[] = {{"Opel", 0, 0}, {"Flak88", 1, 1}, {"Tiger", 1, 1}};
+    const Case cases[] = {{"Opel", 0, 0},       {"Flak88", 1, 1},     {"Tiger", 1, 1},
+                          {"Searchlight", 1, 0}, {"Goods", 0, 0, "trains"}};
     for (const Case& c : cases)
     {
-        std::ifstream in(std::string(root) + "/data/swarms/vehicles/" + c.name + ".vehicle.txt");
+        std::ifstream in(std::string(root) + "/data/swarms/" + c.folder + "/" + c.name + ".vehicle.txt");
         std::stringstream text;
         text << in.rdbuf();
         ASSERT_FALSE(text.str().empty()) << c.name;

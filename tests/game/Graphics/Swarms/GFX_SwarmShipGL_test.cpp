@@ -18,12 +18,16 @@
 #include "Collision/CN_CollisionModel.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Collision/CN_HitLocation.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Maths/MA_Projection.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
@@ -32,6 +36,7 @@
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_RenderControl.h"
+#include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
@@ -40,6 +45,7 @@
 #include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "SW_Ship.h"
+#include "SW_Vehicle.h"
 #include "SY_Thread.h"
 #include "TW_TestSupport.h"
 
@@ -116,8 +122,10 @@ std::vector<uint8_t> ShipDestroyerChunk()
     return chunk;
 }
 
-// The plain loop: the level's drawn nodes only, under the posed matrices the pass wrote.
-void ShipDrawPlain(gfxSwarmShipLOD& level, const maMatrix4x4& transform, pmShader* shader)
+// The plain loop: the level's drawn nodes only, under the posed matrices the pass wrote, with the
+// shader on every material of the model's render states or of a copy of the states given.
+void ShipDrawPlain(gfxSwarmShipLOD& level, const maMatrix4x4& transform, pmShader* shader,
+                   const pmModelStream* states = nullptr)
 {
     std::vector<uint8_t> visible(level.nodeFlags.size());
     for (size_t n = 0; n < visible.size(); ++n)
@@ -125,7 +133,9 @@ void ShipDrawPlain(gfxSwarmShipLOD& level, const maMatrix4x4& transform, pmShade
     const pmModelStream* commands = pmModel_GetStreamOfType(level.model, pmModelStreamType_Command);
     pmModelStream* copy = pmModelStream_Clone(commands);
     pmModelCommandStream_CopyVisible(copy, commands, visible.data());
-    pmModelStream* materials = pmModelStream_Clone(pmModel_GetStreamOfType(level.model, pmModelStreamType_RenderStates));
+    pmModelStream* materials =
+        pmModelStream_Clone(states != nullptr ? states : pmModel_GetStreamOfType(level.model, pmModelStreamType_RenderStates));
+    // A copy names its materials' shaders again: the shader is set after it.
     pmModelRenderStateStream_SetShaderOfAll(materials, shader);
     pmModelStream* matrices = pmModelStream_Clone(pmModel_GetStreamOfType(level.model, pmModelStreamType_Transforms));
     for (size_t n = 0; n < level.nodeMatrices.size(); ++n)
@@ -237,6 +247,67 @@ TEST_F(GfxSwarmShipGL, TheDestroyerWithTurnedTurretsAndDamageDrawsAsThePlainLoop
         pmShader_Destroy(shader);
 }
 
+TEST_F(GfxSwarmShipGL, TheReflectionPassDrawsTheMirroredShipWithItsReflectionStates)
+{
+    gfxSwarmActorShipProperties record;
+    const std::vector<uint8_t> chunk = ShipDestroyerChunk();
+    gfxSwarmActorShip ship("Ships", "Destroyer", 1, &record);
+    ASSERT_TRUE(ship.InstallChunk(chunk.data(), chunk.size()));
+    ASSERT_NE(ship.GetReflectionShader(), nullptr) << "LandMarks_Reflection";
+    gfxSwarmShipLOD& level0 = *ship.GetLevel(0);
+    ASSERT_NE(level0.reflectionRenderStates, nullptr);
+    ASSERT_EQ(ship.Allocate(), 0);
+    gfxSwarmShipInstance& near = *ship.GetInstance(0);
+    near.transform = maMatrix4x4_Identity;
+    near.transform.m[0][0] = near.transform.m[2][2] = std::cos(1.1f);
+    near.transform.m[0][2] = -std::sin(1.1f);
+    near.transform.m[2][0] = std::sin(1.1f);
+    // Above the water (y = -20): its mirror image hangs below, in the lower half of the picture.
+    maMatrix4x4_SetAxis(&near.transform, 3, maVector3D(-10.0f, 6.0f, 90.0f), 1.0f);
+    near.turretAngles[0][1] = 0.8f;
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    constexpr float kWater = -20.0f;
+
+    int32_t drawn = 0;
+    const std::vector<uint8_t> reflected = Frame("swarmships_reflection", [&] {
+        gfxWater::BeginReflection(kWater);
+        drawn = gfxSwarmActorShip_Render(ship, view, nullptr);
+        gfxWater::EndReflection();
+    });
+    EXPECT_EQ(drawn, 1);
+    EXPECT_FALSE(gfxWater::IsRenderingReflection());
+    const std::vector<uint8_t> reference = Frame("swarmships_reflection_reference", [&] {
+        maMatrix4x4 mirrored;
+        maMatrix4x4_Multiply(&mirrored, gfxWater::MakeReflectionMirror(kWater), near.transform);
+        pmRasteriserState_Set(&pmRasteriserState_CullCCW);
+        near.ApplyNodeStates(level0);
+        ShipDrawPlain(level0, mirrored, ship.GetReflectionShader(), level0.reflectionRenderStates);
+    });
+    EXPECT_GT(ShipLit(reference), int(kShipWidth * kShipHeight / 50));
+    EXPECT_LE(ShipPixelsOff(reflected, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
+
+    // The mirror image lies below the ship's own picture: rows lit in one and not the other.
+    const std::vector<uint8_t> upright =
+        Frame("swarmships_reflection_upright", [&] { gfxSwarmActorShip_Render(ship, view, nullptr); });
+    auto lowestLitRow = [](const std::vector<uint8_t>& rgba) {
+        int lowest = -1;
+        for (uint32_t y = 0; y < kShipHeight; ++y)
+            for (uint32_t x = 0; x < kShipWidth; ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(y) * kShipWidth + x) * 4];
+                if (p[0] > 16 || p[1] > 16 || p[2] > 16)
+                    lowest = int(y);
+            }
+        return lowest;
+    };
+    EXPECT_GT(ShipPixelsOff(reflected, upright), ShipLit(upright) / 2) << "mirrored, not drawn in place";
+    EXPECT_NE(lowestLitRow(reflected), lowestLitRow(upright));
+}
+
 namespace
 {
 // The ship fixture with a file system that reads the data build's chunks, for the projectile
@@ -300,11 +371,14 @@ maMatrix4x4 WeaponAt(const maVector3D& position, float pitch)
     return m;
 }
 
-// The plain loop of a weapon: every node of the model, its own materials, under the transform.
-void WeaponDrawPlain(const pmModel* model, const maMatrix4x4& transform)
+// The plain loop of a weapon: every node of the model under the transform, with its own
+// materials or the render states given.
+void WeaponDrawPlain(const pmModel* model, const maMatrix4x4& transform, pmModelStream* states = nullptr)
 {
     pmMatrixStack_PushSetMatrix(&transform);
     pmModel_BindStreams(model);
+    if (states != nullptr)
+        pmModelStream_Bind(states);
     pmModelCommandStream_Execute(pmModel_GetStreamOfType(model, pmModelStreamType_Command));
     pmMatrixStack_PopMatrix();
     pmModel_BindStreams(nullptr);
@@ -330,6 +404,15 @@ TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
     const pmModel* rack = bomb->GetLoadedModel(true);
     ASSERT_NE(free, nullptr) << "projectiles/bomb_500lb.model.w32.chunk";
     ASSERT_NE(rack, nullptr) << "projectiles/bomb_500lb_rack.model.w32.chunk";
+    // Both models draw with the weapon's shader once loaded.
+    ASSERT_NE(bomb->GetShader(), nullptr) << "DiffuseNormalSpecularPlane";
+    for (const bool attached : {false, true})
+    {
+        pmModelStream* states = bomb->GetRenderStates(attached);
+        ASSERT_NE(states, nullptr) << attached;
+        for (uint32_t i = 0; i < pmModelRenderStateStream_GetStreamNodexDataCount(states); ++i)
+            EXPECT_EQ(pmModelRenderState_GetShader(pmModelRenderStateStream_GetNodexDataByIndex(states, i)), bomb->GetShader());
+    }
 
     // The data build's destroyer chunk is read as the actor starts; the chunk built here replaces
     // it once that read has ended (the read must not land in the rebuilt buffer).
@@ -382,8 +465,8 @@ TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
         gfxSwarmShipLOD& level0 = *ship.GetLevel(ship.GetDrawnLevel(0));
         near.ApplyNodeStates(level0);
         ShipDrawPlain(level0, near.transform, shader);
-        WeaponDrawPlain(free, falling);
-        WeaponDrawPlain(rack, hanging);
+        WeaponDrawPlain(free, falling, bomb->GetRenderStates(false));
+        WeaponDrawPlain(rack, hanging, bomb->GetRenderStates(true));
     });
     EXPECT_LE(ShipPixelsOff(rendered, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
 
@@ -394,8 +477,8 @@ TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
     EXPECT_GT(ShipPixelsOff(rendered, shipOnly), 200) << "the two bombs near the camera";
     const std::vector<uint8_t> freeUnderWing = Frame("swarmweapons_freeunderwing", [&] {
         gfxSwarmActorShip_Render(ship, view, shader);
-        WeaponDrawPlain(free, falling);
-        WeaponDrawPlain(free, hanging);
+        WeaponDrawPlain(free, falling, bomb->GetRenderStates(false));
+        WeaponDrawPlain(free, hanging, bomb->GetRenderStates(false));
     });
     EXPECT_GT(ShipPixelsOff(rendered, freeUnderWing), 8) << "the wing's bomb hangs from its rack";
 
@@ -420,3 +503,193 @@ TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
         pmShader_Destroy(shader);
 }
 
+
+namespace
+{
+// Every material of a render-state stream.
+template <class Visit>
+void ShipForMaterials(const pmModelStream* states, Visit visit)
+{
+    for (uint32_t i = 0; i < pmModelRenderStateStream_GetStreamNodexDataCount(states); ++i)
+        visit(pmModelRenderStateStream_GetNodexDataByIndex(states, i));
+}
+}  // namespace
+
+TEST_F(GfxSwarmWeaponGL, TheCommonPackFillsTheDamageTextureAndTheDestroyerDrawsWithItsOwnShaders)
+{
+    // The shared pack first, as the level load reads it: the actor's damage texture is filled.
+    ASSERT_TRUE(gfxSwarmManager_LoadCommonShipTextures()) << "ships/common.texpack.w32.chunk";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
+    gfxEnvironmentHandOver::SetShipShininess(12.5f);
+    gfxSwarmActorShipProperties record;
+    gfxSwarmActorShip ship("Ships", "Destroyer", 1, &record);
+    for (;;)
+    {
+        fiSystem_Update();
+        pmTexturePack_UpdateAll();
+        if (gfxSwarmManager_AreCommonShipTexturesDone() && ship.UpdateStreaming())
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the pack or the ship chunk never arrived";
+        syThread_Sleep(1);
+    }
+    gfxEnvironmentHandOver::SetShipShininess(30.0f);
+    EXPECT_TRUE(gfxSwarmManager_AreCommonShipTexturesLoaded());
+    ASSERT_NE(ship.GetShader(), nullptr) << "DiffuseNormalSpecularDepthFX";
+    ASSERT_NE(ship.GetReflectionShader(), nullptr) << "LandMarks_Reflection";
+    ASSERT_NE(ship.GetDamageTexture(), nullptr);
+    EXPECT_TRUE(pmTexture_IsGood(ship.GetDamageTexture())) << "NonCityScapeDamage_D from the common pack";
+    ASSERT_EQ(ship.GetLevelCount(), 1) << "a record without NumLODs";
+    gfxSwarmShipLOD& level0 = *ship.GetLevel(0);
+
+    // The normal pass's states: the actor's shader and the level's shininess on every material;
+    // the reflection states: the reflection shader.
+    ASSERT_NE(level0.renderStates, nullptr);
+    ASSERT_NE(level0.reflectionRenderStates, nullptr);
+    int materials = 0;
+    ShipForMaterials(level0.renderStates, [&](pmModelRenderState* material) {
+        ++materials;
+        EXPECT_EQ(pmModelRenderState_GetShader(material), ship.GetShader());
+        pmModelRenderStateSetting* shininess = pmModelRenderState_FindSetting(material, "m_pmShininess");
+        ASSERT_NE(shininess, nullptr);
+        EXPECT_FLOAT_EQ(*static_cast<const float*>(pmModelRenderStateSetting_GetValue(shininess)), 12.5f);
+    });
+    EXPECT_GT(materials, 0);
+    ShipForMaterials(level0.reflectionRenderStates, [&](pmModelRenderState* material) {
+        EXPECT_EQ(pmModelRenderState_GetShader(material), ship.GetReflectionShader());
+    });
+    EXPECT_EQ(gfxSwarmShipLOD_ChooseRenderStates(level0, false), level0.renderStates);
+    EXPECT_EQ(gfxSwarmShipLOD_ChooseRenderStates(level0, true), level0.reflectionRenderStates);
+
+    ASSERT_EQ(ship.Allocate(), 0);
+    gfxSwarmShipInstance& near = *ship.GetInstance(0);
+    near.transform = maMatrix4x4_Identity;
+    near.transform.m[0][0] = near.transform.m[2][2] = std::cos(1.1f);
+    near.transform.m[0][2] = -std::sin(1.1f);
+    near.transform.m[2][0] = std::sin(1.1f);
+    maMatrix4x4_SetAxis(&near.transform, 3, maVector3D(-20.0f, -22.0f, 75.0f), 1.0f);
+    near.turretAngles[0][1] = 0.8f;
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+
+    int32_t drawn = 0;
+    const std::vector<uint8_t> whole =
+        Frame("swarmships_ownshaders", [&] { drawn = gfxSwarmActorShip_Render(ship, view, nullptr); });
+    EXPECT_EQ(drawn, 1);
+    const std::vector<uint8_t> reference = Frame("swarmships_ownshaders_reference", [&] {
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_damageValue"), 3.0f);
+        SetVector("g_tarnwing2Reflectivity", 0.01f, 0.01f, 0.01f, 0.01f);
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_damageDiffuseTexture"), ship.GetDamageTexture());
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmReflectionTexture"), gfxSwarmShips_GetWorldReflection());
+        near.ApplyNodeStates(level0);
+        ShipDrawPlain(level0, near.transform, ship.GetShader(), level0.renderStates);
+        SetVector("g_tarnwing2Reflectivity", 0.0f, 0.0f, 0.0f, 0.0f);
+    });
+    EXPECT_GT(ShipLit(reference), int(kShipWidth * kShipHeight / 50));
+    EXPECT_LE(ShipPixelsOff(whole, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
+
+    // A sinking ship (damage shade 1, "g_damageValue" 0) wears the damage texture: the hull's
+    // paint gives way to the pack's scorched plating, which is not black.
+    near.damageShade = 1.0f;
+    const std::vector<uint8_t> sinking =
+        Frame("swarmships_ownshaders_sinking", [&] { gfxSwarmActorShip_Render(ship, view, nullptr); });
+    EXPECT_GT(ShipPixelsOff(whole, sinking), ShipLit(whole) / 4) << "the damage texture covers the hull";
+    EXPECT_GT(ShipLit(sinking), ShipLit(whole) / 2) << "the damage texture is filled";
+    gfxSwarmManager_ReleaseCommonShipTextures();
+    EXPECT_TRUE(gfxSwarmManager_AreCommonShipTexturesDone());
+}
+
+// The vehicle pass on the same device: a tank with its turret turned, a lorry's wreck, a goods car
+// and a searchlight (the data's descriptions), against the plain loop of the levels the pass chose
+// under the matrices it posed.
+namespace
+{
+std::vector<uint8_t> VehicleGLChunk(const char* folder, const char* name)
+{
+    std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/" + folder + "/" + name + ".vehicle.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<uint8_t> chunk;
+    std::string error;
+    EXPECT_TRUE(swVehicle_Build(text.str(), {}, &chunk, &error)) << name << ": " << error;
+    return chunk;
+}
+
+maMatrix4x4 VehicleGLAt(float x, float y, float z, float heading)
+{
+    maMatrix4x4 world = maMatrix4x4_Identity;
+    world.m[0][0] = world.m[2][2] = std::cos(heading);
+    world.m[0][2] = -std::sin(heading);
+    world.m[2][0] = std::sin(heading);
+    maMatrix4x4_SetAxis(&world, 3, maVector3D(x, y, z), 1.0f);
+    return world;
+}
+}  // namespace
+
+TEST_F(GfxSwarmShipGL, ATankATurnedTurretAWreckATrainAndASearchlightDrawAsThePlainLoop)
+{
+    struct Placed
+    {
+        std::unique_ptr<gfxSwarmActorVehicle> actor;
+        const char* folder;
+        const char* name;
+        maMatrix4x4 world;
+        float damage;
+    };
+    Placed placed[] = {
+        {std::make_unique<gfxSwarmActorVehicle>(1), "vehicles", "Tiger", VehicleGLAt(-7.0f, -4.0f, 30.0f, 0.6f), 0.3f},
+        {std::make_unique<gfxSwarmActorVehicle>(1), "vehicles", "Opel", VehicleGLAt(6.0f, -4.0f, 34.0f, -0.4f), 1.0f},
+        {std::make_unique<gfxSwarmActorTrain>(1), "trains", "Goods", VehicleGLAt(0.0f, -6.0f, 48.0f, 1.5f), 0.0f},
+        {std::make_unique<gfxSwarmActorSpotlight>(1), "vehicles", "Searchlight", VehicleGLAt(1.0f, -3.0f, 22.0f, 0.0f),
+         0.0f},
+    };
+    for (Placed& p : placed)
+    {
+        const std::vector<uint8_t> chunk = VehicleGLChunk(p.folder, p.name);
+        ASSERT_TRUE(p.actor->InstallChunk(chunk.data(), chunk.size())) << p.name;
+        ASSERT_EQ(p.actor->Allocate(), 0);
+        gfxSwarmVehicleInstance& instance = *p.actor->GetInstance(0);
+        instance.SetWorldMatrix(p.world);
+        instance.damage = p.damage;
+    }
+    placed[0].actor->GetInstance(0)->SetTurretAngles(0, -0.3f, 1.2f);
+    placed[3].actor->GetInstance(0)->SetTurretAngles(0, -0.7f, 0.5f);
+
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    pmShader* shader = pmShader_Load("DiffuseNormalSpecularPlane");
+    int32_t drawn = 0;
+    const std::vector<uint8_t> rendered = Frame("swarmvehicles_render", [&] {
+        for (Placed& p : placed)
+            drawn += gfxSwarmActorVehicle_Render(*p.actor, view, shader);
+    });
+    EXPECT_EQ(drawn, 4);
+    EXPECT_EQ(placed[1].actor->GetInstance(0)->currentLod, placed[1].actor->GetWreckLOD()) << "the lorry's wreck";
+    EXPECT_EQ(placed[0].actor->GetInstance(0)->currentLod, placed[0].actor->GetLevel(0));
+
+    const std::vector<uint8_t> reference = Frame("swarmvehicles_reference", [&] {
+        for (Placed& p : placed)
+        {
+            auto* lod = const_cast<gfxSwarmVehicleLOD*>(p.actor->GetInstance(0)->currentLod);
+            ASSERT_NE(lod, nullptr) << p.name;
+            ShipDrawPlain(*lod, p.world, shader);
+        }
+    });
+    EXPECT_GT(ShipLit(reference), int(kShipWidth * kShipHeight / 50));
+    EXPECT_LE(ShipPixelsOff(rendered, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
+
+    // The turret's turn reaches the draw.
+    placed[0].actor->GetInstance(0)->SetTurretAngles(0, 0.0f, 0.0f);
+    const std::vector<uint8_t> straight = Frame("swarmvehicles_straight", [&] {
+        for (Placed& p : placed)
+            gfxSwarmActorVehicle_Render(*p.actor, view, shader);
+    });
+    EXPECT_GT(ShipPixelsOff(rendered, straight), 8) << "the tank's gun moves";
+    if (shader != nullptr)
+        pmShader_Destroy(shader);
+}

@@ -372,3 +372,21 @@ TEST(FlowNode, ChildrenAddedWithoutOwnershipOutliveTheirParent)
     // Under AddressSanitizer a second deletion or a leak of the owned child would show here.
     EXPECT_FALSE(notOwned.IsActive());
 }
+
+// Removing a child detaches it (owned or not, never deleted) unless it is active; a removed
+// child is no longer a switch target.
+TEST_F(FlowTreeTest, RemovingAChildDetachesItOnlyWhenInactive)
+{
+    mid->ActivateChild("A");
+    Frame();
+    EXPECT_FALSE(mid->RemoveChild("A"));
+    EXPECT_FALSE(mid->RemoveChild("nosuch"));
+    EXPECT_TRUE(mid->RemoveChild("B"));
+    EXPECT_EQ(mid->FindChild("B"), nullptr);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    EXPECT_FALSE(mid->ActivateChild("B"));
+    EXPECT_EQ(mid->GetChildren().size(), 1u);
+    // A node of its own again: the test deletes it.
+    delete b;
+    b = nullptr;
+}

@@ -1,0 +1,435 @@
+// The water's and the sea's passes on llvmpipe (320 x 180, frames kept as PNG files beside the run): a lake and a
+// river crossing it over the sea, with the mirrored view of a coloured ceiling, drawn by the water's
+// passes, match a plain loop that draws the same surfaces in the colours the constants give. The
+// river, drawn first, keeps the pixels the nearer lake overlaps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../../engine/GraphicsLibrary/Source/PM_TestSupport.h"
+#include "GFX_TestDevice.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_Ocean.h"
+#include "Graphics/Environmental/GFX_Water.h"
+#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Maths/MA_Projection.h"
+#include "PM_DDS.h"
+#include "PM_Draw.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Screenshot.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_VertexBuffer.h"
+#include "PM_VertexDecl.h"
+#include "PM_Viewport.h"
+
+namespace
+{
+constexpr uint32_t kWgWidth = 320;
+constexpr uint32_t kWgHeight = 180;
+
+// The water's two reflection targets, as the game's pool holds them.
+void WaterTestPool(uint32_t, uint32_t)
+{
+    static const pmRenderTargetPoolEntry entries[] = {{512, 512, 1, pmTextureFormat(11), 0},
+                                                      {512, 512, 1, pmTextureFormat(21), 0},
+                                                      {512, 256, 1, pmTextureFormat(11), 0}};
+    pmRenderTargetPool_SetEntries(entries, 3);
+}
+
+// A lake 200 x 200 at height 2 and a river 40 wide crossing it at height 0 (the lake is nearer
+// the camera where they overlap).
+const char* const kWgWaterFile = R"(<WaterBodies>
+  <BasicRiver Height="0" FlowSpeed="0" MaxVisibleDepth="10">
+    <Color r="255" g="0" b="0" a="255"/>
+    <ControlPoints>
+      <Vector4D X="-300" Y="100" Z="0" W="40"/>
+      <Vector4D X="300" Y="100" Z="0" W="40"/>
+    </ControlPoints>
+  </BasicRiver>
+  <WaterBody Height="2" MaxVisibleDepth="10">
+    <Color r="0" g="0" b="255" a="128"/>
+    <ControlPoints>
+      <Vector2D X="-100" Y="0"/><Vector2D X="100" Y="0"/><Vector2D X="100" Y="200"/><Vector2D X="-100" Y="200"/>
+    </ControlPoints>
+    <ControlPointIndexList>
+      <IndexList><Index>0</Index><Index>1</Index><Index>2</Index><Index>3</Index></IndexList>
+    </ControlPointIndexList>
+  </WaterBody>
+</WaterBodies>)";
+
+class GfxWaterGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pmRenderTargetPool_SetCreationCallback(&WaterTestPool);
+        m_gl = std::make_unique<gfxTestGLDevice>(kWgWidth, kWgHeight);
+        if (!m_gl->Ready())
+            return;
+        pmShader_SetLoadHook(pmTestDataShaderHook);
+        m_flat = pmShader_Load("landmarks_reflection");
+        m_colourId = pmShaderSymbols_GetId("g_modelColour");
+        pmVertexComponent position[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
+        m_flatDecl = pmVertexDecl_Create(position, 1, false);
+        // Flat maps: the surface's normal stays up and the reflection is not shifted.
+        FillNamed("water_normalmap", 0x80, 0x80, 0xFF);
+        FillNamed("water_dudvmap", 0x80, 0x80, 0x80);
+
+        m_viewport = pmViewport_Create();
+        pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+        maProjection projection{};
+        maProjection_FromFieldOfView(&projection,
+                                     maFieldOfView{0.9f, float(kWgWidth) / float(kWgHeight), 1.0f, 4000.0f});
+        pmViewport_SetProjection(m_viewport, projection);
+        LookFrom(maVector3D(0.0f, 250.0f, -150.0f), maVector3D(0.0f, -1.0f, 0.9f));
+        gfxWater::SetMainViewport(m_viewport);
+        ASSERT_TRUE(m_water.LoadBuffer(kWgWaterFile, std::strlen(kWgWaterFile), "water_gl.xml"));
+        ASSERT_EQ(m_water.GetRivers().size(), 1u);
+        ASSERT_EQ(m_water.GetWaterBodies().size(), 1u);
+    }
+    void TearDown() override
+    {
+        if (m_gl->Ready())
+        {
+            if (gfxWater::IsStarted())
+                gfxWater::Shutdown();
+            for (pmTexture* texture : m_fills)
+                pmTexture_Destroy(texture);
+            pmVertexDecl_Destroy(m_flatDecl);
+            pmShader_Destroy(m_flat);
+            pmViewport_Destroy(m_viewport);
+            pmShader_SetCurrent(nullptr);
+            pmShader_SetLoadHook(nullptr);
+        }
+        gfxWater::SetMainViewport(nullptr);
+        gfxWater::SetReflectionsQuality(1);
+        m_water.Clear();
+        m_gl->Destroy();
+        pmRenderTargetPool_SetCreationCallback(nullptr);
+    }
+
+    // A named texture filled as the water's pack fills it: a 4 x 4 image of one colour.
+    void FillNamed(const char* name, uint8_t r, uint8_t g, uint8_t b)
+    {
+        std::vector<uint8_t> texels;
+        for (int i = 0; i < 16; ++i)
+            texels.insert(texels.end(), {b, g, r, 0xFF});
+        const pmDdsImage image = {pmD3DFormat_A8R8G8B8, 4, 4, 1, 1, 1, false, false, texels.data(), texels.size()};
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(pmDds_Write(image, &file));
+        pmTexture* texture = pmTexture_CreateNamed(name);
+        ASSERT_NE(texture, nullptr);
+        pmTexture_LoadFromMemory(texture, file.data(), file.size());
+        m_fills.push_back(texture);
+    }
+
+    void LookFrom(const maVector3D& position, const maVector3D& forward)
+    {
+        maVector3D f;
+        maVector3D::Normalised(&f, forward);
+        maMatrix4x4 camera;
+        maMatrix4x4_MakeOrientation(&camera, position, f, maVector3D(0.0f, 1.0f, 0.0f));
+        pmViewport_SetCameraMatrix(m_viewport, camera);
+    }
+
+    void Start(int32_t implementation)
+    {
+        m_shiny.Implementation = implementation;
+        m_shiny.FakeFresnelExponent = 0.0f; // the reflectance is the maximum everywhere
+        m_shiny.MaximumReflectance = 0.6f;
+        gfxWater::Startup(false, &m_ocean, &m_shiny);
+        gfxWater::SetLevelWater(&m_water);
+    }
+
+    // Flat triangles in one colour (the reflection's ceiling and the plain loop's surfaces).
+    void DrawFlat(const std::vector<maVector3D>& vertices, const std::vector<uint32_t>& indices, int32_t kind,
+                  const float colour[4])
+    {
+        pmShader_SetCurrent(m_flat);
+        pmShaderSymbolId_SetVector4D(m_colourId, colour[0], colour[1], colour[2], colour[3]);
+        pmVertexBuffer* vb = pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(maVector3D)), vertices.data());
+        pmIndexBuffer* ib = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_32Bit, indices.data());
+        pmVertexDecl_Set(m_flatDecl);
+        pmVertexBuffer_SetToStream(vb, 0, 0, int32_t(sizeof(maVector3D)));
+        pmIndexBuffer_Set(ib);
+        pmDraw_IndexedVertices(kind, 0, uint32_t(indices.size()), 0, 0, uint32_t(vertices.size() - 1));
+        pmIndexBuffer_Set(nullptr);
+        pmIndexBuffer_Destroy(ib);
+        pmVertexBuffer_Destroy(vb);
+    }
+
+    // A ceiling at height 150 over the whole scene: mirrored about 0, it lies under every water pixel.
+    void DrawCeiling()
+    {
+        const std::vector<maVector3D> quad = {{-5000.0f, 150.0f, -5000.0f}, {5000.0f, 150.0f, -5000.0f},
+                                              {5000.0f, 150.0f, 5000.0f}, {-5000.0f, 150.0f, 5000.0f}};
+        // Both windings, so that it shows whichever way the mirror turns it.
+        DrawFlat(quad, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, pmPrimitive_TriangleList, kCeiling);
+    }
+
+    // One frame: the off-screen phase (test and reflection), then the main view with the water.
+    std::vector<uint8_t> WaterFrame(const std::string& stem)
+    {
+        std::vector<uint8_t> rgba(size_t(kWgWidth) * kWgHeight * 4, 0);
+        if (pmRenderControl_BeginRender() != 1)
+            return rgba;
+        gfxWaterReflectionContents contents;
+        contents.opaque = [this](float, bool) { DrawCeiling(); };
+        pmMatrixStack_PushIdentity();
+        gfxWater::RenderOffscreen(contents);
+        m_hadTargets = gfxWater::HasReflectionTargets();
+        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+        gfxWater::RenderFrame(nullptr, nullptr);
+        pmViewport_EndRender(m_viewport);
+        gfxWater::EndFrame();
+        pmMatrixStack_PopMatrix();
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, rgba.data()));
+        Keep(stem, rgba);
+        return rgba;
+    }
+
+    static void Keep(const std::string& stem, const std::vector<uint8_t>& rgba)
+    {
+        const char* binary = std::getenv("TW_BINARY_DIR");
+        pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(),
+                                kWgWidth, kWgHeight);
+    }
+
+    // The plain loop: the lake in its colour, then the river over it (it claimed those pixels first).
+    std::vector<uint8_t> PlainFrame(const std::string& stem, const float lake[4], const float river[4])
+    {
+        return pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, stem, [&] {
+            pmRasteriserState_Set(&pmRasteriserState_CullNone);
+            pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+            for (const gfxWaterSurface* surface : m_water.GetWaterBodies())
+            {
+                const auto* body = static_cast<const gfxWaterBody*>(surface);
+                std::vector<maVector3D> points;
+                for (const gfxWaterVertex& v : body->vertices)
+                    points.push_back(v.position);
+                for (const std::vector<uint16_t>& fan : body->fans)
+                    DrawFlat(points, std::vector<uint32_t>(fan.begin(), fan.end()), pmPrimitive_TriangleFan, lake);
+            }
+            for (const gfxWaterSurface* surface : m_water.GetRivers())
+            {
+                const auto* r = static_cast<const gfxRiver*>(surface);
+                std::vector<maVector3D> points;
+                for (const gfxWaterVertex& v : r->vertices)
+                    points.push_back(v.position);
+                DrawFlat(points, r->indices, pmPrimitive_TriangleList, river);
+            }
+            pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+            pmRasteriserState_Set(&pmRasteriserState_CullCW);
+        });
+    }
+
+    // The surface's colour over the reflection r of the ceiling.
+    static void Mixed(const float surface[4], float r, float out[4])
+    {
+        for (int i = 0; i < 3; ++i)
+            out[i] = surface[i] * (1.0f - r) + kCeiling[i] * r;
+        out[3] = 1.0f;
+    }
+
+    static int Lit(const std::vector<uint8_t>& rgba)
+    {
+        int lit = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            lit += (rgba[i] > 16 || rgba[i + 1] > 16 || rgba[i + 2] > 16) ? 1 : 0;
+        return lit;
+    }
+    static int Off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        int off = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a[i + c]) - int(b[i + c])) > 16)
+                {
+                    ++off;
+                    break;
+                }
+        return off;
+    }
+
+    static constexpr float kCeiling[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static constexpr float kRiver[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    static constexpr float kLake[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    std::unique_ptr<gfxTestGLDevice> m_gl;
+    gfxOceanSettings m_ocean;
+    gfxShinyWaterSettings m_shiny;
+    gfxLevelWater m_water;
+    pmShader* m_flat = nullptr;
+    pmShaderSymbolId m_colourId = -1;
+    pmVertexDecl* m_flatDecl = nullptr;
+    std::vector<pmTexture*> m_fills;
+    bool m_hadTargets = false;
+    pmViewport* m_viewport = nullptr;
+};
+} // namespace
+
+TEST_F(GfxWaterGL, OldWaterMirrorsHalfTheCeilingAndTheRiverKeepsTheOverlap)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    ASSERT_NE(m_flat, nullptr);
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    const std::vector<uint8_t> drawn = WaterFrame("water_old");
+    EXPECT_TRUE(gfxWater::IsVisible());
+    EXPECT_TRUE(m_hadTargets);
+    EXPECT_EQ(gfxWater::GetLastDrawCount(), 2u) << "one river segment, one lake fan";
+    float lake[4], river[4];
+    Mixed(kLake, 0.5f, lake);
+    Mixed(kRiver, 0.5f, river);
+    const std::vector<uint8_t> plain = PlainFrame("water_old_reference", lake, river);
+    EXPECT_GT(Lit(plain), int(kWgWidth * kWgHeight / 20));
+    EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << "pixels off by more than 16";
+}
+
+TEST_F(GfxWaterGL, ShinyWaterMirrorsTheMaximumReflectance)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    Start(gfxShinyWaterSettings::ShinyWater);
+    const std::vector<uint8_t> drawn = WaterFrame("water_shiny");
+    float lake[4], river[4];
+    Mixed(kLake, 0.6f, lake);
+    Mixed(kRiver, 0.6f, river);
+    const std::vector<uint8_t> plain = PlainFrame("water_shiny_reference", lake, river);
+    EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << "pixels off by more than 16";
+}
+
+TEST_F(GfxWaterGL, WithoutReflectionsTheSurfacesKeepTheirOwnColours)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    gfxWater::SetReflectionsQuality(0);
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    const std::vector<uint8_t> drawn = WaterFrame("water_no_reflection");
+    EXPECT_FALSE(m_hadTargets);
+    const std::vector<uint8_t> plain = PlainFrame("water_no_reflection_reference", kLake, kRiver);
+    EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << "pixels off by more than 16";
+}
+
+TEST_F(GfxWaterGL, LookingUpDrawsNothingAndTakesNoTargets)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    LookFrom(maVector3D(0.0f, 50.0f, 0.0f), maVector3D(0.0f, 1.0f, 0.01f));
+    bool drewCeiling = false;
+    gfxWaterReflectionContents contents;
+    contents.opaque = [&](float, bool) { drewCeiling = true; };
+    gfxWater::RenderOffscreen(contents);
+    EXPECT_FALSE(gfxWater::IsVisible());
+    EXPECT_FALSE(gfxWater::HasReflectionTargets());
+    EXPECT_FALSE(drewCeiling);
+    const std::vector<uint8_t> drawn = pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, "water_looking_up",
+                                                         [] { gfxWater::RenderFrame(nullptr, nullptr); });
+    EXPECT_EQ(gfxWater::GetLastDrawCount(), 0u);
+    EXPECT_EQ(Lit(drawn), 0);
+}
+
+TEST_F(GfxWaterGL, ARiverOutOfViewDrawsNoSegment)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    // Far along x, looking down at open water away from both.
+    LookFrom(maVector3D(3000.0f, 100.0f, 100.0f), maVector3D(0.0f, -1.0f, 0.01f));
+    WaterFrame("water_out_of_view");
+    EXPECT_TRUE(gfxWater::IsVisible());
+    EXPECT_EQ(gfxWater::GetLastDrawCount(), 0u);
+    // The developer switch draws them whatever the view.
+    gfxWater::SetCullingEnabled(false);
+    WaterFrame("water_out_of_view_unculled");
+    gfxWater::SetCullingEnabled(true);
+    EXPECT_EQ(gfxWater::GetLastDrawCount(), 2u);
+}
+
+TEST_F(GfxWaterGL, TheSeaCoversTheViewBelowTheHorizonInItsColour)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    // Without reflections or a highlight the sea is its colour wherever the grid lands.
+    gfxWater::SetReflectionsQuality(0);
+    m_ocean.WaterColor = maVector4D(0.1f, 0.3f, 0.6f, 1.0f);
+    m_ocean.SpecularStrength = 0.0f;
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    LookFrom(maVector3D(0.0f, 40.0f, 0.0f), maVector3D(0.0f, -0.3f, 1.0f));
+    ASSERT_TRUE(gfxOcean::IsInitialised());
+    std::vector<uint8_t> drawn(size_t(kWgWidth) * kWgHeight * 4, 0);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmMatrixStack_PushIdentity();
+    gfxWater::RenderOffscreen(gfxWaterReflectionContents());
+    gfxOcean::RenderOffscreen(m_viewport);
+    EXPECT_TRUE(gfxOcean::IsSeaInView());
+    EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
+    pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+    gfxOcean::Render(m_viewport);
+    pmViewport_EndRender(m_viewport);
+    pmMatrixStack_PopMatrix();
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, drawn.data()));
+    Keep("water_sea", drawn);
+    EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
+    EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the normal map went back to the pool";
+    // The plain loop: the sea plane itself, to the far clip, in the sea's colour.
+    const float sea[4] = {0.1f, 0.3f, 0.6f, 1.0f};
+    const std::vector<uint8_t> plain = pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, "water_sea_reference", [&] {
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        const std::vector<maVector3D> quad = {{-50000.0f, 0.0f, -50000.0f}, {50000.0f, 0.0f, -50000.0f},
+                                              {50000.0f, 0.0f, 50000.0f}, {-50000.0f, 0.0f, 50000.0f}};
+        DrawFlat(quad, {0, 1, 2, 0, 2, 3}, pmPrimitive_TriangleList, sea);
+        pmRasteriserState_Set(&pmRasteriserState_CullCW);
+    });
+    EXPECT_GT(Lit(plain), int(kWgWidth * kWgHeight / 4));
+    EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << "pixels off by more than 16";
+}
+
+TEST_F(GfxWaterGL, NoSeaInViewDrawsNothingAndGivesTheMapBack)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    LookFrom(maVector3D(0.0f, 3000.0f, 0.0f), maVector3D(0.0f, 1.0f, 0.01f));
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmMatrixStack_PushIdentity();
+    gfxOcean::RenderOffscreen(m_viewport);
+    EXPECT_FALSE(gfxOcean::IsSeaInView());
+    gfxOcean::Render(m_viewport);
+    pmMatrixStack_PopMatrix();
+    pmRenderControl_EndRender();
+    EXPECT_EQ(gfxOcean::GetDrawCount(), 0u);
+    EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr);
+}
+
+TEST_F(GfxWaterGL, ShinyWaterSetsItsOwnConstantsAndOldWaterLeavesThem)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    const pmShaderSymbolId depth = pmShaderSymbols_GetId("g_fOneOverVisibleDepth");
+    const pmShaderSymbolId attenuation = pmShaderSymbols_GetId("g_fOneOverScatterAttenuation");
+    pmShaderSymbolId_SetFloat(depth, 5.0f);
+    pmShaderSymbolId_SetFloat(attenuation, 6.0f);
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    EXPECT_STREQ(gfxWater::PassShaderName(&m_shiny, 0), "water");
+    EXPECT_STREQ(gfxWater::PassShaderName(&m_shiny, 1), "water_lake");
+    gfxWater::SetupPass(1);
+    EXPECT_EQ(pmShaderSymbolId_Get(depth)[0], 5.0f);
+    EXPECT_EQ(pmShaderSymbolId_Get(attenuation)[0], 6.0f);
+    EXPECT_STREQ(pmShader_GetName(pmShader_GetCurrent()), "water_lake");
+    gfxWater::Shutdown();
+
+    m_shiny.VisibleDepth = 0.0f;
+    m_shiny.ScatterAttenuationDistance = 1000.0f;
+    Start(gfxShinyWaterSettings::ShinyWater);
+    EXPECT_STREQ(gfxWater::PassShaderName(&m_shiny, 0), "water_Stream");
+    gfxWater::SetupPass(0);
+    EXPECT_FLOAT_EQ(pmShaderSymbolId_Get(depth)[0], 1.0f / 1.1920929e-7f) << "no division by zero";
+    EXPECT_NEAR(pmShaderSymbolId_Get(attenuation)[0], 0.001f, 1e-9f);
+    EXPECT_STREQ(pmShader_GetName(pmShader_GetCurrent()), "water_Stream");
+}

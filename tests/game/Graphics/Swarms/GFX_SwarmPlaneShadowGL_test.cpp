@@ -1,0 +1,330 @@
+// The plane shadow buffers on llvmpipe: the update draws each chosen record's plane from the sun into
+// its pooled colour target (the light-space depth in red, kept as a grey PNG beside the run), planes
+// of one type in formation share record 0, a lost wing leaves its part of the buffer clear; without
+// self-shadows nothing takes a target or is drawn. On the null device: device loss returns the
+// targets and the reset takes them again, a held target is released with the error, and an empty
+// pool leaves the record without a target (nothing drawn).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "PM_GL.h"
+#include "PM_Model.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Screenshot.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_TestSupport.h"
+#include "PM_Texture.h"
+#include "PM_Viewport.h"
+#include "SW_Plane.h"
+#include "TW_TestSupport.h"
+
+namespace plane_shadow_gl_test
+{
+void ShadowPool(uint32_t, uint32_t)
+{
+    std::vector<pmRenderTargetPoolEntry> entries;
+    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);
+    pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
+}
+
+// One demo plane type with its chunks installed.
+struct DemoPlane
+{
+    explicit DemoPlane(const char* name) : actor(name)
+    {
+        std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/planes/" + name + ".plane.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        swPlane plane;
+        std::string error;
+        std::vector<uint8_t> low;
+        std::vector<uint8_t> high;
+        EXPECT_TRUE(swPlane_Parse(text.str(), &plane, &error) && swPlane_BuildLow(plane, {}, &low, &error) &&
+                    swPlane_BuildHigh(plane, &high, &error))
+            << error;
+        EXPECT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
+        EXPECT_TRUE(actor.InstallHighChunk(high.data(), high.size()));
+    }
+    gfxSwarmActorPlane actor;
+};
+
+maVector3D Normalised(float x, float y, float z)
+{
+    const float l = std::sqrt(x * x + y * y + z * z);
+    return maVector3D(x / l, y / l, z / l);
+}
+
+// A heading about y at a place.
+maMatrix4x4 Placement(float heading, float x, float y, float z)
+{
+    maMatrix4x4 m = maMatrix4x4_Identity;
+    m.m[0][0] = std::cos(heading), m.m[0][2] = -std::sin(heading), m.m[2][0] = std::sin(heading);
+    m.m[2][2] = std::cos(heading);
+    m.m[3][0] = x, m.m[3][1] = y, m.m[3][2] = z;
+    return m;
+}
+
+// The camera at the origin looking down +z, everything in view, no ground.
+gfxSwarmPlaneShadowView View()
+{
+    gfxSwarmPlaneShadowView view;
+    view.camera = maVector3D(0.0f, 0.0f, 0.0f);
+    view.sizeFactor = 0.5f;
+    view.lightDirection = Normalised(0.3f, -0.8f, 0.5f);
+    view.inView = [](const maVector3D&, float) { return true; };
+    return view;
+}
+
+class GfxSwarmPlaneShadowGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pmModelStream_ResetTypes();
+        pmModelStream_RegisterTypes();
+        pmRenderTargetPool_SetCreationCallback(ShadowPool);
+        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, 320, 180);
+        PM_SKIP_WITHOUT_GL(m_control->Get() != nullptr && pmGL_IsAvailable());
+        ASSERT_TRUE(pmRenderTargetPool_Exists());
+        m_files = std::make_unique<pmTestFiles>();
+        pmShaderSymbols_Startup(1024);
+        pmCommonShaderSymbols_Startup();
+        pmMatrixStack_Startup(32);
+        pmShader_SetLoadHook(pmTestDataShaderHook);
+    }
+    void TearDown() override
+    {
+        m_planes.clear();
+        pmModel_BindStreams(nullptr);
+        pmShader_SetCurrent(nullptr);
+        pmShader_SetLoadHook(nullptr);
+        if (m_files != nullptr)
+        {
+            pmMatrixStack_Shutdown();
+            pmCommonShaderSymbols_Shutdown();
+            pmShaderSymbols_Shutdown();
+        }
+        m_files.reset();
+        m_control.reset();
+        pmRenderTargetPool_SetCreationCallback(nullptr);
+    }
+
+    // Runs the update inside a frame.
+    static int32_t UpdateInFrame(gfxSwarmPlaneShadowManager& manager, const std::vector<gfxSwarmPlaneShadowCaster>& casters,
+                                 const gfxSwarmPlaneShadowView& view)
+    {
+        if (pmRenderControl_BeginRender() != 1)
+            return -1;
+        const int32_t drawn = manager.Update(casters, view);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        return drawn;
+    }
+
+    // A buffer's red channel, kept as a grey PNG.
+    static std::vector<float> ReadBuffer(pmTexture* texture, const char* stem)
+    {
+        std::vector<float> red;
+        if (texture == nullptr)
+            return red;
+        const uint32_t w = pmTexture_GetWidth(texture), h = pmTexture_GetHeight(texture);
+        red.assign(size_t(w) * h, -1.0f);
+        pmGL.BindTexture(PM_GL_TEXTURE_2D, pmTexture_GetGLTexture(texture));
+        pmGL.PixelStorei(PM_GL_PACK_ALIGNMENT, 1);
+        pmGL.GetTexImage(PM_GL_TEXTURE_2D, 0, PM_GL_RED, PM_GL_FLOAT, red.data());
+        std::vector<uint8_t> rgba(red.size() * 4, 255);
+        for (size_t i = 0; i < red.size(); ++i)
+            rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = uint8_t(std::lround(std::fmin(std::fmax(red[i], 0.0f), 1.0f) * 255.0f));
+        const char* binary = std::getenv("TW_BINARY_DIR");
+        pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(), w, h);
+        return red;
+    }
+
+    static int Covered(const std::vector<float>& red)
+    {
+        int covered = 0;
+        for (float v : red)
+            covered += v < 0.999f ? 1 : 0;
+        return covered;
+    }
+
+    gfxSwarmPlaneShadowCaster Caster(gfxSwarmActorPlane& actor, gfxSwarmPlaneInstance& instance, int32_t index)
+    {
+        gfxSwarmPlaneShadowCaster caster;
+        caster.actor = &actor;
+        caster.instance = index;
+        const maMatrix4x4& m = instance.State().matrix;
+        caster.position = maVector3D(m.m[3][0], m.m[3][1], m.m[3][2]);
+        maQuaternion_FromMatrix(&caster.orientation, m);
+        caster.radius = actor.GetLODs()[0].boundingSphere[3] * 0.8f * instance.GetModelScale();
+        caster.plane = &actor;
+        caster.planeInstance = &instance;
+        return caster;
+    }
+
+    std::unique_ptr<pmTestControl> m_control;
+    std::unique_ptr<pmTestFiles> m_files;
+    std::vector<std::unique_ptr<DemoPlane>> m_planes;
+};
+
+TEST_F(GfxSwarmPlaneShadowGL, TheUpdateDrawsThePlaneFromTheSunIntoItsBuffer)
+{
+    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    gfxSwarmPlaneInstance instances[2];
+    for (gfxSwarmPlaneInstance& instance : instances)
+        instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    // Two of one type in formation, same attitude.
+    instances[0].State().matrix = Placement(0.7f, -8.0f, 0.0f, 60.0f);
+    instances[1].State().matrix = Placement(0.7f, 8.0f, 0.0f, 62.0f);
+    instances[0].currentLod = 0;
+
+    gfxSwarmPlaneShadowManager manager(4, 30, 0, true);
+    EXPECT_EQ(manager.AcquireShadowTargets(), 4);
+    const gfxSwarmPlaneShadowView view = View();
+    const std::vector<gfxSwarmPlaneShadowCaster> casters = {Caster(actor, instances[0], 0),
+                                                            Caster(actor, instances[1], 1)};
+    EXPECT_EQ(UpdateInFrame(manager, casters, view), 1);
+    ASSERT_EQ(manager.GetShadowsInUse(), 1);
+    ASSERT_EQ(manager.GetCandidates().size(), 2u);
+    EXPECT_EQ(manager.GetCandidates()[0].record, 0);
+    EXPECT_EQ(manager.GetCandidates()[1].record, 0);
+    // The draw's level was only for the buffer.
+    EXPECT_EQ(instances[0].currentLod, 0);
+
+    const std::vector<float> whole = ReadBuffer(manager.GetShadowTexture(0), "planeshadow_buffer");
+    ASSERT_EQ(whole.size(), size_t(1024) * 1024);
+    // The plane covers a good part of its buffer; the corners (outside its sphere) stay cleared.
+    EXPECT_GT(Covered(whole), 1024 * 1024 / 50);
+    EXPECT_LT(Covered(whole), 1024 * 1024 * 3 / 4);
+    for (size_t corner : {size_t(0), size_t(1023), size_t(1023) * 1024, size_t(1024) * 1024 - 1})
+        EXPECT_FLOAT_EQ(whole[corner], 1.0f) << corner;
+    // Depths lie within the sphere's range (radius back along the light, 2 x radius deep).
+    for (float v : whole)
+        ASSERT_GE(v, 0.0f);
+    // The plane's origin maps near the buffer's centre through the local-to-shadow matrix.
+    maVector4D origin;
+    maMatrix4x4_TransformVector4(&origin, manager.GetShadow(0).localToShadow, maVector4D(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(origin.x, 0.5f, 1e-3f);
+    EXPECT_NEAR(origin.y, 0.5f, 1e-3f);
+    EXPECT_NEAR(origin.z, 0.5f, 1e-3f);
+
+    // Without its left wing the plane covers less of the buffer.
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[actor.HasLODModel(1) ? 1 : 3];
+    const uint16_t wing = lod.FindNodeByName("LWing");
+    ASSERT_NE(wing, 0xFFFF);
+    instances[0].SetNodeState(actor.HasLODModel(1) ? 1 : 3, wing, 2, false);
+    EXPECT_EQ(UpdateInFrame(manager, {Caster(actor, instances[0], 0)}, view), 1);
+    const std::vector<float> broken = ReadBuffer(manager.GetShadowTexture(0), "planeshadow_brokenwing");
+    EXPECT_LT(Covered(broken) + 1000, Covered(whole));
+}
+
+TEST_F(GfxSwarmPlaneShadowGL, WithoutSelfShadowsNoRecordTakesATargetOrDraws)
+{
+    m_planes.push_back(std::make_unique<DemoPlane>("bf109"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    instance.State().matrix = Placement(0.0f, 0.0f, 0.0f, 50.0f);
+    gfxSwarmPlaneShadowManager manager(4, 30, 0, false);
+    EXPECT_EQ(manager.AcquireShadowTargets(), 0);
+    EXPECT_EQ(UpdateInFrame(manager, {Caster(actor, instance, 0)}, View()), 0);
+    EXPECT_EQ(manager.GetShadowsInUse(), 0);
+    for (int32_t r = 0; r < 4; ++r)
+        EXPECT_EQ(manager.GetShadowTexture(r), nullptr) << r;
+    // Choosing alone still gives the record, but it has nothing to draw into.
+    manager.ChooseCasters({Caster(actor, instance, 0)}, View());
+    EXPECT_FALSE(manager.DrawShadow(0, actor, instance, View().lightDirection));
+}
+
+TEST(SwarmPlaneShadowTargets, DeviceLossReturnsTheTargetsAndTheResetTakesThemAgain)
+{
+    pmRenderTargetPool_SetCreationCallback(ShadowPool);
+    {
+        pmTestControl control(pmBackEnd_Null, 320, 180);
+        ASSERT_TRUE(pmRenderTargetPool_Exists());
+        twLogCapture log;
+        auto manager = std::make_unique<gfxSwarmPlaneShadowManager>(4, 30, 0, true);
+        EXPECT_EQ(manager->AcquireShadowTargets(), 4);
+        EXPECT_EQ(pmTexture_GetWidth(manager->GetShadowTexture(0)), 1024u);
+        for (int32_t r = 1; r < 4; ++r)
+            EXPECT_EQ(pmTexture_GetWidth(manager->GetShadowTexture(r)), 256u) << r;
+
+        // A second manager finds the pool's shadow buffers taken.
+        gfxSwarmPlaneShadowManager second(1, 30, 0, true);
+        EXPECT_EQ(second.AcquireShadowTargets(), 0);
+        EXPECT_EQ(second.GetShadowTexture(0), nullptr);
+        EXPECT_NE(log.Text().find("gfxSwarmPlaneShadow::AcquireRenderTargets failed acquiring render targets. Plane "
+                                  "shadow texture will be NULL."),
+                  std::string::npos)
+            << log.Text();
+
+        // Taking them again while held: released first, with the error, and taken again.
+        EXPECT_EQ(manager->AcquireShadowTargets(), 4);
+        EXPECT_NE(log.Text().find("gfxSwarmPlaneShadow::AcquireRenderTargets called when a render target is already "
+                                  "acquired. Releasing existing acquisition."),
+                  std::string::npos);
+
+        ASSERT_EQ(pmRenderControl_ResetDevice(control.Get()), 0);
+        for (int32_t r = 0; r < 4; ++r)
+            EXPECT_NE(manager->GetShadowTexture(r), nullptr) << r;
+
+        // Released: the pool has them for the other manager.
+        manager->ReleaseShadowTargets();
+        EXPECT_EQ(manager->GetShadowTexture(0), nullptr);
+        EXPECT_EQ(second.AcquireShadowTargets(), 1);
+        second.ReleaseShadowTargets();
+        manager.reset();
+    }
+    pmRenderTargetPool_SetCreationCallback(nullptr);
+}
+
+TEST(SwarmPlaneShadowTargets, TheLightViewLooksAlongTheLightAtTheSphere)
+{
+    const maVector3D light = Normalised(0.3f, -0.8f, 0.5f);
+    const maVector3D centre(10.0f, 200.0f, -40.0f);
+    maMatrix4x4 view, projection;
+    const maMatrix4x4 toShadow = gfxSwarmPlaneShadow_LightView(light, centre, 5.0f, &view, &projection);
+    struct Case
+    {
+        maVector3D point;
+        float u, v, depth;
+    };
+    // The centre in the middle at half depth; the sphere's near and far points along the light at
+    // depths 0 and 1.
+    const Case cases[] = {
+        {centre, 0.5f, 0.5f, 0.5f},
+        {maVector3D(centre.x - light.x * 5.0f, centre.y - light.y * 5.0f, centre.z - light.z * 5.0f), 0.5f, 0.5f, 0.0f},
+        {maVector3D(centre.x + light.x * 5.0f, centre.y + light.y * 5.0f, centre.z + light.z * 5.0f), 0.5f, 0.5f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        maVector4D p;
+        maMatrix4x4_TransformVector4(&p, toShadow, maVector4D(c.point.x, c.point.y, c.point.z, 1.0f));
+        EXPECT_NEAR(p.x / p.w, c.u, 1e-4f);
+        EXPECT_NEAR(p.y / p.w, c.v, 1e-4f);
+        EXPECT_NEAR(p.z / p.w, c.depth, 1e-4f);
+    }
+    // A point `radius` across the light lies half the buffer from its centre.
+    const maVector3D across = Normalised(light.z, 0.0f, -light.x);
+    maVector4D edge;
+    maMatrix4x4_TransformVector4(&edge, toShadow,
+                                 maVector4D(centre.x + across.x * 5.0f, centre.y, centre.z + across.z * 5.0f, 1.0f));
+    const float u = edge.x / edge.w, v = edge.y / edge.w;
+    EXPECT_NEAR(std::hypot(u - 0.5f, v - 0.5f), 0.5f, 1e-3f) << u << " " << v;
+}
+}  // namespace plane_shadow_gl_test
