@@ -156,7 +156,10 @@ uint32_t muloQuillaneFocusObject::GetActionSoundCount()
 muloQuillaneFocusObject::muloQuillaneFocusObject(fwFlowNode* owner, const char* movie, float width, float height)
     : m_owner(owner), m_width(width), m_height(height), m_lastUpdate(crTime_GetTicks())
 {
-    if (movie != nullptr && movie[0] != '\0')
+    // A movie the flow did not cache is not in the data yet: the screen runs without it.
+    if (movie != nullptr && movie[0] != '\0' && !muloQuillaneSystem_IsScreenCached(movie))
+        crLog_Info("muloQuillaneFocusObject - movie %s not cached: the screen has no stage\n", movie);
+    else if (movie != nullptr && movie[0] != '\0')
     {
         m_animation = muloQuillaneSystem_LoadMovie(movie, true, true);
         if (qlnInstanceManager* instances = qlnInstanceManager::GetInstance())

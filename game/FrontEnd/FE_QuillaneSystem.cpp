@@ -314,7 +314,10 @@ qlnAnimation* muloQuillaneSystem_LoadMovie(const char* name, bool waitForCache, 
         {
             // Reported; the file system refuses a front-end file outside its block that was not
             // cached, so the screen gets the empty movie.
-            crLog_Error("Trying to load front end file %s which we didn't even try to cache\n", path.c_str());
+            if (FindScreen(path) != s.cachedScreens.end())
+                crLog_Info("muloQuillaneSystem - %s is not in the data\n", path.c_str());
+            else
+                crLog_Error("Trying to load front end file %s which we didn't even try to cache\n", path.c_str());
             ioFailure = true;
         }
         else
