@@ -119,6 +119,8 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_Eff
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_LoadScreenRecords.cpp)
 # The front end's plane and font records of "global/metagame" and "global/ui/startupfonts".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_FrontEndRecords.cpp)
+# The front-end manager, the database object a tool reloads front-end screens through.
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/FrontEnd/FE_FrontEndManager.cpp)
 # The cheat codes of "global/cheats" and "global/cheats_win32" and the press unlocks.
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_CheatRecords.cpp)
 # The reward manager's criteria record.

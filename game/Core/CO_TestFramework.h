@@ -134,6 +134,18 @@ enum coTestCheckpointRequest : int32_t
 };
 using coTestCheckpointHook = void (*)(int32_t request);
 void coTestFramework_SetCheckpointHook(coTestCheckpointHook hook);
+// The front end's UI system as the scripts reach it ("LoadQuillaneSharedLibs", "ShutdownQuillaneSystem",
+// "UncacheAllScreens", "CacheScreen", "CallHookFunction"), set by the UI system's floor; an unset
+// entry does nothing.
+struct coTestFrontEndHooks
+{
+    void (*loadSharedLibs)() = nullptr;
+    void (*shutdown)() = nullptr;
+    void (*uncacheAllScreens)() = nullptr;
+    void (*cacheScreen)(const char* name) = nullptr;
+    void (*callHook)(const char* hook) = nullptr;
+};
+void coTestFramework_SetFrontEndHooks(const coTestFrontEndHooks& hooks);
 void coTestFramework_UpdateFor(float seconds, bool report, const char* sectionName, bool checkFrameRate);
 // Frames UpdateFor runs with "renderAllFrames".
 uint32_t coTestFramework_FramesFor(float seconds, float timeStep, float simulationScale);

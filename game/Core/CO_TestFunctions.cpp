@@ -67,6 +67,24 @@ void StopScriptWhenQuitting(lua_State* state)
 int NoEffect(lua_State*) { return 0; }
 
 coTestCheckpointHook s_checkpointHook = nullptr;
+coTestFrontEndHooks s_frontEndHooks;
+
+template <void (*coTestFrontEndHooks::*Hook)()>
+int FrontEndCall(lua_State*)
+{
+    if (s_frontEndHooks.*Hook != nullptr)
+        (s_frontEndHooks.*Hook)();
+    return 0;
+}
+
+template <void (*coTestFrontEndHooks::*Hook)(const char*)>
+int FrontEndCallWithName(lua_State* state)
+{
+    const char* name = luaScript_CheckString(state, 1);
+    if (s_frontEndHooks.*Hook != nullptr)
+        (s_frontEndHooks.*Hook)(name);
+    return 0;
+}
 
 template <int32_t Request>
 int CheckpointRequest(lua_State*)
@@ -430,12 +448,12 @@ struct ScriptFunction
 // "no such system" result.
 const ScriptFunction kFunctions[] = {
     {"TraceMessage", Checked<1, TraceMessage>},
-    {"LoadQuillaneSharedLibs", Checked<0, NoEffect>},
-    {"ShutdownQuillaneSystem", Checked<0, NoEffect>},
-    {"UncacheAllScreens", Checked<0, NoEffect>},
-    {"CacheScreen", Checked<1, NoEffect>},
+    {"LoadQuillaneSharedLibs", Checked<0, FrontEndCall<&coTestFrontEndHooks::loadSharedLibs>>},
+    {"ShutdownQuillaneSystem", Checked<0, FrontEndCall<&coTestFrontEndHooks::shutdown>>},
+    {"UncacheAllScreens", Checked<0, FrontEndCall<&coTestFrontEndHooks::uncacheAllScreens>>},
+    {"CacheScreen", Checked<1, FrontEndCallWithName<&coTestFrontEndHooks::cacheScreen>>},
     {"GotoScreen", Checked<1, GotoScreen>},
-    {"CallHookFunction", Checked<1, NoEffect>},
+    {"CallHookFunction", Checked<1, FrontEndCallWithName<&coTestFrontEndHooks::callHook>>},
     {"SetMetaValue", Checked<2, SetMetaValue>},
     {"SetDBValue", Checked<2, SetDBValue>},
     {"LoadLevel", Checked<1, LoadLevel>},
@@ -492,6 +510,11 @@ static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == 56, "every script fu
 void coTestFramework_SetCheckpointHook(coTestCheckpointHook hook)
 {
     s_checkpointHook = hook;
+}
+
+void coTestFramework_SetFrontEndHooks(const coTestFrontEndHooks& hooks)
+{
+    s_frontEndHooks = hooks;
 }
 
 void coTestFramework_RegisterScriptFunctions(LuaScriptEngine* engine)

@@ -13,44 +13,19 @@ namespace
 char s_shownError[256] = "";
 bool s_endsRun = false;
 
-utlObject* muloQuillaneFocusObjectBehaviour_Create(const utlObjectDefinition&)
-{
-    return new muloQuillaneFocusObjectBehaviour();
-}
 } // namespace
 
-void muloQuillaneFocusObjectBehaviour::SetAttribute(const crString& name, const crString& value)
+void feFrontEnd_ScreenStarted(const fwFlowNode* owner, const char* movie, void* context)
 {
-    if (name == "file")
-        m_file = value;
-    else if (name == "configuration")
-        m_configuration = value;
-    else if (name == "pool")
-        m_pool = value;
-}
-
-void muloQuillaneFocusObjectBehaviour::OnStart()
-{
-    const fwFlowNode* owner = GetOwner();
     crLog_Info("feFrontEnd - screen \"%s\" up (movie \"%s\")\n", owner != nullptr ? owner->GetName().c_str() : "",
-               m_file.c_str());
+               movie);
     if (s_shownError[0] != '\0')
         crLog_Error("feFrontEnd - error shown: %s\n", s_shownError);
     if (!s_endsRun)
         return;
-    const qlnHookInstallation previous = qlnSetHookFunctionCallback(&feFrontEnd_OnHookFunction, this, 0);
+    const qlnHookInstallation previous = qlnSetHookFunctionCallback(&feFrontEnd_OnHookFunction, context, 0);
     qlnCallHook("quitGame_PC");
     qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
-}
-
-void muloQuillaneSystem_RegisterBehaviours(utlObjectFactory_Base* factory)
-{
-    factory->RegisterType("QuillaneFocusObject", &muloQuillaneFocusObjectBehaviour_Create);
-}
-
-void muloQuillaneSystem_UnregisterBehaviours(utlObjectFactory_Base* factory)
-{
-    factory->UnregisterType("QuillaneFocusObject");
 }
 
 void feFrontEnd_SetEndsRun(bool endsRun)

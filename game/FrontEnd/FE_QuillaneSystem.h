@@ -1,25 +1,93 @@
 #pragma once
-// Least form of the UI system as the game flow uses it: the front-end UI system's start and
-// stop and its movie cache (kept as counts until the front end plays its screens) and the loading
-// of one movie. Movies reach the game through the UI player's hook (UI/Core/QLN_Hook.h).
+// The front end's UI system: the screens' cached movie files, the loading of a movie, the loading
+// animation drawn during blocking waits, the front end's start-up data (global wad, start-up
+// fonts, string tables, shared UI library) and the front end's behaviour type names. Module
+// state on the main thread; names are given without the platform suffix ".w32".
 
 #include <cstdint>
+#include <vector>
+
+#include "String/CR_String.h"
 
 class qlnAnimation;
+class utlObjectFactory_Base;
 
-// The front-end UI system: mode 0 single player, 1 multiplayer.
-void muloQuillaneSystem_Start(int32_t mode);
-// Logs "Trying to shutdown non-started QuillaneSystem" when it was not started.
-void muloQuillaneSystem_Shutdown();
-bool muloQuillaneSystem_IsStarted();
-void muloQuillaneSystem_CacheScreen(const char* moviePath);
-void muloQuillaneSystem_StartCachingFrontEndWad();
-void muloQuillaneSystem_ReleaseCachedMovies();
-// Movies cached since the last release.
-uint32_t muloQuillaneSystem_GetCachedMovieCount();
+// The file system and clock the module waits on; tests put their own in.
+struct muloQuillaneSystemServices
+{
+    uint32_t (*request)(const char* path, uint8_t cacheFlag);
+    int32_t (*getStatus)(const char* path); // -1 failed, 0 loading, 1 cached
+    bool (*isKnown)(const char* path);
+    void (*release)(const char* path);
+    void (*update)();                        // one round of the file system
+    uint32_t (*getChunkSize)(const char* chunkName);
+    double (*now)();                         // seconds
+    bool (*isMainThread)();
+};
+// The engine's services (the cached-file system, the tick clock, the main thread).
+const muloQuillaneSystemServices& muloQuillaneSystem_DefaultServices();
+// Null puts the engine's services back.
+void muloQuillaneSystem_SetServices(const muloQuillaneSystemServices* services);
 
-// Loads the UI movie "frontend/<name>.qla" (its file "frontend/<name>.qla.w32", the open wad
-// first) with the UI player's reader; null, with the reader's error logged, when it is missing or
-// malformed. The two flags are kept for the front end's cache.
-qlnAnimation* muloQuillaneSystem_LoadMovie(const char* name, int32_t flags, int32_t cache);
+// The services' clock, in seconds.
+double muloQuillaneSystem_Now();
+
+// Screen cache.
+void muloQuillaneSystem_CacheScreen(const char* name);
+void muloQuillaneSystem_UncacheScreen(const char* name);
+bool muloQuillaneSystem_IsScreenCached(const char* name);
+void muloQuillaneSystem_GetCachedScreens(std::vector<crString>& names);
+bool muloQuillaneSystem_AreCachedScreensReady();
+void muloQuillaneSystem_UncacheAllScreens();
+
+// Loads the movie name (e.g. "frontend/options.qla", its file with ".w32"); never null, an empty
+// animation when the file failed. The caller owns it (muloQuillaneSystem_DeleteMovie).
+qlnAnimation* muloQuillaneSystem_LoadMovie(const char* name, bool waitForCache, bool showProgress);
 void muloQuillaneSystem_DeleteMovie(qlnAnimation* movie);
+// The movie, or null (the movie deleted) when it loaded empty.
+qlnAnimation* muloQuillaneSystem_NullWhenEmpty(qlnAnimation* movie);
+
+// Loading animation.
+void muloQuillaneSystem_InitialiseLoadAnimation();
+void muloQuillaneSystem_ReleaseLoadAnimation();
+// True when a frame was drawn (at most one each 1/30 s, only on the main thread).
+bool muloQuillaneSystem_UpdateLoadAnimation(bool updateProfileManager);
+void muloQuillaneSystem_DrawLoadAnimation();
+void muloQuillaneSystem_AdvanceLoadAnimation();
+bool muloQuillaneSystem_HasLoadAnimation();
+// Frames of the loading animation (advanced on the main thread) since program start.
+uint32_t muloQuillaneSystem_GetLoadAnimationFrameCount();
+
+// Global wad and start-up data.
+void muloQuillaneSystem_RequestGlobalWad();
+bool muloQuillaneSystem_OpenGlobalWad(bool showProgress);
+// Kind 0 help-text library, 1 multiplayer library.
+void muloQuillaneSystem_Start(int32_t libraryKind);
+// False when the start-up font list is missing (the start-up data stops there).
+bool muloQuillaneSystem_LoadStartupData();
+void muloQuillaneSystem_LoadSharedLibrary(int32_t kind);
+void muloQuillaneSystem_ReleaseSharedLibrary();
+void muloQuillaneSystem_Shutdown();
+void muloQuillaneSystem_ReleaseNetworkErrorStrings();
+bool muloQuillaneSystem_IsStarted();
+// False after a start whose start-up data failed (no start-up font list).
+bool muloQuillaneSystem_StartSucceeded();
+// 0 help text, 1 multiplayer, 2 none.
+int32_t muloQuillaneSystem_GetLibraryKind();
+// Shared-library loads since program start (both kinds).
+uint32_t muloQuillaneSystem_GetLibraryLoadCount();
+bool muloQuillaneSystem_HasNetworkErrorStrings();
+qlnAnimation* muloQuillaneSystem_GetSharedLibraryAnimation(const char* name);
+void muloQuillaneSystem_ReleaseSharedLibraryAnimation(qlnAnimation* library);
+
+// Texture packs the front-end flow caches (file: the pack's name without ".w32.chunk").
+void muloQuillaneSystem_CacheTexturePack(const char* file);
+void muloQuillaneSystem_UncacheTexturePack(const char* file);
+bool muloQuillaneSystem_IsTexturePackLoaded(const char* file);
+void muloQuillaneSystem_UncacheAllTexturePacks();
+
+// The 27 front-end behaviour and focus-object type names, in registration order.
+constexpr uint32_t muloQuillaneSystem_BehaviourCount = 27;
+const char* muloQuillaneSystem_GetBehaviourName(uint32_t index);
+void muloQuillaneSystem_RegisterBehaviours(utlObjectFactory_Base* factory);
+void muloQuillaneSystem_UnregisterBehaviours(utlObjectFactory_Base* factory);

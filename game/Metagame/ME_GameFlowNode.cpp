@@ -223,7 +223,7 @@ void meGameFlowNode::ExitGame(const crString& argument)
     }
     else if (argument == "StartScreenSP")
     {
-        muloQuillaneSystem_ReleaseCachedMovies();
+        muloQuillaneSystem_UncacheAllScreens();
         muloQuillaneSystem_CacheScreen("frontend/startscreen.qla");
         muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
         SetFrontEndDefaultChild("StartScreen");

@@ -212,7 +212,9 @@ bool gfxLoadingScreen::LoadScreen(uint32_t slot, const char* file, bool first)
             m_stages[slot]->Release();
         m_stages[slot] = nullptr;
         muloQuillaneSystem_DeleteMovie(m_movies[slot]);
-        m_movies[slot] = muloQuillaneSystem_LoadMovie(file, 0, 1);
+        char movie[fiMaxPath];
+        crCStr_Format(movie, sizeof(movie), "frontend/%s.qla", file);
+        m_movies[slot] = muloQuillaneSystem_NullWhenEmpty(muloQuillaneSystem_LoadMovie(movie, false, false));
         qlnInstanceManager* instances = qlnInstanceManager::GetInstance();
         if (m_movies[slot] != nullptr && instances != nullptr)
         {

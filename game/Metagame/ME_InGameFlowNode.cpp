@@ -314,7 +314,7 @@ void meInGameFlowNode::OnDeactivate()
         }
         if (!aiNetwork_IsNetworkGame())
         {
-            muloQuillaneSystem_StartCachingFrontEndWad();
+            muloQuillaneSystem_RequestGlobalWad();
             muloQuillaneSystem_CacheScreen("frontend/debrief.qla");
             muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
             muloQuillaneSystem_Start(0);

@@ -248,8 +248,8 @@ void meNetworkFlowNode::OnStop()
         meNetworkFlowNode_ApplyPoolConfiguration("FrontEnd", static_cast<const char*>(nullptr));
         if (meGameState* state = meGameState::GetInstance())
             state->SetNetworkGame(false);
-        muloQuillaneSystem_ReleaseCachedMovies();
-        muloQuillaneSystem_StartCachingFrontEndWad();
+        muloQuillaneSystem_UncacheAllScreens();
+        muloQuillaneSystem_RequestGlobalWad();
         muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
         muloQuillaneSystem_CacheScreen("frontend/mp_mainmenu.qla");
         muloQuillaneSystem_Start(0);
@@ -313,10 +313,10 @@ void meNetworkFlowNode::StartNetworkUI()
 {
     if (m_uiActive)
         return;
-    muloQuillaneSystem_StartCachingFrontEndWad();
+    muloQuillaneSystem_RequestGlobalWad();
     muloQuillaneSystem_CacheScreen("frontend/mp_shared_library.qla");
     muloQuillaneSystem_Start(1);
-    muloQuillaneSystem_ReleaseCachedMovies();
+    muloQuillaneSystem_UncacheAllScreens();
     muloQuillaneSystem_CacheScreen("frontend/mp_lobby.qla");
     // TODO(profile): save the player profile after a game (page Playing) or when asked.
     m_saveProfile = false;
@@ -327,7 +327,7 @@ void meNetworkFlowNode::StopNetworkUI()
 {
     if (!m_uiActive)
         return;
-    muloQuillaneSystem_ReleaseCachedMovies();
+    muloQuillaneSystem_UncacheAllScreens();
     m_uiActive = false;
     m_exitPending = false;
     m_exitHandling = false;

@@ -96,7 +96,9 @@ bool mePlayerProfileManager::CreateSaveIndicator()
 {
     if (m_indicatorStage != nullptr)
         return true;
-    return CreateSaveIndicator(muloQuillaneSystem_LoadMovie(kIndicatorMovie, 0, 1));
+    char movie[64];
+    crCStr_Format(movie, sizeof(movie), "frontend/%s.qla", kIndicatorMovie);
+    return CreateSaveIndicator(muloQuillaneSystem_NullWhenEmpty(muloQuillaneSystem_LoadMovie(movie, false, false)));
 }
 
 bool mePlayerProfileManager::CreateSaveIndicator(qlnAnimation* movie)

@@ -13,6 +13,11 @@
 #include "Core/CO_Game.h"
 #include "Core/CO_TestFramework.h"
 #include "Database/FW_MetaValues.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_Folder.h"
+#include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/NG_UiManager.h"
@@ -84,6 +89,14 @@ protected:
         }
         coGame_ResetRequestedExitCode();
         m_sound = std::make_unique<soTestSoundManager>();
+        // The way back to the start screen starts the front end's UI system, which needs its
+        // start-up font list.
+        dbTypeManager* types = dbTypeManager::Instance();
+        types->SetObjectManager(dbObjectManager::Instance());
+        types->ResolveAll();
+        m_ui = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/ui");
+        m_fonts = types->CreateObject("meFontList", "startupfonts");
+        m_ui->AddObject(m_fonts, true);
     }
 
     void TearDown() override
@@ -97,6 +110,10 @@ protected:
             utlObjectFactory::DestroyInstance();
         qlnSetHookFunctionCallback(nullptr, nullptr, 0);
         coGame_ResetRequestedExitCode();
+        muloQuillaneSystem_Shutdown();
+        muloQuillaneSystem_ReleaseNetworkErrorStrings();
+        m_ui->RemoveObject(m_fonts);
+        m_fonts->GetObjectType()->DestroyInstance(m_fonts, false);
     }
 
     static void Frame()
@@ -109,6 +126,8 @@ protected:
 private:
     bool m_createdFactory = false;
     std::unique_ptr<soTestSoundManager> m_sound;
+    dbFolder* m_ui = nullptr;
+    dbNamedObject* m_fonts = nullptr;
 };
 
 // The data's front-end configuration under "feglobal/config/" of the working folder, with a
@@ -417,6 +436,8 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
             root.Stop();
             root.Deactivate();
         }
+        muloQuillaneSystem_Shutdown();
+        muloQuillaneSystem_ReleaseNetworkErrorStrings();
         meGameState::DestroyInstance();
     }
 }

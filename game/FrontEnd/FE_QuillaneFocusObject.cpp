@@ -1,0 +1,500 @@
+#include "FrontEnd/FE_QuillaneFocusObject.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "AI/Events/AI_SoundHooks.h"
+#include "Core/CO_Display.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_GameQuit.h"
+#include "Core/CO_MemoryPoolTypes.h"
+#include "Core/CO_TimeManager.h"
+#include "Database/FW_MetaValues.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FrontEnd/FE_FrontEndManager.h"
+#include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/TW_InputManager.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "PM_RenderControl.h"
+#include "PM_TexturePack.h"
+#include "PM_Viewport.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_VirtualMachine.h"
+#include "StandardGame/UI/SG_Quillane.h"
+#include "StandardGame/UI/SG_QuillaneRender.h"
+#include "SY_Thread.h"
+#include "Tracing/CR_Log.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_Stage.h"
+#include "Utility/CR_Time.h"
+#include "Utility/UTL_LinearAllocator.h"
+
+namespace
+{
+constexpr muloFrontEndInput kInputs[muloFrontEndInputCount] = {
+    {"Activate", 7, 0},      {"Cancel", 13, 0},       {"Up", 8, 1},           {"Down", 9, 1},
+    {"Left", 0, 1},          {"Right", 1, 1},         {"LeftAnalogX", -1, 1}, {"LeftAnalogY", -1, 1},
+    {"RightAnalogX", -1, -1}, {"RightAnalogY", -1, -1}, {"Alt1", 2, 1},       {"Alt2", 3, 1},
+    {"PageLeft", 10, 1},     {"PageRight", 11, 1},    {"LeftTrigger", -1, -1}, {"RightTrigger", -1, -1},
+    {"Start", 12, 1},        {"Select", 6, 1},        {"PlaneStats", -1, -1}};
+constexpr uint32_t kLeftAnalogX = 6;
+constexpr uint32_t kPlaneStats = 18;
+
+uint32_t s_actionSounds = 0;
+
+qlnRenderParameters SizeParameters(float width, float height)
+{
+    qlnRenderParameters parameters;
+    parameters.m_hasMatrix = true;
+    parameters.m_hasColourTransform = true;
+    parameters.m_scaleX = width;
+    parameters.m_scaleY = height;
+    return parameters;
+}
+
+bool feScreenSoundEnabled()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->IsSoundEnabled();
+}
+
+// The script methods of a running screen: one text argument each.
+const char* feScreenTextArgument(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (arguments.GetCount() != 1)
+    {
+        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+            machine->Assert(false, "Expected %d parameter(s), received %d\n", 1, int32_t(arguments.GetCount()));
+        return nullptr;
+    }
+    const char* text = arguments.Get(0).GetString();
+    return text != nullptr ? text : "";
+}
+
+mePlayerProfile* feScreenProfile()
+{
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    return profiles != nullptr ? profiles->GetProfile() : nullptr;
+}
+
+bool GetMissionCompleted(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    const char* mission = feScreenTextArgument(arguments, context);
+    if (mission == nullptr)
+        return false;
+    const mePlayerProfile* profile = feScreenProfile();
+    context.SetReturnValue(pdrOperand(profile != nullptr && profile->IsMissionCompleted(mission) ? "true" : "false"));
+    return true;
+}
+
+bool GetPlaneRewarded(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    const char* plane = feScreenTextArgument(arguments, context);
+    if (plane == nullptr)
+        return false;
+    const mePlayerProfile* profile = feScreenProfile();
+    context.SetReturnValue(pdrOperand(profile != nullptr && profile->HasPlaneBeenRewarded(plane) ? "true" : "false"));
+    return true;
+}
+
+bool SetPlaneRewarded(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    const char* plane = feScreenTextArgument(arguments, context);
+    if (plane == nullptr)
+        return false;
+    if (mePlayerProfile* profile = feScreenProfile())
+        profile->SetPlaneRewarded(plane);
+    context.SetReturnValue(pdrOperand("true"));
+    return true;
+}
+
+bool SetupOstrel(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    const char* text = feScreenTextArgument(arguments, context);
+    if (text == nullptr)
+        return false;
+    muloFrontEnd_SetupOstrel(text);
+    context.SetReturnValue(pdrOperand(int32_t(0)));
+    return true;
+}
+
+pdrNativeMethod s_getMissionCompleted(nullptr, nullptr, &GetMissionCompleted);
+pdrNativeMethod s_getPlaneRewarded(nullptr, nullptr, &GetPlaneRewarded);
+pdrNativeMethod s_setPlaneRewarded(nullptr, nullptr, &SetPlaneRewarded);
+pdrNativeMethod s_setupOstrel(nullptr, nullptr, &SetupOstrel);
+
+void ReloadListener(void* behaviour, const char*)
+{
+    static_cast<muloQuillaneFocusObjectBehaviour*>(behaviour)->ReloadScreen();
+}
+} // namespace
+
+void muloFrontEnd_SetupOstrel(const char* text)
+{
+    if (meGameState* state = meGameState::GetInstance())
+        state->NetworkLANMode = text != nullptr && std::strcmp(text, "false") == 0;
+}
+
+const muloFrontEndInput& muloFrontEnd_GetInput(uint32_t index)
+{
+    return kInputs[index < muloFrontEndInputCount ? index : 0];
+}
+
+uint32_t muloQuillaneFocusObject::GetActionSoundCount()
+{
+    return s_actionSounds;
+}
+
+muloQuillaneFocusObject::muloQuillaneFocusObject(fwFlowNode* owner, const char* movie, float width, float height)
+    : m_owner(owner), m_width(width), m_height(height), m_lastUpdate(crTime_GetTicks())
+{
+    // A movie the flow did not cache is not in the data yet: the screen runs without it.
+    if (movie != nullptr && movie[0] != '\0' && !muloQuillaneSystem_IsScreenCached(movie))
+        crLog_Info("muloQuillaneFocusObject - movie %s not cached: the screen has no stage\n", movie);
+    else if (movie != nullptr && movie[0] != '\0')
+    {
+        m_animation = muloQuillaneSystem_LoadMovie(movie, true, true);
+        if (qlnInstanceManager* instances = qlnInstanceManager::GetInstance())
+            m_stage = instances->CreateStage(m_animation, SizeParameters(width, height));
+        if (m_stage != nullptr)
+            m_stage->SetStateFlag(false);
+        m_commands = std::make_unique<utlLinearAllocator>();
+        m_commands->Init(kCommandBytes);
+        m_commands->Reset();
+    }
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+        values->SetMetaValue("feIgnoreSound", "false");
+}
+
+muloQuillaneFocusObject::~muloQuillaneFocusObject()
+{
+    m_bindings.DisconnectAll();
+    if (m_stage != nullptr)
+        m_stage->Release();
+    m_stage = nullptr;
+    if (m_commands != nullptr)
+        m_commands->ResetAndFree();
+    m_commands.reset();
+    muloQuillaneSystem_DeleteMovie(m_animation);
+    m_animation = nullptr;
+}
+
+void muloQuillaneFocusObject::Update()
+{
+    RunFrame();
+    const uint64_t now = crTime_GetTicks();
+    m_elapsed += crTime_TicksToSeconds(now - m_lastUpdate);
+    m_lastUpdate = now;
+    const coTimeManager* time = coTimeManager::GetInstance();
+    m_expected += time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2))
+                                  : coTimeManager::DefaultTimeStep;
+    const float lead = std::max(m_expected - m_elapsed, 0.0f);
+    const uint32_t milliseconds = uint32_t(lead * 1000.0f);
+    if (milliseconds != 0)
+    {
+        syThread_Sleep(std::min<uint32_t>(milliseconds, 1000));
+    }
+    else
+    {
+        m_expected = 0.0f;
+        m_elapsed = 0.0f;
+        m_lastUpdate = crTime_GetTicks();
+    }
+}
+
+void muloQuillaneFocusObject::OnReceiveSignal(const crString& signal, const crString& argument)
+{
+    fwFlowNode::PostSignal(m_owner, signal, argument);
+}
+
+void muloQuillaneFocusObject::RunFrame()
+{
+    fiSystem_Update();
+    pmTexturePack_UpdateAll();
+    UpdateScreen();
+    if (pmRenderControl_IsHidden())
+        return;
+    coDisplay_BeginFrame();
+    RenderScreen();
+    coDisplay_EndFrame(1);
+    ++m_frames;
+}
+
+void muloQuillaneFocusObject::UpdateScreen()
+{
+    if (twInputManager* input = twInputManager::GetInstance())
+        input->Update();
+    if (m_stage != nullptr)
+    {
+        m_stage->Update();
+        m_stage->SetStateValue(0);
+    }
+}
+
+void muloQuillaneFocusObject::RenderScreen()
+{
+    pmViewport* viewport = pmViewportStack_GetTop();
+    sgQuillane::Core* core = sgQuillane::Core::GetInstance();
+    if (m_stage != nullptr && m_commands != nullptr)
+    {
+        const float width = float(pmRenderControl_GetWidescreenWidth());
+        const float height = float(pmRenderControl_GetWidescreenHeight());
+        m_stage->SetRenderParameters(SizeParameters(width, height));
+        m_commands->Reset();
+        m_stage->BuildRootScene(m_commands.get(), width, height);
+        if (core != nullptr && viewport != nullptr)
+        {
+            sgQuillane::BeginUIViewport(viewport);
+            core->RenderCommandBuffer(*m_commands, -1);
+            sgQuillane::EndUIViewport(viewport);
+        }
+    }
+    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+        profiles->DrawSaveIndicator();
+}
+
+bool muloQuillaneFocusObject::ConsumeIgnoreSound()
+{
+    fwMetaValues* values = fwMetaValues::GetInstance();
+    if (values == nullptr)
+        return true;
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+    const bool ignore = std::strcmp(values->GetMetaValue("feIgnoreSound"), "true") == 0;
+    values->SetMetaValue("feIgnoreSound", "false");
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+    return !ignore;
+}
+
+void muloQuillaneFocusObject::PlayKeySound(int32_t sound)
+{
+    if (sound < 0 || !ConsumeIgnoreSound() || !feScreenSoundEnabled())
+        return;
+    ++s_actionSounds;
+    aiSound_PlayFrontendActionSound(sound);
+}
+
+bool muloQuillaneFocusObject::OnInputDigital(uint32_t input, const ctlInputData& data)
+{
+    const muloFrontEndInput& entry = muloFrontEnd_GetInput(input);
+    if (entry.key >= 0 && data.IsPressed() && m_stage != nullptr && m_stage->KeyPress(entry.key))
+        PlayKeySound(entry.sound);
+    return true;
+}
+
+bool muloQuillaneFocusObject::OnInputStick(Axis axis, const ctlInputData& data)
+{
+    const float value = data.GetValue();
+    if (value >= -kStickThreshold && value <= kStickThreshold)
+    {
+        m_latches[axis] = false;
+        return false;
+    }
+    if (m_latches[axis])
+        return true;
+    int32_t key = -1;
+    if (axis == Axis_LeftX)
+        key = value < 0.0f ? 0 : 1;
+    else if (axis == Axis_LeftY)
+        key = value > 0.0f ? 8 : 9;
+    if (key >= 0 && m_stage != nullptr && m_stage->KeyPress(key))
+        PlayKeySound(1);
+    m_latches[axis] = true;
+    return true;
+}
+
+template <uint32_t Input>
+bool muloQuillaneFocusObject::DigitalThunk(void* object, const ctlInputData& data)
+{
+    return static_cast<muloQuillaneFocusObject*>(object)->OnInputDigital(Input, data);
+}
+
+template <uint32_t Input>
+bool muloQuillaneFocusObject::StickThunk(void* object, const ctlInputData& data)
+{
+    return static_cast<muloQuillaneFocusObject*>(object)->OnInputStick(Axis(Input - kLeftAnalogX), data);
+}
+
+bool muloQuillaneFocusObject::PlaneStatsThunk(void* object, const ctlInputData& data)
+{
+    return static_cast<muloQuillaneFocusObject*>(object)->OnInputPlaneStats(data);
+}
+
+void muloQuillaneFocusObject::ConnectInput()
+{
+    twInputManager* input = twInputManager::GetInstance();
+    ctlSignalManager* signals = input != nullptr ? input->GetSignalManager(0) : nullptr;
+    if (signals == nullptr)
+        return;
+    static constexpr ctlInputMethod kHandlers[muloFrontEndInputCount] = {
+        &DigitalThunk<0>,  &DigitalThunk<1>,  &DigitalThunk<2>,  &DigitalThunk<3>, &DigitalThunk<4>,
+        &DigitalThunk<5>,  &StickThunk<6>,    &StickThunk<7>,    &StickThunk<8>,   &StickThunk<9>,
+        &DigitalThunk<10>, &DigitalThunk<11>, &DigitalThunk<12>, &DigitalThunk<13>, &DigitalThunk<14>,
+        &DigitalThunk<15>, &DigitalThunk<16>, &DigitalThunk<17>, &PlaneStatsThunk};
+    for (uint32_t index = 0; index < muloFrontEndInputCount; ++index)
+        m_bindings.Connect(*signals, kInputs[index].signal, this, kHandlers[index], 0);
+}
+
+void muloQuillaneFocusObject::DisconnectInput()
+{
+    m_bindings.DisconnectAll();
+}
+
+int32_t muloQuillaneFocusObject::OnHookFunction(const char* hook, void* behaviour, int32_t)
+{
+    if (hook != nullptr && behaviour != nullptr)
+        static_cast<muloQuillaneFocusObjectBehaviour*>(behaviour)->HandleHook(hook);
+    return 0;
+}
+
+muloQuillaneFocusObjectBehaviour::~muloQuillaneFocusObjectBehaviour()
+{
+    delete m_focusObject;
+    m_focusObject = nullptr;
+}
+
+void muloQuillaneFocusObjectBehaviour::SetAttribute(const crString& name, const crString& value)
+{
+    if (name == "file")
+        m_file = value;
+    else if (name == "configuration")
+        m_configuration = value;
+    else if (name == "pool")
+    {
+        m_poolName = value;
+        m_pool = coMemoryPools::GetPoolTypeByName(value.c_str());
+    }
+}
+
+muloQuillaneFocusObject* muloQuillaneFocusObjectBehaviour::CreateFocusObject(float width, float height)
+{
+    return new muloQuillaneFocusObject(GetOwner(), m_file.c_str(), width, height);
+}
+
+void muloQuillaneFocusObjectBehaviour::OnActivate()
+{
+    // The screens' memory configurations ("configuration") are not all in the data yet: the
+    // front end keeps the configuration it started with.
+    m_poolPushed = m_pool >= 0 && m_pool < coMemoryPoolType_Count;
+    if (m_poolPushed)
+        coMemoryPools::PushPool(m_pool);
+    m_focusObject = CreateFocusObject(float(pmRenderControl_GetWidescreenWidth()),
+                                      float(pmRenderControl_GetWidescreenHeight()));
+}
+
+void muloQuillaneFocusObjectBehaviour::OnStart()
+{
+    if (muloFrontEndManager* manager = muloFrontEndManager::GetInstance())
+        m_managerSlot = manager->Register(this, &ReloadListener, nullptr);
+    qlnAddGlobalMethod("getMissionCompleted", pdrOperand(&s_getMissionCompleted));
+    qlnAddGlobalMethod("getPlaneRewarded", pdrOperand(&s_getPlaneRewarded));
+    qlnAddGlobalMethod("setPlaneRewarded", pdrOperand(&s_setPlaneRewarded));
+    qlnAddGlobalMethod("setupOstrel", pdrOperand(&s_setupOstrel));
+    m_previousHook = qlnSetHookFunctionCallback(&muloQuillaneFocusObject::OnHookFunction, this, 0);
+    if (m_focusObject != nullptr)
+    {
+        m_focusObject->OnScreenStart();
+        if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+            profiles->SetDrawIndicator(false);
+        if (fwFocusStack* stack = fwFocusStack::GetInstance())
+            stack->PushFront(m_focusObject, false);
+    }
+    m_hookCalled = false;
+    m_hookTime = 0.0;
+    feFrontEnd_ScreenStarted(GetOwner(), m_file.c_str(), this);
+}
+
+void muloQuillaneFocusObjectBehaviour::OnStop()
+{
+    if (m_focusObject != nullptr)
+    {
+        if (fwFocusStack* stack = fwFocusStack::GetInstance())
+            stack->Remove(m_focusObject, true);
+        if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+            profiles->SetDrawIndicator(true);
+        m_focusObject->OnScreenStop();
+    }
+    qlnSetHookFunctionCallback(m_previousHook.function, nullptr, m_previousHook.value);
+    qlnRemoveGlobalMethod("setupOstrel");
+    qlnRemoveGlobalMethod("setPlaneRewarded");
+    qlnRemoveGlobalMethod("getPlaneRewarded");
+    qlnRemoveGlobalMethod("getMissionCompleted");
+    if (muloFrontEndManager* manager = muloFrontEndManager::GetInstance())
+        manager->Unregister(m_managerSlot);
+    m_managerSlot = -1;
+}
+
+void muloQuillaneFocusObjectBehaviour::OnDeactivate()
+{
+    delete m_focusObject;
+    m_focusObject = nullptr;
+    if (m_poolPushed)
+        coMemoryPools::PopPool(m_pool);
+    m_poolPushed = false;
+}
+
+void muloQuillaneFocusObjectBehaviour::OnReceiveSignal(const crString& signal, const crString& argument)
+{
+    fwFlowNode::PostSignal(GetOwner(), signal, argument);
+}
+
+bool muloQuillaneFocusObjectBehaviour::HandleHook(const char* hook)
+{
+    if (std::strcmp(hook, "changePlane") == 0)
+    {
+        if (m_focusObject != nullptr)
+            m_focusObject->OnChangePlane();
+        return true;
+    }
+    if (std::strcmp(hook, "planeAudio") == 0)
+    {
+        if (m_focusObject != nullptr)
+            m_focusObject->OnPlaneAudio();
+        return true;
+    }
+    if (std::strcmp(hook, "quitGame_PC") == 0)
+    {
+        coGame_RequestQuit(0);
+        return true;
+    }
+    if (strncasecmp(hook, "goto", 4) == 0)
+    {
+        const double now = muloQuillaneSystem_Now();
+        if (m_hookCalled && now - m_hookTime < kGotoHookSeconds)
+        {
+            crLog_Info("Ignoring '%s' HookFunctionCallback - one has already been called '%f' seconds ago\n", hook,
+                       now - m_hookTime);
+            return false;
+        }
+        m_hookCalled = true;
+        m_hookTime = now;
+    }
+    fwFlowNode::PostSignal(GetOwner(), crString(hook), crString());
+    return true;
+}
+
+void muloQuillaneFocusObjectBehaviour::ReloadScreen()
+{
+    OnStop();
+    OnDeactivate();
+    std::vector<crString> cached;
+    muloQuillaneSystem_GetCachedScreens(cached);
+    muloQuillaneSystem_UncacheAllScreens();
+    muloQuillaneSystem_CacheScreen(m_file.c_str());
+    OnActivate();
+    OnStart();
+    const auto own = std::find(cached.begin(), cached.end(), m_file);
+    if (own != cached.end())
+        cached.erase(own);
+    else
+        muloQuillaneSystem_UncacheScreen(m_file.c_str());
+    for (const crString& name : cached)
+        muloQuillaneSystem_CacheScreen(name.c_str());
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The base of every front-end screen: a focus object that plays one UI movie on its own stage
+// and turns front-end input signals into the movie's key presses, and the flow-node behaviour
+// that makes it, pushes it on the focus stack and turns the movie's hooks into flow signals.
+
+#include <cstdint>
+#include <memory>
+
+#include "GameFlow/FW_FlowNode.h"
+#include "GameFlow/FW_FocusStack.h"
+#include "Input/SignalManager/CTL_InputConnectionSet.h"
+#include "UI/Core/QLN_Hook.h"
+
+class qlnAnimation;
+class qlnStage;
+class utlLinearAllocator;
+class muloQuillaneFocusObjectBehaviour;
+
+// The front-end input signals, in handler order, with the key each hands the movie (-1 none)
+// and its action sound (-1 none).
+struct muloFrontEndInput
+{
+    const char* signal;
+    int32_t key;
+    int32_t sound;
+};
+constexpr uint32_t muloFrontEndInputCount = 19;
+const muloFrontEndInput& muloFrontEnd_GetInput(uint32_t index);
+
+// The movies' "setupOstrel": LAN mode on for the text "false", off for any other.
+void muloFrontEnd_SetupOstrel(const char* text);
+
+class muloQuillaneFocusObject : public fwFocusObject
+{
+public:
+    static constexpr uint32_t kCommandBytes = 0x80000;
+    static constexpr float kStickThreshold = 0.9f;
+    enum Axis : uint32_t
+    {
+        Axis_LeftX = 0,
+        Axis_LeftY,
+        Axis_RightX,
+        Axis_RightY,
+        Axis_Count
+    };
+
+    // An empty movie name gives a screen without stage.
+    muloQuillaneFocusObject(fwFlowNode* owner, const char* movie, float width, float height);
+    ~muloQuillaneFocusObject() override;
+
+    void Update() override;
+    void OnReceiveSignal(const crString& signal, const crString& argument) override;
+    virtual void OnChangePlane() {}
+    virtual void OnPlaneAudio() {}
+    virtual void OnScreenStart() { ConnectInput(); }
+    virtual void OnScreenStop() { DisconnectInput(); }
+    virtual void RunFrame();
+    virtual void UpdateScreen();
+    virtual void RenderScreen();
+
+    // The input handlers: a digital signal (by its index in the input table) and the sticks.
+    virtual bool OnInputDigital(uint32_t input, const ctlInputData& data);
+    virtual bool OnInputStick(Axis axis, const ctlInputData& data);
+    virtual bool OnInputPlaneStats(const ctlInputData& data) { return data.IsReleased(); }
+
+    void ConnectInput();
+    void DisconnectInput();
+
+    // Reads "feIgnoreSound", sets it to "false"; true unless it was "true".
+    static bool ConsumeIgnoreSound();
+    // The behaviour's hook handler (object: the behaviour).
+    static int32_t OnHookFunction(const char* hook, void* behaviour, int32_t value);
+
+    fwFlowNode* GetOwner() const { return m_owner; }
+    qlnStage* GetStage() const { return m_stage; }
+    qlnAnimation* GetAnimation() const { return m_animation; }
+    bool HasCommandBuffer() const { return m_commands != nullptr; }
+    bool GetStickLatch(Axis axis) const { return m_latches[axis]; }
+    uint32_t GetFrameCount() const { return m_frames; }
+    size_t GetConnectionCount() const { return m_bindings.GetLinkedCount(); }
+
+    // Action sounds played by front-end screens since program start (tests).
+    static uint32_t GetActionSoundCount();
+
+protected:
+    // Plays the action sound when the movie handled the key and sound is allowed.
+    void PlayKeySound(int32_t sound);
+
+private:
+    template <uint32_t Input>
+    static bool DigitalThunk(void* object, const ctlInputData& data);
+    template <uint32_t Input>
+    static bool StickThunk(void* object, const ctlInputData& data);
+    static bool PlaneStatsThunk(void* object, const ctlInputData& data);
+
+    fwFlowNode* m_owner;
+    qlnStage* m_stage = nullptr;
+    qlnAnimation* m_animation = nullptr;
+    std::unique_ptr<utlLinearAllocator> m_commands;
+    float m_width;
+    float m_height;
+    float m_expected = 0.0f;
+    float m_elapsed = 0.0f;
+    uint64_t m_lastUpdate;
+    bool m_latches[Axis_Count] = {};
+    ctlInputConnectionSet m_bindings;
+    uint32_t m_frames = 0;
+};
+
+class muloQuillaneFocusObjectBehaviour : public fwFlowNodeBehaviour
+{
+public:
+    static constexpr float kGotoHookSeconds = 1.0f;
+
+    muloQuillaneFocusObjectBehaviour() = default;
+    ~muloQuillaneFocusObjectBehaviour() override;
+
+    void SetAttribute(const crString& name, const crString& value) override;
+    void OnActivate() override;
+    void OnStart() override;
+    void OnStop() override;
+    void OnDeactivate() override;
+    virtual void OnReceiveSignal(const crString& signal, const crString& argument);
+    // The front-end manager's notification: the screen read again from disk, the cache as it was.
+    void ReloadScreen();
+    // The movie's hook: true when it was acted on (a dropped "goto" answers false).
+    bool HandleHook(const char* hook);
+
+    const crString& GetFile() const { return m_file; }
+    const crString& GetConfiguration() const { return m_configuration; }
+    // The pool's name as given and its index (34 for an unknown name).
+    const crString& GetPool() const { return m_poolName; }
+    int32_t GetPoolIndex() const { return m_pool; }
+    muloQuillaneFocusObject* GetFocusObject() const { return m_focusObject; }
+    int32_t GetManagerSlot() const { return m_managerSlot; }
+
+protected:
+    // Makes the screen's focus object; screens make their own.
+    virtual muloQuillaneFocusObject* CreateFocusObject(float width, float height);
+
+private:
+    muloQuillaneFocusObject* m_focusObject = nullptr;
+    crString m_file;
+    crString m_configuration = crString("FrontEnd");
+    crString m_poolName = crString("FrontEnd");
+    int32_t m_pool = 5;
+    bool m_poolPushed = false;
+    qlnHookInstallation m_previousHook{};
+    int32_t m_managerSlot = -1;
+    bool m_hookCalled = false;
+    double m_hookTime = 0.0;
+};

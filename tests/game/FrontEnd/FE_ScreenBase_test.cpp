@@ -1,0 +1,401 @@
+// The front-end screen base, its flow behaviours and the front-end manager: the stick latch,
+// the "goto" hook's one-second guard, the LAN switch, a screen without movie, the reload that
+// keeps the cache, the briefing movie name, the unlock rows and the manager's four listeners.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Database/DB_MethodType.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Core/CO_GameQuit.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_RecordSet.h"
+#include "FrontEnd/FE_ActionBehaviours.h"
+#include "FrontEnd/FE_FrontEndManager.h"
+#include "FrontEnd/FE_QuillaneFocusObject.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "GameFlow/FW_SystemManager.h"
+#include "Metagame/ME_GameState.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+struct ScreenFiles
+{
+    std::map<std::string, int32_t> status;
+    std::vector<std::string> requests;
+    double clock = 50.0;
+};
+ScreenFiles* g_screenFiles = nullptr;
+
+const muloQuillaneSystemServices kScreenServices = {
+    [](const char* path, uint8_t) -> uint32_t {
+        g_screenFiles->requests.push_back(path);
+        g_screenFiles->status[path] = 1;
+        return 1;
+    },
+    [](const char* path) -> int32_t {
+        const auto found = g_screenFiles->status.find(path);
+        return found != g_screenFiles->status.end() ? found->second : -1;
+    },
+    [](const char* path) { return g_screenFiles->status.count(path) != 0; },
+    [](const char* path) { g_screenFiles->status.erase(path); },
+    [] {},
+    [](const char*) -> uint32_t { return 0; },
+    [] { return g_screenFiles->clock; },
+    [] { return true; }};
+
+class RecordingNode : public fwFlowNode
+{
+public:
+    void OnReceiveSignal(const crString& signal, const crString& parameter) override
+    {
+        received.push_back(std::string(signal.c_str()) + "(" + parameter.c_str() + ")");
+    }
+    std::vector<std::string> received;
+};
+
+class FeScreenBase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_screenFiles = &m_files;
+        muloQuillaneSystem_SetServices(&kScreenServices);
+        fwFocusStack::CreateInstance();
+        fwSystemManager::CreateInstance();
+        types = dbTypeManager::Instance();
+        objects = dbObjectManager::Instance();
+        types->SetObjectManager(objects);
+        types->ResolveAll();
+        objects->Clear();
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+        fwMetaValues::CreateInstance();
+        meGameState::CreateInstance();
+    }
+    void TearDown() override
+    {
+        muloQuillaneSystem_UncacheAllScreens();
+        meGameState::DestroyInstance();
+        fwMetaValues::DestroyInstance();
+        fwRecordSetLinkerPool::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+        objects->Clear();
+        fwFlowNode_DispatchSignals();
+        fwSystemManager::DestroyInstance();
+        fwFocusStack::DestroyInstance();
+        muloQuillaneSystem_SetServices(nullptr);
+        g_screenFiles = nullptr;
+    }
+    // A behaviour of node with its attributes.
+    muloQuillaneFocusObjectBehaviour* Screen(std::initializer_list<std::pair<const char*, const char*>> attributes)
+    {
+        auto* behaviour = new muloQuillaneFocusObjectBehaviour();
+        behaviour->SetOwner(&m_node);
+        for (const auto& attribute : attributes)
+            behaviour->SetAttribute(crString(attribute.first), crString(attribute.second));
+        m_behaviours.emplace_back(behaviour);
+        return behaviour;
+    }
+
+    ScreenFiles m_files;
+    RecordingNode m_node;
+    std::vector<std::unique_ptr<muloQuillaneFocusObjectBehaviour>> m_behaviours;
+    dbTypeManager* types = nullptr;
+    dbObjectManager* objects = nullptr;
+};
+
+ctlInputData Stick(float value)
+{
+    ctlInputData data;
+    data.value = value;
+    return data;
+}
+} // namespace
+
+TEST_F(FeScreenBase, TheStickLatchesPastNineTenthsUntilItComesBack)
+{
+    muloQuillaneFocusObject screen(&m_node, "", 1280.0f, 720.0f);
+    using Axis = muloQuillaneFocusObject::Axis;
+    struct Case
+    {
+        float value;
+        bool reported;
+        bool latched;
+    };
+    // Held at 0.95 sends once; exactly 0.9 clears; the other direction latches anew.
+    const Case cases[] = {{0.95f, true, true},  {0.95f, true, true},   {1.0f, true, true},  {0.9f, false, false},
+                          {0.95f, true, true},  {-0.9f, false, false}, {-0.95f, true, true}, {0.0f, false, false}};
+    for (Axis axis : {Axis::Axis_LeftX, Axis::Axis_LeftY, Axis::Axis_RightX, Axis::Axis_RightY})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(axis) + ": " + std::to_string(c.value));
+            EXPECT_EQ(screen.OnInputStick(axis, Stick(c.value)), c.reported);
+            EXPECT_EQ(screen.GetStickLatch(axis), c.latched);
+        }
+    }
+    // One axis's report leaves the others' latches alone.
+    screen.OnInputStick(Axis::Axis_LeftX, Stick(0.95f));
+    EXPECT_TRUE(screen.GetStickLatch(Axis::Axis_LeftX));
+    EXPECT_FALSE(screen.GetStickLatch(Axis::Axis_LeftY));
+}
+
+TEST_F(FeScreenBase, ASecondGotoWithinOneSecondIsDroppedOtherHooksNever)
+{
+    muloQuillaneFocusObjectBehaviour* screen = Screen({});
+    screen->OnStart();
+    twLogCapture log;
+    EXPECT_TRUE(screen->HandleHook("goto:Second"));
+    m_files.clock += 0.5;
+    EXPECT_FALSE(screen->HandleHook("GOTO:Third")) << "any case";
+    EXPECT_NE(log.Text().find("Ignoring 'GOTO:Third' HookFunctionCallback - one has already been called '0.500000' "
+                              "seconds ago"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_TRUE(screen->HandleHook("showHelp"));
+    EXPECT_TRUE(screen->HandleHook("showHelp"));
+    m_files.clock += 0.6;
+    EXPECT_TRUE(screen->HandleHook("goto:Fourth")) << "past the second";
+    fwFlowNode_DispatchSignals();
+    EXPECT_EQ(m_node.received,
+              (std::vector<std::string>{"goto:Second()", "showHelp()", "showHelp()", "goto:Fourth()"}));
+
+    // A new run of the screen starts without a guard.
+    screen->OnStop();
+    screen->OnStart();
+    EXPECT_TRUE(screen->HandleHook("goto:Again"));
+    screen->OnStop();
+    fwFlowNode_DispatchSignals();
+}
+
+TEST_F(FeScreenBase, TheQuitHookPostsNoSignal)
+{
+    // The quit flag is the environment's: a scoped one keeps it from the other tests.
+    twScopedEnvironment environment({"tarnwing"});
+    muloQuillaneFocusObjectBehaviour* screen = Screen({});
+    EXPECT_TRUE(screen->HandleHook("quitGame_PC"));
+    EXPECT_EQ(fwFlowNode_GetWaitingSignalCount(), 0);
+    EXPECT_TRUE(environment.Get()->IsShuttingDown());
+    EXPECT_EQ(coGame_GetRequestedExitCode(), 0);
+    coGame_ResetRequestedExitCode();
+}
+
+TEST_F(FeScreenBase, SetupOstrelTurnsLanModeOnOnlyForFalse)
+{
+    meGameState* state = meGameState::GetInstance();
+    for (const auto& c : std::vector<std::pair<const char*, bool>>{
+             {"false", true}, {"true", false}, {"false", true}, {"", false}, {"FALSE", false}})
+    {
+        muloFrontEnd_SetupOstrel(c.first);
+        EXPECT_EQ(state->NetworkLANMode, c.second) << c.first;
+    }
+}
+
+TEST_F(FeScreenBase, AScreenWithoutFileHasNoStageYetRuns)
+{
+    muloQuillaneFocusObjectBehaviour* screen = Screen({{"pool", "NoSuchPool"}});
+    EXPECT_EQ(screen->GetPoolIndex(), 34);
+    EXPECT_STREQ(screen->GetPool().c_str(), "NoSuchPool");
+    EXPECT_STREQ(screen->GetConfiguration().c_str(), "FrontEnd");
+    screen->OnActivate();
+    muloQuillaneFocusObject* focus = screen->GetFocusObject();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->GetStage(), nullptr);
+    EXPECT_FALSE(focus->HasCommandBuffer());
+    focus->RunFrame();
+    EXPECT_TRUE(focus->OnInputDigital(0, Stick(1.0f))) << "handled, without a stage";
+    screen->OnDeactivate();
+    EXPECT_EQ(screen->GetFocusObject(), nullptr);
+}
+
+TEST_F(FeScreenBase, IgnoreSoundIsConsumedOnce)
+{
+    fwMetaValues* values = fwMetaValues::GetInstance();
+    values->SetMetaValue("feIgnoreSound", "true");
+    EXPECT_FALSE(muloQuillaneFocusObject::ConsumeIgnoreSound());
+    EXPECT_STREQ(values->GetMetaValue("feIgnoreSound"), "false");
+    EXPECT_TRUE(muloQuillaneFocusObject::ConsumeIgnoreSound());
+}
+
+TEST_F(FeScreenBase, AnUnhandledKeyPlaysNoSound)
+{
+    muloQuillaneFocusObject screen(&m_node, "", 1280.0f, 720.0f);
+    const uint32_t sounds = muloQuillaneFocusObject::GetActionSoundCount();
+    ctlInputData pressed;
+    pressed.value = 1.0f;
+    pressed.change = 1.0f;
+    for (uint32_t input = 0; input < muloFrontEndInputCount; ++input)
+        screen.OnInputDigital(input, pressed);
+    EXPECT_EQ(muloQuillaneFocusObject::GetActionSoundCount(), sounds);
+}
+
+TEST_F(FeScreenBase, ReloadingAScreenKeepsTheCacheAndReadsTheMovieAgain)
+{
+    for (const char* cachedOwn : {"yes", "no"})
+    {
+        SCOPED_TRACE(cachedOwn);
+        muloQuillaneSystem_CacheScreen("frontend/b.qla");
+        muloQuillaneSystem_CacheScreen("frontend/c.qla");
+        if (std::string(cachedOwn) == "yes")
+            muloQuillaneSystem_CacheScreen("frontend/a.qla");
+        std::vector<crString> before;
+        muloQuillaneSystem_GetCachedScreens(before);
+
+        muloQuillaneFocusObjectBehaviour* screen = Screen({{"file", "frontend/a.qla"}, {"pool", "none"}});
+        screen->OnActivate();
+        screen->OnStart();
+        const size_t requests = m_files.requests.size();
+        screen->ReloadScreen();
+        EXPECT_GT(m_files.requests.size(), requests);
+        EXPECT_NE(std::find(m_files.requests.begin() + long(requests), m_files.requests.end(),
+                            std::string("frontend/a.qla.w32")),
+                  m_files.requests.end())
+            << "its own movie cached for the new read";
+        std::vector<crString> after;
+        muloQuillaneSystem_GetCachedScreens(after);
+        auto sorted = [](std::vector<crString> names) {
+            std::vector<std::string> texts;
+            for (const crString& name : names)
+                texts.emplace_back(name.c_str());
+            std::sort(texts.begin(), texts.end());
+            return texts;
+        };
+        EXPECT_EQ(sorted(after), sorted(before));
+        EXPECT_NE(screen->GetFocusObject(), nullptr);
+        screen->OnStop();
+        screen->OnDeactivate();
+        muloQuillaneSystem_UncacheAllScreens();
+    }
+}
+
+TEST_F(FeScreenBase, CacheScreenForABriefingTakesTheCurrentMission)
+{
+    fwMetaValues::GetInstance()->SetMetaValue("feCurrentMission", "malta");
+    struct Case
+    {
+        const char* briefing;
+        const char* movie;
+    };
+    for (const Case& c : {Case{"TRUE", "frontend/malta.qla"}, Case{"true", "frontend/malta.qla"},
+                          Case{"yes", "frontend/options.qla"}, Case{nullptr, "frontend/options.qla"}})
+    {
+        feScreenCacheBehaviour cache(true);
+        cache.SetAttribute(crString("file"), crString("frontend/options.qla"));
+        if (c.briefing != nullptr)
+            cache.SetAttribute(crString("briefing"), crString(c.briefing));
+        EXPECT_STREQ(cache.GetMovieName().c_str(), c.movie);
+        cache.OnActivate();
+        EXPECT_TRUE(muloQuillaneSystem_IsScreenCached(c.movie));
+        feScreenCacheBehaviour uncache(false);
+        uncache.SetAttribute(crString("file"), crString("frontend/options.qla"));
+        if (c.briefing != nullptr)
+            uncache.SetAttribute(crString("briefing"), crString(c.briefing));
+        uncache.OnActivate();
+        EXPECT_FALSE(muloQuillaneSystem_IsScreenCached(c.movie));
+    }
+}
+
+TEST(FeUnlockRows, RowsReadUntilALineWithoutCommaFlagZeroKept)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::pair<std::string, int32_t>> rows;
+    };
+    const Case cases[] = {
+        {"\"m1\",1\n\"m2\",0\n\"m3\",\"1\"\n", {{"m1", 1}, {"m2", 0}, {"m3", 1}}},
+        {"\"m1\",1\nno comma here\n\"m2\",1\n", {{"m1", 1}}},
+        {"\n\n\"p1\",12abc\n\n", {{"p1", 12}}},
+        {",,\"lead\",1\n", {{"lead", 1}}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::vector<std::pair<std::string, int32_t>> rows;
+        feUnlock_ParseRows(
+            c.text,
+            [](void* user, const feUnlockRow& row) {
+                static_cast<std::vector<std::pair<std::string, int32_t>>*>(user)->emplace_back(row.name.c_str(),
+                                                                                             row.flag);
+            },
+            &rows);
+        EXPECT_EQ(rows, c.rows);
+    }
+    EXPECT_STREQ(feUnlockFile(0), "Common/frontend/unlockmissions.csv");
+    EXPECT_STREQ(feUnlockFile(1), "Common/frontend/unlockplanes.csv");
+    EXPECT_STREQ(feUnlockFile(2), "Common/frontend/unlockmanoeuvers.csv");
+}
+
+namespace
+{
+std::vector<std::string> g_notified;
+void NotePlain(const char* screen)
+{
+    g_notified.push_back(std::string("plain:") + screen);
+}
+void NoteMember(void* object, const char* screen)
+{
+    g_notified.push_back(std::string(static_cast<const char*>(object)) + ":" + screen);
+}
+} // namespace
+
+TEST(FeFrontEndManager, FourListenersAFifthGetsMinusOneAndFreedSlotsAreReused)
+{
+    muloFrontEndManager manager;
+    g_notified.clear();
+    static const char* names[] = {"a", "b", "c", "d"};
+    for (int32_t slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(manager.Register(const_cast<char*>(names[slot]), &NoteMember, &NotePlain), slot);
+    EXPECT_EQ(manager.Register(nullptr, &NoteMember, &NotePlain), 3) << "no object: the plain callback";
+    EXPECT_EQ(manager.Register(const_cast<char*>("e"), &NoteMember, nullptr), -1);
+    manager.Unregister(-1);
+    manager.Unregister(4);
+
+    twLogCapture log;
+    EXPECT_TRUE(manager.ReloadUIScreen(crString("options")));
+    EXPECT_NE(log.Text().find("Reloading UI screen options"), std::string::npos);
+    EXPECT_EQ(g_notified, (std::vector<std::string>{"a:options", "b:options", "c:options", "plain:options"}));
+
+    manager.Unregister(1);
+    EXPECT_EQ(manager.Register(const_cast<char*>("f"), &NoteMember, nullptr), 1);
+    g_notified.clear();
+    manager.NotifyListeners("x");
+    EXPECT_EQ(g_notified, (std::vector<std::string>{"a:x", "f:x", "c:x", "plain:x"}));
+}
+
+TEST(FeFrontEndManager, TheDatabaseMethodTakesOneTextAndRefusesOtherArguments)
+{
+    dbTypeManager* types = dbTypeManager::Instance();
+    types->ResolveAll();
+    dbObjectType* type = types->FindObjectType("muloFrontEndManager");
+    ASSERT_NE(type, nullptr);
+    const dbMethodType* method = type->FindMethod("ReloadUIScreen");
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(method->GetParameterCount(), 1);
+
+    dbNamedObject* object = types->CreateObject("muloFrontEndManager", "FrontEndManager");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(muloFrontEndManager::GetInstance(), object);
+    g_notified.clear();
+    muloFrontEndManager::GetInstance()->Register(nullptr, nullptr, &NotePlain);
+    EXPECT_TRUE(method->InvokeWithText(object, "\"startscreen\""));
+    EXPECT_EQ(g_notified, (std::vector<std::string>{"plain:startscreen"}));
+
+    int32_t number = 3;
+    dbMethodArguments wrong;
+    wrong.Add(dbAttributeKind_Int, &number);
+    EXPECT_FALSE(method->Invoke(object, wrong));
+    EXPECT_EQ(g_notified.size(), 1u);
+    EXPECT_DEATH(types->CreateObject("muloFrontEndManager", "Second"), "Singleton initialised twice");
+    type->DestroyInstance(object, false);
+    EXPECT_EQ(muloFrontEndManager::GetInstance(), nullptr);
+}
