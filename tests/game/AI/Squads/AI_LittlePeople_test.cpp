@@ -339,7 +339,7 @@ TEST_F(LittlePeopleTest, RenderInstancesTakeVariantsAndReportWhenTheStoreRunsOut
         ASSERT_NE(three->GetPersonInstance(i), nullptr);
         EXPECT_EQ(three->GetPersonInstance(i)->variant, 3);
         EXPECT_EQ(three->GetPersonInstance(i)->renderFlags & gfxSwarmInfantryFlag_Armed, gfxSwarmInfantryFlag_Armed);
-        EXPECT_EQ(three->GetPersonInstance(i)->animationState, aiLittlePeopleAnimation_Idle);
+        EXPECT_EQ(three->GetPersonInstance(i)->behaviour, aiLittlePeopleAnimation_Idle);
     }
     // Six slots for eight soldiers: the last two of the second group are simulated, not drawn.
     EXPECT_EQ(plain->GetPersonInstance(0)->variant, 0);
@@ -647,9 +647,9 @@ TEST(gfxSwarmInfantry, StoreSlotsVariantsAndLocking)
     EXPECT_EQ(store.Allocate(), 0);
     gfxSwarmInfantryInstance* instance = store.GetInstance(1);
     ASSERT_NE(instance, nullptr);
-    instance->Initialise(store, 9, 2);
+    instance->Attach(store, 0, 9, 2);
     EXPECT_EQ(instance->variant, 2);
-    instance->Initialise(store, -4, 2);
+    instance->Attach(store, 0, -4, 2);
     EXPECT_EQ(instance->variant, 0);
     EXPECT_EQ(store.GetInstance(2), nullptr);
     EXPECT_EQ(store.GetInstance(-1), nullptr);
@@ -657,9 +657,9 @@ TEST(gfxSwarmInfantry, StoreSlotsVariantsAndLocking)
     twLogCapture log;
     EXPECT_EQ(store.GetInstance(1), nullptr);
     store.SetLocked(false);
-    EXPECT_STREQ(gfxSwarmInfantry_GetAnimationName(0, true), "walk_gun");
-    EXPECT_STREQ(gfxSwarmInfantry_GetAnimationName(4, false), "fall01");
-    EXPECT_STREQ(gfxSwarmInfantry_GetAnimationName(40, false), "none");
+    EXPECT_EQ(gfxSwarmActorInfantry_GetAnimationName(1), "walk_gun");
+    EXPECT_EQ(gfxSwarmActorInfantry_GetAnimationName(6), "fall01");
+    EXPECT_EQ(gfxSwarmActorInfantry_GetAnimationName(40), "none");
     EXPECT_TRUE(gfxSwarmPlaneJumpPoints_IsMissile("v1missile1"));
     EXPECT_FALSE(gfxSwarmPlaneJumpPoints_IsMissile("v1missile2"));
 }
