@@ -341,6 +341,10 @@ TEST_F(LittlePeopleTest, RenderInstancesTakeVariantsAndReportWhenTheStoreRunsOut
         EXPECT_EQ(three->GetPersonInstance(i)->renderFlags & gfxSwarmInfantryFlag_Armed, gfxSwarmInfantryFlag_Armed);
         EXPECT_EQ(three->GetPersonInstance(i)->behaviour, aiLittlePeopleAnimation_Idle);
     }
+    // The group idles in step: every soldier on the first one's phase.
+    ASSERT_NE(three->GetPersonInstance(0)->phase, nullptr);
+    for (uint32_t i = 1; i < 4; ++i)
+        EXPECT_EQ(three->GetPersonInstance(i)->phase, three->GetPersonInstance(0)->phase) << i;
     // Six slots for eight soldiers: the last two of the second group are simulated, not drawn.
     EXPECT_EQ(plain->GetPersonInstance(0)->variant, 0);
     EXPECT_EQ(plain->GetPersonSlot(2), -1);
