@@ -201,7 +201,7 @@ void aiLittlePeopleGroupEntity::UpdateJump(float dt)
             jumper.m_worldMatrix = spawn;
             jumper.m_flags = (jumper.m_flags & ~aiLittlePersonFlag_Riding) | aiLittlePersonFlag_Parachute;
             if (gfxSwarmInfantryInstance* instance = GetPersonInstance(index))
-                instance->EnterParachute(false);
+                instance->StartParachute(false);
             jumper.m_descentSpeed = aiParachute_InitialDescent;
             jumper.m_carriedVelocity = aircraft != nullptr ? aircraft->GetVelocity() : maVector3D(0.0f, 0.0f, 0.0f);
             maVector3D::Scale(&jumper.m_driftVelocity, aiParachute_InitialDrift, maMatrix4x4_GetAxis(spawn, 2));

@@ -95,8 +95,10 @@ void aiVehicleEntity::DeallocateModelInstance()
 {
     if (!aiModelInstance_Has(*this))
         return;
+    // A wreck stays drawn after its entity lets it go: it keeps its place and damage.
     if (gfxSwarmVehicleInstance* instance = VehicleInstance(*this))
-        instance->Reset();
+        if (instance->damage < 1.0f)
+            instance->Reset();
     aiModelInstance_Destroy(*this, gfxSwarmFamily_Vehicle);
 }
 

@@ -123,15 +123,6 @@ bool aiMissionDb_FindNonFinite(dbFolder* folder, std::string* where)
     return false;
 }
 
-// The object as a physics record of type T, or null when it is of another type.
-template <class T>
-T* PhysicsRecordOf(dbNamedObject* object)
-{
-    return object != nullptr && object->GetObjectType() != nullptr && object->GetObjectType()->IsA(T::GetStaticObjectType())
-               ? static_cast<T*>(object)
-               : nullptr;
-}
-
 const char* const k_missionFolderName = "missionData";
 const char* const k_entityFolderName = "entityData";
 const char* const k_objectFolderName = "objectData";
@@ -535,7 +526,7 @@ void aiMissionSpec::AssignPropertyIndices()
 
     if (m_physicsArchive != nullptr && index != nullptr)
     {
-        // A vehicle, train or searchlight record gives its Physics; otherwise only records of the
+        // A vehicle, train, searchlight or ship record gives its Physics; otherwise only records of the
         // kind's physics type are kept, and an actor whose properties are of another type leaves
         // its slot empty.
         for (int32_t actor = 0; actor < trains; ++actor)
@@ -551,7 +542,7 @@ void aiMissionSpec::AssignPropertyIndices()
                            index->GetActorProperties(gfxSwarmActorType_Spotlight, actor)));
         for (int32_t actor = 0; actor < ships; ++actor)
             m_physicsArchive->SetShipPhysicsProperties(
-                actor, PhysicsRecordOf<aiShipPhysicsProperties>(index->GetActorProperties(gfxSwarmActorType_Ship, actor)));
+                actor, gfxSwarmActorVehicleProperties_ShipPhysics(index->GetActorProperties(gfxSwarmActorType_Ship, actor)));
     }
     coMemoryPools::PopPool(coMemoryPoolType_MissionPersistent);
     // The flight jobs read the mission's rows as large constant 56.

@@ -70,7 +70,7 @@ void FlashMuzzle(aiLittlePeopleGroupEntity& group, uint32_t index)
 void KillPerson(aiLittlePeopleGroupEntity& group, uint32_t index, int32_t animation)
 {
     if (gfxSwarmInfantryInstance* instance = group.GetPersonInstance(index))
-        instance->PlayDeathAnimation(animation);
+        instance->SetBehaviour(animation);
     group.MarkPersonDead(index);
 }
 

@@ -122,8 +122,8 @@ void aiLittlePeopleGroupEntity::AcquireRenderInstances()
         gfxSwarmInfantryInstance* instance = GetPersonInstance(i);
         if (instance == nullptr)
             continue;
-        instance->Initialise(*m_personStore, variant, HelmetType);
-        instance->SetAnimationState(aiLittlePeopleAnimation_None);
+        instance->Attach(*m_personStore, 0, variant, HelmetType);
+        instance->SetBehaviour(aiLittlePeopleAnimation_None);
         instance->renderFlags &= ~(gfxSwarmInfantryFlag_Armed | gfxSwarmInfantryFlag_Helmet);
         if (EquippedWithGun)
             instance->renderFlags |= gfxSwarmInfantryFlag_Armed;
@@ -151,7 +151,7 @@ void aiLittlePeopleGroupEntity::RefreshParachuteAnimations()
     for (uint32_t i = 0; i < PersonCount; ++i)
         if ((people[i].m_flags & aiLittlePersonFlag_Parachute) != 0)
             if (gfxSwarmInfantryInstance* instance = GetPersonInstance(i))
-                instance->EnterParachute(true);
+                instance->StartParachute(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -168,14 +168,22 @@ gfxSwarmInfantryInstance* aiLittlePeopleGroupEntity::GetPersonInstance(uint32_t 
 void aiLittlePeopleGroupEntity::SetPersonAnimation(uint32_t index, int32_t state)
 {
     if (gfxSwarmInfantryInstance* instance = GetPersonInstance(index))
-        instance->SetAnimationState(state);
+        instance->SetBehaviour(state);
 }
 
 void aiLittlePeopleGroupEntity::SetAnimationAll(int32_t state)
 {
+    // The first living soldier draws the phase, the others take it: the group moves in step.
+    int32_t phase = -1;
     for (uint32_t i = 0; i < PersonCount; ++i)
         if (!IsPersonDead(i))
-            SetPersonAnimation(i, state);
+            if (gfxSwarmInfantryInstance* instance = GetPersonInstance(i))
+            {
+                if (phase < 0)
+                    phase = instance->SetBehaviour(state);
+                else
+                    instance->SetBehaviourPhase(state, phase);
+            }
 }
 
 void aiLittlePeopleGroupEntity::PublishPersonMatrices()

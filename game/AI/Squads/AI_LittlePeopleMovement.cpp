@@ -556,7 +556,7 @@ void aiLittlePeopleGroupEntity::FollowGround()
             // Touch-down: the canopy goes, the soldier stands upright facing where it looked.
             person.m_flags &= ~aiLittlePersonFlag_Parachute;
             if (gfxSwarmInfantryInstance* instance = GetPersonInstance(i))
-                instance->Land();
+                instance->ReleaseParachute();
             maVector3D z = maMatrix4x4_GetAxis(person.m_worldMatrix, 2);
             z.y = 0.0f;
             if (maVector3D::LengthSquared(z) == 0.0f)

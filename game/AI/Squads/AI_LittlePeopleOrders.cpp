@@ -52,7 +52,7 @@ float MoveSpeed(const aiLittlePeopleGroupPhysics& physics, aiLittlePeopleGroupEn
     float scale = 1.0f;
     if (group != nullptr && group->GetPersonStore() != nullptr)
         scale = group->GetPersonStore()->speedScale;
-    return gfxSwarmInfantry_GetAnimationSpeed(physics.m_moveAnimation, true) * scale;
+    return gfxSwarmActorInfantry_GetBehaviourSpeed(physics.m_moveAnimation, true, scale);
 }
 
 maQuaternion HeadingQuaternion(float angle)

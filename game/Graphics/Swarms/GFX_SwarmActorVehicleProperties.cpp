@@ -3,6 +3,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
+#include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
 
 DB_REGISTER_CLASS(gfxSwarmActorVehiclePropertiesBase, gfxSwarmActorProperties)
 {
@@ -110,6 +111,11 @@ aiTrainPhysicsProperties* gfxSwarmActorVehicleProperties_TrainPhysics(dbNamedObj
 aiSpotlightPhysicsProperties* gfxSwarmActorVehicleProperties_SpotlightPhysics(dbNamedObject* record)
 {
     return PhysicsOf<gfxSwarmActorSpotlightProperties, aiSpotlightPhysicsProperties>(record);
+}
+
+aiShipPhysicsProperties* gfxSwarmActorVehicleProperties_ShipPhysics(dbNamedObject* record)
+{
+    return PhysicsOf<gfxSwarmActorShipProperties, aiShipPhysicsProperties>(record);
 }
 
 const gfxSwarmActorVehicleAllProperties* gfxSwarmActorVehicleAllProperties_Get()

@@ -93,6 +93,8 @@ const gfxSwarmActorVehiclePropertiesBase* gfxSwarmActorVehicleProperties_AsBase(
 aiVehiclePhysicsProperties* gfxSwarmActorVehicleProperties_VehiclePhysics(dbNamedObject* record);
 aiTrainPhysicsProperties* gfxSwarmActorVehicleProperties_TrainPhysics(dbNamedObject* record);
 aiSpotlightPhysicsProperties* gfxSwarmActorVehicleProperties_SpotlightPhysics(dbNamedObject* record);
+// A ship record gives its own Physics.
+aiShipPhysicsProperties* gfxSwarmActorVehicleProperties_ShipPhysics(dbNamedObject* record);
 
 // "allVehicles": looked up in "/global/swarms/vehicles" while none is held, then kept (a missing
 // one is looked for again next time). Forget clears the held record (level end, tests).

@@ -4,8 +4,8 @@
 // the infantry registry; the animation speeds of the infantry animation table; the jump and
 // crew points of plane models; the mission's swarm scale factors.
 //
-// The least the groups need until instanced rendering comes: the records hold what the groups
-// write (transform, animation, flags) and draw nothing.
+// The records hold what the groups write (transform, behaviour, flags); the store links them to
+// the phases of its animation sets and grades them by distance each frame.
 
 #include <cstdint>
 #include <string>
@@ -13,50 +13,125 @@
 
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Maths/MA_Matrix.h"
+#include "Maths/MA_Vector.h"
 
 // Render flags of an infantry instance.
 constexpr uint32_t gfxSwarmInfantryFlag_Armed = 0x1;
 constexpr uint32_t gfxSwarmInfantryFlag_Helmet = 0x2;
 constexpr uint32_t gfxSwarmInfantryFlag_Drawn = 0x4;
+constexpr uint32_t gfxSwarmInfantryFlag_ParachuteOpening = 0x8;
+constexpr uint32_t gfxSwarmInfantryFlag_ParachuteClosing = 0x10;
+
+// The animation sets every infantry actor loads, by set number, and the behaviours that pick them.
+constexpr int32_t gfxSwarmInfantry_AnimationSetCount = 15;
+constexpr int32_t gfxSwarmInfantry_BehaviourCount = 12;
+constexpr int32_t gfxSwarmInfantryPlay_Loop = 0;
+constexpr int32_t gfxSwarmInfantryPlay_Once = 1;
+constexpr int32_t gfxSwarmInfantryPlay_Pose = 2;
+struct gfxSwarmInfantryAnimationDescription
+{
+    const char* name;
+    int32_t phases;
+    int32_t playMode;
+    // 0 gun hidden, 1 shown, 2 shown when the soldier is armed.
+    int32_t gunMode;
+    // Ground speed at scale 1 the animation is made for.
+    float moveSpeed;
+    float poseTime;
+};
+// Null outside 0..14.
+const gfxSwarmInfantryAnimationDescription* gfxSwarmInfantry_GetAnimationDescription(int32_t set);
+// The set of a behaviour, armed or not; -1 (reported) for a behaviour outside 0..11.
+int32_t gfxSwarmInfantry_GetBehaviourSet(int32_t behaviour, bool armed);
+float gfxSwarmActorInfantry_GetBehaviourSpeed(int32_t behaviour, bool armed, float scale);
+// The set's name; "none" outside the table.
+std::string gfxSwarmActorInfantry_GetAnimationName(int32_t set);
 
 class gfxSwarmInfantryStore;
+struct gfxSwarmInfantryAnimationPhase;
 
 struct gfxSwarmInfantryInstance
 {
-    // Variant clamped to the store's variant count.
-    void Initialise(const gfxSwarmInfantryStore& store, int32_t variant, int32_t helmetType);
-    // Picks a clip of the state's animation from the calling thread's generator; returns it.
-    int32_t SetAnimationState(int32_t state);
-    // A death animation plays once.
-    void PlayDeathAnimation(int32_t state);
-    // The parachute state; reapplied is true when a rebuilt instance shows an open canopy again.
-    void EnterParachute(bool reapplied);
-    // The parachute ends, the soldier stands idle.
-    void Land();
+    // Identity matrix, LOD 0, no flags, no behaviour; unlinked from its phase.
+    void Reset();
+    // Resets and joins the store's active soldiers; the variant is clamped to the store's variants.
+    void Attach(gfxSwarmInfantryStore& store, int32_t lodIndex, int32_t textureVariant, int32_t helmet);
+    // Leaves the store's active soldiers and resets.
+    void Detach();
+    // Links the soldier to a phase of its behaviour's set, drawn from the calling thread's
+    // generator; returns the phase (-1 for a refused behaviour).
+    int32_t SetBehaviour(int32_t behaviour);
+    void SetBehaviourPhase(int32_t behaviour, int32_t phaseIndex);
+    int32_t SetBehaviourNearTime(int32_t behaviour, float time);
+    // Open: the canopy shows at once; closed: it unfolds from -1 (visible after half a second).
+    void StartParachute(bool open);
+    // The canopy folds and the soldier stands idle.
+    void ReleaseParachute();
 
     maMatrix4x4 matrix = maMatrix4x4_Identity;
-    uint32_t renderFlags = 0;
+    uint32_t word = 0;
+    gfxSwarmInfantryStore* actor = nullptr;
+    int32_t lod = 0;
     int32_t variant = 0;
+    uint32_t renderFlags = 0;
+    float parachute = 0.0f;
+    float distance = 3.4028235e38f;
+    int32_t behaviour = -1;
     int32_t helmetType = -1;
-    int32_t animationState = -1;
-    int32_t clip = 0;
-    bool playOnce = false;
-    bool parachuteDeployed = false;
-    // Times the parachute state was entered, first-time and reapplied.
-    uint32_t parachuteEntries = 0;
-    uint32_t parachuteReapplied = 0;
+    gfxSwarmInfantryInstance* previous = nullptr;
+    gfxSwarmInfantryInstance* next = nullptr;
+    gfxSwarmInfantryAnimationPhase* phase = nullptr;
+};
+
+// One phase-shifted copy of a set's animation and the soldiers linked to it, a list per texture
+// variant.
+struct gfxSwarmInfantryAnimationPhase
+{
+    // Moves the soldier from its phase to the front of this phase's list of its variant.
+    void Link(gfxSwarmInfantryInstance& soldier);
+    static void Unlink(gfxSwarmInfantryInstance& soldier);
+    int32_t CountMembers() const;
+    bool HasVisibleMember() const;
+
+    int32_t index = 0;
+    float time = 0.0f;
+    // Times the phase was posed (a pose a frame while a soldier of it is visible).
+    uint32_t poseCount = 0;
+    std::vector<gfxSwarmInfantryInstance*> heads;
+};
+
+struct gfxSwarmInfantryAnimationSet
+{
+    int32_t FindPhaseNearTime(float time) const;
+
+    const gfxSwarmInfantryAnimationDescription* row = nullptr;
+    // Seconds of the set's animation; 0 without animation (the phases stand still).
+    float duration = 0.0f;
+    std::vector<gfxSwarmInfantryAnimationPhase> phases;
+};
+
+// The camera the infantry update sorts and grades soldiers by.
+struct gfxSwarmInfantryView
+{
+    maVector3D position = {0.0f, 0.0f, 0.0f};
+    // Vertical field of view, radians.
+    float fov = 1.0f;
 };
 
 class gfxSwarmInfantryStore
 {
 public:
     gfxSwarmInfantryStore(const char* typeName, uint32_t count, int32_t variantCount = 1);
+    ~gfxSwarmInfantryStore();
+    gfxSwarmInfantryStore(const gfxSwarmInfantryStore&) = delete;
+    gfxSwarmInfantryStore& operator=(const gfxSwarmInfantryStore&) = delete;
 
     const char* GetTypeName() const { return m_typeName.c_str(); }
     uint32_t GetCount() const { return uint32_t(m_instances.size()); }
     int32_t GetVariantCount() const { return m_variantCount; }
     // The first free slot, marked in use; -1 when none is free.
     int32_t Allocate();
+    // Detaches the slot's soldier.
     void Free(int32_t slot);
     bool IsInUse(int32_t slot) const;
     uint32_t GetUsedCount() const;
@@ -66,16 +141,41 @@ public:
     void SetLocked(bool locked) { m_locked = locked; }
     void ClearDrawnFlags();
 
+    // Animation sets and phases.
+    gfxSwarmInfantryAnimationSet& GetAnimationSet(int32_t set) { return m_sets[size_t(set)]; }
+    // Gives the set an animation of that length; its phases start at random times of it (a
+    // generator seeded by the set number) and a fixed pose's phases stand at the pose time.
+    void SetAnimationDuration(int32_t set, float duration);
+    void AddActiveInstance(gfxSwarmInfantryInstance* instance);
+    void RemoveActiveInstance(gfxSwarmInfantryInstance* instance);
+    const std::vector<gfxSwarmInfantryInstance*>& GetActiveInstances() const { return m_active; }
+    int32_t GetLodCount() const { return lodCount; }
+    int32_t CountInstancesAtLod(int32_t lodIndex, bool visibleOnly) const;
+    void SetAllVisible(bool on);
+    // Parachutes, distances from the view, LODs in distance order, then every set's phases.
+    void Update(float dt, const gfxSwarmInfantryView& view);
+    // The parachute model of a LOD: the first for LODs 0 to 2, the second beyond.
+    static int32_t GetParachuteModel(int32_t lodIndex) { return lodIndex >= 3 ? 1 : 0; }
+    // The parachute's axis scales (x, y, z) drawn for a soldier.
+    static maVector3D GetParachuteScale(const gfxSwarmInfantryInstance& soldier);
+
     // Properties of the render type.
     float speedScale = 1.0f;
     float parachuteHangLength = 6.0f;
+    int32_t lodCount = 4;
+    // Screen fractions of the LOD switches, the last the draw limit.
+    std::vector<float> lodThresholds;
 
 private:
+    void AdvancePhases(gfxSwarmInfantryAnimationSet& set, float dt);
+
     std::string m_typeName;
     int32_t m_variantCount;
     bool m_locked = false;
     std::vector<uint8_t> m_inUse;
     std::vector<gfxSwarmInfantryInstance> m_instances;
+    std::vector<gfxSwarmInfantryAnimationSet> m_sets;
+    std::vector<gfxSwarmInfantryInstance*> m_active;
 };
 
 // An infantry actor type of the level's registry: its pool of soldiers, and the store of as many
@@ -100,10 +200,6 @@ void gfxSwarmInfantry_ClearStores();
 // Clears the drawn flag of every instance of every store.
 void gfxSwarmInfantry_ClearAllDrawnFlags();
 
-// Metres per second of an animation state, armed or unarmed (0 for states that do not move).
-float gfxSwarmInfantry_GetAnimationSpeed(int32_t state, bool armed);
-// The clip names of a state ("walk" / "walk_gun" ...); the unarmed name when there is no armed one.
-const char* gfxSwarmInfantry_GetAnimationName(int32_t state, bool armed);
 
 // What a plane type's model offers jumpers, by swarm actor id: its model name, its jump points
 // ("parachute" nodes) and its first crew node.

@@ -491,8 +491,14 @@ TEST_F(GroundEntityTest, VehicleInstancesTakeTheEntityStateAndAWreckWaitsForTheE
     EXPECT_EQ(tank->m_explosionDelay, 0.0f);
     const maMatrix4x4 carriageWorld = carriage->GetWorldMatrix();
     EXPECT_EQ(std::memcmp(&carriageInstance->matrix, &carriageWorld, sizeof(carriageWorld)), 0);
+    // Released, the wrecks keep their place and damage: they stay drawn.
+    const maMatrix4x4 tankPlace = tankInstance->matrix;
+    tank->DeallocateModelInstance();
+    EXPECT_EQ(tankInstance->damage, 1.0f);
+    EXPECT_EQ(std::memcmp(&tankInstance->matrix, &tankPlace, sizeof(tankPlace)), 0);
     // The carriage gives its instance back while this test's train actor lives.
     carriage->DeallocateModelInstance();
+    EXPECT_EQ(carriageInstance->damage, 1.0f);
 }
 
 // ---------------------------------------------------------------------------

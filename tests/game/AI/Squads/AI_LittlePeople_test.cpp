@@ -339,8 +339,12 @@ TEST_F(LittlePeopleTest, RenderInstancesTakeVariantsAndReportWhenTheStoreRunsOut
         ASSERT_NE(three->GetPersonInstance(i), nullptr);
         EXPECT_EQ(three->GetPersonInstance(i)->variant, 3);
         EXPECT_EQ(three->GetPersonInstance(i)->renderFlags & gfxSwarmInfantryFlag_Armed, gfxSwarmInfantryFlag_Armed);
-        EXPECT_EQ(three->GetPersonInstance(i)->animationState, aiLittlePeopleAnimation_Idle);
+        EXPECT_EQ(three->GetPersonInstance(i)->behaviour, aiLittlePeopleAnimation_Idle);
     }
+    // The group idles in step: every soldier on the first one's phase.
+    ASSERT_NE(three->GetPersonInstance(0)->phase, nullptr);
+    for (uint32_t i = 1; i < 4; ++i)
+        EXPECT_EQ(three->GetPersonInstance(i)->phase, three->GetPersonInstance(0)->phase) << i;
     // Six slots for eight soldiers: the last two of the second group are simulated, not drawn.
     EXPECT_EQ(plain->GetPersonInstance(0)->variant, 0);
     EXPECT_EQ(plain->GetPersonSlot(2), -1);
@@ -647,9 +651,9 @@ TEST(gfxSwarmInfantry, StoreSlotsVariantsAndLocking)
     EXPECT_EQ(store.Allocate(), 0);
     gfxSwarmInfantryInstance* instance = store.GetInstance(1);
     ASSERT_NE(instance, nullptr);
-    instance->Initialise(store, 9, 2);
+    instance->Attach(store, 0, 9, 2);
     EXPECT_EQ(instance->variant, 2);
-    instance->Initialise(store, -4, 2);
+    instance->Attach(store, 0, -4, 2);
     EXPECT_EQ(instance->variant, 0);
     EXPECT_EQ(store.GetInstance(2), nullptr);
     EXPECT_EQ(store.GetInstance(-1), nullptr);
@@ -657,9 +661,9 @@ TEST(gfxSwarmInfantry, StoreSlotsVariantsAndLocking)
     twLogCapture log;
     EXPECT_EQ(store.GetInstance(1), nullptr);
     store.SetLocked(false);
-    EXPECT_STREQ(gfxSwarmInfantry_GetAnimationName(0, true), "walk_gun");
-    EXPECT_STREQ(gfxSwarmInfantry_GetAnimationName(4, false), "fall01");
-    EXPECT_STREQ(gfxSwarmInfantry_GetAnimationName(40, false), "none");
+    EXPECT_EQ(gfxSwarmActorInfantry_GetAnimationName(1), "walk_gun");
+    EXPECT_EQ(gfxSwarmActorInfantry_GetAnimationName(6), "fall01");
+    EXPECT_EQ(gfxSwarmActorInfantry_GetAnimationName(40), "none");
     EXPECT_TRUE(gfxSwarmPlaneJumpPoints_IsMissile("v1missile1"));
     EXPECT_FALSE(gfxSwarmPlaneJumpPoints_IsMissile("v1missile2"));
 }

@@ -11,6 +11,7 @@
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
 #include "FileIO/FI_FileSystem.h"
+#include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicleProperties.h"
 
 using ::testing::ElementsAre;
@@ -139,6 +140,8 @@ TEST_F(gfxVehiclePropertiesTest, RecordsReadTheirFieldsAndGiveTheirKindsPhysics)
 <dbNamedObject name="BareTrain" type="aiTrainPhysicsProperties" />)");
     Read("global/swarms/Spotlights", R"(<?xml version="1.0" encoding="us-ascii" ?>
 <dbNamedObject name="Searchlight" type="gfxSwarmActorSpotlightProperties" />)");
+    Read("global/swarms/Ships", R"(<?xml version="1.0" encoding="us-ascii" ?>
+<dbNamedObject name="Destroyer" type="gfxSwarmActorShipProperties" />)");
 
     dbNamedObject* goods = Find("global/swarms/Trains/Goods");
     const gfxSwarmActorVehiclePropertiesBase* base = gfxSwarmActorVehicleProperties_AsBase(goods);
@@ -164,6 +167,11 @@ TEST_F(gfxVehiclePropertiesTest, RecordsReadTheirFieldsAndGiveTheirKindsPhysics)
     EXPECT_EQ(gfxSwarmActorVehicleProperties_VehiclePhysics(goods), nullptr);
     EXPECT_EQ(gfxSwarmActorVehicleProperties_TrainPhysics(opel), nullptr);
     EXPECT_EQ(gfxSwarmActorVehicleProperties_SpotlightPhysics(opel), nullptr);
+    dbNamedObject* destroyer = Find("global/swarms/Ships/Destroyer");
+    ASSERT_NE(destroyer, nullptr);
+    EXPECT_EQ(gfxSwarmActorVehicleProperties_ShipPhysics(destroyer),
+              &static_cast<gfxSwarmActorShipProperties*>(destroyer)->Physics);
+    EXPECT_EQ(gfxSwarmActorVehicleProperties_ShipPhysics(opel), nullptr);
     dbNamedObject* bare = Find("global/ai/BareTrain");
     EXPECT_EQ(gfxSwarmActorVehicleProperties_TrainPhysics(bare), static_cast<aiTrainPhysicsProperties*>(bare));
     EXPECT_EQ(gfxSwarmActorVehicleProperties_AsBase(bare), nullptr);
