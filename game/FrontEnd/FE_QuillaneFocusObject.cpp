@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Core/CO_Display.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_GameQuit.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/FW_MetaValues.h"
@@ -85,6 +87,39 @@ mePlayerProfile* feScreenProfile()
     return profiles != nullptr ? profiles->GetProfile() : nullptr;
 }
 
+// A text result on the calling machine's script heap (Null when it has no room).
+pdrOperand feScreenHeapText(pdrCallContext& context, const char* text)
+{
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    return qlnMakeStringOperand(machine != nullptr ? machine->GetHeap() : nullptr, text);
+}
+
+bool GetLocalisedString(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    const char* key = feScreenTextArgument(arguments, context);
+    if (key == nullptr)
+        return false;
+    const crString text = coLocalisedStrings_GetString(key);
+    context.SetReturnValue(feScreenHeapText(context, text.c_str()));
+    return true;
+}
+
+bool ToUppercase(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (arguments.GetCount() != 1)
+    {
+        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+            machine->Assert(false, "ToUppercaseFunction requires a single parameter");
+        return false;
+    }
+    char upper[muloQuillaneFocusObject::kUppercaseLength + 1] = {};
+    const char* text = arguments.Get(0).GetString();
+    for (size_t i = 0; text != nullptr && text[i] != '\0' && i < muloQuillaneFocusObject::kUppercaseLength; ++i)
+        upper[i] = char(std::toupper(static_cast<unsigned char>(text[i])));
+    context.SetReturnValue(feScreenHeapText(context, upper));
+    return true;
+}
+
 bool GetMissionCompleted(pdrArgumentList& arguments, pdrCallContext& context)
 {
     const char* mission = feScreenTextArgument(arguments, context);
@@ -126,6 +161,8 @@ bool SetupOstrel(pdrArgumentList& arguments, pdrCallContext& context)
     return true;
 }
 
+pdrNativeMethod s_getLocalisedString(nullptr, nullptr, &GetLocalisedString);
+pdrNativeMethod s_toUppercase(nullptr, nullptr, &ToUppercase);
 pdrNativeMethod s_getMissionCompleted(nullptr, nullptr, &GetMissionCompleted);
 pdrNativeMethod s_getPlaneRewarded(nullptr, nullptr, &GetPlaneRewarded);
 pdrNativeMethod s_setPlaneRewarded(nullptr, nullptr, &SetPlaneRewarded);
@@ -170,12 +207,16 @@ muloQuillaneFocusObject::muloQuillaneFocusObject(fwFlowNode* owner, const char* 
         m_commands->Init(kCommandBytes);
         m_commands->Reset();
     }
+    qlnAddGlobalMethod("getLocalisedString", pdrOperand(&s_getLocalisedString));
+    qlnAddGlobalMethod("toUppercase", pdrOperand(&s_toUppercase));
     if (fwMetaValues* values = fwMetaValues::GetInstance())
         values->SetMetaValue("feIgnoreSound", "false");
 }
 
 muloQuillaneFocusObject::~muloQuillaneFocusObject()
 {
+    qlnRemoveGlobalMethod("getLocalisedString");
+    qlnRemoveGlobalMethod("toUppercase");
     m_bindings.DisconnectAll();
     if (m_stage != nullptr)
         m_stage->Release();

@@ -35,6 +35,8 @@ class muloQuillaneFocusObject : public fwFocusObject
 public:
     static constexpr uint32_t kCommandBytes = 0x80000;
     static constexpr float kStickThreshold = 0.9f;
+    // The movies' "toUppercase" keeps at most this many characters.
+    static constexpr size_t kUppercaseLength = 127;
     enum Axis : uint32_t
     {
         Axis_LeftX = 0,
