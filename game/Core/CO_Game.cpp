@@ -584,7 +584,11 @@ bool coGame::LoadFlowDescription(const char* path, bool platformFile)
     const utlXmlElement* top = document->GetFirstChild();
     const char* nameAttribute = top != nullptr ? top->GetAttribute("name") : nullptr;
     const crString name(nameAttribute != nullptr && nameAttribute[0] != '\0' ? nameAttribute : "flow");
-    utlObject* object = top != nullptr ? utlObjectFactory::GetInstance()->CreateFromElement(top) : nullptr;
+    // A developer's flow may hold front-end screens: their behaviours are known while it is read.
+    utlObjectFactory* factory = utlObjectFactory::GetInstance();
+    muloQuillaneSystem_RegisterBehaviours(factory);
+    utlObject* object = top != nullptr ? factory->CreateFromElement(top) : nullptr;
+    muloQuillaneSystem_UnregisterBehaviours(factory);
     document->Destroy();
     delete document;
     if (!fwFlowNode::IsFlowNode(object))

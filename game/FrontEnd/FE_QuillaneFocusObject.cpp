@@ -24,6 +24,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "PM_RenderControl.h"
+#include "PM_Screenshot.h"
 #include "PM_TexturePack.h"
 #include "PM_Viewport.h"
 #include "Scripting/PDR_NativeMethod.h"
@@ -37,6 +38,7 @@
 #include "UI/Stage/QLN_InstanceManager.h"
 #include "UI/Stage/QLN_Stage.h"
 #include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
 #include "Utility/UTL_LinearAllocator.h"
 
 namespace
@@ -191,7 +193,8 @@ uint32_t muloQuillaneFocusObject::GetActionSoundCount()
 }
 
 muloQuillaneFocusObject::muloQuillaneFocusObject(fwFlowNode* owner, const char* movie, float width, float height)
-    : m_owner(owner), m_width(width), m_height(height), m_lastUpdate(crTime_GetTicks())
+    : m_owner(owner), m_movie(movie != nullptr ? movie : ""), m_width(width), m_height(height),
+      m_lastUpdate(crTime_GetTicks())
 {
     // A movie the flow did not cache is not in the data yet: the screen runs without it.
     if (movie != nullptr && movie[0] != '\0' && !muloQuillaneSystem_IsScreenCached(movie))
@@ -266,7 +269,22 @@ void muloQuillaneFocusObject::RunFrame()
     coDisplay_BeginFrame();
     RenderScreen();
     coDisplay_EndFrame(1);
+    if (m_frames == 0)
+        WriteFirstFrame();
     ++m_frames;
+}
+
+void muloQuillaneFocusObject::WriteFirstFrame() const
+{
+    // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir".
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    if (environment == nullptr || !environment->HasOption("screenshotscreens"))
+        return;
+    const char* directory = environment->GetOptionValue("screenshotdir");
+    char path[1100] = "";
+    if (pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
+        crLog_Info("muloQuillaneFocusObject - first frame of %s written to \"%s\"\n",
+                   m_movie.empty() ? "a screen without movie" : m_movie.c_str(), path);
 }
 
 void muloQuillaneFocusObject::UpdateScreen()

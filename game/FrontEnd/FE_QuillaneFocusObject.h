@@ -95,7 +95,11 @@ private:
     static bool StickThunk(void* object, const ctlInputData& data);
     static bool PlaneStatsThunk(void* object, const ctlInputData& data);
 
+    // With the option "screenshotscreens": the frame just presented as PNG.
+    void WriteFirstFrame() const;
+
     fwFlowNode* m_owner;
+    crString m_movie;
     qlnStage* m_stage = nullptr;
     qlnAnimation* m_animation = nullptr;
     std::unique_ptr<utlLinearAllocator> m_commands;
