@@ -46,6 +46,7 @@
 #include "Sound/SNV_OfflineCapture.h"
 #include "Sound/SNV_System.h"
 #include "StandardGame/SG_SaveManager.h"
+#include "StandardGame/UI/SG_Quillane.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
@@ -56,6 +57,8 @@
 #include "Database/DB_RTUReceiver.h"
 #include "Database/DB_TypeManager.h"
 #include "FileIO/FI_FileSystem.h"
+#include "SF_RecordReader.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
@@ -75,6 +78,9 @@
 
 namespace
 {
+// The front end's two animations, cached for its start.
+constexpr const char* kAutosaveAnimation = "frontend/autosave_animation.qla";
+constexpr const char* kLoadingAnimation = "frontend/loading_animation.qla";
 coGame* s_game = nullptr;
 coFrameStatistics s_frameStatistics;
 
@@ -504,12 +510,30 @@ void coGame::LoadGameData()
 
 bool coGame::StartFrontEnd()
 {
-    // The front end proper is still to come: its start is the start screen's pool configuration.
     coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
+    if (!muloQuillaneSystem_OpenGlobalWad(false))
+    {
+        coMemoryPools::PopPool(coMemoryPoolType_GlobalFrontEnd);
+        return false;
+    }
     if (fwMetaValues* values = fwMetaValues::GetInstance())
         values->SetMetaValue("feLanguage", coLocalisedStrings_GetLanguageName().c_str());
+    // The UI host (its construction registers the UI resource types).
+    m_ownsUiHost = sgQuillane::Startup();
     if (coMemoryPools* pools = coMemoryPools::GetInstance())
         pools->ApplyInGameConfiguration("StartScreen", static_cast<const char*>(nullptr), false);
+    // The save indicator and the loading animation read their movies from the cache.
+    muloQuillaneSystem_CacheScreen(kAutosaveAnimation);
+    muloQuillaneSystem_CacheScreen(kLoadingAnimation);
+    // The save indicator reads its movie directly: from the cache once it is in.
+    muloQuillaneSystem_WaitForCachedScreens();
+    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+        profiles->CreateSaveIndicator();
+    muloQuillaneSystem_UncacheScreen(kAutosaveAnimation);
+    muloQuillaneSystem_InitialiseLoadAnimation();
+    muloQuillaneSystem_UncacheScreen(kLoadingAnimation);
+    // Later reads of the start-up data are not confined to the front end's files.
+    fiEndBlock();
     m_rootNode->StartFrontEnd();
     coMemoryPools::PopPool(coMemoryPoolType_GlobalFrontEnd);
     m_frontEndStarted = true;
@@ -528,8 +552,18 @@ void coGame::ShutdownFrontEnd()
     coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
     if (crStringTableManager* manager = crStringTableManager::GetInstance())
         manager->RemoveTable("quillane_system");
+    muloQuillaneSystem_ReleaseLoadAnimation();
+    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+        profiles->ReleaseSaveIndicator();
     if (m_rootNode != nullptr)
         m_rootNode->ShutdownFrontEnd();
+    muloQuillaneSystem_Shutdown();
+    muloQuillaneSystem_ReleaseNetworkErrorStrings();
+    // The UI resource types registered by the host's start go with it.
+    sfTypeRegistry::Instance().Clear();
+    if (m_ownsUiHost)
+        sgQuillane::Shutdown();
+    m_ownsUiHost = false;
     coMemoryPools::PopPool(coMemoryPoolType_GlobalFrontEnd);
     m_frontEndStarted = false;
 }
@@ -550,7 +584,11 @@ bool coGame::LoadFlowDescription(const char* path, bool platformFile)
     const utlXmlElement* top = document->GetFirstChild();
     const char* nameAttribute = top != nullptr ? top->GetAttribute("name") : nullptr;
     const crString name(nameAttribute != nullptr && nameAttribute[0] != '\0' ? nameAttribute : "flow");
-    utlObject* object = top != nullptr ? utlObjectFactory::GetInstance()->CreateFromElement(top) : nullptr;
+    // A developer's flow may hold front-end screens: their behaviours are known while it is read.
+    utlObjectFactory* factory = utlObjectFactory::GetInstance();
+    muloQuillaneSystem_RegisterBehaviours(factory);
+    utlObject* object = top != nullptr ? factory->CreateFromElement(top) : nullptr;
+    muloQuillaneSystem_UnregisterBehaviours(factory);
     document->Destroy();
     delete document;
     if (!fwFlowNode::IsFlowNode(object))

@@ -132,6 +132,8 @@ private:
     bool m_fontsStarted = false;
     bool m_fileManagersStarted = false;
     bool m_frontEndStarted = false;
+    // The front end made the UI host (a mission loading screen may have made it first).
+    bool m_ownsUiHost = false;
     bool m_startFailed = false;
     std::string m_soundWav;
     const aiMission* m_mixedMission = nullptr;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Core/CO_Display.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_GameQuit.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/FW_MetaValues.h"
@@ -22,6 +24,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "PM_RenderControl.h"
+#include "PM_Screenshot.h"
 #include "PM_TexturePack.h"
 #include "PM_Viewport.h"
 #include "Scripting/PDR_NativeMethod.h"
@@ -35,6 +38,7 @@
 #include "UI/Stage/QLN_InstanceManager.h"
 #include "UI/Stage/QLN_Stage.h"
 #include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
 #include "Utility/UTL_LinearAllocator.h"
 
 namespace
@@ -85,6 +89,39 @@ mePlayerProfile* feScreenProfile()
     return profiles != nullptr ? profiles->GetProfile() : nullptr;
 }
 
+// A text result on the calling machine's script heap (Null when it has no room).
+pdrOperand feScreenHeapText(pdrCallContext& context, const char* text)
+{
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    return qlnMakeStringOperand(machine != nullptr ? machine->GetHeap() : nullptr, text);
+}
+
+bool GetLocalisedString(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    const char* key = feScreenTextArgument(arguments, context);
+    if (key == nullptr)
+        return false;
+    const crString text = coLocalisedStrings_GetString(key);
+    context.SetReturnValue(feScreenHeapText(context, text.c_str()));
+    return true;
+}
+
+bool ToUppercase(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (arguments.GetCount() != 1)
+    {
+        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+            machine->Assert(false, "ToUppercaseFunction requires a single parameter");
+        return false;
+    }
+    char upper[muloQuillaneFocusObject::kUppercaseLength + 1] = {};
+    const char* text = arguments.Get(0).GetString();
+    for (size_t i = 0; text != nullptr && text[i] != '\0' && i < muloQuillaneFocusObject::kUppercaseLength; ++i)
+        upper[i] = char(std::toupper(static_cast<unsigned char>(text[i])));
+    context.SetReturnValue(feScreenHeapText(context, upper));
+    return true;
+}
+
 bool GetMissionCompleted(pdrArgumentList& arguments, pdrCallContext& context)
 {
     const char* mission = feScreenTextArgument(arguments, context);
@@ -126,6 +163,8 @@ bool SetupOstrel(pdrArgumentList& arguments, pdrCallContext& context)
     return true;
 }
 
+pdrNativeMethod s_getLocalisedString(nullptr, nullptr, &GetLocalisedString);
+pdrNativeMethod s_toUppercase(nullptr, nullptr, &ToUppercase);
 pdrNativeMethod s_getMissionCompleted(nullptr, nullptr, &GetMissionCompleted);
 pdrNativeMethod s_getPlaneRewarded(nullptr, nullptr, &GetPlaneRewarded);
 pdrNativeMethod s_setPlaneRewarded(nullptr, nullptr, &SetPlaneRewarded);
@@ -154,7 +193,8 @@ uint32_t muloQuillaneFocusObject::GetActionSoundCount()
 }
 
 muloQuillaneFocusObject::muloQuillaneFocusObject(fwFlowNode* owner, const char* movie, float width, float height)
-    : m_owner(owner), m_width(width), m_height(height), m_lastUpdate(crTime_GetTicks())
+    : m_owner(owner), m_movie(movie != nullptr ? movie : ""), m_width(width), m_height(height),
+      m_lastUpdate(crTime_GetTicks())
 {
     // A movie the flow did not cache is not in the data yet: the screen runs without it.
     if (movie != nullptr && movie[0] != '\0' && !muloQuillaneSystem_IsScreenCached(movie))
@@ -170,12 +210,16 @@ muloQuillaneFocusObject::muloQuillaneFocusObject(fwFlowNode* owner, const char* 
         m_commands->Init(kCommandBytes);
         m_commands->Reset();
     }
+    qlnAddGlobalMethod("getLocalisedString", pdrOperand(&s_getLocalisedString));
+    qlnAddGlobalMethod("toUppercase", pdrOperand(&s_toUppercase));
     if (fwMetaValues* values = fwMetaValues::GetInstance())
         values->SetMetaValue("feIgnoreSound", "false");
 }
 
 muloQuillaneFocusObject::~muloQuillaneFocusObject()
 {
+    qlnRemoveGlobalMethod("getLocalisedString");
+    qlnRemoveGlobalMethod("toUppercase");
     m_bindings.DisconnectAll();
     if (m_stage != nullptr)
         m_stage->Release();
@@ -225,7 +269,22 @@ void muloQuillaneFocusObject::RunFrame()
     coDisplay_BeginFrame();
     RenderScreen();
     coDisplay_EndFrame(1);
+    if (m_frames == 0)
+        WriteFirstFrame();
     ++m_frames;
+}
+
+void muloQuillaneFocusObject::WriteFirstFrame() const
+{
+    // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir".
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    if (environment == nullptr || !environment->HasOption("screenshotscreens"))
+        return;
+    const char* directory = environment->GetOptionValue("screenshotdir");
+    char path[1100] = "";
+    if (pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
+        crLog_Info("muloQuillaneFocusObject - first frame of %s written to \"%s\"\n",
+                   m_movie.empty() ? "a screen without movie" : m_movie.c_str(), path);
 }
 
 void muloQuillaneFocusObject::UpdateScreen()

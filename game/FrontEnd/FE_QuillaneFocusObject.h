@@ -35,6 +35,8 @@ class muloQuillaneFocusObject : public fwFocusObject
 public:
     static constexpr uint32_t kCommandBytes = 0x80000;
     static constexpr float kStickThreshold = 0.9f;
+    // The movies' "toUppercase" keeps at most this many characters.
+    static constexpr size_t kUppercaseLength = 127;
     enum Axis : uint32_t
     {
         Axis_LeftX = 0,
@@ -93,7 +95,11 @@ private:
     static bool StickThunk(void* object, const ctlInputData& data);
     static bool PlaneStatsThunk(void* object, const ctlInputData& data);
 
+    // With the option "screenshotscreens": the frame just presented as PNG.
+    void WriteFirstFrame() const;
+
     fwFlowNode* m_owner;
+    crString m_movie;
     qlnStage* m_stage = nullptr;
     qlnAnimation* m_animation = nullptr;
     std::unique_ptr<utlLinearAllocator> m_commands;

@@ -283,6 +283,12 @@ bool muloQuillaneSystem_AreCachedScreensReady()
     return true;
 }
 
+void muloQuillaneSystem_WaitForCachedScreens()
+{
+    for (const crString& path : s.cachedScreens)
+        WaitWhileLoading(path.c_str(), false);
+}
+
 void muloQuillaneSystem_UncacheAllScreens()
 {
     for (const crString& path : s.cachedScreens)

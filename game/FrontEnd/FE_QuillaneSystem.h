@@ -38,6 +38,8 @@ void muloQuillaneSystem_UncacheScreen(const char* name);
 bool muloQuillaneSystem_IsScreenCached(const char* name);
 void muloQuillaneSystem_GetCachedScreens(std::vector<crString>& names);
 bool muloQuillaneSystem_AreCachedScreensReady();
+// Pumps the file system until no cached screen is loading any more.
+void muloQuillaneSystem_WaitForCachedScreens();
 void muloQuillaneSystem_UncacheAllScreens();
 
 // Loads the movie name (e.g. "frontend/options.qla", its file with ".w32"); never null, an empty

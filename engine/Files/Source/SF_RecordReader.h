@@ -36,6 +36,8 @@ public:
     void Register(const utlRTTI* type, uint32_t currentVersion, uint32_t minimumVersion, SerialiseFunction serialise,
                   CreateFunction create);
     void Unregister(const char* name);
+    // Removes every entry (their memory goes back to the pools it came from).
+    void Clear() { m_entries.clear(); }
     const Entry* FindByName(const char* name) const;
     const Entry* FindByType(const utlRTTI* type) const;
     size_t GetCount() const { return m_entries.size(); }

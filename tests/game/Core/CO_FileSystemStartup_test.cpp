@@ -43,8 +43,13 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // each nationality); the three data vehicles' chunks, the six projectile models, the
         // Windmill's landmark chunks, the water bodies' WAD and the ship, tank, siren and reload
         // sound banks; the ships' common texture pack, the goods train's and the searchlight's
-        // chunks, and the gun's shot and loop and the cockpit's sound banks.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 223u);
+        // chunks, and the gun's shot and loop and the cockpit's sound banks; the front end's
+        // global WAD and its six movies (the autosave and loading animations, the two shared
+        // libraries, the two test screens).
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 230u);
+        EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/music_combat_3.fsb.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/demo_dogfight/VO_DEMO_BRIEFING.fsb.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/genericbanter/GEN_GB_KILL_1.fsb.w32.chunk"), 0u);

@@ -22,7 +22,13 @@
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Localisation/CR_StringTable.h"
+#include "Memory/MEM_GCPool.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "Scripting/PDR_VirtualMachine.h"
 #include "TW_TestSupport.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
 
 namespace
 {
@@ -398,4 +404,104 @@ TEST(FeFrontEndManager, TheDatabaseMethodTakesOneTextAndRefusesOtherArguments)
     EXPECT_DEATH(types->CreateObject("muloFrontEndManager", "Second"), "Singleton initialised twice");
     type->DestroyInstance(object, false);
     EXPECT_EQ(muloFrontEndManager::GetInstance(), nullptr);
+}
+
+namespace
+{
+// A script machine with a heap, whose reports are collected, and the UI globals.
+struct ScriptMachine
+{
+    ScriptMachine() : buffer(new uint64_t[kHeapBytes / 8])
+    {
+        pdrScriptObjectPropertyPool::CreateInstance(256u);
+        qlnGlobalObjects::CreateInstance();
+        heap = std::make_unique<memGarbageCollectedPool>(buffer.get(), kHeapBytes, 64);
+        machine = std::make_unique<pdrVirtualMachine>(this, 64, 16, 64);
+        machine->SetHeap(heap.get());
+        machine->SetErrorCallback([](pdrVirtualMachine& vm, const char* message) {
+            static_cast<ScriptMachine*>(vm.GetOwner())->reports.push_back(message);
+        });
+    }
+    ~ScriptMachine()
+    {
+        machine.reset();
+        heap.reset();
+        qlnGlobalObjects::DestroyInstance();
+        pdrScriptObjectPropertyPool::DestroyInstance();
+    }
+    // Calls the published global with the texts as arguments: whether it succeeded, its result.
+    std::pair<bool, pdrOperand> Call(const char* name, std::vector<const char*> texts)
+    {
+        const pdrOperand method = qlnFindGlobalMethod(pdrOperand(name));
+        if (method.GetMethod() == nullptr || method.GetMethod()->GetFreeCallback() == nullptr)
+            return {false, pdrOperand()};
+        pdrOperand result;
+        pdrCallContext* context = machine->PushFrame();
+        context->Begin(&result, nullptr, nullptr, pdrOperand());
+        pdrArgumentList arguments;
+        for (const char* text : texts)
+            arguments.Append(pdrOperand(text));
+        const bool done = method.GetMethod()->GetFreeCallback()(arguments, *context);
+        context->End();
+        machine->PopFrame();
+        return {done, result};
+    }
+    static constexpr uint32_t kHeapBytes = 16 * 1024;
+    std::unique_ptr<uint64_t[]> buffer;
+    std::unique_ptr<memGarbageCollectedPool> heap;
+    std::unique_ptr<pdrVirtualMachine> machine;
+    std::vector<std::string> reports;
+};
+} // namespace
+
+// The two script methods every screen publishes while it lives: the localised text of a key and
+// the upper case of a text (127 characters at most), both copied onto the machine's heap; a call
+// with another number of arguments reports and answers nothing. The screen's end removes them.
+TEST_F(FeScreenBase, LocalisedAndUppercaseTextsLiveOnTheScriptHeap)
+{
+    ScriptMachine script;
+    crStringTableManager::CreateInstance()->SetFolder(
+        objects->GetRootFolder()->CreateFolderPath("global/stringtables"));
+    auto* table = new crStringTable;
+    table->SetName("frontend");
+    table->AddEntry("FE_TITLE", "Tarnwing");
+    ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
+    {
+        muloQuillaneFocusObject screen(&m_node, "", 1280.0f, 720.0f);
+        const std::string longText(200, 'q');
+        struct Case
+        {
+            const char* method;
+            std::string argument;
+            std::string expected;
+        };
+        for (const Case& c : std::vector<Case>{{"getLocalisedString", "FE_TITLE", "Tarnwing"},
+                                               {"getLocalisedString", "FE_NOT_THERE", ""},
+                                               {"toUppercase", "Spitfire Mk.1a ü", "SPITFIRE MK.1A ü"},
+                                               {"toUppercase", "", ""},
+                                               {"toUppercase", longText, std::string(127, 'Q')}})
+        {
+            SCOPED_TRACE(c.method + (" " + c.argument));
+            const uint32_t used = script.heap->GetUsedBytes();
+            auto [done, result] = script.Call(c.method, {c.argument.c_str()});
+            EXPECT_TRUE(done);
+            ASSERT_EQ(result.GetType(), uint32_t(pdrType_String));
+            EXPECT_TRUE(result.IsReference()) << "a copy on the heap, not the caller's text";
+            EXPECT_EQ(result.GetString(), c.expected);
+            EXPECT_GE(script.heap->GetUsedBytes(), used + uint32_t(c.expected.size() + 1));
+        }
+        EXPECT_TRUE(script.reports.empty());
+
+        auto [none, nothing] = script.Call("toUppercase", {});
+        EXPECT_FALSE(none);
+        EXPECT_TRUE(nothing.IsNull());
+        auto [two, neither] = script.Call("getLocalisedString", {"FE_TITLE", "FE_TITLE"});
+        EXPECT_FALSE(two);
+        EXPECT_TRUE(neither.IsNull());
+        EXPECT_EQ(script.reports, (std::vector<std::string>{"ToUppercaseFunction requires a single parameter",
+                                                            "Expected 1 parameter(s), received 2\n"}));
+    }
+    EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand("getLocalisedString")).IsNull());
+    EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand("toUppercase")).IsNull());
+    crStringTableManager::DestroyInstance();
 }

@@ -1,6 +1,7 @@
 // Runs the built game on the demo data from "-bootlevel" to its exit: a mission that completes,
 // a quit before each load step, and mission wads that are missing or cut short.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <chrono>
 #include <csignal>
@@ -259,4 +260,94 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
         << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
     EXPECT_EQ(run.output.find("did not load; quitting"), std::string::npos);
     EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+}
+
+namespace
+{
+// The path of the PNG the run logged for a screen's first frame ("" when none).
+std::string FirstFramePng(const std::string& output, const std::string& movie)
+{
+    const std::string mark = "first frame of " + movie + " written to \"";
+    const size_t at = output.find(mark);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + mark.size();
+    return output.substr(start, output.find('"', start) - start);
+}
+} // namespace
+
+// The front end without a boot level on the headless GL device: a flow of two screens on the
+// screen base (their movies cached by the enclosing node), input replayed from a recording. The
+// first screen shows its movie; the replayed Enter fires its "gotoSecond" hook, which the flow
+// maps to the second screen; that movie's own "quitGame_PC" hook ends the run with exit 0 and
+// every pool empty. Each screen's first frame is written as PNG.
+TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::ofstream("screens.xml") << R"(<?xml version="1.0" encoding="us-ascii" ?>
+<fwGameModeNode name="ScreenTest">
+	<initialiser>First</initialiser>
+	<CacheScreen file="frontend/teststart.qla" />
+	<CacheScreen file="frontend/testsecond.qla" />
+	<fwFlowNode name="First">
+		<QuillaneFocusObject file="frontend/teststart.qla" />
+		<Map command="gotoSecond" signal="goto" parameter="Second" />
+	</fwFlowNode>
+	<fwFlowNode name="Second">
+		<QuillaneFocusObject file="frontend/testsecond.qla" />
+	</fwFlowNode>
+</fwGameModeNode>
+)";
+    // Enter (input 68) held from the 20th controller poll to the 26th.
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n20 68 1\n26 68 0\nend 400\n";
+    std::filesystem::create_directories("shots");
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-flow", "screens.xml", "-inputReplay", "enter.txt",
+                                        "-width", "640", "-height", "360", "-screenshotscreens", "-screenshotdir",
+                                        "shots", "-frames", "600"},
+                                       120);
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    if (run.output.find("first frame of frontend/teststart.qla written") == std::string::npos &&
+        run.output.find("feFrontEnd - screen \"First\" up") != std::string::npos)
+    {
+        // scripts/test.sh sets TW_REQUIRE_GL: there a device that cannot read back is a failure.
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    EXPECT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
+                                               "first frame of frontend/teststart.qla written",
+                                               "feFrontEnd - screen \"Second\" up (movie \"frontend/testsecond.qla\")",
+                                               "first frame of frontend/testsecond.qla written",
+                                               "frame(s) by the quit flag",
+                                               "coGame::Shutdown - render device"}),
+              "")
+        << tail;
+    EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    EXPECT_EQ(run.output.find("Memory leak"), std::string::npos);
+    EXPECT_EQ(run.output.find("IO Error streaming frontend/test"), std::string::npos);
+
+    // Each screen's first frame as a PNG of the run's size.
+    for (const char* movie : {"frontend/teststart.qla", "frontend/testsecond.qla"})
+    {
+        const std::string png = FirstFramePng(run.output, movie);
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        EXPECT_EQ(stbi_info(png.c_str(), &width, &height, &channels), 1) << movie << ": " << png;
+        EXPECT_EQ(width, 640) << movie;
+        EXPECT_EQ(height, 360) << movie;
+    }
 }
