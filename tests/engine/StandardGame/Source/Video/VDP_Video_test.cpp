@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -356,5 +357,36 @@ TEST_F(VdpVideoTest, ATruncatedVideoFinishes)
         EXPECT_TRUE(video.IsFinished()) << keep;
         EXPECT_LE(twCountOf(capture.Text(), "error when trying to load video 'cut'"), 1) << keep;
     }
+}
+// Damaged data after a good header (bytes overwritten, a run zeroed, a run repeated): the video
+// plays what decodes and finishes, logs at most one failure, and its thread ends with it.
+TEST_F(VdpVideoTest, DamagedVideosFinishWithAtMostOneFailure)
+{
+    const std::string bytes = Encode("sound", 64, 48, 8);
+    std::mt19937 random(11);
+    std::vector<std::string> damaged;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        std::string copy = bytes;
+        for (int32_t k = 0; k < 24; ++k)
+            copy[600 + random() % (copy.size() - 600)] = char(random());
+        damaged.push_back(copy);
+    }
+    std::string zeroed = bytes;
+    std::fill(zeroed.begin() + long(zeroed.size() / 3), zeroed.begin() + long(zeroed.size() * 2 / 3), '\0');
+    damaged.push_back(zeroed);
+    damaged.push_back(bytes.substr(0, bytes.size() / 2) + bytes.substr(bytes.size() / 4));
+    const int32_t abandoned = vdpVideo::GetAbandonedThreadCount();
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        m_files.Write("damaged.wmv", damaged[i]);
+        twLogCapture capture;
+        {
+            vdpVideo video("damaged", false);
+            EXPECT_TRUE(UpdateUntil(video, [&] { return video.IsFinished(); })) << i;
+            EXPECT_LE(twCountOf(capture.Text(), "error when trying to load video 'damaged'"), 1) << i;
+        }
+    }
+    EXPECT_EQ(vdpVideo::GetAbandonedThreadCount(), abandoned);
 }
 }  // namespace
