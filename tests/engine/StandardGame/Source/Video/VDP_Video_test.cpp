@@ -389,4 +389,29 @@ TEST_F(VdpVideoTest, DamagedVideosFinishWithAtMostOneFailure)
     }
     EXPECT_EQ(vdpVideo::GetAbandonedThreadCount(), abandoned);
 }
+// The data build's videos play through to their end at their size, frames in order.
+TEST_F(VdpVideoTest, TheDemoVideosPlay)
+{
+    const struct
+    {
+        const char* name;
+        size_t frames;
+    } cases[] = {{"globe", 50}, {"intro", 75}};
+    for (const auto& c : cases)
+    {
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/videos/" + c.name + ".wmv");
+        ASSERT_FALSE(bytes.empty()) << "the data build's videos/" << c.name << ".wmv";
+        m_files.Write(std::string("videos/") + c.name + ".wmv", bytes);
+        vdpVideo video((std::string("videos/") + c.name).c_str(), false);
+        ASSERT_TRUE(video.IsPlaying()) << c.name;
+        EXPECT_EQ(video.GetWidth(), 320);
+        EXPECT_EQ(video.GetHeight(), 180);
+        const std::vector<int32_t> frames = Frames(video);
+        EXPECT_TRUE(video.IsFinished()) << c.name;
+        ASSERT_EQ(frames.size(), c.frames) << c.name;
+        // The pattern's grey repeats every nine frames.
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i], int32_t(i % 9)) << c.name << " " << i;
+    }
+}
 }  // namespace
