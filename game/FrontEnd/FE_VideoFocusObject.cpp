@@ -23,6 +23,7 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
+#include "UTL_ObjectFactory.h"
 
 DB_REGISTER_STRUCT(muloVideoQueueItem)
 {
@@ -311,4 +312,11 @@ void muloVideoFocusObjectBehaviour::OnStop()
 {
     muloQuillaneFocusObjectBehaviour::OnStop();
     m_video = crString("");
+}
+
+void muloVideoFocusObject_RegisterBehaviour(utlObjectFactory_Base* factory)
+{
+    factory->UnregisterType(crString("VideoFocusObject"));
+    factory->RegisterType(crString("VideoFocusObject"),
+                          [](const utlObjectDefinition&) -> utlObject* { return new muloVideoFocusObjectBehaviour(); });
 }

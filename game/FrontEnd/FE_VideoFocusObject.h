@@ -122,6 +122,10 @@ private:
     muloVideoChoice m_choice;
 };
 
+class utlObjectFactory_Base;
+// Makes the flow's "VideoFocusObject" nodes video screens (in place of the plain screen).
+void muloVideoFocusObject_RegisterBehaviour(utlObjectFactory_Base* factory);
+
 // Posts "<signal>:<argument>" to the node (no ':' is a signal without argument); nothing in a run
 // with "autotest".
 void muloVideo_PostEndCommand(fwFlowNode* node, const char* command);

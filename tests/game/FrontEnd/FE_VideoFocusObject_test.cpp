@@ -27,6 +27,7 @@
 #include "PM_TestSupport.h"
 #include "StandardGame/Video/VDP_Video.h"
 #include "TW_TestSupport.h"
+#include "UTL_ObjectFactory.h"
 
 namespace video_screen_test
 {
@@ -259,4 +260,14 @@ TEST_F(VideoScreenTest, ActivateSkipsOnAPress)
             << wait;
     }
 }
+// The flow's "VideoFocusObject" nodes are video screens, registered over the plain screen.
+TEST(VideoScreenFactory, VideoNodesMakeVideoScreens)
+{
+    utlObjectFactory_Base factory;
+    muloQuillaneSystem_RegisterBehaviours(&factory);
+    muloVideoFocusObject_RegisterBehaviour(&factory);
+    std::unique_ptr<utlObject> object(factory.Create(crString("VideoFocusObject"), utlObjectDefinition()));
+    EXPECT_NE(dynamic_cast<muloVideoFocusObjectBehaviour*>(object.get()), nullptr);
+}
+
 }  // namespace video_screen_test
