@@ -240,26 +240,49 @@ TEST_F(VideoScreenTest, AScreenWhoseVideoFailsEndsAtOnce)
     EXPECT_EQ(screen.GetEndCommandsPosted(), 3u);
 }
 
-// Activate skips on a press; with waitForCaching only once every cached screen is ready.
-TEST_F(VideoScreenTest, ActivateSkipsOnAPress)
+int32_t s_cacheStatus = 0;  // of every cached screen: 0 loading, 1 cached
+
+const muloQuillaneSystemServices kCachingServices = {
+    [](const char*, uint8_t) -> uint32_t { return 1; },
+    [](const char*) -> int32_t { return s_cacheStatus; },
+    [](const char*) { return false; },
+    [](const char*) {},
+    [] {},
+    [](const char*) -> uint32_t { return 0; },
+    [] { return 0.0; },
+    [] { return true; }};
+
+// Activate skips on a press; with waitForCaching only once every screen asked to be cached is.
+TEST_F(VideoScreenTest, ActivateSkipsOnAPressOnceTheCachedScreensAreReady)
 {
+    muloQuillaneSystem_SetServices(&kCachingServices);
+    muloQuillaneSystem_CacheScreen("frontend/planeselect.qla");
     muloVideoChoice choice;
     choice.video = crString("missing");
-    for (bool wait : {false, true})
+    ctlInputData release;
+    release.change = -1.0f;
+    ctlInputData press;
+    press.change = 1.0f;
+    const struct
     {
-        muloVideoFocusObject screen(&m_node, choice, "", 1280.0f, 720.0f, wait);
+        bool wait;
+        int32_t status;
+        bool skips;
+    } cases[] = {{false, 0, true}, {true, 0, false}, {true, 1, true}};
+    for (const auto& c : cases)
+    {
+        s_cacheStatus = c.status;
+        muloVideoFocusObject screen(&m_node, choice, "", 1280.0f, 720.0f, c.wait);
         EXPECT_FALSE(muloVideoFocusObject::IsSkipRequested());
-        ctlInputData release;
-        release.change = -1.0f;
         EXPECT_TRUE(screen.OnSkip(release));
         EXPECT_FALSE(muloVideoFocusObject::IsSkipRequested());
-        ctlInputData press;
-        press.change = 1.0f;
-        EXPECT_TRUE(screen.OnSkip(press));
-        EXPECT_EQ(muloVideoFocusObject::IsSkipRequested(), !wait || muloQuillaneSystem_AreCachedScreensReady())
-            << wait;
+        EXPECT_TRUE(screen.OnSkip(press)) << "handled, skipped or not";
+        EXPECT_EQ(muloVideoFocusObject::IsSkipRequested(), c.skips) << c.wait << " " << c.status;
     }
+    muloQuillaneSystem_UncacheAllScreens();
+    muloQuillaneSystem_SetServices(nullptr);
 }
+
 // The flow's "VideoFocusObject" nodes are video screens, registered over the plain screen.
 TEST(VideoScreenFactory, VideoNodesMakeVideoScreens)
 {
