@@ -8,6 +8,7 @@
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/FE_VideoFocusObject.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "Input/CTL_Devices.h"
 #include "Localisation/CR_Localisation.h"
@@ -283,6 +284,7 @@ void meGameFlowNode::StartFrontEnd()
     utlObjectFactory_Base factory;
     fwFlowNode_RegisterTypes(&factory);
     muloQuillaneSystem_RegisterBehaviours(&factory);
+    muloVideoFocusObject_RegisterBehaviour(&factory);
     const meGameState* state = meGameState::GetInstance();
     const char* configuration = state != nullptr ? state->GetFrontendConfigFile() : "";
     char path[256];

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -355,6 +356,62 @@ TEST_F(VdpVideoTest, ATruncatedVideoFinishes)
         UpdateUntil(video, [&] { return video.IsFinished(); });
         EXPECT_TRUE(video.IsFinished()) << keep;
         EXPECT_LE(twCountOf(capture.Text(), "error when trying to load video 'cut'"), 1) << keep;
+    }
+}
+// Damaged data after a good header (bytes overwritten, a run zeroed, a run repeated): the video
+// plays what decodes and finishes, logs at most one failure, and its thread ends with it.
+TEST_F(VdpVideoTest, DamagedVideosFinishWithAtMostOneFailure)
+{
+    const std::string bytes = Encode("sound", 64, 48, 8);
+    std::mt19937 random(11);
+    std::vector<std::string> damaged;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        std::string copy = bytes;
+        for (int32_t k = 0; k < 24; ++k)
+            copy[600 + random() % (copy.size() - 600)] = char(random());
+        damaged.push_back(copy);
+    }
+    std::string zeroed = bytes;
+    std::fill(zeroed.begin() + long(zeroed.size() / 3), zeroed.begin() + long(zeroed.size() * 2 / 3), '\0');
+    damaged.push_back(zeroed);
+    damaged.push_back(bytes.substr(0, bytes.size() / 2) + bytes.substr(bytes.size() / 4));
+    const int32_t abandoned = vdpVideo::GetAbandonedThreadCount();
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        m_files.Write("damaged.wmv", damaged[i]);
+        twLogCapture capture;
+        {
+            vdpVideo video("damaged", false);
+            EXPECT_TRUE(UpdateUntil(video, [&] { return video.IsFinished(); })) << i;
+            EXPECT_LE(twCountOf(capture.Text(), "error when trying to load video 'damaged'"), 1) << i;
+        }
+    }
+    EXPECT_EQ(vdpVideo::GetAbandonedThreadCount(), abandoned);
+}
+// The data build's videos play through to their end at their size, frames in order.
+TEST_F(VdpVideoTest, TheDemoVideosPlay)
+{
+    const struct
+    {
+        const char* name;
+        size_t frames;
+    } cases[] = {{"globe", 50}, {"intro", 75}};
+    for (const auto& c : cases)
+    {
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/videos/" + c.name + ".wmv");
+        ASSERT_FALSE(bytes.empty()) << "the data build's videos/" << c.name << ".wmv";
+        m_files.Write(std::string("videos/") + c.name + ".wmv", bytes);
+        vdpVideo video((std::string("videos/") + c.name).c_str(), false);
+        ASSERT_TRUE(video.IsPlaying()) << c.name;
+        EXPECT_EQ(video.GetWidth(), 320);
+        EXPECT_EQ(video.GetHeight(), 180);
+        const std::vector<int32_t> frames = Frames(video);
+        EXPECT_TRUE(video.IsFinished()) << c.name;
+        ASSERT_EQ(frames.size(), c.frames) << c.name;
+        // The pattern's grey repeats every nine frames.
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i], int32_t(i % 9)) << c.name << " " << i;
     }
 }
 }  // namespace

@@ -1,0 +1,322 @@
+#include "FrontEnd/FE_VideoFocusObject.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "Core/CO_LocalisedStrings.h"
+#include "Core/CO_TimeManager.h"
+#include "FileIO/FI_FileSystem.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_Registration.h"
+#include "Database/FW_MetaValues.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/FE_SubtitlePlayer.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/TW_InputManager.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "PM_Draw.h"
+#include "PM_RenderState.h"
+#include "PM_Viewport.h"
+#include "StandardGame/UI/SG_QuillaneRender.h"
+#include "StandardGame/Video/VDP_Video.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
+#include "Utility/EN_Environment.h"
+#include "UTL_ObjectFactory.h"
+
+DB_REGISTER_STRUCT(muloVideoQueueItem)
+{
+    DB_ATTRIBUTE(FileName);
+    DB_ATTRIBUTE(DialoguePath);
+    DB_ATTRIBUTE(MusicPath);
+    DB_ATTRIBUTE(IsLocalised);
+    DB_ATTRIBUTE(Skippable);
+    DB_ATTRIBUTE(CompletedMissions);
+}
+
+DB_REGISTER_CLASS(muloVideoQueue, dbNamedObject)
+{
+    DB_ATTRIBUTE(Videos);
+}
+
+namespace
+{
+bool s_skipRequested = false;
+
+bool SkipThunk(void* object, const ctlInputData& data)
+{
+    return static_cast<muloVideoFocusObject*>(object)->OnSkip(data);
+}
+
+bool IsTrue(const crString& value)
+{
+    return strcasecmp(value.c_str(), "true") == 0;
+}
+
+bool MissionsCompleted(const muloVideoQueueItem& item)
+{
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    for (const crString& mission : item.CompletedMissions)
+    {
+        if (profiles == nullptr || !profiles->GetProfile()->IsMissionCompleted(mission.c_str()))
+            return false;
+    }
+    return true;
+}
+
+const char* MetaValue(const char* name)
+{
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    const char* value = values != nullptr ? values->GetMetaValue(name) : nullptr;
+    return value != nullptr ? value : "";
+}
+}  // namespace
+
+dbObjectType* muloVideoQueue::GetStaticObjectType()
+{
+    return dbClassTypeCache<muloVideoQueue>::Get();
+}
+
+const muloVideoQueueItem* muloVideoQueue::NextItem()
+{
+    if (m_next >= int32_t(Videos.size()))
+        m_next = 0;
+    if (Videos.size() == 0)
+        return nullptr;
+    return &Videos[size_t(m_next++)];
+}
+
+void muloVideo_PostEndCommand(fwFlowNode* node, const char* command)
+{
+    if (node == nullptr || command == nullptr || enEnvironment_HasOption("autotest"))
+        return;
+    const char* colon = std::strchr(command, ':');
+    if (colon == nullptr)
+    {
+        fwFlowNode::PostSignal(node, crString(command), crString(""));
+        return;
+    }
+    fwFlowNode::PostSignal(node, crString(std::string(command, colon).c_str()), crString(colon + 1));
+}
+
+// ---------------------------------------------------------------------------
+// The screen
+
+muloVideoFocusObject::muloVideoFocusObject(fwFlowNode* owner, const muloVideoChoice& choice, const char* animation,
+                                           float width, float height, bool waitForCaching)
+    : muloQuillaneFocusObject(owner, animation, width, height),
+      m_name(choice.video),
+      m_endCommand(choice.endCommand),
+      m_skippable(choice.skippable),
+      m_waitForCaching(waitForCaching)
+{
+    char path[fiMaxPath];
+    crCStr_Format(path, sizeof(path), "videos\\%s", choice.video.c_str());
+    m_path = crString(path);
+    s_skipRequested = false;
+    vdpVideo_Startup(0);
+    m_video = std::make_unique<vdpVideo>(path, false);
+    // The music and dialogue streams are not played yet: the screen starts as if both were ready.
+    char subtitles[fiMaxPath];
+    crCStr_Format(subtitles, sizeof(subtitles), "global/subtitles/video/%s", choice.video.c_str());
+    m_subtitles = dynamic_cast<muloSubtitlePlayer*>(dbObjectManager::Instance()->FindObjectByPath(subtitles));
+}
+
+muloVideoFocusObject::~muloVideoFocusObject()
+{
+    m_video.reset();
+    vdpVideo_Shutdown();
+    m_skip.DisconnectAll();
+    if (m_subtitles != nullptr)
+        m_subtitles->Reset();
+    m_subtitles = nullptr;
+}
+
+void muloVideoFocusObject::OnScreenStart()
+{
+    muloQuillaneFocusObject::OnScreenStart();
+    twInputManager* input = twInputManager::GetInstance();
+    ctlSignalManager* signals = input != nullptr ? input->GetSignalManager(0) : nullptr;
+    if (m_skippable && signals != nullptr)
+        m_skip.Connect(*signals, "Activate", this, &SkipThunk, 0);
+}
+
+void muloVideoFocusObject::OnScreenStop()
+{
+    m_skip.DisconnectAll();
+    muloQuillaneFocusObject::OnScreenStop();
+}
+
+bool muloVideoFocusObject::OnSkip(const ctlInputData& data)
+{
+    if (data.IsPressed() && (!m_waitForCaching || muloQuillaneSystem_AreCachedScreensReady()))
+        s_skipRequested = true;
+    return true;
+}
+
+bool muloVideoFocusObject::IsSkipRequested()
+{
+    return s_skipRequested;
+}
+
+void muloVideoFocusObject::PostEndCommand()
+{
+    ++m_endPosts;
+    muloVideo_PostEndCommand(GetOwner(), m_endCommand.c_str());
+}
+
+void muloVideoFocusObject::UpdateScreen()
+{
+    if (s_skipRequested || (m_video->IsFinished() && m_lastDialoguePosition == 0.0f))
+    {
+        PostEndCommand();  // every frame until the flow takes the screen away
+    }
+    else
+    {
+        m_video->Update();
+        if (m_video->GetTexture() == nullptr)
+        {
+            m_lastDialoguePosition = 0.0f;
+        }
+        else
+        {
+            const coTimeManager* time = coTimeManager::GetInstance();
+            const float step = time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2))
+                                               : coTimeManager::DefaultTimeStep;
+            m_lastDialoguePosition = 0.0f;  // no dialogue channel yet
+            if (m_subtitles != nullptr)
+                m_subtitles->Advance(step);
+        }
+    }
+    muloQuillaneFocusObject::UpdateScreen();
+}
+
+void muloVideoFocusObject::RenderScreen()
+{
+    if (pmViewport* viewport = pmViewportStack_GetTop())
+    {
+        sgQuillane::BeginUIViewport(viewport);
+        pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_UnitSquare);
+        m_video->DrawFullScreen();
+        sgQuillane::EndUIViewport(viewport);
+    }
+    muloQuillaneFocusObject::RenderScreen();
+    if (m_subtitles != nullptr)
+        m_subtitles->Render();
+}
+
+// ---------------------------------------------------------------------------
+// The behaviour
+
+muloVideoFocusObjectBehaviour::muloVideoFocusObjectBehaviour()
+{
+    muloQuillaneFocusObjectBehaviour::SetAttribute(crString("configuration"), crString("Briefing"));
+}
+
+void muloVideoFocusObjectBehaviour::SetAttribute(const crString& name, const crString& value)
+{
+    const char* key = name.c_str();
+    if (std::strcmp(key, "animation") == 0)
+        m_animation = value;
+    else if (std::strcmp(key, "video") == 0)
+        m_video = value;
+    else if (std::strcmp(key, "dbPath") == 0)
+        m_dbPath = value;
+    else if (std::strcmp(key, "dbObject") == 0)
+        m_dbObject = value;
+    else if (std::strcmp(key, "waitForCaching") == 0)
+        m_waitForCaching = IsTrue(value);
+    else if (std::strcmp(key, "checkCompletion") == 0)
+        m_checkCompletion = IsTrue(value);
+    else if (std::strcmp(key, "endCommand") == 0)
+        m_endCommand = value;
+}
+
+muloVideoChoice muloVideoFocusObjectBehaviour::ChooseVideo()
+{
+    muloVideoChoice choice;
+    const char* key = m_dbObject.empty() ? MetaValue("feCurrentMission") : m_dbObject.c_str();
+    char path[fiMaxPath];
+    crCStr_Format(path, sizeof(path), "%s/%s", m_dbPath.c_str(), key);
+    muloVideoQueue* queue = dynamic_cast<muloVideoQueue*>(dbObjectManager::Instance()->FindObjectByPath(path));
+    if (queue != nullptr)
+    {
+        const muloVideoQueueItem* item = queue->NextItem();
+        if (item != nullptr && MissionsCompleted(*item) &&
+            (!m_checkCompletion || std::strcmp(MetaValue("feLastMissionStatus"), "Complete") == 0))
+        {
+            m_video = item->FileName;
+            choice.music = item->MusicPath;
+            choice.dialogue = item->DialoguePath;
+            choice.skippable = item->Skippable;
+            if (item->IsLocalised)
+            {
+                char name[fiMaxPath];
+                crCStr_Format(name, sizeof(name), "%s_%s", item->FileName.c_str(),
+                              coLocalisedStrings_GetLanguageName().c_str());
+                m_video = crString(name);
+            }
+        }
+        choice.last = queue->GetNextIndex() == int32_t(queue->Videos.size());
+        if (choice.last)
+        {
+            if (std::strcmp(MetaValue("feCurrentMission"), "sq072_01") == 0)
+            {
+                if (m_savedEndCommand.empty())
+                    m_savedEndCommand = m_endCommand;
+                m_endCommand = crString("goto:PlaneSelect");
+            }
+            else if (!m_savedEndCommand.empty())
+            {
+                m_endCommand = m_savedEndCommand;
+                m_savedEndCommand = crString("");
+            }
+        }
+        else if (m_savedEndCommand.empty())
+        {
+            m_savedEndCommand = m_endCommand;
+            char command[fiMaxPath];
+            crCStr_Format(command, sizeof(command), "goto:%s",
+                          GetOwner() != nullptr ? GetOwner()->GetName().c_str() : "");
+            m_endCommand = crString(command);
+        }
+    }
+    choice.video = m_video;
+    choice.endCommand = m_endCommand;
+    return choice;
+}
+
+void muloVideoFocusObjectBehaviour::OnActivate()
+{
+    m_choice = ChooseVideo();
+    muloQuillaneFocusObjectBehaviour::OnActivate();  // the pool, then CreateFocusObject
+    if (m_choice.last && !m_savedEndCommand.empty())
+    {
+        m_endCommand = m_savedEndCommand;
+        m_savedEndCommand = crString("");
+    }
+}
+
+muloQuillaneFocusObject* muloVideoFocusObjectBehaviour::CreateFocusObject(float width, float height)
+{
+    if (m_choice.video.empty())
+    {
+        muloVideo_PostEndCommand(GetOwner(), m_choice.endCommand.c_str());
+        return nullptr;
+    }
+    return new muloVideoFocusObject(GetOwner(), m_choice, m_animation.c_str(), width, height, m_waitForCaching);
+}
+
+void muloVideoFocusObjectBehaviour::OnStop()
+{
+    muloQuillaneFocusObjectBehaviour::OnStop();
+    m_video = crString("");
+}
+
+void muloVideoFocusObject_RegisterBehaviour(utlObjectFactory_Base* factory)
+{
+    factory->UnregisterType(crString("VideoFocusObject"));
+    factory->RegisterType(crString("VideoFocusObject"),
+                          [](const utlObjectDefinition&) -> utlObject* { return new muloVideoFocusObjectBehaviour(); });
+}

@@ -1,0 +1,296 @@
+// The video queue and the video screen's choice of video and end command, read from the
+// database: visits in turn, the node entering itself again until the queue's last item, the
+// defaults of an item, missions that must be completed, "autotest", and the end of a screen whose
+// video failed to open.
+#include "FrontEnd/FE_VideoFocusObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/CO_LocalisedStrings.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_RecordSet.h"
+#include "Database/FW_MetaValues.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "GameFlow/FW_FocusStack.h"
+#include "GameFlow/FW_SystemManager.h"
+#include "Input/SignalManager/CTL_InputData.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "PM_TestSupport.h"
+#include "StandardGame/Video/VDP_Video.h"
+#include "TW_TestSupport.h"
+#include "UTL_ObjectFactory.h"
+
+namespace video_screen_test
+{
+class RecordingNode : public fwFlowNode
+{
+public:
+    void OnReceiveSignal(const crString& signal, const crString& parameter) override
+    {
+        received.push_back(std::string(signal.c_str()) + "(" + parameter.c_str() + ")");
+    }
+    void Name(const char* name) { SetName(crString(name)); }
+    std::vector<std::string> received;
+};
+
+class VideoScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwFocusStack::CreateInstance();
+        fwSystemManager::CreateInstance();
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance()->Clear();
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+        fwMetaValues::CreateInstance();
+        meGameState::CreateInstance();
+        mePlayerProfileManager::CreateInstance(0);
+        m_node.Name("trailer");
+        dbFolder* queues = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/videoqueues");
+        const char* const objects[] = {
+            R"(<dbNamedObject name="three" type="muloVideoQueue">
+  <dbVector name="Videos" size="3">
+    <dbVectorElement><dbAttribute name="FileName" value="one" /></dbVectorElement>
+    <dbVectorElement><dbAttribute name="FileName" value="two" /><dbAttribute name="Skippable" value="false" />
+      <dbAttribute name="MusicPath" value="music/trailer" /><dbAttribute name="DialoguePath" value="trailer" />
+    </dbVectorElement>
+    <dbVectorElement><dbAttribute name="FileName" value="three" /><dbAttribute name="IsLocalised" value="true" />
+    </dbVectorElement>
+  </dbVector>
+</dbNamedObject>)",
+            R"(<dbNamedObject name="locked" type="muloVideoQueue">
+  <dbVector name="Videos" size="1">
+    <dbVectorElement><dbAttribute name="FileName" value="secret" />
+      <dbVector name="CompletedMissions" size="1"><dbVectorElement value="m1" /></dbVector>
+    </dbVectorElement>
+  </dbVector>
+</dbNamedObject>)",
+            R"(<dbNamedObject name="sq072_01" type="muloVideoQueue">
+  <dbVector name="Videos" size="2">
+    <dbVectorElement><dbAttribute name="FileName" value="a" /></dbVectorElement>
+    <dbVectorElement><dbAttribute name="FileName" value="b" /></dbVectorElement>
+  </dbVector>
+</dbNamedObject>)",
+            R"(<dbNamedObject name="empty" type="muloVideoQueue" />)",
+        };
+        for (const char* object : objects)
+            ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), queues, object)) << object;
+    }
+
+    void TearDown() override
+    {
+        m_behaviours.clear();
+        fwFlowNode_DispatchSignals();
+        mePlayerProfileManager::DestroyInstance();
+        meGameState::DestroyInstance();
+        fwMetaValues::DestroyInstance();
+        fwRecordSetLinkerPool::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+        dbObjectManager::Instance()->Clear();
+        fwSystemManager::DestroyInstance();
+        fwFocusStack::DestroyInstance();
+    }
+
+    muloVideoFocusObjectBehaviour* Screen(std::initializer_list<std::pair<const char*, const char*>> attributes)
+    {
+        auto* behaviour = new muloVideoFocusObjectBehaviour();
+        behaviour->SetOwner(&m_node);
+        for (const auto& attribute : attributes)
+            behaviour->SetAttribute(crString(attribute.first), crString(attribute.second));
+        m_behaviours.emplace_back(behaviour);
+        return behaviour;
+    }
+
+    std::vector<std::string> Received()
+    {
+        fwFlowNode_DispatchSignals();
+        std::vector<std::string> received = m_node.received;
+        m_node.received.clear();
+        return received;
+    }
+
+    pmTestFiles m_files;  // the videos' file root: none of their files exists
+    RecordingNode m_node;
+    std::vector<std::unique_ptr<muloVideoFocusObjectBehaviour>> m_behaviours;
+};
+
+// Three items from a node whose end command goes elsewhere: two visits come back to this node,
+// the third ends with the node's own command; the fourth plays the first again.
+TEST_F(VideoScreenTest, AQueueReentersItsNodeUntilItsLastItem)
+{
+    muloVideoFocusObjectBehaviour* screen =
+        Screen({{"dbPath", "global/videoqueues"}, {"dbObject", "three"}, {"endCommand", "goto:Hangar"}});
+    const std::string language = coLocalisedStrings_GetLanguageName().c_str();
+    const struct
+    {
+        std::string video;
+        const char* endCommand;
+        bool last;
+        bool skippable;
+    } visits[] = {{"one", "goto:trailer", false, true},
+                  {"two", "goto:trailer", false, false},
+                  {"three_" + language, "goto:Hangar", true, true},
+                  {"one", "goto:trailer", false, true}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const muloVideoChoice choice = screen->ChooseVideo();
+        EXPECT_EQ(std::string(choice.video.c_str()), visits[i].video) << i;
+        EXPECT_EQ(std::string(choice.endCommand.c_str()), visits[i].endCommand) << i;
+        EXPECT_EQ(choice.last, visits[i].last) << i;
+        EXPECT_EQ(choice.skippable, visits[i].skippable) << i;
+        if (i == 1)
+        {
+            EXPECT_EQ(std::string(choice.music.c_str()), "music/trailer");
+            EXPECT_EQ(std::string(choice.dialogue.c_str()), "trailer");
+        }
+        else
+        {
+            EXPECT_TRUE(choice.music.empty()) << i;
+            EXPECT_TRUE(choice.dialogue.empty()) << i;
+        }
+        screen->OnStop();  // the node stops: "video" cleared
+        EXPECT_TRUE(screen->GetVideo().empty());
+    }
+}
+
+// The queue's index wraps to the first item after the last; an empty queue gives nothing.
+TEST_F(VideoScreenTest, NextItemCycles)
+{
+    auto* queue = dynamic_cast<muloVideoQueue*>(
+        dbObjectManager::Instance()->FindObjectByPath("global/videoqueues/sq072_01"));
+    ASSERT_NE(queue, nullptr);
+    std::string order;
+    for (int32_t i = 0; i < 5; ++i)
+        order += queue->NextItem()->FileName.c_str();
+    EXPECT_EQ(order, "ababa");
+    EXPECT_EQ(queue->GetNextIndex(), 1);
+    auto* empty =
+        dynamic_cast<muloVideoQueue*>(dbObjectManager::Instance()->FindObjectByPath("global/videoqueues/empty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->NextItem(), nullptr);
+    EXPECT_EQ(empty->GetNextIndex(), 0);
+}
+
+// Without "dbObject" the queue is the current mission's; after the last video of "sq072_01" the
+// node goes to the plane select screen, and the node's own command is kept for later visits.
+TEST_F(VideoScreenTest, TheLastVideoOfSq072GoesToPlaneSelect)
+{
+    fwMetaValues::GetInstance()->SetMetaValue("feCurrentMission", "sq072_01");
+    muloVideoFocusObjectBehaviour* screen = Screen({{"dbPath", "global/videoqueues"}, {"endCommand", "goto:Map"}});
+    EXPECT_EQ(std::string(screen->ChooseVideo().endCommand.c_str()), "goto:trailer");
+    screen->OnStop();
+    const muloVideoChoice last = screen->ChooseVideo();
+    EXPECT_EQ(std::string(last.video.c_str()), "b");
+    EXPECT_EQ(std::string(last.endCommand.c_str()), "goto:PlaneSelect");
+    EXPECT_EQ(std::string(screen->GetSavedEndCommand().c_str()), "goto:Map");
+}
+
+// An item whose missions are not all completed plays nothing: with no "video" the end command
+// goes out at once, and no screen is made; completed, it plays. "autotest" posts nothing.
+TEST_F(VideoScreenTest, AnItemOfUncompletedMissionsEndsTheVisitAtOnce)
+{
+    muloVideoFocusObjectBehaviour* screen =
+        Screen({{"dbPath", "global/videoqueues"}, {"dbObject", "locked"}, {"endCommand", "goto:Hangar"}});
+    screen->OnActivate();
+    EXPECT_EQ(screen->GetFocusObject(), nullptr);
+    EXPECT_EQ(Received(), std::vector<std::string>{"goto(Hangar)"});
+    screen->OnDeactivate();
+    {
+        twScopedEnvironment autotest({"tarnwing", "-autotest"});
+        screen->OnActivate();
+        EXPECT_EQ(screen->GetFocusObject(), nullptr);
+        EXPECT_TRUE(Received().empty());
+        screen->OnDeactivate();
+    }
+    mePlayerProfileManager::GetInstance()->GetProfile()->SetMissionCompleted("m1", nullptr, 0, 0);
+    EXPECT_EQ(std::string(screen->ChooseVideo().video.c_str()), "secret");
+}
+
+// A video that cannot be opened counts as finished: the screen posts its end command every frame
+// until the flow takes it away (never under "autotest"); its path is below "videos".
+TEST_F(VideoScreenTest, AScreenWhoseVideoFailsEndsAtOnce)
+{
+    muloVideoChoice choice;
+    choice.video = crString("missing");
+    choice.endCommand = crString("goto:Hangar");
+    twLogCapture log;
+    muloVideoFocusObject screen(&m_node, choice, "", 1280.0f, 720.0f, false);
+    EXPECT_EQ(std::string(screen.GetVideoPath()), "videos\\missing");
+    EXPECT_EQ(twCountOf(log.Text(), "'VFW_E_NOT_FOUND' error when trying to load video 'videos\\missing'.\n"), 1);
+    ASSERT_NE(screen.GetVideo(), nullptr);
+    EXPECT_TRUE(screen.GetVideo()->IsFinished());
+    screen.UpdateScreen();
+    screen.UpdateScreen();
+    EXPECT_EQ(Received(), (std::vector<std::string>{"goto(Hangar)", "goto(Hangar)"}));
+    twScopedEnvironment autotest({"tarnwing", "-autotest"});
+    screen.UpdateScreen();
+    EXPECT_TRUE(Received().empty());
+    EXPECT_EQ(screen.GetEndCommandsPosted(), 3u);
+}
+
+int32_t s_cacheStatus = 0;  // of every cached screen: 0 loading, 1 cached
+
+const muloQuillaneSystemServices kCachingServices = {
+    [](const char*, uint8_t) -> uint32_t { return 1; },
+    [](const char*) -> int32_t { return s_cacheStatus; },
+    [](const char*) { return false; },
+    [](const char*) {},
+    [] {},
+    [](const char*) -> uint32_t { return 0; },
+    [] { return 0.0; },
+    [] { return true; }};
+
+// Activate skips on a press; with waitForCaching only once every screen asked to be cached is.
+TEST_F(VideoScreenTest, ActivateSkipsOnAPressOnceTheCachedScreensAreReady)
+{
+    muloQuillaneSystem_SetServices(&kCachingServices);
+    muloQuillaneSystem_CacheScreen("frontend/planeselect.qla");
+    muloVideoChoice choice;
+    choice.video = crString("missing");
+    ctlInputData release;
+    release.change = -1.0f;
+    ctlInputData press;
+    press.change = 1.0f;
+    const struct
+    {
+        bool wait;
+        int32_t status;
+        bool skips;
+    } cases[] = {{false, 0, true}, {true, 0, false}, {true, 1, true}};
+    for (const auto& c : cases)
+    {
+        s_cacheStatus = c.status;
+        muloVideoFocusObject screen(&m_node, choice, "", 1280.0f, 720.0f, c.wait);
+        EXPECT_FALSE(muloVideoFocusObject::IsSkipRequested());
+        EXPECT_TRUE(screen.OnSkip(release));
+        EXPECT_FALSE(muloVideoFocusObject::IsSkipRequested());
+        EXPECT_TRUE(screen.OnSkip(press)) << "handled, skipped or not";
+        EXPECT_EQ(muloVideoFocusObject::IsSkipRequested(), c.skips) << c.wait << " " << c.status;
+    }
+    muloQuillaneSystem_UncacheAllScreens();
+    muloQuillaneSystem_SetServices(nullptr);
+}
+
+// The flow's "VideoFocusObject" nodes are video screens, registered over the plain screen.
+TEST(VideoScreenFactory, VideoNodesMakeVideoScreens)
+{
+    utlObjectFactory_Base factory;
+    muloQuillaneSystem_RegisterBehaviours(&factory);
+    muloVideoFocusObject_RegisterBehaviour(&factory);
+    std::unique_ptr<utlObject> object(factory.Create(crString("VideoFocusObject"), utlObjectDefinition()));
+    EXPECT_NE(dynamic_cast<muloVideoFocusObjectBehaviour*>(object.get()), nullptr);
+}
+
+}  // namespace video_screen_test
