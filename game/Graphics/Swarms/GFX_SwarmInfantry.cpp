@@ -262,6 +262,14 @@ gfxSwarmInfantryStore::gfxSwarmInfantryStore(const char* typeName, uint32_t coun
 
 gfxSwarmInfantryStore::~gfxSwarmInfantryStore() = default;
 
+void gfxSwarmInfantryStore::SetVariantCount(int32_t variantCount)
+{
+    m_variantCount = variantCount;
+    for (gfxSwarmInfantryAnimationSet& animationSet : m_sets)
+        for (gfxSwarmInfantryAnimationPhase& phase : animationSet.phases)
+            phase.heads.assign(size_t(std::max(variantCount, 1)), nullptr);
+}
+
 void gfxSwarmInfantryStore::SetAnimationDuration(int32_t set, float duration)
 {
     gfxSwarmInfantryAnimationSet& animationSet = m_sets[size_t(set)];

@@ -129,6 +129,8 @@ public:
     const char* GetTypeName() const { return m_typeName.c_str(); }
     uint32_t GetCount() const { return uint32_t(m_instances.size()); }
     int32_t GetVariantCount() const { return m_variantCount; }
+    // The texture variants the soldiers take (at least 1); only while no soldier is linked.
+    void SetVariantCount(int32_t variantCount);
     // The first free slot, marked in use; -1 when none is free.
     int32_t Allocate();
     // Detaches the slot's soldier.
