@@ -93,3 +93,28 @@ void benchRunGLFrames(benchmark::State& state, pmViewport* viewport, Frame frame
     }
     state.SetItemsProcessed(drawn);
 }
+
+// The one fixture of a device type, made at first use and kept for the run.
+template <class Device>
+Device& benchDevice()
+{
+    static Device device;
+    return device;
+}
+
+// Times frames of a device fixture (a `ready` flag and a `viewport`): skipped with the text while
+// the fixture is not ready; each frame runs prepare() and answers draw(device)'s count.
+template <class Device, class Prepare, class Draw>
+void benchRunDeviceFrames(benchmark::State& state, const char* notReady, Prepare prepare, Draw draw)
+{
+    Device& device = benchDevice<Device>();
+    if (!device.ready)
+    {
+        state.SkipWithError(notReady);
+        return;
+    }
+    benchRunGLFrames(state, device.viewport, [&] {
+        prepare();
+        return int64_t(draw(device));
+    });
+}

@@ -149,25 +149,11 @@ struct ShipDevice
     bool ready = false;
 };
 
-ShipDevice& Device()
-{
-    static ShipDevice device;
-    return device;
-}
-
+// Each frame starts from the opaque swarm states.
 template <class Draw>
 void RunFrames(benchmark::State& state, Draw draw)
 {
-    ShipDevice& device = Device();
-    if (!device.ready)
-    {
-        state.SkipWithError("no headless GL context, or the data build's destroyer and bomb chunks are missing");
-        return;
-    }
-    benchRunGLFrames(state, device.viewport, [&] {
-        gfxSwarm_SetOpaqueRenderStates();
-        return int64_t(draw(device));
-    });
+    benchRunDeviceFrames<ShipDevice>(state, "no headless GL context, or the data build's destroyer and bomb chunks are missing", gfxSwarm_SetOpaqueRenderStates, draw);
 }
 
 void BM_ShipAndWeaponPasses(benchmark::State& state)

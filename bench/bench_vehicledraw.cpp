@@ -114,25 +114,11 @@ struct VehicleDevice
     bool ready = false;
 };
 
-VehicleDevice& Device()
-{
-    static VehicleDevice device;
-    return device;
-}
-
+// Each frame starts from the opaque swarm states.
 template <class Draw>
 void RunFrames(benchmark::State& state, Draw draw)
 {
-    VehicleDevice& device = Device();
-    if (!device.ready)
-    {
-        state.SkipWithError("no headless GL context, or the data build's Tiger chunk is missing");
-        return;
-    }
-    benchRunGLFrames(state, device.viewport, [&] {
-        gfxSwarm_SetOpaqueRenderStates();
-        return int64_t(draw(device));
-    });
+    benchRunDeviceFrames<VehicleDevice>(state, "no headless GL context, or the data build's Tiger chunk is missing", gfxSwarm_SetOpaqueRenderStates, draw);
 }
 
 void BM_VehiclePass(benchmark::State& state)

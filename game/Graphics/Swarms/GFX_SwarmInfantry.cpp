@@ -192,13 +192,28 @@ void gfxSwarmInfantryInstance::Detach()
     Reset();
 }
 
+namespace
+{
+// The phase choices' generator: main thread only, seeded again for every level.
+utlRandom s_phaseRandom;
+bool s_phaseRandomSeeded = false;
+}  // namespace
+
+void gfxSwarmInfantry_SeedPhaseChoices(uint32_t seed)
+{
+    utlRandom_Initialise(&s_phaseRandom, seed);
+    s_phaseRandomSeeded = true;
+}
+
 int32_t gfxSwarmInfantryInstance::SetBehaviour(int32_t newBehaviour)
 {
     const int32_t set = gfxSwarmInfantry_GetBehaviourSet(newBehaviour, (renderFlags & gfxSwarmInfantryFlag_Armed) != 0);
     if (set < 0)
         return -1;
     const int32_t phases = k_sets[set].phases;
-    const int32_t chosen = phases > 1 ? int32_t(utlRandom_UIntUpTo(utlRandom_GetCurrent(), uint32_t(phases - 1))) : 0;
+    if (!s_phaseRandomSeeded)
+        gfxSwarmInfantry_SeedPhaseChoices(gfxSwarmInfantry_PhaseSeed);
+    const int32_t chosen = phases > 1 ? int32_t(utlRandom_UIntUpTo(&s_phaseRandom, uint32_t(phases - 1))) : 0;
     SetBehaviourPhase(newBehaviour, chosen);
     return chosen;
 }
@@ -261,6 +276,14 @@ gfxSwarmInfantryStore::gfxSwarmInfantryStore(const char* typeName, uint32_t coun
 }
 
 gfxSwarmInfantryStore::~gfxSwarmInfantryStore() = default;
+
+void gfxSwarmInfantryStore::SetVariantCount(int32_t variantCount)
+{
+    m_variantCount = variantCount;
+    for (gfxSwarmInfantryAnimationSet& animationSet : m_sets)
+        for (gfxSwarmInfantryAnimationPhase& phase : animationSet.phases)
+            phase.heads.assign(size_t(std::max(variantCount, 1)), nullptr);
+}
 
 void gfxSwarmInfantryStore::SetAnimationDuration(int32_t set, float duration)
 {

@@ -50,6 +50,11 @@ std::string gfxSwarmActorInfantry_GetAnimationName(int32_t set);
 class gfxSwarmInfantryStore;
 struct gfxSwarmInfantryAnimationPhase;
 
+// The soldiers' phase choices come from one main-thread generator, seeded with this at every
+// level's actor creation, so a mission replays its choices whatever the other draws.
+constexpr uint32_t gfxSwarmInfantry_PhaseSeed = 0x1F7A5EEDu;
+void gfxSwarmInfantry_SeedPhaseChoices(uint32_t seed);
+
 struct gfxSwarmInfantryInstance
 {
     // Identity matrix, LOD 0, no flags, no behaviour; unlinked from its phase.
@@ -58,8 +63,8 @@ struct gfxSwarmInfantryInstance
     void Attach(gfxSwarmInfantryStore& store, int32_t lodIndex, int32_t textureVariant, int32_t helmet);
     // Leaves the store's active soldiers and resets.
     void Detach();
-    // Links the soldier to a phase of its behaviour's set, drawn from the calling thread's
-    // generator; returns the phase (-1 for a refused behaviour).
+    // Links the soldier to a phase of its behaviour's set, drawn from the phase choices'
+    // generator (main thread); returns the phase (-1 for a refused behaviour).
     int32_t SetBehaviour(int32_t behaviour);
     void SetBehaviourPhase(int32_t behaviour, int32_t phaseIndex);
     int32_t SetBehaviourNearTime(int32_t behaviour, float time);
@@ -129,6 +134,8 @@ public:
     const char* GetTypeName() const { return m_typeName.c_str(); }
     uint32_t GetCount() const { return uint32_t(m_instances.size()); }
     int32_t GetVariantCount() const { return m_variantCount; }
+    // The texture variants the soldiers take (at least 1); only while no soldier is linked.
+    void SetVariantCount(int32_t variantCount);
     // The first free slot, marked in use; -1 when none is free.
     int32_t Allocate();
     // Detaches the slot's soldier.

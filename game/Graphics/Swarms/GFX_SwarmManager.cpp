@@ -388,6 +388,7 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
         coMemoryPools::PopPool(info.memoryPool);
     }
     const gfxSwarmScaleFactorList* scales = gfxSwarmManager_GetScaleFactorList();
+    gfxSwarmInfantry_SeedPhaseChoices(gfxSwarmInfantry_PhaseSeed);
 
     // Actors in list order, so that each one's slot is its position in the index.
     for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Plane), int32_t(gfxSwarmRegistryKind_Vehicle),

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "TW_TestSupport.h"
+#include "Utility/UTL_Random.h"
 
 namespace
 {
@@ -108,6 +110,30 @@ TEST_F(InfantryFixture, OnePhaseSetsLinkPhaseZeroAndOthersDrawAmongTheirs)
     }
     for (int count : seen)
         EXPECT_GT(count, 0);
+}
+
+TEST_F(InfantryFixture, PhaseChoicesReplayFromTheLevelSeedWhateverTheThreadDraws)
+{
+    gfxSwarmInfantryInstance& soldier = Take();
+    const auto choices = [&soldier] {
+        std::vector<int32_t> phases;
+        for (int i = 0; i < 40; ++i)
+            phases.push_back(soldier.SetBehaviour(k_fall));
+        return phases;
+    };
+    gfxSwarmInfantry_SeedPhaseChoices(gfxSwarmInfantry_PhaseSeed);
+    const std::vector<int32_t> first = choices();
+    utlRandom* thread = utlRandom_GetCurrent();
+    const utlRandom before = *thread;
+    gfxSwarmInfantry_SeedPhaseChoices(gfxSwarmInfantry_PhaseSeed);
+    for (int i = 0; i < 7; ++i)
+        utlRandom_UInt32(thread);
+    const utlRandom drawn = *thread;
+    EXPECT_EQ(choices(), first) << "the thread's draws do not move the phase choices";
+    EXPECT_EQ(std::memcmp(&drawn, thread, sizeof(utlRandom)), 0) << "the choices draw nothing from the thread";
+    EXPECT_NE(std::memcmp(&before, &drawn, sizeof(utlRandom)), 0);
+    gfxSwarmInfantry_SeedPhaseChoices(gfxSwarmInfantry_PhaseSeed + 1);
+    EXPECT_NE(choices(), first);
 }
 
 TEST_F(InfantryFixture, AttachClampsTheVariantAndKeepsTheActiveList)

@@ -1,0 +1,184 @@
+// Infantry actor loading from the data build's little-people wad (text sources of
+// data/wads/littlepeople): skeleton, levels of detail with their gun and helmet nodes, the
+// animation sets' files and the parachutes; the store takes the LOD count, switches, texture
+// variants and animation lengths.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Character/RG_SkeletonPrototype.h"
+#include "Debugging/CR_Debug.h"
+#include "FileIO/FI_MemoryFile.h"
+#include "FileIO/FI_Wad.h"
+#include "Graphics/Animation/GFX_AnimatedModel.h"
+#include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
+#include "Graphics/Swarms/GFX_SwarmActorLittlePersonProperties.h"
+#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Interpolation/RG_Animation.h"
+#include "PM_Model.h"
+#include "PM_ShaderSymbols.h"
+#include "RG_TestImages.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+class GfxSwarmActorInfantryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pmModelStream_RegisterTypes();
+        pmShaderSymbols_Startup(256);
+        std::ifstream file(twBinaryDir() + "/data/wads/littlepeople.wad.w32", std::ios::binary);
+        ASSERT_TRUE(file) << "the data build makes wads/littlepeople.wad.w32";
+        m_wad.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        fiMemoryFile_Register("wads/littlepeople.wad.w32", m_wad.data(), uint32_t(m_wad.size()));
+        ASSERT_GT(fiOpenWad("wads/littlepeople", false), 0u);
+    }
+    void TearDown() override
+    {
+        fiCloseWad();
+        fiMemoryFile_Unregister("wads/littlepeople.wad.w32");
+        pmShaderSymbols_Shutdown();
+    }
+
+    twLogCapture m_log;
+    rgTestFiles m_files;
+    std::vector<char> m_wad;
+};
+}  // namespace
+
+TEST_F(GfxSwarmActorInfantryTest, TheSoldierLoadsItsLevelsSetsAndParachutes)
+{
+    gfxSwarmActorLittlePersonProperties record;
+    record.LodThresholds.push_back(0.2f);
+    record.LodThresholds.push_back(0.05f);
+    record.HelmetNodes.push_back(crString("helmet_2"));
+    record.HelmetNodes.push_back(crString("HELMET_1"));
+    record.HelmetNodes.push_back(crString("beret"));
+    gfxSwarmInfantryStore store("Soldier", 8);
+    {
+        gfxSwarmInfantryModels soldier("", "Soldier", &record, store);
+        ASSERT_NE(soldier.GetRig(), nullptr);
+        ASSERT_NE(soldier.GetRig()->m_skeleton, nullptr);
+        EXPECT_EQ(soldier.GetRig()->m_skeleton->FindJoint("hand_R"), 13);
+
+        ASSERT_EQ(soldier.GetLodCount(), 4) << "NumLODs 4 loads four models even with two switches";
+        EXPECT_EQ(store.GetLodCount(), 4);
+        EXPECT_EQ(store.lodThresholds, (std::vector<float>{0.2f, 0.05f}));
+        for (int32_t lod = 0; lod < 4; ++lod)
+        {
+            const gfxSwarmInfantryLOD& level = soldier.GetLod(lod);
+            SCOPED_TRACE(lod);
+            ASSERT_NE(level.model, nullptr);
+            EXPECT_EQ(level.number, lod);
+            ASSERT_NE(level.gunNode, 0xFFFF);
+            EXPECT_EQ(level.nodeNames[level.gunNode], "gun");
+            ASSERT_EQ(level.helmetNodes.size(), 3u);
+            EXPECT_EQ(level.helmetNodes[2], 0xFFFF) << "a name no model has";
+            if (lod < 3)
+            {
+                ASSERT_NE(level.helmetNodes[0], 0xFFFF);
+                ASSERT_NE(level.helmetNodes[1], 0xFFFF);
+                EXPECT_EQ(level.nodeNames[level.helmetNodes[0]], "helmet_2");
+                EXPECT_EQ(level.nodeNames[level.helmetNodes[1]], "helmet_1") << "node names are matched without case";
+            }
+            else
+                EXPECT_EQ(level.helmetNodes[0], 0xFFFF) << "the last level has no helmets";
+            EXPECT_EQ(level.weaponPoint.node, 0) << "no node-data items: the empty weapon point";
+            EXPECT_EQ(level.weaponPoint.item, 0);
+            EXPECT_EQ(level.weaponPoint.bone, 0);
+            EXPECT_EQ(level.textureVariantCount, 1);
+        }
+        EXPECT_GT(soldier.GetLod(0).GetNodeCount(), soldier.GetLod(3).GetNodeCount());
+
+        for (int32_t set = 0; set < gfxSwarmInfantry_AnimationSetCount - 1; ++set)
+        {
+            SCOPED_TRACE(gfxSwarmInfantry_GetAnimationDescription(set)->name);
+            ASSERT_NE(soldier.GetAnimation(set), nullptr);
+            EXPECT_FLOAT_EQ(store.GetAnimationSet(set).duration, soldier.GetAnimation(set)->GetDuration());
+            EXPECT_GT(store.GetAnimationSet(set).duration, 0.0f);
+        }
+        EXPECT_EQ(soldier.GetAnimation(14), nullptr) << "\"none\" is the bind pose";
+        EXPECT_FLOAT_EQ(store.GetAnimationSet(0).duration, 1.0f);
+        EXPECT_FLOAT_EQ(store.GetAnimationSet(2).duration, 0.6f);
+        for (int32_t i = 0; i < gfxSwarmInfantryModels::ParachuteCount; ++i)
+            EXPECT_NE(soldier.GetParachute(i), nullptr) << i;
+        for (const std::string& line : m_log.Take())
+            EXPECT_EQ(line.find("Failed to read"), std::string::npos) << line;
+    }
+    EXPECT_EQ(rgAnimation::GetCacheSize(), 0u) << "every animation released with the actor";
+}
+
+TEST_F(GfxSwarmActorInfantryTest, VariantsBeyondTheTexturesClampToTheLast)
+{
+    gfxSwarmActorLittlePersonProperties record;
+    record.NumLODs = 1;
+    record.TextureVariantNames.push_back(crString("soldier_grey"));
+    record.TextureVariantNames.push_back(crString("soldier_olive"));
+    gfxSwarmInfantryStore store("Soldier", 2);
+    gfxSwarmInfantryModels soldier("", "Soldier", &record, store);
+    ASSERT_EQ(soldier.GetTextures().size(), 3u);
+    EXPECT_EQ(soldier.GetTextures()[0], nullptr) << "entry 0: the model's own textures";
+    EXPECT_EQ(soldier.GetLod(0).textureVariantCount, 3);
+    EXPECT_TRUE(store.lodThresholds.empty());
+    EXPECT_EQ(store.GetLodCount(), 1);
+    gfxSwarmInfantryInstance* soldierRecord = store.GetInstance(store.Allocate());
+    ASSERT_NE(soldierRecord, nullptr);
+    soldierRecord->Attach(store, 0, 9, -1);
+    EXPECT_EQ(soldierRecord->variant, 2);
+    // Every variant has its own list in the phases: a soldier of variant 2 links and counts.
+    soldierRecord->SetBehaviourPhase(3, 1);
+    EXPECT_EQ(store.GetAnimationSet(4).phases[1].CountMembers(), 1);
+    soldierRecord->Detach();
+}
+
+TEST_F(GfxSwarmActorInfantryTest, AMissingAnimationLeavesItsSetStillAndIsReported)
+{
+    // Prefix "no_" names files the wad lacks but the skeleton: made available under that name.
+    gfxSwarmActorLittlePersonProperties record;
+    record.NumLODs = 2;
+    gfxSwarmInfantryStore store("Ghost", 1);
+    std::ifstream file(twBinaryDir() + "/data/stage/littlepeople/Soldier.rgs.w32", std::ios::binary);
+    ASSERT_TRUE(file);
+    std::vector<char> skeleton((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    fiMemoryFile_Register("ghost.rgs.w32", skeleton.data(), uint32_t(skeleton.size()));
+    {
+        gfxSwarmInfantryModels ghost("", "Ghost", &record, store);
+        EXPECT_EQ(ghost.GetAnimation(0), nullptr);
+        EXPECT_FLOAT_EQ(store.GetAnimationSet(0).duration, 0.0f) << "no animation: the phases stand still";
+        ASSERT_EQ(ghost.GetLodCount(), 2);
+        EXPECT_EQ(ghost.GetLod(0).model, nullptr);
+        EXPECT_EQ(ghost.GetLod(0).gunNode, 0xFFFF);
+        EXPECT_NE(ghost.GetParachute(0), nullptr) << "the parachutes are shared by every actor";
+    }
+    fiMemoryFile_Unregister("ghost.rgs.w32");
+    int32_t reported = 0;
+    for (const std::string& line : m_log.Take())
+        reported += line.find("Failed to read animation Ghost_") != std::string::npos;
+    EXPECT_EQ(reported, gfxSwarmInfantry_AnimationSetCount - 1);
+}
+
+TEST_F(GfxSwarmActorInfantryTest, AMissingSkeletonIsFatal)
+{
+    std::vector<std::string> fatals;
+    crDebug_SetFatalErrorHandler(
+        [](const char* format, va_list args, void* user) {
+            char text[256];
+            std::vsnprintf(text, sizeof(text), format, args);
+            static_cast<std::vector<std::string>*>(user)->push_back(text);
+        },
+        &fatals);
+    gfxSwarmInfantryStore store("Nobody", 1);
+    {
+        gfxSwarmInfantryModels nobody("", "Nobody", nullptr, store);
+        EXPECT_EQ(nobody.GetRig()->m_skeleton, nullptr);
+    }
+    crDebug_SetFatalErrorHandler(nullptr, nullptr);
+    EXPECT_EQ(fatals, (std::vector<std::string>{"Failed to read skeleton Nobody.rgs.w32\n"}));
+}
