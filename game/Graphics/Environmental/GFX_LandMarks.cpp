@@ -93,9 +93,6 @@ void gfxLandMarkBuilding::MakeCollapsePose()
     rgAnimation* collapse = record != nullptr ? record->GetCollapse() : nullptr;
     if (skeleton == nullptr || collapse == nullptr || damagedLods[0] == nullptr)
         return;
-    // Sampling slerps through the arc-cosine table.
-    if (!g_maArcCosInitialised)
-        maFastArcCos_Initialise();
     skeletonInstance = new rgSkeletonInstance(skeleton);
     animationPlayer = new rgAnimationPlayer(skeletonInstance, collapse);
     animationPlayer->SetPlayMode(rgPlayMode_Clamp);

@@ -33,6 +33,7 @@
 #include "StandardGame/CS_CutsceneExecutor.h"
 #include "StandardGame/CS_CutsceneManager.h"
 #include "StandardGame/CS_SequenceData.h"
+#include "Maths/MA_Scalar.h"
 #include "PM_Model.h"
 #include "PH_Tool.h"
 #include "PHY_CollisionModelPrototype.h"
@@ -58,6 +59,8 @@ protected:
         lods = Make<gfxLandmarkLODSettings>(folder, "lodsettings");
         reflections = Make<gfxLandmarkReflectionList>(folder, "landmarkReflectionList");
         disabled = Make<gfxLandmarkLod0DisableList>(folder, "landmarkLod0DisableList");
+        // The collapse's slerps read the arc-cosine table, which start-up fills in a run.
+        maFastArcCos_Initialise();
         std::vector<pkChunk> chunks;
         for (const char* type : {"a", "b", "c", "d", "e"})
         {
