@@ -404,7 +404,8 @@ void meInGameCommon::GenerateShadows()
         shadow->BeginSplitRender(split);
         {
             IgcScope terrain("shadows.terrain.zpass");
-            const uint32_t* count = environment != nullptr && (kinds & slSceneShadowCaster_Terrain) != 0
+            // Only the splits culled this frame: the frame's mask too.
+            const uint32_t* count = environment != nullptr && (kinds & m_casterMask & slSceneShadowCaster_Terrain) != 0
                                         ? environment->GetTerrainCullCount(uint32_t(split) + 1)
                                         : nullptr;
             if (count != nullptr && *count > 0)
