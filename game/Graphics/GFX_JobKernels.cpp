@@ -129,13 +129,20 @@ void gfxShadowFrustum_Run(const gfxShadowFrustumParameters& p)
     out->casterBox[4] = box.max.y;
     out->casterBox[5] = box.max.z;
     out->state = local;
+    out->fitted = count != 0 ? 1 : 0;
     for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
     {
-        maMatrix4x4 worldToLight;
+        maMatrix4x4& worldToLight = out->worldToLight[i];
         maMatrix4x4_InvertOrthonormal(&worldToLight, local.splits[i].camera);
         maMatrix4x4 product;
         maMatrix4x4_Multiply(&product, local.splits[i].m_Proj, worldToLight);
         maFrustum_FromMatrix(&out->planes[i], product);
+        if (slCityScapeCullViewRecord* record = p.cityscapeSplitRecords)
+        {
+            std::copy_n(out->planes[i].planes, 6, record[i].planes);
+            record[i].view = worldToLight;
+            record[i].projection = local.splits[i].m_Proj;
+        }
     }
 }
 

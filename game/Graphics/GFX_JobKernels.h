@@ -8,6 +8,7 @@
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Projection.h"
+#include "Cityscape/SL_CityScapeCullRecords.h"
 #include "DeferredShading/SL_SceneShadows.h"
 
 struct JobType;
@@ -96,6 +97,8 @@ struct gfxShadowFrustumOutput
     slShadowFrustumData state{};
     gfxShadowCascade cascades[slSceneShadow_MaxSplits];
     maFrustum planes[slSceneShadow_MaxSplits];  // each cascade's light frustum in world space
+    maMatrix4x4 worldToLight[slSceneShadow_MaxSplits];  // each cascade's view
+    uint8_t fitted = 0;  // 1 when there were casters: the cascades' casters are culled
     uint8_t carried[gfxShadowFrustum_CarriedBytes] = {};
 };
 
@@ -110,6 +113,9 @@ struct gfxShadowFrustumParameters
     const uint8_t* previous = nullptr;  // gfxShadowFrustum_CarriedBytes, or none
     const slShadowFrustumData* shadow = nullptr;
     gfxShadowFrustumOutput* output = nullptr;
+    // Optional: four cull records (planes, view, projection) the cascades' caster culls read,
+    // written from the fitted cascades.
+    slCityScapeCullViewRecord* cityscapeSplitRecords = nullptr;
 };
 
 // The shadow fit of one frame, written to parameters.output.

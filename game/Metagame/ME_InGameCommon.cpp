@@ -163,6 +163,16 @@ gfxSwarmPlaneShadowView IgcPlaneShadowView(pmViewport* main)
 
 } // namespace
 
+// The shadow fit job's data: its parameters, the city's caster record and the copy of the scene
+// shadow's state it fits, and its result block.
+struct meShadowJobData
+{
+    gfxShadowFrustumParameters parameters;
+    slShadowBoundsRecord cityRecord{};
+    slShadowFrustumData shadow{};
+    gfxShadowFrustumOutput output;
+};
+
 uint32_t meInGameCommon_ShadowCasterMask(uint32_t globalMask, bool cityscapeEnabled, bool terrainEnabled)
 {
     uint32_t mask = globalMask;
@@ -185,7 +195,7 @@ float meInGameCommon_ShadowFade(float groundHeight, float cameraHeight, float fa
 
 meInGameCommon::meInGameCommon()
     : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2)),
-      m_shadowFit(std::make_unique<gfxShadowFrustumOutput>())
+      m_shadowJob(std::make_unique<meShadowJobData>())
 {
     // Developer options: where the planes land on screen, and the planes' bodies left out.
     gfxSwarmPlanes_SetTrace(enEnvironment_HasOption("tracePlanes"));
@@ -223,7 +233,7 @@ void meInGameCommon::FinishShadowJobs()
     m_shadowKicked = false;
 }
 
-bool meInGameCommon::FitShadowSplits(pmViewport* viewport)
+bool meInGameCommon::QueueShadowFit(pmViewport* viewport)
 {
     gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
     if (environment != nullptr)
@@ -235,10 +245,13 @@ bool meInGameCommon::FitShadowSplits(pmViewport* viewport)
     const maVector4D sun = environment != nullptr ? environment->GetSunDirection() : maVector4D(0.0f, 1.0f, 0.0f, 0.0f);
     shadow->SetLightDirection(maVector3D(-sun.x, -sun.y, -sun.z));
 
-    // The casters of the kinds the level lets cast: the landmarks drawn last frame and the city.
-    const uint32_t kinds = slSceneShadow_GetCasterBits();
+    // The casters of the kinds the level and the frame let cast: the landmarks and the terrain
+    // tiles of the last frame's view, and the city.
+    meShadowJobData& job = *m_shadowJob;
+    const uint32_t kinds = slSceneShadow_GetCasterBits() & m_casterMask;
     const maMatrix4x4& worldToView = pmViewport_GetViewMatrix(viewport);
-    gfxShadowFrustumParameters fit;
+    gfxShadowFrustumParameters& fit = job.parameters;
+    fit = gfxShadowFrustumParameters{};
     fit.flags.enabled = kinds;
     if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
         buildings != nullptr && (kinds & gfxShadowKind_Landmarks) != 0)
@@ -248,35 +261,75 @@ bool meInGameCommon::FitShadowSplits(pmViewport* viewport)
         const float bounds[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
         std::copy(bounds, bounds + 6, fit.flags.landmarkBox);
     }
+    const uint32_t* terrainCount = environment != nullptr ? environment->GetTerrainCullCount(0) : nullptr;
+    if (terrainCount != nullptr && (kinds & gfxShadowKind_Terrain) != 0)
+    {
+        // Only the depth pair of the view's tile range is known; x and y are left at 0.
+        const float* range = environment->GetTerrainCullBounds(0);
+        fit.flags.terrainPresent = 1;
+        fit.terrainCasterCount = int32_t(*terrainCount);
+        if (*terrainCount > 0)
+        {
+            fit.terrainBox[2] = range[2];
+            fit.terrainBox[5] = range[5];
+        }
+    }
     const bool city = gfxRender_HasCityScape() && environment != nullptr && environment->GetCityScape() != nullptr &&
                       (kinds & gfxShadowKind_Cityscape) != 0;
-    slShadowBoundsRecord cityRecord{};
     if (city)
     {
-        cityRecord = IgcCityCasterRecord(*environment->GetCityScape()->GetEngineCityScape(), worldToView);
+        job.cityRecord = IgcCityCasterRecord(*environment->GetCityScape()->GetEngineCityScape(), worldToView);
         fit.flags.cityscapePresent = 1;
-        fit.cityscapeRecords = &cityRecord;
+        fit.cityscapeRecords = &job.cityRecord;
         fit.cityscapeRecordCount = 1;
+        fit.cityscapeSplitRecords = environment->GetCityScapeShadowRecords();
+        pmViewport* splits[slSceneShadow_MaxSplits] = {};
+        for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+            splits[i] = shadow->GetSplitViewport(i);
+        environment->SetCityScapeShadowSplits(splits);
     }
-    // The frustum job's kernel, run here until the job goes into the batch; its result block is
-    // the scene shadow's.
-    fit.shadow = &shadow->Frustum();
-    fit.output = m_shadowFit.get();
-    gfxShadowFrustum_Run(fit);
-    if (m_shadowFit->casterCount == 0)
+    // The job fits a copy of the scene shadow's state; the result block goes back to it whole.
+    job.shadow = shadow->Frustum();
+    fit.shadow = &job.shadow;
+    fit.output = &job.output;
+    Job* added = m_shadowBatch->AddJob(&gfxShadowFrustumJobType);
+    if (added == nullptr)
         return false;
-    shadow->Frustum() = m_shadowFit->state;
+    gfxShadowFrustum_SetupJob(added, &fit);
+    return true;
+}
 
-    // The splits' light cameras, for the city's caster cull.
-    pmViewport* splits[slSceneShadow_MaxSplits] = {};
+void meInGameCommon::QueueShadowCasterCulls()
+{
+    const gfxShadowFrustumOutput& out = m_shadowJob->output;
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    if (environment == nullptr)
+        return;
+    JobList* list = m_shadowBatch->AddJobList(772);
+    if (list == nullptr)
+        return;
+    const uint32_t kinds = slSceneShadow_GetCasterBits() & m_casterMask;
+    if ((kinds & gfxShadowKind_Terrain) != 0)
+        for (uint32_t i = 0; i < uint32_t(slSceneShadow_MaxSplits); ++i)
+            environment->QueueTerrainShadowCull(list, out.planes[i].planes, &out.worldToLight[i], &out.fitted, i + 1);
+    if (m_shadowJob->parameters.cityscapeSplitRecords != nullptr)
+        environment->QueueCityScapeShadowCull(m_shadowBatch.get(), false);
+}
+
+bool meInGameCommon::TakeShadowFit()
+{
+    slSceneShadow* shadow = IgcSceneShadow();
+    const gfxShadowFrustumOutput& out = m_shadowJob->output;
+    if (shadow == nullptr || out.casterCount == 0)
+        return false;
+    shadow->Frustum() = out.state;
+    // The splits' light cameras, for their passes.
     for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
     {
-        splits[i] = shadow->GetSplitViewport(i);
-        pmViewport_SetCameraMatrix(splits[i], shadow->Frustum().splits[i].camera);
-        pmViewport_SetProjectionMatrix(splits[i], shadow->Frustum().splits[i].m_Proj);
+        pmViewport* split = shadow->GetSplitViewport(i);
+        pmViewport_SetCameraMatrix(split, shadow->Frustum().splits[i].camera);
+        pmViewport_SetProjectionMatrix(split, shadow->Frustum().splits[i].m_Proj);
     }
-    if (city)
-        environment->SetCityScapeShadowSplits(splits);
     return true;
 }
 
@@ -292,17 +345,20 @@ void meInGameCommon::PrepareShadowJobs(pmViewport* mainViewport)
     // with the scene shadow; with no job in the batch nothing is kicked.
     Step("shadows.receivers.job");
     Step("GFX_ShadowFrustumJob");
-    m_splitsFitted = FitShadowSplits(mainViewport != nullptr ? mainViewport : IgcMainViewport());
-    // The city's view cull after its pre-cull, read by the scene pass once the batch is done.
-    if (gfxRender_HasCityScape())
-        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
-            environment->QueueCityScapeCull(m_shadowBatch.get());
+    m_splitsFitted = QueueShadowFit(mainViewport != nullptr ? mainViewport : IgcMainViewport());
+    // The city's view cull after its pre-cull, beside the fit; read by the scene pass once the
+    // batch is done.
+    gfxPlanetEnvironment* environment = gfxRender_HasCityScape() ? gfxPlanetEnvironment::GetInstance() : nullptr;
+    if (environment != nullptr)
+        environment->QueueCityScapeViewCull(m_shadowBatch.get());
     uint32_t jobs = 0;
     for (uint32_t i = 0; i < m_shadowBatch->GetListCount(); ++i)
         jobs += m_shadowBatch->GetList(i)->GetCount();
     if (jobs > 0)
     {
         m_shadowBatch->AddSignalEvent(&m_shadowEvent);
+        if (m_splitsFitted)
+            QueueShadowCasterCulls();
         m_shadowBatch->Kick();
         m_shadowKicked = true;
     }
@@ -314,7 +370,7 @@ void meInGameCommon::ProcessShadowJobResults()
     if (m_shadowKicked)
         m_shadowEvent.Wait();
     FinishShadowJobs();
-    m_shadowsActive = m_splitsFitted && IgcSceneShadow() != nullptr;
+    m_shadowsActive = m_splitsFitted && TakeShadowFit();
     m_splitsFitted = false;
     if (!m_shadowsActive)
         return;
@@ -346,7 +402,15 @@ void meInGameCommon::GenerateShadows()
     for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
     {
         shadow->BeginSplitRender(split);
-        Step("shadows.terrain.zpass");
+        {
+            IgcScope terrain("shadows.terrain.zpass");
+            // Only the splits culled this frame: the frame's mask too.
+            const uint32_t* count = environment != nullptr && (kinds & m_casterMask & slSceneShadowCaster_Terrain) != 0
+                                        ? environment->GetTerrainCullCount(uint32_t(split) + 1)
+                                        : nullptr;
+            if (count != nullptr && *count > 0)
+                environment->RenderTerrainShadowZPass(environment->GetTerrainCullList(uint32_t(split) + 1), *count);
+        }
         {
             IgcScope landmarks("shadows.landmarks.zpass");
             if (buildings != nullptr && (kinds & slSceneShadowCaster_Landmarks) != 0)

@@ -15,7 +15,7 @@
 
 class JobBatch;
 struct pmViewport;
-struct gfxShadowFrustumOutput;
+struct meShadowJobData;
 
 // The shadow casters of a frame: bit 1 cityscape, bit 2 terrain, bit 4 landmarks.
 constexpr uint32_t meShadowCaster_Cityscape = 1;
@@ -65,9 +65,15 @@ protected:
     // Waits for a kicked shadow batch and empties it; nothing when it was not kicked.
     void FinishShadowJobs();
     void RenderHud(bool paused);
-    // The scene shadow's splits of the frame fitted around the casters of the view (true when
-    // there is a scene shadow switched on and something casts); the city's splits set from them.
-    bool FitShadowSplits(pmViewport* viewport);
+    // Adds the frame's shadow fit job ("GFX_ShadowFrustumJob") to the shadow batch, its data the
+    // casters of the view (true when there is a scene shadow switched on and so a job); the
+    // city's splits set to the scene shadow's split views.
+    bool QueueShadowFit(pmViewport* viewport);
+    // The casters' culls of the four splits, in a list after the fit job's signal: terrain
+    // tiles and the city's blocks, each reading the fitted cascades when it runs.
+    void QueueShadowCasterCulls();
+    // The fit's results taken by the scene shadow and its split views (true when something cast).
+    bool TakeShadowFit();
 
 private:
     std::unique_ptr<JobBatch> m_shadowBatch;
@@ -76,7 +82,7 @@ private:
     bool m_shadowKicked = false;
     bool m_shadowsActive = false;
     bool m_splitsFitted = false;
-    std::unique_ptr<gfxShadowFrustumOutput> m_shadowFit;
+    std::unique_ptr<meShadowJobData> m_shadowJob;
     bool m_planeShadowsDrawn = false;
     uint32_t m_casterMask = 0;
 };

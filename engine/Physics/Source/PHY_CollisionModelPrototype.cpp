@@ -825,3 +825,22 @@ phyCollisionModelPrototype* phyCollisionModelPrototype::Load(const char* path)
     sfFile_Close(file);
     return LoadFromMemory(bytes.data(), bytes.size(), path);
 }
+
+void phyShape_GetBoxes(const phyCollisionModelPrototype& shape, std::vector<phyShapeBoxEntry>* boxes)
+{
+    for (const phyCollisionModelNode* node : shape.nodes)
+    {
+        const maMatrix4x4 world = node->GetWorldTransform();
+        for (const phyHitBox* box : node->boxes)
+        {
+            maMatrix4x4 placed;
+            maMatrix4x4_Multiply(&placed, world, box->transform);
+            phyShapeBoxEntry entry;
+            entry.name = box->name;
+            entry.offset = maVector3D(placed.m[3][0], placed.m[3][1], placed.m[3][2]);
+            entry.localMin = box->localMin;
+            entry.localMax = box->localMax;
+            boxes->push_back(entry);
+        }
+    }
+}

@@ -160,6 +160,18 @@ public:
     float scale = 1.0f;
 };
 
+// The hit boxes of a collision file's shape as its readers list them: each with its name, its
+// offset in the model (the box's origin through its node's transforms) and its corners about
+// that offset.
+struct phyShapeBoxEntry
+{
+    crString name;
+    maVector3D offset{0.0f, 0.0f, 0.0f};
+    maVector3D localMin{0.0f, 0.0f, 0.0f};
+    maVector3D localMax{0.0f, 0.0f, 0.0f};
+};
+void phyShape_GetBoxes(const phyCollisionModelPrototype& shape, std::vector<phyShapeBoxEntry>* boxes);
+
 // The job collision model manager registers loaded prototypes through this hook when it exists.
 typedef int32_t (*phyPrototypeRegisterHook)(phyCollisionModelPrototype* prototype);
 void phyCollisionModelPrototype_SetRegisterHook(phyPrototypeRegisterHook hook);

@@ -12,6 +12,8 @@
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
 #include "Character/RG_SkeletonInstance.h"
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "PHY_CollisionModelPrototype.h"
 #include "Interpolation/RG_Animation.h"
 #include "Interpolation/RG_AnimationPlayer.h"
 #include "Maths/MA_Scalar.h"
@@ -91,9 +93,6 @@ void gfxLandMarkBuilding::MakeCollapsePose()
     rgAnimation* collapse = record != nullptr ? record->GetCollapse() : nullptr;
     if (skeleton == nullptr || collapse == nullptr || damagedLods[0] == nullptr)
         return;
-    // Sampling slerps through the arc-cosine table.
-    if (!g_maArcCosInitialised)
-        maFastArcCos_Initialise();
     skeletonInstance = new rgSkeletonInstance(skeleton);
     animationPlayer = new rgAnimationPlayer(skeletonInstance, collapse);
     animationPlayer->SetPlayMode(rgPlayMode_Clamp);
@@ -123,6 +122,8 @@ gfxLandMarkBuilding::~gfxLandMarkBuilding()
 {
     DropCollapsePose();
     delete executor;
+    if (ownsCollisionPrototype)
+        cnCollisionModelPrototype_Release(collisionPrototype);
 }
 
 void gfxLandMarkBuilding::StartDestruction()
@@ -163,12 +164,36 @@ void gfxLandMarkBuilding::AddPartBox(const char* boxName, const maVector3D& min,
     partBoxes[list].push_back(maAlignedBox{min, max});
 }
 
+void gfxLandMarkBuilding::LoadDamageParts(const uint8_t* data, uint32_t size)
+{
+    if (data == nullptr || size == 0)
+        return;
+    phyCollisionModelPrototype* shape = phyCollisionModelPrototype::LoadFromMemory(data, size, "col");
+    if (shape == nullptr)
+        return;
+    std::vector<phyShapeBoxEntry> boxes;
+    phyShape_GetBoxes(*shape, &boxes);
+    for (const phyShapeBoxEntry& box : boxes)
+    {
+        const maVector3D& o = box.offset;
+        AddPartBox(box.name.c_str(), maVector3D(o.x + box.localMin.x, o.y + box.localMin.y, o.z + box.localMin.z),
+                   maVector3D(o.x + box.localMax.x, o.y + box.localMax.y, o.z + box.localMax.z));
+    }
+    if (ownsCollisionPrototype)
+        cnCollisionModelPrototype_Release(collisionPrototype);
+    collisionPrototype = cnCollisionModelPrototype::CreateFromEngine(shape, 1000000.0f, maVector3D(0.0f, 0.0f, 0.0f));
+    ownsCollisionPrototype = collisionPrototype != nullptr;
+}
+
 void gfxLandMarkBuilding::FinishLowLodLoad()
 {
     if (lowLoadState != 1 || record == nullptr || record->GetLowRequestStatus() == 0)
         return;
     if (record->BuildLowModels())
     {
+        uint32_t collisionSize = 0;
+        const uint8_t* collision = record->GetCollision(&collisionSize);
+        LoadDamageParts(collision, collisionSize);
         SetLod(1, false, record->GetModel(gfxLandMarkModel_Lod1));
         SetLod(2, false, record->GetModel(gfxLandMarkModel_Lod2));
         destructible = record->IsDestructible();

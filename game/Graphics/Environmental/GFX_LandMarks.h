@@ -92,8 +92,10 @@ public:
     int32_t index = -1;
     // 0 intact, rising with damage.
     int32_t damageState = 0;
-    // The building's collision prototype (not owned); null without one.
+    // The building's collision prototype, made from its low chunk's collision shape (owned then)
+    // or set from outside (not owned); null without one.
     cnCollisionModelPrototype* collisionPrototype = nullptr;
+    bool ownsCollisionPrototype = false;
     // The bounding sphere the fire lights are tested against (radius 0: a point).
     maVector3D boundsCentre = maVector3D(0.0f, 0.0f, 0.0f);
     float boundsRadius = 0.0f;
@@ -122,6 +124,9 @@ public:
     // Sorts the boxes of a collision shape by name into the part lists ("min", "maj", "dead",
     // else intact).
     void AddPartBox(const char* boxName, const maVector3D& min, const maVector3D& max);
+    // The low chunk's collision shape: its boxes (offset plus corners) into the part lists and
+    // the building's collision prototype made from it. Nothing when the shape does not load.
+    void LoadDamageParts(const uint8_t* data, uint32_t size);
 
     // Low chunk arrival (low load state 1): far models, bounds, destructible flag; state 3 also
     // after a failed read.

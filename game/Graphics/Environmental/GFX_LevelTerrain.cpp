@@ -277,6 +277,30 @@ void gfxLevelTerrain::Cull(pmViewport* viewport)
                              pmViewport_GetViewMatrix(viewport), 0);
 }
 
+void gfxLevelTerrain::QueueShadowCull(JobList* list, const maPlane planes[6], const maMatrix4x4* view,
+                                      const uint8_t* enabled, uint32_t slot)
+{
+    if (!HasRenderer() || slot == 0 || slot >= slTerrainCull_ViewSlots)
+        return;
+    m_terrain->GetRenderer()->QueueCullAndSortJob(list, *m_terrain, planes, view, enabled, slot);
+}
+
+const slTerrainCullOutput* gfxLevelTerrain::GetCullOutput(uint32_t slot) const
+{
+    if (!HasRenderer() || slot >= slTerrainCull_ViewSlots)
+        return nullptr;
+    return &m_terrain->GetRenderer()->GetViewSlot(slot);
+}
+
+void gfxLevelTerrain::RenderShadowZPass(const uint16_t* list, uint32_t count)
+{
+    if (!HasRenderer() || list == nullptr || count == 0)
+        return;
+    coMemoryPools::PushPool(coMemoryPoolType_Terrain);
+    m_terrain->RenderShadowZPass(list, count);
+    coMemoryPools::PopPool(coMemoryPoolType_Terrain);
+}
+
 void gfxLevelTerrain::Render()
 {
     if (!HasRenderer())

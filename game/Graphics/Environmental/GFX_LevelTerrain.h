@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 
+class JobList;
 class slTerrain;
+struct maPlane;
+struct slTerrainCullOutput;
 class slTerrainTextureCache;
 class slTerrainTileSplatGroup;
 struct pmViewport;
@@ -47,6 +51,13 @@ public:
     // the draw of the culled tiles. Both do nothing before the renderer exists.
     void Cull(pmViewport* viewport);
     void Render();
+    // A shadow split's caster cull (slot 1 to 4) queued into the list, reading the planes, view
+    // and enable byte when it runs; a view slot's cull output (null before the renderer exists);
+    // the shadow depth draw of a node list.
+    void QueueShadowCull(JobList* list, const maPlane planes[6], const maMatrix4x4* view, const uint8_t* enabled,
+                         uint32_t slot);
+    const slTerrainCullOutput* GetCullOutput(uint32_t slot) const;
+    void RenderShadowZPass(const uint16_t* list, uint32_t count);
     // The renderer over the level folder (made when the chunk is built).
     bool HasRenderer() const;
     // Waits for an outstanding chunk read, then frees the chunk.

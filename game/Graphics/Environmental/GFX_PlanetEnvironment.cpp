@@ -27,6 +27,7 @@
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
+#include "Terrain/SL_TerrainCullRecords.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_MetagameRecords.h"
@@ -766,11 +767,8 @@ void gfxPlanetEnvironment::StartCityScapePrecull(pmViewport* viewport)
     crExecutionProfiling_End();
 }
 
-void gfxPlanetEnvironment::QueueCityScapeCull(JobBatch* jobBatch)
+slCityScapeCullRequest gfxPlanetEnvironment::CityScapeCullRequest(JobBatch* jobBatch)
 {
-    if (!HasDrawableCityScape() || m_cityScapeViewport == nullptr || jobBatch == nullptr)
-        return;
-    slCityScape_MakeCullViewRecord(m_cityScapeViewport, &m_cityScapeCullView.records[0]);
     slCityScapeCullRequest request;
     request.viewport = m_cityScapeViewport;
     request.jobBatch = jobBatch;
@@ -779,17 +777,40 @@ void gfxPlanetEnvironment::QueueCityScapeCull(JobBatch* jobBatch)
     const maProjection& projection = pmViewport_GetProjectionParams(m_cityScapeViewport);
     if (projection.kind != 1 && projection.near > 0.0f && projection.top > 0.0f)
         request.fieldOfView = 2.0f * std::atan(projection.top / projection.near);
-    m_cityScape->QueueCull(request);
+    return request;
+}
+
+void gfxPlanetEnvironment::QueueCityScapeCull(JobBatch* jobBatch)
+{
+    if (QueueCityScapeViewCull(jobBatch))
+        QueueCityScapeShadowCull(jobBatch, true);
+}
+
+bool gfxPlanetEnvironment::QueueCityScapeViewCull(JobBatch* jobBatch)
+{
+    if (!HasDrawableCityScape() || m_cityScapeViewport == nullptr || jobBatch == nullptr)
+        return false;
+    slCityScape_MakeCullViewRecord(m_cityScapeViewport, &m_cityScapeCullView.records[0]);
+    m_cityScape->QueueCull(CityScapeCullRequest(jobBatch));
+    return true;
+}
+
+void gfxPlanetEnvironment::QueueCityScapeShadowCull(JobBatch* jobBatch, bool recordsFromSplits)
+{
+    if (!HasDrawableCityScape() || m_cityScapeViewport == nullptr || jobBatch == nullptr)
+        return;
     // The splits' casters, culled over the cells the view's pre-cull listed.
     uint32_t splits = 0;
     for (uint32_t c = 0; c < 4; ++c)
         if (m_cityScapeShadowSplits[c] != nullptr)
         {
-            slCityScape_MakeCullViewRecord(m_cityScapeShadowSplits[c], &m_cityScapeCullView.records[c + 1]);
+            if (recordsFromSplits)
+                slCityScape_MakeCullViewRecord(m_cityScapeShadowSplits[c], &m_cityScapeCullView.records[c + 1]);
             splits |= 1u << (c + 1);
         }
     if (splits == 0)
         return;
+    slCityScapeCullRequest request = CityScapeCullRequest(jobBatch);
     request.batch = 1;
     request.flags = 2;
     request.frustumMask = splits;
@@ -1244,4 +1265,39 @@ void gfxPlanetEnvironment::CullTerrain(pmViewport* viewport)
 {
     if (m_terrain != nullptr)
         m_terrain->Cull(viewport);
+}
+
+void gfxPlanetEnvironment::QueueTerrainShadowCull(JobList* list, const maPlane planes[6], const maMatrix4x4* view,
+                                                  const uint8_t* enabled, uint32_t slot)
+{
+    if (m_terrain != nullptr)
+        m_terrain->QueueShadowCull(list, planes, view, enabled, slot);
+}
+
+const uint16_t* gfxPlanetEnvironment::GetTerrainCullList(uint32_t slot) const
+{
+    const slTerrainCullOutput* output = m_terrain != nullptr ? m_terrain->GetCullOutput(slot) : nullptr;
+    return output != nullptr ? output->tileIds : nullptr;
+}
+
+const uint32_t* gfxPlanetEnvironment::GetTerrainCullCount(uint32_t slot) const
+{
+    const slTerrainCullOutput* output = m_terrain != nullptr ? m_terrain->GetCullOutput(slot) : nullptr;
+    return output != nullptr ? &output->count : nullptr;
+}
+
+const float* gfxPlanetEnvironment::GetTerrainCullBounds(uint32_t slot) const
+{
+    const slTerrainCullOutput* output = m_terrain != nullptr ? m_terrain->GetCullOutput(slot) : nullptr;
+    return output != nullptr ? output->depthRange : nullptr;
+}
+
+void gfxPlanetEnvironment::RenderTerrainShadowZPass(const uint16_t* list, uint32_t count)
+{
+    if (m_terrain == nullptr)
+        return;
+    // The level's world matrix, as the terrain's own draw.
+    pmMatrixStack_PushIdentity();
+    m_terrain->RenderShadowZPass(list, count);
+    pmMatrixStack_PopMatrix();
 }

@@ -20,6 +20,9 @@
 class gfxCityScape;
 class gfxLevelTerrain;
 class JobBatch;
+class JobList;
+struct maPlane;
+struct slCityScapeCullRequest;
 struct pmQuery;
 struct pmShader;
 struct pmTexture;
@@ -209,6 +212,16 @@ public:
     void UpdateTerrainTextures();
     void CullTerrain(pmViewport* viewport);
     void RenderTerrain();
+    // The terrain's caster cull of one shadow split (slot 1 to 4) into the list; the job reads
+    // the planes, view and enable byte when it runs. The culled node list, its count and its
+    // depth range (a box of which only z is computed) of a view slot (0 the main view, 1 to 4
+    // the splits): null without a terrain renderer. The shadow depth pass of a node list.
+    void QueueTerrainShadowCull(JobList* list, const maPlane planes[6], const maMatrix4x4* view,
+                                const uint8_t* enabled, uint32_t slot);
+    const uint16_t* GetTerrainCullList(uint32_t slot) const;
+    const uint32_t* GetTerrainCullCount(uint32_t slot) const;
+    const float* GetTerrainCullBounds(uint32_t slot) const;
+    void RenderTerrainShadowZPass(const uint16_t* list, uint32_t count);
 
     // The cityscape passes; each does nothing without a city ready to draw. The pre-cull starts
     // for the viewport; the cull queues the view's jobs for that viewport into the batch (its
@@ -217,6 +230,12 @@ public:
     bool HasDrawableCityScape() const;
     void StartCityScapePrecull(pmViewport* viewport);
     void QueueCityScapeCull(JobBatch* jobBatch);
+    // The two halves of that cull: the view's (false when nothing was queued), then the splits'
+    // casters, whose records are made from the split views or, without recordsFromSplits, left
+    // to a job of the batch that runs before them (`GetCityScapeShadowRecords`).
+    bool QueueCityScapeViewCull(JobBatch* jobBatch);
+    void QueueCityScapeShadowCull(JobBatch* jobBatch, bool recordsFromSplits);
+    slCityScapeCullViewRecord* GetCityScapeShadowRecords() { return &m_cityScapeCullView.records[1]; }
     void UpdateCityScapeImpostors();
     void BeginCityScape();
     void RenderCityScapeImpostors();
@@ -264,6 +283,7 @@ public:
     void SetWaterBodiesStarted(bool started) { m_waterBodiesStarted = started; }
 
 private:
+    slCityScapeCullRequest CityScapeCullRequest(JobBatch* jobBatch);
     void SelectStage();
     void PublishHandOver();
     void PlaneLighting(const gfxCommonLightingSettings& record, float ambient, float diffuse, float specular,

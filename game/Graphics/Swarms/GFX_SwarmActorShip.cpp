@@ -749,9 +749,6 @@ bool gfxSwarmActorShip::BuildFromChunk()
     if (m_properties->Animated && m_skeleton != nullptr)
     {
         m_pose = new rgSkeletonInstance(m_skeleton);
-        // The players' slerps read the arc cosine table.
-        if (!g_maArcCosInitialised)
-            maFastArcCos_Initialise();
         m_animations[0] = m_chunkAnimations[0];
         m_animations[1] = m_chunkAnimations[1];
         if (m_properties->UseHitAnimations)

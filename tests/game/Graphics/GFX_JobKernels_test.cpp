@@ -429,3 +429,37 @@ TEST(gfxShadowFrustum, RotatingUpdateRefitsOneCascadeAndTheJobMatchesTheCall)
         EXPECT_EQ(std::memcmp(&viaJob->planes[i], &direct->planes[i], sizeof(maFrustum)), 0) << i;
     }
 }
+
+// The casters' culls of the splits run after the fit in the same batch and read what it writes:
+// each split's light view, and, when asked for, the city's cull records (the split frustum, its
+// view and projection). The enable byte is set only when something cast.
+TEST(gfxShadowFrustum, TheSplitsCullDataFollowTheFitAndItsEnableByteTheCasters)
+{
+    const slShadowFrustumData state = ShadowState(slSceneShadowFlag_Default, 0);
+    for (const int32_t casters : {0, 3})
+    {
+        SCOPED_TRACE(casters);
+        auto out = std::make_unique<gfxShadowFrustumOutput>();
+        slCityScapeCullViewRecord records[slSceneShadow_MaxSplits] = {};
+        gfxShadowFrustumParameters p;
+        p.flags.enabled = gfxShadowKind_Landmarks;
+        p.flags.landmarkCount = casters;
+        const float landmarkBox[6] = {-40, 0, 30, 20, 50, 400};
+        std::copy(landmarkBox, landmarkBox + 6, p.flags.landmarkBox);
+        p.shadow = &state;
+        p.output = out.get();
+        p.cityscapeSplitRecords = records;
+        gfxShadowFrustum_Run(p);
+        EXPECT_EQ(out->fitted, casters != 0 ? 1 : 0);
+        for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+        {
+            maMatrix4x4 worldToLight;
+            maMatrix4x4_InvertOrthonormal(&worldToLight, out->state.splits[i].camera);
+            EXPECT_EQ(std::memcmp(&out->worldToLight[i], &worldToLight, sizeof(maMatrix4x4)), 0) << i;
+            EXPECT_EQ(std::memcmp(&records[i].view, &worldToLight, sizeof(maMatrix4x4)), 0) << i;
+            EXPECT_EQ(std::memcmp(&records[i].projection, &out->state.splits[i].m_Proj, sizeof(maMatrix4x4)), 0) << i;
+            EXPECT_EQ(std::memcmp(records[i].planes, out->planes[i].planes, sizeof(records[i].planes)), 0) << i;
+        }
+        ExpectPlanesOf(*out);
+    }
+}

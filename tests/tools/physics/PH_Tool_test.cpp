@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -90,4 +91,33 @@ TEST(PhysicsTool, DemoSourcesBuild)
     const char* usage[] = {"twphys", "frobnicate"};
     EXPECT_EQ(phTool_Main(2, const_cast<char**>(usage)), 2);
 }
+// The collision file as its readers see it: a built file read back lists each box with its name,
+// its offset through the node chain (a turned node moves a box's origin) and its own corners.
+TEST(PhysicsTool, AShapeFileReadBackListsItsBoxesAtTheirOffsets)
+{
+    const std::string text = "node root -\n position 0 2 0\n box hull 0 -1 -1 -1 1 1 1\n"
+                             "node wing root\n position 3 0 0\n rotation 0 1 0 90\n"
+                             " box tip_min 2 0 0 0 1 1 1 at 5 0 0\n";
+    std::string error;
+    std::unique_ptr<phyCollisionModelPrototype> built(phTool_BuildFromText(text, &error));
+    ASSERT_NE(built, nullptr) << error;
+    std::vector<uint8_t> bytes;
+    built->SaveToMemory(&bytes);
+    std::unique_ptr<phyCollisionModelPrototype> shape(
+        phyCollisionModelPrototype::LoadFromMemory(bytes.data(), bytes.size(), "col"));
+    ASSERT_NE(shape, nullptr);
+    std::vector<phyShapeBoxEntry> boxes;
+    phyShape_GetBoxes(*shape, &boxes);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_STREQ(boxes[0].name.c_str(), "hull");
+    EXPECT_FLOAT_EQ(boxes[0].offset.y, 2.0f);
+    EXPECT_FLOAT_EQ(boxes[0].localMin.x, -1.0f);
+    EXPECT_STREQ(boxes[1].name.c_str(), "tip_min");
+    // 5 along the wing's x, which the quarter turn lays on the model's -z, from (3, 2, 0).
+    EXPECT_NEAR(boxes[1].offset.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(boxes[1].offset.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(boxes[1].offset.z, -5.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(boxes[1].localMax.y, 1.0f);
+}
+
 }  // namespace

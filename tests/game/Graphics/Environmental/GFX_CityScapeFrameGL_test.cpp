@@ -597,8 +597,28 @@ TEST_F(GfxCityScapeFrameGL, TheFramesShadowStepDrawsTheCityBlocksIntoEachSplit)
         common.PrepareShadowJobs(m_viewport);
         for (uint32_t c = 0; c < 4; ++c)
             EXPECT_EQ(environment->GetCityScapeShadowSplit(c), shadow->GetSplitViewport(int32_t(c))) << c;
+        // The fit job beside the view's cull, the fit's signal, then the splits' caster culls.
+        ASSERT_TRUE(common.IsShadowBatchKicked());
+        ASSERT_EQ(common.GetShadowBatch()->GetListCount(), 3u);
+        EXPECT_STREQ(common.GetShadowBatch()->GetList(0)->GetJob(0)->GetName(), "GFX_ShadowFrustumJob");
+        EXPECT_GT(common.GetShadowBatch()->GetList(2)->GetCount(), 0u);
         ASSERT_EQ(pmRenderControl_BeginRender(), 1);
         common.ProcessShadowJobResults();
+        // The casters were culled with the records the fit wrote: the splits' own views.
+        for (uint32_t c = 0; c < 4; ++c)
+        {
+            slCityScapeCullViewRecord fromSplit;
+            slCityScape_MakeCullViewRecord(shadow->GetSplitViewport(int32_t(c)), &fromSplit);
+            const slCityScapeCullViewRecord& used = environment->GetCityScapeCullView().records[c + 1];
+            for (int k = 0; k < 6; ++k)
+            {
+                EXPECT_NEAR(used.planes[k].normal.x, fromSplit.planes[k].normal.x, 1e-4f) << c << " " << k;
+                EXPECT_NEAR(used.planes[k].normal.y, fromSplit.planes[k].normal.y, 1e-4f) << c << " " << k;
+                EXPECT_NEAR(used.planes[k].normal.z, fromSplit.planes[k].normal.z, 1e-4f) << c << " " << k;
+                EXPECT_NEAR(used.planes[k].d, fromSplit.planes[k].d, 1e-2f + 1e-5f * std::abs(fromSplit.planes[k].d))
+                    << c << " " << k;
+            }
+        }
         common.GenerateShadows();
         pmRenderControl_EndRender();
         pmRenderControl_Present();

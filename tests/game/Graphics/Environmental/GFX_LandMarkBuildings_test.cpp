@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,11 @@
 #include "StandardGame/CS_CutsceneExecutor.h"
 #include "StandardGame/CS_CutsceneManager.h"
 #include "StandardGame/CS_SequenceData.h"
+#include "Maths/MA_Scalar.h"
 #include "PM_Model.h"
+#include "PH_Tool.h"
+#include "PHY_CollisionModelPrototype.h"
+#include "Collision/CN_CollisionModelPrototype.h"
 #include "PM_ModelNodeStreams.h"
 #include "SW_Landmark.h"
 #include "TW_TestSupport.h"
@@ -54,6 +59,8 @@ protected:
         lods = Make<gfxLandmarkLODSettings>(folder, "lodsettings");
         reflections = Make<gfxLandmarkReflectionList>(folder, "landmarkReflectionList");
         disabled = Make<gfxLandmarkLod0DisableList>(folder, "landmarkLod0DisableList");
+        // The collapse's slerps read the arc-cosine table, which start-up fills in a run.
+        maFastArcCos_Initialise();
         std::vector<pkChunk> chunks;
         for (const char* type : {"a", "b", "c", "d", "e"})
         {
@@ -83,7 +90,14 @@ protected:
             twReadFile(std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.landmark.txt"),
             &windmill, &error))
             << error;
-        ASSERT_TRUE(swLandmark_BuildLow(windmill, {}, &low, &error)) << error;
+        // Its collision shape from the data's text, as twphys builds it.
+        std::unique_ptr<phyCollisionModelPrototype> shape(phTool_BuildFromText(
+            twReadFile(std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.collision.txt"),
+            &error));
+        ASSERT_NE(shape, nullptr) << error;
+        std::vector<uint8_t> collision;
+        shape->SaveToMemory(&collision);
+        ASSERT_TRUE(swLandmark_BuildLow(windmill, collision, &low, &error)) << error;
         ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
         chunks.push_back(
             fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()), {}, false));
@@ -751,6 +765,43 @@ TEST_F(gfxLandMarkBuildingsTest, SegmentsHitIntactPartBoxesOnly)
     for (const auto& c : cases)
         EXPECT_EQ(buildings.FindLandmarkHitBySegment(c.start, c.end), c.hit) << c.what;
 }
+// The data's Windmill takes its part boxes from its low chunk's collision shape: each box at its
+// offset, sorted by name into the four lists, and a collision prototype made from the shape with
+// all its boxes. A segment down through the tower hits; one through the rubble beside it (a dead
+// box only) misses. The bridge's chunk has no shape: no boxes, no prototype, every segment misses.
+TEST_F(gfxLandMarkBuildingsTest, TheDataWindmillsCollisionShapeGivesItsPartBoxesAndPrototype)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"Windmill", 300.0f}, {"bridge", 600.0f}}, {});
+    gfxLandMarkBuilding* windmill = buildings.GetLandmark(0);
+    gfxLandMarkBuilding* bridge = buildings.GetLandmark(1);
+    ASSERT_TRUE(windmill->IsLowLoaded());
+    ASSERT_TRUE(bridge->IsLowLoaded());
+    EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Intact].size(), 3u);
+    EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Minor].size(), 2u);
+    EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Major].size(), 1u);
+    EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Dead].size(), 2u);
+    // The tower, first of the intact boxes: its corners about the origin of its node.
+    const maAlignedBox& tower = windmill->partBoxes[gfxLandMarkParts_Intact][0];
+    EXPECT_EQ(tower.min.x, -5.0f);
+    EXPECT_EQ(tower.min.y, 0.0f);
+    EXPECT_EQ(tower.max.y, 20.0f);
+    EXPECT_EQ(tower.max.z, 5.0f);
+    ASSERT_NE(windmill->collisionPrototype, nullptr);
+    EXPECT_TRUE(windmill->ownsCollisionPrototype);
+    ASSERT_NE(windmill->collisionPrototype->GetEnginePrototype(), nullptr);
+    EXPECT_EQ(windmill->collisionPrototype->GetEnginePrototype()->GetBoxCount(), 8);
+    EXPECT_EQ(windmill->collisionPrototype->Mass, 1000000.0f);
+    EXPECT_TRUE(windmill->IsHitBySegment(maVector3D(0, 30, 300), maVector3D(0, 10, 300)));
+    EXPECT_FALSE(windmill->IsHitBySegment(maVector3D(7, 1, 300), maVector3D(8, 1, 300)));
+    EXPECT_EQ(buildings.FindLandmarkHitBySegment(maVector3D(-1, 12, 299), maVector3D(1, 13, 301)), 0)
+        << "wholly inside the tower";
+    for (const auto& list : bridge->partBoxes)
+        EXPECT_TRUE(list.empty());
+    EXPECT_EQ(bridge->collisionPrototype, nullptr);
+    EXPECT_EQ(buildings.FindLandmarkHitBySegment(maVector3D(0, 30, 600), maVector3D(0, -10, 600)), -1);
+}
+
 // A building keeps two fire lights: the first two that reach it, then a nearer one replaces the
 // farther kept one (by distance from its origin less the outer radius). Nothing while disabled.
 TEST_F(gfxLandMarkBuildingsTest, AreaLightsKeepTwoNearFireLightsOnlyWhenEnabled)

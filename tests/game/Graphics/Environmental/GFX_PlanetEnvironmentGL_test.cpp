@@ -20,6 +20,7 @@
 #include "DeferredShading/SL_DeferredLightManager.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "../../../engine/Core/Source/Job/JOB_TestSupport.h"
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainFileIO.h"
 #include "Terrain/SL_TerrainGeometry.h"
@@ -624,4 +625,85 @@ TEST_F(GfxPlanetEnvironmentGL, TheSunsSamplesCountWhatTheSceneLeavesOfIt)
     EXPECT_FALSE(environment->GetSunOcclusionQuery()->IsSunInView());
     environment->Update(0.03f);
     EXPECT_EQ(environment->GetSunOcclusionQuery()->GetVisibility(), 0.0f);
+}
+
+// A shadow split's terrain casters: the cull queued into a batch reads its planes, view and
+// enable byte when the batch runs (they are written after the queueing, as the frame's fit job
+// writes them), lists what the engine's own cull lists for the same split, and nothing while the
+// byte is 0. The depth pass draws the list. The view slot is no split; no terrain answers null.
+TEST_F(GfxPlanetEnvironmentGL, ASplitsTerrainCastersAreCulledInTheBatchFromWhatItsFitWrites)
+{
+    GfxEnvTerrainScope files;
+    twLogCapture log;
+    meGameState::GetInstance()->SetMissionName("demo_dogfight");
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+    environment->Initialise();
+    EXPECT_EQ(environment->GetTerrainCullCount(1), nullptr);
+    EXPECT_EQ(environment->GetTerrainCullList(1), nullptr);
+    EXPECT_EQ(environment->GetTerrainCullBounds(0), nullptr);
+    gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+    const std::string data = twBinaryDir() + "/data";
+    ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
+    ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
+    EXPECT_FALSE(terrain->Stream());
+    ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
+    environment->CreateTerrain();
+    slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
+
+    // Fit results not written yet when the jobs are queued.
+    maPlane planes[6] = {};
+    maMatrix4x4 view = maMatrix4x4_Identity;
+    uint8_t enabled = 0;
+    {
+        jobTestSystem jobs(2);
+        JobBatch batch("TerrainShadowCullTest", 8, 0, 16, 2);
+        environment->QueueTerrainShadowCull(batch.GetList(0), planes, &view, &enabled, 0);
+        EXPECT_EQ(batch.GetList(0)->GetCount(), 0u) << "slot 0 is the view, not a split";
+        environment->QueueTerrainShadowCull(batch.GetList(0), planes, &view, &enabled, 2);
+        ASSERT_EQ(batch.GetList(0)->GetCount(), 1u);
+        // A light looking straight down over the west half of the ground.
+        maMatrix4x4 proj;
+        maProjection ortho{};
+        ortho.kind = maProjectionKind_Orthographic;
+        ortho.left = -800.0f;
+        ortho.right = 800.0f;
+        ortho.bottom = -1600.0f;
+        ortho.top = 1600.0f;
+        ortho.near = 1.0f;
+        ortho.far = 5000.0f;
+        maProjection_ToMatrix(&proj, ortho);
+        const maMatrix4x4 camera{{{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {-800, 2000, 0, 1}}};
+        maMatrix4x4_InvertOrthonormal(&view, camera);
+        maMatrix4x4 product;
+        maMatrix4x4_Multiply(&product, proj, view);
+        maFrustum frustum;
+        maFrustum_FromMatrix(&frustum, product);
+        std::copy_n(frustum.planes, 6, planes);
+        enabled = 1;
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(true);
+        const uint32_t* count = environment->GetTerrainCullCount(2);
+        ASSERT_NE(count, nullptr);
+        ASSERT_GT(*count, 0u);
+        const std::vector<uint16_t> listed(environment->GetTerrainCullList(2), environment->GetTerrainCullList(2) + *count);
+        EXPECT_LT(*count, uint32_t(terrain->GetTerrain()->GetRecord().tilesX * terrain->GetTerrain()->GetRecord().tilesY))
+            << "only the west half";
+        renderer->RunCullAndSort(planes, view, 2);
+        EXPECT_EQ(std::vector<uint16_t>(renderer->GetViewSlot(2).tileIds, renderer->GetViewSlot(2).tileIds +
+                                                                               renderer->GetViewSlot(2).count),
+                  listed);
+        // The pass draws the list.
+        pmRenderControl_BeginRender();
+        environment->RenderTerrainShadowZPass(listed.data(), uint32_t(listed.size()));
+        pmRenderControl_EndRender();
+
+        // A fit without casters: the split culls nothing.
+        enabled = 0;
+        environment->QueueTerrainShadowCull(batch.GetList(0), planes, &view, &enabled, 2);
+        batch.Kick();
+        batch.WaitForAllJobsToFinish(true);
+        EXPECT_EQ(*environment->GetTerrainCullCount(2), 0u);
+    }
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(log.Text().find("RenderShadowZPass called"), std::string::npos) << log.Text();
 }

@@ -17,3 +17,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
 # The landmark tests build the data's landmark chunks with twswarm's library.
 target_link_libraries(${name} PRIVATE tw_swarmtool)
+# and the Windmill's collision shape with twphys's.
+target_link_libraries(${name} PRIVATE tw_phystool)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Maths/MA_Scalar.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Collision/CN_HitLocation.h"
@@ -439,6 +440,8 @@ TEST(SwarmShipInstance, AnimationsLoopHandOverAndTheDyingOneShotEndsDrawing)
 {
     gfxSwarmActorShipProperties record;
     record.Animated = true;
+    // The animation players' slerps read the arc-cosine table, which start-up fills in a run.
+    maFastArcCos_Initialise();
     const std::vector<uint8_t> chunk = BuildShip(k_shipText);
     gfxSwarmActorShip ship("Ships", "Destroyer", 2, &record);
     ASSERT_TRUE(ship.InstallChunk(chunk.data(), chunk.size()));
@@ -487,6 +490,8 @@ TEST(SwarmShipInstance, InstancesShareOnePoseAndEachWritesItsOwnTimeIntoTheLevel
 {
     gfxSwarmActorShipProperties record;
     record.Animated = true;
+    // The animation players' slerps read the arc-cosine table, which start-up fills in a run.
+    maFastArcCos_Initialise();
     const std::vector<uint8_t> chunk = BuildShip(k_shipText);
     gfxSwarmActorShip ship("Ships", "Destroyer", 2, &record);
     ASSERT_TRUE(ship.InstallChunk(chunk.data(), chunk.size()));
@@ -705,6 +710,8 @@ TEST(SwarmActorShip, TheDemoDestroyerBuildsFromItsDescription)
     gfxSwarmActorShipProperties record;
     record.NumLODs = 4;
     record.Animated = true;
+    // The animation players' slerps read the arc-cosine table, which start-up fills in a run.
+    maFastArcCos_Initialise();
     record.HitLocations.push_back(HitRecord("Turret1", 60.0f));
     record.CriticalHitLocations.push_back("Hull");
     gfxSwarmActorShip ship("Ships", "Destroyer", 1, &record);
