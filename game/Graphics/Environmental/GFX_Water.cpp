@@ -72,6 +72,8 @@ struct WaterState
     const gfxOceanSettings* oceanSettings = nullptr;
     pmTexture* reflectionColour = nullptr;
     pmTexture* reflectionDepth = nullptr;
+    pmTexture* sceneCopy = nullptr;
+    int32_t copyFailures = 0;
     float waterColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float waterTime = 0.0f;
     float frameStep = 0.0f;
@@ -326,6 +328,7 @@ void Shutdown()
     }
     ReleaseTarget(&s_water.reflectionColour);
     ReleaseTarget(&s_water.reflectionDepth);
+    ReleaseTarget(&s_water.sceneCopy);
     if (s_water.reflectionViewport != nullptr)
         pmViewport_Destroy(s_water.reflectionViewport);
     s_water.reflectionViewport = nullptr;
@@ -448,8 +451,43 @@ void RenderReflection(const gfxWaterReflectionContents& contents)
 
 pmViewport* GetReflectionViewport() { return s_water.reflectionViewport; }
 
+pmTexture* CopySceneColour(pmViewport* scene)
+{
+    ReleaseTarget(&s_water.sceneCopy);
+    pmTarget* target = pmViewport_GetTarget(scene);
+    const pmTargetParameters* params = target != nullptr ? pmTarget_GetTargetParameters(target) : nullptr;
+    if (!s_water.started || !s_water.visible || params == nullptr || params->colourCount == 0 ||
+        !pmRenderTargetPool_Exists())
+        return nullptr;
+    pmRenderTargetRequest request = {};
+    request.params.width = pmTarget_GetRenderWidth(target);
+    request.params.height = pmTarget_GetRenderHeight(target);
+    request.params.colourCount = 1;
+    request.params.colourFormats[0] = params->colourFormats[0];
+    for (int i = 1; i < 4; ++i)
+        request.params.colourFormats[i] = pmTextureFormat_None;
+    request.params.depthFormat = pmTextureFormat_None;
+    request.levels[0] = 1;
+    pmRenderTargetSet set = {};
+    if (pmRenderTargetPool_Acquire(&set, &request) != 0 || set.textures[0] == nullptr)
+    {
+        ++s_water.copyFailures;
+        crLog_ErrorRepeated(s_water.copyFailures, "gfxWater::CopySceneColour failed acquiring a render target. Water "
+                                                  "refraction will not work this frame.");
+        for (pmTexture* texture : set.textures)
+            if (texture != nullptr)
+                pmRenderTargetPool_Release(texture);
+        return nullptr;
+    }
+    s_water.sceneCopy = set.textures[0];
+    if (!pmTarget_CopyColorToTexture(target, 0, s_water.sceneCopy))
+        ReleaseTarget(&s_water.sceneCopy);
+    return s_water.sceneCopy;
+}
+
 void EndFrame()
 {
+    ReleaseTarget(&s_water.sceneCopy);
     if (!s_water.started || s_water.reflectionsQuality == 0)
         return;
     ReleaseTarget(&s_water.reflectionDepth);
@@ -531,8 +569,11 @@ void Render(pmTexture* refractionTexture, pmTexture* depthTexture)
     s_water.lastDraws = 0;
     if (!s_water.started || !s_water.visible || s_water.decl == nullptr)
         return;
-    SetTexture(kSymRefractionMap, refractionTexture, &pmSamplerState_LinearMipPointWrap);
-    SetTexture(kSymDepthTexture, depthTexture, &pmSamplerState_LinearMipPointWrap);
+    // Without the scene's copy and depth the surfaces are opaque: a depth of 0 is nothing below.
+    pmTexture* none = pmTextureDefaults_GetBlackTransparent();
+    const bool refraction = refractionTexture != nullptr && depthTexture != nullptr;
+    SetTexture(kSymRefractionMap, refraction ? refractionTexture : none, &pmSamplerState_LinearMipPointWrap);
+    SetTexture(kSymDepthTexture, refraction ? depthTexture : none, &pmSamplerState_LinearMipPointWrap);
     const pmVisibilityVolume* volume = MainVolume();
     // The surfaces are seen from either side.
     pmRasteriserState_Set(&pmRasteriserState_CullNone);

@@ -83,6 +83,10 @@ void SetupPass(int32_t pass);
 // Rivers (segment by segment) then lakes (by their boxes) with the scene's colour copy and depth
 // (either may be null).
 void Render(pmTexture* refractionTexture, pmTexture* depthTexture);
+// The scene's colour so far (colour target 0 of the scene viewport, which is being drawn) copied
+// into a pooled texture of its size for the forward pass's refraction; EndFrame gives it back.
+// Null when the water is not drawn this frame or no texture is free.
+pmTexture* CopySceneColour(pmViewport* scene);
 // Render then EndFrame, when started and visible.
 void RenderFrame(pmTexture* refractionTexture, pmTexture* depthTexture);
 // "m_shipReflectionColorMultiplier" from the ocean's record.
