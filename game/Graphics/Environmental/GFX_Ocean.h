@@ -124,4 +124,10 @@ const gfxNormalMapNoiseGenerator* GetGenerator();
 uint32_t GetDrawCount();
 // "sun_shininess": the shininess raised to 1.0 when lower.
 float SunShininess(float specularShininess);
+// "g_SkyRotation": the rotation about y by the level's sky rotation in degrees (the identity
+// within 0.001 of 0).
+maMatrix4x4 SkyRotation(float degrees);
+// Whether the mission's cloud generation record was found at start-up (its density map is the
+// sea's tiling cloud shadow; without it the shadow is white).
+bool HasCloudGeneration();
 } // namespace gfxOcean

@@ -431,44 +431,66 @@ TEST_F(GfxWaterGL, ARiverOutOfViewDrawsNoSegment)
     EXPECT_EQ(gfxWater::GetLastDrawCount(), 2u);
 }
 
+// Without reflections or a highlight the sea is one colour wherever the grid lands: its own; or,
+// with the depth-colour map (absent: its level is 0) at a minimum of full weight, that minimum;
+// darkened by the clouds' shadow strength where the tiling shadow (white without the mission's
+// cloud record) is dense.
 TEST_F(GfxWaterGL, TheSeaCoversTheViewBelowTheHorizonInItsColour)
 {
     GFX_SKIP_WITHOUT_GL(*m_gl);
-    // Without reflections or a highlight the sea is its colour wherever the grid lands.
+    struct Case
+    {
+        const char* stem;
+        maVector4D depthColourMin;
+        float cloudShadow;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {"water_sea", maVector4D(0.0f, 0.0f, 0.0f, 0.0f), 0.0f, {0.1f, 0.3f, 0.6f, 1.0f}},
+        {"water_sea_depth_colour", maVector4D(0.8f, 0.6f, 0.2f, 1.0f), 0.0f, {0.8f, 0.6f, 0.2f, 1.0f}},
+        {"water_sea_cloud_shadow", maVector4D(0.8f, 0.6f, 0.2f, 1.0f), 0.5f, {0.4f, 0.3f, 0.1f, 1.0f}},
+    };
     gfxWater::SetReflectionsQuality(0);
     m_ocean.WaterColor = maVector4D(0.1f, 0.3f, 0.6f, 1.0f);
     m_ocean.SpecularStrength = 0.0f;
     Start(gfxShinyWaterSettings::DisabledUseOldWater);
     LookFrom(maVector3D(0.0f, 40.0f, 0.0f), maVector3D(0.0f, -0.3f, 1.0f));
     ASSERT_TRUE(gfxOcean::IsInitialised());
-    std::vector<uint8_t> drawn(size_t(kWgWidth) * kWgHeight * 4, 0);
-    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-    pmMatrixStack_PushIdentity();
-    gfxWater::RenderOffscreen(gfxWaterReflectionContents());
-    gfxOcean::RenderOffscreen(m_viewport);
-    EXPECT_TRUE(gfxOcean::IsSeaInView());
-    EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
-    pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-    gfxOcean::Render(m_viewport);
-    pmViewport_EndRender(m_viewport);
-    pmMatrixStack_PopMatrix();
-    pmRenderControl_EndRender();
-    pmRenderControl_Present();
-    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, drawn.data()));
-    Keep("water_sea", drawn);
-    EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
-    EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the normal map went back to the pool";
-    // The plain loop: the sea plane itself, to the far clip, in the sea's colour.
-    const float sea[4] = {0.1f, 0.3f, 0.6f, 1.0f};
-    const std::vector<uint8_t> plain = pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, "water_sea_reference", [&] {
-        pmRasteriserState_Set(&pmRasteriserState_CullNone);
-        const std::vector<maVector3D> quad = {{-50000.0f, 0.0f, -50000.0f}, {50000.0f, 0.0f, -50000.0f},
-                                              {50000.0f, 0.0f, 50000.0f}, {-50000.0f, 0.0f, 50000.0f}};
-        DrawFlat(quad, {0, 1, 2, 0, 2, 3}, pmPrimitive_TriangleList, sea);
-        pmRasteriserState_Set(&pmRasteriserState_CullCW);
-    });
-    EXPECT_GT(Lit(plain), int(kWgWidth * kWgHeight / 4));
-    EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << "pixels off by more than 16";
+    EXPECT_FALSE(gfxOcean::HasCloudGeneration());
+    for (const Case& c : cases)
+    {
+        m_ocean.DepthAdjColorMin = c.depthColourMin;
+        m_ocean.DepthAdjColorMax = c.depthColourMin;
+        m_ocean.CloudShadow = c.cloudShadow;
+        std::vector<uint8_t> drawn(size_t(kWgWidth) * kWgHeight * 4, 0);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmMatrixStack_PushIdentity();
+        gfxWater::RenderOffscreen(gfxWaterReflectionContents());
+        gfxOcean::RenderOffscreen(m_viewport);
+        EXPECT_TRUE(gfxOcean::IsSeaInView());
+        EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
+        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+        gfxOcean::Render(m_viewport);
+        pmViewport_EndRender(m_viewport);
+        pmMatrixStack_PopMatrix();
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, drawn.data()));
+        Keep(c.stem, drawn);
+        EXPECT_EQ(gfxOcean::GetDrawCount(), 1u) << c.stem;
+        EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << c.stem << ": the normal map went back";
+        // The plain loop: the sea plane itself, to the far clip, in the expected colour.
+        const std::vector<uint8_t> plain =
+            pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, std::string(c.stem) + "_reference", [&] {
+                pmRasteriserState_Set(&pmRasteriserState_CullNone);
+                const std::vector<maVector3D> quad = {{-50000.0f, 0.0f, -50000.0f}, {50000.0f, 0.0f, -50000.0f},
+                                                      {50000.0f, 0.0f, 50000.0f}, {-50000.0f, 0.0f, 50000.0f}};
+                DrawFlat(quad, {0, 1, 2, 0, 2, 3}, pmPrimitive_TriangleList, c.expected);
+                pmRasteriserState_Set(&pmRasteriserState_CullCW);
+            });
+        EXPECT_GT(Lit(plain), int(kWgWidth * kWgHeight / 4)) << c.stem;
+        EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << c.stem << ": pixels off by more than 16";
+    }
 }
 
 TEST_F(GfxWaterGL, NoSeaInViewDrawsNothingAndGivesTheMapBack)
