@@ -701,6 +701,53 @@ void Render(pmViewport* mainViewport)
 bool IsSeaInView() { return s_ocean.seaInView; }
 bool HasCloudGeneration() { return s_ocean.cloudGeneration != nullptr; }
 
+float GetHeight() { return s_ocean.settings != nullptr ? s_ocean.settings->Height : 0.0f; }
+
+// The level's record is the one the debug page edits.
+void SetHeight(float height)
+{
+    if (s_ocean.settings != nullptr)
+        const_cast<gfxOceanSettings*>(s_ocean.settings)->Height = height;
+}
+
+maVector4D GetWaterColour()
+{
+    return s_ocean.settings != nullptr ? s_ocean.settings->WaterColor : maVector4D(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void SetWaterColour(float r, float g, float b, float a)
+{
+    if (s_ocean.settings == nullptr)
+        return;
+    const maVector4D colour(r, g, b, a);
+    const_cast<gfxOceanSettings*>(s_ocean.settings)->WaterColor = colour;
+    gfxWater::SetWaterColour(colour);
+}
+
+bool DrawNormalMapDebug()
+{
+    pmTexture* map = s_ocean.generator != nullptr ? s_ocean.generator->GetNormalMap() : nullptr;
+    if (map == nullptr || pmViewportStack_GetTop() == nullptr)
+        return false;
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_TopLeftPixels);
+    pmTexture* previous = pmCommonShaderSymbols_SetDiffuseTexture(map);
+    if (pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleFan, 4))
+    {
+        const float corners[4][4] = {{550.0f, 100.0f, 0.0f, 0.0f}, {700.0f, 100.0f, 1.0f, 0.0f},
+                                     {700.0f, 250.0f, 1.0f, 1.0f}, {550.0f, 250.0f, 0.0f, 1.0f}};
+        for (const auto& c : corners)
+        {
+            pmWrite_Float2(it, c[0], c[1]);
+            pmWrite_Colour2D(it, 0xFFFFFFFFu);
+            pmWrite_Float2(it, c[2], c[3]);
+        }
+        pmImmediate2D_End();
+    }
+    pmCommonShaderSymbols_SetDiffuseTexture(previous);
+    return true;
+}
+
 maMatrix4x4 SkyRotation(float degrees)
 {
     maMatrix4x4 rotation = maMatrix4x4_Identity;

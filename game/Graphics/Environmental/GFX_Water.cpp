@@ -22,6 +22,7 @@
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -90,6 +91,8 @@ struct WaterState
     std::vector<WaterMesh> meshes;
     uint32_t lastDraws = 0;
     bool culling = true;
+    int32_t surfaceCount = 0;
+    float surfaceHeightSum = 0.0f;
 };
 
 WaterState s_water;
@@ -259,6 +262,8 @@ void Startup(bool createOcean, const gfxOceanSettings* oceanSettings, const gfxS
     s_water.visible = true;
     s_water.renderingReflection = false;
     s_water.waterTime = 0.0f;
+    s_water.surfaceCount = 0;
+    s_water.surfaceHeightSum = 0.0f;
     ClearTargets();
     if (oceanSettings != nullptr)
         SetWaterColour(oceanSettings->WaterColor);
@@ -611,6 +616,8 @@ void SetLevelWater(const gfxLevelWater* water)
 {
     coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
     DropMeshes();
+    s_water.surfaceCount = water != nullptr ? water->GetSurfaceCount() : 0;
+    s_water.surfaceHeightSum = water != nullptr ? water->GetSurfaceHeightSum() : 0.0f;
     if (water == nullptr || !HasDevice())
         return;
     for (const gfxWaterSurface* surface : water->GetRivers())
@@ -646,6 +653,25 @@ float OneOverVisibleDepth(const gfxShinyWaterSettings* settings, float ownMaxVis
 {
     const bool global = settings != nullptr && settings->UseGlobalVisibleDepth;
     return OneOverDepth(global ? settings->VisibleDepth : ownMaxVisibleDepth);
+}
+
+int32_t GetSurfaceCount() { return s_water.surfaceCount; }
+float GetSurfaceHeightSum() { return s_water.surfaceHeightSum; }
+
+std::vector<std::string> DebugPageLines()
+{
+    std::vector<std::string> lines;
+    char text[96];
+    const float height = s_water.oceanSettings != nullptr ? s_water.oceanSettings->ReflectionHeight : 0.0f;
+    std::snprintf(text, sizeof(text), "Water reflection height: %f", double(height));
+    lines.emplace_back(text);
+    if (s_water.surfaceCount > 0)
+    {
+        std::snprintf(text, sizeof(text), "Suggested water reflection height: %f",
+                      double(s_water.surfaceHeightSum / float(s_water.surfaceCount)));
+        lines.emplace_back(text);
+    }
+    return lines;
 }
 
 const float* GetWaterColour() { return s_water.waterColour; }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class gfxLevelWater;
 class gfxOceanSettings;
@@ -97,6 +99,14 @@ void SetCullingEnabled(bool enabled);
 uint32_t GetLastDrawCount();
 // The shader of a pass: "water_Stream" for shiny water, else "water" (0) or "water_lake" (1).
 const char* PassShaderName(const gfxShinyWaterSettings* settings, int32_t pass);
+
+// The rivers and lakes the level's water file gave and the sum of their heights (kept by
+// SetLevelWater, zeroed by Startup).
+int32_t GetSurfaceCount();
+float GetSurfaceHeightSum();
+// The water debug page's text: "Water reflection height: %f" (the ocean's), and below it, when the
+// file gave surfaces, "Suggested water reflection height: %f" (their mean height).
+std::vector<std::string> DebugPageLines();
 
 const float* GetWaterColour();
 void SetWaterColour(const maVector4D& colour);
