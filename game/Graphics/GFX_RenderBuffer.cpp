@@ -183,6 +183,8 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         {512, 512, 1, pmTextureFormat(kRbColourFormat), 0},
         {512, 512, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
         {512, 256, 1, pmTextureFormat(kRbColourFormat), 0},
+        // The water's copy of the lit scene it refracts.
+        {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
     };
     // The plane shadow buffers (in-game sizes) and their depth targets.
     gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);

@@ -540,10 +540,13 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     }
     if (gfxWater::IsStarted())
     {
-        // Rivers, then lakes, over the lit scene (no copy of the scene's colour is made yet).
+        // Rivers, then lakes, over the lit scene: its colour so far copied, its view depth read.
         IgcScope water("Water");
-        gfxRender_Water(nullptr, nullptr);
+        pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
+        gfxRender_Water(gfxWater::CopySceneColour(viewport), depth);
         gfxRender_WaterEnd();
+        if (depth != nullptr)
+            pmTexture_Destroy(depth);
     }
     {
         IgcScope sky("Sun, moon and lens flare");

@@ -637,6 +637,41 @@ void pmTarget_SetColorTexture(pmTarget* target, pmTexture* texture, int32_t inde
     target->colourTextures[index] = texture != nullptr ? pmTexture_AddReference(texture) : nullptr;
 }
 
+bool pmTarget_CopyColorToTexture(pmTarget* target, int32_t index, pmTexture* texture)
+{
+    if (target == nullptr || texture == nullptr || index < 0 || index > 3 ||
+        pmTexture_GetKind(texture) != pmTextureKind_2D ||
+        (target->colourTextures[index] == nullptr && target->colourSurfaces[index] == 0))
+        return false;
+    if (!pmGL_IsAvailable())
+    {
+        pmNullDevice_Record("CopyColor %d %s", index, pmTexture_GetName(texture));
+        return true;
+    }
+    if (target->framebuffer == 0)
+        return false;
+    const GLint sw = GLint(pmTarget_GetRenderWidth(target)), sh = GLint(pmTarget_GetRenderHeight(target));
+    const GLint dw = GLint(pmTexture_GetWidth(texture)), dh = GLint(pmTexture_GetHeight(texture));
+    GLuint copy = 0;
+    pmGL.GenFramebuffers(1, &copy);
+    pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, copy);
+    TgtAttach(PM_GL_COLOR_ATTACHMENT0, texture);
+    pmGL.BindFramebuffer(PM_GL_READ_FRAMEBUFFER, target->framebuffer);
+    pmGL.ReadBuffer(PM_GL_COLOR_ATTACHMENT0 + GLenum(index));
+    pmGL.BindFramebuffer(PM_GL_DRAW_FRAMEBUFFER, copy);
+    const GLenum first = PM_GL_COLOR_ATTACHMENT0;
+    pmGL.DrawBuffers(1, &first);
+    pmGL.Disable(PM_GL_SCISSOR_TEST);
+    pmGL.BlitFramebuffer(0, 0, sw, sh, 0, 0, dw, dh, PM_GL_COLOR_BUFFER_BIT,
+                         sw == dw && sh == dh ? PM_GL_NEAREST : PM_GL_LINEAR);
+    pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, target->framebuffer);
+    pmGL.DeleteFramebuffers(1, &copy);
+    // The scissor and the target's draw buffers as they were.
+    TgtFlushScissorRect(target);
+    pmRenderState_ForgetPredefined();
+    return pmGL.GetError() == PM_GL_NO_ERROR;
+}
+
 pmTexture* pmTarget_GetColorTexture(pmTarget* target, int32_t index)
 {
     if (target == nullptr || index < 0 || index > 3 || target->colourTextures[index] == nullptr)

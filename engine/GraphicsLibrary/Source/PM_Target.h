@@ -64,6 +64,9 @@ void pmTarget_SetDepthStencilTexture(pmTarget* target, pmTexture* texture);
 pmTexture* pmTarget_GetDepthStencilTexture(pmTarget* target);
 pmTexture* pmTarget_CreateMatchingColorTexture(const char* name, pmTarget* target, int32_t index, uint32_t levels);
 pmTexture* pmTarget_CreateMatchingDepthStencilTexture(const char* name, pmTarget* target, uint32_t levels);
+// Copies what colour target `index` holds so far into a 2-D texture (stretched when the sizes
+// differ); the target stays current. False without a surface or texture to copy.
+bool pmTarget_CopyColorToTexture(pmTarget* target, int32_t index, pmTexture* texture);
 int32_t pmTarget_DoesTextureMatchColorTarget(const pmTarget* target, int32_t index, const pmTexture* texture);
 int32_t pmTarget_DoesTextureMatchDepthStencilTarget(const pmTarget* target, const pmTexture* texture);
 

@@ -1,10 +1,13 @@
 #include "Graphics/Environmental/GFX_Ocean.h"
 
 #include "Debugging/CR_Debug.h"
+#include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Water.h"
+#include "Clouds/SL_CloudGenerationProperties.h"
+#include "Metagame/ME_GameState.h"
 #include "PM_DDS.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"
@@ -463,6 +466,7 @@ struct OceanState
     int32_t whiteCapFrame = 0;
     maVector2D flowOffset{0.0f, 0.0f};
     bool seaInView = false;
+    const slCloudGenerationProperties* cloudGeneration = nullptr;
     uint32_t draws = 0;
     int32_t symbols[kOsCount] = {};
 };
@@ -514,6 +518,8 @@ void Init(int32_t columns, int32_t rows, bool /*createOcean*/, const gfxOceanSet
     for (int32_t i = 0; i < kOsCount; ++i)
         s_ocean.symbols[i] = pmShaderSymbols_GetId(k_oceanSymbols[i]);
     s_ocean.shader = pmShader_Load("ocean");
+    const meGameState* state = meGameState::GetInstance();
+    s_ocean.cloudGeneration = gfxCloudscape::FindProperties(state != nullptr ? state->GetMissionName() : "");
     pmVertexComponent components[3] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
                                        pmVertexComponent_Make(pmVertexUsage_TexCoords0, 0, 0, 2),
                                        pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 1, 0, 0, 2)};
@@ -541,6 +547,7 @@ void Shutdown()
     s_ocean.vertexBuffer = nullptr;
     s_ocean.indexBuffer = nullptr;
     s_ocean.shader = nullptr;
+    s_ocean.cloudGeneration = nullptr;
     s_ocean.decl = nullptr;
     s_ocean.settings = nullptr;
     s_ocean.initialised = false;
@@ -642,10 +649,34 @@ void Render(pmViewport* mainViewport)
                   o.DepthAdjColorMax.w);
         OceanSet4(kOsDepthAdjTexturePosition, r.x - c.x + o.DepthAdjCenter.x, r.z - c.z + o.DepthAdjCenter.y,
                   o.DepthAdjWidth, o.DepthAdjHeight);
-        OceanSetTexture(kOsTilingShadowMap, pmTextureDefaults_GetWhite(), &pmSamplerState_LinearWrap);
-        OceanSet4(kOsTilingShadowMapPosition, 0.0f, 0.0f, 10000.0f, 10000.0f);
+        auto named = [planet](gfxEnvironmentTexture which) {
+            return planet != nullptr ? planet->GetNamedTexture(which) : nullptr;
+        };
+        // Missing maps leave the sea as it is: no white caps, the depth colours' minimum.
+        pmTexture* whiteCaps = named(gfxEnvironmentTexture_OceanWhiteCaps);
+        pmTexture* depthColours = named(gfxEnvironmentTexture_OceanColorMap);
+        OceanSetTexture(kOsWhiteCapMap, whiteCaps != nullptr ? whiteCaps : pmTextureDefaults_GetBlackTransparent(),
+                        &pmSamplerState_TrilinearWrap);
+        OceanSetTexture(kOsDepthAdjTexture,
+                        depthColours != nullptr ? depthColours : pmTextureDefaults_GetBlackTransparent(),
+                        &pmSamplerState_TrilinearClamp);
+        pmTexture* cloudDensity = named(gfxEnvironmentTexture_CloudDensity);
+        if (s_ocean.cloudGeneration != nullptr && cloudDensity != nullptr)
+        {
+            const slCloudGenerationProperties& clouds = *s_ocean.cloudGeneration;
+            OceanSetTexture(kOsTilingShadowMap, cloudDensity, &pmSamplerState_LinearWrap);
+            OceanSet4(kOsTilingShadowMapPosition, r.x - c.x + clouds.Position.x, r.z - c.z + clouds.Position.z,
+                      clouds.Scale.x, clouds.Scale.z);
+        }
+        else
+        {
+            OceanSetTexture(kOsTilingShadowMap, pmTextureDefaults_GetWhite(), &pmSamplerState_LinearWrap);
+            OceanSet4(kOsTilingShadowMapPosition, 0.0f, 0.0f, 10000.0f, 10000.0f);
+        }
+        const gfxLevelEnvironmentSettings* level = planet != nullptr ? planet->GetSettings() : nullptr;
         if (s_ocean.symbols[kOsSkyRotation] >= 0)
-            pmShaderSymbolId_SetMatrix(s_ocean.symbols[kOsSkyRotation], maMatrix4x4_Identity);
+            pmShaderSymbolId_SetMatrix(s_ocean.symbols[kOsSkyRotation],
+                                       SkyRotation(level != nullptr ? level->SkyboxRotation : 0.0f));
         pmBlendState_Set(&pmBlendState_Opaque, 0);
         pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
         pmVertexDecl_Set(s_ocean.decl);
@@ -668,6 +699,68 @@ void Render(pmViewport* mainViewport)
 }
 
 bool IsSeaInView() { return s_ocean.seaInView; }
+bool HasCloudGeneration() { return s_ocean.cloudGeneration != nullptr; }
+
+float GetHeight() { return s_ocean.settings != nullptr ? s_ocean.settings->Height : 0.0f; }
+
+// The level's record is the one the debug page edits.
+void SetHeight(float height)
+{
+    if (s_ocean.settings != nullptr)
+        const_cast<gfxOceanSettings*>(s_ocean.settings)->Height = height;
+}
+
+maVector4D GetWaterColour()
+{
+    return s_ocean.settings != nullptr ? s_ocean.settings->WaterColor : maVector4D(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void SetWaterColour(float r, float g, float b, float a)
+{
+    if (s_ocean.settings == nullptr)
+        return;
+    const maVector4D colour(r, g, b, a);
+    const_cast<gfxOceanSettings*>(s_ocean.settings)->WaterColor = colour;
+    gfxWater::SetWaterColour(colour);
+}
+
+bool DrawNormalMapDebug()
+{
+    pmTexture* map = s_ocean.generator != nullptr ? s_ocean.generator->GetNormalMap() : nullptr;
+    if (map == nullptr || pmViewportStack_GetTop() == nullptr)
+        return false;
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_TopLeftPixels);
+    pmTexture* previous = pmCommonShaderSymbols_SetDiffuseTexture(map);
+    if (pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleFan, 4))
+    {
+        const float corners[4][4] = {{550.0f, 100.0f, 0.0f, 0.0f}, {700.0f, 100.0f, 1.0f, 0.0f},
+                                     {700.0f, 250.0f, 1.0f, 1.0f}, {550.0f, 250.0f, 0.0f, 1.0f}};
+        for (const auto& c : corners)
+        {
+            pmWrite_Float2(it, c[0], c[1]);
+            pmWrite_Colour2D(it, 0xFFFFFFFFu);
+            pmWrite_Float2(it, c[2], c[3]);
+        }
+        pmImmediate2D_End();
+    }
+    pmCommonShaderSymbols_SetDiffuseTexture(previous);
+    return true;
+}
+
+maMatrix4x4 SkyRotation(float degrees)
+{
+    maMatrix4x4 rotation = maMatrix4x4_Identity;
+    if (std::fabs(degrees) <= 0.001f)
+        return rotation;
+    const float a = degrees * 0.017453292f;
+    const float c = std::cos(a), s = std::sin(a);
+    rotation.m[0][0] = c;
+    rotation.m[0][2] = -s;
+    rotation.m[2][0] = s;
+    rotation.m[2][2] = c;
+    return rotation;
+}
 float GetTime() { return s_ocean.time; }
 int32_t GetWhiteCapFrame() { return s_ocean.whiteCapFrame; }
 maVector2D GetFlowOffset() { return s_ocean.flowOffset; }

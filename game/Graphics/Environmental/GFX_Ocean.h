@@ -124,4 +124,20 @@ const gfxNormalMapNoiseGenerator* GetGenerator();
 uint32_t GetDrawCount();
 // "sun_shininess": the shininess raised to 1.0 when lower.
 float SunShininess(float specularShininess);
+// "g_SkyRotation": the rotation about y by the level's sky rotation in degrees (the identity
+// within 0.001 of 0).
+maMatrix4x4 SkyRotation(float degrees);
+// Whether the mission's cloud generation record was found at start-up (its density map is the
+// sea's tiling cloud shadow; without it the shadow is white).
+bool HasCloudGeneration();
+
+// The water debug page's values: the sea's height and colour in the level's record (the colour
+// also in the water's copy). Nothing without a record.
+float GetHeight();
+void SetHeight(float height);
+maVector4D GetWaterColour();
+void SetWaterColour(float r, float g, float b, float a);
+// The frame's generated normal map on screen, pixels (550, 100) to (700, 250) of the viewport
+// being drawn; false when there is no map held (it lives from the off-screen step to the draw).
+bool DrawNormalMapDebug();
 } // namespace gfxOcean

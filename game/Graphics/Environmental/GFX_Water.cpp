@@ -22,6 +22,7 @@
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -72,6 +73,8 @@ struct WaterState
     const gfxOceanSettings* oceanSettings = nullptr;
     pmTexture* reflectionColour = nullptr;
     pmTexture* reflectionDepth = nullptr;
+    pmTexture* sceneCopy = nullptr;
+    int32_t copyFailures = 0;
     float waterColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float waterTime = 0.0f;
     float frameStep = 0.0f;
@@ -88,6 +91,8 @@ struct WaterState
     std::vector<WaterMesh> meshes;
     uint32_t lastDraws = 0;
     bool culling = true;
+    int32_t surfaceCount = 0;
+    float surfaceHeightSum = 0.0f;
 };
 
 WaterState s_water;
@@ -257,6 +262,8 @@ void Startup(bool createOcean, const gfxOceanSettings* oceanSettings, const gfxS
     s_water.visible = true;
     s_water.renderingReflection = false;
     s_water.waterTime = 0.0f;
+    s_water.surfaceCount = 0;
+    s_water.surfaceHeightSum = 0.0f;
     ClearTargets();
     if (oceanSettings != nullptr)
         SetWaterColour(oceanSettings->WaterColor);
@@ -326,6 +333,7 @@ void Shutdown()
     }
     ReleaseTarget(&s_water.reflectionColour);
     ReleaseTarget(&s_water.reflectionDepth);
+    ReleaseTarget(&s_water.sceneCopy);
     if (s_water.reflectionViewport != nullptr)
         pmViewport_Destroy(s_water.reflectionViewport);
     s_water.reflectionViewport = nullptr;
@@ -448,8 +456,43 @@ void RenderReflection(const gfxWaterReflectionContents& contents)
 
 pmViewport* GetReflectionViewport() { return s_water.reflectionViewport; }
 
+pmTexture* CopySceneColour(pmViewport* scene)
+{
+    ReleaseTarget(&s_water.sceneCopy);
+    pmTarget* target = pmViewport_GetTarget(scene);
+    const pmTargetParameters* params = target != nullptr ? pmTarget_GetTargetParameters(target) : nullptr;
+    if (!s_water.started || !s_water.visible || params == nullptr || params->colourCount == 0 ||
+        !pmRenderTargetPool_Exists())
+        return nullptr;
+    pmRenderTargetRequest request = {};
+    request.params.width = pmTarget_GetRenderWidth(target);
+    request.params.height = pmTarget_GetRenderHeight(target);
+    request.params.colourCount = 1;
+    request.params.colourFormats[0] = params->colourFormats[0];
+    for (int i = 1; i < 4; ++i)
+        request.params.colourFormats[i] = pmTextureFormat_None;
+    request.params.depthFormat = pmTextureFormat_None;
+    request.levels[0] = 1;
+    pmRenderTargetSet set = {};
+    if (pmRenderTargetPool_Acquire(&set, &request) != 0 || set.textures[0] == nullptr)
+    {
+        ++s_water.copyFailures;
+        crLog_ErrorRepeated(s_water.copyFailures, "gfxWater::CopySceneColour failed acquiring a render target. Water "
+                                                  "refraction will not work this frame.");
+        for (pmTexture* texture : set.textures)
+            if (texture != nullptr)
+                pmRenderTargetPool_Release(texture);
+        return nullptr;
+    }
+    s_water.sceneCopy = set.textures[0];
+    if (!pmTarget_CopyColorToTexture(target, 0, s_water.sceneCopy))
+        ReleaseTarget(&s_water.sceneCopy);
+    return s_water.sceneCopy;
+}
+
 void EndFrame()
 {
+    ReleaseTarget(&s_water.sceneCopy);
     if (!s_water.started || s_water.reflectionsQuality == 0)
         return;
     ReleaseTarget(&s_water.reflectionDepth);
@@ -531,8 +574,11 @@ void Render(pmTexture* refractionTexture, pmTexture* depthTexture)
     s_water.lastDraws = 0;
     if (!s_water.started || !s_water.visible || s_water.decl == nullptr)
         return;
-    SetTexture(kSymRefractionMap, refractionTexture, &pmSamplerState_LinearMipPointWrap);
-    SetTexture(kSymDepthTexture, depthTexture, &pmSamplerState_LinearMipPointWrap);
+    // Without the scene's copy and depth the surfaces are opaque: a depth of 0 is nothing below.
+    pmTexture* none = pmTextureDefaults_GetBlackTransparent();
+    const bool refraction = refractionTexture != nullptr && depthTexture != nullptr;
+    SetTexture(kSymRefractionMap, refraction ? refractionTexture : none, &pmSamplerState_LinearMipPointWrap);
+    SetTexture(kSymDepthTexture, refraction ? depthTexture : none, &pmSamplerState_LinearMipPointWrap);
     const pmVisibilityVolume* volume = MainVolume();
     // The surfaces are seen from either side.
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
@@ -570,6 +616,8 @@ void SetLevelWater(const gfxLevelWater* water)
 {
     coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
     DropMeshes();
+    s_water.surfaceCount = water != nullptr ? water->GetSurfaceCount() : 0;
+    s_water.surfaceHeightSum = water != nullptr ? water->GetSurfaceHeightSum() : 0.0f;
     if (water == nullptr || !HasDevice())
         return;
     for (const gfxWaterSurface* surface : water->GetRivers())
@@ -605,6 +653,25 @@ float OneOverVisibleDepth(const gfxShinyWaterSettings* settings, float ownMaxVis
 {
     const bool global = settings != nullptr && settings->UseGlobalVisibleDepth;
     return OneOverDepth(global ? settings->VisibleDepth : ownMaxVisibleDepth);
+}
+
+int32_t GetSurfaceCount() { return s_water.surfaceCount; }
+float GetSurfaceHeightSum() { return s_water.surfaceHeightSum; }
+
+std::vector<std::string> DebugPageLines()
+{
+    std::vector<std::string> lines;
+    char text[96];
+    const float height = s_water.oceanSettings != nullptr ? s_water.oceanSettings->ReflectionHeight : 0.0f;
+    std::snprintf(text, sizeof(text), "Water reflection height: %f", double(height));
+    lines.emplace_back(text);
+    if (s_water.surfaceCount > 0)
+    {
+        std::snprintf(text, sizeof(text), "Suggested water reflection height: %f",
+                      double(s_water.surfaceHeightSum / float(s_water.surfaceCount)));
+        lines.emplace_back(text);
+    }
+    return lines;
 }
 
 const float* GetWaterColour() { return s_water.waterColour; }

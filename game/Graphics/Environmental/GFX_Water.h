@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class gfxLevelWater;
 class gfxOceanSettings;
@@ -83,6 +85,10 @@ void SetupPass(int32_t pass);
 // Rivers (segment by segment) then lakes (by their boxes) with the scene's colour copy and depth
 // (either may be null).
 void Render(pmTexture* refractionTexture, pmTexture* depthTexture);
+// The scene's colour so far (colour target 0 of the scene viewport, which is being drawn) copied
+// into a pooled texture of its size for the forward pass's refraction; EndFrame gives it back.
+// Null when the water is not drawn this frame or no texture is free.
+pmTexture* CopySceneColour(pmViewport* scene);
 // Render then EndFrame, when started and visible.
 void RenderFrame(pmTexture* refractionTexture, pmTexture* depthTexture);
 // "m_shipReflectionColorMultiplier" from the ocean's record.
@@ -93,6 +99,14 @@ void SetCullingEnabled(bool enabled);
 uint32_t GetLastDrawCount();
 // The shader of a pass: "water_Stream" for shiny water, else "water" (0) or "water_lake" (1).
 const char* PassShaderName(const gfxShinyWaterSettings* settings, int32_t pass);
+
+// The rivers and lakes the level's water file gave and the sum of their heights (kept by
+// SetLevelWater, zeroed by Startup).
+int32_t GetSurfaceCount();
+float GetSurfaceHeightSum();
+// The water debug page's text: "Water reflection height: %f" (the ocean's), and below it, when the
+// file gave surfaces, "Suggested water reflection height: %f" (their mean height).
+std::vector<std::string> DebugPageLines();
 
 const float* GetWaterColour();
 void SetWaterColour(const maVector4D& colour);

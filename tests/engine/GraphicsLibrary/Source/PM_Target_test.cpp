@@ -364,3 +364,50 @@ TEST(PmTargetGL, ATargetSavedAsDdsReadsBackEqual)
     pmTarget_Destroy(target);
     pmTexture_Destroy(colour);
 }
+
+// A copy of what a target holds while it is current: into a texture of its size, and stretched into
+// a smaller one; the target stays current and keeps drawing into its own texture. No texture, no
+// colour target or a bad index is refused.
+TEST(PmTargetGL, ColourCopiesIntoTexturesOfAnySize)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 64);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr && pmGL_IsAvailable());
+    const pmTargetParameters p = Params(16, 8, 1, k_argb, k_none);
+    const pmTargetParameters half = Params(8, 4, 1, k_argb, k_none);
+    pmTarget* scene = pmTarget_Create(&p, nullptr);
+    pmTarget* copy = pmTarget_Create(&p, nullptr);
+    pmTarget* small = pmTarget_Create(&half, nullptr);
+    pmTexture* sceneTexture = pmTarget_CreateMatchingColorTexture("scene", scene, 0, 1);
+    pmTexture* copyTexture = pmTarget_CreateMatchingColorTexture("copy", copy, 0, 1);
+    pmTexture* smallTexture = pmTarget_CreateMatchingColorTexture("small", small, 0, 1);
+    pmTarget_SetColorTexture(scene, sceneTexture, 0);
+    const pmTargetClear red = {128, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0};
+    const pmTargetClear blue = {0x08, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0};
+    pmTarget_Begin(scene, &red);
+    EXPECT_TRUE(pmTarget_CopyColorToTexture(scene, 0, copyTexture));
+    EXPECT_TRUE(pmTarget_CopyColorToTexture(scene, 0, smallTexture));
+    EXPECT_FALSE(pmTarget_CopyColorToTexture(scene, 0, nullptr));
+    EXPECT_FALSE(pmTarget_CopyColorToTexture(scene, 1, copyTexture)) << "no colour target 1";
+    EXPECT_FALSE(pmTarget_CopyColorToTexture(scene, 4, copyTexture));
+    EXPECT_EQ(pmTarget_GetCurrent(), scene);
+    pmTarget_Clear(scene, &blue);
+    pmTarget_End(scene);
+    // The copies keep the red of the moment; the scene went on to blue.
+    pmTarget_SetColorTexture(copy, copyTexture, 0);
+    pmTarget_SetColorTexture(small, smallTexture, 0);
+    std::vector<uint32_t> pixels(16 * 8);
+    ASSERT_EQ(pmTarget_GetPixels(copy, pixels.data(), pixels.size() * 4), 1);
+    for (uint32_t pixel : pixels)
+        ASSERT_EQ(pixel, 0xFFFF0000u);
+    std::vector<uint32_t> smallPixels(8 * 4);
+    ASSERT_EQ(pmTarget_GetPixels(small, smallPixels.data(), smallPixels.size() * 4), 1);
+    for (uint32_t pixel : smallPixels)
+        ASSERT_EQ(pixel, 0xFFFF0000u);
+    ASSERT_EQ(pmTarget_GetPixels(scene, pixels.data(), pixels.size() * 4), 1);
+    EXPECT_EQ(PixelAt(pixels, 16, 3, 3), 0xFF0000FFu);
+    EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR);
+    for (pmTarget* t : {scene, copy, small})
+        pmTarget_Destroy(t);
+    for (pmTexture* t : {sceneTexture, copyTexture, smallTexture})
+        pmTexture_Destroy(t);
+}

@@ -1,6 +1,7 @@
 #include "Graphics/Environmental/GFX_Ocean.h"
 
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Maths/MA_Projection.h"
 #include "TW_TestSupport.h"
 
@@ -216,4 +217,28 @@ TEST(GfxOceanNoise, TheVolumeIsTheSameEveryRunAndNotFlat)
         hi = std::max(hi, a[i]);
     }
     EXPECT_GT(hi - lo, 64);
+}
+
+// The sky's turn for the sea's environment lookups: the identity within 0.001 degrees of 0, else
+// a turn about y the same way as the sky dome's (x towards -z at 90 degrees), lengths kept.
+TEST(GfxOceanConstants, TheSkyRotationTurnsAboutTheVerticalByDegrees)
+{
+    const maMatrix4x4 small = gfxOcean::SkyRotation(0.0009f);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(small.m[i][j], maMatrix4x4_Identity.m[i][j]) << i << j;
+    maVector3D out;
+    maMatrix4x4_TransformPoint(&out, gfxOcean::SkyRotation(90.0f), maVector3D(1.0f, 2.0f, 0.0f));
+    EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(out.y, 2.0f);
+    EXPECT_NEAR(out.z, -1.0f, 1e-6f);
+    maMatrix4x4_TransformPoint(&out, gfxOcean::SkyRotation(-30.0f), maVector3D(0.0f, 0.0f, 2.0f));
+    EXPECT_NEAR(out.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(out.z, 2.0f * std::cos(0.5235988f), 1e-5f);
+    // The dome's matrix scales by 0.8 of the far clip: 1.25 makes it 1.
+    const maMatrix4x4 dome = gfxSkyDome_WorldMatrix(maMatrix4x4_Identity, 1.25f, 0.0f, 40.0f);
+    const maMatrix4x4 sea = gfxOcean::SkyRotation(40.0f);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(sea.m[i][j], dome.m[i][j], 1e-6f) << i << j;
 }

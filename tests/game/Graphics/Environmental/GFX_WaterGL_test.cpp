@@ -25,6 +25,7 @@
 #include "PM_RenderTargetPool.h"
 #include "PM_Screenshot.h"
 #include "PM_Shader.h"
+#include "PM_Target.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_VertexBuffer.h"
@@ -36,13 +37,35 @@ namespace
 constexpr uint32_t kWgWidth = 320;
 constexpr uint32_t kWgHeight = 180;
 
-// The water's two reflection targets, as the game's pool holds them.
+// The water's two reflection targets, the sea's normal map and the copy of the scene, as the
+// game's pool holds them.
 void WaterTestPool(uint32_t, uint32_t)
 {
     static const pmRenderTargetPoolEntry entries[] = {{512, 512, 1, pmTextureFormat(11), 0},
                                                       {512, 512, 1, pmTextureFormat(21), 0},
-                                                      {512, 256, 1, pmTextureFormat(11), 0}};
-    pmRenderTargetPool_SetEntries(entries, 3);
+                                                      {512, 256, 1, pmTextureFormat(11), 0},
+                                                      {kWgWidth, kWgHeight, 1, pmTextureFormat(11), 0}};
+    pmRenderTargetPool_SetEntries(entries, 4);
+}
+
+// An off-screen view of the test's size with one colour target of a format, cleared to a colour.
+pmViewport* ClearedView(uint32_t format, float r, float g, float b, float a)
+{
+    pmTargetParameters params = {};
+    params.width = kWgWidth;
+    params.height = kWgHeight;
+    params.colourCount = 1;
+    params.colourFormats[0] = pmTextureFormat(format);
+    for (int i = 1; i < 4; ++i)
+        params.colourFormats[i] = pmTextureFormat_None;
+    params.depthFormat = pmTextureFormat_None;
+    pmViewport* viewport = pmViewport_CreateOffscreen(&params);
+    pmTarget* target = pmViewport_GetTarget(viewport);
+    pmTexture* texture = pmTarget_CreateMatchingColorTexture("water_test_view", target, 0, 1);
+    pmTarget_SetColorTexture(target, texture, 0);
+    pmTexture_Destroy(texture);
+    pmViewport_SetClearColor(viewport, r, g, b, a);
+    return viewport;
 }
 
 // A lake 200 x 200 at height 2 and a river 40 wide crossing it at height 0 (the lake is nearer
@@ -408,44 +431,66 @@ TEST_F(GfxWaterGL, ARiverOutOfViewDrawsNoSegment)
     EXPECT_EQ(gfxWater::GetLastDrawCount(), 2u);
 }
 
+// Without reflections or a highlight the sea is one colour wherever the grid lands: its own; or,
+// with the depth-colour map (absent: its level is 0) at a minimum of full weight, that minimum;
+// darkened by the clouds' shadow strength where the tiling shadow (white without the mission's
+// cloud record) is dense.
 TEST_F(GfxWaterGL, TheSeaCoversTheViewBelowTheHorizonInItsColour)
 {
     GFX_SKIP_WITHOUT_GL(*m_gl);
-    // Without reflections or a highlight the sea is its colour wherever the grid lands.
+    struct Case
+    {
+        const char* stem;
+        maVector4D depthColourMin;
+        float cloudShadow;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {"water_sea", maVector4D(0.0f, 0.0f, 0.0f, 0.0f), 0.0f, {0.1f, 0.3f, 0.6f, 1.0f}},
+        {"water_sea_depth_colour", maVector4D(0.8f, 0.6f, 0.2f, 1.0f), 0.0f, {0.8f, 0.6f, 0.2f, 1.0f}},
+        {"water_sea_cloud_shadow", maVector4D(0.8f, 0.6f, 0.2f, 1.0f), 0.5f, {0.4f, 0.3f, 0.1f, 1.0f}},
+    };
     gfxWater::SetReflectionsQuality(0);
     m_ocean.WaterColor = maVector4D(0.1f, 0.3f, 0.6f, 1.0f);
     m_ocean.SpecularStrength = 0.0f;
     Start(gfxShinyWaterSettings::DisabledUseOldWater);
     LookFrom(maVector3D(0.0f, 40.0f, 0.0f), maVector3D(0.0f, -0.3f, 1.0f));
     ASSERT_TRUE(gfxOcean::IsInitialised());
-    std::vector<uint8_t> drawn(size_t(kWgWidth) * kWgHeight * 4, 0);
-    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-    pmMatrixStack_PushIdentity();
-    gfxWater::RenderOffscreen(gfxWaterReflectionContents());
-    gfxOcean::RenderOffscreen(m_viewport);
-    EXPECT_TRUE(gfxOcean::IsSeaInView());
-    EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
-    pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-    gfxOcean::Render(m_viewport);
-    pmViewport_EndRender(m_viewport);
-    pmMatrixStack_PopMatrix();
-    pmRenderControl_EndRender();
-    pmRenderControl_Present();
-    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, drawn.data()));
-    Keep("water_sea", drawn);
-    EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
-    EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the normal map went back to the pool";
-    // The plain loop: the sea plane itself, to the far clip, in the sea's colour.
-    const float sea[4] = {0.1f, 0.3f, 0.6f, 1.0f};
-    const std::vector<uint8_t> plain = pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, "water_sea_reference", [&] {
-        pmRasteriserState_Set(&pmRasteriserState_CullNone);
-        const std::vector<maVector3D> quad = {{-50000.0f, 0.0f, -50000.0f}, {50000.0f, 0.0f, -50000.0f},
-                                              {50000.0f, 0.0f, 50000.0f}, {-50000.0f, 0.0f, 50000.0f}};
-        DrawFlat(quad, {0, 1, 2, 0, 2, 3}, pmPrimitive_TriangleList, sea);
-        pmRasteriserState_Set(&pmRasteriserState_CullCW);
-    });
-    EXPECT_GT(Lit(plain), int(kWgWidth * kWgHeight / 4));
-    EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << "pixels off by more than 16";
+    EXPECT_FALSE(gfxOcean::HasCloudGeneration());
+    for (const Case& c : cases)
+    {
+        m_ocean.DepthAdjColorMin = c.depthColourMin;
+        m_ocean.DepthAdjColorMax = c.depthColourMin;
+        m_ocean.CloudShadow = c.cloudShadow;
+        std::vector<uint8_t> drawn(size_t(kWgWidth) * kWgHeight * 4, 0);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmMatrixStack_PushIdentity();
+        gfxWater::RenderOffscreen(gfxWaterReflectionContents());
+        gfxOcean::RenderOffscreen(m_viewport);
+        EXPECT_TRUE(gfxOcean::IsSeaInView());
+        EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
+        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+        gfxOcean::Render(m_viewport);
+        pmViewport_EndRender(m_viewport);
+        pmMatrixStack_PopMatrix();
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, drawn.data()));
+        Keep(c.stem, drawn);
+        EXPECT_EQ(gfxOcean::GetDrawCount(), 1u) << c.stem;
+        EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << c.stem << ": the normal map went back";
+        // The plain loop: the sea plane itself, to the far clip, in the expected colour.
+        const std::vector<uint8_t> plain =
+            pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, std::string(c.stem) + "_reference", [&] {
+                pmRasteriserState_Set(&pmRasteriserState_CullNone);
+                const std::vector<maVector3D> quad = {{-50000.0f, 0.0f, -50000.0f}, {50000.0f, 0.0f, -50000.0f},
+                                                      {50000.0f, 0.0f, 50000.0f}, {-50000.0f, 0.0f, 50000.0f}};
+                DrawFlat(quad, {0, 1, 2, 0, 2, 3}, pmPrimitive_TriangleList, c.expected);
+                pmRasteriserState_Set(&pmRasteriserState_CullCW);
+            });
+        EXPECT_GT(Lit(plain), int(kWgWidth * kWgHeight / 4)) << c.stem;
+        EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << c.stem << ": pixels off by more than 16";
+    }
 }
 
 TEST_F(GfxWaterGL, NoSeaInViewDrawsNothingAndGivesTheMapBack)
@@ -488,4 +533,73 @@ TEST_F(GfxWaterGL, ShinyWaterSetsItsOwnConstantsAndOldWaterLeavesThem)
     EXPECT_FLOAT_EQ(pmShaderSymbolId_Get(depth)[0], 1.0f / 1.1920929e-7f) << "no division by zero";
     EXPECT_NEAR(pmShaderSymbolId_Get(attenuation)[0], 0.001f, 1e-9f);
     EXPECT_STREQ(pmShader_GetName(pmShader_GetCurrent()), "water_Stream");
+}
+
+// The scene below: a yellow scene copied while it is drawn, with a view depth far below the
+// water. Clear water (a visible depth far deeper) shows the scene; murky water (a visible depth of
+// 1) shows its own colour; the copy goes back to the pool with the frame, so each frame has one.
+TEST_F(GfxWaterGL, TheSceneBelowShowsThroughUpToTheVisibleDepth)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    gfxWater::SetReflectionsQuality(0);
+    m_shiny.UseGlobalVisibleDepth = true;
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    pmViewport* scene = ClearedView(11, 1.0f, 1.0f, 0.0f, 1.0f);
+    ASSERT_NE(scene, nullptr);
+    // The scene's view depth: 5000 everywhere, far below the water's surface.
+    std::vector<float> far(16, 5000.0f);
+    const pmDdsImage image = {pmD3DFormat_R32F, 4, 4, 1, 1, 1, false, false,
+                              reinterpret_cast<const uint8_t*>(far.data()), far.size() * sizeof(float)};
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(pmDds_Write(image, &file));
+    pmTexture* depth = pmTexture_CreateNamed("water_test_view_depth");
+    ASSERT_NE(depth, nullptr);
+    pmTexture_LoadFromMemory(depth, file.data(), file.size());
+    auto frame = [&](float visibleDepth, const std::string& stem, bool* copied) {
+        m_shiny.VisibleDepth = visibleDepth;
+        std::vector<uint8_t> rgba(size_t(kWgWidth) * kWgHeight * 4, 0);
+        if (pmRenderControl_BeginRender() != 1)
+            return rgba;
+        pmMatrixStack_PushIdentity();
+        gfxWater::RenderOffscreen(gfxWaterReflectionContents());
+        pmViewport_BeginRender(scene, pmClear_All, 1.0f, 0);
+        pmTexture* copy = gfxWater::CopySceneColour(scene);
+        pmViewport_EndRender(scene);
+        *copied = copy != nullptr;
+        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+        gfxWater::RenderFrame(copy, depth);
+        pmViewport_EndRender(m_viewport);
+        pmMatrixStack_PopMatrix();
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, rgba.data()));
+        Keep(stem, rgba);
+        return rgba;
+    };
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    const std::vector<uint8_t> yellowPlain = PlainFrame("water_refraction_reference", yellow, yellow);
+    const std::vector<uint8_t> ownPlain = PlainFrame("water_murky_reference", kLake, kRiver);
+    EXPECT_GT(Lit(yellowPlain), int(kWgWidth * kWgHeight / 20));
+    struct Case
+    {
+        float visibleDepth;
+        const char* stem;
+        const std::vector<uint8_t>* expected;
+    };
+    for (const Case& c : {Case{1e9f, "water_refraction", &yellowPlain}, Case{1.0f, "water_murky", &ownPlain},
+                          Case{1e9f, "water_refraction_again", &yellowPlain}})
+    {
+        bool copied = false;
+        const std::vector<uint8_t> drawn = frame(c.visibleDepth, c.stem, &copied);
+        EXPECT_TRUE(copied) << c.stem;
+        EXPECT_EQ(gfxWater::GetLastDrawCount(), 2u) << c.stem;
+        EXPECT_LE(Off(drawn, *c.expected), int(kWgWidth * kWgHeight / 100)) << c.stem << ": pixels off by more than 16";
+    }
+    // Without the copy or the depth the water is opaque.
+    m_shiny.VisibleDepth = 1e9f;
+    const std::vector<uint8_t> opaque = pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, "water_no_refraction",
+                                                          [&] { gfxWater::Render(nullptr, depth); });
+    EXPECT_LE(Off(opaque, ownPlain), int(kWgWidth * kWgHeight / 100)) << "pixels off by more than 16";
+    pmTexture_Destroy(depth);
+    pmViewport_Destroy(scene);
 }

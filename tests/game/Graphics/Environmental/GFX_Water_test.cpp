@@ -1,6 +1,8 @@
 #include "Graphics/Environmental/GFX_Water.h"
 
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_Ocean.h"
+#include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Projection.h"
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
@@ -8,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -151,4 +156,49 @@ TEST_F(GfxWater, WithoutReflectionsTheReflectionIsTheBlackTransparentTexture)
     EXPECT_EQ(gfxWater::GetReflectionTexture(), pmTextureDefaults_GetBlackTransparent());
     gfxWater::SetReflectionsQuality(1);
     EXPECT_EQ(gfxWater::GetReflectionTexture(), nullptr); // no targets outside a frame
+}
+
+// The water debug page: the ocean's reflection height, and below it the mean height of the file's
+// rivers and lakes only when it gave some; a new start forgets them. The page's sea height and
+// colour edit the level's record, the colour also the water's copy.
+TEST_F(GfxWater, TheDebugPageShowsTheReflectionHeightAndSuggestsTheSurfacesMean)
+{
+    const char* const file = R"(<WaterBodies>
+  <BasicRiver Height="1" FlowSpeed="0" MaxVisibleDepth="10">
+    <ControlPoints><Vector4D X="0" Y="0" Z="0" W="10"/><Vector4D X="0" Y="100" Z="0" W="10"/></ControlPoints>
+  </BasicRiver>
+  <WaterBody Height="6" MaxVisibleDepth="10">
+    <ControlPoints>
+      <Vector2D X="0" Y="0"/><Vector2D X="10" Y="0"/><Vector2D X="10" Y="10"/><Vector2D X="0" Y="10"/>
+    </ControlPoints>
+    <ControlPointIndexList>
+      <IndexList><Index>0</Index><Index>1</Index><Index>2</Index><Index>3</Index></IndexList>
+    </ControlPointIndexList>
+  </WaterBody>
+</WaterBodies>)";
+    gfxLevelWater water;
+    ASSERT_TRUE(water.LoadBuffer(file, std::strlen(file), "debug_page.xml"));
+    m_ocean.ReflectionHeight = 10.0f;
+    gfxWater::Startup(false, &m_ocean, &m_shiny);
+    EXPECT_EQ(gfxWater::DebugPageLines(), std::vector<std::string>{"Water reflection height: 10.000000"});
+    gfxWater::SetLevelWater(&water);
+    EXPECT_EQ(gfxWater::GetSurfaceCount(), 2);
+    EXPECT_EQ(gfxWater::DebugPageLines(), (std::vector<std::string>{"Water reflection height: 10.000000",
+                                                                     "Suggested water reflection height: 3.500000"}));
+
+    gfxOcean::SetHeight(-4.0f);
+    EXPECT_EQ(m_ocean.Height, -4.0f);
+    EXPECT_EQ(gfxOcean::GetHeight(), -4.0f);
+    gfxOcean::SetWaterColour(0.1f, 0.2f, 0.3f, 0.4f);
+    EXPECT_EQ(m_ocean.WaterColor.y, 0.2f);
+    EXPECT_EQ(gfxOcean::GetWaterColour().w, 0.4f);
+    EXPECT_EQ(gfxWater::GetWaterColour()[2], 0.3f);
+    EXPECT_FALSE(gfxOcean::DrawNormalMapDebug()) << "no map outside the frame";
+
+    gfxWater::Shutdown();
+    gfxWater::Startup(false, &m_ocean, &m_shiny);
+    EXPECT_EQ(gfxWater::GetSurfaceCount(), 0);
+    EXPECT_EQ(gfxWater::DebugPageLines().size(), 1u);
+    gfxWater::SetLevelWater(nullptr);
+    water.Clear();
 }

@@ -1,6 +1,9 @@
 // The rivers' and lakes' surface: the mirrored scene, distorted by the scrolling du-dv and
-// normal maps, over the water's own colour, with the sun's highlight.
+// normal maps, over the scene below seen through the water's own colour, with the sun's highlight.
 uniform sampler2D ReflectionMap;
+uniform sampler2D RefractionMap;
+uniform sampler2D depthTexture;
+uniform float g_maxVisibleDepth;
 uniform sampler2D NormalMap;
 uniform sampler2D DUDVMap;
 uniform float g_pmTime;
@@ -31,12 +34,41 @@ vec3 waterNormal(vec2 uv)
     return length(n) > 0.0 ? normalize(n) : vec3(0.0, 1.0, 0.0);
 }
 
+vec2 waterScreen() { return v_clip.xy / v_clip.w * 0.5 + 0.5; }
+
+// The du-dv map's shift of the screen position.
+vec2 waterShift(vec2 uv) { return (texture(DUDVMap, uv).xy * 2.0 - 1.0) * 0.02; }
+
 // The reflection at this pixel: the mirrored view is the same screen, shifted by the du-dv map.
 vec4 waterReflection(vec2 uv)
 {
-    vec2 screen = v_clip.xy / v_clip.w * 0.5 + 0.5;
-    vec2 shift = (texture(DUDVMap, uv).xy * 2.0 - 1.0) * 0.02;
-    return texture(ReflectionMap, screen + shift);
+    return texture(ReflectionMap, waterScreen() + waterShift(uv));
+}
+
+// The scene below the surface (rgb) and how much of it the water lets through (a): none at the
+// visible depth (g_maxVisibleDepth is its inverse) and none where the scene's view depth is not
+// behind the surface (0 where nothing was drawn). A shift onto something in front of the water
+// falls back to the pixel straight below.
+vec4 waterRefraction(vec2 shift)
+{
+    float own = v_clip.w;
+    vec2 at = clamp(waterScreen() + shift, 0.0, 1.0);
+    float depth = texture(depthTexture, at).r;
+    if (depth <= own)
+    {
+        at = waterScreen();
+        depth = texture(depthTexture, at).r;
+    }
+    if (depth <= own)
+        return vec4(0.0);
+    float through = 1.0 - clamp((depth - own) * g_maxVisibleDepth, 0.0, 1.0);
+    return vec4(texture(RefractionMap, at).rgb, through);
+}
+
+// The water's body: its colour over what the refraction lets through.
+vec3 waterBody(vec4 refraction)
+{
+    return mix(watercolour.rgb, refraction.rgb, refraction.a);
 }
 
 // The sun's highlight off the surface.
