@@ -317,6 +317,7 @@ void coGame::StartSoundCapture()
     }
     SNV::OutputOptions options;
     options.output = SNV::Mixer::OutputType::Offline;
+    options.waitForLoads = true;
     SNV::System::SetOutputOptions(options);
     if (SNV::OfflineCapture::Begin(path))
         crLog_Info("coGame::Initialise - the mix is rendered offline into \"%s\"\n", path);

@@ -94,6 +94,9 @@ public:
     }
 
 private:
+    // The restart when no checkpoint can be restored: the whole mission from its start.
+    void RestartMissionInstead();
+
     int32_t m_state = 0;
     int32_t m_lastRequestKind = -1;
     uint32_t m_luaReservedSize = 0;

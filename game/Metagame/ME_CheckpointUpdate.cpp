@@ -6,6 +6,7 @@
 
 #include "Core/CO_TestFramework.h"
 #include "Metagame/ME_GameState.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -33,6 +34,11 @@ void meCheckpointManager::RestartFromCheckpoint(bool fromFile)
         m_state = meCheckpointState_Restoring;
         return;
     }
+    RestartMissionInstead();
+}
+
+void meCheckpointManager::RestartMissionInstead()
+{
     if (meGameState* state = meGameState::GetInstance())
     {
         state->SetRestartRequest(2);
@@ -58,17 +64,29 @@ void meCheckpointManager::Update()
         m_state = meCheckpointState_Idle;
         break;
     case meCheckpointState_Restoring:
+    {
+        bool restored = false;
         if (!m_restoreFromFile)
-            m_checkpoint.Restore();
+            restored = m_checkpoint.Restore();
         else
         {
             // A second image of its own, so the manager's checkpoint stays as it was.
             const std::unique_ptr<meCheckpoint> file = std::make_unique<meCheckpoint>();
-            if (file->ReadFromFile(kFileName))
-                file->Restore();
+            restored = file->ReadFromFile(kFileName) && file->Restore();
         }
         m_state = meCheckpointState_Idle;
+        if (!restored)
+        {
+            // A refused image would be refused again on every frame the restart request stands:
+            // it is dropped and the mission restarts from its start instead.
+            crLog_Error("Checkpoint restore refused (%s): the mission restarts from its start\n",
+                        m_restoreFromFile ? "file" : "memory");
+            if (!m_restoreFromFile)
+                ForgetCheckpoint();
+            RestartMissionInstead();
+        }
         break;
+    }
     default:
         break;
     }

@@ -38,9 +38,9 @@ constexpr float k_soDescentMinimumTerrain = 40.0f;
 float (*s_soClock)() = nullptr;
 const wsProjectilePool* s_soPool = nullptr;
 
-float SoNow()
+float SoNow(float soundTime)
 {
-    return s_soClock != nullptr ? s_soClock() : crTime_GetSeconds();
+    return s_soClock != nullptr ? s_soClock() : soundTime;
 }
 
 bool SoIsGunfire(int32_t kind)
@@ -409,7 +409,7 @@ void soProjectileManager::OnProjectileImpact(const evEvent_ProjectileRemoved& im
     const soSoundManager* manager = soSoundManager::GetInstance();
     const soGameSettings* settings = manager != nullptr ? manager->GetGameSettings() : nullptr;
     const float spacing = settings != nullptr ? settings->m_soPlaneCommon_TimeBetweenGroundHits : 0.0f;
-    const float now = SoNow();
+    const float now = SoNow(m_soundTime);
     if (now - m_lastGroundHitTime < spacing)
         return;
     m_lastGroundHitTime = now;
@@ -458,6 +458,7 @@ void soProjectileManager::ReleaseProjectile(int32_t index)
 
 void soProjectileManager::Update(float timeStep)
 {
+    m_soundTime += timeStep;
     const soEffectContext context = soEffectContext::Read();
     const maVector3D still(0.0f, 0.0f, 0.0f);
     for (int32_t i = 0; i < m_impactCount;)

@@ -120,7 +120,8 @@ public:
     const Impact& GetImpact(int32_t index) const { return m_impacts[index]; }
     SNV::SoundProperties* GetGroundHitProperties(int32_t which) const { return m_groundHits[which]; }
 
-    // The clock of the ground-hit spacing, in seconds; null restores the engine clock.
+    // The clock of the ground-hit spacing, in seconds; null restores the manager's own: the
+    // sum of its updates' game-time steps.
     static void SetClock(float (*clock)());
     // The projectile pool asked about projectiles; null restores the weapon system's.
     static void SetProjectilePool(const wsProjectilePool* pool);
@@ -128,7 +129,8 @@ public:
 private:
     void ReleaseProjectile(int32_t index);
 
-    float m_lastGroundHitTime = 0.0f;
+    float m_soundTime = 0.0f;
+    float m_lastGroundHitTime = -1.0e30f;
     Projectile m_projectiles[kMaxProjectiles];
     int32_t m_projectileCount = 0;
     SNV::SoundProperties* m_groundHits[GroundHit_Count] = {};

@@ -1223,6 +1223,9 @@ int32_t pmRenderControl_ToggleFullScreen(pmRenderControl* control, int32_t keepW
         return pmResult_Abort;
     if (control->currentSettings == nullptr)
         return pmResult_Fail;
+    // A surfaceless context has no window to fill the screen with: it stays as it is.
+    if (keepWindowed == 0 && pmRenderControl_GetBackEnd(control) == pmBackEnd_Headless)
+        return pmResult_Ok;
     pmDeviceSettings settings = control->settings;
     if (keepWindowed == 0)
         settings.windowed = settings.windowed != 0 ? 0 : 1;

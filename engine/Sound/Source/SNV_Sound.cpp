@@ -660,6 +660,14 @@ void Stream::FailLoad()
     m_requests = (m_requests & ~uint32_t(SoundRequest_StreamLoad)) | SoundRequest_StreamUnload;
 }
 
+bool Stream::TakeStreamed()
+{
+    if (m_bytesRead < uint32_t(m_fileSize) &&
+        (fiAsyncStream_IsReady(m_asyncStream) || fiAsyncStream_IsAtEnd(m_asyncStream)))
+        m_bytesRead += fiAsyncStream_Read(m_asyncStream, m_data + m_bytesRead, uint32_t(m_fileSize) - m_bytesRead);
+    return m_bytesRead >= uint32_t(m_fileSize) || fiAsyncStream_GetSegmentStatus(m_asyncStream) == fiAsyncSegment_Error;
+}
+
 void Stream::StepLoad()
 {
     void* self = this;
@@ -708,9 +716,12 @@ void Stream::StepLoad()
             FailLoad();
             return;
         }
-        // Takes what the stream has read ahead; the rest comes at later updates.
-        if (fiAsyncStream_IsReady(m_asyncStream) || fiAsyncStream_IsAtEnd(m_asyncStream))
-            m_bytesRead += fiAsyncStream_Read(m_asyncStream, m_data + m_bytesRead, uint32_t(m_fileSize) - m_bytesRead);
+        // Takes what the stream has read ahead; the rest comes at later updates, or at once when
+        // the system waits for its loads.
+        if (!System::WaitsForLoads())
+            TakeStreamed();
+        else if (!System::WaitUntil([](void* stream) { return static_cast<Stream*>(stream)->TakeStreamed(); }, this))
+            crLog_Warning("%p: Stream <%s> still loading after 10 s.", self, m_fileName);
         if (m_bytesRead < uint32_t(m_fileSize))
             return;
         AdjustResourceCount(ResourceType_StreamSound, 1);

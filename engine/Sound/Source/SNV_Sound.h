@@ -201,6 +201,8 @@ private:
     void ReleaseResources();
     void FailLoad();
     void StepLoad();
+    // Takes what the stream has read ahead; true once all is read or the stream failed.
+    bool TakeStreamed();
 
     int32_t m_fileSize = 0;
     fiAsyncStream* m_asyncStream = nullptr;

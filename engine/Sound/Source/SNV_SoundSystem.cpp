@@ -141,9 +141,16 @@ void soundSystemUpdateSampleData()
                     ++s_sounds.loadsRunning;
                 }
             }
-            ++i;
-            continue;
+            if (record.request == 0 || !System::WaitsForLoads())
+            {
+                ++i;
+                continue;
+            }
         }
+        if (System::WaitsForLoads() &&
+            !System::WaitUntil([](void* request) { return fiAsync_GetRequestStatus(*static_cast<uint32_t*>(request)) != 0; },
+                               &record.request))
+            crLog_Warning("SoundSystem: audio data <%s> still loading after 10 s.", record.fileName);
         const int32_t status = fiAsync_GetRequestStatus(record.request);
         if (status != 0)
         {

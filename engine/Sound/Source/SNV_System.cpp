@@ -1,8 +1,10 @@
 // Start-up, shutdown, the per-frame update, listeners and file callbacks of the sound module.
 #include "Sound/SNV_System.h"
 
+#include <chrono>
 #include <cstdio>
 #include <new>
+#include <thread>
 
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Stream.h"
@@ -396,6 +398,23 @@ const SystemHooks& System::GetHooks()
 void System::SetOutputOptions(const OutputOptions& options)
 {
     s_module.output = options;
+}
+
+bool System::WaitsForLoads()
+{
+    return s_module.output.waitForLoads;
+}
+
+bool System::WaitUntil(bool (*done)(void* context), void* context)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done(context))
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 Mixer::Result System::FileOpen(const char* name, uint32_t* fileSize, void** handle, void**)

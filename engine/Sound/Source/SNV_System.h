@@ -42,6 +42,9 @@ struct OutputOptions
     uint32_t offlineRefusedModes = 0;
     void* (*allocate)(size_t bytes) = nullptr;   // null: the engine's current pool
     void (*free)(void* block) = nullptr;
+    // Sample and stream loads finish in the update that asks for them (offline mixing: the mix
+    // must not follow the reader thread's timing).
+    bool waitForLoads = false;
 };
 
 class System
@@ -85,6 +88,9 @@ public:
     static void SetHooks(const SystemHooks& hooks);
     static const SystemHooks& GetHooks();
     static void SetOutputOptions(const OutputOptions& options);
+    static bool WaitsForLoads();
+    // Polls done(context) until it answers true; false when 10 s passed first.
+    static bool WaitUntil(bool (*done)(void* context), void* context);
 
     // The file callbacks handed to the mixer.
     static Mixer::Result FileOpen(const char* name, uint32_t* fileSize, void** handle, void** userData);

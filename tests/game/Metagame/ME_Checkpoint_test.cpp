@@ -339,4 +339,66 @@ TEST_F(meCheckpointManagerTest, AScriptTextCutShortIsNoCheckpoint)
     EXPECT_TRUE(manager->HasCheckpoint());
     EXPECT_STREQ(reinterpret_cast<const char*>(manager->GetCheckpoint().GetBlock(meCheckpointBlock_Script)), "a = 1");
 }
+
+// The focus object asks for the restore on every frame its restart request stands: a refused image
+// (here: no mission running) is reported once, dropped, and the mission restarts from its start.
+TEST_F(meCheckpointManagerTest, ARefusedRestoreIsReportedOnceAndRestartsTheMission)
+{
+    manager->ResetImage();
+    manager->SetLuaReservedSize(5);
+    ASSERT_TRUE(manager->AppendLuaText("a = 1", 5));
+    manager->RequestSave();
+    manager->Update();
+    ASSERT_TRUE(manager->HasCheckpoint());
+
+    state->SetRestartRequest(1);
+    twLogCapture capture;
+    int restores = 0;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        if (state->GetRestartRequest() == 1)
+        {
+            manager->RestartFromCheckpoint(false);
+            restores += manager->IsRestoring() ? 1 : 0;
+        }
+        manager->Update();
+    }
+    EXPECT_EQ(restores, 1);
+    size_t refusals = 0;
+    for (const std::string& line : capture.Take())
+        refusals += line.find("Checkpoint restore refused") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(refusals, 1u);
+    EXPECT_FALSE(manager->HasCheckpoint());
+    EXPECT_EQ(state->GetRestartRequest(), 2);
+    EXPECT_EQ(manager->GetState(), meCheckpointState_Idle);
+}
+
+// A checkpoint file that cannot be read restarts the mission and leaves the checkpoint in memory.
+TEST_F(meCheckpointManagerTest, AnUnreadableCheckpointFileRestartsTheMissionAndKeepsTheImage)
+{
+    twScopedTempDir home;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+
+    manager->ResetImage();
+    manager->SetLuaReservedSize(5);
+    ASSERT_TRUE(manager->AppendLuaText("a = 1", 5));
+    manager->RequestSave();
+    manager->Update();
+    ASSERT_TRUE(manager->HasCheckpoint());
+    {
+        twLogCapture capture;
+        manager->RestartFromCheckpoint(true);
+        manager->Update();
+        EXPECT_NE(capture.Text().find("Checkpoint restore refused (file)"), std::string::npos);
+    }
+    EXPECT_TRUE(manager->HasCheckpoint());
+    EXPECT_EQ(state->GetRestartRequest(), 2);
+
+    if (previous != nullptr)
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
 } // namespace

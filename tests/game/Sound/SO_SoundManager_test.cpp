@@ -1931,6 +1931,21 @@ protected:
     soProjectileManager* projectiles = nullptr;
 };
 
+// Without a clock of its own the spacing runs on the game time of the manager's updates: the
+// first hit plays at once, the wall clock never decides (the offline mix is the same every run).
+TEST_F(ProjectileSoundTest, TheGroundHitSpacingRunsOnTheUpdatesGameTime)
+{
+    soProjectileManager::SetClock(nullptr);
+    projectiles->OnProjectileImpact(Hit(4));
+    ASSERT_EQ(projectiles->GetImpactCount(), 1);
+    projectiles->Update(0.6f);
+    projectiles->OnProjectileImpact(Hit(4));
+    EXPECT_EQ(projectiles->GetImpactCount(), 1);
+    projectiles->Update(0.5f);
+    projectiles->OnProjectileImpact(Hit(4));
+    EXPECT_EQ(projectiles->GetImpactCount(), 2);
+}
+
 // Gun impacts: one hit sound per spacing, the record by surface (snow levels' own on soft
 // ground), none out of hearing, at most sixteen at once; finished ones are released.
 TEST_F(ProjectileSoundTest, GunImpactsPlayOneHitSoundPerSpacingBySurface)

@@ -165,6 +165,30 @@ int32_t WriteStartupShaders(const pmTestFiles& files)
 }
 }  // namespace
 
+// Alt+Enter on the headless device (no window, no display modes) leaves it as it is, at once and
+// when it comes inside a frame.
+TEST(PmRenderControlGL, AltEnterLeavesTheHeadlessDeviceWindowed)
+{
+    twLogCapture quiet;
+    pmTestControl control(pmBackEnd_Headless, 640, 360);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    for (const bool inFrame : {false, true})
+    {
+        if (inFrame)
+        {
+            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        }
+        pmRenderControl_HandleMessage(nullptr, pmWindowMessage_AltEnter, 0, 0);
+        if (inFrame)
+            pmRenderControl_EndRender();
+        EXPECT_FALSE(pmRenderControl_IsFullScreen()) << inFrame;
+        EXPECT_EQ(pmRenderControl_GetPendingRequests(control.Get()), 0u) << inFrame;
+        EXPECT_EQ(pmRenderControl_GetBackBufferWidth(), 640u) << inFrame;
+        EXPECT_EQ(pmRenderControl_GetBackBufferHeight(), 360u) << inFrame;
+        EXPECT_EQ(pmRenderControl_GetCurrent(), control.Get()) << inFrame;
+    }
+}
+
 TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
 {
     pmTestControl control(pmBackEnd_Headless, 64, 32);

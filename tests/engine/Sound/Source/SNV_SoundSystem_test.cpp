@@ -381,6 +381,38 @@ TEST_F(SoundPoolTest, LoadLimitBoundsConcurrentReads)
     EXPECT_EQ(all[0]->GetDefinitionCount(), 0);
 }
 
+// Waiting for loads (offline mixing): every record's read is made and finished in the update that
+// starts it, so the sounds exist from that update on, whatever the reader thread's pace.
+TEST_F(SoundPoolTest, WaitingForLoadsFinishesEveryReadInTheUpdateThatStartsIt)
+{
+    SNV::OutputOptions output;
+    output.output = SNV::Mixer::OutputType::Offline;
+    output.waitForLoads = true;
+    SNV::System::SetOutputOptions(output);
+    ASSERT_TRUE(SNV::System::WaitsForLoads());
+    std::vector<SoundProperties*> all;
+    for (int i = 0; i < 20; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "file%02d", i);
+        SoundProperties* properties = Properties(name, {name});
+        properties->Initialise();
+        SoundSystem::LoadSoundProperties(properties);
+        all.push_back(properties);
+    }
+    SNV::System::Update();
+    EXPECT_EQ(SoundSystem::GetPendingLoadCount(), 0);
+    for (SoundProperties* p : all)
+        EXPECT_NE(p->GetDefinition(0)->subSound, nullptr) << p->GetName();
+    EXPECT_EQ(CountOf(m_log.Text(), "IO Error streaming audio data"), 0u);
+    EXPECT_EQ(CountOf(m_log.Text(), "still loading"), 0u);
+    for (SoundProperties* p : all)
+    {
+        SoundSystem::UnloadSoundProperties(p);
+        p->Uninitialise();
+    }
+}
+
 TEST_F(SoundPoolTest, ARecordWhoseLoadRunsIsFreedOnlyAfterItEnds)
 {
     SoundProperties* properties = Properties("early", {"tone"});

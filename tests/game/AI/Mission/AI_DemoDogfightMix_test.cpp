@@ -138,9 +138,8 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     const double quietMedian = quiet[quiet.size() / 2];
     ASSERT_GT(quietMedian, 0.0) << "a silent mix";
     // Each burst's loudest window against the quiet median: most bursts above it (the far ones
-    // barely: the wingman's guns a long way from the listener, and the mix is not yet the same
-    // from run to run), the bursts on average clearly, and the loudest (the head-on pass, all four
-    // planes firing) well above.
+    // barely: the wingman's guns a long way from the listener), the bursts on average clearly,
+    // and the loudest (the head-on pass, all four planes firing) well above.
     double loudest = 0.0;
     double sum = 0.0;
     size_t above = 0;
@@ -158,5 +157,33 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     EXPECT_GE(2 * above, bursts.size());
     EXPECT_GT(sum / double(bursts.size()), 1.2 * quietMedian);
     EXPECT_GT(loudest, 1.8 * quietMedian);
+}
+
+// The mix follows the game's time only: two runs of the demo's first 15 s (the first bursts and
+// the music's start) write the same bytes, however the loader threads and the machine's load
+// fall.
+TEST(DemoDogfightMix, TwoRunsMixTheSameBytes)
+{
+    twScopedTempDir directory;
+    const std::string build = twBinaryDir();
+    std::string mixes[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::string wav = directory.Path() + "/mix" + std::to_string(run) + ".wav";
+        const twGameRun game = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + build +
+                                                "/tarnwing -trace -bootlevel demo_dogfight -renderAllFrames -frames 450 "
+                                                "-dataroot " + build + "/data -soundwav " + wav,
+                                            "mix" + std::to_string(run) + ".txt");
+        ASSERT_EQ(game.status, 0) << game.log.substr(game.log.size() > 4000 ? game.log.size() - 4000 : 0);
+        mixes[run] = twReadFile(wav);
+    }
+    ASSERT_GT(mixes[0].size(), 44u + 10u * 4u * kRate);
+    // Not silence.
+    EXPECT_NE(mixes[0].find_first_not_of('\0', 44), std::string::npos);
+    ASSERT_EQ(mixes[0].size(), mixes[1].size());
+    size_t first = 44;
+    while (first < mixes[0].size() && mixes[0][first] == mixes[1][first])
+        ++first;
+    EXPECT_EQ(first, mixes[0].size()) << "the mixes part at " << double(first - 44) / (4.0 * kRate) << " s";
 }
 }  // namespace
