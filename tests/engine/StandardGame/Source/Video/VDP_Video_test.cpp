@@ -468,7 +468,8 @@ TEST_F(VdpVideoTest, TheDemoVideosPlay)
     {
         const char* name;
         size_t frames;
-    } cases[] = {{"globe", 50}, {"intro", 75}};
+        bool sound;
+    } cases[] = {{"globe", 50, false}, {"intro", 75, true}};
     for (const auto& c : cases)
     {
         const std::string bytes = twReadFile(twBinaryDir() + "/data/videos/" + c.name + ".wmv");
@@ -476,10 +477,17 @@ TEST_F(VdpVideoTest, TheDemoVideosPlay)
         m_files.Write(std::string("videos/") + c.name + ".wmv", bytes);
         vdpVideo video((std::string("videos/") + c.name).c_str(), false);
         ASSERT_TRUE(video.IsPlaying()) << c.name;
+        EXPECT_EQ(video.HasSound(), c.sound) << c.name;
         EXPECT_EQ(video.GetWidth(), 320);
         EXPECT_EQ(video.GetHeight(), 180);
         const std::vector<int32_t> frames = Frames(video);
         EXPECT_TRUE(video.IsFinished()) << c.name;
+        // All the sound (3 s at 48 kHz), with at most the encoder's block of silence beyond.
+        if (c.sound)
+        {
+            EXPECT_GE(video.GetSoundFramesFed(), 3 * vdpVideo_SoundRate);
+            EXPECT_LE(video.GetSoundFramesFed(), 3 * vdpVideo_SoundRate + 2048 * vdpVideo_SoundRate / 44100 + 1);
+        }
         ASSERT_EQ(frames.size(), c.frames) << c.name;
         // The pattern's grey repeats every nine frames.
         for (size_t i = 0; i < frames.size(); ++i)
