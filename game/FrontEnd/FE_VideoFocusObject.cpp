@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_LocalisedStrings.h"
+#include "Core/CO_MemoryPoolTypes.h"
 #include "Core/CO_TimeManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Database/DB_ObjectManager.h"
@@ -306,6 +308,17 @@ muloQuillaneFocusObject* muloVideoFocusObjectBehaviour::CreateFocusObject(float 
         return nullptr;
     }
     return new muloVideoFocusObject(GetOwner(), m_choice, m_animation.c_str(), width, height, m_waitForCaching);
+}
+
+void muloVideoFocusObjectBehaviour::OnDeactivate()
+{
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+        values->SetMetaValue("feLastMissionStatus", "");
+        coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+    }
+    muloQuillaneFocusObjectBehaviour::OnDeactivate();
 }
 
 void muloVideoFocusObjectBehaviour::OnStop()

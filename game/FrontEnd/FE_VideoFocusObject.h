@@ -98,6 +98,8 @@ public:
     void SetAttribute(const crString& name, const crString& value) override;
     void OnActivate() override;
     void OnStop() override;
+    // Clears "feLastMissionStatus", then the base's (the screen goes, the pool is restored).
+    void OnDeactivate() override;
 
     // The video of this visit from the queue (or the "video" attribute), with the end command
     // turned into a goto of this node while queue items remain.

@@ -1,5 +1,7 @@
 #include "VE_Encoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 extern "C" {
@@ -25,6 +27,11 @@ void veTestPattern(int32_t frame, int32_t x, int32_t y, const veVideoSpec& spec,
     }
 }
 
+float veTone(const veVideoSpec& spec, double seconds)
+{
+    return 0.5f * float(std::sin(2.0 * 3.14159265358979 * double(spec.toneHz) * seconds));
+}
+
 int32_t veTestPattern_FrameGrey(int32_t frame)
 {
     return 20 + (frame * 24) % 216;
@@ -39,8 +46,12 @@ struct veOutput
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVFrame* audioFrame = nullptr;
     ~veOutput()
     {
+        av_frame_free(&audioFrame);
+        avcodec_free_context(&audio);
         sws_freeContext(scaler);
         av_packet_free(&packet);
         av_frame_free(&frame);
@@ -62,17 +73,17 @@ std::string Describe(const char* what, int result)
 }
 
 // Sends one frame (null: the end) and writes every packet that comes out.
-int Drain(veOutput& out, AVStream* stream, const AVFrame* frame)
+int Drain(veOutput& out, AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
 {
-    int result = avcodec_send_frame(out.codec, frame);
+    int result = avcodec_send_frame(codec, frame);
     while (result >= 0)
     {
-        result = avcodec_receive_packet(out.codec, out.packet);
+        result = avcodec_receive_packet(codec, out.packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return 0;
         if (result < 0)
             return result;
-        av_packet_rescale_ts(out.packet, out.codec->time_base, stream->time_base);
+        av_packet_rescale_ts(out.packet, codec->time_base, stream->time_base);
         out.packet->stream_index = stream->index;
         result = av_interleaved_write_frame(out.format, out.packet);
     }
@@ -118,6 +129,29 @@ bool veEncoder_WriteVideo(const char* path, const veVideoSpec& spec, vePixelFunc
         return why = Describe("encoder", result), false;
     avcodec_parameters_from_context(stream->codecpar, out.codec);
     stream->time_base = out.codec->time_base;
+    AVStream* sound = nullptr;
+    if (spec.audioRate > 0)
+    {
+        const AVCodec* audioEncoder = avcodec_find_encoder_by_name("wmav2");
+        if (audioEncoder == nullptr)
+            return why = "no encoder wmav2", false;
+        sound = avformat_new_stream(out.format, nullptr);
+        out.audio = avcodec_alloc_context3(audioEncoder);
+        if (sound == nullptr || out.audio == nullptr)
+            return why = "out of memory", false;
+        out.audio->sample_rate = spec.audioRate;
+        out.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&out.audio->ch_layout, 2);
+        out.audio->bit_rate = 128000;
+        out.audio->time_base = AVRational{1, spec.audioRate};
+        if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
+            out.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        result = avcodec_open2(out.audio, audioEncoder, nullptr);
+        if (result < 0)
+            return why = Describe("sound encoder", result), false;
+        avcodec_parameters_from_context(sound->codecpar, out.audio);
+        sound->time_base = out.audio->time_base;
+    }
     result = avio_open(&out.format->pb, path, AVIO_FLAG_WRITE);
     if (result < 0)
         return why = Describe(path, result), false;
@@ -139,8 +173,48 @@ bool veEncoder_WriteVideo(const char* path, const veVideoSpec& spec, vePixelFunc
     if (out.scaler == nullptr)
         return why = "no colour conversion", false;
     std::vector<uint8_t> rgb(size_t(spec.width) * size_t(spec.height) * 3);
+    // The sound runs as long as the frames: blocks of the encoder's size, each written once the
+    // video has reached its time.
+    int64_t soundLength = spec.audioRate > 0 ? int64_t(spec.frames) * spec.audioRate / spec.framesPerSecond : 0;
+    const int64_t toneLength = soundLength;
+    int64_t soundDone = 0;
+    auto writeSound = [&](int64_t until) -> int {
+        while (sound != nullptr && soundDone < std::min(until, soundLength))
+        {
+            if (out.audioFrame == nullptr)
+            {
+                out.audioFrame = av_frame_alloc();
+                if (out.audioFrame == nullptr)
+                    return AVERROR(ENOMEM);
+                out.audioFrame->format = out.audio->sample_fmt;
+                out.audioFrame->nb_samples = out.audio->frame_size > 0 ? out.audio->frame_size : 1024;
+                av_channel_layout_copy(&out.audioFrame->ch_layout, &out.audio->ch_layout);
+                out.audioFrame->sample_rate = out.audio->sample_rate;
+                if (av_frame_get_buffer(out.audioFrame, 0) < 0)
+                    return AVERROR(ENOMEM);
+            }
+            av_frame_make_writable(out.audioFrame);
+            float* left = reinterpret_cast<float*>(out.audioFrame->data[0]);
+            float* right = reinterpret_cast<float*>(out.audioFrame->data[1]);
+            for (int32_t i = 0; i < out.audioFrame->nb_samples; ++i)
+            {
+                const int64_t at = soundDone + i;
+                left[i] = at < toneLength ? veTone(spec, double(at) / spec.audioRate) : 0.0f;
+                right[i] = 0.5f * left[i];
+            }
+            out.audioFrame->pts = soundDone;
+            soundDone += out.audioFrame->nb_samples;
+            const int written = Drain(out, out.audio, sound, out.audioFrame);
+            if (written < 0)
+                return written;
+        }
+        return 0;
+    };
     for (int32_t f = 0; f < spec.frames; ++f)
     {
+        result = writeSound(int64_t(f + 1) * spec.audioRate / spec.framesPerSecond);
+        if (result < 0)
+            return why = Describe("sound encoding", result), false;
         for (int32_t y = 0; y < spec.height; ++y)
             for (int32_t x = 0; x < spec.width; ++x)
                 pixels(f, x, y, spec, &rgb[(size_t(y) * size_t(spec.width) + size_t(x)) * 3]);
@@ -149,11 +223,19 @@ bool veEncoder_WriteVideo(const char* path, const veVideoSpec& spec, vePixelFunc
         const int sourceStride[1] = {3 * spec.width};
         sws_scale(out.scaler, source, sourceStride, 0, spec.height, out.frame->data, out.frame->linesize);
         out.frame->pts = f;
-        result = Drain(out, stream, out.frame);
+        result = Drain(out, out.codec, stream, out.frame);
         if (result < 0)
             return why = Describe("encoding", result), false;
     }
-    result = Drain(out, stream, nullptr);
+    // One block of silence past the end: the sound codec's decoder gives back one block less than
+    // it was given.
+    soundLength = soundDone + 1;
+    result = writeSound(soundLength);
+    if (result < 0)
+        return why = Describe("sound encoding", result), false;
+    result = Drain(out, out.codec, stream, nullptr);
+    if (result >= 0 && sound != nullptr)
+        result = Drain(out, out.audio, sound, nullptr);
     if (result < 0)
         return why = Describe("encoding", result), false;
     result = av_write_trailer(out.format);

@@ -1,6 +1,6 @@
 #pragma once
 // The video encoder of the data build: frames made by a pixel function, encoded as WMV2 video in
-// an ASF file (the ".wmv" files the game plays).
+// an ASF file (the ".wmv" files the game plays), with an optional sound track of a tone.
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,13 @@ struct veVideoSpec
     // The FFmpeg encoder: WMV2, as the game's videos are; WMV2 takes even widths only, so frames of
     // an odd width need another (such as "ffv1").
     const char* codec = "wmv2";
+    // A sound track (WMA version 2, stereo) of a sine tone lasting as long as the frames; 0 for none.
+    int32_t audioRate = 0;
+    float toneHz = 440.0f;
 };
+
+// The tone's sample (-1 .. 1) at a time in seconds: the left channel; the right is its half.
+float veTone(const veVideoSpec& spec, double seconds);
 
 // Writes the colour (red, green, blue) of one pixel of one frame.
 typedef void (*vePixelFunction)(int32_t frame, int32_t x, int32_t y, const veVideoSpec& spec, uint8_t* rgb);

@@ -1,5 +1,5 @@
 // twvideo: encodes a test-pattern video.
-//   twvideo <out.wmv> [width height frames fps [codec]]
+//   twvideo <out.wmv> [width height frames fps [codec [sound rate]]]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,9 +8,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 6 && argc != 7)
+    if (argc != 2 && argc != 6 && argc != 7 && argc != 8)
     {
-        std::fprintf(stderr, "usage: twvideo <out.wmv> [width height frames fps [codec]]\n");
+        std::fprintf(stderr, "usage: twvideo <out.wmv> [width height frames fps [codec [sound rate]]]\n");
         return 2;
     }
     veVideoSpec spec;
@@ -21,8 +21,10 @@ int main(int argc, char** argv)
         spec.frames = std::atoi(argv[4]);
         spec.framesPerSecond = std::atoi(argv[5]);
     }
-    if (argc == 7)
+    if (argc >= 7)
         spec.codec = argv[6];
+    if (argc == 8)
+        spec.audioRate = std::atoi(argv[7]);
     std::string error;
     if (!veEncoder_WriteVideo(argv[1], spec, veTestPattern, &error))
     {

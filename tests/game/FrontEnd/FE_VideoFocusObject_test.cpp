@@ -218,6 +218,21 @@ TEST_F(VideoScreenTest, AnItemOfUncompletedMissionsEndsTheVisitAtOnce)
     EXPECT_EQ(std::string(screen->ChooseVideo().video.c_str()), "secret");
 }
 
+// "checkCompletion" plays an item only after a completed mission; every deactivation forgets the
+// last mission's status, so the next visit plays nothing until a mission completes again.
+TEST_F(VideoScreenTest, DeactivationForgetsTheLastMissionStatus)
+{
+    fwMetaValues::GetInstance()->SetMetaValue("feLastMissionStatus", "Complete");
+    muloVideoFocusObjectBehaviour* screen = Screen(
+        {{"dbPath", "global/videoqueues"}, {"dbObject", "three"}, {"checkCompletion", "true"}, {"endCommand", "x"}});
+    EXPECT_EQ(std::string(screen->ChooseVideo().video.c_str()), "one");
+    screen->OnDeactivate();
+    EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("feLastMissionStatus"), "");
+    EXPECT_EQ(std::string(screen->ChooseVideo().video.c_str()), "one") << "the video attribute stays until the stop";
+    screen->OnStop();
+    EXPECT_TRUE(screen->ChooseVideo().video.empty());
+}
+
 // A video that cannot be opened counts as finished: the screen posts its end command every frame
 // until the flow takes it away (never under "autotest"); its path is below "videos".
 TEST_F(VideoScreenTest, AScreenWhoseVideoFailsEndsAtOnce)

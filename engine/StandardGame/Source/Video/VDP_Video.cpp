@@ -9,11 +9,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -23,6 +25,7 @@ extern "C" {
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "SY_EventQueue.h"
+#include "Sound/SNV_Mixer.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -53,6 +56,11 @@ void LogFromFFmpeg(void* context, int level, const char* format, va_list args)
 std::atomic<int32_t> s_abandoned{0};
 std::atomic<uint32_t> s_framePause{0};
 std::atomic<int32_t> s_threads{0};
+SNV::Mixer::System* s_mixer = nullptr;
+
+constexpr int32_t kSoundRate = vdpVideo_SoundRate;
+constexpr int32_t kSoundRingFrames = kSoundRate;           // one second of stereo in the mixer's loop
+constexpr size_t kSoundQueueLimit = size_t(2 * kSoundRate); // frames waiting for the main thread
 
 syQueueEvent MakeEvent(uint32_t kind, uint32_t pair)
 {
@@ -79,6 +87,15 @@ struct vdpDecoder
     int32_t height = 0;
     int32_t pitch = 0;
     uint8_t* pixels[2] = {nullptr, nullptr};
+    // The sound track (none: -1): decoded and resampled to 48 kHz stereo 16-bit on the thread and
+    // queued, under the lock, for the main thread's mixer feed.
+    int32_t soundStream = -1;
+    AVCodecContext* soundCodec = nullptr;
+    SwrContext* resampler = nullptr;
+    AVFrame* soundFrame = nullptr;
+    std::mutex soundLock;
+    std::vector<int16_t> soundQueue;  // interleaved left, right
+    int64_t soundDecoded = 0;         // frames decoded in all (loops included)
     syEventQueue* freeQueue = nullptr;    // "video render in": pairs ready to be filled
     syEventQueue* filledQueue = nullptr;  // "video render out": filled pairs, ends and the quit answer
     syEventQueue* quitQueue = nullptr;    // "video render quit": quit and restart requests
@@ -86,6 +103,9 @@ struct vdpDecoder
     ~vdpDecoder()
     {
         sws_freeContext(scaler);
+        swr_free(&resampler);
+        av_frame_free(&soundFrame);
+        avcodec_free_context(&soundCodec);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
@@ -183,6 +203,8 @@ private:
     {
         av_seek_frame(m_decoder->format, m_decoder->stream, 0, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(m_decoder->codec);
+        if (m_decoder->soundCodec != nullptr)
+            avcodec_flush_buffers(m_decoder->soundCodec);
         m_clockSet = false;
     }
 
@@ -202,6 +224,14 @@ private:
                         m_broken = true;
                     draining = true;
                     avcodec_send_packet(d.codec, nullptr);
+                    DrainSound();
+                }
+                else if (d.packet->stream_index == d.soundStream && d.soundStream >= 0)
+                {
+                    if (avcodec_send_packet(d.soundCodec, d.packet) >= 0)
+                        ReceiveSound();
+                    av_packet_unref(d.packet);
+                    continue;
                 }
                 else
                 {
@@ -226,6 +256,46 @@ private:
                     return kEventQuit;
             }
         }
+    }
+
+    // Resamples every decoded block of sound and queues it for the main thread.
+    void ReceiveSound()
+    {
+        vdpDecoder& d = *m_decoder;
+        while (avcodec_receive_frame(d.soundCodec, d.soundFrame) >= 0)
+        {
+            Resample(const_cast<const uint8_t**>(d.soundFrame->extended_data), d.soundFrame->nb_samples);
+            av_frame_unref(d.soundFrame);
+        }
+    }
+
+    // The end of the stream: the decoder's and the resampler's last frames.
+    void DrainSound()
+    {
+        vdpDecoder& d = *m_decoder;
+        if (d.soundStream < 0)
+            return;
+        avcodec_send_packet(d.soundCodec, nullptr);
+        ReceiveSound();
+        Resample(nullptr, 0);
+        avcodec_flush_buffers(d.soundCodec);
+    }
+
+    void Resample(const uint8_t** in, int count)
+    {
+        vdpDecoder& d = *m_decoder;
+        const int most = swr_get_out_samples(d.resampler, count);
+        if (most <= 0)
+            return;
+        m_soundBlock.resize(size_t(most) * 2);
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_soundBlock.data())};
+        const int made = swr_convert(d.resampler, out, most, in, count);
+        if (made <= 0)
+            return;
+        std::lock_guard<std::mutex> hold(d.soundLock);
+        if (d.soundQueue.size() / 2 + size_t(made) <= kSoundQueueLimit)  // a main thread that stalls loses sound
+            d.soundQueue.insert(d.soundQueue.end(), m_soundBlock.begin(), m_soundBlock.begin() + ptrdiff_t(made) * 2);
+        d.soundDecoded += made;
     }
 
     // Waits for the frame's time, takes a free pair, converts the frame into it and hands it over.
@@ -271,7 +341,9 @@ private:
                                         AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (d.scaler != nullptr)
             sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.height, target, strides);
-        Post(d.filledQueue, kEventFrame, index);
+        syQueueEvent filled = MakeEvent(kEventFrame, index);
+        filled.SetWord(4, uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at).count()));
+        syEventQueue_PushBack(d.filledQueue, &filled);
         if (const uint32_t pause = s_framePause.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         return true;
@@ -281,6 +353,7 @@ private:
     std::chrono::steady_clock::time_point m_start;
     bool m_clockSet = false;
     bool m_broken = false;
+    std::vector<int16_t> m_soundBlock;
 };
 
 class vdpVideo_FFmpeg : public vdpVideoImplementation
@@ -309,6 +382,7 @@ public:
 
     ~vdpVideo_FFmpeg() override
     {
+        StopSound();
         if (m_thread.joinable())
             StopThread();
         m_decoder.reset();
@@ -324,12 +398,14 @@ public:
     {
         if (!m_started || m_decoder == nullptr)
             return;
+        FeedSound();
         syQueueEvent event;
         if (syEventQueue_TryReceive(m_decoder->filledQueue, &event, 1) <= 0)
             return;
         const uint32_t kind = event.GetWord(2);
         if (kind == kEventEnd || kind == kEventBroken)
         {
+            FeedSound();  // the last of it, queued before the end
             if (kind == kEventBroken && !m_brokenLogged)
             {
                 vdpVideo_LogFailure(vdpVideoFailure_InvalidFileFormat, m_name);
@@ -355,6 +431,7 @@ public:
             syEventQueue_PushBack(m_decoder->freeQueue, &back);
         }
         m_current = int32_t(index);
+        m_frameTime = int32_t(event.GetWord(4));
         texture = m_textures[index];
         pixelBuffer = m_decoder->pixels[index];
     }
@@ -414,6 +491,7 @@ private:
         if (d.width <= 0 || d.height <= 0 || d.width > 8192 || d.height > 8192)
             return vdpVideoFailure_InvalidFileFormat;
         d.pitch = vdpVideo_RowPitch(d.width);
+        OpenSound();
         d.packet = av_packet_alloc();
         d.frame = av_frame_alloc();
         if (d.packet == nullptr || d.frame == nullptr)
@@ -432,6 +510,99 @@ private:
         return vdpVideoFailure_None;
     }
 
+    // The sound track, if there is one that decodes: a video plays silent otherwise.
+    void OpenSound()
+    {
+        vdpDecoder& d = *m_decoder;
+        const AVCodec* decoder = nullptr;
+        const int found = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, d.stream, &decoder, 0);
+        if (found < 0 || decoder == nullptr)
+            return;
+        d.soundCodec = avcodec_alloc_context3(decoder);
+        d.soundFrame = av_frame_alloc();
+        if (d.soundCodec == nullptr || d.soundFrame == nullptr ||
+            avcodec_parameters_to_context(d.soundCodec, d.format->streams[found]->codecpar) < 0 ||
+            avcodec_open2(d.soundCodec, decoder, nullptr) < 0 || d.soundCodec->sample_rate <= 0)
+        {
+            crLog_Info("The sound of video '%s' does not decode: it plays silent.\n", m_name);
+            avcodec_free_context(&d.soundCodec);
+            return;
+        }
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&d.resampler, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &d.soundCodec->ch_layout,
+                                d.soundCodec->sample_fmt, d.soundCodec->sample_rate, 0, nullptr) < 0 ||
+            swr_init(d.resampler) < 0)
+        {
+            swr_free(&d.resampler);
+            avcodec_free_context(&d.soundCodec);
+            return;
+        }
+        d.soundStream = found;
+        if (s_mixer == nullptr)
+            return;
+        // A looping one-second sound read in place: Update writes ahead of the channel.
+        m_ring.assign(size_t(kSoundRingFrames) * 2, 0);
+        SNV::Mixer::CreateSoundExInfo info = {};
+        info.cbSize = int32_t(sizeof(info));
+        info.length = uint32_t(m_ring.size() * sizeof(int16_t));
+        info.numChannels = 2;
+        info.defaultFrequency = kSoundRate;
+        info.format = SNV::Mixer::SoundFormat::Pcm16;
+        const uint32_t mode = SNV::Mixer::Mode_OpenMemoryPoint | SNV::Mixer::Mode_OpenRaw | SNV::Mixer::Mode_LoopNormal |
+                              SNV::Mixer::Mode_2D | SNV::Mixer::Mode_Software | SNV::Mixer::Mode_CreateSample;
+        if (s_mixer->createSound(reinterpret_cast<const char*>(m_ring.data()), mode, &info, &m_sound) !=
+            SNV::Mixer::Result::Ok)
+            m_sound = nullptr;
+    }
+
+    // Moves the sound the thread queued into the mixer's loop, after clearing what the channel played
+    // since the last update (so that a late thread leaves silence, not an echo).
+    void FeedSound()
+    {
+        vdpDecoder& d = *m_decoder;
+        {
+            std::lock_guard<std::mutex> hold(d.soundLock);
+            m_pending.swap(d.soundQueue);
+            d.soundQueue.clear();
+        }
+        const size_t frames = m_pending.size() / 2;
+        m_soundFed += int64_t(frames);
+        if (m_sound == nullptr)
+            return m_pending.clear();
+        if (m_channel == nullptr && frames > 0 &&
+            s_mixer->playSound(SNV::Mixer::ChannelFree, m_sound, false, &m_channel) != SNV::Mixer::Result::Ok)
+            m_channel = nullptr;
+        uint32_t played = m_played;
+        if (m_channel != nullptr && m_channel->getPosition(&played, SNV::Mixer::TimeUnit::Pcm) != SNV::Mixer::Result::Ok)
+            played = m_played;
+        for (uint32_t at = m_played; at != played; at = (at + 1) % kSoundRingFrames)
+            m_ring[2 * at] = m_ring[2 * at + 1] = 0;
+        m_played = played;
+        for (size_t i = 0; i < frames; ++i)
+        {
+            m_ring[2 * m_writeAt] = m_pending[2 * i];
+            m_ring[2 * m_writeAt + 1] = m_pending[2 * i + 1];
+            m_writeAt = (m_writeAt + 1) % kSoundRingFrames;
+        }
+        m_pending.clear();
+    }
+
+    void StopSound()
+    {
+        if (m_channel != nullptr)
+            m_channel->stop();
+        m_channel = nullptr;
+        if (m_sound != nullptr)
+            m_sound->release();
+        m_sound = nullptr;
+    }
+
+public:
+    int64_t SoundFed() const { return m_soundFed; }
+    int32_t FrameTime() const { return m_frameTime; }
+    bool HasSound() const { return m_decoder != nullptr && m_decoder->soundStream >= 0; }
+
+private:
     // Texture row y is source row height - 1 - y; each pixel's blue, green and red, then a 0.
     void Upload(uint32_t index)
     {
@@ -494,6 +665,15 @@ private:
     pmTexture* m_textures[2] = {nullptr, nullptr};
     std::shared_ptr<vdpDecoder> m_decoder;
     std::thread m_thread;
+    // The mixer feed (main thread only).
+    std::vector<int16_t> m_ring;
+    std::vector<int16_t> m_pending;
+    SNV::Mixer::Sound* m_sound = nullptr;
+    SNV::Mixer::Channel* m_channel = nullptr;
+    uint32_t m_played = 0;
+    uint32_t m_writeAt = 0;
+    int64_t m_soundFed = 0;
+    int32_t m_frameTime = -1;
 };
 
 const char* const kFailureCodes[] = {
@@ -570,6 +750,26 @@ void vdpVideo_SetFramePause(uint32_t milliseconds)
 int32_t vdpVideo_GetDecodeThreadCount()
 {
     return s_threads;
+}
+
+void vdpVideo_SetMixer(SNV::Mixer::System* system)
+{
+    s_mixer = system;
+}
+
+bool vdpVideo::HasSound() const
+{
+    return static_cast<const vdpVideo_FFmpeg*>(m_implementation)->HasSound();
+}
+
+int64_t vdpVideo::GetSoundFramesFed() const
+{
+    return static_cast<const vdpVideo_FFmpeg*>(m_implementation)->SoundFed();
+}
+
+int32_t vdpVideo::GetFrameTime() const
+{
+    return static_cast<const vdpVideo_FFmpeg*>(m_implementation)->FrameTime();
 }
 
 vdpVideo::vdpVideo(const char* name, bool loop) : m_implementation(new vdpVideo_FFmpeg(name, loop))

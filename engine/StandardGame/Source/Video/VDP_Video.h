@@ -6,6 +6,13 @@
 #include <cstdint>
 
 struct pmTexture;
+namespace SNV::Mixer
+{
+class System;
+}
+
+// The rate and layout a video's sound reaches the mixer in: stereo 16-bit.
+constexpr int32_t vdpVideo_SoundRate = 48000;
 
 // What a failed open is logged as (the texts name the results of the original platform).
 enum vdpVideoFailure : int32_t
@@ -45,6 +52,9 @@ uint32_t vdpVideo_GetQuitTimeout();
 void vdpVideo_SetFramePause(uint32_t milliseconds);
 // Decode threads still running, abandoned ones included.
 int32_t vdpVideo_GetDecodeThreadCount();
+// The mixer that videos opened from now on play their sound through (null: silent, the default).
+// Their sound is fed on the main thread, in Update, as the decode thread delivers it with the frames.
+void vdpVideo_SetMixer(SNV::Mixer::System* system);
 
 class vdpVideoImplementation
 {
@@ -81,6 +91,12 @@ public:
     int32_t GetWidth() const;
     int32_t GetHeight() const;
     int32_t GetRowPitch() const;
+    // Whether the video has a sound track that decodes.
+    bool HasSound() const;
+    // Frames of sound (at vdpVideo_SoundRate) handed to the main thread so far, and the time in ms
+    // of the frame shown (-1 before the first).
+    int64_t GetSoundFramesFed() const;
+    int32_t GetFrameTime() const;
     // Whether deleting the video abandoned a decode thread that did not answer (tests).
     static int32_t GetAbandonedThreadCount();
 

@@ -23,6 +23,7 @@ extern "C" {
 #include "PM_VertexDecl.h"
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
+#include "SNV_TestSupport.h"
 #include "TW_TestSupport.h"
 #include "VE_Encoder.h"
 
@@ -35,9 +36,10 @@ class VdpVideoTest : public ::testing::Test
 protected:
     // Encodes the test pattern and places it below the root as "<name>.wmv"; returns its bytes.
     std::string Encode(const std::string& name, int32_t width, int32_t height, int32_t frames, int32_t fps = 25,
-                       const char* codec = "wmv2")
+                       const char* codec = "wmv2", int32_t soundRate = 0)
     {
         veVideoSpec spec;
+        spec.audioRate = soundRate;
         spec.codec = codec;
         spec.width = width;
         spec.height = height;
@@ -188,6 +190,76 @@ TEST_F(VdpVideoTest, FramesArriveInOrderAtTheirSizeAndTheVideoFinishes)
     EXPECT_TRUE(video.IsFinished());
     EXPECT_EQ(frames, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(capture.Text().find("error when trying"), std::string::npos);
+}
+
+// The sound track (22.05 kHz, resampled to the mixer's 48 kHz) reaches the main thread with the
+// frames, never far ahead or behind the frame shown, and plays through the mixer as the tone.
+TEST_F(VdpVideoTest, TheSoundArrivesInStepWithTheFramesAndPlaysThroughTheMixer)
+{
+    Encode("talk", 64, 48, 15, 25, "wmv2", 22050);  // 0.6 s
+    Encode("mute", 64, 48, 5);
+    snvTest::MixerRig rig;
+    vdpVideo_SetMixer(rig.system);
+    {
+        vdpVideo silent("mute", false);
+        EXPECT_FALSE(silent.HasSound());
+        Frames(silent);
+        EXPECT_EQ(silent.GetSoundFramesFed(), 0);
+    }
+    std::vector<float> mixed;
+    int32_t worstDrift = 0;
+    int32_t shown = 0;
+    {
+        vdpVideo video("talk", false);
+        ASSERT_TRUE(video.HasSound());
+        auto last = std::chrono::steady_clock::now();
+        // The offline output keeps pace with the wall clock, as a device would.
+        auto render = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            const auto due = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count() * 48 / 1000;
+            if (due > 0)
+            {
+                std::vector<float> block(size_t(due) * 2);
+                EXPECT_EQ(rig.system->renderOffline(block.data(), uint32_t(due)), snvTest::Result::Ok);
+                mixed.insert(mixed.end(), block.begin(), block.end());
+                last += std::chrono::microseconds(due * 1000 / 48);
+            }
+        };
+        int32_t lastTime = -1;
+        UpdateUntil(video, [&] {
+            render();
+            if (video.GetFrameTime() != lastTime)
+            {
+                lastTime = video.GetFrameTime();
+                ++shown;
+                const int32_t soundMs = int32_t(video.GetSoundFramesFed() * 1000 / vdpVideo_SoundRate);
+                worstDrift = std::max(worstDrift, std::abs(soundMs - lastTime));
+            }
+            return video.IsFinished();
+        });
+        EXPECT_TRUE(video.IsFinished());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        render();
+        // All of it, and at most the encoder's block of silence (2048 frames at 22.05 kHz) beyond.
+        EXPECT_GE(video.GetSoundFramesFed(), 6 * vdpVideo_SoundRate / 10);
+        EXPECT_LE(video.GetSoundFramesFed(), 6 * vdpVideo_SoundRate / 10 + 2048 * vdpVideo_SoundRate / 22050 + 1);
+    }
+    vdpVideo_SetMixer(nullptr);
+    EXPECT_EQ(shown, 15);
+    EXPECT_LE(worstDrift, 150) << "ms between the sound handed over and the frame shown";
+    // Within the tone (past the start's silence): 440 Hz, the right channel at half the left.
+    ASSERT_GT(mixed.size(), size_t(2 * 48000 * 6 / 10));
+    const std::vector<float> left = snvTest::ChannelOf(mixed, 0, 0, 48000 * 6 / 10);
+    const std::vector<float> right = snvTest::ChannelOf(mixed, 1, 0, 48000 * 6 / 10);
+    size_t start = 0;
+    while (start < left.size() && std::fabs(left[start]) < 0.05f)
+        ++start;
+    ASSERT_LT(start + 9600, left.size()) << "no tone in the mix";
+    const std::vector<float> heard(left.begin() + long(start), left.begin() + long(start + 9600));
+    const std::vector<float> heardRight(right.begin() + long(start), right.begin() + long(start + 9600));
+    EXPECT_NEAR(snvTest::Frequency(heard), 440.0, 5.0);
+    EXPECT_GT(snvTest::Rms(heard), 0.1);
+    EXPECT_NEAR(snvTest::Rms(heardRight) / snvTest::Rms(heard), 0.5, 0.1);
 }
 
 // Drawn over the unit square (y down) as one fan of four white vertices, texture coordinates equal
@@ -396,7 +468,8 @@ TEST_F(VdpVideoTest, TheDemoVideosPlay)
     {
         const char* name;
         size_t frames;
-    } cases[] = {{"globe", 50}, {"intro", 75}};
+        bool sound;
+    } cases[] = {{"globe", 50, false}, {"intro", 75, true}};
     for (const auto& c : cases)
     {
         const std::string bytes = twReadFile(twBinaryDir() + "/data/videos/" + c.name + ".wmv");
@@ -404,10 +477,17 @@ TEST_F(VdpVideoTest, TheDemoVideosPlay)
         m_files.Write(std::string("videos/") + c.name + ".wmv", bytes);
         vdpVideo video((std::string("videos/") + c.name).c_str(), false);
         ASSERT_TRUE(video.IsPlaying()) << c.name;
+        EXPECT_EQ(video.HasSound(), c.sound) << c.name;
         EXPECT_EQ(video.GetWidth(), 320);
         EXPECT_EQ(video.GetHeight(), 180);
         const std::vector<int32_t> frames = Frames(video);
         EXPECT_TRUE(video.IsFinished()) << c.name;
+        // All the sound (3 s at 48 kHz), with at most the encoder's block of silence beyond.
+        if (c.sound)
+        {
+            EXPECT_GE(video.GetSoundFramesFed(), 3 * vdpVideo_SoundRate);
+            EXPECT_LE(video.GetSoundFramesFed(), 3 * vdpVideo_SoundRate + 2048 * vdpVideo_SoundRate / 44100 + 1);
+        }
         ASSERT_EQ(frames.size(), c.frames) << c.name;
         // The pattern's grey repeats every nine frames.
         for (size_t i = 0; i < frames.size(); ++i)
