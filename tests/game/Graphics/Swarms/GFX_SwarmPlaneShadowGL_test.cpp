@@ -255,8 +255,9 @@ Darkened Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 
 // A spitfire seen from above (its top towards the camera at the origin, which looks down +z). The
 // sun comes from its right and above: the fuselage shades the left wing's root next to it. With the
-// sun behind the camera nothing it lights is hidden from it, so the buffer changes nothing; an
-// instance the choice gave no record draws as without shadows; the symbols are reset after it.
+// sun behind the camera nothing it lights is hidden from it, so the buffer changes nothing. A larger
+// wingman sharing the lead's record is shaded the same way; an instance the choice gave no record
+// draws as without shadows; the symbols are reset after each plane.
 TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
 {
     m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
@@ -296,18 +297,37 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
         pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), 0.3f, 0.3f, 0.3f, 1.0f);
         pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), 0.9f, 0.9f, 0.9f, 1.0f);
     };
-    const auto frame = [&](const char* stem) {
-        gfxSwarmPlaneInstance* slots[1] = {&instance};
+    // A wingman of the type in the same attitude, larger, alone in its frame: the lead (nearer, out of
+    // that frame) is drawn into record 0, which the wingman shares through its own place and scale.
+    gfxSwarmPlaneInstance lead, wingman;
+    lead.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    wingman.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    lead.State().matrix = m;
+    lead.State().matrix.m[3][0] = 12.0f, lead.State().matrix.m[3][2] = 6.0f;
+    wingman.State().matrix = m;
+    wingman.SetModelScale(1.25f);
+    gfxSwarmPlaneCuller formation{2};
+    formation.SetInput(0, false, lead.State().matrix, 1.0f);
+    formation.SetInput(1, true, wingman.State().matrix, 1.25f);
+    ASSERT_EQ(formation.Start(cullView), 1u);
+    formation.Wait();
+
+    const auto frameOf = [&](const char* stem, gfxSwarmPlaneInstance* const* slots, uint32_t count,
+                             const gfxSwarmPlaneCuller& cull) {
         return pmTestRenderFrame(viewport, kFrameWidth, kFrameHeight, stem, [&] {
             gfxSwarm_SetOpaqueRenderStates();
             // Both faces, depth tested: the camera sees the boxes' outer faces whatever their winding
             // (this frame's culling keeps their inner ones).
             pmRasteriserState_Set(&pmRasteriserState_CullNone);
             const gfxSwarmPlaneRenderStats stats =
-                gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 1, culler, kFieldOfView);
+                gfxSwarmPlane_RenderInstancesOpaque(actor, slots, count, cull, kFieldOfView);
             EXPECT_EQ(stats.drawn, 1);
         });
     };
+    gfxSwarmPlaneInstance* const single[1] = {&instance};
+    gfxSwarmPlaneInstance* const pair[2] = {&lead, &wingman};
+    const auto frame = [&](const char* stem) { return frameOf(stem, single, 1, culler); };
+    const auto wingmanFrame = [&](const std::string& stem) { return frameOf(stem.c_str(), pair, 2, formation); };
     struct Sun
     {
         const char* stem;
@@ -323,6 +343,7 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
         SCOPED_TRACE(sun.stem);
         setSun(sun.direction);
         const std::vector<uint8_t> plain = frame((std::string(sun.stem) + "_plain").c_str());
+        const std::vector<uint8_t> plainWingman = wingmanFrame(std::string(sun.stem) + "_wingman_plain");
         {
             struct Made
             {
@@ -356,6 +377,21 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
             }
             else
                 EXPECT_LE(d.darker, int(kFrameWidth * kFrameHeight / 100));
+
+            // The wingman's frame, its record shared with the lead: the same strip, larger.
+            ASSERT_EQ(UpdateInFrame(manager, {Caster(actor, lead, 0), Caster(actor, wingman, 1)}, view), 1);
+            ASSERT_EQ(manager.FindRecord(&actor, 0), 0);
+            ASSERT_EQ(manager.FindRecord(&actor, 1), 0);
+            const Darkened w = Compare(plainWingman, wingmanFrame(std::string(sun.stem) + "_wingman"));
+            EXPECT_EQ(w.brighter, 0);
+            if (sun.shades)
+            {
+                EXPECT_GT(w.darker, d.darker + 20);
+                EXPECT_LT(w.darker, 600);
+                EXPECT_GT(w.meanColumn, kFrameWidth / 2.0 + 2.0);
+            }
+            else
+                EXPECT_LE(w.darker, int(kFrameWidth * kFrameHeight / 100));
 
             // A plane the choice gave no record (another instance index) draws unshadowed.
             caster.instance = 1;
