@@ -206,6 +206,12 @@ TEST_F(GfxSwarmPlaneShadowGL, TheUpdateDrawsThePlaneFromTheSunIntoItsBuffer)
     EXPECT_NEAR(origin.x, 0.5f, 1e-3f);
     EXPECT_NEAR(origin.y, 0.5f, 1e-3f);
     EXPECT_NEAR(origin.z, 0.5f, 1e-3f);
+    // The buffer holds depths, not a shaded colour: towards the sun from the origin the ray leaves
+    // the fuselage at most through its top, half its height (0.65) up, of a depth range 2 x radius.
+    const float nearest = 0.5f - 0.65f / std::fabs(view.lightDirection.y) / (2.0f * casters[0].radius);
+    const float centre = whole[size_t(512) * 1024 + 512];
+    EXPECT_GE(centre, nearest - 1e-3f);
+    EXPECT_LE(centre, 0.5f);
 
     // Without its left wing the plane covers less of the buffer.
     const gfxSwarmPlaneLOD& lod = actor.GetLODs()[actor.HasLODModel(1) ? 1 : 3];
