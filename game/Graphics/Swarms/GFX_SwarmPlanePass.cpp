@@ -15,6 +15,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "PM_Texture.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
@@ -100,6 +101,8 @@ void gfxSwarmPlanes_CreateCullers()
     gfxSwarmActorPropeller_LoadTextures("effects/Textures/");
     gfxSwarmActorPropeller_InstallDraw();
     s_propellersStarted = true;
+    // No plane has a shadow buffer until the shadow update gives it one.
+    gfxSwarmPlane_ResetSelfShadow(pmTextureDefaults_GetWhite());
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
 }
 

@@ -10,6 +10,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "PM_Model.h"
 #include "PM_RenderState.h"
@@ -101,6 +102,8 @@ void gfxSwarm_SetRenderStates()
     // The mirror of the water's reflection turns every triangle's winding.
     pmRasteriserState_Set(gfxWater::IsRenderingReflection() ? &pmRasteriserState_CullCCW : &pmRasteriserState_CullCW);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    if (pmShaderSymbols_IsStarted())
+        pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);
 }
 }  // namespace
 
@@ -223,8 +226,69 @@ void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlan
 
 void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level)
 {
+    // The depth shader is also the ships' body shader: its depth pass is switched on for the draw.
+    // Without ships in the level their symbols were never set: they take neutral values.
+    const pmShaderSymbolId depthPass = pmShaderSymbols_IsStarted() ? pmShaderSymbols_GetId("g_swDepthPass") : -1;
+    if (depthPass >= 0)
+    {
+        pmShaderSymbolId_SetFloat(depthPass, 1.0f);
+        const auto unset = [](const char* name) {
+            const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+            return id >= 0 && pmShaderSymbolId_GetType(id) == pmShaderSymbolType_Invalid ? id : -1;
+        };
+        for (const char* name : {"m_pmShininess", "g_damageValue"})
+            if (const pmShaderSymbolId id = unset(name); id >= 0)
+                pmShaderSymbolId_SetFloat(id, 1.0f);
+        for (const char* name : {"m_damageDiffuseTexture", "m_pmReflectionTexture"})
+            if (const pmShaderSymbolId id = unset(name); id >= 0)
+                pmShaderSymbolId_SetTexture(id, pmTextureDefaults_GetWhite());
+    }
     gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque,
                                  actor.GetShader(gfxSwarmActorPlane::Shader_Depth));
+    if (depthPass >= 0)
+        pmShaderSymbolId_SetFloat(depthPass, 0.0f);
+}
+
+bool gfxSwarmPlane_BindSelfShadow(const gfxSwarmActorPlane& actor, int32_t instance, const maMatrix4x4& transform,
+                                  float scale)
+{
+    const gfxSwarmPlaneShadowManager* manager = gfxSwarmPlaneShadowManager::GetInstance();
+    if (manager == nullptr || !pmShaderSymbols_IsStarted() || actor.GetLODs() == nullptr)
+        return false;
+    const int32_t record = manager->FindRecord(&actor, instance);
+    pmTexture* buffer = manager->GetShadowTexture(record);
+    if (buffer == nullptr)
+        return false;
+    const gfxSwarmPlaneShadow& shadow = manager->GetShadow(record);
+    // A plane sharing the record (its type, in the same attitude) is moved and scaled onto the
+    // drawn one: world positions scale by E about the plane and move to the record's place.
+    const float radius = actor.GetLODs()[0].boundingSphere[3] * 0.8f * scale;
+    const float e = radius > 0.0f ? shadow.radius / radius : 1.0f;
+    maMatrix4x4 onto = maMatrix4x4_Identity;
+    onto.m[0][0] = onto.m[1][1] = onto.m[2][2] = e;
+    onto.m[3][0] = shadow.position.x - e * transform.m[3][0];
+    onto.m[3][1] = shadow.position.y - e * transform.m[3][1];
+    onto.m[3][2] = shadow.position.z - e * transform.m[3][2];
+    maMatrix4x4 toShadow;
+    maMatrix4x4_Multiply(&toShadow, shadow.worldToShadow, onto);
+    pmShaderSymbolId_SetMatrix(pmShaderSymbols_GetId("g_tarnwing2LocalToShadow"), toShadow);
+    static const pmSamplerState s_shadowSampler = pmSamplerState_PointClamp;
+    pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("g_tarnwing2ShadowTexture"), buffer,
+                                           &s_shadowSampler);
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_tarnwing2ShadowTextureSize"),
+                                 float(pmTexture_GetWidth(buffer)), float(pmTexture_GetHeight(buffer)));
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);
+    return true;
+}
+
+void gfxSwarmPlane_ResetSelfShadow(pmTexture* texture)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    pmShaderSymbolId_SetMatrix(pmShaderSymbols_GetId("g_tarnwing2LocalToShadow"), maMatrix4x4_Identity);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("g_tarnwing2ShadowTexture"),
+                                texture != nullptr ? texture : pmTextureDefaults_GetBlack());
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_tarnwing2ShadowTextureSize"), 1.0f, 1.0f);
 }
 
 bool gfxSwarmPlane_DrawLevelHighlight(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
@@ -359,10 +423,13 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         ++stats.perLevel[choice.level];
         if (!options.drawBodies)
             continue;
+        const bool shadowed = gfxSwarmPlane_BindSelfShadow(actor, int32_t(i), culler.GetInputTransform(i), scale);
         pmMatrixStack_PushSetMatrix(&scaled);
         gfxSwarmPlane_DrawLevelOpaque(actor, *instance, choice.level);
         pmMatrixStack_PopMatrix();
         gfxSwarmPlane_DrawAttachedWeapons(*instance, nullptr);
+        if (shadowed)
+            gfxSwarmPlane_ResetSelfShadow();
     }
     return stats;
 }

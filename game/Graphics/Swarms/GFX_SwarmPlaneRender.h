@@ -12,6 +12,7 @@
 class gfxSwarmActorPlane;
 class gfxSwarmPlaneInstance;
 class gfxSwarmPlaneCuller;
+struct pmTexture;
 
 struct gfxSwarmPlaneRenderStats
 {
@@ -19,7 +20,8 @@ struct gfxSwarmPlaneRenderStats
     int32_t perLevel[5] = {0, 0, 0, 0, 0};
 };
 
-// The render state every swarm draw starts from: back faces culled, depth tested and written;
+// The render state every swarm draw starts from: back faces culled, depth tested and written,
+// "m_zBias" (3.0, 0.01);
 // then blending off (opaque) or alpha blending (translucent).
 void gfxSwarm_SetOpaqueRenderStates();
 void gfxSwarm_SetTranslucentRenderStates();
@@ -57,6 +59,15 @@ void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlan
 // The depth-only draw of one level's opaque nodes under the current matrix (the shadow buffers):
 // the depth shader writes the depth into the colour target's red channel.
 void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level);
+// Self-shadow of an instance (its index among the actor's cull inputs, its transform and scale): when
+// the shadow manager gave it a record this frame whose buffer exists, sets "g_tarnwing2LocalToShadow"
+// (world positions to the buffer, through the record's plane when it shares one),
+// "g_tarnwing2ShadowTexture" (point sampled, clamped), "g_tarnwing2ShadowTextureSize" and "m_zBias"
+// (3.0, 0.01) and returns true. The reset: identity, the texture (the default black one after a
+// plane, white at the start) and size (1, 1), which the plane shaders take as no shadow.
+bool gfxSwarmPlane_BindSelfShadow(const gfxSwarmActorPlane& actor, int32_t instance, const maMatrix4x4& transform,
+                                  float scale);
+void gfxSwarmPlane_ResetSelfShadow(pmTexture* texture = nullptr);
 // The ace-kill highlight of one level (0 to 2) under the current matrix: only highlight nodes
 // (flag 0x200) that are not hidden and whose highlight value is above 0.001, with the highlight
 // shader and that value as "m_highlightVisibillity"; "m_pmdiffusecolor" and both ambient colours

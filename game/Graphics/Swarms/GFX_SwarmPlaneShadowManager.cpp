@@ -310,6 +310,14 @@ pmTexture* gfxSwarmPlaneShadowManager::GetShadowTexture(int32_t record) const
     return record >= 0 && record < int32_t(m_shadows.size()) ? m_shadows[size_t(record)].colourTarget : nullptr;
 }
 
+int32_t gfxSwarmPlaneShadowManager::FindRecord(const void* actor, int32_t instance) const
+{
+    for (const gfxSwarmPlaneShadowCandidate& candidate : m_candidates)
+        if (candidate.actor == actor && candidate.instance == instance)
+            return candidate.record;
+    return -1;
+}
+
 int32_t gfxSwarmPlaneShadowManager::Update(const std::vector<gfxSwarmPlaneShadowCaster>& casters,
                                            const gfxSwarmPlaneShadowView& view)
 {
@@ -339,10 +347,10 @@ bool gfxSwarmPlaneShadowManager::DrawShadow(int32_t record, gfxSwarmActorPlane& 
     plane.ResolveModels();
     const float radius = shadow.radius > 0.0f ? shadow.radius : 1.0f;
     maMatrix4x4 worldToView, projection;
-    const maMatrix4x4 worldToShadow =
+    shadow.worldToShadow =
         gfxSwarmPlaneShadow_LightView(lightDirection, shadow.position, radius, &worldToView, &projection);
     const maMatrix4x4 scaled = gfxSwarmPlane_ScaledTransform(instance.State().matrix, instance.GetModelScale());
-    maMatrix4x4_Multiply(&shadow.localToShadow, worldToShadow, scaled);
+    maMatrix4x4_Multiply(&shadow.localToShadow, shadow.worldToShadow, scaled);
 
     if (pmShaderSymbols_IsStarted())
         pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);

@@ -77,8 +77,10 @@ struct gfxSwarmPlaneShadow
     uint64_t hiddenGroups = 0;
     uint32_t width = 0;
     uint32_t height = 0;
-    // Model space of the drawn plane (its scaled transform) to shadow-texture space.
+    // Model space of the drawn plane (its scaled transform) to shadow-texture space, and the world
+    // to it.
     maMatrix4x4 localToShadow = maMatrix4x4_Identity;
+    maMatrix4x4 worldToShadow = maMatrix4x4_Identity;
     // Off-screen, cleared to (1, 1, 1, 1); the colour target comes from the pool.
     pmViewport* viewport = nullptr;
     pmTexture* colourTarget = nullptr;
@@ -135,6 +137,8 @@ public:
                     const maVector3D& lightDirection);
     // The colour target of a record (null without one).
     pmTexture* GetShadowTexture(int32_t record) const;
+    // The record this frame's choice gave a plane (-1 for none).
+    int32_t FindRecord(const void* actor, int32_t instance) const;
 
     int32_t GetShadowCount() const { return int32_t(m_shadows.size()); }
     // The stand-in's name of the candidate capacity.

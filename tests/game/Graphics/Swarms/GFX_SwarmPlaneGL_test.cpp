@@ -21,6 +21,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "GFX_SwarmDemoPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
@@ -46,27 +47,6 @@ namespace
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 180;
 constexpr float kFieldOfView = 0.9f;
-
-// One demo plane type with its chunks installed.
-struct DemoPlane
-{
-    explicit DemoPlane(const char* name) : actor(name)
-    {
-        std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/planes/" + name + ".plane.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        swPlane plane;
-        std::string error;
-        std::vector<uint8_t> low;
-        std::vector<uint8_t> high;
-        EXPECT_TRUE(swPlane_Parse(text.str(), &plane, &error) && swPlane_BuildLow(plane, {}, &low, &error) &&
-                    swPlane_BuildHigh(plane, &high, &error))
-            << error;
-        EXPECT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
-        EXPECT_TRUE(actor.InstallHighChunk(high.data(), high.size()));
-    }
-    gfxSwarmActorPlane actor;
-};
 
 class GfxSwarmPlaneGL : public ::testing::Test
 {
@@ -137,7 +117,7 @@ protected:
     std::unique_ptr<pmTestControl> m_control;
     std::unique_ptr<pmTestFiles> m_files;
     pmViewport* m_viewport = nullptr;
-    std::vector<std::unique_ptr<DemoPlane>> m_planes;
+    std::vector<std::unique_ptr<twDemoPlane>> m_planes;
 };
 
 // Rotation about y (heading) then x (pitch) and z (roll), at a place.
@@ -224,7 +204,7 @@ TEST_F(GfxSwarmPlaneGL, DemoPlanesAtFiveDistancesDrawAsThePlainLoopOfTheirLevels
     std::vector<std::unique_ptr<gfxSwarmPlaneInstance>> instances;
     for (int32_t i = 0; i < count; ++i)
     {
-        m_planes.push_back(std::make_unique<DemoPlane>(names[i]));
+        m_planes.push_back(std::make_unique<twDemoPlane>(names[i]));
         gfxSwarmActorPlane& actor = m_planes.back()->actor;
         ASSERT_NE(actor.GetLODs(), nullptr);
         auto instance = std::make_unique<gfxSwarmPlaneInstance>();
@@ -292,7 +272,7 @@ TEST_F(GfxSwarmPlaneGL, DemoPlanesAtFiveDistancesDrawAsThePlainLoopOfTheirLevels
 // in the cockpit view (neither drawn nor counted) and, with bodies off, still chooses and counts.
 TEST_F(GfxSwarmPlaneGL, TheCockpitViewSkipsThePlayerAndBodiesOffOnlyCount)
 {
-    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
     gfxSwarmActorPlane& actor = m_planes.back()->actor;
     ASSERT_NE(actor.GetLODs(), nullptr);
     gfxSwarmPlaneInstance instances[2];
@@ -372,7 +352,7 @@ TEST_F(GfxSwarmPlaneGL, GlassDrawsOnlyTheGlassNodesBlendedByTheGlassAlpha)
     dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
     dbTypeManager::Instance()->ResolveAll();
     dbObjectManager::Instance()->Clear();
-    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
     gfxSwarmActorPlane& actor = m_planes.back()->actor;
     ASSERT_NE(actor.GetLODs(), nullptr);
     actor.ResolveModels();
@@ -440,7 +420,7 @@ TEST_F(GfxSwarmPlaneGL, GlassDrawsOnlyTheGlassNodesBlendedByTheGlassAlpha)
 TEST_F(GfxSwarmPlaneGL, PlaneShadersLoadAndLightTheBody)
 {
     twLogCapture log;
-    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
     gfxSwarmActorPlane& actor = m_planes.back()->actor;
     ASSERT_NE(actor.GetLODs(), nullptr);
     for (int32_t role = 0; role < gfxSwarmActorPlane::Shader_Count; ++role)
@@ -530,7 +510,7 @@ TEST_F(GfxSwarmPlaneGL, PlaneShadersLoadAndLightTheBody)
 // back; the actor's pass draws only highlighted instances with an entity.
 TEST_F(GfxSwarmPlaneGL, AceKillHighlightDrawsTheMarkedHighlightNodes)
 {
-    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
     gfxSwarmActorPlane& actor = m_planes.back()->actor;
     ASSERT_NE(actor.GetLODs(), nullptr);
     actor.ResolveModels();
@@ -631,7 +611,7 @@ TEST_F(GfxSwarmPlaneGL, TheBaseSkinPackPatternsTheBodyAndDamagedNodesTakeTheDama
     if (!packsStarted)
         pmTexturePack_Startup(4, 64);
 
-    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
     gfxSwarmActorPlane& actor = m_planes.back()->actor;
     ASSERT_NE(actor.GetLODs(), nullptr);
     actor.ResolveModels();

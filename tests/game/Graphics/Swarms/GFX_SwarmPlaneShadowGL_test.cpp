@@ -1,7 +1,8 @@
 // The plane shadow buffers on llvmpipe: the update draws each chosen record's plane from the sun into
 // its pooled colour target (the light-space depth in red, kept as a grey PNG beside the run), planes
 // of one type in formation share record 0, a lost wing leaves its part of the buffer clear; without
-// self-shadows nothing takes a target or is drawn. On the null device: device loss returns the
+// self-shadows nothing takes a target or is drawn. The opaque pass samples the buffer of a plane
+// given a record: sunlit parts the plane hides from the sun darken, nothing else changes. On the null device: device loss returns the
 // targets and the reset takes them again, a held target is released with the error, and an empty
 // pool leaves the record without a target (nothing drawn).
 #include <gtest/gtest.h>
@@ -15,16 +16,20 @@
 #include <vector>
 
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "GFX_SwarmDemoPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
 #include "PM_RenderControl.h"
+#include "PM_RenderState.h"
 #include "PM_RenderTargetPool.h"
 #include "PM_Screenshot.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
+#include "Maths/MA_Projection.h"
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
@@ -39,27 +44,6 @@ void ShadowPool(uint32_t, uint32_t)
     gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);
     pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
 }
-
-// One demo plane type with its chunks installed.
-struct DemoPlane
-{
-    explicit DemoPlane(const char* name) : actor(name)
-    {
-        std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/planes/" + name + ".plane.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        swPlane plane;
-        std::string error;
-        std::vector<uint8_t> low;
-        std::vector<uint8_t> high;
-        EXPECT_TRUE(swPlane_Parse(text.str(), &plane, &error) && swPlane_BuildLow(plane, {}, &low, &error) &&
-                    swPlane_BuildHigh(plane, &high, &error))
-            << error;
-        EXPECT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
-        EXPECT_TRUE(actor.InstallHighChunk(high.data(), high.size()));
-    }
-    gfxSwarmActorPlane actor;
-};
 
 maVector3D Normalised(float x, float y, float z)
 {
@@ -177,12 +161,12 @@ protected:
 
     std::unique_ptr<pmTestControl> m_control;
     std::unique_ptr<pmTestFiles> m_files;
-    std::vector<std::unique_ptr<DemoPlane>> m_planes;
+    std::vector<std::unique_ptr<twDemoPlane>> m_planes;
 };
 
 TEST_F(GfxSwarmPlaneShadowGL, TheUpdateDrawsThePlaneFromTheSunIntoItsBuffer)
 {
-    m_planes.push_back(std::make_unique<DemoPlane>("spitfire"));
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
     gfxSwarmActorPlane& actor = m_planes.back()->actor;
     ASSERT_NE(actor.GetLODs(), nullptr);
     gfxSwarmPlaneInstance instances[2];
@@ -222,6 +206,12 @@ TEST_F(GfxSwarmPlaneShadowGL, TheUpdateDrawsThePlaneFromTheSunIntoItsBuffer)
     EXPECT_NEAR(origin.x, 0.5f, 1e-3f);
     EXPECT_NEAR(origin.y, 0.5f, 1e-3f);
     EXPECT_NEAR(origin.z, 0.5f, 1e-3f);
+    // The buffer holds depths, not a shaded colour: towards the sun from the origin the ray leaves
+    // the fuselage at most through its top, half its height (0.65) up, of a depth range 2 x radius.
+    const float nearest = 0.5f - 0.65f / std::fabs(view.lightDirection.y) / (2.0f * casters[0].radius);
+    const float centre = whole[size_t(512) * 1024 + 512];
+    EXPECT_GE(centre, nearest - 1e-3f);
+    EXPECT_LE(centre, 0.5f);
 
     // Without its left wing the plane covers less of the buffer.
     const gfxSwarmPlaneLOD& lod = actor.GetLODs()[actor.HasLODModel(1) ? 1 : 3];
@@ -233,9 +223,196 @@ TEST_F(GfxSwarmPlaneShadowGL, TheUpdateDrawsThePlaneFromTheSunIntoItsBuffer)
     EXPECT_LT(Covered(broken) + 1000, Covered(whole));
 }
 
+namespace
+{
+constexpr uint32_t kFrameWidth = 320;
+constexpr uint32_t kFrameHeight = 180;
+constexpr float kFieldOfView = 0.9f;
+
+// Pixels of b darker than a by more than 16 in a channel, their mean column, and pixels brighter.
+struct Darkened
+{
+    int darker = 0;
+    int brighter = 0;
+    double meanColumn = 0.0;
+};
+
+Darkened Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    Darkened d;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+    {
+        int most = 0;
+        for (size_t c = 0; c < 3; ++c)
+            most = std::abs(int(a[i + c]) - int(b[i + c])) > std::abs(most) ? int(a[i + c]) - int(b[i + c]) : most;
+        if (most > 16)
+        {
+            ++d.darker;
+            d.meanColumn += double((i / 4) % kFrameWidth);
+        }
+        else if (most < -16)
+            ++d.brighter;
+    }
+    if (d.darker > 0)
+        d.meanColumn /= d.darker;
+    return d;
+}
+}  // namespace
+
+// A spitfire seen from above (its top towards the camera at the origin, which looks down +z). The
+// sun comes from its right and above: the fuselage shades the left wing's root next to it. With the
+// sun behind the camera nothing it lights is hidden from it, so the buffer changes nothing. A larger
+// wingman sharing the lead's record is shaded the same way; an instance the choice gave no record
+// draws as without shadows; the symbols are reset after each plane.
+TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    // Right axis along x, up towards the camera, nose up the screen.
+    maMatrix4x4& m = instance.State().matrix;
+    m = maMatrix4x4_Identity;
+    m.m[1][1] = 0.0f, m.m[1][2] = -1.0f, m.m[2][1] = 1.0f, m.m[2][2] = 0.0f;
+    m.m[3][2] = 22.0f;
+
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    maProjection projection{};
+    maProjection_FromFieldOfView(&projection,
+                                 maFieldOfView{kFieldOfView, float(kFrameWidth) / float(kFrameHeight), 1.0f, 3000.0f});
+    pmViewport_SetProjection(viewport, projection);
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+
+    gfxSwarmPlaneCuller culler{1};
+    culler.SetInput(0, true, m, 1.0f);
+    gfxSwarmPlaneCullView cullView;
+    maMatrix4x4 perspective;
+    maMatrix4x4_MakePerspectiveFov(&perspective, kFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&cullView.frustum, perspective);
+    cullView.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
+    for (int32_t k = 0; k < 4; ++k)
+        cullView.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    ASSERT_EQ(culler.Start(cullView), 1u);
+    culler.Wait();
+
+    const auto setSun = [](const maVector3D& direction) {
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), direction.x, direction.y,
+                                     direction.z, 0.0f);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), 0.3f, 0.3f, 0.3f, 1.0f);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), 0.9f, 0.9f, 0.9f, 1.0f);
+    };
+    // A wingman of the type in the same attitude, larger, alone in its frame: the lead (nearer, out of
+    // that frame) is drawn into record 0, which the wingman shares through its own place and scale.
+    gfxSwarmPlaneInstance lead, wingman;
+    lead.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    wingman.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    lead.State().matrix = m;
+    lead.State().matrix.m[3][0] = 12.0f, lead.State().matrix.m[3][2] = 6.0f;
+    wingman.State().matrix = m;
+    wingman.SetModelScale(1.25f);
+    gfxSwarmPlaneCuller formation{2};
+    formation.SetInput(0, false, lead.State().matrix, 1.0f);
+    formation.SetInput(1, true, wingman.State().matrix, 1.25f);
+    ASSERT_EQ(formation.Start(cullView), 1u);
+    formation.Wait();
+
+    const auto frameOf = [&](const char* stem, gfxSwarmPlaneInstance* const* slots, uint32_t count,
+                             const gfxSwarmPlaneCuller& cull) {
+        return pmTestRenderFrame(viewport, kFrameWidth, kFrameHeight, stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            // Both faces, depth tested: the camera sees the boxes' outer faces whatever their winding
+            // (this frame's culling keeps their inner ones).
+            pmRasteriserState_Set(&pmRasteriserState_CullNone);
+            const gfxSwarmPlaneRenderStats stats =
+                gfxSwarmPlane_RenderInstancesOpaque(actor, slots, count, cull, kFieldOfView);
+            EXPECT_EQ(stats.drawn, 1);
+        });
+    };
+    gfxSwarmPlaneInstance* const single[1] = {&instance};
+    gfxSwarmPlaneInstance* const pair[2] = {&lead, &wingman};
+    const auto frame = [&](const char* stem) { return frameOf(stem, single, 1, culler); };
+    const auto wingmanFrame = [&](const std::string& stem) { return frameOf(stem.c_str(), pair, 2, formation); };
+    struct Sun
+    {
+        const char* stem;
+        maVector3D direction;  // the way the light travels
+        bool shades;
+    };
+    const Sun suns[] = {{"planeshadow_side", Normalised(-0.6f, 0.0f, 0.8f), true},
+                        {"planeshadow_behind", maVector3D(0.0f, 0.0f, 1.0f), false}};
+    // As the level's start leaves them.
+    gfxSwarmPlane_ResetSelfShadow(pmTextureDefaults_GetWhite());
+    for (const Sun& sun : suns)
+    {
+        SCOPED_TRACE(sun.stem);
+        setSun(sun.direction);
+        const std::vector<uint8_t> plain = frame((std::string(sun.stem) + "_plain").c_str());
+        const std::vector<uint8_t> plainWingman = wingmanFrame(std::string(sun.stem) + "_wingman_plain");
+        {
+            struct Made
+            {
+                ~Made() { gfxSwarmPlaneShadowManager::DestroyInstance(); }
+            } made;
+            gfxSwarmPlaneShadowManager& manager = *gfxSwarmPlaneShadowManager::CreateInstance(4, 30, 0, true);
+            ASSERT_EQ(manager.AcquireShadowTargets(), 4);
+            gfxSwarmPlaneShadowView view = View();
+            view.lightDirection = sun.direction;
+            gfxSwarmPlaneShadowCaster caster = Caster(actor, instance, 0);
+            ASSERT_EQ(UpdateInFrame(manager, {caster}, view), 1);
+            ASSERT_EQ(manager.FindRecord(&actor, 0), 0);
+            const std::vector<uint8_t> shadowed = frame(sun.stem);
+            // Reset after the plane: the pass leaves no buffer bound.
+            const float* size = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_tarnwing2ShadowTextureSize"));
+            ASSERT_NE(size, nullptr);
+            EXPECT_EQ(size[0], 1.0f);
+            EXPECT_EQ(size[1], 1.0f);
+            EXPECT_EQ(pmShaderSymbolId_GetAsTexture(pmShaderSymbols_GetId("g_tarnwing2ShadowTexture")),
+                      pmTextureDefaults_GetBlack());
+
+            const Darkened d = Compare(plain, shadowed);
+            EXPECT_EQ(d.brighter, 0);
+            if (sun.shades)
+            {
+                // The left wing root's strip beside the fuselage (0.66 x 2 units, about 5 x 17 pixels),
+                // on the side away from the sun: the frame shows the plane's left on its right.
+                EXPECT_GT(d.darker, 60);
+                EXPECT_LT(d.darker, 400);
+                EXPECT_GT(d.meanColumn, kFrameWidth / 2.0 + 2.0);
+            }
+            else
+                EXPECT_LE(d.darker, int(kFrameWidth * kFrameHeight / 100));
+
+            // The wingman's frame, its record shared with the lead: the same strip, larger.
+            ASSERT_EQ(UpdateInFrame(manager, {Caster(actor, lead, 0), Caster(actor, wingman, 1)}, view), 1);
+            ASSERT_EQ(manager.FindRecord(&actor, 0), 0);
+            ASSERT_EQ(manager.FindRecord(&actor, 1), 0);
+            const Darkened w = Compare(plainWingman, wingmanFrame(std::string(sun.stem) + "_wingman"));
+            EXPECT_EQ(w.brighter, 0);
+            if (sun.shades)
+            {
+                EXPECT_GT(w.darker, d.darker + 20);
+                EXPECT_LT(w.darker, 600);
+                EXPECT_GT(w.meanColumn, kFrameWidth / 2.0 + 2.0);
+            }
+            else
+                EXPECT_LE(w.darker, int(kFrameWidth * kFrameHeight / 100));
+
+            // A plane the choice gave no record (another instance index) draws unshadowed.
+            caster.instance = 1;
+            ASSERT_EQ(UpdateInFrame(manager, {caster}, view), 1);
+            EXPECT_EQ(manager.FindRecord(&actor, 0), -1);
+            const std::vector<uint8_t> unchosen = frame((std::string(sun.stem) + "_unchosen").c_str());
+            EXPECT_EQ(Compare(plain, unchosen).darker, 0);
+        }
+    }
+    pmViewport_Destroy(viewport);
+}
+
 TEST_F(GfxSwarmPlaneShadowGL, WithoutSelfShadowsNoRecordTakesATargetOrDraws)
 {
-    m_planes.push_back(std::make_unique<DemoPlane>("bf109"));
+    m_planes.push_back(std::make_unique<twDemoPlane>("bf109"));
     gfxSwarmActorPlane& actor = m_planes.back()->actor;
     gfxSwarmPlaneInstance instance;
     instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());

@@ -19,6 +19,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "GFX_SwarmDemoPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
@@ -46,25 +47,6 @@ std::string ReadBinary(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-struct DemoPlane
-{
-    explicit DemoPlane(const char* name) : actor(name)
-    {
-        std::stringstream text;
-        text << std::ifstream(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/planes/" + name + ".plane.txt").rdbuf();
-        swPlane plane;
-        std::string error;
-        std::vector<uint8_t> low;
-        std::vector<uint8_t> high;
-        EXPECT_TRUE(swPlane_Parse(text.str(), &plane, &error) && swPlane_BuildLow(plane, {}, &low, &error) &&
-                    swPlane_BuildHigh(plane, &high, &error))
-            << error;
-        EXPECT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
-        EXPECT_TRUE(actor.InstallHighChunk(high.data(), high.size()));
-    }
-    gfxSwarmActorPlane actor;
-};
 
 class GfxSwarmPropellerDemoGL : public ::testing::Test
 {
@@ -121,7 +103,7 @@ protected:
     std::unique_ptr<gfxTestGLDevice> m_gl;
     bool m_started = false;
     pmViewport* m_viewport = nullptr;
-    std::vector<std::unique_ptr<DemoPlane>> m_planes;
+    std::vector<std::unique_ptr<twDemoPlane>> m_planes;
 };
 
 // Nose towards the camera (the model's nose is +z), a little turned, at a place.
@@ -167,7 +149,7 @@ TEST_F(GfxSwarmPropellerDemoGL, TwoDemoPlanesDrawTheirDataDiscsOverTheirNoses)
     gfxSwarmPlaneInstance instances[2];
     for (int32_t i = 0; i < 2; ++i)
     {
-        m_planes.push_back(std::make_unique<DemoPlane>(names[i]));
+        m_planes.push_back(std::make_unique<twDemoPlane>(names[i]));
         gfxSwarmActorPlane& actor = m_planes.back()->actor;
         ASSERT_NE(actor.GetLODs(), nullptr);
         actor.ResolveModels();

@@ -2,28 +2,24 @@
 // SW_VERTEX or SW_FRAGMENT (the body it is), SW_REFLECTIVE (a sky reflection weighted by
 // g_tarnwing2Reflectivity), SW_POINT_LIGHTS (two point lights beside the sun), SW_GLASS (alpha
 // from the reflectivity), SW_HIGHLIGHT (the ace-kill highlight) and SW_DEPTH (depth only).
-// The meshes carry positions only: each face's normal comes from the screen derivatives of its
-// world position, and the skin (m_pmDiffuseTexture, multiplying the paint colour) is laid over
-// each face from the model axis it faces most.
+// The skin (m_pmDiffuseTexture, multiplying the paint colour) is laid over each face from the
+// model axis it faces most. The sun is kept off what the plane's shadow buffer
+// (g_tarnwing2ShadowTexture, reached from the world position through g_tarnwing2LocalToShadow)
+// shows nearer the sun; a buffer of size 1 x 1 is none.
+#include "sw_common.glsl"
+
 #ifdef SW_VERTEX
-#include "pm_rowvectors.glsl"
-uniform mat4 g_pmWorld;
-in vec4 a_position;
-out vec3 v_world;
-out vec3 v_model;
+uniform mat4 g_tarnwing2LocalToShadow;
+out vec4 v_shadow;
 void main()
 {
-    gl_Position = pmToClip(a_position);
-    v_world = (a_position * g_pmWorld).xyz;
-    v_model = a_position.xyz;
+    swVertex();
+    v_shadow = vec4(v_world, 1.0) * g_tarnwing2LocalToShadow;
 }
 #endif
 
 #ifdef SW_FRAGMENT
-#include "pm_rowvectors.glsl"
-uniform mat4 g_pmViewInverse;
-in vec3 v_world;
-in vec3 v_model;
+in vec4 v_shadow;
 out vec4 o_colour;
 
 #ifdef SW_DEPTH
@@ -37,27 +33,24 @@ uniform vec4 g_pmAmbientColor;
 uniform float m_highlightVisibillity;
 void main()
 {
-    vec3 normal = normalize(cross(dFdx(v_world), dFdy(v_world)));
-    vec3 toEye = normalize(pmRow(g_pmViewInverse, 3).xyz - v_world);
     // Brightest along the silhouette, never below half.
-    float rim = 1.0 - abs(dot(normal, toEye));
+    float rim = 1.0 - abs(dot(swFaceNormal(), swToEye()));
     vec3 colour = m_pmdiffusecolor.rgb * g_pmAmbientColor.rgb * vec3(1.0, 0.85, 0.2);
     o_colour = vec4(colour * (0.5 + 0.5 * rim) * clamp(m_highlightVisibillity, 0.0, 1.0), 1.0);
 }
 #else
 uniform vec4 g_modelColour;
-uniform vec4 g_pmLightDirection0;  // the way the sunlight travels
 uniform vec4 g_pmLightColor0;
 uniform vec4 g_pmAmbientColor;
 uniform vec4 g_tarnwing2Reflectivity;
+uniform sampler2D g_tarnwing2ShadowTexture;
+uniform vec2 g_tarnwing2ShadowTextureSize;
+uniform vec2 m_zBias;  // x: slope factor, y: constant depth bias
 #ifndef SW_GLASS
 uniform sampler2D m_pmDiffuseTexture;
 vec3 swSkin()
 {
-    vec3 facing = abs(cross(dFdx(v_model), dFdy(v_model)));
-    vec2 uv = facing.y >= facing.x && facing.y >= facing.z ? v_model.xz
-                                                           : (facing.x >= facing.z ? v_model.zy : v_model.xy);
-    return texture(m_pmDiffuseTexture, uv * 0.125).rgb;
+    return texture(m_pmDiffuseTexture, swFacingUV() * 0.125).rgb;
 }
 #endif
 #ifdef SW_POINT_LIGHTS
@@ -75,20 +68,35 @@ vec3 swPointLight(vec3 normal, vec4 position, vec4 colour, vec4 radius)
     return colour.rgb * fall * max(dot(normal, toLight / max(d, 1e-4)), 0.0);
 }
 #endif
+// The share of the sunlight that reaches the point: four texels of the shadow buffer around it,
+// each lit when the buffer's depth is not nearer the sun than the point's (less the bias).
+float swSunShare()
+{
+    if (g_tarnwing2ShadowTextureSize.x <= 1.0 || v_shadow.w <= 0.0)
+        return 1.0;
+    vec3 p = v_shadow.xyz / v_shadow.w;
+    if (any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0))))
+        return 1.0;
+    float depth = p.z - (m_zBias.y + m_zBias.x * fwidth(p.z));
+    vec2 texel = 1.0 / g_tarnwing2ShadowTextureSize;
+    vec2 base = p.xy - 0.5 * texel;
+    float lit = 0.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        vec2 offset = vec2(float(i & 1), float(i >> 1)) * texel;
+        lit += texture(g_tarnwing2ShadowTexture, base + offset).r < depth ? 0.0 : 1.0;
+    }
+    return lit * 0.25;
+}
 void main()
 {
-    vec3 eye = pmRow(g_pmViewInverse, 3).xyz;
-    vec3 normal = normalize(cross(dFdx(v_world), dFdy(v_world)));
-    vec3 toEye = normalize(eye - v_world);
-    if (dot(normal, toEye) < 0.0)
-        normal = -normal;
-    vec3 toSun = -normalize(g_pmLightDirection0.xyz + vec3(0.0, 0.0, 1e-6));
-    float diffuse = max(dot(normal, toSun), 0.0);
-    float specular = pow(max(dot(normal, normalize(toSun + toEye)), 0.0), 24.0);
-    vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * diffuse;
+    swSurface s = swLitSurface();
+    float sun = swSunShare();
+    float specular = swSpecular(s, 24.0) * sun;
+    vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * (s.diffuse * sun);
 #ifdef SW_POINT_LIGHTS
-    light += swPointLight(normal, g_pmLightPosition1, g_pmLightColor1, g_pmLightRadius1);
-    light += swPointLight(normal, g_pmLightPosition2, g_pmLightColor2, g_pmLightRadius2);
+    light += swPointLight(s.normal, g_pmLightPosition1, g_pmLightColor1, g_pmLightRadius1);
+    light += swPointLight(s.normal, g_pmLightPosition2, g_pmLightColor2, g_pmLightRadius2);
 #endif
     vec3 paint = g_modelColour.rgb;
 #ifndef SW_GLASS
@@ -99,7 +107,7 @@ void main()
     float alpha = g_modelColour.a;
 #if defined(SW_REFLECTIVE) || defined(SW_GLASS)
     // The sky seen in the surface: pale above the horizon, darker below.
-    vec3 reflected = reflect(-toEye, normal);
+    vec3 reflected = reflect(-s.toEye, s.normal);
     vec3 sky = mix(vec3(0.25, 0.27, 0.3), vec3(0.62, 0.72, 0.86), clamp(reflected.y * 0.5 + 0.5, 0.0, 1.0));
     float r = clamp(g_tarnwing2Reflectivity.x, 0.0, 1.0);
     colour = mix(colour, sky * (g_pmAmbientColor.rgb + g_pmLightColor0.rgb), r);

@@ -1,0 +1,34 @@
+#pragma once
+// A demo plane type of data/swarms/planes/ for the plane tests: its text built into the low and
+// high chunks by the plane tool's library and installed in an actor.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "SW_Plane.h"
+
+struct twDemoPlane
+{
+    explicit twDemoPlane(const char* name) : actor(name)
+    {
+        std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/planes/" + name + ".plane.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        swPlane plane;
+        std::string error;
+        std::vector<uint8_t> low;
+        std::vector<uint8_t> high;
+        EXPECT_TRUE(swPlane_Parse(text.str(), &plane, &error) && swPlane_BuildLow(plane, {}, &low, &error) &&
+                    swPlane_BuildHigh(plane, &high, &error))
+            << name << ": " << error;
+        EXPECT_TRUE(actor.InstallLowChunk(low.data(), low.size())) << name;
+        EXPECT_TRUE(actor.InstallHighChunk(high.data(), high.size())) << name;
+    }
+    gfxSwarmActorPlane actor;
+};
