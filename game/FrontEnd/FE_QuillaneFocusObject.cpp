@@ -306,7 +306,11 @@ void muloQuillaneFocusObject::RenderScreen()
     {
         const float width = float(pmRenderControl_GetWidescreenWidth());
         const float height = float(pmRenderControl_GetWidescreenHeight());
-        m_stage->SetRenderParameters(SizeParameters(width, height));
+        // The movie's shapes are in its own units: the root transform maps the movie's size onto the frame.
+        const float movieWidth = m_animation != nullptr && m_animation->m_width > 0.0f ? m_animation->m_width : width;
+        const float movieHeight =
+            m_animation != nullptr && m_animation->m_height > 0.0f ? m_animation->m_height : height;
+        m_stage->SetRenderParameters(SizeParameters(width / movieWidth, height / movieHeight));
         m_commands->Reset();
         m_stage->BuildRootScene(m_commands.get(), width, height);
         if (core != nullptr && viewport != nullptr)

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -339,15 +341,41 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
     EXPECT_EQ(run.output.find("Memory leak"), std::string::npos);
     EXPECT_EQ(run.output.find("IO Error streaming frontend/test"), std::string::npos);
 
-    // Each screen's first frame as a PNG of the run's size.
+    // Each screen's first frame as a PNG of the run's size, its shape where the 1280 x 720 movie
+    // places it scaled onto the 640 x 360 frame: teststart's panel (0xE0C040) at 200..440 x
+    // 140..220, testsecond's bar (0x40D060) at 80..560 x 160..200; outside them the cleared frame.
+    const struct
+    {
+        const char* movie;
+        int x, y;
+        uint8_t rgb[3];
+    } probes[] = {{"frontend/teststart.qla", 320, 180, {0xE0, 0xC0, 0x40}},
+                  {"frontend/teststart.qla", 205, 145, {0xE0, 0xC0, 0x40}},
+                  {"frontend/teststart.qla", 195, 180, {0, 0, 0}},
+                  {"frontend/teststart.qla", 320, 225, {0, 0, 0}},
+                  {"frontend/testsecond.qla", 320, 180, {0x40, 0xD0, 0x60}},
+                  {"frontend/testsecond.qla", 85, 195, {0x40, 0xD0, 0x60}},
+                  {"frontend/testsecond.qla", 320, 150, {0, 0, 0}},
+                  {"frontend/testsecond.qla", 565, 180, {0, 0, 0}}};
     for (const char* movie : {"frontend/teststart.qla", "frontend/testsecond.qla"})
     {
         const std::string png = FirstFramePng(run.output, movie);
         int width = 0;
         int height = 0;
         int channels = 0;
-        EXPECT_EQ(stbi_info(png.c_str(), &width, &height, &channels), 1) << movie << ": " << png;
+        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
         EXPECT_EQ(width, 640) << movie;
         EXPECT_EQ(height, 360) << movie;
+        for (const auto& probe : probes)
+        {
+            if (std::strcmp(probe.movie, movie) != 0 || probe.x >= width || probe.y >= height)
+                continue;
+            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
+                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+        }
+        stbi_image_free(pixels);
     }
 }
