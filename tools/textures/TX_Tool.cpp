@@ -90,9 +90,12 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
         const std::string where = "line " + std::to_string(number) + ": ";
         if (w[0] == "size")
         {
-            if (w.size() != 3 || !TxNumber(w[1], &d.width) || !TxNumber(w[2], &d.height) || d.width == 0 ||
-                d.height == 0 || d.width > 4096 || d.height > 4096)
+            if ((w.size() != 3 && w.size() != 4) || !TxNumber(w[1], &d.width) || !TxNumber(w[2], &d.height) ||
+                d.width == 0 || d.height == 0 || d.width > 4096 || d.height > 4096)
                 return TxFail(error, where + "size takes a width and a height of 1 to 4096");
+            d.depth = 1;
+            if (w.size() == 4 && (!TxNumber(w[3], &d.depth) || d.depth < 2 || d.depth > 256))
+                return TxFail(error, where + "a volume's depth is 2 to 256");
         }
         else if (w[0] == "format")
         {
@@ -157,6 +160,9 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
                 ok = TxNumber(w[2], &d.cell) && d.cell > 0 && TxNumber(w[3], &d.seed) &&
                      TxFloat(w[4], &d.softness) && d.softness > 0.0f && TxColour(w[5], &d.colours[0]) &&
                      TxColour(w[6], &d.colours[1]);
+            else if (w.size() == 6 && w[1] == "tilenoise")
+                ok = TxNumber(w[2], &d.cell) && d.cell > 0 && TxNumber(w[3], &d.fineCell) && d.fineCell > 0 &&
+                     TxColour(w[4], &d.colours[0]) && TxColour(w[5], &d.colours[1]);
             else if (w.size() == 5 && w[1] == "glow")
                 ok = TxFloat(w[2], &d.softness) && d.softness > 0.0f && TxColour(w[3], &d.colours[0]) &&
                      TxColour(w[4], &d.colours[1]);
@@ -172,7 +178,7 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
             if (!ok)
                 return TxFail(error, where +
                                          "pattern is \"gradient vertical|horizontal FROM TO\", \"checker CELL A B\", "
-                                         "\"noise SEED CELL A B\", \"stops vertical|horizontal AT C AT C ...\" "
+                                         "\"noise SEED CELL A B\", \"tilenoise COARSE FINE A B\", \"stops vertical|horizontal AT C AT C ...\" "
                                          "(two stops or more, rising in 0..1), \"blobs CELLS SEED SOFTNESS EDGE "
                                          "CENTRE\", \"glow SOFTNESS EDGE CENTRE\", \"arrow left|right|up|down BACKGROUND "
                                          "ARROW\" or \"disc BLADES SOFTNESS EDGE BLADE\" with colours 0xRRGGBBAA");
@@ -188,6 +194,10 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
     if (d.pattern == "blobs" && (d.width % d.cell != 0 || d.height % d.cell != 0 || d.width / d.cell < 4 ||
                                  d.height / d.cell < 4))
         return TxFail(error, "blobs need a size that splits into cells of at least 4 x 4 pixels");
+    if ((d.depth > 1) != (d.pattern == "tilenoise"))
+        return TxFail(error, "tiling noise fills a volume and a volume takes tiling noise");
+    if (d.depth > 1 && (d.cube || d.levels != 1 || pmDds_IsCompressed(d.format)))
+        return TxFail(error, "a volume is one level of argb, xrgb or l8, not a cube");
     if (d.levels > pmDds_FullChain(d.width, d.height))
         return TxFail(error, "more mip levels than the size has");
     *out = d;
@@ -206,6 +216,31 @@ float TxValueNoise(uint32_t x, uint32_t y, uint32_t cell, uint32_t seed)
     const float top = corner(cx, cy) + (corner(cx + 1, cy) - corner(cx, cy)) * sx;
     const float bottom = corner(cx, cy + 1) + (corner(cx + 1, cy + 1) - corner(cx, cy + 1)) * sx;
     return top + (bottom - top) * sy;
+}
+
+// Value noise on a lattice of cells x cells x cells over the volume, wrapping at its edges.
+float TxTilingNoise(const txDescription& d, uint32_t cells, uint32_t x, uint32_t y, uint32_t z)
+{
+    const uint32_t size[3] = {d.width, d.height, d.depth};
+    const uint32_t at[3] = {x, y, z};
+    uint32_t lattice[3];
+    float s[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const float f = float(at[i]) / (float(size[i]) / float(cells));
+        lattice[i] = uint32_t(f);
+        const float t = f - float(lattice[i]);
+        s[i] = t * t * (3.0f - 2.0f * t);
+    }
+    float result = 0.0f;
+    for (uint32_t k = 0; k < 8; ++k)
+    {
+        const float w = ((k & 1) ? s[0] : 1.0f - s[0]) * ((k & 2) ? s[1] : 1.0f - s[1]) * ((k & 4) ? s[2] : 1.0f - s[2]);
+        const uint32_t h = TxHash((lattice[0] + (k & 1)) % cells, (lattice[1] + ((k >> 1) & 1)) % cells,
+                                  (lattice[2] + ((k >> 2) & 1)) % cells);
+        result += w * float(h & 0xFFFFu) / 65535.0f;
+    }
+    return result;
 }
 
 // Where a position falls between the stops, as the colour it takes.
@@ -324,6 +359,23 @@ std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
     return rgba;
 }
 
+std::vector<uint8_t> txTool_RenderVolume(const txDescription& d)
+{
+    std::vector<uint8_t> rgba(size_t(d.width) * d.height * d.depth * 4);
+    uint8_t* p = rgba.data();
+    for (uint32_t z = 0; z < d.depth; ++z)
+        for (uint32_t y = 0; y < d.height; ++y)
+            for (uint32_t x = 0; x < d.width; ++x, p += 4)
+            {
+                const float t = std::clamp(0.65f * TxTilingNoise(d, d.cell, x, y, z) +
+                                               0.35f * TxTilingNoise(d, d.fineCell, x, y, z),
+                                           0.0f, 1.0f);
+                for (int c = 0; c < 4; ++c)
+                    p[c] = TxMix(d.colours[0], d.colours[1], 24 - 8 * c, t);
+            }
+    return rgba;
+}
+
 namespace
 {
 // Appends one level in the file's format.
@@ -396,6 +448,15 @@ bool txTool_EncodeDds(std::vector<std::vector<uint8_t>> faces, uint32_t width, u
 
 bool txTool_BuildDds(const txDescription& d, std::vector<uint8_t>* file, std::string* error)
 {
+    if (d.depth > 1)
+    {
+        std::vector<uint8_t> data;
+        TxEncode(txTool_RenderVolume(d), d.width, d.height * d.depth, d.format, &data);
+        const pmDdsImage image = {d.format, d.width, d.height, d.depth, 1, 1, false, true, data.data(), data.size()};
+        if (!pmDds_Write(image, file))
+            return TxFail(error, "the volume cannot be written as DDS");
+        return true;
+    }
     std::vector<std::vector<uint8_t>> faces;
     for (uint32_t face = 0; face < (d.cube ? 6u : 1u); ++face)
         faces.push_back(txTool_Render(d, face));
@@ -404,6 +465,8 @@ bool txTool_BuildDds(const txDescription& d, std::vector<uint8_t>* file, std::st
 
 bool txTool_BuildPng(const txDescription& d, std::vector<uint8_t>* file, std::string* error)
 {
+    if (d.depth > 1)
+        return TxFail(error, "a volume has no PNG form");
     const std::vector<uint8_t> rgba = txTool_Render(d, 0);
     file->clear();
     const int ok = stbi_write_png_to_func(

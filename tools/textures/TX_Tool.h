@@ -15,7 +15,12 @@
 //   pattern glow 2 0x00000000 0xFFFFFFFF           # SOFTNESS EDGE CENTRE: one round glow
 //   pattern arrow right 0xFFFFFF00 0xFFFFFFFF      # left, right, up or down; BACKGROUND ARROW
 //   pattern disc 3 2 0xFFFFFF00 0x303030A0         # BLADES SOFTNESS EDGE BLADE: a blurred propeller
+//   size 32 32 32                                  # a third number: a volume of that depth
+//   pattern tilenoise 4 8 0x000000FF 0xFFFFFFFF    # COARSE FINE A B: volumes only
 //
+// Tiling noise fills a volume with two octaves of value noise (0.65 on COARSE lattice cells a side,
+// 0.35 on FINE), wrapping at the volume's edges in every direction; volumes take argb, xrgb or l8
+// and one mip level.
 // Colour stops run along the rows (vertical) or the columns (horizontal), at positions rising
 // from 0 to 1; before the first and after the last the end colours hold. Blobs fill a CELLS x
 // CELLS page, one soft round blob a cell (its centre and radius jittered from the seed, ruffled
@@ -32,13 +37,15 @@ struct txDescription
 {
     uint32_t width = 0;
     uint32_t height = 0;
+    uint32_t depth = 1;  // more than 1: a volume
     uint32_t format = 0;  // pmD3DFormat_*
     uint32_t levels = 1;  // 0 = full chain
     bool cube = false;
     std::string pattern;  // gradient, checker, noise, stops, blobs, glow, arrow, disc
     std::string direction;  // arrow: left, right, up or down
     bool vertical = true;
-    uint32_t cell = 8;  // disc: the blade count
+    uint32_t cell = 8;  // disc: the blade count; tilenoise: the coarse lattice
+    uint32_t fineCell = 16;  // tilenoise: the fine lattice
     uint32_t seed = 0;
     uint32_t colours[2] = {0xFFFFFFFFu, 0x000000FFu};  // RGBA, red in the top byte
     std::vector<float> stopPositions;                   // stops: rising positions in 0..1
@@ -50,6 +57,8 @@ struct txDescription
 bool txTool_Parse(const std::string& text, txDescription* out, std::string* error);
 // RGBA bytes of one face (face 0 for plain textures).
 std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face);
+// RGBA bytes of a volume's slices, nearest first.
+std::vector<uint8_t> txTool_RenderVolume(const txDescription& d);
 // The DDS file of RGBA faces (each width x height, top row first; six for a cube) in a format,
 // with levels mip levels (0 = the full chain).
 bool txTool_EncodeDds(std::vector<std::vector<uint8_t>> faces, uint32_t width, uint32_t height, uint32_t format,

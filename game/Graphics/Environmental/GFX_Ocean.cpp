@@ -205,7 +205,6 @@ const char* const k_generatorSymbols[10] = {"invMapSize", "NoiseVolume", "scale"
                                             "corner10",   "corner11",    "amplitude", "time_x", "g_flowOffset"};
 constexpr uint32_t k_normalMapWidth = 512;
 constexpr uint32_t k_normalMapHeight = 256;
-constexpr uint32_t k_noiseVolumeSize = 32;
 
 pmTargetParameters GeneratorTarget()
 {
@@ -223,16 +222,6 @@ pmTargetParameters GeneratorTarget()
 
 bool GeneratorHasDevice() { return pmShaderSymbols_IsStarted() && pmRenderControl_GetCurrent() != nullptr; }
 
-// A hash of a lattice point that wraps at the volume's size.
-uint32_t NoiseHash(uint32_t x, uint32_t y, uint32_t z)
-{
-    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ z * 0xCB1AB31Fu;
-    h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
-    return h;
-}
-
 // The flow of the frame: FlowDirection normalised, (0, 0) when both are 0.
 maVector2D FlowDirection(const gfxOceanSettings& settings)
 {
@@ -241,44 +230,6 @@ maVector2D FlowDirection(const gfxOceanSettings& settings)
     return length > 0.0f ? maVector2D(d.x / length, d.y / length) : maVector2D(0.0f, 0.0f);
 }
 } // namespace
-
-std::vector<uint8_t> gfxNormalMapNoise_BuildVolume(uint32_t size)
-{
-    // Value noise of two octaves on lattices of size / 8 and size / 4 cells, tiling the volume.
-    std::vector<uint8_t> texels(size_t(size) * size * size * 4);
-    auto lattice = [size](uint32_t cells, float x, float y, float z) {
-        const float step = float(size) / float(cells);
-        const float fx = x / step, fy = y / step, fz = z / step;
-        const uint32_t x0 = uint32_t(fx), y0 = uint32_t(fy), z0 = uint32_t(fz);
-        const float tx = fx - float(x0), ty = fy - float(y0), tz = fz - float(z0);
-        auto value = [cells](uint32_t a, uint32_t b, uint32_t c) {
-            return float(NoiseHash(a % cells, b % cells, c % cells) & 0xFFFFu) / 65535.0f;
-        };
-        auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
-        const float sx = smooth(tx), sy = smooth(ty), sz = smooth(tz);
-        float result = 0.0f;
-        for (uint32_t k = 0; k < 8; ++k)
-        {
-            const float w = ((k & 1) ? sx : 1.0f - sx) * ((k & 2) ? sy : 1.0f - sy) * ((k & 4) ? sz : 1.0f - sz);
-            result += w * value(x0 + (k & 1), y0 + ((k >> 1) & 1), z0 + ((k >> 2) & 1));
-        }
-        return result;
-    };
-    size_t i = 0;
-    for (uint32_t z = 0; z < size; ++z)
-        for (uint32_t y = 0; y < size; ++y)
-            for (uint32_t x = 0; x < size; ++x)
-            {
-                const float n = 0.65f * lattice(std::max(size / 8, 1u), float(x), float(y), float(z)) +
-                                0.35f * lattice(std::max(size / 4, 1u), float(x), float(y), float(z));
-                const uint8_t v = uint8_t(std::lround(std::clamp(n, 0.0f, 1.0f) * 255.0f));
-                texels[i++] = v;
-                texels[i++] = v;
-                texels[i++] = v;
-                texels[i++] = 0xFF;
-            }
-    return texels;
-}
 
 gfxNormalMapNoiseGenerator::gfxNormalMapNoiseGenerator(int32_t columns, int32_t rows)
     : m_gridColumns(columns), m_gridRows(rows)
@@ -298,17 +249,8 @@ gfxNormalMapNoiseGenerator::gfxNormalMapNoiseGenerator(int32_t columns, int32_t 
         pmShaderSymbolId_SetFloat(m_symbols[kGsAmplitude], 0.0f);
     const pmTargetParameters target = GeneratorTarget();
     m_viewport = pmViewport_CreateOffscreen(&target);
+    // The water's texture pack fills the volume.
     m_noiseVolume = pmTexture_CreateNamed("water_noisevolume");
-    // Without a volume from the water's pack, the generator makes its own.
-    if (m_noiseVolume != nullptr && !pmTexture_IsGood(m_noiseVolume))
-    {
-        const std::vector<uint8_t> texels = gfxNormalMapNoise_BuildVolume(k_noiseVolumeSize);
-        const pmDdsImage image = {pmD3DFormat_A8R8G8B8, k_noiseVolumeSize, k_noiseVolumeSize, k_noiseVolumeSize, 1, 1,
-                                  false, true, texels.data(), texels.size()};
-        std::vector<uint8_t> file;
-        if (pmDds_Write(image, &file))
-            pmTexture_LoadFromMemory(m_noiseVolume, file.data(), file.size());
-    }
 }
 
 gfxNormalMapNoiseGenerator::~gfxNormalMapNoiseGenerator()

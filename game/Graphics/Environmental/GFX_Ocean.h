@@ -84,10 +84,6 @@ private:
     int32_t m_symbols[10];
 };
 
-// The volume of the generator's noise: size^3 texels of tiling value noise, 0xAARRGGBB in
-// memory order B, G, R, A (the same bytes every run).
-std::vector<uint8_t> gfxNormalMapNoise_BuildVolume(uint32_t size);
-
 namespace gfxOcean
 {
 // The grid of columns x rows cells: (columns + 1) x (rows + 1) vertices with u = column / columns

@@ -256,6 +256,60 @@ TEST(TxTool, APropellerDiscBlursAlongItsBladesAndIsClearOutsideAndAtTheHub)
               alpha(0.7f * std::cos(1.0472f), 0.7f * std::sin(1.0472f)));
 }
 
+// Tiling noise fills a volume: the same bytes every run, not flat, its slices wrapping smoothly
+// (the last slice next to the first as close as any two neighbours), and only volumes take it.
+TEST(TxTool, TilingNoiseFillsAVolumeThatWrapsAndIsTheSameEveryRun)
+{
+    const txDescription d = Parse("size 16 16 16\nmips 1\npattern tilenoise 2 4 0x000000FF 0xFFFFFFFF\n");
+    EXPECT_EQ(d.depth, 16u);
+    const std::vector<uint8_t> a = txTool_RenderVolume(d);
+    ASSERT_EQ(a.size(), 16u * 16u * 16u * 4u);
+    EXPECT_EQ(a, txTool_RenderVolume(d));
+    uint8_t lo = 255, hi = 0;
+    int stepInside = 0, stepAcross = 0;
+    auto at = [&](uint32_t x, uint32_t y, uint32_t z) { return int(a[((z * 16 + y) * 16 + x) * 4]); };
+    for (uint32_t z = 0; z < 16; ++z)
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+            {
+                lo = std::min(lo, uint8_t(at(x, y, z)));
+                hi = std::max(hi, uint8_t(at(x, y, z)));
+                EXPECT_EQ(a[((z * 16 + y) * 16 + x) * 4 + 3], 0xFF);
+                if (x < 15)
+                    stepInside = std::max(stepInside, std::abs(at(x + 1, y, z) - at(x, y, z)));
+            }
+    for (uint32_t i = 0; i < 16; ++i)
+        for (uint32_t j = 0; j < 16; ++j)
+            stepAcross = std::max({stepAcross, std::abs(at(15, i, j) - at(0, i, j)), std::abs(at(i, 15, j) - at(i, 0, j)),
+                                   std::abs(at(i, j, 15) - at(i, j, 0))});
+    EXPECT_GT(hi - lo, 64);
+    EXPECT_LE(stepAcross, stepInside);
+    // The DDS file is one volume level.
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(txTool_BuildDds(d, &file, &error)) << error;
+    pmDdsImage image;
+    ASSERT_TRUE(pmDds_Parse(file.data(), file.size(), &image, nullptr));
+    EXPECT_TRUE(image.volume);
+    EXPECT_EQ(image.depth, 16u);
+    EXPECT_EQ(image.levels, 1u);
+    EXPECT_EQ(image.dataSize, a.size());
+    EXPECT_FALSE(txTool_BuildPng(d, &file, &error));
+    const char* const refused[] = {
+        "size 8 8\npattern tilenoise 2 4 0x000000FF 0xFFFFFFFF\n",         // not a volume
+        "size 8 8 8\npattern noise 1 4 0x000000FF 0xFFFFFFFF\n",           // a volume of other noise
+        "size 8 8 8\nmips full\npattern tilenoise 2 4 0x000000FF 0xFFFFFFFF\n",
+        "size 8 8 8\nformat dxt1\npattern tilenoise 2 4 0x000000FF 0xFFFFFFFF\n",
+        "size 8 8 1\npattern tilenoise 2 4 0x000000FF 0xFFFFFFFF\n",
+        "size 8 8 8\npattern tilenoise 0 4 0x000000FF 0xFFFFFFFF\n",
+    };
+    for (const char* text : refused)
+    {
+        txDescription out;
+        EXPECT_FALSE(txTool_Parse(text, &out, &error)) << text;
+    }
+}
+
 TEST(TxTool, DdsFilesCarryTheirChainsAndFormats)
 {
     const struct

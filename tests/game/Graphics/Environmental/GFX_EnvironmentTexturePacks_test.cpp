@@ -307,6 +307,12 @@ TEST_F(GfxEnvironmentPacks, TheWaterPackIsReadOnlyForLevelsWithWater)
                 EXPECT_EQ(pmTexture_GetWidth(texture), 64u) << name;
                 pmTexture_Destroy(texture);
             }
+            // The sea's generator takes its noise volume from the pack: 32 x 32 x 32, not flat.
+            pmTexture* volume = pmTexture_CreateNamed("water_noisevolume");
+            EXPECT_TRUE(pmTexture_IsGood(volume));
+            EXPECT_EQ(pmTexture_GetWidth(volume), 32u);
+            EXPECT_EQ(pmTexture_GetDepth(volume), 32u);
+            pmTexture_Destroy(volume);
         }
     }
     // A second read lets the first pack go; the environment's deletion frees the last and the WAD.

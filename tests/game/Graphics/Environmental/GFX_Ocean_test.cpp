@@ -204,21 +204,6 @@ TEST_F(GfxOcean, GeneratingWithoutATargetLogsAndAborts)
     EXPECT_EQ(generator.GetNormalMap(), nullptr);
 }
 
-TEST(GfxOceanNoise, TheVolumeIsTheSameEveryRunAndNotFlat)
-{
-    const std::vector<uint8_t> a = gfxNormalMapNoise_BuildVolume(16);
-    const std::vector<uint8_t> b = gfxNormalMapNoise_BuildVolume(16);
-    ASSERT_EQ(a.size(), 16u * 16u * 16u * 4u);
-    EXPECT_EQ(a, b);
-    uint8_t lo = 255, hi = 0;
-    for (size_t i = 0; i < a.size(); i += 4)
-    {
-        lo = std::min(lo, a[i]);
-        hi = std::max(hi, a[i]);
-    }
-    EXPECT_GT(hi - lo, 64);
-}
-
 // The sky's turn for the sea's environment lookups: the identity within 0.001 degrees of 0, else
 // a turn about y the same way as the sky dome's (x towards -z at 90 degrees), lengths kept.
 TEST(GfxOceanConstants, TheSkyRotationTurnsAboutTheVerticalByDegrees)

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
+#include "TX_Tool.h"
 
 namespace
 {
@@ -106,6 +109,21 @@ protected:
         // Flat maps: the surface's normal stays up and the reflection is not shifted.
         FillNamed("water_normalmap", 0x80, 0x80, 0xFF);
         FillNamed("water_dudvmap", 0x80, 0x80, 0x80);
+        // The sea's noise volume as the water's pack holds it.
+        {
+            const char* root = std::getenv("TW_SOURCE_DIR");
+            std::ifstream in(std::string(root != nullptr ? root : ".") + "/data/texpacks/images/water_noisevolume.dds.txt");
+            std::stringstream text;
+            text << in.rdbuf();
+            txDescription volume;
+            std::string error;
+            std::vector<uint8_t> file;
+            ASSERT_TRUE(txTool_Parse(text.str(), &volume, &error)) << error;
+            ASSERT_TRUE(txTool_BuildDds(volume, &file, &error)) << error;
+            pmTexture* texture = pmTexture_CreateNamed("water_noisevolume");
+            pmTexture_LoadFromMemory(texture, file.data(), file.size());
+            m_fills.push_back(texture);
+        }
 
         m_viewport = pmViewport_Create();
         pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
