@@ -160,3 +160,6 @@ run hud bench_hud '^BM_HUD_(BothPasses|PlainQuads|CrosshairUpdate|CrosshairPlain
 rows hud "HUD both passes, full layout, null device ; gun sight update, 256 aircraft ; markers on 256 (HUD / plain loop)" \
   BM_HUD_BothPasses BM_HUD_PlainQuads BM_HUD_CrosshairUpdate BM_HUD_CrosshairPlainLoop \
   BM_HUD_MarkAllEntities BM_HUD_MarkersPlainLoop
+run demoframes bench_demoframes '^BM_DemoFrame/' no
+rows demoframes "demo frame, 8 workers, unpinned, 640 x 360 (headless llvmpipe / null device; ms per frame)" \
+  BM_DemoFrame/Headless/iterations:1/manual_time BM_DemoFrame/Null/iterations:1/manual_time
