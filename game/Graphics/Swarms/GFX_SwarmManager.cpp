@@ -84,11 +84,19 @@ const gfxSwarmActorLittlePersonProperties* gfxSwarmManager_InfantryProperties(gf
 
 // Opens the soldiers' wad under the root "littlepeople" (a missing one is fatal); false
 // (reported, actors left without their files) when it is malformed.
+// The block the level load was in; it comes back once the soldiers are loaded.
+const char* g_blockBeforeInfantry = nullptr;
+
 bool gfxSwarmManager_OpenInfantryFiles()
 {
+    g_blockBeforeInfantry = fiGetCurrentBlock();
+    if (g_blockBeforeInfantry != nullptr)
+        fiEndBlock();
     if (fiOpenWad("wads/littlepeople", false) == 0)
     {
         crLog_Error("Unable to open wads/littlepeople.wad.w32: the infantry is not loaded\n");
+        if (g_blockBeforeInfantry != nullptr)
+            fiBeginBlock(g_blockBeforeInfantry);
         return false;
     }
     fiBeginBlock("littlepeople");
@@ -99,6 +107,9 @@ void gfxSwarmManager_CloseInfantryFiles()
 {
     fiEndBlock();
     fiCloseWad();
+    if (g_blockBeforeInfantry != nullptr)
+        fiBeginBlock(g_blockBeforeInfantry);
+    g_blockBeforeInfantry = nullptr;
 }
 
 // The LOD switches of a vehicle kind's record (none: the actor's defaults).
