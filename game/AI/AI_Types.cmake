@@ -69,6 +69,8 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Combat/AI_TokenSystem
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_ContainmentField.cpp)
 # The swarm scale factors of "global/swarms/swarmScaleFactorList".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmScaleFactorList.cpp)
+# The infantry actor types' records of "global/swarms/LittlePersons".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorLittlePersonProperties.cpp)
 # The chase camera's speed and field-of-view record "global/camera/SpeedFOVCorrelation".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_SpeedFOVCorrelation.cpp)
 # Formation geometry and its one formation-name parser (the squad placements use it), and the

@@ -4,6 +4,7 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/World/AI_Entity.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
@@ -34,6 +35,7 @@ bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
     const meGraphicsSettings* settings = meGraphicsSettings::Get();
     gfxSwarmPlaneLOD_SetPlanesDetail(settings != nullptr ? settings->planesDetail : 1);
     gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
+    gfxSwarmInfantryModels_InstallLoader();
     if (index == nullptr || !gfxSwarmManager_CreateLevelActors(*index))
         return false;
     s_meSwarmActorsMade = true;

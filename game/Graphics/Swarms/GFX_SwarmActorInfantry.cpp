@@ -102,3 +102,11 @@ rgAnimation* gfxSwarmInfantryModels::GetAnimation(int32_t set) const
 {
     return set >= 0 && set < int32_t(animations.size()) ? animations[size_t(set)] : nullptr;
 }
+
+void gfxSwarmInfantryModels_InstallLoader()
+{
+    gfxSwarmInfantry_SetLoader([](const char* name, const gfxSwarmActorLittlePersonProperties* properties,
+                                  gfxSwarmInfantryStore& store) -> std::unique_ptr<gfxSwarmInfantryFiles> {
+        return std::make_unique<gfxSwarmInfantryModels>("", name, properties, store);
+    });
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Swarms/GFX_SwarmInfantry.h"
 
 class gfxSwarmActorLittlePersonProperties;
 class gfxSwarmInfantryStore;
@@ -49,7 +50,7 @@ public:
     gfxSwarmInfantryWeaponPoint weaponPoint;
 };
 
-class gfxSwarmInfantryModels
+class gfxSwarmInfantryModels : public gfxSwarmInfantryFiles
 {
 public:
     static constexpr int32_t ParachuteCount = 3;
@@ -59,7 +60,7 @@ public:
     // loaded (the store must have no soldier linked yet).
     gfxSwarmInfantryModels(const char* prefix, const char* name, const gfxSwarmActorLittlePersonProperties* properties,
                            gfxSwarmInfantryStore& store);
-    ~gfxSwarmInfantryModels();
+    ~gfxSwarmInfantryModels() override;
     gfxSwarmInfantryModels(const gfxSwarmInfantryModels&) = delete;
     gfxSwarmInfantryModels& operator=(const gfxSwarmInfantryModels&) = delete;
 
@@ -79,3 +80,6 @@ private:
     std::vector<rgAnimation*> animations;
     pmModel* parachutes[ParachuteCount] = {};
 };
+
+// Makes the level's infantry actors load their files (gfxSwarmInfantry_SetLoader).
+void gfxSwarmInfantryModels_InstallLoader();

@@ -478,6 +478,30 @@ gfxSwarmInfantryStore* gfxSwarmInfantry_GetStore(uint32_t swarmActorId)
     return found != Stores().end() ? found->second : nullptr;
 }
 
+namespace
+{
+gfxSwarmInfantryLoader s_infantryLoader = nullptr;
+}
+
+void gfxSwarmInfantry_SetLoader(gfxSwarmInfantryLoader loader)
+{
+    s_infantryLoader = loader;
+}
+
+gfxSwarmInfantryLoader gfxSwarmInfantry_GetLoader()
+{
+    return s_infantryLoader;
+}
+
+bool gfxSwarmInfantryActor::LoadFiles(const char* name, const gfxSwarmActorLittlePersonProperties* properties)
+{
+    files.reset();
+    if (s_infantryLoader == nullptr)
+        return false;
+    files = s_infantryLoader(name, properties, store);
+    return files != nullptr;
+}
+
 void gfxSwarmInfantry_SetStore(uint32_t swarmActorId, gfxSwarmInfantryStore* store)
 {
     if (store != nullptr)

@@ -8,12 +8,30 @@
 // the phases of its animation sets and grades them by distance each frame.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Graphics/Swarms/GFX_SwarmInstancePool.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
+
+class gfxSwarmActorLittlePersonProperties;
+class gfxSwarmInfantryStore;
+
+// What the presentation loads for an infantry actor type (models, skeleton, animations); its
+// actor owns it.
+class gfxSwarmInfantryFiles
+{
+public:
+    virtual ~gfxSwarmInfantryFiles() = default;
+};
+// Loads the files of actor type name and gives the store what it needs of them.
+using gfxSwarmInfantryLoader = std::unique_ptr<gfxSwarmInfantryFiles> (*)(
+    const char* name, const gfxSwarmActorLittlePersonProperties* properties, gfxSwarmInfantryStore& store);
+// The presentation installs it; null: actors are made without their files.
+void gfxSwarmInfantry_SetLoader(gfxSwarmInfantryLoader loader);
+gfxSwarmInfantryLoader gfxSwarmInfantry_GetLoader();
 
 // Render flags of an infantry instance.
 constexpr uint32_t gfxSwarmInfantryFlag_Armed = 0x1;
@@ -197,7 +215,13 @@ public:
     }
     uint16_t FindNode(const char* name, int32_t lod) override { return gfxSwarmPool_FindGroundNode(*this, name, lod); }
 
+    // Loads the type's files from the current file root through the installed loader
+    // (properties null: the record's defaults); false, and nothing loaded, without a loader.
+    bool LoadFiles(const char* name, const gfxSwarmActorLittlePersonProperties* properties);
+
     gfxSwarmInfantryStore store;
+    // Null until loaded.
+    std::unique_ptr<gfxSwarmInfantryFiles> files;
 };
 
 // Registry by swarm actor id (stores not owned); null when the id has none.

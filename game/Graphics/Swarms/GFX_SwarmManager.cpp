@@ -12,7 +12,9 @@
 #include "FileIO/FI_FileSystem.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
+#include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorLittlePersonProperties.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
@@ -68,6 +70,46 @@ const gfxSwarmActorProperties* gfxSwarmManager_Properties(gfxSwarmActorIndex& in
         !record->GetObjectType()->IsA(gfxSwarmActorProperties::GetStaticObjectType()))
         return nullptr;
     return static_cast<const gfxSwarmActorProperties*>(record);
+}
+
+// An infantry entry's properties record (null when it is not one).
+const gfxSwarmActorLittlePersonProperties* gfxSwarmManager_InfantryProperties(gfxSwarmActorIndex& index, int32_t position)
+{
+    dbNamedObject* record = index.GetActorProperties(gfxSwarmActorType_LittlePerson, position);
+    if (record == nullptr || record->GetObjectType() == nullptr ||
+        !record->GetObjectType()->IsA(gfxSwarmActorLittlePersonProperties::GetStaticObjectType()))
+        return nullptr;
+    return static_cast<const gfxSwarmActorLittlePersonProperties*>(record);
+}
+
+// Opens the soldiers' wad under the root "littlepeople" (a missing one is fatal); false
+// (reported, actors left without their files) when it is malformed.
+// The block the level load was in; it comes back once the soldiers are loaded.
+const char* g_blockBeforeInfantry = nullptr;
+
+bool gfxSwarmManager_OpenInfantryFiles()
+{
+    g_blockBeforeInfantry = fiGetCurrentBlock();
+    if (g_blockBeforeInfantry != nullptr)
+        fiEndBlock();
+    if (fiOpenWad("wads/littlepeople", false) == 0)
+    {
+        crLog_Error("Unable to open wads/littlepeople.wad.w32: the infantry is not loaded\n");
+        if (g_blockBeforeInfantry != nullptr)
+            fiBeginBlock(g_blockBeforeInfantry);
+        return false;
+    }
+    fiBeginBlock("littlepeople");
+    return true;
+}
+
+void gfxSwarmManager_CloseInfantryFiles()
+{
+    fiEndBlock();
+    fiCloseWad();
+    if (g_blockBeforeInfantry != nullptr)
+        fiBeginBlock(g_blockBeforeInfantry);
+    g_blockBeforeInfantry = nullptr;
 }
 
 // The LOD switches of a vehicle kind's record (none: the actor's defaults).
@@ -401,6 +443,9 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
         if (kind == gfxSwarmRegistryKind_Ship && index.GetActorCount(info.actorType) > 0 &&
             !gfxSwarmManager_LoadCommonShipTextures())
             crLog_Error("Unable to find the common ship textures ships/common.texpack.w32.chunk\n");
+        // The soldiers' files come from their wad, looked up under the root "littlepeople".
+        const bool infantryFiles = kind == gfxSwarmRegistryKind_Infantry && index.GetActorCount(info.actorType) > 0 &&
+                                   gfxSwarmInfantry_GetLoader() != nullptr && gfxSwarmManager_OpenInfantryFiles();
         for (int32_t position = 0; position < index.GetActorCount(info.actorType); ++position)
         {
             int32_t instances = 1;
@@ -417,11 +462,16 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
             if (kind == gfxSwarmRegistryKind_Plane && actor != nullptr)
                 static_cast<gfxSwarmPlanePool*>(actor)->StartRenderActor(
                     gfxSwarmManager_PlaneModelName(index, position, name));
+            if (infantryFiles && actor != nullptr)
+                static_cast<gfxSwarmInfantryActor*>(actor)->LoadFiles(
+                    name, gfxSwarmManager_InfantryProperties(index, position));
             const int32_t slot = g_registries[kind]->Register(name, actor);
             // The infantry groups find their soldiers' render records by slot.
             if (kind == gfxSwarmRegistryKind_Infantry && slot >= 0)
                 gfxSwarmInfantry_SetStore(uint32_t(slot), &static_cast<gfxSwarmInfantryActor*>(actor)->store);
         }
+        if (infantryFiles)
+            gfxSwarmManager_CloseInfantryFiles();
         // Once every plane actor exists: the streaming slots, and the player's plane first.
         if (kind == gfxSwarmRegistryKind_Plane)
         {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Core/CO_FileSystemStartup.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_MemoryFile.h"
+#include "FileIO/FI_Wad.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
@@ -18,9 +22,14 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "GFX_DebugDraw.h"
 #include "GFX_DebugShapes.h"
+#include "Interpolation/RG_Animation.h"
+#include "PM_Model.h"
+#include "PM_ShaderSymbols.h"
+#include "RG_TestImages.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
@@ -175,6 +184,88 @@ TEST_F(gfxSwarmManagerTest, EachInfantryActorsStoreIsFoundByItsSlotUntilTheTeard
     gfxSwarmManager_DestroyLevelActors();
     EXPECT_EQ(gfxSwarmInfantry_GetStore(0), nullptr);
     EXPECT_EQ(gfxSwarmInfantry_GetStore(1), nullptr);
+}
+
+// Soldiers at level start-up: each infantry actor loads its files, with its own record, from the
+// little-people wad, which is closed again before the next kind.
+class gfxSwarmManagerInfantryTest : public gfxSwarmManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        gfxSwarmManagerTest::SetUp();
+        pmModelStream_RegisterTypes();
+        pmShaderSymbols_Startup(256);
+        Read("global/swarms/LittlePersons", R"(<dbNamedObject name="Soldier" type="gfxSwarmActorLittlePersonProperties">
+            <dbVector name="LodThresholds" size="2"><dbVectorElement value="0.3" /><dbVectorElement value="0.1" /></dbVector>
+        </dbNamedObject>)");
+        gfxSwarmInfantryModels_InstallLoader();
+    }
+    void TearDown() override
+    {
+        gfxSwarmManagerTest::TearDown();
+        gfxSwarmInfantry_SetLoader(nullptr);
+        if (!m_wad.empty())
+            fiMemoryFile_Unregister("wads/littlepeople.wad.w32");
+        pmShaderSymbols_Shutdown();
+    }
+    void RegisterWad()
+    {
+        std::ifstream file(twBinaryDir() + "/data/wads/littlepeople.wad.w32", std::ios::binary);
+        ASSERT_TRUE(file) << "the data build makes wads/littlepeople.wad.w32";
+        m_wad.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        fiMemoryFile_Register("wads/littlepeople.wad.w32", m_wad.data(), uint32_t(m_wad.size()));
+    }
+    static gfxSwarmInfantryActor* Infantry(int32_t slot)
+    {
+        const gfxSwarmSlotRegistry* registry = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Infantry);
+        return registry != nullptr ? dynamic_cast<gfxSwarmInfantryActor*>(registry->GetActor(slot)) : nullptr;
+    }
+
+    rgTestFiles m_files;
+    std::vector<char> m_wad;
+};
+
+TEST_F(gfxSwarmManagerInfantryTest, EachActorLoadsItsFilesFromTheWadWithItsRecord)
+{
+    RegisterWad();
+    twLogCapture log;
+    gfxSwarmActorIndex index;
+    index.AddActor(gfxSwarmActorType_LittlePerson, "Soldier", 3);
+    index.ResolveActorProperties();
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    EXPECT_FALSE(fiWad_IsOpen()) << "the wad closes once the infantry is made";
+    EXPECT_EQ(fiGetCurrentBlock(), nullptr);
+
+    gfxSwarmInfantryActor* actor = Infantry(0);
+    ASSERT_NE(actor, nullptr);
+    auto* models = dynamic_cast<gfxSwarmInfantryModels*>(actor->files.get());
+    ASSERT_NE(models, nullptr);
+    EXPECT_EQ(models->GetLodCount(), 4);
+    EXPECT_EQ(actor->store.GetLodCount(), 4);
+    EXPECT_EQ(actor->store.lodThresholds, (std::vector<float>{0.3f, 0.1f})) << "the Soldier record, not the default";
+    ASSERT_NE(models->GetAnimation(0), nullptr);
+    EXPECT_FLOAT_EQ(actor->store.GetAnimationSet(0).duration, 1.0f);
+    EXPECT_EQ(actor->store.GetCount(), 3u);
+    EXPECT_EQ(gfxSwarmInfantry_GetStore(0), &actor->store);
+    EXPECT_EQ(log.Text().find("Failed to read"), std::string::npos) << log.Text();
+
+    gfxSwarmManager_DestroyLevelActors();
+    EXPECT_EQ(rgAnimation::GetCacheSize(), 0u) << "the files go with the actor";
+}
+
+TEST_F(gfxSwarmManagerInfantryTest, WithoutALoaderNoWadIsOpened)
+{
+    gfxSwarmInfantry_SetLoader(nullptr);
+    RegisterWad();
+    twLogCapture log;
+    gfxSwarmActorIndex index;
+    index.AddActor(gfxSwarmActorType_LittlePerson, "Soldier", 2);
+    index.ResolveActorProperties();
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    ASSERT_NE(Infantry(0), nullptr);
+    EXPECT_EQ(Infantry(0)->files, nullptr);
+    EXPECT_EQ(log.Text().find("littlepeople"), std::string::npos) << log.Text();
 }
 
 TEST_F(gfxSwarmManagerTest, ScalesComeFromTheListAndALiveEditAppliesThemAgain)
