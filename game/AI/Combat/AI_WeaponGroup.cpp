@@ -166,8 +166,6 @@ bool aiWeaponGroup::CarrierIsLive() const
 
 maVector3D aiWeaponGroup_ClampToCone(const maVector3D& d, const maVector3D& forward, float coneDegrees, bool clamp)
 {
-    if (!g_maArcCosInitialised)
-        maFastArcCos_Initialise();
     const float angle = maFastArcCos(maVector3D::Dot(d, forward)) * kRadiansToDegrees;
     if (angle <= coneDegrees)
         return d;

@@ -34,6 +34,7 @@
 #include "DevSupport/DS_DebugMessage.h"
 #include "UTL_Serializer.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_Difficulty.h"
 #include "PHY_Actor.h"
@@ -151,6 +152,19 @@ cnCollisionModelPrototype* ChooseCollisionPrototype(const aiEntity& entity)
         return nullptr;
     default:
         break;
+    }
+    if (entity.type == aiEntityType_LandMark)
+    {
+        // The building of the entity's id (made now when the entity is its first) lends its
+        // prototype; none without a building.
+        gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
+        const gfxLandMarkBuilding* building =
+            buildings != nullptr ? buildings->AddLandmark(entity.GetName(), entity.GetPosition(),
+                                                          entity.GetOrientation(), uint32_t(entity.GetId()))
+                                 : nullptr;
+        if (building == nullptr)
+            building = gfxLandMarks_FindByEntity(entity.GetId());
+        return building != nullptr ? building->collisionPrototype : nullptr;
     }
     if (entity.type != aiEntityType_Building && g_prototypeLookup != nullptr)
         if (cnCollisionModelPrototype* prototype = g_prototypeLookup(entity))

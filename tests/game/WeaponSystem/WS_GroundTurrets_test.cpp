@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AI/Mission/AI_EntityPlacement.h"
+#include "Maths/MA_Scalar.h"
 #include "AI/Squads/AI_QueryManager.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
@@ -112,6 +113,8 @@ class TurretUpdate : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Start-up fills the arc-cosine table the aim cone reads.
+        maFastArcCos_Initialise();
         utlRandom_Seed(&m_random, 1234u);
         m_previous = utlRandom_SetCurrent(&m_random);
     }

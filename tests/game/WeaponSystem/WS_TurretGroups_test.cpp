@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AI/Mission/AI_EntityPlacement.h"
+#include "Maths/MA_Scalar.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
@@ -63,6 +64,8 @@ class TurretGroups : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Start-up fills the arc-cosine table the aim cone reads.
+        maFastArcCos_Initialise();
         utlRandom_Seed(&m_random, 99u);
         m_previous = utlRandom_SetCurrent(&m_random);
     }

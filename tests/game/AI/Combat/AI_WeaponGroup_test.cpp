@@ -11,6 +11,7 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
+#include "Maths/MA_Scalar.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_MachineGunWeapon.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"
@@ -57,6 +58,8 @@ class WeaponGroupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Start-up fills the arc-cosine table the aim cone reads.
+        maFastArcCos_Initialise();
         dbTypeManager* types = dbTypeManager::Instance();
         types->SetObjectManager(dbObjectManager::Instance());
         types->ResolveAll();

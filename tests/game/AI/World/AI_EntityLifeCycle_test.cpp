@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "AI/Squads/AI_SquadManager.h"
@@ -10,6 +11,7 @@
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Metagame/ME_Difficulty.h"
@@ -448,6 +450,32 @@ TEST_F(aiEntityLifeCycle, VehicleKindsTakeTheirActorsCollisionPrototype)
     m_manager.reset();
     for (int32_t family : {gfxSwarmFamily_Vehicle, gfxSwarmFamily_Train, gfxSwarmFamily_Spotlight})
         gfxSwarmRegistry_Set(family, nullptr);
+}
+
+// A landmark's collision model is made from its building's prototype;
+// a landmark without a building, or whose building has no prototype, has none.
+TEST_F(aiEntityLifeCycle, LandmarksTakeTheirBuildingsCollisionPrototype)
+{
+    maAlignedBox bounds;
+    bounds.min = maVector3D(-6.0f, 0.0f, -6.0f);
+    bounds.max = maVector3D(6.0f, 30.0f, 6.0f);
+    std::unique_ptr<cnCollisionModelPrototype> tower(
+        cnCollisionModelPrototype::CreateFromBounds(bounds, 1000000.0f, maVector3D(0.0f, 0.0f, 0.0f)));
+    gfxLandMarkBuilding windmill, bare;
+    windmill.collisionPrototype = tower.get();
+    gfxLandMarks_Register(0, &windmill);
+    gfxLandMarks_Register(2, &bare);
+    const maVector3D at(100.0f, 5.0f, -40.0f);
+    for (int32_t i = 0; i < 3; ++i)
+        AddEntity(aiEntityType_LandMark)->position = at;
+    aiEntityManager& manager = Build();
+    const cnCollisionModel* model = manager.GetEntity(0)->GetCollisionModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetPrototype(), tower.get());
+    EXPECT_EQ(manager.GetEntity(1)->GetCollisionModel(), nullptr) << "no building";
+    EXPECT_EQ(manager.GetEntity(2)->GetCollisionModel(), nullptr) << "a building without a prototype";
+    m_manager.reset();
+    gfxLandMarks_Clear();
 }
 
 // A ship's collision model is made from its ship actor's prototype (the slot its swarmActorID
