@@ -18,12 +18,15 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
+#include "Graphics/Environmental/GFX_Ocean.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_Water.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_MissionFile.h"
 #include "Maths/MA_Projection.h"
 #include "PM_GL.h"
 #include "PM_RenderControl.h"
+#include "PM_RenderTargetPool.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
@@ -469,5 +472,104 @@ TEST_F(GfxEnvironmentPacksGL, TheSkyOfTheArrivedPackDrawsAsTheStagesSkyByDayAndB
         ++i;
     }
     EXPECT_GT(Off(packSkies[0], packSkies[1]), int(kWidth * kHeight / 2)) << "day and night differ";
+}
+// The sea's normal map, as the game's pool holds it.
+void GepOceanPool(uint32_t, uint32_t)
+{
+    static const pmRenderTargetPoolEntry entries[] = {{512, 256, 1, pmTextureFormat(11), 0}};
+    pmRenderTargetPool_SetEntries(entries, 1);
+}
+
+// The demo's level with its sea on: the foam of the pack's "oceanwhitecaps" shows where the
+// amount lets it (the more, the wider), brightening the sea, and nowhere at amount 0 or alpha 0.
+TEST_F(GfxEnvironmentPacksGL, TheWhiteCapsOfThePackShowOnTheSeaByTheirAmount)
+{
+    pmRenderTargetPool_Destroy();
+    pmRenderTargetPool_SetCreationCallback(&GepOceanPool);
+    pmRenderTargetPool_Create();
+    m_files.AddPack("environments/demo_dogfight/environment.texpack.w32.chunk",
+                    GepBuild("environments/demo_dogfight/environment.texpack.txt"));
+    m_files.AddPack("images/water.texpack.w32.chunk", GepBuild("images/water.texpack.txt"));
+    m_files.Mount();
+    // 40 m up, looking 30 degrees down.
+    const float c = 0.8660254f, s = 0.5f;
+    const maMatrix4x4 camera = {{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 40, 0, 1}}};
+    pmViewport_SetCameraMatrix(m_viewport, camera);
+    gfxWater::SetMainViewport(m_viewport);
+    gfxWater::SetReflectionsQuality(0);
+    gfxPlanetEnvironment& environment = Environment("demo_dogfight");
+    auto* level = const_cast<gfxLevelEnvironmentSettings*>(environment.GetSettings());
+    meGameState::GetInstance()->GetLevelLayout().roadRailWaterName = crString();
+    meGameState::GetInstance()->EnableOcean = true;
+    gfxOceanSettings& ocean = level->Oceaninfo;
+    ocean.Enabled = true;
+    ocean.Height = 0.0f;
+    ocean.WaterColor = maVector4D(0.1f, 0.2f, 0.4f, 1.0f);
+    ocean.SpecularStrength = 0.0f;
+    ocean.Reflectance = 0.0f;
+    ocean.WhiteCapsMapSize = 20.0f;
+    ocean.WhiteCapsSpecularStrength = 0.0f;
+    environment.LoadWaterTexturePack(coMemoryPoolType_WaterBodies);
+    ASSERT_TRUE(pmTestPollUntil([&] { return !environment.StartWaterBodies(); }));
+    ASSERT_TRUE(environment.IsWaterStarted());
+    ASSERT_TRUE(pmTestPollUntil([&] {
+        return environment.GetEnvironmentTexturePack().IsLoaded() && environment.GetWaterTexturePack().IsLoaded();
+    }));
+    ASSERT_TRUE(pmTexture_IsGood(environment.GetNamedTexture(gfxEnvironmentTexture_OceanWhiteCaps)));
+
+    auto frame = [&](float alpha, float amount, const char* stem) {
+        ocean.WhiteCapsAlpha = alpha;
+        ocean.WhiteCapsAmount = amount;
+        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4, 0);
+        EXPECT_EQ(pmRenderControl_BeginRender(), 1);
+        pmMatrixStack_PushIdentity();
+        gfxWater::RenderOffscreen(gfxWaterReflectionContents());
+        environment.RenderOceanOffscreen(m_viewport);
+        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+        environment.RenderWater(m_viewport);
+        pmViewport_EndRender(m_viewport);
+        gfxWater::EndFrame();
+        pmMatrixStack_PopMatrix();
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, rgba.data()));
+        EXPECT_EQ(gfxOcean::GetDrawCount(), 1u) << stem;
+        const char* binary = std::getenv("TW_BINARY_DIR");
+        pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(),
+                                kWidth, kHeight);
+        return rgba;
+    };
+    const std::vector<uint8_t> none = frame(1.0f, 0.0f, "environment_whitecaps_none");
+    const std::vector<uint8_t> clear = frame(0.0f, 1.0f, "environment_whitecaps_clear");
+    const std::vector<uint8_t> some = frame(1.0f, 0.3f, "environment_whitecaps_some");
+    const std::vector<uint8_t> caps = frame(1.0f, 1.0f, "environment_whitecaps");
+    // The sea fills the view below the horizon.
+    int sea = 0;
+    for (size_t p = 0; p < none.size(); p += 4)
+        sea += (none[p] | none[p + 1] | none[p + 2]) != 0 ? 1 : 0;
+    EXPECT_GT(sea, int(kWidth * kHeight / 2));
+    EXPECT_EQ(Off(none, clear), 0) << "alpha 0 hides the caps";
+    // The pixels that change are the foam: a good share of the sea, each one brighter.
+    const int changed = Off(none, caps);
+    EXPECT_GT(changed, sea / 10);
+    EXPECT_LT(changed, sea);
+    // A smaller amount shows only the brightest foam.
+    EXPECT_GT(Off(none, some), 0);
+    EXPECT_LT(Off(none, some), changed);
+    int darker = 0;
+    for (size_t p = 0; p < none.size(); p += 4)
+        for (size_t ch = 0; ch < 3; ++ch)
+            if (int(caps[p + ch]) < int(none[p + ch]) - 2)
+            {
+                ++darker;
+                break;
+            }
+    EXPECT_EQ(darker, 0);
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_FALSE(gfxWater::IsStarted());
+    gfxWater::SetMainViewport(nullptr);
+    gfxWater::SetReflectionsQuality(1);
+    pmRenderTargetPool_Destroy();
+    pmRenderTargetPool_SetCreationCallback(nullptr);
 }
 } // namespace
