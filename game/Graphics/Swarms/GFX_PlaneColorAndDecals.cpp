@@ -6,6 +6,10 @@
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "PM_Model.h"
+#include "PM_RenderState.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
 #include "SL_StreamingManager.h"
 #include "Tracing/CR_Log.h"
 
@@ -196,6 +200,7 @@ void gfxPlaneColorAndDecals_Shutdown()
     s_decalRequests.clear();
     // The list is the database's: it may go with the next reload.
     s_decalList = nullptr;
+    gfxPlaneColorAndDecals_ClearCurrentScheme();
 }
 
 void gfxPlaneColorAndDecals_UpdateStreaming()
@@ -232,4 +237,146 @@ int32_t gfxPlaneColorAndDecals_GetStreamerBlockCount()
 const slStreamingTexturePack* gfxPlaneColorAndDecals_GetStreamRequest(int32_t index)
 {
     return index >= 0 && size_t(index) < s_decalRequests.size() ? s_decalRequests[size_t(index)] : nullptr;
+}
+
+namespace
+{
+const gfxPlaneColorScheme* s_decalScheme = nullptr;
+int32_t s_decalRenderMode = gfxPlaneRenderMode_Usual;
+
+// The sixteen decal symbols, looked up again when the symbol table has restarted.
+enum DecalSymbol : int32_t
+{
+    DecalSym_DiffuseDecal0,
+    DecalSym_SpecularDecal0,
+    DecalSym_DecalOffset0,
+    DecalSym_DecalSizeInv0,
+    DecalSym_DiffuseDecal1,
+    DecalSym_SpecularDecal1,
+    DecalSym_DecalOffset1,
+    DecalSym_DecalSizeInv1,
+    DecalSym_ColorMask,
+    DecalSym_OldDiffuse0,
+    DecalSym_OldDiffuse1,
+    DecalSym_OldDiffuse2,
+    DecalSym_NewDiffuse0,
+    DecalSym_NewDiffuse1,
+    DecalSym_NewDiffuse2,
+    DecalSym_DecalBoost,
+    DecalSym_Count
+};
+const char* const s_decalSymbolNames[DecalSym_Count] = {
+    "g_diffuseDecalTexture0", "g_specularDecalTexture0", "g_decalOffset0",     "g_decalSizeInv0",
+    "g_diffuseDecalTexture1", "g_specularDecalTexture1", "g_decalOffset1",     "g_decalSizeInv1",
+    "g_colorMaskTexture",     "g_oldDiffuseColor0",      "g_oldDiffuseColor1", "g_oldDiffuseColor2",
+    "g_newDiffuseColor0",     "g_newDiffuseColor1",      "g_newDiffuseColor2", "g_tarnwing2DecalBoost"};
+pmShaderSymbolId s_decalSymbols[DecalSym_Count];
+uint32_t s_decalSymbolGeneration = 0;
+bool s_decalSymbolsFound = false;
+
+bool DecalSymbols()
+{
+    if (!pmShaderSymbols_IsStarted())
+        return false;
+    if (!s_decalSymbolsFound || s_decalSymbolGeneration != pmShaderSymbols_GetGeneration())
+    {
+        for (int32_t i = 0; i < DecalSym_Count; ++i)
+            s_decalSymbols[i] = pmShaderSymbols_GetId(s_decalSymbolNames[i]);
+        s_decalSymbolGeneration = pmShaderSymbols_GetGeneration();
+        s_decalSymbolsFound = true;
+    }
+    return true;
+}
+
+void SetDecalColorMask(pmTexture* mask)
+{
+    pmShaderSymbolId_SetTextureWithSampler(s_decalSymbols[DecalSym_ColorMask], mask, &pmSamplerState_LinearWrap);
+}
+
+void SetDecalEntry(int32_t index, const gfxPlaneDecalEntry& entry)
+{
+    const int32_t base = index == 0 ? DecalSym_DiffuseDecal0 : DecalSym_DiffuseDecal1;
+    pmShaderSymbolId_SetTexture(s_decalSymbols[base], entry.diffuse);
+    pmShaderSymbolId_SetTexture(s_decalSymbols[base + 1], entry.specular);
+    pmShaderSymbolId_SetVector2D(s_decalSymbols[base + 2], entry.offset.x, entry.offset.y);
+    pmShaderSymbolId_SetVector2D(s_decalSymbols[base + 3], entry.sizeInv.x, entry.sizeInv.y);
+}
+
+const gfxSwarmActorPlaneAllProperties* FindDecalAllPlanes()
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* planes = objects != nullptr ? objects->FindObject("global/swarms/planes") : nullptr;
+    dbNamedObject* found = planes != nullptr ? planes->FindObject("allPlanes") : nullptr;
+    if (found == nullptr || found->GetObjectType() == nullptr ||
+        !found->GetObjectType()->IsA(gfxSwarmActorPlaneAllProperties::GetStaticObjectType()))
+        return nullptr;
+    return static_cast<const gfxSwarmActorPlaneAllProperties*>(found);
+}
+}  // namespace
+
+void gfxPlaneColorAndDecals_ApplyScheme(const gfxPlaneColorScheme* scheme)
+{
+    if (scheme == nullptr)
+        return;
+    s_decalScheme = scheme;
+    if (!DecalSymbols())
+        return;
+    const gfxPlaneDecalSet& set = scheme->GetSet();
+    SetDecalColorMask(set.GetColorMask());
+    const gfxPlaneDecals* decals = set.GetDecals();
+    const maVector3D zero(0.0f, 0.0f, 0.0f);
+    const maVector3D* defaults[3] = {&zero, &zero, &zero};
+    if (decals != nullptr)
+    {
+        defaults[0] = &decals->Default_Diffuse_Color_0_255;
+        defaults[1] = &decals->Default_Diffuse_Color_1_255;
+        defaults[2] = &decals->Default_Diffuse_Color_2_255;
+    }
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        pmShaderSymbolId_SetVector3D(s_decalSymbols[DecalSym_OldDiffuse0 + i], defaults[i]->x / 255.0f, defaults[i]->y / 255.0f,
+                                     defaults[i]->z / 255.0f);
+        const maVector3D& colour = scheme->GetColor(i);
+        pmShaderSymbolId_SetVector3D(s_decalSymbols[DecalSym_NewDiffuse0 + i], colour.x, colour.y, colour.z);
+    }
+    gfxPlaneDecalEntry blank;
+    blank.diffuse = blank.specular = pmTextureDefaults_GetBlackTransparent();
+    SetDecalEntry(0, blank);
+    SetDecalEntry(1, blank);
+    // The boost is looked up per call: the record belongs to the database and may be reloaded.
+    const gfxSwarmActorPlaneAllProperties* all = FindDecalAllPlanes();
+    pmShaderSymbolId_SetFloat(s_decalSymbols[DecalSym_DecalBoost], all != nullptr ? all->DecalBoost : 0.0f);
+}
+
+void gfxPlaneColorAndDecals_ApplyNodeDecals(bool damaged)
+{
+    if (s_decalScheme == nullptr || !DecalSymbols())
+        return;
+    const gfxPlaneNodeDecalBinding binding =
+        gfxPlaneColorAndDecals_GetNodeBinding(*s_decalScheme, pmModelStream_GetCurrentNodex(), damaged, s_decalRenderMode,
+                                              pmTextureDefaults_GetBlackTransparent());
+    const gfxPlaneDecalSet& set = s_decalScheme->GetSet();
+    SetDecalColorMask(binding.damagedMask ? set.GetDamagedColorMask() : set.GetColorMask());
+    SetDecalEntry(0, binding.entries[0]);
+    SetDecalEntry(1, binding.entries[1]);
+}
+
+void gfxPlaneColorAndDecals_ClearCurrentScheme()
+{
+    s_decalScheme = nullptr;
+}
+
+const gfxPlaneColorScheme* gfxPlaneColorAndDecals_GetCurrentScheme()
+{
+    return s_decalScheme;
+}
+
+void gfxPlaneColorAndDecals_SetRenderMode(int32_t mode)
+{
+    s_decalRenderMode = mode;
+}
+
+int32_t gfxPlaneColorAndDecals_GetRenderMode()
+{
+    return s_decalRenderMode;
 }

@@ -51,8 +51,18 @@ public:
     uint32_t GetNodeCount() const { return m_nodeCount; }
     gfxPlaneDecals* GetDecals() const { return m_decals; }
     int32_t GetDecalsOnNode(uint32_t node) const { return node < m_decalsPerNode.size() ? m_decalsPerNode[node] : 0; }
+    // The colour masks of the intact plane ("%s_M") and of damaged parts ("%s_MX"); not owned.
+    void SetColorMasks(pmTexture* intact, pmTexture* damaged)
+    {
+        m_colorMask = intact;
+        m_damagedColorMask = damaged;
+    }
+    pmTexture* GetColorMask() const { return m_colorMask; }
+    pmTexture* GetDamagedColorMask() const { return m_damagedColorMask; }
 
 private:
+    pmTexture* m_colorMask = nullptr;
+    pmTexture* m_damagedColorMask = nullptr;
     uint32_t m_levelCount = 0;
     uint32_t m_nodeCount = 0;
     gfxPlaneDecals* m_decals = nullptr;
@@ -112,6 +122,18 @@ int32_t gfxPlaneColorAndDecals_GetDecalTextureCount();
 gfxPlaneDecalTexture* gfxPlaneColorAndDecals_GetDecalTexture(int32_t index);
 // The first entry with the texture name, without regard to case; null when none.
 gfxPlaneDecalTexture* gfxPlaneColorAndDecals_FindDecalTexture(const char* name);
+// Sets the shader symbols of a plane about to be drawn (nothing for null): its colour mask, the
+// default and new body colours, both decal entries reset to the blank texture and the decal boost
+// of "allPlanes"; the scheme becomes the current one.
+void gfxPlaneColorAndDecals_ApplyScheme(const gfxPlaneColorScheme* scheme);
+// In the node handler: the colour mask and the two decal entries of the model stream's current
+// node (nothing without a current scheme).
+void gfxPlaneColorAndDecals_ApplyNodeDecals(bool damaged);
+void gfxPlaneColorAndDecals_ClearCurrentScheme();
+const gfxPlaneColorScheme* gfxPlaneColorAndDecals_GetCurrentScheme();
+// The plane debug page's render mode (gfxPlaneRenderMode).
+void gfxPlaneColorAndDecals_SetRenderMode(int32_t mode);
+int32_t gfxPlaneColorAndDecals_GetRenderMode();
 // Blocks of the decal streamer (0 when there is none).
 int32_t gfxPlaneColorAndDecals_GetStreamerBlockCount();
 // The stream request of an entry (null outside the list).

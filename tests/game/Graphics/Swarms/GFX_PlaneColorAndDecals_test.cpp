@@ -11,6 +11,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
+#include "PM_Model.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
 #include "SL_StreamingManager.h"
 #include "TW_TestSupport.h"
 
@@ -193,6 +196,136 @@ TEST_F(PlaneDecalSet, TheDebugRenderModesForceTheDamagedOrTheIntactMask)
     for (const Case& c : cases)
         EXPECT_EQ(gfxPlaneColorAndDecals_GetNodeBinding(scheme, 1, c.damaged, c.mode, nullptr).damagedMask, c.damagedMask)
             << c.mode << " " << c.damaged;
+}
+
+// The shader symbols a drawn plane sets: the scheme's colours and blank decals before the plane,
+// the node's mask and entries per node, nothing without a current scheme.
+class PlaneDecalSymbols : public PlaneDecalSet
+{
+protected:
+    void SetUp() override
+    {
+        PlaneDecalSet::SetUp();
+        pmShaderSymbols_Startup(256);
+        m_set.SetColorMasks(m_mask, m_damagedMask);
+    }
+    void TearDown() override
+    {
+        gfxPlaneColorAndDecals_ClearCurrentScheme();
+        gfxPlaneColorAndDecals_SetRenderMode(gfxPlaneRenderMode_Usual);
+        pmModelStream_SetCurrentNodex(0);
+        pmShaderSymbols_Shutdown();
+    }
+    static const float* Value(const char* name) { return pmShaderSymbolId_Get(pmShaderSymbols_GetId(name)); }
+    static pmTexture* Texture(const char* name) { return pmShaderSymbolId_GetAsTexture(pmShaderSymbols_GetId(name)); }
+    // Writes a value no apply step gives into every decal symbol.
+    static void Scribble()
+    {
+        pmTexture* const junk = reinterpret_cast<pmTexture*>(0x77);
+        for (const char* name : {"g_diffuseDecalTexture0", "g_specularDecalTexture0", "g_diffuseDecalTexture1",
+                                 "g_specularDecalTexture1", "g_colorMaskTexture"})
+            pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId(name), junk);
+        for (const char* name : {"g_decalOffset0", "g_decalSizeInv0", "g_decalOffset1", "g_decalSizeInv1"})
+            pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId(name), 7.0f, 7.0f);
+    }
+
+    pmTexture* const m_mask = reinterpret_cast<pmTexture*>(0x51);
+    pmTexture* const m_damagedMask = reinterpret_cast<pmTexture*>(0x52);
+};
+
+TEST_F(PlaneDecalSymbols, ApplyingASchemeSetsTheColoursAndResetsBothEntries)
+{
+    gfxPlaneColorScheme scheme(m_set);
+    scheme.SetColor(1, maVector3D(0.25f, 0.5f, 0.75f));
+    Scribble();
+    gfxPlaneColorAndDecals_ApplyScheme(&scheme);
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetCurrentScheme(), &scheme);
+    EXPECT_EQ(Texture("g_colorMaskTexture"), m_mask);
+    // Old colours are the record's 0-255 defaults scaled, new ones the scheme's.
+    EXPECT_FLOAT_EQ(Value("g_oldDiffuseColor0")[0], 1.0f);
+    EXPECT_FLOAT_EQ(Value("g_oldDiffuseColor0")[2], 0.2f);
+    EXPECT_FLOAT_EQ(Value("g_newDiffuseColor0")[0], 1.0f);
+    EXPECT_FLOAT_EQ(Value("g_newDiffuseColor1")[1], 0.5f);
+    EXPECT_FLOAT_EQ(Value("g_newDiffuseColor1")[2], 0.75f);
+    for (const char* name : {"g_diffuseDecalTexture0", "g_specularDecalTexture0", "g_diffuseDecalTexture1",
+                             "g_specularDecalTexture1"})
+        EXPECT_EQ(Texture(name), pmTextureDefaults_GetBlackTransparent()) << name;
+    for (const char* name : {"g_decalOffset0", "g_decalOffset1"})
+    {
+        EXPECT_EQ(Value(name)[0], 0.0f) << name;
+        EXPECT_EQ(Value(name)[1], 0.0f) << name;
+    }
+    for (const char* name : {"g_decalSizeInv0", "g_decalSizeInv1"})
+    {
+        EXPECT_EQ(Value(name)[0], 1.0f) << name;
+        EXPECT_EQ(Value(name)[1], 1.0f) << name;
+    }
+    // No "allPlanes" record: no boost.
+    EXPECT_EQ(Value("g_tarnwing2DecalBoost")[0], 0.0f);
+
+    // A null scheme changes nothing, the current one included.
+    Scribble();
+    gfxPlaneColorAndDecals_ApplyScheme(nullptr);
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetCurrentScheme(), &scheme);
+    EXPECT_EQ(Value("g_decalOffset0")[0], 7.0f);
+}
+
+TEST_F(PlaneDecalSymbols, EachNodeBindsItsOwnEntriesAndMask)
+{
+    gfxPlaneColorScheme scheme(m_set);
+    gfxPlaneDecalTexture sheet = Sheet(0, 0, 128, 64);
+    sheet.diffuseTexture = reinterpret_cast<pmTexture*>(0x10);
+    sheet.specularTexture = reinterpret_cast<pmTexture*>(0x11);
+    scheme.SetDecal(m_decals.Decals[1], &sheet);
+
+    // Without a current scheme the node step leaves every symbol.
+    Scribble();
+    pmModelStream_SetCurrentNodex(1);
+    gfxPlaneColorAndDecals_ApplyNodeDecals(false);
+    EXPECT_EQ(Value("g_decalOffset1")[0], 7.0f);
+    EXPECT_EQ(Texture("g_colorMaskTexture"), reinterpret_cast<pmTexture*>(0x77));
+
+    gfxPlaneColorAndDecals_ApplyScheme(&scheme);
+    Scribble();
+    gfxPlaneColorAndDecals_ApplyNodeDecals(false);
+    // Node 1 holds the decal in entry 1 (the fit of 128 x 64 into 512 x 512: y margin 0.125).
+    EXPECT_EQ(Texture("g_diffuseDecalTexture1"), sheet.diffuseTexture);
+    EXPECT_EQ(Texture("g_specularDecalTexture1"), sheet.specularTexture);
+    EXPECT_FLOAT_EQ(Value("g_decalOffset1")[1], 0.125f);
+    EXPECT_FLOAT_EQ(Value("g_decalSizeInv1")[0], 1.0f);
+    EXPECT_EQ(Texture("g_diffuseDecalTexture0"), pmTextureDefaults_GetBlackTransparent());
+    EXPECT_EQ(Texture("g_specularDecalTexture0"), pmTextureDefaults_GetBlackTransparent());
+    EXPECT_EQ(Value("g_decalOffset0")[0], 0.0f);
+    EXPECT_EQ(Value("g_decalSizeInv0")[1], 1.0f);
+    EXPECT_EQ(Texture("g_colorMaskTexture"), m_mask);
+
+    // Node 0 has no decal: both entries blank; a damaged node takes the damaged mask.
+    pmModelStream_SetCurrentNodex(0);
+    Scribble();
+    gfxPlaneColorAndDecals_ApplyNodeDecals(true);
+    EXPECT_EQ(Texture("g_diffuseDecalTexture1"), pmTextureDefaults_GetBlackTransparent());
+    EXPECT_EQ(Value("g_decalOffset1")[1], 0.0f);
+    EXPECT_EQ(Texture("g_colorMaskTexture"), m_damagedMask);
+
+    // The debug page's modes force one mask whatever the damage.
+    const struct
+    {
+        int32_t mode;
+        bool damaged;
+        pmTexture* mask;
+    } cases[] = {{gfxPlaneRenderMode_Damage, false, m_damagedMask}, {gfxPlaneRenderMode_WithoutDamage, true, m_mask}};
+    for (const auto& c : cases)
+    {
+        gfxPlaneColorAndDecals_SetRenderMode(c.mode);
+        gfxPlaneColorAndDecals_ApplyNodeDecals(c.damaged);
+        EXPECT_EQ(Texture("g_colorMaskTexture"), c.mask) << c.mode;
+    }
+
+    // Once cleared, nodes are left alone again.
+    gfxPlaneColorAndDecals_ClearCurrentScheme();
+    Scribble();
+    gfxPlaneColorAndDecals_ApplyNodeDecals(false);
+    EXPECT_EQ(Texture("g_colorMaskTexture"), reinterpret_cast<pmTexture*>(0x77));
 }
 }  // namespace plane_decals_test
 

@@ -20,12 +20,14 @@
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "GFX_SwarmDemoPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Maths/MA_Projection.h"
+#include "PM_DDS.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
 #include "PM_NullDevice.h"
@@ -677,4 +679,154 @@ TEST_F(GfxSwarmPlaneGL, TheBaseSkinPackPatternsTheBodyAndDamagedNodesTakeTheDama
     pmTexturePack_Destroy(pack);
     if (!packsStarted)
         pmTexturePack_Shutdown();
+}
+
+namespace
+{
+// A 4 x 4 texture of one colour (0xAARRGGBB).
+pmTexture* SolidTexture(const char* name, uint32_t argb)
+{
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 16; ++i)
+        texels.insert(texels.end(), {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)});
+    const pmDdsImage image = {pmD3DFormat_A8R8G8B8, 4, 4, 1, 1, 1, false, false, texels.data(), texels.size()};
+    std::vector<uint8_t> file;
+    if (!pmDds_Write(image, &file))
+        return nullptr;
+    pmTexture* texture = pmTexture_CreateNamed(name);
+    if (texture != nullptr)
+        pmTexture_LoadFromMemory(texture, file.data(), file.size());
+    return texture;
+}
+
+pmModelCommandHandler s_decalPreviousDraw = nullptr;
+void DrawNodeWithDecals(uint32_t operandCount, uint32_t word, const uint32_t* operands)
+{
+    gfxPlaneColorAndDecals_ApplyNodeDecals(false);
+    s_decalPreviousDraw(operandCount, word, operands);
+}
+}  // namespace
+
+// The decal shader on llvmpipe: with blank decals and an empty colour mask it draws the body as the
+// plain shader does; a red decal placed on the left wing reddens only pixels of that wing; a mask
+// share of body colour 0 recolours the body.
+TEST_F(GfxSwarmPlaneGL, TheDecalShaderDrawsADecalOnlyOnItsNode)
+{
+    twLogCapture log;
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    pmShader* decalShader = pmShader_Load("DiffuseNormalSpecDecal");
+    ASSERT_NE(decalShader, nullptr);
+    ASSERT_NE(pmShader_GetProgram(decalShader, 0), 0u);
+    EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
+
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    instance.State().matrix = Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 14.0f);
+    SetLighting(1.0f, 0.0f);
+    pmTexture* white = SolidTexture("decaltest_white", 0xFFFFFFFF);
+    pmTexture* noMask = SolidTexture("decaltest_nomask", 0xFF000000);
+    pmTexture* redMask = SolidTexture("decaltest_redmask", 0xFFFF0000);
+    pmTexture* red = SolidTexture("decaltest_red", 0xFFFF0000);
+    ASSERT_TRUE(white != nullptr && noMask != nullptr && redMask != nullptr && red != nullptr);
+    // Empty decal entries bind the default black transparent texture.
+    const bool defaultsStarted = pmTextureDefaults_GetStartupCount() > 0;
+    if (!defaultsStarted)
+        pmTextureDefaults_Startup();
+    ASSERT_NE(pmTextureDefaults_GetBlackTransparent(), nullptr);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), white);
+
+    // One decal on the left wing covering the skin square (0, 0)-(1, 1); default colour 0 grey.
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[0];
+    const uint16_t wing = lod.FindNodeByName("LWing");
+    ASSERT_NE(wing, gfxSwarmLOD_NoNode);
+    gfxPlaneDecals decals;
+    gfxPlaneDecal decal;
+    gfxPlaneDecalLocation location;
+    location.PartName = "LWing";
+    location.Size_Texel = maVector2D(1024.0f, 1024.0f);
+    decal.Locations.push_back(location);
+    decals.Decals.push_back(decal);
+    decals.Default_Diffuse_Color_0_255 = maVector3D(128.0f, 128.0f, 128.0f);
+    gfxPlaneDecalSet set;
+    set.Init(5, &decals, uint32_t(lod.GetNodeCount()));
+    std::vector<std::string> names(size_t(lod.GetNodeCount()));
+    names[wing] = "L0_LWing";
+    set.ResolveNodes(0, names, "spitfire", nullptr);
+    set.SetColorMasks(noMask, redMask);
+    gfxPlaneColorScheme scheme(set);
+    gfxPlaneDecalTexture sheet;
+    sheet.Size_Texel = maVector2D(256.0f, 256.0f);
+    sheet.diffuseTexture = sheet.specularTexture = red;
+
+    std::vector<uint8_t> visible(size_t(lod.GetNodeCount()), 0);
+    for (size_t n = 0; n < visible.size(); ++n)
+        visible[n] = !lod.IsGlassNode(uint16_t(n)) && !lod.IsNodeFlagSet(uint16_t(n), gfxSwarmPlaneNodeFlag_DamagedOnly);
+    auto draw = [&](const char* stem, pmShader* shader, bool decalled, const std::vector<uint8_t>& nodes) {
+        return Frame(stem, [&] {
+            if (decalled)
+            {
+                gfxPlaneColorAndDecals_ApplyScheme(&scheme);
+                s_decalPreviousDraw = pmModelCommandStream_GetHandler(pmModelCommand_DrawId);
+                pmModelCommandStream_SetHandler(pmModelCommand_DrawId, DrawNodeWithDecals);
+            }
+            DrawPlainNodes(actor, instance, 0, nodes, shader);
+            if (decalled)
+            {
+                pmModelCommandStream_SetHandler(pmModelCommand_DrawId, s_decalPreviousDraw);
+                gfxPlaneColorAndDecals_ClearCurrentScheme();
+            }
+        });
+    };
+    const std::vector<uint8_t> plain = draw("swarmplanes_decalplain", actor.GetShader(gfxSwarmActorPlane::Shader_Body),
+                                            false, visible);
+    ASSERT_GT(Lit(plain), 1000);
+    const std::vector<uint8_t> blank = draw("swarmplanes_decalblank", decalShader, true, visible);
+    EXPECT_LE(PixelsOff(blank, plain), int(kWidth * kHeight / 100));
+
+    std::vector<uint8_t> wingOnly(visible.size(), 0);
+    wingOnly[wing] = 1;
+    const std::vector<uint8_t> wingPixels = draw("swarmplanes_decalwing", decalShader, true, wingOnly);
+    scheme.SetDecal(decals.Decals[0], &sheet);
+    const std::vector<uint8_t> decalled = draw("swarmplanes_decalred", decalShader, true, visible);
+    int changed = 0, outside = 0, reddened = 0;
+    for (size_t i = 0; i + 3 < decalled.size(); i += 4)
+    {
+        bool differs = false;
+        for (size_t c = 0; c < 3; ++c)
+            differs = differs || std::abs(int(decalled[i + c]) - int(blank[i + c])) > 16;
+        if (!differs)
+            continue;
+        ++changed;
+        outside += (wingPixels[i] | wingPixels[i + 1] | wingPixels[i + 2]) == 0 ? 1 : 0;
+        reddened += decalled[i] > decalled[i + 1] + 40 && decalled[i] > decalled[i + 2] + 40 ? 1 : 0;
+    }
+    EXPECT_GT(changed, 100);
+    EXPECT_LE(outside, changed / 100 + 2) << "the decal shows beyond its node";
+    EXPECT_GE(reddened, changed * 9 / 10);
+    EXPECT_LT(changed, Lit(wingPixels)) << "the decal covers a square of the wing's skin, not all of it";
+
+    // A mask all red weighs body colour 0 fully: a new colour 0 of blue turns the body blue.
+    scheme.SetDecal(decals.Decals[0], nullptr);
+    scheme.SetColor(0, maVector3D(0.0f, 0.0f, 1.0f));
+    set.SetColorMasks(redMask, redMask);
+    const std::vector<uint8_t> recoloured = draw("swarmplanes_decalrecoloured", decalShader, true, visible);
+    // The white skin becomes 1 + (blue - grey) = (0.5, 0.5, 1) times the model colour: red and
+    // green halve, blue stays.
+    int bluer = 0;
+    for (size_t i = 0; i + 3 < recoloured.size(); i += 4)
+        bluer += recoloured[i] + 16 < blank[i] && recoloured[i + 1] + 16 < blank[i + 1] &&
+                         std::abs(int(recoloured[i + 2]) - int(blank[i + 2])) <= 8
+                     ? 1
+                     : 0;
+    EXPECT_GT(bluer, Lit(plain) * 9 / 10);
+
+    m_planes.clear();
+    pmShader_Destroy(decalShader);
+    for (pmTexture* texture : {white, noMask, redMask, red})
+        pmTexture_Destroy(texture);
+    if (!defaultsStarted)
+        pmTextureDefaults_ShutDown();
 }

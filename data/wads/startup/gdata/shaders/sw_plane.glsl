@@ -1,7 +1,8 @@
 // Plane bodies, glass, ace-kill highlights and depth, chosen by what the including file defines:
 // SW_VERTEX or SW_FRAGMENT (the body it is), SW_REFLECTIVE (a sky reflection weighted by
 // g_tarnwing2Reflectivity), SW_POINT_LIGHTS (two point lights beside the sun), SW_GLASS (alpha
-// from the reflectivity), SW_HIGHLIGHT (the ace-kill highlight) and SW_DEPTH (depth only).
+// from the reflectivity), SW_HIGHLIGHT (the ace-kill highlight), SW_DEPTH (depth only) and
+// SW_DECAL (the body recoloured through its colour mask, with up to two decals over it).
 // The skin (m_pmDiffuseTexture, multiplying the paint colour) is laid over each face from the
 // model axis it faces most. The sun is kept off what the plane's shadow buffer
 // (g_tarnwing2ShadowTexture, reached from the world position through g_tarnwing2LocalToShadow)
@@ -53,6 +54,46 @@ vec3 swSkin()
     return texture(m_pmDiffuseTexture, swFacingUV() * 0.125).rgb;
 }
 #endif
+#ifdef SW_DECAL
+// The mask's red, green and blue weigh how much of body colour 0, 1 and 2 the texel shows: those
+// shares change from the old colours to the new ones. A decal entry maps the skin coordinates onto
+// its sheet through (uv - offset) * inverse size; outside the sheet it shows nothing.
+uniform sampler2D g_colorMaskTexture;
+uniform vec4 g_oldDiffuseColor0;
+uniform vec4 g_oldDiffuseColor1;
+uniform vec4 g_oldDiffuseColor2;
+uniform vec4 g_newDiffuseColor0;
+uniform vec4 g_newDiffuseColor1;
+uniform vec4 g_newDiffuseColor2;
+uniform sampler2D g_diffuseDecalTexture0;
+uniform sampler2D g_diffuseDecalTexture1;
+uniform vec4 g_decalOffset0;
+uniform vec4 g_decalSizeInv0;
+uniform vec4 g_decalOffset1;
+uniform vec4 g_decalSizeInv1;
+uniform vec4 g_tarnwing2DecalBoost;
+vec4 swDecal(sampler2D sheet, vec4 offset, vec4 sizeInv, vec2 uv)
+{
+    vec2 t = (uv - offset.xy) * sizeInv.xy;
+    if (any(lessThan(t, vec2(0.0))) || any(greaterThan(t, vec2(1.0))))
+        return vec4(0.0);
+    return texture(sheet, t);
+}
+vec3 swDecalPaint(vec3 skin)
+{
+    vec2 uv = swFacingUV() * 0.125;
+    vec3 mask = texture(g_colorMaskTexture, uv).rgb;
+    vec3 paint = skin + mask.r * (g_newDiffuseColor0.rgb - g_oldDiffuseColor0.rgb) +
+                 mask.g * (g_newDiffuseColor1.rgb - g_oldDiffuseColor1.rgb) +
+                 mask.b * (g_newDiffuseColor2.rgb - g_oldDiffuseColor2.rgb);
+    paint = clamp(paint, 0.0, 1.0);
+    float boost = 1.0 + max(g_tarnwing2DecalBoost.x, 0.0);
+    vec4 d0 = swDecal(g_diffuseDecalTexture0, g_decalOffset0, g_decalSizeInv0, uv);
+    paint = mix(paint, clamp(d0.rgb * boost, 0.0, 1.0), d0.a);
+    vec4 d1 = swDecal(g_diffuseDecalTexture1, g_decalOffset1, g_decalSizeInv1, uv);
+    return mix(paint, clamp(d1.rgb * boost, 0.0, 1.0), d1.a);
+}
+#endif
 #ifdef SW_POINT_LIGHTS
 uniform vec4 g_pmLightPosition1;
 uniform vec4 g_pmLightColor1;
@@ -99,7 +140,9 @@ void main()
     light += swPointLight(s.normal, g_pmLightPosition2, g_pmLightColor2, g_pmLightRadius2);
 #endif
     vec3 paint = g_modelColour.rgb;
-#ifndef SW_GLASS
+#if defined(SW_DECAL)
+    paint *= swDecalPaint(swSkin());
+#elif !defined(SW_GLASS)
     paint *= swSkin();
 #endif
     // A dull sheen of the sunlight.
