@@ -17,7 +17,10 @@ struct twDemoPlane
 {
     explicit twDemoPlane(const char* name) : actor(name)
     {
-        std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/planes/" + name + ".plane.txt");
+        // ctest sets the source folder; run by hand, the program is expected to start in it.
+        const char* root = std::getenv("TW_SOURCE_DIR");
+        std::ifstream in(std::string(root != nullptr ? root : ".") + "/data/swarms/planes/" + name + ".plane.txt");
+        EXPECT_TRUE(in.good()) << "no plane text for " << name << " (set TW_SOURCE_DIR)";
         std::stringstream text;
         text << in.rdbuf();
         swPlane plane;
