@@ -2,10 +2,16 @@
 // drawn on the headless GL device at 640 x 360 against the same frames on the null device, the
 // simulation alone, in one run. An iteration runs the game twice, for a short and a long number of
 // frames; its time is the difference over the extra frames, so loading and shut-down drop out.
+// The long run's frame profile read-out ("frameProfile") gives the counters: median and 99th
+// percentile of the update before the render control begins the frame, of the render (begin to
+// end) and of the present, in milliseconds, over all its frames (the first ones load).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <regex>
 #include <string>
 
 namespace
@@ -13,25 +19,48 @@ namespace
 constexpr int kShortFrames = 30;
 constexpr int kLongFrames = 330;
 
-// Seconds the game takes for that many frames of the demo on the device; negative on failure.
-double RunGame(const char* device, int frames)
+// Seconds the game takes for that many frames of the demo on the device; negative on failure. The
+// log's frame profile lines go to profile.
+double RunGame(const char* device, int frames, std::string* profile)
 {
     const std::string build = TW_BENCH_BUILD_DIR;
     const std::string command = std::string("TW_JOB_WORKERS=8 TW_GFX_DEVICE=") + device + " " + build +
-                                "/tarnwing -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " + build +
-                                "/data -width 640 -height 360 -frames " + std::to_string(frames) + " >/dev/null 2>&1";
+                                "/tarnwing -trace -frameProfile -bootlevel demo_dogfight -disablesound -renderAllFrames "
+                                "-dataroot " + build + "/data -width 640 -height 360 -frames " + std::to_string(frames) +
+                                " 2>&1";
     const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(command.c_str());
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1.0;
+    char line[1024];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr)
+        if (std::strstr(line, "frame profile") != nullptr)
+            *profile += line;
+    const int status = pclose(pipe);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return status == 0 ? seconds : -1.0;
+}
+
+// The read-out's median and 99th percentile of each span as counters.
+void SetProfileCounters(benchmark::State& state, const std::string& profile)
+{
+    const std::regex line(R"(frame profile (\w+): median ([0-9.]+) ms, 99th percentile ([0-9.]+) ms)");
+    for (std::sregex_iterator it(profile.begin(), profile.end(), line), end; it != end; ++it)
+    {
+        const std::string span = (*it)[1].str();
+        state.counters[span + "_median_ms"] = std::stod((*it)[2].str());
+        state.counters[span + "_p99_ms"] = std::stod((*it)[3].str());
+    }
 }
 
 void BM_DemoFrame(benchmark::State& state, const char* device)
 {
     for (auto _ : state)
     {
-        const double shortRun = RunGame(device, kShortFrames);
-        const double longRun = RunGame(device, kLongFrames);
+        std::string shortProfile;
+        std::string profile;
+        const double shortRun = RunGame(device, kShortFrames, &shortProfile);
+        const double longRun = RunGame(device, kLongFrames, &profile);
         if (shortRun < 0.0 || longRun < 0.0)
         {
             state.SkipWithError("the game did not run (build tarnwing and tw_data)");
@@ -39,6 +68,7 @@ void BM_DemoFrame(benchmark::State& state, const char* device)
         }
         // One frame's share of the extra frames.
         state.SetIterationTime((longRun - shortRun) / double(kLongFrames - kShortFrames));
+        SetProfileCounters(state, profile);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Core/CO_Game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "GFX_RenderDevice.h"
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Font.h"
+#include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_ModelHandle.h"
 #include "PM_Texture.h"
@@ -137,6 +139,39 @@ void coFrameStatistics_CloseWindow(coFrameStatistics* statistics, uint32_t scene
 const coFrameStatistics& coGame_GetFrameStatistics()
 {
     return s_frameStatistics;
+}
+
+void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame)
+{
+    const auto span = [](uint64_t from, uint64_t to) {
+        return to >= from ? crTime_TicksToMilliseconds(crTime_TicksBetween(from, to)) : 0.0f;
+    };
+    profile->update.push_back(span(updateStart, frame.beginRenderTime));
+    profile->render.push_back(span(frame.beginRenderTime, frame.endRenderTime));
+    profile->present.push_back(span(frame.endRenderTime, frame.presentTime));
+}
+
+float coFrameProfile_Percentile(std::vector<float> spans, float percent)
+{
+    if (spans.empty())
+        return 0.0f;
+    const size_t rank = size_t(std::ceil(double(percent) / 100.0 * double(spans.size())));
+    const size_t index = std::min(spans.size() - 1, rank > 0 ? rank - 1 : 0);
+    std::nth_element(spans.begin(), spans.begin() + std::ptrdiff_t(index), spans.end());
+    return spans[index];
+}
+
+void coFrameProfile_Log(const coFrameProfile& profile)
+{
+    const struct
+    {
+        const char* name;
+        const std::vector<float>& spans;
+    } k_spans[] = {{"update", profile.update}, {"render", profile.render}, {"present", profile.present}};
+    for (const auto& span : k_spans)
+        crLog_Info("coGame::Run - frame profile %s: median %.3f ms, 99th percentile %.3f ms over %zu frame(s)\n",
+                   span.name, double(coFrameProfile_Percentile(span.spans, 50.0f)),
+                   double(coFrameProfile_Percentile(span.spans, 99.0f)), span.spans.size());
 }
 
 bool coGame_CanUpgradeProfile(int32_t version)
@@ -625,6 +660,10 @@ coRunEnd coGame::Run()
     m_lastRateSample = crTime_GetTicks();
     m_updatesInWindow = 0;
     m_frameCount = 0;
+    // The read-out only reads the render control's clock: the simulation is the same with it. Like
+    // the other developer options it needs no "serve" (every run without one counts as retail).
+    m_profileFrames = enEnvironment_HasOption("frameProfile");
+    m_frameProfile = coFrameProfile();
     if (m_frameLimit != 0)
         crLog_Info("coGame::Run - running %u frame(s)\n", m_frameLimit);
     else
@@ -660,6 +699,8 @@ coRunEnd coGame::Run()
     }
     static const char* const k_reasons[] = {"", "the quit flag", "the quit message", "the frame limit"};
     crLog_Info("coGame::Run - stopped after %u frame(s) by %s\n", m_frameCount, k_reasons[end]);
+    if (m_profileFrames)
+        coFrameProfile_Log(m_frameProfile);
 
     m_rootNode->Stop();
     Shutdown();
@@ -755,6 +796,8 @@ bool coGame::RunTests()
 
 bool coGame::Update()
 {
+    const uint64_t updateStart = crTime_GetTicks();
+    const int32_t profileIndex = pmProfile_GetCurrentIndex();
     crExecutionProfiling_Begin("main");
     if (fiSystem_IsStarted())
         fiSystem_Update();
@@ -791,6 +834,9 @@ bool coGame::Update()
     {
         coDisplay_BeginFrame();
         coDisplay_EndFrame();
+        // A present moved the profile ring on: the frame just presented is the one begun here.
+        if (m_profileFrames && pmProfile_GetCurrentIndex() != profileIndex)
+            coFrameProfile_Add(&m_frameProfile, updateStart, *pmProfile_GetFrame(profileIndex));
         // The main loop's frames count for the screenshot options (the load screens' do not).
         coScreenshot_OnPresented(m_frameCount + 1);
         if (const aiMission* mission = aiMission::GetInstance())

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Core/CO_GameQuit.h"
 #include "String/CR_String.h"
@@ -35,6 +36,25 @@ struct coFrameStatistics
 // Closes one window: the scenes begun and the updates made in it.
 void coFrameStatistics_CloseWindow(coFrameStatistics* statistics, uint32_t scenes, uint32_t updates);
 const coFrameStatistics& coGame_GetFrameStatistics();
+
+struct pmProfileFrame;
+
+// The frame profile read-out (developer option "frameProfile", off by default): per presented frame,
+// the update before the render control began the frame, the render (begin to end) and the present
+// (end to present), in milliseconds.
+struct coFrameProfile
+{
+    std::vector<float> update;
+    std::vector<float> render;
+    std::vector<float> present;
+};
+// Adds one presented frame; updateStart is the tick at which the frame's update began.
+void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame);
+// The median and the 99th percentile (nearest rank) of the spans; 0 for none.
+float coFrameProfile_Percentile(std::vector<float> spans, float percent);
+// Logs one line a span: "coGame::Run - frame profile <span>: median <ms> ms, 99th percentile <ms> ms
+// over <n> frame(s)".
+void coFrameProfile_Log(const coFrameProfile& profile);
 
 // Why the frame loop ended.
 enum coRunEnd
@@ -139,6 +159,8 @@ private:
     const aiMission* m_mixedMission = nullptr;
     uint64_t m_lastRateSample = 0;
     uint32_t m_updatesInWindow = 0;
+    bool m_profileFrames = false;
+    coFrameProfile m_frameProfile;
     uint32_t m_frameLimit = 0;
     uint32_t m_frameCount = 0;
     char m_bootSplashName[260] = "";

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "GameFlow/FW_FlowNodeTypes.h"
+#include "PM_Profile.h"
+#include "Utility/CR_Time.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "TW_TestSupport.h"
@@ -164,4 +166,53 @@ TEST(CoGame, AFrameRateWindowAddsAtMostThirtyFramesToTheSum)
     EXPECT_EQ(statistics.frameSum, 42u);
     EXPECT_EQ(statistics.windowCount, 2u);
     EXPECT_EQ(statistics.framesLastSecond, 12u);
+}
+
+TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
+{
+    // 1 ms of ticks; a frame whose update began 3 ms before the render, rendered for 5 ms and
+    // presented 2 ms later.
+    const uint64_t ms = crTime_GetFrequency() / 1000;
+    coFrameProfile profile;
+    pmProfileFrame frame{};
+    for (uint64_t i = 1; i <= 100; ++i)
+    {
+        const uint64_t start = 1000 * ms * i;
+        frame.beginRenderTime = start + 3 * ms;
+        frame.endRenderTime = frame.beginRenderTime + 5 * ms * (i == 100 ? 10 : 1);
+        frame.presentTime = frame.endRenderTime + 2 * ms;
+        coFrameProfile_Add(&profile, start, frame);
+    }
+    ASSERT_EQ(profile.render.size(), 100u);
+    EXPECT_NEAR(profile.update[0], 3.0f, 0.01f);
+    EXPECT_NEAR(profile.present[0], 2.0f, 0.01f);
+    // The one slow frame is the 100th of 100: above the 99th percentile, so neither shows it.
+    EXPECT_NEAR(coFrameProfile_Percentile(profile.render, 50.0f), 5.0f, 0.01f);
+    EXPECT_NEAR(coFrameProfile_Percentile(profile.render, 99.0f), 5.0f, 0.01f);
+    EXPECT_NEAR(coFrameProfile_Percentile(profile.render, 100.0f), 50.0f, 0.01f);
+
+    // A clock read out of order (a present before the begin) gives 0, not a wrapped span.
+    frame.presentTime = frame.beginRenderTime - 1;
+    frame.endRenderTime = frame.beginRenderTime;
+    coFrameProfile_Add(&profile, frame.beginRenderTime + ms, frame);
+    EXPECT_EQ(profile.update.back(), 0.0f);
+    EXPECT_EQ(profile.present.back(), 0.0f);
+
+    // Nearest rank over small sets: the median of 4 is the 2nd, the 99th percentile the last.
+    const struct
+    {
+        std::vector<float> spans;
+        float percent, expected;
+    } cases[] = {{{}, 50.0f, 0.0f},           {{7.0f}, 99.0f, 7.0f},         {{4.0f, 1.0f, 3.0f, 2.0f}, 50.0f, 2.0f},
+                 {{4.0f, 1.0f, 3.0f, 2.0f}, 99.0f, 4.0f}, {{4.0f, 1.0f, 3.0f}, 50.0f, 3.0f}, {{2.0f, 9.0f}, 0.0f, 2.0f}};
+    for (const auto& test : cases)
+        EXPECT_EQ(coFrameProfile_Percentile(test.spans, test.percent), test.expected)
+            << test.spans.size() << " spans at " << test.percent;
+
+    twLogCapture log;
+    coFrameProfile_Log(profile);
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile render: median 5.000 ms, 99th percentile 5.000 ms over "
+                                      "101 frame(s)"));
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile update: median 3.000 ms"));
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile present: median 2.000 ms"));
 }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -84,6 +85,31 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     EXPECT_EQ(twStateHash(PlayDemo(4, kFrames, "jumping.txt", " -jumpingClock", true).log), hash);
     // A longer run ends elsewhere: the hash follows the simulation.
     EXPECT_NE(twStateHash(PlayDemo(1, kFrames + 30, "longer.txt", "", true).log), hash);
+}
+
+// The frame profile read-out: a short null-device run logs its three spans over every frame it
+// presented, and ends on the hash of the same run without it.
+TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
+{
+    twScopedTempDir directory;
+    constexpr int kFrames = 60;
+    const GameRun profiled = PlayDemo(4, kFrames, "profiled.txt", " -frameProfile", true);
+    ASSERT_EQ(profiled.status, 0) << profiled.log.substr(profiled.log.size() > 4000 ? profiled.log.size() - 4000 : 0);
+    for (const char* span : {"update", "render", "present"})
+    {
+        const std::regex line(std::string("coGame::Run - frame profile ") + span +
+                              R"(: median [0-9]+\.[0-9]{3} ms, 99th percentile [0-9]+\.[0-9]{3} ms over (\d+) frame\(s\))");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(profiled.log, match, line)) << span;
+        // Every frame of the main loop but the last, which ends the loop before its present counts.
+        const int frames = std::stoi(match[1].str());
+        EXPECT_GE(frames, kFrames - 1) << span;
+        EXPECT_LE(frames, kFrames) << span;
+    }
+    const GameRun plain = PlayDemo(4, kFrames, "plain.txt", "", true);
+    EXPECT_EQ(plain.log.find("frame profile"), std::string::npos);
+    EXPECT_EQ(twStateHash(profiled.log), twStateHash(plain.log));
+    EXPECT_EQ(twStateHash(plain.log).size(), 16u);
 }
 
 // The whole mission: the Allies bring the three bandits down and the third death completes it,
