@@ -10,7 +10,6 @@
 #include "Core/CO_TimeManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Database/DB_ObjectManager.h"
-#include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_SubtitlePlayer.h"
@@ -26,21 +25,6 @@
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 #include "UTL_ObjectFactory.h"
-
-DB_REGISTER_STRUCT(muloVideoQueueItem)
-{
-    DB_ATTRIBUTE(FileName);
-    DB_ATTRIBUTE(DialoguePath);
-    DB_ATTRIBUTE(MusicPath);
-    DB_ATTRIBUTE(IsLocalised);
-    DB_ATTRIBUTE(Skippable);
-    DB_ATTRIBUTE(CompletedMissions);
-}
-
-DB_REGISTER_CLASS(muloVideoQueue, dbNamedObject)
-{
-    DB_ATTRIBUTE(Videos);
-}
 
 namespace
 {
@@ -74,20 +58,6 @@ const char* MetaValue(const char* name)
     return value != nullptr ? value : "";
 }
 }  // namespace
-
-dbObjectType* muloVideoQueue::GetStaticObjectType()
-{
-    return dbClassTypeCache<muloVideoQueue>::Get();
-}
-
-const muloVideoQueueItem* muloVideoQueue::NextItem()
-{
-    if (m_next >= int32_t(Videos.size()))
-        m_next = 0;
-    if (Videos.size() == 0)
-        return nullptr;
-    return &Videos[size_t(m_next++)];
-}
 
 void muloVideo_PostEndCommand(fwFlowNode* node, const char* command)
 {
