@@ -19,6 +19,7 @@
 #include "PM_Draw.h"
 #include "PM_RenderState.h"
 #include "PM_Viewport.h"
+#include "Sound/SNV_System.h"
 #include "StandardGame/UI/SG_QuillaneRender.h"
 #include "StandardGame/Video/VDP_Video.h"
 #include "Tracing/CR_Log.h"
@@ -88,6 +89,8 @@ muloVideoFocusObject::muloVideoFocusObject(fwFlowNode* owner, const muloVideoCho
     m_path = crString(path);
     s_skipRequested = false;
     vdpVideo_Startup(0);
+    // The sound track plays through the game's mixer; without a started one the video is silent.
+    vdpVideo_SetMixer(SNV::System::GetSystem());
     m_video = std::make_unique<vdpVideo>(path, false);
     // The music and dialogue streams are not played yet: the screen starts as if both were ready.
     char subtitles[fiMaxPath];

@@ -245,7 +245,11 @@ TEST_F(VideoScreenTest, AScreenWhoseVideoFailsEndsAtOnce)
     choice.video = crString("missing");
     choice.endCommand = crString("goto:Hangar");
     twLogCapture log;
+    // A mixer handed over earlier and shut since is never given to the new video.
+    int stale = 0;
+    vdpVideo_SetMixer(reinterpret_cast<SNV::Mixer::System*>(&stale));
     muloVideoFocusObject screen(&m_node, choice, "", 1280.0f, 720.0f, false);
+    EXPECT_EQ(vdpVideo_GetMixer(), nullptr) << "the sound system is not started";
     EXPECT_EQ(std::string(screen.GetVideoPath()), "videos\\missing");
     EXPECT_EQ(twCountOf(log.Text(), "'VFW_E_NOT_FOUND' error when trying to load video 'videos\\missing'.\n"), 1);
     ASSERT_NE(screen.GetVideo(), nullptr);
