@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -376,6 +377,57 @@ TEST_F(VideoScreenTest, TheDatabaseToolKeepsQueuesAndSubtitlePlayers)
     EXPECT_FLOAT_EQ(player->SubtitleData[0].duration, 2.0f);
     EXPECT_STREQ(player->SubtitleData[1].text.c_str(), "SUB_b");
     EXPECT_FLOAT_EQ(player->SubtitleData[1].duration, 0.0f);
+}
+
+// The demo's data: the opening node's queue plays "videos/intro", then (the node entering itself
+// again) "videos/globe" and goes to the start screen; both videos have captions that the string
+// tables hold.
+TEST_F(VideoScreenTest, TheDemoOpeningPlaysIntroThenGlobeWithCaptions)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    twScopedTempDir dir;
+    const std::string file = dir.Path() + "/global.db.w32";
+    ASSERT_EQ(std::system((twBinaryDir() + "/tools/twdb xml2db /global " + source + "/data/databases/global " + file +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    // The file's top folder "global" goes below the root, beside the fixture's queues.
+    ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), dbObjectManager::Instance(), "/global", file.c_str(),
+                                      dbByteOrder_Default, -1));
+    std::ifstream flow(std::string(source) + "/data/wads/startup/feglobal/config/frontend.xml");
+    const std::string flowText((std::istreambuf_iterator<char>(flow)), std::istreambuf_iterator<char>());
+    EXPECT_NE(flowText.find(
+                  R"(<VideoFocusObject dbPath="global/videoqueues" dbObject="intro" endCommand="goto:StartScreen" />)"),
+              std::string::npos);
+    std::ifstream strings(std::string(source) + "/data/wads/mdata/stringtables/english/common_strings.csv");
+    const std::string stringText((std::istreambuf_iterator<char>(strings)), std::istreambuf_iterator<char>());
+
+    muloVideoFocusObjectBehaviour* screen =
+        Screen({{"dbPath", "global/videoqueues"}, {"dbObject", "intro"}, {"endCommand", "goto:StartScreen"}});
+    const muloVideoChoice first = screen->ChooseVideo();
+    EXPECT_EQ(std::string(first.video.c_str()), "intro");
+    EXPECT_EQ(std::string(first.endCommand.c_str()), "goto:trailer");
+    screen->OnStop();
+    const muloVideoChoice second = screen->ChooseVideo();
+    EXPECT_EQ(std::string(second.video.c_str()), "globe");
+    EXPECT_EQ(std::string(second.endCommand.c_str()), "goto:StartScreen");
+    screen->OnStop();
+
+    for (const char* name : {"intro", "globe"})
+    {
+        auto* player = dynamic_cast<muloSubtitlePlayer*>(
+            dbObjectManager::Instance()->FindObjectByPath((std::string("global/subtitles/video/") + name).c_str()));
+        ASSERT_NE(player, nullptr) << name;
+        EXPECT_FALSE(player->Font.empty()) << name;
+        ASSERT_GT(player->SubtitleData.size(), 0u) << name;
+        for (const muloSubtitle& caption : player->SubtitleData)
+        {
+            EXPECT_GT(caption.duration, 0.0f) << name;
+            EXPECT_NE(stringText.find("\"" + std::string(caption.text.c_str()) + "\","), std::string::npos)
+                << caption.text.c_str();
+        }
+    }
 }
 
 // The flow's "VideoFocusObject" nodes are video screens, registered over the plain screen.
