@@ -129,3 +129,5 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_CheatRecords
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_RewardRecord.cpp)
 # The HUD's element definitions, image registry and key list of "global/hud" and "global/training".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/HUD/GFX_HUDTypes.cpp)
+# The front end's video records of the global database: subtitle players and video queues.
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/FrontEnd/FE_VideoTypes.cpp)

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "Core/CO_LocalisedStrings.h"
-#include "Database/DB_Registration.h"
 #include "Graphics/HUD/GFX_HUDDraw.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "PM_Draw.h"
@@ -18,31 +17,12 @@
 #include "StandardGame/UI/SG_QuillaneRender.h"
 #include "Utility/EN_Environment.h"
 
-DB_REGISTER_STRUCT(muloSubtitle)
-{
-    DB_ATTRIBUTE_AS("time", time);
-    DB_ATTRIBUTE_AS("text", text);
-    DB_ATTRIBUTE_AS("duration", duration);
-}
-
-DB_REGISTER_CLASS(muloSubtitlePlayer, dbNamedObject)
-{
-    DB_ATTRIBUTE(SubtitleData);
-    DB_ATTRIBUTE(Font);
-    DB_ATTRIBUTE(FontScale);
-}
-
 namespace
 {
 constexpr float kWrapWidth = 0.8f;
 const maVector2D kClockPosition(0.078f, 0.138f);
 muloSubtitleDrawHooks s_hooks = {nullptr, nullptr};
 }  // namespace
-
-dbObjectType* muloSubtitlePlayer::GetStaticObjectType()
-{
-    return dbClassTypeCache<muloSubtitlePlayer>::Get();
-}
 
 void muloSubtitlePlayer::SetDrawHooks(const muloSubtitleDrawHooks* hooks)
 {

@@ -10,7 +10,6 @@
 #include "Core/CO_TimeManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Database/DB_ObjectManager.h"
-#include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_SubtitlePlayer.h"
@@ -20,27 +19,13 @@
 #include "PM_Draw.h"
 #include "PM_RenderState.h"
 #include "PM_Viewport.h"
+#include "Sound/SNV_System.h"
 #include "StandardGame/UI/SG_QuillaneRender.h"
 #include "StandardGame/Video/VDP_Video.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 #include "UTL_ObjectFactory.h"
-
-DB_REGISTER_STRUCT(muloVideoQueueItem)
-{
-    DB_ATTRIBUTE(FileName);
-    DB_ATTRIBUTE(DialoguePath);
-    DB_ATTRIBUTE(MusicPath);
-    DB_ATTRIBUTE(IsLocalised);
-    DB_ATTRIBUTE(Skippable);
-    DB_ATTRIBUTE(CompletedMissions);
-}
-
-DB_REGISTER_CLASS(muloVideoQueue, dbNamedObject)
-{
-    DB_ATTRIBUTE(Videos);
-}
 
 namespace
 {
@@ -75,20 +60,6 @@ const char* MetaValue(const char* name)
 }
 }  // namespace
 
-dbObjectType* muloVideoQueue::GetStaticObjectType()
-{
-    return dbClassTypeCache<muloVideoQueue>::Get();
-}
-
-const muloVideoQueueItem* muloVideoQueue::NextItem()
-{
-    if (m_next >= int32_t(Videos.size()))
-        m_next = 0;
-    if (Videos.size() == 0)
-        return nullptr;
-    return &Videos[size_t(m_next++)];
-}
-
 void muloVideo_PostEndCommand(fwFlowNode* node, const char* command)
 {
     if (node == nullptr || command == nullptr || enEnvironment_HasOption("autotest"))
@@ -118,6 +89,8 @@ muloVideoFocusObject::muloVideoFocusObject(fwFlowNode* owner, const muloVideoCho
     m_path = crString(path);
     s_skipRequested = false;
     vdpVideo_Startup(0);
+    // The sound track plays through the game's mixer; without a started one the video is silent.
+    vdpVideo_SetMixer(SNV::System::GetSystem());
     m_video = std::make_unique<vdpVideo>(path, false);
     // The music and dialogue streams are not played yet: the screen starts as if both were ready.
     char subtitles[fiMaxPath];

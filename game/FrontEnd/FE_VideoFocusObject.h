@@ -9,36 +9,11 @@
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_Vector.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
+#include "FrontEnd/FE_VideoQueue.h"
 #include "String/CR_String.h"
 
 class vdpVideo;
 class muloSubtitlePlayer;
-
-struct muloVideoQueueItem
-{
-    crString FileName;        // below "videos"
-    crString DialoguePath;    // "global/sound/dialogue/<language>/<path>"; empty for none
-    crString MusicPath;       // "global/sound/<path>"; empty for none
-    bool IsLocalised = false; // "<name>_<language>"
-    bool Skippable = true;
-    dbVector<crString> CompletedMissions;  // all completed in the profile for the item to play
-};
-
-class muloVideoQueue : public dbNamedObject
-{
-public:
-    static dbObjectType* GetStaticObjectType();
-    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
-
-    // The item at the next index (wrapping to the first after the last); null without items.
-    const muloVideoQueueItem* NextItem();
-    int32_t GetNextIndex() const { return m_next; }
-
-    dbVector<muloVideoQueueItem> Videos;
-
-private:
-    int32_t m_next = 0;
-};
 
 // What a visit plays: the video (empty: none, the end command goes out at once), its sound paths,
 // whether Activate skips it, the end command the screen posts, and whether it is the queue's last.

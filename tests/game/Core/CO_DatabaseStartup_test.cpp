@@ -46,8 +46,9 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // settings and its two generic voice-over sets) under "sound", the rain and snow effects and
     // the vertical sprite's shader definition; the reward manager's record; the landmarks' six
     // shader records, the crew definitions, the data vehicles', the goods train's and the searchlight's records, "allVehicles" in "swarms/Vehicles" and the ship and vehicle
-    // sound types.
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 87 sub-folder(s), 481 object(s)"));
+    // sound types; the front end's video queue "intro" in "videoqueues" and the subtitle players
+    // "intro" and "globe" in "subtitles/video".
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 90 sub-folder(s), 484 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

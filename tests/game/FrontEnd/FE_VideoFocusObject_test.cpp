@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Core/CO_LocalisedStrings.h"
+#include "Database/DB_BinaryFile.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -19,6 +23,7 @@
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/FE_SubtitlePlayer.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "Input/SignalManager/CTL_InputData.h"
@@ -241,7 +246,11 @@ TEST_F(VideoScreenTest, AScreenWhoseVideoFailsEndsAtOnce)
     choice.video = crString("missing");
     choice.endCommand = crString("goto:Hangar");
     twLogCapture log;
+    // A mixer handed over earlier and shut since is never given to the new video.
+    int stale = 0;
+    vdpVideo_SetMixer(reinterpret_cast<SNV::Mixer::System*>(&stale));
     muloVideoFocusObject screen(&m_node, choice, "", 1280.0f, 720.0f, false);
+    EXPECT_EQ(vdpVideo_GetMixer(), nullptr) << "the sound system is not started";
     EXPECT_EQ(std::string(screen.GetVideoPath()), "videos\\missing");
     EXPECT_EQ(twCountOf(log.Text(), "'VFW_E_NOT_FOUND' error when trying to load video 'videos\\missing'.\n"), 1);
     ASSERT_NE(screen.GetVideo(), nullptr);
@@ -296,6 +305,129 @@ TEST_F(VideoScreenTest, ActivateSkipsOnAPressOnceTheCachedScreensAreReady)
     }
     muloQuillaneSystem_UncacheAllScreens();
     muloQuillaneSystem_SetServices(nullptr);
+}
+
+// The database tool knows the video records: a queue and a subtitle player written to binary
+// files by twdb load back with every field.
+TEST_F(VideoScreenTest, TheDatabaseToolKeepsQueuesAndSubtitlePlayers)
+{
+    twScopedTempDir dir;
+    const struct
+    {
+        const char* folder;
+        const char* xml;
+    } files[] = {
+        {"/toolqueues", R"(<dbNamedObject name="q" type="muloVideoQueue">
+  <dbVector name="Videos" size="2">
+    <dbVectorElement><dbAttribute name="FileName" value="intro" /></dbVectorElement>
+    <dbVectorElement><dbAttribute name="FileName" value="globe" /><dbAttribute name="Skippable" value="false" />
+      <dbAttribute name="MusicPath" value="music/globe" /><dbAttribute name="DialoguePath" value="globe" />
+      <dbAttribute name="IsLocalised" value="true" />
+      <dbVector name="CompletedMissions" size="2"><dbVectorElement value="m1" /><dbVectorElement value="m2" /></dbVector>
+    </dbVectorElement>
+  </dbVector>
+</dbNamedObject>)"},
+        {"/toolsubtitles", R"(<dbNamedObject name="s" type="muloSubtitlePlayer">
+  <dbAttribute name="Font" value="TNR22" />
+  <dbAttribute name="FontScale" value="0.75" />
+  <dbVector name="SubtitleData" size="2">
+    <dbVectorElement><dbAttribute name="time" value="1.5" /><dbAttribute name="text" value="SUB_a" />
+      <dbAttribute name="duration" value="2.0" /></dbVectorElement>
+    <dbVectorElement><dbAttribute name="time" value="4.0" /><dbAttribute name="text" value="SUB_b" /></dbVectorElement>
+  </dbVector>
+</dbNamedObject>)"},
+    };
+    const std::string twdb = twBinaryDir() + "/tools/twdb ";
+    for (const auto& file : files)
+    {
+        const std::string name = dir.Path() + file.folder;
+        std::ofstream(name + ".xml") << file.xml;
+        ASSERT_EQ(std::system((twdb + "xml2db " + file.folder + " " + name + ".xml " + name + ".db.w32 >/dev/null")
+                                  .c_str()),
+                  0)
+            << file.folder;
+        ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), dbObjectManager::Instance(), file.folder,
+                                          (name + ".db.w32").c_str(), dbByteOrder_Default, -1))
+            << file.folder;
+    }
+
+    auto* queue = dynamic_cast<muloVideoQueue*>(dbObjectManager::Instance()->FindObjectByPath("toolqueues/q"));
+    ASSERT_NE(queue, nullptr);
+    ASSERT_EQ(queue->Videos.size(), 2u);
+    EXPECT_STREQ(queue->Videos[0].FileName.c_str(), "intro");
+    EXPECT_TRUE(queue->Videos[0].Skippable);
+    EXPECT_FALSE(queue->Videos[0].IsLocalised);
+    const muloVideoQueueItem& globe = queue->Videos[1];
+    EXPECT_STREQ(globe.FileName.c_str(), "globe");
+    EXPECT_FALSE(globe.Skippable);
+    EXPECT_TRUE(globe.IsLocalised);
+    EXPECT_STREQ(globe.MusicPath.c_str(), "music/globe");
+    EXPECT_STREQ(globe.DialoguePath.c_str(), "globe");
+    ASSERT_EQ(globe.CompletedMissions.size(), 2u);
+    EXPECT_STREQ(globe.CompletedMissions[1].c_str(), "m2");
+
+    auto* player =
+        dynamic_cast<muloSubtitlePlayer*>(dbObjectManager::Instance()->FindObjectByPath("toolsubtitles/s"));
+    ASSERT_NE(player, nullptr);
+    EXPECT_STREQ(player->Font.c_str(), "TNR22");
+    EXPECT_FLOAT_EQ(player->FontScale, 0.75f);
+    ASSERT_EQ(player->SubtitleData.size(), 2u);
+    EXPECT_FLOAT_EQ(player->SubtitleData[0].time, 1.5f);
+    EXPECT_STREQ(player->SubtitleData[0].text.c_str(), "SUB_a");
+    EXPECT_FLOAT_EQ(player->SubtitleData[0].duration, 2.0f);
+    EXPECT_STREQ(player->SubtitleData[1].text.c_str(), "SUB_b");
+    EXPECT_FLOAT_EQ(player->SubtitleData[1].duration, 0.0f);
+}
+
+// The demo's data: the opening node's queue plays "videos/intro", then (the node entering itself
+// again) "videos/globe" and goes to the start screen; both videos have captions that the string
+// tables hold.
+TEST_F(VideoScreenTest, TheDemoOpeningPlaysIntroThenGlobeWithCaptions)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    twScopedTempDir dir;
+    const std::string file = dir.Path() + "/global.db.w32";
+    ASSERT_EQ(std::system((twBinaryDir() + "/tools/twdb xml2db /global " + source + "/data/databases/global " + file +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    // The file's top folder "global" goes below the root, beside the fixture's queues.
+    ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), dbObjectManager::Instance(), "/global", file.c_str(),
+                                      dbByteOrder_Default, -1));
+    std::ifstream flow(std::string(source) + "/data/wads/startup/feglobal/config/frontend.xml");
+    const std::string flowText((std::istreambuf_iterator<char>(flow)), std::istreambuf_iterator<char>());
+    EXPECT_NE(flowText.find(
+                  R"(<VideoFocusObject dbPath="global/videoqueues" dbObject="intro" endCommand="goto:StartScreen" />)"),
+              std::string::npos);
+    std::ifstream strings(std::string(source) + "/data/wads/mdata/stringtables/english/common_strings.csv");
+    const std::string stringText((std::istreambuf_iterator<char>(strings)), std::istreambuf_iterator<char>());
+
+    muloVideoFocusObjectBehaviour* screen =
+        Screen({{"dbPath", "global/videoqueues"}, {"dbObject", "intro"}, {"endCommand", "goto:StartScreen"}});
+    const muloVideoChoice first = screen->ChooseVideo();
+    EXPECT_EQ(std::string(first.video.c_str()), "intro");
+    EXPECT_EQ(std::string(first.endCommand.c_str()), "goto:trailer");
+    screen->OnStop();
+    const muloVideoChoice second = screen->ChooseVideo();
+    EXPECT_EQ(std::string(second.video.c_str()), "globe");
+    EXPECT_EQ(std::string(second.endCommand.c_str()), "goto:StartScreen");
+    screen->OnStop();
+
+    for (const char* name : {"intro", "globe"})
+    {
+        auto* player = dynamic_cast<muloSubtitlePlayer*>(
+            dbObjectManager::Instance()->FindObjectByPath((std::string("global/subtitles/video/") + name).c_str()));
+        ASSERT_NE(player, nullptr) << name;
+        EXPECT_FALSE(player->Font.empty()) << name;
+        ASSERT_GT(player->SubtitleData.size(), 0u) << name;
+        for (const muloSubtitle& caption : player->SubtitleData)
+        {
+            EXPECT_GT(caption.duration, 0.0f) << name;
+            EXPECT_NE(stringText.find("\"" + std::string(caption.text.c_str()) + "\","), std::string::npos)
+                << caption.text.c_str();
+        }
+    }
 }
 
 // The flow's "VideoFocusObject" nodes are video screens, registered over the plain screen.

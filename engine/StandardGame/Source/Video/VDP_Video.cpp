@@ -757,6 +757,11 @@ void vdpVideo_SetMixer(SNV::Mixer::System* system)
     s_mixer = system;
 }
 
+SNV::Mixer::System* vdpVideo_GetMixer()
+{
+    return s_mixer;
+}
+
 bool vdpVideo::HasSound() const
 {
     return static_cast<const vdpVideo_FFmpeg*>(m_implementation)->HasSound();

@@ -55,6 +55,7 @@ int32_t vdpVideo_GetDecodeThreadCount();
 // The mixer that videos opened from now on play their sound through (null: silent, the default).
 // Their sound is fed on the main thread, in Update, as the decode thread delivers it with the frames.
 void vdpVideo_SetMixer(SNV::Mixer::System* system);
+SNV::Mixer::System* vdpVideo_GetMixer();
 
 class vdpVideoImplementation
 {
