@@ -374,7 +374,10 @@ gfxLandMarkBuildings::~gfxLandMarkBuildings()
         events->RemoveListener(evEventType_EntityDying, &LmOnEntityDying);
     gfxLandmarkLists_SetChangedHook(nullptr);
     for (gfxLandMarkBuilding* building : m_buildings)
+    {
+        gfxLandMarks_Unregister(int32_t(building->id), building);
         delete building;
+    }
     m_buildings.clear();
     m_visible.clear();
     m_reflected.clear();
@@ -429,6 +432,7 @@ gfxLandMarkBuilding* gfxLandMarkBuildings::AddLandmark(const char* name, const m
     m_reflected.push_back(reflectionList->IsReflectionEnabled(record->GetName()) ? 1 : 0);
     m_lod0Disabled.push_back(lod0Disabled ? 1 : 0);
     m_drawFlags.push_back(0);
+    gfxLandMarks_Register(int32_t(id), building);
     return building;
 }
 
@@ -730,6 +734,13 @@ gfxLandMarkBuilding* gfxLandMarks_FindByEntity(int32_t entityId)
 void gfxLandMarks_Register(int32_t entityId, gfxLandMarkBuilding* landmark)
 {
     LandMarks()[entityId] = landmark;
+}
+
+void gfxLandMarks_Unregister(int32_t entityId, const gfxLandMarkBuilding* landmark)
+{
+    const auto found = LandMarks().find(entityId);
+    if (found != LandMarks().end() && found->second == landmark)
+        LandMarks().erase(found);
 }
 
 void gfxLandMarks_Clear()

@@ -1,9 +1,9 @@
 #pragma once
 // The level's landmark buildings: one gfxLandMarkBuilding per landmark entity, owned by the
 // gfxLandMarkBuildings singleton, which streams their models (GFX_LandMarkStreaming.h), picks a
-// level of detail for each every frame under fixed budgets and plays their destruction. The
-// by-entity registry below is still filled by hand (the fire lights and the collision tags read
-// it).
+// level of detail for each every frame under fixed budgets and plays their destruction. Each
+// building enters the by-entity registry below when made for its entity and leaves it when the
+// set is released (the fire lights and the collision tags read it).
 
 #include <cstdint>
 #include <vector>
@@ -345,6 +345,8 @@ private:
 // Null when no landmark has the entity id.
 gfxLandMarkBuilding* gfxLandMarks_FindByEntity(int32_t entityId);
 void gfxLandMarks_Register(int32_t entityId, gfxLandMarkBuilding* landmark);
+// Drops the entry of the id only while it still holds the landmark.
+void gfxLandMarks_Unregister(int32_t entityId, const gfxLandMarkBuilding* landmark);
 void gfxLandMarks_Clear();
 // Every registered landmark, in entity-id order.
 std::vector<gfxLandMarkBuilding*> gfxLandMarks_GetAll();

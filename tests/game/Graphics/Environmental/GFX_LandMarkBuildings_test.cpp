@@ -182,6 +182,45 @@ TEST_F(gfxLandMarkBuildingsTest, OneBuildingPerIdAndNoneWithoutALowChunk)
     EXPECT_EQ(a->boundsCentre.x, 1.0f) << "no model: the bounds are the placement";
 }
 
+TEST_F(gfxLandMarkBuildingsTest, BuildingsEnterTheEntityRegistryWhenMadeAndLeaveWhenReleased)
+{
+    gfxLandMarkBuilding standIn;
+    gfxLandMarks_Register(3, &standIn);
+    gfxLandMarkBuilding* a = nullptr;
+    gfxLandMarkBuilding* b = nullptr;
+    {
+        gfxLandMarkBuildings buildings(8, 2);
+        a = buildings.AddLandmark("a", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 7);
+        b = buildings.AddLandmark("b", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 9);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(buildings.AddLandmark("missing", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 8), nullptr);
+        EXPECT_EQ(gfxLandMarks_FindByEntity(7), a);
+        EXPECT_EQ(gfxLandMarks_FindByEntity(9), b);
+        EXPECT_EQ(gfxLandMarks_FindByEntity(8), nullptr) << "no building, no entry";
+        EXPECT_EQ(buildings.AddLandmark("b", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 7), a);
+        EXPECT_EQ(gfxLandMarks_FindByEntity(7), a) << "asking again keeps the entry";
+        const std::vector<gfxLandMarkBuilding*> all = gfxLandMarks_GetAll();
+        EXPECT_EQ(all, (std::vector<gfxLandMarkBuilding*>{&standIn, a, b}));
+        // The fire lights reach the registered buildings.
+        a->boundsRadius = 5.0f;
+        gfxBuildingFireLight light;
+        light.position = maVector3D(0.0f, 0.0f, 0.0f);
+        light.size = 1.0f;
+        EXPECT_EQ(gfxLandMarks_AddFireLight(light), 3) << "the stand-in and both buildings";
+        EXPECT_EQ(a->fireLightCount, 1);
+        // An entry taken over by another landmark is not the set's to drop.
+        gfxLandMarks_Register(9, &standIn);
+    }
+    EXPECT_EQ(gfxLandMarks_FindByEntity(7), nullptr) << "released with the set";
+    EXPECT_EQ(gfxLandMarks_FindByEntity(9), &standIn);
+    EXPECT_EQ(gfxLandMarks_FindByEntity(3), &standIn);
+    gfxLandMarks_Unregister(3, a);
+    EXPECT_EQ(gfxLandMarks_FindByEntity(3), &standIn) << "only the landmark it holds";
+    gfxLandMarks_Unregister(3, &standIn);
+    EXPECT_EQ(gfxLandMarks_FindByEntity(3), nullptr);
+    gfxLandMarks_Clear();
+}
+
 TEST_F(gfxLandMarkBuildingsTest, MissingRecordsAreFatal)
 {
     EXPECT_DEATH(
