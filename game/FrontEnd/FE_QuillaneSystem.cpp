@@ -124,7 +124,8 @@ void DefaultRelease(const char* path)
 const muloQuillaneSystemServices kDefaultServices = {&DefaultRequest,  &DefaultStatus,
                                                      &fiCachedFile_IsKnown,  &DefaultRelease,
                                                      &DefaultUpdate,         &fiAsync_GetChunkSize,
-                                                     &DefaultNow,            &DefaultIsMainThread};
+                                                     &DefaultNow,            &DefaultIsMainThread,
+                                                     &fiWad_IsOpen};
 
 struct TexturePack
 {
@@ -475,6 +476,20 @@ void muloQuillaneSystem_DrawLoadAnimation()
     sgQuillane::EndUIViewport(viewport);
 }
 
+namespace
+{
+void RequestGlobalWadFile()
+{
+    s.globalWadCached = true;
+    if (!Services().isKnown(kGlobalWad))
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_WadCache);
+        Services().request(kGlobalWad, 1);
+        coMemoryPools::PopPool(coMemoryPoolType_WadCache);
+    }
+}
+} // namespace
+
 void muloQuillaneSystem_RequestGlobalWad()
 {
     if (s.started)
@@ -485,17 +500,14 @@ void muloQuillaneSystem_RequestGlobalWad()
         s.globalWadCached = false;
         return;
     }
-    s.globalWadCached = true;
-    if (!Services().isKnown(kGlobalWad))
-    {
-        coMemoryPools::PushPool(coMemoryPoolType_WadCache);
-        Services().request(kGlobalWad, 1);
-        coMemoryPools::PopPool(coMemoryPoolType_WadCache);
-    }
+    RequestGlobalWadFile();
 }
 
 bool muloQuillaneSystem_OpenGlobalWad(bool showProgress)
 {
+    // A mission closes the start-up WAD: the front end's files then come from the global wad.
+    if (!s.globalWadCached && Services().isWadOpen != nullptr && !Services().isWadOpen())
+        RequestGlobalWadFile();
     if (s.globalWadCached)
     {
         SetProfileFrameFlag(false);

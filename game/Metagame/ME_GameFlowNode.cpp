@@ -121,6 +121,13 @@ void meGameFlowNode::OnStart()
                GetBootChild().c_str());
     if (ownNode && m_firstScreen == "FrontEnd")
         SetFrontEndDefaultChild("StartScreen");
+    // The run's first entry of the front end starts the UI system (its start-up data and the
+    // help-text library), as the entry after a mission does.
+    if (m_firstScreen == "FrontEnd" && m_frontEndNode != nullptr && !muloQuillaneSystem_IsStarted())
+    {
+        muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
+        muloQuillaneSystem_Start(0);
+    }
     fwRootGameNode::OnStart();
 }
 

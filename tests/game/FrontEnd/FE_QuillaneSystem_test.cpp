@@ -92,8 +92,14 @@ bool FakeMainThread()
 {
     return g_files->mainThread;
 }
+// The start-up WAD stays open (as before a mission).
+bool FakeWadOpen()
+{
+    return true;
+}
 const muloQuillaneSystemServices kFakeServices = {&FakeRequest, &FakeStatus,    &FakeKnown, &FakeRelease,
-                                                  &FakeUpdate,  &FakeChunkSize, &FakeNow,   &FakeMainThread};
+                                                  &FakeUpdate,  &FakeChunkSize, &FakeNow,   &FakeMainThread,
+                                                  &FakeWadOpen};
 
 class FeQuillaneSystem : public ::testing::Test
 {

@@ -24,6 +24,7 @@
 extern char** environ;
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace
 {
@@ -431,6 +432,8 @@ TEST(Tarnwing, TheFlowDescriptionIsBuiltBelowTheRoot)
     EXPECT_THAT(demo.output, HasSubstr("front end from feglobal/config/frontend.xml: 5 screen(s)"));
     EXPECT_THAT(demo.output, HasSubstr("coGame::Run - active flow: root > FrontEnd > StartScreen\n"));
     EXPECT_THAT(demo.output, HasSubstr("stopped after 1 frame(s) by the frame limit"));
+    // The first entry of the front end started its UI system: the shutdown finds it started.
+    EXPECT_THAT(demo.output, Not(HasSubstr("Trying to shutdown non-started QuillaneSystem")));
 
     std::ofstream("mine.xml") << "<fwRootGameNode name=\"Boot\"><initialiser boot=\"B\"/>"
                                  "<fwFlowNode name=\"A\"/><fwFlowNode name=\"B\"/></fwRootGameNode>";
