@@ -104,7 +104,8 @@ TEST(CsvParser, StoredStringTablesReadWhole)
     int tables = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(source) + "/data"))
     {
-        if (entry.path().extension() != ".csv")
+        // String tables live in "stringtables" folders; other CSVs (the unlock lists) have their own rows.
+        if (entry.path().extension() != ".csv" || entry.path().string().find("/stringtables/") == std::string::npos)
             continue;
         ++tables;
         const std::string text = twReadFile(entry.path().string());
