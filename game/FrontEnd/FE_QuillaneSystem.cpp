@@ -124,8 +124,7 @@ void DefaultRelease(const char* path)
 const muloQuillaneSystemServices kDefaultServices = {&DefaultRequest,  &DefaultStatus,
                                                      &fiCachedFile_IsKnown,  &DefaultRelease,
                                                      &DefaultUpdate,         &fiAsync_GetChunkSize,
-                                                     &DefaultNow,            &DefaultIsMainThread,
-                                                     &fiWad_IsOpen};
+                                                     &DefaultNow,            &DefaultIsMainThread};
 
 struct TexturePack
 {
@@ -476,20 +475,6 @@ void muloQuillaneSystem_DrawLoadAnimation()
     sgQuillane::EndUIViewport(viewport);
 }
 
-namespace
-{
-void RequestGlobalWadFile()
-{
-    s.globalWadCached = true;
-    if (!Services().isKnown(kGlobalWad))
-    {
-        coMemoryPools::PushPool(coMemoryPoolType_WadCache);
-        Services().request(kGlobalWad, 1);
-        coMemoryPools::PopPool(coMemoryPoolType_WadCache);
-    }
-}
-} // namespace
-
 void muloQuillaneSystem_RequestGlobalWad()
 {
     if (s.started)
@@ -500,14 +485,17 @@ void muloQuillaneSystem_RequestGlobalWad()
         s.globalWadCached = false;
         return;
     }
-    RequestGlobalWadFile();
+    s.globalWadCached = true;
+    if (!Services().isKnown(kGlobalWad))
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_WadCache);
+        Services().request(kGlobalWad, 1);
+        coMemoryPools::PopPool(coMemoryPoolType_WadCache);
+    }
 }
 
 bool muloQuillaneSystem_OpenGlobalWad(bool showProgress)
 {
-    // A mission closes the start-up WAD: the front end's files then come from the global wad.
-    if (!s.globalWadCached && Services().isWadOpen != nullptr && !Services().isWadOpen())
-        RequestGlobalWadFile();
     if (s.globalWadCached)
     {
         SetProfileFrameFlag(false);

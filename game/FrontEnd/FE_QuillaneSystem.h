@@ -23,7 +23,6 @@ struct muloQuillaneSystemServices
     uint32_t (*getChunkSize)(const char* chunkName);
     double (*now)();                         // seconds
     bool (*isMainThread)();
-    bool (*isWadOpen)() = nullptr;           // a WAD (the start-up one) is open; null: always
 };
 // The engine's services (the cached-file system, the tick clock, the main thread).
 const muloQuillaneSystemServices& muloQuillaneSystem_DefaultServices();

@@ -92,14 +92,8 @@ bool FakeMainThread()
 {
     return g_files->mainThread;
 }
-// The start-up WAD stays open (as before a mission).
-bool FakeWadOpen()
-{
-    return true;
-}
 const muloQuillaneSystemServices kFakeServices = {&FakeRequest, &FakeStatus,    &FakeKnown, &FakeRelease,
-                                                  &FakeUpdate,  &FakeChunkSize, &FakeNow,   &FakeMainThread,
-                                                  &FakeWadOpen};
+                                                  &FakeUpdate,  &FakeChunkSize, &FakeNow,   &FakeMainThread};
 
 class FeQuillaneSystem : public ::testing::Test
 {

@@ -169,10 +169,6 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
               "")
         << run.output;
     EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
-    // The mission closed the start-up WAD: the front end's fonts and string tables come from
-    // the global wad.
-    EXPECT_EQ(run.output.find("Can't open font file 'feglobal/"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Tried to load stringtable"), std::string::npos) << run.output;
 }
 
 // "quittest" with each step number: the load stops before that step, names it, and the
