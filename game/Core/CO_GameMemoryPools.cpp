@@ -336,7 +336,9 @@ coMemoryPools::coMemoryPools() : m_globalSettings("Global"), m_commonSettings("C
     m_trackedPoolsPossible = memRoot::GetDebugPool() != nullptr;
 
     m_globalSettings.Type = coMemoryPoolType_Global;
-    m_globalSettings.MainWin32 = 10.0f;
+    // 10 MB held the 32-bit game; this platform's pointers and the start-up WAD's front-end files
+    // fill that before the save indicator's command buffer is made.
+    m_globalSettings.MainWin32 = 12.0f;
     m_globalSettings.MainPS3 = 27.5f;
     m_globalSettings.MainXbox = 10.5f;
     m_globalSettings.VramWin32 = 0.0f;
