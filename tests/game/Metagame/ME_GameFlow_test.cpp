@@ -304,12 +304,13 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
                         dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(child.node->GetBehaviours()[0]);
                     ASSERT_NE(screen, nullptr) << child.name.c_str();
                     EXPECT_EQ(screen->GetOwner(), child.node);
-                    EXPECT_FALSE(screen->GetFile().empty());
+                    // The intro's video screen plays a queue of videos, not a movie file.
+                    EXPECT_EQ(screen->GetFile().empty(), child.name == crString("IntroVideo")) << child.name.c_str();
                     EXPECT_FALSE(screen->GetConfiguration().empty());
                     EXPECT_FALSE(screen->GetPool().empty());
                 }
                 EXPECT_EQ(screens, std::vector<std::string>(
-                                       {"StartScreen", "MissionSelect", "Briefing", "PlaneSelect", "Debrief"}));
+                                       {"IntroVideo", "StartScreen", "MissionSelect", "Briefing", "PlaneSelect", "Debrief"}));
                 const auto* debrief = dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(
                     root.GetFrontEndNode()->FindChild(crString("Debrief"))->GetBehaviours()[0]);
                 EXPECT_STREQ(debrief->GetFile().c_str(), "debrief");
