@@ -10,12 +10,14 @@
 inline constexpr int32_t maProjectionKind_Perspective = 0;
 inline constexpr int32_t maProjectionKind_Orthographic = 1;
 
+// A default projection is a perspective one with empty bounds: code that fills only the bounds
+// (maProjection_FromFieldOfView) never reads an unset kind.
 struct maProjection
 {
-    int32_t kind; // 1 orthographic; any other value perspective
-    float left, right;
-    float bottom, top;
-    float near, far;
+    int32_t kind = maProjectionKind_Perspective; // 1 orthographic; any other value perspective
+    float left = 0.0f, right = 0.0f;
+    float bottom = 0.0f, top = 0.0f;
+    float near = 0.0f, far = 0.0f;
 };
 static_assert(sizeof(maProjection) == 28);
 

@@ -2,6 +2,9 @@
 
 #include "MA_TestSupport.h"
 
+#include <cstring>
+#include <new>
+
 namespace
 {
 struct Camera
@@ -259,4 +262,20 @@ TEST(maFrustum, BoundingBoxOfAPerspectiveFrustum)
     EXPECT_NEAR(box.max.y, 100.0f, 1e-2f);
     EXPECT_NEAR(box.min.x, -200.0f, 2e-2f);
     EXPECT_NEAR(box.max.x, 200.0f, 2e-2f);
+}
+
+// A projection made without a kind and filled from a field of view is perspective, whatever the
+// memory under it held (a stale orthographic kind made screen projections fail at random).
+TEST(maProjection, ADefaultProjectionIsPerspective)
+{
+    alignas(maProjection) unsigned char storage[sizeof(maProjection)];
+    const int32_t orthographic = maProjectionKind_Orthographic;
+    std::memcpy(storage, &orthographic, sizeof(orthographic));
+    maProjection* p = new (storage) maProjection;
+    maProjection_FromFieldOfView(p, maFieldOfView{1.0f, 1.5f, 1.0f, 100.0f});
+    EXPECT_EQ(p->kind, maProjectionKind_Perspective);
+    maMatrix4x4 m;
+    maProjection_ToMatrix(&m, *p);
+    EXPECT_EQ(m.m[2][3], 1.0f);
+    EXPECT_EQ(m.m[3][3], 0.0f);
 }
