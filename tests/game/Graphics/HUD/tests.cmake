@@ -5,7 +5,3 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TW_STB_HUD_TESTS REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_HUD_TESTS)
-# The GL tests draw through process-wide HUD state (fonts, images, screen-space camera) that some
-# element tests leave changed: in one process with them a bomb sight draws nothing, so each test
-# runs in a process of its own.
-set(TW_TEST_ISOLATED ON)
