@@ -99,6 +99,9 @@ TEST_F(GfxCityScapeLoad, TheDemoCityComesFromItsWad)
     Mount(wad);
     twLogCapture log;
     gfxCityScape* city = gfxCityScape::CreateInstance();
+    EXPECT_EQ(city->GetState(), gfxCityScape::State_Created);
+    EXPECT_FALSE(city->ProcessCityWad()) << "nothing asked for yet";
+    EXPECT_FALSE(city->UpdateLoading());
     city->StartLoad("demo", 0);
     EXPECT_EQ(city->GetState(), gfxCityScape::State_WadRequested);
     Finish(city);
