@@ -3,7 +3,7 @@
 // through the city's grid against a scan of every placement with the same per-placement tests
 // (items are queries). Two cities: the demo level's (728 placements on 8 x 8 cells, its structure
 // library and placements text built as twcity builds them) and 100,000 generated placements on
-// 64 x 64 cells.
+// 64 x 64 cells. The ratios of the scans to the grid are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 #include "Maths/MA_Geometry.h"
 #include "UTL_XmlElement.h"
 #include "bench_citygen.h"
+#include "bench_ratios.h"
 
 namespace
 {
@@ -373,10 +374,5 @@ int main(int argc, char** argv)
 {
     CheckDamageCity(DamageCity_Demo);
     CheckDamageCity(DamageCity_Generated);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRatios_Run(argc, argv, "Grid", "All") ? 0 : 1;
 }

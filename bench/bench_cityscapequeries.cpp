@@ -1,6 +1,6 @@
 // Cityscape collision queries over 100,000 generated placements on a 64 x 64 grid: the segment,
 // sphere and volume queries that visit only the cells the shape can touch, against the same tests
-// run on every placement of the city (items are queries).
+// run on every placement of the city (items are queries); the ratios follow the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "PM_Viewport.h"
 #include "UTL_XmlElement.h"
 #include "bench_citygen.h"
+#include "bench_ratios.h"
 
 namespace
 {
@@ -210,4 +211,4 @@ BENCHMARK(BM_CitySphereAll);
 BENCHMARK(BM_CityVolumeGrid);
 BENCHMARK(BM_CityVolumeAll);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchRatios_Run(argc, argv, "Grid", "All") ? 0 : 1; }

@@ -102,6 +102,11 @@ public:
     // specification.
     meLevelLayout& GetLevelLayout() { return m_levelLayout; }
     const meLevelLayout& GetLevelLayout() const { return m_levelLayout; }
+    // The city the level loads: "SelectedCityScape", else the level layout's (empty: none).
+    const char* GetCityScapeName() const
+    {
+        return !SelectedCityScape.empty() ? SelectedCityScape.c_str() : m_levelLayout.cityScapeName.c_str();
+    }
 
     // The mission's statistics, owned for the whole run.
     meStatisticsCollector* GetStatisticsCollector() const { return m_statistics; }

@@ -801,13 +801,14 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     }
     case 28:
     {
-        // The level layout's city, loaded while the world comes up.
-        const aiMissionSpec* spec = MissionSpec();
+        // The running game's city (the selected one, else the level layout's), loaded while the
+        // world comes up.
         StepPool pool(coMemoryPoolType_VisualEffects);
         const meGraphicsSettings* graphics = meGraphicsSettings::Get();
         gfxCityScape::SetGraphicsOptions(graphics == nullptr || graphics->cityscapeLODDistance != 0);
+        const meGameState* state = meGameState::GetInstance();
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
-            environment->CreateCityScape(spec != nullptr ? spec->GetCityScapeName() : "", coMemoryPoolType_SwarmsPlanes);
+            environment->CreateCityScape(state != nullptr ? state->GetCityScapeName() : "", coMemoryPoolType_SwarmsPlanes);
         break;
     }
     case 31:

@@ -39,6 +39,7 @@
 #include "Particles/System/SL_PrototypeLibrary.h"
 #include "PM_VertexBuffer.h"
 #include "Profiling/CR_Profiler.h"
+#include "SF_FilenameArchive.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_XmlElement.h"
@@ -80,6 +81,37 @@ void CsForEachStructureRecord(F&& visit)
             visit(*static_cast<gfxCityscapeStructure*>(object));
     }
 }
+
+// A load root for the scope's life: a path slot holding the folder, made the shader or texture
+// root, then the previous root put back and the slot given up.
+class CsLoadRoot
+{
+public:
+    CsLoadRoot(const char* folder, int32_t (*get)(), void (*set)(int32_t)) : m_set(set), m_previous(get())
+    {
+        m_slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), folder);
+        if (m_slot >= 0)
+            m_set(m_slot);
+    }
+    ~CsLoadRoot()
+    {
+        if (m_slot < 0)
+            return;
+        m_set(m_previous);
+        sfFileManager_ReleasePath(m_slot);
+    }
+    CsLoadRoot(const CsLoadRoot&) = delete;
+    CsLoadRoot& operator=(const CsLoadRoot&) = delete;
+
+private:
+    void (*m_set)(int32_t);
+    int32_t m_previous;
+    int32_t m_slot = -1;
+};
+
+// The city's shader and texture folders, as engine paths.
+constexpr const char* k_csShaderRoot = "shaders/";
+constexpr const char* k_csTextureRoot = "cityscape/textures/";
 
 slCityScapeStructureLibrary* CsFirstLibrary()
 {
@@ -186,15 +218,17 @@ bool gfxCityScape::ProcessCityWad()
         return false;
     }
     SetupMemory();
-
-    char name[260];
-    std::snprintf(name, sizeof(name), "%s.cml.w32", m_cityName.c_str());
-    slCityScapeModelManager::GetInstance()->LoadLibrary(name);
-    std::snprintf(name, sizeof(name), "%s.mcsl", m_cityName.c_str());
-    slCityScapeStructureManager::GetInstance()->LoadLibrary(name);
-    ApplyStructureFlags();
-    m_engineCityScape->LoadPlacements("placements.csp");
-    utlXml_TemporaryPool = -1;
+    {
+        const CsLoadRoot shaders(k_csShaderRoot, &pmShader_GetLoadRoot, &pmShader_SetLoadRoot);
+        char name[260];
+        std::snprintf(name, sizeof(name), "%s.cml.w32", m_cityName.c_str());
+        slCityScapeModelManager::GetInstance()->LoadLibrary(name);
+        std::snprintf(name, sizeof(name), "%s.mcsl", m_cityName.c_str());
+        slCityScapeStructureManager::GetInstance()->LoadLibrary(name);
+        ApplyStructureFlags();
+        m_engineCityScape->LoadPlacements("placements.csp");
+        utlXml_TemporaryPool = -1;
+    }
 
     fiCloseWad();
     fiCachedFile_Release(m_wadPath);
@@ -305,6 +339,7 @@ void gfxCityScape::SetupMemory(const utlXmlElement* attributes)
                                                         int32_t(memory->VertexBufferCount));
     uint32_t maxCollisionResults = MaxCollisionResults;
     CsOverride(attributes, "MaxCollisionResults", &maxCollisionResults);
+    const CsLoadRoot shaders(k_csShaderRoot, &pmShader_GetLoadRoot, &pmShader_SetLoadRoot);
     slCityScapeManager::CreateInstance(m_instanceVertexBuffers, maxCollisionResults, false, m_fireLit);
 }
 
@@ -332,6 +367,7 @@ void CsSetVector(const char* name, const maVector3D& v)
 
 void gfxCityScape::LoadDamageResources()
 {
+    const CsLoadRoot textures(k_csTextureRoot, &pmTexture_GetLoadRoot, &pmTexture_SetLoadRoot);
     // The generic damage texture, when the table has its pack.
     if (m_damageTexturePack == nullptr)
     {

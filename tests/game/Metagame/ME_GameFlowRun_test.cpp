@@ -136,12 +136,16 @@ TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
                                               "meInGameFlowNode - loading mission <demo_dogfight>",
+                                              // The city its level layout names.
+                                              "Cityscape mem settings for demo: Scratch pad",
                                               "meInGameFlowNode - mission <demo_dogfight> loaded",
                                               "coGame::Run - active flow: root > InGame",
                                               "coGame::Run - stopped after 20 frame(s) by the frame limit",
                                               "coGame::Shutdown - render device"}),
               "");
     EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    // Every effect the level names (the city's structures' among them) is in its effect files.
+    EXPECT_EQ(run.output.find("Could not get effect"), std::string::npos) << run.output;
 }
 
 // The starting-level script's "On_StartingLevel" runs while the mission loads (step "Lua Scripts"):

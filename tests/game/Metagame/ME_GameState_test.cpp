@@ -143,6 +143,25 @@ TEST_F(meGameStateTest, TheLevelLayoutIsReadFromTheMissionsXml)
     EXPECT_EQ(state->GetLevelLayout().cloudPosition.z, 8000.0f);
 }
 
+// The level loads the selected city, else the layout's; neither: no city.
+TEST_F(meGameStateTest, TheSelectedCityGoesBeforeTheLayoutsCity)
+{
+    const struct
+    {
+        const char* selected;
+        const char* layout;
+        const char* city;
+    } cases[] = {{"paris", "town", "paris"}, {"", "town", "town"}, {"paris", "", "paris"}, {"", "", ""}};
+    for (const auto& c : cases)
+    {
+        state->SelectedCityScape = crString(c.selected);
+        state->GetLevelLayout().cityScapeName = crString(c.layout);
+        EXPECT_STREQ(state->GetCityScapeName(), c.city) << c.selected << " / " << c.layout;
+    }
+    state->SelectedCityScape = crString();
+    state->GetLevelLayout().ClearNames();
+}
+
 TEST_F(meGameStateTest, RunTimeMembersStartAtTheirValues)
 {
     EXPECT_EQ(state->cursorX, -1.0f);

@@ -41,6 +41,7 @@
 #include "PM_VertexBuffer.h"
 #include "PM_Viewport.h"
 #include "TP_Tool.h"
+#include "GFX_TestDevice.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -66,12 +67,21 @@ protected:
         gfxCityTest_AddRecords(true, true);
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
-        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, m_width, m_height);
         // Rendering tests never skip: llvmpipe is part of the build's requirements.
-        ASSERT_TRUE(m_control->Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
-        pmShaderSymbols_Startup(1024);
-        pmCommonShaderSymbols_Startup();
-        pmMatrixStack_Startup(32);
+        if (m_gameDevice)
+        {
+            // The game's render device starts the shader symbols and the matrix stack itself.
+            m_gl = std::make_unique<gfxTestGLDevice>(m_width, m_height);
+            ASSERT_TRUE(m_gl->Ready() && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
+        }
+        else
+        {
+            m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, m_width, m_height);
+            ASSERT_TRUE(m_control->Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
+            pmShaderSymbols_Startup(1024);
+            pmCommonShaderSymbols_Startup();
+            pmMatrixStack_Startup(32);
+        }
         pmShader_SetLoadHook(pmTestDataShaderHook);
         pmQuadIndexBuffer_Create(1024);
         jobManagerSettings settings;
@@ -127,6 +137,8 @@ protected:
             pmShaderSymbols_Shutdown();
         }
         m_control.reset();
+        // The device's scratch folder goes before the chunk files' (it was made inside it).
+        m_gl.reset();
     }
 
     // A camera at the position looking along +z through a narrow lens (the vertical angle).
@@ -195,6 +207,9 @@ protected:
 
     uint32_t m_width = k_gcfSize;
     uint32_t m_height = k_gcfSize;
+    // The game's render device (gfxTestGLDevice) in place of a bare render control.
+    bool m_gameDevice = false;
+    std::unique_ptr<gfxTestGLDevice> m_gl;
     std::unique_ptr<pmTestControl> m_control;
     pmTestChunkFiles m_files;
     gfxCityScape* m_gameCity = nullptr;
@@ -688,7 +703,7 @@ TEST_F(GfxCityScapeFrameGL, TheFramesShadowStepDrawsTheCityBlocksIntoEachSplit)
     pmRenderTargetPool_SetCreationCallback(nullptr);
 }
 
-// The damage GL check's frames: 320 x 180.
+// The damage GL check's frames: 320 x 180 on the game's render device.
 class GfxCityScapeDamageGL : public GfxCityScapeFrameGL
 {
 protected:
@@ -696,6 +711,7 @@ protected:
     {
         m_width = 320;
         m_height = 180;
+        m_gameDevice = true;
     }
     // Every placement of the city in turn: intact, damaged, heavily damaged, dead.
     void DamageEveryOther()

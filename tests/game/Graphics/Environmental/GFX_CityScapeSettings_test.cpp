@@ -139,6 +139,12 @@ TEST_F(gfxCityScapeSettingsTest, RecordsMadeByTheDatabaseHoldTheirDefaults)
     }
     EXPECT_EQ(lods->StructureSettings[0].StructureCategory, gfxCityscapeStructureCategory_Invulnerable);
     EXPECT_EQ(lods->StructureSettings[1].StructureCategory, gfxCityscapeStructureCategory_Trees);
+    // An element appended by one of its distances is invulnerable.
+    ASSERT_TRUE(lods->SetAttributeText("StructureSettings[2].LOD1Distance", "50"));
+    ASSERT_EQ(lods->StructureSettings.size(), 3u);
+    EXPECT_FLOAT_EQ(lods->StructureSettings[2].LOD1Distance, 50.0f);
+    EXPECT_FLOAT_EQ(lods->StructureSettings[2].LOD4Distance, 4500.0f);
+    EXPECT_EQ(lods->StructureSettings[2].StructureCategory, gfxCityscapeStructureCategory_Invulnerable);
     lods->GetObjectType()->DestroyInstance(lods, false);
 
     // The stage's record keeps its defaults where it has them.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../../engine/GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
+#include "../../AI/AI_MissionTestSupport.h"
 #include "CT_Tool.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Memory/MEM_Pool.h"
@@ -33,6 +34,8 @@
 #include "Cityscape/SL_CityScapeImpostor.h"
 #include "Cityscape/SL_CityScapeManager.h"
 #include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/SL_CityScapeShaders.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Database/DB_ObjectManager.h"
 #include "PM_Model.h"
 #include "PM_Shader.h"
@@ -41,6 +44,7 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "UTL_Serializer.h"
 #include "UTL_XmlElement.h"
+#include "SF_FilenameArchive.h"
 #include "SL_CityScapeTestSupport.h"
 #include "TW_TestSupport.h"
 
@@ -95,6 +99,9 @@ TEST_F(GfxCityScapeLoad, TheDemoCityComesFromItsWad)
     Mount(wad);
     twLogCapture log;
     gfxCityScape* city = gfxCityScape::CreateInstance();
+    EXPECT_EQ(city->GetState(), gfxCityScape::State_Created);
+    EXPECT_FALSE(city->ProcessCityWad()) << "nothing asked for yet";
+    EXPECT_FALSE(city->UpdateLoading());
     city->StartLoad("demo", 0);
     EXPECT_EQ(city->GetState(), gfxCityScape::State_WadRequested);
     Finish(city);
@@ -208,6 +215,44 @@ TEST_F(GfxCityScapeLoad, TheLoadingPoolIsSetWhileTheWadIsRead)
     ASSERT_TRUE(pmTestPollUntil([&] { return !city->ProcessCityWad(); }));
     EXPECT_EQ(city->GetState(), gfxCityScape::State_ModelsLoading);
     EXPECT_EQ(utlXml_TemporaryPool, -1);
+    gfxCityScape::DestroyInstance();
+}
+
+// The folder of the shader load root each shader was read under.
+std::vector<std::string> s_gcShaderRoots;
+char* GcRecordShaderRoot(const char* name, const char* extension, size_t* size)
+{
+    const char* root = sfFileManager_GetPath(pmShader_GetLoadRoot());
+    s_gcShaderRoots.push_back(root != nullptr ? root : "(none)");
+    return slCityTestShaderHook(name, extension, size);
+}
+
+// While the WAD is read the city's shaders come from the engine folder "shaders/"; afterwards
+// the shader root is as before and no path slot is left taken.
+TEST_F(GfxCityScapeLoad, TheWadsShadersAreReadUnderTheShaderFolder)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    const int32_t shaderRoot = pmShader_GetLoadRoot();
+    const int32_t freeSlot = sfFileManager_FindFreePathSlot();
+    s_gcShaderRoots.clear();
+    pmShader_SetLoadHook(&GcRecordShaderRoot);
+    gfxCityScape* city = gfxCityScape::CreateInstance();
+    city->StartLoad("demo", 0);
+    ASSERT_TRUE(pmTestPollUntil([&] { return !city->ProcessCityWad(); }));
+    ASSERT_EQ(city->GetState(), gfxCityScape::State_ModelsLoading);
+    ASSERT_FALSE(s_gcShaderRoots.empty());
+    for (const std::string& root : s_gcShaderRoots)
+        EXPECT_EQ(root, "shaders/");
+    EXPECT_EQ(pmShader_GetLoadRoot(), shaderRoot);
+    EXPECT_EQ(sfFileManager_FindFreePathSlot(), freeSlot);
+    // The damage resources' texture folder is given up as well.
+    ASSERT_TRUE(pmTestPollUntil([&] { return !city->UpdateLoading(); }));
+    ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready);
+    EXPECT_EQ(sfFileManager_FindFreePathSlot(), freeSlot);
+    pmShader_SetLoadHook(&slCityTestShaderHook);
     gfxCityScape::DestroyInstance();
 }
 
@@ -567,6 +612,69 @@ TEST_F(GfxCityScapeLoad, BinsGoByKindThenShaderAndTwoLoadsOrderThemAlike)
     EXPECT_EQ(orders[0], orders[1]);
 }
 
+// A mission of the given fire zones under a level record that is day or night, for the city's
+// memory set-up.
+class GfxCityScapeFireLit : public twMissionFixture
+{
+protected:
+    void SetUp() override
+    {
+        twMissionFixture::SetUp();
+        gfxCityTest_Make<gfxCityscapeMemSettings>("global/cityscape", "default")->VertexBufferCount = 2;
+        WriteSmallDatabase();
+    }
+    void TearDown() override
+    {
+        meGameState::GetInstance()->SetMissionSpec(nullptr);
+        twMissionFixture::TearDown();
+    }
+
+    slCityTestDevice m_device;
+};
+
+// Fire zones by night light the city: 36-byte instances, 1024 a buffer and the area-lit shading;
+// by day, or without a zone, 20 bytes and 2048.
+TEST_F(GfxCityScapeFireLit, FireZonesByNightWidenTheInstances)
+{
+    const struct
+    {
+        const char* placements;
+        bool day;
+        uint32_t stride, instances;
+        int32_t shading;
+    } cases[] = {
+        {"<FireZone><PlacementID>21</PlacementID></FireZone>", false, 36, 1024, 2},
+        {"<FireZone><PlacementID>21</PlacementID></FireZone>", true, 20, 2048, 0},
+        {"", false, 20, 2048, 0},
+        {"", true, 20, 2048, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.placements) + (c.day ? " by day" : " by night"));
+        delete spec;
+        spec = nullptr;
+        ASSERT_NE(LoadMission("", c.placements), nullptr);
+        meGameState::GetInstance()->SetMissionSpec(spec);
+        Make<gfxLevelEnvironmentSettings>(root->CreateFolderPath("global/environment"), "default")->IsDayTime = c.day;
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+        environment->LoadSettings("m");
+        ASSERT_NE(environment->GetSettings(), nullptr);
+
+        gfxCityScape* city = gfxCityScape::CreateInstance();
+        city->SetupMemory();
+        EXPECT_EQ(city->GetVertexStride(), c.stride);
+        EXPECT_EQ(city->GetInstancesPerBuffer(), c.instances);
+        ASSERT_NE(slCityScapeManager::GetInstance(), nullptr);
+        EXPECT_EQ(slCityScapeManager::GetInstance()->GetInstancesPerBuffer(), c.instances);
+        EXPECT_EQ(slCityScape_GetShadingMode(), c.shading);
+        gfxCityScape::DestroyInstance();
+        gfxPlanetEnvironment::DestroyInstance();
+        dbNamedObject* level = objects->FindObjectByPath("global/environment/default");
+        root->FindFolder("global/environment")->RemoveObject(level);
+        delete level;
+    }
+}
+
 TEST(GfxCityScapeRules, MemoryRecordsByCityElseDefault)
 {
     gfxCityTest_AddRecords(false);
@@ -605,6 +713,25 @@ TEST_F(GfxCityScapeLoad, ACityWithoutAMemoryRecordNorDefaultIsFatal)
                 fiSystem_Update();
         },
         "Failed to find default cityscape memory settings");
+}
+
+// A LOD record without the distances of a structure's category stops the load.
+TEST_F(GfxCityScapeLoad, ACategoryWithoutDistancesIsFatal)
+{
+    std::vector<uint8_t> wad;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildCityWad(GcDemoFolder(), "demo", &wad, &error)) << error;
+    Mount(wad);
+    // "default_demo" holds only the large buildings' distances; the house is a medium building.
+    gfxCityTest_Make<gfxCityscapeLODSettings>("global/cityscape/lods", "default_demo")
+        ->StructureSettings.push_back({200.0f, 500.0f, 1200.0f, 6000.0f, gfxCityscapeStructureCategory_LargeBuildings});
+    EXPECT_DEATH(
+        {
+            gfxCityScape* city = gfxCityScape::CreateInstance();
+            city->StartLoad("demo", 0);
+            Finish(city);
+        },
+        "Cityscape settings default_demo does not have lod distances for type MediumBuildings");
 }
 
 TEST(GfxCityScapeRules, HealthByCategory)
