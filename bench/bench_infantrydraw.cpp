@@ -4,7 +4,8 @@
 // (the update: distances, sort, LODs, phases advanced and posed once each; then the draw grouped by
 // phase, LOD and variant) against posing each soldier alone: its own player sampled at its time,
 // the skeleton's matrices and the renderer's bone array for it, then its draw. Items are soldiers
-// drawn; each run ends with glFinish. A 30 Hz frame is 33.3 ms.
+// drawn; each run ends with glFinish. A 30 Hz frame is 33.3 ms. The two "Posing" rows time the same
+// without the draws: the actor's update against the per-soldier posing alone.
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
@@ -146,48 +147,71 @@ void BM_InfantryFrame(benchmark::State& state)
     });
 }
 
-// The same soldiers the frame drew (its LODs and flags), each posed and drawn on its own: the
-// player of its set at its own time, no phase sharing, no grouping, no cull.
+// The same soldiers the frame drew (its LODs and flags), each posed on its own and, with draw,
+// drawn: the player of its set at its own time, no phase sharing, no grouping, no cull.
+int64_t PoseEachAlone(InfantryDevice& device, bool draw)
+{
+    gfxSwarmInfantryStore& store = *device.store;
+    if (device.soldiers.front()->distance > 1e30f)
+        store.Update(0.0f, device.view);
+    int64_t posed = 0;
+    static std::vector<std::unique_ptr<rgAnimationPlayer>> players(gfxSwarmInfantry_AnimationSetCount);
+    for (size_t i = 0; i < device.soldiers.size(); ++i)
+    {
+        const gfxSwarmInfantryInstance& soldier = *device.soldiers[i];
+        if ((soldier.renderFlags & gfxSwarmInfantryFlag_Drawn) == 0 || soldier.lod < 0)
+            continue;
+        const int32_t set =
+            gfxSwarmInfantry_GetBehaviourSet(soldier.behaviour, (soldier.renderFlags & gfxSwarmInfantryFlag_Armed) != 0);
+        rgAnimation* animation = device.models->GetAnimation(set);
+        slShaderSkinnedModelRenderer& renderer = *device.renderers[size_t(soldier.lod)];
+        if (animation != nullptr)
+        {
+            if (players[size_t(set)] == nullptr)
+                players[size_t(set)] = std::make_unique<rgAnimationPlayer>(device.skeleton, animation);
+            rgAnimationPlayer& player = *players[size_t(set)];
+            device.times[i] = std::fmod(device.times[i] + kDt, animation->GetDuration());
+            player.SetTime(device.times[i]);
+            player.Sample();
+            device.skeleton->ComputeMatrices(*player.GetPose());
+            renderer.UpdateBoneArray(device.skeleton);
+        }
+        ++posed;
+        if (!draw)
+            continue;
+        pmMatrixStack_PushPostMultiplyMatrix(soldier.matrix);
+        renderer.m_extraStream =
+            device.models->ApplyNodeFlags(soldier, gfxSwarmInfantry_GetAnimationDescription(set)->gunMode);
+        renderer.Render(nullptr, nullptr);
+        renderer.m_extraStream = nullptr;
+        pmMatrixStack_PopMatrix();
+    }
+    pmModel_BindStreams(nullptr);
+    return posed;
+}
+
 void BM_PoseEachAlone(benchmark::State& state)
 {
+    RunFrames(state, [](InfantryDevice& device) { return PoseEachAlone(device, true); });
+}
+
+void BM_PosingFrame(benchmark::State& state)
+{
     RunFrames(state, [](InfantryDevice& device) {
-        gfxSwarmInfantryStore& store = *device.store;
-        if (device.soldiers.front()->distance > 1e30f)
-            store.Update(0.0f, device.view);
-        int64_t drawn = 0;
-        std::vector<std::unique_ptr<rgAnimationPlayer>> players(gfxSwarmInfantry_AnimationSetCount);
-        for (size_t i = 0; i < device.soldiers.size(); ++i)
-        {
-            const gfxSwarmInfantryInstance& soldier = *device.soldiers[i];
-            if ((soldier.renderFlags & gfxSwarmInfantryFlag_Drawn) == 0 || soldier.lod < 0)
-                continue;
-            const int32_t set = gfxSwarmInfantry_GetBehaviourSet(soldier.behaviour, (soldier.renderFlags & gfxSwarmInfantryFlag_Armed) != 0);
-            rgAnimation* animation = device.models->GetAnimation(set);
-            slShaderSkinnedModelRenderer& renderer = *device.renderers[size_t(soldier.lod)];
-            if (animation != nullptr)
-            {
-                if (players[size_t(set)] == nullptr)
-                    players[size_t(set)] = std::make_unique<rgAnimationPlayer>(device.skeleton, animation);
-                rgAnimationPlayer& player = *players[size_t(set)];
-                device.times[i] = std::fmod(device.times[i] + kDt, animation->GetDuration());
-                player.SetTime(device.times[i]);
-                player.Sample();
-                device.skeleton->ComputeMatrices(*player.GetPose());
-                renderer.UpdateBoneArray(device.skeleton);
-            }
-            pmMatrixStack_PushPostMultiplyMatrix(soldier.matrix);
-            renderer.m_extraStream = device.models->ApplyNodeFlags(soldier, gfxSwarmInfantry_GetAnimationDescription(set)->gunMode);
-            renderer.Render(nullptr, nullptr);
-            renderer.m_extraStream = nullptr;
-            pmMatrixStack_PopMatrix();
-            ++drawn;
-        }
-        pmModel_BindStreams(nullptr);
-        return drawn;
+        device.store->Update(kDt, device.view);
+        return device.store->CountInstancesAtLod(0, true) + device.store->CountInstancesAtLod(1, true) +
+               device.store->CountInstancesAtLod(2, true) + device.store->CountInstancesAtLod(3, true);
     });
+}
+
+void BM_PosingEachAlone(benchmark::State& state)
+{
+    RunFrames(state, [](InfantryDevice& device) { return PoseEachAlone(device, false); });
 }
 }  // namespace
 
 BENCHMARK(BM_InfantryFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoseEachAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosingFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosingEachAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
