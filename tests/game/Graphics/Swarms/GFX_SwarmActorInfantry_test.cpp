@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Character/RG_SkeletonInstance.h"
 #include "Character/RG_SkeletonPrototype.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_MemoryFile.h"
@@ -22,11 +23,13 @@
 #include "Graphics/Swarms/GFX_SwarmActorLittlePersonProperties.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Interpolation/RG_Animation.h"
+#include "Interpolation/RG_AnimationPlayer.h"
 #include "Maths/MA_Scalar.h"
 #include "PM_Model.h"
 #include "PM_ModelNodeStreams.h"
 #include "PM_ShaderSymbols.h"
 #include "RG_TestImages.h"
+#include "SW_Ship.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -307,4 +310,109 @@ TEST_F(GfxSwarmActorInfantryTest, PhasesPoseTheirAnimationAtTheirTimeAndFixedPos
         man.Detach();
     }
     EXPECT_EQ(store.GetPoser(), nullptr) << "the files leave the store with their end";
+}
+
+TEST_F(GfxSwarmActorInfantryTest, AWeaponPointOnTheHandSwingsWithItsPhasesArm)
+{
+    // One LOD: a body and a right hand (the soldier's skeleton's joint 13) with the muzzle's
+    // node-data item; the skeleton and the walk from the data build under the actor's names.
+    swShip description;
+    std::string error;
+    ASSERT_TRUE(swShip_Parse(R"(level 0
+material cloth
+  shader RG_Skinned
+node body
+  parent -
+  flags 1
+  joints 1
+  bone 0
+  box -0.2 0.9 -0.1 0.2 1.4 0.1
+  mesh box
+  use cloth
+node hand_R
+  parent body
+  flags 1
+  joints 13
+  bone 0
+  box -0.28 0.6 -0.05 -0.2 0.7 0.05
+  mesh box
+  use cloth
+  locator 100 -0.23 0.67 0.95
+)",
+                             &description, &error))
+        << error;
+    std::vector<uint8_t> model;
+    ASSERT_TRUE(swShip_BuildModel(description.levels[0], description.locators[0], &model, &error)) << error;
+    std::string skeleton = twReadFile(twBinaryDir() + "/data/stage/littlepeople/Soldier.rgs.w32");
+    std::string walk = twReadFile(twBinaryDir() + "/data/stage/littlepeople/Soldier_walk.rga.w32");
+    ASSERT_FALSE(skeleton.empty());
+    ASSERT_FALSE(walk.empty());
+    fiMemoryFile_Register("Armed_0.msf.w32", model.data(), uint32_t(model.size()));
+    fiMemoryFile_Register("Armed.rgs.w32", skeleton.data(), uint32_t(skeleton.size()));
+    fiMemoryFile_Register("Armed_walk.rga.w32", walk.data(), uint32_t(walk.size()));
+    {
+        gfxSwarmActorLittlePersonProperties record;
+        record.NumLODs = 1;
+        record.LodThresholds.push_back(0.01f);
+        gfxSwarmInfantryStore store("Armed", 1);
+        gfxSwarmInfantryModels armed("", "Armed", &record, store);
+        const gfxSwarmInfantryLOD& lod = armed.GetLod(0);
+        ASSERT_NE(lod.model, nullptr);
+        EXPECT_EQ(lod.nodeNames[lod.weaponPoint.node], "hand_R");
+        EXPECT_EQ(lod.weaponPoint.item, 0);
+        EXPECT_EQ(lod.weaponPoint.bone, 13);
+
+        gfxSwarmInfantryInstance& man = *store.GetInstance(store.Allocate());
+        man.Attach(store, 0, 0, -1);
+        man.renderFlags |= gfxSwarmInfantryFlag_Drawn;
+        man.matrix.m[0][0] = man.matrix.m[2][2] = 0.0f;  // turned a quarter: x to -z, z to x
+        man.matrix.m[0][2] = -1.0f;
+        man.matrix.m[2][0] = 1.0f;
+        man.matrix.m[3][0] = 40.0f;
+        man.matrix.m[3][2] = 2.0f;
+        man.SetBehaviourPhase(0, 0);
+        gfxSwarmInfantryAnimationPhase& phase = store.GetAnimationSet(0).phases[0];
+
+        // The muzzle where an independent pose of the walk at the phase's time puts the hand.
+        rgSkeletonInstance* pose = armed.GetRig()->m_skeleton->CreateInstance();
+        rgAnimationPlayer player(pose, armed.GetAnimation(0));
+        const auto expected = [&] {
+            player.SetTime(phase.time);
+            player.Sample();
+            pose->ComputeMatrices(*player.GetPose());
+            maVector3D inModel, inWorld;
+            maMatrix4x4_TransformPoint(&inModel, pose->GetModelMatrix(13), maVector3D(-0.23f, 0.67f, 0.95f));
+            maMatrix4x4_TransformPoint(&inWorld, man.matrix, inModel);
+            return inWorld;
+        };
+        const auto muzzle = [&](int32_t lodIndex) {
+            man.lod = lodIndex;
+            maMatrix4x4 point;
+            man.GetWeaponPointTransform(&point);
+            return maVector3D(point.m[3][0], point.m[3][1], point.m[3][2]);
+        };
+        gfxSwarmInfantryView view;
+        std::vector<maVector3D> seen;
+        for (float time : {0.125f, 0.375f})
+        {
+            phase.time = time;
+            store.Update(0.125f, view);
+            SCOPED_TRACE(phase.time);
+            const maVector3D want = expected();
+            for (int32_t lodIndex : {0, -1})
+            {
+                const maVector3D got = muzzle(lodIndex);
+                EXPECT_NEAR(got.x, want.x, 1e-4f) << "lod " << lodIndex;
+                EXPECT_NEAR(got.y, want.y, 1e-4f) << "lod " << lodIndex;
+                EXPECT_NEAR(got.z, want.z, 1e-4f) << "lod " << lodIndex;
+            }
+            seen.push_back(muzzle(0));
+        }
+        EXPECT_GT(maVector3D::Length(seen[0].x - seen[1].x, seen[0].y - seen[1].y, seen[0].z - seen[1].z), 0.1f) << "the arm swings the muzzle";
+        armed.GetRig()->m_skeleton->DestroyInstance(pose);
+        man.Detach();
+    }
+    fiMemoryFile_Unregister("Armed_0.msf.w32");
+    fiMemoryFile_Unregister("Armed.rgs.w32");
+    fiMemoryFile_Unregister("Armed_walk.rga.w32");
 }
