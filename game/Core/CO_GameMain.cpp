@@ -71,7 +71,7 @@ bool coGameMain_CheckOptions(const enEnvironment& environment)
         "dataroot",   "sync",       "ProjectName", "rtu",
         "frames",     "flow",       "bootlevel",   "autotest",
         "jobWorkers", "inputReplay", "inputRecord", "breakOnAllocation",
-        "tracePoolOverLifetime", "width", "height", "traceEntities"};
+        "tracePoolOverLifetime", "width", "height", "traceEntities", "traceInfantry"};
     for (const char* name : k_valueOptions)
     {
         if (!environment.HasOption(name))

@@ -12,6 +12,7 @@
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
@@ -399,7 +400,8 @@ gfxWaterReflectionContents gfxRender_WaterReflectionContents()
 
 int32_t gfxRender_OtherSwarms(bool shipsOnly)
 {
-    const int32_t vehicles = shipsOnly ? 0 : gfxSwarmVehicles_RenderAll() + gfxSwarmSpotlights_RenderAll();
+    const int32_t vehicles =
+        shipsOnly ? 0 : gfxSwarmVehicles_RenderAll() + gfxSwarmSpotlights_RenderAll() + gfxSwarmInfantry_RenderAll();
     return vehicles + gfxSwarmShips_RenderAll();
 }
 

@@ -56,7 +56,8 @@ void gfxRender_WaterReflection();
 // What the water's mirrored pass draws: the landmarks' reflection pass at the highest water, the
 // ships alone (gfxRender_OtherSwarms), the burning districts.
 gfxWaterReflectionContents gfxRender_WaterReflectionContents();
-// The instanced vehicles, then the ships; with shipsOnly just the ships. The instances drawn.
+// The instanced vehicles and soldiers, then the ships; with shipsOnly just the ships. The instances
+// drawn.
 int32_t gfxRender_OtherSwarms(bool shipsOnly);
 void gfxRender_Water(pmTexture* colourTexture, pmTexture* depthTexture);
 void gfxRender_WaterEnd();

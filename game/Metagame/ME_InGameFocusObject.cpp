@@ -3,6 +3,7 @@
 #include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 
 #include <atomic>
@@ -463,6 +464,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         }
         // The swarm animations: the ships' animations and attached effects on the world's time.
         gfxSwarmManager_UpdateShipInstances(effectsStep);
+        // The soldiers' parachutes, LODs and animation phases, after the groups wrote them.
+        gfxSwarmInfantry_UpdateAll(effectsStep);
         Step("DispatchEvents");
         if (events != nullptr)
             events->DispatchEvents();

@@ -254,6 +254,13 @@ void gfxSwarmInfantryInstance::ReleaseParachute()
     SetBehaviour(k_idleBehaviour);
 }
 
+void gfxSwarmInfantryInstance::GetWeaponPointTransform(maMatrix4x4* out) const
+{
+    const gfxSwarmInfantryFiles* files = actor != nullptr ? actor->GetPoser() : nullptr;
+    if (files == nullptr || !files->GetWeaponPointTransform(*this, out))
+        *out = matrix;
+}
+
 // ---------------------------------------------------------------------------
 // Stores
 
@@ -264,6 +271,7 @@ gfxSwarmInfantryStore::gfxSwarmInfantryStore(const char* typeName, uint32_t coun
     for (int32_t set = 0; set < gfxSwarmInfantry_AnimationSetCount; ++set)
     {
         gfxSwarmInfantryAnimationSet& animationSet = m_sets[size_t(set)];
+        animationSet.number = set;
         animationSet.row = &k_sets[set];
         animationSet.phases.resize(size_t(k_sets[set].phases));
         for (size_t i = 0; i < animationSet.phases.size(); ++i)
@@ -423,8 +431,17 @@ void gfxSwarmInfantryStore::AdvancePhases(gfxSwarmInfantryAnimationSet& set, flo
                 phase.time = duration - 0.0001f;
         }
         if (phase.HasVisibleMember())
+        {
             ++phase.poseCount;
+            if (m_poser != nullptr)
+                m_poser->PosePhase(set.number, phase);
+        }
     }
+}
+
+const gfxSwarmInfantryInstance* gfxSwarmInfantryStore::GetUsedInstance(int32_t slot) const
+{
+    return IsInUse(slot) ? &m_instances[size_t(slot)] : nullptr;
 }
 int32_t gfxSwarmInfantryStore::Allocate()
 {

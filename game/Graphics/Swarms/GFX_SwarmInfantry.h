@@ -18,13 +18,19 @@
 
 class gfxSwarmActorLittlePersonProperties;
 class gfxSwarmInfantryStore;
+struct gfxSwarmInfantryAnimationPhase;
+struct gfxSwarmInfantryInstance;
 
 // What the presentation loads for an infantry actor type (models, skeleton, animations); its
-// actor owns it.
+// actor owns it. The store it registers with (SetPoser) asks it to pose phases and place points.
 class gfxSwarmInfantryFiles
 {
 public:
     virtual ~gfxSwarmInfantryFiles() = default;
+    // Evaluates the phase's animation at its time into the phase's renderers.
+    virtual void PosePhase(int32_t set, gfxSwarmInfantryAnimationPhase& phase) = 0;
+    // The soldier's weapon point in the world; false when the files cannot place it.
+    virtual bool GetWeaponPointTransform(const gfxSwarmInfantryInstance& soldier, maMatrix4x4* out) const = 0;
 };
 // Loads the files of actor type name and gives the store what it needs of them.
 using gfxSwarmInfantryLoader = std::unique_ptr<gfxSwarmInfantryFiles> (*)(
@@ -90,6 +96,9 @@ struct gfxSwarmInfantryInstance
     void StartParachute(bool open);
     // The canopy folds and the soldier stands idle.
     void ReleaseParachute();
+    // The weapon point of the soldier's LOD (LOD 0's while it has none) posed by its phase, in
+    // the world; the world matrix when its actor has no files.
+    void GetWeaponPointTransform(maMatrix4x4* out) const;
 
     maMatrix4x4 matrix = maMatrix4x4_Identity;
     uint32_t word = 0;
@@ -127,6 +136,7 @@ struct gfxSwarmInfantryAnimationSet
 {
     int32_t FindPhaseNearTime(float time) const;
 
+    int32_t number = 0;
     const gfxSwarmInfantryAnimationDescription* row = nullptr;
     // Seconds of the set's animation; 0 without animation (the phases stand still).
     float duration = 0.0f;
@@ -168,9 +178,15 @@ public:
 
     // Animation sets and phases.
     gfxSwarmInfantryAnimationSet& GetAnimationSet(int32_t set) { return m_sets[size_t(set)]; }
+    const gfxSwarmInfantryAnimationSet& GetAnimationSet(int32_t set) const { return m_sets[size_t(set)]; }
     // Gives the set an animation of that length; its phases start at random times of it (a
     // generator seeded by the set number) and a fixed pose's phases stand at the pose time.
     void SetAnimationDuration(int32_t set, float duration);
+    // The files that pose the phases (null: the phases only count their poses).
+    void SetPoser(gfxSwarmInfantryFiles* poser) { m_poser = poser; }
+    gfxSwarmInfantryFiles* GetPoser() const { return m_poser; }
+    // The slot's soldier, for readers that do not write (no lock check); null out of range or free.
+    const gfxSwarmInfantryInstance* GetUsedInstance(int32_t slot) const;
     void AddActiveInstance(gfxSwarmInfantryInstance* instance);
     void RemoveActiveInstance(gfxSwarmInfantryInstance* instance);
     const std::vector<gfxSwarmInfantryInstance*>& GetActiveInstances() const { return m_active; }
@@ -197,6 +213,7 @@ private:
     std::string m_typeName;
     int32_t m_variantCount;
     bool m_locked = false;
+    gfxSwarmInfantryFiles* m_poser = nullptr;
     std::vector<uint8_t> m_inUse;
     std::vector<gfxSwarmInfantryInstance> m_instances;
     std::vector<gfxSwarmInfantryAnimationSet> m_sets;

@@ -4,13 +4,16 @@
 // variants and animation lengths.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "Character/RG_SkeletonInstance.h"
 #include "Character/RG_SkeletonPrototype.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_MemoryFile.h"
@@ -20,9 +23,13 @@
 #include "Graphics/Swarms/GFX_SwarmActorLittlePersonProperties.h"
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Interpolation/RG_Animation.h"
+#include "Interpolation/RG_AnimationPlayer.h"
+#include "Maths/MA_Scalar.h"
 #include "PM_Model.h"
+#include "PM_ModelNodeStreams.h"
 #include "PM_ShaderSymbols.h"
 #include "RG_TestImages.h"
+#include "SW_Ship.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -32,6 +39,8 @@ class GfxSwarmActorInfantryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The animations' interpolation (the game starts it with the game object).
+        maFastArcCos_Initialise();
         pmModelStream_RegisterTypes();
         pmShaderSymbols_Startup(256);
         std::ifstream file(twBinaryDir() + "/data/wads/littlepeople.wad.w32", std::ios::binary);
@@ -181,4 +190,229 @@ TEST_F(GfxSwarmActorInfantryTest, AMissingSkeletonIsFatal)
     }
     crDebug_SetFatalErrorHandler(nullptr, nullptr);
     EXPECT_EQ(fatals, (std::vector<std::string>{"Failed to read skeleton Nobody.rgs.w32\n"}));
+}
+
+TEST_F(GfxSwarmActorInfantryTest, GunAndHelmetBitsFollowTheSetsGunModeAndTheSoldier)
+{
+    gfxSwarmActorLittlePersonProperties record;
+    record.HelmetNodes.push_back(crString("helmet_1"));
+    record.HelmetNodes.push_back(crString("helmet_2"));
+    gfxSwarmInfantryStore store("Soldier", 2);
+    gfxSwarmInfantryModels soldier("", "Soldier", &record, store);
+    gfxSwarmInfantryInstance& man = *store.GetInstance(store.Allocate());
+    struct Case
+    {
+        int32_t gunMode;
+        bool armed;
+        bool helmetShown;
+        int32_t helmet;
+        int32_t lod;
+        bool gun, helmet1, helmet2;
+    };
+    const Case cases[] = {
+        {0, true, false, 0, 0, false, false, false},  {1, false, false, 0, 0, true, false, false},
+        {2, false, true, 0, 1, false, true, false},   {2, true, true, 1, 2, true, false, true},
+        {1, true, true, -1, 0, true, false, false},   {2, true, true, 5, 3, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "gun mode " << c.gunMode << " armed " << c.armed << " helmet " << c.helmet
+                                        << " lod " << c.lod);
+        man.Attach(store, c.lod, 0, c.helmet);
+        man.renderFlags = (c.armed ? gfxSwarmInfantryFlag_Armed : 0u) | (c.helmetShown ? gfxSwarmInfantryFlag_Helmet : 0u);
+        pmModelStream* flags = soldier.ApplyNodeFlags(man, c.gunMode);
+        const gfxSwarmInfantryLOD& lod = soldier.GetLod(c.lod);
+        ASSERT_EQ(flags, lod.soldierFlags);
+        ASSERT_NE(flags, nullptr);
+        const auto bit = [flags](uint16_t node) { return (*pmNodeFlagsStream_GetFlags(flags, node) & 1u) != 0; };
+        EXPECT_EQ(bit(lod.gunNode), c.gun);
+        if (lod.helmetNodes[0] != 0xFFFF)
+        {
+            EXPECT_EQ(bit(lod.helmetNodes[0]), c.helmet1);
+            EXPECT_EQ(bit(lod.helmetNodes[1]), c.helmet2);
+        }
+        // The model's own flags are left alone.
+        const pmModelStream* own = pmModel_GetStreamOfType(lod.model, pmModelStreamType_NodeFlags);
+        EXPECT_EQ(*pmNodeFlagsStream_GetFlags(own, lod.gunNode) & 1u, 1u);
+    }
+    man.lod = -1;
+    EXPECT_EQ(soldier.ApplyNodeFlags(man, 1), nullptr) << "no LOD: nothing to write";
+}
+
+TEST_F(GfxSwarmActorInfantryTest, TheWeaponPointFollowsTheSoldierAndLodMinusOneReadsLodZero)
+{
+    gfxSwarmInfantryStore store("Soldier", 2);
+    gfxSwarmInfantryModels soldier("", "Soldier", nullptr, store);
+    EXPECT_EQ(store.GetPoser(), &soldier);
+    gfxSwarmInfantryInstance& man = *store.GetInstance(store.Allocate());
+    man.Attach(store, 0, 0, -1);
+    man.SetBehaviourPhase(0, 1);
+    man.matrix.m[3][0] = 12.0f;
+    man.matrix.m[3][2] = -4.0f;
+    // The soldier's model has no node-data items: the point is the unanimated root joint's, the
+    // world matrix itself, at every LOD and without one (no thresholds: LOD -1).
+    for (int32_t lod : {0, 3, -1})
+    {
+        man.lod = lod;
+        maMatrix4x4 point;
+        man.GetWeaponPointTransform(&point);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(point.m[r][c], man.matrix.m[r][c], 1e-5f) << "lod " << lod << " " << r << "," << c;
+    }
+}
+
+TEST_F(GfxSwarmActorInfantryTest, PhasesPoseTheirAnimationAtTheirTimeAndFixedPosesAtOnce)
+{
+    gfxSwarmActorLittlePersonProperties record;
+    record.LodThresholds.push_back(0.01f);
+    gfxSwarmInfantryStore store("Soldier", 2);
+    {
+        gfxSwarmInfantryModels soldier("", "Soldier", &record, store);
+        const int32_t arm = soldier.GetRig()->m_skeleton->FindJoint("arm_L");
+        ASSERT_GE(arm, 0);
+        const auto armAt = [&](int32_t set, int32_t phase) {
+            return soldier.GetPhaseDraw(set, phase).joints[size_t(arm)];
+        };
+        // Every phase starts in a pose; "none" is the bind pose, "parachute" its fixed pose.
+        for (int32_t set = 0; set < gfxSwarmInfantry_AnimationSetCount; ++set)
+            for (size_t phase = 0; phase < store.GetAnimationSet(set).phases.size(); ++phase)
+            {
+                const gfxSwarmInfantryPhaseDraw& draw = soldier.GetPhaseDraw(set, int32_t(phase));
+                EXPECT_EQ(draw.joints.size(), 20u);
+                EXPECT_EQ(draw.renderers.size(), 4u);
+                EXPECT_EQ(draw.player != nullptr, set != 14) << set;
+            }
+        const maMatrix4x4 bind = armAt(14, 0);
+
+        gfxSwarmInfantryInstance& man = *store.GetInstance(store.Allocate());
+        man.Attach(store, 0, 0, -1);
+        man.renderFlags |= gfxSwarmInfantryFlag_Drawn;
+        man.SetBehaviourPhase(0, 0);
+        // At 0.25 s of the walk the left arm swings 20 degrees: posed on the update, not before.
+        store.GetAnimationSet(0).phases[0].time = 0.125f;
+        store.GetAnimationSet(0).phases[1].time = 0.125f;
+        gfxSwarmInfantryView view;
+        store.Update(0.125f, view);
+        const maMatrix4x4 swung = armAt(0, 0);
+        EXPECT_GT(std::fabs(swung.m[1][2] - bind.m[1][2]), 0.2f) << "the arm turned about x";
+        const maMatrix4x4 unseen = armAt(0, 1);
+        EXPECT_EQ(std::memcmp(&unseen, &bind, sizeof(bind)), 0) << "a phase nobody sees stays as it was";
+        // Half a second later the swing is back to the middle.
+        store.Update(0.25f, view);
+        EXPECT_NEAR(armAt(0, 0).m[1][2], bind.m[1][2], 1e-3f);
+        // A hidden soldier's phase advances but is not posed.
+        man.renderFlags &= ~gfxSwarmInfantryFlag_Drawn;
+        const maMatrix4x4 held = armAt(0, 0);
+        store.Update(0.25f, view);
+        const maMatrix4x4 after = armAt(0, 0);
+        EXPECT_EQ(std::memcmp(&after, &held, sizeof(held)), 0);
+        man.Detach();
+    }
+    EXPECT_EQ(store.GetPoser(), nullptr) << "the files leave the store with their end";
+}
+
+TEST_F(GfxSwarmActorInfantryTest, AWeaponPointOnTheHandSwingsWithItsPhasesArm)
+{
+    // One LOD: a body and a right hand (the soldier's skeleton's joint 13) with the muzzle's
+    // node-data item; the skeleton and the walk from the data build under the actor's names.
+    swShip description;
+    std::string error;
+    ASSERT_TRUE(swShip_Parse(R"(level 0
+material cloth
+  shader RG_Skinned
+node body
+  parent -
+  flags 1
+  joints 1
+  bone 0
+  box -0.2 0.9 -0.1 0.2 1.4 0.1
+  mesh box
+  use cloth
+node hand_R
+  parent body
+  flags 1
+  joints 13
+  bone 0
+  box -0.28 0.6 -0.05 -0.2 0.7 0.05
+  mesh box
+  use cloth
+  locator 100 -0.23 0.67 0.95
+)",
+                             &description, &error))
+        << error;
+    std::vector<uint8_t> model;
+    ASSERT_TRUE(swShip_BuildModel(description.levels[0], description.locators[0], &model, &error)) << error;
+    std::string skeleton = twReadFile(twBinaryDir() + "/data/stage/littlepeople/Soldier.rgs.w32");
+    std::string walk = twReadFile(twBinaryDir() + "/data/stage/littlepeople/Soldier_walk.rga.w32");
+    ASSERT_FALSE(skeleton.empty());
+    ASSERT_FALSE(walk.empty());
+    fiMemoryFile_Register("Armed_0.msf.w32", model.data(), uint32_t(model.size()));
+    fiMemoryFile_Register("Armed.rgs.w32", skeleton.data(), uint32_t(skeleton.size()));
+    fiMemoryFile_Register("Armed_walk.rga.w32", walk.data(), uint32_t(walk.size()));
+    {
+        gfxSwarmActorLittlePersonProperties record;
+        record.NumLODs = 1;
+        record.LodThresholds.push_back(0.01f);
+        gfxSwarmInfantryStore store("Armed", 1);
+        gfxSwarmInfantryModels armed("", "Armed", &record, store);
+        const gfxSwarmInfantryLOD& lod = armed.GetLod(0);
+        ASSERT_NE(lod.model, nullptr);
+        EXPECT_EQ(lod.nodeNames[lod.weaponPoint.node], "hand_R");
+        EXPECT_EQ(lod.weaponPoint.item, 0);
+        EXPECT_EQ(lod.weaponPoint.bone, 13);
+
+        gfxSwarmInfantryInstance& man = *store.GetInstance(store.Allocate());
+        man.Attach(store, 0, 0, -1);
+        man.renderFlags |= gfxSwarmInfantryFlag_Drawn;
+        man.matrix.m[0][0] = man.matrix.m[2][2] = 0.0f;  // turned a quarter: x to -z, z to x
+        man.matrix.m[0][2] = -1.0f;
+        man.matrix.m[2][0] = 1.0f;
+        man.matrix.m[3][0] = 40.0f;
+        man.matrix.m[3][2] = 2.0f;
+        man.SetBehaviourPhase(0, 0);
+        gfxSwarmInfantryAnimationPhase& phase = store.GetAnimationSet(0).phases[0];
+
+        // The muzzle where an independent pose of the walk at the phase's time puts the hand.
+        rgSkeletonInstance* pose = armed.GetRig()->m_skeleton->CreateInstance();
+        rgAnimationPlayer player(pose, armed.GetAnimation(0));
+        const auto expected = [&] {
+            player.SetTime(phase.time);
+            player.Sample();
+            pose->ComputeMatrices(*player.GetPose());
+            maVector3D inModel, inWorld;
+            maMatrix4x4_TransformPoint(&inModel, pose->GetModelMatrix(13), maVector3D(-0.23f, 0.67f, 0.95f));
+            maMatrix4x4_TransformPoint(&inWorld, man.matrix, inModel);
+            return inWorld;
+        };
+        const auto muzzle = [&](int32_t lodIndex) {
+            man.lod = lodIndex;
+            maMatrix4x4 point;
+            man.GetWeaponPointTransform(&point);
+            return maVector3D(point.m[3][0], point.m[3][1], point.m[3][2]);
+        };
+        gfxSwarmInfantryView view;
+        std::vector<maVector3D> seen;
+        for (float time : {0.125f, 0.375f})
+        {
+            phase.time = time;
+            store.Update(0.125f, view);
+            SCOPED_TRACE(phase.time);
+            const maVector3D want = expected();
+            for (int32_t lodIndex : {0, -1})
+            {
+                const maVector3D got = muzzle(lodIndex);
+                EXPECT_NEAR(got.x, want.x, 1e-4f) << "lod " << lodIndex;
+                EXPECT_NEAR(got.y, want.y, 1e-4f) << "lod " << lodIndex;
+                EXPECT_NEAR(got.z, want.z, 1e-4f) << "lod " << lodIndex;
+            }
+            seen.push_back(muzzle(0));
+        }
+        EXPECT_GT(maVector3D::Length(seen[0].x - seen[1].x, seen[0].y - seen[1].y, seen[0].z - seen[1].z), 0.1f) << "the arm swings the muzzle";
+        armed.GetRig()->m_skeleton->DestroyInstance(pose);
+        man.Detach();
+    }
+    fiMemoryFile_Unregister("Armed_0.msf.w32");
+    fiMemoryFile_Unregister("Armed.rgs.w32");
+    fiMemoryFile_Unregister("Armed_walk.rga.w32");
 }

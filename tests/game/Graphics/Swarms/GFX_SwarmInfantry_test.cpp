@@ -16,6 +16,24 @@ namespace
 {
 constexpr int32_t k_walk = 0, k_march = 2, k_idle = 3, k_fall = 4, k_parachute = 5, k_none = 11;
 
+// Files that record the phases they are asked to pose (set, phase, time).
+struct RecordingPoser : gfxSwarmInfantryFiles
+{
+    struct Pose
+    {
+        int32_t set;
+        int32_t phase;
+        float time;
+        bool operator==(const Pose&) const = default;
+    };
+    void PosePhase(int32_t set, gfxSwarmInfantryAnimationPhase& phase) override
+    {
+        poses.push_back({set, phase.index, phase.time});
+    }
+    bool GetWeaponPointTransform(const gfxSwarmInfantryInstance&, maMatrix4x4*) const override { return false; }
+    std::vector<Pose> poses;
+};
+
 // A store with two texture variant names (three variants with the model's own).
 struct InfantryFixture : ::testing::Test
 {
@@ -180,12 +198,23 @@ TEST_F(InfantryFixture, SoldiersOfOnePhaseMoveInStepAndOnlyVisiblePhasesArePosed
     c.renderFlags &= ~gfxSwarmInfantryFlag_Drawn;
     Phase(0, 0).time = 0.25f;
     Phase(0, 1).time = 0.5f;
+    RecordingPoser poser;
+    store.SetPoser(&poser);
     Run(1.0f, 0.125f);
     EXPECT_EQ(a.phase, b.phase);
     EXPECT_FLOAT_EQ(Phase(0, 0).time, 0.25f);
     EXPECT_FLOAT_EQ(Phase(0, 1).time, 0.5f);
     EXPECT_EQ(Phase(0, 0).poseCount, 8u);
     EXPECT_EQ(Phase(0, 1).poseCount, 0u);
+    // The files pose the visible phase once a frame at its advanced time, never the hidden one.
+    ASSERT_EQ(poser.poses.size(), 8u);
+    EXPECT_EQ(poser.poses.front(), (RecordingPoser::Pose{0, 0, 0.375f}));
+    EXPECT_EQ(poser.poses.back(), (RecordingPoser::Pose{0, 0, 0.25f}));
+    // Without files the soldier's weapon point is its world matrix.
+    store.SetPoser(nullptr);
+    maMatrix4x4 point;
+    a.GetWeaponPointTransform(&point);
+    EXPECT_EQ(std::memcmp(&point, &a.matrix, sizeof(point)), 0);
 
     // A phase nobody is linked to stands still; the nearest phase to a time is found.
     Phase(0, 1).Link(c);

@@ -268,6 +268,41 @@ TEST_F(gfxSwarmManagerInfantryTest, WithoutALoaderNoWadIsOpened)
     EXPECT_EQ(log.Text().find("littlepeople"), std::string::npos) << log.Text();
 }
 
+TEST_F(gfxSwarmManagerInfantryTest, TheFrameUpdatesEveryInfantryActorAndTracesItsSoldiers)
+{
+    RegisterWad();
+    gfxSwarmActorIndex index;
+    index.AddActor(gfxSwarmActorType_LittlePerson, "Soldier", 2);
+    index.ResolveActorProperties();
+    ASSERT_TRUE(gfxSwarmManager_CreateLevelActors(index));
+    gfxSwarmInfantryStore& store = Infantry(0)->store;
+    gfxSwarmInfantryInstance& soldier = *store.GetInstance(store.Allocate());
+    soldier.Attach(store, 0, 0, -1);
+    soldier.renderFlags |= gfxSwarmInfantryFlag_Drawn;
+    soldier.matrix.m[3][2] = 3.0f;
+    soldier.SetBehaviourPhase(0, 1);
+    gfxSwarmInfantryAnimationPhase& phase = store.GetAnimationSet(0).phases[1];
+    phase.time = 0.25f;
+    const std::string before = gfxSwarmInfantry_Digest(7);
+    EXPECT_NE(before.find("Infantry 7: actor 0 soldiers 1 visible 1 digest "), std::string::npos) << before;
+
+    gfxSwarmInfantry_UpdateAll(0.125f);
+    EXPECT_FLOAT_EQ(phase.time, 0.375f) << "the frame advances the actor's phases";
+    EXPECT_FLOAT_EQ(soldier.distance, 9.0f) << "from the camera (at the origin without one)";
+    EXPECT_EQ(soldier.lod, 0);
+    const std::string after = gfxSwarmInfantry_Digest(7);
+    EXPECT_NE(after, before) << "the digest follows the phase time";
+
+    // The drawing switch: off, nothing is drawn.
+    gfxSwarmInfantry_SetDrawingEnabled(false);
+    EXPECT_EQ(gfxSwarmInfantry_RenderAll(), 0);
+    gfxSwarmInfantry_SetDrawingEnabled(true);
+    EXPECT_TRUE(gfxSwarmInfantry_IsDrawingEnabled());
+    soldier.Detach();
+    gfxSwarmManager_DestroyLevelActors();
+    EXPECT_EQ(gfxSwarmInfantry_Digest(8), "") << "no level, no actors";
+}
+
 TEST_F(gfxSwarmManagerTest, ScalesComeFromTheListAndALiveEditAppliesThemAgain)
 {
     gfxSwarmActorIndex index;

@@ -1,0 +1,7 @@
+# The soldiers come from the data build's little-people wad; their shaders from the data's
+# start-up WAD folders (skinning first); glFinish is found through EGL.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TW_BENCH_INFANTRY_EGL REQUIRED IMPORTED_TARGET egl)
+target_link_libraries(${name} PRIVATE PkgConfig::TW_BENCH_INFANTRY_EGL)
+target_compile_definitions(${name} PRIVATE TW_BENCH_SHADER_DIR="${CMAKE_SOURCE_DIR}/data/wads/startup/gdata/shaders"
+                                           TW_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/data")
