@@ -39,6 +39,9 @@
 #include "PHY_CollisionModelPrototype.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "PM_ModelNodeStreams.h"
+#include "FileIO/FI_MemoryFile.h"
+#include "PM_TestSupport.h"
+#include "PM_TexturePackTestSupport.h"
 #include "SW_Landmark.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
@@ -68,6 +71,16 @@ protected:
             chunks.push_back(fiTest_Chunk(gfxLandMarkTest_HighName(type), gfxLandMarkTest_HighChunk(100), {}, false));
         }
         chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("flat"), gfxLandMarkTest_LowChunk(64), {}, false));
+        chunks.push_back(
+            fiTest_Chunk(gfxLandMarkTest_LowName("Amiens_Cathedral"), gfxLandMarkTest_LowChunk(64), {}, false));
+        // The set's texture packs: the damaged models' and the Amiens landmarks'.
+        for (const auto& [chunk, texture] : {std::pair{gfxLandMarkBuildings::kDamagePack, "LandmarkDamage_D"},
+                                             std::pair{gfxLandMarkBuildings::kAmiensPack, "Amiens_Stone_D"}})
+        {
+            const pmTestPack pack = pmTestBuildPack({{texture, pmTestImage(8)}});
+            chunks.push_back(fiTest_Chunk(chunk, fiTestBytes(pack.header.begin(), pack.header.end()),
+                                          fiTestBytes(pack.images.begin(), pack.images.end()), false));
+        }
         // test_mission's bridge as the data describes it, built by twswarm's library.
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
@@ -79,7 +92,7 @@ protected:
             &bridge, &error))
             << error;
         std::vector<uint8_t> low, high;
-        ASSERT_TRUE(swLandmark_BuildLow(bridge, {}, &low, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildLow(bridge, {}, {}, &low, &error)) << error;
         ASSERT_TRUE(swLandmark_BuildHigh(bridge, &high, &error)) << error;
         chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("bridge"), fiTestBytes(low.begin(), low.end()), {}, false));
         chunks.push_back(
@@ -97,7 +110,7 @@ protected:
         ASSERT_NE(shape, nullptr) << error;
         std::vector<uint8_t> collision;
         shape->SaveToMemory(&collision);
-        ASSERT_TRUE(swLandmark_BuildLow(windmill, collision, &low, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildLow(windmill, collision, {}, &low, &error)) << error;
         ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
         chunks.push_back(
             fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()), {}, false));
@@ -180,6 +193,36 @@ TEST_F(gfxLandMarkBuildingsTest, OneBuildingPerIdAndNoneWithoutALowChunk)
     LoadLowChunks(buildings);
     EXPECT_TRUE(a->IsLowLoaded());
     EXPECT_EQ(a->boundsCentre.x, 1.0f) << "no model: the bounds are the placement";
+}
+
+TEST_F(gfxLandMarkBuildingsTest, TheDamagePackComesWithTheSetAndTheAmiensPackWithTheFirstAmiensBuilding)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    pmTexturePack_Startup(8, 32);
+    {
+        gfxLandMarkBuildings buildings(8, 2);
+        ASSERT_NE(buildings.GetDamagePack().pack, nullptr) << "read at construction";
+        ASSERT_NE(buildings.AddLandmark("a", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 1), nullptr);
+        EXPECT_EQ(buildings.AddLandmark("amiens_missing", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 2), nullptr);
+        EXPECT_FALSE(buildings.IsAmiensPackRequested()) << "no building, no pack";
+        EXPECT_EQ(buildings.GetAmiensPack().pack, nullptr);
+        ASSERT_NE(buildings.AddLandmark("Amiens_Cathedral", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 3), nullptr);
+        ASSERT_TRUE(buildings.IsAmiensPackRequested()) << "the prefix compares without case";
+        const pmTexturePack* amiens = buildings.GetAmiensPack().pack;
+        ASSERT_NE(amiens, nullptr);
+        ASSERT_NE(buildings.AddLandmark("Amiens_Cathedral", maVector3D(0.0f, 0.0f, 9.0f), kUpright, 4), nullptr);
+        EXPECT_EQ(buildings.GetAmiensPack().pack, amiens) << "read once";
+        WaitUntil([&] {
+            pmTexturePack_UpdateAll();
+            return buildings.GetDamagePack().IsDone() && buildings.GetAmiensPack().IsDone();
+        });
+        EXPECT_TRUE(buildings.GetDamagePack().IsLoaded());
+        EXPECT_TRUE(buildings.GetAmiensPack().IsLoaded());
+        for (const char* name : {"LandmarkDamage_D", "Amiens_Stone_D"})
+            EXPECT_EQ(pmTexture_GetWidth(pmTextureDictionary_Find(name)), 8u) << name;
+    }
+    EXPECT_EQ(pmTexturePack_GetEntryCount(), 0) << "both packs go with the set";
+    pmTexturePack_Shutdown();
 }
 
 TEST_F(gfxLandMarkBuildingsTest, BuildingsEnterTheEntityRegistryWhenMadeAndLeaveWhenReleased)
@@ -486,6 +529,10 @@ TEST_F(gfxLandMarkBuildingsTest, TheCollapsePlaysTheSequenceOfItsName)
     EXPECT_EQ(named->sequence, &collapse);
     EXPECT_EQ(named->executor->ownerEntityId, 7);
     EXPECT_EQ(unnamed->sequence, nullptr);
+    // A building made for its placement before the entity existed learns it later.
+    unnamed->BindEntity(11);
+    EXPECT_EQ(unnamed->entityValue, 11);
+    EXPECT_EQ(unnamed->executor->ownerEntityId, 11);
 
     gfxLandMarkAnimation_Play(int32_t(named->id));
     ASSERT_TRUE(named->animating);
@@ -816,6 +863,8 @@ TEST_F(gfxLandMarkBuildingsTest, TheDataWindmillsCollisionShapeGivesItsPartBoxes
     gfxLandMarkBuilding* bridge = buildings.GetLandmark(1);
     ASSERT_TRUE(windmill->IsLowLoaded());
     ASSERT_TRUE(bridge->IsLowLoaded());
+    // The shape was read through the memory file "col", which is gone again.
+    EXPECT_LT(fiMemoryFile_Find("col"), 0);
     EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Intact].size(), 3u);
     EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Minor].size(), 2u);
     EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Major].size(), 1u);
