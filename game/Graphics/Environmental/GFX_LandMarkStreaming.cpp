@@ -312,8 +312,8 @@ void gfxStreamedLandmark::Destroy()
     if (texturePack != nullptr)
         pmTexturePack_Destroy(texturePack);
     texturePack = nullptr;
-    std::vector<uint8_t>().swap(lowMain);
-    std::vector<uint8_t>().swap(lowVideo);
+    gfxLandMarkBytes().swap(lowMain);
+    gfxLandMarkBytes().swap(lowVideo);
     lowRequest = 0;
     highRequest = 0;
     highBuffer = nullptr;
@@ -394,7 +394,7 @@ void gfxLandMarkStreamingManager::AllocateHighBuffers()
     if (m_largestHighSize == 0 || m_slotCount == 0 || HasSlotBuffers())
         return;
     LmPools pools(m_memoryPool, m_videoPool);
-    m_slotSize = m_largestHighSize;
+    m_slotSize = (m_largestHighSize + 15u) & ~15u;
     m_slotBlock.assign(size_t(m_slotCount) * m_slotSize, 0);
     for (uint32_t i = 0; i < m_slotCount; ++i)
         m_slots[i] = m_slotBlock.data() + size_t(i) * m_slotSize;
@@ -449,6 +449,6 @@ void gfxLandMarkStreamingManager::Destroy()
     m_count = 0;
     std::fill(m_owners.begin(), m_owners.end(), nullptr);
     std::fill(std::begin(m_slots), std::end(m_slots), nullptr);
-    std::vector<uint8_t>().swap(m_slotBlock);
+    gfxLandMarkBytes().swap(m_slotBlock);
     m_slotSize = 0;
 }

@@ -6,7 +6,9 @@
 // read into one of a few slot buffers while some building holds it. Every slot is as large as
 // the level's largest high chunk, so any type fits any slot.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "Containers/UTL_Dictionary.h"
@@ -16,6 +18,24 @@ struct pmTexturePack;
 class gfxLandMarkStreamingManager;
 class rgAnimation;
 class rgSkeletonPrototype;
+
+// Chunk buffers: models resolve in place, so every buffer starts on 16 bytes (from the pool
+// current when it is allocated).
+template <class T>
+struct gfxLandMarkAlignedAllocator
+{
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{16};
+    gfxLandMarkAlignedAllocator() = default;
+    template <class U>
+    gfxLandMarkAlignedAllocator(const gfxLandMarkAlignedAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
+    void deallocate(T* block, size_t) { ::operator delete(block, kAlignment); }
+    bool operator==(const gfxLandMarkAlignedAllocator&) const { return true; }
+};
+using gfxLandMarkBytes = std::vector<uint8_t, gfxLandMarkAlignedAllocator<uint8_t>>;
 
 // The low chunk's header (twelve little-endian words; offsets from the start of the main part).
 struct gfxLandMarkLowHeader
@@ -106,8 +126,8 @@ public:
     uint8_t* highBuffer = nullptr;
     uint32_t highRequest = 0;
     uint32_t highSize = 0;
-    std::vector<uint8_t> lowMain;
-    std::vector<uint8_t> lowVideo;
+    gfxLandMarkBytes lowMain;
+    gfxLandMarkBytes lowVideo;
     uint32_t lowRequest = 0;
     pmTexturePack* texturePack = nullptr;
     // The memory and video-memory pools current when the record was made; every later
@@ -141,8 +161,9 @@ public:
     // The record of the type, made (and its low chunk requested) on first use; null when the
     // type has no low chunk. Fatal "Out of StreamedLandmarks" past the capacity.
     gfxStreamedLandmark* GetOrCreate(const char* name, bool lod0Disabled);
-    // Once every landmark exists: one block of slotCount slots of the largest high chunk, from the
-    // manager's pool; nothing when no type has a high chunk.
+    // Once every landmark exists: one block of slotCount slots of the largest high chunk (rounded
+    // up to 16 bytes, so that every slot's models resolve in place), from the manager's pool;
+    // nothing when no type has a high chunk.
     void AllocateHighBuffers();
     // False without slot buffers or with every slot owned; true without taking a slot when the
     // type has no high chunk; else the high chunk is requested into the first free slot. A type
@@ -180,7 +201,7 @@ private:
     int32_t m_memoryPool = -1;
     int32_t m_videoPool = -1;
     uint8_t* m_slots[kMaxSlots] = {};
-    std::vector<uint8_t> m_slotBlock;
+    gfxLandMarkBytes m_slotBlock;
     std::vector<gfxStreamedLandmark> m_records;
     std::vector<gfxStreamedLandmark*> m_owners;
 };

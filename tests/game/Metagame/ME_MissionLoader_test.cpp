@@ -749,7 +749,7 @@ TEST_F(MissionLoaderTest, TheLandmarksAreMadeFromThePlacementsAndLoadedBeforeThe
                 EXPECT_GE(landmarks->FindLandmarkIndex(12), 0);
                 EXPECT_GE(landmarks->FindLandmarkIndex(21), 0);
                 EXPECT_TRUE(landmarks->GetStreaming()->HasSlotBuffers());
-                EXPECT_EQ(landmarks->GetStreaming()->GetSlotSize(), largestHigh);
+                EXPECT_EQ(landmarks->GetStreaming()->GetSlotSize(), (largestHigh + 15u) & ~15u);
             }
             if (name == "Entity Manager" && !sawEntities)
             {

@@ -43,6 +43,7 @@
 #include "PM_TestSupport.h"
 #include "PM_TexturePackTestSupport.h"
 #include "SW_Landmark.h"
+#include "TP_Tool.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 
@@ -110,10 +111,19 @@ protected:
         ASSERT_NE(shape, nullptr) << error;
         std::vector<uint8_t> collision;
         shape->SaveToMemory(&collision);
-        ASSERT_TRUE(swLandmark_BuildLow(windmill, collision, {}, &low, &error)) << error;
+        // And its texture pack, as twtexpack builds it: the header in the low chunk, the images its
+        // video part.
+        const std::string packSource =
+            std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.texpack.txt";
+        std::vector<pmTexturePackSource> textures;
+        ASSERT_TRUE(tpTool_Parse(twReadFile(packSource), packSource.substr(0, packSource.rfind('/')), &textures, &error))
+            << error;
+        std::vector<uint8_t> packHeader, packImages;
+        ASSERT_TRUE(pmTexturePack_BuildParts(textures, &packHeader, &packImages, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildLow(windmill, collision, packHeader, &low, &error)) << error;
         ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
-        chunks.push_back(
-            fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()), {}, false));
+        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()),
+                                      fiTestBytes(packImages.begin(), packImages.end()), false));
         chunks.push_back(
             fiTest_Chunk(gfxLandMarkTest_HighName("Windmill"), fiTestBytes(high.begin(), high.end()), {}, false));
         files.Restart(fiChunkSource_BigFiles);
@@ -195,7 +205,7 @@ TEST_F(gfxLandMarkBuildingsTest, OneBuildingPerIdAndNoneWithoutALowChunk)
     EXPECT_EQ(a->boundsCentre.x, 1.0f) << "no model: the bounds are the placement";
 }
 
-TEST_F(gfxLandMarkBuildingsTest, TheDamagePackComesWithTheSetAndTheAmiensPackWithTheFirstAmiensBuilding)
+TEST_F(gfxLandMarkBuildingsTest, TheTexturePacksComeWithTheSetTheFirstAmiensBuildingAndTheLowChunk)
 {
     pmTestControl control(pmBackEnd_Null, 64, 64);
     pmTexturePack_Startup(8, 32);
@@ -220,6 +230,16 @@ TEST_F(gfxLandMarkBuildingsTest, TheDamagePackComesWithTheSetAndTheAmiensPackWit
         EXPECT_TRUE(buildings.GetAmiensPack().IsLoaded());
         for (const char* name : {"LandmarkDamage_D", "Amiens_Stone_D"})
             EXPECT_EQ(pmTexture_GetWidth(pmTextureDictionary_Find(name)), 8u) << name;
+        // The data's Windmill brings its own pack in its low chunk.
+        gfxLandMarkBuilding* windmill = buildings.AddLandmark("Windmill", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 5);
+        ASSERT_NE(windmill, nullptr);
+        LoadLowChunks(buildings);
+        ASSERT_TRUE(windmill->IsLowLoaded());
+        ASSERT_NE(windmill->lods[1], nullptr);
+        ASSERT_NE(windmill->record->GetTexturePack(), nullptr);
+        EXPECT_EQ(pmTexturePack_GetTextureCount(windmill->record->GetTexturePack()), 2);
+        for (const char* name : {"Windmill_Brick_D", "Windmill_Wood_D"})
+            EXPECT_EQ(pmTexture_GetWidth(pmTextureDictionary_Find(name)), 32u) << name;
     }
     EXPECT_EQ(pmTexturePack_GetEntryCount(), 0) << "both packs go with the set";
     pmTexturePack_Shutdown();

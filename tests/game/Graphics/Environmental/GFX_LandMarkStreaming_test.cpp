@@ -333,7 +333,14 @@ TEST_F(gfxLandMarkStreamingTest, RecordsAndTheSlotBlockComeFromThePoolOfTheManag
     manager->AllocateHighBuffers();
     ASSERT_TRUE(manager->HasSlotBuffers());
     EXPECT_EQ(mem_FindPoolOfAddress(manager->GetSlotBuffer(0)), expected);
+    // Models resolve in place: the buffers start on 16 bytes, every slot too (the mill's 300-byte
+    // high chunk gives slots of 304).
+    EXPECT_EQ(manager->GetSlotSize(), 304u);
     EXPECT_EQ(manager->GetSlotBuffer(1), manager->GetSlotBuffer(0) + manager->GetSlotSize());
+    const uint8_t* const buffers[] = {mill->lowMain.data(), mill->lowVideo.data(), manager->GetSlotBuffer(0),
+                                      manager->GetSlotBuffer(1)};
+    for (const uint8_t* buffer : buffers)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % 16, 0u);
     WaitFor(mill);
     manager.reset();
     mem_DestroyPool(pool);
@@ -346,7 +353,7 @@ TEST_F(gfxLandMarkStreamingTest, AHighChunkLargerThanTheSlotsIsRefused)
     gfxLandMarkStreamingManager manager(4, 2);
     gfxStreamedLandmark* mill = manager.GetOrCreate("mill", false);
     manager.AllocateHighBuffers();
-    EXPECT_EQ(manager.GetSlotSize(), 300u);
+    EXPECT_EQ(manager.GetSlotSize(), 304u);
     gfxStreamedLandmark* church = manager.GetOrCreate("church", false);
     ASSERT_TRUE(mill && church);
     EXPECT_FALSE(church->AcquireHigh());
