@@ -732,7 +732,14 @@ TEST_F(MissionLoaderTest, TheLandmarksAreMadeFromThePlacementsAndLoadedBeforeThe
     files.Restart(fiChunkSource_BigFiles, 16);
     fiTest_WriteBigFileToc(dir.Path() + "/chunks", chunks);
     ASSERT_TRUE(fiTest_Mount("chunks"));
+    // The mission has fire zones: its buildings take fire lights as area lights only at night.
+    auto* level = static_cast<gfxLevelEnvironmentSettings*>(
+        root->CreateFolderPath("global/environment")->FindObject("default"));
+    ASSERT_NE(level, nullptr);
+    for (const bool day : {true, false})
     {
+        SCOPED_TRACE(day ? "by day" : "at night");
+        level->IsDayTime = day;
         meInGameFocusObject game;
         meMissionLoader loader;
         bool sawWait = false, sawEntities = false;
@@ -764,6 +771,7 @@ TEST_F(MissionLoaderTest, TheLandmarksAreMadeFromThePlacementsAndLoadedBeforeThe
                 EXPECT_EQ(windmill->collisionPrototype->GetSwarmActorType(), int32_t(gfxSwarmActorType_Landmark));
                 EXPECT_EQ(windmill->collisionPrototype->GetSwarmIndex(), windmill->index);
                 EXPECT_EQ(windmill->entityValue, -1) << "no entity yet";
+                EXPECT_EQ(landmarks->AreAreaLightsEnabled(), !day);
             }
             if (loader.Step())
                 break;
