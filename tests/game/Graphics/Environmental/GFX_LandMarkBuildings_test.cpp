@@ -39,6 +39,8 @@
 #include "PHY_CollisionModelPrototype.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
+#include "PM_RenderState.h"
 #include "FileIO/FI_MemoryFile.h"
 #include "PM_TestSupport.h"
 #include "PM_TexturePackTestSupport.h"
@@ -1012,6 +1014,46 @@ TEST_F(gfxLandMarkBuildingsTest, PassesSplitByTheFadeAndStopAtTheDrawDistance)
 
 // Cascades: within the shadow sphere, a top more than 20 above the reference height and a centre
 // nearer than S(2r, 0.05) to the cascade's near plane; a top within 20 casts in none.
+// What a building's opaque draw runs under, seen from its debug boxes (drawn inside it): the
+// sampler override unless the scene shadows render, the opaque blend; both set back after.
+struct LmDrawState
+{
+    static inline const pmSamplerState* sampler = nullptr;
+    static inline const pmBlendState* blend = nullptr;
+    static inline int32_t calls = 0;
+    static void Hook(const maMatrix4x4&, const maVector3D&, const maVector3D&)
+    {
+        sampler = pmModelRenderStateStream_GetSamplerOverride();
+        blend = pmBlendState_GetCurrent();
+        ++calls;
+    }
+};
+
+TEST_F(gfxLandMarkBuildingsTest, TheOpaqueDrawTakesTheSamplerOverrideUnlessSceneShadowsRender)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 1000.0f}}, {60.0f});
+    gfxLandMarkBuilding* building = buildings.GetLandmark(0);
+    building->debugBoxes = true;
+    building->AddPartBox("wall", maVector3D(-1.0f, 0.0f, -1.0f), maVector3D(1.0f, 2.0f, 1.0f));
+    gfxLandMarks_DebugBoxHook = &LmDrawState::Hook;
+    LmPassView pv;
+    for (const bool shadows : {false, true})
+    {
+        SCOPED_TRACE(shadows ? "scene shadows rendering" : "no scene shadows");
+        buildings.SetSceneShadowFlag(shadows);
+        LmDrawState::calls = 0;
+        LmDrawState::sampler = nullptr;
+        buildings.Draw(1, 0.0f, pv.view);
+        ASSERT_EQ(LmDrawState::calls, 1);
+        EXPECT_EQ(LmDrawState::sampler, shadows ? nullptr : &pmSamplerState_LinearMipPointClamp);
+        EXPECT_EQ(LmDrawState::blend, &pmBlendState_Opaque);
+        EXPECT_EQ(pmModelRenderStateStream_GetSamplerOverride(), nullptr) << "set back after the pass";
+        EXPECT_EQ(pmBlendState_GetCurrent(), &pmBlendState_Opaque);
+    }
+    gfxLandMarks_DebugBoxHook = nullptr;
+}
+
 TEST_F(gfxLandMarkBuildingsTest, TopsNearTheReferenceHeightCastInNoCascade)
 {
     gfxLandMarkBuildings buildings(8, 2);
