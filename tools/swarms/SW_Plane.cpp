@@ -347,7 +347,8 @@ int SwLandmarkMain(int argc, char** argv)
         std::fprintf(stderr, "twswarm: %s: %s\n", argv[2], error.c_str());
         return 1;
     }
-    if (!WriteFile(argv[3], chunk) || (!packPath.empty() && !WriteFile((std::string(argv[3]) + ".vram").c_str(), packImages)))
+    const std::string videoPath = std::string(argv[3]) + ".vram";
+    if (!WriteFile(argv[3], chunk) || (!packPath.empty() && !WriteFile(videoPath.c_str(), packImages)))
     {
         std::fprintf(stderr, "twswarm: cannot write %s\n", argv[3]);
         return 1;

@@ -118,8 +118,8 @@ protected:
         const std::string packSource =
             std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.texpack.txt";
         std::vector<pmTexturePackSource> textures;
-        ASSERT_TRUE(tpTool_Parse(twReadFile(packSource), packSource.substr(0, packSource.rfind('/')), &textures, &error))
-            << error;
+        const std::string packFolder = packSource.substr(0, packSource.rfind('/'));
+        ASSERT_TRUE(tpTool_Parse(twReadFile(packSource), packFolder, &textures, &error)) << error;
         std::vector<uint8_t> packHeader, packImages;
         ASSERT_TRUE(pmTexturePack_BuildParts(textures, &packHeader, &packImages, &error)) << error;
         ASSERT_TRUE(swLandmark_BuildLow(windmill, collision, packHeader, &low, &error)) << error;
