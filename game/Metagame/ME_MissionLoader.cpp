@@ -27,6 +27,8 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "AI/Mission/AI_EntityPlacement.h"
+#include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Cameras/GFX_Camera.h"
@@ -42,6 +44,8 @@
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Metagame/ME_GraphicsSettings.h"
 #include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/Environmental/GFX_LandMarkStreaming.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -558,6 +562,22 @@ void HudSetIntroTextKeys(const char* mission)
 }
 } // namespace
 
+int32_t meMissionLoader_RegisterLandmarks(const aiMissionSpec& spec, gfxLandMarkBuildings& landmarks)
+{
+    int32_t made = 0;
+    for (uint32_t i = 0; i < spec.GetEntityPlacementCount(); ++i)
+    {
+        const aiEntityPlacement* placement = spec.GetEntityPlacement(i);
+        if (placement == nullptr || placement->type != aiEntityType_LandMark)
+            continue;
+        made += landmarks.AddLandmark(placement->GetName(), placement->GetPosition(), placement->GetOrientation(),
+                                      placement->entityID) != nullptr
+                    ? 1
+                    : 0;
+    }
+    return made;
+}
+
 void meMissionLoader_SetPoolTrace(meMissionLoader_PoolTrace trace, void* user)
 {
     s_poolTrace = trace;
@@ -1041,9 +1061,14 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     }
     case 44:
     {
+        // Not while the asynchronous file system has fewer than 50 request slots free.
+        if (const std::pair<int32_t, int32_t> requests = fiAsync_GetRequestCounts();
+            requests.second > 50 && requests.second - requests.first < 50)
+            return StepResult_Wait;
         StepPool pool(coMemoryPoolType_SwarmsOthers);
         const meGraphicsSettings* settings = meGraphicsSettings::Get();
         gfxLandMarkBuildings::SetLandmarksDetail(settings != nullptr ? settings->landmarksDetail : 1);
+        gfxLandMarkStreaming_SetDroppedMipMaps(settings != nullptr ? settings->landmarkTexturesDroppedMipMaps : 0);
         gfxLandMarkBuildings::SetMainViewSource(&MainLandMarkView);
         gfxLandMarkBuildings::SetDrawViewSource(&DrawLandMarkView);
         const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
@@ -1058,6 +1083,11 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                                         spec->GetFireZoneCount() > 0);
         if (level != nullptr)
             landmarks->SetShininess(level->ShininessLandmarks);
+        // Every landmark of the mission, by its placement: their low chunks are read from now on
+        // (step 51 waits for them) and the near-model slots are sized by all of them.
+        if (spec != nullptr)
+            meMissionLoader_RegisterLandmarks(*spec, *landmarks);
+        landmarks->AllocateHighLodBuffers();
         break;
     }
     case 50:
@@ -1080,6 +1110,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             if (landmarks->IsLoading())
                 return StepResult_Wait;
         }
+        // The buildings' collision prototypes exist now: they take their landmark tags.
+        gfxSwarmManager_TagCollisionPrototypes();
         break;
     }
     case 55:
@@ -1106,9 +1138,6 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                         }
                 new aiEntityManager(mission);
             }
-            // Every landmark entity has made its building: the near-model slots can be sized.
-            if (gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::GetInstance())
-                landmarks->AllocateHighLodBuffers();
             CreateSingleton<aiEKZManager>();
         }
         // The placed entities registered their load-outs' groups: the weapon system builds them.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class aiMissionSpec;
+class gfxLandMarkBuildings;
 class utlXmlElement;
 
 class meMissionLoader
@@ -70,6 +72,11 @@ const char* meMissionLoader_CheckMissionName(const char* name);
 // Makes the world effects of a mission's Placements element (the mission specification's
 // readEffectPlacements service while the loader releases the placements).
 void meMissionLoader_ReadEffectPlacements(const utlXmlElement* placements);
+
+// Registers every landmark placement of the mission with the landmark buildings (its name,
+// position, orientation and entity id), as the loader's "Landmarks" step does before any entity
+// exists; the number of buildings made (a type without a low chunk makes none).
+int32_t meMissionLoader_RegisterLandmarks(const aiMissionSpec& spec, gfxLandMarkBuildings& landmarks);
 
 // Tests: every pool the loader pushes (push true) and pops, in order; null stops the trace.
 typedef void (*meMissionLoader_PoolTrace)(int32_t poolType, bool push, void* user);

@@ -106,8 +106,8 @@ bool swLandmark_Parse(const std::string& text, swLandmark* out, std::string* err
     return true;
 }
 
-bool swLandmark_BuildLow(const swLandmark& landmark, const std::vector<uint8_t>& collision, std::vector<uint8_t>* out,
-                         std::string* error)
+bool swLandmark_BuildLow(const swLandmark& landmark, const std::vector<uint8_t>& collision,
+                         const std::vector<uint8_t>& packHeader, std::vector<uint8_t>* out, std::string* error)
 {
     std::vector<uint8_t> models[4];
     if (!SwlModel(landmark.levels[1], landmark.hasLevel[1], &models[0], error) ||
@@ -119,6 +119,9 @@ bool swLandmark_BuildLow(const swLandmark& landmark, const std::vector<uint8_t>&
     for (size_t i = 0; i < 4; ++i)
         SwlAppend(out, i * 2, models[i]);
     SwlAppend(out, 8, collision);
+    // The pack's header part runs to the end of the main part; word 11 says it is there.
+    SwlAppend(out, 10, packHeader);
+    SwlPutWord(out, 44, packHeader.empty() ? 0u : 1u);
     return true;
 }
 

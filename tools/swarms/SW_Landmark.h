@@ -28,10 +28,11 @@ struct swLandmark
 
 // Reads a description; false with a message naming the line.
 bool swLandmark_Parse(const std::string& text, swLandmark* out, std::string* error);
-// The low chunk: twelve words (levels 1 and 2, damaged 1 and 2, the collision shape, no texture
-// pack) and the sections; collision may be empty.
-bool swLandmark_BuildLow(const swLandmark& landmark, const std::vector<uint8_t>& collision, std::vector<uint8_t>* out,
-                         std::string* error);
+// The low chunk's main part: twelve words (levels 1 and 2, damaged 1 and 2, the collision shape,
+// the texture pack's header part and its presence word) and the sections, the pack's header last;
+// collision and packHeader may be empty. The pack's images are the chunk's video part.
+bool swLandmark_BuildLow(const swLandmark& landmark, const std::vector<uint8_t>& collision,
+                         const std::vector<uint8_t>& packHeader, std::vector<uint8_t>* out, std::string* error);
 // The high chunk: eight words (level 0, damaged level 0, the skeleton's offset, a word left 0, the
 // animation's offset and the damage word, set with a damaged level 0) and the sections; without a
 // collapse the skeleton and animation offsets stay 0.

@@ -296,17 +296,30 @@ bool swPlane_BuildHigh(const swPlane& plane, std::vector<uint8_t>* out, std::str
 
 namespace
 {
-// "landmark low|high <landmark.txt> <out> [collision]" (argv from "low" or "high").
+// "landmark low <landmark.txt> <out> [collision] [--pack <pack>]" and "landmark high <landmark.txt>
+// <out>" (argv from "low" or "high"). The pack is a texture pack built by twtexpack: its header
+// part goes into the low chunk, its images (<pack>.vram) become the chunk's video part <out>.vram.
 int SwLandmarkMain(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    const bool low = command == "low" && (argc == 4 || argc == 5);
-    if (!low && !(command == "high" && argc == 4))
+    std::string collisionPath, packPath;
+    bool usage = !(command == "low" && argc >= 4) && !(command == "high" && argc == 4);
+    for (int i = 4; i < argc && !usage; ++i)
     {
-        std::fprintf(stderr, "usage: twswarm landmark low <landmark.txt> <out.chunk> [collision]\n"
+        if (std::string(argv[i]) == "--pack" && i + 1 < argc && packPath.empty())
+            packPath = argv[++i];
+        else if (collisionPath.empty() && argv[i][0] != '-')
+            collisionPath = argv[i];
+        else
+            usage = true;
+    }
+    if (usage)
+    {
+        std::fprintf(stderr, "usage: twswarm landmark low <landmark.txt> <out.chunk> [collision] [--pack <pack>]\n"
                              "       twswarm landmark high <landmark.txt> <out.chunk>\n");
         return 2;
     }
+    const bool low = command == "low";
     bool ok = false;
     const std::vector<uint8_t> source = ReadFile(argv[2], &ok);
     std::string error;
@@ -316,20 +329,26 @@ int SwLandmarkMain(int argc, char** argv)
         std::fprintf(stderr, "twswarm: %s: %s\n", argv[2], ok ? error.c_str() : "cannot be read");
         return 1;
     }
-    std::vector<uint8_t> collision;
-    if (argc == 5 && !(collision = ReadFile(argv[4], &ok), ok))
+    std::vector<uint8_t> collision, packHeader, packImages;
+    for (const auto& [path, bytes] : {std::pair<std::string, std::vector<uint8_t>*>{collisionPath, &collision},
+                                      {packPath, &packHeader},
+                                      {packPath.empty() ? std::string() : packPath + ".vram", &packImages}})
     {
-        std::fprintf(stderr, "twswarm: %s cannot be read\n", argv[4]);
-        return 1;
+        if (!path.empty() && !(*bytes = ReadFile(path.c_str(), &ok), ok))
+        {
+            std::fprintf(stderr, "twswarm: %s cannot be read\n", path.c_str());
+            return 1;
+        }
     }
     std::vector<uint8_t> chunk;
-    if (!(low ? swLandmark_BuildLow(landmark, collision, &chunk, &error)
+    if (!(low ? swLandmark_BuildLow(landmark, collision, packHeader, &chunk, &error)
               : swLandmark_BuildHigh(landmark, &chunk, &error)))
     {
         std::fprintf(stderr, "twswarm: %s: %s\n", argv[2], error.c_str());
         return 1;
     }
-    if (!WriteFile(argv[3], chunk))
+    const std::string videoPath = std::string(argv[3]) + ".vram";
+    if (!WriteFile(argv[3], chunk) || (!packPath.empty() && !WriteFile(videoPath.c_str(), packImages)))
     {
         std::fprintf(stderr, "twswarm: cannot write %s\n", argv[3]);
         return 1;
@@ -352,7 +371,8 @@ int swTool_Main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: twswarm low <plane.txt> <out.chunk> [collision]\n"
                              "       twswarm high <plane.txt> <out.chunk>\n"
-                             "       twswarm landmark low|high <landmark.txt> <out.chunk> [collision]\n"
+                             "       twswarm landmark low <landmark.txt> <out.chunk> [collision] [--pack <pack>]\n"
+                             "       twswarm landmark high <landmark.txt> <out.chunk>\n"
                              "       twswarm ship <ship.txt> <out.chunk> [collision]\n"
                              "       twswarm vehicle <vehicle.txt> <out.chunk> [collision]\n");
         return 2;

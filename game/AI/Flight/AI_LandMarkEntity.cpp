@@ -18,6 +18,9 @@ void aiLandMarkEntity::CreateComponents(aiEntityComponents& table)
         m_landMark = buildings->AddLandmark(GetName(), GetPosition(), GetOrientation(), uint32_t(GetId()));
     if (m_landMark == nullptr)
         m_landMark = gfxLandMarks_FindByEntity(GetId());
+    // The building made for its placement at the level load learns its entity now.
+    if (m_landMark != nullptr)
+        m_landMark->BindEntity(GetId());
     // Negative when the environment has no landmark for it.
     swarmActorID = uint32_t(m_landMark != nullptr ? m_landMark->index : -1);
 }

@@ -10,12 +10,71 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "Character/RG_SkeletonPrototype.h"
 #include "Interpolation/RG_Animation.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Memory/MEM_Root.h"
 #include "PM_Model.h"
+#include "PM_Texture.h"
+#include "PM_TexturePack.h"
+#include "PM_VertexDecl.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
+uint32_t g_droppedMipMaps = 0;
+
+// Makes a remembered pair of pools current for a scope (-1: the current one stays).
+class LmPools
+{
+public:
+    LmPools(int32_t pool, int32_t videoPool) : m_pool(pool >= 0), m_video(videoPool >= 0)
+    {
+        if (m_pool)
+            mem_PushPool(pool);
+        if (m_video)
+            memVram_PushPool(videoPool);
+    }
+    ~LmPools()
+    {
+        if (m_video)
+            memVram_PopPool();
+        if (m_pool)
+            mem_PopPool();
+    }
+    LmPools(const LmPools&) = delete;
+    LmPools& operator=(const LmPools&) = delete;
+
+private:
+    bool m_pool;
+    bool m_video;
+};
+
+// While a chunk's models resolve: textures skip the dropped mip levels, texture loads by name are
+// suppressed (the pack brings them) and vertex declarations are not shared.
+class LmResolveBracket
+{
+public:
+    LmResolveBracket() : m_sharing(pmVertexDeclDictionary_IsEnabled())
+    {
+        pmTexture_SetSizeShift(int32_t(g_droppedMipMaps));
+        pmTexturePack_SetSizeShift(int32_t(g_droppedMipMaps));
+        pmVertexDeclDictionary_SetEnabled(false);
+        pmTexture_SetLoadSuppressed(1);
+    }
+    ~LmResolveBracket()
+    {
+        pmTexture_SetLoadSuppressed(0);
+        pmVertexDeclDictionary_SetEnabled(m_sharing);
+        pmTexturePack_SetSizeShift(0);
+        pmTexture_SetSizeShift(0);
+    }
+    LmResolveBracket(const LmResolveBracket&) = delete;
+    LmResolveBracket& operator=(const LmResolveBracket&) = delete;
+
+private:
+    bool m_sharing;
+};
+
 uint32_t ReadWord(const uint8_t* data, uint32_t index)
 {
     const uint8_t* p = data + index * 4;
@@ -51,7 +110,10 @@ void ReleaseModel(pmModel*& model)
 {
     if (model == nullptr)
         return;
+    const bool sharing = pmVertexDeclDictionary_IsEnabled();
+    pmVertexDeclDictionary_SetEnabled(false);
     pmModel_ReleaseStreams(model);
+    pmVertexDeclDictionary_SetEnabled(sharing);
     pmModel_Destroy(model);
     model = nullptr;
 }
@@ -61,6 +123,10 @@ int32_t RequestStatus(uint32_t request)
     return request != 0 ? fiAsync_GetRequestStatus(request) : -1;
 }
 } // namespace
+
+void gfxLandMarkStreaming_SetDroppedMipMaps(uint32_t levels) { g_droppedMipMaps = levels; }
+
+uint32_t gfxLandMarkStreaming_GetDroppedMipMaps() { return g_droppedMipMaps; }
 
 void gfxLandMarkStreaming_LowChunkName(char* out, size_t size, const char* name)
 {
@@ -129,6 +195,23 @@ bool gfxStreamedLandmark::BuildLowModels()
         return false;
     }
     uint8_t* part = lowMain.data();
+    // The pack's header part runs from its offset to the end of the main part; its images are the
+    // whole video part.
+    uint8_t* packHeader = lowHeader.texturePackPresent != 0 ? part + lowHeader.texturePackOffset : nullptr;
+    const uint32_t packHeaderSize = uint32_t(lowMain.size()) - lowHeader.texturePackOffset;
+    if (packHeader != nullptr)
+        if (const char* reason = pmTexturePack_CheckHeader(packHeader, packHeaderSize, lowVideo.size()))
+        {
+            crLog_Error("%s(%d): bad texture pack in the low chunk of landmark %s: %s", __FILE__, __LINE__, name,
+                        reason);
+            lowHeader = {};
+            return false;
+        }
+    LmPools pools(memoryPool, videoPool);
+    LmResolveBracket bracket;
+    if (packHeader != nullptr && pmTexturePack_IsStarted())
+        texturePack = pmTexturePack_CreateFromMemorySized(packHeader, packHeaderSize, lowVideo.data(),
+                                                          uint32_t(lowVideo.size()));
     models[gfxLandMarkModel_Lod1] = ResolveModel(part, lowHeader.lod1Offset, lowHeader.lod1Size);
     models[gfxLandMarkModel_Lod2] = ResolveModel(part, lowHeader.lod2Offset, lowHeader.lod2Size);
     if (lowHeader.damagedLod1Size != 0)
@@ -152,6 +235,8 @@ bool gfxStreamedLandmark::BuildHighModels()
         highHeader = {};
         return false;
     }
+    LmPools pools(memoryPool, videoPool);
+    LmResolveBracket bracket;
     models[gfxLandMarkModel_Lod0] = ResolveModel(highBuffer, highHeader.lod0Offset, highHeader.lod0Size);
     if (highHeader.damagePresent != 0)
         models[gfxLandMarkModel_DamagedLod0] =
@@ -224,8 +309,11 @@ void gfxStreamedLandmark::Destroy()
         ReleaseModel(models[gfxLandMarkModel_DamagedLod2]);
         lowResolved = false;
     }
-    std::vector<uint8_t>().swap(lowMain);
-    std::vector<uint8_t>().swap(lowVideo);
+    if (texturePack != nullptr)
+        pmTexturePack_Destroy(texturePack);
+    texturePack = nullptr;
+    gfxLandMarkBytes().swap(lowMain);
+    gfxLandMarkBytes().swap(lowVideo);
     lowRequest = 0;
     highRequest = 0;
     highBuffer = nullptr;
@@ -250,7 +338,8 @@ const uint8_t* gfxStreamedLandmark::GetAnimationData() const
 }
 
 gfxLandMarkStreamingManager::gfxLandMarkStreamingManager(uint32_t capacity, uint32_t slotCount)
-    : m_capacity(capacity), m_slotCount(slotCount)
+    : m_capacity(capacity), m_slotCount(slotCount), m_memoryPool(mem_GetCurrentPool()),
+      m_videoPool(memVram_GetCurrentPool())
 {
     if (m_slotCount > kMaxSlots)
     {
@@ -274,6 +363,7 @@ gfxStreamedLandmark* gfxLandMarkStreamingManager::GetOrCreate(const char* name, 
     std::snprintf(stored, sizeof(stored), "%s", name);
     if (void* found = m_dictionary.Find(stored))
         return static_cast<gfxStreamedLandmark*>(found);
+    LmPools pools(m_memoryPool, m_videoPool);
     if (m_count >= m_capacity)
         crDebug_FatalError("Out of StreamedLandmarks");
     char chunk[160];
@@ -287,6 +377,8 @@ gfxStreamedLandmark* gfxLandMarkStreamingManager::GetOrCreate(const char* name, 
     gfxStreamedLandmark& record = m_records[m_count++];
     record = gfxStreamedLandmark();
     record.manager = this;
+    record.memoryPool = m_memoryPool;
+    record.videoPool = m_videoPool;
     std::memcpy(record.name, stored, sizeof(record.name));
     record.highSize = highSize;
     record.lowMain.resize(lowSizes.first);
@@ -301,9 +393,11 @@ void gfxLandMarkStreamingManager::AllocateHighBuffers()
 {
     if (m_largestHighSize == 0 || m_slotCount == 0 || HasSlotBuffers())
         return;
-    m_slotBlock.assign(size_t(m_slotCount) * m_largestHighSize, 0);
+    LmPools pools(m_memoryPool, m_videoPool);
+    m_slotSize = (m_largestHighSize + 15u) & ~15u;
+    m_slotBlock.assign(size_t(m_slotCount) * m_slotSize, 0);
     for (uint32_t i = 0; i < m_slotCount; ++i)
-        m_slots[i] = m_slotBlock.data() + size_t(i) * m_largestHighSize;
+        m_slots[i] = m_slotBlock.data() + size_t(i) * m_slotSize;
 }
 
 bool gfxLandMarkStreamingManager::AcquireHighSlot(gfxStreamedLandmark* record)
@@ -313,6 +407,12 @@ bool gfxLandMarkStreamingManager::AcquireHighSlot(gfxStreamedLandmark* record)
         return true;
     if (!HasSlotBuffers())
         return false;
+    if (record->highSize > m_slotSize)
+    {
+        crLog_Error("%s(%d): the high chunk of landmark %s (%u bytes) is larger than a landmark slot (%u bytes)",
+                    __FILE__, __LINE__, record->name, record->highSize, m_slotSize);
+        return false;
+    }
     for (uint32_t i = 0; i < m_slotCount; ++i)
     {
         if (m_owners[i] != nullptr)
@@ -349,5 +449,6 @@ void gfxLandMarkStreamingManager::Destroy()
     m_count = 0;
     std::fill(m_owners.begin(), m_owners.end(), nullptr);
     std::fill(std::begin(m_slots), std::end(m_slots), nullptr);
-    std::vector<uint8_t>().swap(m_slotBlock);
+    gfxLandMarkBytes().swap(m_slotBlock);
+    m_slotSize = 0;
 }

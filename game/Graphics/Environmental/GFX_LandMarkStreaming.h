@@ -6,15 +6,36 @@
 // read into one of a few slot buffers while some building holds it. Every slot is as large as
 // the level's largest high chunk, so any type fits any slot.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "Containers/UTL_Dictionary.h"
 
 struct pmModel;
+struct pmTexturePack;
 class gfxLandMarkStreamingManager;
 class rgAnimation;
 class rgSkeletonPrototype;
+
+// Chunk buffers: models resolve in place, so every buffer starts on 16 bytes (from the pool
+// current when it is allocated).
+template <class T>
+struct gfxLandMarkAlignedAllocator
+{
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{16};
+    gfxLandMarkAlignedAllocator() = default;
+    template <class U>
+    gfxLandMarkAlignedAllocator(const gfxLandMarkAlignedAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
+    void deallocate(T* block, size_t) { ::operator delete(block, kAlignment); }
+    bool operator==(const gfxLandMarkAlignedAllocator&) const { return true; }
+};
+using gfxLandMarkBytes = std::vector<uint8_t, gfxLandMarkAlignedAllocator<uint8_t>>;
 
 // The low chunk's header (twelve little-endian words; offsets from the start of the main part).
 struct gfxLandMarkLowHeader
@@ -56,10 +77,14 @@ enum gfxLandMarkModel : int32_t
 class gfxStreamedLandmark
 {
 public:
-    // Resolves the far models once the low read has finished well; false when the chunk's header
-    // is bad (the read is then treated as failed) or the read failed.
+    // Resolves the far models once the low read has finished well, under the record's pools: the
+    // chunk's texture pack first (made from the main part's pack header and the whole video part;
+    // its textures and the models' skip the dropped mip levels), then the models with texture
+    // loads by name suppressed and vertex declarations unshared. False when the chunk's header or
+    // pack is bad (the read is then treated as failed) or the read failed.
     bool BuildLowModels();
-    // Resolves the near models once per streaming; sets the release delay to 2.
+    // Resolves the near models once per streaming, in the same brackets; sets the release delay
+    // to 2.
     bool BuildHighModels();
     // True when the near models are gone: refused while the delay taken is non-zero (the delay
     // counts down by one per call), and while nothing is resolved but a read is pending.
@@ -84,6 +109,8 @@ public:
     bool IsLowResolved() const { return lowResolved; }
     bool IsHighResolved() const { return highResolved; }
     bool IsDestructible() const { return lowHeader.damagedLod1Size != 0; }
+    // The low chunk's texture pack (null when it has none, or without the pack tables).
+    pmTexturePack* GetTexturePack() const { return texturePack; }
     bool HasHighDamage() const { return highResolved && highHeader.damagePresent != 0; }
     // The collision section of the low chunk (null when none or not resolved).
     const uint8_t* GetCollision(uint32_t* size) const;
@@ -99,9 +126,14 @@ public:
     uint8_t* highBuffer = nullptr;
     uint32_t highRequest = 0;
     uint32_t highSize = 0;
-    std::vector<uint8_t> lowMain;
-    std::vector<uint8_t> lowVideo;
+    gfxLandMarkBytes lowMain;
+    gfxLandMarkBytes lowVideo;
     uint32_t lowRequest = 0;
+    pmTexturePack* texturePack = nullptr;
+    // The memory and video-memory pools current when the record was made; every later
+    // allocation for it comes from them.
+    int32_t memoryPool = -1;
+    int32_t videoPool = -1;
     bool lowResolved = false;
     bool highResolved = false;
     int32_t releaseDelay = 0;
@@ -120,7 +152,7 @@ public:
     static constexpr uint32_t kMaxSlots = 8;
 
     // capacity: the level's "MaxLandmarkTypes"; slotCount: its "MaxLod0Landmarks" (above 8: 8,
-    // logged).
+    // logged). The pools current now serve the records and the slot block.
     gfxLandMarkStreamingManager(uint32_t capacity, uint32_t slotCount);
     ~gfxLandMarkStreamingManager();
     gfxLandMarkStreamingManager(const gfxLandMarkStreamingManager&) = delete;
@@ -129,11 +161,13 @@ public:
     // The record of the type, made (and its low chunk requested) on first use; null when the
     // type has no low chunk. Fatal "Out of StreamedLandmarks" past the capacity.
     gfxStreamedLandmark* GetOrCreate(const char* name, bool lod0Disabled);
-    // Once every landmark exists: one block of slotCount slots of the largest high chunk; nothing
-    // when no type has a high chunk.
+    // Once every landmark exists: one block of slotCount slots of the largest high chunk (rounded
+    // up to 16 bytes, so that every slot's models resolve in place), from the manager's pool;
+    // nothing when no type has a high chunk.
     void AllocateHighBuffers();
     // False without slot buffers or with every slot owned; true without taking a slot when the
-    // type has no high chunk; else the high chunk is requested into the first free slot.
+    // type has no high chunk; else the high chunk is requested into the first free slot. A type
+    // made after the slots were sized whose high chunk is larger than a slot is refused (logged).
     bool AcquireHighSlot(gfxStreamedLandmark* record);
     // True when the record owns no slot; false while its near models refuse to go; else the slot
     // is freed.
@@ -145,6 +179,10 @@ public:
     uint32_t GetCount() const { return m_count; }
     uint32_t GetSlotCount() const { return m_slotCount; }
     uint32_t GetLargestHighSize() const { return m_largestHighSize; }
+    // The size of every slot buffer (0 before the block exists).
+    uint32_t GetSlotSize() const { return HasSlotBuffers() ? m_slotSize : 0; }
+    const uint8_t* GetSlotBuffer(uint32_t slot) const { return slot < kMaxSlots ? m_slots[slot] : nullptr; }
+    int32_t GetMemoryPool() const { return m_memoryPool; }
     bool HasSlotBuffers() const { return m_slots[0] != nullptr; }
     // The record owning a slot; null when free or out of range.
     const gfxStreamedLandmark* GetSlotOwner(uint32_t slot) const
@@ -159,11 +197,19 @@ private:
     uint32_t m_count = 0;
     uint32_t m_slotCount = 0;
     uint32_t m_largestHighSize = 0;
+    uint32_t m_slotSize = 0;
+    int32_t m_memoryPool = -1;
+    int32_t m_videoPool = -1;
     uint8_t* m_slots[kMaxSlots] = {};
-    std::vector<uint8_t> m_slotBlock;
+    gfxLandMarkBytes m_slotBlock;
     std::vector<gfxStreamedLandmark> m_records;
     std::vector<gfxStreamedLandmark*> m_owners;
 };
+
+// The graphics setting "LandmarkTexturesDroppedMipMaps": the top mip levels the landmarks'
+// textures skip (0 by default).
+void gfxLandMarkStreaming_SetDroppedMipMaps(uint32_t levels);
+uint32_t gfxLandMarkStreaming_GetDroppedMipMaps();
 
 // The chunk names of a landmark type.
 void gfxLandMarkStreaming_LowChunkName(char* out, size_t size, const char* name);

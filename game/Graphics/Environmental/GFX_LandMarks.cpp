@@ -1,6 +1,7 @@
 #include "Graphics/Environmental/GFX_LandMarks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
 #include "Character/RG_SkeletonInstance.h"
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "FileIO/FI_MemoryFile.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "Interpolation/RG_Animation.h"
 #include "Interpolation/RG_AnimationPlayer.h"
@@ -41,6 +44,26 @@ int32_t g_landmarksDetail = 1;
 bool (*g_mainView)(gfxLandMarkView* view) = nullptr;
 
 bool NameHas(const char* name, const char* part) { return name != nullptr && std::strstr(name, part) != nullptr; }
+
+// The buildings' pool, "SwarmsOthers", for a scope.
+class LmBuildingsPool
+{
+public:
+    LmBuildingsPool() { coMemoryPools::PushPool(coMemoryPoolType_SwarmsOthers); }
+    ~LmBuildingsPool() { coMemoryPools::PopPool(coMemoryPoolType_SwarmsOthers); }
+    LmBuildingsPool(const LmBuildingsPool&) = delete;
+    LmBuildingsPool& operator=(const LmBuildingsPool&) = delete;
+};
+
+// The name begins with "amiens", case ignored.
+bool IsAmiens(const char* name)
+{
+    static const char kPrefix[] = "amiens";
+    for (size_t i = 0; i + 1 < sizeof(kPrefix); ++i)
+        if (name == nullptr || std::tolower(static_cast<unsigned char>(name[i])) != kPrefix[i])
+            return false;
+    return true;
+}
 } // namespace
 
 void gfxLandMarkBuilding::Serialise(utlSerializer& serializer)
@@ -135,6 +158,13 @@ void gfxLandMarkBuilding::StartDestruction()
     animating = true;
 }
 
+void gfxLandMarkBuilding::BindEntity(int32_t value)
+{
+    entityValue = value;
+    if (executor != nullptr)
+        executor->ownerEntityId = value;
+}
+
 void gfxLandMarkBuilding::MakeDestructible()
 {
     destructible = true;
@@ -168,7 +198,10 @@ void gfxLandMarkBuilding::LoadDamageParts(const uint8_t* data, uint32_t size)
 {
     if (data == nullptr || size == 0)
         return;
-    phyCollisionModelPrototype* shape = phyCollisionModelPrototype::LoadFromMemory(data, size, "col");
+    // The memory file "col" when it holds these bytes, else the bytes themselves.
+    const bool registered = fiMemoryFile_GetData("col") == data;
+    phyCollisionModelPrototype* shape = registered ? phyCollisionModelPrototype::Load("col")
+                                                   : phyCollisionModelPrototype::LoadFromMemory(data, size, "col");
     if (shape == nullptr)
         return;
     std::vector<phyShapeBoxEntry> boxes;
@@ -193,7 +226,13 @@ void gfxLandMarkBuilding::FinishLowLodLoad()
     {
         uint32_t collisionSize = 0;
         const uint8_t* collision = record->GetCollision(&collisionSize);
-        LoadDamageParts(collision, collisionSize);
+        if (collision != nullptr)
+        {
+            // The shape is read through the file system from the memory file "col".
+            fiMemoryFile_Register("col", const_cast<uint8_t*>(collision), collisionSize);
+            LoadDamageParts(collision, collisionSize);
+            fiMemoryFile_Unregister("col");
+        }
         SetLod(1, false, record->GetModel(gfxLandMarkModel_Lod1));
         SetLod(2, false, record->GetModel(gfxLandMarkModel_Lod2));
         destructible = record->IsDestructible();
@@ -355,6 +394,7 @@ void gfxLandMarkBuildings::StartDestruction(uint32_t id)
 
 gfxLandMarkBuildings::gfxLandMarkBuildings(uint32_t maxTypes, uint32_t maxLod0)
 {
+    LmBuildingsPool pool;
     if (evEventManager* events = evEventManager::GetInstance())
         events->AddListener(evEventType_EntityDying, &LmOnEntityDying);
     m_streaming = new gfxLandMarkStreamingManager(maxTypes, maxLod0);
@@ -362,6 +402,7 @@ gfxLandMarkBuildings::gfxLandMarkBuildings(uint32_t maxTypes, uint32_t maxLod0)
     if (pmShaderSymbols_GetCount() > 0)
         for (int32_t slot = 0; slot < gfxLandMarkShader_Count; ++slot)
             m_shaders[slot] = pmShader_Load(gfxLandMarkShader_Name(slot));
+    m_damagePack.Load(kDamagePack);
     m_lodSettings = gfxLandmarkLODSettings_Find();
     if (m_lodSettings == nullptr)
         crDebug_FatalError("Failed to find landmark LOD settings global/swarms/landmarks/lodsettings");
@@ -385,6 +426,9 @@ gfxLandMarkBuildings::~gfxLandMarkBuildings()
     m_fade.clear();
     m_screenSize.clear();
     m_drawFlags.clear();
+    m_damagePack.Release();
+    m_amiensPack.Release();
+    m_amiensRequested = false;
     delete m_streaming;
     m_streaming = nullptr;
     for (pmShader*& shader : m_shaders)
@@ -407,6 +451,7 @@ gfxLandMarkBuilding* gfxLandMarkBuildings::AddLandmark(const char* name, const m
     const int32_t existing = FindLandmarkIndex(id);
     if (existing >= 0)
         return m_buildings[size_t(existing)];
+    LmBuildingsPool pool;
     const gfxLandmarkLod0DisableList* disableList = gfxLandmarkLod0DisableList_Find();
     if (disableList == nullptr)
         crDebug_FatalError("Unable to find /global/swarms/landmarks/landmarkLod0DisableList in database");
@@ -425,6 +470,11 @@ gfxLandMarkBuilding* gfxLandMarkBuildings::AddLandmark(const char* name, const m
     building->record = record;
     building->owner = this;
     std::snprintf(building->name, sizeof(building->name), "%s", name);
+    if (!m_amiensRequested && IsAmiens(building->name))
+    {
+        m_amiensRequested = true;
+        m_amiensPack.Load(kAmiensPack);
+    }
     m_buildings.push_back(building);
     m_fade.push_back(1.0f);
     m_screenSize.push_back(-1.0f);

@@ -13,6 +13,7 @@
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
+#include "PM_TexturePackChunk.h"
 #include "SL_ModelNodePose.h"
 #include "Utility/CR_Singleton.h"
 
@@ -116,6 +117,9 @@ public:
     void ResetDamage();
     // Destructible buildings only: starts the sequence of the building's name, then animates.
     void StartDestruction();
+    // The owning entity's value, handed to the collapse's sequence (-1: no entity); the entity
+    // gives it once it exists (the building may have been made for its placement before).
+    void BindEntity(int32_t value);
     // A building whose low chunk has damaged models: the sequence of its name (when the cutscene
     // manager has one) and an executor carrying the entity value.
     void MakeDestructible();
@@ -128,8 +132,9 @@ public:
     // the building's collision prototype made from it. Nothing when the shape does not load.
     void LoadDamageParts(const uint8_t* data, uint32_t size);
 
-    // Low chunk arrival (low load state 1): far models, bounds, destructible flag; state 3 also
-    // after a failed read.
+    // Low chunk arrival (low load state 1): far models, the collision section read as the memory
+    // file "col" while the shape loads, bounds, destructible flag; state 3 also after a failed
+    // read.
     void FinishLowLodLoad();
     // High chunk arrival (high state 1): near models and the pose at the current progress.
     void FinishHighLodLoad();
@@ -220,8 +225,14 @@ inline void (*gfxLandMarks_DebugBoxHook)(const maMatrix4x4& matrix, const maVect
 class gfxLandMarkBuildings : public crSingleton<gfxLandMarkBuildings>
 {
 public:
+    // The texture packs: the damaged models' (read at construction) and the Amiens landmarks'
+    // (read when the first building whose name begins with "amiens" is made).
+    static constexpr const char* kDamagePack = "landmarks/damage.texpack.w32.chunk";
+    static constexpr const char* kAmiensPack = "landmarks/amiens.texpack.w32.chunk";
+
     // maxTypes and maxLod0: the level environment's "MaxLandmarkTypes" and "MaxLod0Landmarks"
-    // (128 and 2 by default); fatal without "global/swarms/landmarks/lodsettings".
+    // (128 and 2 by default); fatal without "global/swarms/landmarks/lodsettings". Made, like the
+    // buildings, in the "SwarmsOthers" pool.
     gfxLandMarkBuildings();
     gfxLandMarkBuildings(uint32_t maxTypes, uint32_t maxLod0);
     ~gfxLandMarkBuildings() override;
@@ -290,6 +301,9 @@ public:
     int32_t GetDrawnCount() const { return m_drawnCount; }
 
     gfxLandMarkStreamingManager* GetStreaming() const { return m_streaming; }
+    const pmTexturePackChunk& GetDamagePack() const { return m_damagePack; }
+    const pmTexturePackChunk& GetAmiensPack() const { return m_amiensPack; }
+    bool IsAmiensPackRequested() const { return m_amiensRequested; }
     const gfxLandmarkLODSettings* GetLodSettings() const { return m_lodSettings; }
     bool IsVisible(int32_t i) const { return m_visible[size_t(i)] != 0; }
     bool IsReflected(int32_t i) const { return m_reflected[size_t(i)] != 0; }
@@ -321,6 +335,9 @@ private:
     void SetBlend(int32_t pass, float fade) const;
 
     std::vector<gfxLandMarkBuilding*> m_buildings;
+    pmTexturePackChunk m_damagePack;
+    pmTexturePackChunk m_amiensPack;
+    bool m_amiensRequested = false;
     std::vector<uint8_t> m_visible;
     std::vector<uint8_t> m_reflected;
     std::vector<uint8_t> m_lod0Disabled;

@@ -27,7 +27,13 @@
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleEffects.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "AI/Flight/AI_LandMarkEntity.h"
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "FileIO/FI_AsyncTestSupport.h"
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"
+#include "Graphics/Environmental/GFX_LandMarkStreaming.h"
+#include "Graphics/Environmental/GFX_LandMarks.h"
+#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
@@ -698,6 +704,98 @@ TEST_F(MissionLoaderTest, QuittestAtEachStepStopsThereAndTheTeardownLeavesNothin
 
 // A missing or truncated mission wad stops the load at "Waiting for Mission" with the error, the
 // index unchanged; so does a missing little-people wad at "Swarm Manager".
+// With the data's landmark chunks mounted, the mission's two landmarks (the bridge, id 12, and the
+// Windmill, id 21) get their buildings from their placements at "Landmarks", before any entity;
+// the near-model slots are sized by both; "Wait For Low Detail Landmark" waits for their low
+// chunks, so that the entities made after it take the buildings' collision prototypes (tagged as
+// landmarks) and bind to them.
+TEST_F(MissionLoaderTest, TheLandmarksAreMadeFromThePlacementsAndLoadedBeforeTheirEntities)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    const std::string stage = twBinaryDir() + "/data/stage/landmarks/";
+    std::vector<pkChunk> chunks;
+    uint32_t largestHigh = 0;
+    for (const char* type : {"bridge", "Windmill"})
+    {
+        const std::string low = twReadFile(stage + type + ".landmark_low.w32.chunk");
+        const std::string video = twReadFile(stage + type + ".landmark_low.w32.chunk.vram");
+        const std::string high = twReadFile(stage + type + ".landmark_high.w32.chunk");
+        ASSERT_FALSE(low.empty() || high.empty()) << type;
+        largestHigh = std::max(largestHigh, uint32_t(high.size()));
+        chunks.push_back(fiTest_Chunk(std::string("landmarks/") + type + ".landmark_low.w32.chunk",
+                                      fiTestBytes(low.begin(), low.end()), fiTestBytes(video.begin(), video.end()),
+                                      false));
+        chunks.push_back(fiTest_Chunk(std::string("landmarks/") + type + ".landmark_high.w32.chunk",
+                                      fiTestBytes(high.begin(), high.end()), {}, false));
+    }
+    files.Restart(fiChunkSource_BigFiles, 16);
+    fiTest_WriteBigFileToc(dir.Path() + "/chunks", chunks);
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    // The mission has fire zones: its buildings take fire lights as area lights only at night.
+    auto* level = static_cast<gfxLevelEnvironmentSettings*>(
+        root->CreateFolderPath("global/environment")->FindObject("default"));
+    ASSERT_NE(level, nullptr);
+    for (const bool day : {true, false})
+    {
+        SCOPED_TRACE(day ? "by day" : "at night");
+        level->IsDayTime = day;
+        meInGameFocusObject game;
+        meMissionLoader loader;
+        bool sawWait = false, sawEntities = false;
+        for (int32_t i = 0; i < 1000; ++i)
+        {
+            const std::string name = loader.GetStepName();
+            gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::GetInstance();
+            if (name == "Wait For Low Detail Landmark" && !sawWait)
+            {
+                sawWait = true;
+                ASSERT_NE(landmarks, nullptr);
+                EXPECT_EQ(aiEntityManager::GetInstance(), nullptr);
+                ASSERT_EQ(landmarks->GetLandmarkCount(), 2) << "made from the placements";
+                EXPECT_GE(landmarks->FindLandmarkIndex(12), 0);
+                EXPECT_GE(landmarks->FindLandmarkIndex(21), 0);
+                EXPECT_TRUE(landmarks->GetStreaming()->HasSlotBuffers());
+                EXPECT_EQ(landmarks->GetStreaming()->GetSlotSize(), (largestHigh + 15u) & ~15u);
+            }
+            if (name == "Entity Manager" && !sawEntities)
+            {
+                sawEntities = true;
+                ASSERT_NE(landmarks, nullptr);
+                EXPECT_TRUE(landmarks->AreLandmarksLoaded()) << "the wait waited";
+                const gfxLandMarkBuilding* windmill = landmarks->GetLandmark(landmarks->FindLandmarkIndex(21));
+                ASSERT_NE(windmill, nullptr);
+                EXPECT_TRUE(windmill->IsLowLoaded());
+                EXPECT_TRUE(windmill->destructible);
+                ASSERT_NE(windmill->collisionPrototype, nullptr);
+                EXPECT_EQ(windmill->collisionPrototype->GetSwarmActorType(), int32_t(gfxSwarmActorType_Landmark));
+                EXPECT_EQ(windmill->collisionPrototype->GetSwarmIndex(), windmill->index);
+                EXPECT_EQ(windmill->entityValue, -1) << "no entity yet";
+                EXPECT_EQ(landmarks->AreAreaLightsEnabled(), !day);
+            }
+            if (loader.Step())
+                break;
+        }
+        ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+        EXPECT_TRUE(sawWait && sawEntities);
+        gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::GetInstance();
+        ASSERT_NE(landmarks, nullptr);
+        EXPECT_EQ(landmarks->GetLandmarkCount(), 2) << "the entities found their buildings";
+        for (const int32_t id : {12, 21})
+        {
+            auto* entity = dynamic_cast<aiLandMarkEntity*>(aiEntityManager::GetInstance()->GetEntity(id));
+            ASSERT_NE(entity, nullptr) << id;
+            ASSERT_NE(entity->m_landMark, nullptr) << id;
+            EXPECT_EQ(entity->m_landMark, landmarks->GetLandmark(landmarks->FindLandmarkIndex(uint32_t(id)))) << id;
+            EXPECT_EQ(entity->m_landMark->entityValue, id) << "bound";
+        }
+        auto* windmill = aiEntityManager::GetInstance()->GetEntity(21);
+        EXPECT_NE(windmill->GetCollisionModel(), nullptr) << "the building's prototype was there to take";
+        loader.FinishLoad();
+    }
+    EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+}
+
 TEST_F(MissionLoaderTest, AnUnreadableWadStopsTheLoadWithTheIndexUnchanged)
 {
     if (!m_built)

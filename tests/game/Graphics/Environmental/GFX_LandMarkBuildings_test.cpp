@@ -39,7 +39,13 @@
 #include "PHY_CollisionModelPrototype.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
+#include "PM_RenderState.h"
+#include "FileIO/FI_MemoryFile.h"
+#include "PM_TestSupport.h"
+#include "PM_TexturePackTestSupport.h"
 #include "SW_Landmark.h"
+#include "TP_Tool.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 
@@ -68,6 +74,16 @@ protected:
             chunks.push_back(fiTest_Chunk(gfxLandMarkTest_HighName(type), gfxLandMarkTest_HighChunk(100), {}, false));
         }
         chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("flat"), gfxLandMarkTest_LowChunk(64), {}, false));
+        chunks.push_back(
+            fiTest_Chunk(gfxLandMarkTest_LowName("Amiens_Cathedral"), gfxLandMarkTest_LowChunk(64), {}, false));
+        // The set's texture packs: the damaged models' and the Amiens landmarks'.
+        for (const auto& [chunk, texture] : {std::pair{gfxLandMarkBuildings::kDamagePack, "LandmarkDamage_D"},
+                                             std::pair{gfxLandMarkBuildings::kAmiensPack, "Amiens_Stone_D"}})
+        {
+            const pmTestPack pack = pmTestBuildPack({{texture, pmTestImage(8)}});
+            chunks.push_back(fiTest_Chunk(chunk, fiTestBytes(pack.header.begin(), pack.header.end()),
+                                          fiTestBytes(pack.images.begin(), pack.images.end()), false));
+        }
         // test_mission's bridge as the data describes it, built by twswarm's library.
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
@@ -79,7 +95,7 @@ protected:
             &bridge, &error))
             << error;
         std::vector<uint8_t> low, high;
-        ASSERT_TRUE(swLandmark_BuildLow(bridge, {}, &low, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildLow(bridge, {}, {}, &low, &error)) << error;
         ASSERT_TRUE(swLandmark_BuildHigh(bridge, &high, &error)) << error;
         chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("bridge"), fiTestBytes(low.begin(), low.end()), {}, false));
         chunks.push_back(
@@ -97,10 +113,19 @@ protected:
         ASSERT_NE(shape, nullptr) << error;
         std::vector<uint8_t> collision;
         shape->SaveToMemory(&collision);
-        ASSERT_TRUE(swLandmark_BuildLow(windmill, collision, &low, &error)) << error;
+        // And its texture pack, as twtexpack builds it: the header in the low chunk, the images its
+        // video part.
+        const std::string packSource =
+            std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.texpack.txt";
+        std::vector<pmTexturePackSource> textures;
+        const std::string packFolder = packSource.substr(0, packSource.rfind('/'));
+        ASSERT_TRUE(tpTool_Parse(twReadFile(packSource), packFolder, &textures, &error)) << error;
+        std::vector<uint8_t> packHeader, packImages;
+        ASSERT_TRUE(pmTexturePack_BuildParts(textures, &packHeader, &packImages, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildLow(windmill, collision, packHeader, &low, &error)) << error;
         ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
-        chunks.push_back(
-            fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()), {}, false));
+        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()),
+                                      fiTestBytes(packImages.begin(), packImages.end()), false));
         chunks.push_back(
             fiTest_Chunk(gfxLandMarkTest_HighName("Windmill"), fiTestBytes(high.begin(), high.end()), {}, false));
         files.Restart(fiChunkSource_BigFiles);
@@ -180,6 +205,46 @@ TEST_F(gfxLandMarkBuildingsTest, OneBuildingPerIdAndNoneWithoutALowChunk)
     LoadLowChunks(buildings);
     EXPECT_TRUE(a->IsLowLoaded());
     EXPECT_EQ(a->boundsCentre.x, 1.0f) << "no model: the bounds are the placement";
+}
+
+TEST_F(gfxLandMarkBuildingsTest, TheTexturePacksComeWithTheSetTheFirstAmiensBuildingAndTheLowChunk)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    pmTexturePack_Startup(8, 32);
+    {
+        gfxLandMarkBuildings buildings(8, 2);
+        ASSERT_NE(buildings.GetDamagePack().pack, nullptr) << "read at construction";
+        ASSERT_NE(buildings.AddLandmark("a", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 1), nullptr);
+        EXPECT_EQ(buildings.AddLandmark("amiens_missing", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 2), nullptr);
+        EXPECT_FALSE(buildings.IsAmiensPackRequested()) << "no building, no pack";
+        EXPECT_EQ(buildings.GetAmiensPack().pack, nullptr);
+        ASSERT_NE(buildings.AddLandmark("Amiens_Cathedral", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 3), nullptr);
+        ASSERT_TRUE(buildings.IsAmiensPackRequested()) << "the prefix compares without case";
+        const pmTexturePack* amiens = buildings.GetAmiensPack().pack;
+        ASSERT_NE(amiens, nullptr);
+        ASSERT_NE(buildings.AddLandmark("Amiens_Cathedral", maVector3D(0.0f, 0.0f, 9.0f), kUpright, 4), nullptr);
+        EXPECT_EQ(buildings.GetAmiensPack().pack, amiens) << "read once";
+        WaitUntil([&] {
+            pmTexturePack_UpdateAll();
+            return buildings.GetDamagePack().IsDone() && buildings.GetAmiensPack().IsDone();
+        });
+        EXPECT_TRUE(buildings.GetDamagePack().IsLoaded());
+        EXPECT_TRUE(buildings.GetAmiensPack().IsLoaded());
+        for (const char* name : {"LandmarkDamage_D", "Amiens_Stone_D"})
+            EXPECT_EQ(pmTexture_GetWidth(pmTextureDictionary_Find(name)), 8u) << name;
+        // The data's Windmill brings its own pack in its low chunk.
+        gfxLandMarkBuilding* windmill = buildings.AddLandmark("Windmill", maVector3D(0.0f, 0.0f, 0.0f), kUpright, 5);
+        ASSERT_NE(windmill, nullptr);
+        LoadLowChunks(buildings);
+        ASSERT_TRUE(windmill->IsLowLoaded());
+        ASSERT_NE(windmill->lods[1], nullptr);
+        ASSERT_NE(windmill->record->GetTexturePack(), nullptr);
+        EXPECT_EQ(pmTexturePack_GetTextureCount(windmill->record->GetTexturePack()), 2);
+        for (const char* name : {"Windmill_Brick_D", "Windmill_Wood_D"})
+            EXPECT_EQ(pmTexture_GetWidth(pmTextureDictionary_Find(name)), 32u) << name;
+    }
+    EXPECT_EQ(pmTexturePack_GetEntryCount(), 0) << "both packs go with the set";
+    pmTexturePack_Shutdown();
 }
 
 TEST_F(gfxLandMarkBuildingsTest, BuildingsEnterTheEntityRegistryWhenMadeAndLeaveWhenReleased)
@@ -486,6 +551,10 @@ TEST_F(gfxLandMarkBuildingsTest, TheCollapsePlaysTheSequenceOfItsName)
     EXPECT_EQ(named->sequence, &collapse);
     EXPECT_EQ(named->executor->ownerEntityId, 7);
     EXPECT_EQ(unnamed->sequence, nullptr);
+    // A building made for its placement before the entity existed learns it later.
+    unnamed->BindEntity(11);
+    EXPECT_EQ(unnamed->entityValue, 11);
+    EXPECT_EQ(unnamed->executor->ownerEntityId, 11);
 
     gfxLandMarkAnimation_Play(int32_t(named->id));
     ASSERT_TRUE(named->animating);
@@ -816,6 +885,8 @@ TEST_F(gfxLandMarkBuildingsTest, TheDataWindmillsCollisionShapeGivesItsPartBoxes
     gfxLandMarkBuilding* bridge = buildings.GetLandmark(1);
     ASSERT_TRUE(windmill->IsLowLoaded());
     ASSERT_TRUE(bridge->IsLowLoaded());
+    // The shape was read through the memory file "col", which is gone again.
+    EXPECT_LT(fiMemoryFile_Find("col"), 0);
     EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Intact].size(), 3u);
     EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Minor].size(), 2u);
     EXPECT_EQ(windmill->partBoxes[gfxLandMarkParts_Major].size(), 1u);
@@ -943,6 +1014,46 @@ TEST_F(gfxLandMarkBuildingsTest, PassesSplitByTheFadeAndStopAtTheDrawDistance)
 
 // Cascades: within the shadow sphere, a top more than 20 above the reference height and a centre
 // nearer than S(2r, 0.05) to the cascade's near plane; a top within 20 casts in none.
+// What a building's opaque draw runs under, seen from its debug boxes (drawn inside it): the
+// sampler override unless the scene shadows render, the opaque blend; both set back after.
+struct LmDrawState
+{
+    static inline const pmSamplerState* sampler = nullptr;
+    static inline const pmBlendState* blend = nullptr;
+    static inline int32_t calls = 0;
+    static void Hook(const maMatrix4x4&, const maVector3D&, const maVector3D&)
+    {
+        sampler = pmModelRenderStateStream_GetSamplerOverride();
+        blend = pmBlendState_GetCurrent();
+        ++calls;
+    }
+};
+
+TEST_F(gfxLandMarkBuildingsTest, TheOpaqueDrawTakesTheSamplerOverrideUnlessSceneShadowsRender)
+{
+    gfxLandMarkBuildings buildings(8, 2);
+    AddAt(buildings, {{"a", 1000.0f}}, {60.0f});
+    gfxLandMarkBuilding* building = buildings.GetLandmark(0);
+    building->debugBoxes = true;
+    building->AddPartBox("wall", maVector3D(-1.0f, 0.0f, -1.0f), maVector3D(1.0f, 2.0f, 1.0f));
+    gfxLandMarks_DebugBoxHook = &LmDrawState::Hook;
+    LmPassView pv;
+    for (const bool shadows : {false, true})
+    {
+        SCOPED_TRACE(shadows ? "scene shadows rendering" : "no scene shadows");
+        buildings.SetSceneShadowFlag(shadows);
+        LmDrawState::calls = 0;
+        LmDrawState::sampler = nullptr;
+        buildings.Draw(1, 0.0f, pv.view);
+        ASSERT_EQ(LmDrawState::calls, 1);
+        EXPECT_EQ(LmDrawState::sampler, shadows ? nullptr : &pmSamplerState_LinearMipPointClamp);
+        EXPECT_EQ(LmDrawState::blend, &pmBlendState_Opaque);
+        EXPECT_EQ(pmModelRenderStateStream_GetSamplerOverride(), nullptr) << "set back after the pass";
+        EXPECT_EQ(pmBlendState_GetCurrent(), &pmBlendState_Opaque);
+    }
+    gfxLandMarks_DebugBoxHook = nullptr;
+}
+
 TEST_F(gfxLandMarkBuildingsTest, TopsNearTheReferenceHeightCastInNoCascade)
 {
     gfxLandMarkBuildings buildings(8, 2);

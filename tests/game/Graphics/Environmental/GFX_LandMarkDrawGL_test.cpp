@@ -64,7 +64,7 @@ protected:
             &windmill, &error))
             << error;
         std::vector<uint8_t> low, high;
-        ASSERT_TRUE(swLandmark_BuildLow(windmill, {}, &low, &error)) << error;
+        ASSERT_TRUE(swLandmark_BuildLow(windmill, {}, {}, &low, &error)) << error;
         ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
         std::vector<pkChunk> chunks;
         chunks.push_back(

@@ -1,13 +1,18 @@
 // Landmark streaming over chunk files written for the test: the chunk headers' checks, the
-// records made per type, the slot block and the slot discipline of the near models.
+// records made per type, their texture packs, the pools they use, the slot block and the slot
+// discipline of the near models.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "GFX_LandMarkTestChunks.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
+#include "Memory/MEM_PoolTable.h"
+#include "PM_TestSupport.h"
+#include "PM_TexturePackTestSupport.h"
 
 namespace
 {
@@ -16,10 +21,24 @@ class gfxLandMarkStreamingTest : public ::testing::Test
 protected:
     // Mounts the chunks: "mill" (low, high 300 bytes), "church" (low, high 500), "tower" (low,
     // high 200), "barn" (low only), "ghost" (high 900 only), "broken" (a low chunk too short for
-    // its header, a high chunk naming a model past its end).
+    // its header, a high chunk naming a model past its end), "packed" (a low chunk carrying a pack
+    // of two 16 x 16 textures of five levels) and "badpack" (a pack header naming more images than
+    // the video part holds).
     void SetUp() override
     {
         std::vector<pkChunk> chunks;
+        const std::string dds = pmTestDds(pmD3DFormat_A8R8G8B8, 16, 16, 5);
+        const std::vector<uint8_t> image(dds.begin(), dds.end());
+        const pmTestPack pack = pmTestBuildPack({{"packed_brick", image}, {"packed_wood", image}});
+        for (const auto& [type, video] : {std::pair{"packed", pack.images},
+                                          std::pair{"badpack", std::vector<uint8_t>(pack.images.begin(),
+                                                                                    pack.images.begin() + 40)}})
+        {
+            fiTestBytes low = gfxLandMarkTest_Words({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 48, 1}, 48);
+            low.insert(low.end(), pack.header.begin(), pack.header.end());
+            chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName(type), low, fiTestBytes(video.begin(), video.end()),
+                                          false));
+        }
         for (const auto& [type, high] :
              {std::pair{"mill", size_t(300)}, std::pair{"church", size_t(500)}, std::pair{"tower", size_t(200)}})
         {
@@ -247,6 +266,104 @@ TEST_F(gfxLandMarkStreamingTest, ABadHighChunkIsAFailedRead)
     EXPECT_NE(log.Text().find("bad high chunk of landmark broken"), std::string::npos) << log.Text();
     ASSERT_TRUE(broken->ReleaseHigh());
     EXPECT_EQ(manager.GetSlotOwner(0), nullptr);
+}
+
+TEST_F(gfxLandMarkStreamingTest, TheLowChunksPackBindsItsImagesSkippingTheDroppedMipLevels)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    pmTexturePack_Startup(8, 32);
+    twLogCapture log;
+    {
+        gfxLandMarkStreamingManager manager(4, 1);
+        gfxLandMarkStreaming_SetDroppedMipMaps(1);
+        gfxStreamedLandmark* packed = manager.GetOrCreate("packed", false);
+        gfxStreamedLandmark* bad = manager.GetOrCreate("badpack", false);
+        ASSERT_TRUE(packed && bad);
+        WaitFor(packed);
+        WaitFor(bad);
+        ASSERT_TRUE(packed->BuildLowModels());
+        gfxLandMarkStreaming_SetDroppedMipMaps(0);
+        ASSERT_NE(packed->GetTexturePack(), nullptr);
+        EXPECT_EQ(pmTexturePack_GetTextureCount(packed->GetTexturePack()), 2);
+        EXPECT_EQ(pmTexturePack_GetDataBuffer(packed->GetTexturePack()), packed->lowVideo.data())
+            << "the images are the chunk's video part, in place";
+        for (const char* name : {"packed_brick", "packed_wood"})
+            EXPECT_EQ(pmTexture_GetWidth(pmTextureDictionary_Find(name)), 8u) << name << ": one level dropped";
+        // The shift ends with the build: a pack made afterwards keeps its top level.
+        const std::string dds = pmTestDds(pmD3DFormat_A8R8G8B8, 16, 16, 5);
+        pmTestPack after = pmTestBuildPack({{"after_build", std::vector<uint8_t>(dds.begin(), dds.end())}});
+        pmTexturePack* plain = pmTexturePack_CreateFromMemorySized(after.header.data(), uint32_t(after.header.size()),
+                                                                   after.images.data(), uint32_t(after.images.size()));
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(pmTexture_GetWidth(pmTextureDictionary_Find("after_build")), 16u);
+        pmTexturePack_Destroy(plain);
+
+        // A pack whose images overrun the video part: a bad chunk, no model, no pack.
+        EXPECT_FALSE(bad->BuildLowModels());
+        EXPECT_FALSE(bad->IsLowResolved());
+        EXPECT_EQ(bad->GetTexturePack(), nullptr);
+        EXPECT_NE(log.Text().find("bad texture pack in the low chunk of landmark badpack"), std::string::npos)
+            << log.Text();
+        manager.Destroy();
+        EXPECT_EQ(packed->GetTexturePack(), nullptr);
+        EXPECT_EQ(pmTexturePack_GetEntryCount(), 0) << "the record's pack went with it";
+    }
+    pmTexturePack_Shutdown();
+}
+
+TEST_F(gfxLandMarkStreamingTest, RecordsAndTheSlotBlockComeFromThePoolOfTheManagersMaking)
+{
+    alignas(16) static char memory[256 * 1024];
+    const int32_t pool = mem_CreateDlmallocPool("landmark streaming test", memory, sizeof(memory), 0);
+    ASSERT_GE(pool, 0);
+    // Where a block lands with the pool pushed (the pool itself, unless a sanitizer build routes
+    // every allocation to its own allocator), and where it lands without.
+    mem_PushPool(pool);
+    void* reference = mem_Allocate(16);
+    auto manager = std::make_unique<gfxLandMarkStreamingManager>(4, 2);
+    mem_PopPool();
+    const int32_t expected = mem_FindPoolOfAddress(reference);
+    mem_Free(reference);
+    EXPECT_EQ(manager->GetMemoryPool(), pool);
+    // Made and sized later, under the caller's pool: still the manager's.
+    gfxStreamedLandmark* mill = manager->GetOrCreate("mill", false);
+    ASSERT_NE(mill, nullptr);
+    EXPECT_EQ(mill->memoryPool, pool);
+    EXPECT_EQ(mem_FindPoolOfAddress(mill->lowMain.data()), expected);
+    manager->AllocateHighBuffers();
+    ASSERT_TRUE(manager->HasSlotBuffers());
+    EXPECT_EQ(mem_FindPoolOfAddress(manager->GetSlotBuffer(0)), expected);
+    // Models resolve in place: the buffers start on 16 bytes, every slot too (the mill's 300-byte
+    // high chunk gives slots of 304).
+    EXPECT_EQ(manager->GetSlotSize(), 304u);
+    EXPECT_EQ(manager->GetSlotBuffer(1), manager->GetSlotBuffer(0) + manager->GetSlotSize());
+    const uint8_t* const buffers[] = {mill->lowMain.data(), mill->lowVideo.data(), manager->GetSlotBuffer(0),
+                                      manager->GetSlotBuffer(1)};
+    for (const uint8_t* buffer : buffers)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % 16, 0u);
+    WaitFor(mill);
+    manager.reset();
+    mem_DestroyPool(pool);
+}
+
+TEST_F(gfxLandMarkStreamingTest, AHighChunkLargerThanTheSlotsIsRefused)
+{
+    // A type made after the slots were sized (by the mill's 300 bytes) cannot overrun one.
+    twLogCapture log;
+    gfxLandMarkStreamingManager manager(4, 2);
+    gfxStreamedLandmark* mill = manager.GetOrCreate("mill", false);
+    manager.AllocateHighBuffers();
+    EXPECT_EQ(manager.GetSlotSize(), 304u);
+    gfxStreamedLandmark* church = manager.GetOrCreate("church", false);
+    ASSERT_TRUE(mill && church);
+    EXPECT_FALSE(church->AcquireHigh());
+    EXPECT_EQ(church->referenceCount, 0);
+    EXPECT_EQ(manager.GetSlotOwner(0), nullptr);
+    EXPECT_NE(log.Text().find("larger than a landmark slot"), std::string::npos) << log.Text();
+    ASSERT_TRUE(mill->AcquireHigh());
+    EXPECT_EQ(manager.GetSlotOwner(0), mill);
+    WaitFor(mill);
+    WaitFor(church);
 }
 
 TEST(gfxLandMarkStreamingSlots, MoreThanEightSlotsAreCutToEightLogged)
