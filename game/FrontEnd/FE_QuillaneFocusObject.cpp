@@ -54,16 +54,6 @@ constexpr uint32_t kPlaneStats = 18;
 
 uint32_t s_actionSounds = 0;
 
-qlnRenderParameters SizeParameters(float width, float height)
-{
-    qlnRenderParameters parameters;
-    parameters.m_hasMatrix = true;
-    parameters.m_hasColourTransform = true;
-    parameters.m_scaleX = width;
-    parameters.m_scaleY = height;
-    return parameters;
-}
-
 bool feScreenSoundEnabled()
 {
     const meGameState* state = meGameState::GetInstance();
@@ -203,7 +193,7 @@ muloQuillaneFocusObject::muloQuillaneFocusObject(fwFlowNode* owner, const char* 
     {
         m_animation = muloQuillaneSystem_LoadMovie(movie, true, true);
         if (qlnInstanceManager* instances = qlnInstanceManager::GetInstance())
-            m_stage = instances->CreateStage(m_animation, SizeParameters(width, height));
+            m_stage = instances->CreateStage(m_animation, muloQuillaneSystem_MovieParameters(m_animation, width, height));
         if (m_stage != nullptr)
             m_stage->SetStateFlag(false);
         m_commands = std::make_unique<utlLinearAllocator>();
@@ -306,11 +296,7 @@ void muloQuillaneFocusObject::RenderScreen()
     {
         const float width = float(pmRenderControl_GetWidescreenWidth());
         const float height = float(pmRenderControl_GetWidescreenHeight());
-        // The movie's shapes are in its own units: the root transform maps the movie's size onto the frame.
-        const float movieWidth = m_animation != nullptr && m_animation->m_width > 0.0f ? m_animation->m_width : width;
-        const float movieHeight =
-            m_animation != nullptr && m_animation->m_height > 0.0f ? m_animation->m_height : height;
-        m_stage->SetRenderParameters(SizeParameters(width / movieWidth, height / movieHeight));
+        m_stage->SetRenderParameters(muloQuillaneSystem_MovieParameters(m_animation, width, height));
         m_commands->Reset();
         m_stage->BuildRootScene(m_commands.get(), width, height);
         if (core != nullptr && viewport != nullptr)

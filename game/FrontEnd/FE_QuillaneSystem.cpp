@@ -121,10 +121,17 @@ void DefaultRelease(const char* path)
         fiCachedFile_Release(path);
 }
 
+bool DefaultOpenWad(const char* name)
+{
+    return fiOpenWad(name, false) > 0;
+}
+
 const muloQuillaneSystemServices kDefaultServices = {&DefaultRequest,  &DefaultStatus,
                                                      &fiCachedFile_IsKnown,  &DefaultRelease,
                                                      &DefaultUpdate,         &fiAsync_GetChunkSize,
-                                                     &DefaultNow,            &DefaultIsMainThread};
+                                                     &DefaultNow,            &DefaultIsMainThread,
+                                                     &fiWad_IsOpen,          &DefaultOpenWad,
+                                                     &fiCloseWad};
 
 struct TexturePack
 {
@@ -206,14 +213,27 @@ void SetProfileFrameFlag(bool on)
         profiles->SetDrawIndicator(on);
 }
 
-qlnRenderParameters WidescreenParameters()
+qlnRenderParameters LoadAnimationParameters()
 {
-    qlnRenderParameters parameters;
-    parameters.m_hasMatrix = true;
-    parameters.m_hasColourTransform = true;
-    parameters.m_scaleX = float(pmRenderControl_GetWidescreenWidth());
-    parameters.m_scaleY = float(pmRenderControl_GetWidescreenHeight());
-    return parameters;
+    return muloQuillaneSystem_MovieParameters(s.loadAnimation, float(pmRenderControl_GetWidescreenWidth()),
+                                              float(pmRenderControl_GetWidescreenHeight()));
+}
+
+bool WadIsOpen()
+{
+    return Services().isWadOpen == nullptr || Services().isWadOpen();
+}
+
+void OpenWad(const char* name)
+{
+    if (Services().openWad != nullptr)
+        Services().openWad(name);
+}
+
+void CloseWad()
+{
+    if (Services().closeWad != nullptr)
+        Services().closeWad();
 }
 
 crString LanguagePath(const char* format)
@@ -367,6 +387,18 @@ qlnAnimation* muloQuillaneSystem_NullWhenEmpty(qlnAnimation* movie)
     return movie;
 }
 
+qlnRenderParameters muloQuillaneSystem_MovieParameters(const qlnAnimation* movie, float width, float height)
+{
+    const float movieWidth = movie != nullptr && movie->m_width > 0.0f ? movie->m_width : width;
+    const float movieHeight = movie != nullptr && movie->m_height > 0.0f ? movie->m_height : height;
+    qlnRenderParameters parameters;
+    parameters.m_hasMatrix = true;
+    parameters.m_hasColourTransform = true;
+    parameters.m_scaleX = movieWidth > 0.0f ? width / movieWidth : 1.0f;
+    parameters.m_scaleY = movieHeight > 0.0f ? height / movieHeight : 1.0f;
+    return parameters;
+}
+
 void muloQuillaneSystem_InitialiseLoadAnimation()
 {
     coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
@@ -378,7 +410,7 @@ void muloQuillaneSystem_InitialiseLoadAnimation()
     {
         s.loadAnimation = muloQuillaneSystem_LoadMovie(kLoadAnimationMovie, true, false);
         if (qlnInstanceManager* instances = qlnInstanceManager::GetInstance())
-            s.loadStage = instances->CreateStage(s.loadAnimation, WidescreenParameters());
+            s.loadStage = instances->CreateStage(s.loadAnimation, LoadAnimationParameters());
         if (s.loadStage != nullptr)
             s.loadStage->SetStateFlag(false);
         s.loadCommands = std::make_unique<utlLinearAllocator>();
@@ -462,10 +494,10 @@ void muloQuillaneSystem_DrawLoadAnimation()
 {
     if (s.loadStage == nullptr || s.loadCommands == nullptr)
         return;
-    const qlnRenderParameters parameters = WidescreenParameters();
-    s.loadStage->SetRenderParameters(parameters);
+    s.loadStage->SetRenderParameters(LoadAnimationParameters());
     s.loadCommands->Reset();
-    s.loadStage->BuildRootScene(s.loadCommands.get(), parameters.m_scaleX, parameters.m_scaleY);
+    s.loadStage->BuildRootScene(s.loadCommands.get(), float(pmRenderControl_GetWidescreenWidth()),
+                                float(pmRenderControl_GetWidescreenHeight()));
     sgQuillane::Core* core = sgQuillane::Core::GetInstance();
     pmViewport* viewport = pmViewportStack_GetTop();
     if (core == nullptr || viewport == nullptr)
@@ -479,8 +511,9 @@ void muloQuillaneSystem_RequestGlobalWad()
 {
     if (s.started)
         return;
-    // The game runs from loose files: only the option asks for the cached wad.
-    if (!enEnvironment_HasOption("teststartupwads"))
+    // The front end's files are in the start-up WAD while it is open; a mission closes it, and the
+    // way back then reads them from the global wad (the option asks for it always).
+    if (!enEnvironment_HasOption("teststartupwads") && WadIsOpen())
     {
         s.globalWadCached = false;
         return;
@@ -512,7 +545,7 @@ bool muloQuillaneSystem_OpenGlobalWad(bool showProgress)
             crLog_Error("IO Error streaming feglobal.wad\n");
             return false;
         }
-        fiOpenWad("wads/feglobal", false);
+        OpenWad("wads/feglobal");
     }
     fiBeginBlock("feglobal");
     return true;
@@ -547,7 +580,7 @@ void muloQuillaneSystem_Start(int32_t libraryKind)
         s.pendingLibraryKind = 2;
         if (s.globalWadCached)
         {
-            fiCloseWad();
+            CloseWad();
             Services().release(kGlobalWad);
             s.globalWadCached = false;
         }
@@ -674,6 +707,11 @@ void muloQuillaneSystem_ReleaseNetworkErrorStrings()
     if (crStringTableManager* tables = crStringTableManager::GetInstance())
         tables->RemoveTable(kNetworkErrors.name);
     s.networkErrors = nullptr;
+}
+
+bool muloQuillaneSystem_IsGlobalWadRequested()
+{
+    return s.globalWadCached;
 }
 
 bool muloQuillaneSystem_IsStarted()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "String/CR_String.h"
+#include "UI/Resources/QLN_RenderParameters.h"
 
 class qlnAnimation;
 class utlObjectFactory_Base;
@@ -23,6 +24,10 @@ struct muloQuillaneSystemServices
     uint32_t (*getChunkSize)(const char* chunkName);
     double (*now)();                         // seconds
     bool (*isMainThread)();
+    // The file system's one open WAD (null entries: a WAD is open, opening and closing do nothing).
+    bool (*isWadOpen)() = nullptr;
+    bool (*openWad)(const char* name) = nullptr; // name without ".wad.w32"
+    void (*closeWad)() = nullptr;
 };
 // The engine's services (the cached-file system, the tick clock, the main thread).
 const muloQuillaneSystemServices& muloQuillaneSystem_DefaultServices();
@@ -48,6 +53,10 @@ qlnAnimation* muloQuillaneSystem_LoadMovie(const char* name, bool waitForCache, 
 void muloQuillaneSystem_DeleteMovie(qlnAnimation* movie);
 // The movie, or null (the movie deleted) when it loaded empty.
 qlnAnimation* muloQuillaneSystem_NullWhenEmpty(qlnAnimation* movie);
+// The root transform that draws a movie's stage over a frame of width x height: the movie's
+// shapes are in its own units, so its size is scaled onto the frame (a movie without a size is
+// taken to be the frame's size).
+qlnRenderParameters muloQuillaneSystem_MovieParameters(const qlnAnimation* movie, float width, float height);
 
 // Loading animation.
 void muloQuillaneSystem_InitialiseLoadAnimation();
@@ -60,8 +69,12 @@ bool muloQuillaneSystem_HasLoadAnimation();
 // Frames of the loading animation (advanced on the main thread) since program start.
 uint32_t muloQuillaneSystem_GetLoadAnimationFrameCount();
 
-// Global wad and start-up data.
+// Global wad and start-up data. The request is made while the front end's files are not open
+// (no WAD open: a mission closed the start-up WAD; or "teststartupwads"); the next Start, or a
+// Shutdown without one, releases it.
 void muloQuillaneSystem_RequestGlobalWad();
+// A global wad request is waiting for Start.
+bool muloQuillaneSystem_IsGlobalWadRequested();
 bool muloQuillaneSystem_OpenGlobalWad(bool showProgress);
 // Kind 0 help-text library, 1 multiplayer library.
 void muloQuillaneSystem_Start(int32_t libraryKind);

@@ -112,6 +112,22 @@ bool MakeCompletingMission(const std::string& root, const std::string& name)
     return pack.status == 0;
 }
 
+// The first line of the run's output that tells of memory left in a pool at shutdown (a pool
+// check, a pool destroyed non-empty, a leaked block); "" when there is none.
+std::string LeftInAPool(const std::string& output)
+{
+    for (const char* mark : {"is not empty", "non-empty pool", "Memory leak of size"})
+    {
+        const size_t at = output.find(mark);
+        if (at == std::string::npos)
+            continue;
+        const size_t start = output.rfind('\n', at);
+        const size_t begin = start == std::string::npos ? 0 : start + 1;
+        return output.substr(begin, output.find('\n', at) - begin);
+    }
+    return "";
+}
+
 // Each text after the one before it; the first missing one is named.
 std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& lines)
 {
@@ -129,19 +145,37 @@ std::string FirstMissingInOrder(const std::string& text, const std::vector<std::
 
 // The runs below load "demo_dogfight", a mission whose placements the demo data's global records
 // cover.
+// A run stopped by its frame limit inside the mission is the program's quit: the mission's
+// teardown at shutdown does not start the front end again (after the front end has gone), so no
+// pool keeps what that start would load. With and without sound.
 TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
 {
-    twScopedTempDir directory;
-    const ProgramRun run = RunTarnwing({"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-frames", "20"});
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
-                                              "meInGameFlowNode - loading mission <demo_dogfight>",
-                                              "meInGameFlowNode - mission <demo_dogfight> loaded",
-                                              "coGame::Run - active flow: root > InGame",
-                                              "coGame::Run - stopped after 20 frame(s) by the frame limit",
-                                              "coGame::Shutdown - render device"}),
-              "");
-    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    struct Case
+    {
+        const char* mission;
+        bool sound;
+    };
+    const Case cases[] = {{"demo_dogfight", false}, {"test_mission", false}, {"demo_dogfight", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mission) + (c.sound ? " with sound" : ""));
+        twScopedTempDir directory;
+        std::vector<std::string> arguments = {"-trace", "-bootlevel", c.mission, "-frames", "20"};
+        if (!c.sound)
+            arguments.push_back("-disablesound");
+        const ProgramRun run = RunTarnwing(arguments);
+        const std::string mission = c.mission;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
+                                                  "meInGameFlowNode - loading mission <" + mission + ">",
+                                                  "meInGameFlowNode - mission <" + mission + "> loaded",
+                                                  "coGame::Run - active flow: root > InGame",
+                                                  "coGame::Run - stopped after 20 frame(s) by the frame limit",
+                                                  "coGame::Shutdown - render device"}),
+                  "");
+        EXPECT_EQ(LeftInAPool(run.output), "");
+        EXPECT_EQ(run.output.find("frontend/debrief.qla"), std::string::npos) << "no front end on the way out";
+    }
 }
 
 // The starting-level script's "On_StartingLevel" runs while the mission loads (step "Lua Scripts"):
@@ -168,7 +202,11 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
                                               "coGame::Shutdown - render device"}),
               "")
         << run.output;
-    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
+    // The mission closed the start-up WAD: the front end's fonts and string tables come from the
+    // global wad, which its start releases again.
+    EXPECT_EQ(run.output.find("Can't open font file 'feglobal/"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Tried to load stringtable"), std::string::npos) << run.output;
 }
 
 // "quittest" with each step number: the load stops before that step, names it, and the
@@ -186,7 +224,7 @@ TEST_P(TarnwingQuitTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehind)
     EXPECT_EQ(run.status, 0);
     const std::string line = std::string("Quitting at step [") + meMissionLoader::GetStepName(step) + "]";
     EXPECT_EQ(twCountOf(run.output, line), 1) << line;
-    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("meInGameFlowNode - mission <demo_dogfight> loaded"), std::string::npos);
     if (::testing::Test::HasFailure())
         std::cerr << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
@@ -217,7 +255,7 @@ TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
         EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
         EXPECT_NE(run.output.find(std::string("IO Error streaming mission wad ") + mission), std::string::npos)
             << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
-        EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+        EXPECT_EQ(LeftInAPool(run.output), "");
     }
 }
 
@@ -261,7 +299,7 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
               "")
         << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
     EXPECT_EQ(run.output.find("did not load; quitting"), std::string::npos);
-    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
 }
 
 namespace
@@ -337,8 +375,7 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
               "")
         << tail;
     EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
-    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
-    EXPECT_EQ(run.output.find("Memory leak"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("IO Error streaming frontend/test"), std::string::npos);
 
     // Each screen's first frame as a PNG of the run's size, its shape where the 1280 x 720 movie

@@ -1,5 +1,6 @@
 #include "StandardGame/UI/SG_QuillaneRender.h"
 
+#include "Memory/MEM_PoolTable.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
@@ -380,8 +381,15 @@ void DrawRasterisedShape(const qlnRasterisedShape* shape, const qlnRenderParamet
         pmMatrixStack_PopMatrix();
         return;
     }
-    // The walker keeps its state in the edges: it walks a copy.
+    // The walker keeps its state in the edges: it walks a copy. The copy's storage is the drawing
+    // thread's for the rest of the run, so it grows in the root pool, never in the pool of the
+    // screen or load that happens to draw first (that pool could not be empty at its end).
     static thread_local std::vector<qlnEdge> edges;
+    if (edges.capacity() < edgeCount)
+    {
+        const memRootPoolScope root;
+        edges.reserve(qlnRasterisedShape::MaxEdges);
+    }
     edges.assign(shape->GetEdges().begin(), shape->GetEdges().begin() + ptrdiff_t(edgeCount));
     qlnScanlineWalker walker(edges);
 
