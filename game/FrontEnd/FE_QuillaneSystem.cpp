@@ -133,12 +133,6 @@ const muloQuillaneSystemServices kDefaultServices = {&DefaultRequest,  &DefaultS
                                                      &fiWad_IsOpen,          &DefaultOpenWad,
                                                      &fiCloseWad};
 
-struct TexturePack
-{
-    pmTexturePack* pack;
-    uint8_t* memory;
-    uint8_t* video;
-};
 
 struct State
 {
@@ -159,7 +153,7 @@ struct State
     qlnAnimation* libraryAnimation = nullptr;
     const meFontList* fontList = nullptr;
     crStringTable* networkErrors = nullptr;
-    std::map<crString, TexturePack> texturePacks;
+    std::map<crString, muloTexturePackLoad> texturePacks;
 };
 State s;
 
@@ -746,19 +740,22 @@ void muloQuillaneSystem_CacheTexturePack(const char* file)
         return;
     char chunk[fiMaxPath];
     crCStr_Format(chunk, sizeof(chunk), "%s.w32.chunk", name.c_str());
-    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
-    TexturePack entry;
-    entry.memory = new uint8_t[std::max<uint32_t>(sizes.first, 1)];
-    entry.video = new uint8_t[std::max<uint32_t>(sizes.second, 1)];
-    entry.pack = pmTexturePack_LoadAsync(chunk, entry.memory, entry.video, 0);
-    s.texturePacks.emplace(name, entry);
+    s.texturePacks.emplace(name, muloQuillaneSystem_LoadTexturePackChunk(chunk));
 }
 
-namespace
+muloTexturePackLoad muloQuillaneSystem_LoadTexturePackChunk(const char* chunk)
 {
-void ReleaseTexturePack(TexturePack& entry, bool drawLoadAnimation)
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
+    muloTexturePackLoad load;
+    load.memory = new uint8_t[std::max<uint32_t>(sizes.first, 1)];
+    load.video = new uint8_t[std::max<uint32_t>(sizes.second, 1)];
+    load.pack = pmTexturePack_LoadAsync(chunk, load.memory, load.video, 0);
+    return load;
+}
+
+void muloQuillaneSystem_ReleaseTexturePackChunk(muloTexturePackLoad& load, bool drawLoadAnimation)
 {
-    while (entry.pack != nullptr && !pmTexturePack_IsDone(entry.pack) && !pmTexturePack_HasFailed(entry.pack))
+    while (load.pack != nullptr && !pmTexturePack_IsDone(load.pack) && !pmTexturePack_HasFailed(load.pack))
     {
         syThread_Yield();
         Services().update();
@@ -766,19 +763,19 @@ void ReleaseTexturePack(TexturePack& entry, bool drawLoadAnimation)
         if (drawLoadAnimation)
             muloQuillaneSystem_UpdateLoadAnimation(false);
     }
-    if (entry.pack != nullptr)
-        pmTexturePack_Destroy(entry.pack);
-    delete[] entry.memory;
-    delete[] entry.video;
+    if (load.pack != nullptr)
+        pmTexturePack_Destroy(load.pack);
+    delete[] load.memory;
+    delete[] load.video;
+    load = muloTexturePackLoad();
 }
-} // namespace
 
 void muloQuillaneSystem_UncacheTexturePack(const char* file)
 {
     const auto entry = s.texturePacks.find(crString(file != nullptr ? file : ""));
     if (entry == s.texturePacks.end())
         return;
-    ReleaseTexturePack(entry->second, false);
+    muloQuillaneSystem_ReleaseTexturePackChunk(entry->second, false);
     s.texturePacks.erase(entry);
 }
 
@@ -791,7 +788,7 @@ bool muloQuillaneSystem_IsTexturePackLoaded(const char* file)
 void muloQuillaneSystem_UncacheAllTexturePacks()
 {
     for (auto& entry : s.texturePacks)
-        ReleaseTexturePack(entry.second, true);
+        muloQuillaneSystem_ReleaseTexturePackChunk(entry.second, true);
     s.texturePacks.clear();
 }
 

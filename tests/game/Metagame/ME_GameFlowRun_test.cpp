@@ -381,6 +381,8 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
     // Each screen's first frame as a PNG of the run's size, its shape where the 1280 x 720 movie
     // places it scaled onto the 640 x 360 frame: teststart's panel (0xE0C040) at 200..440 x
     // 140..220, testsecond's bar (0x40D060) at 80..560 x 160..200; outside them the cleared frame.
+    // Over both, the pointer: the developer pack's white "cursorarrow" as a 42 x 42 square from the
+    // frame's centre (no screen stored a position yet, and the second starts where the first left it).
     const struct
     {
         const char* movie;
@@ -393,7 +395,10 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
                   {"frontend/testsecond.qla", 320, 180, {0x40, 0xD0, 0x60}},
                   {"frontend/testsecond.qla", 85, 195, {0x40, 0xD0, 0x60}},
                   {"frontend/testsecond.qla", 320, 150, {0, 0, 0}},
-                  {"frontend/testsecond.qla", 565, 180, {0, 0, 0}}};
+                  {"frontend/testsecond.qla", 565, 180, {0, 0, 0}},
+                  {"frontend/teststart.qla", 341, 205, {0xFF, 0xFF, 0xFF}},
+                  {"frontend/testsecond.qla", 341, 205, {0xFF, 0xFF, 0xFF}},
+                  {"frontend/testsecond.qla", 341, 230, {0, 0, 0}}};
     for (const char* movie : {"frontend/teststart.qla", "frontend/testsecond.qla"})
     {
         const std::string png = FirstFramePng(run.output, movie);
