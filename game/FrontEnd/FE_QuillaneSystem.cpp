@@ -153,7 +153,7 @@ struct State
     qlnAnimation* libraryAnimation = nullptr;
     const meFontList* fontList = nullptr;
     crStringTable* networkErrors = nullptr;
-    std::map<crString, muloTexturePackLoad> texturePacks;
+    std::map<crString, pmTexturePackChunk> texturePacks;
 };
 State s;
 
@@ -740,20 +740,10 @@ void muloQuillaneSystem_CacheTexturePack(const char* file)
         return;
     char chunk[fiMaxPath];
     crCStr_Format(chunk, sizeof(chunk), "%s.w32.chunk", name.c_str());
-    s.texturePacks.emplace(name, muloQuillaneSystem_LoadTexturePackChunk(chunk));
+    s.texturePacks[name].Load(chunk);
 }
 
-muloTexturePackLoad muloQuillaneSystem_LoadTexturePackChunk(const char* chunk)
-{
-    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
-    muloTexturePackLoad load;
-    load.memory = new uint8_t[std::max<uint32_t>(sizes.first, 1)];
-    load.video = new uint8_t[std::max<uint32_t>(sizes.second, 1)];
-    load.pack = pmTexturePack_LoadAsync(chunk, load.memory, load.video, 0);
-    return load;
-}
-
-void muloQuillaneSystem_ReleaseTexturePackChunk(muloTexturePackLoad& load, bool drawLoadAnimation)
+void muloQuillaneSystem_ReleaseTexturePackChunk(pmTexturePackChunk& load, bool drawLoadAnimation)
 {
     while (load.pack != nullptr && !pmTexturePack_IsDone(load.pack) && !pmTexturePack_HasFailed(load.pack))
     {
@@ -763,11 +753,7 @@ void muloQuillaneSystem_ReleaseTexturePackChunk(muloTexturePackLoad& load, bool 
         if (drawLoadAnimation)
             muloQuillaneSystem_UpdateLoadAnimation(false);
     }
-    if (load.pack != nullptr)
-        pmTexturePack_Destroy(load.pack);
-    delete[] load.memory;
-    delete[] load.video;
-    load = muloTexturePackLoad();
+    load.Release();
 }
 
 void muloQuillaneSystem_UncacheTexturePack(const char* file)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "PM_TexturePackChunk.h"
 #include "String/CR_String.h"
 #include "UI/Resources/QLN_RenderParameters.h"
 
@@ -95,17 +96,9 @@ bool muloQuillaneSystem_HasNetworkErrorStrings();
 qlnAnimation* muloQuillaneSystem_GetSharedLibraryAnimation(const char* name);
 void muloQuillaneSystem_ReleaseSharedLibraryAnimation(qlnAnimation* library);
 
-// A texture pack loading into buffers of its own (main and video memory parts, from the current
-// pool); the release waits for the load to end (drawing the loading animation when asked).
-struct pmTexturePack;
-struct muloTexturePackLoad
-{
-    pmTexturePack* pack = nullptr;
-    uint8_t* memory = nullptr;
-    uint8_t* video = nullptr;
-};
-muloTexturePackLoad muloQuillaneSystem_LoadTexturePackChunk(const char* chunk);
-void muloQuillaneSystem_ReleaseTexturePackChunk(muloTexturePackLoad& load, bool drawLoadAnimation);
+// Releases a texture pack once its read has ended, pumping the file system meanwhile (and
+// drawing the loading animation when asked).
+void muloQuillaneSystem_ReleaseTexturePackChunk(pmTexturePackChunk& load, bool drawLoadAnimation);
 
 // Texture packs the front-end flow caches (file: the pack's name without ".w32.chunk").
 void muloQuillaneSystem_CacheTexturePack(const char* file);

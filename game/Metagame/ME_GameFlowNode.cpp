@@ -319,7 +319,7 @@ void meGameFlowNode::StartFrontEnd()
     qlnAddGlobalMethod("isEnterButtonCircle", pdrOperand(&s_meGameFlowNodeEnterButtonCircle));
     if (m_developerPack.pack == nullptr)
     {
-        m_developerPack = muloQuillaneSystem_LoadTexturePackChunk("images/greenscreen.texpack.w32.chunk");
+        m_developerPack.Load("images/greenscreen.texpack.w32.chunk");
         static const char* const kNames[kDeveloperTextureCount] = {"cursorarrow", "btnback", "slider", "slidermv",
                                                                    "arrow"};
         for (uint32_t i = 0; i < kDeveloperTextureCount; ++i)
