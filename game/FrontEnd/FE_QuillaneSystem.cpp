@@ -133,7 +133,6 @@ const muloQuillaneSystemServices kDefaultServices = {&DefaultRequest,  &DefaultS
                                                      &fiWad_IsOpen,          &DefaultOpenWad,
                                                      &fiCloseWad};
 
-
 struct State
 {
     const muloQuillaneSystemServices* services = &kDefaultServices;
