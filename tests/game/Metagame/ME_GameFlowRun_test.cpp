@@ -145,10 +145,25 @@ std::string FirstMissingInOrder(const std::string& text, const std::vector<std::
 
 // The runs below load "demo_dogfight", a mission whose placements the demo data's global records
 // cover.
+TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
+{
+    twScopedTempDir directory;
+    const ProgramRun run = RunTarnwing({"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-frames", "20"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
+                                              "meInGameFlowNode - loading mission <demo_dogfight>",
+                                              "meInGameFlowNode - mission <demo_dogfight> loaded",
+                                              "coGame::Run - active flow: root > InGame",
+                                              "coGame::Run - stopped after 20 frame(s) by the frame limit",
+                                              "coGame::Shutdown - render device"}),
+              "");
+    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+}
+
 // A run stopped by its frame limit inside the mission is the program's quit: the mission's
 // teardown at shutdown does not start the front end again (after the front end has gone), so no
 // pool keeps what that start would load. With and without sound.
-TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
+TEST(TarnwingMission, AMissionStoppedByItsFrameLimitStartsNoFrontEndAndLeavesNoPoolBehind)
 {
     struct Case
     {
