@@ -121,6 +121,15 @@ bool coGame_IsQuitting()
     return environment != nullptr && environment->IsShuttingDown();
 }
 
+// Whatever ended the run (the quit flag, the quit message, the frame limit), the flow's stop and
+// teardown are the program's quit: no node starts anything on the way out (the front end after
+// a mission, after the front end itself has gone).
+void coGame_MarkQuitting()
+{
+    if (enEnvironment* environment = enEnvironment_GetInstance())
+        environment->SetShuttingDown();
+}
+
 const char* coGame_OptionValue(const char* name)
 {
     const enEnvironment* environment = enEnvironment_GetInstance();
@@ -702,6 +711,7 @@ coRunEnd coGame::Run()
     if (m_profileFrames)
         coFrameProfile_Log(m_frameProfile);
 
+    coGame_MarkQuitting();
     m_rootNode->Stop();
     Shutdown();
     return end;
@@ -874,6 +884,7 @@ bool coGame::Update()
 
 void coGame::Shutdown()
 {
+    coGame_MarkQuitting();
     // Each step undoes one made object; after a failed start-up the rest are skipped.
     if (m_frontEndStarted)
         ShutdownFrontEnd();

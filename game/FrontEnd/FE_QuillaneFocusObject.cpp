@@ -19,12 +19,15 @@
 #include "FrontEnd/FE_FrontEndManager.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "Input/CTL_Devices.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "PM_Draw.h"
 #include "PM_RenderControl.h"
 #include "PM_Screenshot.h"
+#include "PM_Texture.h"
 #include "PM_TexturePack.h"
 #include "PM_Viewport.h"
 #include "Scripting/PDR_NativeMethod.h"
@@ -54,14 +57,17 @@ constexpr uint32_t kPlaneStats = 18;
 
 uint32_t s_actionSounds = 0;
 
-qlnRenderParameters SizeParameters(float width, float height)
+// The sizes the pointer's position is converted with, as the render control has them now.
+sgCursorScreen feScreenCursorSizes()
 {
-    qlnRenderParameters parameters;
-    parameters.m_hasMatrix = true;
-    parameters.m_hasColourTransform = true;
-    parameters.m_scaleX = width;
-    parameters.m_scaleY = height;
-    return parameters;
+    sgCursorScreen screen;
+    screen.backBufferWidth = float(pmRenderControl_GetBackBufferWidth());
+    screen.backBufferHeight = float(pmRenderControl_GetBackBufferHeight());
+    screen.widescreenWidth = float(pmRenderControl_GetWidescreenWidth());
+    screen.widescreenHeight = float(pmRenderControl_GetWidescreenHeight());
+    screen.viewportWidth = float(pmRenderControl_GetViewportWidth());
+    screen.viewportHeight = float(pmRenderControl_GetViewportHeight());
+    return screen;
 }
 
 bool feScreenSoundEnabled()
@@ -203,13 +209,37 @@ muloQuillaneFocusObject::muloQuillaneFocusObject(fwFlowNode* owner, const char* 
     {
         m_animation = muloQuillaneSystem_LoadMovie(movie, true, true);
         if (qlnInstanceManager* instances = qlnInstanceManager::GetInstance())
-            m_stage = instances->CreateStage(m_animation, SizeParameters(width, height));
+            m_stage = instances->CreateStage(m_animation, muloQuillaneSystem_MovieParameters(m_animation, width, height));
         if (m_stage != nullptr)
             m_stage->SetStateFlag(false);
         m_commands = std::make_unique<utlLinearAllocator>();
         m_commands->Init(kCommandBytes);
         m_commands->Reset();
     }
+    // The pointer starts where the last screen left it (the back buffer's centre before any did),
+    // and listens from now on; its image is the developer pack's "cursorarrow".
+    const float backBufferWidth = float(pmRenderControl_GetBackBufferWidth());
+    const float backBufferHeight = float(pmRenderControl_GetBackBufferHeight());
+    const meGameState* state = meGameState::GetInstance();
+    const bool saved = state != nullptr && state->cursorX >= 0.0f && state->cursorY >= 0.0f;
+    m_cursor.Init(saved ? state->cursorX : backBufferWidth * 0.5f, saved ? state->cursorY : backBufferHeight * 0.5f);
+    sgCursor::Callback press;
+    press.user = this;
+    press.callback = [](void* screen, sgCursor*) { static_cast<muloQuillaneFocusObject*>(screen)->OnCursorPressed(); };
+    sgCursor::Callback release;
+    release.user = this;
+    release.callback = [](void* screen, sgCursor*) {
+        static_cast<muloQuillaneFocusObject*>(screen)->OnCursorReleased();
+    };
+    sgCursor::Callback move;
+    move.user = this;
+    move.callback = [](void* screen, sgCursor*) { static_cast<muloQuillaneFocusObject*>(screen)->OnCursorMoved(); };
+    m_cursor.SetCallbacks(press, release, move);
+    if (twInputManager* input = twInputManager::GetInstance())
+        if (ctlSignalManager* signals = input->GetSignalManager(0))
+            ConnectCursor(*signals);
+    m_cursorTexture = pmTexture_CreateNamed("cursorarrow");
+    m_cursor.SetBounds(backBufferWidth, backBufferHeight);
     qlnAddGlobalMethod("getLocalisedString", pdrOperand(&s_getLocalisedString));
     qlnAddGlobalMethod("toUppercase", pdrOperand(&s_toUppercase));
     if (fwMetaValues* values = fwMetaValues::GetInstance())
@@ -220,6 +250,10 @@ muloQuillaneFocusObject::~muloQuillaneFocusObject()
 {
     qlnRemoveGlobalMethod("getLocalisedString");
     qlnRemoveGlobalMethod("toUppercase");
+    if (m_cursorTexture != nullptr)
+        pmTexture_Destroy(m_cursorTexture);
+    m_cursorTexture = nullptr;
+    m_cursor.Disconnect();
     m_bindings.DisconnectAll();
     if (m_stage != nullptr)
         m_stage->Release();
@@ -296,6 +330,7 @@ void muloQuillaneFocusObject::UpdateScreen()
         m_stage->Update();
         m_stage->SetStateValue(0);
     }
+    m_cursor.SetBounds(float(pmRenderControl_GetBackBufferWidth()), float(pmRenderControl_GetBackBufferHeight()));
 }
 
 void muloQuillaneFocusObject::RenderScreen()
@@ -306,11 +341,7 @@ void muloQuillaneFocusObject::RenderScreen()
     {
         const float width = float(pmRenderControl_GetWidescreenWidth());
         const float height = float(pmRenderControl_GetWidescreenHeight());
-        // The movie's shapes are in its own units: the root transform maps the movie's size onto the frame.
-        const float movieWidth = m_animation != nullptr && m_animation->m_width > 0.0f ? m_animation->m_width : width;
-        const float movieHeight =
-            m_animation != nullptr && m_animation->m_height > 0.0f ? m_animation->m_height : height;
-        m_stage->SetRenderParameters(SizeParameters(width / movieWidth, height / movieHeight));
+        m_stage->SetRenderParameters(muloQuillaneSystem_MovieParameters(m_animation, width, height));
         m_commands->Reset();
         m_stage->BuildRootScene(m_commands.get(), width, height);
         if (core != nullptr && viewport != nullptr)
@@ -322,6 +353,53 @@ void muloQuillaneFocusObject::RenderScreen()
     }
     if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
         profiles->DrawSaveIndicator();
+    DrawCursor();
+}
+
+bool muloQuillaneFocusObject::IsCursorShown()
+{
+    return ctl_IsMouseEnabled() && ctl_IsMouseAcquired();
+}
+
+void muloQuillaneFocusObject::DrawCursor() const
+{
+    pmViewport* viewport = pmViewportStack_GetTop();
+    if (!IsCursorShown() || viewport == nullptr || sgQuillane::Core::GetInstance() == nullptr)
+        return;
+    // In the UI area, where the stage is drawn (the position is the back buffer's).
+    float x = 0.0f;
+    float y = 0.0f;
+    m_cursor.ToUIPosition(feScreenCursorSizes(), x, y);
+    sgQuillane::BeginUIViewport(viewport);
+    sgQuillane::DrawTexturedRectangle(m_cursorTexture, 0xFFFFFFFFu, x, y, x + kCursorSize, y + kCursorSize);
+    sgQuillane::EndUIViewport(viewport);
+    pmImmediate2D_SetShader(nullptr);
+}
+
+void muloQuillaneFocusObject::OnCursorPressed()
+{
+    if (m_stage != nullptr)
+        m_stage->ReceiveEvent(kCursorPressEvent, kCursorKey);
+}
+
+void muloQuillaneFocusObject::OnCursorReleased()
+{
+    if (m_stage == nullptr)
+        return;
+    if (feScreenSoundEnabled())
+    {
+        ++s_actionSounds;
+        aiSound_PlayFrontendActionSound(0);
+    }
+    m_stage->ReceiveEvent(kCursorReleaseEvent, kCursorKey);
+}
+
+void muloQuillaneFocusObject::OnCursorMoved()
+{
+    if (m_stage == nullptr)
+        return;
+    // The stage's pointer test (the shape under the pointer) is not built: the position is kept.
+    m_cursor.ToUIPosition(feScreenCursorSizes(), m_cursorUIX, m_cursorUIY);
 }
 
 bool muloQuillaneFocusObject::ConsumeIgnoreSound()
@@ -405,9 +483,20 @@ void muloQuillaneFocusObject::ConnectInput()
         m_bindings.Connect(*signals, kInputs[index].signal, this, kHandlers[index], 0);
 }
 
+void muloQuillaneFocusObject::ConnectCursor(ctlSignalInterface& signals)
+{
+    m_cursor.Connect(signals, 0);
+}
+
 void muloQuillaneFocusObject::DisconnectInput()
 {
     m_bindings.DisconnectAll();
+    // The next screen's pointer starts here.
+    if (meGameState* state = meGameState::GetInstance())
+    {
+        state->cursorX = m_cursor.GetX();
+        state->cursorY = m_cursor.GetY();
+    }
 }
 
 int32_t muloQuillaneFocusObject::OnHookFunction(const char* hook, void* behaviour, int32_t)

@@ -9,10 +9,13 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "Input/SignalManager/CTL_InputConnectionSet.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "StandardGame/SG_Cursor.h"
 #include "UI/Core/QLN_Hook.h"
 
 class qlnAnimation;
 class qlnStage;
+struct pmTexture;
 class utlLinearAllocator;
 class muloQuillaneFocusObjectBehaviour;
 
@@ -37,6 +40,12 @@ public:
     static constexpr float kStickThreshold = 0.9f;
     // The movies' "toUppercase" keeps at most this many characters.
     static constexpr size_t kUppercaseLength = 127;
+    // The pointer's image: "cursorarrow" as a square of this many pixels from its position.
+    static constexpr float kCursorSize = 42.0f;
+    // The stage events of the pointer's button: down, up (with the pointer's key code).
+    static constexpr int32_t kCursorPressEvent = 13;
+    static constexpr int32_t kCursorReleaseEvent = 12;
+    static constexpr int32_t kCursorKey = 14;
     enum Axis : uint32_t
     {
         Axis_LeftX = 0,
@@ -64,9 +73,15 @@ public:
     virtual bool OnInputDigital(uint32_t input, const ctlInputData& data);
     virtual bool OnInputStick(Axis axis, const ctlInputData& data);
     virtual bool OnInputPlaneStats(const ctlInputData& data) { return data.IsReleased(); }
+    // The pointer's button went down or up, the pointer moved.
+    virtual void OnCursorPressed();
+    virtual void OnCursorReleased();
+    virtual void OnCursorMoved();
 
     void ConnectInput();
     void DisconnectInput();
+    // The pointer's three signals (the constructor connects the input manager's, priority 0).
+    void ConnectCursor(ctlSignalInterface& signals);
 
     // Reads "feIgnoreSound", sets it to "false"; true unless it was "true".
     static bool ConsumeIgnoreSound();
@@ -80,6 +95,12 @@ public:
     bool GetStickLatch(Axis axis) const { return m_latches[axis]; }
     uint32_t GetFrameCount() const { return m_frames; }
     size_t GetConnectionCount() const { return m_bindings.GetLinkedCount(); }
+    const sgCursor& GetCursor() const { return m_cursor; }
+    // The pointer's last position inside the UI area (where the stage is drawn).
+    float GetCursorUIX() const { return m_cursorUIX; }
+    float GetCursorUIY() const { return m_cursorUIY; }
+    // The input module holds the mouse: the pointer is drawn.
+    static bool IsCursorShown();
 
     // Action sounds played by front-end screens since program start (tests).
     static uint32_t GetActionSoundCount();
@@ -97,6 +118,7 @@ private:
 
     // With the option "screenshotscreens": the frame just presented as PNG.
     void WriteFirstFrame() const;
+    void DrawCursor() const;
 
     fwFlowNode* m_owner;
     crString m_movie;
@@ -111,6 +133,10 @@ private:
     bool m_latches[Axis_Count] = {};
     ctlInputConnectionSet m_bindings;
     uint32_t m_frames = 0;
+    sgCursor m_cursor;
+    pmTexture* m_cursorTexture = nullptr;
+    float m_cursorUIX = 0.0f;
+    float m_cursorUIY = 0.0f;
 };
 
 class muloQuillaneFocusObjectBehaviour : public fwFlowNodeBehaviour

@@ -121,17 +121,17 @@ void DefaultRelease(const char* path)
         fiCachedFile_Release(path);
 }
 
+bool DefaultOpenWad(const char* name)
+{
+    return fiOpenWad(name, false) > 0;
+}
+
 const muloQuillaneSystemServices kDefaultServices = {&DefaultRequest,  &DefaultStatus,
                                                      &fiCachedFile_IsKnown,  &DefaultRelease,
                                                      &DefaultUpdate,         &fiAsync_GetChunkSize,
-                                                     &DefaultNow,            &DefaultIsMainThread};
-
-struct TexturePack
-{
-    pmTexturePack* pack;
-    uint8_t* memory;
-    uint8_t* video;
-};
+                                                     &DefaultNow,            &DefaultIsMainThread,
+                                                     &fiWad_IsOpen,          &DefaultOpenWad,
+                                                     &fiCloseWad};
 
 struct State
 {
@@ -152,7 +152,7 @@ struct State
     qlnAnimation* libraryAnimation = nullptr;
     const meFontList* fontList = nullptr;
     crStringTable* networkErrors = nullptr;
-    std::map<crString, TexturePack> texturePacks;
+    std::map<crString, pmTexturePackChunk> texturePacks;
 };
 State s;
 
@@ -206,14 +206,27 @@ void SetProfileFrameFlag(bool on)
         profiles->SetDrawIndicator(on);
 }
 
-qlnRenderParameters WidescreenParameters()
+qlnRenderParameters LoadAnimationParameters()
 {
-    qlnRenderParameters parameters;
-    parameters.m_hasMatrix = true;
-    parameters.m_hasColourTransform = true;
-    parameters.m_scaleX = float(pmRenderControl_GetWidescreenWidth());
-    parameters.m_scaleY = float(pmRenderControl_GetWidescreenHeight());
-    return parameters;
+    return muloQuillaneSystem_MovieParameters(s.loadAnimation, float(pmRenderControl_GetWidescreenWidth()),
+                                              float(pmRenderControl_GetWidescreenHeight()));
+}
+
+bool WadIsOpen()
+{
+    return Services().isWadOpen == nullptr || Services().isWadOpen();
+}
+
+void OpenWad(const char* name)
+{
+    if (Services().openWad != nullptr)
+        Services().openWad(name);
+}
+
+void CloseWad()
+{
+    if (Services().closeWad != nullptr)
+        Services().closeWad();
 }
 
 crString LanguagePath(const char* format)
@@ -367,6 +380,18 @@ qlnAnimation* muloQuillaneSystem_NullWhenEmpty(qlnAnimation* movie)
     return movie;
 }
 
+qlnRenderParameters muloQuillaneSystem_MovieParameters(const qlnAnimation* movie, float width, float height)
+{
+    const float movieWidth = movie != nullptr && movie->m_width > 0.0f ? movie->m_width : width;
+    const float movieHeight = movie != nullptr && movie->m_height > 0.0f ? movie->m_height : height;
+    qlnRenderParameters parameters;
+    parameters.m_hasMatrix = true;
+    parameters.m_hasColourTransform = true;
+    parameters.m_scaleX = movieWidth > 0.0f ? width / movieWidth : 1.0f;
+    parameters.m_scaleY = movieHeight > 0.0f ? height / movieHeight : 1.0f;
+    return parameters;
+}
+
 void muloQuillaneSystem_InitialiseLoadAnimation()
 {
     coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
@@ -378,7 +403,7 @@ void muloQuillaneSystem_InitialiseLoadAnimation()
     {
         s.loadAnimation = muloQuillaneSystem_LoadMovie(kLoadAnimationMovie, true, false);
         if (qlnInstanceManager* instances = qlnInstanceManager::GetInstance())
-            s.loadStage = instances->CreateStage(s.loadAnimation, WidescreenParameters());
+            s.loadStage = instances->CreateStage(s.loadAnimation, LoadAnimationParameters());
         if (s.loadStage != nullptr)
             s.loadStage->SetStateFlag(false);
         s.loadCommands = std::make_unique<utlLinearAllocator>();
@@ -462,10 +487,10 @@ void muloQuillaneSystem_DrawLoadAnimation()
 {
     if (s.loadStage == nullptr || s.loadCommands == nullptr)
         return;
-    const qlnRenderParameters parameters = WidescreenParameters();
-    s.loadStage->SetRenderParameters(parameters);
+    s.loadStage->SetRenderParameters(LoadAnimationParameters());
     s.loadCommands->Reset();
-    s.loadStage->BuildRootScene(s.loadCommands.get(), parameters.m_scaleX, parameters.m_scaleY);
+    s.loadStage->BuildRootScene(s.loadCommands.get(), float(pmRenderControl_GetWidescreenWidth()),
+                                float(pmRenderControl_GetWidescreenHeight()));
     sgQuillane::Core* core = sgQuillane::Core::GetInstance();
     pmViewport* viewport = pmViewportStack_GetTop();
     if (core == nullptr || viewport == nullptr)
@@ -479,8 +504,9 @@ void muloQuillaneSystem_RequestGlobalWad()
 {
     if (s.started)
         return;
-    // The game runs from loose files: only the option asks for the cached wad.
-    if (!enEnvironment_HasOption("teststartupwads"))
+    // The front end's files are in the start-up WAD while it is open; a mission closes it, and the
+    // way back then reads them from the global wad (the option asks for it always).
+    if (!enEnvironment_HasOption("teststartupwads") && WadIsOpen())
     {
         s.globalWadCached = false;
         return;
@@ -512,7 +538,7 @@ bool muloQuillaneSystem_OpenGlobalWad(bool showProgress)
             crLog_Error("IO Error streaming feglobal.wad\n");
             return false;
         }
-        fiOpenWad("wads/feglobal", false);
+        OpenWad("wads/feglobal");
     }
     fiBeginBlock("feglobal");
     return true;
@@ -547,7 +573,7 @@ void muloQuillaneSystem_Start(int32_t libraryKind)
         s.pendingLibraryKind = 2;
         if (s.globalWadCached)
         {
-            fiCloseWad();
+            CloseWad();
             Services().release(kGlobalWad);
             s.globalWadCached = false;
         }
@@ -676,6 +702,11 @@ void muloQuillaneSystem_ReleaseNetworkErrorStrings()
     s.networkErrors = nullptr;
 }
 
+bool muloQuillaneSystem_IsGlobalWadRequested()
+{
+    return s.globalWadCached;
+}
+
 bool muloQuillaneSystem_IsStarted()
 {
     return s.started;
@@ -708,19 +739,12 @@ void muloQuillaneSystem_CacheTexturePack(const char* file)
         return;
     char chunk[fiMaxPath];
     crCStr_Format(chunk, sizeof(chunk), "%s.w32.chunk", name.c_str());
-    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk);
-    TexturePack entry;
-    entry.memory = new uint8_t[std::max<uint32_t>(sizes.first, 1)];
-    entry.video = new uint8_t[std::max<uint32_t>(sizes.second, 1)];
-    entry.pack = pmTexturePack_LoadAsync(chunk, entry.memory, entry.video, 0);
-    s.texturePacks.emplace(name, entry);
+    s.texturePacks[name].Load(chunk);
 }
 
-namespace
+void muloQuillaneSystem_ReleaseTexturePackChunk(pmTexturePackChunk& load, bool drawLoadAnimation)
 {
-void ReleaseTexturePack(TexturePack& entry, bool drawLoadAnimation)
-{
-    while (entry.pack != nullptr && !pmTexturePack_IsDone(entry.pack) && !pmTexturePack_HasFailed(entry.pack))
+    while (load.pack != nullptr && !pmTexturePack_IsDone(load.pack) && !pmTexturePack_HasFailed(load.pack))
     {
         syThread_Yield();
         Services().update();
@@ -728,19 +752,15 @@ void ReleaseTexturePack(TexturePack& entry, bool drawLoadAnimation)
         if (drawLoadAnimation)
             muloQuillaneSystem_UpdateLoadAnimation(false);
     }
-    if (entry.pack != nullptr)
-        pmTexturePack_Destroy(entry.pack);
-    delete[] entry.memory;
-    delete[] entry.video;
+    load.Release();
 }
-} // namespace
 
 void muloQuillaneSystem_UncacheTexturePack(const char* file)
 {
     const auto entry = s.texturePacks.find(crString(file != nullptr ? file : ""));
     if (entry == s.texturePacks.end())
         return;
-    ReleaseTexturePack(entry->second, false);
+    muloQuillaneSystem_ReleaseTexturePackChunk(entry->second, false);
     s.texturePacks.erase(entry);
 }
 
@@ -753,7 +773,7 @@ bool muloQuillaneSystem_IsTexturePackLoaded(const char* file)
 void muloQuillaneSystem_UncacheAllTexturePacks()
 {
     for (auto& entry : s.texturePacks)
-        ReleaseTexturePack(entry.second, true);
+        muloQuillaneSystem_ReleaseTexturePackChunk(entry.second, true);
     s.texturePacks.clear();
 }
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "PM_TexturePackChunk.h"
 #include "String/CR_String.h"
+#include "UI/Resources/QLN_RenderParameters.h"
 
 class qlnAnimation;
 class utlObjectFactory_Base;
@@ -23,6 +25,10 @@ struct muloQuillaneSystemServices
     uint32_t (*getChunkSize)(const char* chunkName);
     double (*now)();                         // seconds
     bool (*isMainThread)();
+    // The file system's one open WAD (null entries: a WAD is open, opening and closing do nothing).
+    bool (*isWadOpen)() = nullptr;
+    bool (*openWad)(const char* name) = nullptr; // name without ".wad.w32"
+    void (*closeWad)() = nullptr;
 };
 // The engine's services (the cached-file system, the tick clock, the main thread).
 const muloQuillaneSystemServices& muloQuillaneSystem_DefaultServices();
@@ -48,6 +54,10 @@ qlnAnimation* muloQuillaneSystem_LoadMovie(const char* name, bool waitForCache, 
 void muloQuillaneSystem_DeleteMovie(qlnAnimation* movie);
 // The movie, or null (the movie deleted) when it loaded empty.
 qlnAnimation* muloQuillaneSystem_NullWhenEmpty(qlnAnimation* movie);
+// The root transform that draws a movie's stage over a frame of width x height: the movie's
+// shapes are in its own units, so its size is scaled onto the frame (a movie without a size is
+// taken to be the frame's size).
+qlnRenderParameters muloQuillaneSystem_MovieParameters(const qlnAnimation* movie, float width, float height);
 
 // Loading animation.
 void muloQuillaneSystem_InitialiseLoadAnimation();
@@ -60,8 +70,12 @@ bool muloQuillaneSystem_HasLoadAnimation();
 // Frames of the loading animation (advanced on the main thread) since program start.
 uint32_t muloQuillaneSystem_GetLoadAnimationFrameCount();
 
-// Global wad and start-up data.
+// Global wad and start-up data. The request is made while the front end's files are not open
+// (no WAD open: a mission closed the start-up WAD; or "teststartupwads"); the next Start, or a
+// Shutdown without one, releases it.
 void muloQuillaneSystem_RequestGlobalWad();
+// A global wad request is waiting for Start.
+bool muloQuillaneSystem_IsGlobalWadRequested();
 bool muloQuillaneSystem_OpenGlobalWad(bool showProgress);
 // Kind 0 help-text library, 1 multiplayer library.
 void muloQuillaneSystem_Start(int32_t libraryKind);
@@ -81,6 +95,10 @@ uint32_t muloQuillaneSystem_GetLibraryLoadCount();
 bool muloQuillaneSystem_HasNetworkErrorStrings();
 qlnAnimation* muloQuillaneSystem_GetSharedLibraryAnimation(const char* name);
 void muloQuillaneSystem_ReleaseSharedLibraryAnimation(qlnAnimation* library);
+
+// Releases a texture pack once its read has ended, pumping the file system meanwhile (and
+// drawing the loading animation when asked).
+void muloQuillaneSystem_ReleaseTexturePackChunk(pmTexturePackChunk& load, bool drawLoadAnimation);
 
 // Texture packs the front-end flow caches (file: the pack's name without ".w32.chunk").
 void muloQuillaneSystem_CacheTexturePack(const char* file);

@@ -19,6 +19,7 @@
 #include "Metagame/ME_NetworkFlowNode.h"
 #include "Network/NG_RudpInterface.h"
 #include "Network/NG_System.h"
+#include "PM_Texture.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -316,10 +317,25 @@ void meGameFlowNode::StartFrontEnd()
         crLog_Info("%s.xml not loaded, UI will not work\n", configuration);
     }
     qlnAddGlobalMethod("isEnterButtonCircle", pdrOperand(&s_meGameFlowNodeEnterButtonCircle));
+    if (m_developerPack.pack == nullptr)
+    {
+        m_developerPack.Load("images/greenscreen.texpack.w32.chunk");
+        static const char* const kNames[kDeveloperTextureCount] = {"cursorarrow", "btnback", "slider", "slidermv",
+                                                                   "arrow"};
+        for (uint32_t i = 0; i < kDeveloperTextureCount; ++i)
+            m_developerTextures[i] = pmTexture_CreateNamed(kNames[i]);
+    }
 }
 
 void meGameFlowNode::ShutdownFrontEnd()
 {
+    for (pmTexture*& texture : m_developerTextures)
+    {
+        if (texture != nullptr)
+            pmTexture_Destroy(texture);
+        texture = nullptr;
+    }
+    muloQuillaneSystem_ReleaseTexturePackChunk(m_developerPack, false);
     qlnRemoveGlobalMethod("isEnterButtonCircle");
     // An active front end stays (and goes with the root).
     if (m_frontEndNode != nullptr && RemoveChild(crString("FrontEnd")))

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include "FrontEnd/FE_QuillaneSystem.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
+
+struct pmTexture;
 
 class meInGameFlowNode;
 class meNetworkFlowNode;
@@ -80,6 +83,11 @@ private:
     meNetworkFlowNode* m_networkNode;
     meInGameFlowNode* m_inGameNode;
     fwFlowNode* m_frontEndNode = nullptr;
+    // The developer pack ("images/greenscreen.texpack") and its textures, from the front end's
+    // start to its shutdown: "cursorarrow", "btnback", "slider", "slidermv", "arrow".
+    pmTexturePackChunk m_developerPack;
+    static constexpr uint32_t kDeveloperTextureCount = 5;
+    pmTexture* m_developerTextures[kDeveloperTextureCount] = {};
     crString m_firstScreen;
     bool m_networkQuit = false;
 };

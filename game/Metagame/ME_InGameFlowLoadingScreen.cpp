@@ -218,11 +218,10 @@ bool gfxLoadingScreen::LoadScreen(uint32_t slot, const char* file, bool first)
         qlnInstanceManager* instances = qlnInstanceManager::GetInstance();
         if (m_movies[slot] != nullptr && instances != nullptr)
         {
-            qlnRenderParameters size;
-            size.m_hasMatrix = true;
-            size.m_scaleX = float(pmRenderControl_GetWidescreenWidth());
-            size.m_scaleY = float(pmRenderControl_GetWidescreenHeight());
-            m_stages[slot] = instances->CreateStage(m_movies[slot], size);
+            m_stages[slot] = instances->CreateStage(
+                m_movies[slot],
+                muloQuillaneSystem_MovieParameters(m_movies[slot], float(pmRenderControl_GetWidescreenWidth()),
+                                                   float(pmRenderControl_GetWidescreenHeight())));
             if (m_stages[slot] != nullptr)
                 m_stages[slot]->SetStateFlag(false);
         }
@@ -281,12 +280,7 @@ void gfxLoadingScreen::DrawStage(float width, float height)
     if (stage == nullptr || m_commands.GetCapacity() == 0)
         return;
     m_commands.Reset();
-    qlnRenderParameters viewport;
-    viewport.m_hasMatrix = true;
-    viewport.m_hasColourTransform = true;
-    viewport.m_scaleX = width;
-    viewport.m_scaleY = height;
-    stage->SetRenderParameters(viewport);
+    stage->SetRenderParameters(muloQuillaneSystem_MovieParameters(m_movies[m_slot], width, height));
     stage->BuildRootScene(&m_commands, width, height);
     sgQuillane::Core::WalkCommandBuffer(m_commands, &m_lastCommands);
 }

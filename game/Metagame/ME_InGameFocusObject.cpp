@@ -284,6 +284,10 @@ meInGameFocusObject::~meInGameFocusObject()
     WaitForSimulation();
     m_pauseScreen.reset();
     m_resultsScreen.reset();
+    // A load that stopped between the screens' request and their making leaves their movies
+    // requested: they go with the object.
+    if (m_screensCached && !m_screensCreated)
+        ReleaseScreenFiles();
     DisconnectActions();
     if (m_jumpingClock)
         crTime_SetCounterSource(nullptr);
@@ -1312,6 +1316,15 @@ void meInGameFocusObject::CacheScreens(int32_t poolType)
         meMissionFile_Request(CachedFileOf(WinLoseMovie()).c_str());
     m_screensCached = true;
     m_screensLoading = true;
+}
+
+void meInGameFocusObject::ReleaseScreenFiles()
+{
+    meMissionFile_Release(kPauseScreenFile);
+    meMissionFile_Release(kPlaneSelectFile);
+    meMissionFile_Release(CachedFileOf(WinLoseMovie()).c_str());
+    m_screensCached = false;
+    m_screensLoading = false;
 }
 
 bool meInGameFocusObject::CreateScreens()

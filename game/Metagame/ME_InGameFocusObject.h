@@ -181,6 +181,8 @@ private:
     float m_networkEndStart = -1.0f;
     static bool s_scoreboardRequested;
     static bool s_statisticsSynchronised;
+    // Releases the screens' requested movies (a load that stopped before the screens were made).
+    void ReleaseScreenFiles();
     bool m_screensLoading = false;
     bool m_screensCached = false;
     bool m_screensCreated = false;

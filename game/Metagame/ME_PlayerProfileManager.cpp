@@ -117,11 +117,9 @@ bool mePlayerProfileManager::CreateSaveIndicator(qlnAnimation* movie)
         muloQuillaneSystem_DeleteMovie(movie);
         return false;
     }
-    qlnRenderParameters size;
-    size.m_hasMatrix = true;
-    size.m_scaleX = float(pmRenderControl_GetWidescreenWidth());
-    size.m_scaleY = float(pmRenderControl_GetWidescreenHeight());
-    m_indicatorStage = instances->CreateStage(movie, size);
+    m_indicatorStage = instances->CreateStage(
+        movie, muloQuillaneSystem_MovieParameters(movie, float(pmRenderControl_GetWidescreenWidth()),
+                                                  float(pmRenderControl_GetWidescreenHeight())));
     if (m_indicatorStage == nullptr)
     {
         muloQuillaneSystem_DeleteMovie(movie);
@@ -150,12 +148,7 @@ bool mePlayerProfileManager::DrawSaveIndicator()
     const float width = float(pmRenderControl_GetWidescreenWidth());
     const float height = float(pmRenderControl_GetWidescreenHeight());
     m_indicatorCommands->Reset();
-    qlnRenderParameters viewport;
-    viewport.m_hasMatrix = true;
-    viewport.m_hasColourTransform = true;
-    viewport.m_scaleX = width;
-    viewport.m_scaleY = height;
-    m_indicatorStage->SetRenderParameters(viewport);
+    m_indicatorStage->SetRenderParameters(muloQuillaneSystem_MovieParameters(m_indicatorMovie, width, height));
     m_indicatorStage->BuildRootScene(m_indicatorCommands.get(), width, height);
     *m_indicatorWalk = sgQuillane::CommandWalk();
     sgQuillane::Core::WalkCommandBuffer(*m_indicatorCommands, m_indicatorWalk.get());

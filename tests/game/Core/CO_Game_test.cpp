@@ -152,6 +152,8 @@ TEST(CoGame, TheLoopEndsOnTheQuitMessageTheQuitFlagOrTheFrameLimit)
         EXPECT_EQ(fwSystemManager::GetInstance(), nullptr);
         EXPECT_FALSE(game.IsInitialised());
         EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - stopped after " + std::to_string(test.frames)));
+        // Every end is the program's quit: the flow was torn down with the quit flag set.
+        EXPECT_TRUE(enEnvironment_GetInstance()->IsShuttingDown());
     }
 }
 

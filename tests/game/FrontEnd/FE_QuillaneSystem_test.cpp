@@ -40,6 +40,10 @@ struct FakeFiles
     double roundSeconds = 0.01;
     int32_t knownQueries = 0;
     bool mainThread = true;
+    // The one open WAD: the start-up WAD before a mission, none after it.
+    bool wadOpen = true;
+    std::vector<std::string> wadOpens;
+    int32_t wadCloses = 0;
 
     // Files that are requested get these many rounds and this final status.
     int32_t nextRounds = 0;
@@ -92,8 +96,24 @@ bool FakeMainThread()
 {
     return g_files->mainThread;
 }
-const muloQuillaneSystemServices kFakeServices = {&FakeRequest, &FakeStatus,    &FakeKnown, &FakeRelease,
-                                                  &FakeUpdate,  &FakeChunkSize, &FakeNow,   &FakeMainThread};
+bool FakeWadOpen()
+{
+    return g_files->wadOpen;
+}
+bool FakeOpenWad(const char* name)
+{
+    g_files->wadOpens.push_back(name);
+    g_files->wadOpen = true;
+    return true;
+}
+void FakeCloseWad()
+{
+    ++g_files->wadCloses;
+    g_files->wadOpen = false;
+}
+const muloQuillaneSystemServices kFakeServices = {&FakeRequest, &FakeStatus,    &FakeKnown,      &FakeRelease,
+                                                  &FakeUpdate,  &FakeChunkSize, &FakeNow,        &FakeMainThread,
+                                                  &FakeWadOpen, &FakeOpenWad,   &FakeCloseWad};
 
 class FeQuillaneSystem : public ::testing::Test
 {
@@ -363,6 +383,56 @@ TEST_F(FeQuillaneSystem, ShutdownWithoutAStartWarnsAndStillReleasesTheCaches)
     muloQuillaneSystem_Shutdown();
     EXPECT_NE(log.Text().find("Trying to shutdown non-started QuillaneSystem"), std::string::npos);
     EXPECT_EQ(Count(m_files.releases, "frontend/early.qla.w32"), 1u);
+}
+
+// The global wad is asked for only where the front end's files are not open (a mission closed
+// the start-up WAD); the request is the UI system's until the next start or a shutdown without
+// one releases it, so nothing of it outlives the front end.
+TEST_F(FeQuillaneSystem, TheGlobalWadIsAskedForWithoutAnOpenWadAndReleasedByTheNextStartOrShutdown)
+{
+    struct Case
+    {
+        const char* name;
+        bool wadOpen;
+        bool start;         // Start (0) follows the request; else a shutdown without a start
+        size_t requests;    // of "wads/feglobal.wad.w32"
+        size_t opens;       // of "wads/feglobal"
+    };
+    const Case cases[] = {
+        {"start-up WAD open, then start", true, true, 0, 0},
+        {"no WAD open (back from a mission), then start", false, true, 1, 1},
+        {"no WAD open, shutdown without a start", false, false, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        objects->Clear();
+        AddFontList();
+        m_files = FakeFiles();
+        m_files.wadOpen = c.wadOpen;
+        m_files.nextRounds = 3;
+        muloQuillaneSystem_RequestGlobalWad();
+        EXPECT_EQ(muloQuillaneSystem_IsGlobalWadRequested(), c.requests != 0);
+        EXPECT_EQ(Count(m_files.requests, "wads/feglobal.wad.w32"), c.requests);
+        twLogCapture log;
+        if (c.start)
+        {
+            muloQuillaneSystem_Start(0);
+            ASSERT_TRUE(muloQuillaneSystem_IsStarted());
+            EXPECT_EQ(m_files.wadOpens, std::vector<std::string>(c.opens, "wads/feglobal"));
+            EXPECT_EQ(size_t(m_files.wadCloses), c.opens) << "the start closes the wad it opened";
+            // A started system asks for nothing more.
+            m_files.wadOpen = false;
+            muloQuillaneSystem_RequestGlobalWad();
+            EXPECT_EQ(Count(m_files.requests, "wads/feglobal.wad.w32"), c.requests);
+        }
+        EXPECT_EQ(Count(m_files.releases, "wads/feglobal.wad.w32"), c.start ? c.requests : 0u)
+            << "released by the start";
+        muloQuillaneSystem_Shutdown();
+        EXPECT_FALSE(muloQuillaneSystem_IsGlobalWadRequested());
+        EXPECT_EQ(Count(m_files.releases, "wads/feglobal.wad.w32"), c.requests) << "released once";
+        EXPECT_EQ(log.Text().find("Trying to shutdown non-started QuillaneSystem") != std::string::npos, !c.start);
+    }
 }
 
 namespace

@@ -21,12 +21,16 @@
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "GameFlow/FW_SystemManager.h"
+#include "Input/CTL_Devices.h"
+#include "Input/SignalManager/CTL_SignalName.h"
 #include "Metagame/ME_GameState.h"
 #include "Localisation/CR_StringTable.h"
 #include "Memory/MEM_GCPool.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Scripting/PDR_VirtualMachine.h"
+#include "PM_RenderControl.h"
+#include "PM_TestSupport.h"
 #include "TW_TestSupport.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 
@@ -220,6 +224,57 @@ TEST_F(FeScreenBase, AScreenWithoutFileHasNoStageYetRuns)
     EXPECT_TRUE(focus->OnInputDigital(0, Stick(1.0f))) << "handled, without a stage";
     screen->OnDeactivate();
     EXPECT_EQ(screen->GetFocusObject(), nullptr);
+}
+
+// The pointer moves by its axes over the back buffer (1280 x 1024 here, its UI area 1280 x 720
+// in the middle), and the next screen's pointer starts where the last screen's input went.
+TEST_F(FeScreenBase, ThePointerStartsWhereTheLastScreenLeftIt)
+{
+    pmTestControl control(pmBackEnd_Null, 1280, 1024);
+    ASSERT_NE(control.Get(), nullptr);
+    ASSERT_EQ(pmRenderControl_GetWidescreenHeight(), 720u);
+    ctlSignalInterface signals;
+    std::vector<ctlSignalHead*> heads;
+    for (const char* name : {"CursorXAxis", "CursorYAxis"})
+        heads.push_back(signals.AddSignal(ctlSignalName_GetIndex(crString(name))));
+    const auto send = [&heads](size_t axis, float value) {
+        const crString name("axis");
+        ctlInputData data;
+        data.name = &name;
+        data.value = value;
+        heads[axis]->Send(data);
+    };
+    const bool mouseEnabled = ctl_IsMouseEnabled();
+    const bool mouseAcquired = ctl_IsMouseAcquired();
+    {
+        muloQuillaneFocusObject first(&m_node, "", 1280.0f, 720.0f);
+        // Before any screen stored a position: the back buffer's centre.
+        EXPECT_EQ(first.GetCursor().GetX(), 640.0f);
+        EXPECT_EQ(first.GetCursor().GetY(), 512.0f);
+        first.ConnectCursor(signals);
+        send(0, -0.5f); // a fifth of the width per unit, to the right for a negative value
+        send(1, 0.25f); // a fifth of the height per unit, up for a positive value
+        EXPECT_EQ(first.GetCursor().GetX(), 768.0f);
+        EXPECT_EQ(first.GetCursor().GetY(), 460.8f);
+        first.DisconnectInput();
+    }
+    EXPECT_EQ(meGameState::GetInstance()->cursorX, 768.0f);
+    EXPECT_EQ(meGameState::GetInstance()->cursorY, 460.8f);
+    {
+        // The first screen's pointer went with it: nothing moves it any more.
+        send(0, 1.0f);
+        muloQuillaneFocusObject second(&m_node, "", 1280.0f, 720.0f);
+        EXPECT_EQ(second.GetCursor().GetX(), 768.0f);
+        EXPECT_EQ(second.GetCursor().GetY(), 460.8f);
+        // Drawn only while the input module holds the mouse.
+        ctl_SetMouseEnabled(true);
+        ctl_SetMouseAcquired(true);
+        EXPECT_TRUE(muloQuillaneFocusObject::IsCursorShown());
+        ctl_SetMouseAcquired(false);
+        EXPECT_FALSE(muloQuillaneFocusObject::IsCursorShown());
+    }
+    ctl_SetMouseEnabled(mouseEnabled);
+    ctl_SetMouseAcquired(mouseAcquired);
 }
 
 TEST_F(FeScreenBase, IgnoreSoundIsConsumedOnce)

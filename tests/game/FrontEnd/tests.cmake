@@ -4,3 +4,10 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 target_link_libraries(${name} PRIVATE tw_aitypes tw_airoutes)
 # The video records are taken through the database tool and back.
 add_dependencies(${name} twdb)
+# The loading animation on GL: the headless device, the data's movie as the data build made it,
+# the frame written as PNG.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TW_STB_FRONTEND_TESTS REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_FRONTEND_TESTS)
+add_dependencies(${name} tw_data_movies)

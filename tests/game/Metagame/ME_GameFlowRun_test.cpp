@@ -112,6 +112,22 @@ bool MakeCompletingMission(const std::string& root, const std::string& name)
     return pack.status == 0;
 }
 
+// The first line of the run's output that tells of memory left in a pool at shutdown (a pool
+// check, a pool destroyed non-empty, a leaked block); "" when there is none.
+std::string LeftInAPool(const std::string& output)
+{
+    for (const char* mark : {"is not empty", "non-empty pool", "Memory leak of size"})
+    {
+        const size_t at = output.find(mark);
+        if (at == std::string::npos)
+            continue;
+        const size_t start = output.rfind('\n', at);
+        const size_t begin = start == std::string::npos ? 0 : start + 1;
+        return output.substr(begin, output.find('\n', at) - begin);
+    }
+    return "";
+}
+
 // Each text after the one before it; the first missing one is named.
 std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& lines)
 {
@@ -148,6 +164,39 @@ TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
     EXPECT_EQ(run.output.find("Could not get effect"), std::string::npos) << run.output;
 }
 
+// A run stopped by its frame limit inside the mission is the program's quit: the mission's
+// teardown at shutdown does not start the front end again (after the front end has gone), so no
+// pool keeps what that start would load. With and without sound.
+TEST(TarnwingMission, AMissionStoppedByItsFrameLimitStartsNoFrontEndAndLeavesNoPoolBehind)
+{
+    struct Case
+    {
+        const char* mission;
+        bool sound;
+    };
+    const Case cases[] = {{"demo_dogfight", false}, {"test_mission", false}, {"demo_dogfight", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mission) + (c.sound ? " with sound" : ""));
+        twScopedTempDir directory;
+        std::vector<std::string> arguments = {"-trace", "-bootlevel", c.mission, "-frames", "20"};
+        if (!c.sound)
+            arguments.push_back("-disablesound");
+        const ProgramRun run = RunTarnwing(arguments);
+        const std::string mission = c.mission;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
+                                                  "meInGameFlowNode - loading mission <" + mission + ">",
+                                                  "meInGameFlowNode - mission <" + mission + "> loaded",
+                                                  "coGame::Run - active flow: root > InGame",
+                                                  "coGame::Run - stopped after 20 frame(s) by the frame limit",
+                                                  "coGame::Shutdown - render device"}),
+                  "");
+        EXPECT_EQ(LeftInAPool(run.output), "");
+        EXPECT_EQ(run.output.find("frontend/debrief.qla"), std::string::npos) << "no front end on the way out";
+    }
+}
+
 // The starting-level script's "On_StartingLevel" runs while the mission loads (step "Lua Scripts"):
 // the mission is complete before its first frame.
 TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExitsZero)
@@ -172,7 +221,11 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
                                               "coGame::Shutdown - render device"}),
               "")
         << run.output;
-    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
+    // The mission closed the start-up WAD: the front end's fonts and string tables come from the
+    // global wad, which its start releases again.
+    EXPECT_EQ(run.output.find("Can't open font file 'feglobal/"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Tried to load stringtable"), std::string::npos) << run.output;
 }
 
 // "quittest" with each step number: the load stops before that step, names it, and the
@@ -190,7 +243,7 @@ TEST_P(TarnwingQuitTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehind)
     EXPECT_EQ(run.status, 0);
     const std::string line = std::string("Quitting at step [") + meMissionLoader::GetStepName(step) + "]";
     EXPECT_EQ(twCountOf(run.output, line), 1) << line;
-    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("meInGameFlowNode - mission <demo_dogfight> loaded"), std::string::npos);
     if (::testing::Test::HasFailure())
         std::cerr << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
@@ -221,7 +274,7 @@ TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
         EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
         EXPECT_NE(run.output.find(std::string("IO Error streaming mission wad ") + mission), std::string::npos)
             << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
-        EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+        EXPECT_EQ(LeftInAPool(run.output), "");
     }
 }
 
@@ -265,7 +318,7 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
               "")
         << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
     EXPECT_EQ(run.output.find("did not load; quitting"), std::string::npos);
-    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
 }
 
 namespace
@@ -341,13 +394,14 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
               "")
         << tail;
     EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
-    EXPECT_EQ(run.output.find("is not empty"), std::string::npos);
-    EXPECT_EQ(run.output.find("Memory leak"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("IO Error streaming frontend/test"), std::string::npos);
 
     // Each screen's first frame as a PNG of the run's size, its shape where the 1280 x 720 movie
     // places it scaled onto the 640 x 360 frame: teststart's panel (0xE0C040) at 200..440 x
     // 140..220, testsecond's bar (0x40D060) at 80..560 x 160..200; outside them the cleared frame.
+    // Over both, the pointer: the developer pack's white "cursorarrow" as a 42 x 42 square from the
+    // frame's centre (no screen stored a position yet, and the second starts where the first left it).
     const struct
     {
         const char* movie;
@@ -360,7 +414,10 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
                   {"frontend/testsecond.qla", 320, 180, {0x40, 0xD0, 0x60}},
                   {"frontend/testsecond.qla", 85, 195, {0x40, 0xD0, 0x60}},
                   {"frontend/testsecond.qla", 320, 150, {0, 0, 0}},
-                  {"frontend/testsecond.qla", 565, 180, {0, 0, 0}}};
+                  {"frontend/testsecond.qla", 565, 180, {0, 0, 0}},
+                  {"frontend/teststart.qla", 341, 205, {0xFF, 0xFF, 0xFF}},
+                  {"frontend/testsecond.qla", 341, 205, {0xFF, 0xFF, 0xFF}},
+                  {"frontend/testsecond.qla", 341, 230, {0, 0, 0}}};
     for (const char* movie : {"frontend/teststart.qla", "frontend/testsecond.qla"})
     {
         const std::string png = FirstFramePng(run.output, movie);

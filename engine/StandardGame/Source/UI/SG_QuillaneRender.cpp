@@ -1,5 +1,6 @@
 #include "StandardGame/UI/SG_QuillaneRender.h"
 
+#include "Memory/MEM_PoolTable.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
@@ -380,8 +381,15 @@ void DrawRasterisedShape(const qlnRasterisedShape* shape, const qlnRenderParamet
         pmMatrixStack_PopMatrix();
         return;
     }
-    // The walker keeps its state in the edges: it walks a copy.
+    // The walker keeps its state in the edges: it walks a copy. The copy's storage is the drawing
+    // thread's for the rest of the run, so it grows in the root pool, never in the pool of the
+    // screen or load that happens to draw first (that pool could not be empty at its end).
     static thread_local std::vector<qlnEdge> edges;
+    if (edges.capacity() < edgeCount)
+    {
+        const memRootPoolScope root;
+        edges.reserve(qlnRasterisedShape::MaxEdges);
+    }
     edges.assign(shape->GetEdges().begin(), shape->GetEdges().begin() + ptrdiff_t(edgeCount));
     qlnScanlineWalker walker(edges);
 
@@ -503,18 +511,28 @@ void DrawTrifanShape(const qlnTrifanShape* shape, const qlnRenderParameters& tra
 
 void DrawRectangle(uint32_t colour, float x0, float y0, float x1, float y1)
 {
+    DrawTexturedRectangle(nullptr, colour, x0, y0, x1, y1);
+}
+
+void DrawTexturedRectangle(pmTexture* texture, uint32_t colour, float x0, float y0, float x1, float y1)
+{
     if ((colour & 0xFF) == 0)
         return;
     SetUIRenderState(&pmBlendState_AlphaBlend);
+    if (texture != nullptr)
+        pmCommonShaderSymbols_SetDiffuseTexture(texture);
     pmVertexWriteIterator* writer = pmImmediate2D_Begin(pmPrimitive_TriangleFan, 4);
-    if (writer == nullptr)
-        return;
-    const uint32_t stored = VertexColour(colour);
-    WriteVertex(writer, x0, y0, stored, 0.0f, 0.0f);
-    WriteVertex(writer, x1, y0, stored, 1.0f, 0.0f);
-    WriteVertex(writer, x1, y1, stored, 1.0f, 1.0f);
-    WriteVertex(writer, x0, y1, stored, 0.0f, 1.0f);
-    pmImmediate2D_End();
+    if (writer != nullptr)
+    {
+        const uint32_t stored = VertexColour(colour);
+        WriteVertex(writer, x0, y0, stored, 0.0f, 0.0f);
+        WriteVertex(writer, x1, y0, stored, 1.0f, 0.0f);
+        WriteVertex(writer, x1, y1, stored, 1.0f, 1.0f);
+        WriteVertex(writer, x0, y1, stored, 0.0f, 1.0f);
+        pmImmediate2D_End();
+    }
+    if (texture != nullptr)
+        pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
 }
 
 void DrawLoadedBitmap(const LoadedBitmap* bitmap, const qlnRenderParameters& transform, const float movieSize[2])

@@ -14,6 +14,7 @@ class qlnRasterisedShape;
 class qlnStaticText;
 class qlnTrifanShape;
 struct pmBlendState;
+struct pmTexture;
 struct pmViewport;
 struct qlnRenderParameters;
 
@@ -39,6 +40,8 @@ void DrawBitmapShape(const qlnBitmapShape* shape, const qlnRenderParameters& tra
 void DrawRasterisedShape(const qlnRasterisedShape* shape, const qlnRenderParameters& transform, bool swapSides);
 void DrawTrifanShape(const qlnTrifanShape* shape, const qlnRenderParameters& transform);
 void DrawRectangle(uint32_t colour, float x0, float y0, float x1, float y1);
+// The texture (its whole area) over the rectangle, tinted by the colour; null draws the colour.
+void DrawTexturedRectangle(pmTexture* texture, uint32_t colour, float x0, float y0, float x1, float y1);
 void DrawLoadedBitmap(const LoadedBitmap* bitmap, const qlnRenderParameters& transform, const float movieSize[2]);
 void DrawStaticText(const qlnStaticText* text, const qlnRenderParameters& transform);
 void DrawDynamicText(const qlnDynamicText* field, const qlnRenderParameters& transform, const float stageSize[2],

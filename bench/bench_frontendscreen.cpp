@@ -1,0 +1,204 @@
+// One front-end screen's frame on llvmpipe at 1280 x 720: the screen base's update (the stage's
+// frame) and draw (the stage's scene built and drawn through the UI host, the pointer) between
+// the device's begin and end of scene, against the same frame with nothing drawn (the clear and
+// the present alone). The movie is the data's "frontend/teststart.qla". Each frame's cost is also
+// given as a share of the 33.3 ms frame of the game's 30 frames a second ("frame_share"), and the
+// screen's frame as a ratio to the empty one of the same run ("over_empty_frame").
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench_headless.h"
+
+#include "FileIO/FI_FileSystem.h"
+#include "FrontEnd/FE_QuillaneFocusObject.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "GFX_RenderDevice.h"
+#include "GameFlow/FW_FlowNode.h"
+#include "Input/CTL_Devices.h"
+#include "PM_Draw.h"
+#include "SF_FilenameArchive.h"
+#include "StandardGame/UI/SG_Quillane.h"
+#include "Tracing/CR_Log.h"
+#include "UI/Stage/QLN_Stage.h"
+
+namespace
+{
+constexpr uint32_t kWidth = 1280;
+constexpr uint32_t kHeight = 720;
+constexpr const char* kMovie = "frontend/teststart.qla";
+constexpr double kFrameSeconds = 1.0 / 30.0;
+
+void Quiet(const char*) {}
+
+// The movie is in memory at once (read from the data build's movies folder).
+uint32_t BenchRequest(const char*, uint8_t)
+{
+    return 1;
+}
+int32_t BenchStatus(const char*)
+{
+    return 1;
+}
+bool BenchKnown(const char*)
+{
+    return true;
+}
+void BenchNothing(const char*) {}
+void BenchUpdate() {}
+uint32_t BenchChunkSize(const char*)
+{
+    return 0;
+}
+double BenchNow()
+{
+    return 0.0;
+}
+bool BenchMainThread()
+{
+    return true;
+}
+const muloQuillaneSystemServices kBenchServices = {&BenchRequest, &BenchStatus,    &BenchKnown, &BenchNothing,
+                                                   &BenchUpdate,  &BenchChunkSize, &BenchNow,   &BenchMainThread};
+
+// The start-up WAD's shaders of the source tree's data (the 2-D ones and the UI's).
+char* BenchShader(const char* name, const char* extension, size_t* size)
+{
+    for (const char* folder : {TW_BENCH_SOURCE_DIR "/data/wads/startup/startup/shaders",
+                               TW_BENCH_SOURCE_DIR "/data/wads/startup/gdata/shaders"})
+        if (char* data = benchShaderFileFromFolder(folder, name, extension, size))
+            return data;
+    return nullptr;
+}
+
+struct ScreenBench
+{
+    ScreenBench()
+    {
+        crLog_SetOutputSink(Quiet);
+        pmShader_SetLoadHook(&BenchShader);
+        pmRenderControl_SetBackEnd(pmBackEnd_Headless);
+        manager = gfxRenderDeviceManager::CreateInstance();
+        device = manager->CreateDevice();
+        device->Initialise(nullptr, kWidth, kHeight, false, false);
+        pmRenderControl_SetBackEnd(pmBackEnd_Auto);
+        ready = static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() != nullptr && pmGL_IsAvailable();
+        if (!ready)
+            return;
+        device->SetMainViewport(&viewport);
+        viewport.Create();
+        fiStartupOptions options;
+        fiStartupOptions_SetDefaults(&options);
+        options.m_chunkSource = fiChunkSource_None;
+        fiSystem_Startup(&options);
+        fiSetRootPath(TW_BENCH_BUILD_DIR "/data/movies");
+        sfFileManager_InitFilenameArchive(32, 8);
+        muloQuillaneSystem_SetServices(&kBenchServices);
+        sgQuillane::Startup();
+        // The pointer is drawn as it is while the game holds the mouse.
+        ctl_SetMouseEnabled(true);
+        ctl_SetMouseAcquired(true);
+        muloQuillaneSystem_CacheScreen(kMovie);
+        screen = new muloQuillaneFocusObject(&owner, kMovie, float(kWidth), float(kHeight));
+        ready = screen->GetStage() != nullptr;
+    }
+    ~ScreenBench()
+    {
+        delete screen;
+        muloQuillaneSystem_UncacheAllScreens();
+        sgQuillane::Shutdown();
+        muloQuillaneSystem_SetServices(nullptr);
+        if (device != nullptr && static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() != nullptr)
+        {
+            sfFileManager_FreeFilenameArchive();
+            fiSystem_Shutdown();
+            device->SetMainViewport(nullptr);
+            viewport.Destroy();
+        }
+        manager->DestroyDevice();
+        gfxRenderDeviceManager::DestroyInstance();
+        pmShader_SetLoadHook(nullptr);
+    }
+
+    // Ends the frame with the rasteriser's work done, so that a frame's time holds its drawing.
+    void EndFrame()
+    {
+        pmGL.Finish();
+        device->EndScene(1);
+    }
+
+    gfxViewport viewport{"Default"};
+    gfxRenderDeviceManager* manager = nullptr;
+    gfxRenderDevice* device = nullptr;
+    fwFlowNode owner;
+    muloQuillaneFocusObject* screen = nullptr;
+    bool ready = false;
+};
+
+ScreenBench& Bench()
+{
+    static ScreenBench bench;
+    return bench;
+}
+
+// Wall seconds of one frame of the last run of the empty frame (0 before it ran).
+double g_emptyFrameSeconds = 0.0;
+
+// Runs the frame for the benchmark's iterations; the wall seconds of one frame.
+template <typename Frame>
+double RunFrames(benchmark::State& state, Frame frame)
+{
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double perFrame = state.iterations() > 0 ? seconds / double(state.iterations()) : 0.0;
+    // The share of the game's 1/30 s frame that one frame takes.
+    state.counters["frame_share"] = perFrame / kFrameSeconds;
+    return perFrame;
+}
+
+// The plain loop: the same frame with nothing in it.
+void BM_EmptyFrame(benchmark::State& state)
+{
+    ScreenBench& bench = Bench();
+    if (!bench.ready)
+    {
+        state.SkipWithError("no headless GL device or no movie");
+        return;
+    }
+    g_emptyFrameSeconds = RunFrames(state, [&bench] {
+        bench.device->BeginScene();
+        bench.EndFrame();
+    });
+}
+
+void BM_ScreenUpdateAndDraw(benchmark::State& state)
+{
+    ScreenBench& bench = Bench();
+    if (!bench.ready)
+    {
+        state.SkipWithError("no headless GL device or no movie");
+        return;
+    }
+    const double perFrame = RunFrames(state, [&bench] {
+        bench.device->BeginScene();
+        bench.screen->UpdateScreen();
+        bench.screen->RenderScreen();
+        bench.EndFrame();
+    });
+    // The ratio to the empty frame of the same run.
+    if (g_emptyFrameSeconds > 0.0)
+        state.counters["over_empty_frame"] = perFrame / g_emptyFrameSeconds;
+}
+} // namespace
+
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ScreenUpdateAndDraw)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK_MAIN();
