@@ -147,7 +147,11 @@ void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmP
         return to >= from ? crTime_TicksToMilliseconds(crTime_TicksBetween(from, to)) : 0.0f;
     };
     profile->update.push_back(span(updateStart, frame.beginRenderTime));
-    profile->render.push_back(span(frame.beginRenderTime, frame.endRenderTime));
+    const float render = span(frame.beginRenderTime, frame.endRenderTime);
+    const float prepare = std::min(render, crTime_TicksToMilliseconds(frame.prepareTicks));
+    profile->render.push_back(render);
+    profile->prepare.push_back(prepare);
+    profile->draw.push_back(render - prepare);
     profile->present.push_back(span(frame.endRenderTime, frame.presentTime));
 }
 
@@ -167,7 +171,8 @@ void coFrameProfile_Log(const coFrameProfile& profile)
     {
         const char* name;
         const std::vector<float>& spans;
-    } k_spans[] = {{"update", profile.update}, {"render", profile.render}, {"present", profile.present}};
+    } k_spans[] = {{"update", profile.update},   {"render", profile.render}, {"prepare", profile.prepare},
+                   {"draw", profile.draw},       {"present", profile.present}};
     for (const auto& span : k_spans)
         crLog_Info("coGame::Run - frame profile %s: median %.3f ms, 99th percentile %.3f ms over %zu frame(s)\n",
                    span.name, double(coFrameProfile_Percentile(span.spans, 50.0f)),

@@ -44,8 +44,10 @@ struct pmProfileFrame;
 // (end to present), in milliseconds.
 struct coFrameProfile
 {
-    std::vector<float> update;
-    std::vector<float> render;
+    std::vector<float> update;   // the simulation's main-thread half, before the render begins
+    std::vector<float> render;   // begin to end of the render: prepare + draw
+    std::vector<float> prepare;  // the render's scene preparation (culling, sorting, buffers)
+    std::vector<float> draw;     // the render's submission: the rest of it
     std::vector<float> present;
 };
 // Adds one presented frame; updateStart is the tick at which the frame's update began.

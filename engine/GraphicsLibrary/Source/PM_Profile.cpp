@@ -146,6 +146,8 @@ void pmProfile_FrameBegin()
     frame.beginRenderTime = crTime_GetTicks();
     frame.depth = 0;
     frame.markerCount = 0;
+    frame.prepareTicks = 0;
+    frame.prepareDepth = 0;
 }
 
 void pmProfile_FrameEnd()
@@ -157,6 +159,22 @@ void pmProfile_FramePresented()
 {
     Current().presentTime = crTime_GetTicks();
     s_frameIndex = (s_frameIndex + 1) % pmProfile_FrameCount;
+}
+
+void pmProfile_PrepareBegin()
+{
+    pmProfileFrame& frame = Current();
+    if (frame.prepareDepth++ == 0)
+        frame.prepareStart = crTime_GetTicks();
+}
+
+void pmProfile_PrepareEnd()
+{
+    pmProfileFrame& frame = Current();
+    if (frame.prepareDepth <= 0)
+        return;
+    if (--frame.prepareDepth == 0)
+        frame.prepareTicks += crTime_TicksBetween(frame.prepareStart, crTime_GetTicks());
 }
 
 void pmProfile_Viewport_Begin()

@@ -56,6 +56,11 @@ struct pmProfileFrame
     uint64_t beginRenderTime;
     uint64_t endRenderTime;
     uint64_t presentTime;
+    // Ticks of the render spent preparing the scene (culling, sorting, instance and vertex
+    // buffers) rather than submitting it, summed over the frame's preparation scopes.
+    uint64_t prepareTicks;
+    uint64_t prepareStart;
+    int32_t prepareDepth;
     pmProfileMarker markers[pmProfile_MaxMarkers];
     int32_t depth;
     int32_t markerCount;
@@ -64,6 +69,9 @@ struct pmProfileFrame
 void pmProfile_FrameBegin();
 void pmProfile_FrameEnd();
 void pmProfile_FramePresented();
+// Brackets scene preparation inside the frame's render; nested scopes count once.
+void pmProfile_PrepareBegin();
+void pmProfile_PrepareEnd();
 void pmProfile_Viewport_Begin();
 void pmProfile_Viewport_End();
 // The record being filled (index 0..2) and any record of the ring.

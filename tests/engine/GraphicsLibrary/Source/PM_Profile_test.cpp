@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PM_Profile.h"
+#include "Utility/CR_Time.h"
 #include "TW_TestSupport.h"
 
 TEST(PmDirect3D, StartUpsAreCountedAndTheLastShutdownReleases)
@@ -68,6 +69,50 @@ TEST(PmProfile, A513thMarkerIsRefusedAndReported)
         EXPECT_EQ(next->markers[i].depth, depths[i]) << i;
     EXPECT_NE(unbalanced.Text().find("called more times than pmProfile_Viewport_Begin()"), std::string::npos);
     pmProfile_FramePresented();
+}
+
+namespace
+{
+uint64_t s_profileClock = 0;  // nanoseconds
+uint64_t ProfileClock()
+{
+    return s_profileClock;
+}
+}  // namespace
+
+// Preparation scopes add up over the frame, nested ones count once, an unpaired end is ignored
+// and the next frame starts from nothing.
+TEST(PmProfile, PreparationScopesSumOverTheFrame)
+{
+    s_profileClock = 1000000000ull;
+    crTime_SetCounterSource(&ProfileClock);
+    const uint64_t ms = crTime_GetFrequency() / 1000;
+    pmProfile_FrameBegin();
+    const int32_t index = pmProfile_GetCurrentIndex();
+    pmProfile_PrepareEnd();
+    pmProfile_PrepareBegin();
+    s_profileClock += 2000000;
+    pmProfile_PrepareBegin();
+    s_profileClock += 1000000;
+    pmProfile_PrepareEnd();
+    s_profileClock += 1000000;
+    pmProfile_PrepareEnd();
+    s_profileClock += 5000000;  // submission
+    pmProfile_PrepareBegin();
+    s_profileClock += 3000000;
+    pmProfile_PrepareEnd();
+    pmProfile_PrepareEnd();
+    pmProfile_FrameEnd();
+    pmProfile_FramePresented();
+    const pmProfileFrame* frame = pmProfile_GetFrame(index);
+    EXPECT_EQ(frame->prepareTicks, 7 * ms);
+    EXPECT_EQ(frame->endRenderTime - frame->beginRenderTime, 12 * ms);
+
+    pmProfile_FrameBegin();
+    EXPECT_EQ(pmProfile_GetFrame(pmProfile_GetCurrentIndex())->prepareTicks, 0u);
+    pmProfile_FrameEnd();
+    pmProfile_FramePresented();
+    crTime_SetCounterSource(nullptr);
 }
 
 TEST(PmColour, FromHSV)
