@@ -7,6 +7,7 @@
 
 #include "Maths/MA_Projection.h"
 #include "PM_GL.h"
+#include "PM_Profile.h"
 #include "PM_NullDevice.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
@@ -156,6 +157,7 @@ void pmDraw_DrawPrimitive(int32_t kind, uint32_t first, uint32_t count)
     if (!IsValidKind(kind))
         return;
     CountDraw(kind, count, pmVertexBuffer_GetStreamStride(0));
+    pmProfile_CountDraw(pmVertexBuffer_GetStream(0), nullptr, first, count, 0, kind);
     if (!s_bracketReady)
         return;
     const uint32_t instances = pmDraw_GetInstanceCount();
@@ -171,6 +173,8 @@ void pmDraw_DrawIndexedPrimitive(int32_t kind, uint32_t firstIndex, uint32_t ind
     if (!IsValidKind(kind))
         return;
     CountDraw(kind, indexCount, pmVertexBuffer_GetStreamStride(0));
+    pmProfile_CountDraw(pmVertexBuffer_GetStream(0), pmIndexBuffer_GetCurrent(), firstIndex, indexCount, baseVertex,
+                        kind);
     if (!s_bracketReady)
         return;
     const uint32_t width = pmIndexType_GetSize(pmIndexBuffer_GetType(pmIndexBuffer_GetCurrent()));

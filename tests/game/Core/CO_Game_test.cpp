@@ -182,6 +182,7 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
         frame.endRenderTime = frame.beginRenderTime + 5 * ms * (i == 100 ? 10 : 1);
         frame.presentTime = frame.endRenderTime + 2 * ms;
         frame.prepareTicks = 2 * ms;
+        frame.drawCalls = 40, frame.stateChanges = 90, frame.distinctDraws = 12, frame.distinctPrograms = 5;
         coFrameProfile_Add(&profile, start, frame);
     }
     ASSERT_EQ(profile.render.size(), 100u);
@@ -225,4 +226,6 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
     EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile present: median 2.000 ms"));
     EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile prepare: median 2.000 ms"));
     EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile draw: median 3.000 ms, 99th percentile 3.000 ms"));
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile submission: median 40 draw calls, 90 state changes; "
+                                      "instanced floor 12 draw calls, 5 state changes"));
 }

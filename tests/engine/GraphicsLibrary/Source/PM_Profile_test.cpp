@@ -115,6 +115,43 @@ TEST(PmProfile, PreparationScopesSumOverTheFrame)
     crTime_SetCounterSource(nullptr);
 }
 
+// The submission counts of a frame: every draw and change counts; the instanced floor keeps one
+// draw for each distinct mesh range under its program and one change for each program.
+TEST(PmProfile, SubmissionCountsAndTheirInstancedFloor)
+{
+    const int vertices = 0, indices = 0, others = 0;
+    pmProfile_FrameBegin();
+    const int32_t index = pmProfile_GetCurrentIndex();
+    pmProfile_CountProgram(7);
+    for (int i = 0; i < 3; ++i)
+        pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);  // one mesh, three instances
+    pmProfile_CountDraw(&vertices, &indices, 36, 12, 0, 3);      // another range of the buffers
+    pmProfile_CountDraw(&others, nullptr, 0, 6, 0, 3);
+    pmProfile_CountStateChange();
+    pmProfile_CountProgram(9);
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);  // the first mesh under another program
+    pmProfile_CountProgram(7);
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 8, 3);  // another base vertex
+    const pmProfileFrame* frame = pmProfile_GetFrame(index);
+    EXPECT_EQ(frame->drawCalls, 8u);
+    EXPECT_EQ(frame->stateChanges, 4u);
+    EXPECT_EQ(frame->distinctDraws, 5u);
+    EXPECT_EQ(frame->distinctPrograms, 2u);
+    pmProfile_FrameEnd();
+    pmProfile_FramePresented();
+
+    // The next frame counts afresh.
+    pmProfile_FrameBegin();
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);
+    const pmProfileFrame* next = pmProfile_GetFrame(pmProfile_GetCurrentIndex());
+    EXPECT_EQ(next->drawCalls, 1u);
+    EXPECT_EQ(next->distinctDraws, 1u);
+    EXPECT_EQ(next->stateChanges, 0u);
+    pmProfile_FrameEnd();
+    pmProfile_FramePresented();
+}
+
 TEST(PmColour, FromHSV)
 {
     const struct
