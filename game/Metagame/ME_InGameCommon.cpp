@@ -9,6 +9,7 @@
 #include "DeferredShading/SL_SceneShadows.h"
 #include "GFX_RenderDevice.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "Graphics/GFX_JobKernels.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -457,9 +458,15 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
                                 : nullptr;
     gfxFullScreenEffects_ClearFrameRecord();
     // The plane culls start before anything is drawn (and before the next simulation frame).
+    gfxCloudscape* clouds = gfxCloudscape::GetInstance();
     {
         IgcPrepareScope prepare;
         gfxSwarmPlanes_CullRenderInstancesOpaque(main);
+        if (clouds != nullptr)
+        {
+            IgcScope scope("Clouds prepare");
+            clouds->PrepareFrame(main);
+        }
     }
     if (offscreen != nullptr)
     {
@@ -473,6 +480,11 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         {
             IgcScope shadows("Plane shadows render");
             m_planeShadowsDrawn = gfxSwarmPlanes_UpdateShadows(main, IgcPlaneShadowView(main)) > 0;
+        }
+        if (clouds != nullptr)
+        {
+            IgcScope impostors("Cloud impostors");
+            clouds->UpdateImpostors();
         }
         {
             IgcScope terrain("terrain offscreen");
@@ -492,6 +504,11 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
     }
     else
     {
+        if (clouds != nullptr)
+        {
+            IgcScope impostors("Cloud impostors");
+            clouds->UpdateImpostors();
+        }
         {
             IgcScope terrain("terrain offscreen");
             gfxRender_TerrainOffscreen();
@@ -574,6 +591,12 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
             flare->RenderSunAndMoon();
             flare->RenderFlares();
         }
+    }
+    {
+        // The clouds over the lit scene and the sky, back to front.
+        IgcScope clouds("Clouds");
+        if (gfxCloudscape* cloudscape = gfxCloudscape::GetInstance())
+            cloudscape->Render();
     }
     Step("Landmarks second pass");
     if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
