@@ -3,8 +3,14 @@
 // simulation alone, in one run. An iteration runs the game twice, for a short and a long number of
 // frames; its time is the difference over the extra frames, so loading and shut-down drop out.
 // The long run's frame profile read-out ("frameProfile") gives the counters: median and 99th
-// percentile of the update before the render control begins the frame, of the render (begin to
-// end) and of the present, in milliseconds, over all its frames (the first ones load).
+// percentile, in milliseconds over all its frames (the first ones load), of the update before the
+// render control begins the frame (the simulation's main-thread half), of the render (begin to
+// end) split into the scene preparation (culling, sorting, instance and vertex buffers) and the
+// draw (submission), and of the present (where llvmpipe rasterises what was submitted). The
+// render is the CPU side of rendering: render_vs_simulation is its median over the update's.
+// The submission counters set the frame's draw calls and state changes (medians) against the
+// floor of a minimal instanced loop of the same meshes (one draw a distinct mesh range and
+// program, one change a program), and their ratios.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -51,6 +57,27 @@ void SetProfileCounters(benchmark::State& state, const std::string& profile)
         state.counters[span + "_median_ms"] = std::stod((*it)[2].str());
         state.counters[span + "_p99_ms"] = std::stod((*it)[3].str());
     }
+    const std::regex submission(R"(frame profile submission: median (\d+) draw calls, (\d+) state changes; instanced )"
+                                R"(floor (\d+) draw calls, (\d+) state changes)");
+    std::smatch counts;
+    if (std::regex_search(profile, counts, submission))
+    {
+        const double draws = std::stod(counts[1].str()), changes = std::stod(counts[2].str());
+        const double floorDraws = std::stod(counts[3].str()), floorChanges = std::stod(counts[4].str());
+        state.counters["draw_calls"] = draws;
+        state.counters["state_changes"] = changes;
+        state.counters["floor_draw_calls"] = floorDraws;
+        state.counters["floor_state_changes"] = floorChanges;
+        if (floorDraws > 0.0 && floorChanges > 0.0)
+        {
+            state.counters["draw_calls_vs_floor"] = draws / floorDraws;
+            state.counters["state_changes_vs_floor"] = changes / floorChanges;
+        }
+    }
+    const auto update = state.counters.find("update_median_ms");
+    const auto render = state.counters.find("render_median_ms");
+    if (update != state.counters.end() && render != state.counters.end() && update->second.value > 0.0)
+        state.counters["render_vs_simulation"] = render->second.value / update->second.value;
 }
 
 void BM_DemoFrame(benchmark::State& state, const char* device)

@@ -156,8 +156,16 @@ void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmP
         return to >= from ? crTime_TicksToMilliseconds(crTime_TicksBetween(from, to)) : 0.0f;
     };
     profile->update.push_back(span(updateStart, frame.beginRenderTime));
-    profile->render.push_back(span(frame.beginRenderTime, frame.endRenderTime));
+    const float render = span(frame.beginRenderTime, frame.endRenderTime);
+    const float prepare = std::min(render, crTime_TicksToMilliseconds(frame.prepareTicks));
+    profile->render.push_back(render);
+    profile->prepare.push_back(prepare);
+    profile->draw.push_back(render - prepare);
     profile->present.push_back(span(frame.endRenderTime, frame.presentTime));
+    profile->drawCalls.push_back(float(frame.drawCalls));
+    profile->stateChanges.push_back(float(frame.stateChanges));
+    profile->floorDrawCalls.push_back(float(frame.distinctDraws));
+    profile->floorStateChanges.push_back(float(frame.distinctPrograms));
 }
 
 float coFrameProfile_Percentile(std::vector<float> spans, float percent)
@@ -176,11 +184,18 @@ void coFrameProfile_Log(const coFrameProfile& profile)
     {
         const char* name;
         const std::vector<float>& spans;
-    } k_spans[] = {{"update", profile.update}, {"render", profile.render}, {"present", profile.present}};
+    } k_spans[] = {{"update", profile.update},   {"render", profile.render}, {"prepare", profile.prepare},
+                   {"draw", profile.draw},       {"present", profile.present}};
     for (const auto& span : k_spans)
         crLog_Info("coGame::Run - frame profile %s: median %.3f ms, 99th percentile %.3f ms over %zu frame(s)\n",
                    span.name, double(coFrameProfile_Percentile(span.spans, 50.0f)),
                    double(coFrameProfile_Percentile(span.spans, 99.0f)), span.spans.size());
+    crLog_Info("coGame::Run - frame profile submission: median %.0f draw calls, %.0f state changes; instanced floor "
+               "%.0f draw calls, %.0f state changes\n",
+               double(coFrameProfile_Percentile(profile.drawCalls, 50.0f)),
+               double(coFrameProfile_Percentile(profile.stateChanges, 50.0f)),
+               double(coFrameProfile_Percentile(profile.floorDrawCalls, 50.0f)),
+               double(coFrameProfile_Percentile(profile.floorStateChanges, 50.0f)));
 }
 
 bool coGame_CanUpgradeProfile(int32_t version)

@@ -44,16 +44,25 @@ struct pmProfileFrame;
 // (end to present), in milliseconds.
 struct coFrameProfile
 {
-    std::vector<float> update;
-    std::vector<float> render;
+    std::vector<float> update;   // the simulation's main-thread half, before the render begins
+    std::vector<float> render;   // begin to end of the render: prepare + draw
+    std::vector<float> prepare;  // the render's scene preparation (culling, sorting, buffers)
+    std::vector<float> draw;     // the render's submission: the rest of it
     std::vector<float> present;
+    // The frame's submission against the floor of a minimal instanced loop of the same meshes.
+    std::vector<float> drawCalls;
+    std::vector<float> stateChanges;
+    std::vector<float> floorDrawCalls;
+    std::vector<float> floorStateChanges;
 };
 // Adds one presented frame; updateStart is the tick at which the frame's update began.
 void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame);
 // The median and the 99th percentile (nearest rank) of the spans; 0 for none.
 float coFrameProfile_Percentile(std::vector<float> spans, float percent);
 // Logs one line a span: "coGame::Run - frame profile <span>: median <ms> ms, 99th percentile <ms> ms
-// over <n> frame(s)".
+// over <n> frame(s)", then the medians of the submission: "coGame::Run - frame profile
+// submission: median <n> draw calls, <n> state changes; instanced floor <n> draw calls, <n> state
+// changes".
 void coFrameProfile_Log(const coFrameProfile& profile);
 
 // Why the frame loop ended.

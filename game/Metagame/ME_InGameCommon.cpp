@@ -9,6 +9,7 @@
 #include "DeferredShading/SL_SceneShadows.h"
 #include "GFX_RenderDevice.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "Graphics/GFX_JobKernels.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -27,6 +28,7 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
+#include "PM_Profile.h"
 #include "PM_RenderEventMarkers.h"
 #include "PM_RenderState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -62,6 +64,17 @@ public:
     }
     IgcScope(const IgcScope&) = delete;
     IgcScope& operator=(const IgcScope&) = delete;
+};
+
+// Scene preparation inside the frame's render (culling, sorting, instance and vertex buffers):
+// its time is the frame profile's "prepare" span; the rest of the render is the draw.
+class IgcPrepareScope
+{
+public:
+    IgcPrepareScope() { pmProfile_PrepareBegin(); }
+    ~IgcPrepareScope() { pmProfile_PrepareEnd(); }
+    IgcPrepareScope(const IgcPrepareScope&) = delete;
+    IgcPrepareScope& operator=(const IgcPrepareScope&) = delete;
 };
 
 // The scene shadow when one is made, switched on and holds its map.
@@ -367,6 +380,7 @@ void meInGameCommon::PrepareShadowJobs(pmViewport* mainViewport)
 void meInGameCommon::ProcessShadowJobResults()
 {
     IgcScope scope("Step2_ProcessShadowJobResults");
+    IgcPrepareScope prepare;
     if (m_shadowKicked)
         m_shadowEvent.Wait();
     FinishShadowJobs();
@@ -444,7 +458,16 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
                                 : nullptr;
     gfxFullScreenEffects_ClearFrameRecord();
     // The plane culls start before anything is drawn (and before the next simulation frame).
-    gfxSwarmPlanes_CullRenderInstancesOpaque(main);
+    gfxCloudscape* clouds = gfxCloudscape::GetInstance();
+    {
+        IgcPrepareScope prepare;
+        gfxSwarmPlanes_CullRenderInstancesOpaque(main);
+        if (clouds != nullptr)
+        {
+            IgcScope scope("Clouds prepare");
+            clouds->PrepareFrame(main);
+        }
+    }
     if (offscreen != nullptr)
     {
         if (main != nullptr)
@@ -457,6 +480,11 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         {
             IgcScope shadows("Plane shadows render");
             m_planeShadowsDrawn = gfxSwarmPlanes_UpdateShadows(main, IgcPlaneShadowView(main)) > 0;
+        }
+        if (clouds != nullptr)
+        {
+            IgcScope impostors("Cloud impostors");
+            clouds->UpdateImpostors();
         }
         {
             IgcScope terrain("terrain offscreen");
@@ -476,6 +504,11 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
     }
     else
     {
+        if (clouds != nullptr)
+        {
+            IgcScope impostors("Cloud impostors");
+            clouds->UpdateImpostors();
+        }
         {
             IgcScope terrain("terrain offscreen");
             gfxRender_TerrainOffscreen();
@@ -493,18 +526,21 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
 void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite)
 {
     IgcScope scope("DoOffscreenRender");
-    // A new particle frame: the other vertex-data buffer, no render entries yet.
-    slParticleRender::FrameStart();
     {
-        IgcScope trails("gfxTrailManager::BuildVertexBuffer()");
-        if (gfxTrailManager* manager = gfxTrailManager::GetInstance())
-            manager->BuildVertexBuffer();
+        IgcPrepareScope prepare;
+        // A new particle frame: the other vertex-data buffer, no render entries yet.
+        slParticleRender::FrameStart();
+        {
+            IgcScope trails("gfxTrailManager::BuildVertexBuffer()");
+            if (gfxTrailManager* manager = gfxTrailManager::GetInstance())
+                manager->BuildVertexBuffer();
+        }
+        Step("Ocean");
+        // The view the ship and weapon draws (and the planes' attached weapons) are tested against,
+        // the water's mirrored ships first.
+        gfxSwarmShips_BeginFrame(IgcMainViewport());
+        ProcessShadowJobResults();
     }
-    Step("Ocean");
-    // The view the ship and weapon draws (and the planes' attached weapons) are tested against,
-    // the water's mirrored ships first.
-    gfxSwarmShips_BeginFrame(IgcMainViewport());
-    ProcessShadowJobResults();
     GenerateShadows();
     // The water's visibility test and mirrored view, before the main pass.
     if (gfxWater::IsStarted())
@@ -555,6 +591,12 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
             flare->RenderSunAndMoon();
             flare->RenderFlares();
         }
+    }
+    {
+        // The clouds over the lit scene and the sky, back to front.
+        IgcScope clouds("Clouds");
+        if (gfxCloudscape* cloudscape = gfxCloudscape::GetInstance())
+            cloudscape->Render();
     }
     Step("Landmarks second pass");
     if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())

@@ -57,7 +57,9 @@ int32_t MtFind(const std::vector<std::string>& names, const std::string& name)
     return -1;
 }
 
-// The eight corners of a box and its twelve triangles, facing outwards.
+// The eight corners of a box and its twelve triangles, facing outwards: seen from outside they
+// take the winding of the level's own meshes (the sky dome seen from within, the terrain from
+// above), the one the passes' culling keeps.
 void MtAddBox(mtNode* node)
 {
     const uint32_t base = uint32_t(node->positions.size() / 3);
@@ -68,8 +70,8 @@ void MtAddBox(mtNode* node)
         node->positions.push_back(node->box[(c & 4) ? 5 : 2]);
         node->bones.push_back(float(node->bone));
     }
-    static const uint32_t faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    static const uint32_t faces[36] = {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7, 0, 4, 1, 1, 4, 5,
+                                       2, 3, 6, 3, 7, 6, 0, 2, 4, 2, 6, 4, 1, 5, 3, 3, 5, 7};
     mtBatch batch{uint32_t(node->indices.size()), 36};
     for (uint32_t i : faces)
         node->indices.push_back(base + i);

@@ -62,6 +62,31 @@ pmProfileFrame& Current()
 {
     return s_frames[s_frameIndex];
 }
+
+// The frame's distinct draw and program keys: open addressing over fixed tables (0 is empty); a
+// full table counts no more.
+constexpr uint32_t k_drawKeyCount = 8192;
+constexpr uint32_t k_programKeyCount = 512;
+uint64_t s_drawKeys[k_drawKeyCount];
+uint64_t s_programKeys[k_programKeyCount];
+
+// True when the key was not in the table yet and went in.
+bool InsertKey(uint64_t* table, uint32_t size, uint64_t key)
+{
+    if (key == 0)
+        key = 1;
+    for (uint32_t probe = 0, slot = uint32_t(key % size); probe < size; ++probe, slot = (slot + 1) % size)
+    {
+        if (table[slot] == key)
+            return false;
+        if (table[slot] == 0)
+        {
+            table[slot] = key;
+            return true;
+        }
+    }
+    return false;
+}
 }  // namespace
 
 int32_t pmDirect3D_Startup()
@@ -146,6 +171,14 @@ void pmProfile_FrameBegin()
     frame.beginRenderTime = crTime_GetTicks();
     frame.depth = 0;
     frame.markerCount = 0;
+    frame.prepareTicks = 0;
+    frame.prepareDepth = 0;
+    frame.drawCalls = 0;
+    frame.stateChanges = 0;
+    frame.distinctDraws = 0;
+    frame.distinctPrograms = 0;
+    std::memset(s_drawKeys, 0, sizeof(s_drawKeys));
+    std::memset(s_programKeys, 0, sizeof(s_programKeys));
 }
 
 void pmProfile_FrameEnd()
@@ -157,6 +190,50 @@ void pmProfile_FramePresented()
 {
     Current().presentTime = crTime_GetTicks();
     s_frameIndex = (s_frameIndex + 1) % pmProfile_FrameCount;
+}
+
+void pmProfile_CountDraw(const void* vertices, const void* indices, uint32_t first, uint32_t count, int32_t base,
+                         int32_t kind)
+{
+    pmProfileFrame& frame = Current();
+    ++frame.drawCalls;
+    uint64_t key = 1469598103934665603ull;
+    for (const uint64_t part : {uint64_t(uintptr_t(vertices)), uint64_t(uintptr_t(indices)), uint64_t(first),
+                                uint64_t(count), uint64_t(uint32_t(base)), uint64_t(uint32_t(kind)),
+                                uint64_t(frame.program)})
+        key = (key ^ part) * 1099511628211ull;
+    if (InsertKey(s_drawKeys, k_drawKeyCount, key))
+        ++frame.distinctDraws;
+}
+
+void pmProfile_CountProgram(uint32_t program)
+{
+    pmProfileFrame& frame = Current();
+    frame.program = program;
+    ++frame.stateChanges;
+    if (InsertKey(s_programKeys, k_programKeyCount, uint64_t(program) + 1))
+        ++frame.distinctPrograms;
+}
+
+void pmProfile_CountStateChange()
+{
+    ++Current().stateChanges;
+}
+
+void pmProfile_PrepareBegin()
+{
+    pmProfileFrame& frame = Current();
+    if (frame.prepareDepth++ == 0)
+        frame.prepareStart = crTime_GetTicks();
+}
+
+void pmProfile_PrepareEnd()
+{
+    pmProfileFrame& frame = Current();
+    if (frame.prepareDepth <= 0)
+        return;
+    if (--frame.prepareDepth == 0)
+        frame.prepareTicks += crTime_TicksBetween(frame.prepareStart, crTime_GetTicks());
 }
 
 void pmProfile_Viewport_Begin()

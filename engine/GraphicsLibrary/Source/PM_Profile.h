@@ -56,6 +56,19 @@ struct pmProfileFrame
     uint64_t beginRenderTime;
     uint64_t endRenderTime;
     uint64_t presentTime;
+    // Ticks of the render spent preparing the scene (culling, sorting, instance and vertex
+    // buffers) rather than submitting it, summed over the frame's preparation scopes.
+    uint64_t prepareTicks;
+    uint64_t prepareStart;
+    int32_t prepareDepth;
+    // What the frame submitted: draw calls and device state changes (shader programs, render-state
+    // records, texture binds), and the floor a minimal instanced loop of the same meshes would
+    // submit: one draw for each distinct mesh range and program, one change for each program.
+    uint32_t drawCalls;
+    uint32_t stateChanges;
+    uint32_t distinctDraws;
+    uint32_t distinctPrograms;
+    uint32_t program;  // the program bound last
     pmProfileMarker markers[pmProfile_MaxMarkers];
     int32_t depth;
     int32_t markerCount;
@@ -64,6 +77,15 @@ struct pmProfileFrame
 void pmProfile_FrameBegin();
 void pmProfile_FrameEnd();
 void pmProfile_FramePresented();
+// Brackets scene preparation inside the frame's render; nested scopes count once.
+void pmProfile_PrepareBegin();
+void pmProfile_PrepareEnd();
+// The draw layer's counts: a draw of a mesh range (its buffers' addresses, first index, count,
+// base vertex and kind under the bound program), a program bound, another device state change.
+void pmProfile_CountDraw(const void* vertices, const void* indices, uint32_t first, uint32_t count, int32_t base,
+                         int32_t kind);
+void pmProfile_CountProgram(uint32_t program);
+void pmProfile_CountStateChange();
 void pmProfile_Viewport_Begin();
 void pmProfile_Viewport_End();
 // The record being filled (index 0..2) and any record of the ring.

@@ -5,6 +5,7 @@
 
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
+#include "PM_Profile.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -127,6 +128,7 @@ void ColourToFloats(uint32_t rgba, float* out)
 
 void ApplyRasteriser(const pmRasteriserState& s)
 {
+    pmProfile_CountStateChange();
     pmNullDevice_Record("RS FillMode %d", s.fillMode);
     pmNullDevice_Record("RS CullMode %d %d", s.cullMode, s.frontCounterClockwise);
     pmNullDevice_Record("RS DepthBias %g %g", double(s.depthBias), double(s.slopeScaledDepthBias));
@@ -161,6 +163,7 @@ void ApplyRasteriser(const pmRasteriserState& s)
 
 void ApplyDepthStencil(const pmDepthStencilState& s)
 {
+    pmProfile_CountStateChange();
     const int32_t function = s.depthEnable ? s.depthFunction : 7;
     const bool enabled = function != 7 || s.depthWriteEnable != 0;
     pmNullDevice_Record("RS ZEnable %d ZWrite %d ZFunc %d", enabled, s.depthWriteEnable != 0, function);
@@ -190,6 +193,7 @@ void ApplyDepthStencil(const pmDepthStencilState& s)
 
 void ApplyBlend(const pmBlendState& s, uint32_t blendFactor)
 {
+    pmProfile_CountStateChange();
     s_alphaTest = s.alphaTestEnable != 0;
     s_alphaReference = s.alphaReference & 0xFFu;
     s_alphaFunction = s.alphaFunction;

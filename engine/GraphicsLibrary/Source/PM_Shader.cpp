@@ -8,6 +8,7 @@
 
 #include "FileIO/FI_FileSystem.h"
 #include "PM_GL.h"
+#include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_Texture.h"
@@ -604,6 +605,7 @@ void ShUseProgram(GLuint program)
         return;
     pmGL.UseProgram(program);
     s_shBoundProgram = program;
+    pmProfile_CountProgram(program);
 }
 
 void ShUploadVector(const ShTechnique& technique, const ShParam& param, const float* data, int32_t count)

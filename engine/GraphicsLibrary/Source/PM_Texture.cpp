@@ -13,6 +13,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "PM_DDS.h"
 #include "PM_GL.h"
+#include "PM_Profile.h"
 #include "PM_NullDevice.h"
 #include "PM_RenderControl.h"
 #include "SF_Archive.h"
@@ -1026,6 +1027,8 @@ void pmTexture_BindToUnit(const pmTexture* texture, uint32_t unit)
     if (unit >= uint32_t(k_texUnits))
         return;
     const uint32_t id = texture != nullptr ? texture->base : 0;
+    if (s_texBound[unit] != id)
+        pmProfile_CountStateChange();
     s_texBound[unit] = id;
     if (!pmGL_IsAvailable())
     {

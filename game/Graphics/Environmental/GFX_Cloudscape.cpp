@@ -20,12 +20,16 @@
 #include "Graphics/GFX_AAManager.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_TexturePack.h"
+#include "PM_Viewport.h"
+#include "SL_SortedRenderPhase.h"
 #include "SL_StreamingManager.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
 const char* const k_gcReloadObjectName = "gfxCloudscapeCloudPopRTU";
+// The clouds and impostors one frame queues at most.
+constexpr uint32_t k_gcQueuedClouds = 1024;
 
 // Cloud allocations go to the clouds pool.
 class GcCloudsPool
@@ -89,6 +93,8 @@ gfxCloudscape::gfxCloudscape() : m_textures(new slTexturePackGroup("cloudscape/t
         m_ownsManager = true;
     }
     slClouds_PopulationVariant = 1;
+    m_phase = new slSortedRenderPhase();
+    m_phase->Init(k_gcQueuedClouds, slSortMode_FarToNear);
     if (dbFolder* root = GcRootFolder(); root != nullptr && GcFindReloadObject() == nullptr)
     {
         dbNamedObject* object = gfxCloudscapeCloudPopRTU::GetStaticObjectType()->CreateInstance(k_gcReloadObjectName,
@@ -125,7 +131,40 @@ gfxCloudscape::~gfxCloudscape()
     slCloudImpostors::DestroyInstance();
     if (m_ownsManager)
         slCloudManager::DestroyInstance();
+    delete m_phase;
     delete m_textures;
+}
+
+void gfxCloudscape::PrepareFrame(pmViewport* view)
+{
+    m_phase->Clear();
+    const pmVisibilityVolume* volume = view != nullptr ? pmViewport_GetVisibilityVolume(view) : nullptr;
+    if (!s_ready || m_population == nullptr || slClouds_GetPopulation() != m_population || volume == nullptr)
+        return;
+    GcCloudsPool pool;
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(view);
+    const maProjection& projection = pmViewport_GetProjectionParams(view);
+    m_phase->SetView(volume->frustum.planes, maVector3D(camera.m[3][0], camera.m[3][1], camera.m[3][2]));
+    slClouds_PrepareFrame(camera, projection.far, volume->frustum.planes, projection, m_phase, true);
+}
+
+void gfxCloudscape::UpdateImpostors()
+{
+    if (m_phase->GetCount() == 0)
+        return;
+    GcCloudsPool pool;
+    slClouds_UpdateImpostors();
+}
+
+void gfxCloudscape::Render()
+{
+    if (m_phase->GetCount() == 0)
+        return;
+    GcCloudsPool pool;
+    // The clouds place themselves in the world: nothing of an earlier pass's matrices.
+    pmMatrixStack_PushIdentity();
+    m_phase->Render();
+    pmMatrixStack_PopMatrix();
 }
 
 slCloudGenerationProperties* gfxCloudscape::FindProperties(const char* mission)

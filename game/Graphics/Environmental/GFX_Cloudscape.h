@@ -18,6 +18,8 @@
 class slCloudGenerationProperties;
 class slCloudsPopulation;
 class slTexturePackGroup;
+class slSortedRenderPhase;
+struct pmViewport;
 struct dbMethodArguments;
 
 class gfxCloudscape : public crSingleton<gfxCloudscape>
@@ -46,6 +48,12 @@ public:
     void Update();
     // The loader's poll: Update, then true while the population or the textures still load.
     bool IsStreaming();
+    // The frame: the population's view, tiles and order from the main view, its visible clouds
+    // queued back to front; then the impostor sheets brought up to date (outside any viewport);
+    // then the queued clouds and impostors drawn over the lit scene.
+    void PrepareFrame(pmViewport* view);
+    void UpdateImpostors();
+    void Render();
 
     bool IsReady() const { return s_ready; }
     static bool IsReadyFlag() { return s_ready; }
@@ -78,6 +86,7 @@ private:
     bool m_texturesRequested = false;
     bool m_texturesBound = false;
     bool m_ownsManager = false;
+    slSortedRenderPhase* m_phase = nullptr;  // the frame's queued clouds
 
     static inline bool s_ready = false;
 };

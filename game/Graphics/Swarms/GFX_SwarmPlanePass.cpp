@@ -15,6 +15,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "PM_Profile.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
@@ -250,7 +251,10 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
         PlaneCull& cull = s_culls[slot];
         if (cull.culler == nullptr || !cull.started)
             continue;
+        // Waiting for the cull belongs to the frame's scene preparation.
+        pmProfile_PrepareBegin();
         cull.culler->Wait();
+        pmProfile_PrepareEnd();
         gfxSwarm_SetOpaqueRenderStates();
         options.actorSlot = int32_t(slot);
         // The culler's copies say which instances were in use when the frame began.

@@ -183,11 +183,17 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
         frame.beginRenderTime = start + 3 * ms;
         frame.endRenderTime = frame.beginRenderTime + 5 * ms * (i == 100 ? 10 : 1);
         frame.presentTime = frame.endRenderTime + 2 * ms;
+        frame.prepareTicks = 2 * ms;
+        frame.drawCalls = 40, frame.stateChanges = 90, frame.distinctDraws = 12, frame.distinctPrograms = 5;
         coFrameProfile_Add(&profile, start, frame);
     }
     ASSERT_EQ(profile.render.size(), 100u);
     EXPECT_NEAR(profile.update[0], 3.0f, 0.01f);
     EXPECT_NEAR(profile.present[0], 2.0f, 0.01f);
+    // The render splits into its preparation and the rest, the draw.
+    EXPECT_NEAR(profile.prepare[0], 2.0f, 0.01f);
+    EXPECT_NEAR(profile.draw[0], 3.0f, 0.01f);
+    EXPECT_NEAR(profile.draw[99], 48.0f, 0.01f);
     // The one slow frame is the 100th of 100: above the 99th percentile, so neither shows it.
     EXPECT_NEAR(coFrameProfile_Percentile(profile.render, 50.0f), 5.0f, 0.01f);
     EXPECT_NEAR(coFrameProfile_Percentile(profile.render, 99.0f), 5.0f, 0.01f);
@@ -199,6 +205,9 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
     coFrameProfile_Add(&profile, frame.beginRenderTime + ms, frame);
     EXPECT_EQ(profile.update.back(), 0.0f);
     EXPECT_EQ(profile.present.back(), 0.0f);
+    // Preparation never counts for more than the render it lies in.
+    EXPECT_EQ(profile.prepare.back(), 0.0f);
+    EXPECT_EQ(profile.draw.back(), 0.0f);
 
     // Nearest rank over small sets: the median of 4 is the 2nd, the 99th percentile the last.
     const struct
@@ -217,4 +226,8 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
                                       "101 frame(s)"));
     EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile update: median 3.000 ms"));
     EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile present: median 2.000 ms"));
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile prepare: median 2.000 ms"));
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile draw: median 3.000 ms, 99th percentile 3.000 ms"));
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile submission: median 40 draw calls, 90 state changes; "
+                                      "instanced floor 12 draw calls, 5 state changes"));
 }

@@ -3,6 +3,7 @@
 // the same bytes every time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -175,6 +176,43 @@ TEST_F(mtToolTest, NodesGoDepthFirstWithTheirLinksAndTransforms)
     std::vector<uint8_t> again;
     ASSERT_TRUE(mtTool_BuildFile(d, &again, &error));
     EXPECT_EQ(again, file);
+}
+
+// A box's twelve triangles cover its six faces twice each, every one wound so that its
+// right-hand normal points into the box: seen from outside they take the winding of the level's
+// own meshes, which the passes' culling keeps (the other winding drew the boxes inside out).
+TEST_F(mtToolTest, BoxTrianglesTakeTheWindingTheCullingKeeps)
+{
+    mtDescription d;
+    std::string error;
+    ASSERT_TRUE(mtTool_Parse("material paint\nshader PM_Model\nnode root\nbox -1 -2 -3 4 5 6\nmesh box\nuse paint\n", &d, &error)) << error;
+    ASSERT_EQ(d.nodes.size(), 1u);
+    const mtNode& node = d.nodes[0];
+    ASSERT_EQ(node.indices.size(), 36u);
+    const float centre[3] = {1.5f, 1.5f, 1.5f};
+    int perFace[6] = {};
+    for (size_t t = 0; t < 36; t += 3)
+    {
+        float p[3][3];
+        for (int v = 0; v < 3; ++v)
+            for (int k = 0; k < 3; ++k)
+                p[v][k] = node.positions[node.indices[t + size_t(v)] * 3 + size_t(k)];
+        float e1[3], e2[3];
+        for (int k = 0; k < 3; ++k)
+            e1[k] = p[1][k] - p[0][k], e2[k] = p[2][k] - p[0][k];
+        const float normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                 e1[0] * e2[1] - e1[1] * e2[0]};
+        // The face the triangle lies on: the axis its normal runs along, the side its corners share.
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::abs(normal[k]) > std::abs(normal[axis]))
+                axis = k;
+        const float outward = (p[0][axis] + p[1][axis] + p[2][axis]) / 3.0f - centre[axis];
+        EXPECT_LT(normal[axis] * outward, 0.0f) << "triangle " << t / 3;
+        ++perFace[axis * 2 + (outward > 0.0f ? 1 : 0)];
+    }
+    for (int f = 0; f < 6; ++f)
+        EXPECT_EQ(perFace[f], 2) << "face " << f;
 }
 
 TEST_F(mtToolTest, BadDescriptionsAreRefusedWithTheirLine)

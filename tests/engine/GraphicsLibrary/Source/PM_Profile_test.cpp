@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PM_Profile.h"
+#include "Utility/CR_Time.h"
 #include "TW_TestSupport.h"
 
 TEST(PmDirect3D, StartUpsAreCountedAndTheLastShutdownReleases)
@@ -67,6 +68,87 @@ TEST(PmProfile, A513thMarkerIsRefusedAndReported)
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(next->markers[i].depth, depths[i]) << i;
     EXPECT_NE(unbalanced.Text().find("called more times than pmProfile_Viewport_Begin()"), std::string::npos);
+    pmProfile_FramePresented();
+}
+
+namespace
+{
+uint64_t s_profileClock = 0;  // nanoseconds
+uint64_t ProfileClock()
+{
+    return s_profileClock;
+}
+}  // namespace
+
+// Preparation scopes add up over the frame, nested ones count once, an unpaired end is ignored
+// and the next frame starts from nothing.
+TEST(PmProfile, PreparationScopesSumOverTheFrame)
+{
+    s_profileClock = 1000000000ull;
+    crTime_SetCounterSource(&ProfileClock);
+    const uint64_t ms = crTime_GetFrequency() / 1000;
+    pmProfile_FrameBegin();
+    const int32_t index = pmProfile_GetCurrentIndex();
+    pmProfile_PrepareEnd();
+    pmProfile_PrepareBegin();
+    s_profileClock += 2000000;
+    pmProfile_PrepareBegin();
+    s_profileClock += 1000000;
+    pmProfile_PrepareEnd();
+    s_profileClock += 1000000;
+    pmProfile_PrepareEnd();
+    s_profileClock += 5000000;  // submission
+    pmProfile_PrepareBegin();
+    s_profileClock += 3000000;
+    pmProfile_PrepareEnd();
+    pmProfile_PrepareEnd();
+    pmProfile_FrameEnd();
+    pmProfile_FramePresented();
+    const pmProfileFrame* frame = pmProfile_GetFrame(index);
+    EXPECT_EQ(frame->prepareTicks, 7 * ms);
+    EXPECT_EQ(frame->endRenderTime - frame->beginRenderTime, 12 * ms);
+
+    pmProfile_FrameBegin();
+    EXPECT_EQ(pmProfile_GetFrame(pmProfile_GetCurrentIndex())->prepareTicks, 0u);
+    pmProfile_FrameEnd();
+    pmProfile_FramePresented();
+    crTime_SetCounterSource(nullptr);
+}
+
+// The submission counts of a frame: every draw and change counts; the instanced floor keeps one
+// draw for each distinct mesh range under its program and one change for each program.
+TEST(PmProfile, SubmissionCountsAndTheirInstancedFloor)
+{
+    const int vertices = 0, indices = 0, others = 0;
+    pmProfile_FrameBegin();
+    const int32_t index = pmProfile_GetCurrentIndex();
+    pmProfile_CountProgram(7);
+    for (int i = 0; i < 3; ++i)
+        pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);  // one mesh, three instances
+    pmProfile_CountDraw(&vertices, &indices, 36, 12, 0, 3);      // another range of the buffers
+    pmProfile_CountDraw(&others, nullptr, 0, 6, 0, 3);
+    pmProfile_CountStateChange();
+    pmProfile_CountProgram(9);
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);  // the first mesh under another program
+    pmProfile_CountProgram(7);
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 8, 3);  // another base vertex
+    const pmProfileFrame* frame = pmProfile_GetFrame(index);
+    EXPECT_EQ(frame->drawCalls, 8u);
+    EXPECT_EQ(frame->stateChanges, 4u);
+    EXPECT_EQ(frame->distinctDraws, 5u);
+    EXPECT_EQ(frame->distinctPrograms, 2u);
+    pmProfile_FrameEnd();
+    pmProfile_FramePresented();
+
+    // The next frame counts afresh.
+    pmProfile_FrameBegin();
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);
+    const pmProfileFrame* next = pmProfile_GetFrame(pmProfile_GetCurrentIndex());
+    EXPECT_EQ(next->drawCalls, 1u);
+    EXPECT_EQ(next->distinctDraws, 1u);
+    EXPECT_EQ(next->stateChanges, 0u);
+    pmProfile_FrameEnd();
     pmProfile_FramePresented();
 }
 

@@ -95,7 +95,7 @@ TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
     constexpr int kFrames = 60;
     const GameRun profiled = PlayDemo(4, kFrames, "profiled.txt", " -frameProfile", true);
     ASSERT_EQ(profiled.status, 0) << profiled.log.substr(profiled.log.size() > 4000 ? profiled.log.size() - 4000 : 0);
-    for (const char* span : {"update", "render", "present"})
+    for (const char* span : {"update", "render", "prepare", "draw", "present"})
     {
         const std::regex line(std::string("coGame::Run - frame profile ") + span +
                               R"(: median [0-9]+\.[0-9]{3} ms, 99th percentile [0-9]+\.[0-9]{3} ms over (\d+) frame\(s\))");
@@ -106,6 +106,8 @@ TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
         EXPECT_GE(frames, kFrames - 1) << span;
         EXPECT_LE(frames, kFrames) << span;
     }
+    EXPECT_TRUE(std::regex_search(profiled.log, std::regex(R"(frame profile submission: median \d+ draw calls, \d+ )"
+                                                           R"(state changes; instanced floor \d+ draw calls)")));
     const GameRun plain = PlayDemo(4, kFrames, "plain.txt", "", true);
     EXPECT_EQ(plain.log.find("frame profile"), std::string::npos);
     EXPECT_EQ(twStateHash(profiled.log), twStateHash(plain.log));

@@ -34,6 +34,7 @@
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_RenderControl.h"
+#include "PM_RenderState.h"
 #include "PM_Screenshot.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
@@ -504,6 +505,23 @@ TEST_F(GfxSwarmPlaneGL, PlaneShadersLoadAndLightTheBody)
         return count;
     };
     EXPECT_EQ(covered(lit), covered(reflective));
+
+    // The pass's culling keeps the boxes' outer faces: the frame is the one drawn from both sides
+    // with the depth test (inside out, the far faces showed with their own light).
+    const std::vector<uint8_t> bothSides = Frame("swarmplanes_bothsides", [&] {
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmMatrixStack_PushSetMatrix(&place);
+        gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+        pmMatrixStack_PopMatrix();
+    });
+    const std::vector<uint8_t> culled = Frame("swarmplanes_culled", [&] {
+        gfxSwarm_SetOpaqueRenderStates();
+        pmMatrixStack_PushSetMatrix(&place);
+        gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+        pmMatrixStack_PopMatrix();
+    });
+    EXPECT_EQ(covered(culled), covered(bothSides));
+    EXPECT_LE(PixelsOff(culled, bothSides), covered(bothSides) / 100) << "pixels off by more than 16";
 }
 
 // The ace-kill highlight: nothing until a highlight node is marked with the highlight mode on;

@@ -321,10 +321,8 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
     const auto frameOf = [&](const char* stem, gfxSwarmPlaneInstance* const* slots, uint32_t count,
                              const gfxSwarmPlaneCuller& cull) {
         return pmTestRenderFrame(viewport, kFrameWidth, kFrameHeight, stem, [&] {
+            // The pass's own states: its culling keeps the boxes' outer faces.
             gfxSwarm_SetOpaqueRenderStates();
-            // Both faces, depth tested: the camera sees the boxes' outer faces whatever their winding
-            // (this frame's culling keeps their inner ones).
-            pmRasteriserState_Set(&pmRasteriserState_CullNone);
             const gfxSwarmPlaneRenderStats stats =
                 gfxSwarmPlane_RenderInstancesOpaque(actor, slots, count, cull, kFieldOfView);
             EXPECT_EQ(stats.drawn, 1);
