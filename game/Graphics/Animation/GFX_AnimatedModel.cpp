@@ -166,6 +166,27 @@ gfxSkeletonRig::~gfxSkeletonRig()
     }
 }
 
+gfxSkinningShaderRoot::gfxSkinningShaderRoot()
+    : m_slot(sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "gdata/shaders/skinning")),
+      m_previousRoot(pmShader_GetLoadRoot())
+{
+    if (m_slot >= 0)
+    {
+        sfFileManager_AddRefPath(m_slot);
+        pmShader_SetLoadRoot(m_slot);
+    }
+}
+
+gfxSkinningShaderRoot::~gfxSkinningShaderRoot()
+{
+    pmShader_SetLoadRoot(m_previousRoot);
+    if (m_slot >= 0)
+    {
+        sfFileManager_ReleasePath(m_slot);
+        sfFileManager_ReleasePath(m_slot);
+    }
+}
+
 gfxAnimationSet::gfxAnimationSet(const char* skeletonPath) : m_rig(skeletonPath) {}
 
 gfxAnimatedModel::gfxAnimatedModel(uint32_t capacity, const char* modelPath, const char* skeletonPath, bool skinnedOnly)
@@ -185,13 +206,7 @@ void gfxAnimatedModel::LoadModel(uint32_t capacity, const char* modelPath)
     BoneArray();
     m_slots.resize(capacity);
     // The model's shaders are found in the skinning folder of the game data.
-    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "gdata/shaders/skinning");
-    const int32_t previousRoot = pmShader_GetLoadRoot();
-    if (slot >= 0)
-    {
-        sfFileManager_AddRefPath(slot);
-        pmShader_SetLoadRoot(slot);
-    }
+    const gfxSkinningShaderRoot shaders;
     const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(modelPath);
     if (sizes.first != 0)
     {
@@ -205,12 +220,6 @@ void gfxAnimatedModel::LoadModel(uint32_t capacity, const char* modelPath)
     const uint32_t joints = Rig().m_instance != nullptr ? Rig().m_instance->GetJointCount() : 0;
     for (gfxAnimatedModelInstance& s : m_slots)
         s.m_palette.assign(3 * size_t(joints), maVector4D(0, 0, 0, 0));
-    pmShader_SetLoadRoot(previousRoot);
-    if (slot >= 0)
-    {
-        sfFileManager_ReleasePath(slot);
-        sfFileManager_ReleasePath(slot);
-    }
 }
 
 gfxAnimatedModel::~gfxAnimatedModel()

@@ -128,6 +128,20 @@ private:
     slModelNodePose m_nodePose;
 };
 
+// While it lives, shaders load from the skinning folder of the game data ("gdata/shaders/skinning").
+class gfxSkinningShaderRoot
+{
+public:
+    gfxSkinningShaderRoot();
+    ~gfxSkinningShaderRoot();
+    gfxSkinningShaderRoot(const gfxSkinningShaderRoot&) = delete;
+    gfxSkinningShaderRoot& operator=(const gfxSkinningShaderRoot&) = delete;
+
+private:
+    int32_t m_slot;
+    int32_t m_previousRoot;
+};
+
 // The palette the bone-palette uploads send: the slot being drawn (null between draws).
 const maVector4D* gfxAnimatedModel_GetCurrentPalette(uint32_t* count);
 void gfxAnimatedModel_SetCurrentPalette(const maVector4D* palette, uint32_t count);

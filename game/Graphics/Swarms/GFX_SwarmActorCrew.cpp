@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "AI/Sequences/AI_CutsceneManager.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
@@ -25,7 +26,6 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_TexturePack.h"
-#include "SF_FilenameArchive.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -82,20 +82,8 @@ int32_t s_lateNames = 0;
 // The shaders of the crew are found in the skinning folder of the game data.
 pmShader* LoadSkinningShader(const char* name)
 {
-    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "gdata/shaders/skinning");
-    const int32_t previousRoot = pmShader_GetLoadRoot();
-    if (slot >= 0)
-    {
-        sfFileManager_AddRefPath(slot);
-        pmShader_SetLoadRoot(slot);
-    }
+    const gfxSkinningShaderRoot root;
     pmShader* shader = pmShader_Load(name);
-    pmShader_SetLoadRoot(previousRoot);
-    if (slot >= 0)
-    {
-        sfFileManager_ReleasePath(slot);
-        sfFileManager_ReleasePath(slot);
-    }
     if (shader == nullptr)
         crLog_Error("Crew shader %s did not load\n", name);
     return shader;
@@ -702,12 +690,13 @@ int32_t QueuePlaneCrew(const gfxSwarmActorPlane& actor, const gfxSwarmPlaneInsta
                        const maMatrix4x4& scaledTransform, int32_t level, float cameraDistanceSquared)
 {
     const gfxSwarmPlaneLOD* lods = actor.GetLODs();
-    const bool highlightMode = (instance.GetFlags() & gfxSwarmPlaneInstance::Flag_HighlightMode) != 0;
-    if (!s_crew.started || lods == nullptr || !instance.IsCrewEnabled() || !instance.visible ||
-        (level >= 2 && !highlightMode))
+    // The highlight mode and cutscenes show crews at any level and distance.
+    const bool always = (instance.GetFlags() & gfxSwarmPlaneInstance::Flag_HighlightMode) != 0 ||
+                        aiCutsceneManager::IsAnyRunning();
+    if (!s_crew.started || lods == nullptr || !instance.IsCrewEnabled() || !instance.visible || (level >= 2 && !always))
         return 0;
     const float reach = gfxSwarmPlaneLOD_GetCrewDrawDistance();
-    if (!highlightMode && cameraDistanceSquared > reach * reach)
+    if (!always && cameraDistanceSquared > reach * reach)
         return 0;
     int32_t queued = 0;
     const uint8_t player = instance.playerByte;

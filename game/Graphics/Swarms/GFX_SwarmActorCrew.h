@@ -112,8 +112,8 @@ void DrawAlpha();
 // The list and its fill (highlight: the highlight list).
 const CrewDrawEntry* GetDrawList(bool highlight, uint32_t* count);
 
-// The crew of a visible plane instance drawn at level 0 or 1 (any level while the highlight
-// mode is on), within the crew draw distance: every pilot and gunner position at its locator
+// The crew of a visible plane instance drawn at level 0 or 1, within the crew draw distance (at
+// any level and distance while the highlight mode is on or a cutscene plays): every pilot and gunner position at its locator
 // times the scaled instance transform, in its crew type's idle animation. Returns the number
 // queued.
 int32_t QueuePlaneCrew(const gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
