@@ -73,6 +73,7 @@ struct CrewModule
     std::vector<uint32_t> normalCounts;
     std::vector<CrewDrawEntry> lists[2];
     maVector3D camera{0.0f, 0.0f, 0.0f};
+    bool submitted = false;  // this frame's members are in the models (until BeginFrame)
     bool started = false;
 };
 
@@ -455,10 +456,11 @@ void Shutdown()
     s_crew.normalCounts.clear();
     for (std::vector<CrewDrawEntry>& list : s_crew.lists)
         std::vector<CrewDrawEntry>().swap(list);
-    s_crew.normalModels.clear();
-    s_crew.alphaModels.clear();
+    // The clones first, then the models they were made from.
     for (CrewType& type : s_crew.types)
         ReleaseStreams(type);
+    s_crew.normalModels.clear();
+    s_crew.alphaModels.clear();
     s_crew.skeleton.reset();
     for (pmShader** shader : {&s_crew.normalShader, &s_crew.highlightShader})
     {
@@ -569,6 +571,7 @@ uint32_t GetNormalCount(uint32_t model)
 void BeginFrame(const maVector3D& camera)
 {
     s_crew.camera = camera;
+    s_crew.submitted = false;
     for (std::vector<CrewDrawEntry>& list : s_crew.lists)
         list.clear();
     for (size_t m = 0; m < s_crew.normalModels.size(); ++m)
@@ -616,8 +619,10 @@ void AddCrewMemberClip(const maMatrix4x4& matrix, int32_t poseFlag, uint8_t crew
 
 void SubmitFrame()
 {
-    if (!s_crew.started)
+    // Once a frame: a second submit would queue the members in the models again.
+    if (!s_crew.started || s_crew.submitted)
         return;
+    s_crew.submitted = true;
     Limit(s_crew.lists[0]);
     Limit(s_crew.lists[1]);
     for (CrewDrawEntry& entry : s_crew.lists[1])

@@ -102,7 +102,8 @@ void AddCrewMember(const maMatrix4x4& matrix, int32_t poseFlag, uint8_t crewType
 // A member playing an explicit handle (or -1), its time unchanged, both blends 0.
 void AddCrewMemberClip(const maMatrix4x4& matrix, int32_t poseFlag, uint8_t crewType, int32_t animation, float time,
                        float highlight, uint8_t player);
-// Limits the members per model, poses them and queues them in the models.
+// Limits the members per model, poses them and queues them in the models (once after each
+// BeginFrame).
 void SubmitFrame();
 void DrawNormal();
 // The "Plane crews render" step: SubmitFrame, then DrawNormal.

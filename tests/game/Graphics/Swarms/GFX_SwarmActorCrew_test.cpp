@@ -464,6 +464,10 @@ TEST_F(CrewModule, EightPilotsOfOneModelDrawSixInTheSenseOfTheLimit)
         EXPECT_EQ(skipped, c.skipped) << c.z[0] << " " << c.z[7];
         EXPECT_EQ(crew::GetNormalModel(0)->GetQueuedCount(), 6u);
         EXPECT_EQ(crew::GetNormalCount(0), 6u);
+        // A second submit in the frame queues nothing more.
+        crew::SubmitFrame();
+        EXPECT_EQ(crew::GetNormalModel(0)->GetQueuedCount(), 6u);
+        EXPECT_EQ(crew::GetNormalCount(0), 6u);
     }
 }
 
