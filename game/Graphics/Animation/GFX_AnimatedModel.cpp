@@ -166,6 +166,8 @@ gfxSkeletonRig::~gfxSkeletonRig()
     }
 }
 
+gfxAnimationSet::gfxAnimationSet(const char* skeletonPath) : m_rig(skeletonPath) {}
+
 gfxSkinningShaderRoot::gfxSkinningShaderRoot()
     : m_slot(sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "gdata/shaders/skinning")),
       m_previousRoot(pmShader_GetLoadRoot())
@@ -187,8 +189,6 @@ gfxSkinningShaderRoot::~gfxSkinningShaderRoot()
     }
 }
 
-gfxAnimationSet::gfxAnimationSet(const char* skeletonPath) : m_rig(skeletonPath) {}
-
 gfxAnimatedModel::gfxAnimatedModel(uint32_t capacity, const char* modelPath, const char* skeletonPath, bool skinnedOnly)
     : m_rig(new gfxSkeletonRig(skeletonPath)), m_skinnedOnly(skinnedOnly)
 {
@@ -206,7 +206,7 @@ void gfxAnimatedModel::LoadModel(uint32_t capacity, const char* modelPath)
     BoneArray();
     m_slots.resize(capacity);
     // The model's shaders are found in the skinning folder of the game data.
-    const gfxSkinningShaderRoot shaders;
+    const gfxSkinningShaderRoot skinningShaders;
     const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(modelPath);
     if (sizes.first != 0)
     {

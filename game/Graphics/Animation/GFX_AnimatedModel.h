@@ -40,6 +40,21 @@ private:
     std::vector<rgAnimationPlayer*> m_players;
 };
 
+// While it lives, shaders load from the skinning folder of the game data ("gdata/shaders/skinning");
+// the previous shader load root comes back with its end.
+class gfxSkinningShaderRoot
+{
+public:
+    gfxSkinningShaderRoot();
+    ~gfxSkinningShaderRoot();
+    gfxSkinningShaderRoot(const gfxSkinningShaderRoot&) = delete;
+    gfxSkinningShaderRoot& operator=(const gfxSkinningShaderRoot&) = delete;
+
+private:
+    int32_t m_slot;
+    int32_t m_previousRoot;
+};
+
 // A skeleton read by path with its instance and pose (fatal "Failed to read skeleton %s\n").
 struct gfxSkeletonRig
 {
@@ -126,20 +141,6 @@ private:
     bool m_skinnedOnly;
     bool m_perNodePalette = false;
     slModelNodePose m_nodePose;
-};
-
-// While it lives, shaders load from the skinning folder of the game data ("gdata/shaders/skinning").
-class gfxSkinningShaderRoot
-{
-public:
-    gfxSkinningShaderRoot();
-    ~gfxSkinningShaderRoot();
-    gfxSkinningShaderRoot(const gfxSkinningShaderRoot&) = delete;
-    gfxSkinningShaderRoot& operator=(const gfxSkinningShaderRoot&) = delete;
-
-private:
-    int32_t m_slot;
-    int32_t m_previousRoot;
 };
 
 // The palette the bone-palette uploads send: the slot being drawn (null between draws).
