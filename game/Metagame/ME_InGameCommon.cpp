@@ -24,6 +24,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Environmental/GFX_Water.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Job/JOB_Batch.h"
@@ -613,6 +614,10 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
         hud->Render(2);
     {
+        IgcScope crews("Plane crews highlighted");
+        gfxSwarmActorCrew::DrawHighlighted();
+    }
+    {
         IgcScope particles("Particles");
         if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
         {
@@ -634,6 +639,10 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
             }
             effects->DrawWorldEffectsDebug();
         }
+    }
+    {
+        IgcScope crews("Plane crews alpha");
+        gfxSwarmActorCrew::DrawAlpha();
     }
     Step("Spot lights");
     if (const gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())
@@ -664,6 +673,13 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         IgcScope planes("Planes render");
         gfxSwarmPlanes_RenderInstancesOpaque(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
+        IgcScope crews("Plane crews render");
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+        if (environment != nullptr)
+            environment->SetCrewLighting();
+        gfxSwarmActorCrew::RenderFrame();
+        if (environment != nullptr)
+            environment->SetDefaultLighting();
     }
     Step("Scene shadow receivers");
     if (gfxRender_HasCityScape())

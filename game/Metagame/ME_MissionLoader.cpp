@@ -64,6 +64,7 @@
 #include "Metagame/ME_MetagameRecords.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Metagame/ME_MissionPlaneTypes.h"
 #include "Metagame/ME_MissionSwarmActors.h"
@@ -1118,8 +1119,18 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         aiSound_CreateMissionBanter();
         break;
     case 49:
+    {
+        // The crew starts once the plane types have loaded, from the wad read since step 25.
+        const int32_t status = meMissionFile_GetStatus(kCrewWad);
+        std::vector<std::string> animations;
+        if (const aiMissionSpec* spec = MissionSpec())
+            for (const crString& name : spec->GetCrewAnimationNames())
+                animations.emplace_back(name.c_str());
+        if (!gfxSwarmManager_StartCrew(status, animations))
+            return StepResult_Wait;
         meMissionFile_Release(kCrewWad);
         break;
+    }
     case 52:
     {
         {
@@ -1256,6 +1267,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 return StepResult_Wait;
         }
         if (SoundEnabled() && aiSound_IsLoadingSounds())
+            return StepResult_Wait;
+        if (gfxSwarmManager_IsCrewLoading())
             return StepResult_Wait;
         if (gfxHUDImageRegistry* images = gfxHUDImageRegistry::GetInstance())
             if (gfxHUDManager::GetInstance() != nullptr && images->ResolveImages())

@@ -3,6 +3,7 @@
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/World/AI_Entity.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
@@ -56,5 +57,8 @@ void meMissionSwarmActors_Destroy()
     gfxSwarmDebugBoxActor_Set(nullptr);
     s_meSwarmActorsMade = false;
     gfxSwarmPlanes_DestroyCullers();
+    // The crew waits for its models and lets them go before the plane types.
+    if (gfxSwarmActorCrew::IsStarted())
+        gfxSwarmActorCrew::Shutdown();
     gfxSwarmManager_DestroyLevelActors();
 }

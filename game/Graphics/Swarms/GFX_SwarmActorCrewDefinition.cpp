@@ -4,6 +4,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_Registration.h"
 #include "Debugging/CR_Debug.h"
+#include "Tracing/CR_Log.h"
+
+#include <map>
 
 using gfxSwarmActorCrew::CrewDefinition_Prototype;
 using gfxSwarmActorCrew::CrewDefinition_PrototypeTextureReplacement;
@@ -147,5 +150,50 @@ const char* CrewDefinition_Prototype::GetAnimationName(int32_t number) const
     return Inherit(
         this, [number](const CrewDefinition_Prototype& d) { return !d.GetOwnAnimation(number).empty(); },
         [number](const CrewDefinition_Prototype& d) { return d.GetOwnAnimation(number).c_str(); }, DefaultAnimation);
+}
+
+namespace
+{
+// std::string compares bytes as unsigned characters, a shorter prefix first.
+std::map<std::string, uint8_t> s_crewTypeNames;
+std::vector<std::string> s_crewTypeNameOfIndex;
+}  // namespace
+
+uint8_t GetCrewTypeIndex(const char* name)
+{
+    const std::string text = name != nullptr ? name : "";
+    const auto found = s_crewTypeNames.find(text);
+    if (found != s_crewTypeNames.end())
+        return found->second;
+    if (s_crewTypeNameOfIndex.size() >= NoCrewType)
+    {
+        crLog_Error("Too many crew types: %s is left out\n", text.c_str());
+        return NoCrewType;
+    }
+    const uint8_t index = uint8_t(s_crewTypeNameOfIndex.size());
+    s_crewTypeNames.emplace(text, index);
+    s_crewTypeNameOfIndex.push_back(text);
+    return index;
+}
+
+uint32_t GetCrewTypeCount()
+{
+    return uint32_t(s_crewTypeNameOfIndex.size());
+}
+
+const char* GetCrewTypeName(uint8_t index)
+{
+    return index < s_crewTypeNameOfIndex.size() ? s_crewTypeNameOfIndex[index].c_str() : "";
+}
+
+std::vector<std::pair<std::string, uint8_t>> GetCrewTypeNamesInOrder()
+{
+    return std::vector<std::pair<std::string, uint8_t>>(s_crewTypeNames.begin(), s_crewTypeNames.end());
+}
+
+void ClearCrewTypeNames()
+{
+    s_crewTypeNames.clear();
+    s_crewTypeNameOfIndex.clear();
 }
 }  // namespace gfxSwarmActorCrew

@@ -4,6 +4,9 @@
 // defaults "english_p01", "fighter_idle" and no alpha model at its end.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_Vector.h"
@@ -69,6 +72,19 @@ public:
     dbVector<CrewDefinition_PrototypeTextureReplacement> TextureReplacements;
     dbVector<crString> HiddenNodes;
 };
+
+// The crew type names: a name's index, or the next index (the count so far) for a new name. The
+// indices fit a byte: a name past the 255th is refused with an error and gets
+// NoCrewType, which draws nothing.
+constexpr uint8_t NoCrewType = 0xFF;
+uint8_t GetCrewTypeIndex(const char* name);
+uint32_t GetCrewTypeCount();
+// The name of an index; empty out of range.
+const char* GetCrewTypeName(uint8_t index);
+// The names with their indices in byte-wise order of the names (the load order).
+std::vector<std::pair<std::string, uint8_t>> GetCrewTypeNamesInOrder();
+// Forgets every name: the next name gets index 0.
+void ClearCrewTypeNames();
 
 // "global/crewdefinitions/" (null without it).
 dbFolder* GetDefinitionFolder();

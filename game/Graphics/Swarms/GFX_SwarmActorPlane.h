@@ -40,12 +40,6 @@ typedef std::vector<gfxPlaneModelPart> gfxPlaneModelParts;
 constexpr uint8_t gfxPlanePart_Attached = 0;
 constexpr uint8_t gfxPlanePart_Detached = 2;
 
-// The crew definitions by name (least form of the crew registry): the index of a name (case
-// ignored), added when it is not held yet.
-uint8_t gfxSwarmCrewDefinitions_GetIndex(const char* name);
-const char* gfxSwarmCrewDefinitions_GetName(uint8_t index);
-void gfxSwarmCrewDefinitions_Clear();
-
 // A collision model holds at most this many hit locations.
 constexpr int32_t gfxSwarmActorPlane_MaxHitLocations = 40;
 // False, with the error "<name> has <n> HitLocation and has exceeded

@@ -9,6 +9,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrewDefinition.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
@@ -25,7 +26,6 @@
 
 namespace
 {
-std::vector<std::string> s_crewDefinitions;
 
 // Names and parents of an installed model for its level.
 void TakeModelNodes(gfxSwarmPlaneLOD& lod, const pmModel* model)
@@ -345,37 +345,12 @@ bool gfxSwarmActorPlane::HasLODModel(int32_t lod) const
     return lod >= 0 && lod < gfxSwarmActorPlane_LodCount && m_models[lod] != nullptr;
 }
 
-uint8_t gfxSwarmCrewDefinitions_GetIndex(const char* name)
-{
-    const char* text = name != nullptr ? name : "";
-    for (size_t i = 0; i < s_crewDefinitions.size(); ++i)
-        if (crCStr_EqualNoCase(s_crewDefinitions[i].c_str(), text))
-            return uint8_t(i);
-    if (s_crewDefinitions.size() >= 0xFF)
-    {
-        crLog_Error("Too many crew definitions: %s is left out\n", text);
-        return 0;
-    }
-    s_crewDefinitions.emplace_back(text);
-    return uint8_t(s_crewDefinitions.size() - 1);
-}
-
-const char* gfxSwarmCrewDefinitions_GetName(uint8_t index)
-{
-    return index < s_crewDefinitions.size() ? s_crewDefinitions[index].c_str() : "";
-}
-
-void gfxSwarmCrewDefinitions_Clear()
-{
-    std::vector<std::string>().swap(s_crewDefinitions);
-}
-
 void gfxSwarmActorPlane::AssignCrew(const std::vector<std::string>& pilots, const std::vector<std::string>& gunners)
 {
     const int32_t pilotPositions = m_lods != nullptr ? m_lods[0].GetPilotCount() : 0;
     const int32_t gunnerPositions = m_lods != nullptr ? m_lods[0].GetGunnerCount() : 0;
-    m_pilotCrew.assign(size_t(pilotPositions), gfxSwarmCrewDefinitions_GetIndex("Pilot"));
-    m_gunnerCrew.assign(size_t(gunnerPositions), gfxSwarmCrewDefinitions_GetIndex("Gunner"));
+    m_pilotCrew.assign(size_t(pilotPositions), gfxSwarmActorCrew::GetCrewTypeIndex("Pilot"));
+    m_gunnerCrew.assign(size_t(gunnerPositions), gfxSwarmActorCrew::GetCrewTypeIndex("Gunner"));
     struct Named
     {
         const std::vector<std::string>& names;
@@ -390,7 +365,7 @@ void gfxSwarmActorPlane::AssignCrew(const std::vector<std::string>& pilots, cons
                               named.names[position].c_str(), int32_t(position), m_name.c_str());
                 continue;
             }
-            named.crew[position] = gfxSwarmCrewDefinitions_GetIndex(named.names[position].c_str());
+            named.crew[position] = gfxSwarmActorCrew::GetCrewTypeIndex(named.names[position].c_str());
         }
 }
 

@@ -13,6 +13,7 @@
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "FileIO/FI_Wad.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrewDefinition.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorLittlePersonProperties.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
@@ -562,7 +563,7 @@ void gfxSwarmManager_DestroyLevelActors()
         delete registry;
         g_registries[kind] = nullptr;
         if (kind == gfxSwarmRegistryKind_Plane)
-            gfxSwarmCrewDefinitions_Clear();
+            gfxSwarmActorCrew::ClearCrewTypeNames();
         coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
         g_teardownOrder[g_teardownCount++] = kind;
     }

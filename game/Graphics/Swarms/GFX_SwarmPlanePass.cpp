@@ -1,3 +1,4 @@
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ struct PlaneCull
 std::vector<PlaneCull> s_culls;
 bool s_propellersStarted = false;
 float s_fieldOfView = 0.0f;  // radians, of the last cull's view
+maVector3D s_camera{0.0f, 0.0f, 0.0f};  // of the last cull's view: the crews' distances
 gfxSwarmPlaneRenderStats s_stats;
 gfxSwarmPlaneRenderOptions s_options;
 bool s_trace = false;
@@ -160,6 +162,7 @@ void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport)
     const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
     for (int32_t k = 0; k < 3; ++k)
         view.camera[k] = camera.m[3][k];
+    s_camera = maVector3D(camera.m[3][0], camera.m[3][1], camera.m[3][2]);
     s_fieldOfView = FieldOfViewOf(pmViewport_GetProjectionParams(viewport));
     view.fieldOfViewDegrees = s_fieldOfView * 180.0f / 3.14159265f;
     if (s_trace)
@@ -246,6 +249,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
     // Levels 0 and 1 streamed in by the last frames' use.
     if (gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance())
         streaming->Update();
+    gfxSwarmActorCrew::BeginFrame(s_camera);
     for (size_t slot = 0; slot < s_culls.size(); ++slot)
     {
         PlaneCull& cull = s_culls[slot];

@@ -1,3 +1,4 @@
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 
 #include <cmath>
@@ -423,6 +424,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         ++stats.perLevel[choice.level];
         if (!options.drawBodies)
             continue;
+        gfxSwarmActorCrew::QueuePlaneCrew(actor, *instance, scaled, choice.level, result->distance);
         const bool shadowed = gfxSwarmPlane_BindSelfShadow(actor, int32_t(i), culler.GetInputTransform(i), scale);
         pmMatrixStack_PushSetMatrix(&scaled);
         gfxSwarmPlane_DrawLevelOpaque(actor, *instance, choice.level);

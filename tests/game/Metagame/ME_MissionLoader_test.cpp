@@ -78,6 +78,7 @@
 #include "Metagame/ME_CommonMissionData.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_StatisticsDatabase.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrewDefinition.h"
 #include "Metagame/ME_StatisticsEventListener.h"
 #include "SL_SSAOConfig.h"
 #include "PHY_JobCollisionModelManager.h"
@@ -188,6 +189,9 @@ protected:
             WriteText((std::string("scripts/") + name).c_str(),
                       twReadFile(twBinaryDir() + "/../../data/scripts/" + name));
         meGameState::GetInstance()->SetMissionName("test_mission");
+        // The crew types the plane actors name (the crew start-up needs their definitions).
+        for (const char* crewType : {"Pilot", "Gunner"})
+            Make<gfxSwarmActorCrew::CrewDefinition_Prototype>(root->CreateFolderPath("global/crewdefinitions"), crewType);
         // The global records the collision manager reads.
         Make<cnCollisionSettings>(root->CreateFolderPath("global/ai"), "CollisionSettings");
         // The enemy kill zone's parameters, which its manager must find.

@@ -11,6 +11,7 @@
 
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "GFX_SwarmPlaneTestChunk.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrewDefinition.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "PM_Model.h"
@@ -416,7 +417,7 @@ TEST(SwarmActorPlaneDeathTest, ANullLevelModelIsFatal)
 TEST(SwarmActorPlane, NamedCrewsFillPositionsInOrderAndExtraNamesWarn)
 {
     pmModelStream_RegisterTypes();
-    gfxSwarmCrewDefinitions_Clear();
+    gfxSwarmActorCrew::ClearCrewTypeNames();
     LogCollector log;
     const std::vector<uint8_t> low = DemoPlaneLowChunk("spitfire");
     gfxSwarmActorPlane actor("spitfire");
@@ -429,7 +430,7 @@ TEST(SwarmActorPlane, NamedCrewsFillPositionsInOrderAndExtraNamesWarn)
     EXPECT_EQ(actor.GetPilotCount(), pilots);
     EXPECT_EQ(actor.GetGunnerCount(), gunners);
     for (int32_t p = 0; p < pilots; ++p)
-        EXPECT_STREQ(gfxSwarmCrewDefinitions_GetName(actor.GetPilotCrew(p)), "Pilot") << p;
+        EXPECT_STREQ(gfxSwarmActorCrew::GetCrewTypeName(actor.GetPilotCrew(p)), "Pilot") << p;
     EXPECT_EQ(actor.GetPilotCrew(pilots), 0xFF);
     EXPECT_EQ(log.Count("Trying to load crew"), 0);
 
@@ -437,10 +438,12 @@ TEST(SwarmActorPlane, NamedCrewsFillPositionsInOrderAndExtraNamesWarn)
     for (int32_t p = 1; p < pilots; ++p)
         named.push_back("Ace" + std::to_string(p));
     named.push_back("Spare");
-    named.push_back("ace");  // the same definition as "Ace", and past the positions too
+    named.push_back("ace");  // past the positions too
     actor.AssignCrew(named, {"Tail"});
-    EXPECT_EQ(actor.GetPilotCrew(0), gfxSwarmCrewDefinitions_GetIndex("ACE"));
-    EXPECT_STREQ(gfxSwarmCrewDefinitions_GetName(actor.GetPilotCrew(pilots - 1)), named[size_t(pilots - 1)].c_str());
+    // Crew type names are matched byte by byte: "ACE" is a name of its own.
+    EXPECT_EQ(actor.GetPilotCrew(0), gfxSwarmActorCrew::GetCrewTypeIndex("Ace"));
+    EXPECT_NE(actor.GetPilotCrew(0), gfxSwarmActorCrew::GetCrewTypeIndex("ACE"));
+    EXPECT_STREQ(gfxSwarmActorCrew::GetCrewTypeName(actor.GetPilotCrew(pilots - 1)), named[size_t(pilots - 1)].c_str());
     char spare[128];
     std::snprintf(spare, sizeof(spare),
                   "Trying to load crew [Spare] in position %d which doesn't exist for this plane [spitfire]", pilots);
@@ -449,16 +452,16 @@ TEST(SwarmActorPlane, NamedCrewsFillPositionsInOrderAndExtraNamesWarn)
     EXPECT_EQ(log.Count("Trying to load crew [Tail] in position 0"), gunners == 0 ? 1 : 0);
     if (gunners > 0)
     {
-        EXPECT_STREQ(gfxSwarmCrewDefinitions_GetName(actor.GetGunnerCrew(0)), "Tail");
+        EXPECT_STREQ(gfxSwarmActorCrew::GetCrewTypeName(actor.GetGunnerCrew(0)), "Tail");
     }
 
     // Fewer names than positions: the rest keep "Pilot".
     if (pilots > 1)
     {
         actor.AssignCrew({"Ace"}, {});
-        EXPECT_STREQ(gfxSwarmCrewDefinitions_GetName(actor.GetPilotCrew(1)), "Pilot");
+        EXPECT_STREQ(gfxSwarmActorCrew::GetCrewTypeName(actor.GetPilotCrew(1)), "Pilot");
     }
-    gfxSwarmCrewDefinitions_Clear();
+    gfxSwarmActorCrew::ClearCrewTypeNames();
 }
 
 // A plane's collision prototype may hold 40 hit locations; the 41st is an error naming the plane.
