@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -19,6 +20,18 @@ bool gfxSwarmActorPlane_CheckHitLocations(const char* name, const cnCollisionMod
 
 // ---------------------------------------------------------------------------
 gfxSwarmActorPlane::gfxSwarmActorPlane(const char* name) : m_name(name != nullptr ? name : "") {}
+
+void gfxSwarmActorPlane::SetAllowDecals(bool allow)
+{
+    const gfxPlaneDecals* decals = allow ? gfxPlaneColorAndDecals_FindPlaneDecals(m_name.c_str()) : nullptr;
+    m_usesDecals = decals != nullptr && !decals->Decals.empty();
+}
+
+std::string gfxSwarmActorPlane::GetSkinPackPath(const char* resolution) const
+{
+    return "planes/" + m_name + "_" + (m_usesDecals ? "d" : "") + (resolution != nullptr ? resolution : "") +
+           ".texpack.w32.chunk";
+}
 
 gfxSwarmActorPlane::~gfxSwarmActorPlane()
 {
@@ -151,6 +164,7 @@ int32_t gfxSwarmInstance::GetNodeVariant(int32_t lod, uint32_t node) const
 }
 
 // ---------------------------------------------------------------------------
+gfxSwarmPlaneInstance::gfxSwarmPlaneInstance() = default;
 gfxSwarmPlaneInstance::~gfxSwarmPlaneInstance() = default;
 
 maMatrix4x4 gfxSwarmPlaneInstance::GetWeaponPointTransform(int32_t category, int32_t index, bool world) const
@@ -188,15 +202,32 @@ void gfxSwarmPlaneInstance::ResetForEntity()
     hitClock = 0.0f;
     dying = false;
     matrix = maMatrix4x4_Identity;
-    for (maVector3D& colour : colours)
-        colour = maVector3D(0.0f, 0.0f, 0.0f);
-    for (int32_t& decal : decals)
-        decal = -1;
+    // No customisation of an earlier entity stays with the instance.
+    if (m_colorScheme != nullptr)
+        m_colorScheme->Reset();
     skin.clear();
     defaultPropertiesApplied = false;
     m_crewEnabled = true;
     m_broken = false;
     m_modelScale = 1.0f;
+}
+
+void gfxSwarmPlaneInstance::SetCustomColour(int32_t index, const maVector3D& colour)
+{
+    if (m_colorScheme != nullptr && index >= 0 && index < 3)
+        m_colorScheme->SetColor(index, colour);
+}
+
+void gfxSwarmPlaneInstance::SetCustomDecal(int32_t slot, int32_t decalTexture)
+{
+    const gfxPlaneDecal* decal = m_colorScheme != nullptr ? m_colorScheme->GetDecal(slot) : nullptr;
+    if (decal != nullptr)
+        m_colorScheme->SetDecal(*decal, gfxPlaneColorAndDecals_GetDecalTexture(decalTexture));
+}
+
+int32_t gfxSwarmPlaneInstance::GetDecalSlotCount() const
+{
+    return m_colorScheme != nullptr ? m_colorScheme->GetDecalCount() : 0;
 }
 
 int32_t gfxSwarmPlaneInstance::GetEffectPointCount(int32_t kind) const

@@ -9,6 +9,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
@@ -66,6 +67,7 @@ void gfxSwarmActorPlane::ReleaseLevels()
         m_resolved[l] = false;
     }
     std::vector<uint8_t>().swap(m_highChunk);
+    m_decalSet.reset();
     delete[] m_lods;
     m_lods = nullptr;
     m_sharedPropellerAngles.clear();
@@ -90,7 +92,7 @@ void gfxSwarmActorPlane::StartSkinLoad()
 {
     if (m_skinPack != nullptr || !pmTexturePack_IsStarted())
         return;
-    const std::string path = "planes/" + m_name + "_lo.texpack.w32.chunk";
+    const std::string path = GetSkinPackPath("lo");
     const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(path.c_str());
     if (sizes.first == 0 || sizes.second == 0)
     {
@@ -215,7 +217,22 @@ bool gfxSwarmActorPlane::InstallBuffer()
         m_ownsModel[l] = true;
         TakeModelNodes(m_lods[l], model);
     }
+    if (m_usesDecals)
+        MakeDecalSet();
     return true;
+}
+
+void gfxSwarmActorPlane::MakeDecalSet()
+{
+    // Levels 0 and 1 take the chunk's node names, levels 2 to 4 their models' names; the front
+    // end's draw alone binds decal materials, so no level-0 material stream is given.
+    m_decalSet = std::make_unique<gfxPlaneDecalSet>();
+    m_decalSet->Init(uint32_t(gfxSwarmActorPlane_LodCount), m_name.c_str(), uint32_t(m_lods[0].GetNodeCount()));
+    const auto findTexture = [](const char* name) -> const gfxPlaneDecalTexture* {
+        return gfxPlaneColorAndDecals_FindDecalTexture(name);
+    };
+    for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
+        m_decalSet->ResolveNodes(uint32_t(l), m_lods[l].nodeNames, m_name.c_str(), findTexture);
 }
 
 cnCollisionModelPrototype* gfxSwarmActorPlane::CreateCollisionPrototype()
@@ -326,6 +343,14 @@ void gfxSwarmActorPlane::ResolveModels()
         m_shadersLoaded = true;
         for (int32_t role = 0; role < Shader_Count; ++role)
         {
+            // A plane with decals draws its body with the shared decal shader and has no variants.
+            if (m_usesDecals && (role == Shader_Body || role == Shader_Body2PointLights ||
+                                 role == Shader_ReflectiveBody || role == Shader_ReflectiveBody2PointLights))
+            {
+                pmShader* decal = role == Shader_Body ? gfxPlaneColorAndDecals_GetDecalShader() : nullptr;
+                m_shaders[role] = decal != nullptr ? pmShader_AddReference(decal) : nullptr;
+                continue;
+            }
             m_shaders[role] = pmShader_Load(GetShaderName(role));
             if (m_shaders[role] == nullptr)
                 crLog_Error("Plane %s: shader %s did not load\n", m_name.c_str(), GetShaderName(role));

@@ -11,6 +11,7 @@
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
@@ -424,9 +425,13 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
         const gfxSwarmKindInfo& info = k_swarmKinds[kind];
         coMemoryPools::PushPool(info.memoryPool);
         g_registries[kind] = new gfxSwarmSlotRegistry(info.name, info.slots, info.prototypes);
-        // The plane streaming manager goes with the plane registry, in its pool.
+        // The plane streaming manager goes with the plane registry, in its pool, and the decal
+        // module with them: the plane actors find their decal textures and shader in it.
         if (kind == gfxSwarmRegistryKind_Plane)
+        {
             gfxPlaneStreamingManager::CreateInstance(index.GetActorCount(gfxSwarmActorType_Plane), 2, 5, 10, 8, 4);
+            gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
+        }
         coMemoryPools::PopPool(info.memoryPool);
     }
     const gfxSwarmScaleFactorList* scales = gfxSwarmManager_GetScaleFactorList();
@@ -461,7 +466,7 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
             }
             if (kind == gfxSwarmRegistryKind_Plane && actor != nullptr)
                 static_cast<gfxSwarmPlanePool*>(actor)->StartRenderActor(
-                    gfxSwarmManager_PlaneModelName(index, position, name));
+                    gfxSwarmManager_PlaneModelName(index, position, name), true);
             if (infantryFiles && actor != nullptr)
                 static_cast<gfxSwarmInfantryActor*>(actor)->LoadFiles(
                     name, gfxSwarmManager_InfantryProperties(index, position));
@@ -562,7 +567,10 @@ void gfxSwarmManager_DestroyLevelActors()
         delete registry;
         g_registries[kind] = nullptr;
         if (kind == gfxSwarmRegistryKind_Plane)
+        {
             gfxSwarmCrewDefinitions_Clear();
+            gfxPlaneColorAndDecals_Shutdown();
+        }
         coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
         g_teardownOrder[g_teardownCount++] = kind;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
@@ -14,8 +15,10 @@ constexpr float s_highlightStep = 0.05f;
 constexpr float s_crewHighlightLimit = 0.5f;
 }  // namespace
 
-void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride)
+void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride,
+                                            const gfxPlaneDecalSet* decals)
 {
+    MakeColorScheme(decals);
     m_lods = lods;
     m_nodeStride = nodeStride;
     m_nodeStates.assign(size_t(gfxSwarmPlaneLOD_Count) * nodeStride, 0);
@@ -27,6 +30,11 @@ void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32
     m_propellerAngles.assign(lods[0].propellerLocatorNodes.count, 0.0f);
     TakeWeaponPoints(lods[0]);
     ResetRenderState();
+}
+
+void gfxSwarmPlaneInstance::MakeColorScheme(const gfxPlaneDecalSet* decals)
+{
+    m_colorScheme = decals != nullptr ? std::make_unique<gfxPlaneColorScheme>(*decals) : nullptr;
 }
 
 void gfxSwarmPlaneInstance::TakeWeaponPoints(const gfxSwarmPlaneLOD& level0)

@@ -7,6 +7,7 @@
 
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
@@ -245,6 +246,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
     // Levels 0 and 1 streamed in by the last frames' use.
     if (gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance())
         streaming->Update();
+    gfxPlaneColorAndDecals_UpdateStreaming();
     for (size_t slot = 0; slot < s_culls.size(); ++slot)
     {
         PlaneCull& cull = s_culls[slot];
