@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include "Database/DB_Folder.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Database/DB_ObjectManager.h"
 #include "PM_Model.h"
 #include "PM_ModelCommandStream.h"
@@ -72,15 +74,12 @@ void gfxPlaneDecalSet::Init(uint32_t levelCount, const char* planeName, uint32_t
 
 void gfxPlaneDecalSet::ReleaseMasks()
 {
-    if (m_ownsMasks)
+    for (pmTexture** mask : {&m_colorMask, &m_damagedColorMask})
     {
-        if (m_colorMask != nullptr)
-            pmTexture_Destroy(m_colorMask);
-        if (m_damagedColorMask != nullptr)
-            pmTexture_Destroy(m_damagedColorMask);
+        if (m_ownsMasks && *mask != nullptr)
+            pmTexture_Destroy(*mask);
+        *mask = nullptr;
     }
-    m_colorMask = nullptr;
-    m_damagedColorMask = nullptr;
     m_ownsMasks = false;
 }
 
@@ -252,11 +251,59 @@ gfxPlaneDecals* gfxPlaneColorAndDecals_FindPlaneDecals(const char* planeName)
     return &static_cast<gfxSwarmActorPlaneProperties*>(found)->Decals;
 }
 
+namespace
+{
+// What the plane actors and instances, a floor below, ask of this module.
+class gfxPlaneDecalServicesImpl : public gfxSwarmPlaneDecalServices
+{
+public:
+    bool PlaneHasDecals(const char* planeName) override
+    {
+        const gfxPlaneDecals* decals = gfxPlaneColorAndDecals_FindPlaneDecals(planeName);
+        return decals != nullptr && !decals->Decals.empty();
+    }
+    gfxPlaneDecalSet* CreateSet(const char* planeName, const gfxSwarmPlaneLOD* lods) override
+    {
+        if (lods == nullptr || !PlaneHasDecals(planeName))
+            return nullptr;
+        // Levels 0 and 1 name their nodes from the chunk, levels 2 to 4 from their models; the
+        // front end's draw alone binds decal materials, so no level-0 material stream is given.
+        gfxPlaneDecalSet* set = new gfxPlaneDecalSet();
+        set->Init(uint32_t(gfxSwarmPlaneLOD_Count), planeName, uint32_t(lods[0].GetNodeCount()));
+        const auto findTexture = [](const char* name) -> const gfxPlaneDecalTexture* {
+            return gfxPlaneColorAndDecals_FindDecalTexture(name);
+        };
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            set->ResolveNodes(uint32_t(l), lods[l].nodeNames, planeName, findTexture);
+        return set;
+    }
+    void DestroySet(gfxPlaneDecalSet* set) override { delete set; }
+    pmShader* GetDecalShader() override { return gfxPlaneColorAndDecals_GetDecalShader(); }
+    gfxPlaneColorScheme* CreateScheme(const gfxPlaneDecalSet& set) override { return new gfxPlaneColorScheme(set); }
+    void DestroyScheme(gfxPlaneColorScheme* scheme) override { delete scheme; }
+    void ResetScheme(gfxPlaneColorScheme& scheme) override { scheme.Reset(); }
+    void SetColour(gfxPlaneColorScheme& scheme, int32_t index, const maVector3D& colour) override
+    {
+        if (index >= 0 && index < 3)
+            scheme.SetColor(index, colour);
+    }
+    void SetDecal(gfxPlaneColorScheme& scheme, int32_t slot, int32_t decalTexture) override
+    {
+        if (const gfxPlaneDecal* decal = scheme.GetDecal(slot))
+            scheme.SetDecal(*decal, gfxPlaneColorAndDecals_GetDecalTexture(decalTexture));
+    }
+    int32_t GetDecalCount(const gfxPlaneColorScheme& scheme) override { return scheme.GetDecalCount(); }
+};
+gfxPlaneDecalServicesImpl s_decalServices;
+}  // namespace
+
 void gfxPlaneColorAndDecals_Startup(int32_t blockCount)
 {
     if (s_decalStarted)
         return;
     s_decalStarted = true;
+    // The services stay: sets and schemes made while the module was up are freed through them.
+    gfxSwarmPlane_SetDecalServices(&s_decalServices);
     dbObjectManager* objects = dbObjectManager::GetInstance();
     dbFolder* planes = objects != nullptr ? objects->FindObject("global/swarms/planes") : nullptr;
     dbNamedObject* found = planes != nullptr ? planes->FindObject("decalTextures") : nullptr;

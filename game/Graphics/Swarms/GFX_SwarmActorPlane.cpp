@@ -3,7 +3,6 @@
 #include <unordered_map>
 
 #include "Collision/CN_CollisionModelPrototype.h"
-#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -21,10 +20,24 @@ bool gfxSwarmActorPlane_CheckHitLocations(const char* name, const cnCollisionMod
 // ---------------------------------------------------------------------------
 gfxSwarmActorPlane::gfxSwarmActorPlane(const char* name) : m_name(name != nullptr ? name : "") {}
 
+namespace
+{
+gfxSwarmPlaneDecalServices* s_decalServices = nullptr;
+}  // namespace
+
+void gfxSwarmPlane_SetDecalServices(gfxSwarmPlaneDecalServices* services)
+{
+    s_decalServices = services;
+}
+
+gfxSwarmPlaneDecalServices* gfxSwarmPlane_GetDecalServices()
+{
+    return s_decalServices;
+}
+
 void gfxSwarmActorPlane::SetAllowDecals(bool allow)
 {
-    const gfxPlaneDecals* decals = allow ? gfxPlaneColorAndDecals_FindPlaneDecals(m_name.c_str()) : nullptr;
-    m_usesDecals = decals != nullptr && !decals->Decals.empty();
+    m_usesDecals = allow && s_decalServices != nullptr && s_decalServices->PlaneHasDecals(m_name.c_str());
 }
 
 std::string gfxSwarmActorPlane::GetSkinPackPath(const char* resolution) const
@@ -165,7 +178,11 @@ int32_t gfxSwarmInstance::GetNodeVariant(int32_t lod, uint32_t node) const
 
 // ---------------------------------------------------------------------------
 gfxSwarmPlaneInstance::gfxSwarmPlaneInstance() = default;
-gfxSwarmPlaneInstance::~gfxSwarmPlaneInstance() = default;
+
+gfxSwarmPlaneInstance::~gfxSwarmPlaneInstance()
+{
+    MakeColorScheme(nullptr);
+}
 
 maMatrix4x4 gfxSwarmPlaneInstance::GetWeaponPointTransform(int32_t category, int32_t index, bool world) const
 {
@@ -204,7 +221,7 @@ void gfxSwarmPlaneInstance::ResetForEntity()
     matrix = maMatrix4x4_Identity;
     // No customisation of an earlier entity stays with the instance.
     if (m_colorScheme != nullptr)
-        m_colorScheme->Reset();
+        gfxSwarmPlane_GetDecalServices()->ResetScheme(*m_colorScheme);
     skin.clear();
     defaultPropertiesApplied = false;
     m_crewEnabled = true;
@@ -215,19 +232,18 @@ void gfxSwarmPlaneInstance::ResetForEntity()
 void gfxSwarmPlaneInstance::SetCustomColour(int32_t index, const maVector3D& colour)
 {
     if (m_colorScheme != nullptr && index >= 0 && index < 3)
-        m_colorScheme->SetColor(index, colour);
+        gfxSwarmPlane_GetDecalServices()->SetColour(*m_colorScheme, index, colour);
 }
 
 void gfxSwarmPlaneInstance::SetCustomDecal(int32_t slot, int32_t decalTexture)
 {
-    const gfxPlaneDecal* decal = m_colorScheme != nullptr ? m_colorScheme->GetDecal(slot) : nullptr;
-    if (decal != nullptr)
-        m_colorScheme->SetDecal(*decal, gfxPlaneColorAndDecals_GetDecalTexture(decalTexture));
+    if (m_colorScheme != nullptr)
+        gfxSwarmPlane_GetDecalServices()->SetDecal(*m_colorScheme, slot, decalTexture);
 }
 
 int32_t gfxSwarmPlaneInstance::GetDecalSlotCount() const
 {
-    return m_colorScheme != nullptr ? m_colorScheme->GetDecalCount() : 0;
+    return m_colorScheme != nullptr ? gfxSwarmPlane_GetDecalServices()->GetDecalCount(*m_colorScheme) : 0;
 }
 
 int32_t gfxSwarmPlaneInstance::GetEffectPointCount(int32_t kind) const

@@ -5,7 +5,6 @@
 // checked. Drawing is not part of this form.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,33 @@ struct pmModel;
 struct pmShader;
 struct pmTexture;
 struct pmTexturePack;
+
+// Plane colours and decals sit on a floor above the plane actor and its instances: an actor's
+// decal set and its instances' colour schemes are made, changed and freed through the services
+// the decal module installs at its start-up. Without them no plane uses decals.
+class gfxSwarmPlaneDecalServices
+{
+public:
+    virtual ~gfxSwarmPlaneDecalServices() = default;
+    // Whether the plane's record in "global/swarms/planes" has at least one decal.
+    virtual bool PlaneHasDecals(const char* planeName) = 0;
+    // The plane's decal set for its five levels (node names from each), its colour masks named
+    // after it; null when its record has no decals.
+    virtual gfxPlaneDecalSet* CreateSet(const char* planeName, const gfxSwarmPlaneLOD* lods) = 0;
+    virtual void DestroySet(gfxPlaneDecalSet* set) = 0;
+    // The shared body shader of planes with decals (not a new reference); null when it is missing.
+    virtual pmShader* GetDecalShader() = 0;
+    virtual gfxPlaneColorScheme* CreateScheme(const gfxPlaneDecalSet& set) = 0;
+    virtual void DestroyScheme(gfxPlaneColorScheme* scheme) = 0;
+    // Back to the plane's colours with no decal.
+    virtual void ResetScheme(gfxPlaneColorScheme& scheme) = 0;
+    virtual void SetColour(gfxPlaneColorScheme& scheme, int32_t index, const maVector3D& colour) = 0;
+    // The plane's decal of a slot takes the decal texture of the list's index (outside: none).
+    virtual void SetDecal(gfxPlaneColorScheme& scheme, int32_t slot, int32_t decalTexture) = 0;
+    virtual int32_t GetDecalCount(const gfxPlaneColorScheme& scheme) = 0;
+};
+void gfxSwarmPlane_SetDecalServices(gfxSwarmPlaneDecalServices* services);
+gfxSwarmPlaneDecalServices* gfxSwarmPlane_GetDecalServices();
 
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
@@ -97,7 +123,7 @@ public:
     void SetAllowDecals(bool allow);
     bool UsesDecals() const { return m_usesDecals; }
     // Null without decals or before the low chunk is installed.
-    const gfxPlaneDecalSet* GetDecalSet() const { return m_decalSet.get(); }
+    const gfxPlaneDecalSet* GetDecalSet() const { return m_decalSet; }
     // "planes/<model>_<d when decals><resolution>.texpack.w32.chunk" (resolution "lo" or "hi").
     std::string GetSkinPackPath(const char* resolution) const;
 
@@ -238,7 +264,7 @@ private:
     std::vector<float> m_sharedPropellerAngles;
     gfxPlaneModelParts m_parts[MaxModels];
     bool m_usesDecals = false;
-    std::unique_ptr<gfxPlaneDecalSet> m_decalSet;
+    gfxPlaneDecalSet* m_decalSet = nullptr;
 };
 
 class cnPlaneChunkSpec;
@@ -452,7 +478,7 @@ public:
     // The colour-and-decal state (null when the plane uses no decals): three body colours and the
     // decals a network player or the customisation screens chose. An entity taking the instance
     // finds the plane's defaults.
-    gfxPlaneColorScheme* GetColorScheme() const { return m_colorScheme.get(); }
+    gfxPlaneColorScheme* GetColorScheme() const { return m_colorScheme; }
     // A new scheme for a decal set (null: none); InitRenderState makes it.
     void MakeColorScheme(const gfxPlaneDecalSet* decals);
     // Colour index 0-2 (r, g, b in 0..1); nothing without a scheme or for another index.
@@ -533,7 +559,7 @@ private:
     std::vector<uint32_t> m_hiddenNodes;  // (lod << 16) | node
     std::vector<std::string> m_keptNodes;
     const gfxPlaneInstanceLight* m_lights[MaxLights] = {nullptr, nullptr};
-    std::unique_ptr<gfxPlaneColorScheme> m_colorScheme;
+    gfxPlaneColorScheme* m_colorScheme = nullptr;
     int32_t m_lightCount = 0;
     uint32_t m_lightFrame = 0;
     static inline uint32_t s_lightFrame = 1;

@@ -9,7 +9,6 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
-#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
@@ -67,7 +66,9 @@ void gfxSwarmActorPlane::ReleaseLevels()
         m_resolved[l] = false;
     }
     std::vector<uint8_t>().swap(m_highChunk);
-    m_decalSet.reset();
+    if (m_decalSet != nullptr && gfxSwarmPlane_GetDecalServices() != nullptr)
+        gfxSwarmPlane_GetDecalServices()->DestroySet(m_decalSet);
+    m_decalSet = nullptr;
     delete[] m_lods;
     m_lods = nullptr;
     m_sharedPropellerAngles.clear();
@@ -224,15 +225,8 @@ bool gfxSwarmActorPlane::InstallBuffer()
 
 void gfxSwarmActorPlane::MakeDecalSet()
 {
-    // Levels 0 and 1 take the chunk's node names, levels 2 to 4 their models' names; the front
-    // end's draw alone binds decal materials, so no level-0 material stream is given.
-    m_decalSet = std::make_unique<gfxPlaneDecalSet>();
-    m_decalSet->Init(uint32_t(gfxSwarmActorPlane_LodCount), m_name.c_str(), uint32_t(m_lods[0].GetNodeCount()));
-    const auto findTexture = [](const char* name) -> const gfxPlaneDecalTexture* {
-        return gfxPlaneColorAndDecals_FindDecalTexture(name);
-    };
-    for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
-        m_decalSet->ResolveNodes(uint32_t(l), m_lods[l].nodeNames, m_name.c_str(), findTexture);
+    if (gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices())
+        m_decalSet = services->CreateSet(m_name.c_str(), m_lods);
 }
 
 cnCollisionModelPrototype* gfxSwarmActorPlane::CreateCollisionPrototype()
@@ -347,7 +341,8 @@ void gfxSwarmActorPlane::ResolveModels()
             if (m_usesDecals && (role == Shader_Body || role == Shader_Body2PointLights ||
                                  role == Shader_ReflectiveBody || role == Shader_ReflectiveBody2PointLights))
             {
-                pmShader* decal = role == Shader_Body ? gfxPlaneColorAndDecals_GetDecalShader() : nullptr;
+                gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices();
+                pmShader* decal = role == Shader_Body && services != nullptr ? services->GetDecalShader() : nullptr;
                 m_shaders[role] = decal != nullptr ? pmShader_AddReference(decal) : nullptr;
                 continue;
             }

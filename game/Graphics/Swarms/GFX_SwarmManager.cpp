@@ -11,7 +11,6 @@
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
-#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
@@ -425,13 +424,9 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
         const gfxSwarmKindInfo& info = k_swarmKinds[kind];
         coMemoryPools::PushPool(info.memoryPool);
         g_registries[kind] = new gfxSwarmSlotRegistry(info.name, info.slots, info.prototypes);
-        // The plane streaming manager goes with the plane registry, in its pool, and the decal
-        // module with them: the plane actors find their decal textures and shader in it.
+        // The plane streaming manager goes with the plane registry, in its pool.
         if (kind == gfxSwarmRegistryKind_Plane)
-        {
             gfxPlaneStreamingManager::CreateInstance(index.GetActorCount(gfxSwarmActorType_Plane), 2, 5, 10, 8, 4);
-            gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
-        }
         coMemoryPools::PopPool(info.memoryPool);
     }
     const gfxSwarmScaleFactorList* scales = gfxSwarmManager_GetScaleFactorList();
@@ -465,6 +460,7 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                     actor->SetScale(scales->GetScaleFactor(name, info.actorType));
             }
             if (kind == gfxSwarmRegistryKind_Plane && actor != nullptr)
+                // The planes of a level draw their colours and decals (a network player's choice).
                 static_cast<gfxSwarmPlanePool*>(actor)->StartRenderActor(
                     gfxSwarmManager_PlaneModelName(index, position, name), true);
             if (infantryFiles && actor != nullptr)
@@ -567,10 +563,7 @@ void gfxSwarmManager_DestroyLevelActors()
         delete registry;
         g_registries[kind] = nullptr;
         if (kind == gfxSwarmRegistryKind_Plane)
-        {
             gfxSwarmCrewDefinitions_Clear();
-            gfxPlaneColorAndDecals_Shutdown();
-        }
         coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
         g_teardownOrder[g_teardownCount++] = kind;
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
@@ -34,7 +33,10 @@ void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32
 
 void gfxSwarmPlaneInstance::MakeColorScheme(const gfxPlaneDecalSet* decals)
 {
-    m_colorScheme = decals != nullptr ? std::make_unique<gfxPlaneColorScheme>(*decals) : nullptr;
+    gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices();
+    if (m_colorScheme != nullptr && services != nullptr)
+        services->DestroyScheme(m_colorScheme);
+    m_colorScheme = decals != nullptr && services != nullptr ? services->CreateScheme(*decals) : nullptr;
 }
 
 void gfxSwarmPlaneInstance::TakeWeaponPoints(const gfxSwarmPlaneLOD& level0)
