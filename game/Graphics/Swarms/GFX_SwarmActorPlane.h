@@ -174,9 +174,9 @@ public:
     };
     static const char* GetShaderName(int32_t role);
     pmShader* GetShader(int32_t role) const;
-    // The base skin: the low-resolution pack "planes/<model>_lo.texpack.w32.chunk", started with
-    // the low chunk, fills the named textures "<model>_D", "_DX", "_S", "_SX", "_N" and "_NX"
-    // (made with the models' device resources). Everything goes by the model name, so a record's
+    // The base skin: the low-resolution pack "planes/<model>_lo.texpack.w32.chunk" ("_dlo" with
+    // decals), started with the low chunk, fills the named textures "<model>_D", "_DX", "_S",
+    // "_SX", "_N" and "_NX" (made with the models' device resources). Everything goes by the model name, so a record's
     // ModelReplacement gets the replacement's skin.
     enum SkinTexture : int32_t
     {
