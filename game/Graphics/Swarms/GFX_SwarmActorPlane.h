@@ -176,8 +176,8 @@ public:
     pmShader* GetShader(int32_t role) const;
     // The base skin: the low-resolution pack "planes/<model>_lo.texpack.w32.chunk" ("_dlo" with
     // decals), started with the low chunk, fills the named textures "<model>_D", "_DX", "_S",
-    // "_SX", "_N" and "_NX" (made with the models' device resources). Everything goes by the model name, so a record's
-    // ModelReplacement gets the replacement's skin.
+    // "_SX", "_N" and "_NX" (made with the models' device resources). Everything goes by the
+    // model name, so a record's ModelReplacement gets the replacement's skin.
     enum SkinTexture : int32_t
     {
         Skin_Diffuse,
