@@ -856,18 +856,16 @@ void SetPlainDecalSymbols(pmTexture* mask, const maVector3D& oldColour, const ma
 }
 }  // namespace
 
-// Two planes of a type with decals through the plane pass: the first carries a network player's
-// choice (a red decal on its left wing, body colour 0 turned blue), the second the
-// type's defaults. The pass gives the body the decal shader, the scheme before each plane and each
-// node's entries; the plain loop sets the same symbols by hand per group of nodes.
-TEST_F(GfxSwarmPlaneGL, PlanesWithDecalsDrawThroughThePassAsThePlainLoopOfTheirNodes)
+// The records of a decal plane type: the spitfire with one decal on its left wing in the corner
+// (0, 0)-(256, 256) of its skin, colour 0 painted grey; the decal list with "testred" (a 256 x 128
+// sheet); "allPlanes" with a decal boost of 1.
+static void LoadDecalRecords()
 {
-    twLogCapture log;
     dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
     dbTypeManager::Instance()->ResolveAll();
     dbObjectManager::Instance()->Clear();
     dbFolder* planes = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/swarms/planes");
-    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
+    EXPECT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
         <dbNamedObject name="spitfire" type="gfxSwarmActorPlaneProperties">
           <dbAttribute name="Decals">
             <dbVector name="Decals" size="1">
@@ -886,7 +884,7 @@ TEST_F(GfxSwarmPlaneGL, PlanesWithDecalsDrawThroughThePassAsThePlainLoopOfTheirN
             <dbAttribute name="Default_Diffuse_Color_0_255"><dbAttribute name="x" value="128" /><dbAttribute name="y" value="128" /><dbAttribute name="z" value="128" /></dbAttribute>
           </dbAttribute>
         </dbNamedObject>)"));
-    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
+    EXPECT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
         <dbNamedObject name="decalTextures" type="gfxPlaneDecalTextures">
           <dbVector name="DecalTextures" size="1">
             <dbVectorElement>
@@ -895,10 +893,20 @@ TEST_F(GfxSwarmPlaneGL, PlanesWithDecalsDrawThroughThePassAsThePlainLoopOfTheirN
             </dbVectorElement>
           </dbVector>
         </dbNamedObject>)"));
-    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
+    EXPECT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
         <dbNamedObject name="allPlanes" type="gfxSwarmActorPlaneAllProperties">
           <dbAttribute name="DecalBoost" value="1.0" />
         </dbNamedObject>)"));
+}
+
+// Two planes of a type with decals through the plane pass: the first carries a network player's
+// choice (a red decal on its left wing, body colour 0 turned blue), the second the
+// type's defaults. The pass gives the body the decal shader, the scheme before each plane and each
+// node's entries; the plain loop sets the same symbols by hand per group of nodes.
+TEST_F(GfxSwarmPlaneGL, PlanesWithDecalsDrawThroughThePassAsThePlainLoopOfTheirNodes)
+{
+    twLogCapture log;
+    LoadDecalRecords();
     const bool defaultsStarted = pmTextureDefaults_GetStartupCount() > 0;
     if (!defaultsStarted)
         pmTextureDefaults_Startup();
@@ -1014,6 +1022,110 @@ TEST_F(GfxSwarmPlaneGL, PlanesWithDecalsDrawThroughThePassAsThePlainLoopOfTheirN
 
     m_planes.clear();
     gfxPlaneColorAndDecals_Shutdown();
+    for (pmTexture* texture : {red, mask, damagedMask})
+        pmTexture_Destroy(texture);
+    dbObjectManager::Instance()->Clear();
+    if (!defaultsStarted)
+        pmTextureDefaults_ShutDown();
+}
+
+// The front end's plane draw: a set resolved with level 0's material stream keeps a copy with the
+// decal shader on every node but the glass; the draw binds it, gives each node its entries and
+// draws the whole model as the plain loop of its node groups does (the glass with its own shader).
+TEST_F(GfxSwarmPlaneGL, TheFrontEndDrawBindsTheDecalMaterialsAndEachNodesDecals)
+{
+    twLogCapture log;
+    LoadDecalRecords();
+    const bool defaultsStarted = pmTextureDefaults_GetStartupCount() > 0;
+    if (!defaultsStarted)
+        pmTextureDefaults_Startup();
+    gfxPlaneColorAndDecals_Startup(0);
+    pmTexture* red = SolidTexture("testred_d", 0xFFFF0000);
+    pmTexture* mask = SolidTexture("frontend_M", 0xFF000000);
+    pmTexture* damagedMask = SolidTexture("frontend_MX", 0xFF000000);
+    ASSERT_TRUE(red != nullptr && mask != nullptr && damagedMask != nullptr);
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    actor.ResolveModels();
+    pmShader* decalShader = gfxPlaneColorAndDecals_GetDecalShader();
+    pmShader* modelShader = pmShader_Load("PM_Model");
+    ASSERT_TRUE(decalShader != nullptr && modelShader != nullptr);
+    const pmModel* model = actor.GetLODModel(0);
+    ASSERT_NE(model, nullptr);
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[0];
+
+    gfxPlaneDecalSet set;
+    set.Init(5, gfxPlaneColorAndDecals_FindPlaneDecals("spitfire"), uint32_t(lod.GetNodeCount()));
+    set.SetColorMasks(mask, damagedMask);
+    set.ResolveNodes(0, lod.nodeNames, "spitfire",
+                     [](const char* name) -> const gfxPlaneDecalTexture* { return gfxPlaneColorAndDecals_FindDecalTexture(name); },
+                     pmModel_GetStreamOfType(model, pmModelStreamType_RenderStates), decalShader);
+    pmModelStream* materials = set.GetDecalMaterials();
+    ASSERT_NE(materials, nullptr);
+    int32_t glass = 0;
+    for (size_t n = 0; n < lod.nodeNames.size(); ++n)
+    {
+        auto* material = static_cast<pmModelRenderState*>(pmModelStream_GetNodexData(materials, uint16_t(n)));
+        if (material == nullptr)
+            continue;
+        const bool isGlass = lod.nodeNames[n].find("Glass") != std::string::npos;
+        glass += isGlass ? 1 : 0;
+        EXPECT_EQ(pmModelRenderState_GetShader(material) == decalShader, !isGlass) << lod.nodeNames[n];
+    }
+    EXPECT_GT(glass, 0);
+    const gfxPlaneDecal& decal = set.GetDecals()->Decals[0];
+    ASSERT_NE(decal.texture, nullptr);
+    gfxPlaneColorScheme scheme(set);
+    scheme.SetDecal(decal, decal.texture);
+
+    SetLighting(1.0f, 0.0f);
+    // No self-shadow buffer, as a plane start-up leaves it.
+    gfxSwarmPlane_ResetSelfShadow(pmTextureDefaults_GetWhite());
+    const maMatrix4x4 place = Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 14.0f);
+    const std::vector<uint8_t> rendered = Frame("swarmplanes_decalfrontend", [&] {
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
+        gfxSwarm_SetOpaqueRenderStates();
+        pmMatrixStack_PushSetMatrix(&place);
+        gfxPlaneColorAndDecals_DrawFrontEndPlane(model, &scheme);
+        pmMatrixStack_PopMatrix();
+    });
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetCurrentScheme(), nullptr);
+
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    instance.State().matrix = place;
+    const uint16_t wing = lod.FindNodeByName("LWing");
+    std::vector<uint8_t> glassNodes(lod.nodeNames.size(), 0), wingNode(lod.nodeNames.size(), 0),
+        others(lod.nodeNames.size(), 0);
+    for (size_t n = 0; n < lod.nodeNames.size(); ++n)
+    {
+        const bool isGlass = lod.nodeNames[n].find("Glass") != std::string::npos;
+        (isGlass ? glassNodes : n == wing ? wingNode : others)[n] = 1;
+    }
+    const maVector3D grey(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f);
+    const std::vector<uint8_t> reference = Frame("swarmplanes_decalfrontendreference", [&] {
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
+        gfxSwarm_SetOpaqueRenderStates();
+        SetPlainDecalSymbols(mask, grey, grey, nullptr, 0.0f, 0.0f, 1.0f);
+        DrawPlainNodes(actor, instance, 0, others, decalShader);
+        DrawPlainNodes(actor, instance, 0, glassNodes, modelShader);
+        SetPlainDecalSymbols(mask, grey, grey, red, 0.0f, 0.0625f, 4.0f);
+        DrawPlainNodes(actor, instance, 0, wingNode, decalShader);
+    });
+    int reddened = 0;
+    for (size_t i = 0; i + 3 < rendered.size(); i += 4)
+        reddened += rendered[i] > rendered[i + 2] + 40 && rendered[i] > rendered[i + 1] + 40 ? 1 : 0;
+    EXPECT_GT(Lit(reference), 1000);
+    EXPECT_GT(reddened, 50);
+    EXPECT_LE(PixelsOff(rendered, reference), int(kWidth * kHeight / 100)) << "pixels off by more than 16";
+    EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
+
+    set.Release();
+    EXPECT_EQ(set.GetDecalMaterials(), nullptr);
+    EXPECT_EQ(set.GetColorMask(), nullptr);
+    m_planes.clear();
+    gfxPlaneColorAndDecals_Shutdown();
+    pmShader_Destroy(modelShader);
     for (pmTexture* texture : {red, mask, damagedMask})
         pmTexture_Destroy(texture);
     dbObjectManager::Instance()->Clear();
