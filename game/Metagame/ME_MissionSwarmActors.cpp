@@ -3,6 +3,7 @@
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/World/AI_Entity.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
@@ -37,8 +38,14 @@ bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
     gfxSwarmPlaneLOD_SetPlanesDetail(settings != nullptr ? settings->planesDetail : 1);
     gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
     gfxSwarmInfantryModels_InstallLoader();
+    // The in-game plane render's decal module: the plane actors find their decals, decal textures
+    // and decal shader in it as they load.
+    gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
     if (index == nullptr || !gfxSwarmManager_CreateLevelActors(*index))
+    {
+        gfxPlaneColorAndDecals_Shutdown();
         return false;
+    }
     s_meSwarmActorsMade = true;
     gfxSwarmPlanes_CreateCullers();
     for (const meSwarmFamily& family : k_meSwarmFamilies)
@@ -61,4 +68,5 @@ void meMissionSwarmActors_Destroy()
     if (gfxSwarmActorCrew::IsStarted())
         gfxSwarmActorCrew::Shutdown();
     gfxSwarmManager_DestroyLevelActors();
+    gfxPlaneColorAndDecals_Shutdown();
 }

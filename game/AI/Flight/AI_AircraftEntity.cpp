@@ -666,7 +666,7 @@ void aiAircraftEntity::AllocateModelInstance()
     instance->matrix = GetWorldMatrix();
     instance->State().matrix = instance->matrix;
     gfxSwarmInstance_SetForEntity(GetId(), instance);
-    if (instance->hasCustomisation)
+    if (instance->GetColorScheme() != nullptr)
         ApplyPlayerCustomisation(*instance, GetId());
     if (const aiMission* mission = aiMission::GetInstance())
     {
@@ -777,20 +777,17 @@ void aiAircraftEntity::ApplyPlayerCustomisation(gfxSwarmPlaneInstance& instance,
     {
         uint32_t value = 0;
         aiNetwork_GetPlayerProperty(slot, colourNames[i], &value);
-        instance.colours[i] = maVector3D(float((value >> 24) & 0xFF) / 255.0f, float((value >> 16) & 0xFF) / 255.0f,
-                                         float((value >> 8) & 0xFF) / 255.0f);
+        instance.SetCustomColour(i, maVector3D(float((value >> 24) & 0xFF) / 255.0f, float((value >> 16) & 0xFF) / 255.0f,
+                                               float((value >> 8) & 0xFF) / 255.0f));
     }
-    const gfxPlaneType* planeType = GetPlaneType();
-    const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
-    const int32_t decalTextures = registry != nullptr ? registry->decalTextureCount : 0;
-    const uint32_t slots = planeType != nullptr ? std::min<uint32_t>(planeType->decalCount, 4) : 0;
+    // The model has at most four decal slots; a peer's index outside the decal list empties its slot.
+    const int32_t slots = std::min(instance.GetDecalSlotCount(), 4);
     static const char* const decalNames[4] = {"DecalIndex0", "DecalIndex1", "DecalIndex2", "DecalIndex3"};
-    for (uint32_t i = 0; i < slots; ++i)
+    for (int32_t i = 0; i < slots; ++i)
     {
         uint32_t value = 0;
         aiNetwork_GetPlayerProperty(slot, decalNames[i], &value);
-        // A peer's index outside the decals the game has means no decal.
-        instance.decals[i] = int32_t(value) >= 0 && int32_t(value) < decalTextures ? int32_t(value) : -1;
+        instance.SetCustomDecal(i, int32_t(value));
     }
 }
 

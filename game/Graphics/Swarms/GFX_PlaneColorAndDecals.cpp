@@ -5,9 +5,14 @@
 #include <strings.h>
 
 #include "Database/DB_Folder.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Database/DB_ObjectManager.h"
 #include "PM_Model.h"
+#include "PM_ModelCommandStream.h"
+#include "PM_ModelRenderStates.h"
 #include "PM_RenderState.h"
+#include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "SL_StreamingManager.h"
@@ -54,9 +59,63 @@ void gfxPlaneDecalSet::Init(uint32_t levelCount, gfxPlaneDecals* decals, uint32_
     }
 }
 
-void gfxPlaneDecalSet::ResolveNodes(uint32_t level, const std::vector<std::string>& nodeNames, const char* planeName,
-                                    const gfxPlaneDecalTexture* (*findTexture)(const char* name))
+void gfxPlaneDecalSet::Init(uint32_t levelCount, const char* planeName, uint32_t nodeCount)
 {
+    Release();
+    Init(levelCount, gfxPlaneColorAndDecals_FindPlaneDecals(planeName), nodeCount);
+    const char* name = planeName != nullptr ? planeName : "";
+    char maskName[256];
+    std::snprintf(maskName, sizeof(maskName), "%s_M", name);
+    m_colorMask = pmTexture_CreateNamed(maskName);
+    std::snprintf(maskName, sizeof(maskName), "%s_MX", name);
+    m_damagedColorMask = pmTexture_CreateNamed(maskName);
+    m_ownsMasks = true;
+}
+
+void gfxPlaneDecalSet::ReleaseMasks()
+{
+    for (pmTexture** mask : {&m_colorMask, &m_damagedColorMask})
+    {
+        if (m_ownsMasks && *mask != nullptr)
+            pmTexture_Destroy(*mask);
+        *mask = nullptr;
+    }
+    m_ownsMasks = false;
+}
+
+void gfxPlaneDecalSet::SetColorMasks(pmTexture* intact, pmTexture* damaged)
+{
+    ReleaseMasks();
+    m_colorMask = intact;
+    m_damagedColorMask = damaged;
+}
+
+void gfxPlaneDecalSet::Release()
+{
+    if (m_decals != nullptr)
+        for (gfxPlaneDecal& decal : m_decals->Decals)
+            decal.texture = nullptr;
+    m_decals = nullptr;
+    std::vector<int32_t>().swap(m_decalsPerNode);
+    m_levelCount = 0;
+    m_nodeCount = 0;
+    if (m_decalMaterials != nullptr)
+        pmModelStream_Destroy(m_decalMaterials);
+    m_decalMaterials = nullptr;
+    ReleaseMasks();
+}
+
+void gfxPlaneDecalSet::ResolveNodes(uint32_t level, const std::vector<std::string>& nodeNames, const char* planeName,
+                                    const gfxPlaneDecalTexture* (*findTexture)(const char* name),
+                                    const pmModelStream* materials, pmShader* decalShader)
+{
+    if (level == 0 && materials != nullptr && m_decalMaterials == nullptr)
+    {
+        m_decalMaterials = pmModelStream_Clone(materials);
+        for (size_t node = 0; m_decalMaterials != nullptr && node < nodeNames.size() && node < NoNode; ++node)
+            if (nodeNames[node].find("Glass") == std::string::npos)
+                pmModelRenderStateStream_SetShader(m_decalMaterials, uint16_t(node), decalShader);
+    }
     if (m_decals == nullptr || level >= m_levelCount)
         return;
     for (gfxPlaneDecal& decal : m_decals->Decals)
@@ -85,13 +144,30 @@ void gfxPlaneDecalSet::ResolveNodes(uint32_t level, const std::vector<std::strin
 gfxPlaneColorScheme::gfxPlaneColorScheme(const gfxPlaneDecalSet& set)
     : m_set(&set), m_nodeCount(set.GetNodeCount()), m_slots(size_t(set.GetLevelCount()) * set.GetNodeCount())
 {
-    const gfxPlaneDecals* decals = set.GetDecals();
+    Reset();
+}
+
+void gfxPlaneColorScheme::Reset()
+{
+    const gfxPlaneDecals* decals = m_set->GetDecals();
     const maVector3D zero(0.0f, 0.0f, 0.0f);
     const maVector3D* defaults[3] = {decals != nullptr ? &decals->Default_Diffuse_Color_0_255 : &zero,
                                      decals != nullptr ? &decals->Default_Diffuse_Color_1_255 : &zero,
                                      decals != nullptr ? &decals->Default_Diffuse_Color_2_255 : &zero};
     for (int32_t i = 0; i < 3; ++i)
         m_colours[i] = maVector3D(defaults[i]->x / 255.0f, defaults[i]->y / 255.0f, defaults[i]->z / 255.0f);
+    std::fill(m_slots.begin(), m_slots.end(), gfxPlaneDecalSlot{});
+}
+
+int32_t gfxPlaneColorScheme::GetDecalCount() const
+{
+    const gfxPlaneDecals* decals = m_set->GetDecals();
+    return decals != nullptr ? int32_t(decals->Decals.size()) : 0;
+}
+
+const gfxPlaneDecal* gfxPlaneColorScheme::GetDecal(int32_t index) const
+{
+    return index >= 0 && index < GetDecalCount() ? &m_set->GetDecals()->Decals[size_t(index)] : nullptr;
 }
 
 void gfxPlaneColorScheme::SetLevel(uint32_t level)
@@ -157,19 +233,84 @@ gfxPlaneNodeDecalBinding gfxPlaneColorAndDecals_GetNodeBinding(const gfxPlaneCol
 namespace
 {
 gfxPlaneDecalTextures* s_decalList = nullptr;
+bool s_decalStarted = false;
+pmShader* s_decalShader = nullptr;
+bool s_decalShaderTried = false;
 slStreamingManager_BlockRequestCount* s_decalStreamer = nullptr;
 std::vector<slStreamingTexturePack*> s_decalRequests;
 }  // namespace
 
+gfxPlaneDecals* gfxPlaneColorAndDecals_FindPlaneDecals(const char* planeName)
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* planes = objects != nullptr ? objects->FindObject("global/swarms/planes") : nullptr;
+    dbNamedObject* found = planes != nullptr && planeName != nullptr ? planes->FindObject(planeName) : nullptr;
+    if (found == nullptr || found->GetObjectType() == nullptr ||
+        !found->GetObjectType()->IsA(gfxSwarmActorPlaneProperties::GetStaticObjectType()))
+        return nullptr;
+    return &static_cast<gfxSwarmActorPlaneProperties*>(found)->Decals;
+}
+
+namespace
+{
+// What the plane actors and instances, a floor below, ask of this module.
+class gfxPlaneDecalServicesImpl : public gfxSwarmPlaneDecalServices
+{
+public:
+    bool PlaneHasDecals(const char* planeName) override
+    {
+        const gfxPlaneDecals* decals = gfxPlaneColorAndDecals_FindPlaneDecals(planeName);
+        return decals != nullptr && !decals->Decals.empty();
+    }
+    gfxPlaneDecalSet* CreateSet(const char* planeName, const gfxSwarmPlaneLOD* lods) override
+    {
+        if (lods == nullptr || !PlaneHasDecals(planeName))
+            return nullptr;
+        // Levels 0 and 1 name their nodes from the chunk, levels 2 to 4 from their models; the
+        // front end's draw alone binds decal materials, so no level-0 material stream is given.
+        gfxPlaneDecalSet* set = new gfxPlaneDecalSet();
+        set->Init(uint32_t(gfxSwarmPlaneLOD_Count), planeName, uint32_t(lods[0].GetNodeCount()));
+        const auto findTexture = [](const char* name) -> const gfxPlaneDecalTexture* {
+            return gfxPlaneColorAndDecals_FindDecalTexture(name);
+        };
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            set->ResolveNodes(uint32_t(l), lods[l].nodeNames, planeName, findTexture);
+        return set;
+    }
+    void DestroySet(gfxPlaneDecalSet* set) override { delete set; }
+    pmShader* GetDecalShader() override { return gfxPlaneColorAndDecals_GetDecalShader(); }
+    gfxPlaneColorScheme* CreateScheme(const gfxPlaneDecalSet& set) override { return new gfxPlaneColorScheme(set); }
+    void DestroyScheme(gfxPlaneColorScheme* scheme) override { delete scheme; }
+    void ResetScheme(gfxPlaneColorScheme& scheme) override { scheme.Reset(); }
+    void SetColour(gfxPlaneColorScheme& scheme, int32_t index, const maVector3D& colour) override
+    {
+        if (index >= 0 && index < 3)
+            scheme.SetColor(index, colour);
+    }
+    void SetDecal(gfxPlaneColorScheme& scheme, int32_t slot, int32_t decalTexture) override
+    {
+        if (const gfxPlaneDecal* decal = scheme.GetDecal(slot))
+            scheme.SetDecal(*decal, gfxPlaneColorAndDecals_GetDecalTexture(decalTexture));
+    }
+    int32_t GetDecalCount(const gfxPlaneColorScheme& scheme) override { return scheme.GetDecalCount(); }
+};
+gfxPlaneDecalServicesImpl s_decalServices;
+}  // namespace
+
 void gfxPlaneColorAndDecals_Startup(int32_t blockCount)
 {
+    if (s_decalStarted)
+        return;
+    s_decalStarted = true;
+    // The services stay: sets and schemes made while the module was up are freed through them.
+    gfxSwarmPlane_SetDecalServices(&s_decalServices);
     dbObjectManager* objects = dbObjectManager::GetInstance();
     dbFolder* planes = objects != nullptr ? objects->FindObject("global/swarms/planes") : nullptr;
     dbNamedObject* found = planes != nullptr ? planes->FindObject("decalTextures") : nullptr;
     if (found != nullptr && found->GetObjectType() != nullptr &&
         found->GetObjectType()->IsA(gfxPlaneDecalTextures::GetStaticObjectType()))
         s_decalList = static_cast<gfxPlaneDecalTextures*>(found);
-    if (s_decalList == nullptr || s_decalStreamer != nullptr)
+    if (s_decalList == nullptr)
         return;
     const int32_t count = int32_t(s_decalList->DecalTextures.size());
     s_decalStreamer = new slStreamingManager_BlockRequestCount(std::max(blockCount, count),
@@ -178,12 +319,17 @@ void gfxPlaneColorAndDecals_Startup(int32_t blockCount)
     s_decalRequests.assign(size_t(count), nullptr);
     for (int32_t i = 0; i < count; ++i)
     {
+        gfxPlaneDecalTexture& entry = s_decalList->DecalTextures[size_t(i)];
         char name[260];
-        std::snprintf(name, sizeof(name), "planes/decal_%s.texpack.w32.chunk",
-                      s_decalList->DecalTextures[size_t(i)].TextureName.c_str());
+        std::snprintf(name, sizeof(name), "planes/decal_%s.texpack.w32.chunk", entry.TextureName.c_str());
         s_decalRequests[size_t(i)] = new slStreamingTexturePack(name);
         sizes.Add(s_decalRequests[size_t(i)]);
         s_decalStreamer->SetRequest(i, s_decalRequests[size_t(i)]);
+        // They fill in when the entry's pack is loaded.
+        std::snprintf(name, sizeof(name), "%s_d", entry.TextureName.c_str());
+        entry.diffuseTexture = pmTexture_CreateNamed(name);
+        std::snprintf(name, sizeof(name), "%s_s", entry.TextureName.c_str());
+        entry.specularTexture = pmTexture_CreateNamed(name);
     }
     s_decalStreamer->Initialise(sizes);
     for (slStreamingTexturePack* request : s_decalRequests)
@@ -192,15 +338,49 @@ void gfxPlaneColorAndDecals_Startup(int32_t blockCount)
 
 void gfxPlaneColorAndDecals_Shutdown()
 {
+    if (s_decalShader != nullptr)
+        pmShader_Destroy(s_decalShader);
+    s_decalShader = nullptr;
+    s_decalShaderTried = false;
     // The streamer gives back the blocks of the packs it loaded before the packs go.
     delete s_decalStreamer;
     s_decalStreamer = nullptr;
     for (slStreamingTexturePack* request : s_decalRequests)
         delete request;
     s_decalRequests.clear();
+    if (s_decalList != nullptr)
+        for (gfxPlaneDecalTexture& entry : s_decalList->DecalTextures)
+        {
+            for (pmTexture** texture : {&entry.diffuseTexture, &entry.specularTexture})
+            {
+                if (*texture != nullptr)
+                    pmTexture_Destroy(*texture);
+                *texture = nullptr;
+            }
+        }
     // The list is the database's: it may go with the next reload.
     s_decalList = nullptr;
+    s_decalStarted = false;
     gfxPlaneColorAndDecals_ClearCurrentScheme();
+}
+
+bool gfxPlaneColorAndDecals_IsStarted()
+{
+    return s_decalStarted;
+}
+
+pmShader* gfxPlaneColorAndDecals_GetDecalShader()
+{
+    if (!s_decalStarted)
+        return nullptr;
+    if (!s_decalShaderTried)
+    {
+        s_decalShaderTried = true;
+        s_decalShader = pmShader_Load("DiffuseNormalSpecDecal");
+        if (s_decalShader == nullptr)
+            crLog_Error("The plane decal shader DiffuseNormalSpecDecal did not load\n");
+    }
+    return s_decalShader;
 }
 
 void gfxPlaneColorAndDecals_UpdateStreaming()
@@ -379,4 +559,33 @@ void gfxPlaneColorAndDecals_SetRenderMode(int32_t mode)
 int32_t gfxPlaneColorAndDecals_GetRenderMode()
 {
     return s_decalRenderMode;
+}
+
+namespace
+{
+pmModelCommandHandler s_frontEndPreviousDraw = nullptr;
+
+void DrawFrontEndNode(uint32_t operandCount, uint32_t word, const uint32_t* operands)
+{
+    gfxPlaneColorAndDecals_ApplyNodeDecals(false);
+    if (s_frontEndPreviousDraw != nullptr)
+        s_frontEndPreviousDraw(operandCount, word, operands);
+}
+}  // namespace
+
+void gfxPlaneColorAndDecals_DrawFrontEndPlane(const pmModel* model, const gfxPlaneColorScheme* scheme)
+{
+    const pmModelStream* commands = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_Command) : nullptr;
+    if (commands == nullptr)
+        return;
+    gfxPlaneColorAndDecals_ApplyScheme(scheme);
+    s_frontEndPreviousDraw = pmModelCommandStream_GetHandler(pmModelCommand_DrawId);
+    pmModelCommandStream_SetHandler(pmModelCommand_DrawId, DrawFrontEndNode);
+    pmModel_BindStreams(model);
+    if (scheme != nullptr && scheme->GetSet().GetDecalMaterials() != nullptr)
+        pmModelStream_Bind(scheme->GetSet().GetDecalMaterials());
+    pmModelCommandStream_Execute(commands);
+    pmModelCommandStream_SetHandler(pmModelCommand_DrawId, s_frontEndPreviousDraw);
+    s_frontEndPreviousDraw = nullptr;
+    gfxPlaneColorAndDecals_ClearCurrentScheme();
 }

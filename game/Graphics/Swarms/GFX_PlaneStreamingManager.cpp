@@ -24,10 +24,10 @@ std::string HighChunkName(const char* model)
     return std::string("planes/") + model + ".plane_high.w32.chunk";
 }
 
-// The high-resolution pack of a plane's base skin.
-std::string HighPackName(const char* model)
+// The high-resolution pack of a plane's base skin (its decal variant for a plane with decals).
+std::string HighPackName(const gfxSwarmActorPlane* actor, const char* model)
 {
-    return std::string("planes/") + model + "_hi.texpack.w32.chunk";
+    return actor != nullptr ? actor->GetSkinPackPath("hi") : std::string("planes/") + model + "_hi.texpack.w32.chunk";
 }
 
 const char* StateName(int32_t state)
@@ -82,7 +82,7 @@ void gfxPlaneStreamingManager::Initialise()
     for (int32_t type = 0; type < m_planeTypes; ++type)
         if (const gfxSwarmActorPlane* actor = m_lookup != nullptr ? m_lookup(type) : nullptr)
         {
-            const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(HighPackName(actor->GetName()).c_str());
+            const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(HighPackName(actor, actor->GetName()).c_str());
             m_hasHighPack[size_t(type)] = sizes.first != 0 && sizes.second != 0;
             m_textureHeaderSize = std::max(m_textureHeaderSize, sizes.first);
             m_textureImageSize = std::max(m_textureImageSize, sizes.second);
@@ -129,7 +129,7 @@ bool gfxPlaneStreamingManager::StartTextureLoad(TextureSlot& slot, int32_t plane
     const char* name = GetPlaneName(planeType);
     crLog_Info("Streaming IN textures: %s(%i)\n", name, skin);
     const size_t index = size_t(&slot - m_textures.data());
-    const std::string path = HighPackName(name);
+    const std::string path = HighPackName(m_lookup != nullptr ? m_lookup(planeType) : nullptr, name);
     const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(path.c_str());
     // Only the base skin has high-resolution packs; a pack must fit the slot's buffers.
     pmTexturePack* pack = nullptr;

@@ -5,9 +5,10 @@
 // history reaches the history length; a resident type keeps its slot until a more used one
 // competes and the change interval has passed since the last completed load; an evicted slot
 // passes through two freeing states before it reads again. Texture slots (as many as model
-// slots) stream the high-resolution base skin packs "planes/<model>_hi.texpack.w32.chunk" the
-// same way, by the (plane type, skin) tallies: a loaded pack fills the actor's named skin
-// textures; an evicted one is destroyed and the actor's low-resolution pack fills them again.
+// slots) stream the high-resolution base skin packs "planes/<model>_hi.texpack.w32.chunk" ("_dhi"
+// for a plane with decals) the same way, by the (plane type, skin) tallies: a loaded pack fills
+// the actor's named skin textures; an evicted one is destroyed and the actor's low-resolution
+// pack fills them again.
 // Only base skins with a pack compete; the alternative skins "a" and "b" are not streamed yet
 // (their usage is only counted).
 

@@ -20,6 +20,32 @@ bool gfxSwarmActorPlane_CheckHitLocations(const char* name, const cnCollisionMod
 // ---------------------------------------------------------------------------
 gfxSwarmActorPlane::gfxSwarmActorPlane(const char* name) : m_name(name != nullptr ? name : "") {}
 
+namespace
+{
+gfxSwarmPlaneDecalServices* s_decalServices = nullptr;
+}  // namespace
+
+void gfxSwarmPlane_SetDecalServices(gfxSwarmPlaneDecalServices* services)
+{
+    s_decalServices = services;
+}
+
+gfxSwarmPlaneDecalServices* gfxSwarmPlane_GetDecalServices()
+{
+    return s_decalServices;
+}
+
+void gfxSwarmActorPlane::SetAllowDecals(bool allow)
+{
+    m_usesDecals = allow && s_decalServices != nullptr && s_decalServices->PlaneHasDecals(m_name.c_str());
+}
+
+std::string gfxSwarmActorPlane::GetSkinPackPath(const char* resolution) const
+{
+    return "planes/" + m_name + "_" + (m_usesDecals ? "d" : "") + (resolution != nullptr ? resolution : "") +
+           ".texpack.w32.chunk";
+}
+
 gfxSwarmActorPlane::~gfxSwarmActorPlane()
 {
     WaitForLowChunk();
@@ -151,7 +177,12 @@ int32_t gfxSwarmInstance::GetNodeVariant(int32_t lod, uint32_t node) const
 }
 
 // ---------------------------------------------------------------------------
-gfxSwarmPlaneInstance::~gfxSwarmPlaneInstance() = default;
+gfxSwarmPlaneInstance::gfxSwarmPlaneInstance() = default;
+
+gfxSwarmPlaneInstance::~gfxSwarmPlaneInstance()
+{
+    MakeColorScheme(nullptr);
+}
 
 maMatrix4x4 gfxSwarmPlaneInstance::GetWeaponPointTransform(int32_t category, int32_t index, bool world) const
 {
@@ -188,15 +219,31 @@ void gfxSwarmPlaneInstance::ResetForEntity()
     hitClock = 0.0f;
     dying = false;
     matrix = maMatrix4x4_Identity;
-    for (maVector3D& colour : colours)
-        colour = maVector3D(0.0f, 0.0f, 0.0f);
-    for (int32_t& decal : decals)
-        decal = -1;
+    // No customisation of an earlier entity stays with the instance.
+    if (m_colorScheme != nullptr)
+        gfxSwarmPlane_GetDecalServices()->ResetScheme(*m_colorScheme);
     skin.clear();
     defaultPropertiesApplied = false;
     m_crewEnabled = true;
     m_broken = false;
     m_modelScale = 1.0f;
+}
+
+void gfxSwarmPlaneInstance::SetCustomColour(int32_t index, const maVector3D& colour)
+{
+    if (m_colorScheme != nullptr && index >= 0 && index < 3)
+        gfxSwarmPlane_GetDecalServices()->SetColour(*m_colorScheme, index, colour);
+}
+
+void gfxSwarmPlaneInstance::SetCustomDecal(int32_t slot, int32_t decalTexture)
+{
+    if (m_colorScheme != nullptr)
+        gfxSwarmPlane_GetDecalServices()->SetDecal(*m_colorScheme, slot, decalTexture);
+}
+
+int32_t gfxSwarmPlaneInstance::GetDecalSlotCount() const
+{
+    return m_colorScheme != nullptr ? gfxSwarmPlane_GetDecalServices()->GetDecalCount(*m_colorScheme) : 0;
 }
 
 int32_t gfxSwarmPlaneInstance::GetEffectPointCount(int32_t kind) const

@@ -12,12 +12,41 @@
 #include "Maths/MA_Vector.h"
 
 class cnCollisionModelPrototype;
+class gfxPlaneColorScheme;
+class gfxPlaneDecalSet;
 class gfxSwarmActorPropellerPrototype;
 class gfxSwarmPlaneLOD;
 struct pmModel;
 struct pmShader;
 struct pmTexture;
 struct pmTexturePack;
+
+// Plane colours and decals sit on a floor above the plane actor and its instances: an actor's
+// decal set and its instances' colour schemes are made, changed and freed through the services
+// the decal module installs at its start-up. Without them no plane uses decals.
+class gfxSwarmPlaneDecalServices
+{
+public:
+    virtual ~gfxSwarmPlaneDecalServices() = default;
+    // Whether the plane's record in "global/swarms/planes" has at least one decal.
+    virtual bool PlaneHasDecals(const char* planeName) = 0;
+    // The plane's decal set for its five levels (node names from each), its colour masks named
+    // after it; null when its record has no decals.
+    virtual gfxPlaneDecalSet* CreateSet(const char* planeName, const gfxSwarmPlaneLOD* lods) = 0;
+    virtual void DestroySet(gfxPlaneDecalSet* set) = 0;
+    // The shared body shader of planes with decals (not a new reference); null when it is missing.
+    virtual pmShader* GetDecalShader() = 0;
+    virtual gfxPlaneColorScheme* CreateScheme(const gfxPlaneDecalSet& set) = 0;
+    virtual void DestroyScheme(gfxPlaneColorScheme* scheme) = 0;
+    // Back to the plane's colours with no decal.
+    virtual void ResetScheme(gfxPlaneColorScheme& scheme) = 0;
+    virtual void SetColour(gfxPlaneColorScheme& scheme, int32_t index, const maVector3D& colour) = 0;
+    // The plane's decal of a slot takes the decal texture of the list's index (outside: none).
+    virtual void SetDecal(gfxPlaneColorScheme& scheme, int32_t slot, int32_t decalTexture) = 0;
+    virtual int32_t GetDecalCount(const gfxPlaneColorScheme& scheme) = 0;
+};
+void gfxSwarmPlane_SetDecalServices(gfxSwarmPlaneDecalServices* services);
+gfxSwarmPlaneDecalServices* gfxSwarmPlane_GetDecalServices();
 
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
@@ -79,6 +108,19 @@ public:
 
     static constexpr int32_t MaxModels = 4;
 
+    // --- Colours and decals ---
+    // Set before the load: the plane uses decals when allowed and its record in
+    // "global/swarms/planes" has at least one decal. Its skin packs are then the decal variants
+    // ("<model>_dlo", "<model>_dhi", which also hold the colour masks "<model>_M" and "_MX"), its
+    // body shader is the shared decal shader, and installing the low chunk makes its decal set,
+    // resolved for the five levels.
+    void SetAllowDecals(bool allow);
+    bool UsesDecals() const { return m_usesDecals; }
+    // Null without decals or before the low chunk is installed.
+    const gfxPlaneDecalSet* GetDecalSet() const { return m_decalSet; }
+    // "planes/<model>_<d when decals><resolution>.texpack.w32.chunk" (resolution "lo" or "hi").
+    std::string GetSkinPackPath(const char* resolution) const;
+
     // --- The plane's levels of detail from its low chunk ---
     // Starts the read of "planes/<name>.plane_low.w32.chunk" (load state 1); a chunk the table
     // of contents does not hold fails at once.
@@ -126,10 +168,10 @@ public:
     };
     static const char* GetShaderName(int32_t role);
     pmShader* GetShader(int32_t role) const;
-    // The base skin: the low-resolution pack "planes/<model>_lo.texpack.w32.chunk", started with
-    // the low chunk, fills the named textures "<model>_D", "_DX", "_S", "_SX", "_N" and "_NX"
-    // (made with the models' device resources). Everything goes by the model name, so a record's
-    // ModelReplacement gets the replacement's skin.
+    // The base skin: the low-resolution pack "planes/<model>_lo.texpack.w32.chunk" ("_dlo" with
+    // decals), started with the low chunk, fills the named textures "<model>_D", "_DX", "_S",
+    // "_SX", "_N" and "_NX" (made with the models' device resources). Everything goes by the
+    // model name, so a record's ModelReplacement gets the replacement's skin.
     enum SkinTexture : int32_t
     {
         Skin_Diffuse,
@@ -181,6 +223,7 @@ private:
     uint32_t Add(int32_t model, int32_t lod, const char* nodeName, const maMatrix4x4& matrix, bool aceKillTarget);
 
     void ReleaseLevels();
+    void MakeDecalSet();
     void ReleaseShaders();
     void StartSkinLoad();
     void ReleaseSkin();
@@ -214,6 +257,8 @@ private:
     std::vector<uint8_t> m_gunnerCrew;
     std::vector<float> m_sharedPropellerAngles;
     gfxPlaneModelParts m_parts[MaxModels];
+    bool m_usesDecals = false;
+    gfxPlaneDecalSet* m_decalSet = nullptr;
 };
 
 class cnPlaneChunkSpec;
@@ -273,7 +318,7 @@ struct gfxPlaneInstanceState
 class gfxSwarmPlaneInstance : public gfxSwarmInstance
 {
 public:
-    gfxSwarmPlaneInstance() = default;
+    gfxSwarmPlaneInstance();
     ~gfxSwarmPlaneInstance() override;
 
     gfxSwarmPlaneInstance* AsPlane() override { return this; }
@@ -334,8 +379,9 @@ public:
     // --- Render state of the plane's levels of detail ---
     // Sizes the per-level tables for an actor's five levels (nodeStride: the largest node
     // count) and resets them; the weapon points become level 0's firepoints of the eight weapon
-    // categories (model space, each with its node as hit-location node).
-    void InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride);
+    // categories (model space, each with its node as hit-location node). With the actor's decal
+    // set the instance gets its colour scheme (the plane's colours, no decals).
+    void InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride, const gfxPlaneDecalSet* decals = nullptr);
     // Restores the defaults: node states rebuilt, marks, highlights, deployments, skin.
     void ResetRenderState();
     bool HasRenderState() const { return m_lods != nullptr; }
@@ -423,10 +469,19 @@ public:
     float hitClock = 0.0f;
     bool dying = false;
     maMatrix4x4 matrix = maMatrix4x4_Identity;
-    // A network player's customisation: three colours (r, g, b in 0..1) and decal indices.
-    bool hasCustomisation = false;
-    maVector3D colours[3] = {};
-    int32_t decals[MaxDecals] = {-1, -1, -1, -1};
+    // The colour-and-decal state (null when the plane uses no decals): three body colours and the
+    // decals a network player or the customisation screens chose. An entity taking the instance
+    // finds the plane's defaults.
+    gfxPlaneColorScheme* GetColorScheme() const { return m_colorScheme; }
+    // A new scheme for a decal set (null: none); InitRenderState makes it.
+    void MakeColorScheme(const gfxPlaneDecalSet* decals);
+    // Colour index 0-2 (r, g, b in 0..1); nothing without a scheme or for another index.
+    void SetCustomColour(int32_t index, const maVector3D& colour);
+    // Decal slot (the plane's decal of that index) takes the decal texture of the list's index;
+    // an index outside the list empties the slot. Nothing without a scheme or such a decal.
+    void SetCustomDecal(int32_t slot, int32_t decalTexture);
+    // The plane's decals (0 without a scheme).
+    int32_t GetDecalSlotCount() const;
     std::string skin;
     bool defaultPropertiesApplied = false;
     // Weapon points by category (level 0's firepoints once the render state is made; kept
@@ -498,6 +553,7 @@ private:
     std::vector<uint32_t> m_hiddenNodes;  // (lod << 16) | node
     std::vector<std::string> m_keptNodes;
     const gfxPlaneInstanceLight* m_lights[MaxLights] = {nullptr, nullptr};
+    gfxPlaneColorScheme* m_colorScheme = nullptr;
     int32_t m_lightCount = 0;
     uint32_t m_lightFrame = 0;
     static inline uint32_t s_lightFrame = 1;

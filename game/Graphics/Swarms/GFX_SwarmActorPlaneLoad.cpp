@@ -66,6 +66,9 @@ void gfxSwarmActorPlane::ReleaseLevels()
         m_resolved[l] = false;
     }
     std::vector<uint8_t>().swap(m_highChunk);
+    if (m_decalSet != nullptr && gfxSwarmPlane_GetDecalServices() != nullptr)
+        gfxSwarmPlane_GetDecalServices()->DestroySet(m_decalSet);
+    m_decalSet = nullptr;
     delete[] m_lods;
     m_lods = nullptr;
     m_sharedPropellerAngles.clear();
@@ -90,7 +93,7 @@ void gfxSwarmActorPlane::StartSkinLoad()
 {
     if (m_skinPack != nullptr || !pmTexturePack_IsStarted())
         return;
-    const std::string path = "planes/" + m_name + "_lo.texpack.w32.chunk";
+    const std::string path = GetSkinPackPath("lo");
     const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(path.c_str());
     if (sizes.first == 0 || sizes.second == 0)
     {
@@ -215,7 +218,15 @@ bool gfxSwarmActorPlane::InstallBuffer()
         m_ownsModel[l] = true;
         TakeModelNodes(m_lods[l], model);
     }
+    if (m_usesDecals)
+        MakeDecalSet();
     return true;
+}
+
+void gfxSwarmActorPlane::MakeDecalSet()
+{
+    if (gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices())
+        m_decalSet = services->CreateSet(m_name.c_str(), m_lods);
 }
 
 cnCollisionModelPrototype* gfxSwarmActorPlane::CreateCollisionPrototype()
@@ -326,6 +337,15 @@ void gfxSwarmActorPlane::ResolveModels()
         m_shadersLoaded = true;
         for (int32_t role = 0; role < Shader_Count; ++role)
         {
+            // A plane with decals draws its body with the shared decal shader and has no variants.
+            if (m_usesDecals && (role == Shader_Body || role == Shader_Body2PointLights ||
+                                 role == Shader_ReflectiveBody || role == Shader_ReflectiveBody2PointLights))
+            {
+                gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices();
+                pmShader* decal = role == Shader_Body && services != nullptr ? services->GetDecalShader() : nullptr;
+                m_shaders[role] = decal != nullptr ? pmShader_AddReference(decal) : nullptr;
+                continue;
+            }
             m_shaders[role] = pmShader_Load(GetShaderName(role));
             if (m_shaders[role] == nullptr)
                 crLog_Error("Plane %s: shader %s did not load\n", m_name.c_str(), GetShaderName(role));

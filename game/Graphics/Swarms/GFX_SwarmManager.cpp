@@ -461,8 +461,9 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                     actor->SetScale(scales->GetScaleFactor(name, info.actorType));
             }
             if (kind == gfxSwarmRegistryKind_Plane && actor != nullptr)
+                // The planes of a level draw their colours and decals (a network player's choice).
                 static_cast<gfxSwarmPlanePool*>(actor)->StartRenderActor(
-                    gfxSwarmManager_PlaneModelName(index, position, name));
+                    gfxSwarmManager_PlaneModelName(index, position, name), true);
             if (infantryFiles && actor != nullptr)
                 static_cast<gfxSwarmInfantryActor*>(actor)->LoadFiles(
                     name, gfxSwarmManager_InfantryProperties(index, position));

@@ -14,8 +14,10 @@ constexpr float s_highlightStep = 0.05f;
 constexpr float s_crewHighlightLimit = 0.5f;
 }  // namespace
 
-void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride)
+void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride,
+                                            const gfxPlaneDecalSet* decals)
 {
+    MakeColorScheme(decals);
     m_lods = lods;
     m_nodeStride = nodeStride;
     m_nodeStates.assign(size_t(gfxSwarmPlaneLOD_Count) * nodeStride, 0);
@@ -27,6 +29,14 @@ void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32
     m_propellerAngles.assign(lods[0].propellerLocatorNodes.count, 0.0f);
     TakeWeaponPoints(lods[0]);
     ResetRenderState();
+}
+
+void gfxSwarmPlaneInstance::MakeColorScheme(const gfxPlaneDecalSet* decals)
+{
+    gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices();
+    if (m_colorScheme != nullptr && services != nullptr)
+        services->DestroyScheme(m_colorScheme);
+    m_colorScheme = decals != nullptr && services != nullptr ? services->CreateScheme(*decals) : nullptr;
 }
 
 void gfxSwarmPlaneInstance::TakeWeaponPoints(const gfxSwarmPlaneLOD& level0)

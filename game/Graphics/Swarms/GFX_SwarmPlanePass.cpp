@@ -8,6 +8,7 @@
 
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
@@ -250,6 +251,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
     if (gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance())
         streaming->Update();
     gfxSwarmActorCrew::BeginFrame(s_camera);
+    gfxPlaneColorAndDecals_UpdateStreaming();
     for (size_t slot = 0; slot < s_culls.size(); ++slot)
     {
         PlaneCull& cull = s_culls[slot];

@@ -35,9 +35,10 @@ bool s_defaultScaling = true;
 
 gfxSwarmPlanePool::~gfxSwarmPlanePool() = default;
 
-void gfxSwarmPlanePool::StartRenderActor(const char* modelName)
+void gfxSwarmPlanePool::StartRenderActor(const char* modelName, bool allowDecals)
 {
     m_renderActor = std::make_unique<gfxSwarmActorPlane>(modelName);
+    m_renderActor->SetAllowDecals(allowDecals);
     m_renderStateMade = false;
     m_renderActor->StartLoad();
 }
@@ -55,7 +56,8 @@ bool gfxSwarmPlanePool::CompleteRenderActorLoad()
         SetCollisionPrototype(m_renderActor->CreateCollisionPrototype());
     for (uint32_t i = 0; i < GetInstanceCount(); ++i)
         if (gfxSwarmPlaneInstance* instance = GetInstance(int32_t(i)))
-            instance->InitRenderState(m_renderActor->GetLODs(), m_renderActor->GetNodeStride());
+            instance->InitRenderState(m_renderActor->GetLODs(), m_renderActor->GetNodeStride(),
+                                      m_renderActor->GetDecalSet());
     return true;
 }
 

@@ -26,7 +26,8 @@ public:
     ~gfxSwarmPlanePool() override;
 
     // The plane's levels of detail (owned): made for the model name, its low chunk read at once.
-    void StartRenderActor(const char* modelName);
+    // allowDecals: the plane draws its colours and decals when its record has decals.
+    void StartRenderActor(const char* modelName, bool allowDecals = false);
     // False while the low chunk is read; then every instance gets the levels' render state (none
     // when the chunk failed), the pool takes the collision prototype of the chunk's collision mesh
     // (when it has one) and true is returned. True without a render actor.
@@ -82,8 +83,6 @@ struct gfxPlaneType
     const gfxSwarmActorPlaneProperties* properties = nullptr;
     uint32_t pilotCount = 0;
     uint32_t gunnerCount = 0;
-    // Decal slots of the model.
-    uint32_t decalCount = 0;
 };
 
 // The plane types by plane actor slot (not owned).
@@ -99,8 +98,6 @@ public:
     // Set while the plane swarm-actor job batch runs; allocation waits for it.
     bool batchRunning = false;
     int32_t batchWaits = 0;
-    // Number of customisation decals the game has; decal indices index them.
-    int32_t decalTextureCount = 0;
 
 private:
     std::map<int32_t, gfxPlaneType*> m_types;

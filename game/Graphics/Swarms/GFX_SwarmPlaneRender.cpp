@@ -6,6 +6,7 @@
 
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Environmental/GFX_Water.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
@@ -39,6 +40,7 @@ struct gfxSwarmPlaneDrawContext
     gfxSwarmPlanePass pass = gfxSwarmPlanePass::Opaque;
     pmShader* shader = nullptr;  // replaces the materials' shaders; null keeps them
     pmTexture* skin[2] = {nullptr, nullptr};  // the diffuse skin of intact and damaged nodes
+    bool decals = false;  // each drawn node binds its colour mask and decals (the scheme is current)
 };
 gfxSwarmPlaneDrawContext s_draw;
 maMatrix4x4 s_cockpitTransform = maMatrix4x4_Identity;
@@ -81,6 +83,8 @@ void gfxSwarmPlane_DrawNode(uint32_t n, uint32_t word, const uint32_t* operands)
         const pmShaderSymbolId id = pmShaderSymbols_IsStarted() ? pmShaderSymbols_GetId("m_pmDiffuseTexture") : -1;
         if (id >= 0)
             pmShaderSymbolId_SetTexture(id, s_draw.skin[state == 1 ? 1 : 0]);
+        if (s_draw.decals)
+            gfxPlaneColorAndDecals_ApplyNodeDecals(state == 1);
     }
     pmModelGeometryStream_DrawNodex(n, word, operands);
 }
@@ -134,7 +138,7 @@ namespace
 // Executes a level's command stream through the node handler and the pass's material binding;
 // false without a model or stream.
 bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
-                                  gfxSwarmPlanePass pass, pmShader* shader)
+                                  gfxSwarmPlanePass pass, pmShader* shader, bool decals = false)
 {
     const pmModel* model = actor.GetLODModel(level);
     const gfxSwarmPlaneLOD* lods = actor.GetLODs();
@@ -144,7 +148,7 @@ bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     if (commands == nullptr)
         return false;
     const gfxSwarmPlaneDrawContext previousContext = s_draw;
-    s_draw = gfxSwarmPlaneDrawContext{&lods[level], &instance, level, pass, shader, {nullptr, nullptr}};
+    s_draw = gfxSwarmPlaneDrawContext{&lods[level], &instance, level, pass, shader, {nullptr, nullptr}, decals};
     // The actor's skin, white until its pack has filled it.
     for (int32_t damaged = 0; damaged < 2; ++damaged)
     {
@@ -208,6 +212,8 @@ void gfxSwarmPlane_ApplyLights(const gfxSwarmPlaneInstance& instance)
 
 int32_t gfxSwarmPlane_ChooseBodyShader(const gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance)
 {
+    if (actor.UsesDecals())
+        return gfxSwarmActorPlane::Shader_Body;
     const bool reflective = actor.GetReflectivity() > 0.001f;
     if (instance.GetLightCount() == 0)
         return reflective ? gfxSwarmActorPlane::Shader_ReflectiveBody : gfxSwarmActorPlane::Shader_Body;
@@ -218,10 +224,18 @@ int32_t gfxSwarmPlane_ChooseBodyShader(const gfxSwarmActorPlane& actor, const gf
 void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level)
 {
     const int32_t role = gfxSwarmPlane_ChooseBodyShader(actor, instance);
-    if (instance.GetLightCount() > 0)
+    if (instance.GetLightCount() > 0 && !actor.UsesDecals())
         gfxSwarmPlane_ApplyLights(instance);
     gfxSwarmPlane_SetReflectivity(actor.GetReflectivity());
-    gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque, actor.GetShader(role));
+    // The instance's colours and decals: the scheme before the plane, each node's entries in the
+    // node handler.
+    const gfxPlaneColorScheme* scheme = actor.UsesDecals() ? instance.GetColorScheme() : nullptr;
+    if (scheme != nullptr)
+        gfxPlaneColorAndDecals_ApplyScheme(scheme);
+    gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque, actor.GetShader(role),
+                                 scheme != nullptr);
+    if (scheme != nullptr)
+        gfxPlaneColorAndDecals_ClearCurrentScheme();
     gfxSwarmPlane_SetReflectivity(0.0f);
 }
 
@@ -357,9 +371,10 @@ bool gfxSwarmPlane_DrawLevelGlass(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     static const pmBlendState s_glassBlend = GlassBlendState();
     pmBlendState_Set(&s_glassBlend, gfxSwarmPlane_GlassBlendFactor(gfxSwarmPlaneLOD_GetGlassAlpha(frontEnd)));
     gfxSwarmPlane_SetReflectivity(gfxSwarmPlaneLOD_GetGlassReflectivity(frontEnd));
-    const int32_t role = instance.GetLightCount() > 0 ? gfxSwarmActorPlane::Shader_Glass2PointLights
-                                                      : gfxSwarmActorPlane::Shader_Glass;
-    if (instance.GetLightCount() > 0)
+    // A plane with decals draws its glass unlit by point lights.
+    const bool lights = instance.GetLightCount() > 0 && !actor.UsesDecals();
+    const int32_t role = lights ? gfxSwarmActorPlane::Shader_Glass2PointLights : gfxSwarmActorPlane::Shader_Glass;
+    if (lights)
         gfxSwarmPlane_ApplyLights(instance);
     const bool drawn =
         gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Glass, actor.GetShader(role));
@@ -420,6 +435,8 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
             streaming->NoteUse(options.actorSlot, 0, choice.requestedLevel);
         instance->currentLod = choice.level;
         instance->levelFade = choice.fade;
+        if (gfxPlaneColorScheme* scheme = instance->GetColorScheme())
+            scheme->SetLevel(uint32_t(choice.level));
         ++stats.drawn;
         ++stats.perLevel[choice.level];
         if (!options.drawBodies)

@@ -5,10 +5,12 @@
 
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Maths/MA_Projection.h"
 #include "Maths/MA_VectorValue.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
+#include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Target.h"
 #include "PM_Texture.h"
@@ -133,6 +135,8 @@ gfxSwarmPlaneShadowManager::~gfxSwarmPlaneShadowManager()
         pmRenderControl_RemoveDeviceLostCallback(OnDeviceLost);
     }
     DestroyRecords();
+    if (m_weaponShader != nullptr)
+        pmShader_Destroy(m_weaponShader);
 }
 
 void gfxSwarmPlaneShadowManager::OnDeviceLost(void* user)
@@ -378,6 +382,16 @@ bool gfxSwarmPlaneShadowManager::DrawShadow(int32_t record, gfxSwarmActorPlane& 
     gfxSwarmPlane_DrawLevelDepth(plane, instance, level);
     pmMatrixStack_PopMatrix();
     instance.currentLod = previousLevel;
+    // The weapons under the plane cast with it (their transforms are in the world).
+    if (!m_weaponShaderTried)
+    {
+        m_weaponShaderTried = true;
+        m_weaponShader = pmShader_Load("ShadowBuffer");
+        if (m_weaponShader == nullptr)
+            crLog_Error("The plane shadow buffers' weapon shader ShadowBuffer did not load\n");
+    }
+    if (m_weaponShader != nullptr)
+        gfxSwarmPlane_DrawAttachedWeapons(instance, m_weaponShader);
 
     pmViewport_EndRender(shadow.viewport);
     pmViewport_SetDepthStencilTargetTexture(shadow.viewport, nullptr);

@@ -19,6 +19,7 @@
 class gfxSwarmActorPlane;
 class gfxSwarmPlaneInstance;
 struct pmRenderControl;
+struct pmShader;
 struct pmViewport;
 
 // One plane the update looks at.
@@ -132,7 +133,9 @@ public:
     // that was given one and holds a target. The records drawn.
     int32_t Update(const std::vector<gfxSwarmPlaneShadowCaster>& casters, const gfxSwarmPlaneShadowView& view);
     // Draws a record's plane into its buffer from the light (level 1 when it has a model, else 3;
-    // depth only) and sets its local-to-shadow matrix. False without a target or a plane.
+    // depth only) with the weapons attached to the instance (shader "ShadowBuffer", each within
+    // the frame's view and the bomb draw distance), and sets its local-to-shadow matrix. False
+    // without a target or a plane.
     bool DrawShadow(int32_t record, gfxSwarmActorPlane& plane, gfxSwarmPlaneInstance& instance,
                     const maVector3D& lightDirection);
     // The colour target of a record (null without one).
@@ -163,6 +166,8 @@ private:
     bool m_groundPass = false;
     bool m_selfShadows = false;
     bool m_callbacks = false;
+    pmShader* m_weaponShader = nullptr;  // "ShadowBuffer", loaded with the first buffer drawn
+    bool m_weaponShaderTried = false;
 };
 
 // The render-target pool's entries of the plane shadows: the colour buffers (one 1024 x 1024,

@@ -47,8 +47,9 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // the vertical sprite's shader definition; the reward manager's record; the landmarks' six
     // shader records, the crew definitions, the data vehicles', the goods train's and the searchlight's records, "allVehicles" in "swarms/Vehicles" and the ship and vehicle
     // sound types; the front end's video queue "intro" in "videoqueues" and the subtitle players
-    // "intro" and "globe" in "subtitles/video"; the planes' decal shader "DiffuseNormalSpecDecal".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 90 sub-folder(s), 485 object(s)"));
+    // "intro" and "globe" in "subtitles/video"; the planes' decal shader "DiffuseNormalSpecDecal",
+    // their decal textures "decalTextures" and the shadow buffers' weapon shader "ShadowBuffer".
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 90 sub-folder(s), 487 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

@@ -17,6 +17,9 @@
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Network/NG_PlayerManager.h"
@@ -556,8 +559,34 @@ TEST_F(AircraftTest, WeaponPointsLookOnlyAtTheModelsOwnHitLocations)
 
 TEST_F(AircraftTest, PlayerCustomisationChecksDecalIndicesAndCrewOverridesCheckIndices)
 {
-    gfxSwarmPlaneRegistry::GetInstance()->decalTextureCount = 3;
-    m_type.decalCount = 3;
+    // Three decal textures in the game's list; the model has three decals, one per node.
+    gfxPlaneDecalTextures* list = new gfxPlaneDecalTextures();
+    list->SetName("decalTextures");
+    for (const char* name : {"Roundel", "Stripes", "Numbers"})
+    {
+        gfxPlaneDecalTexture entry;
+        entry.TextureName = name;
+        entry.Size_Texel = maVector2D(128.0f, 128.0f);
+        list->DecalTextures.push_back(entry);
+    }
+    dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/swarms/planes")->AddObject(list, false);
+    gfxPlaneColorAndDecals_Startup(0);
+    gfxPlaneDecals decals;
+    for (const char* part : {"Nose", "Body", "Tail"})
+    {
+        gfxPlaneDecal decal;
+        gfxPlaneDecalLocation location;
+        location.PartName = part;
+        location.Size_Texel = maVector2D(512.0f, 512.0f);
+        decal.Locations.push_back(location);
+        decals.Decals.push_back(decal);
+    }
+    gfxPlaneDecalSet set;
+    set.Init(5, &decals, 3);
+    set.ResolveNodes(0, {"L0_Nose", "L0_Body", "L0_Tail"}, "Spitfire", nullptr);
+    for (int32_t i = 0; i < 4; ++i)
+        m_pool->GetInstance(i)->MakeColorScheme(&set);
+
     m_type.pilotCount = 2;
     aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
     // The player properties are those of the slot's network player.
@@ -579,23 +608,32 @@ TEST_F(AircraftTest, PlayerCustomisationChecksDecalIndicesAndCrewOverridesCheckI
     aiNetwork_SetPlayerProperty(1, "DecalIndex1", 99);
     aiNetwork_SetPlayerProperty(1, "DecalIndex2", 0xFFFFFFFFu);
     aiNetwork_SetPlayerProperty(1, "DecalIndex3", 1);
-    for (int32_t i = 0; i < 4; ++i)
-        m_pool->GetInstance(i)->hasCustomisation = true;
+    // What an earlier entity of the instance chose does not stay.
+    m_pool->GetInstance(0)->SetCustomDecal(1, 0);
+    m_pool->GetInstance(0)->SetCustomColour(1, maVector3D(1.0f, 1.0f, 1.0f));
     Build();
     ASSERT_NE(aiMission::GetInstance(), nullptr);
     aiMission::GetInstance()->pilotOverrides = {{0, -1, 5}, {0, 0, 7}, {0, 2, 9}, {1, 1, 4}};
     m_manager->ActivateInitialEntities();
     const gfxSwarmPlaneInstance* instance = plane->GetPlaneInstance();
     ASSERT_NE(instance, nullptr);
-    EXPECT_FLOAT_EQ(instance->colours[0].x, 1.0f);
-    EXPECT_NEAR(instance->colours[0].y, 128.0f / 255.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(instance->colours[0].z, 0.0f);
-    // Index 99 and -1 name no decal; the fourth slot is beyond the model's three.
-    EXPECT_EQ(instance->decals[0], 2);
-    EXPECT_EQ(instance->decals[1], -1);
-    EXPECT_EQ(instance->decals[2], -1);
-    EXPECT_EQ(instance->decals[3], -1);
+    const gfxPlaneColorScheme* scheme = instance->GetColorScheme();
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_FLOAT_EQ(scheme->GetColor(0).x, 1.0f);
+    EXPECT_NEAR(scheme->GetColor(0).y, 128.0f / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(scheme->GetColor(0).z, 0.0f);
+    EXPECT_FLOAT_EQ(scheme->GetColor(1).x, 0.0f);
+    // Decal 0 (the nose) shows texture 2; index 99 and -1 name no decal; the game has no fourth.
+    EXPECT_EQ(scheme->GetSlot(0, 0).entries[0].diffuse, gfxPlaneColorAndDecals_GetDecalTexture(2)->diffuseTexture);
+    EXPECT_NE(scheme->GetSlot(0, 0).entries[0].diffuse, nullptr);
+    EXPECT_EQ(scheme->GetSlot(0, 1).entries[0].diffuse, nullptr);
+    EXPECT_EQ(scheme->GetSlot(0, 2).entries[0].diffuse, nullptr);
+    EXPECT_EQ(instance->GetDecalSlotCount(), 3);
     EXPECT_EQ(instance->GetPilotVariant(0), 7);
     EXPECT_EQ(instance->GetPilotVariant(1), -1);
     EXPECT_EQ(instance->GetPilotVariant(2), -1);
+    m_manager.reset();
+    for (int32_t i = 0; i < 4; ++i)
+        m_pool->GetInstance(i)->MakeColorScheme(nullptr);
+    gfxPlaneColorAndDecals_Shutdown();
 }

@@ -3,6 +3,8 @@
 // mask of the debug render modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +12,11 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "GFX_SwarmDemoPlane.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "PM_Model.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
@@ -400,3 +406,152 @@ TEST_F(PlaneDecalStreaming, EntriesAreFoundByIndexAndByNameWithoutRegardToCase)
     EXPECT_EQ(gfxPlaneColorAndDecals_FindDecalTexture("Checks"), nullptr);
 }
 }  // namespace plane_decal_streaming_test
+
+namespace plane_decals_in_game_test
+{
+// The demo's decal data: the Bf109's record with its decals and the game's decal texture list,
+// read from data/databases as the game reads them, and the demo Bf109 built from its plane text.
+class PlaneDecalsInGame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pmModelStream_ResetTypes();
+        pmModelStream_RegisterTypes();
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance()->Clear();
+        const char* root = std::getenv("TW_SOURCE_DIR");
+        const std::string folder = std::string(root != nullptr ? root : ".") + "/data/databases/global/swarms/planes/";
+        dbFolder* planes = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/swarms/planes");
+        for (const char* file : {"Bf109.db.xml", "decalTextures.db.xml"})
+            ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, twReadFile(folder + file).c_str()))
+                << file;
+        gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
+    }
+    void TearDown() override
+    {
+        gfxPlaneColorAndDecals_Shutdown();
+        dbObjectManager::Instance()->Clear();
+    }
+};
+
+TEST_F(PlaneDecalsInGame, TheStartUpNamesEachEntrysTexturesAndTheDemoPlaneResolvesItsDecalsAtEveryLevel)
+{
+    ASSERT_EQ(gfxPlaneColorAndDecals_GetDecalTextureCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const gfxPlaneDecalTexture* entry = gfxPlaneColorAndDecals_GetDecalTexture(i);
+        ASSERT_TRUE(entry->diffuseTexture != nullptr && entry->specularTexture != nullptr) << i;
+        EXPECT_EQ(std::string(pmTexture_GetName(entry->diffuseTexture)), std::string(entry->TextureName.c_str()) + "_d");
+        EXPECT_EQ(std::string(pmTexture_GetName(entry->specularTexture)), std::string(entry->TextureName.c_str()) + "_s");
+    }
+
+    twLogCapture log;
+    twDemoPlane plane("bf109", true);
+    const gfxSwarmActorPlane& actor = plane.actor;
+    ASSERT_TRUE(actor.UsesDecals());
+    EXPECT_EQ(actor.GetSkinPackPath("lo"), "planes/bf109_dlo.texpack.w32.chunk");
+    EXPECT_EQ(actor.GetSkinPackPath("hi"), "planes/bf109_dhi.texpack.w32.chunk");
+    const gfxPlaneDecalSet* set = actor.GetDecalSet();
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->GetColorMask(), nullptr);
+    EXPECT_STREQ(pmTexture_GetName(set->GetColorMask()), "bf109_M");
+    EXPECT_STREQ(pmTexture_GetName(set->GetDamagedColorMask()), "bf109_MX");
+    EXPECT_EQ(set->GetLevelCount(), 5u);
+    EXPECT_EQ(set->GetNodeCount(), uint32_t(actor.GetLODs()[0].GetNodeCount()));
+    EXPECT_EQ(twCountOf(log.Text(), "decal nodex not found"), 0) << log.Text();
+    // Every location is found on each level by "L<level>_<part>", as the level's own names hold it.
+    ASSERT_NE(set->GetDecals(), nullptr);
+    ASSERT_EQ(set->GetDecals()->Decals.size(), 3u);
+    int32_t locations = 0;
+    for (const gfxPlaneDecal& decal : set->GetDecals()->Decals)
+    {
+        EXPECT_EQ(decal.texture, gfxPlaneColorAndDecals_FindDecalTexture(decal.Default_Texture.c_str()));
+        EXPECT_NE(decal.texture, nullptr) << decal.Name.c_str();
+        for (const gfxPlaneDecalLocation& location : decal.Locations)
+        {
+            ++locations;
+            EXPECT_EQ(location.slot, 0) << location.PartName.c_str();
+            for (int32_t level = 0; level < 5; ++level)
+            {
+                const std::vector<std::string>& names = actor.GetLODs()[level].nodeNames;
+                const std::string name = "L" + std::to_string(level) + "_" + location.PartName.c_str();
+                const auto found = std::find(names.begin(), names.end(), name);
+                const uint16_t expected = found != names.end() ? uint16_t(found - names.begin()) : gfxPlaneDecalSet::NoNode;
+                EXPECT_EQ(location.nodeIndices[level], expected) << name;
+            }
+        }
+    }
+    EXPECT_EQ(locations, 4);
+    // Level 0 and a coarse level both hold the wings.
+    EXPECT_NE(set->GetDecals()->Decals[0].Locations[0].nodeIndices[0], gfxPlaneDecalSet::NoNode);
+    EXPECT_NE(set->GetDecals()->Decals[0].Locations[0].nodeIndices[2], gfxPlaneDecalSet::NoNode);
+
+    // Without leave, or for a plane whose record has no decals, the plain skin and no set.
+    twDemoPlane plain("bf109", false);
+    EXPECT_FALSE(plain.actor.UsesDecals());
+    EXPECT_EQ(plain.actor.GetDecalSet(), nullptr);
+    EXPECT_EQ(plain.actor.GetSkinPackPath("lo"), "planes/bf109_lo.texpack.w32.chunk");
+    twDemoPlane spitfire("spitfire", true);
+    EXPECT_FALSE(spitfire.actor.UsesDecals());
+}
+
+// The instance's colour scheme: the plane's painted colours, empty entries; a network player's
+// choices go into it by decal slot and list index, and the next entity finds the defaults again.
+TEST_F(PlaneDecalsInGame, AnInstancesSchemeTakesTheChoicesAndTheNextEntityFindsTheDefaults)
+{
+    twDemoPlane plane("bf109", true);
+    const gfxSwarmActorPlane& actor = plane.actor;
+    ASSERT_NE(actor.GetDecalSet(), nullptr);
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride(), actor.GetDecalSet());
+    gfxPlaneColorScheme* scheme = instance.GetColorScheme();
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(instance.GetDecalSlotCount(), 3);
+    EXPECT_NEAR(scheme->GetColor(0).x, 128.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(scheme->GetColor(1).z, 190.0f / 255.0f, 1e-6f);
+
+    const gfxPlaneDecal& wings = actor.GetDecalSet()->GetDecals()->Decals[0];
+    const uint16_t left = wings.Locations[0].nodeIndices[0];
+    const uint16_t right = wings.Locations[1].nodeIndices[0];
+    const uint16_t leftCoarse = wings.Locations[0].nodeIndices[2];
+    const gfxPlaneDecalTexture* stripes = gfxPlaneColorAndDecals_GetDecalTexture(1);
+    instance.SetCustomDecal(0, 1);
+    instance.SetCustomColour(2, maVector3D(0.0f, 0.0f, 1.0f));
+    // Slots and indices outside the plane's decals and the list change nothing or empty a slot.
+    instance.SetCustomDecal(3, 0);
+    instance.SetCustomDecal(-1, 0);
+    instance.SetCustomColour(3, maVector3D(1.0f, 1.0f, 1.0f));
+    for (uint16_t node : {left, right})
+    {
+        const gfxPlaneDecalEntry& entry = scheme->GetSlot(0, node).entries[0];
+        EXPECT_EQ(entry.diffuse, stripes->diffuseTexture);
+        EXPECT_EQ(entry.specular, stripes->specularTexture);
+        // 256 x 128 sheet units of the stripes into the 512 x 512 square at (256, 256): s = 0.5,
+        // y margin 0.125, offset (0.25, 0.375 - 0.5 x 0.25).
+        EXPECT_FLOAT_EQ(entry.sizeInv.x, 2.0f);
+        EXPECT_FLOAT_EQ(entry.offset.x, 0.25f);
+        EXPECT_FLOAT_EQ(entry.offset.y, 0.25f);
+    }
+    EXPECT_EQ(scheme->GetSlot(2, leftCoarse).entries[0].diffuse, stripes->diffuseTexture);
+    EXPECT_FLOAT_EQ(scheme->GetColor(2).z, 1.0f);
+    instance.SetCustomDecal(1, 99);
+    const uint16_t tail = actor.GetDecalSet()->GetDecals()->Decals[1].Locations[0].nodeIndices[0];
+    EXPECT_EQ(scheme->GetSlot(0, tail).entries[0].diffuse, nullptr);
+
+    instance.ResetForEntity();
+    EXPECT_EQ(instance.GetColorScheme(), scheme);
+    EXPECT_EQ(scheme->GetSlot(0, left).entries[0].diffuse, nullptr);
+    EXPECT_EQ(scheme->GetSlot(2, leftCoarse).entries[0].diffuse, nullptr);
+    EXPECT_NEAR(scheme->GetColor(2).z, 20.0f / 255.0f, 1e-6f);
+
+    // An instance of a plane without decals has no scheme and ignores the choices.
+    gfxSwarmPlaneInstance plain;
+    plain.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    EXPECT_EQ(plain.GetColorScheme(), nullptr);
+    plain.SetCustomDecal(0, 1);
+    plain.SetCustomColour(0, maVector3D(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(plain.GetDecalSlotCount(), 0);
+}
+}  // namespace plane_decals_in_game_test

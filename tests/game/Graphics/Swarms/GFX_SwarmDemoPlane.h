@@ -1,6 +1,7 @@
 #pragma once
 // A demo plane type of data/swarms/planes/ for the plane tests: its text built into the low and
-// high chunks by the plane tool's library and installed in an actor.
+// high chunks by the plane tool's library and installed in an actor (allowed decals when its
+// record in the database has some).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,8 +16,9 @@
 
 struct twDemoPlane
 {
-    explicit twDemoPlane(const char* name) : actor(name)
+    explicit twDemoPlane(const char* name, bool allowDecals = false) : actor(name)
     {
+        actor.SetAllowDecals(allowDecals);
         // ctest sets the source folder; run by hand, the program is expected to start in it.
         const char* root = std::getenv("TW_SOURCE_DIR");
         std::ifstream in(std::string(root != nullptr ? root : ".") + "/data/swarms/planes/" + name + ".plane.txt");

@@ -848,3 +848,305 @@ TEST_F(GfxSwarmPlaneGL, TheDecalShaderDrawsADecalOnlyOnItsNode)
     if (!defaultsStarted)
         pmTextureDefaults_ShutDown();
 }
+
+namespace
+{
+// The decal symbols a plain-loop draw sets by hand: the mask, the old and new colour 0 (the other
+// two unused by the mask), the boost and entry 0 (entry 1 blank).
+void SetPlainDecalSymbols(pmTexture* mask, const maVector3D& oldColour, const maVector3D& newColour, pmTexture* decal,
+                          float offsetX, float offsetY, float sizeInv)
+{
+    pmTexture* blank = pmTextureDefaults_GetBlackTransparent();
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("g_colorMaskTexture"), mask);
+    pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_oldDiffuseColor0"), oldColour.x, oldColour.y, oldColour.z);
+    pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_newDiffuseColor0"), newColour.x, newColour.y, newColour.z);
+    for (const char* name : {"g_oldDiffuseColor1", "g_newDiffuseColor1", "g_oldDiffuseColor2", "g_newDiffuseColor2"})
+        pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId(name), 0.0f, 0.0f, 0.0f);
+    pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_tarnwing2DecalBoost"), 1.0f);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("g_diffuseDecalTexture0"), decal != nullptr ? decal : blank);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("g_specularDecalTexture0"), decal != nullptr ? decal : blank);
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_decalOffset0"), offsetX, offsetY);
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_decalSizeInv0"), sizeInv, sizeInv);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("g_diffuseDecalTexture1"), blank);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("g_specularDecalTexture1"), blank);
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_decalOffset1"), 0.0f, 0.0f);
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_decalSizeInv1"), 1.0f, 1.0f);
+}
+}  // namespace
+
+// The records of a decal plane type: the spitfire with one decal on its left wing in the corner
+// (0, 0)-(256, 256) of its skin, colour 0 painted grey; the decal list with "testred" (a 256 x 128
+// sheet); "allPlanes" with a decal boost of 1.
+static void LoadDecalRecords()
+{
+    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+    dbTypeManager::Instance()->ResolveAll();
+    dbObjectManager::Instance()->Clear();
+    dbFolder* planes = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/swarms/planes");
+    EXPECT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
+        <dbNamedObject name="spitfire" type="gfxSwarmActorPlaneProperties">
+          <dbAttribute name="Decals">
+            <dbVector name="Decals" size="1">
+              <dbVectorElement>
+                <dbAttribute name="Name" value="WingMark" />
+                <dbAttribute name="Default_Texture" value="testred" />
+                <dbVector name="Locations" size="1">
+                  <dbVectorElement>
+                    <dbAttribute name="PartName" value="LWing" />
+                    <dbAttribute name="TopLeft_Texel"><dbAttribute name="x" value="0" /><dbAttribute name="y" value="0" /></dbAttribute>
+                    <dbAttribute name="Size_Texel"><dbAttribute name="x" value="256" /><dbAttribute name="y" value="256" /></dbAttribute>
+                  </dbVectorElement>
+                </dbVector>
+              </dbVectorElement>
+            </dbVector>
+            <dbAttribute name="Default_Diffuse_Color_0_255"><dbAttribute name="x" value="128" /><dbAttribute name="y" value="128" /><dbAttribute name="z" value="128" /></dbAttribute>
+          </dbAttribute>
+        </dbNamedObject>)"));
+    EXPECT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
+        <dbNamedObject name="decalTextures" type="gfxPlaneDecalTextures">
+          <dbVector name="DecalTextures" size="1">
+            <dbVectorElement>
+              <dbAttribute name="TextureName" value="testred" />
+              <dbAttribute name="Size_Texel"><dbAttribute name="x" value="256" /><dbAttribute name="y" value="128" /></dbAttribute>
+            </dbVectorElement>
+          </dbVector>
+        </dbNamedObject>)"));
+    EXPECT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
+        <dbNamedObject name="allPlanes" type="gfxSwarmActorPlaneAllProperties">
+          <dbAttribute name="DecalBoost" value="1.0" />
+        </dbNamedObject>)"));
+}
+
+// Two planes of a type with decals through the plane pass: the first carries a network player's
+// choice (a red decal on its left wing, body colour 0 turned blue), the second the
+// type's defaults. The pass gives the body the decal shader, the scheme before each plane and each
+// node's entries; the plain loop sets the same symbols by hand per group of nodes.
+TEST_F(GfxSwarmPlaneGL, PlanesWithDecalsDrawThroughThePassAsThePlainLoopOfTheirNodes)
+{
+    twLogCapture log;
+    LoadDecalRecords();
+    const bool defaultsStarted = pmTextureDefaults_GetStartupCount() > 0;
+    if (!defaultsStarted)
+        pmTextureDefaults_Startup();
+    gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
+    // The pack's and the skin's pixels, put straight into the named textures they fill.
+    pmTexture* red = SolidTexture("testred_d", 0xFFFF0000);
+    pmTexture* mask = SolidTexture("spitfire_M", 0xFFFF0000);
+    pmTexture* damagedMask = SolidTexture("spitfire_MX", 0xFF000000);
+    ASSERT_TRUE(red != nullptr && mask != nullptr && damagedMask != nullptr);
+    ASSERT_EQ(gfxPlaneColorAndDecals_GetDecalTexture(0)->diffuseTexture, red);
+
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire", true));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_TRUE(actor.UsesDecals());
+    ASSERT_NE(actor.GetDecalSet(), nullptr);
+    EXPECT_EQ(actor.GetDecalSet()->GetColorMask(), mask);
+    actor.ResolveModels();
+    pmShader* decalShader = gfxPlaneColorAndDecals_GetDecalShader();
+    ASSERT_NE(decalShader, nullptr);
+    EXPECT_EQ(actor.GetShader(gfxSwarmActorPlane::Shader_Body), decalShader);
+    EXPECT_EQ(actor.GetShader(gfxSwarmActorPlane::Shader_ReflectiveBody), nullptr);
+    EXPECT_EQ(actor.GetShader(gfxSwarmActorPlane::Shader_Body2PointLights), nullptr);
+    EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
+
+    // The first plane seen from above and behind, the second beside it.
+    SetLighting(1.0f, 0.0f);
+    gfxSwarmPlaneInstance instances[2];
+    const maMatrix4x4 places[2] = {Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 14.0f),
+                                   Placement(0.4f, -0.6f, 0.0f, 9.0f, -3.0f, 22.0f)};
+    gfxSwarmPlaneCuller culler{2};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        instances[i].InitRenderState(actor.GetLODs(), actor.GetNodeStride(), actor.GetDecalSet());
+        instances[i].State().matrix = places[i];
+        culler.SetInput(uint32_t(i), true, places[i], 1.0f);
+    }
+    ASSERT_NE(instances[0].GetColorScheme(), nullptr);
+    const maVector3D blue(0.0f, 0.0f, 1.0f);
+    instances[0].SetCustomDecal(0, 0);
+    instances[0].SetCustomColour(0, blue);
+    gfxSwarmPlaneCullView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
+    for (int32_t k = 0; k < 4; ++k)
+        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    ASSERT_EQ(culler.Start(view), 1u);
+    culler.Wait();
+    gfxSwarmPlaneInstance* slots[2] = {&instances[0], &instances[1]};
+    gfxSwarmPlaneRenderOptions options;
+    options.levelOverride = 0;
+    const std::vector<uint8_t> rendered = Frame("swarmplanes_decalpass", [&] {
+        const gfxSwarmPlaneRenderStats stats = gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView, options);
+        EXPECT_EQ(stats.perLevel[0], 2);
+    });
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetCurrentScheme(), nullptr) << "a scheme stayed current after the pass";
+    EXPECT_EQ(instances[0].GetColorScheme()->GetLevel(), 0u);
+
+    // The plain loop: per plane, the nodes but the wing with blank decals, then the wing with its decal.
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[0];
+    const uint16_t wing = lod.FindNodeByName("LWing");
+    ASSERT_NE(wing, gfxSwarmLOD_NoNode);
+    std::vector<uint8_t> body(size_t(lod.GetNodeCount()), 0);
+    for (size_t n = 0; n < body.size(); ++n)
+        body[n] = !lod.IsGlassNode(uint16_t(n)) && !lod.IsNodeFlagSet(uint16_t(n), gfxSwarmPlaneNodeFlag_DamagedOnly) &&
+                          n != wing
+                      ? 1
+                      : 0;
+    std::vector<uint8_t> wingOnly(body.size(), 0);
+    wingOnly[wing] = 1;
+    const maVector3D grey(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f);
+    const auto plain = [&](const char* stem, bool withDecal) {
+        return Frame(stem, [&] {
+            pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_tarnwing2Reflectivity"), 0.0f, 0.0f, 0.0f, 0.0f);
+            for (int32_t i = 0; i < 2; ++i)
+            {
+                const maVector3D& colour = i == 0 ? blue : grey;
+                SetPlainDecalSymbols(mask, grey, colour, nullptr, 0.0f, 0.0f, 1.0f);
+                DrawPlainNodes(actor, instances[i], 0, body, decalShader);
+                // The decal's fit: 256 x 128 sheet units into a 256 x 256 corner of the skin: s 0.25,
+                // y margin 0.0625. (The skin's coordinates are the node's, an eighth a unit: the
+                // wing's upper face holds 0 to 0.32 across and 0 to 0.125 along, from its middle.)
+                SetPlainDecalSymbols(mask, grey, colour, i == 0 && withDecal ? red : nullptr, 0.0f, 0.0625f, 4.0f);
+                DrawPlainNodes(actor, instances[i], 0, wingOnly, decalShader);
+            }
+        });
+    };
+    const std::vector<uint8_t> reference = plain("swarmplanes_decalreference", true);
+    const std::vector<uint8_t> undecalled = plain("swarmplanes_decalreferencebare", false);
+    EXPECT_GT(Lit(reference), int(kWidth * kHeight / 50));
+    EXPECT_LE(PixelsOff(rendered, reference), int(kWidth * kHeight / 100)) << "pixels off by more than 16";
+    // The decal shows, on the first plane only: as many reddened pixels as the plain loop has (the
+    // tolerance above is larger than the decal).
+    const auto reddened = [](const std::vector<uint8_t>& rgba) {
+        int count = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            count += rgba[i] > rgba[i + 2] + 40 && rgba[i] > rgba[i + 1] + 40 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(PixelsOff(reference, undecalled), 50);
+    EXPECT_GT(reddened(reference), 50);
+    EXPECT_NEAR(reddened(rendered), reddened(reference), reddened(reference) / 10 + 5);
+    EXPECT_EQ(reddened(undecalled), 0);
+
+    // A choice of "no decal" brings the bare wing back through the pass.
+    instances[0].SetCustomDecal(0, -1);
+    const std::vector<uint8_t> cleared = Frame("swarmplanes_decalpasscleared", [&] {
+        gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView, options);
+    });
+    EXPECT_LE(PixelsOff(cleared, undecalled), int(kWidth * kHeight / 100));
+
+    m_planes.clear();
+    gfxPlaneColorAndDecals_Shutdown();
+    for (pmTexture* texture : {red, mask, damagedMask})
+        pmTexture_Destroy(texture);
+    dbObjectManager::Instance()->Clear();
+    if (!defaultsStarted)
+        pmTextureDefaults_ShutDown();
+}
+
+// The front end's plane draw: a set resolved with level 0's material stream keeps a copy with the
+// decal shader on every node but the glass; the draw binds it, gives each node its entries and
+// draws the whole model as the plain loop of its node groups does (the glass with its own shader).
+TEST_F(GfxSwarmPlaneGL, TheFrontEndDrawBindsTheDecalMaterialsAndEachNodesDecals)
+{
+    twLogCapture log;
+    LoadDecalRecords();
+    const bool defaultsStarted = pmTextureDefaults_GetStartupCount() > 0;
+    if (!defaultsStarted)
+        pmTextureDefaults_Startup();
+    gfxPlaneColorAndDecals_Startup(0);
+    pmTexture* red = SolidTexture("testred_d", 0xFFFF0000);
+    pmTexture* mask = SolidTexture("frontend_M", 0xFF000000);
+    pmTexture* damagedMask = SolidTexture("frontend_MX", 0xFF000000);
+    ASSERT_TRUE(red != nullptr && mask != nullptr && damagedMask != nullptr);
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    actor.ResolveModels();
+    pmShader* decalShader = gfxPlaneColorAndDecals_GetDecalShader();
+    pmShader* modelShader = pmShader_Load("PM_Model");
+    ASSERT_TRUE(decalShader != nullptr && modelShader != nullptr);
+    const pmModel* model = actor.GetLODModel(0);
+    ASSERT_NE(model, nullptr);
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[0];
+
+    gfxPlaneDecalSet set;
+    set.Init(5, gfxPlaneColorAndDecals_FindPlaneDecals("spitfire"), uint32_t(lod.GetNodeCount()));
+    set.SetColorMasks(mask, damagedMask);
+    set.ResolveNodes(0, lod.nodeNames, "spitfire",
+                     [](const char* name) -> const gfxPlaneDecalTexture* { return gfxPlaneColorAndDecals_FindDecalTexture(name); },
+                     pmModel_GetStreamOfType(model, pmModelStreamType_RenderStates), decalShader);
+    pmModelStream* materials = set.GetDecalMaterials();
+    ASSERT_NE(materials, nullptr);
+    int32_t glass = 0;
+    for (size_t n = 0; n < lod.nodeNames.size(); ++n)
+    {
+        auto* material = static_cast<pmModelRenderState*>(pmModelStream_GetNodexData(materials, uint16_t(n)));
+        if (material == nullptr)
+            continue;
+        const bool isGlass = lod.nodeNames[n].find("Glass") != std::string::npos;
+        glass += isGlass ? 1 : 0;
+        EXPECT_EQ(pmModelRenderState_GetShader(material) == decalShader, !isGlass) << lod.nodeNames[n];
+    }
+    EXPECT_GT(glass, 0);
+    const gfxPlaneDecal& decal = set.GetDecals()->Decals[0];
+    ASSERT_NE(decal.texture, nullptr);
+    gfxPlaneColorScheme scheme(set);
+    scheme.SetDecal(decal, decal.texture);
+
+    SetLighting(1.0f, 0.0f);
+    // No self-shadow buffer, as a plane start-up leaves it.
+    gfxSwarmPlane_ResetSelfShadow(pmTextureDefaults_GetWhite());
+    const maMatrix4x4 place = Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 14.0f);
+    const std::vector<uint8_t> rendered = Frame("swarmplanes_decalfrontend", [&] {
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
+        gfxSwarm_SetOpaqueRenderStates();
+        pmMatrixStack_PushSetMatrix(&place);
+        gfxPlaneColorAndDecals_DrawFrontEndPlane(model, &scheme);
+        pmMatrixStack_PopMatrix();
+    });
+    EXPECT_EQ(gfxPlaneColorAndDecals_GetCurrentScheme(), nullptr);
+
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    instance.State().matrix = place;
+    const uint16_t wing = lod.FindNodeByName("LWing");
+    std::vector<uint8_t> glassNodes(lod.nodeNames.size(), 0), wingNode(lod.nodeNames.size(), 0),
+        others(lod.nodeNames.size(), 0);
+    for (size_t n = 0; n < lod.nodeNames.size(); ++n)
+    {
+        const bool isGlass = lod.nodeNames[n].find("Glass") != std::string::npos;
+        (isGlass ? glassNodes : n == wing ? wingNode : others)[n] = 1;
+    }
+    const maVector3D grey(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f);
+    const std::vector<uint8_t> reference = Frame("swarmplanes_decalfrontendreference", [&] {
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
+        gfxSwarm_SetOpaqueRenderStates();
+        SetPlainDecalSymbols(mask, grey, grey, nullptr, 0.0f, 0.0f, 1.0f);
+        DrawPlainNodes(actor, instance, 0, others, decalShader);
+        DrawPlainNodes(actor, instance, 0, glassNodes, modelShader);
+        SetPlainDecalSymbols(mask, grey, grey, red, 0.0f, 0.0625f, 4.0f);
+        DrawPlainNodes(actor, instance, 0, wingNode, decalShader);
+    });
+    int reddened = 0;
+    for (size_t i = 0; i + 3 < rendered.size(); i += 4)
+        reddened += rendered[i] > rendered[i + 2] + 40 && rendered[i] > rendered[i + 1] + 40 ? 1 : 0;
+    EXPECT_GT(Lit(reference), 1000);
+    EXPECT_GT(reddened, 50);
+    EXPECT_LE(PixelsOff(rendered, reference), int(kWidth * kHeight / 100)) << "pixels off by more than 16";
+    EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
+
+    set.Release();
+    EXPECT_EQ(set.GetDecalMaterials(), nullptr);
+    EXPECT_EQ(set.GetColorMask(), nullptr);
+    m_planes.clear();
+    gfxPlaneColorAndDecals_Shutdown();
+    pmShader_Destroy(modelShader);
+    for (pmTexture* texture : {red, mask, damagedMask})
+        pmTexture_Destroy(texture);
+    dbObjectManager::Instance()->Clear();
+    if (!defaultsStarted)
+        pmTextureDefaults_ShutDown();
+}

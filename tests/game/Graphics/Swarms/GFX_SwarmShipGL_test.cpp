@@ -29,11 +29,14 @@
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "GFX_SwarmDemoPlane.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Collision/CN_HitLocation.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
@@ -522,6 +525,21 @@ protected:
         }
         GfxSwarmShipGL::TearDown();
     }
+    // Pumps the reads until every weapon's models have loaded.
+    static void AwaitWeaponModels()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
+        for (;;)
+        {
+            fiSystem_Update();
+            pmTexturePack_UpdateAll();
+            pmAsyncModel_UpdateAll();
+            if (!gfxSwarmWeapons_UpdateStreaming())
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the projectile models never finished";
+            syThread_Sleep(1);
+        }
+    }
     bool m_fileSystem = false;
 };
 
@@ -555,17 +573,7 @@ TEST_F(GfxSwarmWeaponGL, AShipABombInFlightAndOneUnderAWingDrawAsThePlainLoop)
 {
     // The demo's 500 lb bomb: its free and its rack model stream from their chunks.
     gfxSwarmWeapon* bomb = gfxSwarmWeapons_GetOrCreate(4, "bomb_500lb", "bomb_500lb_rack", 8);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
-    for (;;)
-    {
-        fiSystem_Update();
-        pmTexturePack_UpdateAll();
-        pmAsyncModel_UpdateAll();
-        if (!gfxSwarmWeapons_UpdateStreaming())
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the projectile models never finished";
-        syThread_Sleep(1);
-    }
+    ASSERT_NO_FATAL_FAILURE(AwaitWeaponModels());
     const pmModel* free = bomb->GetLoadedModel(false);
     const pmModel* rack = bomb->GetLoadedModel(true);
     ASSERT_NE(free, nullptr) << "projectiles/bomb_500lb.model.w32.chunk";
@@ -858,4 +866,111 @@ TEST_F(GfxSwarmShipGL, ATankATurnedTurretAWreckATrainAndASearchlightDrawAsThePla
     EXPECT_GT(ShipPixelsOff(rendered, straight), 8) << "the tank's gun moves";
     if (shader != nullptr)
         pmShader_Destroy(shader);
+}
+
+namespace
+{
+void WeaponShadowPool(uint32_t, uint32_t)
+{
+    std::vector<pmRenderTargetPoolEntry> entries;
+    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);
+    pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
+}
+
+// The weapons' fixture with the plane shadows' render targets.
+class GfxSwarmWeaponShadowGL : public GfxSwarmWeaponGL
+{
+protected:
+    void SetUp() override
+    {
+        pmRenderTargetPool_SetCreationCallback(&WeaponShadowPool);
+        GfxSwarmWeaponGL::SetUp();
+    }
+    void TearDown() override
+    {
+        GfxSwarmWeaponGL::TearDown();
+        pmRenderTargetPool_SetCreationCallback(nullptr);
+    }
+    // The self-shadow buffer of the plane's record after one update (its red channel: depth, 1
+    // where nothing was drawn).
+    static std::vector<float> DrawBuffer(gfxSwarmPlaneShadowManager& manager, gfxSwarmActorPlane& actor,
+                                         gfxSwarmPlaneInstance& instance)
+    {
+        gfxSwarmPlaneShadowCaster caster;
+        caster.actor = &actor;
+        caster.instance = 0;
+        const maMatrix4x4& m = instance.State().matrix;
+        caster.position = maVector3D(m.m[3][0], m.m[3][1], m.m[3][2]);
+        maQuaternion_FromMatrix(&caster.orientation, m);
+        caster.radius = actor.GetLODs()[0].boundingSphere[3] * 0.8f;
+        caster.plane = &actor;
+        caster.planeInstance = &instance;
+        gfxSwarmPlaneShadowView view;
+        view.sizeFactor = 0.5f;
+        const float l = std::sqrt(0.3f * 0.3f + 0.8f * 0.8f + 0.5f * 0.5f);
+        view.lightDirection = maVector3D(0.3f / l, -0.8f / l, 0.5f / l);
+        view.inView = [](const maVector3D&, float) { return true; };
+        std::vector<float> red;
+        if (pmRenderControl_BeginRender() != 1)
+            return red;
+        const int32_t drawn = manager.Update({caster}, view);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        pmTexture* buffer = manager.GetShadowTexture(0);
+        if (drawn != 1 || buffer == nullptr)
+            return red;
+        red.assign(size_t(pmTexture_GetWidth(buffer)) * pmTexture_GetHeight(buffer), -1.0f);
+        pmGL.BindTexture(PM_GL_TEXTURE_2D, pmTexture_GetGLTexture(buffer));
+        pmGL.PixelStorei(PM_GL_PACK_ALIGNMENT, 1);
+        pmGL.GetTexImage(PM_GL_TEXTURE_2D, 0, PM_GL_RED, PM_GL_FLOAT, red.data());
+        return red;
+    }
+};
+}  // namespace
+
+// A bomb hanging under a plane's wing casts into the plane's self-shadow buffer with it: drawn
+// with the shadow shader, depth only, nearer the sun than what it hides; past the bomb draw
+// distance of the frame's view it is left out.
+TEST_F(GfxSwarmWeaponShadowGL, AnAttachedWeaponCastsIntoItsPlanesShadowBuffer)
+{
+    gfxSwarmWeapons_GetOrCreate(4, "bomb_500lb", "bomb_500lb_rack", 8);
+    ASSERT_NO_FATAL_FAILURE(AwaitWeaponModels());
+    twDemoPlane plane("spitfire");
+    ASSERT_NE(plane.actor.GetLODs(), nullptr);
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(plane.actor.GetLODs(), plane.actor.GetNodeStride());
+    maMatrix4x4_SetAxis(&instance.State().matrix, 3, maVector3D(0.0f, 0.0f, 60.0f), 1.0f);
+    gfxSwarmPlaneShadowManager manager(4, 8, 0, true);
+    ASSERT_EQ(manager.AcquireShadowTargets(), 4);
+
+    gfxSwarmWeapons_ResetInstances(-1);
+    const std::vector<float> bare = DrawBuffer(manager, plane.actor, instance);
+    ASSERT_FALSE(bare.empty());
+    // Under the right wing, ahead of its leading edge.
+    gfxAttachedWeapons_Add(&instance, 4, WeaponAt(maVector3D(2.5f, -0.6f, 62.0f), 0.0f), 3);
+    ASSERT_EQ(gfxAttachedWeapons_GetFor(&instance).size(), 1u);
+    const std::vector<float> armed = DrawBuffer(manager, plane.actor, instance);
+    ASSERT_EQ(armed.size(), bare.size());
+    int nearer = 0, farther = 0;
+    for (size_t i = 0; i < armed.size(); ++i)
+    {
+        nearer += armed[i] + 1e-4f < bare[i] ? 1 : 0;
+        farther += armed[i] > bare[i] + 1e-4f ? 1 : 0;
+    }
+    EXPECT_GT(nearer, 200) << "the bomb's depths are not in the buffer";
+    EXPECT_EQ(farther, 0) << "the buffer keeps the nearest depth";
+
+    // With the frame's view a bomb beyond the bomb draw distance (300 without "allPlanes") stays out.
+    maMatrix4x4 far = instance.State().matrix;
+    maMatrix4x4_SetAxis(&far, 3, maVector3D(0.0f, 0.0f, 400.0f), 1.0f);
+    instance.State().matrix = far;
+    gfxSwarmWeapons_ResetInstances(-1);
+    const std::vector<float> farBare = DrawBuffer(manager, plane.actor, instance);
+    gfxAttachedWeapons_Add(&instance, 4, WeaponAt(maVector3D(2.5f, -0.6f, 402.0f), 0.0f), 3);
+    gfxSwarmShips_BeginFrame(m_viewport);
+    const std::vector<float> farArmed = DrawBuffer(manager, plane.actor, instance);
+    gfxSwarmShips_BeginFrame(nullptr);
+    ASSERT_EQ(farArmed.size(), farBare.size());
+    EXPECT_EQ(farArmed, farBare);
+    gfxSwarmWeapons_ResetInstances(-1);
 }

@@ -1,0 +1,7 @@
+# The demo plane's chunks are built by twswarm's writer; the plane shaders come from the data's
+# start-up WAD folder; the client wait is found through EGL.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TW_BENCH_PLANESHADOWS_EGL REQUIRED IMPORTED_TARGET egl)
+target_link_libraries(${name} PRIVATE tw_swarmtool PkgConfig::TW_BENCH_PLANESHADOWS_EGL)
+target_compile_definitions(${name} PRIVATE TW_BENCH_SHADER_DIR="${CMAKE_SOURCE_DIR}/data/wads/startup/gdata/shaders"
+                                           TW_BENCH_PLANE_DIR="${CMAKE_SOURCE_DIR}/data/swarms/planes")
