@@ -1,9 +1,20 @@
 #include "Metagame/ME_PauseScreen.h"
 
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameUIMethods.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Hook.h"
+
+mePauseScreen::mePauseScreen()
+{
+    meInGameUI_Publish(meInGameUI_GetPauseScreenMethods());
+}
+
+mePauseScreen::~mePauseScreen()
+{
+    meInGameUI_Withdraw(meInGameUI_GetPauseScreenMethods());
+}
 
 void mePauseScreen::SetActive(bool show, bool failed)
 {

@@ -10,7 +10,11 @@ void mePauseScreen_QuitFailedMission();
 class mePauseScreen
 {
 public:
-    mePauseScreen() = default;
+    // The screen's UI methods are published while it exists.
+    mePauseScreen();
+    ~mePauseScreen();
+    mePauseScreen(const mePauseScreen&) = delete;
+    mePauseScreen& operator=(const mePauseScreen&) = delete;
 
     // failed: the screen was opened by a mission failure.
     void SetActive(bool show, bool failed);

@@ -5,6 +5,7 @@
 #include "Database/FW_MetaValues.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameUIMethods.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 
@@ -24,13 +25,19 @@ meResultsScreen::meResultsScreen(fwFlowNode* owner, const char* movieName)
 {
 }
 
-meResultsScreen::~meResultsScreen() = default;
+meResultsScreen::~meResultsScreen()
+{
+    if (m_winStatusPublished)
+        meInGameUI_Withdraw(meInGameUI_GetResultsScreenMethods());
+}
 
 void meResultsScreen::SetActive(bool show)
 {
     m_active = show;
     if (!show)
         return;
+    if (!m_winStatusPublished)
+        meInGameUI_Publish(meInGameUI_GetResultsScreenMethods());
     m_winStatusPublished = true;
     const fwMetaValues* values = fwMetaValues::GetInstance();
     const char* mission = values != nullptr ? values->GetMetaValue("feCurrentMission") : nullptr;
@@ -81,6 +88,8 @@ void meResultsScreen::Finish()
         fwFlowNode::PostSignal(m_owner, crString("ExitGame"), crString("DebriefScreen"));
     if (sound)
         aiSound_LeaveFrontendPhase(k_missionResultPhase);
+    if (m_winStatusPublished)
+        meInGameUI_Withdraw(meInGameUI_GetResultsScreenMethods());
     m_winStatusPublished = false;
     m_finished = true;
     crLog_Info("meResultsScreen - ExitGame \"DebriefScreen\"\n");
