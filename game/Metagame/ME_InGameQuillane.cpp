@@ -120,7 +120,7 @@ meInGameQuillane::meInGameQuillane(const crString& movieName)
     coMemoryPools::PushPool(coMemoryPoolType_InGameFrontEnd);
     if (!movieName.empty())
     {
-        m_movie = muloQuillaneSystem_NullWhenEmpty(muloQuillaneSystem_LoadMovie(movieName.c_str(), true, true));
+        m_movie = muloQuillaneSystem_NullWhenEmpty(muloQuillaneSystem_LoadMovie(movieName.c_str(), false, false));
         qlnInstanceManager* instances = qlnInstanceManager::GetInstance();
         if (m_movie != nullptr && instances != nullptr)
             m_stage = instances->CreateStage(m_movie, meInGameQuillane_AreaParameters(m_movie));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "AI/Events/AI_SoundHooks.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Player/AI_PlayerObjective.h"
 #include "AI/World/AI_Entity.h"
@@ -12,6 +13,7 @@
 #include "Input/RMB_Rumbler.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_PauseScreen.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -158,6 +160,28 @@ bool meInGameUI_GetFlightControls(pdrArgumentList& arguments, pdrCallContext& co
     return true;
 }
 
+bool meInGameUI_SaveOptions(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (!pdrNativeCall_CheckArgumentCount(context, arguments, 0))
+        return false;
+    mePauseScreen_SaveOptions();
+    context.SetReturnValue(pdrOperand(int32_t(0)));
+    return true;
+}
+
+// A volume row's setting (0..10) heard at once in its categories, before it is saved.
+template <uint32_t Option, int32_t FirstCategory, int32_t LastCategory>
+bool meInGameUI_PreviewVolume(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (!pdrNativeCall_CheckArgumentCount(context, arguments, 0))
+        return false;
+    const float volume = float(mePauseScreen_GetOptionSetting(Option)) * 0.1f;
+    for (int32_t category = FirstCategory; category <= LastCategory; ++category)
+        aiSound_SetCategoryVolume(category, volume);
+    context.SetReturnValue(pdrOperand(int32_t(1)));
+    return true;
+}
+
 bool meInGameUI_SetVibration(pdrArgumentList& arguments, pdrCallContext& context)
 {
     if (!pdrNativeCall_CheckArgumentCount(context, arguments, 0))
@@ -238,6 +262,10 @@ pdrNativeMethod s_loseObjectives(nullptr, nullptr, &meInGameUI_FinishObjectives<
 pdrNativeMethod s_queryStatus(nullptr, nullptr, &meInGameUI_QueryStatus);
 pdrNativeMethod s_setFlightControls(nullptr, nullptr, &meInGameUI_SetFlightControls);
 pdrNativeMethod s_getFlightControls(nullptr, nullptr, &meInGameUI_GetFlightControls);
+pdrNativeMethod s_saveOptions(nullptr, nullptr, &meInGameUI_SaveOptions);
+pdrNativeMethod s_setEffectsVolume(nullptr, nullptr, &meInGameUI_PreviewVolume<mePauseScreenOption_SoundVolume, 0, 1>);
+pdrNativeMethod s_setMusicVolume(nullptr, nullptr, &meInGameUI_PreviewVolume<mePauseScreenOption_MusicVolume, 2, 2>);
+pdrNativeMethod s_setSpeechVolume(nullptr, nullptr, &meInGameUI_PreviewVolume<mePauseScreenOption_SpeechVolume, 3, 4>);
 pdrNativeMethod s_setVibration(nullptr, nullptr, &meInGameUI_SetVibration);
 pdrNativeMethod s_isDead(nullptr, nullptr, &meInGameUI_IsDead);
 pdrNativeMethod s_isCheatMenuAvailable(nullptr, nullptr, &meInGameUI_IsCheatMenuAvailable);
@@ -264,6 +292,10 @@ const meInGameUIMethod kPauseScreenMethods[] = {
     {"cheat_QueryStatus", &s_queryStatus},
     {"setFlightControls", &s_setFlightControls},
     {"getFlightControls", &s_getFlightControls},
+    {"saveOptions", &s_saveOptions},
+    {"setEffectsVolume", &s_setEffectsVolume},
+    {"setMusicVolume", &s_setMusicVolume},
+    {"setSpeechVolume", &s_setSpeechVolume},
     {"setVibration", &s_setVibration},
     {"isDead", &s_isDead},
     {"isCheatMenuAvailable", &s_isCheatMenuAvailable},

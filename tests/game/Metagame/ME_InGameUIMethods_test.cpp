@@ -11,6 +11,10 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Player/AI_PlayerObjective.h"
 #include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Events/AI_SoundHooks.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_RecordSet.h"
+#include "Database/FW_Table.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameUIMethods.h"
 #include "Metagame/ME_PauseScreen.h"
@@ -44,11 +48,13 @@ protected:
         g_errors.clear();
         pdrScriptObjectPropertyPool::CreateInstance(256u);
         qlnGlobalObjects::CreateInstance();
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
         meGameState::CreateInstance();
         mePlayerProfileManager::CreateInstance(0);
         aiMission::CreateInstance();
         m_machine.SetErrorCallback(&CollectError);
-        m_pause = std::make_unique<mePauseScreen>();
+        m_pause = std::make_unique<mePauseScreen>("");
         meInGameUI_Publish(meInGameUI_GetResultsScreenMethods());
         meInGameUI_Publish(meInGameUI_GetFocusObjectMethods());
     }
@@ -60,6 +66,8 @@ protected:
         aiMission::DestroyInstance();
         mePlayerProfileManager::DestroyInstance();
         meGameState::DestroyInstance();
+        fwRecordSetLinkerPool::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
         qlnGlobalObjects::DestroyInstance();
         pdrScriptObjectPropertyPool::DestroyInstance();
     }
@@ -139,7 +147,8 @@ TEST_F(InGameUIMethodsTest, AWrongArgumentCountIsReportedAndChangesNothing)
         {"cheat_Health10x", 1},             {"cheat_NoCollisionDamage", 1},    {"cheat_WinMission", 0},
         {"cheat_LoseMission", 0},           {"cheat_WinCurrentObjectives", 0}, {"cheat_LoseCurrentObjectives", 0},
         {"cheat_QueryStatus", 1},           {"setFlightControls", 1},          {"getFlightControls", 0},
-        {"setVibration", 0},                {"isDead", 0},                     {"isCheatMenuAvailable", 0},
+        {"saveOptions", 0},                 {"setEffectsVolume", 0},           {"setMusicVolume", 0},
+        {"setSpeechVolume", 0},             {"setVibration", 0},                {"isDead", 0},                     {"isCheatMenuAvailable", 0},
         {"showScoreboard", 0},              {"getMissionWinStatus", 0},
     };
     // Every pause-screen method is in the table.
@@ -390,4 +399,33 @@ TEST_F(InGameUIMethodsTest, ThePauseScreensMethodsGoWithTheScreen)
         EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand(pause.methods[index].name)).IsNull())
             << pause.methods[index].name;
     EXPECT_NE(qlnFindGlobalMethod(pdrOperand("showScoreboard")).GetMethod(), nullptr);
+}
+
+// The volume methods preview their pause-screen row (a tenth of its setting) in their categories.
+TEST_F(InGameUIMethodsTest, TheVolumeMethodsPreviewTheirRowInTheirCategories)
+{
+    static std::vector<std::string> s_volumes;
+    s_volumes.clear();
+    const aiSoundHooks saved = aiSound_GetHooks();
+    aiSound_GetHooks().setCategoryVolume = [](int32_t category, float volume) {
+        s_volumes.push_back(std::to_string(category) + "=" + std::to_string(int32_t(volume * 100.0f + 0.5f)));
+    };
+    fwTable* options = fwDatabaseSet::GetInstance()->GetGameDatabase().FindTable("PauseScreenOptions");
+    ASSERT_NE(options, nullptr);
+    options->GetRecordAt(mePauseScreenOption_SoundVolume).SetInt("CurrentSetting", 4);
+    options->GetRecordAt(mePauseScreenOption_MusicVolume).SetInt("CurrentSetting", 10);
+    options->GetRecordAt(mePauseScreenOption_SpeechVolume).SetInt("CurrentSetting", 7);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> volumes;
+    };
+    for (const Case& c : {Case{"setEffectsVolume", {"0=40", "1=40"}}, Case{"setMusicVolume", {"2=100"}},
+                          Case{"setSpeechVolume", {"3=70", "4=70"}}})
+    {
+        s_volumes.clear();
+        EXPECT_EQ(CallInt(c.name), 1);
+        EXPECT_EQ(s_volumes, c.volumes) << c.name;
+    }
+    aiSound_GetHooks() = saved;
 }
