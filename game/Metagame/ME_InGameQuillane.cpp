@@ -115,14 +115,31 @@ sgCursorScreen meInGameQuillane_CursorScreen()
 
 meInGameQuillane::meInGameQuillane(const crString& movieName)
 {
+    qlnAnimation* movie = nullptr;
+    if (!movieName.empty())
+    {
+        const coMemoryPoolScope pool(coMemoryPoolType_InGameFrontEnd);
+        // The mission's file cache holds the movie: it is read at once.
+        movie = muloQuillaneSystem_NullWhenEmpty(muloQuillaneSystem_LoadMovie(movieName.c_str(), false, false));
+        coMemoryPools::PopPool(pool.GetKind());
+    }
+    Create(movie);
+}
+
+meInGameQuillane::meInGameQuillane(qlnAnimation* movie)
+{
+    Create(movie);
+}
+
+void meInGameQuillane::Create(qlnAnimation* movie)
+{
     const meGameState* state = meGameState::GetInstance();
     m_cursor.Init(state != nullptr ? state->cursorX : 0.0f, state != nullptr ? state->cursorY : 0.0f);
     coMemoryPools::PushPool(coMemoryPoolType_InGameFrontEnd);
-    if (!movieName.empty())
+    m_movie = movie;
+    if (m_movie != nullptr)
     {
-        m_movie = muloQuillaneSystem_NullWhenEmpty(muloQuillaneSystem_LoadMovie(movieName.c_str(), false, false));
-        qlnInstanceManager* instances = qlnInstanceManager::GetInstance();
-        if (m_movie != nullptr && instances != nullptr)
+        if (qlnInstanceManager* instances = qlnInstanceManager::GetInstance())
             m_stage = instances->CreateStage(m_movie, meInGameQuillane_AreaParameters(m_movie));
         // The movie stops on its last frame.
         if (m_stage != nullptr)

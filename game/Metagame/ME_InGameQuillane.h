@@ -27,6 +27,8 @@ public:
     // The movie's path with its extension, without the cache suffix
     // ("frontend/ig_pauseScreen.qla"); an empty name gives a screen without stage.
     explicit meInGameQuillane(const crString& movieName);
+    // A movie already loaded (taken over; null gives a screen without stage).
+    explicit meInGameQuillane(qlnAnimation* movie);
     virtual ~meInGameQuillane();
     meInGameQuillane(const meInGameQuillane&) = delete;
     meInGameQuillane& operator=(const meInGameQuillane&) = delete;
@@ -83,6 +85,7 @@ protected:
     static bool SoundGateOpens();
 
 private:
+    void Create(qlnAnimation* movie);
     bool HandleStick(const ctlInputData& input, bool* latches, int32_t negativeKey, int32_t positiveKey);
     void StoreCursorPosition() const;
 

@@ -134,6 +134,16 @@ void mePauseScreen_SaveOptions()
 
 mePauseScreen::mePauseScreen(const char* movie) : meInGameQuillane(crString(movie != nullptr ? movie : ""))
 {
+    Create();
+}
+
+mePauseScreen::mePauseScreen(qlnAnimation* movie) : meInGameQuillane(movie)
+{
+    Create();
+}
+
+void mePauseScreen::Create()
+{
     meInGameUI_Publish(meInGameUI_GetPauseScreenMethods());
     {
         const coMemoryPoolScope pool(coMemoryPoolType_GlobalMetagame);

@@ -46,6 +46,8 @@ public:
 
     // movie: the screen's movie; empty for a screen without stage.
     explicit mePauseScreen(const char* movie = kMovie);
+    // The movie already loaded (taken over).
+    explicit mePauseScreen(qlnAnimation* movie);
     ~mePauseScreen() override;
 
     // failed: the screen was opened by a mission failure (the sound fades out instead of pausing).
@@ -62,6 +64,8 @@ public:
     bool HasQuit() const { return m_quitSent; }
 
 private:
+    void Create();
+
     std::vector<aiPlayerObjective*> m_activeObjectives;
     std::vector<aiPlayerObjective*> m_finishedObjectives;
     bool m_failed = false;

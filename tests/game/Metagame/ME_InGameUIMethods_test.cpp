@@ -73,7 +73,7 @@ protected:
     }
 
     // Calls the published method with the arguments; its result (Null when it gave none).
-    pdrOperand Call(const char* name, std::initializer_list<pdrOperand> arguments = {})
+    pdrOperand Call(const char* name, const std::vector<pdrOperand>& arguments = {})
     {
         const pdrOperand method = qlnFindGlobalMethod(pdrOperand(name));
         EXPECT_NE(method.GetMethod(), nullptr) << name;
@@ -89,7 +89,7 @@ protected:
         function(list, context);
         return result;
     }
-    int32_t CallInt(const char* name, std::initializer_list<pdrOperand> arguments = {})
+    int32_t CallInt(const char* name, const std::vector<pdrOperand>& arguments = {})
     {
         const pdrOperand result = Call(name, arguments);
         EXPECT_EQ(result.GetType(), uint32_t(pdrType_Int32)) << name;
@@ -166,14 +166,7 @@ TEST_F(InGameUIMethodsTest, AWrongArgumentCountIsReportedAndChangesNothing)
     {
         SCOPED_TRACE(c.name);
         g_errors.clear();
-        std::vector<pdrOperand> arguments(size_t(c.expected + 1), pdrOperand(int32_t(0)));
-        pdrArgumentList list;
-        for (const pdrOperand& argument : arguments)
-            list.Append(argument);
-        pdrOperand result;
-        pdrCallContext& context = *m_machine.GetCurrentContext();
-        context.Begin(&result, nullptr, nullptr, pdrOperand());
-        qlnFindGlobalMethod(pdrOperand(c.name)).GetMethod()->GetFreeCallback()(list, context);
+        const pdrOperand result = Call(c.name, std::vector<pdrOperand>(size_t(c.expected + 1), pdrOperand(int32_t(0))));
         EXPECT_EQ(g_errors, std::vector<std::string>{"Expected " + std::to_string(c.expected) +
                                                      " parameter(s), received " + std::to_string(c.expected + 1) +
                                                      "\n"});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,11 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PauseScreen.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "Input/SignalManager/CTL_InputData.h"
+#include "StandardGame/UI/SG_Quillane.h"
 #include "TW_TestSupport.h"
+#include "UI/Core/QLN_Hook.h"
+#include "UI/Resources/QLN_Animation.h"
 
 namespace
 {
@@ -253,4 +258,104 @@ TEST_F(PauseScreenTest, ThePauseHoldsTheSoundAndAFailureFadesItOut)
         EXPECT_EQ(g_sound, c.sound) << c.failed << c.soundOn << c.restart;
         state.SetRestartRequest(0);
     }
+}
+
+namespace
+{
+std::vector<std::string> g_hooks;
+
+int32_t RecordHook(const char* text, void*, int32_t)
+{
+    g_hooks.push_back(text);
+    return 0;
+}
+
+ctlInputData Pressed()
+{
+    ctlInputData data;
+    data.value = 1.0f;
+    data.change = 1.0f;
+    return data;
+}
+
+// The pause menu's test movie on a running UI player.
+class PauseScreenMovieTest : public PauseScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        PauseScreenTest::SetUp();
+        g_hooks.clear();
+        g_sound.clear();
+        aiSound_GetHooks().playFrontendActionSound = [](int32_t sound) {
+            g_sound.push_back("action " + std::to_string(sound));
+        };
+        ASSERT_TRUE(sgQuillane::Startup());
+        m_previousHook = qlnSetHookFunctionCallback(&RecordHook, nullptr, 0);
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/test/ig_pauseScreen.qla.w32");
+        ASSERT_FALSE(bytes.empty());
+        auto* movie = new qlnAnimation();
+        ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "ig_pauseScreen.qla.w32", *movie));
+        m_screen = std::make_unique<mePauseScreen>(movie);
+        ASSERT_NE(m_screen->GetStage(), nullptr);
+        m_screen->SetActive(true, false);
+        // The first frames place the rows and focus the first.
+        m_screen->Update();
+        m_screen->Update();
+        g_sound.clear();
+    }
+    void TearDown() override
+    {
+        m_screen.reset();
+        qlnSetHookFunctionCallback(m_previousHook.function, m_previousHook.object, m_previousHook.value);
+        sgQuillane::Shutdown();
+        PauseScreenTest::TearDown();
+    }
+
+    std::unique_ptr<mePauseScreen> m_screen;
+    qlnHookInstallation m_previousHook;
+};
+} // namespace
+
+// Down twice and Activate pick "quit"; a key the movie does not take (Down on the last row)
+// plays no sound; each taken key plays its action sound.
+TEST_F(PauseScreenMovieTest, TheMenuRowsTakeTheKeysAndQuitCallsTheGamesHook)
+{
+    EXPECT_TRUE(m_screen->HandleDown(Pressed()));
+    EXPECT_TRUE(m_screen->HandleDown(Pressed()));
+    EXPECT_TRUE(m_screen->HandleDown(Pressed()));
+    EXPECT_EQ(g_sound, (std::vector<std::string>{"action 1", "action 1"}));
+    EXPECT_TRUE(m_screen->HandleActivate(Pressed()));
+    EXPECT_EQ(g_hooks, std::vector<std::string>{"quit"});
+    EXPECT_EQ(g_sound, (std::vector<std::string>{"action 1", "action 1", "action 0"}));
+    // Up to the middle row: "restartMission".
+    g_hooks.clear();
+    m_screen->HandleUp(Pressed());
+    m_screen->HandleActivate(Pressed());
+    EXPECT_EQ(g_hooks, std::vector<std::string>{"restartMission"});
+    // The screen with a movie leaves the failure's "quit" to the player.
+    EXPECT_FALSE(m_screen->HasQuit());
+}
+
+// The stick held down moves one row however long it is held; with "feIgnoreSound" set the next
+// taken key is silent.
+TEST_F(PauseScreenMovieTest, AHeldStickMovesOneRowAndIgnoreSoundSilencesTheNextKey)
+{
+    fwMetaValues::GetInstance()->SetMetaValue("feIgnoreSound", "true");
+    ctlInputData stick;
+    stick.value = -0.95f;
+    for (int32_t frame = 0; frame < 10; ++frame)
+        EXPECT_TRUE(m_screen->HandleLeftAnalogY(stick));
+    EXPECT_TRUE(g_sound.empty());
+    EXPECT_STREQ(Meta("feIgnoreSound"), "false");
+    m_screen->HandleActivate(Pressed());
+    EXPECT_EQ(g_hooks, std::vector<std::string>{"restartMission"});
+    stick.value = 0.5f;
+    EXPECT_FALSE(m_screen->HandleLeftAnalogY(stick));
+    stick.value = -0.95f;
+    EXPECT_TRUE(m_screen->HandleLeftAnalogY(stick));
+    g_hooks.clear();
+    m_screen->HandleActivate(Pressed());
+    EXPECT_EQ(g_hooks, std::vector<std::string>{"quit"});
+    EXPECT_EQ(g_sound, (std::vector<std::string>{"action 0", "action 1", "action 0"}));
 }
