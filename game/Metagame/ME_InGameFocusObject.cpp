@@ -771,6 +771,8 @@ void meInGameFocusObject::RenderFrame(float timeStep)
     if (gfxRenderDevice* device = gfxRenderDevice_Get(); device != nullptr && device->IsInitialised())
         device->BeginScene();
     meInGameCommon::RenderFrame(m_paused, timeStep);
+    if (m_pauseScreen != nullptr)
+        m_pauseScreen->Render();
 }
 
 void meInGameFocusObject::ActOnEndOfMission()
@@ -1060,12 +1062,13 @@ void meInGameFocusObject::HidePauseScreen()
 
 void meInGameFocusObject::UpdateScreens()
 {
-    const bool failedPause = m_state == InGameFocusObjectState_Paused && m_failed;
+    const bool paused = m_state == InGameFocusObjectState_Paused;
+    const bool failedPause = paused && m_failed;
     if (m_pauseScreen != nullptr)
     {
-        if (failedPause && !m_pauseScreen->IsActive())
-            m_pauseScreen->SetActive(true, true);
-        else if (!failedPause && m_pauseScreen->IsActive())
+        if (paused && !m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(true, m_failed);
+        else if (!paused && m_pauseScreen->IsActive())
             m_pauseScreen->SetActive(false, false);
         m_pauseScreen->Update();
     }
