@@ -21,6 +21,7 @@
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Input/SignalManager/CTL_InputData.h"
 #include "StandardGame/UI/SG_Quillane.h"
+#include "ME_InGameScreenTestSupport.h"
 #include "TW_TestSupport.h"
 #include "UI/Core/QLN_Hook.h"
 #include "UI/Resources/QLN_Animation.h"
@@ -29,13 +30,13 @@ namespace
 {
 std::vector<std::string> g_sound;
 
-class PauseScreenTest : public ::testing::Test
+class PauseScreenTest : public meInGameScreenTest
 {
 protected:
     void SetUp() override
     {
+        meInGameScreenTest::SetUp();
         g_sound.clear();
-        m_hooks = aiSound_GetHooks();
         aiSoundHooks& hooks = aiSound_GetHooks();
         hooks.pauseCategory = [](int32_t category) { g_sound.push_back("pause " + std::to_string(category)); };
         hooks.releasePausedCategories = [] { g_sound.push_back("release"); };
@@ -44,27 +45,9 @@ protected:
         hooks.setCategoryVolume = [](int32_t category, float volume) {
             g_sound.push_back("volume " + std::to_string(category) + " " + std::to_string(int32_t(volume * 100.0f)));
         };
-        fwDatabaseSet::CreateInstance();
-        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
-        fwMetaValues::CreateInstance();
-        meGameState::CreateInstance()->SetSoundEnabled(true);
-        mePlayerProfileManager::CreateInstance(0);
-        aiMission::CreateInstance();
-    }
-    void TearDown() override
-    {
-        aiMission::DestroyInstance();
-        mePlayerProfileManager::DestroyInstance();
-        meGameState::DestroyInstance();
-        fwMetaValues::DestroyInstance();
-        fwRecordSetLinkerPool::DestroyInstance();
-        fwDatabaseSet::DestroyInstance();
-        aiSound_GetHooks() = m_hooks;
     }
 
     static fwTable* Table(const char* name) { return fwDatabaseSet::GetInstance()->GetGameDatabase().FindTable(name); }
-    static mePlayerProfile& Profile() { return *mePlayerProfileManager::GetInstance()->GetProfile(); }
-    static const char* Meta(const char* name) { return fwMetaValues::GetInstance()->GetMetaValue(name); }
 
     struct Objective
     {
@@ -110,8 +93,6 @@ protected:
         }
         return rows;
     }
-
-    aiSoundHooks m_hooks;
 };
 } // namespace
 

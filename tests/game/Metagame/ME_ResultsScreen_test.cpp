@@ -20,6 +20,7 @@
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "ME_InGameScreenTestSupport.h"
 #include "Metagame/ME_ResultsScreen.h"
 
 namespace
@@ -36,25 +37,17 @@ public:
     std::vector<std::string> received;
 };
 
-class ResultsScreenTest : public ::testing::Test
+class ResultsScreenTest : public meInGameScreenTest
 {
 protected:
     void SetUp() override
     {
+        meInGameScreenTest::SetUp();
         g_resultsSound.clear();
-        m_hooks = aiSound_GetHooks();
         aiSoundHooks& hooks = aiSound_GetHooks();
         hooks.enterFrontendPhase = [](int32_t phase) { g_resultsSound.push_back("enter " + std::to_string(phase)); };
         hooks.leaveFrontendPhase = [](int32_t phase) { g_resultsSound.push_back("leave " + std::to_string(phase)); };
         hooks.playFrontendActionSound = [](int32_t sound) { g_resultsSound.push_back("action " + std::to_string(sound)); };
-        fwFocusStack::CreateInstance();
-        fwSystemManager::CreateInstance();
-        fwDatabaseSet::CreateInstance();
-        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
-        fwMetaValues::CreateInstance();
-        meGameState::CreateInstance()->SetSoundEnabled(true);
-        mePlayerProfileManager::CreateInstance(0);
-        aiMission::CreateInstance();
         ctlSignalName_Clear();
         ctlInputSignals signals;
         ctlInputConfigSignal activate("Activate", InputConfigSignal_Logical, "ctlOrInputs", 0.0f, false);
@@ -64,18 +57,9 @@ protected:
     }
     void TearDown() override
     {
-        fwFlowNode_DispatchSignals();
         twInputManager::DestroyInstance();
         ctlSignalName_Clear();
-        aiMission::DestroyInstance();
-        mePlayerProfileManager::DestroyInstance();
-        meGameState::DestroyInstance();
-        fwMetaValues::DestroyInstance();
-        fwRecordSetLinkerPool::DestroyInstance();
-        fwDatabaseSet::DestroyInstance();
-        fwSystemManager::DestroyInstance();
-        fwFocusStack::DestroyInstance();
-        aiSound_GetHooks() = m_hooks;
+        meInGameScreenTest::TearDown();
     }
 
     // A press of "Activate" as the input manager sends it; whether a handler consumed it.
@@ -91,7 +75,6 @@ protected:
     }
 
     ExitNode m_owner;
-    aiSoundHooks m_hooks;
 };
 } // namespace
 
