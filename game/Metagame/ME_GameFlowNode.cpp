@@ -47,12 +47,8 @@ const char* meGameFlowNode_RegionOf(uint32_t localeId)
 
 bool meGameFlowNode_IsEnterButtonCircle(pdrArgumentList& arguments, pdrCallContext& context)
 {
-    if (arguments.GetCount() != 0)
-    {
-        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
-            machine->Assert(false, "Expected %d parameter(s), received %d\n", 0, int32_t(arguments.GetCount()));
+    if (!pdrNativeCall_CheckArgumentCount(context, arguments, 0))
         return false;
-    }
     context.SetReturnValue(pdrOperand("false"));
     return true;
 }

@@ -34,6 +34,10 @@ enum meCheat : int32_t
 {
     meCheat_UnlimitedHealth = 0,
     meCheat_NoCollisionDamage = 1,
+    // Super guns at level 1, 2 or 3: at most one is set.
+    meCheat_SuperGuns1 = 2,
+    meCheat_SuperGuns2 = 3,
+    meCheat_SuperGuns3 = 4,
     meCheat_UnlimitedAceKill = 5,
     meCheat_NoAceKillRecharge = 6,
     meCheat_NoOverheat = 8,

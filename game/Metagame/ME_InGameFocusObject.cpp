@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "AI/Player/AI_PlayerFlightModel.h"
@@ -36,7 +37,8 @@
 #include "GFX_RenderDevice.h"
 #include "Database/FW_MetaValues.h"
 #include "GameFlow/FW_FlowNode.h"
-#include "Input/SignalManager/CTL_InputConnectionSet.h"
+#include "Metagame/ME_InGameUIMethods.h"
+#include "Metagame/ME_InputBindings.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
@@ -265,6 +267,7 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
     gfxCamera_SetCutsceneStartHook(&meInGameFocusObject_OnCutsceneCameraStart);
+    meInGameUI_Publish(meInGameUI_GetFocusObjectMethods());
     m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, kBatchCommands, kBatchChains);
     m_frameMark = Now();
     m_clockStamp = m_frameMark;
@@ -278,6 +281,7 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
 
 meInGameFocusObject::~meInGameFocusObject()
 {
+    meInGameUI_Withdraw(meInGameUI_GetFocusObjectMethods());
     gfxCamera_SetCutsceneStartHook(nullptr);
     gfxFullScreenEffects_SetWarSpeedSource(nullptr);
     gfxFullScreenEffects_SetDeathEffectHooks(gfxDeathEffectHooks());
@@ -774,6 +778,8 @@ void meInGameFocusObject::RenderFrame(float timeStep)
     if (gfxRenderDevice* device = gfxRenderDevice_Get(); device != nullptr && device->IsInitialised())
         device->BeginScene();
     meInGameCommon::RenderFrame(m_paused, timeStep);
+    if (m_pauseScreen != nullptr)
+        m_pauseScreen->Render();
 }
 
 void meInGameFocusObject::ActOnEndOfMission()
@@ -1063,12 +1069,13 @@ void meInGameFocusObject::HidePauseScreen()
 
 void meInGameFocusObject::UpdateScreens()
 {
-    const bool failedPause = m_state == InGameFocusObjectState_Paused && m_failed;
+    const bool paused = m_state == InGameFocusObjectState_Paused;
+    const bool failedPause = paused && m_failed;
     if (m_pauseScreen != nullptr)
     {
-        if (failedPause && !m_pauseScreen->IsActive())
-            m_pauseScreen->SetActive(true, true);
-        else if (!failedPause && m_pauseScreen->IsActive())
+        if (paused && !m_pauseScreen->IsActive())
+            m_pauseScreen->SetActive(true, m_failed);
+        else if (!paused && m_pauseScreen->IsActive())
             m_pauseScreen->SetActive(false, false);
         m_pauseScreen->Update();
     }
@@ -1111,12 +1118,7 @@ void meInGameFocusObject::ConnectActions()
     ctlSignalManager* receiver = input != nullptr ? input->GetSignalManager(0) : nullptr;
     if (receiver == nullptr)
         return;
-    struct Action
-    {
-        const char* name;
-        ctlInputMethod method;
-    };
-    const Action actions[] = {
+    static const meInputBinding kActions[] = {
         {"MatrixModeToggle", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnMatrixModeToggle>},
         {"MatrixModeStep", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnMatrixModeStep>},
         {"Pause", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnPause>},
@@ -1124,16 +1126,18 @@ void meInGameFocusObject::ConnectActions()
         {"ScoreboardClose", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnScoreboardClose>},
         {"PlayerControl_AceKill", ctlInputMethodOf<meInGameFocusObject, &meInGameFocusObject::OnPushToTalk>},
     };
-    m_actions = std::make_unique<ctlInputConnectionSet>();
-    for (const Action& action : actions)
-        m_actions->Connect(*receiver, action.name, this, action.method, 0);
+    if (m_actions == nullptr)
+        m_actions = std::make_unique<meInputBindings<meInGameFocusObject, 24>>(this, kActions,
+                                                                               uint32_t(std::size(kActions)));
+    // A bind that linked nothing (the receiver published none of the actions) is tried anew.
+    m_actions->Unbind();
+    m_actions->Bind(*receiver, 0);
 }
 
 void meInGameFocusObject::DisconnectActions()
 {
     if (m_actions != nullptr)
-        m_actions->DisconnectAll();
-    m_actions.reset();
+        m_actions->Unbind();
 }
 
 bool meInGameFocusObject::AreActionsConnected() const

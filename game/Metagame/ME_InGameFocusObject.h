@@ -11,7 +11,8 @@
 #include "Utility/CR_Singleton.h"
 
 class JobBatch;
-class ctlInputConnectionSet;
+template <class Owner, uint32_t Capacity>
+class meInputBindings;
 struct ctlInputData;
 class wsProjectileTargetSet;
 class fwFlowNode;
@@ -171,7 +172,7 @@ private:
     bool m_continued = false;
     bool m_deferredFailure = false;
     bool m_respawnPending = false;
-    std::unique_ptr<ctlInputConnectionSet> m_actions;
+    std::unique_ptr<meInputBindings<meInGameFocusObject, 24>> m_actions;
     bool m_matrixMode = false;
     bool m_stepRequest = false;
     int32_t m_stepHoldCount = 0;

@@ -22,11 +22,7 @@ meNetworkFlowNode* s_published = nullptr;
 
 bool meNetworkFlowNode_NoArguments(pdrArgumentList& arguments, pdrCallContext& context)
 {
-    if (arguments.GetCount() == 0)
-        return true;
-    if (pdrVirtualMachine* machine = context.GetVirtualMachine())
-        machine->Assert(false, "Expected %d parameter(s), received %d\n", 0, int32_t(arguments.GetCount()));
-    return false;
+    return pdrNativeCall_CheckArgumentCount(context, arguments, 0);
 }
 
 void meNetworkFlowNode_LeaveLobby()

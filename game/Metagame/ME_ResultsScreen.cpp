@@ -4,7 +4,11 @@
 
 #include "Database/FW_MetaValues.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "AI/Mission/AI_Mission.h"
+#include "Input/SignalManager/CTL_InputData.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_InGameUIMethods.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 
@@ -20,22 +24,39 @@ bool meResultsScreen_SoundEnabled()
 } // namespace
 
 meResultsScreen::meResultsScreen(fwFlowNode* owner, const char* movieName)
-    : m_owner(owner), m_movieName(movieName != nullptr ? movieName : "")
+    : meInGameQuillane(crString(movieName != nullptr ? movieName : "")), m_owner(owner),
+      m_noMovie(movieName == nullptr || movieName[0] == '\0')
 {
 }
 
-meResultsScreen::~meResultsScreen() = default;
+meResultsScreen::meResultsScreen(fwFlowNode* owner, qlnAnimation* movie) : meInGameQuillane(movie), m_owner(owner)
+{
+}
+
+meResultsScreen::~meResultsScreen()
+{
+    if (m_winStatusPublished)
+        meInGameUI_Withdraw(meInGameUI_GetResultsScreenMethods());
+}
 
 void meResultsScreen::SetActive(bool show)
 {
-    m_active = show;
-    if (!show)
+    const bool wasActive = IsActive();
+    meInGameQuillane::SetActive(show);
+    if (!show || wasActive)
         return;
+    if (!m_winStatusPublished)
+        meInGameUI_Publish(meInGameUI_GetResultsScreenMethods());
     m_winStatusPublished = true;
     const fwMetaValues* values = fwMetaValues::GetInstance();
     const char* mission = values != nullptr ? values->GetMetaValue("feCurrentMission") : nullptr;
-    if (m_movieName.empty() || (mission != nullptr && std::strcmp(mission, "sq072_01") == 0))
+    if (m_noMovie || (mission != nullptr && std::strcmp(mission, "sq072_01") == 0))
         m_skip = true;
+    // Planes are rewarded only for a completed mission.
+    const aiMission* running = aiMission::GetInstance();
+    if (running == nullptr || running->GetStatus() != aiMissionStatus_Completed)
+        if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+            profiles->GetProfile()->ClearRewardedPlanes();
     if (meResultsScreen_SoundEnabled())
         aiSound_EnterFrontendPhase(k_missionResultPhase);
     crLog_Info("meResultsScreen - shown%s\n", m_skip ? " (skipping: no movie)" : "");
@@ -45,23 +66,27 @@ void meResultsScreen::Update()
 {
     if (m_skip && m_skipDrawn)
         Finish();
+    else
+        meInGameQuillane::Update();
 }
 
 void meResultsScreen::Render()
 {
-    if (!m_active)
+    if (!IsActive())
         return;
-    if (m_skip)
+    if (!m_skip)
     {
-        if (meResultsScreen_SoundEnabled())
-            aiSound_LeaveFrontendPhase(k_missionResultPhase);
-        m_skipDrawn = true;
+        meInGameQuillane::Render();
+        return;
     }
+    if (meResultsScreen_SoundEnabled())
+        aiSound_LeaveFrontendPhase(k_missionResultPhase);
+    m_skipDrawn = true;
 }
 
-bool meResultsScreen::HandleActivate(bool pressed)
+bool meResultsScreen::HandleActivate(const ctlInputData& input)
 {
-    if (pressed)
+    if (input.IsPressed())
     {
         Finish();
         if (meResultsScreen_SoundEnabled())
@@ -81,6 +106,8 @@ void meResultsScreen::Finish()
         fwFlowNode::PostSignal(m_owner, crString("ExitGame"), crString("DebriefScreen"));
     if (sound)
         aiSound_LeaveFrontendPhase(k_missionResultPhase);
+    if (m_winStatusPublished)
+        meInGameUI_Withdraw(meInGameUI_GetResultsScreenMethods());
     m_winStatusPublished = false;
     m_finished = true;
     crLog_Info("meResultsScreen - ExitGame \"DebriefScreen\"\n");

@@ -106,6 +106,18 @@ void SoCreateSoundManager()
     manager->ApplyProfileVolumes(false);
 }
 
+void SoSetCategoryVolume(int32_t category, float volume)
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->SetCategoryVolume(category, volume);
+}
+
+void SoBeginFadeOut()
+{
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->BeginFadeOut();
+}
+
 void SoApplyProfileVolumes()
 {
     if (soSoundManager* manager = soSoundManager::GetInstance())
@@ -393,6 +405,8 @@ aiSoundHooks SoHooks()
     hooks.pauseCategory = &SoPauseCategory;
     hooks.releasePausedCategories = &SoReleasePausedCategories;
     hooks.pauseGame = &SoPauseGame;
+    hooks.setCategoryVolume = &SoSetCategoryVolume;
+    hooks.beginFadeOut = &SoBeginFadeOut;
     hooks.enterFrontendPhase = &SoEnterPhase;
     hooks.leaveFrontendPhase = &SoLeavePhase;
     hooks.playFrontendActionSound = &SoPlayActionSound;
@@ -514,6 +528,8 @@ void soSound_UnregisterHooks()
     SoClear(hooks.pauseCategory, mine.pauseCategory);
     SoClear(hooks.releasePausedCategories, mine.releasePausedCategories);
     SoClear(hooks.pauseGame, mine.pauseGame);
+    SoClear(hooks.setCategoryVolume, mine.setCategoryVolume);
+    SoClear(hooks.beginFadeOut, mine.beginFadeOut);
     SoClear(hooks.enterFrontendPhase, mine.enterFrontendPhase);
     SoClear(hooks.leaveFrontendPhase, mine.leaveFrontendPhase);
     SoClear(hooks.playFrontendActionSound, mine.playFrontendActionSound);

@@ -16,6 +16,15 @@ pdrRegistry& NativeFunctions()
 
 const pdrOperand pdrArgumentList::s_null;
 
+bool pdrNativeCall_CheckArgumentCount(pdrCallContext& context, const pdrArgumentList& arguments, uint32_t expected)
+{
+    if (arguments.GetCount() == expected)
+        return true;
+    if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+        machine->Assert(false, "Expected %d parameter(s), received %d\n", int32_t(expected), int32_t(arguments.GetCount()));
+    return false;
+}
+
 bool pdrArgumentList::Append(const pdrOperand& operand)
 {
     if (m_count >= kCapacity)

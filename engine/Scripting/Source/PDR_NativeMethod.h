@@ -114,6 +114,11 @@ bool pdrNativeCall_PopArguments(pdrCallContext& context, pdrArgumentList& argume
 // Pops and drops count operands (a stack that runs out is reported once).
 void pdrNativeCall_DropArguments(pdrCallContext& context, uint32_t count);
 
+// A native function's check of its argument count: true when the list holds exactly the expected
+// count, else "Expected %d parameter(s), received %d\n" goes to the context's machine (when it has
+// one) and false is answered.
+bool pdrNativeCall_CheckArgumentCount(pdrCallContext& context, const pdrArgumentList& arguments, uint32_t expected);
+
 // The table of native functions that EXTERNAL calls name.
 uint32_t pdrNative_Register(pdrNativeFunction function);
 void pdrNative_Unregister(uint32_t handle);

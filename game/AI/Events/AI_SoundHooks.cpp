@@ -33,6 +33,16 @@ void aiSound_PauseGame()
     SoundCall(s_soundHooks.pauseGame);
 }
 
+void aiSound_SetCategoryVolume(int32_t category, float volume)
+{
+    SoundCall(s_soundHooks.setCategoryVolume, category, volume);
+}
+
+void aiSound_BeginFadeOut()
+{
+    SoundCall(s_soundHooks.beginFadeOut);
+}
+
 void aiSound_EnterFrontendPhase(int32_t phase)
 {
     SoundCall(s_soundHooks.enterFrontendPhase, phase);

@@ -20,6 +20,9 @@ struct aiSoundHooks
     void (*pauseCategory)(int32_t category) = nullptr;
     void (*releasePausedCategories)() = nullptr;
     void (*pauseGame)() = nullptr;
+    // A category's volume (0..1) as the menus preview it, and the fade-out of a failed mission.
+    void (*setCategoryVolume)(int32_t category, float volume) = nullptr;
+    void (*beginFadeOut)() = nullptr;
     // Front-end sound phases and action sounds.
     void (*enterFrontendPhase)(int32_t phase) = nullptr;
     void (*leaveFrontendPhase)(int32_t phase) = nullptr;
@@ -85,6 +88,8 @@ aiSoundHooks& aiSound_GetHooks();
 void aiSound_PauseCategory(int32_t category);
 void aiSound_ReleasePausedCategories();
 void aiSound_PauseGame();
+void aiSound_SetCategoryVolume(int32_t category, float volume);
+void aiSound_BeginFadeOut();
 void aiSound_EnterFrontendPhase(int32_t phase);
 void aiSound_LeaveFrontendPhase(int32_t phase);
 void aiSound_PlayFrontendActionSound(int32_t action);

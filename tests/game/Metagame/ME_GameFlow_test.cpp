@@ -40,6 +40,7 @@
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
 #include "Metagame/ME_PauseScreen.h"
+#include "Input/SignalManager/CTL_InputData.h"
 #include "Metagame/ME_ResultsScreen.h"
 #include "Input/CTL_Devices.h"
 #include "../Sound/SO_TestSupport.h"
@@ -751,8 +752,11 @@ TEST_F(FlowFixture, TheResultsScreenSendsItsExitOnce)
         screen.Render();
         screen.Update();
         EXPECT_EQ(screen.IsFinished(), c.skip);
-        screen.HandleActivate(true);
-        screen.HandleActivate(true);
+        ctlInputData press;
+        press.value = 1.0f;
+        press.change = 1.0f;
+        screen.HandleActivate(press);
+        screen.HandleActivate(press);
         screen.Update();
         fwFlowNode_DispatchSignals();
         EXPECT_TRUE(screen.IsFinished());

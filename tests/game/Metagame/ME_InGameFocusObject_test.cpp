@@ -728,7 +728,12 @@ TEST_F(InGameFocusObjectTest, ScreensWhoseMovieFailedToStreamAreAbsentAndTolerat
         EXPECT_EQ(m_game->GetPauseScreen() != nullptr, movies);
         EXPECT_EQ(m_game->GetResultsScreen() != nullptr, movies);
         EXPECT_EQ(twCountOf(log.Text(), "IO Error streaming ig_pauseScreen.qla"), movies ? 0 : 1);
-        EXPECT_EQ(twCountOf(log.Text(), "IO Error streaming " + winLose), movies ? 0 : 1) << log.Text();
+        // The streamed stand-in bytes are no movie: the screen reports its read of the cached file
+        // (".w32") and has no stage, which is not the stream's error.
+        EXPECT_EQ(twCountOf(log.Text(), "IO Error streaming " + winLose) -
+                      twCountOf(log.Text(), "IO Error streaming " + winLose + ".w32"),
+                  movies ? 0 : 1)
+            << log.Text();
 
         // A pause without its screen still pauses.
         UpdateAfter(0.0);
