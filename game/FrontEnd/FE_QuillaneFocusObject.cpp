@@ -1,5 +1,7 @@
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 
+#include "StandardGame/SG_StickLatch.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -433,13 +435,9 @@ bool muloQuillaneFocusObject::OnInputDigital(uint32_t input, const ctlInputData&
 bool muloQuillaneFocusObject::OnInputStick(Axis axis, const ctlInputData& data)
 {
     const float value = data.GetValue();
-    if (value >= -kStickThreshold && value <= kStickThreshold)
-    {
-        m_latches[axis] = false;
-        return false;
-    }
-    if (m_latches[axis])
-        return true;
+    const sgStickLatchStep step = sgStickLatch_Update(m_latches[axis], value, kStickThreshold);
+    if (step != sgStickLatch_Deflected)
+        return step == sgStickLatch_Held;
     int32_t key = -1;
     if (axis == Axis_LeftX)
         key = value < 0.0f ? 0 : 1;
@@ -447,7 +445,6 @@ bool muloQuillaneFocusObject::OnInputStick(Axis axis, const ctlInputData& data)
         key = value > 0.0f ? 8 : 9;
     if (key >= 0 && m_stage != nullptr && m_stage->KeyPress(key))
         PlayKeySound(1);
-    m_latches[axis] = true;
     return true;
 }
 

@@ -69,14 +69,8 @@ constexpr uint32_t kMenuActionCount = sizeof(kMenuActions) / sizeof(kMenuActions
 // The root transform of a movie drawn over the 16:9 area: the movie's units scaled onto it.
 qlnRenderParameters meInGameQuillane_AreaParameters(const qlnAnimation* movie)
 {
-    const float width = float(pmRenderControl_GetWidescreenWidth());
-    const float height = float(pmRenderControl_GetWidescreenHeight());
-    qlnRenderParameters parameters;
-    parameters.m_hasMatrix = true;
-    parameters.m_hasColourTransform = true;
-    parameters.m_scaleX = movie != nullptr && movie->m_width > 0.0f ? width / movie->m_width : 1.0f;
-    parameters.m_scaleY = movie != nullptr && movie->m_height > 0.0f ? height / movie->m_height : 1.0f;
-    return parameters;
+    return muloQuillaneSystem_MovieParameters(movie, float(pmRenderControl_GetWidescreenWidth()),
+                                              float(pmRenderControl_GetWidescreenHeight()));
 }
 
 ctlSignalManager* meInGameQuillane_Receiver()

@@ -169,4 +169,6 @@ void gfxSpotLightBeams_Render(const gfxSpotLightManager& lights, pmViewport* vie
         phase.SetView(pmVisibilityVolume_GetPlanes(volume), position);
     if (gfxSpotLightBeams_Queue(lights, phase, volume) > 0)
         phase.Render();
+    // The copies live in the frame's pool too: the level's pool must end empty.
+    std::vector<gfxSpotLight>().swap(s_frameBeams);
 }

@@ -347,7 +347,8 @@ void gfxPlaneColorAndDecals_Shutdown()
     s_decalStreamer = nullptr;
     for (slStreamingTexturePack* request : s_decalRequests)
         delete request;
-    s_decalRequests.clear();
+    // Its storage came from the level's pool, which must end empty.
+    std::vector<slStreamingTexturePack*>().swap(s_decalRequests);
     if (s_decalList != nullptr)
         for (gfxPlaneDecalTexture& entry : s_decalList->DecalTextures)
         {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "Core/CO_GameMemoryPools.h"
@@ -452,15 +453,17 @@ void Shutdown()
         pmAsyncModel_UpdateAll();
         syThread_Yield();
     }
-    s_crew.survivors.clear();
-    s_crew.normalCounts.clear();
+    // Containers give their storage back: it belongs to the level's pool, which must end empty.
+    const auto release = [](auto& container) { std::remove_reference_t<decltype(container)>().swap(container); };
+    release(s_crew.survivors);
+    release(s_crew.normalCounts);
     for (std::vector<CrewDrawEntry>& list : s_crew.lists)
-        std::vector<CrewDrawEntry>().swap(list);
+        release(list);
     // The clones first, then the models they were made from.
     for (CrewType& type : s_crew.types)
         ReleaseStreams(type);
-    s_crew.normalModels.clear();
-    s_crew.alphaModels.clear();
+    release(s_crew.normalModels);
+    release(s_crew.alphaModels);
     s_crew.skeleton.reset();
     for (pmShader** shader : {&s_crew.normalShader, &s_crew.highlightShader})
     {
@@ -473,7 +476,7 @@ void Shutdown()
     s_crew.highlightTexture = nullptr;
     s_crew.animations.clear();
     s_crew.modelIndices.clear();
-    s_crew.types.clear();
+    release(s_crew.types);
     ClearCrewTypeNames();
     s_crew.started = false;
 }

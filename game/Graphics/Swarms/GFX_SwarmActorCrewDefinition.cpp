@@ -194,6 +194,6 @@ std::vector<std::pair<std::string, uint8_t>> GetCrewTypeNamesInOrder()
 void ClearCrewTypeNames()
 {
     s_crewTypeNames.clear();
-    s_crewTypeNameOfIndex.clear();
+    std::vector<std::string>().swap(s_crewTypeNameOfIndex);
 }
 }  // namespace gfxSwarmActorCrew

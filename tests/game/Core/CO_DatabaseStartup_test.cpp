@@ -48,8 +48,9 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // shader records, the crew definitions, the data vehicles', the goods train's and the searchlight's records, "allVehicles" in "swarms/Vehicles" and the ship and vehicle
     // sound types; the front end's video queue "intro" in "videoqueues" and the subtitle players
     // "intro" and "globe" in "subtitles/video"; the planes' decal shader "DiffuseNormalSpecDecal",
-    // their decal textures "decalTextures" and the shadow buffers' weapon shader "ShadowBuffer".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 90 sub-folder(s), 487 object(s)"));
+    // their decal textures "decalTextures", the shadow buffers' weapon shader "ShadowBuffer" and the
+    // crews' two skinning shaders.
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 90 sub-folder(s), 489 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
