@@ -69,6 +69,7 @@ meGameFlowNode::meGameFlowNode(const crString& bootChild)
 meGameFlowNode::~meGameFlowNode()
 {
     // Normally gone with the front end's shutdown.
+    ReleaseDeveloperPack();
     if (m_frontEndNode != nullptr)
     {
         RemoveChild(crString("FrontEnd"));
@@ -314,16 +315,16 @@ void meGameFlowNode::StartFrontEnd()
     }
     qlnAddGlobalMethod("isEnterButtonCircle", pdrOperand(&s_meGameFlowNodeEnterButtonCircle));
     if (m_developerPack.pack == nullptr)
-    {
         m_developerPack.Load("images/greenscreen.texpack.w32.chunk");
-        static const char* const kNames[kDeveloperTextureCount] = {"cursorarrow", "btnback", "slider", "slidermv",
-                                                                   "arrow"};
-        for (uint32_t i = 0; i < kDeveloperTextureCount; ++i)
+    // Made once: a pack that did not load is asked for again by the next start, the names are not.
+    static const char* const kNames[kDeveloperTextureCount] = {"cursorarrow", "btnback", "slider", "slidermv",
+                                                               "arrow"};
+    for (uint32_t i = 0; i < kDeveloperTextureCount; ++i)
+        if (m_developerTextures[i] == nullptr)
             m_developerTextures[i] = pmTexture_CreateNamed(kNames[i]);
-    }
 }
 
-void meGameFlowNode::ShutdownFrontEnd()
+void meGameFlowNode::ReleaseDeveloperPack()
 {
     for (pmTexture*& texture : m_developerTextures)
     {
@@ -332,6 +333,11 @@ void meGameFlowNode::ShutdownFrontEnd()
         texture = nullptr;
     }
     muloQuillaneSystem_ReleaseTexturePackChunk(m_developerPack, false);
+}
+
+void meGameFlowNode::ShutdownFrontEnd()
+{
+    ReleaseDeveloperPack();
     qlnRemoveGlobalMethod("isEnterButtonCircle");
     // An active front end stays (and goes with the root).
     if (m_frontEndNode != nullptr && RemoveChild(crString("FrontEnd")))

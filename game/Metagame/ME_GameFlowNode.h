@@ -85,6 +85,7 @@ private:
     fwFlowNode* m_frontEndNode = nullptr;
     // The developer pack ("images/greenscreen.texpack") and its textures, from the front end's
     // start to its shutdown: "cursorarrow", "btnback", "slider", "slidermv", "arrow".
+    void ReleaseDeveloperPack();
     pmTexturePackChunk m_developerPack;
     static constexpr uint32_t kDeveloperTextureCount = 5;
     pmTexture* m_developerTextures[kDeveloperTextureCount] = {};

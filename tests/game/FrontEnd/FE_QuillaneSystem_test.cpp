@@ -406,7 +406,9 @@ TEST_F(FeQuillaneSystem, TheGlobalWadIsAskedForWithoutAnOpenWadAndReleasedByTheN
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // A fresh database: the string tables' folder goes with it and is made again.
         objects->Clear();
+        crStringTableManager::GetInstance()->SetFolder(objects->GetRootFolder()->CreateFolderPath("stringtables"));
         AddFontList();
         m_files = FakeFiles();
         m_files.wadOpen = c.wadOpen;

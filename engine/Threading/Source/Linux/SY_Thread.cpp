@@ -41,6 +41,8 @@ void syThread_SetOsName(pthread_t thread, const char* name)
 void* syThread_Start(void* parameter)
 {
     syThread* thread = static_cast<syThread*>(parameter);
+    // Named before the creator is let go: the system shows the thread by its name from then on.
+    syThread_SetOsName(pthread_self(), thread->name);
     // Publish the id to the creator, which waits for it.
     std::atomic_ref<uint32_t> id(thread->threadId);
     id.store(syThread_GetCurrentThreadId(), std::memory_order_release);
