@@ -257,14 +257,7 @@ muloQuillaneFocusObject::~muloQuillaneFocusObject()
     m_cursorTexture = nullptr;
     m_cursor.Disconnect();
     m_bindings.DisconnectAll();
-    if (m_stage != nullptr)
-        m_stage->Release();
-    m_stage = nullptr;
-    if (m_commands != nullptr)
-        m_commands->ResetAndFree();
-    m_commands.reset();
-    muloQuillaneSystem_DeleteMovie(m_animation);
-    m_animation = nullptr;
+    muloQuillaneSystem_ReleaseScreen(m_stage, m_commands, m_animation);
 }
 
 void muloQuillaneFocusObject::Update()

@@ -370,6 +370,19 @@ void muloQuillaneSystem_DeleteMovie(qlnAnimation* movie)
     delete movie;
 }
 
+void muloQuillaneSystem_ReleaseScreen(qlnStage*& stage, std::unique_ptr<utlLinearAllocator>& commands,
+                                     qlnAnimation*& movie)
+{
+    if (stage != nullptr)
+        stage->Release();
+    stage = nullptr;
+    if (commands != nullptr)
+        commands->ResetAndFree();
+    commands.reset();
+    muloQuillaneSystem_DeleteMovie(movie);
+    movie = nullptr;
+}
+
 qlnAnimation* muloQuillaneSystem_NullWhenEmpty(qlnAnimation* movie)
 {
     if (movie != nullptr && movie->m_resources.empty() && movie->m_commands.empty())

@@ -5,6 +5,7 @@
 // state on the main thread; names are given without the platform suffix ".w32".
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "PM_TexturePackChunk.h"
@@ -12,6 +13,8 @@
 #include "UI/Resources/QLN_RenderParameters.h"
 
 class qlnAnimation;
+class qlnStage;
+class utlLinearAllocator;
 class utlObjectFactory_Base;
 
 // The file system and clock the module waits on; tests put their own in.
@@ -58,6 +61,10 @@ qlnAnimation* muloQuillaneSystem_NullWhenEmpty(qlnAnimation* movie);
 // shapes are in its own units, so its size is scaled onto the frame (a movie without a size is
 // taken to be the frame's size).
 qlnRenderParameters muloQuillaneSystem_MovieParameters(const qlnAnimation* movie, float width, float height);
+// A screen's teardown: its stage released, its command allocator freed, its movie deleted (all
+// left null).
+void muloQuillaneSystem_ReleaseScreen(qlnStage*& stage, std::unique_ptr<utlLinearAllocator>& commands,
+                                     qlnAnimation*& movie);
 
 // Loading animation.
 void muloQuillaneSystem_InitialiseLoadAnimation();

@@ -152,14 +152,7 @@ meInGameQuillane::~meInGameQuillane()
 {
     m_bindings.reset();
     m_cursor.Disconnect();
-    if (m_stage != nullptr)
-        m_stage->Release();
-    m_stage = nullptr;
-    if (m_commands != nullptr)
-        m_commands->ResetAndFree();
-    m_commands.reset();
-    muloQuillaneSystem_DeleteMovie(m_movie);
-    m_movie = nullptr;
+    muloQuillaneSystem_ReleaseScreen(m_stage, m_commands, m_movie);
 }
 
 void meInGameQuillane::Update()
