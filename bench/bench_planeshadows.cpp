@@ -8,35 +8,20 @@
 #include <EGL/egl.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <random>
-#include <sstream>
-#include <string>
 #include <vector>
 
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Maths/MA_Quaternion.h"
-#include "PM_Model.h"
 #include "PM_RenderTargetPool.h"
 #include "PM_ShaderSymbols.h"
-#include "PM_Viewport.h"
-#include "SW_Plane.h"
-#include "bench_headless.h"
+#include "bench_planes.h"
 
 namespace
 {
-constexpr float kFieldOfView = 0.9f;
+constexpr float kFieldOfView = benchPlaneFieldOfView;
 constexpr uint32_t kPlanes = 256;
-
-char* PlaneDataShaderHook(const char* name, const char* extension, size_t* size)
-{
-    return benchShaderFileFromFolder(TW_BENCH_SHADER_DIR, name, extension, size);
-}
 
 // The render-target pool the shadow buffers come from, made with the control.
 void ShadowPool(uint32_t, uint32_t)
@@ -46,39 +31,19 @@ void ShadowPool(uint32_t, uint32_t)
     pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
 }
 
+// The plane device with the shadow buffers' target pool and the shadow manager.
 struct ShadowDevice
 {
     ShadowDevice()
     {
-        pmRenderTargetPool_SetCreationCallback(ShadowPool);
-        control = benchDrawingControl(320, 180, PlaneDataShaderHook);
-        if (control == nullptr || !pmRenderTargetPool_Exists())
+        if (!plane.ready || !pmRenderTargetPool_Exists())
             return;
-        pmModelStream_RegisterTypes();
-        std::ifstream in(std::string(TW_BENCH_PLANE_DIR) + "/spitfire.plane.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        swPlane plane;
-        std::string error;
-        std::vector<uint8_t> low, high;
-        if (!swPlane_Parse(text.str(), &plane, &error) || !swPlane_BuildLow(plane, {}, &low, &error) ||
-            !swPlane_BuildHigh(plane, &high, &error))
-            return;
-        actor = std::make_unique<gfxSwarmActorPlane>("spitfire");
-        if (!actor->InstallLowChunk(low.data(), low.size()) || !actor->InstallHighChunk(high.data(), high.size()))
-            return;
-        actor->ResolveModels();
-        viewport = pmViewport_Create();
-        maProjection projection{};
-        maProjection_FromFieldOfView(&projection, maFieldOfView{kFieldOfView, 320.0f / 180.0f, 1.0f, 5000.0f});
-        pmViewport_SetProjection(viewport, projection);
-        pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
         shadows = gfxSwarmPlaneShadowManager::CreateInstance(4, int32_t(kPlanes), 0, true);
         ready = shadows->AcquireShadowTargets() == 4;
     }
-    pmRenderControl* control = nullptr;
-    std::unique_ptr<gfxSwarmActorPlane> actor;
-    pmViewport* viewport = nullptr;
+    // The pool's callback is in place before the plane device makes the control.
+    bool poolCallbackSet = (pmRenderTargetPool_SetCreationCallback(ShadowPool), true);
+    benchPlaneDevice plane;
     gfxSwarmPlaneShadowManager* shadows = nullptr;
     bool ready = false;
 };
@@ -90,27 +55,14 @@ ShadowDevice& Device()
 }
 
 // The planes, culled once, and each as a shadow caster; the nearest within 1000 units.
-struct PlaneSet
+struct PlaneSet : benchPlaneSet
 {
-    PlaneSet() : culler(kPlanes)
+    PlaneSet() : benchPlaneSet(*Device().plane.actor, kPlanes)
     {
-        gfxSwarmActorPlane& actor = *Device().actor;
-        std::mt19937 random(kPlanes);
-        std::uniform_real_distribution<float> across(-0.35f, 0.35f);
-        std::uniform_real_distribution<float> ahead(15.0f, 900.0f);
-        std::uniform_real_distribution<float> angle(-3.0f, 3.0f);
-        instances = std::make_unique<gfxSwarmPlaneInstance[]>(kPlanes);
+        gfxSwarmActorPlane& actor = *Device().plane.actor;
         for (uint32_t i = 0; i < kPlanes; ++i)
         {
-            instances[i].InitRenderState(actor.GetLODs(), actor.GetNodeStride());
-            const float z = ahead(random);
-            const float a = angle(random);
-            maMatrix4x4 m = maMatrix4x4_Identity;
-            m.m[0][0] = std::cos(a), m.m[0][2] = -std::sin(a), m.m[2][0] = std::sin(a), m.m[2][2] = std::cos(a);
-            m.m[3][0] = across(random) * z, m.m[3][1] = 0.5f * across(random) * z, m.m[3][2] = z;
-            instances[i].State().matrix = m;
-            culler.SetInput(i, true, m, 1.0f);
-            slots.push_back(&instances[i]);
+            const maMatrix4x4& m = instances[i].State().matrix;
             gfxSwarmPlaneShadowCaster caster;
             caster.actor = &actor;
             caster.instance = int32_t(i);
@@ -121,26 +73,14 @@ struct PlaneSet
             caster.planeInstance = &instances[i];
             casters.push_back(caster);
         }
-        gfxSwarmPlaneCullView view;
-        maMatrix4x4 projection;
-        maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 5000.0f);
-        maFrustum_FromMatrix(&view.frustum, projection);
-        view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-        for (int32_t k = 0; k < 4; ++k)
-            view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
-        culler.Start(view);
-        culler.Wait();
         shadowView.camera = maVector3D(0.0f, 0.0f, 0.0f);
         shadowView.sizeFactor = std::tan(0.5f * kFieldOfView) * 320.0f / 180.0f;
         const float l = std::sqrt(0.3f * 0.3f + 0.8f * 0.8f + 0.5f * 0.5f);
         shadowView.lightDirection = maVector3D(0.3f / l, -0.8f / l, 0.5f / l);
         shadowView.inView = [](const maVector3D&, float) { return true; };
     }
-    std::unique_ptr<gfxSwarmPlaneInstance[]> instances;
-    std::vector<gfxSwarmPlaneInstance*> slots;
     std::vector<gfxSwarmPlaneShadowCaster> casters;
     gfxSwarmPlaneShadowView shadowView;
-    gfxSwarmPlaneCuller culler;
 };
 
 void RunFrames(benchmark::State& state, bool withShadows)
@@ -159,11 +99,11 @@ void RunFrames(benchmark::State& state, bool withShadows)
         pmRenderControl_BeginRender();
         if (withShadows)
             buffers += device.shadows->Update(set.casters, set.shadowView);
-        pmViewport_BeginRender(device.viewport, pmClear_All, 1.0f, 0);
+        pmViewport_BeginRender(device.plane.viewport, pmClear_All, 1.0f, 0);
         gfxSwarm_SetOpaqueRenderStates();
-        drawn += gfxSwarmPlane_RenderInstancesOpaque(*device.actor, set.slots.data(), kPlanes, set.culler, kFieldOfView)
+        drawn += gfxSwarmPlane_RenderInstancesOpaque(*device.plane.actor, set.slots.data(), kPlanes, set.culler, kFieldOfView)
                      .drawn;
-        pmViewport_EndRender(device.viewport);
+        pmViewport_EndRender(device.plane.viewport);
         pmRenderControl_EndRender();
         eglWaitClient();
     }
