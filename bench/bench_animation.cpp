@@ -4,6 +4,7 @@
 #include "Character/RG_SkeletonInstance.h"
 #include "Interpolation/RG_AnimationEdit.h"
 #include "Interpolation/RG_AnimationPlayer.h"
+#include "bench_glm.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
@@ -203,24 +204,14 @@ void BM_Ours_Palette(benchmark::State& state)
 }
 BENCHMARK(BM_Ours_Palette);
 
-// The same numbers: glm's column-major columns hold our rows, so products keep their meaning.
-glm::mat4 ToGlm(const maMatrix4x4& m)
-{
-    glm::mat4 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r[i][j] = m.m[i][j];
-    return r;
-}
-
 void BM_Glm_Palette(benchmark::State& state)
 {
     Scene& s = GetScene();
     std::vector<glm::mat4> model(kJoints), inverseBind(kJoints);
     for (uint32_t j = 0; j < kJoints; ++j)
     {
-        model[j] = ToGlm(s.m_instance->GetModelMatrix(j));
-        inverseBind[j] = ToGlm(s.m_skeleton->GetJoint(j)->m_inverseModelBind);
+        model[j] = benchToGlm(s.m_instance->GetModelMatrix(j));
+        inverseBind[j] = benchToGlm(s.m_skeleton->GetJoint(j)->m_inverseModelBind);
     }
     std::vector<glm::vec4> palette(3 * kJoints);
     for (auto _ : state)

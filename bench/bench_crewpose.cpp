@@ -14,6 +14,7 @@
 #include "Graphics/Animation/GFX_AnimatedModel.h"
 #include "PM_ShaderSymbols.h"
 #include "SF_FilenameArchive.h"
+#include "bench_glm.h"
 
 namespace
 {
@@ -94,16 +95,6 @@ void BM_CrewModelsPose64(benchmark::State& state)
 }
 BENCHMARK(BM_CrewModelsPose64);
 
-// glm's column-major columns hold our rows, so products keep their meaning.
-glm::mat4 ToGlm(const maMatrix4x4& m)
-{
-    glm::mat4 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r[i][j] = m.m[i][j];
-    return r;
-}
-
 void BM_PlainSkinningLoop64(benchmark::State& state)
 {
     CrewScene& s = Scene();
@@ -120,7 +111,7 @@ void BM_PlainSkinningLoop64(benchmark::State& state)
     second.SetAnimation(first->GetAnimation());
     std::vector<glm::mat4> inverseBind(joints);
     for (uint32_t j = 0; j < joints; ++j)
-        inverseBind[j] = ToGlm(rig.m_skeleton->GetJoint(j)->m_inverseModelBind);
+        inverseBind[j] = benchToGlm(rig.m_skeleton->GetJoint(j)->m_inverseModelBind);
     std::vector<std::vector<glm::vec4>> palettes(kMembers, std::vector<glm::vec4>(3 * joints));
     rgPose blended(joints);
     for (auto _ : state)
@@ -141,7 +132,7 @@ void BM_PlainSkinningLoop64(benchmark::State& state)
             std::vector<glm::vec4>& palette = palettes[i];
             for (uint32_t j = 0; j < joints; ++j)
             {
-                const glm::mat4 bone = glm::transpose(ToGlm(instance.GetModelMatrix(j)) * inverseBind[j]);
+                const glm::mat4 bone = glm::transpose(benchToGlm(instance.GetModelMatrix(j)) * inverseBind[j]);
                 palette[3 * j] = bone[0];
                 palette[3 * j + 1] = bone[1];
                 palette[3 * j + 2] = bone[2];

@@ -1,6 +1,7 @@
 // Maths library against glm and the C library: matrix multiply, point transforms, quaternion
 // slerp and the table arc cosine.
 #include "Maths/MA_Quaternion.h"
+#include "bench_glm.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
@@ -35,17 +36,6 @@ maMatrix4x4 RandomMatrix()
         for (float& v : row)
             v = Uniform(-2.0f, 2.0f);
     return m;
-}
-
-glm::mat4 ToGlm(const maMatrix4x4& m)
-{
-    // glm is column-major with column vectors: the same numbers give the transposed convention,
-    // which costs the same.
-    glm::mat4 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r[i][j] = m.m[i][j];
-    return r;
 }
 
 maQuaternion RandomQuaternion()
@@ -83,8 +73,8 @@ void BM_MatrixMultiply_Glm(benchmark::State& state)
     std::vector<glm::mat4> a(kMatrices), b(kMatrices), r(kMatrices);
     for (int i = 0; i < kMatrices; ++i)
     {
-        a[i] = ToGlm(RandomMatrix());
-        b[i] = ToGlm(RandomMatrix());
+        a[i] = benchToGlm(RandomMatrix());
+        b[i] = benchToGlm(RandomMatrix());
     }
     for (auto _ : state)
     {
@@ -118,7 +108,7 @@ BENCHMARK(BM_TransformPoints_Engine);
 
 void BM_TransformPoints_Glm(benchmark::State& state)
 {
-    const glm::mat4 m = ToGlm(RandomMatrix());
+    const glm::mat4 m = benchToGlm(RandomMatrix());
     std::vector<glm::vec3> in(kPoints), out(kPoints);
     for (glm::vec3& p : in)
         p = glm::vec3(Uniform(-100, 100), Uniform(-100, 100), Uniform(-100, 100));
