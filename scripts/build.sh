@@ -31,6 +31,12 @@ fi
 if [ "$kind" = tsan ] && [ -z "${TSAN_OPTIONS:-}" ]; then
   export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp"
 fi
+# The AddressSanitizer and fuzz trees run their data tools under the leak checker too:
+# intercept_tls_get_addr=0 keeps its record of the GL driver's dynamic TLS blocks from going stale
+# (a garbage range, then "Tracer caught signal 11" at exit).
+if { [ "$kind" = asan ] || [ "$kind" = fuzz ]; } && [ -z "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
+fi
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "build/$kind" --target "$@"
