@@ -1,0 +1,71 @@
+// The demo mission drawn on the headless GL device with every frame one fixed step: frame 300,
+// written as PNG, is the same file byte for byte with one job worker and with four, and each
+// run ends on the state hash of the null device's run to the same frame. No reference picture:
+// the two GL runs are each other's reference.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AI_GameRunTestSupport.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+constexpr int kFrame = 300;
+
+// The demo to frame 300 on the device named, writing that frame into the folder and quitting.
+twGameRun Frame300Run(const std::string& device, int workers, const std::string& directory, const std::string& logName)
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(240) + build +
+                            "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
+                            build + "/data -width 640 -height 360 -jobWorkers " + std::to_string(workers) +
+                            " -screenshotframe " + std::to_string(kFrame) + " -screenshotexit -screenshotdir " +
+                            directory,
+                        logName);
+}
+
+std::string Tail(const std::string& log)
+{
+    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+}
+
+TEST(DemoDogfightFrame300, TheGLFrameIsTheSameForOneAndFourWorkersAndTheHashIsTheNullDevicesOne)
+{
+    twScopedTempDir directory;
+    std::string pictures[2];
+    std::string hashes[2];
+    const int workers[2] = {1, 4};
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string shots = directory.Path() + "/shots" + std::to_string(workers[i]);
+        std::filesystem::create_directories(shots);
+        const twGameRun run = Frame300Run("headless", workers[i], shots, "gl" + std::to_string(workers[i]) + ".txt");
+        if (twHeadlessRunHadNoGL(run.log))
+        {
+            if (twGLRequired())
+                FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+            GTEST_SKIP() << "no headless GL context on this machine";
+        }
+        ASSERT_EQ(run.status, 0) << Tail(run.log);
+        const std::string png = shots + "/screenshot000.png";
+        ASSERT_TRUE(std::filesystem::exists(png)) << Tail(run.log);
+        pictures[i] = twReadFile(png);
+        hashes[i] = twStateHash(run.log);
+        ASSERT_EQ(hashes[i].size(), 16u) << Tail(run.log);
+    }
+    EXPECT_GT(pictures[0].size(), 1000u);
+    // Byte for byte: a sort, a cull or an instance buffer that hung on the job order shows here.
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "frame " << kFrame << " differs between 1 and 4 job workers ("
+                                            << pictures[0].size() << " and " << pictures[1].size() << " bytes)";
+    EXPECT_EQ(hashes[1], hashes[0]);
+
+    // The null device draws nothing and simulates the same.
+    const std::string nullShots = directory.Path() + "/null";
+    std::filesystem::create_directories(nullShots);
+    const twGameRun null = Frame300Run("null", 4, nullShots, "null.txt");
+    ASSERT_EQ(null.status, 0) << Tail(null.log);
+    EXPECT_EQ(twStateHash(null.log), hashes[0]);
+}
+} // namespace
