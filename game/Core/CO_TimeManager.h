@@ -86,12 +86,17 @@ public:
     // Set and cleared by the in-game focus object; the manager never reads it.
     bool IsInGame() const { return m_inGame != 0; }
     void SetInGame(bool inGame) { m_inGame = inGame ? 1 : 0; }
+    // The game's pause: set by the in-game focus object while its simulation stands (the pause
+    // screen, a halt); time-dependent code treats such a frame as paused.
+    bool IsPaused() const { return m_paused; }
+    void SetPaused(bool paused) { m_paused = paused; }
 
 private:
     struct EventStorage;
 
     float m_timeStep;
     uint32_t m_inGame;
+    bool m_paused = false;
     float m_requested[coTimeScale_Count];
     float m_current[coTimeScale_Count];
     EventStorage* m_events;

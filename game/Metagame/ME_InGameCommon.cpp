@@ -480,7 +480,10 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         }
         {
             IgcScope shadows("Plane shadows render");
-            m_planeShadowsDrawn = gfxSwarmPlanes_UpdateShadows(main, IgcPlaneShadowView(main)) > 0;
+            // The planes' shadows fall on the terrain: none without it.
+            const meGameState* state = meGameState::GetInstance();
+            m_planeShadowsDrawn = (state == nullptr || state->EnableTerrain) &&
+                                  gfxSwarmPlanes_UpdateShadows(main, IgcPlaneShadowView(main)) > 0;
         }
         if (clouds != nullptr)
         {

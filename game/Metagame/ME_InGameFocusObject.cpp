@@ -57,6 +57,7 @@
 #include "StandardGame/SG_SlewCamera.h"
 #include "Metagame/ME_InGameFlow.h"
 #include "Network/NG_ErrorManager.h"
+#include "Network/NG_System.h"
 #include "Network/NG_TimeManager.h"
 #include "Network/NG_Trace.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
@@ -302,7 +303,10 @@ meInGameFocusObject::~meInGameFocusObject()
             pool->SetTargets(nullptr);
     m_projectileTargets.reset();
     if (coTimeManager* time = coTimeManager::GetInstance())
+    {
         time->SetInGame(false);
+        time->SetPaused(false);
+    }
     if (GetInstance() == this)
         SetInstance(nullptr);
 }
@@ -495,6 +499,12 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         if (entities != nullptr)
             entities->UpdateBufferedBuildingDamage();
         Step("Network update");
+        if (ngSystem* network = ngSystem::GetInstance())
+        {
+            network->Update();
+            if (events != nullptr)
+                events->DispatchEvents();
+        }
         Step("DispatchEvents");
         if (events != nullptr)
             events->DispatchEvents();
@@ -507,12 +517,6 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         {
             effects->UpdateFrame(step, nullptr, 0, nullptr);
             effects->UpdateWorldEffects(step);
-        }
-        if (slParticleModuleJobController::GetOverflow())
-        {
-            if (dsDebugMessage* messages = dsDebugMessage::GetInstance())
-                messages->AddMessage(crString("Particle effects job has overflowed - too many effect running"));
-            slParticleModuleJobController::ClearOverflow();
         }
         Step("Projectile effects listener");
         if (foreground)
@@ -544,8 +548,27 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
             environment->StartCityScapePrecull(MainViewport());
     Step("Scene view");
+    const meGameState* gameState = meGameState::GetInstance();
+    gfxParticleEffectManager* particles = gameState == nullptr || gameState->IsParticlesEnabled()
+                                              ? gfxParticleEffectManager::GetInstance()
+                                              : nullptr;
     if (!simulate)
+    {
+        // Standing still, the effects are still culled, scheduled and drawn where they are.
         Step("Particles with a zero step");
+        if (particles != nullptr)
+        {
+            coMemoryPools::PushPool(coMemoryPoolType_Particles);
+            Step("Particles 1 frustum tests");
+            particles->UpdateRenderList(0.0f, nullptr, 0, nullptr);
+            Step("Particles 2/3 schedules/emitters");
+            particles->UpdateSchedules(0.0f);
+            particles->KickEmitters(0.0f);
+            Step("Particles 4 particles");
+            particles->KickParticles(0.0f);
+            coMemoryPools::PopPool(coMemoryPoolType_Particles);
+        }
+    }
     Step("HUD");
     if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
     {
@@ -593,6 +616,20 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     if (events != nullptr)
         events->DispatchEvents();
     Step("Particles bounding boxes");
+    // A simulated frame's particle pass took its bounds with the rest.
+    if (!simulate && particles != nullptr)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_Particles);
+        particles->UpdateBoundingBoxes(step);
+        coMemoryPools::PopPool(coMemoryPoolType_Particles);
+    }
+    if (slParticleModuleJobController::GetOverflow())
+    {
+        Step("Particle overflow shown");
+        if (dsDebugMessage* messages = dsDebugMessage::GetInstance())
+            messages->AddMessage(crString("Particle effects job has overflowed - too many effect running"));
+        slParticleModuleJobController::ClearOverflow();
+    }
 }
 
 void meInGameFocusObject::SimulationStep(float timeStep)
@@ -753,12 +790,14 @@ bool meInGameFocusObject::UpdateInput()
     }
     OpenDeferredFailure();
     m_simulationEnabled = !m_halted;
-    // Matrix mode runs a frame only when a step was asked for.
+    // Matrix mode runs a frame only when a step was asked for; its free camera keeps moving.
     if (m_matrixMode && m_stepRequest)
     {
         m_stepRequest = false;
         m_simulationEnabled = true;
     }
+    if (coTimeManager* time = coTimeManager::GetInstance())
+        time->SetPaused(m_matrixMode ? false : m_halted);
     WorldStep(m_simulationEnabled, true);
     // A checkpoint asked for in this step is taken (or restored) after it.
     if (meCheckpointManager* checkpoints = meCheckpointManager::GetInstance())
@@ -886,8 +925,14 @@ void meInGameFocusObject::OpenDeferredFailure()
 
 void meInGameFocusObject::OnReceiveSignal(const char* signal, const char* argument)
 {
-    if (argument == nullptr)
-        argument = "";
+    HandleSignal(signal, argument != nullptr ? argument : "");
+    // Whatever the signal did, the game's time follows the pause.
+    if (coTimeManager* time = coTimeManager::GetInstance())
+        time->SetPaused(m_paused);
+}
+
+void meInGameFocusObject::HandleSignal(const char* signal, const char* argument)
+{
     const bool network = IsNetworkGame();
     if (std::strcmp(signal, "pause") == 0)
     {
@@ -1153,6 +1198,23 @@ bool meInGameFocusObject::OnMatrixModeToggle(const ctlInputData& input)
     m_halted = m_matrixMode || (m_paused && PauseHalts());
     m_stepRequest = false;
     m_stepHoldCount = 0;
+    // The player's controls give way to the free debug camera while the frames are stepped.
+    aiPlayerAircraftEntity* player = aiPlayerInput::GetPlayer();
+    aiPlayerInput* controls = player != nullptr ? player->m_input : nullptr;
+    if (m_matrixMode)
+    {
+        m_matrixTookControls = controls != nullptr && controls->IsInputConnected();
+        if (m_matrixTookControls)
+            controls->DisconnectInput();
+        gfxCamera_UseSlewChain();
+    }
+    else
+    {
+        gfxCamera_UseMainChain();
+        if (m_matrixTookControls && controls != nullptr && !controls->IsInputConnected())
+            controls->ConnectInput();
+        m_matrixTookControls = false;
+    }
     return false;
 }
 
@@ -1240,6 +1302,8 @@ void meInGameFocusObject::PauseForDemo()
     if (state == nullptr || !state->DemoMode)
         return;
     SetState(InGameFocusObjectState_Paused);
+    if (coTimeManager* time = coTimeManager::GetInstance())
+        time->SetPaused(m_paused);
 }
 
 void meInGameFocusObject::ToggleScoreboard()

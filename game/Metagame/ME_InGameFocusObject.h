@@ -133,6 +133,8 @@ public:
     static void SetPacingHooks(ClockFunction clock, SleepFunction sleep, void* user);
 
 private:
+    // The signals' own work; OnReceiveSignal then hands the pause to the time manager.
+    void HandleSignal(const char* signal, const char* argument);
     bool OnMatrixModeToggle(const ctlInputData& input);
     bool OnMatrixModeStep(const ctlInputData& input);
     bool OnPause(const ctlInputData& input);
@@ -174,6 +176,8 @@ private:
     bool m_respawnPending = false;
     std::unique_ptr<meInputBindings<meInGameFocusObject, 24>> m_actions;
     bool m_matrixMode = false;
+    // Matrix mode took the player's connected controls and gives them back when it ends.
+    bool m_matrixTookControls = false;
     bool m_stepRequest = false;
     int32_t m_stepHoldCount = 0;
     bool m_microphoneOn = false;

@@ -125,6 +125,7 @@ public:
     // ---- Life cycle and connection ----
     void ConnectInput();
     void DisconnectInput();
+    bool IsInputConnected() const { return m_connected; }
     void ResetInputState();
     void CentreCursor(bool centre);
 

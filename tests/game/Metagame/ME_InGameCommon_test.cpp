@@ -14,6 +14,7 @@
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Particles/GFX_ParticleEffectManager.h"
 
 namespace
 {
@@ -161,14 +162,35 @@ TEST_F(InGameCommonTest, AHaltedFrameStillMovesTheCameraViewHUDDebugPagesAndPart
     coTimeManager::CreateInstance();
     fwFlowNode_CreateSignalQueue();
     {
+        // An effect that would run on: standing, its passes run with a zero step.
+        gfxParticleEffectManager effects(gfxParticleEffectManager::kDefaultHeapSize);
+        effects.CreateEffectSystem();
+        slEffectPrototype prototype(nullptr);
+        prototype.SetName("pending");
+        prototype.GetSchedule().AddEvent().time = 100.0f;
+        slEffectInstance* instance = nullptr;
+        ASSERT_NE(effects.CreateEffect(&instance, &prototype, nullptr), nullptr);
         meInGameFocusObject game(nullptr, "InGame");
         game.OnReceiveSignal("pause", "");
         game.Update();
         EXPECT_FALSE(game.IsSimulationEnabled());
         EXPECT_EQ(game.GetSimulatedFrameCount(), 0u);
         EXPECT_TRUE(RunInOrder(m_steps, {"simulation", "Time manager update", "Camera", "Scene view",
-                                         "Particles with a zero step", "HUD", "Camera shader constants",
-                                         "Debug pages", "Update swarm actors", "Particles bounding boxes"}));
+                                         "Particles with a zero step", "Particles 1 frustum tests",
+                                         "Particles 2/3 schedules/emitters", "Particles 4 particles", "HUD",
+                                         "Camera shader constants", "Debug pages", "Update swarm actors",
+                                         "Particles bounding boxes"}));
+        EXPECT_EQ(instance->GetTime(), 0.0f);
+        // Without particles the zero-step passes are left out.
+        meGameState::GetInstance()->SetParticlesEnabled(false);
+        m_steps.clear();
+        game.Update();
+        EXPECT_NE(IndexOf(m_steps, "Particles with a zero step"), std::string::npos);
+        EXPECT_EQ(IndexOf(m_steps, "Particles 1 frustum tests"), std::string::npos);
+        meGameState::GetInstance()->SetParticlesEnabled(true);
+        m_steps.clear();
+        game.Update();
+        effects.ReleaseEffect(&instance);
         for (const char* halted : {"Swarm weapon states", "Weapon system", "Entity update", "Trails update",
                                    "Wait swarm actor batches", "Entity Weapons Controls",
                                    "Effect listeners and muzzle flares"})

@@ -865,6 +865,8 @@ TEST_F(InGameActionsTest, MatrixModeHaltsAndStepsOneFrameAPressOrEverySixthFrame
     EXPECT_EQ(Frame(), 0u);
     EXPECT_TRUE(m_game->IsMatrixMode());
     EXPECT_TRUE(m_game->IsHalted());
+    // Halted, but the game's time is not paused: the free camera moves between the steps.
+    EXPECT_FALSE(coTimeManager::GetInstance()->IsPaused());
     EXPECT_EQ(Frame(), 0u);
     EXPECT_EQ(Frame(), 1u); // the press
     EXPECT_EQ(Frame(), 0u);
@@ -947,4 +949,84 @@ TEST_F(InGameActionsTest, PushToTalkEnablesTheMicrophoneWhileHeldInANetworkGame)
     EXPECT_FALSE(m_game->IsMicrophoneOn());
     EXPECT_EQ(twCountOf(log.Text(), "PTT: enabling microphone on button press"), 1);
     meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+// The time manager's pause follows the focus object: after a signal it is the pause screen's
+// pause, after the simulation step the halt (pause screen, HUD modal, results); the simulation
+// stands in each of them. Gone with the object.
+TEST_F(InGameFocusObjectTest, TheTimeManagersPauseFollowsThePauseAndTheHalts)
+{
+    struct Case
+    {
+        const char* how;           // a signal, or "Results" / "DemoMode"
+        bool pausedAfterSignal;
+        bool pausedAfterUpdate;
+        uint32_t simulated;
+    };
+    const Case cases[] = {
+        {"pause", true, true, 0},
+        {"HUDModalPause", false, true, 0}, // halted without the pause screen
+        {"Results", false, true, 0},
+        {"DemoMode", true, true, 0},
+        {"HUDModalResume", false, false, 1},
+    };
+    coTimeManager* time = coTimeManager::GetInstance();
+    meGameState* state = meGameState::GetInstance();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        delete m_game;
+        m_game = new meInGameFocusObject(m_owner, "InGame");
+        EXPECT_EQ(UpdateAfter(0.0), 1u);
+        EXPECT_FALSE(time->IsPaused());
+        if (std::string(c.how) == "Results")
+            m_game->SetState(InGameFocusObjectState_Results);
+        else if (std::string(c.how) == "DemoMode")
+        {
+            state->DemoMode = true;
+            m_game->PauseForDemo();
+            state->DemoMode = false;
+        }
+        else
+            m_game->OnReceiveSignal(c.how, "");
+        if (std::string(c.how) != "Results")
+        {
+            EXPECT_EQ(time->IsPaused(), c.pausedAfterSignal);
+        }
+        EXPECT_EQ(UpdateAfter(1.0), c.simulated);
+        EXPECT_EQ(time->IsPaused(), c.pausedAfterUpdate);
+    }
+    // Back from the pause: running again, and the time with it.
+    delete m_game;
+    m_game = new meInGameFocusObject(m_owner, "InGame");
+    m_game->OnReceiveSignal("pause", "");
+    UpdateAfter(0.0);
+    m_game->OnReceiveSignal("continue", "");
+    EXPECT_FALSE(time->IsPaused());
+    EXPECT_EQ(UpdateAfter(1.0), 1u);
+    EXPECT_FALSE(time->IsPaused());
+    // Deleted while paused: the game's time does not stay paused behind it.
+    m_game->OnReceiveSignal("pause", "");
+    ASSERT_TRUE(time->IsPaused());
+    delete m_game;
+    m_game = nullptr;
+    EXPECT_FALSE(time->IsPaused());
+    m_game = new meInGameFocusObject(m_owner, "InGame");
+}
+
+// The test framework's "IsInGame" reads the time manager's in-game mark: set from the object's
+// first update to its deletion.
+TEST_F(InGameFocusObjectTest, TheInGameMarkIsSetWhileTheObjectRuns)
+{
+    coTimeManager* time = coTimeManager::GetInstance();
+    EXPECT_FALSE(time->IsInGame());
+    UpdateAfter(0.0);
+    EXPECT_TRUE(time->IsInGame());
+    m_game->OnReceiveSignal("pause", "");
+    UpdateAfter(1.0);
+    EXPECT_TRUE(time->IsInGame());
+    delete m_game;
+    m_game = nullptr;
+    EXPECT_FALSE(time->IsInGame());
+    m_game = new meInGameFocusObject(m_owner, "InGame");
 }
