@@ -8,6 +8,9 @@
 // end) split into the scene preparation (culling, sorting, instance and vertex buffers) and the
 // draw (submission), and of the present (where llvmpipe rasterises what was submitted). The
 // render is the CPU side of rendering: render_vs_simulation is its median over the update's.
+// The in-game focus object's read-out gives the simulation batch's overlap: the share of the
+// frame from its kick to its wait (the jobs run beside the main thread) and the share spent
+// waiting for it. BM_DemoFrameRateGLOverNull sets the frame rates of both devices side by side.
 // The submission counters set the frame's draw calls and state changes (medians) against the
 // floor of a minimal instanced loop of the same meshes (one draw a distinct mesh range and
 // program, one change a program), and their ratios.
@@ -40,7 +43,7 @@ double RunGame(const char* device, int frames, std::string* profile)
         return -1.0;
     char line[1024];
     while (std::fgets(line, sizeof(line), pipe) != nullptr)
-        if (std::strstr(line, "frame profile") != nullptr)
+        if (std::strstr(line, "frame profile") != nullptr || std::strstr(line, "god batch profile") != nullptr)
             *profile += line;
     const int status = pclose(pipe);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -74,34 +77,79 @@ void SetProfileCounters(benchmark::State& state, const std::string& profile)
             state.counters["state_changes_vs_floor"] = changes / floorChanges;
         }
     }
+    // The in-game focus object's god batch: the share of the frame it runs beside the main thread
+    // (kick to wait) and the share the main thread then waits for it.
+    const std::regex batch(R"(god batch profile: mean kick to wait ([0-9.]+) ms, mean wait ([0-9.]+) ms, mean frame )"
+                           R"(([0-9.]+) ms over \d+ kick\(s\) and \d+ frame\(s\); overlap share ([0-9.]+), wait share )"
+                           R"(([0-9.]+))");
+    std::smatch shares;
+    if (std::regex_search(profile, shares, batch))
+    {
+        state.counters["batch_kick_to_wait_ms"] = std::stod(shares[1].str());
+        state.counters["batch_wait_ms"] = std::stod(shares[2].str());
+        state.counters["batch_overlap_share"] = std::stod(shares[4].str());
+        state.counters["batch_wait_share"] = std::stod(shares[5].str());
+    }
     const auto update = state.counters.find("update_median_ms");
     const auto render = state.counters.find("render_median_ms");
     if (update != state.counters.end() && render != state.counters.end() && update->second.value > 0.0)
         state.counters["render_vs_simulation"] = render->second.value / update->second.value;
 }
 
+// Seconds of one frame on the device: the long run's extra frames over the short run's; negative
+// on failure. The long run's read-out goes to profile.
+double FrameSeconds(const char* device, std::string* profile)
+{
+    std::string shortProfile;
+    const double shortRun = RunGame(device, kShortFrames, &shortProfile);
+    const double longRun = RunGame(device, kLongFrames, profile);
+    if (shortRun < 0.0 || longRun < 0.0)
+        return -1.0;
+    return (longRun - shortRun) / double(kLongFrames - kShortFrames);
+}
+
 void BM_DemoFrame(benchmark::State& state, const char* device)
 {
     for (auto _ : state)
     {
-        std::string shortProfile;
         std::string profile;
-        const double shortRun = RunGame(device, kShortFrames, &shortProfile);
-        const double longRun = RunGame(device, kLongFrames, &profile);
-        if (shortRun < 0.0 || longRun < 0.0)
+        const double frame = FrameSeconds(device, &profile);
+        if (frame < 0.0)
         {
             state.SkipWithError("the game did not run (build tarnwing and tw_data)");
             return;
         }
-        // One frame's share of the extra frames.
-        state.SetIterationTime((longRun - shortRun) / double(kLongFrames - kShortFrames));
+        state.SetIterationTime(frame);
+        state.counters["frames_per_second"] = frame > 0.0 ? 1.0 / frame : 0.0;
         SetProfileCounters(state, profile);
+    }
+}
+
+// Frames per second drawn on the headless GL device against the null device's, in one run.
+void BM_DemoFrameRateGLOverNull(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::string glProfile;
+        std::string nullProfile;
+        const double gl = FrameSeconds("headless", &glProfile);
+        const double null = FrameSeconds("null", &nullProfile);
+        if (gl <= 0.0 || null <= 0.0)
+        {
+            state.SkipWithError("the game did not run (build tarnwing and tw_data)");
+            return;
+        }
+        state.SetIterationTime(gl);
+        state.counters["gl_frames_per_second"] = 1.0 / gl;
+        state.counters["null_frames_per_second"] = 1.0 / null;
+        state.counters["gl_over_null"] = null / gl;
     }
 }
 
 // The rendered frame and its baseline, the simulation's frame on the null device.
 BENCHMARK_CAPTURE(BM_DemoFrame, Headless, "headless")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DemoFrame, Null, "null")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameRateGLOverNull)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -278,6 +278,9 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     s_scoreboardRequested = false;
     if (fwMetaValues* values = fwMetaValues::GetInstance())
         values->SetMetaValue("mpQuittingGame", "false");
+    // "frameProfile": the god batch's time beside the main thread, logged when the mission ends.
+    if (enEnvironment_HasOption("frameProfile"))
+        m_batchProfile = std::make_unique<BatchProfile>();
 }
 
 meInGameFocusObject::~meInGameFocusObject()
@@ -287,6 +290,7 @@ meInGameFocusObject::~meInGameFocusObject()
     gfxFullScreenEffects_SetWarSpeedSource(nullptr);
     gfxFullScreenEffects_SetDeathEffectHooks(gfxDeathEffectHooks());
     WaitForSimulation();
+    LogBatchProfile();
     m_pauseScreen.reset();
     m_resultsScreen.reset();
     // A load that stopped between the screens' request and their making leaves their movies
@@ -389,8 +393,33 @@ void meInGameFocusObject::FinaliseGodBatch()
 void meInGameFocusObject::WaitForSimulation()
 {
     if (m_batch != nullptr && m_kicked)
+    {
+        const uint64_t waitStart = m_batchProfile ? crTime_GetTicks() : 0;
         m_batch->WaitForAllJobsToFinish(false);
+        if (m_batchProfile)
+        {
+            // The batch ran beside the main thread from its kick to here; then the main thread waited.
+            m_batchProfile->kickToWait += crTime_TicksToMilliseconds(crTime_TicksBetween(m_batchProfile->kickTicks, waitStart));
+            m_batchProfile->wait += crTime_TicksToMilliseconds(crTime_TicksBetween(waitStart, crTime_GetTicks()));
+            ++m_batchProfile->waits;
+        }
+    }
     m_kicked = false;
+}
+
+void meInGameFocusObject::LogBatchProfile() const
+{
+    if (!m_batchProfile || m_batchProfile->waits == 0 || m_batchProfile->frames == 0)
+        return;
+    const BatchProfile& profile = *m_batchProfile;
+    const double frame = profile.frame / double(profile.frames);
+    const double kickToWait = profile.kickToWait / double(profile.waits);
+    const double wait = profile.wait / double(profile.waits);
+    // Shares of the frame: kicks and frames pair one to one with every frame drawn.
+    crLog_Info("meInGameFocusObject - god batch profile: mean kick to wait %.3f ms, mean wait %.3f ms, mean frame "
+               "%.3f ms over %u kick(s) and %u frame(s); overlap share %.3f, wait share %.3f\n",
+               kickToWait, wait, frame, profile.waits, profile.frames, frame > 0.0 ? kickToWait / frame : 0.0,
+               frame > 0.0 ? wait / frame : 0.0);
 }
 
 void meInGameFocusObject::KickSimulation(float timeStep)
@@ -430,6 +459,8 @@ void meInGameFocusObject::KickSimulation(float timeStep)
     if (gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())
         lights->CopyFrameStates();
     m_batch->Kick();
+    if (m_batchProfile)
+        m_batchProfile->kickTicks = crTime_GetTicks();
     m_kicked = true;
     ++m_kickCount;
     entities->OnSimulationBatchKicked();
@@ -675,6 +706,16 @@ void meInGameFocusObject::Update()
             time->SetInGame(true);
     }
     ActOnRestartRequest();
+    if (m_batchProfile)
+    {
+        const uint64_t now = crTime_GetTicks();
+        if (m_batchProfile->updateTicks != 0)
+        {
+            m_batchProfile->frame += crTime_TicksToMilliseconds(crTime_TicksBetween(m_batchProfile->updateTicks, now));
+            ++m_batchProfile->frames;
+        }
+        m_batchProfile->updateTicks = now;
+    }
 
     const bool allFrames = RenderingAllFrames();
     const float step = SimulationTimeStep();

@@ -158,8 +158,23 @@ private:
     void OpenDeferredFailure();
     float SimulationTimeStep() const;
 
+    // With "frameProfile": the milliseconds from each kick to the next wait and of the waits, and
+    // of the frames from update to update.
+    struct BatchProfile
+    {
+        uint64_t kickTicks = 0;
+        uint64_t updateTicks = 0;
+        double kickToWait = 0.0;
+        double wait = 0.0;
+        double frame = 0.0;
+        uint32_t waits = 0;
+        uint32_t frames = 0;
+    };
+    void LogBatchProfile() const;
+
     fwFlowNode* m_owner;
     std::unique_ptr<JobBatch> m_batch;
+    std::unique_ptr<BatchProfile> m_batchProfile;
     // The entities the projectile jobs test, rebuilt before each kick.
     std::unique_ptr<wsProjectileTargetSet> m_projectileTargets;
     bool m_projectileJobs = false;

@@ -27,6 +27,9 @@
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "Particles/System/SL_ParticleModuleJobController.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "SL_EmitterTestSupport.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
@@ -1029,4 +1032,37 @@ TEST_F(InGameFocusObjectTest, TheInGameMarkIsSetWhileTheObjectRuns)
     m_game = nullptr;
     EXPECT_FALSE(time->IsInGame());
     m_game = new meInGameFocusObject(m_owner, "InGame");
+}
+
+// An emitter that found the bounding-box job list full raises the particle overflow: the next
+// world step shows it on screen and clears it, in a simulated frame and in a standing one.
+TEST_F(InGameFocusObjectTest, AParticleOverflowIsShownAndClearedByTheNextWorldStep)
+{
+    const std::string message = "Particle effects job has overflowed - too many effect running";
+    dsDebugMessage::CreateInstance();
+    slTestEmitterFactories factories(8);
+    slParticleModuleJobController::Startup(1, 8);
+    auto emitter = slTest_MakeEmitter(slParticleDataType_Sprite, 0, {}, 1.0f, -1.0f);
+    UpdateAfter(0.0);
+    for (const bool standing : {false, true})
+    {
+        SCOPED_TRACE(standing);
+        dsDebugMessage::GetInstance()->Clear();
+        if (standing)
+            m_game->OnReceiveSignal("pause", "");
+        slTestInstance first = slTest_Instance(*emitter);
+        slTestInstance second = slTest_Instance(*emitter);
+        ASSERT_TRUE(slParticleModuleJobController::GetOverflow());
+        EXPECT_EQ(UpdateAfter(1.0), standing ? 0u : 1u);
+        EXPECT_FALSE(slParticleModuleJobController::GetOverflow());
+        const std::vector<crString>& lines = dsDebugMessage::GetInstance()->GetMessages();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(std::string(lines[0].c_str()), message);
+        // Cleared: the frame after shows nothing new.
+        dsDebugMessage::GetInstance()->Clear();
+        UpdateAfter(1.0);
+        EXPECT_TRUE(dsDebugMessage::GetInstance()->GetMessages().empty());
+    }
+    slParticleModuleJobController::Shutdown();
+    dsDebugMessage::DestroyInstance();
 }

@@ -15,3 +15,5 @@ add_dependencies(${name} tw_data)
 # The profile manager's save indicator plays data/movies/frontend/autosave_animation.qla as the data
 # build made it.
 add_dependencies(${name} tw_data_movies)
+# The particle overflow of the world step: emitters made in code by the effect tests' helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Effects/Particles/System)
