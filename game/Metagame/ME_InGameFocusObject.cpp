@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
@@ -74,6 +76,7 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "Profiling/CR_Profiler.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
@@ -681,10 +684,52 @@ void meInGameFocusObject::SimulationStep(float timeStep)
 
 // ---- The frame ----
 
+namespace
+{
+// "tracePasses <n>": the n-th update logs its world step and render passes in the order they ran.
+class PassTrace
+{
+public:
+    explicit PassTrace(uint32_t update)
+    {
+        static const int32_t traced = int32_t(OptionValue("tracePasses", 0.0f));
+        if (traced <= 0 || update != uint32_t(traced))
+            return;
+        m_update = update;
+        meInGameCommon::SetStepRecorder(&m_passes);
+    }
+    ~PassTrace()
+    {
+        if (m_update == 0)
+            return;
+        meInGameCommon::SetStepRecorder(nullptr);
+        // Lines the log takes whole; a reader joins the lines of the update.
+        std::string line;
+        for (const std::string& pass : m_passes)
+        {
+            if (!line.empty() && line.size() + pass.size() > 600)
+            {
+                crLog_Info("Frame passes %u: %s\n", m_update, line.c_str());
+                line.clear();
+            }
+            line += (line.empty() ? "" : " | ") + pass;
+        }
+        crLog_Info("Frame passes %u: %s\n", m_update, line.c_str());
+    }
+    PassTrace(const PassTrace&) = delete;
+    PassTrace& operator=(const PassTrace&) = delete;
+
+private:
+    uint32_t m_update = 0;
+    std::vector<std::string> m_passes;
+};
+} // namespace
+
 void meInGameFocusObject::Update()
 {
     if (QuitFlag())
         return;
+    const PassTrace trace(++m_updateCount);
     if (m_firstUpdate)
     {
         m_firstUpdate = false;
@@ -724,6 +769,10 @@ void meInGameFocusObject::Update()
     m_previousElapsed = elapsed;
     if (allFrames)
         diff = step;
+    // The frame's timing point (the swap waits for no vertical sync).
+    Step("main_no_vsync");
+    crExecutionProfiling_Begin("main_no_vsync");
+    crExecutionProfiling_End();
 
     bool draw = UpdateInput();
     const float rate = OptionValue("reduce_frame_rate", 1.0f);

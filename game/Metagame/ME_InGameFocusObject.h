@@ -228,6 +228,8 @@ private:
     float m_stepOverride = 0.0f;
     bool m_finalised = false;
     uint32_t m_kickCount = 0;
+    // Updates since the object was made (the pass trace counts them).
+    uint32_t m_updateCount = 0;
     uint32_t m_catchUpFrames = 0;
 };
 
