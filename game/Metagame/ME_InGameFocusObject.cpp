@@ -1220,6 +1220,14 @@ void meInGameFocusObject::UpdateScreens()
         m_failureQuitTaken = true;
         mePauseScreen_QuitFailedMission();
     }
+    if (m_state == InGameFocusObjectState_PlaneSelect)
+    {
+        // No plane select to choose from (its movie did not stream, or none is made): the player
+        // goes on with the current plane rather than waiting on a screen that is not there.
+        crLog_Info("No plane select: the player respawns with the current plane\n");
+        OnReceiveSignal("onrespawn", "");
+        return;
+    }
     if (m_state != InGameFocusObjectState_Results)
         return;
     if (m_resultsScreen != nullptr)

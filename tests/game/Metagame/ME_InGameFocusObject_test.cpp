@@ -1066,3 +1066,38 @@ TEST_F(InGameFocusObjectTest, AParticleOverflowIsShownAndClearedByTheNextWorldSt
     slParticleModuleJobController::Shutdown();
     dsDebugMessage::DestroyInstance();
 }
+
+// Without a plane select (its movie did not stream; none is made yet) a network game's way to the
+// plane select ends at once: the next update respawns the player with the current plane and plays
+// on, whichever way the plane select was reached.
+TEST_F(InGameFocusObjectTest, WithoutAPlaneSelectThePlayerRespawnsWithTheCurrentPlane)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> signals;
+    };
+    const Case cases[] = {
+        {"network start", {"networkstart"}},
+        {"death", {"death"}},
+        {"network start in the pause screen", {"pause", "networkstart", "continue"}},
+        {"death in the pause screen", {"pause", "death", "continue"}},
+    };
+    meGameState::GetInstance()->SetNetworkGame(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        delete m_game;
+        m_game = new meInGameFocusObject(m_owner, "InGame");
+        EXPECT_EQ(UpdateAfter(0.0), 1u);
+        for (const char* signal : c.signals)
+            m_game->OnReceiveSignal(signal, "");
+        EXPECT_EQ(m_game->GetState(), InGameFocusObjectState_PlaneSelect);
+        twLogCapture log;
+        UpdateAfter(1.0);
+        EXPECT_EQ(m_game->GetState(), InGameFocusObjectState_Playing);
+        EXPECT_NE(log.Text().find("No plane select: the player respawns with the current plane"), std::string::npos);
+        EXPECT_EQ(UpdateAfter(1.0), 1u);
+    }
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
