@@ -35,6 +35,9 @@
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Network/NG_ErrorManager.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_System.h"
+#include "Network/NG_TrafficStatistics.h"
 #include "Network/NG_TimeManager.h"
 #include "Network/NG_Trace.h"
 #include "TW_TestSupport.h"
@@ -1100,4 +1103,39 @@ TEST_F(InGameFocusObjectTest, WithoutAPlaneSelectThePlayerRespawnsWithTheCurrent
         EXPECT_EQ(UpdateAfter(1.0), 1u);
     }
     meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+// The world step updates the network system once a simulated frame (its lobby, transport and
+// time sync); a standing frame leaves it.
+TEST_F(InGameFocusObjectTest, TheWorldStepUpdatesTheNetworkSystemInSimulatedFrames)
+{
+    static float s_networkNow = 10.0f;
+    ngMarshallingRegistrar::Initialise();
+    ngTrafficStatistics::SetClock([] { return s_networkNow; });
+    ngSystem::SetConnectivityHook([] { return true; });
+    {
+        ngSystem system;
+        system.Start(16, 15);
+        system.PollStartup();
+        ASSERT_EQ(ngSystem::GetInstance(), &system);
+        struct Case
+        {
+            const char* signal; // before the frame; empty: none
+            int32_t updates;    // the system's updates done after it
+        };
+        const Case frames[] = {{"", 1}, {"", 2}, {"pause", 2}, {"", 2}, {"continue", 3}, {"", 4}};
+        for (const Case& c : frames)
+        {
+            SCOPED_TRACE(std::string(c.signal) + " " + std::to_string(c.updates));
+            if (c.signal[0] != '\0')
+                m_game->OnReceiveSignal(c.signal, "");
+            s_networkNow += 0.05f;
+            UpdateAfter(1.0);
+            EXPECT_EQ(system.GetUpdatesDone(), c.updates);
+        }
+        system.Shutdown();
+    }
+    ngSystem::SetConnectivityHook(nullptr);
+    ngTrafficStatistics::SetClock(nullptr);
+    ngMarshallingRegistrar::Shutdown();
 }
