@@ -169,6 +169,9 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
             else if (w.size() == 6 && w[1] == "disc")
                 ok = TxNumber(w[2], &d.cell) && d.cell > 0 && TxFloat(w[3], &d.softness) && d.softness > 0.0f &&
                      TxColour(w[4], &d.colours[0]) && TxColour(w[5], &d.colours[1]);
+            else if (w.size() == 6 && w[1] == "rings")
+                ok = TxNumber(w[2], &d.cell) && d.cell >= 4 && TxFloat(w[3], &d.softness) && d.softness > 0.0f &&
+                     d.softness < 1.0f && TxColour(w[4], &d.colours[0]) && TxColour(w[5], &d.colours[1]);
             else if (w.size() == 5 && w[1] == "arrow" &&
                      (w[2] == "left" || w[2] == "right" || w[2] == "up" || w[2] == "down"))
             {
@@ -181,7 +184,9 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
                                          "\"noise SEED CELL A B\", \"tilenoise COARSE FINE A B\", \"stops vertical|horizontal AT C AT C ...\" "
                                          "(two stops or more, rising in 0..1), \"blobs CELLS SEED SOFTNESS EDGE "
                                          "CENTRE\", \"glow SOFTNESS EDGE CENTRE\", \"arrow left|right|up|down BACKGROUND "
-                                         "ARROW\" or \"disc BLADES SOFTNESS EDGE BLADE\" with colours 0xRRGGBBAA");
+                                         "ARROW\", \"disc BLADES SOFTNESS EDGE BLADE\" or \"rings CELL WIDTH BACKGROUND RING\" (cells of 4 "
+                                         "pixels or more, the width a fraction of the radius below 1) with colours "
+                                         "0xRRGGBBAA");
             d.pattern = w[1];
         }
         else
@@ -194,6 +199,8 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
     if (d.pattern == "blobs" && (d.width % d.cell != 0 || d.height % d.cell != 0 || d.width / d.cell < 4 ||
                                  d.height / d.cell < 4))
         return TxFail(error, "blobs need a size that splits into cells of at least 4 x 4 pixels");
+    if (d.pattern == "rings" && (d.width % d.cell != 0 || d.height % d.cell != 0))
+        return TxFail(error, "rings need a size that splits into whole cells");
     if ((d.depth > 1) != (d.pattern == "tilenoise"))
         return TxFail(error, "tiling noise fills a volume and a volume takes tiling noise");
     if (d.depth > 1 && (d.cube || d.levels != 1 || pmDds_IsCompressed(d.format)))
@@ -300,6 +307,18 @@ float TxDisc(const txDescription& d, uint32_t x, uint32_t y)
     return blur * (0.35f + 0.65f * r);
 }
 
+// A ring in every cell: its outer edge on the cell's inscribed circle, softness the band's width
+// as a fraction of the radius; a pixel's coverage is the band's overlap with its width (anti-aliased).
+float TxRing(const txDescription& d, uint32_t x, uint32_t y)
+{
+    const float half = float(d.cell) * 0.5f;
+    const float u = float(x % d.cell) + 0.5f - half, v = float(y % d.cell) + 0.5f - half;
+    const float r = std::sqrt(u * u + v * v);
+    const float outer = half - 0.5f, inner = outer - d.softness * half;
+    const float in = std::clamp(r - inner + 0.5f, 0.0f, 1.0f), out = std::clamp(outer - r + 0.5f, 0.0f, 1.0f);
+    return std::min(in, out);
+}
+
 // 1 inside the arrow's triangle, else 0 (pixel centres).
 float TxArrow(const txDescription& d, uint32_t x, uint32_t y)
 {
@@ -344,6 +363,8 @@ std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
                 t = TxArrow(d, x, y);
             else if (d.pattern == "disc")
                 t = TxDisc(d, x, y);
+            else if (d.pattern == "rings")
+                t = TxRing(d, x, y);
             uint8_t* p = &rgba[(size_t(y) * d.width + x) * 4];
             if (d.pattern == "stops")
             {

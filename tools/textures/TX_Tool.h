@@ -41,16 +41,16 @@ struct txDescription
     uint32_t format = 0;  // pmD3DFormat_*
     uint32_t levels = 1;  // 0 = full chain
     bool cube = false;
-    std::string pattern;  // gradient, checker, noise, stops, blobs, glow, arrow, disc
+    std::string pattern;  // gradient, checker, noise, stops, blobs, glow, arrow, disc, rings
     std::string direction;  // arrow: left, right, up or down
     bool vertical = true;
-    uint32_t cell = 8;  // disc: the blade count; tilenoise: the coarse lattice
+    uint32_t cell = 8;  // disc: the blade count; tilenoise: the coarse lattice; rings: the cell size
     uint32_t fineCell = 16;  // tilenoise: the fine lattice
     uint32_t seed = 0;
     uint32_t colours[2] = {0xFFFFFFFFu, 0x000000FFu};  // RGBA, red in the top byte
     std::vector<float> stopPositions;                   // stops: rising positions in 0..1
     std::vector<uint32_t> stopColours;                  // stops: one colour each
-    float softness = 1.0f;                              // blobs, glow, disc: the fall-off exponent
+    float softness = 1.0f;                              // blobs, glow, disc: the fall-off exponent; rings: the band's width
 };
 
 // Reads a description; false with a message naming the line.

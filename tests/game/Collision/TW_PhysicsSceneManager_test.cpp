@@ -293,7 +293,7 @@ TEST_F(SceneManagerTest, LoadsTheDemoLevelsTerrainByName)
     // The terrain files the data build made from the level's height grid.
     slTerrainCollisionLoader_SetDataFolder((twBinaryDir() + "/data/levels").c_str());
     twPhysicsSceneManager* manager = twPhysicsSceneManager::CreateInstance();
-    const twTerrainDescription demo{16, 16, 200.0f};
+    const twTerrainDescription demo{16, 64, 500.0f};
     manager->LoadTerrain(&demo, "demo");
     ASSERT_NE(manager->GetTerrainCollision(), nullptr);
     EXPECT_TRUE(manager->IsTerrainLoadedFromFile());
@@ -322,10 +322,10 @@ TEST_F(SceneManagerTest, LoadsTheDemoLevelsTerrainByName)
         const char* level;
     };
     const Bad bad[] = {
-        {{16, 16, 100.0f}, "demo"},    // cell size differs
-        {{8, 16, 200.0f}, "demo"},     // counts differ
-        {{16, 16, 200.0f}, "../demo"}, // not a level name
-        {{16, 16, 200.0f}, "missing"},
+        {{16, 64, 100.0f}, "demo"},    // cell size differs
+        {{16, 16, 500.0f}, "demo"},    // counts differ
+        {{16, 64, 500.0f}, "../demo"}, // not a level name
+        {{16, 64, 500.0f}, "missing"},
     };
     for (const Bad& b : bad)
     {
@@ -345,7 +345,7 @@ TEST_F(SceneManagerTest, TheDemoGroundIsTheHiResGroundAroundTheStreamedPoints)
 {
     slTerrainCollisionLoader_SetDataFolder((twBinaryDir() + "/data/levels").c_str());
     twPhysicsSceneManager* manager = twPhysicsSceneManager::CreateInstance();
-    const twTerrainDescription demo{16, 16, 200.0f};
+    const twTerrainDescription demo{16, 64, 500.0f};
     manager->LoadTerrain(&demo, "demo");
     ASSERT_NE(manager->GetTerrainCollision(), nullptr);
     ASSERT_NE(manager->GetTerrainCollision()->GetHiResLoader(), nullptr);

@@ -31,8 +31,8 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         twLogCapture log;
         ASSERT_TRUE(coFileSystem_Startup()) << log.Text();
         // With the streamed demo and crew models, the city's two model chunks and its WAD, and
-        // the cloud gradient and splat page packs, the demo terrain's 16 tile texture pages, their base
-        // pack, the 2 x 16 splat arrays and the 3 x 16 streamed geometry arrays, the demo terrain's
+        // the cloud gradient and splat page packs, the demo terrain's 64 tile texture pages, their base
+        // pack, the 2 x 64 splat arrays and the 3 x 64 streamed geometry arrays, the demo terrain's
         // chunk, the demo sky's density map and cloud population, the four loading screens' WADs,
         // the common mission data's and the green screen's texture packs, the three demo planes' low
         // and high chunks and base skin packs (low and high resolution), the three level
@@ -47,7 +47,7 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // global WAD and its six movies (the autosave and loading animations, the two shared
         // libraries, the two test screens); the three plane decal packs, the crew member's model
         // chunk and the landmarks' damage and Amiens packs.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 236u);
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 524u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);
@@ -69,9 +69,9 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         EXPECT_NE(fiAsync_GetChunkSize("levels/demo/TSG_0003_0003_N.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("levels/demo/TGG_02_0003_0003.w32.chunk"), 0u);
         EXPECT_EQ(fiAsync_GetChunkSize("levels/demo/TGG_03_0000_0000.w32.chunk"), 0u) << "the coarsest level is whole";
-        EXPECT_NE(fiAsync_GetChunkSize("levels/demo/d_0_0015.texpack.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("levels/demo/d_0_0063.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("levels/demo/D_1.texpack.w32.chunk"), 0u) << "names ignore letter case";
-        EXPECT_EQ(fiAsync_GetChunkSize("levels/demo/d_0_0016.texpack.w32.chunk"), 0u);
+        EXPECT_EQ(fiAsync_GetChunkSize("levels/demo/d_0_0064.texpack.w32.chunk"), 0u);
         EXPECT_GE(fiAsync_GetBigFileSlot(0)->m_continuations, 1);
         EXPECT_EQ(fiAsync_GetBigFileSlot(1)->m_continuations, -1);
         // The start-up WAD is also a chunk of the table, byte for byte.

@@ -68,6 +68,11 @@ TEST(TxTool, DescriptionsAndTheirErrors)
         {"size 16 16\npattern disc 0 2 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
         {"size 16 16\npattern disc 3 0 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
         {"size 16 16\npattern disc 3 2 0x00000000\n", "line 2: pattern"},
+        // Rings: cells of 4 pixels or more that split the size, a band narrower than the radius.
+        {"size 16 16\npattern rings 2 0.2 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern rings 8 1 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern rings 8 0 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern rings 6 0.2 0x00000000 0xFFFFFFFF\n", "whole cells"},
         // Arrows: one of four directions and two colours.
         {"size 16 16\npattern arrow diagonal 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
         {"size 16 16\npattern arrow left 0x00000000\n", "line 2: pattern"},
@@ -254,6 +259,28 @@ TEST(TxTool, APropellerDiscBlursAlongItsBladesAndIsClearOutsideAndAtTheHub)
     // Four blades blur where three leave a gap.
     EXPECT_GT(alphaOf(four, 0.7f * std::cos(1.0472f), 0.7f * std::sin(1.0472f)),
               alpha(0.7f * std::cos(1.0472f), 0.7f * std::sin(1.0472f)));
+}
+
+TEST(TxTool, RingsFillTheirBandInEveryCellAndLeaveTheCentreAndCornersClear)
+{
+    const std::vector<uint8_t> p =
+        txTool_Render(Parse("size 128 64\nformat argb\npattern rings 64 0.25 0x00000000 0xFFFFFFFF\n"), 0);
+    auto alpha = [&](uint32_t x, uint32_t y) { return int(p[(size_t(y) * 128 + x) * 4 + 3]); };
+    for (uint32_t cell : {0u, 64u})
+    {
+        // The band lies between 24 and 32 pixels from the cell's centre (32, 32).
+        EXPECT_EQ(alpha(cell + 32, 32), 0) << cell;
+        EXPECT_EQ(alpha(cell + 32 + 28, 32), 255) << cell;
+        EXPECT_EQ(alpha(cell + 32, 32 - 28), 255) << cell;
+        EXPECT_EQ(alpha(cell + 32 + 12, 32), 0) << cell;
+        EXPECT_EQ(alpha(cell + 1, 1), 0) << cell;
+    }
+    // Both cells alike.
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            ASSERT_EQ(alpha(x, y), alpha(x + 64, y)) << x << "," << y;
+    // The edge is anti-aliased: some pixels lie between clear and full.
+    EXPECT_TRUE(std::any_of(p.begin(), p.end(), [](uint8_t b) { return b > 0 && b < 255; }));
 }
 
 // Tiling noise fills a volume: the same bytes every run, not flat, its slices wrapping smoothly

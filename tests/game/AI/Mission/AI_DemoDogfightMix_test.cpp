@@ -84,7 +84,7 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
                                        "mix.txt");
     ASSERT_EQ(run.status, 0) << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
     EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
-    EXPECT_EQ(twStateHash(run.log), "4f19a395d8178116");
+    EXPECT_EQ(twStateHash(run.log), "c538f4fe75f1e416");
 
     // The header: PCM, stereo, 48 kHz, 16 bits, and the data that follows it.
     const std::string bytes = twReadFile(wav);

@@ -137,7 +137,7 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     EXPECT_EQ(log.find("Mission Status - Mission Failed"), std::string::npos);
     // The wingman brought the three down: its kills and points (kill values 25 each and the
     // damage points of the demo's statistics set), one death for each bandit.
-    EXPECT_EQ(StatisticsLines(log), "Statistics - entity 1: kills 3, deaths 0, points 220.454\n"
+    EXPECT_EQ(StatisticsLines(log), "Statistics - entity 1: kills 3, deaths 0, points 217.964\n"
                                     "Statistics - entity 2: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 3: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 4: kills 0, deaths 1, points 0\n");
@@ -164,7 +164,8 @@ TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
         int entity;
         std::vector<std::string> effects;
     } kills[] = {
-        {2, {"plane_death_heavy", "plane_debris_light"}},
+        // Entity 2 goes down in the first pass and strikes the western ridge: its crash explodes.
+        {2, {"plane_death_heavy", "plane_debris_light", "explosion_aircraft"}},
         {3, {"plane_debris_light"}},
         // Entity 4 dies far from the camera: at its plane's level of detail 3 or 4 no damage
         // smoke starts.
@@ -241,8 +242,9 @@ TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEnd
     EXPECT_EQ(channels, 3);
     // The frame passed the full-screen chain: the level's sky, hazy blue, drawn over the render
     // buffer's grey clear and composed into the back buffer, where the plain clear is black. Read
-    // at the left edge: the HUD's gun sight and captions sit at the centre.
-    const unsigned char* edge = pixels + (size_t(height / 2) * size_t(width) + 16u) * 3;
+    // at the left edge a quarter down, above the ridges: the HUD's gun sight and captions sit at
+    // the centre.
+    const unsigned char* edge = pixels + (size_t(height / 4) * size_t(width) + 16u) * 3;
     EXPECT_GT(int(edge[2]), int(edge[1]));
     EXPECT_GT(int(edge[1]), int(edge[0]));
     EXPECT_GT(int(edge[2]) - int(edge[0]), 20) << "not the grey clear";

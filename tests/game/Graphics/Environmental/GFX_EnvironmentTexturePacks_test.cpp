@@ -370,13 +370,13 @@ TEST_F(GfxEnvironmentPacks, TheWaterBodiesStartReadsTheLevelsWaterFile)
         bool started;
         const char* logged;
     } cases[] = {
-        {"demo", true, 1, 1, true, nullptr},
+        {"demo", true, 2, 1, true, nullptr},
         {"broken", false, 0, 0, false, "XML broken_exportedwaterbodies.xml failed to load!\n"},
         {"missing", true, 0, 0, true, "XML missing_exportedwaterbodies.xml failed to load!\n"},
         {"lakes", false, 0, 0, true, "XML not valid or not a water bodies xml\n"},
         {"", true, 0, 0, true, nullptr},
         {"", false, 0, 0, false, nullptr},
-        {"demo", false, 1, 1, true, nullptr}, // last: its shapes are in the manager at the deletion
+        {"demo", false, 2, 1, true, nullptr}, // last: its shapes are in the manager at the deletion
     };
     for (const auto& c : cases)
     {
@@ -411,10 +411,11 @@ TEST_F(GfxEnvironmentPacks, TheWaterBodiesStartReadsTheLevelsWaterFile)
         {
             EXPECT_EQ(height, c.lakes != 0 ? 35.0f : -3.0f);
         }
-        EXPECT_EQ(collision->GetWaterShapeCount(), c.lakes + 2 * c.rivers);
+        // A shape a lake, and one a river's segment (the demo's river has three).
+        EXPECT_EQ(collision->GetWaterShapeCount(), c.lakes + 3 * c.rivers);
     }
     // The environment's deletion takes its shapes out of the collision manager first.
-    ASSERT_EQ(collision->GetWaterShapeCount(), 3u);
+    ASSERT_EQ(collision->GetWaterShapeCount(), 5u);
     gfxPlanetEnvironment::DestroyInstance();
     EXPECT_EQ(collision->GetWaterShapeCount(), 0u);
     cnCollisionManager::DestroyInstance();

@@ -142,10 +142,10 @@ TEST_F(gfxLevelTerrainChunkTest, TheDemoChunksCollisionAnswersAsTheLevelFolderDo
     EXPECT_FALSE(terrain.Stream());
     EXPECT_FALSE(terrain.WasPrefilled()) << "no camera start: no prefill";
     ASSERT_NE(terrain.GetTerrain(), nullptr);
-    EXPECT_FLOAT_EQ(terrain.GetWidth(), 16 * 200.0f);
+    EXPECT_FLOAT_EQ(terrain.GetWidth(), 16 * 500.0f);
     const slTerrainCollision* fromChunk = twPhysicsSceneManager::GetInstance()->GetTerrainCollision();
     ASSERT_NE(fromChunk, nullptr);
-    std::unique_ptr<slTerrainCollision> fromFolder(slTerrainCollisionLoader_Load("md:demo", 16, 16, 200.0f));
+    std::unique_ptr<slTerrainCollision> fromFolder(slTerrainCollisionLoader_Load("md:demo", 16, 64, 500.0f));
     ASSERT_NE(fromFolder, nullptr);
     EXPECT_EQ(fromChunk->GetMaxHeight(), fromFolder->GetMaxHeight());
     for (float x = -1500.0f; x <= 1500.0f; x += 137.0f)

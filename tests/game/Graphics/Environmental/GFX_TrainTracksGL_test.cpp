@@ -62,7 +62,7 @@ protected:
         meGameState_GetLevelTransform() = maMatrix4x4_Identity;
         slTerrainCollisionLoader_SetDataFolder((twBinaryDir() + "/data/levels").c_str());
         twPhysicsSceneManager* scene = twPhysicsSceneManager::CreateInstance();
-        const twTerrainDescription demo{16, 16, 200.0f};
+        const twTerrainDescription demo{16, 64, 500.0f};
         scene->LoadTerrain(&demo, "demo");
         ASSERT_NE(scene->GetTerrainCollision(), nullptr);
         const float ground = scene->GetTerrainHeight(maVector3D(100, 0, 90), nullptr);

@@ -288,7 +288,7 @@ TEST(WaterFile, MalformedFilesKeepNothingButTheSea)
     }
 }
 
-TEST(WaterFile, TheDemoLevelHasTheBasinAndAStream)
+TEST(WaterFile, TheDemoLevelHasTwoLakesAndARiver)
 {
     const char* source = std::getenv("TW_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -297,12 +297,18 @@ TEST(WaterFile, TheDemoLevelHasTheBasinAndAStream)
     text << file.rdbuf();
     gfxLevelWater water;
     ASSERT_TRUE(Load(water, text.str()));
-    ASSERT_EQ(water.GetWaterBodies().size(), 1u);
+    ASSERT_EQ(water.GetWaterBodies().size(), 2u);
     const gfxWaterBody& basin = LakeAt(water, 0);
     EXPECT_EQ(basin.height, 35.0f);
     ASSERT_EQ(basin.shapes.size(), 1u);
     EXPECT_TRUE(basin.shapes[0]->ContainsPoint(600, 600));
+    // The long lake on the flight path north.
+    const gfxWaterBody& lake = LakeAt(water, 1);
+    EXPECT_EQ(lake.height, 30.0f);
+    ASSERT_EQ(lake.shapes.size(), 1u);
+    EXPECT_TRUE(lake.shapes[0]->ContainsPoint(0, 9500));
+    EXPECT_FALSE(lake.shapes[0]->ContainsPoint(0, 12000));
     ASSERT_EQ(water.GetRivers().size(), 1u);
-    EXPECT_EQ(RiverAt(water, 0).shapes.size(), 2u);
-    EXPECT_TRUE(RiverAt(water, 0).shapes[0]->ContainsPoint(-1395, -1200));
+    EXPECT_EQ(RiverAt(water, 0).shapes.size(), 3u);
+    EXPECT_TRUE(RiverAt(water, 0).shapes[0]->ContainsPoint(0, 11500));
 }

@@ -404,8 +404,8 @@ TEST(TerrainCollisionDemo, BuiltFilesMatchTheHeightGrid)
     const std::string folder = twBinaryDir() + "/data/levels/demo/";
     std::unique_ptr<slTerrainCollision> built(slTerrainCollision::Load(folder.c_str(), 0, 0, 1.0f, false));
     ASSERT_NE(built, nullptr);
-    EXPECT_EQ(built->GetOriginX(), -1600.0f);
-    EXPECT_EQ(built->GetTileSize(), 200.0f);
+    EXPECT_EQ(built->GetOriginX(), -4000.0f);
+    EXPECT_EQ(built->GetTileSize(), 500.0f);
     ExpectSameSurface(*text, *built, 5);
 }
 

@@ -3,6 +3,8 @@
 // else.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_Texture.h"
@@ -152,9 +154,11 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
     ASSERT_NE(renderer->GetResources()->GetDepthShader(), nullptr) << scope.LogText();
     ASSERT_NE(renderer->GetBoundingHierarchy(), nullptr);
 
-    // 2000 above the centre, looking straight down, 90 degrees.
-    const float centreX = grid.originX + grid.cellSize * float(grid.cellsX) * 0.5f;
-    const float centreZ = grid.originZ + grid.cellSize * float(grid.cellsZ) * 0.5f;
+    // 2000 above the corner of four tiles near the start, looking straight down, 90 degrees: the
+    // view spans 4000 x 4000, eight tiles a side.
+    const int32_t cornerColumn = grid.cellsX / 2, cornerRow = 6;
+    const float centreX = grid.originX + grid.cellSize * float(cornerColumn);
+    const float centreZ = grid.originZ + grid.cellSize * float(cornerRow);
     pmViewport* viewport = TerrainViewport(float(M_PI) * 0.5f, 10.0f, 10000.0f, maVector3D(centreX, 2000.0f, centreZ),
                                            maVector3D(0.0f, -1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
     pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
@@ -186,19 +190,27 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
         differing += rgba[i] != first[i] ? 1u : 0u;
     EXPECT_EQ(differing, 0u);
 
-    // Every tile is seen and drawn; the four under the camera at level 0, the corners coarser.
-    const uint32_t tiles = uint32_t(grid.cellsX * grid.cellsZ);
-    ASSERT_EQ(renderer->GetLastDraws().size(), tiles);
+    // Every tile in view is drawn, none more than a tile outside it; the four under the camera at
+    // level 0, the corners coarser.
+    const int32_t reach = int32_t(2000.0f / grid.cellSize);
+    std::set<std::pair<int32_t, int32_t>> drawn;
     uint32_t coarser = 0;
     for (const slTerrainTileDraw& draw : renderer->GetLastDraws())
     {
-        const uint32_t x = draw.key / 256u, y = draw.key % 256u;
-        if ((x == 7 || x == 8) && (y == 7 || y == 8))
+        const int32_t x = int32_t(draw.key / 256u), y = int32_t(draw.key % 256u);
+        drawn.insert({x, y});
+        EXPECT_TRUE(x >= cornerColumn - reach - 1 && x < cornerColumn + reach + 1 && y >= cornerRow - reach - 1 &&
+                    y < cornerRow + reach + 1)
+            << x << ", " << y << " is out of view";
+        if ((x == cornerColumn - 1 || x == cornerColumn) && (y == cornerRow - 1 || y == cornerRow))
         {
             EXPECT_EQ(draw.level, 0u) << x << ", " << y;
         }
         coarser += draw.level > 0 ? 1u : 0u;
     }
+    for (int32_t x = cornerColumn - reach; x < cornerColumn + reach; ++x)
+        for (int32_t y = cornerRow - reach; y < cornerRow + reach; ++y)
+            EXPECT_EQ(drawn.count({x, y}), 1u) << x << ", " << y << " is in view";
     EXPECT_GT(coarser, 0u) << "the far tiles use coarser levels";
 
     // The outline: the grid's border vertices (tile edges are straight between them at every level).
@@ -238,7 +250,7 @@ TEST(SlTerrainGL, TheDemoTerrainFromAboveCoversItsProjectedOutlineWithLevelZeroU
         }
     EXPECT_EQ(groundMissing, 0u);
     EXPECT_EQ(groundOutside, 0u);
-    EXPECT_GT(ground, 100000u) << "the terrain spans about 410 x 410 pixels";
+    EXPECT_GT(ground, 100000u) << "the terrain fills the view";
 
     // Streamed: the same view with asynchronous loading, reads finishing between frames. Once the
     // arrays around the camera are in, the frame equals the resident one within 2/255.

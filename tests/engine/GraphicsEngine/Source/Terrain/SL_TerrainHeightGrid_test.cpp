@@ -87,7 +87,8 @@ TEST(TerrainHeightGrid, TheDemoLevelLoadsAndAMissingFileIsAnError)
     slTerrainHeightGrid grid;
     ASSERT_TRUE(grid.LoadFile((std::string(source) + "/data/levels/demo/terrain.txt").c_str()));
     EXPECT_EQ(grid.cellsX, 16);
-    EXPECT_EQ(grid.heights.size(), 17u * 17u);
+    EXPECT_EQ(grid.cellsZ, 64);
+    EXPECT_EQ(grid.heights.size(), 17u * 65u);
     twLogCapture log;
     EXPECT_FALSE(grid.LoadFile("/nonexistent/terrain.txt"));
     EXPECT_NE(log.Text().find("cannot read"), std::string::npos);

@@ -195,8 +195,8 @@ TEST(TerrainHiResCollision, TheDemoLevelsChunksFitTheirBlocksAndAnswerForTheFine
     std::unique_ptr<slTerrainCollision> fine(slTerrainCollision_CreateFromGrid(grid.Refined(8), 8));
     ASSERT_NE(fine, nullptr);
     slTerrainCollisionLoader_SetDataFolder(levels.c_str());
-    std::unique_ptr<slTerrainCollision> demo(slTerrainCollisionLoader_Load("md:demo", 16, 16, 200.0f, block, 6));
-    std::unique_ptr<slTerrainCollision> plain(slTerrainCollisionLoader_Load("md:demo", 16, 16, 200.0f));
+    std::unique_ptr<slTerrainCollision> demo(slTerrainCollisionLoader_Load("md:demo", 16, 64, 500.0f, block, 6));
+    std::unique_ptr<slTerrainCollision> plain(slTerrainCollisionLoader_Load("md:demo", 16, 64, 500.0f));
     slTerrainCollisionLoader_SetDataFolder("data/levels");
     ASSERT_NE(demo, nullptr);
     ASSERT_NE(plain, nullptr);

@@ -389,8 +389,8 @@ TEST_F(SplatlasTest, TheDemoSplatlasesHoldEveryGroundInItsBox)
     const slTerrainTexturePacking* packing = slTerrainTexturePacking_Resolve(image, packingFile.size());
     ASSERT_NE(packing, nullptr);
     EXPECT_EQ(packing->mapWidth, 16);
-    EXPECT_EQ(packing->pageCount, 16u);
-    for (int32_t y = 0; y < 16; ++y)
+    EXPECT_EQ(packing->pageCount, 64u);
+    for (int32_t y = 0; y < 64; ++y)
         for (int32_t x = 0; x < 16; ++x)
         {
             const slTerrainTexturePage& page = packing->pages[packing->pageOfTile[x + y * 16]];

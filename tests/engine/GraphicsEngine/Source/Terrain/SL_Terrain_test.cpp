@@ -182,10 +182,10 @@ TEST(TerrainRecord, DemoRecordFromTheDataBuild)
     ASSERT_NE(terrain, nullptr);
     const slTerrainFileRecord& record = terrain->GetRecord();
     EXPECT_EQ(record.tilesX, 16);
-    EXPECT_EQ(record.tilesY, 16);
+    EXPECT_EQ(record.tilesY, 64);
     EXPECT_EQ(record.originX, 8);
-    EXPECT_EQ(record.originY, 8);
-    EXPECT_EQ(record.tileSize, 200.0f);
+    EXPECT_EQ(record.originY, 6);
+    EXPECT_EQ(record.tileSize, 500.0f);
     EXPECT_EQ(record.lodCount, 4u);
     terrain->Release();
 }
