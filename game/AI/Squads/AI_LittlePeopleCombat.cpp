@@ -21,10 +21,6 @@ namespace C = aiLittlePeopleCombat;
 
 namespace
 {
-// Where the rifle's muzzle sits in the soldier's frame while aiming (the render type has no
-// muzzle node of its own yet).
-const maVector3D k_muzzleOffset(0.15f, 1.3f, 0.7f);
-
 aiSoundEffectHandler s_muzzleHandler;
 
 maVector3D PositionOf(const aiLittlePerson& person)
@@ -49,11 +45,13 @@ const std::vector<uint32_t>& AbleSoldiers(const aiLittlePerson* people, uint32_t
 }
 void FlashMuzzle(aiLittlePeopleGroupEntity& group, uint32_t index)
 {
-    const aiLittlePerson* people = group.GetPeople();
-    if (people == nullptr || index >= group.PersonCount || group.GetPersonInstance(index) == nullptr)
+    const gfxSwarmInfantryInstance* instance =
+        group.GetPeople() != nullptr && index < group.PersonCount ? group.GetPersonInstance(index) : nullptr;
+    if (instance == nullptr)
         return; // a soldier that is not drawn shows no flash
-    maVector3D muzzle;
-    maMatrix4x4_TransformPoint(&muzzle, people[index].m_worldMatrix, k_muzzleOffset);
+    // The rifle's muzzle: the soldier's weapon point in its current pose.
+    maMatrix4x4 muzzle;
+    instance->GetWeaponPointTransform(&muzzle);
     slEffectInstance*& flash = group.m_muzzleFlash;
     if (flash != nullptr)
         flash->Restart();
@@ -64,7 +62,7 @@ void FlashMuzzle(aiLittlePeopleGroupEntity& group, uint32_t index)
             ++flash->useCount;
     }
     if (flash != nullptr)
-        flash->SetPosition(muzzle.x, muzzle.y, muzzle.z);
+        flash->SetTransform(muzzle);
 }
 
 void KillPerson(aiLittlePeopleGroupEntity& group, uint32_t index, int32_t animation)
