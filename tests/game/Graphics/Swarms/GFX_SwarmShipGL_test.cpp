@@ -38,6 +38,8 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
+#include "PM_TexturePackChunk.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Maths/MA_Projection.h"
@@ -773,6 +775,50 @@ TEST_F(GfxSwarmWeaponGL, TheCommonPackFillsTheDamageTextureAndTheDestroyerDrawsW
     EXPECT_GT(ShipLit(sinking), ShipLit(whole) / 2) << "the damage texture is filled";
     gfxSwarmManager_ReleaseCommonShipTextures();
     EXPECT_TRUE(gfxSwarmManager_AreCommonShipTexturesDone());
+}
+
+// The swarm texture packs, as the level load reads them ahead of the actors: the soldier's
+// uniform variants come from the little people's pack; the crews' pack arrives empty; the
+// teardown lets both go.
+TEST_F(GfxSwarmWeaponGL, TheSwarmPacksGiveTheSoldiersTheirVariantTextures)
+{
+    EXPECT_STREQ(gfxSwarmTexturePack_GetChunkName(gfxSwarmTexturePack_LittlePeople), "images/littlepeople.texpack.w32.chunk");
+    EXPECT_STREQ(gfxSwarmTexturePack_GetChunkName(gfxSwarmTexturePack_Crew), "images/crew_common.texpack.w32.chunk");
+    EXPECT_FALSE(gfxSwarmManager_AreSwarmTexturePacksLoading()) << "nothing read yet";
+    // A second start reads the packs again in place of the first ones.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        gfxSwarmManager_LoadSwarmTexturePacks();
+        for (int32_t pack = 0; pack < gfxSwarmTexturePack_Count; ++pack)
+            ASSERT_NE(gfxSwarmManager_GetSwarmTexturePack(pack).pack, nullptr) << gfxSwarmTexturePack_GetChunkName(pack);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
+    while (gfxSwarmManager_AreSwarmTexturePacksLoading())
+    {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the packs never arrived";
+        syThread_Sleep(1);
+    }
+    const pmTexturePackChunk& people = gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_LittlePeople);
+    const pmTexturePackChunk& crew = gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew);
+    ASSERT_TRUE(people.IsLoaded());
+    ASSERT_TRUE(crew.IsLoaded());
+    EXPECT_EQ(pmTexturePack_GetTextureCount(people.pack), 2);
+    EXPECT_EQ(pmTexturePack_GetTextureCount(crew.pack), 0);
+    for (const char* name : {"soldier_grey_D", "soldier_olive_D"})
+    {
+        pmTexture* texture = pmTexture_Load(name);
+        ASSERT_NE(texture, nullptr) << name;
+        EXPECT_TRUE(pmTexture_IsGood(texture)) << name << " from the little people's pack";
+        pmTexture_Destroy(texture);
+    }
+    gfxSwarmManager_ReleaseSwarmTexturePacks();
+    EXPECT_FALSE(gfxSwarmManager_AreSwarmTexturePacksLoading());
+    for (int32_t pack = 0; pack < gfxSwarmTexturePack_Count; ++pack)
+    {
+        EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(pack).pack, nullptr);
+        EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(pack).header, nullptr);
+        EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(pack).data, nullptr);
+    }
 }
 
 // The vehicle pass on the same device: a tank with its turret turned, a lorry's wreck, a goods car
