@@ -45,13 +45,9 @@ const std::vector<uint32_t>& AbleSoldiers(const aiLittlePerson* people, uint32_t
 }
 void FlashMuzzle(aiLittlePeopleGroupEntity& group, uint32_t index)
 {
-    const gfxSwarmInfantryInstance* instance =
-        group.GetPeople() != nullptr && index < group.PersonCount ? group.GetPersonInstance(index) : nullptr;
-    if (instance == nullptr)
-        return; // a soldier that is not drawn shows no flash
-    // The rifle's muzzle: the soldier's weapon point in its current pose.
     maMatrix4x4 muzzle;
-    instance->GetWeaponPointTransform(&muzzle);
+    if (!aiLittlePeople_GetMuzzleTransform(group, index, &muzzle))
+        return; // a soldier that is not drawn shows no flash
     slEffectInstance*& flash = group.m_muzzleFlash;
     if (flash != nullptr)
         flash->Restart();
@@ -73,6 +69,17 @@ void KillPerson(aiLittlePeopleGroupEntity& group, uint32_t index, int32_t animat
 }
 
 } // namespace
+
+bool aiLittlePeople_GetMuzzleTransform(const aiLittlePeopleGroupEntity& group, uint32_t index, maMatrix4x4* out)
+{
+    const gfxSwarmInfantryInstance* instance =
+        group.GetPeople() != nullptr && index < group.PersonCount ? group.GetPersonInstance(index) : nullptr;
+    if (instance == nullptr)
+        return false;
+    // The rifle's muzzle: the soldier's weapon point in the pose of his phase.
+    instance->GetWeaponPointTransform(out);
+    return true;
+}
 
 bool aiLittlePerson_IsAble(const aiLittlePerson& person)
 {
