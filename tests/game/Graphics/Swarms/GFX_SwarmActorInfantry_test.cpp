@@ -331,6 +331,55 @@ node hand_R
     fiMemoryFile_Unregister("Bare.rgs.w32");
 }
 
+// Each LOD reads its own model's point; a soldier without a LOD (no thresholds: -1) reads LOD 0's.
+TEST_F(GfxSwarmActorInfantryTest, EachLodReadsItsOwnWeaponPointAndLodMinusOneReadsLodZeros)
+{
+    std::string skeleton = twReadFile(twBinaryDir() + "/data/stage/littlepeople/Soldier.rgs.w32");
+    ASSERT_FALSE(skeleton.empty());
+    fiMemoryFile_Register("Split.rgs.w32", skeleton.data(), uint32_t(skeleton.size()));
+    // The root joint's node carries the point, ahead by 1 at LOD 0 and by 2 at LOD 1.
+    std::vector<uint8_t> models[2];
+    for (int32_t lod = 0; lod < 2; ++lod)
+    {
+        swShip description;
+        std::string error;
+        const std::string text = "level 0\nmaterial cloth\n  shader RG_Skinned\nnode root\n  parent -\n  flags 1\n"
+                                 "  joints 0\n  bone 0\n  box -0.2 0 -0.1 0.2 1.4 0.1\n  mesh box\n  use cloth\n"
+                                 "  locator 300 0 1 " +
+                                 std::to_string(lod + 1) + "\n";
+        ASSERT_TRUE(swShip_Parse(text, &description, &error)) << error;
+        ASSERT_TRUE(swShip_BuildModel(description.levels[0], description.locators[0], &models[lod], &error)) << error;
+        const std::string name = "Split_" + std::to_string(lod) + ".msf.w32";
+        fiMemoryFile_Register(name.c_str(), models[lod].data(), uint32_t(models[lod].size()));
+    }
+    {
+        gfxSwarmActorLittlePersonProperties record;
+        record.NumLODs = 2;
+        gfxSwarmInfantryStore store("Split", 1);
+        gfxSwarmInfantryModels split("", "Split", &record, store);
+        gfxSwarmInfantryInstance& man = *store.GetInstance(store.Allocate());
+        man.Attach(store, 0, 0, -1);
+        man.SetBehaviourPhase(11, 0);
+        man.matrix.m[3][0] = 5.0f;
+        const struct
+        {
+            int32_t lod;
+            float ahead;
+        } cases[] = {{0, 1.0f}, {1, 2.0f}, {-1, 1.0f}};
+        for (const auto& c : cases)
+        {
+            man.lod = c.lod;
+            maMatrix4x4 point;
+            man.GetWeaponPointTransform(&point);
+            EXPECT_NEAR(point.m[3][0], 5.0f, 1e-5f) << c.lod;
+            EXPECT_NEAR(point.m[3][1], 1.0f, 1e-5f) << c.lod;
+            EXPECT_NEAR(point.m[3][2], c.ahead, 1e-5f) << c.lod;
+        }
+    }
+    for (const char* name : {"Split.rgs.w32", "Split_0.msf.w32", "Split_1.msf.w32"})
+        fiMemoryFile_Unregister(name);
+}
+
 TEST_F(GfxSwarmActorInfantryTest, PhasesPoseTheirAnimationAtTheirTimeAndFixedPosesAtOnce)
 {
     gfxSwarmActorLittlePersonProperties record;
