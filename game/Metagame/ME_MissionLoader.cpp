@@ -88,6 +88,7 @@
 #include "SL_Material.h"
 #include "SL_StreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleEffects.h"
 #include "PHY_JobCollisionModelManager.h"
 #include "Tracing/CR_Log.h"
@@ -977,6 +978,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         StepPool pool(coMemoryPoolType_Terrain);
         meMissionFile_Request(kLittlePeopleWad);
         meMissionFile_Request(kCrewWad);
+        gfxSwarmManager_LoadSwarmTexturePacks();
         break;
     }
     case 30:
@@ -990,8 +992,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     }
     case 32:
     {
+        // The soldiers' and crews' models find their textures in the swarm packs.
         const int32_t status = meMissionFile_GetStatus(kLittlePeopleWad);
-        if (status == 0)
+        if (status == 0 || gfxSwarmManager_AreSwarmTexturePacksLoading())
             return StepResult_Wait;
         meMissionFile_Release(kLittlePeopleWad);
         if (status < 0)
@@ -1426,6 +1429,8 @@ void meMissionLoader::UnloadLevel(int32_t reached)
         }
         meMissionSwarmActors_Destroy();
     }
+    // The swarm texture packs of a load that stopped before its actors.
+    gfxSwarmManager_ReleaseSwarmTexturePacks();
     // Destroyed after any load that made it, so that the next load can make it again.
     if (gfxSwarmPlaneShadowManager::GetInstance() != nullptr)
     {

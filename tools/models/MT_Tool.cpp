@@ -2,6 +2,7 @@
 
 #include "../common/TL_SourceLines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -436,6 +437,13 @@ bool mtTool_Parse(const std::string& text, mtDescription* out, std::string* erro
                 return MtFail(error, number, "triangles takes vertex indices, three a triangle");
             node->batches.push_back(batch);
         }
+        else if (key == "locator")
+        {
+            mtLocator locator;
+            if (!(in >> locator.type) || !MtFloats(in, locator.matrix + 12, 3))
+                return MtFail(error, number, "locator takes a type and a position");
+            node->locators.push_back(locator);
+        }
         else if (key == "use")
         {
             std::string name;
@@ -498,6 +506,28 @@ pmModel* mtTool_BuildModel(const mtDescription& d)
         uint32_t size = 0;
         uint8_t* payload = pmModelKeyedListStream_BuildPayload(entries.data(), uint32_t(entries.size()), &size);
         pmModel_AddStream(model, pmModelStream_Create(pmModelStreamType_KeyedLists, payload, size));
+        mem_Free(payload);
+    }
+    if (std::any_of(d.nodes.begin(), d.nodes.end(), [](const mtNode& n) { return !n.locators.empty(); }))
+    {
+        std::vector<std::vector<uint32_t>> types(count), ordinals(count);
+        std::vector<std::vector<float>> matrices(count);
+        std::vector<pmModelLocatorRow> rows(count);
+        std::vector<const pmModelLocatorRow*> rowPointers(count);
+        for (uint32_t n = 0; n < count; ++n)
+        {
+            for (const mtLocator& locator : d.nodes[n].locators)
+            {
+                types[n].push_back(locator.type);
+                ordinals[n].push_back(uint32_t(ordinals[n].size()));
+                matrices[n].insert(matrices[n].end(), locator.matrix, locator.matrix + 16);
+            }
+            rows[n] = {uint32_t(types[n].size()), types[n].data(), ordinals[n].data(), matrices[n].data()};
+            rowPointers[n] = &rows[n];
+        }
+        uint32_t size = 0;
+        uint8_t* payload = pmModelLocatorStream_BuildPayload(rowPointers.data(), count, &size);
+        pmModel_AddStream(model, pmModelStream_Create(pmModelStreamType_Locators, payload, size));
         mem_Free(payload);
     }
     // Same-type indices: one stream of each type.

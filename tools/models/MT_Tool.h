@@ -18,12 +18,14 @@
 //     use red                           # the node's materials, in batch order
 //     joints 5 9                        # skinned: the node's joints (a keyed list, up to 48)
 //     bone 1                            # the list position the node's next vertices follow
+//     locator 300 0 0 1.5               # a data item: its type and position in the node's frame
 //   bounds 0 0 0 1 1 2                  # the whole model's bounds record, minimum then maximum
 //
 // The model holds the streams: command, transforms, geometry (one float3 position
 // component), materials, node flags, hierarchy, boxes and names. A model with joint lists is
 // skinned: its vertices add a float blend index (the list position) and it holds the keyed
-// lists of its nodes' joints. A model with a "bounds" line also holds a bounds-record stream
+// lists of its nodes' joints. A model with locators holds the node-data stream (each node's
+// items in their order, ordinals 0, 1, ...). A model with a "bounds" line also holds a bounds-record stream
 // whose first record is those six values.
 
 #include <cstdint>
@@ -54,6 +56,12 @@ struct mtBatch
     uint32_t indexCount = 0;
 };
 
+struct mtLocator
+{
+    uint32_t type = 0;
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
 struct mtNode
 {
     std::string name;
@@ -68,6 +76,7 @@ struct mtNode
     std::vector<float> bones;      // one list position a vertex
     uint32_t bone = 0;
     std::vector<uint32_t> materials;  // indices into the materials
+    std::vector<mtLocator> locators;  // the node's data items, in order
 };
 
 struct mtDescription

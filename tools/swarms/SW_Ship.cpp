@@ -7,9 +7,6 @@
 
 #include "Character/RG_SkeletonPrototype.h"
 #include "Interpolation/RG_AnimationEdit.h"
-#include "Memory/MEM_PoolTable.h"
-#include "PM_Model.h"
-#include "PM_ModelNodeStreams.h"
 
 namespace
 {
@@ -61,44 +58,22 @@ std::vector<uint8_t> swShip_BuildChunk(const swShipParts& parts)
 bool swShip_BuildModel(const mtDescription& description, const std::vector<swShipLocator>& locators,
                        std::vector<uint8_t>* file, std::string* error)
 {
-    pmModel* model = mtTool_BuildModel(description);
-    if (!locators.empty())
-    {
-        const uint32_t count = uint32_t(description.nodes.size());
-        std::vector<std::vector<uint32_t>> types(count), ordinals(count);
-        std::vector<std::vector<float>> matrices(count);
-        for (const swShipLocator& locator : locators)
+    // The locators become the nodes' data items (the model tool writes their stream).
+    mtDescription placed = description;
+    for (const swShipLocator& locator : locators)
+        if (locator.node < placed.nodes.size())
         {
-            if (locator.node >= count)
-                continue;
-            types[locator.node].push_back(locator.type);
-            ordinals[locator.node].push_back(uint32_t(ordinals[locator.node].size()));
-            matrices[locator.node].insert(matrices[locator.node].end(), locator.matrix, locator.matrix + 16);
+            mtLocator item;
+            item.type = locator.type;
+            std::memcpy(item.matrix, locator.matrix, sizeof(item.matrix));
+            placed.nodes[locator.node].locators.push_back(item);
         }
-        std::vector<pmModelLocatorRow> rows(count);
-        std::vector<const pmModelLocatorRow*> rowPointers(count);
-        for (uint32_t n = 0; n < count; ++n)
-        {
-            rows[n] = {uint32_t(types[n].size()), types[n].data(), ordinals[n].data(), matrices[n].data()};
-            rowPointers[n] = &rows[n];
-        }
-        uint32_t size = 0;
-        uint8_t* payload = pmModelLocatorStream_BuildPayload(rowPointers.data(), count, &size);
-        pmModel_AddStream(model, pmModelStream_Create(pmModelStreamType_Locators, payload, size));
-        mem_Free(payload);
-    }
-    uint32_t size = 0;
-    uint8_t* bytes = pmModel_SaveToMemory(model, 1, &size);
-    mtTool_FreeModel(model);
-    if (bytes == nullptr)
-    {
-        if (error != nullptr)
-            *error = "the model could not be saved";
-        return false;
-    }
-    file->assign(bytes, bytes + size);
-    mem_Free(bytes);
-    return true;
+    std::string message;
+    if (mtTool_BuildFile(placed, file, &message))
+        return true;
+    if (error != nullptr)
+        *error = message;
+    return false;
 }
 
 bool swShip_Parse(const std::string& text, swShip* out, std::string* error)

@@ -21,10 +21,6 @@ namespace C = aiLittlePeopleCombat;
 
 namespace
 {
-// Where the rifle's muzzle sits in the soldier's frame while aiming (the render type has no
-// muzzle node of its own yet).
-const maVector3D k_muzzleOffset(0.15f, 1.3f, 0.7f);
-
 aiSoundEffectHandler s_muzzleHandler;
 
 maVector3D PositionOf(const aiLittlePerson& person)
@@ -49,11 +45,9 @@ const std::vector<uint32_t>& AbleSoldiers(const aiLittlePerson* people, uint32_t
 }
 void FlashMuzzle(aiLittlePeopleGroupEntity& group, uint32_t index)
 {
-    const aiLittlePerson* people = group.GetPeople();
-    if (people == nullptr || index >= group.PersonCount || group.GetPersonInstance(index) == nullptr)
+    maMatrix4x4 muzzle;
+    if (!aiLittlePeople_GetMuzzleTransform(group, index, &muzzle))
         return; // a soldier that is not drawn shows no flash
-    maVector3D muzzle;
-    maMatrix4x4_TransformPoint(&muzzle, people[index].m_worldMatrix, k_muzzleOffset);
     slEffectInstance*& flash = group.m_muzzleFlash;
     if (flash != nullptr)
         flash->Restart();
@@ -64,7 +58,7 @@ void FlashMuzzle(aiLittlePeopleGroupEntity& group, uint32_t index)
             ++flash->useCount;
     }
     if (flash != nullptr)
-        flash->SetPosition(muzzle.x, muzzle.y, muzzle.z);
+        flash->SetTransform(muzzle);
 }
 
 void KillPerson(aiLittlePeopleGroupEntity& group, uint32_t index, int32_t animation)
@@ -75,6 +69,17 @@ void KillPerson(aiLittlePeopleGroupEntity& group, uint32_t index, int32_t animat
 }
 
 } // namespace
+
+bool aiLittlePeople_GetMuzzleTransform(const aiLittlePeopleGroupEntity& group, uint32_t index, maMatrix4x4* out)
+{
+    const gfxSwarmInfantryInstance* instance =
+        group.GetPeople() != nullptr && index < group.PersonCount ? group.GetPersonInstance(index) : nullptr;
+    if (instance == nullptr)
+        return false;
+    // The rifle's muzzle: the soldier's weapon point in the pose of his phase.
+    instance->GetWeaponPointTransform(out);
+    return true;
+}
 
 bool aiLittlePerson_IsAble(const aiLittlePerson& person)
 {

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
 struct aiLittlePerson;
 struct aiLittlePeopleRay;
+class aiLittlePeopleGroupEntity;
 
 namespace aiLittlePeopleCombat
 {
@@ -28,6 +30,9 @@ constexpr float RimFraction = 0.8f;
 constexpr const char* MuzzleFlashEffect = "littleman_muzzleflash";
 } // namespace aiLittlePeopleCombat
 
+// Where a soldier's muzzle flash shows: his render instance's weapon point (the world matrix of the
+// rifle's muzzle in his current pose). False for a soldier without a render instance.
+bool aiLittlePeople_GetMuzzleTransform(const aiLittlePeopleGroupEntity& group, uint32_t index, maMatrix4x4* out);
 // Alive, not in the aircraft and not under a parachute.
 bool aiLittlePerson_IsAble(const aiLittlePerson& person);
 // True when the segment crosses the soldier's capsule (in the soldier's world frame).

@@ -23,6 +23,7 @@
 #include "Graphics/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
+#include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Maths/MA_Geometry.h"
 #include "Metagame/ME_GameState.h"
@@ -568,6 +569,8 @@ void gfxSwarmManager_DestroyLevelActors()
         coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
         g_teardownOrder[g_teardownCount++] = kind;
     }
+    // The soldiers' and crews' shared textures outlive their models.
+    gfxSwarmManager_ReleaseSwarmTexturePacks();
 }
 
 void gfxSwarmManager_SetLoadingQuery(bool (*query)())

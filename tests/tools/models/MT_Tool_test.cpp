@@ -240,6 +240,8 @@ TEST_F(mtToolTest, BadDescriptionsAreRefusedWithTheirLine)
         {"# nothing\n", "no nodes"},
         {"bounds 0 0 0 1 1\nnode a\n", "line 1: bounds takes six numbers"},
         {"bounds 0 0 0 1 1 2\nnode a\nbounds 0 0 0 1 1 2\n", "line 3: bounds is given twice"},
+        {"node a\nlocator 300 1 2\n", "line 2: locator takes a type and a position"},
+        {"node a\nlocator gun 1 2 3\n", "line 2: locator takes a type and a position"},
         {"node a123456789012345678901234567890123456789012345678901234567890123\n", "longer than 63 characters"},
     };
     for (const auto& c : cases)
@@ -281,6 +283,46 @@ TEST_F(mtToolTest, TheBoundsLineGivesTheBoundsRecordStream)
         EXPECT_EQ(static_cast<const float*>(pmModelStream_GetNodexData(boxes, 0))[5], 1.0f);
         mtTool_FreeModel(model);
     }
+}
+
+// Locators become the node-data stream: each node's items in their order with ordinals from 0,
+// following their node into depth-first order; a model without any has no such stream.
+TEST_F(mtToolTest, LocatorsBecomeTheNodesDataItemsInDepthFirstOrder)
+{
+    mtDescription d;
+    std::string error;
+    ASSERT_TRUE(mtTool_Parse("node root\nnode late\nparent root\nnode early\nparent -\n"
+                             "locator 300 1 2 3\nlocator 301 -4 5 6\n",
+                             &d, &error))
+        << error;
+    // Depth-first: root, late, early.
+    ASSERT_EQ(d.nodes.size(), 3u);
+    ASSERT_EQ(d.nodes[2].name, "early");
+    pmModel* model = mtTool_BuildModel(d);
+    const pmModelStream* items = pmModel_GetStreamOfType(model, pmModelStreamType_Locators);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(pmModelLocatorStream_GetLocatorCount(items, 0), 0u);
+    EXPECT_EQ(pmModelLocatorStream_GetLocatorCount(items, 1), 0u);
+    ASSERT_EQ(pmModelLocatorStream_GetLocatorCount(items, 2), 2u);
+    const float expected[2][3] = {{1, 2, 3}, {-4, 5, 6}};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(pmModelLocatorStream_GetLocatorType(items, 2, i), 300u + i);
+        EXPECT_EQ(pmModelLocatorStream_GetLocatorOrdinal(items, 2, i), i);
+        const float* m = pmModelLocatorStream_GetMatrix(items, 2, i);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m[0], 1.0f);
+        EXPECT_EQ(m[5], 1.0f);
+        EXPECT_EQ(m[10], 1.0f);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(m[12 + k], expected[i][k]) << i << " " << k;
+    }
+    mtTool_FreeModel(model);
+
+    ASSERT_TRUE(mtTool_Parse("node plain\n", &d, &error)) << error;
+    model = mtTool_BuildModel(d);
+    EXPECT_EQ(pmModel_GetStreamOfType(model, pmModelStreamType_Locators), nullptr);
+    mtTool_FreeModel(model);
 }
 
 // The data's demo model builds, and its file is what the data build wrote.

@@ -11,6 +11,7 @@
 
 #include "AI/World/AI_EntityMessages.h"
 #include "AI/World/AI_EntityOperations.h"
+#include "AI/Squads/AI_LittlePeopleCombat.h"
 #include "AI/Squads/AI_LittlePeopleGroupEntity.h"
 #include "AI/Squads/AI_LittlePeopleManager.h"
 #include "AI/Scripting/AI_LittlePeopleScript.h"
@@ -362,6 +363,54 @@ TEST_F(LittlePeopleTest, RenderInstancesTakeVariantsAndReportWhenTheStoreRunsOut
     ASSERT_TRUE(three->Deactivate());
     EXPECT_EQ(m_store->GetUsedCount(), 2u);
     EXPECT_FALSE(three->HasRenderInstances());
+}
+
+namespace
+{
+// Files that place a soldier's weapon point at the rifle's tip, 1.3 up and 0.9 ahead of him.
+class MuzzleFiles : public gfxSwarmInfantryFiles
+{
+public:
+    void PosePhase(int32_t, gfxSwarmInfantryAnimationPhase&) override {}
+    bool GetWeaponPointTransform(const gfxSwarmInfantryInstance& soldier, maMatrix4x4* out) const override
+    {
+        maMatrix4x4 tip = maMatrix4x4_Identity;
+        tip.m[3][1] = 1.3f;
+        tip.m[3][2] = 0.9f;
+        maMatrix4x4_Multiply(out, soldier.matrix, tip);
+        return true;
+    }
+};
+} // namespace
+
+// A muzzle flash shows at the firing soldier's weapon point, which his render instance's files
+// place; a soldier left without an instance shows none.
+TEST_F(LittlePeopleTest, MuzzleFlashesShowAtTheSoldiersWeaponPoint)
+{
+    m_store = std::make_unique<gfxSwarmInfantryStore>("infantry", 2, 8);
+    gfxSwarmInfantry_SetStore(k_infantryActor, m_store.get());
+    MuzzleFiles files;
+    m_store->SetPoser(&files);
+    aiLittlePeopleGroupEntity* group = AddGroup({.count = 3, .position = {20, 0, 40}});
+    Start();
+    group->PublishPersonMatrices();
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const maMatrix4x4& world = group->GetPeople()[i].m_worldMatrix;
+        maMatrix4x4 muzzle;
+        ASSERT_TRUE(aiLittlePeople_GetMuzzleTransform(*group, i, &muzzle));
+        maVector3D expected;
+        maMatrix4x4_TransformPoint(&expected, world, maVector3D(0.0f, 1.3f, 0.9f));
+        ExpectNear(Translation(muzzle), expected);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(muzzle.m[r][c], world.m[r][c], 1e-5f) << "the flash faces the soldier's way";
+    }
+    maMatrix4x4 none = maMatrix4x4_Identity;
+    EXPECT_FALSE(aiLittlePeople_GetMuzzleTransform(*group, 2, &none)) << "two slots for three soldiers";
+    EXPECT_FALSE(aiLittlePeople_GetMuzzleTransform(*group, 3, &none)) << "past the group";
+    m_store->SetPoser(nullptr);
 }
 
 TEST_F(LittlePeopleTest, TheFrameDecidesWhoThinksMovesAndIsDrawn)

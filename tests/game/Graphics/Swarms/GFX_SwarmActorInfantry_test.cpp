@@ -99,9 +99,11 @@ TEST_F(GfxSwarmActorInfantryTest, TheSoldierLoadsItsLevelsSetsAndParachutes)
             }
             else
                 EXPECT_EQ(level.helmetNodes[0], 0xFFFF) << "the last level has no helmets";
-            EXPECT_EQ(level.weaponPoint.node, 0) << "no node-data items: the empty weapon point";
+            // The muzzle's data item sits on the right hand's node at every level.
+            ASSERT_LT(level.weaponPoint.node, level.nodeNames.size());
+            EXPECT_EQ(level.nodeNames[level.weaponPoint.node], "hand_R");
             EXPECT_EQ(level.weaponPoint.item, 0);
-            EXPECT_EQ(level.weaponPoint.bone, 0);
+            EXPECT_EQ(level.weaponPoint.bone, 13);
             EXPECT_EQ(level.textureVariantCount, 1);
         }
         EXPECT_GT(soldier.GetLod(0).GetNodeCount(), soldier.GetLod(3).GetNodeCount());
@@ -247,19 +249,135 @@ TEST_F(GfxSwarmActorInfantryTest, TheWeaponPointFollowsTheSoldierAndLodMinusOneR
     gfxSwarmInfantryInstance& man = *store.GetInstance(store.Allocate());
     man.Attach(store, 0, 0, -1);
     man.SetBehaviourPhase(0, 1);
+    man.matrix.m[0][0] = man.matrix.m[2][2] = 0.0f;  // turned a quarter: x to -z, z to x
+    man.matrix.m[0][2] = -1.0f;
+    man.matrix.m[2][0] = 1.0f;
     man.matrix.m[3][0] = 12.0f;
     man.matrix.m[3][2] = -4.0f;
-    // The soldier's model has no node-data items: the point is the unanimated root joint's, the
-    // world matrix itself, at every LOD and without one (no thresholds: LOD -1).
+    // The phase still has its bind pose: the data's muzzle at the rifle's tip (-0.23, 0.67,
+    // 0.95) in the soldier's frame, turned and moved with him, at every LOD and without one
+    // (no thresholds: LOD -1 reads LOD 0).
     for (int32_t lod : {0, 3, -1})
     {
         man.lod = lod;
         maMatrix4x4 point;
         man.GetWeaponPointTransform(&point);
+        SCOPED_TRACE(lod);
+        EXPECT_NEAR(point.m[3][0], 12.0f + 0.95f, 1e-4f);
+        EXPECT_NEAR(point.m[3][1], 0.67f, 1e-4f);
+        EXPECT_NEAR(point.m[3][2], -4.0f + 0.23f, 1e-4f);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(point.m[r][c], man.matrix.m[r][c], 1e-5f) << "the item keeps the soldier's axes " << r << "," << c;
+    }
+}
+
+// A model without node-data items keeps the empty weapon point: the root joint's, the soldier's
+// own matrix.
+TEST_F(GfxSwarmActorInfantryTest, AModelWithoutNodeDataKeepsTheEmptyWeaponPoint)
+{
+    swShip description;
+    std::string error;
+    ASSERT_TRUE(swShip_Parse(R"(level 0
+material cloth
+  shader RG_Skinned
+node body
+  parent -
+  flags 1
+  joints 1
+  bone 0
+  box -0.2 0.9 -0.1 0.2 1.4 0.1
+  mesh box
+  use cloth
+node hand_R
+  parent body
+  flags 1
+  joints 13
+  bone 0
+  box -0.28 0.6 -0.05 -0.2 0.7 0.05
+  mesh box
+  use cloth
+)",
+                             &description, &error))
+        << error;
+    std::vector<uint8_t> model;
+    ASSERT_TRUE(swShip_BuildModel(description.levels[0], description.locators[0], &model, &error)) << error;
+    std::string skeleton = twReadFile(twBinaryDir() + "/data/stage/littlepeople/Soldier.rgs.w32");
+    ASSERT_FALSE(skeleton.empty());
+    fiMemoryFile_Register("Bare_0.msf.w32", model.data(), uint32_t(model.size()));
+    fiMemoryFile_Register("Bare.rgs.w32", skeleton.data(), uint32_t(skeleton.size()));
+    {
+        gfxSwarmActorLittlePersonProperties record;
+        record.NumLODs = 1;
+        gfxSwarmInfantryStore store("Bare", 1);
+        gfxSwarmInfantryModels bare("", "Bare", &record, store);
+        const gfxSwarmInfantryLOD& lod = bare.GetLod(0);
+        ASSERT_NE(lod.model, nullptr);
+        EXPECT_EQ(lod.weaponPoint.node, 0);
+        EXPECT_EQ(lod.weaponPoint.item, 0);
+        EXPECT_EQ(lod.weaponPoint.bone, 0);
+        gfxSwarmInfantryInstance& man = *store.GetInstance(store.Allocate());
+        man.Attach(store, 0, 0, -1);
+        man.SetBehaviourPhase(0, 0);
+        man.matrix.m[3][0] = 7.0f;
+        man.matrix.m[3][2] = -3.0f;
+        maMatrix4x4 point;
+        man.GetWeaponPointTransform(&point);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                EXPECT_NEAR(point.m[r][c], man.matrix.m[r][c], 1e-5f) << "lod " << lod << " " << r << "," << c;
+                EXPECT_NEAR(point.m[r][c], man.matrix.m[r][c], 1e-5f) << r << "," << c;
     }
+    fiMemoryFile_Unregister("Bare_0.msf.w32");
+    fiMemoryFile_Unregister("Bare.rgs.w32");
+}
+
+// Each LOD reads its own model's point; a soldier without a LOD (no thresholds: -1) reads LOD 0's.
+TEST_F(GfxSwarmActorInfantryTest, EachLodReadsItsOwnWeaponPointAndLodMinusOneReadsLodZeros)
+{
+    std::string skeleton = twReadFile(twBinaryDir() + "/data/stage/littlepeople/Soldier.rgs.w32");
+    ASSERT_FALSE(skeleton.empty());
+    fiMemoryFile_Register("Split.rgs.w32", skeleton.data(), uint32_t(skeleton.size()));
+    // The root joint's node carries the point, ahead by 1 at LOD 0 and by 2 at LOD 1.
+    std::vector<uint8_t> models[2];
+    for (int32_t lod = 0; lod < 2; ++lod)
+    {
+        swShip description;
+        std::string error;
+        const std::string text = "level 0\nmaterial cloth\n  shader RG_Skinned\nnode root\n  parent -\n  flags 1\n"
+                                 "  joints 0\n  bone 0\n  box -0.2 0 -0.1 0.2 1.4 0.1\n  mesh box\n  use cloth\n"
+                                 "  locator 300 0 1 " +
+                                 std::to_string(lod + 1) + "\n";
+        ASSERT_TRUE(swShip_Parse(text, &description, &error)) << error;
+        ASSERT_TRUE(swShip_BuildModel(description.levels[0], description.locators[0], &models[lod], &error)) << error;
+        const std::string name = "Split_" + std::to_string(lod) + ".msf.w32";
+        fiMemoryFile_Register(name.c_str(), models[lod].data(), uint32_t(models[lod].size()));
+    }
+    {
+        gfxSwarmActorLittlePersonProperties record;
+        record.NumLODs = 2;
+        gfxSwarmInfantryStore store("Split", 1);
+        gfxSwarmInfantryModels split("", "Split", &record, store);
+        gfxSwarmInfantryInstance& man = *store.GetInstance(store.Allocate());
+        man.Attach(store, 0, 0, -1);
+        man.SetBehaviourPhase(11, 0);
+        man.matrix.m[3][0] = 5.0f;
+        const struct
+        {
+            int32_t lod;
+            float ahead;
+        } cases[] = {{0, 1.0f}, {1, 2.0f}, {-1, 1.0f}};
+        for (const auto& c : cases)
+        {
+            man.lod = c.lod;
+            maMatrix4x4 point;
+            man.GetWeaponPointTransform(&point);
+            EXPECT_NEAR(point.m[3][0], 5.0f, 1e-5f) << c.lod;
+            EXPECT_NEAR(point.m[3][1], 1.0f, 1e-5f) << c.lod;
+            EXPECT_NEAR(point.m[3][2], c.ahead, 1e-5f) << c.lod;
+        }
+    }
+    for (const char* name : {"Split.rgs.w32", "Split_0.msf.w32", "Split_1.msf.w32"})
+        fiMemoryFile_Unregister(name);
 }
 
 TEST_F(GfxSwarmActorInfantryTest, PhasesPoseTheirAnimationAtTheirTimeAndFixedPosesAtOnce)

@@ -9,12 +9,19 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleLOD.h"
 #include "PM_Model.h"
+#include "SF_FilenameArchive.h"
 #include "SW_Vehicle.h"
 #include "TW_TestSupport.h"
 
@@ -663,4 +670,105 @@ TEST(SwarmActorVehicle, TheDataVehiclesBuildWithTheirTurretsAndWeaponPoints)
         EXPECT_NE(vehicle.GetWreckLOD()->model, nullptr) << c.name;
         EXPECT_TRUE(vehicle.GetWreckLOD()->turretPairs.empty()) << c.name;
     }
+}
+
+namespace
+{
+// The reader's reads wait while the hold is on (the file system's reader thread calls them).
+std::atomic<bool> s_readsHeld{false};
+fiPlatformOps s_nativeOps;
+
+size_t HeldRead(void* handle, void* buffer, size_t length)
+{
+    while (s_readsHeld.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return s_nativeOps.m_read(handle, buffer, length);
+}
+
+size_t HeldReadAt(void* handle, void* buffer, size_t length, uint64_t offset)
+{
+    while (s_readsHeld.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return s_nativeOps.m_readAt(handle, buffer, length, offset);
+}
+
+// Pumps the file system until nothing is being read.
+bool VehicleReadsLand()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
+    while (fiAsync_GetRequestCounts().first != 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        fiSystem_Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+}  // namespace
+
+// The level load's wait on a registry: its actors are polled in slot order and the poll stops at
+// the first one whose chunk has not arrived; an actor behind it whose chunk is already in memory
+// builds only on a later frame.
+TEST(SwarmVehicleRegistry, StreamingStopsAtTheFirstActorNotDone)
+{
+    fiStartupOptions options;
+    fiStartupOptions_SetDefaults(&options);
+    options.m_chunkSource = fiChunkSource_LooseFiles;
+    options.m_maxAsyncRequests = 16;
+    fiSystem_Startup(&options);
+    sfFileManager_InitFilenameArchive(32, 8);
+    fiSetRootPath((twBinaryDir() + "/data").c_str());
+    ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("chunks/chunks"))
+        << "the data build makes data/chunks/chunks.toc.w32";
+    fiPlatformOps* ops = fiSystem_GetPlatformOps();
+    s_nativeOps = *ops;
+    {
+        twLogCapture log;
+        gfxSwarmActorVehicle missing("Vehicles", "Kettenkrad", 1, {}, 1.0f);
+        gfxSwarmActorVehicle opel("Vehicles", "Opel", 1, {}, 1.0f);
+        ASSERT_FALSE(opel.IsStreamingFinished()) << "the lorry's chunk is asked for";
+        ASSERT_TRUE(VehicleReadsLand());
+        // The tank's read waits in the reader.
+        s_readsHeld = true;
+        ops->m_read = &HeldRead;
+        if (ops->m_readAt != nullptr)
+            ops->m_readAt = &HeldReadAt;
+        gfxSwarmActorVehicle tiger("Vehicles", "Tiger", 1, {}, 1.0f);
+        // Gone before the tank, whose destruction waits for its read.
+        struct LetReadsGo
+        {
+            fiPlatformOps* ops;
+            ~LetReadsGo()
+            {
+                s_readsHeld = false;
+                *ops = s_nativeOps;
+            }
+        } letReadsGo{ops};
+        gfxSwarmRegistry registry;
+        registry.SetActor(0, &missing);
+        registry.SetActor(1, &tiger);
+        registry.SetActor(2, &opel);
+        EXPECT_TRUE(missing.IsStreamingFinished()) << "a missing chunk is done at once";
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            EXPECT_TRUE(gfxSwarmVehicles_UpdateStreaming(registry)) << frame;
+            EXPECT_FALSE(tiger.IsStreamingFinished()) << frame;
+            EXPECT_FALSE(opel.IsStreamingFinished()) << "behind the tank the lorry is not polled, frame " << frame;
+            EXPECT_FALSE(opel.HasModels());
+        }
+        s_readsHeld = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
+        while (gfxSwarmVehicles_UpdateStreaming(registry))
+        {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the tank's chunk never arrived";
+            fiSystem_Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(tiger.HasModels());
+        EXPECT_TRUE(opel.HasModels());
+        EXPECT_FALSE(missing.HasModels());
+    }
+    sfFileManager_FreeFilenameArchive();
+    fiSystem_Shutdown();
 }

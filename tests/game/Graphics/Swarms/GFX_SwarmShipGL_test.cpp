@@ -30,6 +30,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "GFX_SwarmDemoPlane.h"
+#include "GFX_SwarmGroundTestDraw.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Collision/CN_HitLocation.h"
@@ -38,6 +39,8 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
+#include "PM_TexturePackChunk.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Maths/MA_Projection.h"
@@ -59,7 +62,6 @@
 #include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "SW_Ship.h"
-#include "SW_Vehicle.h"
 #include "SY_Thread.h"
 #include "TW_TestSupport.h"
 
@@ -134,36 +136,6 @@ std::vector<uint8_t> ShipDestroyerChunk()
     std::vector<uint8_t> chunk;
     EXPECT_TRUE(swShip_Parse(text.str(), &ship, &error) && swShip_Build(ship, {}, &chunk, &error)) << error;
     return chunk;
-}
-
-// The plain loop: the level's drawn nodes only, under the posed matrices the pass wrote, with the
-// shader on every material of the model's render states or of a copy of the states given.
-void ShipDrawPlain(gfxSwarmShipLOD& level, const maMatrix4x4& transform, pmShader* shader,
-                   const pmModelStream* states = nullptr)
-{
-    std::vector<uint8_t> visible(level.nodeFlags.size());
-    for (size_t n = 0; n < visible.size(); ++n)
-        visible[n] = (level.nodeFlags[n] & 1u) != 0 ? 1 : 0;
-    const pmModelStream* commands = pmModel_GetStreamOfType(level.model, pmModelStreamType_Command);
-    pmModelStream* copy = pmModelStream_Clone(commands);
-    pmModelCommandStream_CopyVisible(copy, commands, visible.data());
-    pmModelStream* materials =
-        pmModelStream_Clone(states != nullptr ? states : pmModel_GetStreamOfType(level.model, pmModelStreamType_RenderStates));
-    // A copy names its materials' shaders again: the shader is set after it.
-    pmModelRenderStateStream_SetShaderOfAll(materials, shader);
-    pmModelStream* matrices = pmModelStream_Clone(pmModel_GetStreamOfType(level.model, pmModelStreamType_Transforms));
-    for (size_t n = 0; n < level.nodeMatrices.size(); ++n)
-        std::memcpy(pmModelTransformStream_GetMatrix(matrices, uint16_t(n)), &level.nodeMatrices[n], sizeof(maMatrix4x4));
-    pmMatrixStack_PushSetMatrix(&transform);
-    pmModel_BindStreams(level.model);
-    pmModelStream_Bind(matrices);
-    pmModelStream_Bind(materials);
-    pmModelCommandStream_Execute(copy);
-    pmMatrixStack_PopMatrix();
-    pmModel_BindStreams(nullptr);
-    pmModelStream_Destroy(matrices);
-    pmModelStream_Destroy(materials);
-    pmModelStream_Destroy(copy);
 }
 
 int ShipLit(const std::vector<uint8_t>& rgba)
@@ -775,32 +747,53 @@ TEST_F(GfxSwarmWeaponGL, TheCommonPackFillsTheDamageTextureAndTheDestroyerDrawsW
     EXPECT_TRUE(gfxSwarmManager_AreCommonShipTexturesDone());
 }
 
+// The swarm texture packs, as the level load reads them ahead of the actors: the soldier's
+// uniform variants come from the little people's pack; the crews' pack arrives empty; the
+// teardown lets both go.
+TEST_F(GfxSwarmWeaponGL, TheSwarmPacksGiveTheSoldiersTheirVariantTextures)
+{
+    EXPECT_STREQ(gfxSwarmTexturePack_GetChunkName(gfxSwarmTexturePack_LittlePeople), "images/littlepeople.texpack.w32.chunk");
+    EXPECT_STREQ(gfxSwarmTexturePack_GetChunkName(gfxSwarmTexturePack_Crew), "images/crew_common.texpack.w32.chunk");
+    EXPECT_FALSE(gfxSwarmManager_AreSwarmTexturePacksLoading()) << "nothing read yet";
+    // A second start reads the packs again in place of the first ones.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        gfxSwarmManager_LoadSwarmTexturePacks();
+        for (int32_t pack = 0; pack < gfxSwarmTexturePack_Count; ++pack)
+            ASSERT_NE(gfxSwarmManager_GetSwarmTexturePack(pack).pack, nullptr) << gfxSwarmTexturePack_GetChunkName(pack);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
+    while (gfxSwarmManager_AreSwarmTexturePacksLoading())
+    {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the packs never arrived";
+        syThread_Sleep(1);
+    }
+    const pmTexturePackChunk& people = gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_LittlePeople);
+    const pmTexturePackChunk& crew = gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew);
+    ASSERT_TRUE(people.IsLoaded());
+    ASSERT_TRUE(crew.IsLoaded());
+    EXPECT_EQ(pmTexturePack_GetTextureCount(people.pack), 2);
+    EXPECT_EQ(pmTexturePack_GetTextureCount(crew.pack), 0);
+    for (const char* name : {"soldier_grey_D", "soldier_olive_D"})
+    {
+        pmTexture* texture = pmTexture_Load(name);
+        ASSERT_NE(texture, nullptr) << name;
+        EXPECT_TRUE(pmTexture_IsGood(texture)) << name << " from the little people's pack";
+        pmTexture_Destroy(texture);
+    }
+    gfxSwarmManager_ReleaseSwarmTexturePacks();
+    EXPECT_FALSE(gfxSwarmManager_AreSwarmTexturePacksLoading());
+    for (int32_t pack = 0; pack < gfxSwarmTexturePack_Count; ++pack)
+    {
+        EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(pack).pack, nullptr);
+        EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(pack).header, nullptr);
+        EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(pack).data, nullptr);
+    }
+}
+
 // The vehicle pass on the same device: a tank with its turret turned, a lorry's wreck, a goods car
 // and a searchlight (the data's descriptions), against the plain loop of the levels the pass chose
 // under the matrices it posed.
-namespace
-{
-std::vector<uint8_t> VehicleGLChunk(const char* folder, const char* name)
-{
-    std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/" + folder + "/" + name + ".vehicle.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<uint8_t> chunk;
-    std::string error;
-    EXPECT_TRUE(swVehicle_Build(text.str(), {}, &chunk, &error)) << name << ": " << error;
-    return chunk;
-}
-
-maMatrix4x4 VehicleGLAt(float x, float y, float z, float heading)
-{
-    maMatrix4x4 world = maMatrix4x4_Identity;
-    world.m[0][0] = world.m[2][2] = std::cos(heading);
-    world.m[0][2] = -std::sin(heading);
-    world.m[2][0] = std::sin(heading);
-    maMatrix4x4_SetAxis(&world, 3, maVector3D(x, y, z), 1.0f);
-    return world;
-}
-}  // namespace
 
 TEST_F(GfxSwarmShipGL, ATankATurnedTurretAWreckATrainAndASearchlightDrawAsThePlainLoop)
 {
@@ -813,10 +806,10 @@ TEST_F(GfxSwarmShipGL, ATankATurnedTurretAWreckATrainAndASearchlightDrawAsThePla
         float damage;
     };
     Placed placed[] = {
-        {std::make_unique<gfxSwarmActorVehicle>(1), "vehicles", "Tiger", VehicleGLAt(-7.0f, -4.0f, 30.0f, 0.6f), 0.3f},
-        {std::make_unique<gfxSwarmActorVehicle>(1), "vehicles", "Opel", VehicleGLAt(6.0f, -4.0f, 34.0f, -0.4f), 1.0f},
-        {std::make_unique<gfxSwarmActorTrain>(1), "trains", "Goods", VehicleGLAt(0.0f, -6.0f, 48.0f, 1.5f), 0.0f},
-        {std::make_unique<gfxSwarmActorSpotlight>(1), "vehicles", "Searchlight", VehicleGLAt(1.0f, -3.0f, 22.0f, 0.0f),
+        {std::make_unique<gfxSwarmActorVehicle>(1), "vehicles", "Tiger", SwarmGroundAt(-7.0f, -4.0f, 30.0f, 0.6f), 0.3f},
+        {std::make_unique<gfxSwarmActorVehicle>(1), "vehicles", "Opel", SwarmGroundAt(6.0f, -4.0f, 34.0f, -0.4f), 1.0f},
+        {std::make_unique<gfxSwarmActorTrain>(1), "trains", "Goods", SwarmGroundAt(0.0f, -6.0f, 48.0f, 1.5f), 0.0f},
+        {std::make_unique<gfxSwarmActorSpotlight>(1), "vehicles", "Searchlight", SwarmGroundAt(1.0f, -3.0f, 22.0f, 0.0f),
          0.0f},
     };
     for (Placed& p : placed)
