@@ -315,6 +315,30 @@ struct gfxPlaneInstanceState
     float turretAngles[gfxPlaneInstance_MaxTurrets][2] = {};
 };
 
+// What a pilot or gunner position of a plane instance plays: animation 0..12 is the crew
+// definition's animation of that number, gfxPlaneCrew_Clip an explicit clip of the mission's
+// crew animation list. Blends (pilots only, -1..1) are handed on to the crew drawing.
+constexpr int32_t gfxPlaneCrew_Clip = 13;
+// The crew type of the actor's position (until SetPilotCrew / SetGunnerCrew name another).
+constexpr uint8_t gfxPlaneCrew_PositionType = 0xFF;
+struct gfxPlaneCrewState
+{
+    int32_t animation = 0;
+    int32_t clip = 0;
+    float time = 0.0f;
+    float blendA = 0.0f;
+    float blendB = 0.0f;
+    float highlightWeight = 0.0f;
+    uint8_t highlightMark = 0;
+    uint8_t crewType = gfxPlaneCrew_PositionType;
+};
+// Lengths of crew animations in seconds, installed by the crew module while it runs: a crew type's
+// animation number (0..12), or with gfxPlaneCrew_Clip the clip of that index. Without it every
+// length is 0.
+typedef float (*gfxPlaneCrewDurationFn)(uint8_t crewType, int32_t animation, int32_t clip);
+void gfxPlaneCrew_SetDurationLookup(gfxPlaneCrewDurationFn lookup);
+float gfxPlaneCrew_GetDuration(uint8_t crewType, int32_t animation, int32_t clip);
+
 class gfxSwarmPlaneInstance : public gfxSwarmInstance
 {
 public:
@@ -419,6 +443,22 @@ public:
     float GetNodeHighlight(uint16_t node) const;
     float GetPilotHighlightWeight(int32_t position) const;
     float GetGunnerHighlightWeight(int32_t position) const;
+
+    // Crew animation states (one per level-0 pilot and gunner position). Each writer returns
+    // whether time has reached the animation's length (always with a length of 0). Gunners are
+    // addressed by turret, through level 0's turret-to-gunner pairing (an unpaired turret
+    // writes nothing and returns true), or by position; their blends are 0.
+    bool SetPilotAnimation(int32_t position, int32_t animation, float time, float blendA, float blendB);
+    bool SetPilotClip(int32_t position, int32_t clip, float time, float blendA, float blendB);
+    bool SetGunnerAnimation(int32_t turret, int32_t animation, float time);
+    bool SetGunnerClip(int32_t turret, int32_t clip, float time);
+    bool SetGunnerPositionAnimation(int32_t position, int32_t animation, int32_t clip, float time);
+    // Another crew definition for a position (gunners: the turret's paired position).
+    void SetPilotCrew(int32_t position, uint8_t crewType);
+    void SetGunnerCrew(int32_t turret, uint8_t crewType);
+    // Null out of range.
+    const gfxPlaneCrewState* GetPilotState(int32_t position) const;
+    const gfxPlaneCrewState* GetGunnerState(int32_t position) const;
     void UpdateHighlights();
     void SetHighlightMode(bool on) { SetFlag(Flag_HighlightMode, on); }
     void SetDying(bool on) { SetFlag(Flag_Dying, on); }
@@ -520,11 +560,10 @@ private:
     gfxSwarmActorPlane* m_actor = nullptr;
     int32_t m_lodSet = 0;
     // Render state of the levels of detail.
-    struct CrewState
-    {
-        float highlightWeight = 0.0f;
-        uint8_t highlightMark = 0;
-    };
+    typedef gfxPlaneCrewState CrewState;
+    bool WriteCrew(std::vector<CrewState>& crews, int32_t position, int32_t animation, int32_t clip, float time,
+                   float blendA, float blendB);
+    uint8_t CrewTypeOf(const std::vector<CrewState>& crews, int32_t position) const;
     void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     int32_t* NodeStateAt(int32_t level, uint16_t node);
     void ShowSubModelNodes(int32_t subModel, bool show);
