@@ -116,6 +116,8 @@ aiCrewManager::aiCrewManager(const std::vector<aiEntity*>& entities) : aiRecorde
             m_gunners.back().flags = aiCrewFlag_AtGun;
         }
     }
+    crLog_Info("aiCrewManager - %d aircraft with %d pilots and %d gunners\n", m_aircraftCount, m_totalPilots,
+               m_totalGunners);
 }
 
 aiCrewManager::~aiCrewManager()
