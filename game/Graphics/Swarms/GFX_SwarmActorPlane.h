@@ -186,6 +186,17 @@ public:
     // The named texture once it holds pixels; null before (the draw binds white instead).
     pmTexture* GetSkinTexture(int32_t which) const;
     pmTexturePack* GetSkinPack() const { return m_skinPack; }
+    // The low-resolution packs of the alternative skins 1 ("a") and 2 ("b"), owned by the plane
+    // streaming manager's skin slots; null until one is requested.
+    void SetAlternativeSkinPack(int32_t skin, pmTexturePack* pack)
+    {
+        if (skin == 1 || skin == 2)
+            m_alternativeSkins[skin - 1] = pack;
+    }
+    pmTexturePack* GetAlternativeSkinPack(int32_t skin) const
+    {
+        return skin == 1 || skin == 2 ? m_alternativeSkins[skin - 1] : nullptr;
+    }
     // The record's Reflectivity: above 0.001 the bodies draw with the reflective shaders.
     void SetReflectivity(float reflectivity) { m_reflectivity = reflectivity; }
     float GetReflectivity() const { return m_reflectivity; }
@@ -251,6 +262,7 @@ private:
     float m_reflectivity = 0.0f;
     pmTexture* m_skin[Skin_Count] = {};
     pmTexturePack* m_skinPack = nullptr;
+    pmTexturePack* m_alternativeSkins[2] = {nullptr, nullptr};
     void* m_skinHeader = nullptr;
     void* m_skinImages = nullptr;
     std::vector<uint8_t> m_pilotCrew;
@@ -336,6 +348,10 @@ struct gfxPlaneCrewState
 // animation number (0..12), or with gfxPlaneCrew_Clip the clip of that index. Without it every
 // length is 0.
 typedef float (*gfxPlaneCrewDurationFn)(uint8_t crewType, int32_t animation, int32_t clip);
+// Whether a plane may show an alternative skin (1 or 2): installed by the plane streaming manager
+// while it has its slots; without it no instance takes one.
+typedef bool (*gfxPlaneSkinRequestFn)(const gfxSwarmActorPlane* actor, int32_t skin);
+void gfxPlaneSkin_SetRequestHook(gfxPlaneSkinRequestFn request);
 void gfxPlaneCrew_SetDurationLookup(gfxPlaneCrewDurationFn lookup);
 float gfxPlaneCrew_GetDuration(uint8_t crewType, int32_t animation, int32_t clip);
 
@@ -522,6 +538,13 @@ public:
     void SetCustomDecal(int32_t slot, int32_t decalTexture);
     // The plane's decals (0 without a scheme).
     int32_t GetDecalSlotCount() const;
+    // The skin by name: the name's last character chooses skin 1 ('a', 'A') or 2 ('b', 'B'), an
+    // empty name skin 0; any other logs "Plane model skin %s is not a valid value - should end in
+    // ''a'' or ''b''" and keeps 0. The instance takes skin 1 or 2 only when the skin request (the
+    // plane streaming manager's skin slots) grants it.
+    void SetSkin(const char* name);
+    int32_t GetSkin() const { return m_skinIndex; }
+    // The name last given to SetSkin.
     std::string skin;
     bool defaultPropertiesApplied = false;
     // Weapon points by category (level 0's firepoints once the render state is made; kept
@@ -593,6 +616,7 @@ private:
     std::vector<std::string> m_keptNodes;
     const gfxPlaneInstanceLight* m_lights[MaxLights] = {nullptr, nullptr};
     gfxPlaneColorScheme* m_colorScheme = nullptr;
+    int32_t m_skinIndex = 0;
     int32_t m_lightCount = 0;
     uint32_t m_lightFrame = 0;
     static inline uint32_t s_lightFrame = 1;

@@ -7,13 +7,37 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
 constexpr float s_highlightStep = 0.05f;
 constexpr float s_crewHighlightLimit = 0.5f;
 gfxPlaneCrewDurationFn s_crewDuration = nullptr;
+gfxPlaneSkinRequestFn s_skinRequest = nullptr;
 }  // namespace
+
+void gfxPlaneSkin_SetRequestHook(gfxPlaneSkinRequestFn request)
+{
+    s_skinRequest = request;
+}
+
+void gfxSwarmPlaneInstance::SetSkin(const char* name)
+{
+    m_skinIndex = 0;
+    skin = name != nullptr ? name : "";
+    if (skin.empty())
+        return;
+    const char last = skin.back();
+    const int32_t wanted = last == 'a' || last == 'A' ? 1 : last == 'b' || last == 'B' ? 2 : 0;
+    if (wanted == 0)
+    {
+        crLog_Warning("Plane model skin %s is not a valid value - should end in ''a'' or ''b''", skin.c_str());
+        return;
+    }
+    if (s_skinRequest != nullptr && s_skinRequest(m_actor, wanted))
+        m_skinIndex = wanted;
+}
 
 void gfxPlaneCrew_SetDurationLookup(gfxPlaneCrewDurationFn lookup)
 {
@@ -75,6 +99,7 @@ void gfxSwarmPlaneInstance::ResetRenderState()
     m_flags = 0;
     m_intact = true;
     m_player = false;
+    m_skinIndex = 0;
     for (CrewState& crew : m_pilots)
         crew = CrewState();
     for (CrewState& crew : m_gunners)

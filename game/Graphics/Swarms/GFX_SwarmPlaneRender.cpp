@@ -432,7 +432,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         const gfxSwarmPlaneLevelChoice choice = gfxSwarmPlaneLOD_ChooseLevel(in);
         if (gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance();
             streaming != nullptr && options.actorSlot >= 0)
-            streaming->NoteUse(options.actorSlot, 0, choice.requestedLevel);
+            streaming->NoteUse(options.actorSlot, instance->GetSkin(), choice.requestedLevel);
         instance->currentLod = choice.level;
         instance->levelFade = choice.fade;
         if (gfxPlaneColorScheme* scheme = instance->GetColorScheme())
