@@ -36,6 +36,19 @@ std::string LowSkinPackName(const char* model, int32_t skin)
     return std::string("planes/") + model + (skin == 1 ? "_a" : "_b") + "lo.texpack.w32.chunk";
 }
 
+// A set of slots' pack buffers: the headers in main memory, the images in texture memory.
+void FreeBuffers(std::vector<void*>& headers, std::vector<void*>& images)
+{
+    for (void* header : headers)
+        if (header != nullptr)
+            mem_Free(header);
+    for (void* image : images)
+        if (image != nullptr)
+            memVram_Free(image);
+    headers.clear();
+    images.clear();
+}
+
 bool IsLoadingPack(const pmTexturePack* pack)
 {
     return pack != nullptr && !pmTexturePack_IsDone(pack) && !pmTexturePack_HasFailed(pack);
@@ -588,22 +601,8 @@ bool gfxPlaneStreamingManager::Release()
         DropTexturePack(slot, false);
     }
     m_skins.clear();
-    for (void* header : m_skinHeaders)
-        if (header != nullptr)
-            mem_Free(header);
-    for (void* images : m_skinImages)
-        if (images != nullptr)
-            memVram_Free(images);
-    m_skinHeaders.clear();
-    m_skinImages.clear();
-    for (void* header : m_textureHeaders)
-        if (header != nullptr)
-            mem_Free(header);
-    for (void* images : m_textureImages)
-        if (images != nullptr)
-            memVram_Free(images);
-    m_textureHeaders.clear();
-    m_textureImages.clear();
+    FreeBuffers(m_skinHeaders, m_skinImages);
+    FreeBuffers(m_textureHeaders, m_textureImages);
     m_hasHighPack.clear();
     if (s_skinManager == this)
     {
