@@ -185,6 +185,9 @@ public:
     static const char* GetSkinSuffix(int32_t which);
     // The named texture once it holds pixels; null before (the draw binds white instead).
     pmTexture* GetSkinTexture(int32_t which) const;
+    // For skin 1 or 2 the diffuse textures of that skin ("<model>_a_D", "_a_DX", "_b_D", "_b_DX")
+    // once its pack has filled them; otherwise the base skin's.
+    pmTexture* GetSkinTexture(int32_t which, int32_t skin) const;
     pmTexturePack* GetSkinPack() const { return m_skinPack; }
     // The low-resolution packs of the alternative skins 1 ("a") and 2 ("b"), owned by the plane
     // streaming manager's skin slots; null until one is requested.
@@ -263,6 +266,7 @@ private:
     pmTexture* m_skin[Skin_Count] = {};
     pmTexturePack* m_skinPack = nullptr;
     pmTexturePack* m_alternativeSkins[2] = {nullptr, nullptr};
+    pmTexture* m_alternativeDiffuse[2][2] = {};
     void* m_skinHeader = nullptr;
     void* m_skinImages = nullptr;
     std::vector<uint8_t> m_pilotCrew;

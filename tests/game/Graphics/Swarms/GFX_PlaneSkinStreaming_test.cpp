@@ -224,11 +224,17 @@ TEST_F(GfxPlaneSkinStreaming, AlternativeSkinsTakeAFreeSkinSlotOrAreRefused)
     }
     EXPECT_TRUE(streaming.IsLowSkinResident(0, 1));
     EXPECT_FALSE(streaming.IsLowSkinResident(0, 2));
-    // Its textures are the skin's own: the base skin keeps its low-resolution texture.
-    const pmTexture* sand = pmTextureDictionary_Find("spitfire_a_D");
+    // Its textures are the skin's own: the base skin keeps its low-resolution texture, an
+    // instance of skin "a" draws with the skin's, one of skin "b" (not loaded) with the base's.
+    const pmTexture* sand = s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse, 1);
     ASSERT_NE(sand, nullptr);
+    EXPECT_EQ(sand, pmTextureDictionary_Find("spitfire_a_D"));
     EXPECT_EQ(pmTexture_GetWidth(sand), 32u);
     EXPECT_EQ(SkinWidth(0), 64u);
+    EXPECT_EQ(s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse, 2),
+              s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse));
+    EXPECT_EQ(s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Normal, 1),
+              s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Normal));
 
     // Instances: the name's last character, granted by the manager through the hook.
     gfxSwarmPlaneInstance instance;
