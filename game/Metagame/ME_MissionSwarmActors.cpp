@@ -8,6 +8,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Metagame/ME_GraphicsSettings.h"
@@ -67,6 +68,7 @@ void meMissionSwarmActors_Destroy()
     // The crew waits for its models and lets them go before the plane types.
     if (gfxSwarmActorCrew::IsStarted())
         gfxSwarmActorCrew::Shutdown();
+    gfxSwarmPlaneCrew_Clear();
     gfxSwarmManager_DestroyLevelActors();
     gfxPlaneColorAndDecals_Shutdown();
 }

@@ -679,7 +679,7 @@ void aiAircraftEntity::AllocateModelInstance()
                 instance->SetGunnerVariant(uint32_t(entry.index), entry.variant);
     }
     if (HasModelSkin())
-        instance->skin = modelSkin.c_str();
+        instance->SetSkin(modelSkin.c_str());
     instance->defaultPropertiesApplied = true;
 }
 

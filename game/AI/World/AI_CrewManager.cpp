@@ -1,9 +1,17 @@
 #include "AI/World/AI_CrewManager.h"
 
+#include <algorithm>
+
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/World/AI_ModelInstances.h"
+#include "AI/World/AI_SwarmActorBridge.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_PlaneSpeedLimits.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
 #include "Metagame/ME_GameState.h"
 #include "Tracing/CR_Log.h"
@@ -108,6 +116,8 @@ aiCrewManager::aiCrewManager(const std::vector<aiEntity*>& entities) : aiRecorde
             m_gunners.back().flags = aiCrewFlag_AtGun;
         }
     }
+    crLog_Info("aiCrewManager - %d aircraft with %d pilots and %d gunners\n", m_aircraftCount, m_totalPilots,
+               m_totalGunners);
 }
 
 aiCrewManager::~aiCrewManager()
@@ -172,6 +182,96 @@ aiCrewRecord* aiCrewManager::FindNearestGunner(int32_t entity, const maVector3D&
     uint32_t count = 0;
     aiCrewRecord* first = GetGunners(entity, count);
     return Nearest(first, count, point);
+}
+
+namespace
+{
+class CrewQuery : public aiCrewQuery
+{
+public:
+    CrewQuery(gfxSwarmPlaneInstance& instance, const aiCrewRecord& record, int32_t position, bool pilot, float blendA,
+              float blendB, uint32_t& seed)
+        : m_instance(instance), m_record(record), m_position(position), m_pilot(pilot), m_blendA(blendA),
+          m_blendB(blendB), m_seed(seed)
+    {
+    }
+    bool Play(int32_t kind, bool own, bool atTimeZero) override
+    {
+        const float time = atTimeZero ? 0.0f : m_record.elapsedTime;
+        if (!m_pilot)
+            return m_instance.SetGunnerPositionAnimation(m_position, own ? gfxPlaneCrew_Clip : kind, m_record.animation,
+                                                         time);
+        return own ? m_instance.SetPilotClip(m_position, m_record.animation, time, m_blendA, m_blendB)
+                   : m_instance.SetPilotAnimation(m_position, kind, time, m_blendA, m_blendB);
+    }
+    bool ChooseFirst() override
+    {
+        m_seed ^= m_seed << 13;
+        m_seed ^= m_seed >> 17;
+        m_seed ^= m_seed << 5;
+        return (m_seed & 0x100u) != 0;
+    }
+
+private:
+    gfxSwarmPlaneInstance& m_instance;
+    const aiCrewRecord& m_record;
+    int32_t m_position;
+    bool m_pilot;
+    float m_blendA;
+    float m_blendB;
+    uint32_t& m_seed;
+};
+} // namespace
+
+void aiCrewManager::StepAircraft(int32_t entity, gfxSwarmPlaneInstance& instance, float dt, float yawRate,
+                                 float pitchRate, float airflow, bool lookBack, bool playerAircraft)
+{
+    uint32_t count = 0;
+    aiCrewRecord* pilots = GetPilots(entity, count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        aiCrewRecord& record = pilots[i];
+        UpdatePilot(record, dt);
+        CrewQuery query(instance, record, int32_t(i), true, yawRate, pitchRate, m_lookBackSeed);
+        const int32_t request = aiCrew_StepPilot(record.activeKind, lookBack, playerAircraft, airflow, query);
+        if (request >= 0)
+            record.requestedKind = request;
+    }
+    aiCrewRecord* gunners = GetGunners(entity, count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        aiCrewRecord& record = gunners[i];
+        UpdateGunner(record, dt);
+        CrewQuery query(instance, record, int32_t(i), false, 0.0f, 0.0f, m_lookBackSeed);
+        const int32_t request = aiCrew_StepGunner(record.activeKind, query);
+        if (request >= 0)
+            record.requestedKind = request;
+    }
+}
+
+void aiCrew_StepAircraft(aiEntity& aircraft, float dt, float yawRate, float pitchRate)
+{
+    aiCrewManager* crew = aiCrewManager::GetInstance();
+    gfxSwarmInstance* found = crew != nullptr ? gfxSwarmInstance_FindForEntity(aircraft.GetId()) : nullptr;
+    gfxSwarmPlaneInstance* instance = found != nullptr ? found->AsPlane() : nullptr;
+    if (instance == nullptr)
+        return;
+    const aiFlightPhysics* physics = static_cast<const aiFlightPhysics*>(aircraft.GetPhysicsData());
+    float yaw = 0.0f, pitch = 0.0f;
+    if (const aiFlightPhysicsRow* row = aiPlaneSpeedLimits_GetRow(aircraft))
+    {
+        const auto normalise = [](float rate, float maximum) {
+            return maximum > 0.0f ? std::clamp(rate / maximum, -1.0f, 1.0f) : 0.0f;
+        };
+        yaw = normalise(yawRate, row->MaxYawRate);
+        pitch = normalise(pitchRate, row->MaxPitchRate);
+    }
+    const bool player = aircraft.type == aiEntityType_PlayerAircraft;
+    const aiPlayerAircraftEntity* local = player ? aiPlayerInput::GetPlayer() : nullptr;
+    const bool lookBack = local != nullptr && static_cast<const aiEntity*>(local) == &aircraft &&
+                          local->m_input != nullptr && local->m_input->IsLookBackActive();
+    const float airflow = physics != nullptr ? physics->m_common.m_trajectory.m_speed : 0.0f;
+    crew->StepAircraft(int32_t(aircraft.GetId()), *instance, dt, yaw, pitch, airflow, lookBack, player);
 }
 
 void aiCrewManager::UpdatePilot(aiCrewRecord& record, float dt)

@@ -12,6 +12,7 @@
 #include "Utility/CR_Singleton.h"
 
 class aiEntity;
+class gfxSwarmPlaneInstance;
 
 // Animation kinds of a crew record.
 constexpr int32_t aiCrewKind_PilotDefault = 13;
@@ -75,6 +76,14 @@ public:
     aiCrewRecord* FindNearestPilot(int32_t entity, const maVector3D& point);
     aiCrewRecord* FindNearestGunner(int32_t entity, const maVector3D& point);
 
+    // One frame of an aircraft's crew: every record is updated with dt, then its state machine
+    // (aiCrew_StepPilot / aiCrew_StepGunner) runs against the plane instance, which takes the
+    // animation, clip and time each member plays. yawRate and pitchRate (the turn rates over
+    // the type's maxima, -1..1) go to the pilots as their two blends; airflow is the flight
+    // speed. lookBack: the local player's look-back view. Nothing without crew records.
+    void StepAircraft(int32_t entity, gfxSwarmPlaneInstance& instance, float dt, float yawRate, float pitchRate,
+                      float airflow, bool lookBack, bool playerAircraft);
+
     static void UpdatePilot(aiCrewRecord& record, float dt);
     // Also keeps the at-gun flag: set unless the active kind is the hit or the dead pose.
     static void UpdateGunner(aiCrewRecord& record, float dt);
@@ -100,7 +109,13 @@ private:
     std::vector<aiCrewRecord> m_gunners;
     std::vector<int32_t> m_firstPilot;
     std::vector<int32_t> m_firstGunner;
+    // The look-back side's draw: its own sequence, so the simulation's random numbers stay as they were.
+    uint32_t m_lookBackSeed = 0x9E3779B9u;
 };
+
+// The swarm bridge's crew step: the aircraft's crew through the crew manager and its plane
+// instance (nothing without either). The rates are the physics' turn rates, negated.
+void aiCrew_StepAircraft(aiEntity& aircraft, float dt, float yawRate, float pitchRate);
 
 // An entity's Crewman component data: its gunner records (none for an entity that is no aircraft,
 // an aircraft without gunners, or without a crew manager).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "AI/World/AI_CrewManager.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_JobKernels.h"
@@ -22,9 +23,10 @@ namespace
 {
 std::atomic<uint64_t> s_bridgeStandInCalls[3];
 
-void CountCrews(aiEntity&, float, float, float)
+void StepCrews(aiEntity& aircraft, float dt, float yawRate, float pitchRate)
 {
     s_bridgeStandInCalls[0].fetch_add(1, std::memory_order_relaxed);
+    aiCrew_StepAircraft(aircraft, dt, yawRate, pitchRate);
 }
 void CountEffects(aiEntity&, float)
 {
@@ -35,7 +37,7 @@ void CountTaxiing(aiEntity&, float)
     s_bridgeStandInCalls[2].fetch_add(1, std::memory_order_relaxed);
 }
 
-const aiSwarmBridgeHooks k_bridgeStandIns = {CountCrews, CountEffects, CountTaxiing};
+const aiSwarmBridgeHooks k_bridgeStandIns = {StepCrews, CountEffects, CountTaxiing};
 const aiSwarmBridgeHooks* s_hooks = &k_bridgeStandIns;
 bool s_planeScaling = true;
 

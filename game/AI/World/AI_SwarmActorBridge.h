@@ -47,7 +47,8 @@ int32_t aiCrew_StepGunner(int32_t kind, aiCrewQuery& query);
 
 // ---------------------------------------------------------------------------
 // Hooks of the main-thread pass for steps of other subsystems (crew stepping, effects,
-// taxiing); the stand-ins count their calls.
+// taxiing); the defaults count their calls (the crew step's default steps the crew manager's
+// records, aiCrew_StepAircraft; the others are stand-ins).
 struct aiSwarmBridgeHooks
 {
     // Steps the aircraft's crews with the local time step (not while paused).
@@ -61,7 +62,7 @@ struct aiSwarmBridgeHooks
 void aiSwarmBridge_SetHooks(const aiSwarmBridgeHooks* hooks);
 // The table in use (the stand-ins until one is set).
 const aiSwarmBridgeHooks& aiSwarmBridge_GetHooks();
-// Calls the stand-ins received: 0 crews, 1 effects, 2 taxiing.
+// Calls the defaults received: 0 crews, 1 effects, 2 taxiing.
 uint64_t aiSwarmBridge_GetStandInCalls(int32_t hook);
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,42 @@ std::string HighPackName(const gfxSwarmActorPlane* actor, const char* model)
     return actor != nullptr ? actor->GetSkinPackPath("hi") : std::string("planes/") + model + "_hi.texpack.w32.chunk";
 }
 
+// The low-resolution pack of an alternative skin (1 "a", 2 "b").
+std::string LowSkinPackName(const char* model, int32_t skin)
+{
+    return std::string("planes/") + model + (skin == 1 ? "_a" : "_b") + "lo.texpack.w32.chunk";
+}
+
+// A set of slots' pack buffers: the headers in main memory, the images in texture memory.
+void FreeBuffers(std::vector<void*>& headers, std::vector<void*>& images)
+{
+    for (void* header : headers)
+        if (header != nullptr)
+            mem_Free(header);
+    for (void* image : images)
+        if (image != nullptr)
+            memVram_Free(image);
+    headers.clear();
+    images.clear();
+}
+
+bool IsLoadingPack(const pmTexturePack* pack)
+{
+    return pack != nullptr && !pmTexturePack_IsDone(pack) && !pmTexturePack_HasFailed(pack);
+}
+
+// The instances' skin requests go to the skin slots of the manager that installed the hook, by
+// the plane type of the actor.
+gfxPlaneStreamingManager* s_skinManager = nullptr;
+
+bool RequestSkinOfActor(const gfxSwarmActorPlane* actor, int32_t skin)
+{
+    gfxPlaneStreamingManager* manager = s_skinManager;
+    if (manager == nullptr || actor == nullptr)
+        return false;
+    return manager->RequestLowSkin(manager->FindPlaneType(actor), skin);
+}
+
 const char* StateName(int32_t state)
 {
     static const char* const names[] = {"Free", "StreamingIn", "InUse", "Freeing1", "Freeing2"};
@@ -96,6 +132,28 @@ void gfxPlaneStreamingManager::Initialise()
             m_textureHeaders[size_t(i)] = mem_Allocate(m_textureHeaderSize);
             m_textureImages[size_t(i)] = memVram_AllocateAligned(m_textureImageSize, 1);
         }
+    // Skin slots: buffers of the largest low-resolution pack of the alternative skins.
+    m_skinHeaderSize = 0;
+    m_skinImageSize = 0;
+    for (int32_t type = 0; type < m_planeTypes; ++type)
+        if (const gfxSwarmActorPlane* actor = m_lookup != nullptr ? m_lookup(type) : nullptr)
+            for (int32_t skin = 1; skin < k_skinsPerPlane; ++skin)
+            {
+                const std::pair<uint32_t, uint32_t> sizes =
+                    fiAsync_GetChunkSizes(LowSkinPackName(actor->GetName(), skin).c_str());
+                m_skinHeaderSize = std::max(m_skinHeaderSize, sizes.first);
+                m_skinImageSize = std::max(m_skinImageSize, sizes.second);
+            }
+    m_skins.assign(size_t(m_skinSlots), TextureSlot());
+    m_skinHeaders.assign(size_t(m_skinSlots), nullptr);
+    m_skinImages.assign(size_t(m_skinSlots), nullptr);
+    for (int32_t i = 0; i < m_skinSlots; ++i)
+    {
+        if (m_skinHeaderSize != 0)
+            m_skinHeaders[size_t(i)] = mem_Allocate(m_skinHeaderSize);
+        if (m_skinImageSize != 0)
+            m_skinImages[size_t(i)] = memVram_AllocateAligned(m_skinImageSize, 1);
+    }
     m_lastTextureLoad = 0;
     Usage usage;
     usage.counts.assign(size_t(m_buckets), 0);
@@ -106,6 +164,16 @@ void gfxPlaneStreamingManager::Initialise()
     m_lastModelLoad = 0;
     m_priorityRequest = false;
     m_initialised = true;
+    s_skinManager = this;
+    gfxPlaneSkin_SetRequestHook(&RequestSkinOfActor);
+}
+
+int32_t gfxPlaneStreamingManager::FindPlaneType(const gfxSwarmActorPlane* actor) const
+{
+    for (int32_t type = 0; m_lookup != nullptr && actor != nullptr && type < m_planeTypes; ++type)
+        if (m_lookup(type) == actor)
+            return type;
+    return -1;
 }
 
 void gfxPlaneStreamingManager::StartModelLoad(ModelSlot& slot, int32_t planeType)
@@ -175,6 +243,50 @@ bool gfxPlaneStreamingManager::RequestHighTextures(int32_t planeType, int32_t sk
     return false;
 }
 
+bool gfxPlaneStreamingManager::RequestLowSkin(int32_t planeType, int32_t skin)
+{
+    if (!m_initialised || planeType < 0 || planeType >= m_planeTypes || skin < 1 || skin >= k_skinsPerPlane)
+        return false;
+    for (const TextureSlot& slot : m_skins)
+        if (slot.planeType == planeType && slot.skin == skin && slot.state != gfxPlaneStreamingSlot_Free)
+            return true;
+    const auto free = std::find_if(m_skins.begin(), m_skins.end(),
+                                   [](const TextureSlot& slot) { return slot.state == gfxPlaneStreamingSlot_Free; });
+    if (free == m_skins.end())
+    {
+        crLog_Error("This level is trying to use too many different skins ( max slots = %i )", m_skinSlots);
+        return false;
+    }
+    gfxSwarmActorPlane* actor = m_lookup != nullptr ? m_lookup(planeType) : nullptr;
+    const char* name = GetPlaneName(planeType);
+    crLog_Info("Streaming IN textures: %s(%i)\n", name, skin);
+    const std::string path = LowSkinPackName(name, skin);
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(path.c_str());
+    const size_t index = size_t(free - m_skins.begin());
+    pmTexturePack* pack = nullptr;
+    if (actor != nullptr && sizes.first != 0 && sizes.first <= m_skinHeaderSize && sizes.second <= m_skinImageSize &&
+        pmTexturePack_IsStarted())
+        pack = pmTexturePack_LoadAsync(path.c_str(), m_skinHeaders[index], m_skinImages[index], 1);
+    if (pack == nullptr)
+    {
+        crLog_Error("Failed to stream in %s res texture data for %s(%i)", "low", name, skin);
+        return false;
+    }
+    free->pack = pack;
+    free->planeType = planeType;
+    free->skin = skin;
+    free->state = gfxPlaneStreamingSlot_StreamingIn;
+    actor->SetAlternativeSkinPack(skin, pack);
+    return true;
+}
+
+bool gfxPlaneStreamingManager::IsLowSkinResident(int32_t planeType, int32_t skin) const
+{
+    return std::any_of(m_skins.begin(), m_skins.end(), [&](const TextureSlot& slot) {
+        return slot.planeType == planeType && slot.skin == skin && slot.state == gfxPlaneStreamingSlot_InUse;
+    });
+}
+
 std::vector<std::pair<int32_t, int32_t>> gfxPlaneStreamingManager::ChooseTextureCandidates() const
 {
     std::vector<std::pair<int32_t, int32_t>> candidates;
@@ -192,6 +304,9 @@ std::vector<std::pair<int32_t, int32_t>> gfxPlaneStreamingManager::ChooseTexture
 
 void gfxPlaneStreamingManager::UpdateTextureSlots()
 {
+    for (TextureSlot& slot : m_skins)
+        if (slot.state == gfxPlaneStreamingSlot_StreamingIn && !IsLoadingPack(slot.pack))
+            slot.state = gfxPlaneStreamingSlot_InUse;
     bool busy = false;
     for (TextureSlot& slot : m_textures)
     {
@@ -462,8 +577,10 @@ bool gfxPlaneStreamingManager::IsIdle() const
 {
     return std::none_of(m_models.begin(), m_models.end(), [this](const ModelSlot& slot) { return IsReading(slot); }) &&
            std::none_of(m_textures.begin(), m_textures.end(), [](const TextureSlot& slot) {
-               return slot.state == gfxPlaneStreamingSlot_StreamingIn && slot.pack != nullptr &&
-                      !pmTexturePack_IsDone(slot.pack) && !pmTexturePack_HasFailed(slot.pack);
+               return slot.state == gfxPlaneStreamingSlot_StreamingIn && IsLoadingPack(slot.pack);
+           }) &&
+           std::none_of(m_skins.begin(), m_skins.end(), [](const TextureSlot& slot) {
+               return slot.state == gfxPlaneStreamingSlot_StreamingIn && IsLoadingPack(slot.pack);
            });
 }
 
@@ -477,15 +594,21 @@ bool gfxPlaneStreamingManager::Release()
     for (TextureSlot& slot : m_textures)
         DropTexturePack(slot, true);
     m_textures.clear();
-    for (void* header : m_textureHeaders)
-        if (header != nullptr)
-            mem_Free(header);
-    for (void* images : m_textureImages)
-        if (images != nullptr)
-            memVram_Free(images);
-    m_textureHeaders.clear();
-    m_textureImages.clear();
+    for (TextureSlot& slot : m_skins)
+    {
+        if (gfxSwarmActorPlane* actor = m_lookup != nullptr ? m_lookup(slot.planeType) : nullptr)
+            actor->SetAlternativeSkinPack(slot.skin, nullptr);
+        DropTexturePack(slot, false);
+    }
+    m_skins.clear();
+    FreeBuffers(m_skinHeaders, m_skinImages);
+    FreeBuffers(m_textureHeaders, m_textureImages);
     m_hasHighPack.clear();
+    if (s_skinManager == this)
+    {
+        s_skinManager = nullptr;
+        gfxPlaneSkin_SetRequestHook(nullptr);
+    }
     m_textureUsage.clear();
     m_modelUsage.clear();
     m_initialised = false;

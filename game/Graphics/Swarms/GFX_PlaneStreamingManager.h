@@ -9,8 +9,8 @@
 // for a plane with decals) the same way, by the (plane type, skin) tallies: a loaded pack fills
 // the actor's named skin textures; an evicted one is destroyed and the actor's low-resolution
 // pack fills them again.
-// Only base skins with a pack compete; the alternative skins "a" and "b" are not streamed yet
-// (their usage is only counted).
+// Only base skins compete for those; the alternative skins "a" and "b" (1 and 2) get a skin slot
+// each on request ("planes/<model>_alo.texpack.w32.chunk", "_blo"), kept for the level.
 
 #include <cstdint>
 #include <utility>
@@ -62,6 +62,16 @@ public:
     // True when a texture slot holds or loads the pair, or starts loading it now (the last free
     // one); false when out of range, not initialised, no slot is free or the load cannot start.
     bool RequestHighTextures(int32_t planeType, int32_t skin);
+    // Skins 1 and 2: true when a skin slot holds or loads the pair, or starts loading it now in the
+    // first free one (the pack becomes the actor's pack of that skin); false when out of range,
+    // not initialised, the plane has no such pack ("Failed to stream in low res texture data for
+    // %s(%i)") or no slot is free ("This level is trying to use too many different skins ( max
+    // slots = %i )"). Skin slots are never evicted.
+    bool RequestLowSkin(int32_t planeType, int32_t skin);
+    // A skin slot holds the pair, loaded.
+    bool IsLowSkinResident(int32_t planeType, int32_t skin) const;
+    // The plane type (registry slot) of an actor; -1 when none.
+    int32_t FindPlaneType(const gfxSwarmActorPlane* actor) const;
     // One drawn instance at a level (before any fallback); out-of-range types, skins or buckets
     // are ignored.
     void NoteUse(int32_t planeType, int32_t skin, int32_t bucket);
@@ -128,6 +138,12 @@ private:
     int32_t m_skinSlots;
     std::vector<ModelSlot> m_models;
     std::vector<TextureSlot> m_textures;
+    // The alternative skins' slots and their buffers (the largest "lo" pack of skins 1 and 2).
+    std::vector<TextureSlot> m_skins;
+    std::vector<void*> m_skinHeaders;
+    std::vector<void*> m_skinImages;
+    uint32_t m_skinHeaderSize = 0;
+    uint32_t m_skinImageSize = 0;
     // The texture slots' buffers: each the largest high-resolution pack's header and image sizes.
     std::vector<void*> m_textureHeaders;
     std::vector<void*> m_textureImages;

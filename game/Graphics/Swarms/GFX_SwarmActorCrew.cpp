@@ -15,6 +15,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
@@ -70,6 +71,8 @@ struct CrewModule
     std::vector<std::unique_ptr<gfxAnimatedModel>> normalModels;
     std::vector<std::unique_ptr<gfxAnimatedModel>> alphaModels;
     std::vector<CrewType> types;
+    // The mission's crew animation list by index: the handles of the explicit clips.
+    std::vector<int32_t> clips;
     std::vector<uint32_t> survivors;
     std::vector<uint32_t> normalCounts;
     std::vector<CrewDrawEntry> lists[2];
@@ -374,6 +377,11 @@ bool Fill(CrewDrawEntry& entry, const maMatrix4x4& matrix, int32_t poseFlag, uin
     entry.player = player;
     return true;
 }
+float CrewDuration(uint8_t crewType, int32_t animation, int32_t clip)
+{
+    return animation == gfxPlaneCrew_Clip ? GetAnimationDuration(GetClipAnimation(clip))
+                                          : GetCrewAnimationDuration(crewType, animation);
+}
 }  // namespace
 
 void Startup(bool frontEnd, const std::vector<std::string>& missionAnimations)
@@ -408,10 +416,16 @@ void Startup(bool frontEnd, const std::vector<std::string>& missionAnimations)
     }
     if (!frontEnd)
         for (const std::string& animation : missionAnimations)
-            LoadAnimation((animation + ".rga.w32").c_str());
+            s_crew.clips.push_back(LoadAnimation((animation + ".rga.w32").c_str()));
     s_crew.survivors.assign(s_crew.normalModels.size(), 0);
     s_crew.normalCounts.assign(s_crew.normalModels.size(), 0);
     s_crew.started = true;
+    gfxPlaneCrew_SetDurationLookup(&CrewDuration);
+}
+
+int32_t GetClipAnimation(int32_t clip)
+{
+    return clip >= 0 && size_t(clip) < s_crew.clips.size() ? s_crew.clips[size_t(clip)] : -1;
 }
 
 bool IsStarted()
@@ -477,8 +491,10 @@ void Shutdown()
     s_crew.animations.clear();
     s_crew.modelIndices.clear();
     release(s_crew.types);
+    release(s_crew.clips);
     ClearCrewTypeNames();
     s_crew.started = false;
+    gfxPlaneCrew_SetDurationLookup(nullptr);
 }
 
 bool IsAnimationLoaded(const char* path)
@@ -717,16 +733,50 @@ int32_t QueuePlaneCrew(const gfxSwarmActorPlane& actor, const gfxSwarmPlaneInsta
             maMatrix4x4 world;
             const maMatrix4x4 locator = lods[0].GetFirepointTransform(list, position);
             maMatrix4x4_Multiply(&world, locator, scaledTransform);
-            const uint8_t crewType = pilots ? actor.GetPilotCrew(position) : actor.GetGunnerCrew(position);
-            const float highlight =
-                pilots ? instance.GetPilotHighlightWeight(position) : instance.GetGunnerHighlightWeight(position);
-            AddCrewMember(world, 1, crewType, Animation_Idle, 0.0f, 0.0f, 0.0f, highlight, player);
+            const gfxPlaneCrewState* state =
+                pilots ? instance.GetPilotState(position) : instance.GetGunnerState(position);
+            const gfxPlaneCrewState still;
+            const gfxPlaneCrewState& crew = state != nullptr ? *state : still;
+            const uint8_t crewType = crew.crewType != gfxPlaneCrew_PositionType ? crew.crewType
+                                     : pilots ? actor.GetPilotCrew(position)
+                                              : actor.GetGunnerCrew(position);
+            const int32_t poseFlag = lods[0].GetCrewPoseFlag(list, position);
+            if (crew.animation == gfxPlaneCrew_Clip)
+                AddCrewMemberClip(world, poseFlag, crewType, GetClipAnimation(crew.clip), crew.time,
+                                  crew.highlightWeight, player);
+            else if (pilots)
+                AddCrewMember(world, poseFlag, crewType, crew.animation, crew.time, crew.blendA, crew.blendB,
+                              crew.highlightWeight, player);
+            else
+                AddCrewMember(world, poseFlag, crewType, crew.animation, crew.time, 0.0f, 0.0f, crew.highlightWeight,
+                              player);
             ++queued;
         }
     }
     return queued;
 }
 }  // namespace gfxSwarmActorCrew
+
+void gfxSwarmManager_SetCrewSeats()
+{
+    gfxSwarmPlaneCrew_Clear();
+    const gfxSwarmSlotRegistry* planes = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Plane);
+    for (uint32_t slot = 0; planes != nullptr && slot < planes->GetCount(); ++slot)
+    {
+        const auto* pool = dynamic_cast<const gfxSwarmPlanePool*>(planes->GetActor(int32_t(slot)));
+        const gfxSwarmActorPlane* actor = pool != nullptr ? pool->GetRenderActor() : nullptr;
+        const gfxSwarmPlaneLOD* lods = actor != nullptr ? actor->GetLODs() : nullptr;
+        if (lods == nullptr)
+            continue;
+        gfxSwarmPlaneCrewNodes seats;
+        for (int32_t p = 0; p < lods[0].GetPilotCount(); ++p)
+            seats.pilots.push_back(maMatrix4x4_GetAxis(lods[0].GetFirepointTransform(gfxSwarmPlaneLOD_PilotList, p), 3));
+        for (int32_t g = 0; g < lods[0].GetGunnerCount(); ++g)
+            seats.gunners.push_back(
+                maMatrix4x4_GetAxis(lods[0].GetFirepointTransform(gfxSwarmPlaneLOD_GunnerList, g), 3));
+        gfxSwarmPlaneCrew_Set(slot, seats);
+    }
+}
 
 bool gfxSwarmManager_StartCrew(int32_t wadStatus, const std::vector<std::string>& missionAnimations)
 {
@@ -740,6 +790,7 @@ bool gfxSwarmManager_StartCrew(int32_t wadStatus, const std::vector<std::string>
     if (wadStatus == 0)
         return false;
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);
+    gfxSwarmManager_SetCrewSeats();
     if (wadStatus < 0)
         crLog_Error("IO Error streaming crew/common.wad");
     else

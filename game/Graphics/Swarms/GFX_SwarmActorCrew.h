@@ -79,6 +79,8 @@ int32_t LoadAnimation(const char* path);
 // Seconds; 0 for a handle out of range, or for a crew type without a model.
 float GetAnimationDuration(int32_t handle);
 float GetCrewAnimationDuration(uint8_t crewType, int32_t animationNumber);
+// The handle of the mission crew animation list's entry (an explicit clip); -1 out of range.
+int32_t GetClipAnimation(int32_t clip);
 
 // The crew types (after start-up).
 uint32_t GetCrewTypeRecordCount();
@@ -115,8 +117,9 @@ const CrewDrawEntry* GetDrawList(bool highlight, uint32_t* count);
 
 // The crew of a visible plane instance drawn at level 0 or 1, within the crew draw distance (at
 // any level and distance while the highlight mode is on or a cutscene plays): every pilot and gunner position at its locator
-// times the scaled instance transform, in its crew type's idle animation. Returns the number
-// queued.
+// times the scaled instance transform, playing the instance's crew state of that position (its
+// animation or clip, time and, for pilots, blends) with the position's pose flag. Returns the
+// number queued.
 int32_t QueuePlaneCrew(const gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
                        const maMatrix4x4& scaledTransform, int32_t level, float cameraDistanceSquared);
 }  // namespace gfxSwarmActorCrew
@@ -126,4 +129,8 @@ int32_t QueuePlaneCrew(const gfxSwarmActorPlane& actor, const gfxSwarmPlaneInsta
 // crew/common.wad" and no crew). Otherwise starts the crew from the wad "wads/crew/common" and
 // returns true.
 bool gfxSwarmManager_StartCrew(int32_t wadStatus, const std::vector<std::string>& missionAnimations);
+// The crew seats of every plane type (by plane registry slot) from level 0's pilot and gunner
+// positions, for the crew manager the entity manager makes next; the start step sets them (under
+// the planes' pool), the swarm teardown clears them.
+void gfxSwarmManager_SetCrewSeats();
 bool gfxSwarmManager_IsCrewLoading();

@@ -185,7 +185,21 @@ public:
     static const char* GetSkinSuffix(int32_t which);
     // The named texture once it holds pixels; null before (the draw binds white instead).
     pmTexture* GetSkinTexture(int32_t which) const;
+    // For skin 1 or 2 the diffuse textures of that skin ("<model>_a_D", "_a_DX", "_b_D", "_b_DX")
+    // once its pack has filled them; otherwise the base skin's.
+    pmTexture* GetSkinTexture(int32_t which, int32_t skin) const;
     pmTexturePack* GetSkinPack() const { return m_skinPack; }
+    // The low-resolution packs of the alternative skins 1 ("a") and 2 ("b"), owned by the plane
+    // streaming manager's skin slots; null until one is requested.
+    void SetAlternativeSkinPack(int32_t skin, pmTexturePack* pack)
+    {
+        if (skin == 1 || skin == 2)
+            m_alternativeSkins[skin - 1] = pack;
+    }
+    pmTexturePack* GetAlternativeSkinPack(int32_t skin) const
+    {
+        return skin == 1 || skin == 2 ? m_alternativeSkins[skin - 1] : nullptr;
+    }
     // The record's Reflectivity: above 0.001 the bodies draw with the reflective shaders.
     void SetReflectivity(float reflectivity) { m_reflectivity = reflectivity; }
     float GetReflectivity() const { return m_reflectivity; }
@@ -251,6 +265,8 @@ private:
     float m_reflectivity = 0.0f;
     pmTexture* m_skin[Skin_Count] = {};
     pmTexturePack* m_skinPack = nullptr;
+    pmTexturePack* m_alternativeSkins[2] = {nullptr, nullptr};
+    pmTexture* m_alternativeDiffuse[2][2] = {};
     void* m_skinHeader = nullptr;
     void* m_skinImages = nullptr;
     std::vector<uint8_t> m_pilotCrew;
@@ -314,6 +330,34 @@ struct gfxPlaneInstanceState
     float animatedParts[gfxPlaneInstance_AnimatedParts] = {};
     float turretAngles[gfxPlaneInstance_MaxTurrets][2] = {};
 };
+
+// What a pilot or gunner position of a plane instance plays: animation 0..12 is the crew
+// definition's animation of that number, gfxPlaneCrew_Clip an explicit clip of the mission's
+// crew animation list. Blends (pilots only, -1..1) are handed on to the crew drawing.
+constexpr int32_t gfxPlaneCrew_Clip = 13;
+// The crew type of the actor's position (until SetPilotCrew / SetGunnerCrew name another).
+constexpr uint8_t gfxPlaneCrew_PositionType = 0xFF;
+struct gfxPlaneCrewState
+{
+    int32_t animation = 0;
+    int32_t clip = 0;
+    float time = 0.0f;
+    float blendA = 0.0f;
+    float blendB = 0.0f;
+    float highlightWeight = 0.0f;
+    uint8_t highlightMark = 0;
+    uint8_t crewType = gfxPlaneCrew_PositionType;
+};
+// Lengths of crew animations in seconds, installed by the crew module while it runs: a crew type's
+// animation number (0..12), or with gfxPlaneCrew_Clip the clip of that index. Without it every
+// length is 0.
+typedef float (*gfxPlaneCrewDurationFn)(uint8_t crewType, int32_t animation, int32_t clip);
+// Whether a plane may show an alternative skin (1 or 2): installed by the plane streaming manager
+// while it has its slots; without it no instance takes one.
+typedef bool (*gfxPlaneSkinRequestFn)(const gfxSwarmActorPlane* actor, int32_t skin);
+void gfxPlaneSkin_SetRequestHook(gfxPlaneSkinRequestFn request);
+void gfxPlaneCrew_SetDurationLookup(gfxPlaneCrewDurationFn lookup);
+float gfxPlaneCrew_GetDuration(uint8_t crewType, int32_t animation, int32_t clip);
 
 class gfxSwarmPlaneInstance : public gfxSwarmInstance
 {
@@ -419,6 +463,22 @@ public:
     float GetNodeHighlight(uint16_t node) const;
     float GetPilotHighlightWeight(int32_t position) const;
     float GetGunnerHighlightWeight(int32_t position) const;
+
+    // Crew animation states (one per level-0 pilot and gunner position). Each writer returns
+    // whether time has reached the animation's length (always with a length of 0). Gunners are
+    // addressed by turret, through level 0's turret-to-gunner pairing (an unpaired turret
+    // writes nothing and returns true), or by position; their blends are 0.
+    bool SetPilotAnimation(int32_t position, int32_t animation, float time, float blendA, float blendB);
+    bool SetPilotClip(int32_t position, int32_t clip, float time, float blendA, float blendB);
+    bool SetGunnerAnimation(int32_t turret, int32_t animation, float time);
+    bool SetGunnerClip(int32_t turret, int32_t clip, float time);
+    bool SetGunnerPositionAnimation(int32_t position, int32_t animation, int32_t clip, float time);
+    // Another crew definition for a position (gunners: the turret's paired position).
+    void SetPilotCrew(int32_t position, uint8_t crewType);
+    void SetGunnerCrew(int32_t turret, uint8_t crewType);
+    // Null out of range.
+    const gfxPlaneCrewState* GetPilotState(int32_t position) const;
+    const gfxPlaneCrewState* GetGunnerState(int32_t position) const;
     void UpdateHighlights();
     void SetHighlightMode(bool on) { SetFlag(Flag_HighlightMode, on); }
     void SetDying(bool on) { SetFlag(Flag_Dying, on); }
@@ -482,6 +542,13 @@ public:
     void SetCustomDecal(int32_t slot, int32_t decalTexture);
     // The plane's decals (0 without a scheme).
     int32_t GetDecalSlotCount() const;
+    // The skin by name: the name's last character chooses skin 1 ('a', 'A') or 2 ('b', 'B'), an
+    // empty name skin 0; any other logs "Plane model skin %s is not a valid value - should end in
+    // ''a'' or ''b''" and keeps 0. The instance takes skin 1 or 2 only when the skin request (the
+    // plane streaming manager's skin slots) grants it.
+    void SetSkin(const char* name);
+    int32_t GetSkin() const { return m_skinIndex; }
+    // The name last given to SetSkin.
     std::string skin;
     bool defaultPropertiesApplied = false;
     // Weapon points by category (level 0's firepoints once the render state is made; kept
@@ -520,11 +587,10 @@ private:
     gfxSwarmActorPlane* m_actor = nullptr;
     int32_t m_lodSet = 0;
     // Render state of the levels of detail.
-    struct CrewState
-    {
-        float highlightWeight = 0.0f;
-        uint8_t highlightMark = 0;
-    };
+    typedef gfxPlaneCrewState CrewState;
+    bool WriteCrew(std::vector<CrewState>& crews, int32_t position, int32_t animation, int32_t clip, float time,
+                   float blendA, float blendB);
+    uint8_t CrewTypeOf(const std::vector<CrewState>& crews, int32_t position) const;
     void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     int32_t* NodeStateAt(int32_t level, uint16_t node);
     void ShowSubModelNodes(int32_t subModel, bool show);
@@ -554,6 +620,7 @@ private:
     std::vector<std::string> m_keptNodes;
     const gfxPlaneInstanceLight* m_lights[MaxLights] = {nullptr, nullptr};
     gfxPlaneColorScheme* m_colorScheme = nullptr;
+    int32_t m_skinIndex = 0;
     int32_t m_lightCount = 0;
     uint32_t m_lightFrame = 0;
     static inline uint32_t s_lightFrame = 1;

@@ -125,12 +125,31 @@ void gfxSwarmActorPlane::ReleaseSkin()
             pmTexture_Destroy(texture);
         texture = nullptr;
     }
+    for (auto& pair : m_alternativeDiffuse)
+        for (pmTexture*& texture : pair)
+        {
+            if (texture != nullptr)
+                pmTexture_Destroy(texture);
+            texture = nullptr;
+        }
 }
 
 const char* gfxSwarmActorPlane::GetSkinSuffix(int32_t which)
 {
     static const char* const suffixes[Skin_Count] = {"_D", "_DX", "_S", "_SX", "_N", "_NX"};
     return which >= 0 && which < Skin_Count ? suffixes[which] : "";
+}
+
+pmTexture* gfxSwarmActorPlane::GetSkinTexture(int32_t which, int32_t skin) const
+{
+    const bool diffuse = which == Skin_Diffuse || which == Skin_DamagedDiffuse;
+    if (diffuse && (skin == 1 || skin == 2))
+    {
+        pmTexture* own = m_alternativeDiffuse[skin - 1][which == Skin_DamagedDiffuse ? 1 : 0];
+        if (own != nullptr && pmTexture_IsGood(own))
+            return own;
+    }
+    return GetSkinTexture(which);
 }
 
 pmTexture* gfxSwarmActorPlane::GetSkinTexture(int32_t which) const
@@ -352,6 +371,12 @@ void gfxSwarmActorPlane::ResolveModels()
         }
         for (int32_t which = 0; which < Skin_Count; ++which)
             m_skin[which] = pmTexture_CreateNamed((m_name + GetSkinSuffix(which)).c_str());
+        // The alternative skins' diffuse textures, filled by their packs when a skin slot loads them.
+        for (int32_t skin = 0; skin < 2; ++skin)
+            for (int32_t damaged = 0; damaged < 2; ++damaged)
+                m_alternativeDiffuse[skin][damaged] = pmTexture_CreateNamed(
+                    (m_name + (skin == 0 ? "_a" : "_b") + GetSkinSuffix(damaged != 0 ? Skin_DamagedDiffuse : Skin_Diffuse))
+                        .c_str());
     }
     for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
     {

@@ -7,12 +7,47 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
 constexpr float s_highlightStep = 0.05f;
 constexpr float s_crewHighlightLimit = 0.5f;
+gfxPlaneCrewDurationFn s_crewDuration = nullptr;
+gfxPlaneSkinRequestFn s_skinRequest = nullptr;
 }  // namespace
+
+void gfxPlaneSkin_SetRequestHook(gfxPlaneSkinRequestFn request)
+{
+    s_skinRequest = request;
+}
+
+void gfxSwarmPlaneInstance::SetSkin(const char* name)
+{
+    m_skinIndex = 0;
+    skin = name != nullptr ? name : "";
+    if (skin.empty())
+        return;
+    const char last = skin.back();
+    const int32_t wanted = last == 'a' || last == 'A' ? 1 : last == 'b' || last == 'B' ? 2 : 0;
+    if (wanted == 0)
+    {
+        crLog_Warning("Plane model skin %s is not a valid value - should end in ''a'' or ''b''", skin.c_str());
+        return;
+    }
+    if (s_skinRequest != nullptr && s_skinRequest(m_actor, wanted))
+        m_skinIndex = wanted;
+}
+
+void gfxPlaneCrew_SetDurationLookup(gfxPlaneCrewDurationFn lookup)
+{
+    s_crewDuration = lookup;
+}
+
+float gfxPlaneCrew_GetDuration(uint8_t crewType, int32_t animation, int32_t clip)
+{
+    return s_crewDuration != nullptr ? s_crewDuration(crewType, animation, clip) : 0.0f;
+}
 
 void gfxSwarmPlaneInstance::InitRenderState(const gfxSwarmPlaneLOD* lods, uint32_t nodeStride,
                                             const gfxPlaneDecalSet* decals)
@@ -64,6 +99,7 @@ void gfxSwarmPlaneInstance::ResetRenderState()
     m_flags = 0;
     m_intact = true;
     m_player = false;
+    m_skinIndex = 0;
     for (CrewState& crew : m_pilots)
         crew = CrewState();
     for (CrewState& crew : m_gunners)
@@ -377,6 +413,79 @@ float gfxSwarmPlaneInstance::GetPilotHighlightWeight(int32_t position) const
 float gfxSwarmPlaneInstance::GetGunnerHighlightWeight(int32_t position) const
 {
     return position >= 0 && size_t(position) < m_gunners.size() ? m_gunners[size_t(position)].highlightWeight : 0.0f;
+}
+
+uint8_t gfxSwarmPlaneInstance::CrewTypeOf(const std::vector<CrewState>& crews, int32_t position) const
+{
+    const uint8_t own = crews[size_t(position)].crewType;
+    if (own != gfxPlaneCrew_PositionType || m_actor == nullptr)
+        return own;
+    return &crews == &m_pilots ? m_actor->GetPilotCrew(position) : m_actor->GetGunnerCrew(position);
+}
+
+bool gfxSwarmPlaneInstance::WriteCrew(std::vector<CrewState>& crews, int32_t position, int32_t animation, int32_t clip,
+                                      float time, float blendA, float blendB)
+{
+    if (position < 0 || size_t(position) >= crews.size())
+        return true;
+    CrewState& crew = crews[size_t(position)];
+    crew.animation = animation;
+    crew.clip = clip;
+    crew.time = time;
+    crew.blendA = blendA;
+    crew.blendB = blendB;
+    return time >= gfxPlaneCrew_GetDuration(CrewTypeOf(crews, position), animation, clip);
+}
+
+bool gfxSwarmPlaneInstance::SetPilotAnimation(int32_t position, int32_t animation, float time, float blendA,
+                                              float blendB)
+{
+    return WriteCrew(m_pilots, position, animation, 0, time, blendA, blendB);
+}
+
+bool gfxSwarmPlaneInstance::SetPilotClip(int32_t position, int32_t clip, float time, float blendA, float blendB)
+{
+    return WriteCrew(m_pilots, position, gfxPlaneCrew_Clip, clip, time, blendA, blendB);
+}
+
+bool gfxSwarmPlaneInstance::SetGunnerPositionAnimation(int32_t position, int32_t animation, int32_t clip, float time)
+{
+    return WriteCrew(m_gunners, position, animation, animation == gfxPlaneCrew_Clip ? clip : 0, time, 0.0f, 0.0f);
+}
+
+bool gfxSwarmPlaneInstance::SetGunnerAnimation(int32_t turret, int32_t animation, float time)
+{
+    const int32_t position = m_lods != nullptr ? m_lods[0].GetTurretGunner(turret) : -1;
+    return SetGunnerPositionAnimation(position, animation, 0, time);
+}
+
+bool gfxSwarmPlaneInstance::SetGunnerClip(int32_t turret, int32_t clip, float time)
+{
+    const int32_t position = m_lods != nullptr ? m_lods[0].GetTurretGunner(turret) : -1;
+    return SetGunnerPositionAnimation(position, gfxPlaneCrew_Clip, clip, time);
+}
+
+void gfxSwarmPlaneInstance::SetPilotCrew(int32_t position, uint8_t crewType)
+{
+    if (position >= 0 && size_t(position) < m_pilots.size())
+        m_pilots[size_t(position)].crewType = crewType;
+}
+
+void gfxSwarmPlaneInstance::SetGunnerCrew(int32_t turret, uint8_t crewType)
+{
+    const int32_t position = m_lods != nullptr ? m_lods[0].GetTurretGunner(turret) : -1;
+    if (position >= 0 && size_t(position) < m_gunners.size())
+        m_gunners[size_t(position)].crewType = crewType;
+}
+
+const gfxPlaneCrewState* gfxSwarmPlaneInstance::GetPilotState(int32_t position) const
+{
+    return position >= 0 && size_t(position) < m_pilots.size() ? &m_pilots[size_t(position)] : nullptr;
+}
+
+const gfxPlaneCrewState* gfxSwarmPlaneInstance::GetGunnerState(int32_t position) const
+{
+    return position >= 0 && size_t(position) < m_gunners.size() ? &m_gunners[size_t(position)] : nullptr;
 }
 
 float gfxSwarmPlaneInstance::GetNodeHighlight(uint16_t node) const

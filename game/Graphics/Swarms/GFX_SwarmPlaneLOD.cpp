@@ -329,6 +329,14 @@ int32_t gfxSwarmPlaneLOD::GetGunnerTurret(int32_t gunner) const
     return gunner >= 0 && size_t(gunner) < m_gunnerToTurret.size() ? m_gunnerToTurret[size_t(gunner)] : -1;
 }
 
+int32_t gfxSwarmPlaneLOD::GetCrewPoseFlag(int32_t list, int32_t position) const
+{
+    const std::vector<int32_t>* kinds = list == gfxSwarmPlaneLOD_PilotList    ? &m_pilotKinds
+                                        : list == gfxSwarmPlaneLOD_GunnerList ? &m_gunnerKinds
+                                                                              : nullptr;
+    return kinds != nullptr && position >= 0 && size_t(position) < kinds->size() ? (*kinds)[size_t(position)] : 1;
+}
+
 int32_t gfxSwarmPlaneLOD::GetTurretGunner(int32_t turret) const
 {
     return turret >= 0 && size_t(turret) < m_turretToGunner.size() ? m_turretToGunner[size_t(turret)] : -1;

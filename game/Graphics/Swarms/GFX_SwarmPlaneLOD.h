@@ -92,6 +92,8 @@ public:
     int32_t GetTurretCount() const { return int32_t(turretPairs.count); }
     int32_t GetGunnerTurret(int32_t gunner) const;
     int32_t GetTurretGunner(int32_t turret) const;
+    // The pose flag a crew position hands to the crew drawing (pilots 0, gunners 1); 1 out of range.
+    int32_t GetCrewPoseFlag(int32_t list, int32_t position) const;
     const gfxSwarmPlaneAnimatedPart& GetAnimatedPart(int32_t part) const { return m_parts[part]; }
 
     // The level test: (5 scale / tan(k fieldOfView))² > distanceSquared, k by level number.

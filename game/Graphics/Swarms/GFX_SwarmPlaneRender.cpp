@@ -153,7 +153,8 @@ bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     for (int32_t damaged = 0; damaged < 2; ++damaged)
     {
         pmTexture* skin = actor.GetSkinTexture(damaged != 0 ? gfxSwarmActorPlane::Skin_DamagedDiffuse
-                                                            : gfxSwarmActorPlane::Skin_Diffuse);
+                                                            : gfxSwarmActorPlane::Skin_Diffuse,
+                                               instance.GetSkin());
         s_draw.skin[damaged] = skin != nullptr ? skin : pmTextureDefaults_GetWhite();
     }
     const pmModelCommandHandler previous = pmModelCommandStream_GetHandler(pmModelCommand_DrawId);
@@ -432,7 +433,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         const gfxSwarmPlaneLevelChoice choice = gfxSwarmPlaneLOD_ChooseLevel(in);
         if (gfxPlaneStreamingManager* streaming = gfxPlaneStreamingManager::GetInstance();
             streaming != nullptr && options.actorSlot >= 0)
-            streaming->NoteUse(options.actorSlot, 0, choice.requestedLevel);
+            streaming->NoteUse(options.actorSlot, instance->GetSkin(), choice.requestedLevel);
         instance->currentLod = choice.level;
         instance->levelFade = choice.fade;
         if (gfxPlaneColorScheme* scheme = instance->GetColorScheme())

@@ -142,6 +142,9 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
                                     "Statistics - entity 3: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 4: kills 0, deaths 1, points 0\n");
     EXPECT_EQ(log.find("is not empty"), std::string::npos);
+    // Every aircraft's pilot has his seat from the plane model, so the crew step plays his
+    // animations.
+    EXPECT_EQ(twCountOf(log, "aiCrewManager - 5 aircraft with 5 pilots and 0 gunners"), 1);
     // The frame's shadow batch (kicked for the city's cull) is waited for once a frame.
     EXPECT_EQ(log.find("that wasn't kicked"), std::string::npos);
     // The mission's end handed the player's values (no kills of its own) to the profile once.

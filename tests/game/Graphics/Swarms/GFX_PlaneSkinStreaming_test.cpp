@@ -180,3 +180,86 @@ TEST_F(GfxPlaneSkinStreaming, AManagerGoingMidReadWaitsForThePackAndEnds)
     }
     EXPECT_EQ(SkinWidth(0), 64u) << "the low-resolution skin is back";
 }
+
+// The alternative skins: one skin slot per (plane type, skin) pair for the level, first free
+// slot first, never evicted; with the slots full the next pair is refused with the error, and a
+// plane without the pack gets none. An instance takes skin "a" or "b" by its name's last
+// character, and only when its slot is granted.
+TEST_F(GfxPlaneSkinStreaming, AlternativeSkinsTakeAFreeSkinSlotOrAreRefused)
+{
+    twLogCapture log;
+    gfxPlaneStreamingManager streaming(3, 1, 5, 10, 8, 1);
+    streaming.SetActorLookup(&Actor);
+    EXPECT_FALSE(streaming.RequestLowSkin(0, 1)) << "nothing before Initialise";
+    streaming.Initialise();
+    struct Request
+    {
+        int32_t planeType, skin;
+        bool granted;
+        const char* logged;
+    };
+    const Request requests[] = {
+        {0, 0, false, nullptr},  // the base skin has no skin slot
+        {1, 1, false, "Failed to stream in low res texture data for hurricane(1)"},
+        {0, 1, true, "Streaming IN textures: spitfire(1)"},
+        {0, 1, true, nullptr},  // already held
+        {0, 2, false, "This level is trying to use too many different skins ( max slots = 1 )"},
+        {3, 1, false, nullptr},
+    };
+    for (const Request& r : requests)
+    {
+        EXPECT_EQ(streaming.RequestLowSkin(r.planeType, r.skin), r.granted) << r.planeType << " " << r.skin;
+        if (r.logged != nullptr)
+        {
+            EXPECT_NE(log.Text().find(r.logged), std::string::npos) << r.logged;
+        }
+    }
+    EXPECT_EQ(twCountOf(log.Text(), "too many different skins"), 1);
+    EXPECT_NE(s_actors[0]->GetAlternativeSkinPack(1), nullptr) << "the actor's pack of skin a";
+    EXPECT_EQ(s_actors[0]->GetAlternativeSkinPack(2), nullptr);
+    for (int32_t frame = 0; frame < 10000 && !streaming.IsLowSkinResident(0, 1); ++frame)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DrawFrame(streaming, {});
+    }
+    EXPECT_TRUE(streaming.IsLowSkinResident(0, 1));
+    EXPECT_FALSE(streaming.IsLowSkinResident(0, 2));
+    // Its textures are the skin's own: the base skin keeps its low-resolution texture, an
+    // instance of skin "a" draws with the skin's, one of skin "b" (not loaded) with the base's.
+    const pmTexture* sand = s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse, 1);
+    ASSERT_NE(sand, nullptr);
+    EXPECT_EQ(sand, pmTextureDictionary_Find("spitfire_a_D"));
+    EXPECT_EQ(pmTexture_GetWidth(sand), 32u);
+    EXPECT_EQ(SkinWidth(0), 64u);
+    EXPECT_EQ(s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse, 2),
+              s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse));
+    EXPECT_EQ(s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Normal, 1),
+              s_actors[0]->GetSkinTexture(gfxSwarmActorPlane::Skin_Normal));
+
+    // Instances: the name's last character, granted by the manager through the hook.
+    gfxSwarmPlaneInstance instance;
+    instance.SetActor(s_actors[0].get(), 0);
+    struct Name
+    {
+        const char* name;
+        int32_t skin;
+    };
+    for (const Name& n : {Name{"desert_a", 1}, Name{"NIGHT_B", 0}, Name{"", 0}, Name{"DesertA", 1}, Name{"camo_c", 0}})
+    {
+        instance.SetSkin(n.name);
+        EXPECT_EQ(instance.GetSkin(), n.skin) << n.name;
+        EXPECT_EQ(instance.skin, n.name);
+    }
+    EXPECT_EQ(twCountOf(log.Text(), "Plane model skin camo_c is not a valid value - should end in ''a'' or ''b''"), 1);
+    EXPECT_EQ(twCountOf(log.Text(), "too many different skins"), 2) << "skin b of the instance was refused";
+    instance.SetSkin("desert_a");
+    instance.ResetRenderState();
+    EXPECT_EQ(instance.GetSkin(), 0);
+
+    // The manager's release hands the pack back and no skin is granted afterwards.
+    while (!streaming.Release())
+        Pump();
+    EXPECT_EQ(s_actors[0]->GetAlternativeSkinPack(1), nullptr);
+    instance.SetSkin("desert_a");
+    EXPECT_EQ(instance.GetSkin(), 0);
+}

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "AI/World/AI_CrewManager.h"
+#include "AI/World/AI_Entity.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -27,6 +29,7 @@
 #include "Graphics/Animation/GFX_AnimatedModel.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
@@ -694,5 +697,102 @@ TEST_F(CrewModule, APlaneWithItsCrewDrawsAsThePlainLoopOfThePosedCrewMeshes)
     gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 1, culler, kFieldOfView);
     crew::GetDrawList(false, &queued);
     EXPECT_EQ(queued, 0u);
+}
+
+// The crew state machines drive what is drawn: the crew manager's records step through their
+// kinds against the plane instance, and the plane's crew is queued with the animation, clip,
+// time and blends the instance holds (pilots with pose flag 0), in the crew type it names.
+TEST_F(CrewModule, TheCrewStateMachinesDriveTheDrawnAnimation)
+{
+    DefineAllPlanes(250.0f);
+    DefinePilot("Pilot");
+    DefinePilot("Gunner");
+    DefinePilot("Ace");
+    twDemoPlane plane("spitfire");
+    gfxSwarmActorPlane& actor = plane.actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.AssignCrew({}, {});
+    ASSERT_GE(actor.GetPilotCount(), 1);
+    const uint8_t ace = crew::GetCrewTypeIndex("Ace");
+    Start({"fighter_panic"});
+    const uint8_t pilot = actor.GetPilotCrew(0);
+    const float idle = crew::GetCrewAnimationDuration(pilot, crew::Animation_Idle);
+    ASSERT_FLOAT_EQ(idle, 2.0f);
+    const int32_t clip = crew::GetClipAnimation(0);
+    EXPECT_EQ(clip, crew::GetAnimation("fighter_panic.rga.w32"));
+    EXPECT_EQ(crew::GetClipAnimation(1), -1);
+
+    gfxSwarmPlaneInstance instance;
+    instance.SetActor(&actor, 0);
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    instance.visible = true;
+    const auto drawn = [&]() {
+        crew::BeginFrame(maVector3D(0, 0, 0));
+        EXPECT_GE(crew::QueuePlaneCrew(actor, instance, maMatrix4x4_Identity, 0, 1.0f), 1);
+        uint32_t count = 0;
+        return crew::GetDrawList(false, &count)[0];
+    };
+
+    // The seats come from level 0's positions; one aircraft of that plane type.
+    gfxSwarmPlaneCrew_Clear();
+    gfxSwarmPlaneCrew_Set(3, {{maMatrix4x4_GetAxis(actor.GetLODs()[0].GetFirepointTransform(gfxSwarmPlaneLOD_PilotList, 0), 3)}, {}});
+    aiEntity aircraft;
+    aircraft.type = aiEntityType_ComplexAIAircraft;
+    aircraft.swarmActorID = 3;
+    aircraft.entityID = 0;
+    aiCrewManager manager(std::vector<aiEntity*>{&aircraft});
+    ASSERT_EQ(manager.GetPilotCount(0), 1u);
+
+    // Idle at the flight speed: 0.5 s steps, the loop restarts once the idle has played.
+    struct Frame
+    {
+        float airflow;
+        int32_t number;
+        float time;
+    };
+    const Frame frames[] = {{100.0f, crew::Animation_Idle, 0.5f}, {100.0f, crew::Animation_Idle, 1.0f},
+                            {100.0f, crew::Animation_Idle, 1.5f}, {100.0f, crew::Animation_Idle, 2.0f},
+                            {100.0f, crew::Animation_Idle, 0.5f},
+                            // Below 30 the pilot changes to the combat idle on the next frame.
+                            {10.0f, crew::Animation_Idle, 0.5f},  {10.0f, 1, 0.5f}};
+    for (const Frame& f : frames)
+    {
+        manager.StepAircraft(0, instance, 0.5f, 0.5f, -1.0f, f.airflow, false, false);
+        const crew::CrewDrawEntry entry = drawn();
+        EXPECT_EQ(entry.animation, crew::GetCrewTypeAnimation(pilot, f.number)) << f.number << " " << f.time;
+        EXPECT_FLOAT_EQ(entry.time, f.time);
+        EXPECT_EQ(entry.poseFlag, 0);
+        EXPECT_FLOAT_EQ(entry.blendLeftRight, 0.75f);
+        EXPECT_FLOAT_EQ(entry.blendDownUp, 0.0f);
+    }
+
+    // A script's play-once of the list's first clip: its handle, from the start time, then idle.
+    aiCrewRecord* record = manager.GetPilot(0, 0);
+    record->requestedKind = aiCrewKind_PilotOnce;
+    record->animation = 0;
+    record->startTime = 0.25f;
+    manager.StepAircraft(0, instance, 0.5f, 0.0f, 0.0f, 100.0f, false, false);
+    crew::CrewDrawEntry entry = drawn();
+    EXPECT_EQ(entry.animation, clip);
+    EXPECT_FLOAT_EQ(entry.time, 0.75f);
+    const float clipLength = crew::GetAnimationDuration(clip);
+    ASSERT_GT(clipLength, 0.0f);
+    for (int32_t frame = 0; frame < 100 && record->activeKind == aiCrewKind_PilotOnce; ++frame)
+        manager.StepAircraft(0, instance, 0.5f, 0.0f, 0.0f, 100.0f, false, false);
+    EXPECT_EQ(record->activeKind, crew::Animation_Idle);
+    EXPECT_EQ(drawn().animation, crew::GetCrewTypeAnimation(pilot, crew::Animation_Idle));
+
+    // Killed: the dead pose at time 0 draws its last frame, the clock stands still.
+    record->requestedKind = 3;
+    for (int32_t frame = 0; frame < 3; ++frame)
+        manager.StepAircraft(0, instance, 0.5f, 0.0f, 0.0f, 100.0f, false, false);
+    entry = drawn();
+    EXPECT_EQ(entry.animation, crew::GetCrewTypeAnimation(pilot, crew::Animation_Dead));
+    EXPECT_FLOAT_EQ(entry.time, crew::GetCrewAnimationDuration(pilot, crew::Animation_Dead));
+
+    // Another crew definition for the position draws that crew type.
+    instance.SetPilotCrew(0, ace);
+    EXPECT_EQ(drawn().crewType, ace);
+    gfxSwarmPlaneCrew_Clear();
 }
 }  // namespace crew_test

@@ -15,6 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
+#include "GFX_TestDevice.h"
+#include "Graphics/Animation/GFX_AnimatedModel.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "PM_ModelHandle.h"
+#include "PM_RenderTargetPool.h"
+#include <chrono>
+#include <thread>
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -914,6 +927,7 @@ static void LoadDecalRecords()
     EXPECT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), planes, R"(
         <dbNamedObject name="allPlanes" type="gfxSwarmActorPlaneAllProperties">
           <dbAttribute name="DecalBoost" value="1.0" />
+          <dbAttribute name="CrewDrawDistance" value="250.0" />
         </dbNamedObject>)"));
 }
 
@@ -1149,4 +1163,344 @@ TEST_F(GfxSwarmPlaneGL, TheFrontEndDrawBindsTheDecalMaterialsAndEachNodesDecals)
     dbObjectManager::Instance()->Clear();
     if (!defaultsStarted)
         pmTextureDefaults_ShutDown();
+}
+
+namespace
+{
+// The shadow buffers' render targets, described to the pool when the device makes it.
+void ScenePool(uint32_t, uint32_t)
+{
+    std::vector<pmRenderTargetPoolEntry> entries;
+    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);
+    pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
+}
+
+// The whole close-up on a render device: two planes of a decal type with their pilots, their
+// self-shadow buffers and their propeller discs, the data's crew wad and propeller records.
+class GfxSwarmPlaneSceneGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pmModelStream_ResetTypes();
+        pmModelStream_RegisterTypes();
+        pmRenderTargetPool_SetCreationCallback(ScenePool);
+        m_gl = std::make_unique<gfxTestGLDevice>(kWidth, kHeight);
+        // Rendering tests never skip: llvmpipe is part of the build's requirements.
+        ASSERT_TRUE(m_gl->Ready()) << "no surfaceless EGL context with GL 4.5";
+        // The game's data as the data build laid it out: loose chunks with their table of contents.
+        fiSystem_Shutdown();
+        fiStartupOptions options;
+        fiStartupOptions_SetDefaults(&options);
+        options.m_chunkSource = fiChunkSource_LooseFiles;
+        options.m_maxAsyncRequests = 127;
+        fiSystem_Startup(&options);
+        fiSetRootPath((twBinaryDir() + "/data").c_str());
+        ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("chunks/chunks"));
+        pmTexturePack_Startup(16, 64);
+        pmAsyncModel_Startup(8);
+        m_started = true;
+        pmShader_SetLoadHook([](const char* name, const char* extension, size_t* size) -> char* {
+            if (char* skinning = pmTestSkinningShaderHook(name, extension, size))
+                return skinning;
+            return pmTestDataShaderHook(name, extension, size);
+        });
+        m_viewport = pmViewport_Create();
+        pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+        maProjection projection{};
+        maProjection_FromFieldOfView(&projection,
+                                     maFieldOfView{kFieldOfView, float(kWidth) / float(kHeight), 1.0f, 3000.0f});
+        pmViewport_SetProjection(m_viewport, projection);
+        pmViewport_SetCameraMatrix(m_viewport, maMatrix4x4_Identity);
+    }
+    void TearDown() override
+    {
+        if (gfxSwarmActorCrew::IsStarted())
+            gfxSwarmActorCrew::Shutdown();
+        gfxSwarmActorCrew::ClearCrewTypeNames();
+        gfxSwarmActorPropeller_SetDrawShader(nullptr);
+        gfxSwarmActorPropeller_SetDrawHook(nullptr);
+        gfxSwarmActorPropeller_ReleaseTextures();
+        if (gfxSwarmActorPropeller_GetCapacity() != 0)
+            gfxSwarmActorPropeller_Shutdown();
+        gfxSwarmPlaneShadowManager::DestroyInstance();
+        m_planes.clear();
+        if (m_viewport != nullptr)
+            pmViewport_Destroy(m_viewport);
+        pmModel_BindStreams(nullptr);
+        pmShader_SetCurrent(nullptr);
+        pmShader_SetLoadHook(nullptr);
+        if (m_started)
+        {
+            pmAsyncModel_Shutdown();
+            pmTexturePack_Shutdown();
+            dbObjectManager::Instance()->Clear();
+            // Back to a file system of the device's own kind, which it shuts down.
+            fiSystem_Shutdown();
+            fiStartupOptions options;
+            fiStartupOptions_SetDefaults(&options);
+            options.m_chunkSource = fiChunkSource_None;
+            fiSystem_Startup(&options);
+        }
+        m_gl.reset();
+        pmRenderTargetPool_SetCreationCallback(nullptr);
+    }
+    static void ReadRecord(const char* folder, const char* file)
+    {
+        const std::string text = pmTestFiles::SourceData(std::string("databases/") + folder + "/" + file);
+        ASSERT_FALSE(text.empty()) << file;
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(
+            dbTypeManager::Instance(), dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(folder), text.c_str()))
+            << file;
+    }
+    template <class Draw>
+    std::vector<uint8_t> Frame(const char* stem, Draw draw)
+    {
+        return pmTestRenderFrame(m_viewport, kWidth, kHeight, stem, draw);
+    }
+
+    std::unique_ptr<gfxTestGLDevice> m_gl;
+    bool m_started = false;
+    pmViewport* m_viewport = nullptr;
+    std::vector<std::unique_ptr<twDemoPlane>> m_planes;
+};
+
+template <class Condition>
+bool PollFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+}  // namespace
+
+// The composed frame against a plain loop of the posed meshes: the pass draws both planes (decal
+// shader, each plane's scheme and node entries, its self-shadow buffer bound), queues and draws
+// their pilots, then the pool draws their discs. The plain loop draws each plane's nodes with the
+// decal symbols set by hand under the same shadow binding, each pilot posed by an animated model
+// of its own at its locator, then the same discs.
+TEST_F(GfxSwarmPlaneSceneGL, TwoPlanesWithCrewsShadowsDiscsAndDecalsDrawAsThePlainLoop)
+{
+    LoadDecalRecords();
+    ReadRecord("global/crewdefinitions", "Pilot.db.xml");
+    ReadRecord("global/crewdefinitions", "Gunner.db.xml");
+    ReadRecord("global/swarms/propellers", "commonProperties.db.xml");
+    ReadRecord("global/swarms/propellers", "Blades2.db.xml");
+    dbTypeManager::Instance()->ResolveAll();
+    dbFolder* propellers = dbObjectManager::Instance()->FindObject("global/swarms/propellers");
+    ASSERT_NE(propellers, nullptr);
+    auto* prototype = dynamic_cast<gfxSwarmActorPropellerPrototype*>(propellers->FindObject("Blades2"));
+    ASSERT_NE(prototype, nullptr);
+
+    // Decals: the red sheet and the masks put straight into the named textures.
+    gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
+    pmTexture* red = SolidTexture("testred_d", 0xFFFF0000);
+    pmTexture* mask = SolidTexture("spitfire_M", 0xFFFF0000);
+    pmTexture* damagedMask = SolidTexture("spitfire_MX", 0xFF000000);
+    ASSERT_TRUE(red != nullptr && mask != nullptr && damagedMask != nullptr);
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire", true));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_TRUE(actor.UsesDecals());
+    actor.ResolveModels();
+    actor.AssignCrew({}, {});
+    ASSERT_GE(actor.GetPilotCount(), 1);
+    pmShader* decalShader = gfxPlaneColorAndDecals_GetDecalShader();
+    ASSERT_NE(decalShader, nullptr);
+
+    // The crew from its wad.
+    ASSERT_GT(fiOpenWad("wads/crew/common", false), 0u);
+    gfxSwarmActorCrew::Startup(false);
+    fiCloseWad();
+    ASSERT_TRUE(PollFor([] {
+        fiSystem_Update();
+        pmAsyncModel_UpdateAll();
+        return !gfxSwarmActorCrew::IsLoading();
+    }));
+    ASSERT_NE(gfxSwarmActorCrew::GetNormalModel(0)->GetModel(), nullptr);
+
+    // The discs: the data's texture, the pool's draw with the device's immediate shader.
+    gfxSwarmActorPropeller_Startup(8);
+    gfxSwarmActorPropeller_LoadTextures("effects/Textures/");
+    ASSERT_NE(prototype->texture, nullptr);
+    gfxSwarmActorPropeller_InstallDraw();
+    pmShader* discShader = pmShader_Load("PM_Im3DPCT");
+    ASSERT_NE(discShader, nullptr);
+    gfxSwarmActorPropeller_SetDrawShader(discShader);
+
+    // Seen from above and behind, the sun from the right and ahead.
+    const maVector3D sun = [] {
+        const float l = std::sqrt(0.36f + 0.64f + 0.25f);
+        return maVector3D(-0.6f / l, -0.5f / l, 0.8f / l);
+    }();
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), sun.x, sun.y, sun.z, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), 0.35f, 0.35f, 0.35f, 1.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), 0.8f, 0.8f, 0.8f, 1.0f);
+    gfxSwarmPlaneInstance instances[2];
+    const maMatrix4x4 places[2] = {Placement(0.0f, -0.6f, 0.0f, -2.5f, -2.2f, 14.0f),
+                                   Placement(0.4f, -0.6f, 0.0f, 5.5f, -2.2f, 21.0f)};
+    gfxSwarmPlaneCuller culler{2};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        instances[i].SetActor(&actor, 0);
+        instances[i].InitRenderState(actor.GetLODs(), actor.GetNodeStride(), actor.GetDecalSet());
+        instances[i].State().matrix = places[i];
+        instances[i].levelFade = 1.0f;
+        instances[i].SetPropellerSpeed(120.0f, 45.0f, 165.0f, gfxSwarmActorPropeller_GetCapPercentage());
+        for (int32_t update = 0; update < 3; ++update)
+            instances[i].UpdatePropellers(1.0f / 30.0f, prototype, false);
+        culler.SetInput(uint32_t(i), true, places[i], 1.0f);
+    }
+    instances[0].SetCustomDecal(0, 0);
+    const maVector3D blue(0.0f, 0.0f, 1.0f);
+    instances[0].SetCustomColour(0, blue);
+    gfxSwarmPlaneCullView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
+    for (int32_t k = 0; k < 4; ++k)
+        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    ASSERT_EQ(culler.Start(view), 1u);
+    culler.Wait();
+
+    // Each plane its own shadow record (different attitudes).
+    gfxSwarmPlaneShadowManager& shadows = *gfxSwarmPlaneShadowManager::CreateInstance(4, 30, 0, true);
+    ASSERT_EQ(shadows.AcquireShadowTargets(), 4);
+    std::vector<gfxSwarmPlaneShadowCaster> casters;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        gfxSwarmPlaneShadowCaster caster;
+        caster.actor = &actor;
+        caster.instance = i;
+        caster.position = maVector3D(places[i].m[3][0], places[i].m[3][1], places[i].m[3][2]);
+        maQuaternion_FromMatrix(&caster.orientation, places[i]);
+        caster.radius = actor.GetLODs()[0].boundingSphere[3] * 0.8f;
+        caster.plane = &actor;
+        caster.planeInstance = &instances[i];
+        casters.push_back(caster);
+    }
+    gfxSwarmPlaneShadowView shadowView;
+    shadowView.sizeFactor = 0.5f;
+    shadowView.lightDirection = sun;
+    shadowView.inView = [](const maVector3D&, float) { return true; };
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    const int32_t buffers = shadows.Update(casters, shadowView);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    EXPECT_EQ(buffers, 2);
+    ASSERT_EQ(shadows.FindRecord(&actor, 0), 0);
+    ASSERT_EQ(shadows.FindRecord(&actor, 1), 1);
+    gfxSwarmPlane_ResetSelfShadow(pmTextureDefaults_GetWhite());
+
+    gfxSwarmPlaneInstance* slots[2] = {&instances[0], &instances[1]};
+    gfxSwarmPlaneRenderOptions options;
+    options.levelOverride = 0;
+    int32_t discs = 0;
+    const auto addDiscs = [&] {
+        gfxSwarmActorPropeller_BeginFrame();
+        for (int32_t i = 0; i < 2; ++i)
+            discs += actor.GetLODs()[0].AddPropellerDiscs(0, places[i], instances[i], nullptr, prototype);
+    };
+    const std::vector<uint8_t> rendered = Frame("planescene_render", [&] {
+        gfxSwarmActorCrew::BeginFrame(maVector3D(0, 0, 0));
+        gfxSwarm_SetOpaqueRenderStates();
+        const gfxSwarmPlaneRenderStats stats =
+            gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView, options);
+        EXPECT_EQ(stats.perLevel[0], 2);
+        gfxSwarmActorCrew::RenderFrame();
+        addDiscs();
+    });
+    EXPECT_EQ(discs, 2);
+    uint32_t queued = 0;
+    const gfxSwarmActorCrew::CrewDrawEntry* list = gfxSwarmActorCrew::GetDrawList(false, &queued);
+    ASSERT_EQ(queued, uint32_t(2 * (actor.GetPilotCount() + actor.GetGunnerCount())));
+
+    // The plain loop's crew: each member's model posed on its own in the idle at time 0.
+    gfxAnimationSet set("animation/crew.rgs.w32");
+    gfxAnimatedModel reference(gfxSwarmActorCrew::ModelInstances, "wads/crew/english_p01.model.w32.chunk", &set, true);
+    ASSERT_TRUE(PollFor([&] {
+        pmAsyncModel_UpdateAll();
+        return !reference.UpdateStreaming();
+    }));
+    ASSERT_GT(fiOpenWad("wads/crew/common", false), 0u);
+    const uint32_t idle = set.AddAnimation("fighter_idle.rga.w32");
+    fiCloseWad();
+    reference.ClearQueue();
+    for (uint32_t m = 0; m < queued; ++m)
+        reference.Queue(list[m].world, idle, 0.0f, nullptr, 0);
+    reference.Update();
+
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[0];
+    const uint16_t wing = lod.FindNodeByName("LWing");
+    ASSERT_NE(wing, gfxSwarmLOD_NoNode);
+    std::vector<uint8_t> body(size_t(lod.GetNodeCount()), 0);
+    for (size_t n = 0; n < body.size(); ++n)
+        body[n] = !lod.IsGlassNode(uint16_t(n)) && !lod.IsNodeFlagSet(uint16_t(n), gfxSwarmPlaneNodeFlag_DamagedOnly) &&
+                          instances[0].GetNodeState(0, uint16_t(n)) != 2 && n != wing
+                      ? 1
+                      : 0;
+    std::vector<uint8_t> wingOnly(body.size(), 0);
+    wingOnly[wing] = 1;
+    const maVector3D grey(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f);
+    const auto plain = [&](const char* stem, bool withShadows, bool withCrew, bool withDiscs) {
+        return Frame(stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_tarnwing2Reflectivity"), 0.0f, 0.0f, 0.0f, 0.0f);
+            for (int32_t i = 0; i < 2; ++i)
+            {
+                if (withShadows)
+                {
+                    EXPECT_TRUE(gfxSwarmPlane_BindSelfShadow(actor, i, places[i], 1.0f));
+                }
+                const maVector3D& colour = i == 0 ? blue : grey;
+                SetPlainDecalSymbols(mask, grey, colour, nullptr, 0.0f, 0.0f, 1.0f);
+                DrawPlainNodes(actor, instances[i], 0, body, decalShader);
+                SetPlainDecalSymbols(mask, grey, colour, i == 0 ? red : nullptr, 0.0f, 0.0625f, 4.0f);
+                DrawPlainNodes(actor, instances[i], 0, wingOnly, decalShader);
+                gfxSwarmPlane_ResetSelfShadow();
+            }
+            if (withCrew)
+            {
+                pmBlendState_Set(&pmBlendState_Opaque, 0);
+                pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+                reference.RenderAll();
+            }
+            if (withDiscs)
+                addDiscs();
+        });
+    };
+    const std::vector<uint8_t> loop = plain("planescene_reference", true, true, true);
+    int lit = 0;
+    for (size_t p = 0; p + 3 < loop.size(); p += 4)
+        lit += (loop[p] > 16 || loop[p + 1] > 16 || loop[p + 2] > 16) ? 1 : 0;
+    EXPECT_GT(lit, int(kWidth * kHeight / 50));
+    EXPECT_LE(PixelsOff(rendered, loop), int(kWidth * kHeight / 100)) << "pixels off by more than 16";
+    // Each part shows in the picture: the loop without it differs.
+    const int withoutShadows = PixelsOff(loop, plain("planescene_reference_noshadows", false, true, true));
+    const int withoutCrew = PixelsOff(loop, plain("planescene_reference_nocrew", true, false, true));
+    const int withoutDiscs = PixelsOff(loop, plain("planescene_reference_nodiscs", true, true, false));
+    EXPECT_GT(withoutShadows, 20) << "the self-shadows show";
+    EXPECT_GT(withoutCrew, 15) << "the crews show (two pilots in their cockpits)";
+    EXPECT_GT(withoutDiscs, 20) << "the discs show";
+    const auto reddened = [](const std::vector<uint8_t>& rgba) {
+        int count = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            count += rgba[i] > rgba[i + 2] + 40 && rgba[i] > rgba[i + 1] + 40 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(reddened(loop), 30) << "the decal shows";
+    EXPECT_NEAR(reddened(rendered), reddened(loop), reddened(loop) / 10 + 5);
+
+    m_planes.clear();
+    gfxPlaneColorAndDecals_Shutdown();
+    for (pmTexture* texture : {red, mask, damagedMask})
+        pmTexture_Destroy(texture);
+    pmShader_Destroy(discShader);
+    gfxSwarmActorPropeller_SetDrawShader(nullptr);
 }

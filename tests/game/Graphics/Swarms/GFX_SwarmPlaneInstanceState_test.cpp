@@ -200,3 +200,77 @@ TEST_F(PlaneInstanceState, WeaponPointsAreLevelZerosFirepointsAndOutliveResets)
     instance.ResetForEntity();
     EXPECT_EQ(instance.weaponPoints[0].size(), 2u);
 }
+
+namespace
+{
+// Crew type 7's idle lasts 2 s, its panic does not exist (0); clip 1 lasts 3 s.
+float TestCrewDuration(uint8_t crewType, int32_t animation, int32_t clip)
+{
+    if (animation == gfxPlaneCrew_Clip)
+        return clip == 1 ? 3.0f : 0.0f;
+    return crewType == 7 && animation == 0 ? 2.0f : 0.0f;
+}
+}  // namespace
+
+// What the crew state machines write: each writer says whether the time has reached the length of
+// what the member now plays; gunners are addressed by turret through level 0's pairing.
+TEST_F(PlaneInstanceState, CrewStatesTakeAnimationsClipsAndCrewsAndReportTheirEnd)
+{
+    gfxPlaneCrew_SetDurationLookup(&TestCrewDuration);
+    instance.SetPilotCrew(0, 7);
+    struct Case
+    {
+        int32_t animation;
+        int32_t clip;
+        float time;
+        bool reached;
+    };
+    const Case cases[] = {
+        {0, 0, 1.999f, false}, {0, 0, 2.0f, true},  // idle, 2 s
+        {4, 0, 0.0f, true},                         // no such animation: always reached
+        {gfxPlaneCrew_Clip, 1, 2.5f, false}, {gfxPlaneCrew_Clip, 1, 3.0f, true},
+        {gfxPlaneCrew_Clip, 9, 0.0f, true},  // a clip outside the list
+    };
+    for (const Case& c : cases)
+    {
+        const bool reached = c.animation == gfxPlaneCrew_Clip ? instance.SetPilotClip(0, c.clip, c.time, -1.0f, 0.25f)
+                                                              : instance.SetPilotAnimation(0, c.animation, c.time, 0.5f, -0.5f);
+        EXPECT_EQ(reached, c.reached) << c.animation << " " << c.clip << " at " << c.time;
+        const gfxPlaneCrewState* pilot = instance.GetPilotState(0);
+        ASSERT_NE(pilot, nullptr);
+        EXPECT_EQ(pilot->animation, c.animation);
+        EXPECT_EQ(pilot->clip, c.animation == gfxPlaneCrew_Clip ? c.clip : 0);
+        EXPECT_EQ(pilot->time, c.time);
+        EXPECT_EQ(pilot->blendA, c.animation == gfxPlaneCrew_Clip ? -1.0f : 0.5f);
+        EXPECT_EQ(pilot->crewType, 7);
+    }
+    // A position past the last writes nothing and reports the end.
+    EXPECT_TRUE(instance.SetPilotAnimation(1, 0, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(instance.GetPilotState(1), nullptr);
+
+    // Gunners: the turret's paired position takes the state (blends 0), the other keeps its own.
+    const int32_t paired = lods[0].GetTurretGunner(0);
+    ASSERT_GE(paired, 0);
+    const int32_t other = 1 - paired;
+    instance.SetGunnerCrew(0, 7);
+    EXPECT_FALSE(instance.SetGunnerAnimation(0, 0, 1.0f));
+    EXPECT_TRUE(instance.SetGunnerClip(0, 1, 3.5f));
+    EXPECT_EQ(instance.GetGunnerState(paired)->animation, gfxPlaneCrew_Clip);
+    EXPECT_EQ(instance.GetGunnerState(paired)->clip, 1);
+    EXPECT_EQ(instance.GetGunnerState(paired)->crewType, 7);
+    EXPECT_EQ(instance.GetGunnerState(paired)->blendA, 0.0f);
+    EXPECT_EQ(instance.GetGunnerState(other)->animation, 0);
+    EXPECT_EQ(instance.GetGunnerState(other)->crewType, gfxPlaneCrew_PositionType);
+    // A turret without a gunner changes nothing.
+    EXPECT_TRUE(instance.SetGunnerAnimation(5, 2, 9.0f));
+    instance.SetGunnerCrew(5, 3);
+    EXPECT_EQ(instance.GetGunnerState(other)->crewType, gfxPlaneCrew_PositionType);
+
+    // Without the crew module every length is 0; a reset gives the positions back their own crews.
+    gfxPlaneCrew_SetDurationLookup(nullptr);
+    EXPECT_TRUE(instance.SetPilotAnimation(0, 0, 0.0f, 0.0f, 0.0f));
+    instance.ResetRenderState();
+    EXPECT_EQ(instance.GetPilotState(0)->crewType, gfxPlaneCrew_PositionType);
+    EXPECT_EQ(instance.GetGunnerState(paired)->animation, 0);
+    EXPECT_EQ(instance.GetGunnerState(paired)->time, 0.0f);
+}
