@@ -390,6 +390,7 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
         const char* child;         // active child afterwards
         const char* frontEndChild; // the front end's default child (the data's is "StartScreen")
         bool quits;                // the front end answered with its quit hook
+        bool restarts = false;     // the mission restarted in place (its outcome cleared)
     };
     const Case cases[] = {
         {Args({}), false, "DebriefScreen", "FrontEnd", "Debrief", true},
@@ -401,6 +402,10 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
         {Args({"-greenscreen"}), false, "AttractMode", "GreenScreen", "StartScreen", false},
         {Args({"-greenscreen", "-autotest", "x"}), false, "AttractMode", "AttractMode", "StartScreen", false},
         {Args({}), false, "ResultScreen", "described", "StartScreen", false},
+        // The sell screens' end in demo mode restarts the mission in place; the developer menu
+        // comes first.
+        {Args({}), true, "SellScreensDone", "PreGameSellScreens", "StartScreen", false, true},
+        {Args({"-greenscreen"}), true, "SellScreensDone", "GreenScreen", "StartScreen", false},
     };
     for (const Case& c : cases)
     {
@@ -423,10 +428,12 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
             root.Start();
             EXPECT_STREQ(root.GetActiveChildName().c_str(), c.demo ? "PreGameSellScreens" : "described");
             EXPECT_FALSE(environment.Get()->IsShuttingDown());
+            state->SetMissionOutcome(7);
             fwFlowNode::PostSignal(&root, crString("ExitGame"), crString(c.argument));
             Frame();
             Frame();
             EXPECT_STREQ(root.GetActiveChildName().c_str(), c.child);
+            EXPECT_EQ(state->GetMissionOutcome(), c.restarts ? 0 : 7);
             EXPECT_STREQ(root.GetFrontEndDefaultChild().c_str(), c.frontEndChild);
             EXPECT_EQ(environment.Get()->IsShuttingDown(), c.quits);
             EXPECT_EQ(coGame_GetRequestedExitCode(), 0);
