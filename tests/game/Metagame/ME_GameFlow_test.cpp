@@ -45,6 +45,8 @@
 #include "Input/CTL_Devices.h"
 #include "../Sound/SO_TestSupport.h"
 #include "Sound/SO_SoundManager.h"
+#include "Database/FW_Database.h"
+#include "FileIO/FI_FileSystem.h"
 #include "TW_TestSupport.h"
 #include "UTL_ObjectFactory.h"
 #include "Utility/EN_Environment.h"
@@ -217,6 +219,58 @@ TEST_F(FlowFixture, TheRegionIsUsForNorthAmericanEnglishElseEurope)
     EXPECT_STREQ(values->GetMetaValue("feRegion"), meGameFlowNode_RegionOf(crLocalisation_GetUserLocaleId()));
     EXPECT_STREQ(values->GetMetaValue("feConsole"), "WIN32");
     root.Deactivate();
+}
+
+// Outside retail runs the root's activation loads the named objects of
+// "common/frontend/temporary.xml" into the state database, outside the file blocks, and opens the
+// block it found again; a retail run or a missing file loads nothing.
+TEST_F(FlowFixture, TheActivationLoadsADevelopersTemporaryValuesOutsideRetailRuns)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool file;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"development run", Args({"-serve"}), true, true},
+        {"retail run", Args({}), true, false},
+        {"forced retail", Args({"-serve", "-forceretail"}), true, false},
+        {"no file", Args({"-serve"}), false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twScopedEnvironment environment(c.arguments);
+        twScopedTempDir directory;
+        fiTestSystem files;
+        if (c.file)
+        {
+            std::filesystem::create_directories("common/frontend");
+            std::ofstream("common/frontend/temporary.xml", std::ios::binary)
+                << "<Values name=\"all\"><fwDatabase name=\"Tweaks\"><fwTable><initialiser name=\"Tweak\">"
+                   "<Field name=\"Name\" type=\"String\" size=\"16\"/></initialiser><Record><Name>one</Name>"
+                   "</Record></fwTable></fwDatabase><Unnamed/><fwTable name=\"Solo\"><initialiser name=\"Single\"/>"
+                   "</fwTable></Values>";
+        }
+        meGameState::CreateInstance();
+        fiBeginBlock("gdata");
+        {
+            meGameFlowNode root(crString(""));
+            root.Activate();
+            fwDatabaseSet* set = fwDatabaseSet::GetInstance();
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(set->GetStateDatabase().FindTable("Tweak") != nullptr, c.loaded);
+            EXPECT_EQ(set->GetStateDatabase().FindTable("Single") != nullptr, c.loaded);
+            EXPECT_EQ(set->GetFirstDatabase().GetTableCount(), 0u);
+            const char* block = fiGetCurrentBlock();
+            EXPECT_STREQ(block != nullptr ? block : "", "gdata");
+            root.Deactivate();
+        }
+        fiEndBlock();
+        meGameState::DestroyInstance();
+    }
 }
 
 // The front end's start publishes "isEnterButtonCircle" to the UI movies, its shutdown removes
