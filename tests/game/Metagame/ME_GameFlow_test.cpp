@@ -46,6 +46,10 @@
 #include "../Sound/SO_TestSupport.h"
 #include "Sound/SO_SoundManager.h"
 #include "Database/FW_Database.h"
+#include "GFX_RenderDevice.h"
+#include "PM_RenderControl.h"
+#include "PM_Shader.h"
+#include "PM_TestSupport.h"
 #include "FileIO/FI_FileSystem.h"
 #include "TW_TestSupport.h"
 #include "UTL_ObjectFactory.h"
@@ -954,6 +958,33 @@ TEST(meGameFlowLoadingScreen, SeedStaysBelowTheLocalClockBound)
     for (double seconds : {0.0, 1.5, 1000.0, 123456.7})
         EXPECT_LT(gfxLoadingScreen_Seed(seconds), 119u);
     EXPECT_EQ(gfxLoadingScreen_Seed(0.0), 0u);
+}
+
+// After a completed load two empty frames are presented; none without a device or while the
+// window is minimised.
+TEST(meGameFlowLoadingScreen, TwoEmptyFramesFollowTheLoadUnlessTheWindowIsHidden)
+{
+    EXPECT_EQ(meInGameFlow_PresentEmptyFrames(), 0);
+    pmTestFiles files;
+    files.Write("startup/shaders/default.shader.w32", pmTestShaderText("default"));
+    files.Write("startup/shaders/pm_im2dpct.shader.w32", pmTestShaderText("2d"));
+    pmRenderControl_SetBackEnd(pmBackEnd_Null);
+    gfxRenderDeviceManager* manager = gfxRenderDeviceManager::CreateInstance();
+    auto* device = static_cast<gfxRenderDevicePrismel*>(manager->CreateDevice());
+    ASSERT_TRUE(device->Initialise(nullptr, 320, 200, false, false));
+    device->SetSceneCount(0);
+    EXPECT_EQ(meInGameFlow_PresentEmptyFrames(), 2);
+    EXPECT_EQ(device->GetSceneCount(), 2u);
+    EXPECT_FALSE(device->IsInScene());
+    // Minimised.
+    pmRenderControl_HandleMessage(nullptr, pmWindowMessage_Size, 1, 0);
+    ASSERT_TRUE(pmRenderControl_IsHidden());
+    EXPECT_EQ(meInGameFlow_PresentEmptyFrames(), 0);
+    EXPECT_EQ(device->GetSceneCount(), 2u);
+    manager->DestroyDevice();
+    gfxRenderDeviceManager::DestroyInstance();
+    pmRenderControl_SetBackEnd(pmBackEnd_Auto);
+    pmShader_SetLoadHook(nullptr);
 }
 
 TEST(meGameFlowLoadingScreen, OnlyStepsOverASecondAreSlow)
