@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -65,6 +66,15 @@ int64_t coMainLinux_NowMilliseconds()
     crException_SetReportUnhandled(false);
     crCoreDump_Write(coMainLinux_CrashFile);
     _exit(code);
+}
+
+// Ends the process from the abort handler. Not through _exit: the address sanitizer's hook before
+// a no-return call may wait on the allocator's lock, which the interrupted thread may hold.
+void coMainLinux_ExitFromHandler(int32_t code)
+{
+    syscall(SYS_exit_group, code);
+    for (;;)
+        pause();
 }
 
 // Async-signal-safe: a fixed line on stderr.
@@ -254,7 +264,7 @@ void coMainLinux_OnAbortSignal(int)
         // to write one.
         static const char k_ownAbort[] = "tarnwing: the crash report thread aborted; ending the run\n";
         coMainLinux_WriteStderr(k_ownAbort, sizeof(k_ownAbort) - 1);
-        _exit(coMainLinux_AbortExitCode);
+        coMainLinux_ExitFromHandler(coMainLinux_AbortExitCode);
     }
     s_abortRequested.store(true);
     sem_post(event);
@@ -266,7 +276,7 @@ void coMainLinux_OnAbortSignal(int)
     }
     static const char k_noReport[] = "tarnwing: the crash report was not written in time; ending the run\n";
     coMainLinux_WriteStderr(k_noReport, sizeof(k_noReport) - 1);
-    _exit(coMainLinux_AbortExitCode);
+    coMainLinux_ExitFromHandler(coMainLinux_AbortExitCode);
 }
 
 void coMainLinux_InstallAbortHandler()

@@ -360,6 +360,7 @@ TEST(CoMainLinux, AnAbortOnAnyThreadEndsTheRunWithItsReport)
         MainThread,
         OtherThread,
         RequestThread,
+        StuckRequestThread,
         NoRequestThread,
     };
     struct Case
@@ -373,6 +374,9 @@ TEST(CoMainLinux, AnAbortOnAnyThreadEndsTheRunWithItsReport)
         {"another thread", Where::OtherThread, ""},
         // The report is written before its log line, whose hook aborts here.
         {"request thread", Where::RequestThread, "the crash report thread aborted; ending the run"},
+        // The thread stuck after the report (on a lock the aborting thread holds): the handler
+        // ends the run after 10 s.
+        {"stuck request thread", Where::StuckRequestThread, "the crash report was not written in time"},
         {"no request thread", Where::NoRequestThread, ""},
     };
     for (const Case& test : cases)
@@ -393,6 +397,14 @@ TEST(CoMainLinux, AnAbortOnAnyThreadEndsTheRunWithItsReport)
                 crLog_SetForwardHook([](int32_t, const char* message, const char*, int32_t) {
                     if (strncmp(message, "Dumped Core!", 12) == 0)
                         abort();
+                });
+            }
+            if (test.where == Where::StuckRequestThread)
+            {
+                crLog_SetForwardHook([](int32_t, const char* message, const char*, int32_t) {
+                    if (strncmp(message, "Dumped Core!", 12) == 0)
+                        for (;;)
+                            pause();
                 });
             }
             if (test.where != Where::NoRequestThread)
