@@ -359,13 +359,14 @@ int32_t coMainLinux_Run(int argc, char** argv, enGameMainFunction gameMain)
     int32_t result = 0;
     if (run)
     {
+        // The request thread runs before the abort handler hands reports to it, and after.
+        coMainLinux_StartCoreDumpRequestThread();
         coMainLinux_InstallAbortHandler();
         coMainLinux_InstallQuitSignals();
-        coMainLinux_StartCoreDumpRequestThread();
         result = enMain(argc, arguments.data(), gameMain);
-        coMainLinux_StopCoreDumpRequestThread();
         coMainLinux_RemoveQuitSignals();
         crException_SetAbortHandler(nullptr);
+        coMainLinux_StopCoreDumpRequestThread();
     }
     coMainLinux_ReleaseSingleInstance();
     return result;
