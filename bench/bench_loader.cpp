@@ -31,6 +31,7 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_LandMarkSettings.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrewDefinition.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmScaleFactorList.h"
 #include "Metagame/ME_Checkpoint.h"
@@ -116,6 +117,13 @@ public:
             gfxSwarmActorProperties* properties = new gfxSwarmActorProperties();
             properties->SetName("default");
             root->CreateFolderPath((std::string("global/swarms/") + kind).c_str())->AddObject(properties, false);
+        }
+        // The crew types the plane actors name (the crew start-up needs their definitions).
+        for (const char* crewType : {"Pilot", "Gunner"})
+        {
+            gfxSwarmActorCrew::CrewDefinition_Prototype* crew = new gfxSwarmActorCrew::CrewDefinition_Prototype();
+            crew->SetName(crewType);
+            root->CreateFolderPath("global/crewdefinitions")->AddObject(crew, false);
         }
         cnCollisionSettings* collision = new cnCollisionSettings();
         collision->SetName("CollisionSettings");

@@ -107,6 +107,9 @@ public:
     void SetFrameLimit(uint32_t frames) { m_frameLimit = frames; }
     uint32_t GetFrameCount() const { return m_frameCount; }
     fwRootGameNode* GetRootNode() const;
+    // Puts a root in place without the game data (tests); the caller keeps it and takes it out
+    // again before the game goes.
+    void SetRootNode(meGameFlowNode* root) { m_rootNode = root; }
     bool IsInitialised() const { return m_initialised; }
     // Why initialisation failed, in one line; empty when it did not.
     const char* GetFailure() const { return m_failure; }

@@ -6,6 +6,8 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_VideoFocusObject.h"
@@ -83,11 +85,52 @@ void meGameFlowNode::OnActivate()
     fwDatabase_RegisterTypes();
     fwDatabaseSet::CreateInstance();
     fwMetaValues* values = fwMetaValues::CreateInstance();
+    // A developer's values, read outside the file blocks (the block open before is open again
+    // afterwards: "gdata" in the game's start-up).
+    const bool disc = fiAsync_GetChunkSource() == fiChunkSource_BigFiles;
+    if (!disc && !enEnvironment_IsRetail() && fiFileExists(kTemporaryValuesFile))
+    {
+        // The block keeps its caller's name text, which outlives this call.
+        const char* block = fiGetCurrentBlock();
+        fiEndBlock();
+        LoadTemporaryValues(kTemporaryValuesFile, true);
+        if (block != nullptr)
+            fiBeginBlock(block);
+    }
     values->SetMetaValue("feConsole", "WIN32");
     values->SetMetaValue("feRegion", meGameFlowNode_RegionOf(crLocalisation_GetUserLocaleId()));
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
     m_networkQuit = false;
     fwRootGameNode::OnActivate();
+}
+
+void meGameFlowNode::LoadTemporaryValues(const char* path, bool secondDatabase)
+{
+    fwDatabaseSet* set = fwDatabaseSet::GetInstance();
+    // The trees are built in the caller's pool.
+    const int32_t previousPool = utlXml_TemporaryPool;
+    utlXml_TemporaryPool = mem_GetCurrentPool();
+    utlXmlElement* document = utlXmlElement::CreateFromFile(crString(path));
+    if (document == nullptr)
+    {
+        utlXml_TemporaryPool = previousPool;
+        return;
+    }
+    const utlXmlElement* top = document->GetFirstChild();
+    for (const utlXmlElement* child = top != nullptr ? top->GetFirstChild() : nullptr; child != nullptr && set != nullptr;
+         child = child->GetNextSibling())
+    {
+        const char* name = child->GetAttribute("name");
+        if (name == nullptr)
+            continue;
+        if (secondDatabase)
+            set->LoadIntoState(path, name);
+        else
+            set->LoadIntoFirst(path, name);
+    }
+    document->Destroy();
+    delete document;
+    utlXml_TemporaryPool = previousPool;
 }
 
 void meGameFlowNode::OnDeactivate()

@@ -68,6 +68,12 @@ public:
     const crString& GetFirstScreen() const { return m_firstScreen; }
     bool IsNetworkQuitRequested() const { return m_networkQuit; }
 
+    // Every named object under the root element of an XML file, loaded into the database set's
+    // first database (or its second, the state database); nothing when the file cannot be read.
+    static void LoadTemporaryValues(const char* path, bool secondDatabase);
+    // The developer's values the activation loads outside disc and retail runs.
+    static constexpr const char* kTemporaryValuesFile = "common/frontend/temporary.xml";
+
 protected:
     void OnActivate() override;
     void OnDeactivate() override;

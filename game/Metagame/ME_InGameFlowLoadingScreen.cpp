@@ -438,6 +438,18 @@ void gfxLoadingScreen::Draw()
     coDisplay_EndFrame();
 }
 
+int32_t meInGameFlow_PresentEmptyFrames()
+{
+    if (coDisplay_GetDevice() == nullptr || pmRenderControl_IsHidden())
+        return 0;
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        coDisplay_BeginFrame();
+        coDisplay_EndFrame();
+    }
+    return 2;
+}
+
 bool meInGameFlow_ReportLoadStep(const char* stepName, float seconds, bool testRunning)
 {
     const bool slow = seconds > 1.0f;

@@ -132,3 +132,6 @@ uint32_t gfxLoadingScreen_Seed(double clockSeconds);
 bool meInGameFlow_ReportLoadStep(const char* stepName, float seconds, bool testRunning);
 // After the loop, under the test framework: the count of slow steps, or the pass.
 void meInGameFlow_ReportLoad(int32_t slowSteps);
+// After a completed load: two empty presented frames, none without a device or while the main
+// window is hidden (minimised). The frames drawn.
+int32_t meInGameFlow_PresentEmptyFrames();

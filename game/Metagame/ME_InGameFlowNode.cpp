@@ -232,13 +232,9 @@ void meInGameFlowNode::OnActivate()
             coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
         }
     }
-    else if (coDisplay_GetDevice() != nullptr)
+    else
     {
-        for (int32_t frame = 0; frame < 2; ++frame)
-        {
-            coDisplay_BeginFrame();
-            coDisplay_EndFrame();
-        }
+        meInGameFlow_PresentEmptyFrames();
     }
     m_loader->FinishLoad();
     if (m_loader->IsComplete())

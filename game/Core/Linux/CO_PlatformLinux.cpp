@@ -8,8 +8,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +28,13 @@ int s_lockFile = -1;
 // The core-dump request thread and the flag that tells it to end.
 std::thread* s_coreDumpThread = nullptr;
 std::atomic<bool> s_coreDumpStop{false};
+// What the abort handler hands to the thread: the semaphore it waits on, the thread's id (0 while
+// it does not run) and whether the post was an abort.
+std::atomic<sem_t*> s_coreDumpEvent{nullptr};
+std::atomic<pid_t> s_coreDumpThreadId{0};
+std::atomic<bool> s_abortRequested{false};
+// How long the abort handler waits for the thread to end the process before it ends it itself.
+constexpr int k_abortWaitMilliseconds = 10000;
 // How long one wait of the thread lasts before it looks at the stop flag.
 constexpr long k_coreDumpPollNanoseconds = 50L * 1000L * 1000L;
 
@@ -59,8 +68,33 @@ int64_t coMainLinux_NowMilliseconds()
     _exit(code);
 }
 
+// Ends the process from the abort handler. Not through _exit: the address sanitizer's hook before
+// a no-return call may wait on the allocator's lock, which the interrupted thread may hold.
+void coMainLinux_ExitFromHandler(int32_t code)
+{
+    syscall(SYS_exit_group, code);
+    for (;;)
+        pause();
+}
+
+// Async-signal-safe: a fixed line on stderr.
+void coMainLinux_WriteStderr(const char* text, size_t size)
+{
+    if (write(STDERR_FILENO, text, size) < 0)
+    {
+    }
+}
+
 void coMainLinux_CoreDumpRequestThread(sem_t* event)
 {
+    // Process-directed abort signals go to the other threads, whose handler hands them here; an
+    // abort() of this thread's own unblocks the signal and ends the process in the handler.
+    sigset_t abortSignal;
+    sigemptyset(&abortSignal);
+    sigaddset(&abortSignal, SIGABRT);
+    pthread_sigmask(SIG_BLOCK, &abortSignal, nullptr);
+    s_coreDumpThreadId.store(pid_t(gettid()));
+
     int64_t signalledAt = 0;
     while (!s_coreDumpStop.load())
     {
@@ -73,9 +107,7 @@ void coMainLinux_CoreDumpRequestThread(sem_t* event)
             else if (now - signalledAt > coMainLinux_QuitGraceMilliseconds)
             {
                 static const char k_stuck[] = "tarnwing: the game did not stop after the quit signal; ending it\n";
-                if (write(STDERR_FILENO, k_stuck, sizeof(k_stuck) - 1) < 0)
-                {
-                }
+                coMainLinux_WriteStderr(k_stuck, sizeof(k_stuck) - 1);
                 _exit(coMainLinux_SignalExitCode(signal));
             }
         }
@@ -87,13 +119,13 @@ void coMainLinux_CoreDumpRequestThread(sem_t* event)
             until.tv_nsec -= 1000000000L;
             ++until.tv_sec;
         }
-        if (sem_clockwait(event, CLOCK_MONOTONIC, &until) == 0)
+        if (sem_clockwait(event, CLOCK_MONOTONIC, &until) == 0 || s_abortRequested.load())
         {
-            sem_close(event);
-            coMainLinux_DumpAndExit(coMainLinux_CoreDumpExitCode);
+            // The abort handler's post counts even when an outside request came with it.
+            coMainLinux_DumpAndExit(s_abortRequested.load() ? coMainLinux_AbortExitCode
+                                                            : coMainLinux_CoreDumpExitCode);
         }
     }
-    sem_close(event);
 }
 }  // namespace
 
@@ -185,7 +217,12 @@ bool coMainLinux_StartCoreDumpRequestThread()
     {
     }
     s_coreDumpStop.store(false);
+    s_abortRequested.store(false);
+    s_coreDumpEvent.store(event);
     s_coreDumpThread = new std::thread(coMainLinux_CoreDumpRequestThread, event);
+    // The abort handler hands over only once the thread can take it.
+    while (s_coreDumpThreadId.load() == 0)
+        std::this_thread::yield();
     return true;
 }
 
@@ -193,8 +230,12 @@ void coMainLinux_StopCoreDumpRequestThread()
 {
     if (s_coreDumpThread == nullptr)
         return;
+    // An abort from here on writes its own report; the semaphore is closed once the thread ended.
+    s_coreDumpThreadId.store(0);
+    sem_t* event = s_coreDumpEvent.exchange(nullptr);
     s_coreDumpStop.store(true);
     s_coreDumpThread->join();
+    sem_close(event);
     delete s_coreDumpThread;
     s_coreDumpThread = nullptr;
 }
@@ -206,9 +247,36 @@ bool coMainLinux_IsCoreDumpRequestThreadRunning()
 
 void coMainLinux_OnAbortSignal(int)
 {
-    // The request thread cannot be joined from a signal handler; the process ends below anyway.
-    s_coreDumpStop.store(true);
-    coMainLinux_DumpAndExit(coMainLinux_AbortExitCode);
+    // Only async-signal-safe calls here: the interrupted thread may hold any lock (the allocator's
+    // among them), so the report is written by the core-dump request thread.
+    const pid_t self = pid_t(gettid());
+    const pid_t dumper = s_coreDumpThreadId.load();
+    sem_t* event = s_coreDumpEvent.load();
+    if (dumper == 0 || event == nullptr)
+    {
+        // No thread to hand over to (before its start or after its stop): the report is written
+        // here, as the only way left.
+        coMainLinux_DumpAndExit(coMainLinux_AbortExitCode);
+    }
+    if (self == dumper)
+    {
+        // The request thread itself aborted (while writing a report, most likely): nobody is left
+        // to write one.
+        static const char k_ownAbort[] = "tarnwing: the crash report thread aborted; ending the run\n";
+        coMainLinux_WriteStderr(k_ownAbort, sizeof(k_ownAbort) - 1);
+        coMainLinux_ExitFromHandler(coMainLinux_AbortExitCode);
+    }
+    s_abortRequested.store(true);
+    sem_post(event);
+    // The thread ends the process; should it be stuck on a lock this thread holds, end it here.
+    for (int waited = 0; waited < k_abortWaitMilliseconds; waited += 10)
+    {
+        const timespec step = {0, 10L * 1000L * 1000L};
+        nanosleep(&step, nullptr);
+    }
+    static const char k_noReport[] = "tarnwing: the crash report was not written in time; ending the run\n";
+    coMainLinux_WriteStderr(k_noReport, sizeof(k_noReport) - 1);
+    coMainLinux_ExitFromHandler(coMainLinux_AbortExitCode);
 }
 
 void coMainLinux_InstallAbortHandler()
@@ -291,13 +359,14 @@ int32_t coMainLinux_Run(int argc, char** argv, enGameMainFunction gameMain)
     int32_t result = 0;
     if (run)
     {
+        // The request thread runs before the abort handler hands reports to it, and after.
+        coMainLinux_StartCoreDumpRequestThread();
         coMainLinux_InstallAbortHandler();
         coMainLinux_InstallQuitSignals();
-        coMainLinux_StartCoreDumpRequestThread();
         result = enMain(argc, arguments.data(), gameMain);
-        coMainLinux_StopCoreDumpRequestThread();
         coMainLinux_RemoveQuitSignals();
         crException_SetAbortHandler(nullptr);
+        coMainLinux_StopCoreDumpRequestThread();
     }
     coMainLinux_ReleaseSingleInstance();
     return result;

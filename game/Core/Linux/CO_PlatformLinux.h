@@ -51,7 +51,10 @@ bool coMainLinux_StartCoreDumpRequestThread();
 void coMainLinux_StopCoreDumpRequestThread();
 bool coMainLinux_IsCoreDumpRequestThreadRunning();
 
-// The abort-signal handler: writes the crash report and ends the process with 3.
+// The abort-signal handler: hands the crash report to the core-dump request thread, which writes
+// it and ends the process with 3 (the handler itself calls only async-signal-safe functions). An
+// abort while that thread does not run writes the report in the handler; an abort of that thread
+// itself ends the process with 3 at once.
 void coMainLinux_OnAbortSignal(int signal);
 void coMainLinux_InstallAbortHandler();
 

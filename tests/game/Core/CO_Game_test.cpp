@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "Input/CTL_Devices.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
+#include "Metagame/ME_GameFlowNode.h"
+#include "PM_RenderControl.h"
 #include "PM_Profile.h"
 #include "Utility/CR_Time.h"
 #include "GameFlow/FW_FocusStack.h"
@@ -88,6 +92,40 @@ TEST(CoGame, AFrameRunsTheActivationsTheFocusStackAndTheSignals)
 
 // The simulation reaches the sound through hooks: the game plugs its sound in when it is made,
 // and the sound script family with it (mission scripts call VO_ and MU_ functions).
+// The frame after the window lost the focus tells the root (which lets the mouse go and pauses a
+// mission) in a retail run only; a regained focus is told in every run.
+TEST(CoGame, TheWindowFocusLossReachesTheRootInRetailRunsOnly)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool mouseAfterLoss;
+    };
+    const Case cases[] = {
+        {{"tarnwing"}, false},
+        {{"tarnwing", "-serve"}, true},
+    };
+    const bool wasActive = pmRenderControl_IsApplicationActive();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.size() == 1 ? "retail" : "development");
+        twScopedEnvironment environment(c.arguments);
+        coGame game(NeverQuit);
+        meGameFlowNode root;
+        game.SetRootNode(&root);
+        ctl_SetMouseEnabled(true);
+        pmRenderControl_SetApplicationActive(false);
+        EXPECT_TRUE(game.Update());
+        EXPECT_EQ(ctl_IsMouseEnabled(), c.mouseAfterLoss);
+        ctl_SetMouseEnabled(false);
+        pmRenderControl_SetApplicationActive(true);
+        EXPECT_TRUE(game.Update());
+        EXPECT_TRUE(ctl_IsMouseEnabled());
+        game.SetRootNode(nullptr);
+    }
+    pmRenderControl_SetApplicationActive(wasActive);
+}
+
 TEST(CoGame, MakingTheGamePlugsInItsSound)
 {
     soSound_UnregisterHooks();

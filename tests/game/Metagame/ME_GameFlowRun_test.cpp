@@ -229,17 +229,18 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
 }
 
 // "quittest" with each step number: the load stops before that step, names it, and the
-// shutdown finds every pool empty.
-class TarnwingQuitTest : public ::testing::TestWithParam<int>
+// shutdown finds every pool empty; without sound and with it (the sound steps and the sound
+// system's level end).
+namespace
 {
-};
-
-TEST_P(TarnwingQuitTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehind)
+void CheckQuitBeforeStep(int step, bool sound)
 {
     twScopedTempDir directory;
-    const int step = GetParam();
-    const ProgramRun run = RunTarnwing(
-        {"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-quittest", std::to_string(step), "-frames", "5"}, 60);
+    std::vector<std::string> arguments = {"-trace", "-bootlevel", "demo_dogfight", "-quittest", std::to_string(step),
+                                          "-frames", "5"};
+    if (!sound)
+        arguments.emplace_back("-disablesound");
+    const ProgramRun run = RunTarnwing(arguments, 60);
     EXPECT_EQ(run.status, 0);
     const std::string line = std::string("Quitting at step [") + meMissionLoader::GetStepName(step) + "]";
     EXPECT_EQ(twCountOf(run.output, line), 1) << line;
@@ -248,8 +249,28 @@ TEST_P(TarnwingQuitTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehind)
     if (::testing::Test::HasFailure())
         std::cerr << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
 }
+} // namespace
+
+class TarnwingQuitTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(TarnwingQuitTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehind)
+{
+    CheckQuitBeforeStep(GetParam(), false);
+}
+
+class TarnwingQuitWithSoundTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(TarnwingQuitWithSoundTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehind)
+{
+    CheckQuitBeforeStep(GetParam(), true);
+}
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, TarnwingQuitTest, ::testing::Range(0, meMissionLoader::kStepCount));
+INSTANTIATE_TEST_SUITE_P(EveryStep, TarnwingQuitWithSoundTest, ::testing::Range(0, meMissionLoader::kStepCount));
 
 // A mission wad that is missing or cut short stops the load with an IO error; without a window
 // the run then shuts down and exits non-zero instead of waiting for ever.

@@ -45,6 +45,12 @@
 #include "Input/CTL_Devices.h"
 #include "../Sound/SO_TestSupport.h"
 #include "Sound/SO_SoundManager.h"
+#include "Database/FW_Database.h"
+#include "GFX_RenderDevice.h"
+#include "PM_RenderControl.h"
+#include "PM_Shader.h"
+#include "PM_TestSupport.h"
+#include "FileIO/FI_FileSystem.h"
 #include "TW_TestSupport.h"
 #include "UTL_ObjectFactory.h"
 #include "Utility/EN_Environment.h"
@@ -219,6 +225,58 @@ TEST_F(FlowFixture, TheRegionIsUsForNorthAmericanEnglishElseEurope)
     root.Deactivate();
 }
 
+// Outside retail runs the root's activation loads the named objects of
+// "common/frontend/temporary.xml" into the state database, outside the file blocks, and opens the
+// block it found again; a retail run or a missing file loads nothing.
+TEST_F(FlowFixture, TheActivationLoadsADevelopersTemporaryValuesOutsideRetailRuns)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool file;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"development run", Args({"-serve"}), true, true},
+        {"retail run", Args({}), true, false},
+        {"forced retail", Args({"-serve", "-forceretail"}), true, false},
+        {"no file", Args({"-serve"}), false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twScopedEnvironment environment(c.arguments);
+        twScopedTempDir directory;
+        fiTestSystem files;
+        if (c.file)
+        {
+            std::filesystem::create_directories("common/frontend");
+            std::ofstream("common/frontend/temporary.xml", std::ios::binary)
+                << "<Values name=\"all\"><fwDatabase name=\"Tweaks\"><fwTable><initialiser name=\"Tweak\">"
+                   "<Field name=\"Name\" type=\"String\" size=\"16\"/></initialiser><Record><Name>one</Name>"
+                   "</Record></fwTable></fwDatabase><Unnamed/><fwTable name=\"Solo\"><initialiser name=\"Single\"/>"
+                   "</fwTable></Values>";
+        }
+        meGameState::CreateInstance();
+        fiBeginBlock("gdata");
+        {
+            meGameFlowNode root(crString(""));
+            root.Activate();
+            fwDatabaseSet* set = fwDatabaseSet::GetInstance();
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(set->GetStateDatabase().FindTable("Tweak") != nullptr, c.loaded);
+            EXPECT_EQ(set->GetStateDatabase().FindTable("Single") != nullptr, c.loaded);
+            EXPECT_EQ(set->GetFirstDatabase().GetTableCount(), 0u);
+            const char* block = fiGetCurrentBlock();
+            EXPECT_STREQ(block != nullptr ? block : "", "gdata");
+            root.Deactivate();
+        }
+        fiEndBlock();
+        meGameState::DestroyInstance();
+    }
+}
+
 // The front end's start publishes "isEnterButtonCircle" to the UI movies, its shutdown removes
 // it; the method answers "false" to a call without arguments and nothing to one with any.
 TEST_F(FlowFixture, TheFrontEndPublishesIsEnterButtonCircleWhileItRuns)
@@ -390,6 +448,7 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
         const char* child;         // active child afterwards
         const char* frontEndChild; // the front end's default child (the data's is "StartScreen")
         bool quits;                // the front end answered with its quit hook
+        bool restarts = false;     // the mission restarted in place (its outcome cleared)
     };
     const Case cases[] = {
         {Args({}), false, "DebriefScreen", "FrontEnd", "Debrief", true},
@@ -401,6 +460,10 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
         {Args({"-greenscreen"}), false, "AttractMode", "GreenScreen", "StartScreen", false},
         {Args({"-greenscreen", "-autotest", "x"}), false, "AttractMode", "AttractMode", "StartScreen", false},
         {Args({}), false, "ResultScreen", "described", "StartScreen", false},
+        // The sell screens' end in demo mode restarts the mission in place; the developer menu
+        // comes first.
+        {Args({}), true, "SellScreensDone", "PreGameSellScreens", "StartScreen", false, true},
+        {Args({"-greenscreen"}), true, "SellScreensDone", "GreenScreen", "StartScreen", false},
     };
     for (const Case& c : cases)
     {
@@ -423,10 +486,12 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
             root.Start();
             EXPECT_STREQ(root.GetActiveChildName().c_str(), c.demo ? "PreGameSellScreens" : "described");
             EXPECT_FALSE(environment.Get()->IsShuttingDown());
+            state->SetMissionOutcome(7);
             fwFlowNode::PostSignal(&root, crString("ExitGame"), crString(c.argument));
             Frame();
             Frame();
             EXPECT_STREQ(root.GetActiveChildName().c_str(), c.child);
+            EXPECT_EQ(state->GetMissionOutcome(), c.restarts ? 0 : 7);
             EXPECT_STREQ(root.GetFrontEndDefaultChild().c_str(), c.frontEndChild);
             EXPECT_EQ(environment.Get()->IsShuttingDown(), c.quits);
             EXPECT_EQ(coGame_GetRequestedExitCode(), 0);
@@ -893,6 +958,33 @@ TEST(meGameFlowLoadingScreen, SeedStaysBelowTheLocalClockBound)
     for (double seconds : {0.0, 1.5, 1000.0, 123456.7})
         EXPECT_LT(gfxLoadingScreen_Seed(seconds), 119u);
     EXPECT_EQ(gfxLoadingScreen_Seed(0.0), 0u);
+}
+
+// After a completed load two empty frames are presented; none without a device or while the
+// window is minimised.
+TEST(meGameFlowLoadingScreen, TwoEmptyFramesFollowTheLoadUnlessTheWindowIsHidden)
+{
+    EXPECT_EQ(meInGameFlow_PresentEmptyFrames(), 0);
+    pmTestFiles files;
+    files.Write("startup/shaders/default.shader.w32", pmTestShaderText("default"));
+    files.Write("startup/shaders/pm_im2dpct.shader.w32", pmTestShaderText("2d"));
+    pmRenderControl_SetBackEnd(pmBackEnd_Null);
+    gfxRenderDeviceManager* manager = gfxRenderDeviceManager::CreateInstance();
+    auto* device = static_cast<gfxRenderDevicePrismel*>(manager->CreateDevice());
+    ASSERT_TRUE(device->Initialise(nullptr, 320, 200, false, false));
+    device->SetSceneCount(0);
+    EXPECT_EQ(meInGameFlow_PresentEmptyFrames(), 2);
+    EXPECT_EQ(device->GetSceneCount(), 2u);
+    EXPECT_FALSE(device->IsInScene());
+    // Minimised.
+    pmRenderControl_HandleMessage(nullptr, pmWindowMessage_Size, 1, 0);
+    ASSERT_TRUE(pmRenderControl_IsHidden());
+    EXPECT_EQ(meInGameFlow_PresentEmptyFrames(), 0);
+    EXPECT_EQ(device->GetSceneCount(), 2u);
+    manager->DestroyDevice();
+    gfxRenderDeviceManager::DestroyInstance();
+    pmRenderControl_SetBackEnd(pmBackEnd_Auto);
+    pmShader_SetLoadHook(nullptr);
 }
 
 TEST(meGameFlowLoadingScreen, OnlyStepsOverASecondAreSlow)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,7 @@ struct LoadScreenRecord
     int activations = 0;
     bool ready = false;
     std::string loadThread;
+    size_t loadStack = 0;
 };
 
 void LoadScreenLoad(void* user)
@@ -33,6 +35,12 @@ void LoadScreenLoad(void* user)
     LoadScreenRecord* record = static_cast<LoadScreenRecord*>(user);
     std::ifstream comm("/proc/thread-self/comm");
     std::getline(comm, record->loadThread);
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+    {
+        pthread_attr_getstacksize(&attributes, &record->loadStack);
+        pthread_attr_destroy(&attributes);
+    }
     while (!record->release.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ++record->loads;
@@ -105,6 +113,8 @@ TEST(meLoadScreenAsynchronous, TheLoadRunsOnItsThreadWhileTheScreenUpdatesThenTh
     ASSERT_TRUE(screen.IsLoadFinished());
     EXPECT_EQ(record.loads, 1);
     EXPECT_EQ(record.loadThread, "loadScreen");
+    // 64 KB asked; the thread gets at least the platform's minimum of 256 KiB.
+    EXPECT_GE(record.loadStack, size_t(256 * 1024));
     EXPECT_FALSE(screen.IsLoadRunning());
     // Not ready: the screen goes on, also after the load.
     const int before = record.updates;

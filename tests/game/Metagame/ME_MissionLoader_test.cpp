@@ -6,6 +6,8 @@
 #include <lua.h>
 
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -42,6 +44,7 @@
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
 #include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_MissionTestSupport.h"
 #include "Collision/CN_CollisionManager.h"
@@ -1062,4 +1065,189 @@ TEST_F(MissionLoaderTest, TheNetworkStepsResetTheReplicatedGameVariables)
     }
     aiNetworkGameVariables::DestroyInstance();
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+}
+
+
+// The pools each step pushes, in single player and in a network game: every step of the table
+// that names a pool pushes it, and the steps that name none push nothing. Beyond the table: the
+// level's plane types in "SwarmsPlanes" (32), the entities' sounds and effects (52), the cutscene
+// wads' test (56, "Mission") and the terrain's prestream (70, "Terrain"). "meCheckpointManager"
+// comes with step 6, in single player only.
+TEST_F(MissionLoaderTest, EachStepPushesItsPoolsInBothModes)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    using P = coMemoryPoolType;
+    const std::map<int32_t, std::set<int32_t>> expected = {
+        {3, {P::coMemoryPoolType_Particles}},
+        {4, {P::coMemoryPoolType_SwarmsOthers}},
+        {5, {P::coMemoryPoolType_MissionPersistent}},
+        {12, {P::coMemoryPoolType_GlobalSound}},
+        {13, {P::coMemoryPoolType_VisualEffects}},
+        {14, {P::coMemoryPoolType_VisualEffects}},
+        {18, {P::coMemoryPoolType_Particles}},
+        {19, {P::coMemoryPoolType_HUD}},
+        {20, {P::coMemoryPoolType_HUD}},
+        {21, {P::coMemoryPoolType_HUD}},
+        {22, {P::coMemoryPoolType_HUD}},
+        {25, {P::coMemoryPoolType_Terrain}},
+        {26, {P::coMemoryPoolType_VisualEffects}},
+        {27, {P::coMemoryPoolType_VisualEffects}},
+        {28, {P::coMemoryPoolType_VisualEffects}},
+        {29, {P::coMemoryPoolType_VisualEffects}},
+        {30, {P::coMemoryPoolType_SwarmsPlanes}},
+        {31, {P::coMemoryPoolType_Cityscape}},
+        {32, {P::coMemoryPoolType_SwarmsPlanes}},
+        {33, {P::coMemoryPoolType_GeneralGame}},
+        {34, {P::coMemoryPoolType_GeneralGame, P::coMemoryPoolType_Terrain}},
+        {40, {P::coMemoryPoolType_VisualEffects}},
+        {41, {P::coMemoryPoolType_VisualEffects}},
+        {42, {P::coMemoryPoolType_VisualEffects}},
+        {43, {P::coMemoryPoolType_VisualEffects}},
+        {44, {P::coMemoryPoolType_SwarmsOthers}},
+        {51, {P::coMemoryPoolType_SwarmsOthers}},
+        {52, {P::coMemoryPoolType_GlobalSound, P::coMemoryPoolType_Mission, P::coMemoryPoolType_VisualEffects}},
+        {56, {P::coMemoryPoolType_MissionPersistent, P::coMemoryPoolType_Mission}},
+        {58, {P::coMemoryPoolType_Clouds}},
+        {60, {P::coMemoryPoolType_Mission}},
+        {65, {P::coMemoryPoolType_HUD}},
+        {66, {P::coMemoryPoolType_GlobalSound}},
+        {67, {P::coMemoryPoolType_DebugPages}},
+        {70, {P::coMemoryPoolType_Terrain}},
+    };
+    for (const bool network : {false, true})
+    {
+        SCOPED_TRACE(network ? "network game" : "single player");
+        meGameState::GetInstance()->SetNetworkGame(network);
+        {
+            meInGameFocusObject game;
+            meMissionLoader loader;
+            std::map<int32_t, std::set<int32_t>> pushed;
+            int32_t checkpointsFrom = -1;
+            for (int32_t call = 0; call < 2000 && !loader.IsComplete(); ++call)
+            {
+                const int32_t index = loader.GetStepIndex();
+                PoolTrace().clear();
+                loader.Step();
+                for (const auto& [pool, push] : PoolTrace())
+                    if (push)
+                        pushed[index].insert(pool);
+                if (checkpointsFrom < 0 && meCheckpointManager::GetInstance() != nullptr)
+                    checkpointsFrom = index;
+            }
+            ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+            for (int32_t step = 0; step < meMissionLoader::kStepCount; ++step)
+            {
+                const auto want = expected.find(step);
+                const auto got = pushed.find(step);
+                EXPECT_EQ(got != pushed.end() ? got->second : std::set<int32_t>(),
+                          want != expected.end() ? want->second : std::set<int32_t>())
+                    << step << " " << meMissionLoader::GetStepName(step);
+            }
+            EXPECT_EQ(checkpointsFrom, network ? -1 : 6);
+            loader.FinishLoad();
+        }
+        EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+    }
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+namespace
+{
+// The loader's calls into the sound system; the sound system "still loads" for its first three
+// questions.
+struct SoundCalls
+{
+    int32_t startupLevel = 0;
+    int32_t finishLevelLoad = 0;
+    int32_t loadingQuestions = 0;
+    int32_t poolLocks = 0;
+    int32_t shutdownLevel = 0;
+};
+SoundCalls s_soundCalls;
+}  // namespace
+
+// With "EnableSound" off the sound steps (12, 66) do nothing, the last step does not wait for the
+// sound system and the teardown leaves the sound pools alone; with it on, step 12 starts the
+// level's sound, 66 finishes its load, "Waiting..." waits while the sounds load and the teardown
+// ends the level's sound.
+TEST_F(MissionLoaderTest, TheSoundSwitchDecidesTheSoundStepsAndTheLastWait)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    const aiSoundHooks saved = aiSound_GetHooks();
+    for (const bool sound : {true, false})
+    {
+        SCOPED_TRACE(sound ? "sound on" : "sound off");
+        meGameState::GetInstance()->SetSoundEnabled(sound);
+        s_soundCalls = SoundCalls();
+        aiSoundHooks& hooks = aiSound_GetHooks();
+        hooks.startupLevel = [] { ++s_soundCalls.startupLevel; };
+        hooks.finishLevelLoad = [] { ++s_soundCalls.finishLevelLoad; };
+        hooks.isLoadingSounds = [] { return ++s_soundCalls.loadingQuestions <= 3; };
+        hooks.setSoundPoolLocked = [](int32_t, bool) { ++s_soundCalls.poolLocks; };
+        hooks.shutdownLevel = [] { ++s_soundCalls.shutdownLevel; };
+        int32_t waitsAtTheEnd = 0;
+        {
+            meInGameFocusObject game;
+            meMissionLoader loader;
+            for (int32_t call = 0; call < 2000 && !loader.IsComplete(); ++call)
+            {
+                const int32_t index = loader.GetStepIndex();
+                if (!loader.Step() && loader.GetStepIndex() == index && index == meMissionLoader::kStepCount - 1)
+                    ++waitsAtTheEnd;
+            }
+            ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+            EXPECT_EQ(s_soundCalls.startupLevel, sound ? 1 : 0);
+            EXPECT_EQ(s_soundCalls.finishLevelLoad, sound ? 1 : 0);
+            EXPECT_EQ(s_soundCalls.loadingQuestions, sound ? 4 : 0);
+            if (sound)
+            {
+                EXPECT_GE(waitsAtTheEnd, 3);
+            }
+            else
+            {
+                EXPECT_EQ(waitsAtTheEnd, 0);
+            }
+            loader.FinishLoad();
+        }
+        EXPECT_EQ(s_soundCalls.shutdownLevel, sound ? 1 : 0);
+        if (!sound)
+        {
+            EXPECT_EQ(s_soundCalls.poolLocks, 0);
+        }
+        EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+        aiSound_GetHooks() = saved;
+    }
+    meGameState::GetInstance()->SetSoundEnabled(true);
+}
+
+// "Statistics" makes the statistics configuration only when the mission names one: the test
+// mission's "test_mission_stats", and none once the name is taken away before the step.
+TEST_F(MissionLoaderTest, TheStatisticsConfigurationComesOnlyWithItsName)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    for (const bool named : {true, false})
+    {
+        SCOPED_TRACE(named ? "named" : "no name");
+        {
+            meInGameFocusObject game;
+            meMissionLoader loader;
+            for (int32_t call = 0; call < 2000 && loader.GetStepIndex() < 36; ++call)
+                ASSERT_FALSE(loader.Step()) << loader.GetStepName();
+            const aiMissionSpec* spec = meGameState::GetInstance()->GetMissionSpec();
+            ASSERT_NE(spec, nullptr);
+            EXPECT_STREQ(spec->GetStatisticsDatabase().c_str(), "test_mission_stats");
+            // The specification has no setter: the read name is emptied in place.
+            if (!named)
+                const_cast<crString&>(spec->GetStatisticsDatabase()) = crString();
+            EXPECT_EQ(meStatisticsDatabase::GetInstance(), nullptr);
+            ASSERT_FALSE(loader.Step());
+            EXPECT_EQ(loader.GetStepIndex(), 37);
+            EXPECT_NE(meStatisticsEventListener::GetInstance(), nullptr);
+            EXPECT_EQ(meStatisticsDatabase::GetInstance() != nullptr, named);
+        }
+        EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
+    }
 }

@@ -15,10 +15,12 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "Core/Linux/CO_PlatformLinux.h"
+#include "Tracing/CR_Log.h"
 #include "TW_TestSupport.h"
 
 extern char** environ;
@@ -346,6 +348,80 @@ TEST(Tarnwing, CrashReportTriggersWriteCrashDmpAndEndTheRun)
         EXPECT_EQ(run.status, 214);
         EXPECT_NE(twReadFile("Crash.dmp"), "");
         EXPECT_EQ(run.output.find("shut down after"), std::string::npos);
+    }
+}
+
+// Every abort of the game's own ends with 3: the handler hands the report to the request thread,
+// which writes it; an abort of that thread itself, or one while it does not run, still ends the run.
+TEST(CoMainLinux, AnAbortOnAnyThreadEndsTheRunWithItsReport)
+{
+    enum class Where
+    {
+        MainThread,
+        OtherThread,
+        RequestThread,
+        StuckRequestThread,
+        NoRequestThread,
+    };
+    struct Case
+    {
+        const char* name;
+        Where where;
+        const char* stderrLine;
+    };
+    const Case cases[] = {
+        {"main thread", Where::MainThread, ""},
+        {"another thread", Where::OtherThread, ""},
+        // The report is written before its log line, whose hook aborts here.
+        {"request thread", Where::RequestThread, "the crash report thread aborted; ending the run"},
+        // The thread stuck after the report (on a lock the aborting thread holds): the handler
+        // ends the run after 10 s.
+        {"stuck request thread", Where::StuckRequestThread, "the crash report was not written in time"},
+        {"no request thread", Where::NoRequestThread, ""},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        twScopedTempDir directory;
+        ScopedCoreDumpEvent event;
+        const std::string variable = event.Variable();
+        const auto body = [&] {
+            // The death test's child may run in a folder of its own: the report goes to the parent's.
+            if (chdir(("/proc/" + std::to_string(getppid()) + "/cwd").c_str()) != 0)
+                _exit(99);
+            putenv(const_cast<char*>(variable.c_str()));
+            crLog_Startup();
+            coMainLinux_InstallAbortHandler();
+            if (test.where == Where::RequestThread)
+            {
+                crLog_SetForwardHook([](int32_t, const char* message, const char*, int32_t) {
+                    if (strncmp(message, "Dumped Core!", 12) == 0)
+                        abort();
+                });
+            }
+            if (test.where == Where::StuckRequestThread)
+            {
+                crLog_SetForwardHook([](int32_t, const char* message, const char*, int32_t) {
+                    if (strncmp(message, "Dumped Core!", 12) == 0)
+                        for (;;)
+                            pause();
+                });
+            }
+            if (test.where != Where::NoRequestThread)
+                coMainLinux_StartCoreDumpRequestThread();
+            if (test.where == Where::OtherThread)
+                std::thread([] { abort(); }).join();
+            if (test.where == Where::RequestThread)
+            {
+                // An outside request makes the thread write the report.
+                event.Post();
+                for (;;)
+                    pause();
+            }
+            abort();
+        };
+        EXPECT_EXIT(body(), ::testing::ExitedWithCode(coMainLinux_AbortExitCode), test.stderrLine);
+        EXPECT_NE(twReadFile("Crash.dmp"), "");
     }
 }
 
