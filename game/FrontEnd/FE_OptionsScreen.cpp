@@ -619,6 +619,11 @@ bool muloOptions_IsRestoreRequested()
     return s_capture.restoreRequested;
 }
 
+void muloOptions_ClearRestoreRequest()
+{
+    s_capture.restoreRequested = false;
+}
+
 void muloOptions_ResetState()
 {
     s_capture.listening = false;

@@ -64,6 +64,8 @@ bool muloOptions_OnKeyPressed(int32_t source, const char* name);
 void muloOptions_AcceptKeyConfig();
 bool muloOptions_IsListening();
 bool muloOptions_IsRestoreRequested();
+// The request is served until the options node is left, which clears it.
+void muloOptions_ClearRestoreRequest();
 // The module's capture state back to nothing selected (the screen's stop).
 void muloOptions_ResetState();
 

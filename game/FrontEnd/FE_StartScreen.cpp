@@ -241,7 +241,9 @@ void muloStartScreen::IdleTimeOut()
         muloQuillaneSystem_UncacheScreen("frontend/mp_mainmenu.qla");
         muloQuillaneSystem_UncacheScreen("frontend/missionselect.qla");
         muloQuillaneSystem_CacheScreen("frontend/startscreen.qla");
-        PostSignal(crString("goto"), crString("StartScreen"));
+        // Automated test runs get no automatic flow signals.
+        if (!feStart_AutomatedTestRun())
+            PostSignal(crString("goto"), crString("StartScreen"));
         m_idleTimer = 0.0f;
     }
     if (m_startOn)
