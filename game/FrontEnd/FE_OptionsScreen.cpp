@@ -159,8 +159,12 @@ const muloKeyDisplayEntry* feOptions_FindEntryByName(const char* sourceName)
 {
     if (sourceName == nullptr || sourceName[0] == '\0')
         return nullptr;
+    // A key name that is its code's own name matches the entries of that code; any other (an
+    // alias) is compared by the entries' names.
+    const int32_t code = ctlKeyName_GetCode(sourceName);
+    const bool ownName = code >= 0 && std::strcmp(ctlKeyName_GetName(code), sourceName) == 0;
     for (const muloKeyDisplayEntry& entry : kOptionsKeyDisplay)
-        if (std::strcmp(ctlKeyName_GetName(entry.source), sourceName) == 0)
+        if (ownName ? entry.source == code : std::strcmp(ctlKeyName_GetName(entry.source), sourceName) == 0)
             return &entry;
     return nullptr;
 }
