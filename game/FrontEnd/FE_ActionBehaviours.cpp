@@ -35,10 +35,9 @@ bool feThemeSoundEnabled()
     return state != nullptr && state->IsSoundEnabled();
 }
 
-// The front-end sound phases the themes switch.
-constexpr int32_t kPhaseStartScreen = 2;
-constexpr int32_t kPhaseOptions = 3;
-constexpr int32_t kPhaseMultiplayer = 4;
+constexpr int32_t kPhaseStartScreen = feSoundPhase_StartScreen;
+constexpr int32_t kPhaseOptions = feSoundPhase_Options;
+constexpr int32_t kPhaseMultiplayer = feSoundPhase_Multiplayer;
 
 constexpr const char* kUnlockFiles[3] = {"Common/frontend/unlockmissions.csv", "Common/frontend/unlockplanes.csv",
                                          "Common/frontend/unlockmanoeuvers.csv"};

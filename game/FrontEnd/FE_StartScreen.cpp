@@ -12,6 +12,7 @@
 #include "Core/CO_TestFramework.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/FW_MetaValues.h"
+#include "FrontEnd/FE_ActionBehaviours.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_CheatRecords.h"
@@ -36,9 +37,6 @@ enum StartInput : uint32_t
     StartInput_Start = 16,
     StartInput_PlaneStats = 18,
 };
-constexpr int32_t kStartPhaseStartScreen = 2;
-constexpr int32_t kStartPhaseOptions = 3;
-constexpr int32_t kStartPhaseMultiplayer = 4;
 constexpr int32_t kStartCancelKey = 13;
 
 constexpr const char* kStartUnlockMetaValues[] = {"feUnlockMissionsActivated", "feUnlockPlanesActivated",
@@ -96,9 +94,9 @@ muloStartScreen::muloStartScreen(fwFlowNode* owner, const char* movie, float wid
     {
         // The sound layer has no front-end music streams yet: the phase is entered and the fade
         // records stay without stream.
-        aiSound_LeaveFrontendPhase(kStartPhaseMultiplayer);
-        aiSound_LeaveFrontendPhase(kStartPhaseOptions);
-        aiSound_EnterFrontendPhase(kStartPhaseStartScreen);
+        aiSound_LeaveFrontendPhase(feSoundPhase_Multiplayer);
+        aiSound_LeaveFrontendPhase(feSoundPhase_Options);
+        aiSound_EnterFrontendPhase(feSoundPhase_StartScreen);
     }
     if (twInputManager* input = twInputManager::GetInstance())
     {
