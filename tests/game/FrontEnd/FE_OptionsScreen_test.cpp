@@ -461,6 +461,27 @@ TEST_F(FeOptionsScreen, TheMethodsKeepTheArgumentContractAndGoWithTheScreen)
     EXPECT_EQ(muloOptions_FindTable(muloFrontEnd_OptionsTableName), nullptr);
 }
 
+// Integer arguments read as operands convert: Bool as 0 or 1, floats truncated, texts as 0.
+TEST_F(FeOptionsScreen, IntegerArgumentsReadAsTheirOperandsConvert)
+{
+    Open();
+    const struct
+    {
+        pdrOperand argument;
+        int32_t stored;
+    } cases[] = {{pdrOperand(true), 1}, {pdrOperand(2.9f), 2}, {pdrOperand(1.5), 1}, {pdrOperand("1"), 0},
+                 {pdrOperand(uint32_t(2)), 2}, {pdrOperand(), 0}};
+    for (const auto& c : cases)
+    {
+        Profile().SetFlightControls(7);
+        ASSERT_TRUE(Call("setFlightControls", {c.argument}));
+        EXPECT_EQ(Profile().GetFlightControls(), c.stored) << c.argument.GetType();
+    }
+    ASSERT_TRUE(Call("pdr_CreateConfigTable", {}));
+    ASSERT_TRUE(Call("pdr_KeyConfigInit", {pdrOperand(0.7f), pdrOperand(true)}));
+    EXPECT_TRUE(muloOptions_IsListening());
+}
+
 // The static tables are there before any screen: the names and the key display table, whose
 // texts follow the source ids (the grave accent stands before "F1").
 TEST(FeKeyDisplayTable, TheStaticTablesHoldTheirEntries)
