@@ -474,9 +474,10 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
 	</fwFlowNode>
 </fwGameModeNode>
 )";
-    // Enter (68) at polls 20, 80 and 120, Escape (69) at 170.
-    std::ofstream("walk.txt") << "TarnwingInputRecording 1\n20 68 1\n24 68 0\n80 68 1\n84 68 0\n120 68 1\n124 68 0\n"
-                                 "170 69 1\n174 69 0\nend 400\n";
+    // The data's recording: Enter at polls 20, 80 and 120, Escape at 170.
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::copy_file(std::string(source) + "/data/recordings/frontend_walk.txt", "walk.txt");
     std::filesystem::create_directories("shots");
     std::filesystem::create_directories("home");
     const char* savedHome = std::getenv("XDG_DATA_HOME");
