@@ -10,7 +10,9 @@
 #include "FileIO/FI_FileSystem.h"
 #include "SF_FileFunctionTable.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
+#include "FrontEnd/FE_OptionsScreen.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/FE_StartScreen.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -33,10 +35,9 @@ bool feThemeSoundEnabled()
     return state != nullptr && state->IsSoundEnabled();
 }
 
-// The front-end sound phases the themes switch.
-constexpr int32_t kPhaseStartScreen = 2;
-constexpr int32_t kPhaseOptions = 3;
-constexpr int32_t kPhaseMultiplayer = 4;
+constexpr int32_t kPhaseStartScreen = feSoundPhase_StartScreen;
+constexpr int32_t kPhaseOptions = feSoundPhase_Options;
+constexpr int32_t kPhaseMultiplayer = feSoundPhase_Multiplayer;
 
 constexpr const char* kUnlockFiles[3] = {"Common/frontend/unlockmissions.csv", "Common/frontend/unlockplanes.csv",
                                          "Common/frontend/unlockmanoeuvers.csv"};
@@ -205,7 +206,7 @@ struct CreateEntry
     utlObjectCreateFunction create;
 };
 
-// The screens of rows 2 to 12 show their movie on the base until their own screens exist.
+// The screens of rows 2 to 12 without their own behaviour show their movie on the base until their own screens exist.
 constexpr CreateEntry kCreateFunctions[] = {
     {"QuillaneFocusObject", &Create<muloQuillaneFocusObjectBehaviour>},
     {"FixedImageScreen", &Create<muloQuillaneFocusObjectBehaviour>},
@@ -213,8 +214,8 @@ constexpr CreateEntry kCreateFunctions[] = {
     {"MissionSelectScreen", &Create<muloQuillaneFocusObjectBehaviour>},
     {"PlaneSelectScreen", &Create<muloQuillaneFocusObjectBehaviour>},
     {"RewardViewerScreen", &Create<muloQuillaneFocusObjectBehaviour>},
-    {"StartScreen", &Create<muloQuillaneFocusObjectBehaviour>},
-    {"OptionsScreen", &Create<muloQuillaneFocusObjectBehaviour>},
+    {"StartScreen", &Create<muloStartScreenBehaviour>},
+    {"OptionsScreen", &Create<muloOptionsScreenBehaviour>},
     {"Statistics", &Create<muloQuillaneFocusObjectBehaviour>},
     {"VideoFocusObject", &Create<muloQuillaneFocusObjectBehaviour>},
     {"MissionDebriefing", &Create<muloQuillaneFocusObjectBehaviour>},

@@ -8,6 +8,11 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "UTL_ObjectFactory.h"
 
+// The front-end sound phases the themes and the start screen switch.
+constexpr int32_t feSoundPhase_StartScreen = 2;
+constexpr int32_t feSoundPhase_Options = 3;
+constexpr int32_t feSoundPhase_Multiplayer = 4;
+
 // "CacheScreen" / "UncacheScreen": on activation.
 class feScreenCacheBehaviour : public fwFlowNodeBehaviour
 {

@@ -184,6 +184,44 @@ void ReloadListener(void* behaviour, const char*)
 }
 } // namespace
 
+const char* muloFrontEnd_GetMeta(const char* name)
+{
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    const char* value = values != nullptr ? values->GetMetaValue(name) : nullptr;
+    return value != nullptr ? value : "";
+}
+
+bool muloFrontEnd_MetaIsTrue(const char* name)
+{
+    return strcasecmp(muloFrontEnd_GetMeta(name), "true") == 0;
+}
+
+void muloFrontEnd_SetMeta(const char* name, const char* value)
+{
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+        values->SetMetaValue(name, value);
+}
+
+bool muloFrontEnd_SoundEnabled()
+{
+    return feScreenSoundEnabled();
+}
+
+mePlayerProfile* muloFrontEnd_Profile()
+{
+    return feScreenProfile();
+}
+
+muloPoolScope::muloPoolScope(int32_t pool) : m_pool(pool)
+{
+    coMemoryPools::PushPool(pool);
+}
+
+muloPoolScope::~muloPoolScope()
+{
+    coMemoryPools::PopPool(m_pool);
+}
+
 void muloFrontEnd_SetupOstrel(const char* text)
 {
     if (meGameState* state = meGameState::GetInstance())
@@ -618,7 +656,7 @@ bool muloQuillaneFocusObjectBehaviour::HandleHook(const char* hook)
         m_hookCalled = true;
         m_hookTime = now;
     }
-    fwFlowNode::PostSignal(GetOwner(), crString(hook), crString());
+    OnReceiveSignal(crString(hook), crString());
     return true;
 }
 

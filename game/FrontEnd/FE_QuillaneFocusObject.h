@@ -33,6 +33,28 @@ const muloFrontEndInput& muloFrontEnd_GetInput(uint32_t index);
 // The movies' "setupOstrel": LAN mode on for the text "false", off for any other.
 void muloFrontEnd_SetupOstrel(const char* text);
 
+class mePlayerProfile;
+// What the screens share: a meta value (empty when unset), whether it reads "true" (any case),
+// a write, the game's sound switch, the player profile (null without a manager).
+const char* muloFrontEnd_GetMeta(const char* name);
+bool muloFrontEnd_MetaIsTrue(const char* name);
+void muloFrontEnd_SetMeta(const char* name, const char* value);
+bool muloFrontEnd_SoundEnabled();
+mePlayerProfile* muloFrontEnd_Profile();
+
+// A memory pool current for a scope.
+class muloPoolScope
+{
+public:
+    explicit muloPoolScope(int32_t pool);
+    ~muloPoolScope();
+    muloPoolScope(const muloPoolScope&) = delete;
+    muloPoolScope& operator=(const muloPoolScope&) = delete;
+
+private:
+    int32_t m_pool;
+};
+
 class muloQuillaneFocusObject : public fwFocusObject
 {
 public:

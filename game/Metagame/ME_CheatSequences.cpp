@@ -66,6 +66,11 @@ void meCheat_ApplyUnlock(int32_t type)
         if (sgSaveManager* saves = sgSaveManager::GetInstance())
             saves->SetEnabled(false);
     }
+    meCheat_RunUnlock(type);
+}
+
+void meCheat_RunUnlock(int32_t type)
+{
     switch (type)
     {
     case cheatType_UnlockMissions:

@@ -22,6 +22,8 @@ public:
     // The input just received (null: none, nothing appended). The types of the codes applied,
     // in the order matched.
     std::vector<int32_t> CheckCheatSequences(const char* inputName);
+    // Appends a name without matching (on the splash too; matched by the next check).
+    void Append(const char* inputName) { m_history.emplace_back(inputName != nullptr ? inputName : ""); }
     const std::vector<std::string>& GetHistory() const { return m_history; }
 
 private:
@@ -34,3 +36,6 @@ private:
 // switched off first; the five unlock meta values that read "true" are turned off before the
 // newest is set. A type above 4 applies nothing.
 void meCheat_ApplyUnlock(int32_t type);
+// The unlock itself, without the dismissal, the reward block or saving switched off (the start
+// screen's development shortcuts).
+void meCheat_RunUnlock(int32_t type);

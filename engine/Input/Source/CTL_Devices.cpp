@@ -20,6 +20,8 @@ struct ctlDeviceModule
     bool mouseAcquired = true;
     bool mouseInUse = false;
     crString replayPath;
+    // The step the replay has reached, over every controller made from it.
+    int32_t replayStep = 0;
 };
 
 ctlDeviceModule& Module()
@@ -35,7 +37,9 @@ ctlControllerImplementor* MakeDeviceImplementor()
 
 ctlControllerImplementor* MakeReplayImplementor()
 {
-    return new ctlControllerImplementor_Replay(Module().replayPath.c_str());
+    auto* replay = new ctlControllerImplementor_Replay(Module().replayPath.c_str());
+    replay->SetSharedStep(&Module().replayStep);
+    return replay;
 }
 
 // Stores a switch and acquires or releases every device of a kind.
@@ -76,6 +80,7 @@ void ctl_InitialiseDevices()
     if (const char* replay = OptionValue("inputReplay"))
     {
         module.replayPath = crString(replay);
+        module.replayStep = 0;
         ctl_SetImplementorFactory(&MakeReplayImplementor);
         crLog_Info("ctl_InitialiseDevices - replaying the input recording \"%s\"\n", replay);
         return;

@@ -198,6 +198,13 @@ ctlControllerImplementor_Replay::ctlControllerImplementor_Replay(const ctlInputR
 
 ctlControllerImplementor_Replay::~ctlControllerImplementor_Replay() {}
 
+void ctlControllerImplementor_Replay::SetSharedStep(int32_t* step)
+{
+    m_sharedStep = step;
+    if (step != nullptr)
+        m_step = *step;
+}
+
 bool ctlControllerImplementor_Replay::Poll(int32_t)
 {
     if (IsFinished())
@@ -220,6 +227,8 @@ bool ctlControllerImplementor_Replay::Poll(int32_t)
     }
     if (m_step < INT32_MAX)
         ++m_step;
+    if (m_sharedStep != nullptr && *m_sharedStep < m_step)
+        *m_sharedStep = m_step;
     return true;
 }
 

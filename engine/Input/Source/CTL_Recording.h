@@ -60,6 +60,10 @@ public:
     ~ctlControllerImplementor_Replay() override;
 
     bool Poll(int32_t value) override;
+    // A replay that goes on from the step a shared clock holds (the device module's, so that a
+    // controller made again, as when the input is rebuilt, does not start the recording over)
+    // and keeps the clock at its own step. The first poll applies every value up to that step.
+    void SetSharedStep(int32_t* step);
 
     int32_t GetStep() const { return m_step; }
     bool IsFinished() const { return m_step >= m_recording.GetEndStep(); }
@@ -68,6 +72,7 @@ private:
     ctlInputRecording m_recording;
     size_t m_next = 0;
     int32_t m_step = 0;
+    int32_t* m_sharedStep = nullptr;
 };
 
 // Writes the inputs of a controller, one step per call of Record, as a recording.

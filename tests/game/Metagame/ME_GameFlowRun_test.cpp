@@ -461,3 +461,148 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
         stbi_image_free(pixels);
     }
 }
+
+// The game's own screens walked headless by a replayed recording, in a temporary data home: the
+// splash (Enter claims controller 0 and initialises the profile; the movie's "gotoMenu" waits
+// for the load), the menu (Enter: Options), the options screen (Enter: the music volume set to 3,
+// the options and the profile saved, back), the menu again (Escape: "quitGame_PC"), exit 0 and
+// no pool left. Each screen's first frame is written as PNG and probed. The options movie traces
+// the music volume it shows: without sound the volume stays; a run with sound (rendered offline)
+// saves it, and the next run shows it.
+TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::ofstream("screens.xml") << R"(<?xml version="1.0" encoding="us-ascii" ?>
+<fwGameModeNode name="FrontEndWalk">
+	<initialiser>StartScreen</initialiser>
+	<CacheScreen file="frontend/startscreen.qla" />
+	<CacheScreen file="frontend/startmenu.qla" />
+	<CacheScreen file="frontend/options.qla" />
+	<fwFlowNode name="StartScreen">
+		<StartScreen file="frontend/startscreen.qla" />
+		<Map command="gotoMenu" signal="goto" parameter="Menu" />
+	</fwFlowNode>
+	<fwFlowNode name="Menu">
+		<StartScreen file="frontend/startmenu.qla" />
+		<Map command="gotoOptions" signal="goto" parameter="Options" />
+	</fwFlowNode>
+	<fwFlowNode name="Options">
+		<OptionsScreen file="frontend/options.qla" />
+		<Map command="gotoBack" signal="goto" parameter="Menu" />
+	</fwFlowNode>
+</fwGameModeNode>
+)";
+    // The data's recording: Enter at polls 20, 80 and 120, Escape at 170.
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::copy_file(std::string(source) + "/data/recordings/frontend_walk.txt", "walk.txt");
+    std::filesystem::create_directories("shots");
+    std::filesystem::create_directories("home");
+    const char* savedHome = std::getenv("XDG_DATA_HOME");
+    const std::string previousHome = savedHome != nullptr ? savedHome : "";
+    setenv("XDG_DATA_HOME", (directory.Path() + "/home").c_str(), 1);
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const auto walk = [](std::vector<std::string> sound, bool shots) {
+        std::vector<std::string> arguments = {"-trace", "-enableFlashTracing", "-flow", "screens.xml",
+                                              "-inputReplay", "walk.txt", "-width", "640", "-height", "360",
+                                              "-frames", "600"};
+        arguments.insert(arguments.begin() + 1, sound.begin(), sound.end());
+        if (shots)
+            arguments.insert(arguments.end(), {"-screenshotscreens", "-screenshotdir", "shots"});
+        return RunTarnwing(arguments, 120);
+    };
+    const ProgramRun first = walk({"-disablesound"}, true);
+    const ProgramRun withSound = walk({"-soundwav", "walk.wav"}, false);
+    const ProgramRun again = walk({"-disablesound"}, false);
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    if (savedHome != nullptr)
+        setenv("XDG_DATA_HOME", previousHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    const std::string tail = first.output.substr(first.output.size() > 8000 ? first.output.size() - 8000 : 0);
+    if (first.output.find("first frame of frontend/startscreen.qla written") == std::string::npos &&
+        first.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    EXPECT_EQ(first.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(first.output, {"feFrontEnd - screen \"StartScreen\" up",
+                                                 "first frame of frontend/startscreen.qla written",
+                                                 "InitializeProfile: loading player profile",
+                                                 "mePlayerProfileManager state transition 7 => 0",
+                                                 "feFrontEnd - screen \"Menu\" up",
+                                                 "first frame of frontend/startmenu.qla written",
+                                                 "feFrontEnd - screen \"Options\" up",
+                                                 "first frame of frontend/options.qla written",
+                                                 "SaveProfile(1)",
+                                                 "feFrontEnd - screen \"Menu\" up",
+                                                 "frame(s) by the quit flag",
+                                                 "coGame::Shutdown - render device"}),
+              "")
+        << tail;
+    EXPECT_EQ(first.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
+    EXPECT_EQ(first.output.find("was not ready at end of startup screen"), std::string::npos);
+    EXPECT_EQ(first.output.find("IO Error streaming frontend/"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(first.output), "");
+    EXPECT_TRUE(std::filesystem::exists("home/Tarnwing2/TRWSAVE.DAT"));
+
+    // The traced music volume: 8 (the default) in the first two runs, as the first had no sound
+    // to save it with; the run with sound saved 3, which the last run shows.
+    const auto traced = [](const std::string& output) {
+        const std::string mark = "QLN_Debug.cpp(30)\t: INFO \t-\t";
+        const size_t at = output.find(mark);
+        return at == std::string::npos ? std::string() : output.substr(at + mark.size(), output.find('\n', at) - at - mark.size());
+    };
+    EXPECT_EQ(traced(first.output), "8");
+    EXPECT_EQ(withSound.status, 0);
+    EXPECT_EQ(traced(withSound.output), "8");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(traced(again.output), "3");
+    EXPECT_EQ(LeftInAPool(again.output), "");
+
+    // The screens' shapes where the 1280 x 720 movies place them on the 640 x 360 frame.
+    const struct
+    {
+        const char* movie;
+        int x, y;
+        uint8_t rgb[3];
+    } probes[] = {{"frontend/startscreen.qla", 200, 130, {0x30, 0xA0, 0xE0}},
+                  {"frontend/startscreen.qla", 20, 20, {0, 0, 0}},
+                  {"frontend/startmenu.qla", 250, 140, {0xF0, 0x80, 0x20}},
+                  {"frontend/startmenu.qla", 250, 220, {0x90, 0x90, 0x90}},
+                  {"frontend/startmenu.qla", 250, 180, {0, 0, 0}},
+                  {"frontend/options.qla", 200, 180, {0xF0, 0xF0, 0xF0}},
+                  {"frontend/options.qla", 200, 150, {0, 0, 0}}};
+    for (const char* movie : {"frontend/startscreen.qla", "frontend/startmenu.qla", "frontend/options.qla"})
+    {
+        const std::string png = FirstFramePng(first.output, movie);
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
+        EXPECT_EQ(width, 640) << movie;
+        EXPECT_EQ(height, 360) << movie;
+        for (const auto& probe : probes)
+        {
+            if (std::strcmp(probe.movie, movie) != 0)
+                continue;
+            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
+                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+        }
+        stbi_image_free(pixels);
+    }
+}

@@ -172,4 +172,42 @@ TEST(ctlDevices, ReplayOptionMakesReplayControllers)
     }
     ctl_ShutdownDevices();
 }
+
+// The input rebuilt mid-run makes a new controller: the replay goes on where it was (a key held
+// then stays held, a later press comes at its own step) instead of starting over.
+TEST(ctlDevices, AControllerMadeAgainGoesOnWithTheReplay)
+{
+    twScopedTempDir directory;
+    {
+        std::FILE* file = std::fopen("replay.txt", "wb");
+        ASSERT_NE(nullptr, file);
+        std::fputs("TarnwingInputRecording 1\n1 67 1\n4 68 1\n6 67 0\nend 10\n", file);
+        std::fclose(file);
+    }
+    twScopedEnvironment environment({"tests", "-inputReplay", directory.Path() + "/replay.txt"});
+    ctl_InitialiseDevices();
+    std::vector<std::vector<float>> seen;
+    const auto note = [&](ctlController& controller) {
+        seen.push_back({controller.GetInputs()[67]->GetValue(), controller.GetInputs()[68]->GetValue()});
+    };
+    {
+        ctlController first;
+        for (int i = 0; i < 2; ++i)
+            first.Update();
+        note(first);
+    }
+    {
+        ctlController second;
+        note(second);
+        for (int i = 0; i < 2; ++i)
+            second.Update();
+        note(second);
+        for (int i = 0; i < 2; ++i)
+            second.Update();
+        note(second);
+    }
+    ctl_ShutdownDevices();
+    const std::vector<std::vector<float>> expected = {{1, 0}, {1, 0}, {1, 1}, {0, 1}};
+    EXPECT_EQ(expected, seen);
+}
 }  // namespace
