@@ -365,8 +365,7 @@ void muloMissionSelectScreen::UpdateScreen()
     {
         m_video->Update();
     }
-    // The movie runs only once the globe shows.
-    if (m_video->GetTexture() != nullptr)
+    if (IsGlobeShown())
         muloQuillaneFocusObject::UpdateScreen();
 }
 
@@ -379,10 +378,17 @@ void muloMissionSelectScreen::RenderScreen()
         m_video->DrawFullScreen();
         sgQuillane::EndUIViewport(viewport);
     }
-    if (m_video->GetTexture() != nullptr)
+    if (IsGlobeShown())
         muloQuillaneFocusObject::RenderScreen();
     else if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
         profiles->DrawSaveIndicator();
+}
+
+bool muloMissionSelectScreen::IsGlobeShown() const
+{
+    // A globe that never gives a picture (its file missing or unreadable) ends at once: the
+    // movie runs then too, or the campaign map would never open.
+    return m_video->GetTexture() != nullptr || m_video->IsFinished();
 }
 
 bool muloMissionSelectScreen::SendKey(int32_t key)

@@ -92,6 +92,8 @@ public:
 
     vdpVideo* GetVideo() const { return m_video.get(); }
     bool IsVideoFinishedPosted() const { return m_videoFinishedPosted; }
+    // The movie runs and is drawn once the globe has a picture (or the video has ended).
+    bool IsGlobeShown() const;
     // Stage keys sent by this screen's own handlers (tests).
     uint32_t GetKeysSent(int32_t key) const { return key >= 0 && key < 16 ? m_keysSent[key] : 0; }
 

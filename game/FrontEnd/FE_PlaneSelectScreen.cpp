@@ -330,7 +330,12 @@ muloPlaneSelectScreen::~muloPlaneSelectScreen()
         return;
     const char* chosen = muloFrontEnd_GetMetaValue("feMissionPlane");
     if (meGameState* state = meGameState::GetInstance())
+    {
         state->SetPlayerPlaneName(chosen);
+        const mePlayerProfile* profile = muloFrontEnd_Profile();
+        crLog_Info("muloPlaneSelectScreen - plane <%s> for mission <%s> at difficulty %d\n", chosen,
+                   state->GetCurrentMission(), profile != nullptr ? profile->GetDifficulty() : -1);
+    }
     const std::string fallback = MissionDefaultPlane();
     mePlayerProfile* profile = muloFrontEnd_Profile();
     if (profile != nullptr && !fallback.empty() && !profile->IsPlaneUnlocked(fallback.c_str()))

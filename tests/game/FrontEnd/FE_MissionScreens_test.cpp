@@ -248,8 +248,8 @@ TEST_F(MissionScreens, ScriptMethodsCheckTheirArgumentsAndLeaveWithTheScreen)
         EXPECT_EQ(ScriptMachine::Published(method), nullptr) << method;
 }
 
-// Entering grants the downloadable planes; without a picture the globe's screen shows nothing of
-// its movie, and a video that cannot play posts "feVideoFinished" once.
+// Entering grants the downloadable planes; a globe video that cannot play posts "feVideoFinished"
+// once and lets the movie run (else the map would never open).
 TEST_F(MissionScreens, EntryGrantsDownloadablePlanesAndWaitsForTheGlobe)
 {
     EXPECT_FALSE(Profile().IsPlaneUnlocked("dlcplane1"));
@@ -261,6 +261,7 @@ TEST_F(MissionScreens, EntryGrantsDownloadablePlanesAndWaitsForTheGlobe)
     muloFrontEnd_SetMetaValue("feVideoFinished", "posted once");
     screen.UpdateScreen();
     EXPECT_EQ(Meta("feVideoFinished"), "posted once");
+    EXPECT_TRUE(screen.IsGlobeShown());
 }
 
 // The left stick past 0.9 gives one key per deflection: held up, key 8 once; back to the centre
