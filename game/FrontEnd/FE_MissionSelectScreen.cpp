@@ -462,6 +462,11 @@ void muloMissionSelectScreenBehaviour::CommitMission()
         crLog_Warning("Mission code not found in database\n");
         return;
     }
+    // The name outlives the screen's pool.
     if (meGameState* state = meGameState::GetInstance())
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_Global);
         state->SetCurrentMission(mission->GetName());
+        coMemoryPools::PopPool(coMemoryPoolType_Global);
+    }
 }

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "AI/Events/AI_SoundHooks.h"
+#include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_LocalisedStrings.h"
+#include "Core/CO_MemoryPoolTypes.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -331,7 +333,10 @@ muloPlaneSelectScreen::~muloPlaneSelectScreen()
     const char* chosen = muloFrontEnd_GetMetaValue("feMissionPlane");
     if (meGameState* state = meGameState::GetInstance())
     {
+        // The name outlives the screen's pool.
+        coMemoryPools::PushPool(coMemoryPoolType_Global);
         state->SetPlayerPlaneName(chosen);
+        coMemoryPools::PopPool(coMemoryPoolType_Global);
         const mePlayerProfile* profile = muloFrontEnd_Profile();
         crLog_Info("muloPlaneSelectScreen - plane <%s> for mission <%s> at difficulty %d\n", chosen,
                    state->GetCurrentMission(), profile != nullptr ? profile->GetDifficulty() : -1);
