@@ -215,7 +215,7 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
                                               "IO Error streaming ig_pauseScreen.qla",
                                               "meInGameFlowNode - mission <flow_complete> loaded",
                                               "meGameFlowNode - ExitGame \"DebriefScreen\"",
-                                              "feFrontEnd - screen \"Debrief\" up (movie \"debrief\")",
+                                              "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
                                               "feFrontEnd - hook \"quitGame_PC\": quitting",
                                               "frame(s) by the quit flag",
                                               "coGame::Shutdown - render device"}),
