@@ -11,6 +11,7 @@
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_VideoFocusObject.h"
+#include "FrontEnd/FE_MissionSelectScreen.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "Input/CTL_Devices.h"
 #include "Localisation/CR_Localisation.h"
@@ -333,6 +334,7 @@ void meGameFlowNode::StartFrontEnd()
     fwFlowNode_RegisterTypes(&factory);
     muloQuillaneSystem_RegisterBehaviours(&factory);
     muloVideoFocusObject_RegisterBehaviour(&factory);
+    muloFrontEndScreens_RegisterBehaviours(&factory);
     const meGameState* state = meGameState::GetInstance();
     const char* configuration = state != nullptr ? state->GetFrontendConfigFile() : "";
     char path[256];

@@ -33,6 +33,7 @@
 #include "PM_TestSupport.h"
 #include "TW_TestSupport.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
+#include "FE_ScriptMachine.h"
 
 namespace
 {
@@ -461,53 +462,6 @@ TEST(FeFrontEndManager, TheDatabaseMethodTakesOneTextAndRefusesOtherArguments)
     EXPECT_EQ(muloFrontEndManager::GetInstance(), nullptr);
 }
 
-namespace
-{
-// A script machine with a heap, whose reports are collected, and the UI globals.
-struct ScriptMachine
-{
-    ScriptMachine() : buffer(new uint64_t[kHeapBytes / 8])
-    {
-        pdrScriptObjectPropertyPool::CreateInstance(256u);
-        qlnGlobalObjects::CreateInstance();
-        heap = std::make_unique<memGarbageCollectedPool>(buffer.get(), kHeapBytes, 64);
-        machine = std::make_unique<pdrVirtualMachine>(this, 64, 16, 64);
-        machine->SetHeap(heap.get());
-        machine->SetErrorCallback([](pdrVirtualMachine& vm, const char* message) {
-            static_cast<ScriptMachine*>(vm.GetOwner())->reports.push_back(message);
-        });
-    }
-    ~ScriptMachine()
-    {
-        machine.reset();
-        heap.reset();
-        qlnGlobalObjects::DestroyInstance();
-        pdrScriptObjectPropertyPool::DestroyInstance();
-    }
-    // Calls the published global with the texts as arguments: whether it succeeded, its result.
-    std::pair<bool, pdrOperand> Call(const char* name, std::vector<const char*> texts)
-    {
-        const pdrOperand method = qlnFindGlobalMethod(pdrOperand(name));
-        if (method.GetMethod() == nullptr || method.GetMethod()->GetFreeCallback() == nullptr)
-            return {false, pdrOperand()};
-        pdrOperand result;
-        pdrCallContext* context = machine->PushFrame();
-        context->Begin(&result, nullptr, nullptr, pdrOperand());
-        pdrArgumentList arguments;
-        for (const char* text : texts)
-            arguments.Append(pdrOperand(text));
-        const bool done = method.GetMethod()->GetFreeCallback()(arguments, *context);
-        context->End();
-        machine->PopFrame();
-        return {done, result};
-    }
-    static constexpr uint32_t kHeapBytes = 16 * 1024;
-    std::unique_ptr<uint64_t[]> buffer;
-    std::unique_ptr<memGarbageCollectedPool> heap;
-    std::unique_ptr<pdrVirtualMachine> machine;
-    std::vector<std::string> reports;
-};
-} // namespace
 
 // The two script methods every screen publishes while it lives: the localised text of a key and
 // the upper case of a text (127 characters at most), both copied onto the machine's heap; a call

@@ -363,8 +363,11 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
                         dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(child.node->GetBehaviours()[0]);
                     ASSERT_NE(screen, nullptr) << child.name.c_str();
                     EXPECT_EQ(screen->GetOwner(), child.node);
-                    // The intro's video screen plays a queue of videos, not a movie file.
-                    EXPECT_EQ(screen->GetFile().empty(), child.name == crString("IntroVideo")) << child.name.c_str();
+                    // The intro's video screen plays a queue of videos, not a movie file; the
+                    // briefing's movie is the current mission's, named when it starts.
+                    EXPECT_EQ(screen->GetFile().empty(),
+                              child.name == crString("IntroVideo") || child.name == crString("Briefing"))
+                        << child.name.c_str();
                     EXPECT_FALSE(screen->GetConfiguration().empty());
                     EXPECT_FALSE(screen->GetPool().empty());
                 }
@@ -372,7 +375,7 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
                                        {"IntroVideo", "StartScreen", "MissionSelect", "Briefing", "PlaneSelect", "Debrief"}));
                 const auto* debrief = dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(
                     root.GetFrontEndNode()->FindChild(crString("Debrief"))->GetBehaviours()[0]);
-                EXPECT_STREQ(debrief->GetFile().c_str(), "debrief");
+                EXPECT_STREQ(debrief->GetFile().c_str(), "frontend/debrief.qla");
                 EXPECT_STREQ(debrief->GetConfiguration().c_str(), "Debriefing");
             }
             root.ShutdownFrontEnd();

@@ -1,0 +1,451 @@
+// The plane select screen's rules (availability by mission, reward and side, stepping through
+// bases and variants, the variant counts, the plane statistics, the committed choice) and the
+// plane view's loading: a quick change loads only the last plane, an unknown name borrows the
+// first record's path, a fly-in time of 0 arrives at once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_RecordSet.h"
+#include "FrontEnd/FE_CommonPlaneScreen.h"
+#include "FrontEnd/FE_MissionSelectScreen.h"
+#include "FrontEnd/FE_PlaneSelectScreen.h"
+#include "GameFlow/FW_FocusStack.h"
+#include "GameFlow/FW_SystemManager.h"
+#include "Input/SignalManager/CTL_InputData.h"
+#include "Metagame/ME_FrontEndRecords.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "TW_TestSupport.h"
+
+#include "FE_ScriptMachine.h"
+
+namespace plane_screens_test
+{
+class QuietNode : public fwFlowNode
+{
+public:
+    void OnReceiveSignal(const crString&, const crString&) override {}
+};
+
+std::string Weapon(const char* name, int type)
+{
+    return std::string("<dbNamedObject name=\"") + name + "\" type=\"wsWeaponSpecProxy\"><dbAttribute name=\"Type\" value=\"" +
+           std::to_string(type) + "\" /></dbNamedObject>";
+}
+
+// A swarm plane record with a gun in its primary group and the named weapon (if any) secondary.
+std::string SwarmPlane(const char* name, const char* secondary)
+{
+    std::string xml = std::string("<dbNamedObject name=\"") + name + R"(" type="gfxSwarmActorPlaneProperties">
+  <dbAttribute name="WeaponLoadoutPlayer">
+    <dbAttribute name="PrimaryWeaponGroup"><dbVector name="WeaponPoints" size="1"><dbVectorElement>
+      <dbAttribute name="WeaponSpec" value="/global/weapons/gun" /></dbVectorElement></dbVector></dbAttribute>)";
+    if (secondary != nullptr)
+        xml += std::string(R"(<dbVector name="SecondaryWeaponGroups" size="1"><dbVectorElement>
+      <dbVector name="WeaponPoints" size="1"><dbVectorElement><dbAttribute name="WeaponSpec" value="/global/weapons/)") +
+               secondary + R"(" /></dbVectorElement></dbVector></dbVectorElement></dbVector>)";
+    return xml + "</dbAttribute></dbNamedObject>";
+}
+
+// Starting at (0, y, z), ending at (0, 0, -25).
+std::string SelectablePlane(const char* name, const char* image, float y, float z, float flyIn)
+{
+    return std::string("<dbNamedObject name=\"") + name + R"(" type="feSelectablePlane"><dbAttribute name="ImageFile" value=")" +
+           image + R"(" /><dbAttribute name="StartPosition"><dbAttribute name="y" value=")" + std::to_string(y) +
+           R"(" /><dbAttribute name="z" value=")" + std::to_string(z) +
+           R"(" /></dbAttribute><dbAttribute name="EndPosition"><dbAttribute name="z" value="-25" /></dbAttribute>)" +
+           R"(<dbAttribute name="FlyInTime" value=")" + std::to_string(flyIn) + R"(" /></dbNamedObject>)";
+}
+
+std::string Variant(const char* name, const char* team, int count)
+{
+    return std::string("<dbNamedObject name=\"") + name + R"(" type="mePlaneVariant"><dbAttribute name="PlaneTeam" value=")" +
+           team + R"(" /><dbAttribute name="NumVariants" value=")" + std::to_string(count) + R"(" /></dbNamedObject>)";
+}
+
+std::string Mission(const char* name, const char* code, const char* requirement, const char* plane)
+{
+    return std::string("<dbNamedObject name=\"") + name + R"(" type="meMissionInfo"><dbAttribute name="MissionCode" value=")" +
+           code + R"(" /><dbAttribute name="SecondaryWeaponReq" value=")" + requirement +
+           R"(" /><dbAttribute name="DefaultPlane" value=")" + plane +
+           R"(" /><dbAttribute name="MissionName" value="title" /></dbNamedObject>)";
+}
+
+class PlaneScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwFocusStack::CreateInstance();
+        fwSystemManager::CreateInstance();
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance()->Clear();
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+        fwMetaValues::CreateInstance();
+        meGameState::CreateInstance()->SetSoundEnabled(false);
+        mePlayerProfileManager::CreateInstance(0);
+        for (const std::string& xml : {Weapon("gun", 1), Weapon("bomb", 4), Weapon("rocket", 3), Weapon("torpedo", 5)})
+            Read("global/weapons", xml);
+        for (const std::string& xml : {SwarmPlane("spitfire1", nullptr), SwarmPlane("spitfire2", "bomb"),
+                                       SwarmPlane("hurricane1", "rocket"), SwarmPlane("bf1091", nullptr),
+                                       SwarmPlane("beau1", "torpedo")})
+            Read("global/swarms/planes", xml);
+        for (const std::string& xml :
+             {SelectablePlane("spitfire1", "images/spit", -20.0f, -150.0f, 1.5f),
+              SelectablePlane("spitfire2", "images/spit2", -20.0f, -150.0f, 1.5f),
+              SelectablePlane("spitfire3", "images/spit3", -20.0f, -150.0f, 1.5f),
+              SelectablePlane("hurricane1", "images/hurri", 0.0f, -100.0f, 0.0f),
+              SelectablePlane("bf1091", "images/bf", 0.0f, -80.0f, 2.0f), SelectablePlane("beau1", "images/beau", 0.0f, -90.0f, 1.0f)})
+            Read("global/metagame/planes", xml);
+        for (const std::string& xml : {Variant("spitfire", "Allied", 1), Variant("empty", "Allied", 2),
+                                       Variant("hurricane", "Allied", 1), Variant("bf109", "Axis", 1),
+                                       Variant("beau", "Allied", 1)})
+            Read("global/metagame/planevariants", xml);
+        Read("global/metagame", R"(<dbNamedObject name="planeSelectOrder" type="meSelectablePlanes">
+  <dbVector name="SelectablePlanes" size="5"><dbVectorElement value="spitfire" /><dbVectorElement value="empty" />
+  <dbVectorElement value="hurricane" /><dbVectorElement value="bf109" /><dbVectorElement value="beau" /></dbVector>
+</dbNamedObject>)");
+        for (const std::string& xml :
+             {Mission("any", "ANY1", "Any", "spitfire1"), Mission("none", "NONE1", "None", "spitfire1"),
+              Mission("bombs", "BOMB1", "Bombs", "spitfire2"), Mission("rockets", "ROCK1", "Rockets", "hurricane1"),
+              Mission("torpedos", "TORP1", "Torpedos", "beau1"), Mission("either", "EITH1", "BombsOrRockets", "spitfire1")})
+            Read("global/metagame/missions", xml);
+        muloPlaneSelectScreen::CountVariants();
+    }
+
+    void TearDown() override
+    {
+        muloCommonPlaneScreen_SetModelHooks(nullptr);
+        mePlayerProfileManager::DestroyInstance();
+        meGameState::DestroyInstance();
+        fwMetaValues::DestroyInstance();
+        fwRecordSetLinkerPool::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+        dbObjectManager::Instance()->Clear();
+        fwFlowNode_DispatchSignals();
+        fwSystemManager::DestroyInstance();
+        fwFocusStack::DestroyInstance();
+    }
+
+    static void Read(const char* folder, const std::string& xml)
+    {
+        dbFolder* into = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(folder);
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), into, xml.c_str())) << xml;
+    }
+    static mePlayerProfile& Profile() { return *mePlayerProfileManager::GetInstance()->GetProfile(); }
+    static void Fly(const char* mission) { meGameState::GetInstance()->SetCurrentMission(mission); }
+    static void Reward(std::initializer_list<const char*> planes)
+    {
+        for (const char* plane : planes)
+            Profile().UnlockPlane(plane);
+    }
+    static uint32_t NumVariants(const char* base)
+    {
+        return static_cast<mePlaneVariant*>(
+                   dbObjectManager::Instance()->GetRootFolder()->FindObjectByPath(
+                       (std::string("global/metagame/planevariants/") + base).c_str()))
+            ->NumVariants;
+    }
+
+    QuietNode m_node;
+};
+
+// Which planes a mission lets the player take: a rewarded plane by the mission's weapon
+// requirement (None bars every plane with bombs, rockets or torpedoes), an Axis plane only once
+// the mission was completed, an unrewarded plane only when it is the mission's default.
+TEST_F(PlaneScreens, AvailabilityFollowsTheMissionTheRewardsAndTheSide)
+{
+    struct Case
+    {
+        const char* mission;
+        const char* plane;
+        bool rewarded;
+        bool completed;
+        bool available;
+    };
+    const Case cases[] = {
+        {"none", "spitfire1", true, false, true},    {"none", "spitfire2", true, false, false},
+        {"none", "hurricane1", true, false, false},  {"none", "beau1", true, false, false},
+        {"any", "spitfire2", true, false, true},     {"bombs", "spitfire2", true, false, true},
+        {"bombs", "spitfire1", true, false, false},  {"rockets", "hurricane1", true, false, true},
+        {"rockets", "spitfire2", true, false, false}, {"torpedos", "beau1", true, false, true},
+        {"either", "spitfire2", true, false, true},  {"either", "hurricane1", true, false, true},
+        {"either", "beau1", true, false, false},     {"any", "bf1091", true, false, false},
+        {"any", "bf1091", true, true, true},         {"any", "spitfire1", false, false, true},
+        {"any", "spitfire2", false, false, false},   {"bombs", "spitfire2", false, false, true},
+        {"any", "spitfire9", true, false, false},    {"missing", "spitfire1", true, false, false},
+        {"missing", "spitfire1", false, false, false}, {"any", "spitfire3", true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mission) + " " + c.plane + (c.rewarded ? " rewarded" : "") +
+                     (c.completed ? " completed" : ""));
+        Profile() = mePlayerProfile();
+        if (c.rewarded)
+            Reward({c.plane});
+        if (c.completed)
+            Profile().SetMissionCompleted("ANY1", nullptr, 0, 0);
+        Fly(c.mission);
+        EXPECT_EQ(muloPlaneSelectScreen::IsPlaneAvailable(c.plane), c.available);
+    }
+}
+
+// Stepping through the bases in menu order wraps at both ends and skips a base without an
+// available variant; with nothing else available the answer is "". An unlisted base starts at
+// the list's first entry going forwards and its last going back. Variants never wrap.
+TEST_F(PlaneScreens, StepsThroughBasesAndVariants)
+{
+    Fly("any");
+    Reward({"spitfire1", "spitfire2", "hurricane1", "beau1"});
+    struct Case
+    {
+        const char* current;
+        int32_t step;
+        bool variant;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"spitfire1", 1, false, "hurricane"},  // "empty" has no planes, bf109 waits for the mission
+        {"hurricane1", 1, false, "beau"},      {"beau1", 1, false, "spitfire"}, // wraps forwards
+        {"spitfire1", -1, false, "beau"},      // wraps backwards
+        {"hurricane1", -1, false, "spitfire"}, {"unlisted1", 1, false, "spitfire"},
+        {"unlisted1", -1, false, "beau"},      {"spitfire1", 1, true, "spitfire2"},
+        {"spitfire2", 1, true, ""},            // spitfire3 is not rewarded: no wrap to 1
+        {"spitfire2", -1, true, "spitfire1"},  {"spitfire1", -1, true, ""},
+        {"nothing1", 1, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.current) + (c.variant ? " variant " : " plane ") + std::to_string(c.step));
+        muloFrontEnd_SetMetaValue("feMissionPlane", c.current);
+        EXPECT_EQ(c.variant ? muloPlaneSelectScreen::StepVariant(c.step) : muloPlaneSelectScreen::StepPlane(c.step),
+                  c.expected);
+    }
+    Profile() = mePlayerProfile();
+    Fly("missing");
+    muloFrontEnd_SetMetaValue("feMissionPlane", "spitfire1");
+    EXPECT_EQ(muloPlaneSelectScreen::StepPlane(1), "") << "nothing available at all";
+}
+
+// The variant counts grow to the highest variant present (spitfire 1 -> 3) and never shrink; the
+// script methods answer with them (0 for a base without record) and check their counts.
+TEST_F(PlaneScreens, VariantCountsAndScriptMethods)
+{
+    EXPECT_EQ(NumVariants("spitfire"), 3u);
+    EXPECT_EQ(NumVariants("empty"), 2u) << "never lowered";
+    EXPECT_EQ(NumVariants("hurricane"), 1u);
+    ScriptMachine script;
+    Fly("bombs");
+    {
+        muloPlaneSelectScreen screen(&m_node, "", 1280.0f, 720.0f);
+        screen.OnScreenStart();
+        EXPECT_EQ(script.Call("getNumVariants", {"spitfire"}).second.GetInt(), 3);
+        EXPECT_EQ(script.Call("getNumVariants", {"nosuch"}).second.GetInt(), 0);
+        EXPECT_STREQ(script.Call("defaultPlane", {"ignored"}).second.GetString(), "spitfire");
+        EXPECT_EQ(script.CallWith("defaultVariant", {}).second.GetInt(), 2);
+        EXPECT_EQ(script.Call("isPlaneAvailable", {"spitfire2"}).second.GetInt(), 1);
+        script.CallWith("setFlightMode", {pdrOperand(int32_t(2))});
+        EXPECT_EQ(Profile().GetFlightControls(), 2);
+        EXPECT_EQ(script.CallWith("getFlightMode", {}).second.GetInt(), 2);
+        EXPECT_TRUE(script.reports.empty());
+        EXPECT_TRUE(script.CallWith("getNumVariants", {}).second.IsNull());
+        script.CallWith("setFlightMode", {});
+        EXPECT_EQ(Profile().GetFlightControls(), 2);
+        EXPECT_EQ(script.reports, (std::vector<std::string>{"Expected 1 parameter(s), received 0\n",
+                                                            "Expected 1 parameter(s), received 0\n"}));
+        screen.OnScreenStop();
+        EXPECT_EQ(ScriptMachine::Published("nextPlane"), nullptr);
+        ctlInputData cancel;
+        cancel.value = 1.0f;
+        cancel.change = 1.0f;
+        screen.OnInputDigital(1, cancel);  // leaves without committing
+    }
+}
+
+// Leaving without Cancel makes the choice the mission's plane and rewards the mission's default
+// plane; after a Cancel press nothing is committed, and an Activate press clears the Cancel.
+TEST_F(PlaneScreens, ACommittedExitTakesThePlaneAndRewardsTheDefault)
+{
+    auto press = [] {
+        ctlInputData data;
+        data.value = 1.0f;
+        data.change = 1.0f;
+        return data;
+    };
+    struct Case
+    {
+        std::vector<uint32_t> inputs;  // 0 Activate, 1 Cancel
+        bool committed;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{1}, false}, Case{{1, 0}, true}})
+    {
+        SCOPED_TRACE(c.inputs.size());
+        Profile() = mePlayerProfile();
+        meGameState::GetInstance()->SetPlayerPlaneName("before");
+        Fly("bombs");
+        muloFrontEnd_SetMetaValue("feMissionPlane", "spitfire2");
+        {
+            muloPlaneSelectScreen screen(&m_node, "", 1280.0f, 720.0f);
+            for (uint32_t input : c.inputs)
+                screen.OnInputDigital(input, press());
+        }
+        EXPECT_STREQ(meGameState::GetInstance()->GetPlayerPlaneName(), c.committed ? "spitfire2" : "before");
+        EXPECT_EQ(Profile().IsPlaneUnlocked("spitfire2"), c.committed);
+    }
+}
+
+// Holding PlaneStats shows the statistics while held; a second press while shown changes nothing.
+TEST_F(PlaneScreens, PlaneStatsShowWhileHeld)
+{
+    muloPlaneSelectScreen screen(&m_node, "", 1280.0f, 720.0f);
+    auto input = [](float change) {
+        ctlInputData data;
+        data.value = change > 0.0f ? 1.0f : 0.0f;
+        data.change = change;
+        return data;
+    };
+    EXPECT_TRUE(screen.OnInputPlaneStats(input(1.0f)));
+    EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("showPlaneStats"), "1");
+    muloFrontEnd_SetMetaValue("showPlaneStats", "untouched");
+    EXPECT_TRUE(screen.OnInputPlaneStats(input(1.0f)));
+    EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("showPlaneStats"), "untouched");
+    EXPECT_FALSE(screen.OnInputPlaneStats(input(0.0f))) << "held: not handled";
+    EXPECT_TRUE(screen.OnInputPlaneStats(input(-1.0f)));
+    EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("showPlaneStats"), "0");
+    EXPECT_FALSE(screen.IsPlaneStatsShown());
+}
+
+// ---------------------------------------------------------------------------
+// The plane view
+
+struct Models
+{
+    std::vector<std::string> loads;
+    uint32_t releases = 0;
+    bool streamed = true;
+};
+Models* g_models = nullptr;
+const muloPlaneModelHooks kModels = {[](const char* name) {
+                                         g_models->loads.emplace_back(name);
+                                         return true;
+                                     },
+                                     [] { return g_models->streamed; }, [](const maMatrix4x4&) {},
+                                     [] { ++g_models->releases; }, [] { return true; }};
+
+class PlaneView : public PlaneScreens
+{
+protected:
+    void SetUp() override
+    {
+        PlaneScreens::SetUp();
+        g_models = &m_models;
+        muloCommonPlaneScreen_SetModelHooks(&kModels);
+    }
+    void TearDown() override
+    {
+        g_models = nullptr;
+        PlaneScreens::TearDown();
+    }
+    static void Run(muloCommonPlaneScreen& view, float seconds, float dt = 0.05f)
+    {
+        for (float t = 0.0f; t < seconds; t += dt)
+            view.Update(dt);
+    }
+    Models m_models;
+};
+
+// A plane, then another within 0.2 s: only the second is loaded, once the pause has passed.
+TEST_F(PlaneView, AQuickChangeLoadsOnlyTheLastPlane)
+{
+    muloCommonPlaneScreen view;
+    view.SetPlane("spitfire1");
+    Run(view, 1.0f);
+    ASSERT_EQ(m_models.loads, std::vector<std::string>{"spitfire1"});
+    EXPECT_TRUE(view.IsPresented());
+    view.SetPlane("bf1091");  // releases spitfire1
+    EXPECT_EQ(m_models.releases, 1u);
+    Run(view, 0.1f);
+    view.SetPlane("hurricane1");
+    Run(view, 0.15f);
+    EXPECT_EQ(m_models.loads.size(), 1u) << "still in the pause";
+    Run(view, 1.0f);
+    EXPECT_EQ(m_models.loads, (std::vector<std::string>{"spitfire1", "hurricane1"}));
+    EXPECT_STREQ(view.GetLoadedPlane().c_str(), "hurricane1");
+    EXPECT_STREQ(view.GetBackgroundImage().c_str(), "images/hurri");
+}
+
+// A name without a selectable-plane record: the first record's image and flight path, the
+// name's own model.
+TEST_F(PlaneView, AnUnknownNameBorrowsTheFirstRecord)
+{
+    muloCommonPlaneScreen view;
+    view.SetPlane("Blenheim");
+    Run(view, 1.0f);
+    EXPECT_EQ(m_models.loads, std::vector<std::string>{"Blenheim"});
+    EXPECT_STREQ(view.GetBackgroundImage().c_str(), "images/spit");
+    ASSERT_NE(view.GetPresentation(), nullptr);
+    EXPECT_EQ(view.GetPresentation()->startPosition.y, -20.0f);
+    EXPECT_EQ(view.GetPresentation()->startPosition.z, -150.0f);
+    EXPECT_EQ(view.GetPresentation()->endPosition.z, -25.0f);
+    EXPECT_EQ(view.GetPresentation()->flyInTime, 1.5f);
+}
+
+// The fly-in eases out from start to end; a fly-in time of 0 or less is there at once; the
+// plane then rocks and bobs about the end position.
+TEST_F(PlaneView, TheFlyInEasesOutAndATimeOfZeroArrivesAtOnce)
+{
+    struct Case
+    {
+        float flyIn;
+        float elapsed;
+        float progress;
+    };
+    for (const Case& c : {Case{2.0f, 0.0f, 0.0f}, Case{2.0f, 1.0f, 0.875f}, Case{2.0f, 2.0f, 1.0f},
+                          Case{2.0f, 5.0f, 1.0f}, Case{0.0f, 0.0f, 1.0f}, Case{-1.0f, 0.5f, 1.0f}})
+    {
+        muloPlanePresentation presentation(maVector3D(0, 0, -100), maVector3D(0, 0, -20), c.flyIn);
+        const maMatrix4x4 matrix = presentation.Update(c.elapsed);
+        EXPECT_NEAR(presentation.Progress(), c.progress, 1e-5f) << c.flyIn << " at " << c.elapsed;
+        // Along the path, plus a bob of at most 0.25 along the plane's up axis.
+        const float z = -100.0f + 80.0f * c.progress;
+        EXPECT_NEAR(matrix.m[3][2], z, 0.26f);
+        EXPECT_TRUE(std::isfinite(matrix.m[3][0]) && std::isfinite(matrix.m[3][1]));
+    }
+    muloCommonPlaneScreen view;
+    view.SetPlane("hurricane1");  // its record flies in over 0 s
+    Run(view, 1.0f);
+    ASSERT_NE(view.GetPresentation(), nullptr);
+    EXPECT_EQ(view.GetPresentation()->Progress(), 1.0f);
+}
+
+TEST(PlaneViewSizes, FitToWidescreenAndWeaponSlots)
+{
+    struct Size
+    {
+        int32_t width, height, fittedWidth, fittedHeight;
+    };
+    for (const Size& s : {Size{1920, 1080, 1920, 1080}, Size{2560, 1080, 1920, 1080}, Size{1280, 1024, 1280, 720},
+                          Size{1366, 768, 1365, 768}, Size{640, 480, 640, 360}})
+    {
+        int32_t width = s.width;
+        int32_t height = s.height;
+        muloCommonPlaneScreen::FitToWidescreen(width, height);
+        EXPECT_EQ(width, s.fittedWidth) << s.width << "x" << s.height;
+        EXPECT_EQ(height, s.fittedHeight) << s.width << "x" << s.height;
+    }
+    const int32_t slots[][2] = {{1, 0}, {2, 1}, {3, 3}, {4, 2}, {5, 6}, {7, 5}, {9, 7}, {0, 4}, {6, 4}, {8, 4}};
+    for (const auto& slot : slots)
+        EXPECT_EQ(muloCommonPlaneScreen::WeaponSlotOfKind(slot[0]), slot[1]) << slot[0];
+}
+} // namespace plane_screens_test
