@@ -121,8 +121,8 @@ crString muloMissionBriefing::SubtitlesPath(const char* code)
 muloMissionBriefing::muloMissionBriefing(fwFlowNode* owner, const char* movie, float width, float height)
     : muloQuillaneFocusObject(owner, movie, width, height)
 {
-    const char* code = muloFrontEnd_GetMetaValue("feCurrentMission");
-    if (muloFrontEnd_IsSoundEnabled() && s_dialogue != nullptr && s_dialogue->start != nullptr)
+    const char* code = muloFrontEnd_GetMeta("feCurrentMission");
+    if (muloFrontEnd_SoundEnabled() && s_dialogue != nullptr && s_dialogue->start != nullptr)
     {
         m_dialogue = s_dialogue->start(
             DialoguePath(code).c_str(), [](void* user) { static_cast<muloMissionBriefing*>(user)->OnDialogueNotified(); },
@@ -187,7 +187,7 @@ muloMissionBriefingBehaviour::muloMissionBriefingBehaviour()
 void muloMissionBriefingBehaviour::OnActivate()
 {
     char movie[256];
-    crCStr_Format(movie, sizeof(movie), "frontend/%s.qla", muloFrontEnd_GetMetaValue("feCurrentMission"));
+    crCStr_Format(movie, sizeof(movie), "frontend/%s.qla", muloFrontEnd_GetMeta("feCurrentMission"));
     muloQuillaneFocusObjectBehaviour::SetAttribute(crString("file"), crString(movie));
     muloQuillaneFocusObjectBehaviour::OnActivate();
 }
@@ -207,13 +207,13 @@ void muloMissionDebriefing::OnScreenStart()
 {
     muloQuillaneFocusObject::OnScreenStart();
     muloFrontEnd_Publish(kDebriefingMethods);
-    if (muloFrontEnd_IsSoundEnabled())
+    if (muloFrontEnd_SoundEnabled())
         aiSound_EnterFrontendPhase(kPhaseMissionDebriefing);
 }
 
 void muloMissionDebriefing::OnScreenStop()
 {
-    if (muloFrontEnd_IsSoundEnabled())
+    if (muloFrontEnd_SoundEnabled())
         aiSound_LeaveFrontendPhase(kPhaseMissionDebriefing);
     muloFrontEnd_Remove(kDebriefingMethods);
     muloQuillaneFocusObject::OnScreenStop();

@@ -194,35 +194,6 @@ meMissionInfo* muloMission_Current()
     return state != nullptr ? meMissionInfo::Find(state->GetCurrentMission()) : nullptr;
 }
 
-void muloFrontEnd_SetMetaValue(const char* name, const char* value)
-{
-    fwMetaValues* values = fwMetaValues::GetInstance();
-    if (values == nullptr)
-        return;
-    coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
-    values->SetMetaValue(name, value);
-    coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
-}
-
-const char* muloFrontEnd_GetMetaValue(const char* name)
-{
-    const fwMetaValues* values = fwMetaValues::GetInstance();
-    const char* value = values != nullptr ? values->GetMetaValue(name) : nullptr;
-    return value != nullptr ? value : "";
-}
-
-bool muloFrontEnd_IsSoundEnabled()
-{
-    const meGameState* state = meGameState::GetInstance();
-    return state != nullptr && state->IsSoundEnabled();
-}
-
-mePlayerProfile* muloFrontEnd_Profile()
-{
-    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
-    return profiles != nullptr ? profiles->GetProfile() : nullptr;
-}
-
 void muloFrontEnd_Publish(const muloFrontEndMethod* methods, size_t count)
 {
     for (size_t index = 0; index < count; ++index)
@@ -260,10 +231,10 @@ muloMissionSelectScreen::muloMissionSelectScreen(fwFlowNode* owner, const char* 
 {
     vdpVideo_Startup(0);
     m_video = std::make_unique<vdpVideo>(kGlobeVideo, false);
-    muloFrontEnd_SetMetaValue("feVideoFinished", "false");
+    muloFrontEnd_SetMeta("feVideoFinished", "false");
     muloFrontEnd_Publish(kSelectMethods);
     CreateMissionStatsTable();
-    if (muloFrontEnd_IsSoundEnabled())
+    if (muloFrontEnd_SoundEnabled())
         aiSound_EnterFrontendPhase(kPhaseMissionSelect);
     if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
         profiles->UnlockDLCPlanes();
@@ -271,7 +242,7 @@ muloMissionSelectScreen::muloMissionSelectScreen(fwFlowNode* owner, const char* 
 
 muloMissionSelectScreen::~muloMissionSelectScreen()
 {
-    if (muloFrontEnd_IsSoundEnabled())
+    if (muloFrontEnd_SoundEnabled())
         aiSound_LeaveFrontendPhase(kPhaseMissionSelect);
     m_video.reset();
     vdpVideo_Shutdown();
@@ -304,7 +275,7 @@ void muloMissionSelectScreen::CreateMissionStatsTable()
 int32_t muloMissionSelectScreen::UpdateStatsForMission(const char* code)
 {
     const meMissionInfo* mission = muloMission_FindByCode(code);
-    muloFrontEnd_SetMetaValue("feCurrentMissionName",
+    muloFrontEnd_SetMeta("feCurrentMissionName",
                               mission != nullptr ? coLocalisedStrings_GetString(mission->MissionName.c_str()).c_str()
                                                  : "");
     fwTable* table = StatsTable();
@@ -358,7 +329,7 @@ void muloMissionSelectScreen::UpdateScreen()
 {
     if (m_video->IsFinished() && !m_videoFinishedPosted)
     {
-        muloFrontEnd_SetMetaValue("feVideoFinished", "true");
+        muloFrontEnd_SetMeta("feVideoFinished", "true");
         m_videoFinishedPosted = true;
     }
     else
@@ -402,7 +373,7 @@ void muloMissionSelectScreen::SendWithSound(int32_t key, int32_t sound)
     if (key >= 0 && key < 16)
         ++m_keysSent[key];
     // These handlers never consume the one-shot "feIgnoreSound".
-    if (SendKey(key) && muloFrontEnd_IsSoundEnabled())
+    if (SendKey(key) && muloFrontEnd_SoundEnabled())
         aiSound_PlayFrontendActionSound(sound);
 }
 
@@ -453,7 +424,7 @@ void muloMissionSelectScreenBehaviour::OnDeactivate()
 
 void muloMissionSelectScreenBehaviour::CommitMission()
 {
-    const char* code = muloFrontEnd_GetMetaValue("feCurrentMission");
+    const char* code = muloFrontEnd_GetMeta("feCurrentMission");
     if (dbObjectManager::Instance()->GetRootFolder()->FindFolder(kMissionsFolder) == nullptr)
         return;
     const meMissionInfo* mission = muloMission_FindByCode(code);

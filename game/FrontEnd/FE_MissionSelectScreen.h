@@ -33,10 +33,6 @@ std::string muloMission_AccuracyText(float fraction);
 meMissionInfo* muloMission_FindByCode(const char* code);
 // The record of the game state's current mission (null without it).
 meMissionInfo* muloMission_Current();
-// A meta value write with the metagame pool current.
-void muloFrontEnd_SetMetaValue(const char* name, const char* value);
-const char* muloFrontEnd_GetMetaValue(const char* name);
-bool muloFrontEnd_IsSoundEnabled();
 // The argument-count check of the front end's script methods (the report goes to the machine).
 bool muloFrontEnd_CheckArguments(pdrArgumentList& arguments, pdrCallContext& context, uint32_t expected);
 // The text results of "getMissionTotalTime" and "getMissionAccuracy", kept until the next call of
@@ -63,7 +59,6 @@ void muloFrontEnd_Remove(const muloFrontEndMethod (&methods)[Count])
 {
     muloFrontEnd_Remove(methods, Count);
 }
-mePlayerProfile* muloFrontEnd_Profile();
 
 class muloMissionSelectScreen : public muloQuillaneFocusObject
 {

@@ -249,7 +249,7 @@ bool muloPlaneSelectScreen::IsPlaneAvailable(const char* name)
 
 std::string muloPlaneSelectScreen::StepPlane(int32_t step)
 {
-    const std::string current = muloPlaneBaseName(muloFrontEnd_GetMetaValue("feMissionPlane"));
+    const std::string current = muloPlaneBaseName(muloFrontEnd_GetMeta("feMissionPlane"));
     dbFolder* metagame = PlaneFolder("global/metagame");
     const auto* order =
         metagame != nullptr ? dynamic_cast<meSelectablePlanes*>(metagame->FindObject("planeSelectOrder")) : nullptr;
@@ -280,7 +280,7 @@ std::string muloPlaneSelectScreen::StepPlane(int32_t step)
 
 std::string muloPlaneSelectScreen::StepVariant(int32_t step)
 {
-    const char* current = muloFrontEnd_GetMetaValue("feMissionPlane");
+    const char* current = muloFrontEnd_GetMeta("feMissionPlane");
     const std::string base = muloPlaneBaseName(current);
     int32_t n = muloPlaneVariantNumber(current);
     const mePlaneVariant* record = VariantRecord(base);
@@ -320,17 +320,17 @@ muloPlaneSelectScreen::muloPlaneSelectScreen(fwFlowNode* owner, const char* movi
     : muloQuillaneFocusObject(owner, movie, width, height)
 {
     CountVariants();
-    if (muloFrontEnd_IsSoundEnabled())
+    if (muloFrontEnd_SoundEnabled())
         aiSound_EnterFrontendPhase(kPhasePlaneSelect);
 }
 
 muloPlaneSelectScreen::~muloPlaneSelectScreen()
 {
-    if (muloFrontEnd_IsSoundEnabled())
+    if (muloFrontEnd_SoundEnabled())
         aiSound_LeaveFrontendPhase(kPhasePlaneSelect);
     if (m_cancelled)
         return;
-    const char* chosen = muloFrontEnd_GetMetaValue("feMissionPlane");
+    const char* chosen = muloFrontEnd_GetMeta("feMissionPlane");
     if (meGameState* state = meGameState::GetInstance())
     {
         // The name outlives the screen's pool.
@@ -346,7 +346,7 @@ muloPlaneSelectScreen::~muloPlaneSelectScreen()
     if (profile != nullptr && !fallback.empty() && !profile->IsPlaneUnlocked(fallback.c_str()))
         profile->UnlockPlane(fallback.c_str());
     const meMissionInfo* mission = muloMission_Current();
-    muloFrontEnd_SetMetaValue("feCurrentMissionName",
+    muloFrontEnd_SetMeta("feCurrentMissionName",
                               mission != nullptr ? coLocalisedStrings_GetString(mission->MissionName.c_str()).c_str()
                                                  : "");
 }
@@ -365,7 +365,7 @@ void muloPlaneSelectScreen::OnScreenStop()
 
 void muloPlaneSelectScreen::OnChangePlane()
 {
-    SetPlane(muloFrontEnd_GetMetaValue("feMissionPlane"));
+    SetPlane(muloFrontEnd_GetMeta("feMissionPlane"));
 }
 
 void muloPlaneSelectScreen::UpdateScreen()
@@ -397,14 +397,14 @@ bool muloPlaneSelectScreen::OnInputPlaneStats(const ctlInputData& data)
     {
         if (!m_statsShown)
         {
-            muloFrontEnd_SetMetaValue("showPlaneStats", "1");
+            muloFrontEnd_SetMeta("showPlaneStats", "1");
             m_statsShown = true;
         }
         return true;
     }
     if (data.IsReleased())
     {
-        muloFrontEnd_SetMetaValue("showPlaneStats", "0");
+        muloFrontEnd_SetMeta("showPlaneStats", "0");
         m_statsShown = false;
         return true;
     }

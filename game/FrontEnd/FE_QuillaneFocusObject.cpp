@@ -198,8 +198,13 @@ bool muloFrontEnd_MetaIsTrue(const char* name)
 
 void muloFrontEnd_SetMeta(const char* name, const char* value)
 {
-    if (fwMetaValues* values = fwMetaValues::GetInstance())
-        values->SetMetaValue(name, value);
+    fwMetaValues* values = fwMetaValues::GetInstance();
+    if (values == nullptr)
+        return;
+    // The values outlive the screens' pools.
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+    values->SetMetaValue(name, value);
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
 }
 
 bool muloFrontEnd_SoundEnabled()

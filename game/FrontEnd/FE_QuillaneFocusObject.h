@@ -38,6 +38,7 @@ class mePlayerProfile;
 // a write, the game's sound switch, the player profile (null without a manager).
 const char* muloFrontEnd_GetMeta(const char* name);
 bool muloFrontEnd_MetaIsTrue(const char* name);
+// Writes with the metagame pool current: the values outlive the screens.
 void muloFrontEnd_SetMeta(const char* name, const char* value);
 bool muloFrontEnd_SoundEnabled();
 mePlayerProfile* muloFrontEnd_Profile();
