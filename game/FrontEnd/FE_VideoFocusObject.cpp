@@ -9,6 +9,7 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Core/CO_TimeManager.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FrontEnd/FE_EndCommand.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
@@ -62,15 +63,8 @@ const char* MetaValue(const char* name)
 
 void muloVideo_PostEndCommand(fwFlowNode* node, const char* command)
 {
-    if (node == nullptr || command == nullptr || enEnvironment_HasOption("autotest"))
-        return;
-    const char* colon = std::strchr(command, ':');
-    if (colon == nullptr)
-    {
-        fwFlowNode::PostSignal(node, crString(command), crString(""));
-        return;
-    }
-    fwFlowNode::PostSignal(node, crString(std::string(command, colon).c_str()), crString(colon + 1));
+    if (!enEnvironment_HasOption("autotest"))
+        muloEndCommand_Post(node, command);
 }
 
 // ---------------------------------------------------------------------------

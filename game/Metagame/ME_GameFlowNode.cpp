@@ -6,6 +6,7 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
+#include "FrontEnd/FE_AfterMissionScreens.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_VideoFocusObject.h"
@@ -290,6 +291,7 @@ void meGameFlowNode::StartFrontEnd()
     fwFlowNode_RegisterTypes(&factory);
     muloQuillaneSystem_RegisterBehaviours(&factory);
     muloVideoFocusObject_RegisterBehaviour(&factory);
+    muloAfterMissionScreens_RegisterBehaviours(&factory);
     const meGameState* state = meGameState::GetInstance();
     const char* configuration = state != nullptr ? state->GetFrontendConfigFile() : "";
     char path[256];
