@@ -1,5 +1,6 @@
 #include "FrontEnd/FE_StatisticsBehaviour.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "Core/CO_GameMemoryPools.h"
@@ -18,6 +19,18 @@ fwDatabase* StatisticsGameDatabase()
     return databases != nullptr ? &databases->GetGameDatabase() : nullptr;
 }
 } // namespace
+
+int32_t muloStatistics_WholeValue(float value)
+{
+    // Toward zero; a value past the integers saturates, one that is not a number reads 0.
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(value);
+}
 
 void muloStatistics_BuildTable()
 {
@@ -38,7 +51,7 @@ void muloStatistics_BuildTable()
         {
             const float value = statistics != nullptr ? statistics->GetLocalPlayerStatistic(id) : 0.0f;
             char text[32];
-            std::snprintf(text, sizeof(text), "%i", int32_t(value));  // toward zero
+            std::snprintf(text, sizeof(text), "%i", muloStatistics_WholeValue(value));
             fwRecordItem record = table->AddRecord();
             record.SetFieldFromString("Name", meStatisticsDatabase::GetStatisticName(id));
             record.SetFieldFromString("Value", text);
