@@ -60,7 +60,9 @@
 #include "Database/DB_TypeManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "SF_RecordReader.h"
+#include "FrontEnd/FE_AfterMissionScreens.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/FE_VideoFocusObject.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
@@ -647,6 +649,8 @@ bool coGame::LoadFlowDescription(const char* path, bool platformFile)
     // A developer's flow may hold front-end screens: their behaviours are known while it is read.
     utlObjectFactory* factory = utlObjectFactory::GetInstance();
     muloQuillaneSystem_RegisterBehaviours(factory);
+    muloVideoFocusObject_RegisterBehaviour(factory);
+    muloAfterMissionScreens_RegisterBehaviours(factory);
     utlObject* object = top != nullptr ? factory->CreateFromElement(top) : nullptr;
     muloQuillaneSystem_UnregisterBehaviours(factory);
     document->Destroy();

@@ -6,6 +6,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "Tracing/CR_Log.h"
 #include "UI/Stage/QLN_Stage.h"
 #include "Utility/EN_Environment.h"
 
@@ -74,12 +75,14 @@ void muloRewardViewerScreen::ShowNextReward()
             values->SetMetaValue("feCurrentReward", plane.c_str());
             coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
         }
+        crLog_Info("muloRewardViewerScreen - reward %d \"%s\" granted and shown\n", m_rewardIndex, plane.c_str());
         m_planeView->SetPlane(plane.c_str());
         if (qlnStage* stage = GetStage())
             stage->GotoLabel(plane.c_str());  // a missing label is reported by the stage
     }
     else
     {
+        crLog_Info("muloRewardViewerScreen - all %d reward(s) shown\n", m_rewardIndex);
         if (profile != nullptr)
             profile->ClearRewardedPlanes();
         if (!enEnvironment_HasOption("autotest"))
