@@ -6,11 +6,11 @@
 #include "Core/CO_Display.h"
 #include "FrontEnd/FE_EndCommand.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
-#include "PM_Draw.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
+#include "PM_UnitSquare.h"
 #include "SF_FilenameArchive.h"
 
 muloFixedImageScreen::muloFixedImageScreen(fwFlowNode* owner, const char* file, const char* endCommand, float timeOut)
@@ -56,18 +56,7 @@ void muloFixedImageScreen::Render() const
     pmWriteMask_Set(15, 0);
     pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);
     pmCommonShaderSymbols_SetDiffuseTexture(m_image);
-    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_UnitSquare);
-    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleFan, 4);
-    if (it == nullptr)
-        return;
-    const float corners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    for (const auto& corner : corners)
-    {
-        pmWrite_Float2(it, corner[0], corner[1]);
-        pmWrite_Colour2D(it, 0xffffffffu);
-        pmWrite_Float2(it, corner[0], corner[1]);
-    }
-    pmImmediate2D_End();
+    pmImmediate2D_DrawUnitSquare(0xffffffffu);
 }
 
 void muloFixedImageScreen::Refresh()
