@@ -81,6 +81,11 @@ muloVideoFocusObject::muloVideoFocusObject(fwFlowNode* owner, const muloVideoCho
     char path[fiMaxPath];
     crCStr_Format(path, sizeof(path), "videos\\%s", choice.video.c_str());
     m_path = crString(path);
+    // Connected before the screen's own input (its start): the skip sees Activate first.
+    twInputManager* input = twInputManager::GetInstance();
+    ctlSignalManager* signals = input != nullptr ? input->GetSignalManager(0) : nullptr;
+    if (m_skippable && signals != nullptr)
+        m_skip.Connect(*signals, "Activate", this, &SkipThunk, 0);
     s_skipRequested = false;
     vdpVideo_Startup(0);
     // The sound track plays through the game's mixer; without a started one the video is silent.
@@ -100,21 +105,6 @@ muloVideoFocusObject::~muloVideoFocusObject()
     if (m_subtitles != nullptr)
         m_subtitles->Reset();
     m_subtitles = nullptr;
-}
-
-void muloVideoFocusObject::OnScreenStart()
-{
-    muloQuillaneFocusObject::OnScreenStart();
-    twInputManager* input = twInputManager::GetInstance();
-    ctlSignalManager* signals = input != nullptr ? input->GetSignalManager(0) : nullptr;
-    if (m_skippable && signals != nullptr)
-        m_skip.Connect(*signals, "Activate", this, &SkipThunk, 0);
-}
-
-void muloVideoFocusObject::OnScreenStop()
-{
-    m_skip.DisconnectAll();
-    muloQuillaneFocusObject::OnScreenStop();
 }
 
 bool muloVideoFocusObject::OnSkip(const ctlInputData& data)

@@ -22,8 +22,13 @@
 #include "FrontEnd/FE_RewardViewerScreen.h"
 #include "FrontEnd/FE_StatisticsBehaviour.h"
 #include "GameFlow/FW_FocusStack.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "GameFlow/FW_SystemManager.h"
+#include "Input/SignalManager/CTL_InputConfig.h"
 #include "Input/SignalManager/CTL_InputData.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/SignalManager/CTL_SignalName.h"
+#include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_RewardManager.h"
@@ -75,10 +80,18 @@ protected:
         meGameState::CreateInstance()->SetSoundEnabled(false);
         mePlayerProfileManager::CreateInstance(0);
         m_node.Name("after");
+        ctlSignalName_Clear();
+        ctlInputSignals signals;
+        ctlInputConfigSignal activate("Activate", InputConfigSignal_Logical, "ctlOrInputs", 0.0f, false);
+        activate.AddSource(crString("key_a"));
+        signals.Append(activate);
+        twInputManager::CreateInstance()->ApplyInputSignals(signals);
     }
 
     void TearDown() override
     {
+        twInputManager::DestroyInstance();
+        ctlSignalName_Clear();
         fwFlowNode_DispatchSignals();
         mePlayerProfileManager::DestroyInstance();
         meGameState::DestroyInstance();
@@ -97,6 +110,18 @@ protected:
         std::vector<std::string> received = m_node.received;
         m_node.received.clear();
         return received;
+    }
+
+    // A change of "Activate" as the input manager sends it; whether a handler consumed it.
+    static bool SendActivate(float change)
+    {
+        const crString name("Activate");
+        ctlInputData data;
+        data.name = &name;
+        data.value = change > 0.0f ? 1.0f : 0.0f;
+        data.change = change;
+        return twInputManager::GetInstance()->GetSignalManager(0)->FindSignalHead(ctlSignalName_GetIndex(name))->Send(
+            data);
     }
 
     static mePlayerProfile& Profile() { return *mePlayerProfileManager::GetInstance()->GetProfile(); }
@@ -308,14 +333,19 @@ TEST_F(AfterMissionTest, TheAutosaveNoticeEndsAfterFourSecondsOrOnceDismissedFor
     {
         g_clock = 60.0;
         muloAutosaveMessage message(&m_node, "", 1280.0f, 720.0f, "gotoNext");
+        EXPECT_EQ(message.GetActivateConnectionCount(), 1u);
+        message.OnScreenStart();  // the screen's own input, Activate among it, after the notice's
         message.UpdateScreen();
-        EXPECT_TRUE(message.OnActivatePressed(Press(-1.0f)));  // a release is handled, dismisses nothing
+        EXPECT_TRUE(SendActivate(-1.0f));  // a release is handled, dismisses nothing
+        EXPECT_TRUE(message.OnActivatePressed(Press(-1.0f)));
         message.UpdateScreen();
         EXPECT_EQ(message.GetEndCommandsPosted(), 0u);
-        EXPECT_TRUE(message.OnActivatePressed(Press(1.0f)));
+        EXPECT_TRUE(SendActivate(1.0f));
         message.UpdateScreen();
         EXPECT_EQ(Received(), (std::vector<std::string>{"gotoNext()"}));
+        message.OnScreenStop();
     }
+    EXPECT_FALSE(SendActivate(1.0f)) << "the connection goes with the notice";
     g_clock = 70.0;
     muloAutosaveMessage later(&m_node, "", 1280.0f, 720.0f, "goto:Later");
     later.UpdateScreen();
@@ -443,6 +473,33 @@ TEST_F(RewardViewerTest, UnderAutotestWhirlwindIsShownAndTheViewerNeverMovesOnIt
     EXPECT_EQ(again->GetFocusObject(), nullptr);
     EXPECT_TRUE(Received().empty());
     again->OnDeactivate();
+}
+
+// With sound the viewer holds the front-end sound phase RewardViewer (6) while it exists.
+TEST_F(RewardViewerTest, WithSoundTheViewerHoldsItsSoundPhase)
+{
+    static std::vector<std::string> phases;
+    phases.clear();
+    aiSoundHooks& hooks = aiSound_GetHooks();
+    const aiSoundHooks saved = hooks;
+    hooks.enterFrontendPhase = [](int32_t phase) { phases.push_back("enter " + std::to_string(phase)); };
+    hooks.leaveFrontendPhase = [](int32_t phase) { phases.push_back("leave " + std::to_string(phase)); };
+    twScopedEnvironment environment({"tarnwing"});
+    for (const bool sound : {false, true})
+    {
+        SCOPED_TRACE(sound);
+        phases.clear();
+        meGameState::GetInstance()->SetSoundEnabled(sound);
+        Profile().RewardPlane("spitfire1");
+        {
+            muloRewardViewerScreen viewer(&m_node, "", 1280.0f, 720.0f);
+            EXPECT_EQ(phases, sound ? std::vector<std::string>{"enter 6"} : std::vector<std::string>{});
+        }
+        EXPECT_EQ(phases, sound ? (std::vector<std::string>{"enter 6", "leave 6"}) : std::vector<std::string>{});
+        Profile().ClearRewardedPlanes();
+        Received();
+    }
+    hooks = saved;
 }
 
 TEST_F(RewardViewerTest, APressBuildForgetsThePendingRewards)
