@@ -34,6 +34,9 @@
 #include "Metagame/ME_RewardManager.h"
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Metagame/ME_StatisticsDatabase.h"
+#include "PM_TestSupport.h"
+#include "StandardGame/UI/SG_Quillane.h"
+#include "UI/Stage/QLN_Stage.h"
 #include "TW_TestSupport.h"
 #include "UTL_ObjectFactory.h"
 
@@ -515,6 +518,67 @@ TEST_F(RewardViewerTest, APressBuildForgetsThePendingRewards)
     EXPECT_EQ(Received(), (std::vector<std::string>{"gotoNext()"}));
     behaviour->OnDeactivate();
     meGameState::GetInstance()->PressBuild = false;
+}
+
+// The data's reward movie on a running UI player: each reward moves the movie to its frame label;
+// a plane without one is reported by the stage, leaves the movie where it was and is still
+// granted and named.
+class RewardViewerMovieTest : public RewardViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        RewardViewerTest::SetUp();
+        const std::string movie = twReadFile(twBinaryDir() + "/data/movies/frontend/rewardviewer.qla.w32");
+        ASSERT_FALSE(movie.empty());
+        m_files.Write("frontend/rewardviewer.qla.w32", movie);
+        muloQuillaneSystem_SetServices(&kCached);
+        ASSERT_TRUE(sgQuillane::Startup());
+        muloQuillaneSystem_CacheScreen(kMovie);
+    }
+    void TearDown() override
+    {
+        muloQuillaneSystem_UncacheAllScreens();
+        sgQuillane::Shutdown();
+        RewardViewerTest::TearDown();
+    }
+
+    static constexpr const char* kMovie = "frontend/rewardviewer.qla";
+    static inline const muloQuillaneSystemServices kCached = {
+        [](const char*, uint8_t) -> uint32_t { return 1; },
+        [](const char*) -> int32_t { return 1; },
+        [](const char*) { return true; },
+        [](const char*) {},
+        [] {},
+        [](const char*) -> uint32_t { return 0; },
+        [] { return g_clock; },
+        [] { return true; }};
+    pmTestFiles m_files;
+};
+
+TEST_F(RewardViewerMovieTest, EachRewardMovesTheMovieToItsLabelAndAPlaneWithoutOneIsStillGranted)
+{
+    twScopedEnvironment environment({"tarnwing"});
+    Profile().RewardPlane("whirlwind1");
+    Profile().RewardPlane("typhoon1");
+    twLogCapture log;
+    muloRewardViewerScreen viewer(&m_node, kMovie, 1280.0f, 720.0f);
+    qlnStage* stage = viewer.GetStage();
+    ASSERT_NE(stage, nullptr);
+    const uint32_t whirlwind = stage->FindFrameLabel("whirlwind1");
+    ASSERT_NE(whirlwind, 0u);
+    EXPECT_EQ(stage->GetCurrentFrame(), whirlwind);
+    EXPECT_EQ(twCountOf(log.Text(), "Can't find frame label"), 0);
+
+    viewer.OnChangePlane();
+    EXPECT_EQ(twCountOf(log.Text(), "Can't find frame label named 'typhoon1'"), 1);
+    EXPECT_EQ(stage->GetCurrentFrame(), whirlwind);
+    EXPECT_TRUE(Profile().IsPlaneUnlocked("typhoon1"));
+    EXPECT_EQ(MetaValue("feCurrentReward"), "typhoon1");
+    EXPECT_STREQ(static_cast<const muloRewardPlaneNameView*>(viewer.GetPlaneView())->GetPlane().c_str(), "typhoon1");
+    EXPECT_TRUE(Received().empty());
+    viewer.OnChangePlane();
+    EXPECT_EQ(Received(), (std::vector<std::string>{"gotoNext()"}));
 }
 
 // ---------------------------------------------------------------------------
