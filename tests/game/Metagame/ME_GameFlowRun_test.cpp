@@ -525,7 +525,9 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 
     // The reward viewer: the banner (0x182840 at half over the black clear) and the underline in
     // the colour of the label "spitfire1" (0xE0C040 times 0x80C0FF); the autosave notice: its
-    // panel (0x203050, 160..480 x 130..230 of the frame) on black.
+    // panel (0x203050, 160..480 x 130..230 of the frame) on black, and the save indicator's four
+    // blocks (0xF0E0B0, lit or at a quarter) in the bottom right corner: the profile is being saved
+    // under it.
     const struct
     {
         const char* movie;
@@ -537,7 +539,8 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
                   {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
                   {"frontend/autosave_message.qla", 470, 225, {0x20, 0x30, 0x50}},
                   {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
-                  {"frontend/autosave_message.qla", 320, 100, {0, 0, 0}}};
+                  {"frontend/autosave_message.qla", 320, 100, {0, 0, 0}},
+                  {"frontend/autosave_message.qla", 584, 340, {0, 0, 0}}};
     for (const char* movie : {"frontend/rewardviewer.qla", "frontend/autosave_message.qla"})
     {
         const std::string png = FirstFramePng(run.output, movie);
@@ -556,6 +559,13 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 4)
                     << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+        }
+        if (std::strcmp(movie, "frontend/autosave_message.qla") == 0 && width == 640 && height == 360)
+        {
+            for (const int x : {592, 604, 616, 628})
+            {
+                EXPECT_GT(int(pixels[(size_t(340) * 640 + size_t(x)) * 3]), 0x30) << "indicator block at " << x;
+            }
         }
         stbi_image_free(pixels);
     }
