@@ -292,8 +292,6 @@ TEST_F(AfterMissionTest, TheFixedImagePostsItsEndCommandAfterItsTimeOut)
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->GetImage(), nullptr);  // no file named
         behaviour.OnStart();
-        fwFocusStack::GetInstance()->Update();
-        EXPECT_TRUE(fwFocusStack::GetInstance()->Contains(screen));
         for (size_t frame = 0; frame < entry.frames.size(); ++frame)
         {
             g_clock = entry.frames[frame];
@@ -301,13 +299,17 @@ TEST_F(AfterMissionTest, TheFixedImagePostsItsEndCommandAfterItsTimeOut)
             EXPECT_EQ(screen->GetEndCommandsPosted(), entry.posted[frame]) << frame;
         }
         const std::vector<std::string> received = Received();
-        EXPECT_EQ(received.size(), entry.posted.back());
+        EXPECT_EQ(received.size(), entry.posted.back()) << testing::PrintToString(received);
         for (const std::string& signal : received)
             EXPECT_EQ(signal, "goto(StartScreen)");
+        // The start pushed it (applied at the stack's update, which may run its frame too).
+        fwFocusStack::GetInstance()->Update();
+        EXPECT_TRUE(fwFocusStack::GetInstance()->Contains(screen));
         behaviour.OnStop();
         EXPECT_FALSE(fwFocusStack::GetInstance()->Contains(screen));
         behaviour.OnDeactivate();
         EXPECT_EQ(behaviour.GetScreen(), nullptr);
+        Received();  // what the stack's frame posted
     }
 }
 
