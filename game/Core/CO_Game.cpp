@@ -61,7 +61,9 @@
 #include "FileIO/FI_FileSystem.h"
 #include "SF_RecordReader.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
+#include "FrontEnd/FE_AfterMissionScreens.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/FE_VideoFocusObject.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
@@ -649,6 +651,8 @@ bool coGame::LoadFlowDescription(const char* path, bool platformFile)
     utlObjectFactory* factory = utlObjectFactory::GetInstance();
     muloQuillaneSystem_RegisterBehaviours(factory);
     muloFrontEndScreens_RegisterBehaviours(factory);
+    muloVideoFocusObject_RegisterBehaviour(factory);
+    muloAfterMissionScreens_RegisterBehaviours(factory);
     utlObject* object = top != nullptr ? factory->CreateFromElement(top) : nullptr;
     muloQuillaneSystem_UnregisterBehaviours(factory);
     document->Destroy();

@@ -9,6 +9,7 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Core/CO_TimeManager.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FrontEnd/FE_EndCommand.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
@@ -62,15 +63,8 @@ const char* MetaValue(const char* name)
 
 void muloVideo_PostEndCommand(fwFlowNode* node, const char* command)
 {
-    if (node == nullptr || command == nullptr || enEnvironment_HasOption("autotest"))
-        return;
-    const char* colon = std::strchr(command, ':');
-    if (colon == nullptr)
-    {
-        fwFlowNode::PostSignal(node, crString(command), crString(""));
-        return;
-    }
-    fwFlowNode::PostSignal(node, crString(std::string(command, colon).c_str()), crString(colon + 1));
+    if (!enEnvironment_HasOption("autotest"))
+        muloEndCommand_Post(node, command);
 }
 
 // ---------------------------------------------------------------------------
@@ -87,6 +81,11 @@ muloVideoFocusObject::muloVideoFocusObject(fwFlowNode* owner, const muloVideoCho
     char path[fiMaxPath];
     crCStr_Format(path, sizeof(path), "videos\\%s", choice.video.c_str());
     m_path = crString(path);
+    // Connected before the screen's own input (its start): the skip sees Activate first.
+    twInputManager* input = twInputManager::GetInstance();
+    ctlSignalManager* signals = input != nullptr ? input->GetSignalManager(0) : nullptr;
+    if (m_skippable && signals != nullptr)
+        m_skip.Connect(*signals, "Activate", this, &SkipThunk, 0);
     s_skipRequested = false;
     vdpVideo_Startup(0);
     // The sound track plays through the game's mixer; without a started one the video is silent.
@@ -106,21 +105,6 @@ muloVideoFocusObject::~muloVideoFocusObject()
     if (m_subtitles != nullptr)
         m_subtitles->Reset();
     m_subtitles = nullptr;
-}
-
-void muloVideoFocusObject::OnScreenStart()
-{
-    muloQuillaneFocusObject::OnScreenStart();
-    twInputManager* input = twInputManager::GetInstance();
-    ctlSignalManager* signals = input != nullptr ? input->GetSignalManager(0) : nullptr;
-    if (m_skippable && signals != nullptr)
-        m_skip.Connect(*signals, "Activate", this, &SkipThunk, 0);
-}
-
-void muloVideoFocusObject::OnScreenStop()
-{
-    m_skip.DisconnectAll();
-    muloQuillaneFocusObject::OnScreenStop();
 }
 
 bool muloVideoFocusObject::OnSkip(const ctlInputData& data)

@@ -34,8 +34,6 @@ public:
                          float height, bool waitForCaching);
     ~muloVideoFocusObject() override;
 
-    void OnScreenStart() override;
-    void OnScreenStop() override;
     void UpdateScreen() override;
     void RenderScreen() override;
 

@@ -8,6 +8,7 @@
 #include "Database/FW_MetaValues.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FrontEnd/FE_AfterMissionScreens.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_VideoFocusObject.h"
@@ -335,6 +336,7 @@ void meGameFlowNode::StartFrontEnd()
     muloQuillaneSystem_RegisterBehaviours(&factory);
     muloVideoFocusObject_RegisterBehaviour(&factory);
     muloFrontEndScreens_RegisterBehaviours(&factory);
+    muloAfterMissionScreens_RegisterBehaviours(&factory);
     const meGameState* state = meGameState::GetInstance();
     const char* configuration = state != nullptr ? state->GetFrontendConfigFile() : "";
     char path[256];

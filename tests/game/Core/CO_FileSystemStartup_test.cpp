@@ -44,10 +44,10 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // Windmill's landmark chunks, the water bodies' WAD and the ship, tank, siren and reload
         // sound banks; the ships' common texture pack, the goods train's and the searchlight's
         // chunks, and the gun's shot and loop and the cockpit's sound banks; the front end's
-        // global WAD and its six movies (the autosave and loading animations, the two shared
-        // libraries, the two test screens); the three plane decal packs, the crew member's model
+        // global WAD and its eight movies (the autosave and loading animations, the two shared
+        // libraries, the two test screens, the reward viewer and the autosave notice); the three plane decal packs, the crew member's model
         // chunk and the landmarks' damage and Amiens packs.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 524u);
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 526u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);

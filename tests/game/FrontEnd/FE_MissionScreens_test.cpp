@@ -148,7 +148,7 @@ TEST_F(MissionScreens, StatisticsFillTheTableOnlyFromAWholeRecord)
                               Case{"NOSTATS", 0, ""}, Case{"NEVER", 0, ""}})
         {
             SCOPED_TRACE(c.code);
-            muloFrontEnd_SetMetaValue("feCurrentMissionName", "stale");
+            muloFrontEnd_SetMeta("feCurrentMissionName", "stale");
             EXPECT_EQ(muloMissionSelectScreen::UpdateStatsForMission(c.code), c.result);
             EXPECT_EQ(Meta("feCurrentMissionName"), c.name);
             if (c.result == 1)
@@ -258,7 +258,7 @@ TEST_F(MissionScreens, EntryGrantsDownloadablePlanesAndWaitsForTheGlobe)
     EXPECT_EQ(Meta("feVideoFinished"), "false");
     screen.UpdateScreen();
     EXPECT_EQ(Meta("feVideoFinished"), "true");
-    muloFrontEnd_SetMetaValue("feVideoFinished", "posted once");
+    muloFrontEnd_SetMeta("feVideoFinished", "posted once");
     screen.UpdateScreen();
     EXPECT_EQ(Meta("feVideoFinished"), "posted once");
     EXPECT_TRUE(screen.IsGlobeShown());
@@ -298,14 +298,14 @@ TEST_F(MissionScreens, LeavingCommitsTheChosenMissionOrWarns)
     meGameState* state = meGameState::GetInstance();
     state->SetCurrentMission("before");
     twLogCapture log;
-    muloFrontEnd_SetMetaValue("feCurrentMission", "NOWHERE");
+    muloFrontEnd_SetMeta("feCurrentMission", "NOWHERE");
     muloMissionSelectScreenBehaviour::CommitMission();
     EXPECT_STREQ(state->GetCurrentMission(), "before");
     bool warned = false;
     for (const std::string& line : log.Take())
         warned = warned || line.find("Mission code not found in database") != std::string::npos;
     EXPECT_TRUE(warned);
-    muloFrontEnd_SetMetaValue("feCurrentMission", "DEMO01");
+    muloFrontEnd_SetMeta("feCurrentMission", "DEMO01");
     muloMissionSelectScreenBehaviour::CommitMission();
     EXPECT_STREQ(state->GetCurrentMission(), "demo_again");
 }
@@ -346,7 +346,7 @@ protected:
     {
         MissionScreens::SetUp();
         Read("global/subtitles/briefing", R"(<dbNamedObject name="DEMO01" type="muloSubtitlePlayer" />)");
-        muloFrontEnd_SetMetaValue("feCurrentMission", "DEMO01");
+        muloFrontEnd_SetMeta("feCurrentMission", "DEMO01");
         g_dialogue = &m_dialogue;
         muloMissionBriefing_SetDialogueHooks(&kFakeDialogue);
     }

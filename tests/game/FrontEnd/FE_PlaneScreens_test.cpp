@@ -228,13 +228,13 @@ TEST_F(PlaneScreens, StepsThroughBasesAndVariants)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.current) + (c.variant ? " variant " : " plane ") + std::to_string(c.step));
-        muloFrontEnd_SetMetaValue("feMissionPlane", c.current);
+        muloFrontEnd_SetMeta("feMissionPlane", c.current);
         EXPECT_EQ(c.variant ? muloPlaneSelectScreen::StepVariant(c.step) : muloPlaneSelectScreen::StepPlane(c.step),
                   c.expected);
     }
     Profile() = mePlayerProfile();
     Fly("missing");
-    muloFrontEnd_SetMetaValue("feMissionPlane", "spitfire1");
+    muloFrontEnd_SetMeta("feMissionPlane", "spitfire1");
     EXPECT_EQ(muloPlaneSelectScreen::StepPlane(1), "") << "nothing available at all";
 }
 
@@ -294,7 +294,7 @@ TEST_F(PlaneScreens, ACommittedExitTakesThePlaneAndRewardsTheDefault)
         Profile() = mePlayerProfile();
         meGameState::GetInstance()->SetPlayerPlaneName("before");
         Fly("bombs");
-        muloFrontEnd_SetMetaValue("feMissionPlane", "spitfire2");
+        muloFrontEnd_SetMeta("feMissionPlane", "spitfire2");
         {
             muloPlaneSelectScreen screen(&m_node, "", 1280.0f, 720.0f);
             for (uint32_t input : c.inputs)
@@ -317,7 +317,7 @@ TEST_F(PlaneScreens, PlaneStatsShowWhileHeld)
     };
     EXPECT_TRUE(screen.OnInputPlaneStats(input(1.0f)));
     EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("showPlaneStats"), "1");
-    muloFrontEnd_SetMetaValue("showPlaneStats", "untouched");
+    muloFrontEnd_SetMeta("showPlaneStats", "untouched");
     EXPECT_TRUE(screen.OnInputPlaneStats(input(1.0f)));
     EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("showPlaneStats"), "untouched");
     EXPECT_FALSE(screen.OnInputPlaneStats(input(0.0f))) << "held: not handled";

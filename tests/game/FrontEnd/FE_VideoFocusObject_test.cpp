@@ -26,7 +26,11 @@
 #include "FrontEnd/FE_SubtitlePlayer.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
+#include "Input/SignalManager/CTL_InputConfig.h"
 #include "Input/SignalManager/CTL_InputData.h"
+#include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/SignalManager/CTL_SignalName.h"
+#include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "PM_TestSupport.h"
@@ -305,6 +309,45 @@ TEST_F(VideoScreenTest, ActivateSkipsOnAPressOnceTheCachedScreensAreReady)
     }
     muloQuillaneSystem_UncacheAllScreens();
     muloQuillaneSystem_SetServices(nullptr);
+}
+
+// The skip listens to the input manager's "Activate" from the screen's construction, ahead of the
+// screen's own input (connected at its start, which takes Activate for the movie): a skippable
+// item skips on the press, a non-skippable one ignores it. Gone, nothing listens.
+TEST_F(VideoScreenTest, ANonSkippableItemIgnoresActivate)
+{
+    ctlSignalName_Clear();
+    ctlInputSignals signals;
+    ctlInputConfigSignal activate("Activate", InputConfigSignal_Logical, "ctlOrInputs", 0.0f, false);
+    activate.AddSource(crString("key_a"));
+    signals.Append(activate);
+    twInputManager::CreateInstance()->ApplyInputSignals(signals);
+    auto pressActivate = [] {
+        const crString name("Activate");
+        ctlInputData data;
+        data.name = &name;
+        data.value = 1.0f;
+        data.change = 1.0f;
+        return twInputManager::GetInstance()->GetSignalManager(0)->FindSignalHead(ctlSignalName_GetIndex(name))->Send(
+            data);
+    };
+    for (const bool skippable : {false, true})
+    {
+        SCOPED_TRACE(skippable);
+        muloVideoChoice choice;
+        choice.video = crString("missing");
+        choice.skippable = skippable;
+        {
+            muloVideoFocusObject screen(&m_node, choice, "", 1280.0f, 720.0f, false);
+            screen.OnScreenStart();
+            EXPECT_TRUE(pressActivate());
+            EXPECT_EQ(muloVideoFocusObject::IsSkipRequested(), skippable);
+            screen.OnScreenStop();
+        }
+        EXPECT_FALSE(pressActivate());
+    }
+    twInputManager::DestroyInstance();
+    ctlSignalName_Clear();
 }
 
 // The database tool knows the video records: a queue and a subtitle player written to binary

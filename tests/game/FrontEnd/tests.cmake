@@ -11,3 +11,5 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TW_STB_FRONTEND_TESTS REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_FRONTEND_TESTS)
 add_dependencies(${name} tw_data_movies)
+# The fixed-image screen on GL draws the data's demo page as the data build made it.
+add_dependencies(${name} tw_data_textures)

@@ -712,3 +712,138 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         stbi_image_free(pixels);
     }
 }
+
+// After a mission on the headless GL device: the flow's unlock file leaves the demo's reward
+// ("spitfire1") pending; the reward viewer grants and shows it, the replayed Enter ("changePlane")
+// moves past it and the node goes on by itself to the autosave notice, which ends in the menu
+// screen, whose movie quits. Each screen's first frame goes to PNG, probed; the profile on disk
+// then holds the plane.
+TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRewardSaved)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::ofstream("screens.xml") << R"(<?xml version="1.0" encoding="us-ascii" ?>
+<fwGameModeNode name="AfterMission">
+	<initialiser>Rewards</initialiser>
+	<CacheScreen file="frontend/rewardviewer.qla" />
+	<CacheScreen file="frontend/autosave_message.qla" />
+	<CacheScreen file="frontend/testsecond.qla" />
+	<UnlockPlanes />
+	<fwFlowNode name="Rewards">
+		<RewardViewerScreen file="frontend/rewardviewer.qla" />
+		<Map command="gotoNext" signal="goto" parameter="Autosave" />
+	</fwFlowNode>
+	<fwFlowNode name="Autosave">
+		<AutosaveMessage file="frontend/autosave_message.qla" endCommand="goto:Menu" />
+	</fwFlowNode>
+	<fwFlowNode name="Menu">
+		<QuillaneFocusObject file="frontend/testsecond.qla" />
+	</fwFlowNode>
+</fwGameModeNode>
+)";
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n20 68 1\n26 68 0\nend 600\n";
+    std::filesystem::create_directories("shots");
+    std::filesystem::create_directories("saves");
+    const std::string saves = std::filesystem::current_path().string() + "/saves";
+    struct SavedVariable
+    {
+        const char* name;
+        bool had;
+        std::string value;
+    } saved[] = {{"TW_GFX_DEVICE", false, ""}, {"XDG_DATA_HOME", false, ""}};
+    for (SavedVariable& variable : saved)
+        if (const char* value = std::getenv(variable.name))
+        {
+            variable.had = true;
+            variable.value = value;
+        }
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    setenv("XDG_DATA_HOME", saves.c_str(), 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-flow", "screens.xml", "-inputReplay", "enter.txt",
+                                        "-width", "640", "-height", "360", "-screenshotscreens", "-screenshotdir",
+                                        "shots", "-frames", "900"},
+                                       120);
+    for (const SavedVariable& variable : saved)
+    {
+        if (variable.had)
+            setenv(variable.name, variable.value.c_str(), 1);
+        else
+            unsetenv(variable.name);
+    }
+    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    if (run.output.find("first frame of frontend/rewardviewer.qla written") == std::string::npos &&
+        run.output.find("feFrontEnd - screen \"Rewards\" up") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    EXPECT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
+                                               "feFrontEnd - screen \"Rewards\" up",
+                                               "first frame of frontend/rewardviewer.qla written",
+                                               "muloRewardViewerScreen - all 1 reward(s) shown",
+                                               "SaveProfile(1)",
+                                               "feFrontEnd - screen \"Autosave\" up",
+                                               "first frame of frontend/autosave_message.qla written",
+                                               "feFrontEnd - screen \"Menu\" up",
+                                               "frame(s) by the quit flag"}),
+              "")
+        << tail;
+    EXPECT_EQ(LeftInAPool(run.output), "");
+
+    // The reward viewer: the banner (0x182840 at half over the black clear) and the underline in
+    // the colour of the label "spitfire1" (0xE0C040 times 0x80C0FF); the autosave notice: its
+    // panel (0x203050, 160..480 x 130..230 of the frame) on black, and the save indicator's four
+    // blocks (0xF0E0B0, lit or at a quarter) in the bottom right corner: the profile is being saved
+    // under it.
+    const struct
+    {
+        const char* movie;
+        int x, y;
+        uint8_t rgb[3];
+    } probes[] = {{"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
+                  {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
+                  {"frontend/rewardviewer.qla", 100, 100, {0, 0, 0}},
+                  {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
+                  {"frontend/autosave_message.qla", 470, 225, {0x20, 0x30, 0x50}},
+                  {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
+                  {"frontend/autosave_message.qla", 320, 100, {0, 0, 0}},
+                  {"frontend/autosave_message.qla", 584, 340, {0, 0, 0}}};
+    for (const char* movie : {"frontend/rewardviewer.qla", "frontend/autosave_message.qla"})
+    {
+        const std::string png = FirstFramePng(run.output, movie);
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
+        EXPECT_EQ(width, 640) << movie;
+        EXPECT_EQ(height, 360) << movie;
+        for (const auto& probe : probes)
+        {
+            if (std::strcmp(probe.movie, movie) != 0 || probe.x >= width || probe.y >= height)
+                continue;
+            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 4)
+                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+        }
+        if (std::strcmp(movie, "frontend/autosave_message.qla") == 0 && width == 640 && height == 360)
+        {
+            for (const int x : {592, 604, 616, 628})
+            {
+                EXPECT_GT(int(pixels[(size_t(340) * 640 + size_t(x)) * 3]), 0x30) << "indicator block at " << x;
+            }
+        }
+        stbi_image_free(pixels);
+    }
+
+    // The profile on disk holds the granted plane.
+    const std::string profile = twReadFile(saves + "/Tarnwing2/TRWSAVE.DAT");
+    ASSERT_FALSE(profile.empty());
+    EXPECT_NE(profile.find("spitfire1"), std::string::npos);
+}

@@ -17,9 +17,14 @@
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_Folder.h"
+#include "FrontEnd/FE_ActionBehaviours.h"
+#include "FrontEnd/FE_AutosaveMessage.h"
+#include "FrontEnd/FE_FixedImageScreen.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/FE_RewardViewerScreen.h"
+#include "FrontEnd/FE_StatisticsBehaviour.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "FileIO/FI_TestSupport.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -358,9 +363,31 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
                 for (const fwFlowNode::ChildEntry& child : root.GetFrontEndNode()->GetChildren())
                 {
                     screens.emplace_back(child.name.c_str());
-                    ASSERT_EQ(child.node->GetBehaviours().size(), 1u) << child.name.c_str();
-                    const auto* screen =
-                        dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(child.node->GetBehaviours()[0]);
+                    // One screen a node (a movie screen or the fixed image); beside it only the
+                    // screen cache and the statistics table.
+                    const muloQuillaneFocusObjectBehaviour* screen = nullptr;
+                    const muloFixedImageScreenBehaviour* image = nullptr;
+                    for (const fwFlowNodeBehaviour* behaviour : child.node->GetBehaviours())
+                    {
+                        if (const auto* movie = dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(behaviour))
+                        {
+                            EXPECT_EQ(screen, nullptr) << child.name.c_str();
+                            screen = movie;
+                        }
+                        else if (const auto* fixed = dynamic_cast<const muloFixedImageScreenBehaviour*>(behaviour))
+                            image = fixed;
+                        else
+                            EXPECT_TRUE(dynamic_cast<const feScreenCacheBehaviour*>(behaviour) != nullptr ||
+                                        dynamic_cast<const muloStatisticsBehaviour*>(behaviour) != nullptr)
+                                << child.name.c_str();
+                    }
+                    if (image != nullptr)
+                    {
+                        EXPECT_EQ(screen, nullptr) << child.name.c_str();
+                        EXPECT_FALSE(image->GetFile().empty()) << child.name.c_str();
+                        EXPECT_FALSE(image->GetEndCommand().empty()) << child.name.c_str();
+                        continue;
+                    }
                     ASSERT_NE(screen, nullptr) << child.name.c_str();
                     EXPECT_EQ(screen->GetOwner(), child.node);
                     // The intro's video screen plays a queue of videos, not a movie file; the
@@ -371,8 +398,28 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
                     EXPECT_FALSE(screen->GetConfiguration().empty());
                     EXPECT_FALSE(screen->GetPool().empty());
                 }
-                EXPECT_EQ(screens, std::vector<std::string>(
-                                       {"IntroVideo", "StartScreen", "MissionSelect", "Briefing", "PlaneSelect", "Debrief"}));
+                EXPECT_EQ(screens, std::vector<std::string>({"IntroVideo", "StartScreen", "MissionSelect", "Briefing",
+                                                             "PlaneSelect", "Debrief", "RewardViewer",
+                                                             "AutosaveMessage", "LegalNotice"}));
+                // After the debriefing (which holds the statistics table): the rewards, then the
+                // autosave notice back to the start screen.
+                const auto behavioursOf = [&root](const char* name) {
+                    return root.GetFrontEndNode()->FindChild(crString(name))->GetBehaviours();
+                };
+                const auto& debriefBehaviours = behavioursOf("Debrief");
+                EXPECT_TRUE(std::any_of(debriefBehaviours.begin(), debriefBehaviours.end(), [](const fwFlowNodeBehaviour* b) {
+                    return dynamic_cast<const muloStatisticsBehaviour*>(b) != nullptr;
+                }));
+                const auto& rewardBehaviours = behavioursOf("RewardViewer");
+                EXPECT_TRUE(std::any_of(rewardBehaviours.begin(), rewardBehaviours.end(), [](const fwFlowNodeBehaviour* b) {
+                    return dynamic_cast<const muloRewardViewerScreenBehaviour*>(b) != nullptr;
+                }));
+                const muloAutosaveMessageBehaviour* autosave = nullptr;
+                for (const fwFlowNodeBehaviour* behaviour : behavioursOf("AutosaveMessage"))
+                    if (const auto* message = dynamic_cast<const muloAutosaveMessageBehaviour*>(behaviour))
+                        autosave = message;
+                ASSERT_NE(autosave, nullptr);
+                EXPECT_STREQ(autosave->GetEndCommand().c_str(), "goto:StartScreen");
                 const auto* debrief = dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(
                     root.GetFrontEndNode()->FindChild(crString("Debrief"))->GetBehaviours()[0]);
                 EXPECT_STREQ(debrief->GetFile().c_str(), "frontend/debrief.qla");

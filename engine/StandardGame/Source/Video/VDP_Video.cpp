@@ -24,6 +24,7 @@ extern "C" {
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
+#include "PM_UnitSquare.h"
 #include "SY_EventQueue.h"
 #include "Sound/SNV_Mixer.h"
 #include "Tracing/CR_Log.h"
@@ -827,18 +828,7 @@ bool vdpVideo::DrawFullScreen()
     pmWriteMask_Set(15, 0);
     pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);  // the fourth byte of a frame is 0
     pmCommonShaderSymbols_SetDiffuseTexture(frame);
-    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_UnitSquare);
-    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleFan, 4);
-    if (it == nullptr)
-        return true;
-    const float corners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    for (const auto& corner : corners)
-    {
-        pmWrite_Float2(it, corner[0], corner[1]);
-        pmWrite_Colour2D(it, 0xffffffffu);
-        pmWrite_Float2(it, corner[0], corner[1]);
-    }
-    pmImmediate2D_End();
+    pmImmediate2D_DrawUnitSquare(0xffffffffu);
     return true;
 }
 

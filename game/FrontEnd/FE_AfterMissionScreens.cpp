@@ -1,0 +1,38 @@
+#include "FrontEnd/FE_AfterMissionScreens.h"
+
+#include "FrontEnd/FE_AutosaveMessage.h"
+#include "FrontEnd/FE_FixedImageScreen.h"
+#include "FrontEnd/FE_RewardViewerScreen.h"
+#include "FrontEnd/FE_StatisticsBehaviour.h"
+#include "UTL_ObjectFactory.h"
+
+namespace
+{
+template <typename T>
+utlObject* CreateScreen(const utlObjectDefinition&)
+{
+    return new T();
+}
+
+struct ScreenEntry
+{
+    const char* name;
+    utlObjectCreateFunction create;
+};
+
+constexpr ScreenEntry kScreens[] = {
+    {"RewardViewerScreen", &CreateScreen<muloRewardViewerScreenBehaviour>},
+    {"FixedImageScreen", &CreateScreen<muloFixedImageScreenBehaviour>},
+    {"AutosaveMessage", &CreateScreen<muloAutosaveMessageBehaviour>},
+    {"Statistics", &CreateScreen<muloStatisticsBehaviour>},
+};
+} // namespace
+
+void muloAfterMissionScreens_RegisterBehaviours(utlObjectFactory_Base* factory)
+{
+    for (const ScreenEntry& screen : kScreens)
+    {
+        factory->UnregisterType(crString(screen.name));
+        factory->RegisterType(crString(screen.name), screen.create, nullptr);
+    }
+}

@@ -1,0 +1,117 @@
+#include "FrontEnd/FE_FixedImageScreen.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Core/CO_Display.h"
+#include "FrontEnd/FE_EndCommand.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_UnitSquare.h"
+#include "SF_FilenameArchive.h"
+
+muloFixedImageScreen::muloFixedImageScreen(fwFlowNode* owner, const char* file, const char* endCommand, float timeOut)
+    : m_owner(owner), m_timeOut(timeOut), m_endCommand(endCommand != nullptr ? endCommand : "")
+{
+    // The name is relative to the data root: a path slot of the empty path is the load root.
+    const int32_t previousRoot = pmTexture_GetLoadRoot();
+    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "");
+    if (slot >= 0)
+        pmTexture_SetLoadRoot(slot);
+    if (file != nullptr && file[0] != '\0')
+        m_image = pmTexture_LoadDdsOrPng(file);
+    pmTexture_SetLoadRoot(previousRoot);
+    if (slot >= 0)
+        sfFileManager_ReleasePath(slot);
+}
+
+muloFixedImageScreen::~muloFixedImageScreen()
+{
+    if (m_image != nullptr)
+        pmTexture_Destroy(m_image);
+    m_image = nullptr;
+}
+
+void muloFixedImageScreen::OnActivate()
+{
+    m_startTime = muloQuillaneSystem_Now();
+}
+
+void muloFixedImageScreen::UpdateStep()
+{
+    const double elapsed = muloQuillaneSystem_Now() - m_startTime;
+    if (m_timeOut <= 0.0f || elapsed > double(m_timeOut))
+    {
+        ++m_endPosts;
+        muloEndCommand_Post(m_owner, m_endCommand.c_str());  // every frame until the screen goes
+    }
+}
+
+void muloFixedImageScreen::Render() const
+{
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmWriteMask_Set(15, 0);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);
+    pmCommonShaderSymbols_SetDiffuseTexture(m_image);
+    pmImmediate2D_DrawUnitSquare(0xffffffffu);
+}
+
+void muloFixedImageScreen::Refresh()
+{
+    UpdateStep();
+    if (pmRenderControl_IsHidden())
+        return;
+    coDisplay_BeginFrame();
+    Render();
+    coDisplay_EndFrame(1);
+}
+
+muloFixedImageScreenBehaviour::~muloFixedImageScreenBehaviour()
+{
+    delete m_screen;
+    m_screen = nullptr;
+}
+
+void muloFixedImageScreenBehaviour::SetAttribute(const crString& name, const crString& value)
+{
+    const char* key = name.c_str();
+    if (std::strcmp(key, "file") == 0)
+        m_file = value;
+    else if (std::strcmp(key, "endCommand") == 0)
+        m_endCommand = value;
+    else if (std::strcmp(key, "timeOut") == 0)
+        m_timeOut = float(std::atof(value.c_str()));
+}
+
+void muloFixedImageScreenBehaviour::OnActivate()
+{
+    delete m_screen;
+    m_screen = new muloFixedImageScreen(GetOwner(), m_file.c_str(), m_endCommand.c_str(), m_timeOut);
+}
+
+void muloFixedImageScreenBehaviour::OnStart()
+{
+    if (m_screen == nullptr)
+        return;
+    m_screen->Activate();
+    if (fwFocusStack* stack = fwFocusStack::GetInstance())
+        stack->PushFront(m_screen, false);
+}
+
+void muloFixedImageScreenBehaviour::OnStop()
+{
+    if (m_screen == nullptr)
+        return;
+    if (fwFocusStack* stack = fwFocusStack::GetInstance())
+        stack->Remove(m_screen, true);
+    m_screen->Deactivate();
+}
+
+void muloFixedImageScreenBehaviour::OnDeactivate()
+{
+    delete m_screen;
+    m_screen = nullptr;
+}
