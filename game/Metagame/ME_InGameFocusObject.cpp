@@ -39,6 +39,7 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "Metagame/ME_InGameUIMethods.h"
 #include "Metagame/ME_InputBindings.h"
+#include "Input/CTL_Controller.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
@@ -1079,9 +1080,11 @@ void meInGameFocusObject::UpdateScreens()
             m_pauseScreen->SetActive(false, false);
         m_pauseScreen->Update();
     }
-    else if (failedPause && !m_failureQuitTaken)
+    // Without its screen there is no menu to choose from, and in a run without player input
+    // nobody can choose from its movie (a screen without one quits by itself): the failure
+    // leaves the mission.
+    if (failedPause && !m_failureQuitTaken && (m_pauseScreen == nullptr || (m_pauseScreen->GetStage() != nullptr && !ctl_HasPlayerInput())))
     {
-        // Without its movie there is no menu to choose from: the failure leaves the mission.
         m_failureQuitTaken = true;
         mePauseScreen_QuitFailedMission();
     }
@@ -1093,6 +1096,9 @@ void meInGameFocusObject::UpdateScreens()
             m_resultsScreen->SetActive(true);
         m_resultsScreen->Update();
         m_resultsScreen->Render();
+        // Nobody can confirm in a run without player input: the first frame, then the debriefing.
+        if (!ctl_HasPlayerInput())
+            m_resultsScreen->Finish();
     }
     else if (!m_resultsSkipped)
     {
