@@ -278,10 +278,15 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     s_scoreboardRequested = false;
     if (fwMetaValues* values = fwMetaValues::GetInstance())
         values->SetMetaValue("mpQuittingGame", "false");
+    pmRenderControl_AddDeviceLostCallback(&meInGameFocusObject::OnDeviceLost, this);
+    pmRenderControl_AddDeviceResetCallback(&meInGameFocusObject::OnDeviceReset, this);
 }
 
 meInGameFocusObject::~meInGameFocusObject()
 {
+    pmRenderControl_RemoveDeviceLostCallback(&meInGameFocusObject::OnDeviceLost);
+    pmRenderControl_RemoveDeviceResetCallback(&meInGameFocusObject::OnDeviceReset);
+    StopDeviceLostThread();
     meInGameUI_Withdraw(meInGameUI_GetFocusObjectMethods());
     gfxCamera_SetCutsceneStartHook(nullptr);
     gfxFullScreenEffects_SetWarSpeedSource(nullptr);
@@ -617,6 +622,10 @@ void meInGameFocusObject::SimulationStep(float timeStep)
 void meInGameFocusObject::Update()
 {
     if (QuitFlag())
+        return;
+    // The device-lost thread simulates until the device's reset stops it (a failed reset comes
+    // back here with the thread still running).
+    if (m_deviceLostThread != nullptr)
         return;
     if (m_firstUpdate)
     {

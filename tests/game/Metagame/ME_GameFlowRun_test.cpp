@@ -209,11 +209,12 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(FirstMissingInOrder(run.output, {"meInGameFlowNode - loading mission <flow_complete>",
                                               "Mission Status - Mission Complete!",
-                                              // No screen movies in the data: the results screen is
-                                              // absent and skipped.
-                                              "IO Error streaming frontend/winlose_",
-                                              "IO Error streaming ig_pauseScreen.qla",
                                               "meInGameFlowNode - mission <flow_complete> loaded",
+                                              // The data's results movie is shown; nobody can answer
+                                              // it in a run without input, so it leaves after its
+                                              // first frame.
+                                              "meResultsScreen - shown",
+                                              "meResultsScreen - ExitGame \"DebriefScreen\"",
                                               "meGameFlowNode - ExitGame \"DebriefScreen\"",
                                               "feFrontEnd - screen \"Debrief\" up (movie \"debrief\")",
                                               "feFrontEnd - hook \"quitGame_PC\": quitting",
@@ -222,6 +223,7 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
               "")
         << run.output;
     EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(run.output.find("IO Error streaming"), std::string::npos) << run.output;
     // The mission closed the start-up WAD: the front end's fonts and string tables come from the
     // global wad, which its start releases again.
     EXPECT_EQ(run.output.find("Can't open font file 'feglobal/"), std::string::npos) << run.output;

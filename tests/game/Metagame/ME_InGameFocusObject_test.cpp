@@ -747,17 +747,26 @@ TEST_F(InGameFocusObjectTest, ScreensWhoseMovieFailedToStreamAreAbsentAndTolerat
         EXPECT_EQ(s_hookCalls, std::vector<std::string>{"quit"});
         EXPECT_EQ(twCountOf(log.Text(), "mePauseScreen - mission failed: \"quit\""), 1);
         // The results: skipped to the debriefing without a screen; a screen with its movie waits
-        // for the player.
+        // for the player where one can answer (a controller of its own), and leaves after its
+        // first frame where none can.
+        ctl_SetImplementorFactory([]() -> ctlControllerImplementor* { return new ctlControllerImplementor_Null(); });
         m_game->SetState(InGameFocusObjectState_Results);
         for (int frame = 0; frame < 3; ++frame)
             UpdateAfter(1.0);
         fwFlowNode_DispatchSignals();
-        EXPECT_EQ(std::count(m_owner->received.begin(), m_owner->received.end(), "ExitGame(DebriefScreen)"),
-                  movies ? 0 : 1);
+        const auto exits = [this] {
+            return std::count(m_owner->received.begin(), m_owner->received.end(), "ExitGame(DebriefScreen)");
+        };
+        EXPECT_EQ(exits(), movies ? 0 : 1);
         if (movies)
         {
             EXPECT_TRUE(m_game->GetResultsScreen()->IsActive());
         }
+        ctl_SetImplementorFactory(nullptr);
+        UpdateAfter(1.0);
+        UpdateAfter(1.0);
+        fwFlowNode_DispatchSignals();
+        EXPECT_EQ(exits(), 1);
     }
     qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
 }

@@ -1,0 +1,137 @@
+// The in-game focus object through a lost device: in a network game the thread
+// "SoMuchEvilInTheWorld" simulates from the loss to the reset (after a first second's sleep), the
+// main thread's update leaves the simulation alone meanwhile, and single player starts nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+#include "AI/Mission/AI_NetworkGame.h"
+#include "Core/CO_TimeManager.h"
+#include "GameFlow/FW_FlowNode.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameFocusObject.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+// The first of the lines not found after the ones before it ("" when all are, in order).
+std::string FirstMissingInOrder(const std::string& text, std::initializer_list<const char*> lines)
+{
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        at = text.find(line, at);
+        if (at == std::string::npos)
+            return line;
+    }
+    return "";
+}
+
+class DeviceLossTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        meGameState::CreateInstance();
+        coTimeManager::CreateInstance();
+        fwFlowNode_CreateSignalQueue();
+        m_game = new meInGameFocusObject(nullptr, "InGame");
+    }
+    void TearDown() override
+    {
+        delete m_game;
+        fwFlowNode_DispatchSignals();
+        fwFlowNode_DestroySignalQueue();
+        coTimeManager::DestroyInstance();
+        meGameState::DestroyInstance();
+    }
+    // Waits (at most five seconds) until the thread has simulated the given frames.
+    bool WaitForThreadFrames(uint32_t frames) const
+    {
+        for (int i = 0; i < 500 && m_game->GetDeviceLostFrameCount() < frames; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return m_game->GetDeviceLostFrameCount() >= frames;
+    }
+
+    meInGameFocusObject* m_game = nullptr;
+};
+
+TEST_F(DeviceLossTest, SinglePlayerStartsNoThreadAndAResetWithoutOneOnlyClearsTheMarks)
+{
+    twLogCapture log;
+    meInGameFocusObject::OnDeviceLost(m_game);
+    EXPECT_FALSE(m_game->IsDeviceLostThreadRunning());
+    meGameState::GetInstance()->SetNetworkGame(true);
+    meInGameFocusObject::OnDeviceReset(nullptr, 0, 0, m_game);
+    EXPECT_FALSE(m_game->IsDeviceLostThreadRunning());
+    EXPECT_EQ(twCountOf(log.Text(), "the device was lost"), 0);
+    EXPECT_EQ(twCountOf(log.Text(), "the device was reset"), 1);
+    EXPECT_EQ(twCountOf(log.Text(), "SoMuchEvilInTheWorld"), 0);
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+TEST_F(DeviceLossTest, AResetWithinTheFirstSecondStopsTheThreadBeforeItSimulates)
+{
+    meGameState::GetInstance()->SetNetworkGame(true);
+    twLogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    meInGameFocusObject::OnDeviceLost(m_game);
+    ASSERT_TRUE(m_game->IsDeviceLostThreadRunning());
+    // A second loss while the thread runs starts no other.
+    meInGameFocusObject::OnDeviceLost(m_game);
+    meInGameFocusObject::OnDeviceReset(nullptr, 0, 0, m_game);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(m_game->IsDeviceLostThreadRunning());
+    EXPECT_EQ(m_game->GetDeviceLostFrameCount(), 0u);
+    // The join waited out the thread's first sleep.
+    EXPECT_GE(waited, 0.9);
+    // The thread may start after the reset began: its first line is only known to come before
+    // its last.
+    for (const char* first : {"Callback says: Hey, the device was reset, and I found out about it...",
+                              "SoMuchEvilInTheWorld: I am running"})
+        EXPECT_EQ(FirstMissingInOrder(log.Text(), {"Callback says: Hey, the device was lost, and I found out about it...",
+                                                   first, "SoMuchEvilInTheWorld: This Is The Last Time"}),
+                  "")
+            << log.Text();
+    EXPECT_EQ(twCountOf(log.Text(), "the device was lost"), 1);
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+TEST_F(DeviceLossTest, TheThreadSimulatesUntilTheResetWhileTheMainUpdateLeavesTheSimulationAlone)
+{
+    meGameState::GetInstance()->SetNetworkGame(true);
+    meInGameFocusObject::OnDeviceLost(m_game);
+    ASSERT_TRUE(WaitForThreadFrames(3));
+    // A failed reset comes back to the frame loop: the update neither steps nor kicks.
+    const uint32_t frameNumber = m_game->GetFrameNumber();
+    const uint32_t kicks = m_game->GetKickCount();
+    for (int i = 0; i < 20; ++i)
+        m_game->Update();
+    EXPECT_EQ(m_game->GetFrameNumber(), frameNumber);
+    EXPECT_EQ(m_game->GetKickCount(), kicks);
+    meInGameFocusObject::OnDeviceReset(nullptr, 0, 0, m_game);
+    EXPECT_FALSE(m_game->IsDeviceLostThreadRunning());
+    const uint32_t frames = m_game->GetDeviceLostFrameCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_game->GetDeviceLostFrameCount(), frames);
+    // The main thread's update runs again.
+    m_game->Update();
+    EXPECT_GT(m_game->GetFrameNumber(), frameNumber);
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+TEST_F(DeviceLossTest, TheDestructorStopsARunningThread)
+{
+    meGameState::GetInstance()->SetNetworkGame(true);
+    meInGameFocusObject::OnDeviceLost(m_game);
+    ASSERT_TRUE(m_game->IsDeviceLostThreadRunning());
+    twLogCapture log;
+    delete m_game;
+    m_game = nullptr;
+    EXPECT_NE(log.Text().find("SoMuchEvilInTheWorld: This Is The Last Time"), std::string::npos) << log.Text();
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+} // namespace
