@@ -27,13 +27,12 @@ void meInGameFocusObject::OnDeviceLost(void* user)
     game->MarkScreensDeviceLost(true);
     game->m_deviceLostStop = 0;
     game->m_deviceLostFrames = 0;
-    // The system's default stack (8 MiB on Linux), above the engine threads' 256 KiB least.
-    syThread* thread = syThread_NewDefault(&meInGameFocusObject::DeviceLostThreadEntry,
-                                           uint32_t(reinterpret_cast<uintptr_t>(game)),
-                                           uint32_t(uint64_t(reinterpret_cast<uintptr_t>(game)) >> 32), -1,
-                                           "SoMuchEvilInTheWorld");
-    game->m_deviceLostThread = thread;
-    syThread_Create(thread);
+    // Made and started at once, on the system's default stack (8 MiB on Linux, above the engine
+    // threads' 256 KiB least).
+    game->m_deviceLostThread = syThread_NewDefault(&meInGameFocusObject::DeviceLostThreadEntry,
+                                                   uint32_t(reinterpret_cast<uintptr_t>(game)),
+                                                   uint32_t(uint64_t(reinterpret_cast<uintptr_t>(game)) >> 32), -1,
+                                                   "SoMuchEvilInTheWorld");
 }
 
 void meInGameFocusObject::OnDeviceReset(pmRenderControl*, uint32_t, uint32_t, void* user)

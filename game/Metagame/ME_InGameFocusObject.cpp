@@ -790,6 +790,9 @@ void meInGameFocusObject::RenderFrame(float timeStep)
     meInGameCommon::RenderFrame(m_paused, timeStep);
     if (m_pauseScreen != nullptr)
         m_pauseScreen->Render();
+    // The results over the mission's frame; a skipping screen draws its blank frame in the update.
+    if (m_resultsScreen != nullptr && !m_resultsScreen->IsSkipping())
+        m_resultsScreen->Render();
 }
 
 void meInGameFocusObject::ActOnEndOfMission()
@@ -1104,7 +1107,8 @@ void meInGameFocusObject::UpdateScreens()
         if (!m_resultsScreen->IsActive())
             m_resultsScreen->SetActive(true);
         m_resultsScreen->Update();
-        m_resultsScreen->Render();
+        if (m_resultsScreen->IsSkipping())
+            m_resultsScreen->Render();
         // Nobody can confirm in a run without player input: the first frame, then the debriefing.
         if (!ctl_HasPlayerInput())
             m_resultsScreen->Finish();

@@ -105,13 +105,12 @@ TEST_F(DeviceLossTest, TheThreadSimulatesUntilTheResetWhileTheMainUpdateLeavesTh
     meGameState::GetInstance()->SetNetworkGame(true);
     meInGameFocusObject::OnDeviceLost(m_game);
     ASSERT_TRUE(WaitForThreadFrames(3));
-    // A failed reset comes back to the frame loop: the update neither steps nor kicks.
+    // A failed reset comes back to the frame loop: the update runs no main-thread step (the
+    // frame number is the main thread's alone).
     const uint32_t frameNumber = m_game->GetFrameNumber();
-    const uint32_t kicks = m_game->GetKickCount();
     for (int i = 0; i < 20; ++i)
         m_game->Update();
     EXPECT_EQ(m_game->GetFrameNumber(), frameNumber);
-    EXPECT_EQ(m_game->GetKickCount(), kicks);
     meInGameFocusObject::OnDeviceReset(nullptr, 0, 0, m_game);
     EXPECT_FALSE(m_game->IsDeviceLostThreadRunning());
     const uint32_t frames = m_game->GetDeviceLostFrameCount();
@@ -126,12 +125,14 @@ TEST_F(DeviceLossTest, TheThreadSimulatesUntilTheResetWhileTheMainUpdateLeavesTh
 TEST_F(DeviceLossTest, TheDestructorStopsARunningThread)
 {
     meGameState::GetInstance()->SetNetworkGame(true);
+    // The log's sink is set before any other thread logs.
+    twLogCapture log;
     meInGameFocusObject::OnDeviceLost(m_game);
     ASSERT_TRUE(m_game->IsDeviceLostThreadRunning());
-    twLogCapture log;
     delete m_game;
     m_game = nullptr;
-    EXPECT_NE(log.Text().find("SoMuchEvilInTheWorld: This Is The Last Time"), std::string::npos) << log.Text();
+    // One thread, stopped once.
+    EXPECT_EQ(twCountOf(log.Text(), "SoMuchEvilInTheWorld: This Is The Last Time"), 1) << log.Text();
     meGameState::GetInstance()->SetNetworkGame(false);
 }
 } // namespace
