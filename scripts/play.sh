@@ -10,7 +10,8 @@
 # job fails unless the run logs "Mission Status - Mission Complete!", the recording (where there is
 # one) confirmed the results screen, and the run exits 0; it prints the run's "State hash:" line.
 # --rendered plays it on the headless GL device at 640x360 with the sound mixed offline instead:
-# a screenshot every 5 s of game time and at the mission's end in shots/, their contact sheet
+# a screenshot every 5 s of game time, at the mission's end and of each in-game screen's first
+# drawn frame in shots/, their contact sheet
 # (shots/contactsheet.png) and the whole run's mix (mix.wav, 16-bit stereo 48 kHz); the log's
 # "traceFiring" lines say when guns fired. Its default time limit is 600 s (llvmpipe draws the
 # demo's 7000 frames in about five minutes).
@@ -45,7 +46,7 @@ options=(-trace -bootlevel "$mission" -renderAllFrames -dataroot "$build/data")
 if [ "$rendered" = 1 ]; then
   mkdir -p shots
   export TW_GFX_DEVICE=headless
-  options+=(-width 640 -height 360 -screenshotevery 5 -screenshotdir "$run/shots" -soundwav "$run/mix.wav"
+  options+=(-width 640 -height 360 -screenshotevery 5 -screenshotscreens -screenshotdir "$run/shots" -soundwav "$run/mix.wav"
             -traceFiring)
 else
   options+=(-disablesound)
