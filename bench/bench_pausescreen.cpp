@@ -6,12 +6,11 @@
 // screen's frame as a ratio to the empty one of the same run ("over_empty_frame").
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "bench_headless.h"
+#include "bench_screenframe.h"
 
 #include "AI/Mission/AI_Mission.h"
 #include "Database/FW_Database.h"
@@ -33,19 +32,8 @@ namespace
 {
 constexpr uint32_t kWidth = 1280;
 constexpr uint32_t kHeight = 720;
-constexpr double kFrameSeconds = 1.0 / 30.0;
 
 void Quiet(const char*) {}
-
-// The start-up WAD's shaders of the source tree's data (the 2-D ones and the UI's).
-char* BenchShader(const char* name, const char* extension, size_t* size)
-{
-    for (const char* folder : {TW_BENCH_SOURCE_DIR "/data/wads/startup/startup/shaders",
-                               TW_BENCH_SOURCE_DIR "/data/wads/startup/gdata/shaders"})
-        if (char* data = benchShaderFileFromFolder(folder, name, extension, size))
-            return data;
-    return nullptr;
-}
 
 std::string ReadBytes(const char* path)
 {
@@ -66,7 +54,7 @@ struct PauseBench
     PauseBench()
     {
         crLog_SetOutputSink(Quiet);
-        pmShader_SetLoadHook(&BenchShader);
+        pmShader_SetLoadHook(&benchScreen::Shader);
         pmRenderControl_SetBackEnd(pmBackEnd_Headless);
         manager = gfxRenderDeviceManager::CreateInstance();
         device = manager->CreateDevice();
@@ -148,55 +136,19 @@ PauseBench& Bench()
     return bench;
 }
 
-// Wall seconds of one frame of the last run of the empty frame (0 before it ran).
-double g_emptyFrameSeconds = 0.0;
-
-template <typename Frame>
-double RunFrames(benchmark::State& state, Frame frame)
-{
-    double seconds = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double perFrame = state.iterations() > 0 ? seconds / double(state.iterations()) : 0.0;
-    state.counters["frame_share"] = perFrame / kFrameSeconds;
-    return perFrame;
-}
-
 // The plain loop: the same frame with nothing in it.
 void BM_EmptyFrame(benchmark::State& state)
 {
-    PauseBench& bench = Bench();
-    if (!bench.ready)
-    {
-        state.SkipWithError("no headless GL device or no movie");
-        return;
-    }
-    g_emptyFrameSeconds = RunFrames(state, [&bench] {
-        bench.device->BeginScene();
-        bench.EndFrame();
-    });
+    benchScreen::RunEmptyFrames(state, Bench());
 }
 
 void BM_PauseScreenUpdateAndDraw(benchmark::State& state)
 {
     PauseBench& bench = Bench();
-    if (!bench.ready)
-    {
-        state.SkipWithError("no headless GL device or no movie");
-        return;
-    }
-    const double perFrame = RunFrames(state, [&bench] {
-        bench.device->BeginScene();
+    benchScreen::RunScreenFrames(state, bench, [&bench] {
         bench.screen->Update();
         bench.screen->Render();
-        bench.EndFrame();
     });
-    if (g_emptyFrameSeconds > 0.0)
-        state.counters["over_empty_frame"] = perFrame / g_emptyFrameSeconds;
 }
 } // namespace
 
