@@ -13,6 +13,9 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "PM_NullDevice.h"
+#include "PM_RenderControl.h"
+#include "PM_TestSupport.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -134,5 +137,54 @@ TEST_F(DeviceLossTest, TheDestructorStopsARunningThread)
     // One thread, stopped once.
     EXPECT_EQ(twCountOf(log.Text(), "SoMuchEvilInTheWorld: This Is The Last Time"), 1) << log.Text();
     meGameState::GetInstance()->SetNetworkGame(false);
+}
+// The render control calls the object's callbacks itself: the null device's scripted loss at a
+// present starts the thread, and the reset that the second begin after it carries out stops it.
+TEST(DeviceLossThroughTheDevice, TheNullDevicesScriptedLossStartsTheThreadAndItsResetStopsIt)
+{
+    pmNullDevice_Reset();
+    meGameState::CreateInstance()->SetNetworkGame(true);
+    coTimeManager::CreateInstance();
+    fwFlowNode_CreateSignalQueue();
+    {
+        pmTestControl control(pmBackEnd_Null, 320, 200);
+        ASSERT_NE(control.Get(), nullptr);
+        twLogCapture log;
+        auto* game = new meInGameFocusObject(nullptr, "InGame");
+        pmNullDeviceScript* script = pmNullDevice_GetScript();
+        script->presentLost = 1;
+        script->lostFrames = 1;
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_TRUE(pmRenderControl_IsDeviceLost(control.Get()));
+        // Still lost: nothing drawn, and no callback yet.
+        EXPECT_EQ(pmRenderControl_BeginRender(), 0);
+        EXPECT_FALSE(game->IsDeviceLostThreadRunning());
+        // The reset: the lost callbacks (the thread starts), the reset, the reset callbacks (it stops).
+        EXPECT_EQ(pmRenderControl_BeginRender(), 1);
+        pmRenderControl_EndRender();
+        EXPECT_FALSE(game->IsDeviceLostThreadRunning());
+        EXPECT_EQ(FirstMissingInOrder(log.Text(), {"Callback says: Hey, the device was lost, and I found out about it...",
+                                                   "Callback says: Hey, the device was reset, and I found out about it...",
+                                                   "SoMuchEvilInTheWorld: This Is The Last Time"}),
+                  "")
+            << log.Text();
+        delete game;
+        // Gone with the object: a later loss calls nothing of it.
+        script->presentLost = 1;
+        script->lostFrames = 0;
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_EQ(pmRenderControl_BeginRender(), 1);
+        pmRenderControl_EndRender();
+        EXPECT_EQ(twCountOf(log.Text(), "the device was lost"), 1);
+    }
+    fwFlowNode_DispatchSignals();
+    fwFlowNode_DestroySignalQueue();
+    coTimeManager::DestroyInstance();
+    meGameState::DestroyInstance();
+    pmNullDevice_Reset();
 }
 } // namespace
