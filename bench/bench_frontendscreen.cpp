@@ -6,12 +6,11 @@
 // screen's frame as a ratio to the empty one of the same run ("over_empty_frame").
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "bench_headless.h"
+#include "bench_screenframe.h"
 
 #include "FileIO/FI_FileSystem.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
@@ -30,7 +29,6 @@ namespace
 constexpr uint32_t kWidth = 1280;
 constexpr uint32_t kHeight = 720;
 constexpr const char* kMovie = "frontend/teststart.qla";
-constexpr double kFrameSeconds = 1.0 / 30.0;
 
 void Quiet(const char*) {}
 
@@ -64,22 +62,12 @@ bool BenchMainThread()
 const muloQuillaneSystemServices kBenchServices = {&BenchRequest, &BenchStatus,    &BenchKnown, &BenchNothing,
                                                    &BenchUpdate,  &BenchChunkSize, &BenchNow,   &BenchMainThread};
 
-// The start-up WAD's shaders of the source tree's data (the 2-D ones and the UI's).
-char* BenchShader(const char* name, const char* extension, size_t* size)
-{
-    for (const char* folder : {TW_BENCH_SOURCE_DIR "/data/wads/startup/startup/shaders",
-                               TW_BENCH_SOURCE_DIR "/data/wads/startup/gdata/shaders"})
-        if (char* data = benchShaderFileFromFolder(folder, name, extension, size))
-            return data;
-    return nullptr;
-}
-
 struct ScreenBench
 {
     ScreenBench()
     {
         crLog_SetOutputSink(Quiet);
-        pmShader_SetLoadHook(&BenchShader);
+        pmShader_SetLoadHook(&benchScreen::Shader);
         pmRenderControl_SetBackEnd(pmBackEnd_Headless);
         manager = gfxRenderDeviceManager::CreateInstance();
         device = manager->CreateDevice();
@@ -144,58 +132,19 @@ ScreenBench& Bench()
     return bench;
 }
 
-// Wall seconds of one frame of the last run of the empty frame (0 before it ran).
-double g_emptyFrameSeconds = 0.0;
-
-// Runs the frame for the benchmark's iterations; the wall seconds of one frame.
-template <typename Frame>
-double RunFrames(benchmark::State& state, Frame frame)
-{
-    double seconds = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double perFrame = state.iterations() > 0 ? seconds / double(state.iterations()) : 0.0;
-    // The share of the game's 1/30 s frame that one frame takes.
-    state.counters["frame_share"] = perFrame / kFrameSeconds;
-    return perFrame;
-}
-
 // The plain loop: the same frame with nothing in it.
 void BM_EmptyFrame(benchmark::State& state)
 {
-    ScreenBench& bench = Bench();
-    if (!bench.ready)
-    {
-        state.SkipWithError("no headless GL device or no movie");
-        return;
-    }
-    g_emptyFrameSeconds = RunFrames(state, [&bench] {
-        bench.device->BeginScene();
-        bench.EndFrame();
-    });
+    benchScreen::RunEmptyFrames(state, Bench());
 }
 
 void BM_ScreenUpdateAndDraw(benchmark::State& state)
 {
     ScreenBench& bench = Bench();
-    if (!bench.ready)
-    {
-        state.SkipWithError("no headless GL device or no movie");
-        return;
-    }
-    const double perFrame = RunFrames(state, [&bench] {
-        bench.device->BeginScene();
+    benchScreen::RunScreenFrames(state, bench, [&bench] {
         bench.screen->UpdateScreen();
         bench.screen->RenderScreen();
-        bench.EndFrame();
     });
-    // The ratio to the empty frame of the same run.
-    if (g_emptyFrameSeconds > 0.0)
-        state.counters["over_empty_frame"] = perFrame / g_emptyFrameSeconds;
 }
 } // namespace
 

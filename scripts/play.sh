@@ -3,10 +3,15 @@
 # the smoke autotest (testscripts/smoke.lua; the report must be green), then plays the mission
 # (default demo_dogfight) headless from start to end:
 #     tarnwing -trace -bootlevel <mission> -disablesound -renderAllFrames
-# in build/release/mission-<mission>/ (its log in run.log). The job fails unless the run logs
-# "Mission Status - Mission Complete!" and exits 0; it prints the run's "State hash:" line.
+# in build/release/mission-<mission>/ (its log in run.log), replaying the mission's screen recording
+# data/recordings/<mission>_screens.txt where there is one (-inputReplay): it leaves the controls
+# alone while the mission plays and then works the in-game screens (demo_dogfight confirms the
+# results, demo_dogfight_failure picks the failure pause's "quit" and confirms its results). The
+# job fails unless the run logs "Mission Status - Mission Complete!", the recording (where there is
+# one) confirmed the results screen, and the run exits 0; it prints the run's "State hash:" line.
 # --rendered plays it on the headless GL device at 640x360 with the sound mixed offline instead:
-# a screenshot every 5 s of game time and at the mission's end in shots/, their contact sheet
+# a screenshot every 5 s of game time, at the mission's end and of each in-game screen's first
+# drawn frame in shots/, their contact sheet
 # (shots/contactsheet.png) and the whole run's mix (mix.wav, 16-bit stereo 48 kHz); the log's
 # "traceFiring" lines say when guns fired. Its default time limit is 600 s (llvmpipe draws the
 # demo's 7000 frames in about five minutes).
@@ -41,10 +46,14 @@ options=(-trace -bootlevel "$mission" -renderAllFrames -dataroot "$build/data")
 if [ "$rendered" = 1 ]; then
   mkdir -p shots
   export TW_GFX_DEVICE=headless
-  options+=(-width 640 -height 360 -screenshotevery 5 -screenshotdir "$run/shots" -soundwav "$run/mix.wav"
+  options+=(-width 640 -height 360 -screenshotevery 5 -screenshotscreens -screenshotdir "$run/shots" -soundwav "$run/mix.wav"
             -traceFiring)
 else
   options+=(-disablesound)
+fi
+recording="$root/data/recordings/${mission}_screens.txt"
+if [ -f "$recording" ]; then
+  options+=(-inputReplay "$recording")
 fi
 if [ -n "${TW_JOB_WORKERS:-}" ]; then
   options+=(-jobWorkers "$TW_JOB_WORKERS")
@@ -64,6 +73,10 @@ fi
 if ! grep -aq "Mission Status - Mission Complete!" run.log; then
   grep -a "Mission Status - " run.log >&2 || true
   echo "play.sh: the $mission run did not complete its mission (log: $run/run.log)" >&2
+  exit 1
+fi
+if [ -f "$recording" ] && ! grep -aqF 'meResultsScreen - ExitGame "DebriefScreen"' run.log; then
+  echo "play.sh: the recording did not confirm the results screen (log: $run/run.log)" >&2
   exit 1
 fi
 echo "play.sh: $mission played to \"Mission Status - Mission Complete!\""

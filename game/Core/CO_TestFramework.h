@@ -124,13 +124,15 @@ bool coTestFramework_WaitForInstanceResult(int32_t processId);
 bool coTestFramework_WaitForInstanceResult(int32_t processId, int32_t waitMs);
 bool coTestFramework_RunScriptFile(const char* path);
 
-// The checkpoint requests of autotest scripts ("TestTriggerCheckpoint" 0,
-// "RestartMissionFromCheckpoint" 1), answered by the checkpoint manager's floor, which sets the
-// hook; unset, the requests do nothing.
+// The checkpoint and restart requests of autotest scripts ("TestTriggerCheckpoint" 0,
+// "RestartMissionFromCheckpoint" 1, "RestartMission" 2), answered by the checkpoint manager's
+// floor, which sets the hook; unset, the requests do nothing. The two restarts ask for them as
+// the pause menu's items do; the in-game update of the pass that follows acts on them.
 enum coTestCheckpointRequest : int32_t
 {
     coTestCheckpointRequest_Take = 0,
     coTestCheckpointRequest_Restart = 1,
+    coTestCheckpointRequest_RestartMission = 2,
 };
 using coTestCheckpointHook = void (*)(int32_t request);
 void coTestFramework_SetCheckpointHook(coTestCheckpointHook hook);

@@ -94,6 +94,20 @@ int CheckpointRequest(lua_State*)
     return 0;
 }
 
+// A restart asked for (to the hook), then the blown-pool check, one pass (whose in-game update
+// restarts) and the section's summary.
+template <int32_t Request>
+int RestartRequest(lua_State*)
+{
+    if (s_checkpointHook != nullptr)
+        s_checkpointHook(Request);
+    Framework()->CheckBlownPools();
+    RunOnePass();
+    Framework()->WriteSectionSummary(Request == coTestCheckpointRequest_RestartMission ? "Mission Restart"
+                                                                                       : "Checkpoint Restart");
+    return 0;
+}
+
 // Skips the running cutscene as the skip input does; nothing without one.
 int SkipCutscene(lua_State*)
 {
@@ -461,10 +475,10 @@ const ScriptFunction kFunctions[] = {
     {"UpdateAndCheckFrameRateFor", Checked<1, UpdateAndCheckFrameRateFor>},
     {"UpdateUIFor", Checked<1, UpdateUIFor>},
     {"ExitLevel", Checked<0, ExitLevel>},
-    {"RestartMission", Checked<0, NoEffect>},
+    {"RestartMission", Checked<0, RestartRequest<coTestCheckpointRequest_RestartMission>>},
     {"SkipCutscene", Checked<0, SkipCutscene>},
     {"TestTriggerCheckpoint", Checked<0, CheckpointRequest<coTestCheckpointRequest_Take>>},
-    {"RestartMissionFromCheckpoint", Checked<0, CheckpointRequest<coTestCheckpointRequest_Restart>>},
+    {"RestartMissionFromCheckpoint", Checked<0, RestartRequest<coTestCheckpointRequest_Restart>>},
     {"NewSection", Checked<1, NewSection>},
     {"RunScriptFile", Checked<1, RunScriptFile>},
     {"Environment_DoesArgExist", Checked<1, DoesArgExist>},

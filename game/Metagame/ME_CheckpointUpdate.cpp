@@ -10,17 +10,25 @@
 
 namespace
 {
-// An autotest script's request: a checkpoint taken as the mission scripts take one, or the
-// restart from it.
+// An autotest script's request: a checkpoint taken as the mission scripts take one; the restarts
+// asked of the game state as the pause menu's "restartCheckpoint" and "restartMission" ask
+// (the in-game update acts on them). The checkpoint requests need the checkpoint manager.
 void AnswerTestRequest(int32_t request)
 {
+    meGameState* state = meGameState::GetInstance();
+    if (request == coTestCheckpointRequest_RestartMission)
+    {
+        if (state != nullptr)
+            state->SetRestartRequest(2);
+        return;
+    }
     meCheckpointManager* checkpoints = meCheckpointManager::GetInstance();
     if (checkpoints == nullptr)
         return;
     if (request == coTestCheckpointRequest_Take)
         checkpoints->RequestCheckpoint(0);
-    else if (request == coTestCheckpointRequest_Restart)
-        checkpoints->RestartFromCheckpoint(false);
+    else if (request == coTestCheckpointRequest_Restart && state != nullptr)
+        state->SetRestartRequest(1);
 }
 
 [[maybe_unused]] const bool s_testHookSet = (coTestFramework_SetCheckpointHook(&AnswerTestRequest), true);

@@ -298,6 +298,8 @@ public:
     void ReleaseMissionSpec();
     // Outcome 0; with an in-game focus object the mission restarts in place (kind 1 from the
     // start) and the end-of-mission code is cleared.
+    // Logs "About to Restart Mission" and "Restart Mission Complete" around it; the restart phase
+    // is 2 while it runs unless a checkpoint restore set 1.
     void RestartMission(int32_t kind);
     // Hands the in-game focus object a signal with an empty argument; nothing without one.
     void SendInGameSignal(const char* signal);

@@ -77,8 +77,12 @@ void meGameState::RestartMission(int32_t kind)
     if (m_inGameFocusObject == nullptr)
         return;
     (void)kind;
+    crLog_Info("About to Restart Mission\n");
     // The simulation batch at rest before the mission starts again; rebuilt at the end.
     m_inGameFocusObject->WaitForSimulation();
+    // A checkpoint restore keeps its own phase (1).
+    if (m_restartPhase != 1)
+        m_restartPhase = 2;
     coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
     if (m_inGameFlowNode != nullptr)
         m_inGameFlowNode->ResetForRestart();
@@ -125,6 +129,7 @@ void meGameState::RestartMission(int32_t kind)
         m_restartPhase = 0;
         m_restartRequest = 0;
     }
+    crLog_Info("Restart Mission Complete\n");
 }
 
 void meGameState::SendInGameSignal(const char* signal)

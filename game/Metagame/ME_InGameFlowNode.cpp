@@ -347,6 +347,7 @@ int32_t meInGameFlowNode::OnHookFunction(const char* command, void* context, int
     const crString text(command != nullptr ? command : "");
     if (node == nullptr)
         return 0;
+    crLog_Info("meInGameFlowNode - hook \"%s\"\n", text.c_str());
     if (fwFlowNode* parent = node->GetParent())
         fwFlowNode::PostSignal(parent, text, crString());
     meGameState* state = meGameState::GetInstance();

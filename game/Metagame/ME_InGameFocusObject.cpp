@@ -41,6 +41,7 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "Metagame/ME_InGameUIMethods.h"
 #include "Metagame/ME_InputBindings.h"
+#include "Input/CTL_Controller.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/TW_InputManager.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
@@ -284,10 +285,15 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     // "frameProfile": the god batch's time beside the main thread, logged when the mission ends.
     if (enEnvironment_HasOption("frameProfile"))
         m_batchProfile = std::make_unique<BatchProfile>();
+    pmRenderControl_AddDeviceLostCallback(&meInGameFocusObject::OnDeviceLost, this);
+    pmRenderControl_AddDeviceResetCallback(&meInGameFocusObject::OnDeviceReset, this);
 }
 
 meInGameFocusObject::~meInGameFocusObject()
 {
+    pmRenderControl_RemoveDeviceLostCallback(&meInGameFocusObject::OnDeviceLost);
+    pmRenderControl_RemoveDeviceResetCallback(&meInGameFocusObject::OnDeviceReset);
+    StopDeviceLostThread();
     meInGameUI_Withdraw(meInGameUI_GetFocusObjectMethods());
     gfxCamera_SetCutsceneStartHook(nullptr);
     gfxFullScreenEffects_SetWarSpeedSource(nullptr);
@@ -729,6 +735,10 @@ void meInGameFocusObject::Update()
 {
     if (QuitFlag())
         return;
+    // The device-lost thread simulates until the device's reset stops it (a failed reset comes
+    // back here with the thread still running).
+    if (m_deviceLostThread != nullptr)
+        return;
     const PassTrace trace(++m_updateCount);
     if (m_firstUpdate)
     {
@@ -909,6 +919,9 @@ void meInGameFocusObject::RenderFrame(float timeStep)
     meInGameCommon::RenderFrame(m_paused, timeStep);
     if (m_pauseScreen != nullptr)
         m_pauseScreen->Render();
+    // The results over the mission's frame; a skipping screen draws its blank frame in the update.
+    if (m_resultsScreen != nullptr && !m_resultsScreen->IsSkipping())
+        m_resultsScreen->Render();
 }
 
 void meInGameFocusObject::ActOnEndOfMission()
@@ -1214,9 +1227,11 @@ void meInGameFocusObject::UpdateScreens()
             m_pauseScreen->SetActive(false, false);
         m_pauseScreen->Update();
     }
-    else if (failedPause && !m_failureQuitTaken)
+    // Without its screen there is no menu to choose from, and in a run without player input
+    // nobody can choose from its movie (a screen without one quits by itself): the failure
+    // leaves the mission.
+    if (failedPause && !m_failureQuitTaken && (m_pauseScreen == nullptr || (m_pauseScreen->GetStage() != nullptr && !ctl_HasPlayerInput())))
     {
-        // Without its movie there is no menu to choose from: the failure leaves the mission.
         m_failureQuitTaken = true;
         mePauseScreen_QuitFailedMission();
     }
@@ -1235,7 +1250,11 @@ void meInGameFocusObject::UpdateScreens()
         if (!m_resultsScreen->IsActive())
             m_resultsScreen->SetActive(true);
         m_resultsScreen->Update();
-        m_resultsScreen->Render();
+        if (m_resultsScreen->IsSkipping())
+            m_resultsScreen->Render();
+        // Nobody can confirm in a run without player input: the first frame, then the debriefing.
+        if (!ctl_HasPlayerInput())
+            m_resultsScreen->Finish();
     }
     else if (!m_resultsSkipped)
     {

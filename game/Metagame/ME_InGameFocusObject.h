@@ -18,6 +18,8 @@ class wsProjectileTargetSet;
 class fwFlowNode;
 class mePauseScreen;
 class meResultsScreen;
+struct pmRenderControl;
+struct syThread;
 
 enum InGameFocusObjectState : int32_t
 {
@@ -126,6 +128,18 @@ public:
     uint32_t GetKickCount() const { return m_kickCount; }
     uint32_t GetCatchUpFrameCount() const { return m_catchUpFrames; }
 
+    // Device loss in a network game: the device-lost callback starts the thread
+    // "SoMuchEvilInTheWorld", which keeps the simulation going without drawing; the reset
+    // callback stops and joins it (also the destructor). While it runs the main thread's update
+    // neither steps, kicks nor waits on the simulation. Registered with the current render
+    // control from construction to destruction; outside network games neither does anything
+    // but clear the screens' marks.
+    static void OnDeviceLost(void* user);
+    static void OnDeviceReset(pmRenderControl* control, uint32_t width, uint32_t height, void* user);
+    bool IsDeviceLostThreadRunning() const { return m_deviceLostThread != nullptr; }
+    // Frames the device-lost thread has simulated since it started.
+    uint32_t GetDeviceLostFrameCount() const;
+
     // Pacing hooks: the clock the frame is paced against (seconds) and the sleep; tests replace
     // them. Null restores the real clock and sleep.
     typedef double (*ClockFunction)(void* user);
@@ -147,6 +161,14 @@ private:
 
     double Now() const;
     void WaitForFrameEnd(float step, float rate, bool sleepAllowed);
+    // The device-lost thread's body, and its stop (an interlocked count, then the join).
+    static uint64_t DeviceLostThreadEntry(uint64_t user);
+    void SoMuchEvilInTheWorld();
+    void StopDeviceLostThread();
+    void MarkScreensDeviceLost(bool lost);
+    syThread* m_deviceLostThread = nullptr;
+    volatile int32_t m_deviceLostStop = 0;
+    volatile uint32_t m_deviceLostFrames = 0;
     void ActOnEndOfMission();
     // The game state's restart request (1 from the checkpoint, 2 the mission), read at the start
     // of an update.

@@ -11,6 +11,7 @@
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_RenderControl.h"
+#include "PM_Screenshot.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
 #include "StandardGame/SG_StickLatch.h"
@@ -19,6 +20,8 @@
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Stage/QLN_InstanceManager.h"
 #include "UI/Stage/QLN_Stage.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 #include "Utility/UTL_LinearAllocator.h"
 
 namespace
@@ -107,7 +110,7 @@ sgCursorScreen meInGameQuillane_CursorScreen()
 }
 } // namespace
 
-meInGameQuillane::meInGameQuillane(const crString& movieName)
+meInGameQuillane::meInGameQuillane(const crString& movieName) : m_movieName(movieName)
 {
     qlnAnimation* movie = nullptr;
     if (!movieName.empty())
@@ -179,6 +182,25 @@ void meInGameQuillane::Render()
                             float(pmRenderControl_GetWidescreenHeight()));
     core->RenderCommandBuffer(*m_commands, -1);
     sgQuillane::EndUIViewport(viewport);
+    if (!m_firstFrameWritten)
+    {
+        m_firstFrameWritten = true;
+        WriteFirstFrame();
+    }
+}
+
+void meInGameQuillane::WriteFirstFrame() const
+{
+    // Developer runs: "screenshotscreens" writes the frame of the screen's first drawing into
+    // "screenshotdir".
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    if (environment == nullptr || !environment->HasOption("screenshotscreens"))
+        return;
+    const char* directory = environment->GetOptionValue("screenshotdir");
+    char path[1100] = "";
+    if (pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
+        crLog_Info("meInGameQuillane - first frame of %s written to \"%s\"\n",
+                   m_movieName.empty() ? "a screen" : m_movieName.c_str(), path);
 }
 
 void meInGameQuillane::SetActive(bool active)

@@ -86,6 +86,8 @@ protected:
 
 private:
     void Create(qlnAnimation* movie);
+    // With the option "screenshotscreens": the frame of the first drawing as PNG.
+    void WriteFirstFrame() const;
     bool HandleStick(const ctlInputData& input, bool* latches, int32_t negativeKey, int32_t positiveKey);
     void StoreCursorPosition() const;
 
@@ -97,5 +99,7 @@ private:
     std::unique_ptr<utlLinearAllocator> m_commands;
     bool m_active = false;
     bool m_deviceLost = false;
+    bool m_firstFrameWritten = false;
+    crString m_movieName;
     sgCursor m_cursor;
 };

@@ -12,9 +12,13 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_Table.h"
+#include "Graphics/HUD/GFX_HUDDraw.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameUIMethods.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "PM_Draw.h"
+#include "PM_RenderControl.h"
+#include "PM_Texture.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Hook.h"
 #include "Utility/EN_Environment.h"
@@ -158,6 +162,9 @@ void mePauseScreen::Create()
 
 mePauseScreen::~mePauseScreen()
 {
+    if (m_backdrop != nullptr)
+        pmTexture_Destroy(m_backdrop);
+    m_backdrop = nullptr;
     if (fwDatabase* database = mePauseScreen_GameDatabase())
     {
         database->RemoveTable(kOptionsTable);
@@ -217,8 +224,38 @@ void mePauseScreen::Render()
     // The movie is drawn once it says it is ready over its backdrop.
     const fwMetaValues* values = fwMetaValues::GetInstance();
     const char* ready = values != nullptr ? values->GetMetaValue("igPauseScreenReady") : nullptr;
-    if (ready != nullptr && ready[0] == '1' && ready[1] == '\0')
-        meInGameQuillane::Render();
+    if (ready == nullptr || ready[0] != '1' || ready[1] != '\0')
+        return;
+    DrawBackdrop();
+    meInGameQuillane::Render();
+}
+
+void mePauseScreen::DrawBackdrop()
+{
+    pmRenderControl* control = pmRenderControl_GetCurrent();
+    const uint32_t viewportWidth = pmRenderControl_GetViewportWidth();
+    const uint32_t viewportHeight = pmRenderControl_GetViewportHeight();
+    if (control == nullptr || !pmRenderControl_HasDevice(control) || viewportWidth == 0 || viewportHeight == 0)
+        return;
+    if (m_backdrop == nullptr)
+    {
+        pmTexture_SetLoadRoot(2);
+        m_backdrop = pmTexture_CreateNamed("ig_pause_menu_back");
+    }
+    // The box keeps its share of the 16:9 area whatever the viewport's shape.
+    const float widthRatio = float(pmRenderControl_GetWidescreenWidth()) / float(viewportWidth);
+    const float heightRatio = float(pmRenderControl_GetWidescreenHeight()) / float(viewportHeight);
+    m_boxWidth = widthRatio * kBackdropWidth;
+    m_boxHeight = heightRatio * kBackdropHeight;
+    m_boxLeft = 0.5f - m_boxWidth * 0.5f;
+    m_boxTop = 0.5f - m_boxHeight * 0.5f;
+    gfxHUD_Apply2DState();
+    // A dark veil over the mission, then the backdrop in its box.
+    gfxHUD_DrawImageRect(0.0f, 0.0f, 1.0f, 1.0f, nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000AAu,
+                         pmIm2DProjectionMode_UnitSquare);
+    if (m_backdrop != nullptr && pmTexture_IsGood(m_backdrop))
+        gfxHUD_DrawImageRect(m_boxLeft, m_boxTop, m_boxWidth, m_boxHeight, m_backdrop, 0.0f, 0.0f, 1.0f, 1.0f,
+                             0xFFFFFFFFu, pmIm2DProjectionMode_UnitSquare);
 }
 
 void mePauseScreen::FillOptions()

@@ -14,6 +14,7 @@
 #include "Metagame/ME_InGameQuillane.h"
 
 struct aiPlayerObjective;
+struct pmTexture;
 
 // The failure menu's "quit" (the movie's hook call), taken by the screen or, when the screen is
 // absent, by the in-game focus object.
@@ -63,7 +64,20 @@ public:
 
     bool HasQuit() const { return m_quitSent; }
 
+    // The backdrop's box in screen fractions (of the last draw).
+    float GetBackdropWidth() const { return m_boxWidth; }
+    float GetBackdropHeight() const { return m_boxHeight; }
+
 private:
+    static constexpr float kBackdropWidth = 0.63f;
+    static constexpr float kBackdropHeight = 0.73f;
+    // The veil and the backdrop "ig_pause_menu_back" (got at the first draw, on a device).
+    void DrawBackdrop();
+    pmTexture* m_backdrop = nullptr;
+    float m_boxWidth = kBackdropWidth;
+    float m_boxHeight = kBackdropHeight;
+    float m_boxLeft = 0.185f;
+    float m_boxTop = 0.5f - kBackdropHeight * 0.5f;
     void Create();
 
     std::vector<aiPlayerObjective*> m_activeObjectives;

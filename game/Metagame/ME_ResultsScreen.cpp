@@ -10,6 +10,9 @@
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_InGameUIMethods.h"
 #include "AI/Events/AI_SoundHooks.h"
+#include "Graphics/HUD/GFX_HUDDraw.h"
+#include "PM_Draw.h"
+#include "PM_RenderControl.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -74,6 +77,13 @@ void meResultsScreen::Render()
 {
     if (!IsActive())
         return;
+    // An opaque black frame under the movie (or the skip's blank frame).
+    if (pmRenderControl* control = pmRenderControl_GetCurrent(); control != nullptr && pmRenderControl_HasDevice(control))
+    {
+        gfxHUD_Apply2DState();
+        gfxHUD_DrawImageRect(0.0f, 0.0f, 1.0f, 1.0f, nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu,
+                             pmIm2DProjectionMode_UnitSquare);
+    }
     if (!m_skip)
     {
         meInGameQuillane::Render();

@@ -26,6 +26,11 @@ void ctl_SetImplementorFactory(ctlImplementorFactory factory)
     s_implementorFactory = factory;
 }
 
+bool ctl_HasPlayerInput()
+{
+    return s_implementorFactory != nullptr;
+}
+
 ctlController::ctlController() : m_implementor(ctl_CreateImplementor())
 {
     Construct();

@@ -63,3 +63,6 @@ private:
 ctlControllerImplementor* ctl_CreateImplementor();
 typedef ctlControllerImplementor* (*ctlImplementorFactory)();
 void ctl_SetImplementorFactory(ctlImplementorFactory factory);
+// Whether new controllers get an implementor of their own (devices or a replay); false when they
+// get the null device, so no player can ever answer (a run without a window or a replay).
+bool ctl_HasPlayerInput();

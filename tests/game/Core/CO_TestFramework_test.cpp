@@ -221,12 +221,19 @@ TEST_F(coTestFrameworkTest, CheckpointRequestsOfScriptsGoToTheHookAndDoNothingWi
     RunScript("none.lua", "TestTriggerCheckpoint()\nRestartMissionFromCheckpoint()\nTestPassed('no hook')\n");
     EXPECT_TRUE(requests.empty());
     coTestFramework_SetCheckpointHook([](int32_t request) { requests.push_back(request); });
-    const std::string report =
-        RunScript("hook.lua", "TestTriggerCheckpoint()\nRestartMissionFromCheckpoint()\nTestTriggerCheckpoint()\n");
+    ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
+    const std::string report = RunScript("hook.lua", "TestTriggerCheckpoint()\nRestartMissionFromCheckpoint()\n"
+                                                     "RestartMission()\nTestTriggerCheckpoint()\n");
     coTestFramework_SetCheckpointHook(nullptr);
     EXPECT_EQ(requests, (std::vector<int32_t>{coTestCheckpointRequest_Take, coTestCheckpointRequest_Restart,
-                                              coTestCheckpointRequest_Take}));
+                                              coTestCheckpointRequest_RestartMission, coTestCheckpointRequest_Take}));
     EXPECT_EQ(Framework().GetFailureCount(1), 0u) << report;
+    // Each restart closes a section of its own, the checkpoint's before the mission's.
+    const size_t checkpoint = report.find("Checkpoint Restart");
+    const size_t mission = report.find("Mission Restart");
+    EXPECT_NE(checkpoint, std::string::npos) << report;
+    EXPECT_NE(mission, std::string::npos) << report;
+    EXPECT_LT(checkpoint, mission);
 }
 
 TEST_F(coTestFrameworkTest, IsInGameAnswersWhetherAMissionRuns)

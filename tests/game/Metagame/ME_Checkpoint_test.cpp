@@ -3,6 +3,7 @@
 // and the manager's states.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "Database/DB_TreeFixture.h"
+#include "Core/CO_TestFramework.h"
 #include "Metagame/ME_Checkpoint.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
@@ -402,3 +404,46 @@ TEST_F(meCheckpointManagerTest, AnUnreadableCheckpointFileRestartsTheMissionAndK
         unsetenv("XDG_DATA_HOME");
 }
 } // namespace
+
+// An autotest script's restarts ask the game state as the pause menu's "restartCheckpoint" and
+// "restartMission" do (the in-game update acts on the request); the checkpoint's needs the
+// checkpoint manager.
+TEST_F(meCheckpointManagerTest, AutotestRestartsAskTheGameStateAsThePauseMenuDoes)
+{
+    struct Case
+    {
+        const char* script;
+        bool manager;
+        int32_t request;
+    };
+    const Case cases[] = {{"RestartMission()", true, 2},
+                          {"RestartMission()", false, 2},
+                          {"RestartMissionFromCheckpoint()", true, 1},
+                          {"RestartMissionFromCheckpoint()", false, 0}};
+    twScopedTempDir directory;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.script) + (c.manager ? " with" : " without") + " the checkpoint manager");
+        if (!c.manager)
+            meCheckpointManager::DestroyInstance();
+        else if (meCheckpointManager::GetInstance() == nullptr)
+            meCheckpointManager::CreateInstance();
+        state->SetRestartRequest(0);
+        coTestFramework::CreateInstance();
+        ASSERT_TRUE(coTestFramework::GetInstance()->BeginReport("report.html"));
+        std::FILE* file = std::fopen("restart.lua", "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(c.script, file);
+        std::fclose(file);
+        coTestFramework::GetInstance()->RunTestScript("restart.lua");
+        coTestFramework::GetInstance()->EndReport();
+        coTestFramework::GetInstance()->UninstallHooks();
+        coTestFramework::DestroyInstance();
+        EXPECT_EQ(state->GetRestartRequest(), c.request);
+        // Nothing is restored before the update acts.
+        if (meCheckpointManager* checkpoints = meCheckpointManager::GetInstance())
+        {
+            EXPECT_EQ(checkpoints->GetState(), meCheckpointState_Idle);
+        }
+    }
+}

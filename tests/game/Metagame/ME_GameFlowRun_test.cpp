@@ -209,11 +209,12 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(FirstMissingInOrder(run.output, {"meInGameFlowNode - loading mission <flow_complete>",
                                               "Mission Status - Mission Complete!",
-                                              // No screen movies in the data: the results screen is
-                                              // absent and skipped.
-                                              "IO Error streaming frontend/winlose_",
-                                              "IO Error streaming ig_pauseScreen.qla",
                                               "meInGameFlowNode - mission <flow_complete> loaded",
+                                              // The data's results movie is shown; nobody can answer
+                                              // it in a run without input, so it leaves after its
+                                              // first frame.
+                                              "meResultsScreen - shown",
+                                              "meResultsScreen - ExitGame \"DebriefScreen\"",
                                               "meGameFlowNode - ExitGame \"DebriefScreen\"",
                                               "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
                                               "feFrontEnd - hook \"quitGame_PC\": quitting",
@@ -222,6 +223,7 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
               "")
         << run.output;
     EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(run.output.find("IO Error streaming"), std::string::npos) << run.output;
     // The mission closed the start-up WAD: the front end's fonts and string tables come from the
     // global wad, which its start releases again.
     EXPECT_EQ(run.output.find("Can't open font file 'feglobal/"), std::string::npos) << run.output;
@@ -457,6 +459,112 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
                     << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+        }
+        stbi_image_free(pixels);
+    }
+}
+
+// The failing demo on the headless GL device with its screen recording: the failure pause comes
+// up and its first frame is written, the recording picks "quit" and confirms the results, whose
+// first frame is written too; the simulation ends on the same hash as on the null device.
+TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOverTheirBackground)
+{
+    twScopedTempDir directory;
+    std::filesystem::create_directories("shots");
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string recording = (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") +
+                                  "/data/recordings/demo_dogfight_failure_screens.txt";
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    const auto run = [&](const char* device, const char* name) {
+        setenv("TW_GFX_DEVICE", device, 1);
+        ProgramRun result = RunProgram(twBinaryDir() + "/tarnwing",
+                                       {"-trace", "-disablesound", "-bootlevel", "demo_dogfight_failure",
+                                        "-renderAllFrames", "-inputReplay", recording, "-width", "640", "-height",
+                                        "360", "-screenshotscreens", "-screenshotdir", "shots"},
+                                       240, name);
+        return result;
+    };
+    const ProgramRun gl = run("headless", "gl_output.txt");
+    const ProgramRun null = run("null", "null_output.txt");
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    const std::string tail = gl.output.substr(gl.output.size() > 8000 ? gl.output.size() - 8000 : 0);
+    if (gl.output.find("no surfaceless EGL display") != std::string::npos ||
+        gl.output.find("no OpenGL 4.5 core context") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(gl.status, 0) << tail;
+    ASSERT_EQ(null.status, 0) << null.output.substr(null.output.size() > 4000 ? null.output.size() - 4000 : 0);
+    EXPECT_EQ(FirstMissingInOrder(gl.output, {"Mission Status - Mission Failed",
+                                              "first frame of frontend/ig_pauseScreen.qla written",
+                                              "meInGameFlowNode - hook \"quit\"", "meResultsScreen - shown",
+                                              "first frame of frontend/winlose_sq072_english.qla written",
+                                              "meResultsScreen - ExitGame \"DebriefScreen\"", "State hash: "}),
+              "")
+        << tail;
+    const auto hash = [](const std::string& output) {
+        const size_t at = output.rfind("State hash: ");
+        return at == std::string::npos ? std::string() : output.substr(at + 12, 16);
+    };
+    EXPECT_EQ(hash(gl.output), hash(null.output));
+    EXPECT_FALSE(hash(gl.output).empty());
+    // The null device reads nothing back: no screen's frame is written there.
+    EXPECT_EQ(null.output.find("meInGameQuillane - first frame of"), std::string::npos);
+
+    // Where the 1280 x 720 movies place their shapes on the 640 x 360 frame: the pause menu's three
+    // rows (0xE0C040) at 220..420 x 110..140, 160..190, 210..240 on its panel (0x101828 at alpha
+    // 0xC0) at 180..460 x 90..270, the mission darkened by the veil (black at alpha 0xAA) around
+    // it; the results' bar (0x30C050) at 200..440 x 165..195 on its panel at 160..480 x 120..240,
+    // over the opaque black frame.
+    struct Probe
+    {
+        const char* movie;
+        int x, y;
+        uint8_t rgb[3];
+        int tolerance;
+    };
+    const Probe probes[] = {{"frontend/ig_pauseScreen.qla", 320, 125, {0xE0, 0xC0, 0x40}, 4},
+                            {"frontend/ig_pauseScreen.qla", 225, 175, {0xE0, 0xC0, 0x40}, 4},
+                            {"frontend/ig_pauseScreen.qla", 415, 235, {0xE0, 0xC0, 0x40}, 4},
+                            // Between the rows, the panel over the veiled mission.
+                            {"frontend/ig_pauseScreen.qla", 320, 150, {0x1C, 0x24, 0x34}, 24},
+                            {"frontend/winlose_sq072_english.qla", 320, 180, {0x30, 0xC0, 0x50}, 4},
+                            {"frontend/winlose_sq072_english.qla", 170, 130, {0x0C, 0x12, 0x1E}, 6},
+                            {"frontend/winlose_sq072_english.qla", 20, 20, {0, 0, 0}, 2},
+                            {"frontend/winlose_sq072_english.qla", 620, 340, {0, 0, 0}, 2}};
+    for (const char* movie : {"frontend/ig_pauseScreen.qla", "frontend/winlose_sq072_english.qla"})
+    {
+        const std::string png = FirstFramePng(gl.output, movie);
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
+        EXPECT_EQ(width, 640) << movie;
+        EXPECT_EQ(height, 360) << movie;
+        const auto at = [&](int x, int y) { return pixels + (size_t(y) * size_t(width) + size_t(x)) * 3; };
+        for (const Probe& probe : probes)
+        {
+            if (std::strcmp(probe.movie, movie) != 0 || probe.x >= width || probe.y >= height)
+                continue;
+            const unsigned char* got = at(probe.x, probe.y);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), probe.tolerance)
+                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+        }
+        if (std::strcmp(movie, "frontend/ig_pauseScreen.qla") == 0 && width == 640 && height == 360)
+        {
+            // The veil: the sky outside the panel keeps at most a third of any channel (0x55 of 0xFF).
+            for (const int x : {20, 620})
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_LE(int(at(x, 20)[c]), 0x56) << "veil at (" << x << ", 20) channel " << c;
         }
         stbi_image_free(pixels);
     }

@@ -627,6 +627,42 @@ TEST_F(InGameFocusObjectTest, AMissionRestartRebuildsTheSimulationBatch)
     state->SetInGameFocusObject(nullptr);
 }
 
+// The restart is bracketed by its two lines; a mission restart spends the request and ends its
+// phase, a checkpoint restore (phase 1) leaves both to the restore.
+TEST_F(InGameFocusObjectTest, ARestartLogsItsBracketAndOnlyAMissionRestartSpendsTheRequest)
+{
+    meGameState* state = meGameState::GetInstance();
+    state->SetInGameFocusObject(m_game);
+    struct Case
+    {
+        int32_t phase;
+        int32_t request;
+        int32_t phaseAfter;
+        int32_t requestAfter;
+    };
+    for (const Case& c : {Case{0, 2, 0, 0}, Case{1, 1, 1, 1}})
+    {
+        SCOPED_TRACE("phase " + std::to_string(c.phase));
+        state->SetRestartPhase(c.phase);
+        state->SetRestartRequest(c.request);
+        twLogCapture log;
+        state->RestartMission(c.phase == 1 ? 0 : 1);
+        const std::string text = log.Text();
+        const size_t begin = text.find("About to Restart Mission\n");
+        const size_t batch = text.find("meInGameFocusObject::FinaliseGodBatch()");
+        const size_t end = text.find("Restart Mission Complete\n");
+        ASSERT_NE(begin, std::string::npos) << text;
+        ASSERT_NE(end, std::string::npos) << text;
+        EXPECT_LT(begin, batch);
+        EXPECT_LT(batch, end);
+        EXPECT_EQ(state->GetRestartPhase(), c.phaseAfter);
+        EXPECT_EQ(state->GetRestartRequest(), c.requestAfter);
+    }
+    state->SetRestartPhase(0);
+    state->SetRestartRequest(0);
+    state->SetInGameFocusObject(nullptr);
+}
+
 TEST_F(InGameFocusObjectTest, RequestedCatchUpFramesRunAtTheNextUpdate)
 {
     EXPECT_EQ(UpdateAfter(0.0), 1u);
@@ -753,17 +789,26 @@ TEST_F(InGameFocusObjectTest, ScreensWhoseMovieFailedToStreamAreAbsentAndTolerat
         EXPECT_EQ(s_hookCalls, std::vector<std::string>{"quit"});
         EXPECT_EQ(twCountOf(log.Text(), "mePauseScreen - mission failed: \"quit\""), 1);
         // The results: skipped to the debriefing without a screen; a screen with its movie waits
-        // for the player.
+        // for the player where one can answer (a controller of its own), and leaves after its
+        // first frame where none can.
+        ctl_SetImplementorFactory([]() -> ctlControllerImplementor* { return new ctlControllerImplementor_Null(); });
         m_game->SetState(InGameFocusObjectState_Results);
         for (int frame = 0; frame < 3; ++frame)
             UpdateAfter(1.0);
         fwFlowNode_DispatchSignals();
-        EXPECT_EQ(std::count(m_owner->received.begin(), m_owner->received.end(), "ExitGame(DebriefScreen)"),
-                  movies ? 0 : 1);
+        const auto exits = [this] {
+            return std::count(m_owner->received.begin(), m_owner->received.end(), "ExitGame(DebriefScreen)");
+        };
+        EXPECT_EQ(exits(), movies ? 0 : 1);
         if (movies)
         {
             EXPECT_TRUE(m_game->GetResultsScreen()->IsActive());
         }
+        ctl_SetImplementorFactory(nullptr);
+        UpdateAfter(1.0);
+        UpdateAfter(1.0);
+        fwFlowNode_DispatchSignals();
+        EXPECT_EQ(exits(), 1);
     }
     qlnSetHookFunctionCallback(previous.function, previous.object, previous.value);
 }

@@ -273,7 +273,7 @@ protected:
         };
         ASSERT_TRUE(sgQuillane::Startup());
         m_previousHook = qlnSetHookFunctionCallback(&RecordHook, nullptr, 0);
-        const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/test/ig_pauseScreen.qla.w32");
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/ig_pauseScreen.qla.w32");
         ASSERT_FALSE(bytes.empty());
         auto* movie = new qlnAnimation();
         ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "ig_pauseScreen.qla.w32", *movie));

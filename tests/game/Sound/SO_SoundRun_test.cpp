@@ -45,10 +45,11 @@ TEST(SoundRun, SoundNeverChangesTheSimulation)
                              Line{"soFrontendSoundManager leaving phase <MetaGame>.", 0, 1},
                              Line{"Subsystem Startup FMOD Resource Info: DSPs 2,", 0, 1},
                              Line{"Subsystem Shutdown FMOD Resource Info: DSPs 0,", 0, 1},
-                             // The demo has no results movie: the results screen is absent, so its
-                             // phase is never entered.
-                             Line{"IO Error streaming frontend/winlose_sq072_english.qla", 1, 1},
-                             Line{"soFrontendSoundManager entering phase <MissionResult>.", 0, 0},
+                             // The demo's results screen enters its phase with the sound on (it
+                             // leaves after its first frame: nobody answers in a run without input).
+                             Line{"IO Error streaming", 0, 0},
+                             Line{"meResultsScreen - ExitGame \"DebriefScreen\"", 1, 1},
+                             Line{"soFrontendSoundManager entering phase <MissionResult>.", 0, 1},
                              // The demo's five aircraft have sound handlers, each with its sounds.
                              Line{"soEntityEffectsListener created <5> plane, <0> vehicle and <0> ship handlers.", 0, 1},
                              Line{"soEntityEffectsListener bound <5> handlers, <5> of them with their sounds.", 0, 1},

@@ -211,3 +211,32 @@ TEST(ctlDevices, AControllerMadeAgainGoesOnWithTheReplay)
     EXPECT_EQ(expected, seen);
 }
 }  // namespace
+
+namespace
+{
+// Whether a player can answer: a replay or a device source gives player input; a run with
+// neither (no window, no replay) gets the null device, which nobody works.
+TEST(ctlDevices, PlayerInputComesWithAReplayOrADeviceSourceOnly)
+{
+    twScopedTempDir directory;
+    {
+        std::FILE* file = std::fopen("replay.txt", "wb");
+        ASSERT_NE(nullptr, file);
+        std::fputs("TarnwingInputRecording 1\nend 10\n", file);
+        std::fclose(file);
+    }
+    {
+        twScopedEnvironment environment({"tests"});
+        ctl_InitialiseDevices();
+        EXPECT_FALSE(ctl_HasPlayerInput());
+        ctl_ShutdownDevices();
+    }
+    {
+        twScopedEnvironment environment({"tests", "-inputReplay", directory.Path() + "/replay.txt"});
+        ctl_InitialiseDevices();
+        EXPECT_TRUE(ctl_HasPlayerInput());
+        ctl_ShutdownDevices();
+        EXPECT_FALSE(ctl_HasPlayerInput());
+    }
+}
+}  // namespace

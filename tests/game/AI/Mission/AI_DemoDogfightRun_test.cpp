@@ -195,7 +195,8 @@ TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
     EXPECT_EQ(twCountOf(run.log, "gfxPlaneEffects - entity 1 starts"), 0);
 }
 
-// Both the mission script and the main job that runs it report the failure.
+// Both the mission script and the main job that runs it report the failure; the job's screen
+// recording works the failure pause and the results.
 TEST(DemoDogfightRun, TheFailureVariantFailsByItsTimerAndTheMainJobReportsIt)
 {
     twScopedTempDir directory;
@@ -212,7 +213,11 @@ TEST(DemoDogfightRun, TheFailureVariantFailsByItsTimerAndTheMainJobReportsIt)
         const std::string log = twReadFile(twBinaryDir() + "/mission-demo_dogfight_failure/run.log");
         const size_t failed = log.find("Mission Status - Mission Failed");
         ASSERT_NE(failed, std::string::npos) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
-        EXPECT_NE(log.find("mePauseScreen - mission failed: \"quit\"", failed), std::string::npos);
+        // The screen recording picked the failure pause's "quit" and confirmed the results.
+        const size_t quit = log.find("meInGameFlowNode - hook \"quit\"", failed);
+        EXPECT_NE(quit, std::string::npos);
+        EXPECT_NE(log.find("meResultsScreen - ExitGame \"DebriefScreen\"", quit), std::string::npos);
+        EXPECT_EQ(log.find("mePauseScreen - mission failed: \"quit\""), std::string::npos);
         EXPECT_EQ(log.find("Mission Status - Mission Complete!"), std::string::npos);
         // The reason comes from the mission's own string table.
         EXPECT_EQ(log.find("<DEMO_DOGFIGHT_OUT_OF_TIME> was not localised"), std::string::npos);
