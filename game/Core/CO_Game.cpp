@@ -60,8 +60,7 @@
 #include "Database/DB_TypeManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "SF_RecordReader.h"
-#include "FrontEnd/FE_MissionSelectScreen.h"
-#include "FrontEnd/FE_AfterMissionScreens.h"
+#include "FrontEnd/FE_FrontEndScreens.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_VideoFocusObject.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
@@ -652,7 +651,6 @@ bool coGame::LoadFlowDescription(const char* path, bool platformFile)
     muloQuillaneSystem_RegisterBehaviours(factory);
     muloFrontEndScreens_RegisterBehaviours(factory);
     muloVideoFocusObject_RegisterBehaviour(factory);
-    muloAfterMissionScreens_RegisterBehaviours(factory);
     utlObject* object = top != nullptr ? factory->CreateFromElement(top) : nullptr;
     muloQuillaneSystem_UnregisterBehaviours(factory);
     document->Destroy();

@@ -1,30 +1,42 @@
+#include "FrontEnd/FE_FrontEndScreens.h"
+
+#include "FrontEnd/FE_AutosaveMessage.h"
+#include "FrontEnd/FE_FixedImageScreen.h"
 #include "FrontEnd/FE_MissionBriefing.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
 #include "FrontEnd/FE_PlaneSelectScreen.h"
+#include "FrontEnd/FE_RewardViewerScreen.h"
+#include "FrontEnd/FE_StatisticsBehaviour.h"
 #include "UTL_ObjectFactory.h"
 
 namespace
 {
 template <typename T>
-utlObject* Create(const utlObjectDefinition&)
+utlObject* CreateScreen(const utlObjectDefinition&)
 {
     return new T();
 }
 
-struct Screen
+struct ScreenEntry
 {
     const char* name;
     utlObjectCreateFunction create;
 };
-constexpr Screen kScreens[] = {{"MissionSelectScreen", &Create<muloMissionSelectScreenBehaviour>},
-                               {"MissionBriefing", &Create<muloMissionBriefingBehaviour>},
-                               {"MissionDebriefing", &Create<muloMissionDebriefingBehaviour>},
-                               {"PlaneSelectScreen", &Create<muloPlaneSelectScreenBehaviour>}};
+constexpr ScreenEntry kScreens[] = {
+    {"MissionSelectScreen", &CreateScreen<muloMissionSelectScreenBehaviour>},
+    {"MissionBriefing", &CreateScreen<muloMissionBriefingBehaviour>},
+    {"MissionDebriefing", &CreateScreen<muloMissionDebriefingBehaviour>},
+    {"PlaneSelectScreen", &CreateScreen<muloPlaneSelectScreenBehaviour>},
+    {"RewardViewerScreen", &CreateScreen<muloRewardViewerScreenBehaviour>},
+    {"FixedImageScreen", &CreateScreen<muloFixedImageScreenBehaviour>},
+    {"AutosaveMessage", &CreateScreen<muloAutosaveMessageBehaviour>},
+    {"Statistics", &CreateScreen<muloStatisticsBehaviour>},
+};
 } // namespace
 
 void muloFrontEndScreens_RegisterBehaviours(utlObjectFactory_Base* factory)
 {
-    for (const Screen& screen : kScreens)
+    for (const ScreenEntry& screen : kScreens)
     {
         factory->UnregisterType(crString(screen.name));
         factory->RegisterType(crString(screen.name), screen.create);

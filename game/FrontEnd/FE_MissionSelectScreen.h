@@ -117,5 +117,3 @@ protected:
     muloQuillaneFocusObject* CreateFocusObject(float width, float height) override;
 };
 
-// Makes the flow's mission select, briefing, debriefing and plane select nodes their own screens.
-void muloFrontEndScreens_RegisterBehaviours(utlObjectFactory_Base* factory);

@@ -8,11 +8,10 @@
 #include "Database/FW_MetaValues.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
-#include "FrontEnd/FE_AfterMissionScreens.h"
+#include "FrontEnd/FE_FrontEndScreens.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_VideoFocusObject.h"
-#include "FrontEnd/FE_MissionSelectScreen.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "Input/CTL_Devices.h"
 #include "Localisation/CR_Localisation.h"
@@ -336,7 +335,6 @@ void meGameFlowNode::StartFrontEnd()
     muloQuillaneSystem_RegisterBehaviours(&factory);
     muloVideoFocusObject_RegisterBehaviour(&factory);
     muloFrontEndScreens_RegisterBehaviours(&factory);
-    muloAfterMissionScreens_RegisterBehaviours(&factory);
     const meGameState* state = meGameState::GetInstance();
     const char* configuration = state != nullptr ? state->GetFrontendConfigFile() : "";
     char path[256];

@@ -14,7 +14,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_Table.h"
-#include "FrontEnd/FE_AfterMissionScreens.h"
+#include "FrontEnd/FE_FrontEndScreens.h"
 #include "FrontEnd/FE_AutosaveMessage.h"
 #include "FrontEnd/FE_EndCommand.h"
 #include "FrontEnd/FE_FixedImageScreen.h"
@@ -590,7 +590,7 @@ TEST(AfterMissionScreensFactory, TheFlowNamesMakeTheseScreens)
 {
     utlObjectFactory_Base factory;
     muloQuillaneSystem_RegisterBehaviours(&factory);
-    muloAfterMissionScreens_RegisterBehaviours(&factory);
+    muloFrontEndScreens_RegisterBehaviours(&factory);
     const struct
     {
         const char* name;
