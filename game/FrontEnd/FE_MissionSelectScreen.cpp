@@ -217,12 +217,6 @@ bool muloFrontEnd_IsSoundEnabled()
     return state != nullptr && state->IsSoundEnabled();
 }
 
-mePlayerProfile* muloFrontEnd_Profile()
-{
-    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
-    return profiles != nullptr ? profiles->GetProfile() : nullptr;
-}
-
 void muloFrontEnd_Publish(const muloFrontEndMethod* methods, size_t count)
 {
     for (size_t index = 0; index < count; ++index)
