@@ -573,6 +573,10 @@ void muloQuillaneSystem_Start(int32_t libraryKind)
     else
     {
         muloQuillaneSystem_OpenGlobalWad(true);
+        // The start-up data's textures load from an empty root in a slot of their own; the
+        // previous root comes back with the slot's release (a later loader takes that slot for
+        // its own folder, which would then prefix every texture name).
+        const int32_t previousRoot = pmTexture_GetLoadRoot();
         const int32_t slot = sfFileManager_FindFreePathSlot();
         if (slot >= 0)
             sfFileManager_AddPath(slot, "");
@@ -591,6 +595,7 @@ void muloQuillaneSystem_Start(int32_t libraryKind)
             s.globalWadCached = false;
         }
         s.started = true;
+        pmTexture_SetLoadRoot(previousRoot);
         if (slot >= 0)
             sfFileManager_ReleasePathSlot(slot);
     }

@@ -15,6 +15,8 @@
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_FrontEndRecords.h"
+#include "PM_Texture.h"
+#include "SF_FilenameArchive.h"
 #include "TW_TestSupport.h"
 #include "UI/Core/QLN_Hook.h"
 #include "UI/Core/QLN_SharedLibrary.h"
@@ -369,6 +371,24 @@ TEST_F(FeQuillaneSystem, TheStartUpDataLoadsTheStringTablesAndTheNetworkErrorsOn
     muloQuillaneSystem_ReleaseNetworkErrorStrings();
     EXPECT_EQ(tables->FindTable("NetworkErrors"), nullptr);
     EXPECT_FALSE(muloQuillaneSystem_HasNetworkErrorStrings());
+}
+
+TEST_F(FeQuillaneSystem, TheStartPutsBackTheTextureLoadRootWithItsPathSlot)
+{
+    // The slot the start loads from is free again afterwards: a later loader that takes it for
+    // its own folder must not become the root every texture name is read below.
+    AddFontList();
+    sfFileManager_InitFilenameArchive(16, 4);
+    const int32_t previousRoot = pmTexture_GetLoadRoot();
+    pmTexture_SetLoadRoot(3);
+    const int32_t freeSlot = sfFileManager_FindFreePathSlot();
+    ASSERT_GE(freeSlot, 0);
+    muloQuillaneSystem_Start(0);
+    ASSERT_TRUE(muloQuillaneSystem_IsStarted());
+    EXPECT_EQ(pmTexture_GetLoadRoot(), 3);
+    EXPECT_EQ(sfFileManager_FindFreePathSlot(), freeSlot);
+    pmTexture_SetLoadRoot(previousRoot);
+    sfFileManager_FreeFilenameArchive();
 }
 
 TEST_F(FeQuillaneSystem, WithoutTheStartUpFontListTheStartEndsTheProgramWithItsLine)

@@ -141,6 +141,37 @@ std::string FirstMissingInOrder(const std::string& text, const std::vector<std::
     }
     return "";
 }
+// A developer's flow from mission select through the briefing to plane select; planeSelectMaps
+// are further maps of the plane select's node.
+void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps)
+{
+    std::ofstream(path) << R"(<?xml version="1.0" encoding="us-ascii" ?>
+<fwGameModeNode name="MissionFlow">
+	<initialiser>MissionSelect</initialiser>
+	<CacheScreen file="frontend/missionselect.qla" />
+	<CacheScreen file="frontend/DEMO01.qla" />
+	<CacheScreen file="frontend/planeselect.qla" />
+	<fwFlowNode name="MissionSelect">
+		<MissionSelectScreen file="frontend/missionselect.qla" pool="FrontEnd" />
+		<Map command="gotoBriefing" signal="goto" parameter="Briefing" />
+	</fwFlowNode>
+	<fwFlowNode name="Briefing">
+		<MissionBriefing pool="FrontEnd" />
+		<Map command="gotoPlaneSelect" signal="goto" parameter="PlaneSelect" />
+	</fwFlowNode>
+	<fwFlowNode name="PlaneSelect">
+		<PlaneSelectScreen file="frontend/planeselect.qla" pool="FrontEnd" />
+)" << planeSelectMaps
+                        << R"(	</fwFlowNode>
+</fwGameModeNode>
+)";
+}
+
+// Enter (input 68) once the globe shows and the mission select's movie runs.
+void WriteEnterOnTheGlobe(const char* path)
+{
+    std::ofstream(path) << "TarnwingInputRecording 1\n150 68 1\n156 68 0\nend 2000\n";
+}
 } // namespace
 
 // The runs below load "demo_dogfight", a mission whose placements the demo data's global records
@@ -715,6 +746,40 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
     }
 }
 
+// The plane select's "gotoInGame" takes the mission select's choice into the mission: the level
+// loads after the front end's start-up and runs its frames. The front end's start once left the
+// texture load root on a path slot it had released, which a loader of the level took for its own
+// folder, so the mission's textures were looked for below it and the load stopped.
+TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrames)
+{
+    twScopedTempDir directory;
+    WriteMissionSelectFlow("mission.xml", "\t\t<Map command=\"gotoInGame\" signal=\"goto\" parameter=\"InGame\" />\n");
+    WriteEnterOnTheGlobe("enter.txt");
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("TW_GFX_DEVICE", "null", 1);
+    const ProgramRun run =
+        RunTarnwing({"-trace", "-disablesound", "-flow", "mission.xml", "-inputReplay", "enter.txt", "-frames", "700"}, 240);
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    EXPECT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output,
+                                  {"muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 2",
+                                   "meInGameFlowNode - loading mission <demo_dogfight>",
+                                   "meInGameFlowNode - mission <demo_dogfight> loaded",
+                                   "coGame::Update - ",
+                                   "coGame::Run - stopped after 700 frame(s) by the frame limit",
+                                   "State hash: ",
+                                   "coGame::Shutdown - render device"}),
+              "")
+        << tail;
+    EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << tail;
+    EXPECT_EQ(LeftInAPool(run.output), "");
+}
+
 // The way into a mission from the front end, on the headless GL device with replayed input: a
 // flow that enters the mission select directly (over the globe video), whose movie picks
 // "DEMO01" and a difficulty; Enter goes to the mission's own briefing movie (sound off: shown
@@ -728,27 +793,8 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
     twScopedTempDir directory;
-    std::ofstream("mission.xml") << R"(<?xml version="1.0" encoding="us-ascii" ?>
-<fwGameModeNode name="MissionFlow">
-	<initialiser>MissionSelect</initialiser>
-	<CacheScreen file="frontend/missionselect.qla" />
-	<CacheScreen file="frontend/DEMO01.qla" />
-	<CacheScreen file="frontend/planeselect.qla" />
-	<fwFlowNode name="MissionSelect">
-		<MissionSelectScreen file="frontend/missionselect.qla" pool="FrontEnd" />
-		<Map command="gotoBriefing" signal="goto" parameter="Briefing" />
-	</fwFlowNode>
-	<fwFlowNode name="Briefing">
-		<MissionBriefing pool="FrontEnd" />
-		<Map command="gotoPlaneSelect" signal="goto" parameter="PlaneSelect" />
-	</fwFlowNode>
-	<fwFlowNode name="PlaneSelect">
-		<PlaneSelectScreen file="frontend/planeselect.qla" pool="FrontEnd" />
-	</fwFlowNode>
-</fwGameModeNode>
-)";
-    // Enter (input 68) once the globe shows and the movie runs.
-    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n150 68 1\n156 68 0\nend 2000\n";
+    WriteMissionSelectFlow("mission.xml", "");
+    WriteEnterOnTheGlobe("enter.txt");
     std::filesystem::create_directories("shots");
     const char* savedDevice = std::getenv("TW_GFX_DEVICE");
     const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
