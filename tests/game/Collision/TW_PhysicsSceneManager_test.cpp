@@ -298,9 +298,9 @@ TEST_F(SceneManagerTest, LoadsTheDemoLevelsTerrainByName)
     ASSERT_NE(manager->GetTerrainCollision(), nullptr);
     EXPECT_TRUE(manager->IsTerrainLoadedFromFile());
     EXPECT_GT(manager->GetTerrainMaxHeight(), 30.0f);
-    // The lake's basin lies below its surface; the west coast below the sea.
+    // The lake's basin lies below its surface; the west shore below the sea.
     EXPECT_LT(manager->GetTerrainHeight(maVector3D(600, 0, 600), nullptr), 35.0f);
-    EXPECT_LT(manager->GetTerrainHeight(maVector3D(-1550, 0, 0), nullptr), 0.0f);
+    EXPECT_LT(manager->GetTerrainHeight(maVector3D(-3950, 0, 0), nullptr), 0.0f);
 
     // The demo's water file and an ocean at 0.
     gfxLevelWater water;
@@ -311,7 +311,7 @@ TEST_F(SceneManagerTest, LoadsTheDemoLevelsTerrainByName)
     water.SetSea(true, 0.0f);
     cnCollisionManager::CreateInstance()->SetupWater(&water);
     EXPECT_NEAR(manager->GetGroundHeight(maVector3D(600, 0, 600), nullptr), 35.0f, 1e-4f);
-    EXPECT_NEAR(manager->GetGroundHeight(maVector3D(-1550, 0, 0), nullptr), 0.0f, 1e-4f);
+    EXPECT_NEAR(manager->GetGroundHeight(maVector3D(-3950, 0, 0), nullptr), 0.0f, 1e-4f);
 
     manager->UnloadTerrain();
     EXPECT_EQ(manager->GetTerrainCollision(), nullptr);

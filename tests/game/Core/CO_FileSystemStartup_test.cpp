@@ -44,10 +44,13 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // Windmill's landmark chunks, the water bodies' WAD and the ship, tank, siren and reload
         // sound banks; the ships' common texture pack, the goods train's and the searchlight's
         // chunks, and the gun's shot and loop and the cockpit's sound banks; the front end's
-        // global WAD and its eight movies (the autosave and loading animations, the two shared
-        // libraries, the two test screens, the reward viewer and the autosave notice); the three plane decal packs, the crew member's model
-        // chunk and the landmarks' damage and Amiens packs.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 526u);
+        // global WAD and its fifteen movies (the autosave and loading animations, the two shared
+        // libraries, the two test screens, the reward viewer and the autosave notice, the start
+        // screen, its menu and the options, the mission select, the demo briefing, the plane
+        // select and the debriefing); the in-game pause menu and results movies; the three plane
+        // decal packs, the crew member's model chunk and the landmarks' damage and Amiens packs;
+        // the little people's and the crews' swarm packs and the Spitfire's two alternative skins.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 539u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);
