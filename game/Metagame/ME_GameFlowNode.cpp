@@ -17,6 +17,7 @@
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_NetworkFlowNode.h"
+#include "Metagame/ME_SellScreen.h"
 #include "Network/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "PM_Texture.h"
@@ -63,7 +64,9 @@ meGameFlowNode::meGameFlowNode(const crString& bootChild)
       m_inGameNode(new meInGameFlowNode(crString("InGame")))
 {
     AddChild(m_networkNode, crString("NetworkFrontEnd"), true);
+    AddChild(new meAttractFlowNode(), crString("AttractMode"), true);
     AddChild(m_inGameNode, crString("InGame"), true);
+    AddChild(new meSellScreenFlowNode(crString("frontend")), crString("PreGameSellScreens"), true);
 }
 
 meGameFlowNode::~meGameFlowNode()
