@@ -14,6 +14,7 @@
 #include "Localisation/CR_Localisation.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_GreenScreen.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_NetworkFlowNode.h"
@@ -63,6 +64,7 @@ meGameFlowNode::meGameFlowNode(const crString& bootChild)
     : fwRootGameNode(bootChild), m_networkNode(new meNetworkFlowNode()),
       m_inGameNode(new meInGameFlowNode(crString("InGame")))
 {
+    AddChild(new meGreenScreenFlowNode(crString("goto:FrontEnd")), crString("GreenScreen"), true);
     AddChild(m_networkNode, crString("NetworkFrontEnd"), true);
     AddChild(new meAttractFlowNode(), crString("AttractMode"), true);
     AddChild(m_inGameNode, crString("InGame"), true);
