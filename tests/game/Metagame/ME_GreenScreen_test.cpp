@@ -3,6 +3,7 @@
 // a menu that cannot be made.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,14 @@ ctlInputData GreenAnalog(float value)
     return input;
 }
 
+std::string Lower(const char* text)
+{
+    std::string lowered(text);
+    for (char& c : lowered)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
 // The demo menu and rules, copied from the source tree's data into the test's file root.
 class meGreenScreenTest : public ::testing::Test
 {
@@ -59,8 +68,9 @@ protected:
             }
             menu = converted;
         }
-        m_files.Write(meGreenScreen::kMenuFile, menu);
-        m_files.Write(meGreenScreen::kRuleFile, rules);
+        // The file system looks names up in lower case.
+        m_files.Write(Lower(meGreenScreen::kMenuFile), menu);
+        m_files.Write(Lower(meGreenScreen::kRuleFile), rules);
     }
 
     pmTestFiles m_files;
@@ -140,6 +150,8 @@ TEST_F(meGreenScreenTest, StickDeflectionsCommandOncePerDeflection)
     WriteDemoMenu(false);
     meGreenScreen screen;
     ASSERT_NE(screen.GetMenu(), nullptr);
+    // The menu takes commands once it has been drawn.
+    screen.Draw();
     // Three downs by the stick (each returned to rest between), one held deflection, then activate:
     // the fourth entry is the asset viewer's, which finishes the menu.
     for (int press = 0; press < 3; ++press)
@@ -149,6 +161,8 @@ TEST_F(meGreenScreenTest, StickDeflectionsCommandOncePerDeflection)
         screen.OnAnalogY(GreenAnalog(0.0f));
     }
     EXPECT_FALSE(screen.IsFinished());
+    ASSERT_NE(screen.GetMenu()->GetCurrentMenu(), nullptr);
+    EXPECT_EQ(screen.GetMenu()->GetCurrentMenu()->GetCurrentIndex(), 3u);
     ctlInputData activate = GreenAnalog(1.0f);
     EXPECT_TRUE(screen.OnActivate(activate));
     EXPECT_TRUE(screen.IsFinished());
@@ -172,7 +186,7 @@ TEST_F(meGreenScreenTest, MenusThatCannotBeMadeOrFinishedPostNothing)
     {
         SCOPED_TRACE(c.name);
         if (c.menu != nullptr)
-            m_files.Write(meGreenScreen::kMenuFile, c.menu);
+            m_files.Write(Lower(meGreenScreen::kMenuFile), c.menu);
         twLogCapture log;
         {
             meGreenScreenFocusObject focus(&node, crString("GreenScreen"), crString("goto:FrontEnd"));
