@@ -1,5 +1,6 @@
 #include "Metagame/ME_GreenScreen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -50,9 +51,11 @@ void meGreenScreen_SplitCommand(const crString& command, crString* signal, crStr
 
 int32_t meGreenScreen_GetAutoSelect()
 {
+    if (!enEnvironment_HasOption("autoselect"))
+        return -1;
     const enEnvironment* environment = enEnvironment_GetInstance();
     const char* value = environment != nullptr ? environment->GetOptionValue("autoselect") : nullptr;
-    return value != nullptr ? int32_t(std::strtol(value, nullptr, 10)) : 0;
+    return value != nullptr ? std::max(int32_t(std::strtol(value, nullptr, 10)), 0) : 0;
 }
 
 // ---- The menu ----
@@ -235,7 +238,7 @@ bool meGreenScreenFocusObject::UpdateInput()
         if (twInputManager* input = twInputManager::GetInstance())
             input->Update();
     const int32_t downs = meGreenScreen_GetAutoSelect();
-    if (meGreenScreen* screen = meGreenScreen::GetInstance(); screen != nullptr && downs > 0)
+    if (meGreenScreen* screen = meGreenScreen::GetInstance(); screen != nullptr && downs >= 0)
     {
         for (int32_t step = 0; step < downs; ++step)
             screen->Command(meGreenScreenCommand_Down);

@@ -35,7 +35,8 @@ crString meGreenScreen_ChooseExitCommand(const crString& exitCommand, bool runUI
                                          bool runAssetViewer);
 // Splits "signal:argument" at its first ':' (no ':': all signal, empty argument).
 void meGreenScreen_SplitCommand(const crString& command, crString* signal, crString* argument);
-// The option "autoselect" as a decimal number; 0 when missing.
+// The option "autoselect" as a decimal number (0 without a value or below 0); -1 without the
+// option.
 int32_t meGreenScreen_GetAutoSelect();
 
 class meGreenScreen : public crSingleton<meGreenScreen>

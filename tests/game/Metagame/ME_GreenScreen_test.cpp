@@ -135,7 +135,7 @@ TEST_F(meGreenScreenTest, DemoMenuBuildsWithEitherLineEnding)
         meGreenScreen screen;
         ASSERT_NE(screen.GetMenu(), nullptr) << screen.GetDocument();
         EXPECT_NE(screen.GetDocument().find("<sgGreenScreen name=\"TheScreen\">"), std::string::npos);
-        EXPECT_NE(screen.GetDocument().find("global/GameState/CurrentMission\" value=\"demo_dogfight\""),
+        EXPECT_NE(screen.GetDocument().find("global/GameState.CurrentMission\" value=\"demo_dogfight\""),
                   std::string::npos)
             << screen.GetDocument();
         EXPECT_EQ(screen.GetDocument().find('\r'), std::string::npos);
