@@ -346,7 +346,7 @@ void muloQuillaneFocusObject::RunFrame()
     ++m_frames;
 }
 
-void muloQuillaneFocusObject::WriteFirstFrame() const
+void muloScreen_WriteFirstFrame(const char* owner, const char* what)
 {
     // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir".
     const enEnvironment* environment = enEnvironment_GetInstance();
@@ -355,8 +355,12 @@ void muloQuillaneFocusObject::WriteFirstFrame() const
     const char* directory = environment->GetOptionValue("screenshotdir");
     char path[1100] = "";
     if (pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
-        crLog_Info("muloQuillaneFocusObject - first frame of %s written to \"%s\"\n",
-                   m_movie.empty() ? "a screen without movie" : m_movie.c_str(), path);
+        crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
+}
+
+void muloQuillaneFocusObject::WriteFirstFrame() const
+{
+    muloScreen_WriteFirstFrame("muloQuillaneFocusObject", m_movie.empty() ? "a screen without movie" : m_movie.c_str());
 }
 
 void muloQuillaneFocusObject::UpdateScreen()

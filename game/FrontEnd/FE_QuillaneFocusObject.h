@@ -42,6 +42,9 @@ bool muloFrontEnd_MetaIsTrue(const char* name);
 void muloFrontEnd_SetMeta(const char* name, const char* value);
 bool muloFrontEnd_SoundEnabled();
 mePlayerProfile* muloFrontEnd_Profile();
+// With "-screenshotscreens": writes the frame just drawn into "-screenshotdir" and logs
+// "<owner> - first frame of <what> written to ...".
+void muloScreen_WriteFirstFrame(const char* owner, const char* what);
 
 // A memory pool current for a scope.
 class muloPoolScope
