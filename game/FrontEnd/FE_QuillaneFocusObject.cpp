@@ -341,8 +341,11 @@ void muloQuillaneFocusObject::RunFrame()
     coDisplay_BeginFrame();
     RenderScreen();
     coDisplay_EndFrame(1);
-    if (m_frames == 0)
+    if (!m_firstFrameWritten && IsScreenShown())
+    {
         WriteFirstFrame();
+        m_firstFrameWritten = true;
+    }
     ++m_frames;
 }
 
