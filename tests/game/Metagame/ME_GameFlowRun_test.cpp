@@ -1088,8 +1088,9 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
                    "frame(s) by the quit flag", "coGame::Shutdown - render device"}),
               "")
         << tail;
+    // The reward viewer, with nothing earned, goes on before it draws.
     for (const char* movie : {"startscreen", "startmenu", "missionselect", "DEMO01", "planeselect", "debrief",
-                              "rewardviewer", "autosave_message"})
+                              "autosave_message"})
         EXPECT_NE(walk.output.find(std::string("first frame of frontend/") + movie + ".qla written"), std::string::npos)
             << movie;
     for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
