@@ -71,6 +71,7 @@ public:
 
     void UpdateScreen() override;
     void RenderScreen() override;
+    bool IsScreenShown() const override { return IsGlobeShown(); }
     bool OnInputDigital(uint32_t input, const ctlInputData& data) override;
     bool OnInputStick(Axis axis, const ctlInputData& data) override;
     // The movie of this screen gets no pointer input.

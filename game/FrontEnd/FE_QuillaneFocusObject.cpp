@@ -341,12 +341,15 @@ void muloQuillaneFocusObject::RunFrame()
     coDisplay_BeginFrame();
     RenderScreen();
     coDisplay_EndFrame(1);
-    if (m_frames == 0)
+    if (!m_firstFrameWritten && IsScreenShown())
+    {
         WriteFirstFrame();
+        m_firstFrameWritten = true;
+    }
     ++m_frames;
 }
 
-void muloQuillaneFocusObject::WriteFirstFrame() const
+void muloScreen_WriteFirstFrame(const char* owner, const char* what)
 {
     // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir".
     const enEnvironment* environment = enEnvironment_GetInstance();
@@ -355,8 +358,12 @@ void muloQuillaneFocusObject::WriteFirstFrame() const
     const char* directory = environment->GetOptionValue("screenshotdir");
     char path[1100] = "";
     if (pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
-        crLog_Info("muloQuillaneFocusObject - first frame of %s written to \"%s\"\n",
-                   m_movie.empty() ? "a screen without movie" : m_movie.c_str(), path);
+        crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
+}
+
+void muloQuillaneFocusObject::WriteFirstFrame() const
+{
+    muloScreen_WriteFirstFrame("muloQuillaneFocusObject", m_movie.empty() ? "a screen without movie" : m_movie.c_str());
 }
 
 void muloQuillaneFocusObject::UpdateScreen()

@@ -42,6 +42,9 @@ bool muloFrontEnd_MetaIsTrue(const char* name);
 void muloFrontEnd_SetMeta(const char* name, const char* value);
 bool muloFrontEnd_SoundEnabled();
 mePlayerProfile* muloFrontEnd_Profile();
+// With "-screenshotscreens": writes the frame just drawn into "-screenshotdir" and logs
+// "<owner> - first frame of <what> written to ...".
+void muloScreen_WriteFirstFrame(const char* owner, const char* what);
 
 // A memory pool current for a scope.
 class muloPoolScope
@@ -91,6 +94,8 @@ public:
     virtual void RunFrame();
     virtual void UpdateScreen();
     virtual void RenderScreen();
+    // The screen draws its movie; the first such frame is the one "screenshotscreens" writes.
+    virtual bool IsScreenShown() const { return true; }
 
     // The input handlers: a digital signal (by its index in the input table) and the sticks.
     virtual bool OnInputDigital(uint32_t input, const ctlInputData& data);
@@ -156,6 +161,7 @@ private:
     bool m_latches[Axis_Count] = {};
     ctlInputConnectionSet m_bindings;
     uint32_t m_frames = 0;
+    bool m_firstFrameWritten = false;
     sgCursor m_cursor;
     pmTexture* m_cursorTexture = nullptr;
     float m_cursorUIX = 0.0f;

@@ -17,9 +17,11 @@
 #include "Localisation/CR_Localisation.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_GreenScreen.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_NetworkFlowNode.h"
+#include "Metagame/ME_SellScreen.h"
 #include "Network/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "PM_Texture.h"
@@ -65,8 +67,11 @@ meGameFlowNode::meGameFlowNode(const crString& bootChild)
     : fwRootGameNode(bootChild), m_networkNode(new meNetworkFlowNode()),
       m_inGameNode(new meInGameFlowNode(crString("InGame")))
 {
+    AddChild(new meGreenScreenFlowNode(crString("goto:FrontEnd")), crString("GreenScreen"), true);
     AddChild(m_networkNode, crString("NetworkFrontEnd"), true);
+    AddChild(new meAttractFlowNode(), crString("AttractMode"), true);
     AddChild(m_inGameNode, crString("InGame"), true);
+    AddChild(new meSellScreenFlowNode(crString("frontend")), crString("PreGameSellScreens"), true);
 }
 
 meGameFlowNode::~meGameFlowNode()

@@ -191,16 +191,7 @@ void meInGameQuillane::Render()
 
 void meInGameQuillane::WriteFirstFrame() const
 {
-    // Developer runs: "screenshotscreens" writes the frame of the screen's first drawing into
-    // "screenshotdir".
-    const enEnvironment* environment = enEnvironment_GetInstance();
-    if (environment == nullptr || !environment->HasOption("screenshotscreens"))
-        return;
-    const char* directory = environment->GetOptionValue("screenshotdir");
-    char path[1100] = "";
-    if (pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
-        crLog_Info("meInGameQuillane - first frame of %s written to \"%s\"\n",
-                   m_movieName.empty() ? "a screen" : m_movieName.c_str(), path);
+    muloScreen_WriteFirstFrame("meInGameQuillane", m_movieName.empty() ? "a screen" : m_movieName.c_str());
 }
 
 void meInGameQuillane::SetActive(bool active)

@@ -276,7 +276,7 @@ pmViewport* pmViewport_Create()
         crLog_Fatal("pmViewport_Create() is unable to allocate memory for a pmViewport structure. Returning NULL.\n");
         return nullptr;
     }
-    std::memset(viewport, 0, sizeof(*viewport));
+    // Value-initialised above: every field zero, then the members' own defaults.
     viewport->cameraMatrix = viewport->viewMatrix = viewport->projectionMatrix = maMatrix4x4_Identity;
     viewport->inverseProjectionMatrix = maMatrix4x4_Identity;
     viewport->volume.viewport = viewport;

@@ -830,16 +830,18 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
     EXPECT_EQ(LeftInAPool(run.output), "");
 
     // Scaled from the 1280 x 720 movies onto the 640 x 360 frame, around them the cleared frame:
-    // the mission band (0x3070C0, 320..960 x 520..640; the globe video does not open under the
-    // front end's WAD, so the movie is drawn alone), the briefing's map panel (0xC0A060,
-    // 240..1040 x 120..520), the plane select's menu bar (0x909090, 40..360 x 80..640).
+    // the mission band (0x3070C0, 320..960 x 520..640) over the globe video (loose beside the
+    // front end's WAD; its test pattern's lower half red on the left, blue on the right), the
+    // briefing's map panel (0xC0A060, 240..1040 x 120..520), the plane select's menu bar
+    // (0x909090, 40..360 x 80..640).
     const struct
     {
         const char* movie;
         int x, y;
         uint8_t rgb[3];
     } probes[] = {{"frontend/missionselect.qla", 320, 290, {0x30, 0x70, 0xC0}},
-                  {"frontend/missionselect.qla", 320, 250, {0, 0, 0}},
+                  {"frontend/missionselect.qla", 100, 300, {220, 30, 30}},
+                  {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
                   {"frontend/DEMO01.qla", 320, 160, {0xC0, 0xA0, 0x60}},
                   {"frontend/DEMO01.qla", 60, 300, {0, 0, 0}},
                   {"frontend/planeselect.qla", 90, 180, {0x90, 0x90, 0x90}},

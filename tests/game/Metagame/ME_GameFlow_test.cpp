@@ -482,9 +482,10 @@ TEST_F(FlowFixture, TheRootStartsTheMissionNodeOnlyWhenItIsTheFirstScreen)
     root.AddChild(described, crString("described"), true);
     root.Activate();
     root.Start();
-    // No green-screen node yet: the described flow starts, never the mission.
+    // The green screen starts, never the described flow or the mission.
     EXPECT_STREQ(root.GetFirstScreen().c_str(), "GreenScreen");
-    EXPECT_EQ(root.GetActiveChild(), described);
+    EXPECT_EQ(root.GetActiveChild(), root.FindChild(crString("GreenScreen")));
+    EXPECT_NE(root.GetActiveChild(), described);
     EXPECT_FALSE(root.GetInGameNode()->IsActive());
     root.Stop();
     root.Deactivate();

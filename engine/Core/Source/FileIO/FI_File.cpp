@@ -29,6 +29,14 @@ bool fiFile::Open(const char* path, int32_t creationMode, int32_t kind)
     return m_handle != nullptr;
 }
 
+bool fiFile::OpenOutsideWad(const char* path, int32_t creationMode, int32_t kind)
+{
+    Close();
+    crCStr_Copy(m_path, path != nullptr ? path : "", sizeof(m_path));
+    m_handle = fiOpenOutsideWad(m_path, creationMode, kind);
+    return m_handle != nullptr;
+}
+
 size_t fiFile::Read(void* buffer, size_t length)
 {
     return fiRead(m_handle, buffer, length);

@@ -13,6 +13,7 @@ public:
     virtual ~fiFile();
 
     bool Open(const char* path, int32_t creationMode, int32_t kind);
+    bool OpenOutsideWad(const char* path, int32_t creationMode, int32_t kind);  // fiOpenOutsideWad
     size_t Read(void* buffer, size_t length);
     size_t Write(const void* source, size_t length);
     int64_t Seek(int64_t offset, int32_t whence);

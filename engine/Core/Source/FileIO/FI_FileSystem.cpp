@@ -309,7 +309,11 @@ void fiParseModeText(const char* mode, int32_t* creationMode, int32_t* kind)
     }
 }
 
-fiHandle* fiOpen(const char* path, int32_t creationMode, int32_t kind)
+namespace
+{
+// outsideWad: a loose file beside the data (a video the platform's player reads), never looked
+// for in the open WAD, not reported as outside it and not held to the current block.
+fiHandle* fiOpenHandle(const char* path, int32_t creationMode, int32_t kind, bool outsideWad)
 {
     fiSystemState& s = g_fiSystem;
     s.m_openAttempts.fetch_add(1, std::memory_order_relaxed);
@@ -329,7 +333,7 @@ fiHandle* fiOpen(const char* path, int32_t creationMode, int32_t kind)
         handle->m_buffer = memory->m_data;
         handle->m_flags = fiHandleFlag_Memory;
     }
-    else if (s.m_wadEntries != nullptr && kind == fiKind_Read)
+    else if (s.m_wadEntries != nullptr && kind == fiKind_Read && !outsideWad)
     {
         const fiWadEntry* entry = fiWad_FindEntry(path);
         if (entry == nullptr)
@@ -354,7 +358,7 @@ fiHandle* fiOpen(const char* path, int32_t creationMode, int32_t kind)
     }
     else
     {
-        if (s.m_warnOutsideWads == 1 && kind == fiKind_Read && !s.m_openingWad)
+        if (s.m_warnOutsideWads == 1 && kind == fiKind_Read && !s.m_openingWad && !outsideWad)
             crLog_Fatal("Trying to open file %s outside any WAD files - will crash on CD builds", path);
         char platformPath[fiMaxPath];
         if (!fiMakePlatformPath(path, platformPath))
@@ -362,7 +366,8 @@ fiHandle* fiOpen(const char* path, int32_t creationMode, int32_t kind)
             crLog_Warning("Couldn't open file %s, the path is longer than %d characters", path, fiMaxPath - 1);
             return nullptr;
         }
-        if (s.m_currentBlock != nullptr && kind != fiKind_Write && !fiPathBeginsWith(path, s.m_currentBlock))
+        if (s.m_currentBlock != nullptr && kind != fiKind_Write && !outsideWad &&
+            !fiPathBeginsWith(path, s.m_currentBlock))
             crLog_Fatal("Opening file %s which is not within file IO block %s\n", path, s.m_currentBlock);
         void* source = s.m_ops.m_open(platformPath, creationMode, kind);
         if (source == nullptr)
@@ -392,6 +397,17 @@ fiHandle* fiOpen(const char* path, int32_t creationMode, int32_t kind)
         }
     }
     return handle;
+}
+}  // namespace
+
+fiHandle* fiOpen(const char* path, int32_t creationMode, int32_t kind)
+{
+    return fiOpenHandle(path, creationMode, kind, false);
+}
+
+fiHandle* fiOpenOutsideWad(const char* path, int32_t creationMode, int32_t kind)
+{
+    return fiOpenHandle(path, creationMode, kind, true);
 }
 
 size_t fiRead(fiHandle* handle, void* buffer, size_t length)

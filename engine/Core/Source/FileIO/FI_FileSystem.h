@@ -122,6 +122,9 @@ int32_t fiSystem_GetFileMode();
 fiPlatformOps* fiSystem_GetPlatformOps();
 
 fiHandle* fiOpen(const char* path, int32_t creationMode, int32_t kind);
+// fiOpen for a loose file below the root path (videos): a registered memory file, else the
+// platform file, also while a WAD is open; no outside-WAD warning and no file-block check.
+fiHandle* fiOpenOutsideWad(const char* path, int32_t creationMode, int32_t kind);
 size_t fiRead(fiHandle* handle, void* buffer, size_t length);
 size_t fiWrite(fiHandle* handle, const void* source, size_t length);
 int32_t fiSeek(fiHandle* handle, int64_t offset, int32_t whence);

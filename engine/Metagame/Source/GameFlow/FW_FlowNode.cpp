@@ -533,9 +533,18 @@ bool fwFlowNode_IsQuitting()
 void fwFlowNode_RequestActivation(fwFlowNode* node, const crString& childName)
 {
     if (s_processingActivations)
+    {
         node->SwitchToChild(childName);
-    else
-        s_pendingActivations.push_back(fwPendingActivation{node, childName});
+        return;
+    }
+    // The kept name lives in the root main pool: the switch may release the current one (a
+    // screen's pool that stays pushed while it runs).
+    fwFlowNode_MainPoolUnlock unlock;
+    if (unlock.GetPool() != nullptr)
+        unlock.GetPool()->Push();
+    s_pendingActivations.push_back(fwPendingActivation{node, crString(childName.c_str())});
+    if (unlock.GetPool() != nullptr)
+        unlock.GetPool()->Pop();
 }
 
 void fwFlowNode_ProcessPendingActivations()

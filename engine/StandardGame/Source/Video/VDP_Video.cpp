@@ -449,7 +449,8 @@ private:
         std::snprintf(path, sizeof(path), "%.251s.wmv", m_name);  // at most 255 characters
         m_decoder = std::make_shared<vdpDecoder>();
         vdpDecoder& d = *m_decoder;
-        if (!d.file.Open(path, fiOpen_Existing, fiKind_Read))
+        // Videos lie loose below the data root, never in a WAD, and play while one is open.
+        if (!d.file.OpenOutsideWad(path, fiOpen_Existing, fiKind_Read))
             return vdpVideo_FailureOf(vdpVideoOpenStage_File, AVERROR(ENOENT));
         uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
         d.io = avio_alloc_context(buffer, kIoBufferSize, 0, &d.file, ReadPacket, nullptr, SeekFile);

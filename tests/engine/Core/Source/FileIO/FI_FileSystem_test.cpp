@@ -472,6 +472,9 @@ TEST(FileSystemStartup, WarnOutsideWadsIsFatalForReads)
     fiHandle* write = fiOpen("x.bin", fiCreate_Always, fiKind_Write);
     EXPECT_NE(write, nullptr);
     fiClose(write);
+    fiHandle* loose = fiOpenOutsideWad("x.bin", fiOpen_Existing, fiKind_Read);  // meant to be outside
+    EXPECT_NE(loose, nullptr);
+    fiClose(loose);
     fiSystem_Shutdown();
     EXPECT_FALSE(fiSystem_IsStarted());
     EXPECT_EQ(fiOpen("x.bin", fiOpen_Existing, fiKind_Read), nullptr);   // not started

@@ -1,11 +1,13 @@
 #include "FileIO/FI_Wad.h"
 
 #include "FI_TestSupport.h"
+#include "FileIO/FI_File.h"
 #include "FileIO/FI_MemoryFile.h"
 #include "PK_Packer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 namespace
@@ -218,6 +220,41 @@ TEST_F(WadTest, MissingNameFailsWhileWritesGoToDisc)
     fiClose(inside);
     fiCloseWad();
     EXPECT_EQ(fiTest_ReadFile(m_dir.Path() + "/test.wad.w32"), m_wad);
+}
+
+// Loose files beside the data (videos) open from the disc while a WAD is open and a block is
+// current; the WAD's own entries are not found that way, and a memory file still comes first.
+TEST_F(WadTest, OutsideWadOpenReadsTheLooseFile)
+{
+    const fiTestBytes loose = fiTest_RandomBytes(40000, 3);
+    std::filesystem::create_directories(m_dir.Path() + "/videos");
+    fiTest_WriteFile(m_dir.Path() + "/videos/loose.bin", loose);
+    ASSERT_GT(fiOpenWad("test", false), 0u);
+    static const char block[] = "gdata";
+    fiBeginBlock(block);
+    twLogCapture log;
+    fiHandle* handle = fiOpenOutsideWad("Videos\\loose.bin", fiOpen_Existing, fiKind_Read);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->m_wadEntry, nullptr);
+    EXPECT_EQ(fiGetSize(handle), loose.size());
+    std::mt19937 random(4);
+    EXPECT_EQ(fiTest_ReadInRandomPieces(handle, random, 5000), loose);
+    fiClose(handle);
+    EXPECT_EQ(fiOpenOutsideWad(m_files[5].m_name.c_str(), fiOpen_Existing, fiKind_Read), nullptr);
+    EXPECT_EQ(log.Text().find("within WAD file"), std::string::npos);
+
+    fiFile file;
+    uint8_t memory[3] = {'a', 'b', 'c'};
+    fiMemoryFile_Register("videos/loose.bin", memory, sizeof(memory));
+    ASSERT_TRUE(file.OpenOutsideWad("videos/loose.bin", fiOpen_Existing, fiKind_Read));
+    EXPECT_EQ(file.GetSize(), 3u);
+    file.Close();
+    fiEndBlock();
+    // The WAD itself is still what plain opens read.
+    fiHandle* inside = fiOpen(m_files[5].m_name.c_str(), fiOpen_Existing, fiKind_Read);
+    EXPECT_NE(inside, nullptr);
+    fiClose(inside);
+    fiCloseWad();
 }
 
 TEST_F(WadTest, MemoryFileShadowsAWadEntry)

@@ -17,6 +17,9 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_Wad.h"
+#include "PK_Packer.h"
 #include "PM_Draw.h"
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
@@ -461,6 +464,39 @@ TEST_F(VdpVideoTest, DamagedVideosFinishWithAtMostOneFailure)
     }
     EXPECT_EQ(vdpVideo::GetAbandonedThreadCount(), abandoned);
 }
+// The front end plays its videos while its WAD is open and a file block is current: the video is
+// the loose file below the root, not looked for in the WAD.
+TEST_F(VdpVideoTest, AVideoPlaysWhileAWadIsOpen)
+{
+    Encode("loose", 64, 48, 9);
+    pkFile data;
+    data.m_name = "gdata/table.bin";
+    data.m_data = {1, 2, 3};
+    pkBytes wad;
+    std::string error;
+    ASSERT_TRUE(pkBuildWad({data}, wad, error)) << error;
+    m_files.Write("front.wad.w32", std::string(wad.begin(), wad.end()));
+    ASSERT_GT(fiOpenWad("front", false), 0u);
+    static const char block[] = "gdata";
+    fiBeginBlock(block);
+    twLogCapture capture;
+    {
+        vdpVideo video("loose", false);
+        EXPECT_TRUE(video.IsPlaying());
+        EXPECT_EQ(Frames(video), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_TRUE(video.IsFinished());
+    }
+    // A video named like a WAD entry but absent from the disc is not found.
+    {
+        vdpVideo inWad("gdata/table", false);
+        EXPECT_FALSE(inWad.IsPlaying());
+    }
+    EXPECT_EQ(capture.Text().find("within WAD file"), std::string::npos);
+    EXPECT_EQ(twCountOf(capture.Text(), "error when trying to load video"), 1);
+    fiEndBlock();
+    fiCloseWad();
+}
+
 // The data build's videos play through to their end at their size, frames in order.
 TEST_F(VdpVideoTest, TheDemoVideosPlay)
 {
