@@ -653,6 +653,7 @@ bool muloQuillaneFocusObjectBehaviour::HandleHook(const char* hook)
     }
     if (std::strcmp(hook, "quitGame_PC") == 0)
     {
+        crLog_Info("feFrontEnd - hook \"quitGame_PC\" from %s: quitting\n", m_file.c_str());
         coGame_RequestQuit(0);
         return true;
     }

@@ -180,8 +180,9 @@ void meGameFlowNode::OnStart()
 
 void meGameFlowNode::GoTo(const char* child)
 {
-    // Back from a mission the stand-in front end ends the run.
-    if (crCStr_Compare(child, "FrontEnd") == 0)
+    // Back from a boot level's mission the front end ends the run; a run that began in the
+    // front end goes on in it.
+    if (crCStr_Compare(child, "FrontEnd") == 0 && enEnvironment_HasOption("bootlevel"))
         feFrontEnd_SetEndsRun(true);
     fwFlowNode::OnReceiveSignal(crString("goto"), crString(child));
 }

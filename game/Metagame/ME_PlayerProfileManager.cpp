@@ -126,6 +126,7 @@ bool mePlayerProfileManager::CreateSaveIndicator(qlnAnimation* movie)
         return false;
     }
     m_indicatorMovie = movie;
+    m_indicatorPool = mem_GetCurrentPool();
     m_indicatorStage->GotoFrame(0);
     m_indicatorStage->Update();
     return true;
@@ -542,8 +543,14 @@ void mePlayerProfileManager::Update(float frameSeconds)
             m_restartTimer = 0;
         }
         m_indicatorTimer += frameSeconds;
+        // The indicator lives as long as the front end: what its frames place must not go to the
+        // pool of the screen that happens to be up.
         if (m_indicatorStage != nullptr)
+        {
+            mem_PushPool(m_indicatorPool);
             m_indicatorStage->Update();
+            mem_PopPool();
+        }
         if (m_drawIndicator)
             DrawSaveIndicator();
     }

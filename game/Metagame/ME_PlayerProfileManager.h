@@ -348,6 +348,7 @@ private:
     std::string m_accountsFolder = "accounts";
     qlnAnimation* m_indicatorMovie = nullptr;
     qlnStage* m_indicatorStage = nullptr;
+    int32_t m_indicatorPool = 0; // the pool current at the indicator's making: its frames' objects go there
     std::unique_ptr<utlLinearAllocator> m_indicatorCommands;
     std::unique_ptr<sgQuillane::CommandWalk> m_indicatorWalk;
 };

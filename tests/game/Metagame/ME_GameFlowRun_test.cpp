@@ -767,7 +767,7 @@ TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrame
     const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
     EXPECT_EQ(run.status, 0) << tail;
     EXPECT_EQ(FirstMissingInOrder(run.output,
-                                  {"muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 2",
+                                  {"muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
                                    "meInGameFlowNode - loading mission <demo_dogfight>",
                                    "meInGameFlowNode - mission <demo_dogfight> loaded",
                                    "coGame::Update - ",
@@ -822,7 +822,7 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
                                    "first frame of frontend/DEMO01.qla written",
                                    "first frame of frontend/planeselect.qla written",
                                    "frame(s) by the quit flag",
-                                   "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 2",
+                                   "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
                                    "coGame::Shutdown - render device"}),
               "")
         << tail;
@@ -1002,4 +1002,111 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
     const std::string profile = twReadFile(saves + "/Tarnwing2/TRWSAVE.DAT");
     ASSERT_FALSE(profile.empty());
     EXPECT_NE(profile.find("spitfire1"), std::string::npos);
+}
+
+// The data's own front end, booted without a boot level, walked by the data's recording on the
+// headless GL device in fresh data and configuration homes: the splash with the controller's
+// claim and the profile's load without a save, the menu, mission select, the briefing, the plane
+// select, the mission to its results, the debriefing with the mission's statistics, the reward
+// viewer, the autosave notice saving the profile, the menu again and its "Quit"; exit 0 and no
+// pool left. The mission ends in the same state as the boot level's run of the same mission,
+// plane and difficulty. Each movie's cached file counts among the four loads the file system
+// keeps pending, and the save indicator placed its frames in the pool of whatever screen was up,
+// which the mission's start destroyed: the chain stopped at the plane select.
+TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToTheMenuAndQuits)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string recordings = std::string(source) + "/data/recordings/";
+    std::filesystem::create_directories("data");
+    std::filesystem::create_directories("config");
+    struct SavedVariable
+    {
+        const char* name;
+        bool had;
+        std::string value;
+    } saved[] = {{"TW_GFX_DEVICE", false, ""}, {"XDG_DATA_HOME", false, ""}, {"XDG_CONFIG_HOME", false, ""}};
+    for (SavedVariable& variable : saved)
+        if (const char* value = std::getenv(variable.name))
+        {
+            variable.had = true;
+            variable.value = value;
+        }
+    setenv("XDG_DATA_HOME", (directory.Path() + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (directory.Path() + "/config").c_str(), 1);
+    setenv("TW_GFX_DEVICE", "null", 1);
+    const ProgramRun boot =
+        RunProgram(twBinaryDir() + "/tarnwing",
+                   {"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-renderAllFrames", "-inputReplay",
+                    recordings + "demo_dogfight_screens.txt"},
+                   240, "boot_output.txt");
+    std::filesystem::remove_all("data/Tarnwing2");
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    std::filesystem::create_directories("shots");
+    const ProgramRun walk = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-width", "640", "-height",
+                                         "360", "-inputReplay", recordings + "frontend_demo.txt",
+                                         "-screenshotscreens", "-screenshotdir", "shots"},
+                                        600);
+    for (const SavedVariable& variable : saved)
+    {
+        if (variable.had)
+            setenv(variable.name, variable.value.c_str(), 1);
+        else
+            unsetenv(variable.name);
+    }
+    const std::string tail = walk.output.substr(walk.output.size() > 8000 ? walk.output.size() - 8000 : 0);
+    if (walk.output.find("first frame of frontend/startscreen.qla written") == std::string::npos &&
+        walk.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    EXPECT_EQ(walk.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(
+                  walk.output,
+                  {"meGameFlowNode::StartFrontEnd - front end from feglobal/config/frontend.xml",
+                   "feFrontEnd - screen \"StartScreen\" up (movie \"frontend/startscreen.qla\")",
+                   "mePlayerProfileManager state transition 0 => 9", "mePlayerProfileManager state transition 9 => 10",
+                   "mePlayerProfileManager state transition 10 => 7", "mePlayerProfileManager state transition 7 => 0",
+                   "feFrontEnd - screen \"Menu\" up", "feFrontEnd - screen \"MissionSelect\" up",
+                   "feFrontEnd - screen \"Briefing\" up (movie \"frontend/DEMO01.qla\")",
+                   "feFrontEnd - screen \"PlaneSelect\" up",
+                   "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
+                   "meInGameFlowNode - loading mission <demo_dogfight>", "meInGameFlowNode - mission <demo_dogfight> loaded",
+                   "Mission Status - Mission Complete!", "meResultsScreen - shown",
+                   "meResultsScreen - ExitGame \"DebriefScreen\"", "State hash: ", "Statistics - entity 1: kills 3",
+                   "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
+                   "feFrontEnd - screen \"RewardViewer\" up", "SaveProfile(1)",
+                   "mePlayerProfileManager state transition 0 => 2", "feFrontEnd - screen \"AutosaveMessage\" up",
+                   "mePlayerProfileManager state transition 2 => 3", "mePlayerProfileManager state transition 3 => 7",
+                   "mePlayerProfileManager state transition 7 => 0", "feFrontEnd - screen \"Menu\" up",
+                   "feFrontEnd - hook \"quitGame_PC\" from frontend/startmenu.qla: quitting",
+                   "frame(s) by the quit flag", "coGame::Shutdown - render device"}),
+              "")
+        << tail;
+    // The reward viewer, with nothing earned, goes on before it draws.
+    for (const char* movie : {"startscreen", "startmenu", "missionselect", "DEMO01", "planeselect", "debrief",
+                              "autosave_message"})
+        EXPECT_NE(walk.output.find(std::string("first frame of frontend/") + movie + ".qla written"), std::string::npos)
+            << movie;
+    for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
+        EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
+    EXPECT_EQ(LeftInAPool(walk.output), "");
+    EXPECT_TRUE(std::filesystem::exists("data/Tarnwing2/TRWSAVE.DAT"));
+
+    // The same mission state as the boot level's run.
+    const auto hash = [](const std::string& output) {
+        const std::string mark = "State hash: ";
+        const size_t at = output.find(mark);
+        return at == std::string::npos ? std::string() : output.substr(at + mark.size(), 16);
+    };
+    EXPECT_EQ(boot.status, 0);
+    ASSERT_EQ(hash(boot.output).size(), 16u) << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
+    EXPECT_EQ(hash(walk.output), hash(boot.output));
 }

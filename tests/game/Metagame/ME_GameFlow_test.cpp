@@ -398,11 +398,11 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
                     EXPECT_FALSE(screen->GetConfiguration().empty());
                     EXPECT_FALSE(screen->GetPool().empty());
                 }
-                EXPECT_EQ(screens, std::vector<std::string>({"IntroVideo", "StartScreen", "MissionSelect", "Briefing",
-                                                             "PlaneSelect", "Debrief", "RewardViewer",
-                                                             "AutosaveMessage", "LegalNotice"}));
+                EXPECT_EQ(screens, std::vector<std::string>({"IntroVideo", "StartScreen", "Menu", "Options",
+                                                             "MissionSelect", "Briefing", "PlaneSelect", "Debrief",
+                                                             "RewardViewer", "AutosaveMessage", "LegalNotice"}));
                 // After the debriefing (which holds the statistics table): the rewards, then the
-                // autosave notice back to the start screen.
+                // autosave notice back to the menu.
                 const auto behavioursOf = [&root](const char* name) {
                     return root.GetFrontEndNode()->FindChild(crString(name))->GetBehaviours();
                 };
@@ -419,9 +419,12 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
                     if (const auto* message = dynamic_cast<const muloAutosaveMessageBehaviour*>(behaviour))
                         autosave = message;
                 ASSERT_NE(autosave, nullptr);
-                EXPECT_STREQ(autosave->GetEndCommand().c_str(), "goto:StartScreen");
-                const auto* debrief = dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(
-                    root.GetFrontEndNode()->FindChild(crString("Debrief"))->GetBehaviours()[0]);
+                EXPECT_STREQ(autosave->GetEndCommand().c_str(), "goto:Menu");
+                const muloQuillaneFocusObjectBehaviour* debrief = nullptr;
+                for (const fwFlowNodeBehaviour* behaviour : debriefBehaviours)
+                    if (const auto* screen = dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(behaviour))
+                        debrief = screen;
+                ASSERT_NE(debrief, nullptr);
                 EXPECT_STREQ(debrief->GetFile().c_str(), "frontend/debrief.qla");
                 EXPECT_STREQ(debrief->GetConfiguration().c_str(), "Debriefing");
             }
@@ -434,8 +437,8 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
     }
 }
 
-// The stand-in front end waits on its first screen before any mission; back from one it ends the
-// run at once, with exit code 1 when it shows a load error. Its next start clears both.
+// The front end waits on its first screen before any mission; back from a boot level's mission it
+// ends the run at once, with exit code 1 when it shows a load error. Its next start clears both.
 TEST_F(FlowFixture, TheStandInFrontEndEndsTheRunOnlyBackFromAMission)
 {
     twScopedTempDir directory;
@@ -446,7 +449,7 @@ TEST_F(FlowFixture, TheStandInFrontEndEndsTheRunOnlyBackFromAMission)
     for (const char* error : {"", "IO Error streaming mission wad x"})
     {
         SCOPED_TRACE(error);
-        twScopedEnvironment environment(Args({}));
+        twScopedEnvironment environment(Args({"-bootlevel", "x"}));
         coGame_ResetRequestedExitCode();
         meGameFlowNode root(crString(""));
         root.Activate();
@@ -502,11 +505,15 @@ TEST_F(FlowFixture, ExitGameGoesWhereItsArgumentSays)
         bool restarts = false;     // the mission restarted in place (its outcome cleared)
     };
     const Case cases[] = {
-        {Args({}), false, "DebriefScreen", "FrontEnd", "Debrief", true},
+        // Back in the front end, a boot level's run ends; a run begun in the front end goes on.
+        {Args({"-bootlevel", "x"}), false, "DebriefScreen", "FrontEnd", "Debrief", true},
+        {Args({}), false, "DebriefScreen", "FrontEnd", "Debrief", false},
         {Args({}), true, "DebriefScreen", "PreGameSellScreens", "StartScreen", false},
         {Args({}), false, "WinScreen", "WinScreen", "StartScreen", false},
-        {Args({}), false, "StartScreenSP", "FrontEnd", "StartScreen", true},
-        {Args({}), false, "StartScreenMP", "FrontEnd", "StartScreen", true},
+        {Args({"-bootlevel", "x"}), false, "StartScreenSP", "FrontEnd", "StartScreen", true},
+        {Args({}), false, "StartScreenSP", "FrontEnd", "StartScreen", false},
+        {Args({"-bootlevel", "x"}), false, "StartScreenMP", "FrontEnd", "StartScreen", true},
+        {Args({}), false, "StartScreenMP", "FrontEnd", "StartScreen", false},
         {Args({}), false, "AttractMode", "AttractMode", "StartScreen", false},
         {Args({"-greenscreen"}), false, "AttractMode", "GreenScreen", "StartScreen", false},
         {Args({"-greenscreen", "-autotest", "x"}), false, "AttractMode", "AttractMode", "StartScreen", false},

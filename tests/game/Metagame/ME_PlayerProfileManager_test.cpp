@@ -23,6 +23,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_CheatRecords.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_MetaValues.h"
@@ -306,16 +307,30 @@ TEST_F(meProfileManager, TheSaveIndicatorPlaysItsMovieWhileItShows)
     m_manager->SaveProfile(1);
     int shownFrames = 0;
     uint32_t frames = 0;
+    // The frames play while a screen's own pool is current; what they place must not stay there
+    // (the screen's pool goes before the indicator does).
+    alignas(64) static char screenMemory[256 * 1024];
+    const int32_t screenPool = mem_CreateDlmallocPool("screen", screenMemory, sizeof(screenMemory), 0);
+    ASSERT_GE(screenPool, 0);
+    int32_t screenBlocks = 0; // blocks of the screen's pool not freed again
+    mem_SetPoolHooks(
+        screenPool, [](void*, size_t, void* count, uint32_t) { ++*static_cast<int32_t*>(count); },
+        [](void*, void* count, uint32_t) { --*static_cast<int32_t*>(count); }, &screenBlocks, 0);
     for (int frame = 0; frame < 200 && (frame < 3 || m_manager->GetIndicatorMode() != 0); ++frame)
     {
         const uint32_t before = stage->GetCurrentFrame();
+        mem_PushPool(screenPool);
         m_manager->Update(1.0f / 30.0f);
+        mem_PopPool();
         if (m_manager->GetIndicatorMode() != 0)
         {
             ++shownFrames;
             frames += stage->GetCurrentFrame() != before;
         }
     }
+    EXPECT_EQ(screenBlocks, 0);
+    mem_SetPoolHooks(screenPool, nullptr, nullptr, nullptr, 0);
+    mem_DestroyPool(screenPool);
     EXPECT_TRUE(Exists(File()));
     // 1.2 s at 30 frames a second, the movie looping all along.
     EXPECT_GE(shownFrames, 36);

@@ -505,7 +505,7 @@ TEST(Tarnwing, TheFlowDescriptionIsBuiltBelowTheRoot)
     twScopedTempDir directory;
     const ProgramRun demo = RunTarnwing({"-trace", "-frames", "1"});
     EXPECT_EQ(demo.status, 0);
-    EXPECT_THAT(demo.output, HasSubstr("front end from feglobal/config/frontend.xml: 9 screen(s)"));
+    EXPECT_THAT(demo.output, HasSubstr("front end from feglobal/config/frontend.xml: 11 screen(s)"));
     EXPECT_THAT(demo.output, HasSubstr("coGame::Run - active flow: root > FrontEnd > StartScreen\n"));
     EXPECT_THAT(demo.output, HasSubstr("stopped after 1 frame(s) by the frame limit"));
     // The first entry of the front end started its UI system: the shutdown finds it started.
