@@ -87,9 +87,16 @@ int32_t feStart_DismissUnlocks()
 }
 } // namespace
 
+namespace
+{
+// The splash and the menu are both start screens: the phase stays while either is up.
+int32_t s_liveStartScreens = 0;
+} // namespace
+
 muloStartScreen::muloStartScreen(fwFlowNode* owner, const char* movie, float width, float height)
     : muloQuillaneFocusObject(owner, movie, width, height)
 {
+    ++s_liveStartScreens;
     if (muloFrontEnd_SoundEnabled())
     {
         // The sound layer has no front-end music streams yet: the phase is entered and the fade
@@ -109,10 +116,14 @@ muloStartScreen::muloStartScreen(fwFlowNode* owner, const char* movie, float wid
 
 muloStartScreen::~muloStartScreen()
 {
+    --s_liveStartScreens;
     if (muloFrontEnd_SoundEnabled())
     {
         StopMusic(Music_PressStart);
         StopMusic(Music_Title);
+        // The last start screen gone (the next screen enters its own phase, or the game quits).
+        if (s_liveStartScreens == 0)
+            aiSound_LeaveFrontendPhase(feSoundPhase_StartScreen);
     }
     if (twInputManager* input = twInputManager::GetInstance())
         if (m_keyListener >= 0)
