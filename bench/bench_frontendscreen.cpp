@@ -62,22 +62,14 @@ bool BenchMainThread()
 const muloQuillaneSystemServices kBenchServices = {&BenchRequest, &BenchStatus,    &BenchKnown, &BenchNothing,
                                                    &BenchUpdate,  &BenchChunkSize, &BenchNow,   &BenchMainThread};
 
-struct ScreenBench
+struct ScreenBench : benchScreen::HeadlessDevice
 {
     ScreenBench()
     {
         crLog_SetOutputSink(Quiet);
-        pmShader_SetLoadHook(&benchScreen::Shader);
-        pmRenderControl_SetBackEnd(pmBackEnd_Headless);
-        manager = gfxRenderDeviceManager::CreateInstance();
-        device = manager->CreateDevice();
-        device->Initialise(nullptr, kWidth, kHeight, false, false);
-        pmRenderControl_SetBackEnd(pmBackEnd_Auto);
-        ready = static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() != nullptr && pmGL_IsAvailable();
+        Open(kWidth, kHeight);
         if (!ready)
             return;
-        device->SetMainViewport(&viewport);
-        viewport.Create();
         fiStartupOptions options;
         fiStartupOptions_SetDefaults(&options);
         options.m_chunkSource = fiChunkSource_None;
@@ -99,31 +91,16 @@ struct ScreenBench
         muloQuillaneSystem_UncacheAllScreens();
         sgQuillane::Shutdown();
         muloQuillaneSystem_SetServices(nullptr);
-        if (device != nullptr && static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() != nullptr)
+        if (HasContext())
         {
             sfFileManager_FreeFilenameArchive();
             fiSystem_Shutdown();
-            device->SetMainViewport(nullptr);
-            viewport.Destroy();
         }
-        manager->DestroyDevice();
-        gfxRenderDeviceManager::DestroyInstance();
-        pmShader_SetLoadHook(nullptr);
+        Close();
     }
 
-    // Ends the frame with the rasteriser's work done, so that a frame's time holds its drawing.
-    void EndFrame()
-    {
-        pmGL.Finish();
-        device->EndScene(1);
-    }
-
-    gfxViewport viewport{"Default"};
-    gfxRenderDeviceManager* manager = nullptr;
-    gfxRenderDevice* device = nullptr;
     fwFlowNode owner;
     muloQuillaneFocusObject* screen = nullptr;
-    bool ready = false;
 };
 
 ScreenBench& Bench()

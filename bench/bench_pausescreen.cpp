@@ -49,22 +49,14 @@ std::string ReadBytes(const char* path)
     return bytes;
 }
 
-struct PauseBench
+struct PauseBench : benchScreen::HeadlessDevice
 {
     PauseBench()
     {
         crLog_SetOutputSink(Quiet);
-        pmShader_SetLoadHook(&benchScreen::Shader);
-        pmRenderControl_SetBackEnd(pmBackEnd_Headless);
-        manager = gfxRenderDeviceManager::CreateInstance();
-        device = manager->CreateDevice();
-        device->Initialise(nullptr, kWidth, kHeight, false, false);
-        pmRenderControl_SetBackEnd(pmBackEnd_Auto);
-        ready = static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() != nullptr && pmGL_IsAvailable();
+        Open(kWidth, kHeight);
         if (!ready)
             return;
-        device->SetMainViewport(&viewport);
-        viewport.Create();
         fwFocusStack::CreateInstance();
         fwSystemManager::CreateInstance();
         fwDatabaseSet::CreateInstance();
@@ -96,8 +88,7 @@ struct PauseBench
         if (screen != nullptr)
             screen->SetActive(false, false);
         delete screen;
-        if (device != nullptr && static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() != nullptr &&
-            pmGL_IsAvailable())
+        if (HasContext())
         {
             sgQuillane::Shutdown();
             aiMission::DestroyInstance();
@@ -108,26 +99,11 @@ struct PauseBench
             fwDatabaseSet::DestroyInstance();
             fwSystemManager::DestroyInstance();
             fwFocusStack::DestroyInstance();
-            device->SetMainViewport(nullptr);
-            viewport.Destroy();
         }
-        manager->DestroyDevice();
-        gfxRenderDeviceManager::DestroyInstance();
-        pmShader_SetLoadHook(nullptr);
+        Close();
     }
 
-    // Ends the frame with the rasteriser's work done, so that a frame's time holds its drawing.
-    void EndFrame()
-    {
-        pmGL.Finish();
-        device->EndScene(1);
-    }
-
-    gfxViewport viewport{"Default"};
-    gfxRenderDeviceManager* manager = nullptr;
-    gfxRenderDevice* device = nullptr;
     mePauseScreen* screen = nullptr;
-    bool ready = false;
 };
 
 PauseBench& Bench()

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include "GFX_RenderDevice.h"
+#include "PM_Draw.h"
 #include "bench_headless.h"
 
 namespace benchScreen
@@ -23,6 +25,54 @@ inline char* Shader(const char* name, const char* extension, size_t* size)
             return data;
     return nullptr;
 }
+
+// The headless render device a screen benchmark draws on: Open makes it with the 2-D and UI
+// shaders and its main viewport (ready when the device has a GL context); Close takes them down,
+// after the benchmark's own screen and singletons.
+struct HeadlessDevice
+{
+    void Open(uint32_t width, uint32_t height)
+    {
+        pmShader_SetLoadHook(&Shader);
+        pmRenderControl_SetBackEnd(pmBackEnd_Headless);
+        manager = gfxRenderDeviceManager::CreateInstance();
+        device = manager->CreateDevice();
+        device->Initialise(nullptr, width, height, false, false);
+        pmRenderControl_SetBackEnd(pmBackEnd_Auto);
+        ready = HasContext();
+        if (!ready)
+            return;
+        device->SetMainViewport(&viewport);
+        viewport.Create();
+    }
+    bool HasContext() const
+    {
+        return device != nullptr && static_cast<gfxRenderDevicePrismel*>(device)->GetRenderControl() != nullptr &&
+               pmGL_IsAvailable();
+    }
+    void Close()
+    {
+        if (HasContext())
+        {
+            device->SetMainViewport(nullptr);
+            viewport.Destroy();
+        }
+        manager->DestroyDevice();
+        gfxRenderDeviceManager::DestroyInstance();
+        pmShader_SetLoadHook(nullptr);
+    }
+    // Ends the frame with the rasteriser's work done, so that a frame's time holds its drawing.
+    void EndFrame()
+    {
+        pmGL.Finish();
+        device->EndScene(1);
+    }
+
+    gfxViewport viewport{"Default"};
+    gfxRenderDeviceManager* manager = nullptr;
+    gfxRenderDevice* device = nullptr;
+    bool ready = false;
+};
 
 // Runs the frame for the benchmark's iterations; the wall seconds of one frame.
 template <typename Frame>
