@@ -92,6 +92,8 @@ meGreenScreen::meGreenScreen(const char* menuFile, const char* ruleFile)
     }
     if (m_menu == nullptr)
         crLog_Error("meGreenScreen - \"TheScreen\" could not be made from %s\n", menuFile);
+    else
+        crLog_Info("meGreenScreen - \"TheScreen\" made from %s (%zu byte(s) of menu)\n", menuFile, body.size());
     sgGreenScreen::InitialiseRenderer(m_font);
 
     static const meInputBinding kActions[] = {

@@ -17,8 +17,10 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "AI_GameRunTestSupport.h"
 #include "Metagame/ME_MissionLoader.h"
 #include "TW_TestSupport.h"
 
@@ -1109,4 +1111,69 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     EXPECT_EQ(boot.status, 0);
     ASSERT_EQ(hash(boot.output).size(), 16u) << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
     EXPECT_EQ(hash(walk.output), hash(boot.output));
+}
+
+// "-greenscreen" on the headless GL device: the menu comes up, the recorded choice of
+// "demo_dogfight" skips the UI and plays the mission to the same hash as the boot level's run,
+// its end comes back to the menu (read again after the mission closed the start-up WAD), and the
+// frame limit ends the run with every pool empty.
+TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string recording = std::string(source) + "/data/recordings/greenscreen_demo_dogfight.txt";
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"TW_GFX_DEVICE", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+    {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value != nullptr ? value : "");
+    }
+    setenv("XDG_DATA_HOME", (directory.Path() + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (directory.Path() + "/config").c_str(), 1);
+    setenv("TW_GFX_DEVICE", "null", 1);
+    const ProgramRun boot = RunProgram(twBinaryDir() + "/tarnwing",
+                                       {"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-renderAllFrames",
+                                        "-frames", "2400"},
+                                       240, "boot_output.txt");
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    // The mission ends at about frame 2340; the menu then runs at its own pace until the limit.
+    const ProgramRun green = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-width",
+                                          "160", "-height", "90", "-inputReplay", recording, "-frames", "2450"},
+                                         300);
+    for (const auto& [name, value] : saved)
+    {
+        if (!value.empty())
+            setenv(name.c_str(), value.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    const std::string tail = green.output.substr(green.output.size() > 6000 ? green.output.size() - 6000 : 0);
+    if (twHeadlessRunHadNoGL(green.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    EXPECT_EQ(green.status, 0) << tail;
+    const std::string menu = "meGreenScreen - \"TheScreen\" made from feglobal/config/greenscreen.txt";
+    EXPECT_EQ(FirstMissingInOrder(green.output, {"meGameFlowNode - first screen \"GreenScreen\"", menu,
+                                                "coGame::Run - active flow: root > GreenScreen", "Skipping the UI...",
+                                                "meInGameFlowNode - loading mission <demo_dogfight>",
+                                                "Mission Status - Mission Complete!",
+                                                "meGameFlowNode - ExitGame \"ResultScreen\"", "State hash: ", menu,
+                                                "coGame::Run - stopped after 2450 frame(s) by the frame limit",
+                                                "coGameMain - shut down"}),
+              "")
+        << tail;
+    EXPECT_EQ(twCountOf(green.output, menu), 2);
+    EXPECT_EQ(green.output.find("could not be made"), std::string::npos) << tail;
+    EXPECT_EQ(LeftInAPool(green.output), "");
+    EXPECT_EQ(boot.status, 0);
+    ASSERT_EQ(twStateHash(boot.output).size(), 16u)
+        << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
+    EXPECT_EQ(twStateHash(green.output), twStateHash(boot.output));
 }
