@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Core/CO_GameMemoryPools.h"
+#include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "Input/SignalManager/CTL_InputData.h"
 #include "Input/TW_InputManager.h"
@@ -20,6 +21,7 @@
 #include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "StandardGame/UI/SG_Colour.h"
+#include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 
 namespace
@@ -246,6 +248,7 @@ void meSellScreenFocusObject::LoadImage()
     const crString& file = m_collection->Screens[size_t(m_index)].TextureFile;
     m_titleImage = std::strstr(file.c_str(), "title") != nullptr;
     m_image = SellScreenLoadTexture(file.c_str());
+    crLog_Info("meSellScreenFocusObject - image %d \"%s\"\n", int(m_index), file.c_str());
 }
 
 void meSellScreenFocusObject::ReleaseImage()
@@ -260,6 +263,18 @@ void meSellScreenFocusObject::Render()
     const float transition = m_collection->TransitionTime;
     const float seconds = SecondsInState();
     SellScreenDrawFullScreen(m_image, meSellScreen_Colour(meSellScreen_ImageBrightness(m_state, seconds, transition)));
+    DrawPrompt(seconds, transition);
+    // The first frame that shows an image whole is the one "screenshotscreens" writes.
+    if (m_state == meSellScreenState_Shown && m_index != m_writtenIndex)
+    {
+        m_writtenIndex = m_index;
+        muloScreen_WriteFirstFrame("meSellScreenFocusObject",
+                                   m_collection->Screens[size_t(m_index)].TextureFile.c_str());
+    }
+}
+
+void meSellScreenFocusObject::DrawPrompt(float seconds, float transition)
+{
     pmViewport* viewport = meInGameCommon::MainViewport();
     if (!m_titleImage || m_font == nullptr || viewport == nullptr)
         return;

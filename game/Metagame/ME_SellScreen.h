@@ -70,6 +70,8 @@ private:
     float SecondsInState() const;
     void LoadImage();
     void ReleaseImage();
+    // A title image's "press START".
+    void DrawPrompt(float seconds, float transition);
 
     const meSellScreenCollection* m_collection = nullptr;
     pmTexture* m_image = nullptr;
@@ -79,6 +81,8 @@ private:
     float m_stateStart = 0.0f;
     int32_t m_index = 0;
     bool m_titleImage = false;
+    // The entry whose first whole frame was last handed to "screenshotscreens".
+    int32_t m_writtenIndex = -1;
 };
 
 class meSellScreenFlowNode : public fwFlowNode
