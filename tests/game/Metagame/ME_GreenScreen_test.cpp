@@ -246,3 +246,59 @@ TEST(meGreenScreenNodes, RootHoldsTheGreenScreenWithItsExit)
     ASSERT_NE(node, nullptr);
     EXPECT_STREQ(node->GetExitCommand().c_str(), "goto:FrontEnd");
 }
+
+// "autoselect" N sends N downs and then activate in every input update: with 3 the fourth entry of
+// the demo menu (the asset viewer's) is chosen and the menu finishes; without a number no down is
+// sent (the first entry); without the option nothing happens at all.
+TEST_F(meGreenScreenTest, AutoselectMovesDownAndActivatesInEveryUpdate)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool finished;
+        uint32_t index;
+    };
+    const Case cases[] = {
+        {{"tarnwing", "-autoselect", "3"}, true, 3u},
+        {{"tarnwing", "-autoselect"}, true, 0u},
+        {{"tarnwing"}, false, 0u},
+    };
+    WriteDemoMenu(false);
+    GreenRecordingNode node;
+    fwFlowNode_CreateSignalQueue();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[c.arguments.size() - 1] : "no option");
+        twScopedEnvironment environment(c.arguments);
+        node.received.clear();
+        {
+            meGreenScreenFocusObject focus(&node, crString("GreenScreen"), crString("goto:FrontEnd"));
+            focus.SetInputEnabled(false);
+            meGreenScreen* screen = meGreenScreen::GetInstance();
+            ASSERT_NE(screen, nullptr);
+            ASSERT_NE(screen->GetMenu(), nullptr);
+            // The menu takes commands once drawn.
+            focus.Render();
+            EXPECT_TRUE(focus.UpdateInput());
+            EXPECT_EQ(screen->IsFinished(), c.finished);
+            ASSERT_NE(screen->GetMenu()->GetCurrentMenu(), nullptr);
+            EXPECT_EQ(screen->GetMenu()->GetCurrentMenu()->GetCurrentIndex(), c.index);
+            focus.Render();
+            fwFlowNode_DispatchSignals();
+        }
+        EXPECT_EQ(node.received.size(), c.finished ? 1u : 0u);
+        for (const auto& received : node.received)
+            EXPECT_EQ(received.first, "goto");
+    }
+    fwFlowNode_DestroySignalQueue();
+}
+
+// A second menu while one lives is the singletons' fatal error.
+TEST_F(meGreenScreenTest, ASecondMenuIsFatal)
+{
+    WriteDemoMenu(false);
+    meGreenScreen::CreateInstance();
+    EXPECT_DEATH(meGreenScreen::CreateInstance(),
+                 "Singleton initialised twice.  Can't tell you which one <template>, need to check the callstack.");
+    meGreenScreen::DestroyInstance();
+}
