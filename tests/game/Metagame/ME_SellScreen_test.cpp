@@ -7,9 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "Core/CO_GameMemoryPools.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Input/SignalManager/CTL_InputData.h"
+#include "Memory/MEM_Memory.h"
+#include "Memory/MEM_TestSupport.h"
 #include "Metagame/ME_GameFlowNode.h"
+#include "Metagame/ME_GreenScreen.h"
 #include "Metagame/ME_MetagameRecords.h"
 #include "Metagame/ME_SellScreen.h"
 #include "PM_RenderControl.h"
@@ -285,4 +291,57 @@ TEST(meSellScreenNodes, RootHoldsTheSellScreensAndTheAttractMode)
     ASSERT_NE(sell, nullptr);
     EXPECT_STREQ(sell->GetCollectionName().c_str(), "frontend");
     EXPECT_NE(dynamic_cast<const meAttractFlowNode*>(root.FindChild(crString("AttractMode"))), nullptr);
+}
+
+// The green-screen and sell-screen nodes push pool "FrontEnd" while they are entered and pop it
+// when they leave: entered more often than the thread's pool stack holds (64), the current pool
+// is the same after each visit, "FrontEnd" while inside.
+TEST(meFrontEndPoolNodes, EachVisitPopsThePoolItPushed)
+{
+    memTestRealPools realPools;
+    pmTestFiles files;
+    pmTestControl control{pmBackEnd_Null, 64, 64};
+    dbFolder* root = dbObjectManager::Instance()->GetRootFolder();
+    for (coMemoryPoolType kind : {coMemoryPoolType_FrontEndCommon, coMemoryPoolType_FrontEnd})
+    {
+        auto* settings = new coMemoryPoolSettings(coMemoryPoolType_GetName(kind));
+        settings->Type = kind;
+        settings->MainWin32 = settings->MainPS3 = settings->MainXbox = 0.25f;
+        root->CreateFolderPath("system/memorypools/game/default")->AddObject(settings, false);
+    }
+    // "FrontEnd" and the configurations every database holds.
+    for (const char* name : {"FrontEnd", "InLevel", "NetworkInLevel", "StartScreen", "MissionSelect"})
+    {
+        auto* configuration = new coInGamePoolConfiguration();
+        configuration->SetName(name);
+        configuration->FrontEndPoolStack.assign({coMemoryPoolType_FrontEndCommon, coMemoryPoolType_FrontEnd});
+        root->CreateFolderPath("system/memorypools/configurations")->AddObject(configuration, false);
+    }
+    coMemoryPools* pools = coMemoryPools::CreateInstance();
+    pools->LoadConfigurations();
+    pools->ApplyInGameConfiguration("FrontEnd", static_cast<const char*>(nullptr), true);
+    ASSERT_NE(pools->GetPool(coMemoryPoolType_FrontEnd), nullptr);
+    const int32_t frontEnd = pools->GetPool(coMemoryPoolType_FrontEnd)->GetIndex();
+    fwFlowNode_CreateSignalQueue();
+    {
+        meGreenScreenFlowNode green;
+        meSellScreenFlowNode sell(crString("nosuchcollection"));
+        for (fwFlowNode* node : {static_cast<fwFlowNode*>(&green), static_cast<fwFlowNode*>(&sell)})
+        {
+            const int32_t outside = mem_GetCurrentPool();
+            ASSERT_NE(outside, frontEnd);
+            for (int visit = 0; visit < 70; ++visit)
+            {
+                node->Activate();
+                node->Start();
+                ASSERT_EQ(mem_GetCurrentPool(), frontEnd) << visit;
+                node->Stop();
+                node->Deactivate();
+                ASSERT_EQ(mem_GetCurrentPool(), outside) << visit;
+            }
+        }
+    }
+    fwFlowNode_DestroySignalQueue();
+    coMemoryPools::DestroyInstance();
+    dbObjectManager::Instance()->Clear();
 }
