@@ -195,3 +195,37 @@ TEST(meSellScreenGL, TheDemoCollectionFadesItsPicturesInAndOutAndLeavesForTheSta
     pmFont_UnmanageFont("Futura");
     pmFont_ShutdownManagedFonts();
 }
+
+// The simple text screen: its node's focus object loads "images\\<name>" (the backslash a folder
+// separator) and draws it over the whole viewport at full brightness; the node's deactivation
+// releases it.
+TEST(meSellScreenGL, TheSimpleTextScreenDrawsItsImageOverTheWholeViewport)
+{
+    gfxTestGLDevice gl(kSellWidth, kSellHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    const std::string picture = twReadFile(twBinaryDir() + "/data/textures/sellscreen_publisher.dds");
+    ASSERT_FALSE(picture.empty());
+    gl.Files().Write("images/notice.dds", picture);
+    meSimpleTextFlowNode node(crString("notice"), crString("unused"));
+    node.Activate();
+    node.Start();
+    ASSERT_NE(node.GetFocusObject(), nullptr);
+    ASSERT_NE(node.GetFocusObject()->GetImage(), nullptr);
+    SellFrame frame;
+    gl.Device()->BeginScene();
+    node.GetFocusObject()->Render();
+    gl.Device()->EndScene(1);
+    ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kSellWidth, kSellHeight, frame.rgba.data()));
+    stbi_write_png((twBinaryDir() + "/test-work/simpletext.png").c_str(), int(kSellWidth), int(kSellHeight), 4,
+                   frame.rgba.data(), int(kSellWidth) * 4);
+    // The picture's gradient from edge to edge: its top colour in the first row, its bottom colour
+    // in the last, at both sides.
+    for (uint32_t x : {1u, kSellWidth / 2, kSellWidth - 2})
+    {
+        EXPECT_TRUE(frame.Near(x, 1, 0xE0A040, 12)) << x << ": " << frame.Describe(x, 1);
+        EXPECT_TRUE(frame.Near(x, kSellHeight - 2, 0x603010, 12)) << x << ": " << frame.Describe(x, kSellHeight - 2);
+    }
+    node.Stop();
+    node.Deactivate();
+    EXPECT_EQ(node.GetFocusObject(), nullptr);
+}
