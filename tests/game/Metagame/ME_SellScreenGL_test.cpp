@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,7 +121,12 @@ TEST(meSellScreenGL, TheDemoCollectionFadesItsPicturesInAndOutAndLeavesForTheSta
     crTime_Init();
     fwFlowNode_CreateSignalQueue();
     SellGLRecordingNode node;
+    // The developer option writes each picture's first whole frame.
+    twScopedTempDir shots;
+    std::vector<std::string> written;
     {
+        twScopedEnvironment environment({"tarnwing", "-screenshotscreens", "-screenshotdir", shots.Path()});
+        twLogCapture log;
         meSellScreenFocusObject focus(crString("frontend"), &node, crString("SellScreen"));
         focus.SetInputEnabled(false);
         ASSERT_EQ(focus.GetCollection(), collection);
@@ -183,7 +189,14 @@ TEST(meSellScreenGL, TheDemoCollectionFadesItsPicturesInAndOutAndLeavesForTheSta
         EXPECT_EQ(focus.GetState(), meSellScreenState_Done);
         EXPECT_EQ(focus.GetImage(), nullptr);
         EXPECT_LE(done.Max(0, 0, kSellWidth, kSellHeight), 8);
+        for (const std::string& line : log.Take())
+            if (line.find("meSellScreenFocusObject - first frame of ") != std::string::npos)
+                written.push_back(line);
     }
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_NE(written[0].find("textures/sellscreen_publisher written to"), std::string::npos) << written[0];
+    EXPECT_NE(written[1].find("textures/sellscreen_title written to"), std::string::npos) << written[1];
+    EXPECT_FALSE(std::filesystem::is_empty(shots.Path()));
     // The demo's collection leaves for the front end's start screen (the root's "StartScreenSP").
     ASSERT_EQ(node.received.size(), 1u);
     EXPECT_EQ(node.received[0].first, "ExitGame");
