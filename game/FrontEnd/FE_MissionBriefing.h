@@ -22,6 +22,7 @@ struct muloBriefingDialogueHooks
 };
 // Null: no spoken briefing (the briefing shows at once, the subtitles on frame time).
 void muloMissionBriefing_SetDialogueHooks(const muloBriefingDialogueHooks* hooks);
+const muloBriefingDialogueHooks* muloMissionBriefing_GetDialogueHooks();
 
 class muloMissionBriefing : public muloQuillaneFocusObject
 {
@@ -37,7 +38,7 @@ public:
     void UpdateScreen() override;
     void RenderScreen() override;
     // The stream's notification.
-    void OnDialogueNotified() { m_ready = true; }
+    void OnDialogueNotified();
 
     bool IsReady() const { return m_ready; }
     bool HasDialogue() const { return m_dialogue != nullptr; }
