@@ -37,6 +37,8 @@ public:
 
     void UpdateScreen() override;
     void RenderScreen() override;
+    // The first frame shown is the first drawn once ready, not a blank one while the speech starts.
+    bool IsScreenShown() const override { return m_ready; }
     // The stream's notification.
     void OnDialogueNotified();
 

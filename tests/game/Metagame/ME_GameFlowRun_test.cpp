@@ -782,90 +782,116 @@ TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrame
 
 // The way into a mission from the front end, on the headless GL device with replayed input: a
 // flow that enters the mission select directly (over the globe video), whose movie picks
-// "DEMO01" and a difficulty; Enter goes to the mission's own briefing movie (sound off: shown
-// from its first frame), which goes on to the plane select; its movie chooses the Spitfire and
-// asks to go in game. This flow does not map that request, so the movie's quit ends the run; the
-// plane select's exit commits the Spitfire for "demo_dogfight" at the chosen difficulty. Each
-// screen's first frame is written as PNG and probed.
+// "DEMO01" and a difficulty; Enter goes to the mission's own briefing movie, which goes on to the
+// plane select; its movie chooses the Spitfire and asks to go in game. This flow does not map that
+// request, so the movie's quit ends the run; the plane select's exit commits the Spitfire for
+// "demo_dogfight" at the chosen difficulty. Each screen's first frame is written as PNG and
+// probed. Sound off, the briefing shows from its first frame; with sound (SDL's dummy output) it
+// streams the built spoken briefing and shows once that plays, its first frame written then.
 TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForTheMission)
 {
 #if defined(TW_SANITIZE)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
-    twScopedTempDir directory;
-    WriteMissionSelectFlow("mission.xml", "");
-    WriteEnterOnTheGlobe("enter.txt");
-    std::filesystem::create_directories("shots");
-    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
-    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
-    setenv("TW_GFX_DEVICE", "headless", 1);
-    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-flow", "mission.xml", "-inputReplay", "enter.txt",
-                                        "-width", "640", "-height", "360", "-screenshotscreens", "-screenshotdir",
-                                        "shots", "-frames", "900"},
-                                       240);
-    if (savedDevice != nullptr)
-        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
-    else
-        unsetenv("TW_GFX_DEVICE");
-    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
-    if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
-        run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
+    for (const bool sound : {false, true})
     {
-        const char* required = std::getenv("TW_REQUIRE_GL");
-        if (required != nullptr && required[0] != '\0' && required[0] != '0')
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
-        GTEST_SKIP() << "no headless GL device here";
-    }
-    EXPECT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output,
-                                  {"first frame of frontend/missionselect.qla written",
-                                   "first frame of frontend/DEMO01.qla written",
-                                   "first frame of frontend/planeselect.qla written",
-                                   "frame(s) by the quit flag",
-                                   "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
-                                   "coGame::Shutdown - render device"}),
-              "")
-        << tail;
-    EXPECT_EQ(run.output.find("Mission code not found in database"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(run.output), "");
-
-    // Scaled from the 1280 x 720 movies onto the 640 x 360 frame, around them the cleared frame:
-    // the mission band (0x3070C0, 320..960 x 520..640) over the globe video (loose beside the
-    // front end's WAD; its test pattern's lower half red on the left, blue on the right), the
-    // briefing's map panel (0xC0A060, 240..1040 x 120..520), the plane select's menu bar
-    // (0x909090, 40..360 x 80..640).
-    const struct
-    {
-        const char* movie;
-        int x, y;
-        uint8_t rgb[3];
-    } probes[] = {{"frontend/missionselect.qla", 320, 290, {0x30, 0x70, 0xC0}},
-                  {"frontend/missionselect.qla", 100, 300, {220, 30, 30}},
-                  {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
-                  {"frontend/DEMO01.qla", 320, 160, {0xC0, 0xA0, 0x60}},
-                  {"frontend/DEMO01.qla", 60, 300, {0, 0, 0}},
-                  {"frontend/planeselect.qla", 90, 180, {0x90, 0x90, 0x90}},
-                  {"frontend/planeselect.qla", 300, 180, {0, 0, 0}}};
-    for (const char* movie : {"frontend/missionselect.qla", "frontend/DEMO01.qla", "frontend/planeselect.qla"})
-    {
-        const std::string png = FirstFramePng(run.output, movie);
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
-        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
-        EXPECT_EQ(width, 640) << movie;
-        EXPECT_EQ(height, 360) << movie;
-        for (const auto& probe : probes)
+        SCOPED_TRACE(sound ? "with sound" : "sound off");
+        twScopedTempDir directory;
+        WriteMissionSelectFlow("mission.xml", "");
+        WriteEnterOnTheGlobe("enter.txt");
+        std::filesystem::create_directories("shots");
+        struct SavedVariable
         {
-            if (std::strcmp(probe.movie, movie) != 0)
-                continue;
-            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
-                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+            const char* name;
+            bool had;
+            std::string value;
+        } saved[] = {{"TW_GFX_DEVICE", false, ""}, {"SDL_AUDIODRIVER", false, ""}};
+        for (SavedVariable& variable : saved)
+            if (const char* value = std::getenv(variable.name))
+            {
+                variable.had = true;
+                variable.value = value;
+            }
+        setenv("TW_GFX_DEVICE", "headless", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::vector<std::string> arguments = {"-trace", "-flow", "mission.xml", "-inputReplay", "enter.txt",
+                                              "-width", "640", "-height", "360", "-screenshotscreens",
+                                              "-screenshotdir", "shots", "-frames", "900"};
+        if (!sound)
+            arguments.insert(arguments.begin() + 1, "-disablesound");
+        const ProgramRun run = RunTarnwing(arguments, 240);
+        for (const SavedVariable& variable : saved)
+        {
+            if (variable.had)
+                setenv(variable.name, variable.value.c_str(), 1);
+            else
+                unsetenv(variable.name);
         }
-        stbi_image_free(pixels);
+        const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+        if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
+            run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
+        {
+            const char* required = std::getenv("TW_REQUIRE_GL");
+            if (required != nullptr && required[0] != '\0' && required[0] != '0')
+                FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+            GTEST_SKIP() << "no headless GL device here";
+        }
+        EXPECT_EQ(run.status, 0) << tail;
+        std::vector<std::string> lines = {"first frame of frontend/missionselect.qla written",
+                                          "first frame of frontend/DEMO01.qla written",
+                                          "first frame of frontend/planeselect.qla written",
+                                          "frame(s) by the quit flag",
+                                          "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at "
+                                          "difficulty 1",
+                                          "coGame::Shutdown - render device"};
+        if (sound)
+            lines.insert(lines.begin() + 1,
+                         {"muloMissionBriefing - speech <global/sound/dialogue/english/briefings/DEMO01> starting",
+                          "muloMissionBriefing - speech playing: shown"});
+        EXPECT_EQ(FirstMissingInOrder(run.output, lines), "") << tail;
+        EXPECT_EQ(run.output.find("muloMissionBriefing - speech") != std::string::npos, sound) << tail;
+        EXPECT_EQ(run.output.find("no word from the speech"), std::string::npos) << tail;
+        EXPECT_EQ(run.output.find("Mission code not found in database"), std::string::npos);
+        EXPECT_EQ(LeftInAPool(run.output), "");
+
+        // Scaled from the 1280 x 720 movies onto the 640 x 360 frame, around them the cleared
+        // frame: the mission band (0x3070C0, 320..960 x 520..640) over the globe video (loose
+        // beside the front end's WAD; its test pattern's lower half red on the left, blue on the
+        // right), the briefing's map panel (0xC0A060, 240..1040 x 120..520), the plane select's
+        // menu bar (0x909090, 40..360 x 80..640).
+        const struct
+        {
+            const char* movie;
+            int x, y;
+            uint8_t rgb[3];
+        } probes[] = {{"frontend/missionselect.qla", 320, 290, {0x30, 0x70, 0xC0}},
+                      {"frontend/missionselect.qla", 100, 300, {220, 30, 30}},
+                      {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
+                      {"frontend/DEMO01.qla", 320, 160, {0xC0, 0xA0, 0x60}},
+                      {"frontend/DEMO01.qla", 60, 300, {0, 0, 0}},
+                      {"frontend/planeselect.qla", 90, 180, {0x90, 0x90, 0x90}},
+                      {"frontend/planeselect.qla", 300, 180, {0, 0, 0}}};
+        for (const char* movie : {"frontend/missionselect.qla", "frontend/DEMO01.qla", "frontend/planeselect.qla"})
+        {
+            const std::string png = FirstFramePng(run.output, movie);
+            int width = 0;
+            int height = 0;
+            int channels = 0;
+            unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+            ASSERT_NE(pixels, nullptr) << movie << ": " << png;
+            EXPECT_EQ(width, 640) << movie;
+            EXPECT_EQ(height, 360) << movie;
+            for (const auto& probe : probes)
+            {
+                if (std::strcmp(probe.movie, movie) != 0)
+                    continue;
+                const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
+                        << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+            }
+            stbi_image_free(pixels);
+        }
     }
 }
 
