@@ -91,12 +91,15 @@ std::string CopyDataRoot()
     return root;
 }
 
-// A mission made from "demo_dogfight" whose starting script completes it at once.
+// A mission made from "demo_dogfight" whose starting script completes it at once ("demo_dogfight"
+// itself made so).
 bool MakeCompletingMission(const std::string& root, const std::string& name)
 {
     const std::string stage = root + "/stage/missions/" + name;
     std::filesystem::create_directories(stage);
-    std::filesystem::copy_file(root + "/stage/missions/demo_dogfight/missiondata.db.w32", stage + "/missiondata.db.w32");
+    if (name != "demo_dogfight")
+        std::filesystem::copy_file(root + "/stage/missions/demo_dogfight/missiondata.db.w32",
+                                   stage + "/missiondata.db.w32");
     std::string xml = twReadFile(root + "/stage/missions/demo_dogfight/demo_dogfight.xml");
     const std::string open = "<StartingLevelScript>";
     const std::string close = "</StartingLevelScript>";
@@ -142,8 +145,8 @@ std::string FirstMissingInOrder(const std::string& text, const std::vector<std::
     return "";
 }
 // A developer's flow from mission select through the briefing to plane select; planeSelectMaps
-// are further maps of the plane select's node.
-void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps)
+// are further maps of the plane select's node, modeBehaviours further behaviours of the flow.
+void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps, const char* modeBehaviours = "")
 {
     std::ofstream(path) << R"(<?xml version="1.0" encoding="us-ascii" ?>
 <fwGameModeNode name="MissionFlow">
@@ -151,7 +154,7 @@ void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps)
 	<CacheScreen file="frontend/missionselect.qla" />
 	<CacheScreen file="frontend/DEMO01.qla" />
 	<CacheScreen file="frontend/planeselect.qla" />
-	<fwFlowNode name="MissionSelect">
+)" << modeBehaviours << R"(	<fwFlowNode name="MissionSelect">
 		<MissionSelectScreen file="frontend/missionselect.qla" pool="FrontEnd" />
 		<Map command="gotoBriefing" signal="goto" parameter="Briefing" />
 	</fwFlowNode>
@@ -1020,6 +1023,160 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
             {
                 EXPECT_GT(int(pixels[(size_t(340) * 640 + size_t(x)) * 3]), 0x30) << "indicator block at " << x;
             }
+        }
+        stbi_image_free(pixels);
+    }
+
+    // The profile on disk holds the granted plane.
+    const std::string profile = twReadFile(saves + "/Tarnwing2/TRWSAVE.DAT");
+    ASSERT_FALSE(profile.empty());
+    EXPECT_NE(profile.find("spitfire1"), std::string::npos);
+}
+
+// After a finished demo mission, on the headless GL device: the flow's unlock file leaves the
+// demo's reward ("spitfire1") pending; the mission select, briefing and plane select take
+// "demo_dogfight" (made to complete at its start) in game; its results lead to the data's front
+// end at the debriefing, which lists the mission's statistics from the "Statistics" table; Enter
+// goes on to the reward viewer, which grants and shows the reward, Enter moves past it, the node
+// goes on to the autosave notice (saving the profile), Enter dismisses it, and Escape quits from
+// the menu. Enter and Escape alternate throughout (each screen takes only its own). Each screen's
+// first frame goes to PNG, probed; the profile on disk then holds the reward.
+TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuWithTheRewardSaved)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    const std::string root = CopyDataRoot();
+    ASSERT_TRUE(MakeCompletingMission(root, "demo_dogfight"));
+    WriteMissionSelectFlow("mission.xml", "\t\t<Map command=\"gotoInGame\" signal=\"goto\" parameter=\"InGame\" />\n",
+                           "\t<UnlockPlanes />\n");
+    {
+        std::ofstream recording("walk.txt");
+        recording << "TarnwingInputRecording 1\n";
+        for (int step = 150; step < 1400; step += 40)
+            recording << step << " 68 1\n"
+                      << step + 6 << " 68 0\n"
+                      << step + 20 << " 69 1\n"
+                      << step + 26 << " 69 0\n";
+        recording << "end 1500\n";
+    }
+    std::filesystem::create_directories("shots");
+    std::filesystem::create_directories("saves");
+    const std::string saves = std::filesystem::current_path().string() + "/saves";
+    struct SavedVariable
+    {
+        const char* name;
+        bool had;
+        std::string value;
+    } saved[] = {{"TW_GFX_DEVICE", false, ""}, {"XDG_DATA_HOME", false, ""}};
+    for (SavedVariable& variable : saved)
+        if (const char* value = std::getenv(variable.name))
+        {
+            variable.had = true;
+            variable.value = value;
+        }
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    setenv("XDG_DATA_HOME", saves.c_str(), 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-dataroot", root, "-flow",
+                                        "mission.xml", "-inputReplay", "walk.txt", "-width", "640", "-height", "360",
+                                        "-screenshotscreens", "-screenshotdir", "shots", "-frames", "1500"},
+                                       240);
+    for (const SavedVariable& variable : saved)
+    {
+        if (variable.had)
+            setenv(variable.name, variable.value.c_str(), 1);
+        else
+            unsetenv(variable.name);
+    }
+    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
+        run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    EXPECT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"meInGameFlowNode - loading mission <demo_dogfight>",
+                                               "Mission Status - Mission Complete!",
+                                               "Profile - career statistics: ",
+                                               "meResultsScreen - ExitGame \"DebriefScreen\"",
+                                               "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
+                                               "first frame of frontend/debrief.qla written",
+                                               "muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
+                                               "feFrontEnd - screen \"RewardViewer\" up",
+                                               "first frame of frontend/rewardviewer.qla written",
+                                               "muloRewardViewerScreen - all 1 reward(s) shown",
+                                               "SaveProfile(1)",
+                                               "feFrontEnd - screen \"AutosaveMessage\" up",
+                                               "first frame of frontend/autosave_message.qla written",
+                                               "feFrontEnd - screen \"Menu\" up",
+                                               "first frame of frontend/startmenu.qla written",
+                                               "hook \"quitGame_PC\" from frontend/startmenu.qla: quitting",
+                                               "frame(s) by the quit flag",
+                                               "coGame::Shutdown - render device"}),
+              "")
+        << tail;
+    for (const char* fault : {"FATAL", "IO Error streaming", "Pause"})
+        EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << "\n" << tail;
+    EXPECT_EQ(LeftInAPool(run.output), "");
+
+    // Scaled from the 1280 x 720 movies onto the 640 x 360 frame: the debriefing's panel
+    // (0x608040, 160..1120 x 120..600) on black with its first row's name and value in white; the
+    // reward viewer's banner and the underline in the label's colour (as in the reward viewer's own
+    // run); the autosave notice's panel (0x203050); the menu's focused bar (0xF08020) and a grey one.
+    const struct
+    {
+        const char* movie;
+        int x, y;
+        uint8_t rgb[3];
+    } probes[] = {{"frontend/debrief.qla", 500, 290, {0x60, 0x80, 0x40}},
+                  {"frontend/debrief.qla", 40, 300, {0, 0, 0}},
+                  {"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
+                  {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
+                  {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
+                  {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
+                  {"frontend/startmenu.qla", 300, 140, {0xF0, 0x80, 0x20}},
+                  {"frontend/startmenu.qla", 250, 300, {0x90, 0x90, 0x90}},
+                  {"frontend/startmenu.qla", 100, 100, {0, 0, 0}}};
+    for (const char* movie :
+         {"frontend/debrief.qla", "frontend/rewardviewer.qla", "frontend/autosave_message.qla", "frontend/startmenu.qla"})
+    {
+        const std::string png = FirstFramePng(run.output, movie);
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
+        ASSERT_EQ(width, 640) << movie;
+        ASSERT_EQ(height, 360) << movie;
+        for (const auto& probe : probes)
+        {
+            if (std::strcmp(probe.movie, movie) != 0)
+                continue;
+            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 4)
+                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+        }
+        if (std::strcmp(movie, "frontend/debrief.qla") == 0)
+        {
+            // The first row ("Kills" at 200, 160 and its value at 840, 160): lit text pixels.
+            const auto lit = [&](int x0, int x1, int y0, int y1) {
+                int count = 0;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                    {
+                        const unsigned char* p = pixels + (size_t(y) * 640 + size_t(x)) * 3;
+                        count += int(p[0]) + int(p[1]) + int(p[2]) > 500 ? 1 : 0;
+                    }
+                return count;
+            };
+            EXPECT_GT(lit(95, 240, 80, 112), 20) << "the row's name";
+            EXPECT_GT(lit(415, 545, 80, 112), 5) << "the row's value";
+            EXPECT_EQ(lit(95, 240, 285, 298), 0) << "below the rows the panel is plain";
         }
         stbi_image_free(pixels);
     }
