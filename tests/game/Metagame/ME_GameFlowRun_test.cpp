@@ -91,15 +91,12 @@ std::string CopyDataRoot()
     return root;
 }
 
-// A mission made from "demo_dogfight" whose starting script completes it at once ("demo_dogfight"
-// itself made so).
+// A mission made from "demo_dogfight" whose starting script completes it at once.
 bool MakeCompletingMission(const std::string& root, const std::string& name)
 {
     const std::string stage = root + "/stage/missions/" + name;
     std::filesystem::create_directories(stage);
-    if (name != "demo_dogfight")
-        std::filesystem::copy_file(root + "/stage/missions/demo_dogfight/missiondata.db.w32",
-                                   stage + "/missiondata.db.w32");
+    std::filesystem::copy_file(root + "/stage/missions/demo_dogfight/missiondata.db.w32", stage + "/missiondata.db.w32");
     std::string xml = twReadFile(root + "/stage/missions/demo_dogfight/demo_dogfight.xml");
     const std::string open = "<StartingLevelScript>";
     const std::string close = "</StartingLevelScript>";
@@ -112,6 +109,26 @@ bool MakeCompletingMission(const std::string& root, const std::string& name)
     std::ofstream(stage + "/" + name + ".xml") << xml;
     const ProgramRun pack = RunProgram(twBinaryDir() + "/tools/twpack",
                                        {"wad", stage, root + "/wads/missions/" + name + ".wad.w32"}, 60, "twpack.txt");
+    return pack.status == 0;
+}
+
+// "demo_dogfight" itself, its time limit (timer 360) made a completion after the seconds.
+bool MakeDemoCompleteAfter(const std::string& root, int seconds)
+{
+    const std::string stage = root + "/stage/missions/demo_dogfight";
+    std::string xml = twReadFile(stage + "/demo_dogfight.xml");
+    const size_t begin = xml.find("<AITimer><PlacementID>360</PlacementID>");
+    const std::string close = "</AITimer>";
+    const size_t end = begin == std::string::npos ? std::string::npos : xml.find(close, begin);
+    if (end == std::string::npos)
+        return false;
+    xml.replace(begin, end + close.size() - begin,
+                "<AITimer><PlacementID>360</PlacementID><Type>OnceOff</Type><TriggerTime>" + std::to_string(seconds) +
+                    "</TriggerTime><On_Trigger>--[[*5103*]] function On_Trigger_Bridge(count) Mission_Complete() "
+                    "end</On_Trigger></AITimer>");
+    std::ofstream(stage + "/demo_dogfight.xml") << xml;
+    const ProgramRun pack = RunProgram(twBinaryDir() + "/tools/twpack",
+                                       {"wad", stage, root + "/wads/missions/demo_dogfight.wad.w32"}, 60, "twpack.txt");
     return pack.status == 0;
 }
 
@@ -1035,12 +1052,13 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 
 // After a finished demo mission, on the headless GL device: the flow's unlock file leaves the
 // demo's reward ("spitfire1") pending; the mission select, briefing and plane select take
-// "demo_dogfight" (made to complete at its start) in game; its results lead to the data's front
-// end at the debriefing, which lists the mission's statistics from the "Statistics" table; Enter
-// goes on to the reward viewer, which grants and shows the reward, Enter moves past it, the node
-// goes on to the autosave notice (saving the profile), Enter dismisses it, and Escape quits from
-// the menu. Enter and Escape alternate throughout (each screen takes only its own). Each screen's
-// first frame goes to PNG, probed; the profile on disk then holds the reward.
+// "demo_dogfight" (its time limit made a completion after 5 s of flying) in game; its results
+// lead to the data's front end at the debriefing, which lists the mission's statistics from the
+// "Statistics" table; Enter goes on to the reward viewer, which grants and shows the reward, Enter
+// moves past it, the node goes on to the autosave notice (saving the profile), Enter dismisses it,
+// and Escape quits from the menu. Enter and Escape alternate throughout (in the mission they pause
+// and resume it). Each screen's first frame goes to PNG, probed; the profile on disk then holds
+// the reward.
 TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuWithTheRewardSaved)
 {
 #if defined(TW_SANITIZE)
@@ -1048,7 +1066,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
 #endif
     twScopedTempDir directory;
     const std::string root = CopyDataRoot();
-    ASSERT_TRUE(MakeCompletingMission(root, "demo_dogfight"));
+    ASSERT_TRUE(MakeDemoCompleteAfter(root, 5));
     WriteMissionSelectFlow("mission.xml", "\t\t<Map command=\"gotoInGame\" signal=\"goto\" parameter=\"InGame\" />\n",
                            "\t<UnlockPlanes />\n");
     {
@@ -1103,6 +1121,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
                                                "Mission Status - Mission Complete!",
                                                "Profile - career statistics: ",
                                                "meResultsScreen - ExitGame \"DebriefScreen\"",
+                                               "Statistics - entity 1: ",
                                                "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
                                                "first frame of frontend/debrief.qla written",
                                                "muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
@@ -1119,7 +1138,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
                                                "coGame::Shutdown - render device"}),
               "")
         << tail;
-    for (const char* fault : {"FATAL", "IO Error streaming", "Pause"})
+    for (const char* fault : {"FATAL", "IO Error streaming", "by the frame limit"})
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << "\n" << tail;
     EXPECT_EQ(LeftInAPool(run.output), "");
 
@@ -1177,6 +1196,16 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
             EXPECT_GT(lit(95, 240, 80, 112), 20) << "the row's name";
             EXPECT_GT(lit(415, 545, 80, 112), 5) << "the row's value";
             EXPECT_EQ(lit(95, 240, 285, 298), 0) << "below the rows the panel is plain";
+            // The fourth row's value (the seconds flown) is drawn unlike the first's (no kills: 0).
+            int differing = 0;
+            for (int y = 80; y < 112; ++y)
+                for (int x = 415; x < 545; ++x)
+                {
+                    const unsigned char* kills = pixels + (size_t(y) * 640 + size_t(x)) * 3;
+                    const unsigned char* time = pixels + (size_t(y + 120) * 640 + size_t(x)) * 3;
+                    differing += (int(kills[0]) > 160) != (int(time[0]) > 160) ? 1 : 0;
+                }
+            EXPECT_GT(differing, 10) << "the time flown reads as the kills' 0";
         }
         stbi_image_free(pixels);
     }
