@@ -5,9 +5,12 @@
 // the stream at once; no record shows the briefing at once.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Core/CO_TimeManager.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
@@ -43,10 +46,8 @@ protected:
         fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
         fwMetaValues::CreateInstance();
         meGameState::CreateInstance()->SetSoundEnabled(true);
-        StartModule({{k_bdSpeechChunk, soModuleTest_ToneBank("BRIEFING_DEMO_1", 440.0, k_bdSpeechSeconds, 0.5)}}, 8);
-        auto* subtitles = new muloSubtitlePlayer();
-        subtitles->SetName("DEMO01");
-        objects->GetRootFolder()->CreateFolderPath("global/subtitles/briefing")->AddObject(subtitles, false);
+        StartModule({{k_bdSpeechChunk, SpeechBank()}}, 8);
+        AddSubtitles();
         fwMetaValues::GetInstance()->SetMetaValue("feCurrentMission", "DEMO01");
         muloMissionBriefing_SetDialogueHooks(soBriefingDialogue_GetHooks());
         muloMissionBriefing::SetReadyTimeout(100.0f);
@@ -64,6 +65,17 @@ protected:
         fwFlowNode_DispatchSignals();
         fwSystemManager::DestroyInstance();
         fwFocusStack::DestroyInstance();
+    }
+
+    virtual std::vector<uint8_t> SpeechBank()
+    {
+        return soModuleTest_ToneBank("BRIEFING_DEMO_1", 440.0, k_bdSpeechSeconds, 0.5);
+    }
+    virtual void AddSubtitles()
+    {
+        auto* subtitles = new muloSubtitlePlayer();
+        subtitles->SetName("DEMO01");
+        objects->GetRootFolder()->CreateFolderPath("global/subtitles/briefing")->AddObject(subtitles, false);
     }
 
     SNV::SoundProperties* Speech(const char* file)
@@ -198,4 +210,61 @@ TEST_F(BriefingSpeechTest, WithoutARecordTheBriefingShowsAtOnce)
     for (const std::string& line : log.Take())
         named = named || line.find("global/sound/dialogue/english/briefings/DEMO01") != std::string::npos;
     EXPECT_TRUE(named);
+}
+
+// The data's own records over the built bank: the spoken briefing's record names the bank the
+// data build spoke, which plays to its end; the captions end within the speech.
+class BuiltBriefingSpeechTest : public BriefingSpeechTest
+{
+protected:
+    std::vector<uint8_t> SpeechBank() override
+    {
+        const std::string bank = twReadFile(twBinaryDir() + "/data/stage/sounds/" + k_bdSpeechFile + ".fsb.w32");
+        EXPECT_FALSE(bank.empty()) << "build tw_data";
+        return std::vector<uint8_t>(bank.begin(), bank.end());
+    }
+    void AddSubtitles() override { Read("global/subtitles/briefing", "subtitles/briefing/DEMO01.db.xml"); }
+
+    void Read(const char* folder, const char* record)
+    {
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        const std::string xml = twReadFile(std::string(source) + "/data/databases/global/" + record);
+        ASSERT_FALSE(xml.empty()) << record;
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(),
+                                                     objects->GetRootFolder()->CreateFolderPath(folder), xml.c_str()))
+            << record;
+    }
+};
+
+TEST_F(BuiltBriefingSpeechTest, TheDemoBriefingSpeaksItsCaptionToTheEnd)
+{
+    Read("global/sound/dialogue/english/briefings", "sound/dialogue/english/briefings/DEMO01.db.xml");
+    muloMissionBriefing briefing(&m_node, "", 1280.0f, 720.0f);
+    ASSERT_TRUE(briefing.HasDialogue());
+    muloSubtitlePlayer* subtitles = briefing.GetSubtitlePlayer();
+    ASSERT_NE(subtitles, nullptr);
+    ASSERT_EQ(subtitles->SubtitleData.size(), 1u);
+    int frames = 0;
+    while (!briefing.IsReady() && frames < 300)
+    {
+        Step(briefing);
+        ++frames;
+    }
+    ASSERT_TRUE(briefing.IsReady());
+    // Played until the channel goes: the speech's length on the captions' clock.
+    uint32_t last = 0;
+    float spoken = 0.0f;
+    for (int i = 0; i < 30 * 20; ++i)
+    {
+        SNV::Mixer::Channel* channel = SNV::SoundSystem::GetSound(0)->GetChannel();
+        if (channel == nullptr || channel->getPosition(&last, SNV::Mixer::TimeUnit::Ms) != SNV::Mixer::Result::Ok)
+            break;
+        Step(briefing);
+        spoken = subtitles->GetClock();
+    }
+    EXPECT_GT(spoken, 1.5f) << "a sentence is spoken";
+    const muloSubtitle& caption = subtitles->SubtitleData[0];
+    EXPECT_LE(caption.time + caption.duration, spoken + 0.5f) << "the caption outlasts the speech";
+    EXPECT_GE(caption.time + caption.duration, spoken - 1.0f) << "the caption ends long before the speech";
 }
