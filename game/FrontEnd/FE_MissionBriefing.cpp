@@ -11,6 +11,7 @@
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
+#include "Tracing/CR_Log.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "Utility/CR_CStr.h"
 
@@ -93,6 +94,11 @@ void muloMissionBriefing_SetDialogueHooks(const muloBriefingDialogueHooks* hooks
     s_dialogue = hooks;
 }
 
+const muloBriefingDialogueHooks* muloMissionBriefing_GetDialogueHooks()
+{
+    return s_dialogue;
+}
+
 void muloMissionBriefing::SetReadyTimeout(float seconds)
 {
     s_readyTimeout = seconds;
@@ -128,7 +134,10 @@ muloMissionBriefing::muloMissionBriefing(fwFlowNode* owner, const char* movie, f
             DialoguePath(code).c_str(), [](void* user) { static_cast<muloMissionBriefing*>(user)->OnDialogueNotified(); },
             this);
         if (m_dialogue != nullptr)
+        {
             m_ready = false;
+            crLog_Info("muloMissionBriefing - speech <%s> starting\n", DialoguePath(code).c_str());
+        }
     }
     m_subtitles =
         dynamic_cast<muloSubtitlePlayer*>(dbObjectManager::Instance()->FindObjectByPath(SubtitlesPath(code).c_str()));
@@ -144,6 +153,13 @@ muloMissionBriefing::~muloMissionBriefing()
     m_subtitles = nullptr;
 }
 
+void muloMissionBriefing::OnDialogueNotified()
+{
+    if (!m_ready)
+        crLog_Info("muloMissionBriefing - speech playing: shown\n");
+    m_ready = true;
+}
+
 void muloMissionBriefing::UpdateScreen()
 {
     float step = BriefingFrameTime();
@@ -155,6 +171,8 @@ void muloMissionBriefing::UpdateScreen()
             return;
         m_ready = true;
         m_timedOut = true;
+        crLog_Info("muloMissionBriefing - no word from the speech in %.1f s: shown, subtitles on frame time\n",
+                   double(s_readyTimeout));
     }
     uint32_t position = 0;
     if (m_dialogue != nullptr && !m_timedOut && s_dialogue->position != nullptr &&

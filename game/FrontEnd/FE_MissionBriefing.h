@@ -22,6 +22,7 @@ struct muloBriefingDialogueHooks
 };
 // Null: no spoken briefing (the briefing shows at once, the subtitles on frame time).
 void muloMissionBriefing_SetDialogueHooks(const muloBriefingDialogueHooks* hooks);
+const muloBriefingDialogueHooks* muloMissionBriefing_GetDialogueHooks();
 
 class muloMissionBriefing : public muloQuillaneFocusObject
 {
@@ -36,8 +37,10 @@ public:
 
     void UpdateScreen() override;
     void RenderScreen() override;
+    // The first frame shown is the first drawn once ready, not a blank one while the speech starts.
+    bool IsScreenShown() const override { return m_ready; }
     // The stream's notification.
-    void OnDialogueNotified() { m_ready = true; }
+    void OnDialogueNotified();
 
     bool IsReady() const { return m_ready; }
     bool HasDialogue() const { return m_dialogue != nullptr; }

@@ -16,6 +16,7 @@
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
+#include "Sound/SO_BriefingDialogue.h"
 #include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_MusicManager.h"
@@ -512,10 +513,13 @@ void soSound_RegisterHooks()
     gfxHUD_SetTeletypeHooks(SoTeletypeHooks());
     gfxHUD_SetWarningSoundHook(&SoWarningSound);
     meCheckpoint_SetSoundPiece(&SoSerialiseCheckpoint);
+    muloMissionBriefing_SetDialogueHooks(soBriefingDialogue_GetHooks());
 }
 
 void soSound_UnregisterHooks()
 {
+    if (muloMissionBriefing_GetDialogueHooks() == soBriefingDialogue_GetHooks())
+        muloMissionBriefing_SetDialogueHooks(nullptr);
     gfxHUD_SetTeletypeHooks(gfxHUDTeletypeHooks());
     gfxHUD_SetWarningSoundHook(nullptr);
     if (meCheckpoint_GetSoundPiece() == &SoSerialiseCheckpoint)

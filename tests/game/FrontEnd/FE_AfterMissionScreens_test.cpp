@@ -18,6 +18,7 @@
 #include "FrontEnd/FE_AutosaveMessage.h"
 #include "FrontEnd/FE_EndCommand.h"
 #include "FrontEnd/FE_FixedImageScreen.h"
+#include "FrontEnd/FE_MissionBriefing.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_RewardViewerScreen.h"
 #include "FrontEnd/FE_StatisticsBehaviour.h"
@@ -35,6 +36,7 @@
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "PM_TestSupport.h"
+#include "Scripting/PDR_ScriptObject.h"
 #include "StandardGame/UI/SG_Quillane.h"
 #include "UI/Stage/QLN_Stage.h"
 #include "TW_TestSupport.h"
@@ -522,30 +524,30 @@ TEST_F(RewardViewerTest, APressBuildForgetsThePendingRewards)
     meGameState::GetInstance()->PressBuild = false;
 }
 
-// The data's reward movie on a running UI player: each reward moves the movie to its frame label;
-// a plane without one is reported by the stage, leaves the movie where it was and is still
-// granted and named.
-class RewardViewerMovieTest : public RewardViewerTest
+// A movie of the built data on a running UI player, cached (it loads at once).
+class DataMoviePlayer
 {
-protected:
-    void SetUp() override
+public:
+    void Start(const char* movie)
     {
-        RewardViewerTest::SetUp();
-        const std::string movie = twReadFile(twBinaryDir() + "/data/movies/frontend/rewardviewer.qla.w32");
-        ASSERT_FALSE(movie.empty());
-        m_files.Write("frontend/rewardviewer.qla.w32", movie);
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/" + movie + ".w32");
+        ASSERT_FALSE(bytes.empty()) << movie;
+        m_files.Write(std::string(movie) + ".w32", bytes);
         muloQuillaneSystem_SetServices(&kCached);
         ASSERT_TRUE(sgQuillane::Startup());
-        muloQuillaneSystem_CacheScreen(kMovie);
+        muloQuillaneSystem_CacheScreen(movie);
+        m_started = true;
     }
-    void TearDown() override
+    void Stop()
     {
+        if (!m_started)
+            return;
         muloQuillaneSystem_UncacheAllScreens();
         sgQuillane::Shutdown();
-        RewardViewerTest::TearDown();
+        m_started = false;
     }
 
-    static constexpr const char* kMovie = "frontend/rewardviewer.qla";
+private:
     static inline const muloQuillaneSystemServices kCached = {
         [](const char*, uint8_t) -> uint32_t { return 1; },
         [](const char*) -> int32_t { return 1; },
@@ -556,6 +558,28 @@ protected:
         [] { return g_clock; },
         [] { return true; }};
     pmTestFiles m_files;
+    bool m_started = false;
+};
+
+// The data's reward movie on a running UI player: each reward moves the movie to its frame label;
+// a plane without one is reported by the stage, leaves the movie where it was and is still
+// granted and named.
+class RewardViewerMovieTest : public RewardViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        RewardViewerTest::SetUp();
+        m_movie.Start(kMovie);
+    }
+    void TearDown() override
+    {
+        m_movie.Stop();
+        RewardViewerTest::TearDown();
+    }
+
+    static constexpr const char* kMovie = "frontend/rewardviewer.qla";
+    DataMoviePlayer m_movie;
 };
 
 TEST_F(RewardViewerMovieTest, EachRewardMovesTheMovieToItsLabelAndAPlaneWithoutOneIsStillGranted)
@@ -581,6 +605,84 @@ TEST_F(RewardViewerMovieTest, EachRewardMovesTheMovieToItsLabelAndAPlaneWithoutO
     EXPECT_TRUE(Received().empty());
     viewer.OnChangePlane();
     EXPECT_EQ(Received(), (std::vector<std::string>{"gotoNext()"}));
+}
+
+// ---------------------------------------------------------------------------
+// The debriefing's statistics
+
+// The data's debriefing movie over the node's "Statistics" table: its first frame already lists
+// the name and whole value of five statistics, read from the table the behaviour built at
+// activation (2.9 kills read "2"); its next frame asks the debriefing's four methods.
+class DebriefingMovieTest : public AfterMissionTest
+{
+protected:
+    void SetUp() override
+    {
+        AfterMissionTest::SetUp();
+        m_movie.Start(kMovie);
+    }
+    void TearDown() override
+    {
+        m_movie.Stop();
+        AfterMissionTest::TearDown();
+    }
+
+    static std::string FieldText(qlnStage* stage, const char* field)
+    {
+        const pdrScriptObject* clip = stage->GetScriptObject().GetScriptObject();
+        const pdrScriptObject* text = clip != nullptr ? clip->GetProperty(field).GetScriptObject() : nullptr;
+        if (text == nullptr)
+            return "<no field " + std::string(field) + ">";
+        const char* value = text->GetProperty("text").GetString();
+        return value != nullptr ? value : "<not a text>";
+    }
+
+    static constexpr const char* kMovie = "frontend/debrief.qla";
+    DataMoviePlayer m_movie;
+};
+
+TEST_F(DebriefingMovieTest, TheFirstFrameListsTheStatisticsTable)
+{
+    twScopedEnvironment environment({"tarnwing"});
+    meStatisticsCollector& collector = *meGameState::GetStatistics();
+    collector.BeginMissionRecords(nullptr);
+    collector.CreateEntityRecord(4);
+    collector.RegisterLocalPlayer(4, 1);
+    collector.AddToLocalPlayerStatistic(meStatistic_Kills, 2.9f);
+    collector.AddToLocalPlayerStatistic(25, 120.0f);
+    collector.AddToLocalPlayerStatistic(26, 30.0f);
+    collector.AddToLocalPlayerStatistic(52, 95.6f);
+    muloStatisticsBehaviour statistics;
+    statistics.SetOwner(&m_node);
+    statistics.OnActivate();
+    {
+        twLogCapture log;
+        muloMissionDebriefing debriefing(&m_node, kMovie, 1280.0f, 720.0f);
+        debriefing.OnScreenStart();
+        qlnStage* stage = debriefing.GetStage();
+        ASSERT_NE(stage, nullptr);
+        debriefing.UpdateScreen();
+        const struct
+        {
+            const char* row;
+            const char* name;
+            const char* value;
+        } rows[] = {{"kills", "Kills", "2"},
+                    {"fired", "RoundsFired_Primary", "120"},
+                    {"hits", "RoundsHit_Primary", "30"},
+                    {"time", "TimeFlying", "95"},
+                    {"enemykills", "Derived_EnemyKills", "2"}};
+        for (const auto& row : rows)
+        {
+            EXPECT_EQ(FieldText(stage, (std::string(row.row) + "Name").c_str()), row.name) << row.row;
+            EXPECT_EQ(FieldText(stage, (std::string(row.row) + "Value").c_str()), row.value) << row.row;
+        }
+        debriefing.UpdateScreen();
+        EXPECT_EQ(twCountOf(log.Text(), "Expected"), 0) << log.Text();
+        EXPECT_EQ(twCountOf(log.Text(), "undefined"), 0) << log.Text();
+        debriefing.OnScreenStop();
+    }
+    statistics.OnDeactivate();
 }
 
 // ---------------------------------------------------------------------------

@@ -114,6 +114,26 @@ bool MakeCompletingMission(const std::string& root, const std::string& name)
     return pack.status == 0;
 }
 
+// "demo_dogfight" itself, its time limit (timer 360) made a completion after the seconds.
+bool MakeDemoCompleteAfter(const std::string& root, int seconds)
+{
+    const std::string stage = root + "/stage/missions/demo_dogfight";
+    std::string xml = twReadFile(stage + "/demo_dogfight.xml");
+    const size_t begin = xml.find("<AITimer><PlacementID>360</PlacementID>");
+    const std::string close = "</AITimer>";
+    const size_t end = begin == std::string::npos ? std::string::npos : xml.find(close, begin);
+    if (end == std::string::npos)
+        return false;
+    xml.replace(begin, end + close.size() - begin,
+                "<AITimer><PlacementID>360</PlacementID><Type>OnceOff</Type><TriggerTime>" + std::to_string(seconds) +
+                    "</TriggerTime><On_Trigger>--[[*5103*]] function On_Trigger_Bridge(count) Mission_Complete() "
+                    "end</On_Trigger></AITimer>");
+    std::ofstream(stage + "/demo_dogfight.xml") << xml;
+    const ProgramRun pack = RunProgram(twBinaryDir() + "/tools/twpack",
+                                       {"wad", stage, root + "/wads/missions/demo_dogfight.wad.w32"}, 60, "twpack.txt");
+    return pack.status == 0;
+}
+
 // The first line of the run's output that tells of memory left in a pool at shutdown (a pool
 // check, a pool destroyed non-empty, a leaked block); "" when there is none.
 std::string LeftInAPool(const std::string& output)
@@ -144,8 +164,8 @@ std::string FirstMissingInOrder(const std::string& text, const std::vector<std::
     return "";
 }
 // A developer's flow from mission select through the briefing to plane select; planeSelectMaps
-// are further maps of the plane select's node.
-void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps)
+// are further maps of the plane select's node, modeBehaviours further behaviours of the flow.
+void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps, const char* modeBehaviours = "")
 {
     std::ofstream(path) << R"(<?xml version="1.0" encoding="us-ascii" ?>
 <fwGameModeNode name="MissionFlow">
@@ -153,7 +173,7 @@ void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps)
 	<CacheScreen file="frontend/missionselect.qla" />
 	<CacheScreen file="frontend/DEMO01.qla" />
 	<CacheScreen file="frontend/planeselect.qla" />
-	<fwFlowNode name="MissionSelect">
+)" << modeBehaviours << R"(	<fwFlowNode name="MissionSelect">
 		<MissionSelectScreen file="frontend/missionselect.qla" pool="FrontEnd" />
 		<Map command="gotoBriefing" signal="goto" parameter="Briefing" />
 	</fwFlowNode>
@@ -784,90 +804,116 @@ TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrame
 
 // The way into a mission from the front end, on the headless GL device with replayed input: a
 // flow that enters the mission select directly (over the globe video), whose movie picks
-// "DEMO01" and a difficulty; Enter goes to the mission's own briefing movie (sound off: shown
-// from its first frame), which goes on to the plane select; its movie chooses the Spitfire and
-// asks to go in game. This flow does not map that request, so the movie's quit ends the run; the
-// plane select's exit commits the Spitfire for "demo_dogfight" at the chosen difficulty. Each
-// screen's first frame is written as PNG and probed.
+// "DEMO01" and a difficulty; Enter goes to the mission's own briefing movie, which goes on to the
+// plane select; its movie chooses the Spitfire and asks to go in game. This flow does not map that
+// request, so the movie's quit ends the run; the plane select's exit commits the Spitfire for
+// "demo_dogfight" at the chosen difficulty. Each screen's first frame is written as PNG and
+// probed. Sound off, the briefing shows from its first frame; with sound (SDL's dummy output) it
+// streams the built spoken briefing and shows once that plays, its first frame written then.
 TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForTheMission)
 {
 #if defined(TW_SANITIZE)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
-    twScopedTempDir directory;
-    WriteMissionSelectFlow("mission.xml", "");
-    WriteEnterOnTheGlobe("enter.txt");
-    std::filesystem::create_directories("shots");
-    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
-    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
-    setenv("TW_GFX_DEVICE", "headless", 1);
-    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-flow", "mission.xml", "-inputReplay", "enter.txt",
-                                        "-width", "640", "-height", "360", "-screenshotscreens", "-screenshotdir",
-                                        "shots", "-frames", "900"},
-                                       240);
-    if (savedDevice != nullptr)
-        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
-    else
-        unsetenv("TW_GFX_DEVICE");
-    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
-    if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
-        run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
+    for (const bool sound : {false, true})
     {
-        const char* required = std::getenv("TW_REQUIRE_GL");
-        if (required != nullptr && required[0] != '\0' && required[0] != '0')
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
-        GTEST_SKIP() << "no headless GL device here";
-    }
-    EXPECT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output,
-                                  {"first frame of frontend/missionselect.qla written",
-                                   "first frame of frontend/DEMO01.qla written",
-                                   "first frame of frontend/planeselect.qla written",
-                                   "frame(s) by the quit flag",
-                                   "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
-                                   "coGame::Shutdown - render device"}),
-              "")
-        << tail;
-    EXPECT_EQ(run.output.find("Mission code not found in database"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(run.output), "");
-
-    // Scaled from the 1280 x 720 movies onto the 640 x 360 frame, around them the cleared frame:
-    // the mission band (0x3070C0, 320..960 x 520..640) over the globe video (loose beside the
-    // front end's WAD; its test pattern's lower half red on the left, blue on the right), the
-    // briefing's map panel (0xC0A060, 240..1040 x 120..520), the plane select's menu bar
-    // (0x909090, 40..360 x 80..640).
-    const struct
-    {
-        const char* movie;
-        int x, y;
-        uint8_t rgb[3];
-    } probes[] = {{"frontend/missionselect.qla", 320, 290, {0x30, 0x70, 0xC0}},
-                  {"frontend/missionselect.qla", 100, 300, {220, 30, 30}},
-                  {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
-                  {"frontend/DEMO01.qla", 320, 160, {0xC0, 0xA0, 0x60}},
-                  {"frontend/DEMO01.qla", 60, 300, {0, 0, 0}},
-                  {"frontend/planeselect.qla", 90, 180, {0x90, 0x90, 0x90}},
-                  {"frontend/planeselect.qla", 300, 180, {0, 0, 0}}};
-    for (const char* movie : {"frontend/missionselect.qla", "frontend/DEMO01.qla", "frontend/planeselect.qla"})
-    {
-        const std::string png = FirstFramePng(run.output, movie);
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
-        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
-        EXPECT_EQ(width, 640) << movie;
-        EXPECT_EQ(height, 360) << movie;
-        for (const auto& probe : probes)
+        SCOPED_TRACE(sound ? "with sound" : "sound off");
+        twScopedTempDir directory;
+        WriteMissionSelectFlow("mission.xml", "");
+        WriteEnterOnTheGlobe("enter.txt");
+        std::filesystem::create_directories("shots");
+        struct SavedVariable
         {
-            if (std::strcmp(probe.movie, movie) != 0)
-                continue;
-            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
-                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+            const char* name;
+            bool had;
+            std::string value;
+        } saved[] = {{"TW_GFX_DEVICE", false, ""}, {"SDL_AUDIODRIVER", false, ""}};
+        for (SavedVariable& variable : saved)
+            if (const char* value = std::getenv(variable.name))
+            {
+                variable.had = true;
+                variable.value = value;
+            }
+        setenv("TW_GFX_DEVICE", "headless", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::vector<std::string> arguments = {"-trace", "-flow", "mission.xml", "-inputReplay", "enter.txt",
+                                              "-width", "640", "-height", "360", "-screenshotscreens",
+                                              "-screenshotdir", "shots", "-frames", "900"};
+        if (!sound)
+            arguments.insert(arguments.begin() + 1, "-disablesound");
+        const ProgramRun run = RunTarnwing(arguments, 240);
+        for (const SavedVariable& variable : saved)
+        {
+            if (variable.had)
+                setenv(variable.name, variable.value.c_str(), 1);
+            else
+                unsetenv(variable.name);
         }
-        stbi_image_free(pixels);
+        const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+        if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
+            run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
+        {
+            const char* required = std::getenv("TW_REQUIRE_GL");
+            if (required != nullptr && required[0] != '\0' && required[0] != '0')
+                FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+            GTEST_SKIP() << "no headless GL device here";
+        }
+        EXPECT_EQ(run.status, 0) << tail;
+        std::vector<std::string> lines = {"first frame of frontend/missionselect.qla written",
+                                          "first frame of frontend/DEMO01.qla written",
+                                          "first frame of frontend/planeselect.qla written",
+                                          "frame(s) by the quit flag",
+                                          "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at "
+                                          "difficulty 1",
+                                          "coGame::Shutdown - render device"};
+        if (sound)
+            lines.insert(lines.begin() + 1,
+                         {"muloMissionBriefing - speech <global/sound/dialogue/english/briefings/DEMO01> starting",
+                          "muloMissionBriefing - speech playing: shown"});
+        EXPECT_EQ(FirstMissingInOrder(run.output, lines), "") << tail;
+        EXPECT_EQ(run.output.find("muloMissionBriefing - speech") != std::string::npos, sound) << tail;
+        EXPECT_EQ(run.output.find("no word from the speech"), std::string::npos) << tail;
+        EXPECT_EQ(run.output.find("Mission code not found in database"), std::string::npos);
+        EXPECT_EQ(LeftInAPool(run.output), "");
+
+        // Scaled from the 1280 x 720 movies onto the 640 x 360 frame, around them the cleared
+        // frame: the mission band (0x3070C0, 320..960 x 520..640) over the globe video (loose
+        // beside the front end's WAD; its test pattern's lower half red on the left, blue on the
+        // right), the briefing's map panel (0xC0A060, 240..1040 x 120..520), the plane select's
+        // menu bar (0x909090, 40..360 x 80..640).
+        const struct
+        {
+            const char* movie;
+            int x, y;
+            uint8_t rgb[3];
+        } probes[] = {{"frontend/missionselect.qla", 320, 290, {0x30, 0x70, 0xC0}},
+                      {"frontend/missionselect.qla", 100, 300, {220, 30, 30}},
+                      {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
+                      {"frontend/DEMO01.qla", 320, 160, {0xC0, 0xA0, 0x60}},
+                      {"frontend/DEMO01.qla", 60, 300, {0, 0, 0}},
+                      {"frontend/planeselect.qla", 90, 180, {0x90, 0x90, 0x90}},
+                      {"frontend/planeselect.qla", 300, 180, {0, 0, 0}}};
+        for (const char* movie : {"frontend/missionselect.qla", "frontend/DEMO01.qla", "frontend/planeselect.qla"})
+        {
+            const std::string png = FirstFramePng(run.output, movie);
+            int width = 0;
+            int height = 0;
+            int channels = 0;
+            unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+            ASSERT_NE(pixels, nullptr) << movie << ": " << png;
+            EXPECT_EQ(width, 640) << movie;
+            EXPECT_EQ(height, 360) << movie;
+            for (const auto& probe : probes)
+            {
+                if (std::strcmp(probe.movie, movie) != 0)
+                    continue;
+                const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
+                        << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+            }
+            stbi_image_free(pixels);
+        }
     }
 }
 
@@ -996,6 +1042,172 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
             {
                 EXPECT_GT(int(pixels[(size_t(340) * 640 + size_t(x)) * 3]), 0x30) << "indicator block at " << x;
             }
+        }
+        stbi_image_free(pixels);
+    }
+
+    // The profile on disk holds the granted plane.
+    const std::string profile = twReadFile(saves + "/Tarnwing2/TRWSAVE.DAT");
+    ASSERT_FALSE(profile.empty());
+    EXPECT_NE(profile.find("spitfire1"), std::string::npos);
+}
+
+// After a finished demo mission, on the headless GL device: the flow's unlock file leaves the
+// demo's reward ("spitfire1") pending; the mission select, briefing and plane select take
+// "demo_dogfight" (its time limit made a completion after 5 s of flying) in game; its results
+// lead to the data's front end at the debriefing, which lists the mission's statistics from the
+// "Statistics" table; Enter goes on to the reward viewer, which grants and shows the reward, Enter
+// moves past it, the node goes on to the autosave notice (saving the profile), Enter dismisses it,
+// and Escape quits from the menu. Enter and Escape alternate throughout (in the mission they pause
+// and resume it). Each screen's first frame goes to PNG, probed; the profile on disk then holds
+// the reward.
+TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuWithTheRewardSaved)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    const std::string root = CopyDataRoot();
+    ASSERT_TRUE(MakeDemoCompleteAfter(root, 5));
+    WriteMissionSelectFlow("mission.xml", "\t\t<Map command=\"gotoInGame\" signal=\"goto\" parameter=\"InGame\" />\n",
+                           "\t<UnlockPlanes />\n");
+    {
+        std::ofstream recording("walk.txt");
+        recording << "TarnwingInputRecording 1\n";
+        for (int step = 150; step < 1400; step += 40)
+            recording << step << " 68 1\n"
+                      << step + 6 << " 68 0\n"
+                      << step + 20 << " 69 1\n"
+                      << step + 26 << " 69 0\n";
+        recording << "end 1500\n";
+    }
+    std::filesystem::create_directories("shots");
+    std::filesystem::create_directories("saves");
+    const std::string saves = std::filesystem::current_path().string() + "/saves";
+    struct SavedVariable
+    {
+        const char* name;
+        bool had;
+        std::string value;
+    } saved[] = {{"TW_GFX_DEVICE", false, ""}, {"XDG_DATA_HOME", false, ""}};
+    for (SavedVariable& variable : saved)
+        if (const char* value = std::getenv(variable.name))
+        {
+            variable.had = true;
+            variable.value = value;
+        }
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    setenv("XDG_DATA_HOME", saves.c_str(), 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-dataroot", root, "-flow",
+                                        "mission.xml", "-inputReplay", "walk.txt", "-width", "640", "-height", "360",
+                                        "-screenshotscreens", "-screenshotdir", "shots", "-frames", "1500"},
+                                       240);
+    for (const SavedVariable& variable : saved)
+    {
+        if (variable.had)
+            setenv(variable.name, variable.value.c_str(), 1);
+        else
+            unsetenv(variable.name);
+    }
+    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
+        run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    EXPECT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"meInGameFlowNode - loading mission <demo_dogfight>",
+                                               "Mission Status - Mission Complete!",
+                                               "Profile - career statistics: ",
+                                               "meResultsScreen - ExitGame \"DebriefScreen\"",
+                                               "Statistics - entity 1: ",
+                                               "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
+                                               "first frame of frontend/debrief.qla written",
+                                               "muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
+                                               "feFrontEnd - screen \"RewardViewer\" up",
+                                               "first frame of frontend/rewardviewer.qla written",
+                                               "muloRewardViewerScreen - all 1 reward(s) shown",
+                                               "SaveProfile(1)",
+                                               "feFrontEnd - screen \"AutosaveMessage\" up",
+                                               "first frame of frontend/autosave_message.qla written",
+                                               "feFrontEnd - screen \"Menu\" up",
+                                               "first frame of frontend/startmenu.qla written",
+                                               "hook \"quitGame_PC\" from frontend/startmenu.qla: quitting",
+                                               "frame(s) by the quit flag",
+                                               "coGame::Shutdown - render device"}),
+              "")
+        << tail;
+    for (const char* fault : {"FATAL", "IO Error streaming", "by the frame limit"})
+        EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << "\n" << tail;
+    EXPECT_EQ(LeftInAPool(run.output), "");
+
+    // Scaled from the 1280 x 720 movies onto the 640 x 360 frame: the debriefing's panel
+    // (0x608040, 160..1120 x 120..600) on black with its first row's name and value in white; the
+    // reward viewer's banner and the underline in the label's colour (as in the reward viewer's own
+    // run); the autosave notice's panel (0x203050); the menu's focused bar (0xF08020) and a grey one.
+    const struct
+    {
+        const char* movie;
+        int x, y;
+        uint8_t rgb[3];
+    } probes[] = {{"frontend/debrief.qla", 500, 290, {0x60, 0x80, 0x40}},
+                  {"frontend/debrief.qla", 40, 300, {0, 0, 0}},
+                  {"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
+                  {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
+                  {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
+                  {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
+                  {"frontend/startmenu.qla", 300, 140, {0xF0, 0x80, 0x20}},
+                  {"frontend/startmenu.qla", 250, 300, {0x90, 0x90, 0x90}},
+                  {"frontend/startmenu.qla", 100, 100, {0, 0, 0}}};
+    for (const char* movie :
+         {"frontend/debrief.qla", "frontend/rewardviewer.qla", "frontend/autosave_message.qla", "frontend/startmenu.qla"})
+    {
+        const std::string png = FirstFramePng(run.output, movie);
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
+        ASSERT_EQ(width, 640) << movie;
+        ASSERT_EQ(height, 360) << movie;
+        for (const auto& probe : probes)
+        {
+            if (std::strcmp(probe.movie, movie) != 0)
+                continue;
+            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 4)
+                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+        }
+        if (std::strcmp(movie, "frontend/debrief.qla") == 0)
+        {
+            // The first row ("Kills" at 200, 160 and its value at 840, 160): lit text pixels.
+            const auto lit = [&](int x0, int x1, int y0, int y1) {
+                int count = 0;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                    {
+                        const unsigned char* p = pixels + (size_t(y) * 640 + size_t(x)) * 3;
+                        count += int(p[0]) + int(p[1]) + int(p[2]) > 500 ? 1 : 0;
+                    }
+                return count;
+            };
+            EXPECT_GT(lit(95, 240, 80, 112), 20) << "the row's name";
+            EXPECT_GT(lit(415, 545, 80, 112), 5) << "the row's value";
+            EXPECT_EQ(lit(95, 240, 285, 298), 0) << "below the rows the panel is plain";
+            // The fourth row's value (the seconds flown) is drawn unlike the first's (no kills: 0).
+            int differing = 0;
+            for (int y = 80; y < 112; ++y)
+                for (int x = 415; x < 545; ++x)
+                {
+                    const unsigned char* kills = pixels + (size_t(y) * 640 + size_t(x)) * 3;
+                    const unsigned char* time = pixels + (size_t(y + 120) * 640 + size_t(x)) * 3;
+                    differing += (int(kills[0]) > 160) != (int(time[0]) > 160) ? 1 : 0;
+                }
+            EXPECT_GT(differing, 10) << "the time flown reads as the kills' 0";
         }
         stbi_image_free(pixels);
     }
