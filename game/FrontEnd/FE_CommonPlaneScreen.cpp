@@ -4,11 +4,27 @@
 #include <cmath>
 #include <strings.h>
 
+#include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"
 #include "Maths/MA_VectorValue.h"
 #include "Database/DB_ObjectManager.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FrontEnd/FE_FixedImageScreen.h"
+#include "Graphics/GFX_AAManager.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "Maths/MA_Projection.h"
 #include "Metagame/ME_FrontEndRecords.h"
+#include "Metagame/ME_GameState.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
+#include "PM_Texture.h"
+#include "PM_TexturePack.h"
+#include "PM_UnitSquare.h"
+#include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
@@ -63,11 +79,134 @@ maMatrix4x4 muloPlanePresentation::Update(float dt)
 // ---------------------------------------------------------------------------
 // The view
 
-muloCommonPlaneScreen::muloCommonPlaneScreen() = default;
+muloCommonPlaneScreen::muloCommonPlaneScreen()
+{
+    int32_t width = int32_t(pmRenderControl_GetRequestedWidth());
+    int32_t height = int32_t(pmRenderControl_GetRequestedHeight());
+    FitToWidescreen(width, height);
+    if (width > 0 && height > 0)
+        CreateAAViewport(gfxAAManager_GetMode(), width, height);
+}
 
 muloCommonPlaneScreen::~muloCommonPlaneScreen()
 {
+    ReleaseAAViewport();
     UnloadPlane();
+    // A release still under way finishes here (the model's memory goes with it).
+    if (s_model != nullptr && s_model->released != nullptr)
+        while (!s_model->released())
+        {
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+        }
+    DestroyPlaneServices();
+    if (m_backgroundTexture != nullptr)
+        pmTexture_Destroy(m_backgroundTexture);
+    m_backgroundTexture = nullptr;
+}
+
+void muloCommonPlaneScreen::CreateAAViewport(int32_t mode, int32_t width, int32_t height)
+{
+    ReleaseAAViewport();
+    pmTargetParameters params{};
+    params.width = uint32_t(width);
+    params.height = uint32_t(height);
+    params.colourCount = 1;
+    params.colourFormats[0] = pmTextureFormat(11);
+    params.colourFormats[1] = pmTextureFormat_None;
+    params.colourFormats[2] = pmTextureFormat_None;
+    params.colourFormats[3] = pmTextureFormat_None;
+    params.depthFormat = pmTextureFormat(21);
+    params.multisampleMode = uint32_t(mode);
+    m_viewport = pmViewport_CreateOffscreen(&params);
+    if (m_viewport == nullptr)
+        return;
+    m_targetRequest = {};
+    m_targetRequest.params = params;
+    if (mode != 3 && mode != 4)
+        m_targetRequest.params.multisampleMode = 0;
+    for (uint32_t& levels : m_targetRequest.levels)
+        levels = 1;
+    m_targets = {};
+    if (!pmRenderTargetPool_Exists() || pmRenderTargetPool_Acquire(&m_targets, &m_targetRequest) != 0)
+        crLog_Error("muloCommonPlaneScreen::CreateAAViewport failed acquiring render targets.\n");
+    if (m_targets.textures[0] != nullptr)
+        pmViewport_SetColorTargetTexture(m_viewport, 0, m_targets.textures[0]);
+    if (m_targets.textures[4] != nullptr)
+        pmViewport_SetDepthStencilTargetTexture(m_viewport, m_targets.textures[4]);
+}
+
+void muloCommonPlaneScreen::ReleaseAAViewport()
+{
+    if (m_viewport == nullptr)
+        return;
+    pmViewport_SetColorTargetTexture(m_viewport, 0, nullptr);
+    pmViewport_SetDepthStencilTargetTexture(m_viewport, nullptr);
+    for (pmTexture*& texture : m_targets.textures)
+        if (texture != nullptr)
+        {
+            pmRenderTargetPool_Release(texture);
+            texture = nullptr;
+        }
+    pmViewport_Destroy(m_viewport);
+    m_viewport = nullptr;
+}
+
+void muloCommonPlaneScreen::CreatePlaneServices()
+{
+    if (m_ready)
+        return;
+    // The weapon system takes no sound resources here: the game's sound is off while it is made.
+    if (wsWeaponSystem::GetInstance() != nullptr)
+        crLog_Error("Singleton initialised twice.  Can't tell you which one %s, need to check the callstack.\n",
+                    "wsWeaponSystem");
+    else
+    {
+        meGameState* state = meGameState::GetInstance();
+        const bool sound = state != nullptr && state->IsSoundEnabled();
+        if (sound)
+            state->SetSoundEnabled(false);
+        wsWeaponSystem::CreateInstance();
+        if (sound)
+            state->SetSoundEnabled(true);
+        m_ownsWeaponSystem = true;
+        // A swarm weapon model for every weapon spec with one, keyed by the spec's index.
+        gfxSwarmWeapons_Startup(32);
+        const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+        for (int32_t i = 0; i < weapons->GetWeaponSpecCount(); ++i)
+        {
+            const wsWeaponSpec* spec = weapons->GetWeaponSpec(i);
+            if (spec != nullptr && spec->VisualModel[0] != '\0')
+                gfxSwarmWeapons_GetOrCreate(spec->index, spec->VisualModel, spec->VisualModelOnPlane,
+                                            gfxSwarmWeapon_InstanceCount);
+        }
+    }
+    m_ready = true;
+}
+
+void muloCommonPlaneScreen::DestroyPlaneServices()
+{
+    if (!m_ready)
+        return;
+    if (m_ownsWeaponSystem)
+    {
+        while (gfxSwarmWeapons_UpdateStreaming())
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+        gfxSwarmWeapons_Shutdown();
+        wsWeaponSystem::DestroyInstance();
+        m_ownsWeaponSystem = false;
+    }
+    m_ready = false;
+}
+
+void muloCommonPlaneScreen::LoadPlaneImage()
+{
+    if (m_backgroundTexture != nullptr)
+        pmTexture_Destroy(m_backgroundTexture);
+    m_backgroundTexture = nullptr;
+    if (m_viewport != nullptr && !m_background.empty())
+        m_backgroundTexture = muloFrontEnd_LoadRootTexture(m_background.c_str());
 }
 
 feSelectablePlane* muloCommonPlaneScreen::FindSelectablePlane(const char* name)
@@ -115,6 +254,7 @@ void muloCommonPlaneScreen::SetPlane(const char* name)
     m_requested = crString(name != nullptr ? name : "");
     const feSelectablePlane* record = FindSelectablePlane(m_requested.c_str());
     m_background = record != nullptr ? record->ImageFile : crString("");
+    LoadPlaneImage();
     m_switchPause = true;
     m_switchTimer = 0.0f;
 }
@@ -187,12 +327,26 @@ void muloCommonPlaneScreen::SetupPlaneInstance()
     m_presented = true;
 }
 
+void muloCommonPlaneScreen::Update()
+{
+    const coTimeManager* time = coTimeManager::GetInstance();
+    Update(time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2)) : coTimeManager::DefaultTimeStep);
+}
+
 void muloCommonPlaneScreen::Update(float dt)
 {
+    CreatePlaneServices();
     if (!m_switchPause || (m_planeState != Plane_Shown && m_planeState != Plane_Start))
     {
         if (!UpdatePlaneLoading())
+        {
+            // The chunks and skins the model waits for move on through the loaders.
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+            if (pmTexturePack_IsStarted())
+                pmTexturePack_UpdateAll();
             return;
+        }
     }
     else
     {
@@ -216,5 +370,60 @@ void muloCommonPlaneScreen::Update(float dt)
 
 void muloCommonPlaneScreen::Render()
 {
-    // The model is drawn by the graphics side through its hooks; the movie goes on top.
+    pmViewport* main = pmViewportStack_GetTop();
+    if (m_viewport == nullptr || main == nullptr)
+        return;
+    // The camera at the origin looking down the flight path's end, the scene lit by the plane's
+    // record.
+    const feSelectablePlane* record = m_presented ? FindSelectablePlane(m_loaded.c_str()) : nullptr;
+    const maVector3D target = m_presentation != nullptr ? m_presentation->endPosition : maVector3D(0.0f, 0.0f, -25.0f);
+    maMatrix4x4 camera = maMatrix4x4_Identity;
+    maMatrix4x4_MakeOrientation(&camera, maVector3D(0.0f, 0.0f, 0.0f), target, maVector3D(0.0f, 1.0f, 0.0f));
+    maProjection projection{};
+    maProjection_FromFieldOfView(&projection, maFieldOfView{kFieldOfView, kWidescreen, 1.0f, 3000.0f});
+    pmViewport_SetCameraMatrix(m_viewport, camera);
+    pmViewport_SetProjection(m_viewport, projection);
+    pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    pmViewport_BeginRender(m_viewport, kClearFlags, 1.0f, 0);
+    pmMatrixStack_PushIdentity();
+    if (m_drawBackground && m_backgroundTexture != nullptr)
+    {
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+        pmWriteMask_Set(15, 0);
+        pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);
+        pmCommonShaderSymbols_SetDiffuseTexture(m_backgroundTexture);
+        pmImmediate2D_DrawUnitSquare(0xffffffffu);
+    }
+    if (m_presented && s_model != nullptr && s_model->draw != nullptr)
+    {
+        if (record != nullptr && pmShaderSymbols_IsStarted())
+        {
+            const SelectablePlaneLightingSettings& light = record->LightingSettings;
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), light.LightDirection0.x,
+                                         light.LightDirection0.y, light.LightDirection0.z, 0.0f);
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), light.LightColor0.x,
+                                         light.LightColor0.y, light.LightColor0.z, light.LightColor0.w);
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), light.AmbientColor.x,
+                                         light.AmbientColor.y, light.AmbientColor.z, light.AmbientColor.w);
+        }
+        s_model->draw();
+    }
+    pmMatrixStack_PopMatrix();
+    pmViewport_EndRender(m_viewport);
+
+    // The view's picture over the screen (this resolves the anti-aliased image); the movie follows.
+    pmTexture* colour = pmViewport_GetColorTargetTexture(m_viewport, 0);
+    if (colour == nullptr)
+        return;
+    pmViewport_BeginRender(main, 0, 1.0f, 0);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmWriteMask_Set(15, 0);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);
+    pmCommonShaderSymbols_SetDiffuseTexture(colour);
+    pmImmediate2D_DrawUnitSquare(0xffffffffu);
+    pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+    pmViewport_EndRender(main);
 }

@@ -394,10 +394,10 @@ protected:
         behaviour->SetOwner(&m_node);
         return behaviour;
     }
-    static const muloRewardPlaneNameView* View(const muloQuillaneFocusObject* screen)
+    // The viewer's plane view (its second base).
+    static const muloCommonPlaneScreen* View(const muloQuillaneFocusObject* screen)
     {
-        const auto* viewer = dynamic_cast<const muloRewardViewerScreen*>(screen);
-        return viewer != nullptr ? dynamic_cast<const muloRewardPlaneNameView*>(viewer->GetPlaneView()) : nullptr;
+        return dynamic_cast<const muloRewardViewerScreen*>(screen);
     }
 };
 
@@ -423,7 +423,7 @@ TEST_F(RewardViewerTest, PendingRewardsShowOneByOneAreGrantedAndTheListIsCleared
     behaviour->OnActivate();
     muloQuillaneFocusObject* screen = behaviour->GetFocusObject();
     ASSERT_NE(View(screen), nullptr);
-    const muloRewardPlaneNameView& view = *View(screen);
+    const muloCommonPlaneScreen& view = *View(screen);
     const auto& viewer = *static_cast<const muloRewardViewerScreen*>(screen);
 
     const struct
@@ -439,7 +439,7 @@ TEST_F(RewardViewerTest, PendingRewardsShowOneByOneAreGrantedAndTheListIsCleared
         {
             EXPECT_TRUE(behaviour->HandleHook("changePlane"));
         }
-        EXPECT_STREQ(view.GetPlane().c_str(), steps[step].plane);
+        EXPECT_STREQ(view.GetRequestedPlane().c_str(), steps[step].plane);
         EXPECT_EQ(MetaValue("feCurrentReward"), steps[step].plane);
         EXPECT_EQ(Profile().IsPlaneUnlocked("spitfire1"), steps[step].spitfireUnlocked);
         EXPECT_EQ(Profile().IsPlaneUnlocked("hurricane1"), steps[step].hurricaneUnlocked);
@@ -450,9 +450,10 @@ TEST_F(RewardViewerTest, PendingRewardsShowOneByOneAreGrantedAndTheListIsCleared
     EXPECT_TRUE(Profile().GetRewardedPlanes().empty());
     EXPECT_EQ(viewer.GetRewardIndex(), 3);
     EXPECT_EQ(Received(), (std::vector<std::string>{"gotoNext()"}));
-    EXPECT_STREQ(view.GetPlane().c_str(), "hurricane1");  // the last stays in view
-    screen->UpdateScreen();
-    EXPECT_EQ(view.GetUpdateCount(), 1u);
+    EXPECT_STREQ(view.GetRequestedPlane().c_str(), "hurricane1");  // the last stays in view
+    EXPECT_FALSE(view.AreServicesReady());
+    screen->UpdateScreen();  // the view's update runs with the screen's
+    EXPECT_TRUE(view.AreServicesReady());
     behaviour->OnDeactivate();
     EXPECT_EQ(behaviour->GetFocusObject(), nullptr);
 }
@@ -464,7 +465,7 @@ TEST_F(RewardViewerTest, UnderAutotestWhirlwindIsShownAndTheViewerNeverMovesOnIt
     behaviour->OnActivate();
     muloQuillaneFocusObject* screen = behaviour->GetFocusObject();
     ASSERT_NE(View(screen), nullptr);
-    EXPECT_STREQ(View(screen)->GetPlane().c_str(), "whirlwind1");
+    EXPECT_STREQ(View(screen)->GetRequestedPlane().c_str(), "whirlwind1");
     EXPECT_TRUE(Profile().IsPlaneUnlocked("whirlwind1"));
     for (int press = 0; press < 3; ++press)
         behaviour->HandleHook("changePlane");
@@ -577,7 +578,7 @@ TEST_F(RewardViewerMovieTest, EachRewardMovesTheMovieToItsLabelAndAPlaneWithoutO
     EXPECT_EQ(stage->GetCurrentFrame(), whirlwind);
     EXPECT_TRUE(Profile().IsPlaneUnlocked("typhoon1"));
     EXPECT_EQ(MetaValue("feCurrentReward"), "typhoon1");
-    EXPECT_STREQ(static_cast<const muloRewardPlaneNameView*>(viewer.GetPlaneView())->GetPlane().c_str(), "typhoon1");
+    EXPECT_STREQ(viewer.GetRequestedPlane().c_str(), "typhoon1");
     EXPECT_TRUE(Received().empty());
     viewer.OnChangePlane();
     EXPECT_EQ(Received(), (std::vector<std::string>{"gotoNext()"}));

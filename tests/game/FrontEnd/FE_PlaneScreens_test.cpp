@@ -341,7 +341,7 @@ const muloPlaneModelHooks kModels = {[](const char* name) {
                                          return true;
                                      },
                                      [] { return g_models->streamed; }, [](const maMatrix4x4&) {},
-                                     [] { ++g_models->releases; }, [] { return true; }};
+                                     [] { ++g_models->releases; }, [] { return true; }, nullptr};
 
 class PlaneView : public PlaneScreens
 {
