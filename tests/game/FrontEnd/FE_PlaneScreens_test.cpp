@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,10 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
 #include "FrontEnd/FE_PlaneSelectScreen.h"
 #include "GameFlow/FW_FocusStack.h"
@@ -427,6 +432,75 @@ TEST_F(PlaneView, TheFlyInEasesOutAndATimeOfZeroArrivesAtOnce)
     Run(view, 1.0f);
     ASSERT_NE(view.GetPresentation(), nullptr);
     EXPECT_EQ(view.GetPresentation()->Progress(), 1.0f);
+}
+
+// The view's world: the weapon system made with the game's sound switched off (no spec registers
+// sounds, the flag is back on afterwards) and a swarm weapon for every spec with a visual model;
+// it goes with the view. A weapon system that is there already is reported and left alone.
+TEST_F(PlaneView, TheWorldMakesTheWeaponSystemWithoutSoundAndAModelForEverySpecWithOne)
+{
+    static int32_t registered = 0;
+    static int32_t unregistered = 0;
+    registered = unregistered = 0;
+    aiSoundHooks& hooks = aiSound_GetHooks();
+    const aiSoundHooks saved = hooks;
+    hooks.registerWeaponSpecSounds = [](const wsWeaponSpec*) { ++registered; };
+    hooks.unregisterWeaponSpecSounds = [](const wsWeaponSpec*) { ++unregistered; };
+    // The data's weapons beside the fixture's four (which have no model).
+    int32_t withModel = 0;
+    int32_t files = 4;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(source != nullptr ? source : ".") + "/data/databases/global/weapons"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() || name[0] == '_')
+            continue;
+        const std::string xml = twReadFile(entry.path().string());
+        Read("global/weapons", xml);
+        ++files;
+        withModel += xml.find("name=\"VisualModel\" value=\"\"") == std::string::npos ? 1 : 0;
+    }
+    ASSERT_GT(withModel, 0);
+    ASSERT_GT(files, withModel);
+    meGameState::GetInstance()->SetSoundEnabled(true);
+    {
+        muloCommonPlaneScreen view;
+        EXPECT_FALSE(view.AreServicesReady());
+        view.SetPlane("spitfire1");
+        view.Update(0.05f);
+        ASSERT_TRUE(view.AreServicesReady());
+        const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+        ASSERT_NE(weapons, nullptr);
+        EXPECT_EQ(weapons->GetWeaponSpecCount(), files);
+        EXPECT_EQ(registered, 0) << "no spec takes sound resources in the front end";
+        EXPECT_TRUE(meGameState::GetInstance()->IsSoundEnabled());
+        int32_t models = 0;
+        for (int32_t i = 0; i < weapons->GetWeaponSpecCount(); ++i)
+        {
+            const wsWeaponSpec* spec = weapons->GetWeaponSpec(i);
+            const bool hasModel = spec->VisualModel[0] != '\0';
+            EXPECT_EQ(gfxSwarmWeapons_Find(spec->index) != nullptr, hasModel) << spec->name;
+            models += hasModel ? 1 : 0;
+        }
+        EXPECT_EQ(models, withModel);
+        EXPECT_EQ(gfxSwarmWeapons_GetWeaponCount(), withModel);
+    }
+    EXPECT_EQ(wsWeaponSystem::GetInstance(), nullptr);
+    EXPECT_EQ(gfxSwarmWeapons_GetWeaponCount(), 0);
+
+    // One there already (a mission's): reported, kept, not destroyed with the view.
+    wsWeaponSystem::CreateInstance();
+    {
+        twLogCapture log;
+        muloCommonPlaneScreen view;
+        view.Update(0.05f);
+        EXPECT_TRUE(view.AreServicesReady());
+        EXPECT_EQ(twCountOf(log.Text(), "Singleton initialised twice"), 1);
+    }
+    EXPECT_NE(wsWeaponSystem::GetInstance(), nullptr);
+    wsWeaponSystem::DestroyInstance();
+    hooks = saved;
 }
 
 TEST(PlaneViewSizes, FitToWidescreenAndWeaponSlots)
