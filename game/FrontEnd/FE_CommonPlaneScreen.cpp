@@ -205,8 +205,17 @@ void muloCommonPlaneScreen::LoadPlaneImage()
     if (m_backgroundTexture != nullptr)
         pmTexture_Destroy(m_backgroundTexture);
     m_backgroundTexture = nullptr;
-    if (m_viewport != nullptr && !m_background.empty())
-        m_backgroundTexture = muloFrontEnd_LoadRootTexture(m_background.c_str());
+    if (m_viewport == nullptr || m_background.empty())
+        return;
+    m_backgroundTexture = muloFrontEnd_LoadRootTexture(m_background.c_str());
+    // A picture that is not there would draw as the missing texture over the whole view.
+    if (m_backgroundTexture != nullptr && pmTexture_GetWidth(m_backgroundTexture) == 0)
+    {
+        crLog_Warning("muloCommonPlaneScreen - no picture \"%s\" for plane %s\n", m_background.c_str(),
+                      m_requested.c_str());
+        pmTexture_Destroy(m_backgroundTexture);
+        m_backgroundTexture = nullptr;
+    }
 }
 
 feSelectablePlane* muloCommonPlaneScreen::FindSelectablePlane(const char* name)
