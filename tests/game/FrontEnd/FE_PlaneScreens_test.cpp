@@ -23,6 +23,7 @@
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
 #include "FrontEnd/FE_PlaneSelectScreen.h"
+#include "FrontEnd/FE_PlaneViewModel.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "Input/SignalManager/CTL_InputData.h"
@@ -501,6 +502,22 @@ TEST_F(PlaneView, TheWorldMakesTheWeaponSystemWithoutSoundAndAModelForEverySpecW
     EXPECT_NE(wsWeaponSystem::GetInstance(), nullptr);
     wsWeaponSystem::DestroyInstance();
     hooks = saved;
+}
+
+// The model a plane loads under: its own swarm record's (a ModelReplacement first), else its base
+// name; the view then asks for that model, whatever record its flight path came from.
+TEST_F(PlaneView, TheModelComesFromThePlanesOwnSwarmRecordElseItsBaseName)
+{
+    Read("global/swarms/planes", R"(<dbNamedObject name="typhoon1" type="gfxSwarmActorPlaneProperties">
+  <dbAttribute name="ModelReplacement" value="Hurricane" /></dbNamedObject>)");
+    const struct
+    {
+        const char* plane;
+        const char* model;
+    } cases[] = {{"spitfire1", "spitfire1"}, {"typhoon1", "Hurricane"}, {"Blenheim2", "Blenheim"},
+                 {"bf1092", "bf109"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(muloPlaneViewModel_ModelName(c.plane), c.model) << c.plane;
 }
 
 TEST(PlaneViewSizes, FitToWidescreenAndWeaponSlots)
