@@ -79,17 +79,41 @@ maMatrix4x4 muloPlanePresentation::Update(float dt)
 // ---------------------------------------------------------------------------
 // The view
 
-muloCommonPlaneScreen::muloCommonPlaneScreen()
+namespace
+{
+// The view's viewport at the requested size for the display's anti-aliasing mode.
+void CreateFittedViewport(muloCommonPlaneScreen& view)
 {
     int32_t width = int32_t(pmRenderControl_GetRequestedWidth());
     int32_t height = int32_t(pmRenderControl_GetRequestedHeight());
-    FitToWidescreen(width, height);
+    muloCommonPlaneScreen::FitToWidescreen(width, height);
     if (width > 0 && height > 0)
-        CreateAAViewport(gfxAAManager_GetMode(), width, height);
+        view.CreateAAViewport(gfxAAManager_GetMode(), width, height);
+}
+
+// The targets go back to the pool before it lets go of them, and are taken again once it is rebuilt.
+void OnPlaneViewDeviceLost(void* user)
+{
+    static_cast<muloCommonPlaneScreen*>(user)->ReleaseAAViewport();
+}
+
+void OnPlaneViewDeviceReset(pmRenderControl*, uint32_t, uint32_t, void* user)
+{
+    CreateFittedViewport(*static_cast<muloCommonPlaneScreen*>(user));
+}
+} // namespace
+
+muloCommonPlaneScreen::muloCommonPlaneScreen()
+{
+    CreateFittedViewport(*this);
+    pmRenderControl_AddDeviceLostCallback(&OnPlaneViewDeviceLost, this);
+    pmRenderControl_AddDeviceResetCallback(&OnPlaneViewDeviceReset, this);
 }
 
 muloCommonPlaneScreen::~muloCommonPlaneScreen()
 {
+    pmRenderControl_RemoveDeviceLostCallback(&OnPlaneViewDeviceLost);
+    pmRenderControl_RemoveDeviceResetCallback(&OnPlaneViewDeviceReset);
     ReleaseAAViewport();
     UnloadPlane();
     // A release still under way finishes here (the model's memory goes with it).

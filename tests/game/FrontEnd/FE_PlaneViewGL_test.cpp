@@ -186,6 +186,15 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_LT(plane.minY, kHeight / 2 + 20);
     EXPECT_GT(plane.maxY, kHeight / 2 - 20);
 
+    // A device reset: the view gives its targets back before the pool lets them go and takes them
+    // again once it is rebuilt; the plane is still there.
+    pmRenderControl* control = static_cast<gfxRenderDevicePrismel*>(m_gl->Device())->GetRenderControl();
+    ASSERT_EQ(pmRenderControl_ResetDevice(control), 0);
+    ASSERT_NE(view.GetViewport(), nullptr);
+    EXPECT_EQ(pmViewport_GetColorTargetTexture(view.GetViewport(), 0), pmRenderTargetPool_GetEntryTexture(0))
+        << "the rebuilt pool's colour target";
+    EXPECT_GT(Cover(Frame(view, "plane_view_after_reset")).count, 400);
+
     // A plane whose model has no chunks: its picture fills the view, no model is drawn.
     twLogCapture log;
     view.SetPlane("whirlwind1");
