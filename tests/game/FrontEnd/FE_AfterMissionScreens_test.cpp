@@ -458,6 +458,44 @@ TEST_F(RewardViewerTest, PendingRewardsShowOneByOneAreGrantedAndTheListIsCleared
     EXPECT_EQ(behaviour->GetFocusObject(), nullptr);
 }
 
+// The viewer's frames run its plane view: each shown reward's model is loaded once the view's
+// switch pause has passed, the one before it released first.
+TEST_F(RewardViewerTest, EachShownRewardsModelIsLoadedInThePlaneView)
+{
+    static std::vector<std::string> events;
+    events.clear();
+    static const muloPlaneModelHooks models = {
+        [](const char* name) {
+            events.push_back(std::string("load ") + name);
+            return true;
+        },
+        [] { return true; }, [](const maMatrix4x4&) {}, [] { events.push_back("release"); }, [] { return true; },
+        nullptr};
+    muloCommonPlaneScreen_SetModelHooks(&models);
+    twScopedEnvironment environment({"tarnwing"});
+    Profile().RewardPlane("spitfire1");
+    Profile().RewardPlane("hurricane1");
+    {
+        muloRewardViewerScreen viewer(&m_node, "", 1280.0f, 720.0f);
+        auto frames = [&viewer](int count) {
+            for (int frame = 0; frame < count; ++frame)
+                viewer.UpdateScreen();
+        };
+        frames(3);  // within the switch pause
+        EXPECT_TRUE(events.empty());
+        frames(30);
+        EXPECT_EQ(events, std::vector<std::string>{"load spitfire1"});
+        EXPECT_TRUE(viewer.IsPresented());
+        viewer.OnChangePlane();
+        frames(30);
+        EXPECT_EQ(events, (std::vector<std::string>{"load spitfire1", "release", "load hurricane1"}));
+        EXPECT_STREQ(viewer.GetLoadedPlane().c_str(), "hurricane1");
+    }
+    EXPECT_EQ(events.back(), "release") << "the view lets its model go with the viewer";
+    muloCommonPlaneScreen_SetModelHooks(nullptr);
+    Received();
+}
+
 TEST_F(RewardViewerTest, UnderAutotestWhirlwindIsShownAndTheViewerNeverMovesOnItself)
 {
     twScopedEnvironment environment({"tarnwing", "-autotest"});
