@@ -11,6 +11,7 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FrontEnd/FE_FixedImageScreen.h"
 #include "Graphics/GFX_AAManager.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Maths/MA_Projection.h"
 #include "Metagame/ME_FrontEndRecords.h"
@@ -24,6 +25,7 @@
 #include "PM_UnitSquare.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
@@ -281,6 +283,44 @@ int32_t muloCommonPlaneScreen::WeaponSlotOfKind(int32_t kind)
     }
 }
 
+std::vector<std::vector<muloPlaneWeapon>> muloCommonPlaneScreen::BuildWeaponList(const char* name)
+{
+    std::vector<std::vector<muloPlaneWeapon>> list;
+    const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(name);
+    if (record == nullptr)
+    {
+        crLog_Warning("Failed to find specific database configuration for %s, using default\n", name != nullptr ? name : "");
+        record = gfxSwarmActorPlaneProperties_Find("default");
+    }
+    if (record == nullptr)
+        return list;
+    const wsWeaponLoadOutSpec& loadout = record->WeaponLoadoutPlayer;
+    auto add = [&list](const wsWeaponGroupProperties& group) {
+        std::vector<muloPlaneWeapon>& entry = list.emplace_back();
+        for (const wsWeaponPoint& point : group.WeaponPoints)
+        {
+            const wsWeaponSpecProxy* weapon = point.WeaponSpec;
+            if (weapon == nullptr || weapon->spec == nullptr || weapon->VisualModel.empty())
+                continue;
+            entry.push_back({weapon->spec->index, int32_t(point.FirePointIndex), WeaponSlotOfKind(int32_t(weapon->Type))});
+        }
+    };
+    add(loadout.PrimaryWeaponGroup);
+    for (const wsWeaponGroupProperties& group : loadout.SecondaryWeaponGroups)
+        add(group);
+    return list;
+}
+
+void muloCommonPlaneScreen::AttachWeapons()
+{
+    if (!m_presented || s_model == nullptr || s_model->attach == nullptr)
+        return;
+    m_attached.clear();
+    for (const std::vector<muloPlaneWeapon>& group : m_weapons)
+        m_attached.insert(m_attached.end(), group.begin(), group.end());
+    s_model->attach(m_attached.data(), uint32_t(m_attached.size()));
+}
+
 void muloCommonPlaneScreen::SetPlane(const char* name)
 {
     UnloadPlane();
@@ -297,6 +337,7 @@ void muloCommonPlaneScreen::UnloadPlane()
     if (!m_hasInstance)
         return;
     m_presentation.reset();
+    m_weapons.clear();
     m_presented = false;
     m_hasInstance = false;
     if (s_model != nullptr && s_model->release != nullptr)
@@ -357,6 +398,7 @@ void muloCommonPlaneScreen::SetupPlaneInstance()
             std::make_unique<muloPlanePresentation>(record->StartPosition, record->EndPosition, record->FlyInTime);
     else
         m_presentation = std::make_unique<muloPlanePresentation>(maVector3D(0, 0, 0), maVector3D(0, 0, 1), 0.0f);
+    m_weapons = BuildWeaponList(m_loaded.c_str());
     m_presented = true;
 }
 
@@ -399,6 +441,10 @@ void muloCommonPlaneScreen::Update(float dt)
         if (s_model != nullptr && s_model->place != nullptr)
             s_model->place(matrix);
     }
+    // The weapons' models stream in with the plane's.
+    if (m_ownsWeaponSystem)
+        gfxSwarmWeapons_UpdateStreaming();
+    AttachWeapons();
 }
 
 void muloCommonPlaneScreen::Render()

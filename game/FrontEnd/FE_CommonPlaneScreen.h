@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
@@ -27,9 +28,19 @@ class feSelectablePlane;
 struct pmTexture;
 struct pmViewport;
 
+// A weapon hung on the shown plane: its weapon spec's index (the swarm weapon's id), the plane's
+// weapon point and the swarm weapon slot (the point's category).
+struct muloPlaneWeapon
+{
+    int32_t spec;
+    int32_t point;
+    int32_t slot;
+};
+
 // The swarm side of the view: start loading a model (false: none could be made), whether it has
-// finished streaming, place it with a matrix, release it, whether the release has finished, and
-// draw the shown model into the current viewport (may be null).
+// finished streaming, place it with a matrix, release it, whether the release has finished, draw
+// the shown model into the current viewport, and hang this frame's weapons on it (the last two
+// may be null).
 struct muloPlaneModelHooks
 {
     bool (*load)(const char* name);
@@ -38,6 +49,7 @@ struct muloPlaneModelHooks
     void (*release)();
     bool (*released)();
     void (*draw)();
+    void (*attach)(const muloPlaneWeapon* weapons, uint32_t count);
 };
 void muloCommonPlaneScreen_SetModelHooks(const muloPlaneModelHooks* hooks);
 
@@ -107,6 +119,10 @@ public:
     static void FitToWidescreen(int32_t& width, int32_t& height);
     // The swarm weapon slot of a weapon kind.
     static int32_t WeaponSlotOfKind(int32_t kind);
+    // Per weapon group of the plane's swarm record (its own, else "default", with a warning; none
+    // without either), the points whose weapon has a model and is known to the weapon system.
+    static std::vector<std::vector<muloPlaneWeapon>> BuildWeaponList(const char* name);
+    const std::vector<std::vector<muloPlaneWeapon>>& GetWeaponList() const { return m_weapons; }
 
     const crString& GetRequestedPlane() const { return m_requested; }
     const crString& GetLoadedPlane() const { return m_loaded; }
@@ -125,6 +141,7 @@ private:
     void LoadPlaneModel(const char* name);
     bool UpdatePlaneLoading();
     void SetupPlaneInstance();
+    void AttachWeapons();
 
     crString m_requested;
     crString m_loaded;
@@ -144,4 +161,6 @@ private:
     pmRenderTargetRequest m_targetRequest{};
     pmRenderTargetSet m_targets{};
     float m_aspectRatio = kWidescreen;
+    std::vector<std::vector<muloPlaneWeapon>> m_weapons;
+    std::vector<muloPlaneWeapon> m_attached;
 };

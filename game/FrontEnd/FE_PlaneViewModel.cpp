@@ -10,9 +10,12 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_PlaneSelectScreen.h"
+#include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
@@ -28,6 +31,7 @@ struct PlaneViewModel
     maMatrix4x4 matrix = maMatrix4x4_Identity;
     int32_t level = -1;
     uint32_t draws = 0;
+    int32_t weapons = 0;
 };
 PlaneViewModel s_view;
 std::string s_modelName;
@@ -131,10 +135,22 @@ void Draw()
     pmMatrixStack_PushSetMatrix(&s_view.matrix);
     gfxSwarmPlane_DrawLevelOpaque(*s_view.actor, *s_view.instance, s_view.level);
     pmMatrixStack_PopMatrix();
+    s_view.weapons += gfxSwarmPlane_DrawAttachedWeapons(*s_view.instance, nullptr);
     ++s_view.draws;
 }
 
-const muloPlaneModelHooks kHooks = {&Load, &Streamed, &Place, &Release, &Released, &Draw};
+// This frame's weapons at the plane's weapon points (the last frame's instances given back first).
+void Attach(const muloPlaneWeapon* weapons, uint32_t count)
+{
+    gfxSwarmWeapons_ResetInstances(-1);
+    if (s_view.instance == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        gfxAttachedWeapons_Add(s_view.instance.get(), weapons[i].spec,
+                               s_view.instance->GetWeaponPointTransform(weapons[i].slot, weapons[i].point, true), -1);
+}
+
+const muloPlaneModelHooks kHooks = {&Load, &Streamed, &Place, &Release, &Released, &Draw, &Attach};
 } // namespace
 
 const muloPlaneModelHooks* muloPlaneViewModel_GetHooks()
@@ -166,4 +182,9 @@ int32_t muloPlaneViewModel_GetDrawLevel()
 uint32_t muloPlaneViewModel_GetDrawCount()
 {
     return s_view.draws;
+}
+
+int32_t muloPlaneViewModel_GetWeaponDrawCount()
+{
+    return s_view.weapons;
 }

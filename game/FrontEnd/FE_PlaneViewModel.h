@@ -21,3 +21,5 @@ const char* muloPlaneViewModel_ModelName(const char* plane);
 // The loaded actor's state (tests): the level drawn (-1: none yet) and how many draws were made.
 int32_t muloPlaneViewModel_GetDrawLevel();
 uint32_t muloPlaneViewModel_GetDrawCount();
+// How many weapon models were drawn on the plane so far.
+int32_t muloPlaneViewModel_GetWeaponDrawCount();

@@ -347,7 +347,7 @@ const muloPlaneModelHooks kModels = {[](const char* name) {
                                          return true;
                                      },
                                      [] { return g_models->streamed; }, [](const maMatrix4x4&) {},
-                                     [] { ++g_models->releases; }, [] { return true; }, nullptr};
+                                     [] { ++g_models->releases; }, [] { return true; }, nullptr, nullptr};
 
 class PlaneView : public PlaneScreens
 {
@@ -518,6 +518,55 @@ TEST_F(PlaneView, TheModelComesFromThePlanesOwnSwarmRecordElseItsBaseName)
                  {"bf1092", "bf109"}, {"", ""}};
     for (const auto& c : cases)
         EXPECT_STREQ(muloPlaneViewModel_ModelName(c.plane), c.model) << c.plane;
+}
+
+// The weapons hung on the shown plane: per weapon group, the points whose weapon has a model
+// (guns have none), at their fire points, in the slot of their kind; a plane without its own swarm
+// record takes "default"'s, and none without either.
+TEST_F(PlaneView, TheWeaponListHoldsEachGroupsPointsWhoseWeaponHasAModel)
+{
+    auto modelled = [](const char* name, int type, const char* model) {
+        return std::string("<dbNamedObject name=\"") + name +
+               R"(" type="wsWeaponSpecProxy"><dbAttribute name="Type" value=")" + std::to_string(type) +
+               R"(" /><dbAttribute name="VisualModel" value=")" + model + R"(" /></dbNamedObject>)";
+    };
+    Read("global/weapons", modelled("bomb500", 4, "bomb_500lb"));
+    Read("global/weapons", modelled("rp3", 3, "rp3_rocket"));
+    auto point = [](const char* weapon, int firePoint) {
+        return std::string(R"(<dbVectorElement><dbAttribute name="WeaponSpec" value="/global/weapons/)") + weapon +
+               R"(" /><dbAttribute name="FirePointIndex" value=")" + std::to_string(firePoint) + R"(" /></dbVectorElement>)";
+    };
+    Read("global/swarms/planes", std::string(R"(<dbNamedObject name="typhoon2" type="gfxSwarmActorPlaneProperties">
+  <dbAttribute name="WeaponLoadoutPlayer">
+    <dbAttribute name="PrimaryWeaponGroup"><dbVector name="WeaponPoints" size="2">)") + point("gun", 0) + point("gun", 1) +
+                                     R"(</dbVector></dbAttribute>
+    <dbVector name="SecondaryWeaponGroups" size="2">
+      <dbVectorElement><dbVector name="WeaponPoints" size="3">)" + point("bomb500", 0) + point("gun", 2) +
+                                     point("bomb500", 1) + R"(</dbVector></dbVectorElement>
+      <dbVectorElement><dbVector name="WeaponPoints" size="1">)" + point("rp3", 4) + R"(</dbVector></dbVectorElement>
+    </dbVector></dbAttribute></dbNamedObject>)");
+    dbTypeManager::Instance()->ResolveAll();
+    twLogCapture log;
+    EXPECT_TRUE(muloCommonPlaneScreen::BuildWeaponList("Blenheim").empty()) << "no record and no default";
+    EXPECT_EQ(twCountOf(log.Text(), "Failed to find specific database configuration for Blenheim, using default"), 1);
+
+    wsWeaponSystem::CreateInstance();  // the weapons' specs, as the view's world makes them
+    const int32_t bomb = wsWeaponSystem::GetInstance()->FindWeaponSpec("bomb500")->index;
+    const int32_t rocket = wsWeaponSystem::GetInstance()->FindWeaponSpec("rp3")->index;
+    auto flat = [](const std::vector<std::vector<muloPlaneWeapon>>& list) {
+        std::vector<std::vector<int32_t>> out;
+        for (const auto& group : list)
+        {
+            out.emplace_back();
+            for (const muloPlaneWeapon& w : group)
+                out.back().insert(out.back().end(), {w.spec, w.point, w.slot});
+        }
+        return out;
+    };
+    EXPECT_EQ(flat(muloCommonPlaneScreen::BuildWeaponList("typhoon2")),
+              (std::vector<std::vector<int32_t>>{{}, {bomb, 0, 2, bomb, 1, 2}, {rocket, 4, 3}}));
+    EXPECT_EQ(flat(muloCommonPlaneScreen::BuildWeaponList("spitfire1")), (std::vector<std::vector<int32_t>>{{}}));
+    wsWeaponSystem::DestroyInstance();
 }
 
 TEST(PlaneViewSizes, FitToWidescreenAndWeaponSlots)
