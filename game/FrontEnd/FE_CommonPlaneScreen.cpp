@@ -16,6 +16,7 @@
 #include "Maths/MA_Projection.h"
 #include "Metagame/ME_FrontEndRecords.h"
 #include "Metagame/ME_GameState.h"
+#include "PM_ModelHandle.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
@@ -217,8 +218,12 @@ void muloCommonPlaneScreen::DestroyPlaneServices()
     if (m_ownsWeaponSystem)
     {
         while (gfxSwarmWeapons_UpdateStreaming())
+        {
             if (fiSystem_IsStarted())
                 fiSystem_Update();
+            if (pmAsyncModel_IsStarted())
+                pmAsyncModel_UpdateAll();
+        }
         gfxSwarmWeapons_Shutdown();
         wsWeaponSystem::DestroyInstance();
         m_ownsWeaponSystem = false;
@@ -442,8 +447,13 @@ void muloCommonPlaneScreen::Update(float dt)
             s_model->place(matrix);
     }
     // The weapons' models stream in with the plane's.
-    if (m_ownsWeaponSystem)
-        gfxSwarmWeapons_UpdateStreaming();
+    if (m_ownsWeaponSystem && gfxSwarmWeapons_UpdateStreaming())
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        if (pmAsyncModel_IsStarted())
+            pmAsyncModel_UpdateAll();
+    }
     AttachWeapons();
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "GFX_TestDevice.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_Model.h"
+#include "PM_ModelHandle.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderTargetPool.h"
 #include "PM_Screenshot.h"
@@ -72,7 +74,14 @@ protected:
         dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
         dbTypeManager::Instance()->ResolveAll();
         dbObjectManager::Instance()->Clear();
+        pmAsyncModel_Startup(16);
         meGameState::CreateInstance()->SetSoundEnabled(false);
+        // The weapons first: the plane records point at them.
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(source != nullptr ? source : ".") +
+                                                                     "/data/databases/global/weapons"))
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '_')
+                ReadRecord("global/weapons", entry.path().stem().stem().string().c_str());
         for (const char* plane : {"spitfire1", "whirlwind1"})
             ReadRecord("global/metagame/planes", plane);
         for (const char* plane : {"Spitfire", "default", "allPlanes"})
@@ -87,6 +96,7 @@ protected:
             return;
         meGameState::DestroyInstance();
         dbObjectManager::Instance()->Clear();
+        pmAsyncModel_Shutdown();
         pmRenderTargetPool_Destroy();
         pmRenderTargetPool_SetCreationCallback(nullptr);
         pmTexturePack_Shutdown();
@@ -174,6 +184,14 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     FlyIn(view, 2.0f);  // its record flies in over 1.5 s
     ASSERT_TRUE(view.IsPresented());
     EXPECT_EQ(muloPlaneViewModel_GetDrawLevel(), 0) << "the high chunk's close level";
+    // Its bombs hang under it once their models have streamed in.
+    for (int32_t wait = 0; wait < 5000 && muloPlaneViewModel_GetWeaponDrawCount() == 0; ++wait)
+    {
+        Frame(view, "plane_view_weapons");
+        view.Update(1.0f / 30.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(muloPlaneViewModel_GetWeaponDrawCount(), 0);
     const uint32_t draws = muloPlaneViewModel_GetDrawCount();
     const Coverage plane = Cover(Frame(view, "plane_view_spitfire"));
     EXPECT_EQ(muloPlaneViewModel_GetDrawCount(), draws + 1);
