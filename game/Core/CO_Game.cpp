@@ -60,7 +60,9 @@
 #include "Database/DB_TypeManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "SF_RecordReader.h"
+#include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_FrontEndScreens.h"
+#include "FrontEnd/FE_PlaneViewModel.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_VideoFocusObject.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
@@ -594,6 +596,8 @@ bool coGame::StartFrontEnd()
     muloQuillaneSystem_UncacheScreen(kAutosaveAnimation);
     muloQuillaneSystem_InitialiseLoadAnimation();
     muloQuillaneSystem_UncacheScreen(kLoadingAnimation);
+    // The plane screens show their plane through the plane renderer.
+    muloPlaneViewModel_Install();
     // Later reads of the start-up data are not confined to the front end's files.
     fiEndBlock();
     m_rootNode->StartFrontEnd();
@@ -612,6 +616,7 @@ void coGame::ShutdownFrontEnd()
         return;
     }
     coMemoryPools::PushPool(coMemoryPoolType_GlobalFrontEnd);
+    muloCommonPlaneScreen_SetModelHooks(nullptr);
     if (crStringTableManager* manager = crStringTableManager::GetInstance())
         manager->RemoveTable("quillane_system");
     muloQuillaneSystem_ReleaseLoadAnimation();

@@ -4,11 +4,30 @@
 #include <cmath>
 #include <strings.h>
 
+#include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"
 #include "Maths/MA_VectorValue.h"
 #include "Database/DB_ObjectManager.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FrontEnd/FE_FixedImageScreen.h"
+#include "Graphics/GFX_AAManager.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "Maths/MA_Projection.h"
 #include "Metagame/ME_FrontEndRecords.h"
+#include "Metagame/ME_GameState.h"
+#include "PM_ModelHandle.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
+#include "PM_Texture.h"
+#include "PM_TexturePack.h"
+#include "PM_UnitSquare.h"
+#include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
@@ -63,11 +82,171 @@ maMatrix4x4 muloPlanePresentation::Update(float dt)
 // ---------------------------------------------------------------------------
 // The view
 
-muloCommonPlaneScreen::muloCommonPlaneScreen() = default;
+namespace
+{
+// The view's viewport at the requested size for the display's anti-aliasing mode.
+void CreateFittedViewport(muloCommonPlaneScreen& view)
+{
+    int32_t width = int32_t(pmRenderControl_GetRequestedWidth());
+    int32_t height = int32_t(pmRenderControl_GetRequestedHeight());
+    muloCommonPlaneScreen::FitToWidescreen(width, height);
+    if (width > 0 && height > 0)
+        view.CreateAAViewport(gfxAAManager_GetMode(), width, height);
+}
+
+// The targets go back to the pool before it lets go of them, and are taken again once it is rebuilt.
+void OnPlaneViewDeviceLost(void* user)
+{
+    static_cast<muloCommonPlaneScreen*>(user)->ReleaseAAViewport();
+}
+
+void OnPlaneViewDeviceReset(pmRenderControl*, uint32_t, uint32_t, void* user)
+{
+    CreateFittedViewport(*static_cast<muloCommonPlaneScreen*>(user));
+}
+} // namespace
+
+muloCommonPlaneScreen::muloCommonPlaneScreen()
+{
+    CreateFittedViewport(*this);
+    pmRenderControl_AddDeviceLostCallback(&OnPlaneViewDeviceLost, this);
+    pmRenderControl_AddDeviceResetCallback(&OnPlaneViewDeviceReset, this);
+}
 
 muloCommonPlaneScreen::~muloCommonPlaneScreen()
 {
+    pmRenderControl_RemoveDeviceLostCallback(&OnPlaneViewDeviceLost);
+    pmRenderControl_RemoveDeviceResetCallback(&OnPlaneViewDeviceReset);
+    ReleaseAAViewport();
     UnloadPlane();
+    // A release still under way finishes here (the model's memory goes with it).
+    if (s_model != nullptr && s_model->released != nullptr)
+        while (!s_model->released())
+        {
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+        }
+    DestroyPlaneServices();
+    if (m_backgroundTexture != nullptr)
+        pmTexture_Destroy(m_backgroundTexture);
+    m_backgroundTexture = nullptr;
+}
+
+void muloCommonPlaneScreen::CreateAAViewport(int32_t mode, int32_t width, int32_t height)
+{
+    ReleaseAAViewport();
+    pmTargetParameters params{};
+    params.width = uint32_t(width);
+    params.height = uint32_t(height);
+    params.colourCount = 1;
+    params.colourFormats[0] = pmTextureFormat(11);
+    params.colourFormats[1] = pmTextureFormat_None;
+    params.colourFormats[2] = pmTextureFormat_None;
+    params.colourFormats[3] = pmTextureFormat_None;
+    params.depthFormat = pmTextureFormat(21);
+    params.multisampleMode = uint32_t(mode);
+    m_viewport = pmViewport_CreateOffscreen(&params);
+    if (m_viewport == nullptr)
+        return;
+    m_targetRequest = {};
+    m_targetRequest.params = params;
+    if (mode != 3 && mode != 4)
+        m_targetRequest.params.multisampleMode = 0;
+    for (uint32_t& levels : m_targetRequest.levels)
+        levels = 1;
+    m_targets = {};
+    if (!pmRenderTargetPool_Exists() || pmRenderTargetPool_Acquire(&m_targets, &m_targetRequest) != 0)
+        crLog_Error("muloCommonPlaneScreen::CreateAAViewport failed acquiring render targets.\n");
+    if (m_targets.textures[0] != nullptr)
+        pmViewport_SetColorTargetTexture(m_viewport, 0, m_targets.textures[0]);
+    if (m_targets.textures[4] != nullptr)
+        pmViewport_SetDepthStencilTargetTexture(m_viewport, m_targets.textures[4]);
+}
+
+void muloCommonPlaneScreen::ReleaseAAViewport()
+{
+    if (m_viewport == nullptr)
+        return;
+    pmViewport_SetColorTargetTexture(m_viewport, 0, nullptr);
+    pmViewport_SetDepthStencilTargetTexture(m_viewport, nullptr);
+    for (pmTexture*& texture : m_targets.textures)
+        if (texture != nullptr)
+        {
+            pmRenderTargetPool_Release(texture);
+            texture = nullptr;
+        }
+    pmViewport_Destroy(m_viewport);
+    m_viewport = nullptr;
+}
+
+void muloCommonPlaneScreen::CreatePlaneServices()
+{
+    if (m_ready)
+        return;
+    // The weapon system takes no sound resources here: the game's sound is off while it is made.
+    if (wsWeaponSystem::GetInstance() != nullptr)
+        crLog_Error("Singleton initialised twice.  Can't tell you which one %s, need to check the callstack.\n",
+                    "wsWeaponSystem");
+    else
+    {
+        meGameState* state = meGameState::GetInstance();
+        const bool sound = state != nullptr && state->IsSoundEnabled();
+        if (sound)
+            state->SetSoundEnabled(false);
+        wsWeaponSystem::CreateInstance();
+        if (sound)
+            state->SetSoundEnabled(true);
+        m_ownsWeaponSystem = true;
+        // A swarm weapon model for every weapon spec with one, keyed by the spec's index.
+        gfxSwarmWeapons_Startup(32);
+        const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+        for (int32_t i = 0; i < weapons->GetWeaponSpecCount(); ++i)
+        {
+            const wsWeaponSpec* spec = weapons->GetWeaponSpec(i);
+            if (spec != nullptr && spec->VisualModel[0] != '\0')
+                gfxSwarmWeapons_GetOrCreate(spec->index, spec->VisualModel, spec->VisualModelOnPlane,
+                                            gfxSwarmWeapon_InstanceCount);
+        }
+    }
+    m_ready = true;
+}
+
+void muloCommonPlaneScreen::DestroyPlaneServices()
+{
+    if (!m_ready)
+        return;
+    if (m_ownsWeaponSystem)
+    {
+        while (gfxSwarmWeapons_UpdateStreaming())
+        {
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+            if (pmAsyncModel_IsStarted())
+                pmAsyncModel_UpdateAll();
+        }
+        gfxSwarmWeapons_Shutdown();
+        wsWeaponSystem::DestroyInstance();
+        m_ownsWeaponSystem = false;
+    }
+    m_ready = false;
+}
+
+void muloCommonPlaneScreen::LoadPlaneImage()
+{
+    if (m_backgroundTexture != nullptr)
+        pmTexture_Destroy(m_backgroundTexture);
+    m_backgroundTexture = nullptr;
+    if (m_viewport == nullptr || m_background.empty())
+        return;
+    m_backgroundTexture = muloFrontEnd_LoadRootTexture(m_background.c_str());
+    // A picture that is not there would draw as the missing texture over the whole view.
+    if (m_backgroundTexture != nullptr && pmTexture_GetWidth(m_backgroundTexture) == 0)
+    {
+        crLog_Warning("muloCommonPlaneScreen - no picture \"%s\" for plane %s\n", m_background.c_str(),
+                      m_requested.c_str());
+        pmTexture_Destroy(m_backgroundTexture);
+        m_backgroundTexture = nullptr;
+    }
 }
 
 feSelectablePlane* muloCommonPlaneScreen::FindSelectablePlane(const char* name)
@@ -109,12 +288,51 @@ int32_t muloCommonPlaneScreen::WeaponSlotOfKind(int32_t kind)
     }
 }
 
+std::vector<std::vector<muloPlaneWeapon>> muloCommonPlaneScreen::BuildWeaponList(const char* name)
+{
+    std::vector<std::vector<muloPlaneWeapon>> list;
+    const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(name);
+    if (record == nullptr)
+    {
+        crLog_Warning("Failed to find specific database configuration for %s, using default\n", name != nullptr ? name : "");
+        record = gfxSwarmActorPlaneProperties_Find("default");
+    }
+    if (record == nullptr)
+        return list;
+    const wsWeaponLoadOutSpec& loadout = record->WeaponLoadoutPlayer;
+    auto add = [&list](const wsWeaponGroupProperties& group) {
+        std::vector<muloPlaneWeapon>& entry = list.emplace_back();
+        for (const wsWeaponPoint& point : group.WeaponPoints)
+        {
+            const wsWeaponSpecProxy* weapon = point.WeaponSpec;
+            if (weapon == nullptr || weapon->spec == nullptr || weapon->VisualModel.empty())
+                continue;
+            entry.push_back({weapon->spec->index, int32_t(point.FirePointIndex), WeaponSlotOfKind(int32_t(weapon->Type))});
+        }
+    };
+    add(loadout.PrimaryWeaponGroup);
+    for (const wsWeaponGroupProperties& group : loadout.SecondaryWeaponGroups)
+        add(group);
+    return list;
+}
+
+void muloCommonPlaneScreen::AttachWeapons()
+{
+    if (!m_presented || s_model == nullptr || s_model->attach == nullptr)
+        return;
+    m_attached.clear();
+    for (const std::vector<muloPlaneWeapon>& group : m_weapons)
+        m_attached.insert(m_attached.end(), group.begin(), group.end());
+    s_model->attach(m_attached.data(), uint32_t(m_attached.size()));
+}
+
 void muloCommonPlaneScreen::SetPlane(const char* name)
 {
     UnloadPlane();
     m_requested = crString(name != nullptr ? name : "");
     const feSelectablePlane* record = FindSelectablePlane(m_requested.c_str());
     m_background = record != nullptr ? record->ImageFile : crString("");
+    LoadPlaneImage();
     m_switchPause = true;
     m_switchTimer = 0.0f;
 }
@@ -124,6 +342,7 @@ void muloCommonPlaneScreen::UnloadPlane()
     if (!m_hasInstance)
         return;
     m_presentation.reset();
+    m_weapons.clear();
     m_presented = false;
     m_hasInstance = false;
     if (s_model != nullptr && s_model->release != nullptr)
@@ -184,15 +403,30 @@ void muloCommonPlaneScreen::SetupPlaneInstance()
             std::make_unique<muloPlanePresentation>(record->StartPosition, record->EndPosition, record->FlyInTime);
     else
         m_presentation = std::make_unique<muloPlanePresentation>(maVector3D(0, 0, 0), maVector3D(0, 0, 1), 0.0f);
+    m_weapons = BuildWeaponList(m_loaded.c_str());
     m_presented = true;
+}
+
+void muloCommonPlaneScreen::Update()
+{
+    const coTimeManager* time = coTimeManager::GetInstance();
+    Update(time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2)) : coTimeManager::DefaultTimeStep);
 }
 
 void muloCommonPlaneScreen::Update(float dt)
 {
+    CreatePlaneServices();
     if (!m_switchPause || (m_planeState != Plane_Shown && m_planeState != Plane_Start))
     {
         if (!UpdatePlaneLoading())
+        {
+            // The chunks and skins the model waits for move on through the loaders.
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+            if (pmTexturePack_IsStarted())
+                pmTexturePack_UpdateAll();
             return;
+        }
     }
     else
     {
@@ -212,9 +446,73 @@ void muloCommonPlaneScreen::Update(float dt)
         if (s_model != nullptr && s_model->place != nullptr)
             s_model->place(matrix);
     }
+    // The weapons' models stream in with the plane's.
+    if (m_ownsWeaponSystem && gfxSwarmWeapons_UpdateStreaming())
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        if (pmAsyncModel_IsStarted())
+            pmAsyncModel_UpdateAll();
+    }
+    AttachWeapons();
 }
 
 void muloCommonPlaneScreen::Render()
 {
-    // The model is drawn by the graphics side through its hooks; the movie goes on top.
+    pmViewport* main = pmViewportStack_GetTop();
+    if (m_viewport == nullptr || main == nullptr)
+        return;
+    // The camera at the origin looking down the flight path's end, the scene lit by the plane's
+    // record.
+    const feSelectablePlane* record = m_presented ? FindSelectablePlane(m_loaded.c_str()) : nullptr;
+    const maVector3D target = m_presentation != nullptr ? m_presentation->endPosition : maVector3D(0.0f, 0.0f, -25.0f);
+    maMatrix4x4 camera = maMatrix4x4_Identity;
+    maMatrix4x4_MakeOrientation(&camera, maVector3D(0.0f, 0.0f, 0.0f), target, maVector3D(0.0f, 1.0f, 0.0f));
+    maProjection projection{};
+    maProjection_FromFieldOfView(&projection, maFieldOfView{kFieldOfView, kWidescreen, 1.0f, 3000.0f});
+    pmViewport_SetCameraMatrix(m_viewport, camera);
+    pmViewport_SetProjection(m_viewport, projection);
+    pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    pmViewport_BeginRender(m_viewport, kClearFlags, 1.0f, 0);
+    pmMatrixStack_PushIdentity();
+    if (m_drawBackground && m_backgroundTexture != nullptr)
+    {
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+        pmWriteMask_Set(15, 0);
+        pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);
+        pmCommonShaderSymbols_SetDiffuseTexture(m_backgroundTexture);
+        pmImmediate2D_DrawUnitSquare(0xffffffffu);
+    }
+    if (m_presented && s_model != nullptr && s_model->draw != nullptr)
+    {
+        if (record != nullptr && pmShaderSymbols_IsStarted())
+        {
+            const SelectablePlaneLightingSettings& light = record->LightingSettings;
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), light.LightDirection0.x,
+                                         light.LightDirection0.y, light.LightDirection0.z, 0.0f);
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), light.LightColor0.x,
+                                         light.LightColor0.y, light.LightColor0.z, light.LightColor0.w);
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), light.AmbientColor.x,
+                                         light.AmbientColor.y, light.AmbientColor.z, light.AmbientColor.w);
+        }
+        s_model->draw();
+    }
+    pmMatrixStack_PopMatrix();
+    pmViewport_EndRender(m_viewport);
+
+    // The view's picture over the screen (this resolves the anti-aliased image); the movie follows.
+    pmTexture* colour = pmViewport_GetColorTargetTexture(m_viewport, 0);
+    if (colour == nullptr)
+        return;
+    pmViewport_BeginRender(main, 0, 1.0f, 0);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmWriteMask_Set(15, 0);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);
+    pmCommonShaderSymbols_SetDiffuseTexture(colour);
+    pmImmediate2D_DrawUnitSquare(0xffffffffu);
+    pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+    pmViewport_EndRender(main);
 }

@@ -5,21 +5,42 @@
 // quickly through planes loads only the last one; the plane then flies in from its record's start
 // to its end position and keeps rocking and bobbing.
 //
-// The plane's model, its swarm instance and its drawing go through hooks the graphics side sets
-// (muloCommonPlaneScreen_SetModelHooks); without them the view keeps the plane's records, its
-// flight path and its background image and draws no model.
+// The plane's model, its swarm instance and its drawing go through hooks the game sets
+// (muloCommonPlaneScreen_SetModelHooks, the plane renderer's model of FE_PlaneViewModel); without
+// them the view keeps the plane's records, its flight path and its background image and draws no
+// model. The view draws into its own viewport (its targets from the render-target pool: the
+// colour target multisampled in anti-aliasing modes 3 and 4), whose colour is then laid over the
+// screen before the movie goes on top.
+//
+// The view's world (the weapon system with its sound off and a swarm weapon for every weapon spec
+// with a model) is made at the view's first update and goes with the view.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
+#include "PM_RenderTargetPool.h"
 #include "String/CR_String.h"
 
 class feSelectablePlane;
+struct pmTexture;
+struct pmViewport;
+
+// A weapon hung on the shown plane: its weapon spec's index (the swarm weapon's id), the plane's
+// weapon point and the swarm weapon slot (the point's category).
+struct muloPlaneWeapon
+{
+    int32_t spec;
+    int32_t point;
+    int32_t slot;
+};
 
 // The swarm side of the view: start loading a model (false: none could be made), whether it has
-// finished streaming, place it with a matrix, release it, whether the release has finished.
+// finished streaming, place it with a matrix, release it, whether the release has finished, draw
+// the shown model into the current viewport, and hang this frame's weapons on it (the last two
+// may be null).
 struct muloPlaneModelHooks
 {
     bool (*load)(const char* name);
@@ -27,6 +48,8 @@ struct muloPlaneModelHooks
     void (*place)(const maMatrix4x4& matrix);
     void (*release)();
     bool (*released)();
+    void (*draw)();
+    void (*attach)(const muloPlaneWeapon* weapons, uint32_t count);
 };
 void muloCommonPlaneScreen_SetModelHooks(const muloPlaneModelHooks* hooks);
 
@@ -56,6 +79,9 @@ class muloCommonPlaneScreen
 public:
     static constexpr float kSwitchPause = 0.2f;
     static constexpr float kWidescreen = 1.7777778f;
+    // Colour targets 0-3, depth and stencil.
+    static constexpr uint32_t kClearFlags = 126;
+    static constexpr float kFieldOfView = 0.785398f;
     enum PlaneState : int32_t
     {
         Plane_Start = 0,
@@ -72,7 +98,20 @@ public:
     void SetPlane(const char* name);
     // One frame of loading and presenting (dt: the frame time).
     void Update(float dt);
+    // The same with the time manager's frame time at its game scale.
+    void Update();
+    // The view into its own viewport, laid over the current one (nothing without a device).
     void Render();
+
+    // The own viewport at the size for the anti-aliasing mode (multisampled in modes 3 and 4); a
+    // pool that has no matching targets is logged and the viewport kept without them.
+    void CreateAAViewport(int32_t mode, int32_t width, int32_t height);
+    void ReleaseAAViewport();
+    pmViewport* GetViewport() const { return m_viewport; }
+    // The view's world: made once, at the first update.
+    bool AreServicesReady() const { return m_ready; }
+    void SetDrawBackground(bool draw) { m_drawBackground = draw; }
+    pmTexture* GetBackgroundTexture() const { return m_backgroundTexture; }
 
     // The record of the name in "global/metagame/planes", else (with a warning) the folder's first.
     static feSelectablePlane* FindSelectablePlane(const char* name);
@@ -80,6 +119,10 @@ public:
     static void FitToWidescreen(int32_t& width, int32_t& height);
     // The swarm weapon slot of a weapon kind.
     static int32_t WeaponSlotOfKind(int32_t kind);
+    // Per weapon group of the plane's swarm record (its own, else "default", with a warning; none
+    // without either), the points whose weapon has a model and is known to the weapon system.
+    static std::vector<std::vector<muloPlaneWeapon>> BuildWeaponList(const char* name);
+    const std::vector<std::vector<muloPlaneWeapon>>& GetWeaponList() const { return m_weapons; }
 
     const crString& GetRequestedPlane() const { return m_requested; }
     const crString& GetLoadedPlane() const { return m_loaded; }
@@ -91,10 +134,14 @@ public:
     uint32_t GetLoadCount() const { return m_loads; }
 
 private:
+    void CreatePlaneServices();
+    void DestroyPlaneServices();
+    void LoadPlaneImage();
     void UnloadPlane();
     void LoadPlaneModel(const char* name);
     bool UpdatePlaneLoading();
     void SetupPlaneInstance();
+    void AttachWeapons();
 
     crString m_requested;
     crString m_loaded;
@@ -106,4 +153,14 @@ private:
     bool m_switchPause = false;
     float m_switchTimer = 0.0f;
     uint32_t m_loads = 0;
+    bool m_ready = false;
+    bool m_ownsWeaponSystem = false;
+    bool m_drawBackground = true;
+    pmTexture* m_backgroundTexture = nullptr;
+    pmViewport* m_viewport = nullptr;
+    pmRenderTargetRequest m_targetRequest{};
+    pmRenderTargetSet m_targets{};
+    float m_aspectRatio = kWidescreen;
+    std::vector<std::vector<muloPlaneWeapon>> m_weapons;
+    std::vector<muloPlaneWeapon> m_attached;
 };

@@ -13,19 +13,26 @@
 #include "PM_UnitSquare.h"
 #include "SF_FilenameArchive.h"
 
-muloFixedImageScreen::muloFixedImageScreen(fwFlowNode* owner, const char* file, const char* endCommand, float timeOut)
-    : m_owner(owner), m_timeOut(timeOut), m_endCommand(endCommand != nullptr ? endCommand : "")
+pmTexture* muloFrontEnd_LoadRootTexture(const char* file)
 {
+    if (file == nullptr || file[0] == '\0')
+        return nullptr;
     // The name is relative to the data root: a path slot of the empty path is the load root.
     const int32_t previousRoot = pmTexture_GetLoadRoot();
     const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "");
     if (slot >= 0)
         pmTexture_SetLoadRoot(slot);
-    if (file != nullptr && file[0] != '\0')
-        m_image = pmTexture_LoadDdsOrPng(file);
+    pmTexture* texture = pmTexture_LoadDdsOrPng(file);
     pmTexture_SetLoadRoot(previousRoot);
     if (slot >= 0)
         sfFileManager_ReleasePath(slot);
+    return texture;
+}
+
+muloFixedImageScreen::muloFixedImageScreen(fwFlowNode* owner, const char* file, const char* endCommand, float timeOut)
+    : m_owner(owner), m_image(muloFrontEnd_LoadRootTexture(file)), m_timeOut(timeOut),
+      m_endCommand(endCommand != nullptr ? endCommand : "")
+{
 }
 
 muloFixedImageScreen::~muloFixedImageScreen()

@@ -11,6 +11,9 @@
 
 struct pmTexture;
 
+// A texture (".dds" or ".png") by its name relative to the data root; null when there is none.
+pmTexture* muloFrontEnd_LoadRootTexture(const char* file);
+
 class muloFixedImageScreen : public fwMainThreadFocusObject
 {
 public:

@@ -8,7 +8,6 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_MemoryPoolTypes.h"
-#include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
@@ -370,9 +369,7 @@ void muloPlaneSelectScreen::OnChangePlane()
 
 void muloPlaneSelectScreen::UpdateScreen()
 {
-    const coTimeManager* time = coTimeManager::GetInstance();
-    muloCommonPlaneScreen::Update(time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2))
-                                                  : coTimeManager::DefaultTimeStep);
+    muloCommonPlaneScreen::Update();
     muloQuillaneFocusObject::UpdateScreen();
 }
 

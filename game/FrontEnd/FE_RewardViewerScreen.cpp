@@ -12,8 +12,6 @@
 
 namespace
 {
-muloRewardPlaneViewFactory s_planeViewFactory = nullptr;
-
 bool RewardSoundEnabled()
 {
     const meGameState* state = meGameState::GetInstance();
@@ -33,14 +31,8 @@ const char* PendingReward(int32_t index)
 }
 } // namespace
 
-void muloRewardViewer_SetPlaneViewFactory(muloRewardPlaneViewFactory factory)
-{
-    s_planeViewFactory = factory;
-}
-
 muloRewardViewerScreen::muloRewardViewerScreen(fwFlowNode* owner, const char* movie, float width, float height)
-    : muloQuillaneFocusObject(owner, movie, width, height),
-      m_planeView(s_planeViewFactory != nullptr ? s_planeViewFactory() : new muloRewardPlaneNameView())
+    : muloQuillaneFocusObject(owner, movie, width, height), muloCommonPlaneScreen()
 {
     ShowNextReward();
     if (RewardSoundEnabled())
@@ -53,11 +45,7 @@ muloRewardViewerScreen::muloRewardViewerScreen(fwFlowNode* owner, const char* mo
 muloRewardViewerScreen::~muloRewardViewerScreen()
 {
     if (m_soundPhase)
-    {
-        m_planeView->ReleaseEngineSounds();
         aiSound_LeaveFrontendPhase(kSoundPhase);
-    }
-    m_planeView.reset();
 }
 
 void muloRewardViewerScreen::ShowNextReward()
@@ -76,7 +64,7 @@ void muloRewardViewerScreen::ShowNextReward()
             coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
         }
         crLog_Info("muloRewardViewerScreen - reward %d \"%s\" granted and shown\n", m_rewardIndex, plane.c_str());
-        m_planeView->SetPlane(plane.c_str());
+        SetPlane(plane.c_str());
         if (qlnStage* stage = GetStage())
             stage->GotoLabel(plane.c_str());  // a missing label is reported by the stage
     }
@@ -93,13 +81,13 @@ void muloRewardViewerScreen::ShowNextReward()
 
 void muloRewardViewerScreen::UpdateScreen()
 {
-    m_planeView->Update();
+    muloCommonPlaneScreen::Update();
     muloQuillaneFocusObject::UpdateScreen();
 }
 
 void muloRewardViewerScreen::RenderScreen()
 {
-    m_planeView->Render();
+    muloCommonPlaneScreen::Render();
     muloQuillaneFocusObject::RenderScreen();
 }
 

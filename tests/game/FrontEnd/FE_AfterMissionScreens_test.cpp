@@ -396,10 +396,10 @@ protected:
         behaviour->SetOwner(&m_node);
         return behaviour;
     }
-    static const muloRewardPlaneNameView* View(const muloQuillaneFocusObject* screen)
+    // The viewer's plane view (its second base).
+    static const muloCommonPlaneScreen* View(const muloQuillaneFocusObject* screen)
     {
-        const auto* viewer = dynamic_cast<const muloRewardViewerScreen*>(screen);
-        return viewer != nullptr ? dynamic_cast<const muloRewardPlaneNameView*>(viewer->GetPlaneView()) : nullptr;
+        return dynamic_cast<const muloRewardViewerScreen*>(screen);
     }
 };
 
@@ -425,7 +425,7 @@ TEST_F(RewardViewerTest, PendingRewardsShowOneByOneAreGrantedAndTheListIsCleared
     behaviour->OnActivate();
     muloQuillaneFocusObject* screen = behaviour->GetFocusObject();
     ASSERT_NE(View(screen), nullptr);
-    const muloRewardPlaneNameView& view = *View(screen);
+    const muloCommonPlaneScreen& view = *View(screen);
     const auto& viewer = *static_cast<const muloRewardViewerScreen*>(screen);
 
     const struct
@@ -441,7 +441,7 @@ TEST_F(RewardViewerTest, PendingRewardsShowOneByOneAreGrantedAndTheListIsCleared
         {
             EXPECT_TRUE(behaviour->HandleHook("changePlane"));
         }
-        EXPECT_STREQ(view.GetPlane().c_str(), steps[step].plane);
+        EXPECT_STREQ(view.GetRequestedPlane().c_str(), steps[step].plane);
         EXPECT_EQ(MetaValue("feCurrentReward"), steps[step].plane);
         EXPECT_EQ(Profile().IsPlaneUnlocked("spitfire1"), steps[step].spitfireUnlocked);
         EXPECT_EQ(Profile().IsPlaneUnlocked("hurricane1"), steps[step].hurricaneUnlocked);
@@ -452,11 +452,50 @@ TEST_F(RewardViewerTest, PendingRewardsShowOneByOneAreGrantedAndTheListIsCleared
     EXPECT_TRUE(Profile().GetRewardedPlanes().empty());
     EXPECT_EQ(viewer.GetRewardIndex(), 3);
     EXPECT_EQ(Received(), (std::vector<std::string>{"gotoNext()"}));
-    EXPECT_STREQ(view.GetPlane().c_str(), "hurricane1");  // the last stays in view
-    screen->UpdateScreen();
-    EXPECT_EQ(view.GetUpdateCount(), 1u);
+    EXPECT_STREQ(view.GetRequestedPlane().c_str(), "hurricane1");  // the last stays in view
+    EXPECT_FALSE(view.AreServicesReady());
+    screen->UpdateScreen();  // the view's update runs with the screen's
+    EXPECT_TRUE(view.AreServicesReady());
     behaviour->OnDeactivate();
     EXPECT_EQ(behaviour->GetFocusObject(), nullptr);
+}
+
+// The viewer's frames run its plane view: each shown reward's model is loaded once the view's
+// switch pause has passed, the one before it released first.
+TEST_F(RewardViewerTest, EachShownRewardsModelIsLoadedInThePlaneView)
+{
+    static std::vector<std::string> events;
+    events.clear();
+    static const muloPlaneModelHooks models = {
+        [](const char* name) {
+            events.push_back(std::string("load ") + name);
+            return true;
+        },
+        [] { return true; }, [](const maMatrix4x4&) {}, [] { events.push_back("release"); }, [] { return true; },
+        nullptr, nullptr};
+    muloCommonPlaneScreen_SetModelHooks(&models);
+    twScopedEnvironment environment({"tarnwing"});
+    Profile().RewardPlane("spitfire1");
+    Profile().RewardPlane("hurricane1");
+    {
+        muloRewardViewerScreen viewer(&m_node, "", 1280.0f, 720.0f);
+        auto frames = [&viewer](int count) {
+            for (int frame = 0; frame < count; ++frame)
+                viewer.UpdateScreen();
+        };
+        frames(3);  // within the switch pause
+        EXPECT_TRUE(events.empty());
+        frames(30);
+        EXPECT_EQ(events, std::vector<std::string>{"load spitfire1"});
+        EXPECT_TRUE(viewer.IsPresented());
+        viewer.OnChangePlane();
+        frames(30);
+        EXPECT_EQ(events, (std::vector<std::string>{"load spitfire1", "release", "load hurricane1"}));
+        EXPECT_STREQ(viewer.GetLoadedPlane().c_str(), "hurricane1");
+    }
+    EXPECT_EQ(events.back(), "release") << "the view lets its model go with the viewer";
+    muloCommonPlaneScreen_SetModelHooks(nullptr);
+    Received();
 }
 
 TEST_F(RewardViewerTest, UnderAutotestWhirlwindIsShownAndTheViewerNeverMovesOnItself)
@@ -466,7 +505,7 @@ TEST_F(RewardViewerTest, UnderAutotestWhirlwindIsShownAndTheViewerNeverMovesOnIt
     behaviour->OnActivate();
     muloQuillaneFocusObject* screen = behaviour->GetFocusObject();
     ASSERT_NE(View(screen), nullptr);
-    EXPECT_STREQ(View(screen)->GetPlane().c_str(), "whirlwind1");
+    EXPECT_STREQ(View(screen)->GetRequestedPlane().c_str(), "whirlwind1");
     EXPECT_TRUE(Profile().IsPlaneUnlocked("whirlwind1"));
     for (int press = 0; press < 3; ++press)
         behaviour->HandleHook("changePlane");
@@ -601,7 +640,7 @@ TEST_F(RewardViewerMovieTest, EachRewardMovesTheMovieToItsLabelAndAPlaneWithoutO
     EXPECT_EQ(stage->GetCurrentFrame(), whirlwind);
     EXPECT_TRUE(Profile().IsPlaneUnlocked("typhoon1"));
     EXPECT_EQ(MetaValue("feCurrentReward"), "typhoon1");
-    EXPECT_STREQ(static_cast<const muloRewardPlaneNameView*>(viewer.GetPlaneView())->GetPlane().c_str(), "typhoon1");
+    EXPECT_STREQ(viewer.GetRequestedPlane().c_str(), "typhoon1");
     EXPECT_TRUE(Received().empty());
     viewer.OnChangePlane();
     EXPECT_EQ(Received(), (std::vector<std::string>{"gotoNext()"}));

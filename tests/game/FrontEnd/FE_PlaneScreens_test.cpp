@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,13 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
 #include "FrontEnd/FE_PlaneSelectScreen.h"
+#include "FrontEnd/FE_PlaneViewModel.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "Input/SignalManager/CTL_InputData.h"
@@ -341,7 +347,7 @@ const muloPlaneModelHooks kModels = {[](const char* name) {
                                          return true;
                                      },
                                      [] { return g_models->streamed; }, [](const maMatrix4x4&) {},
-                                     [] { ++g_models->releases; }, [] { return true; }};
+                                     [] { ++g_models->releases; }, [] { return true; }, nullptr, nullptr};
 
 class PlaneView : public PlaneScreens
 {
@@ -427,6 +433,140 @@ TEST_F(PlaneView, TheFlyInEasesOutAndATimeOfZeroArrivesAtOnce)
     Run(view, 1.0f);
     ASSERT_NE(view.GetPresentation(), nullptr);
     EXPECT_EQ(view.GetPresentation()->Progress(), 1.0f);
+}
+
+// The view's world: the weapon system made with the game's sound switched off (no spec registers
+// sounds, the flag is back on afterwards) and a swarm weapon for every spec with a visual model;
+// it goes with the view. A weapon system that is there already is reported and left alone.
+TEST_F(PlaneView, TheWorldMakesTheWeaponSystemWithoutSoundAndAModelForEverySpecWithOne)
+{
+    static int32_t registered = 0;
+    static int32_t unregistered = 0;
+    registered = unregistered = 0;
+    aiSoundHooks& hooks = aiSound_GetHooks();
+    const aiSoundHooks saved = hooks;
+    hooks.registerWeaponSpecSounds = [](const wsWeaponSpec*) { ++registered; };
+    hooks.unregisterWeaponSpecSounds = [](const wsWeaponSpec*) { ++unregistered; };
+    // The data's weapons beside the fixture's four (which have no model).
+    int32_t withModel = 0;
+    int32_t files = 4;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(source != nullptr ? source : ".") + "/data/databases/global/weapons"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() || name[0] == '_')
+            continue;
+        const std::string xml = twReadFile(entry.path().string());
+        Read("global/weapons", xml);
+        ++files;
+        withModel += xml.find("name=\"VisualModel\" value=\"\"") == std::string::npos ? 1 : 0;
+    }
+    ASSERT_GT(withModel, 0);
+    ASSERT_GT(files, withModel);
+    meGameState::GetInstance()->SetSoundEnabled(true);
+    {
+        muloCommonPlaneScreen view;
+        EXPECT_FALSE(view.AreServicesReady());
+        view.SetPlane("spitfire1");
+        view.Update(0.05f);
+        ASSERT_TRUE(view.AreServicesReady());
+        const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+        ASSERT_NE(weapons, nullptr);
+        EXPECT_EQ(weapons->GetWeaponSpecCount(), files);
+        EXPECT_EQ(registered, 0) << "no spec takes sound resources in the front end";
+        EXPECT_TRUE(meGameState::GetInstance()->IsSoundEnabled());
+        int32_t models = 0;
+        for (int32_t i = 0; i < weapons->GetWeaponSpecCount(); ++i)
+        {
+            const wsWeaponSpec* spec = weapons->GetWeaponSpec(i);
+            const bool hasModel = spec->VisualModel[0] != '\0';
+            EXPECT_EQ(gfxSwarmWeapons_Find(spec->index) != nullptr, hasModel) << spec->name;
+            models += hasModel ? 1 : 0;
+        }
+        EXPECT_EQ(models, withModel);
+        EXPECT_EQ(gfxSwarmWeapons_GetWeaponCount(), withModel);
+    }
+    EXPECT_EQ(wsWeaponSystem::GetInstance(), nullptr);
+    EXPECT_EQ(gfxSwarmWeapons_GetWeaponCount(), 0);
+
+    // One there already (a mission's): reported, kept, not destroyed with the view.
+    wsWeaponSystem::CreateInstance();
+    {
+        twLogCapture log;
+        muloCommonPlaneScreen view;
+        view.Update(0.05f);
+        EXPECT_TRUE(view.AreServicesReady());
+        EXPECT_EQ(twCountOf(log.Text(), "Singleton initialised twice"), 1);
+    }
+    EXPECT_NE(wsWeaponSystem::GetInstance(), nullptr);
+    wsWeaponSystem::DestroyInstance();
+    hooks = saved;
+}
+
+// The model a plane loads under: its own swarm record's (a ModelReplacement first), else its base
+// name; the view then asks for that model, whatever record its flight path came from.
+TEST_F(PlaneView, TheModelComesFromThePlanesOwnSwarmRecordElseItsBaseName)
+{
+    Read("global/swarms/planes", R"(<dbNamedObject name="typhoon1" type="gfxSwarmActorPlaneProperties">
+  <dbAttribute name="ModelReplacement" value="Hurricane" /></dbNamedObject>)");
+    const struct
+    {
+        const char* plane;
+        const char* model;
+    } cases[] = {{"spitfire1", "spitfire1"}, {"typhoon1", "Hurricane"}, {"Blenheim2", "Blenheim"},
+                 {"bf1092", "bf109"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(muloPlaneViewModel_ModelName(c.plane), c.model) << c.plane;
+}
+
+// The weapons hung on the shown plane: per weapon group, the points whose weapon has a model
+// (guns have none), at their fire points, in the slot of their kind; a plane without its own swarm
+// record takes "default"'s, and none without either.
+TEST_F(PlaneView, TheWeaponListHoldsEachGroupsPointsWhoseWeaponHasAModel)
+{
+    auto modelled = [](const char* name, int type, const char* model) {
+        return std::string("<dbNamedObject name=\"") + name +
+               R"(" type="wsWeaponSpecProxy"><dbAttribute name="Type" value=")" + std::to_string(type) +
+               R"(" /><dbAttribute name="VisualModel" value=")" + model + R"(" /></dbNamedObject>)";
+    };
+    Read("global/weapons", modelled("bomb500", 4, "bomb_500lb"));
+    Read("global/weapons", modelled("rp3", 3, "rp3_rocket"));
+    auto point = [](const char* weapon, int firePoint) {
+        return std::string(R"(<dbVectorElement><dbAttribute name="WeaponSpec" value="/global/weapons/)") + weapon +
+               R"(" /><dbAttribute name="FirePointIndex" value=")" + std::to_string(firePoint) + R"(" /></dbVectorElement>)";
+    };
+    Read("global/swarms/planes", std::string(R"(<dbNamedObject name="typhoon2" type="gfxSwarmActorPlaneProperties">
+  <dbAttribute name="WeaponLoadoutPlayer">
+    <dbAttribute name="PrimaryWeaponGroup"><dbVector name="WeaponPoints" size="2">)") + point("gun", 0) + point("gun", 1) +
+                                     R"(</dbVector></dbAttribute>
+    <dbVector name="SecondaryWeaponGroups" size="2">
+      <dbVectorElement><dbVector name="WeaponPoints" size="3">)" + point("bomb500", 0) + point("gun", 2) +
+                                     point("bomb500", 1) + R"(</dbVector></dbVectorElement>
+      <dbVectorElement><dbVector name="WeaponPoints" size="1">)" + point("rp3", 4) + R"(</dbVector></dbVectorElement>
+    </dbVector></dbAttribute></dbNamedObject>)");
+    dbTypeManager::Instance()->ResolveAll();
+    twLogCapture log;
+    EXPECT_TRUE(muloCommonPlaneScreen::BuildWeaponList("Blenheim").empty()) << "no record and no default";
+    EXPECT_EQ(twCountOf(log.Text(), "Failed to find specific database configuration for Blenheim, using default"), 1);
+
+    wsWeaponSystem::CreateInstance();  // the weapons' specs, as the view's world makes them
+    const int32_t bomb = wsWeaponSystem::GetInstance()->FindWeaponSpec("bomb500")->index;
+    const int32_t rocket = wsWeaponSystem::GetInstance()->FindWeaponSpec("rp3")->index;
+    auto flat = [](const std::vector<std::vector<muloPlaneWeapon>>& list) {
+        std::vector<std::vector<int32_t>> out;
+        for (const auto& group : list)
+        {
+            out.emplace_back();
+            for (const muloPlaneWeapon& w : group)
+                out.back().insert(out.back().end(), {w.spec, w.point, w.slot});
+        }
+        return out;
+    };
+    EXPECT_EQ(flat(muloCommonPlaneScreen::BuildWeaponList("typhoon2")),
+              (std::vector<std::vector<int32_t>>{{}, {bomb, 0, 2, bomb, 1, 2}, {rocket, 4, 3}}));
+    EXPECT_EQ(flat(muloCommonPlaneScreen::BuildWeaponList("spitfire1")), (std::vector<std::vector<int32_t>>{{}}));
+    wsWeaponSystem::DestroyInstance();
 }
 
 TEST(PlaneViewSizes, FitToWidescreenAndWeaponSlots)

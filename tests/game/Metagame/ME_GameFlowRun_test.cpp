@@ -875,6 +875,8 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         EXPECT_EQ(run.output.find("no word from the speech"), std::string::npos) << tail;
         EXPECT_EQ(run.output.find("Mission code not found in database"), std::string::npos);
         EXPECT_EQ(LeftInAPool(run.output), "");
+        // The plane view's own viewport has its targets from the front end's render-target pool.
+        EXPECT_EQ(run.output.find("CreateAAViewport failed"), std::string::npos);
 
         // Scaled from the 1280 x 720 movies onto the 640 x 360 frame, around them the cleared
         // frame: the mission band (0x3070C0, 320..960 x 520..640) over the globe video (loose

@@ -1,0 +1,190 @@
+#include "FrontEnd/FE_PlaneViewModel.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "FrontEnd/FE_CommonPlaneScreen.h"
+#include "FrontEnd/FE_PlaneSelectScreen.h"
+#include "Graphics/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "PM_Viewport.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+struct PlaneViewModel
+{
+    std::unique_ptr<gfxSwarmActorPlane> actor;
+    std::unique_ptr<gfxSwarmPlaneInstance> instance;
+    std::vector<uint8_t> high;
+    uint32_t highRequest = 0;
+    bool ready = false;
+    maMatrix4x4 matrix = maMatrix4x4_Identity;
+    int32_t level = -1;
+    uint32_t draws = 0;
+    int32_t weapons = 0;
+};
+PlaneViewModel s_view;
+std::string s_modelName;
+
+// Waits for the high chunk's read (its buffer must outlive it).
+void WaitForHighChunk()
+{
+    if (s_view.highRequest == 0)
+        return;
+    while (fiAsync_GetRequestStatus(s_view.highRequest) == 0)
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
+    }
+    s_view.highRequest = 0;
+}
+
+void Release()
+{
+    WaitForHighChunk();
+    s_view.instance.reset();
+    s_view.actor.reset();  // waits for its own low chunk
+    std::vector<uint8_t>().swap(s_view.high);
+    s_view.ready = false;
+    s_view.level = -1;
+}
+
+bool Load(const char* name)
+{
+    Release();
+    const char* model = muloPlaneViewModel_ModelName(name);
+    if (model[0] == '\0')
+        return false;
+    s_view.actor = std::make_unique<gfxSwarmActorPlane>(model);
+    s_view.actor->StartLoad();
+    const std::string high = std::string("planes/") + model + ".plane_high.w32.chunk";
+    const uint32_t size = fiAsync_GetChunkSize(high.c_str());
+    if (size != 0)
+    {
+        s_view.high.assign(size, 0);
+        s_view.highRequest = fiAsync_RequestChunk(high.c_str(), s_view.high.data(), nullptr, 1);
+    }
+    return true;
+}
+
+bool Streamed()
+{
+    if (s_view.ready || s_view.actor == nullptr)
+        return true;
+    if (!s_view.actor->CompleteLoad())
+        return false;
+    if (s_view.highRequest != 0)
+    {
+        const int32_t status = fiAsync_GetRequestStatus(s_view.highRequest);
+        if (status == 0)
+            return false;
+        s_view.highRequest = 0;
+        if (status > 0)
+            s_view.actor->InstallHighChunk(s_view.high.data(), s_view.high.size());
+        else
+            crLog_Error("IO Error streaming the high detail of plane %s\n", s_view.actor->GetName());
+        std::vector<uint8_t>().swap(s_view.high);  // the actor keeps its own copy
+    }
+    if (s_view.actor->GetLODs() == nullptr)
+    {
+        crLog_Error("muloCommonPlaneScreen - plane %s has no model to show\n", s_view.actor->GetName());
+        s_view.ready = true;
+        return true;
+    }
+    s_view.actor->ResolveModels();
+    s_view.instance = std::make_unique<gfxSwarmPlaneInstance>();
+    s_view.instance->InitRenderState(s_view.actor->GetLODs(), s_view.actor->GetNodeStride());
+    s_view.instance->levelFade = 1.0f;
+    // The nearest level the plane has: 0 and 1 come with the high chunk.
+    for (int32_t level = 0; level < gfxSwarmActorPlane_LodCount && s_view.level < 0; ++level)
+        if (s_view.actor->HasLODModel(level))
+            s_view.level = level;
+    s_view.instance->currentLod = s_view.level >= 0 ? s_view.level : 0;
+    s_view.ready = true;
+    return true;
+}
+
+void Place(const maMatrix4x4& matrix)
+{
+    s_view.matrix = matrix;
+    if (s_view.instance != nullptr)
+        s_view.instance->State().matrix = matrix;
+}
+
+bool Released()
+{
+    return s_view.actor == nullptr;
+}
+
+void Draw()
+{
+    if (!s_view.ready || s_view.instance == nullptr || s_view.level < 0)
+        return;
+    gfxSwarm_SetOpaqueRenderStates();
+    pmMatrixStack_PushSetMatrix(&s_view.matrix);
+    gfxSwarmPlane_DrawLevelOpaque(*s_view.actor, *s_view.instance, s_view.level);
+    pmMatrixStack_PopMatrix();
+    s_view.weapons += gfxSwarmPlane_DrawAttachedWeapons(*s_view.instance, nullptr);
+    ++s_view.draws;
+}
+
+// This frame's weapons at the plane's weapon points (the last frame's instances given back first).
+void Attach(const muloPlaneWeapon* weapons, uint32_t count)
+{
+    gfxSwarmWeapons_ResetInstances(-1);
+    if (s_view.instance == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        gfxAttachedWeapons_Add(s_view.instance.get(), weapons[i].spec,
+                               s_view.instance->GetWeaponPointTransform(weapons[i].slot, weapons[i].point, true), -1);
+}
+
+const muloPlaneModelHooks kHooks = {&Load, &Streamed, &Place, &Release, &Released, &Draw, &Attach};
+} // namespace
+
+const muloPlaneModelHooks* muloPlaneViewModel_GetHooks()
+{
+    return &kHooks;
+}
+
+void muloPlaneViewModel_Install()
+{
+    muloCommonPlaneScreen_SetModelHooks(&kHooks);
+}
+
+const char* muloPlaneViewModel_ModelName(const char* plane)
+{
+    if (plane == nullptr || plane[0] == '\0')
+        return "";
+    if (const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(plane))
+        s_modelName = record->GetModelName();
+    else
+        s_modelName = muloPlaneBaseName(plane);
+    return s_modelName.c_str();
+}
+
+int32_t muloPlaneViewModel_GetDrawLevel()
+{
+    return s_view.level;
+}
+
+uint32_t muloPlaneViewModel_GetDrawCount()
+{
+    return s_view.draws;
+}
+
+int32_t muloPlaneViewModel_GetWeaponDrawCount()
+{
+    return s_view.weapons;
+}

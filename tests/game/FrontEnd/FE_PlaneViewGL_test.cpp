@@ -1,0 +1,226 @@
+// The plane view on the headless GL device over the demo data ("plane_view_*.png" beside the
+// run): the plane's chunks read through the chunk table, its model drawn by the plane renderer
+// into the view's own viewport and laid over the frame. A plane with a model differs from the
+// cleared background where it flies; a plane without one shows only its picture.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "FrontEnd/FE_CommonPlaneScreen.h"
+#include "FrontEnd/FE_PlaneViewModel.h"
+#include "GFX_TestDevice.h"
+#include "Metagame/ME_GameState.h"
+#include "PM_Model.h"
+#include "PM_ModelHandle.h"
+#include "PM_RenderControl.h"
+#include "PM_RenderTargetPool.h"
+#include "PM_Screenshot.h"
+#include "PM_Shader.h"
+#include "PM_TestSupport.h"
+#include "PM_TexturePack.h"
+#include "PM_Viewport.h"
+#include "TW_TestSupport.h"
+
+namespace plane_view_gl_test
+{
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 180;
+
+// The front end's targets at the window size: the view's colour and depth-stencil.
+void DescribePool(uint32_t width, uint32_t height)
+{
+    const pmRenderTargetPoolEntry entries[] = {{width, height, 1, pmTextureFormat(11), 0},
+                                               {width, height, 1, pmTextureFormat(21), 0}};
+    pmRenderTargetPool_SetEntries(entries, 2);
+}
+
+class FePlaneViewGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pmModelStream_ResetTypes();
+        pmModelStream_RegisterTypes();
+        m_gl = std::make_unique<gfxTestGLDevice>(kWidth, kHeight);
+        GFX_SKIP_WITHOUT_GL(*m_gl);
+        m_started = true;
+        pmShader_SetLoadHook(pmTestDataShaderHook);
+        // The data build's chunks as loose files, the data root for the pictures.
+        fiSystem_Shutdown();
+        fiStartupOptions options;
+        fiStartupOptions_SetDefaults(&options);
+        options.m_chunkSource = fiChunkSource_LooseFiles;
+        options.m_maxAsyncRequests = 127;
+        fiSystem_Startup(&options);
+        fiSetRootPath((twBinaryDir() + "/data").c_str());
+        ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("chunks/chunks"))
+            << "the data build makes data/chunks/chunks.toc.w32";
+        pmTexturePack_Startup(16, 64);
+        pmRenderTargetPool_SetCreationCallback(&DescribePool);
+        pmRenderTargetPool_Destroy();  // the device's, made without entries
+        pmRenderTargetPool_Create();
+        dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance()->Clear();
+        pmAsyncModel_Startup(16);
+        meGameState::CreateInstance()->SetSoundEnabled(false);
+        // The weapons first: the plane records point at them.
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(source != nullptr ? source : ".") +
+                                                                     "/data/databases/global/weapons"))
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '_')
+                ReadRecord("global/weapons", entry.path().stem().stem().string().c_str());
+        for (const char* plane : {"spitfire1", "whirlwind1"})
+            ReadRecord("global/metagame/planes", plane);
+        for (const char* plane : {"Spitfire", "default", "allPlanes"})
+            ReadRecord("global/swarms/planes", plane);
+        dbTypeManager::Instance()->ResolveAll();
+        muloPlaneViewModel_Install();
+    }
+    void TearDown() override
+    {
+        muloCommonPlaneScreen_SetModelHooks(nullptr);
+        if (!m_started)
+            return;
+        meGameState::DestroyInstance();
+        dbObjectManager::Instance()->Clear();
+        pmAsyncModel_Shutdown();
+        pmRenderTargetPool_Destroy();
+        pmRenderTargetPool_SetCreationCallback(nullptr);
+        pmTexturePack_Shutdown();
+        pmModel_BindStreams(nullptr);
+        pmShader_SetCurrent(nullptr);
+        pmShader_SetLoadHook(nullptr);
+        m_gl.reset();
+    }
+
+    static void ReadRecord(const char* folder, const char* name)
+    {
+        const std::string text = pmTestFiles::SourceData(std::string("databases/") + folder + "/" + name + ".db.xml");
+        ASSERT_FALSE(text.empty()) << name;
+        ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(
+            dbTypeManager::Instance(), dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(folder), text.c_str()))
+            << name;
+    }
+
+    // Frames of 1/30 s until the plane is presented and has flown in (the reads take real time:
+    // at most ten seconds of waiting).
+    static void FlyIn(muloCommonPlaneScreen& view, float seconds)
+    {
+        float flown = 0.0f;
+        for (int32_t wait = 0; wait < 10000 && flown < seconds; ++wait)
+        {
+            view.Update(1.0f / 30.0f);
+            if (view.IsPresented())
+                flown += 1.0f / 30.0f;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // One frame of the view over a cleared frame, read back and written as PNG.
+    std::vector<uint8_t> Frame(muloCommonPlaneScreen& view, const char* stem)
+    {
+        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4, 0);
+        gfxRenderDevice* device = m_gl->Device();
+        device->BeginScene();
+        view.Render();
+        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, rgba.data()));
+        device->EndScene(1);
+        pmScreenshot_WriteFiles((twBinaryDir() + "/" + stem).c_str(), rgba.data(), kWidth, kHeight);
+        return rgba;
+    }
+
+    std::unique_ptr<gfxTestGLDevice> m_gl;
+    bool m_started = false;
+};
+
+// The pixels that are not the view's black clear colour, and their bounds.
+struct Coverage
+{
+    int32_t count = 0;
+    uint32_t minX = kWidth, maxX = 0, minY = kHeight, maxY = 0;
+};
+Coverage Cover(const std::vector<uint8_t>& rgba)
+{
+    Coverage c;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            const uint8_t* p = &rgba[(size_t(y) * kWidth + x) * 4];
+            if (p[0] + p[1] + p[2] <= 12)
+                continue;
+            ++c.count;
+            c.minX = std::min(c.minX, x), c.maxX = std::max(c.maxX, x);
+            c.minY = std::min(c.minY, y), c.maxY = std::max(c.maxY, y);
+        }
+    return c;
+}
+
+TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShowsItsPicture)
+{
+    muloCommonPlaneScreen view;
+    ASSERT_NE(view.GetViewport(), nullptr);
+    ASSERT_NE(pmViewport_GetColorTargetTexture(view.GetViewport(), 0), nullptr) << "the pool's colour target";
+
+    // Before any plane: the cleared view, nothing else.
+    const Coverage empty = Cover(Frame(view, "plane_view_empty"));
+    EXPECT_EQ(empty.count, 0);
+
+    view.SetPlane("spitfire1");
+    EXPECT_EQ(view.GetBackgroundTexture(), nullptr) << "its picture is not in the data: none, not the missing texture";
+    FlyIn(view, 2.0f);  // its record flies in over 1.5 s
+    ASSERT_TRUE(view.IsPresented());
+    EXPECT_EQ(muloPlaneViewModel_GetDrawLevel(), 0) << "the high chunk's close level";
+    // Its bombs hang under it once their models have streamed in.
+    for (int32_t wait = 0; wait < 5000 && muloPlaneViewModel_GetWeaponDrawCount() == 0; ++wait)
+    {
+        Frame(view, "plane_view_weapons");
+        view.Update(1.0f / 30.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(muloPlaneViewModel_GetWeaponDrawCount(), 0);
+    const uint32_t draws = muloPlaneViewModel_GetDrawCount();
+    const Coverage plane = Cover(Frame(view, "plane_view_spitfire"));
+    EXPECT_EQ(muloPlaneViewModel_GetDrawCount(), draws + 1);
+    // The plane 25 units ahead, on the view's axis: a shape of some size about the centre, not the
+    // whole frame.
+    EXPECT_GT(plane.count, 400);
+    EXPECT_LT(plane.count, int32_t(kWidth * kHeight / 2));
+    EXPECT_LT(plane.minX, kWidth / 2);
+    EXPECT_GT(plane.maxX, kWidth / 2);
+    EXPECT_LT(plane.minY, kHeight / 2 + 20);
+    EXPECT_GT(plane.maxY, kHeight / 2 - 20);
+
+    // A device reset: the view gives its targets back before the pool lets them go and takes them
+    // again once it is rebuilt; the plane is still there.
+    pmRenderControl* control = static_cast<gfxRenderDevicePrismel*>(m_gl->Device())->GetRenderControl();
+    ASSERT_EQ(pmRenderControl_ResetDevice(control), 0);
+    ASSERT_NE(view.GetViewport(), nullptr);
+    EXPECT_EQ(pmViewport_GetColorTargetTexture(view.GetViewport(), 0), pmRenderTargetPool_GetEntryTexture(0))
+        << "the rebuilt pool's colour target";
+    EXPECT_GT(Cover(Frame(view, "plane_view_after_reset")).count, 400);
+
+    // A plane whose model has no chunks: its picture fills the view, no model is drawn.
+    twLogCapture log;
+    view.SetPlane("whirlwind1");
+    ASSERT_NE(view.GetBackgroundTexture(), nullptr) << "textures/planeselect_whirlwind";
+    FlyIn(view, 0.5f);
+    const Coverage picture = Cover(Frame(view, "plane_view_whirlwind"));
+    EXPECT_EQ(muloPlaneViewModel_GetDrawLevel(), -1);
+    EXPECT_GT(picture.count, int32_t(kWidth * kHeight * 9 / 10));
+    EXPECT_EQ(twCountOf(log.Text(), "has no model to show"), 1);
+}
+} // namespace plane_view_gl_test
