@@ -243,7 +243,7 @@ void meInGamePlaneSelect::BuildPlaneTable()
         return;
     database->RemoveTable(kPlaneTable);
     fwDataDefinition definition;
-    definition.AddField(crString("PlaneName"), fwFieldType(fwFieldType_String), 256, true, false, crString());
+    definition.AddField(crString("PlaneName"), fwFieldType(fwFieldType_String), 256, true, true, crString());
     definition.AddField(crString("Type"), fwFieldType(fwFieldType_String), 256, false, false, crString());
     definition.AddField(crString("Enabled"), fwFieldType(fwFieldType_String), 256, false, false, crString());
     fwTable* table = database->CreateTable(crString(kPlaneTable), definition);
