@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +13,17 @@
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/World/AI_EntityManager.h"
+#include "Core/CO_MemoryPoolTypes.h"
+#include "Core/CO_TimeManager.h"
+#include "FileIO/FI_TestSupport.h"
+#include "GameFlow/FW_FlowNode.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_Table.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "ME_InGameScreenTestSupport.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_InGamePlaneSelect.h"
 #include "Network/NG_Trace.h"
 #include "TW_TestSupport.h"
@@ -512,4 +518,71 @@ TEST(PlaneSelectLayout, TheBoxesFollowTheSixteenByNineArea)
     }
     const mePlaneSelectLayout none = meInGamePlaneSelect_Layout(0, 0);
     EXPECT_EQ(none.markWidth, 0.0f);
+}
+
+// The focus object's screen states drive the screen: "networkstart" enters plane-select mode with
+// the countdown armed, the countdown's end in a mission that offers the local team no plane asks
+// for the respawn with the current plane and plays on, and the scoreboard shows the same screen
+// in scoreboard mode until it is toggled away.
+TEST(PlaneSelectFocusObject, TheNetworkStartsPlaneSelectRespawnsAndTheScoreboardTogglesTheScreen)
+{
+    twScopedTempDir directory;
+    fiTestSystem files;
+    std::filesystem::create_directories("frontend");
+    fiTest_WriteFile("frontend/ig_pausescreen.qla.w32", fiTestBytes(16, 1));
+    fiTest_WriteFile("frontend/ig_planeselect.qla.w32", fiTestBytes(16, 2));
+    meGameState::CreateInstance()->SetNetworkGame(true);
+    coTimeManager::CreateInstance();
+    fwFlowNode_CreateSignalQueue();
+    aiNetwork_ResetRespawn();
+    aiNetwork_SetHost(true);
+    aiNetwork_SetGameHasStarted(true);
+    aiNetwork_GetSettings().respawnDelay = 0.05f;
+    ngTrace_Clear();
+    {
+        meInGameFocusObject game(nullptr, "InGame");
+        game.CacheScreens(coMemoryPoolType_Terrain);
+        EXPECT_FALSE(game.CreateScreens());
+        meInGamePlaneSelect* screen = game.GetPlaneSelect();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(meInGamePlaneSelect::GetCurrent(), screen);
+        EXPECT_FALSE(screen->IsActive());
+
+        game.OnReceiveSignal("networkstart", "");
+        EXPECT_EQ(game.GetState(), InGameFocusObjectState_PlaneSelect);
+        EXPECT_TRUE(screen->IsActive());
+        EXPECT_FALSE(screen->IsScoreboardMode());
+        EXPECT_FLOAT_EQ(screen->GetRespawnCountdown(), 0.05f);
+        for (int32_t frame = 0; frame < 5 && game.GetState() == InGameFocusObjectState_PlaneSelect; ++frame)
+            game.UpdateScreens();
+        EXPECT_EQ(game.GetState(), InGameFocusObjectState_Playing);
+        EXPECT_EQ(aiNetwork_GetRespawnRequestCount(), 1u);
+        EXPECT_TRUE(aiNetwork_GetSettings().respawnFallback);
+        EXPECT_STREQ(ngTrace_GetLastLine(), kFallbackLine);
+        EXPECT_FALSE(screen->IsActive());
+
+        game.ToggleScoreboard();
+        EXPECT_EQ(game.GetState(), InGameFocusObjectState_Scoreboard);
+        EXPECT_TRUE(screen->IsActive());
+        EXPECT_TRUE(screen->IsScoreboardMode());
+        game.ToggleScoreboard();
+        EXPECT_EQ(game.GetState(), InGameFocusObjectState_Playing);
+        EXPECT_FALSE(screen->IsActive());
+
+        // A death behind the pause screen prepares the respawn; "continue" enters the plane select.
+        game.OnReceiveSignal("pause", "");
+        game.OnReceiveSignal("death", "");
+        EXPECT_TRUE(screen->IsRespawnPending());
+        game.OnReceiveSignal("continue", "");
+        EXPECT_EQ(game.GetState(), InGameFocusObjectState_PlaneSelect);
+        EXPECT_TRUE(screen->IsActive());
+        EXPECT_FALSE(screen->IsRespawnRequested());
+    }
+    EXPECT_EQ(meInGamePlaneSelect::GetCurrent(), nullptr);
+    aiNetwork_ResetRespawn();
+    aiNetwork_SetHost(false);
+    fwFlowNode_DispatchSignals();
+    fwFlowNode_DestroySignalQueue();
+    coTimeManager::DestroyInstance();
+    meGameState::DestroyInstance();
 }
