@@ -205,6 +205,16 @@ mePlaneSelectLayout meInGamePlaneSelect_Layout(uint32_t viewportWidth, uint32_t 
 
 meInGamePlaneSelect::meInGamePlaneSelect(const char* movie) : meInGameQuillane(crString(movie != nullptr ? movie : ""))
 {
+    Create();
+}
+
+meInGamePlaneSelect::meInGamePlaneSelect(qlnAnimation* movie) : meInGameQuillane(movie)
+{
+    Create();
+}
+
+void meInGamePlaneSelect::Create()
+{
     s_current = this;
     BuildPlaneTable();
     BuildScoreboardTable();

@@ -67,6 +67,8 @@ public:
 
     // movie: the screen's movie; empty for a screen without stage.
     explicit meInGamePlaneSelect(const char* movie = kMovie);
+    // The movie already loaded (taken over).
+    explicit meInGamePlaneSelect(qlnAnimation* movie);
     ~meInGamePlaneSelect() override;
 
     // Shows (or hides) the screen as the scoreboard.
@@ -117,6 +119,7 @@ private:
         float kills;
         float deaths;
     };
+    void Create();
     void BuildPlaneTable();
     void BuildScoreboardTable();
     void SetInputConnected(bool connected);

@@ -26,7 +26,10 @@
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_InGamePlaneSelect.h"
 #include "Network/NG_Trace.h"
+#include "Input/SignalManager/CTL_InputData.h"
+#include "StandardGame/UI/SG_Quillane.h"
 #include "TW_TestSupport.h"
+#include "UI/Resources/QLN_Animation.h"
 
 namespace
 {
@@ -585,4 +588,40 @@ TEST(PlaneSelectFocusObject, TheNetworkStartsPlaneSelectRespawnsAndTheScoreboard
     fwFlowNode_DestroySignalQueue();
     coTimeManager::DestroyInstance();
     meGameState::DestroyInstance();
+}
+
+// The data's movie: once its rows are placed it says it is ready; Down and Up move between the
+// plane list and the scoreboard and tell the game which one is viewed; Activate on the plane list
+// applies the choice (here a plane no aircraft of the team flies, which is logged).
+TEST_F(PlaneSelectTest, TheDataMovieTellsTheGameWhichRowIsViewed)
+{
+    MakeMission(kBothTeams);
+    ASSERT_TRUE(sgQuillane::Startup());
+    const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/ig_planeSelect.qla.w32");
+    ASSERT_FALSE(bytes.empty());
+    auto* movie = new qlnAnimation();
+    ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "ig_planeSelect.qla.w32", *movie));
+    m_screen = std::make_unique<meInGamePlaneSelect>(movie);
+    ASSERT_NE(m_screen->GetStage(), nullptr);
+    m_screen->Enter(true, true);
+    m_screen->Update();
+    m_screen->Update();
+    EXPECT_STREQ(Meta("mpScoreboardReady"), "1");
+    EXPECT_STREQ(Meta("mpViewingScoreboard"), "0");
+    ctlInputData press;
+    press.value = 1.0f;
+    press.change = 1.0f;
+    EXPECT_TRUE(m_screen->HandleDown(press));
+    EXPECT_STREQ(Meta("mpViewingScoreboard"), "1");
+    // On the scoreboard Activate chooses nothing.
+    meGameState::GetInstance()->SetPlayerPlaneName("bf1091");
+    EXPECT_TRUE(m_screen->HandleActivate(press));
+    EXPECT_STREQ(ngTrace_GetLastLine(), "");
+    EXPECT_TRUE(m_screen->HandleUp(press));
+    EXPECT_STREQ(Meta("mpViewingScoreboard"), "0");
+    EXPECT_TRUE(m_screen->HandleActivate(press));
+    EXPECT_STREQ(ngTrace_GetLastLine(), kFallbackLine);
+    EXPECT_EQ(m_screen->GetCandidateQuery().planeName, "bf1091");
+    m_screen.reset();
+    sgQuillane::Shutdown();
 }
