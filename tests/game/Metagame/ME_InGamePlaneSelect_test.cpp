@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -624,4 +625,20 @@ TEST_F(PlaneSelectTest, TheDataMovieTellsTheGameWhichRowIsViewed)
     EXPECT_EQ(m_screen->GetCandidateQuery().planeName, "bf1091");
     m_screen.reset();
     sgQuillane::Shutdown();
+}
+
+// Every text key the plane select shows (the roles' "Type", the rating labels, the rounds) has an
+// English text in the multiplayer string table.
+TEST(PlaneSelectStrings, EveryKeyTheScreenShowsHasAText)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string table =
+        twReadFile(std::string(source) + "/data/wads/mdata/stringtables/english/multiplayer_levels_strings.csv");
+    ASSERT_FALSE(table.empty());
+    std::vector<std::string> keys = {"IDS_Weapons_UC", "IDS_Speed_UC", "IDS_Agility_UC", "IDS_Armour_UC", "IDS_rounds"};
+    for (int32_t role = mePlaneRole_Fighter; role <= mePlaneRole_Bomber; ++role)
+        keys.emplace_back(meInGamePlaneSelect_RoleText(role));
+    for (const std::string& key : keys)
+        EXPECT_NE(table.find("\"" + key + "\",\""), std::string::npos) << key;
 }
