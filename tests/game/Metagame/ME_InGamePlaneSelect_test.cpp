@@ -27,6 +27,10 @@
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_InGamePlaneSelect.h"
 #include "Network/NG_Trace.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "Scripting/PDR_VirtualMachine.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
 #include "Input/SignalManager/CTL_InputData.h"
 #include "StandardGame/UI/SG_Quillane.h"
 #include "TW_TestSupport.h"
@@ -641,4 +645,163 @@ TEST(PlaneSelectStrings, EveryKeyTheScreenShowsHasAText)
         keys.emplace_back(meInGamePlaneSelect_RoleText(role));
     for (const std::string& key : keys)
         EXPECT_NE(table.find("\"" + key + "\",\""), std::string::npos) << key;
+}
+
+namespace
+{
+std::vector<std::string> g_methodErrors;
+
+void CollectMethodError(pdrVirtualMachine&, const char* message)
+{
+    g_methodErrors.push_back(message);
+}
+
+// The plane select's UI methods, called as the movie calls them.
+class PlaneSelectMethodsTest : public PlaneSelectTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaneSelectTest::SetUp();
+        g_methodErrors.clear();
+        pdrScriptObjectPropertyPool::CreateInstance(256u);
+        qlnGlobalObjects::CreateInstance();
+        m_machine.SetErrorCallback(&CollectMethodError);
+    }
+    void TearDown() override
+    {
+        m_screen.reset();
+        qlnGlobalObjects::DestroyInstance();
+        pdrScriptObjectPropertyPool::DestroyInstance();
+        PlaneSelectTest::TearDown();
+    }
+    pdrOperand Call(const char* name, const std::vector<pdrOperand>& arguments = {})
+    {
+        const pdrOperand method = qlnFindGlobalMethod(pdrOperand(name));
+        EXPECT_NE(method.GetMethod(), nullptr) << name;
+        if (method.GetMethod() == nullptr)
+            return pdrOperand();
+        pdrArgumentList list;
+        for (const pdrOperand& argument : arguments)
+            list.Append(argument);
+        pdrOperand result;
+        pdrCallContext& context = *m_machine.GetCurrentContext();
+        context.Begin(&result, nullptr, nullptr, pdrOperand());
+        method.GetMethod()->GetFreeCallback()(list, context);
+        return result;
+    }
+    int32_t CallInt(const char* name, const std::vector<pdrOperand>& arguments = {})
+    {
+        const pdrOperand result = Call(name, arguments);
+        EXPECT_EQ(result.GetType(), uint32_t(pdrType_Int32)) << name;
+        return result.GetInt();
+    }
+
+    pdrVirtualMachine m_machine{nullptr, 32, 4, 4};
+};
+} // namespace
+
+// The methods exist while the screen does; each answers from the screen, the game state and the
+// network game; a wrong argument count changes nothing and gives no result.
+TEST_F(PlaneSelectMethodsTest, TheMethodsAnswerFromTheScreenAndTheNetworkGame)
+{
+    MakeMission(kBothTeams);
+    meInGamePlaneSelect& screen = MakeScreen();
+    EXPECT_EQ(CallInt("isInitialSpawn"), 1);
+    EXPECT_EQ(CallInt("hasHostSignaledGameStart"), 0);
+    EXPECT_EQ(CallInt("getCurrentPlane"), 0);
+    EXPECT_EQ(CallInt("setRespawnPlane", {pdrOperand("lancaster1")}), 0);
+    EXPECT_EQ(SelectedPlane(), "lancaster1");
+    EXPECT_EQ(CallInt("getCurrentPlane"), 3);
+    EXPECT_EQ(CallInt("setRespawnPlane", {pdrOperand("hurricane1")}), 0);
+    EXPECT_EQ(CallInt("getCurrentPlane"), 0) << "a plane the table lacks reads as the first";
+    screen.SetRespawnCountdown(2.2f);
+    EXPECT_EQ(CallInt("getRespawnTime"), 3);
+    screen.SetRespawnCountdown(2.0f);
+    EXPECT_EQ(CallInt("getRespawnTime"), 2);
+    EXPECT_EQ(CallInt("getLocalPlayerTeam"), 0) << "no network player";
+    EXPECT_EQ(CallInt("getLocalClientID"), 0);
+
+    // Wrong counts.
+    struct Count
+    {
+        const char* name;
+        int32_t expected;
+    };
+    const Count counts[] = {{"setRespawnPlane", 1},  {"getRespawnTime", 0},     {"hasHostSignaledGameStart", 0},
+                            {"getCurrentPlane", 0},  {"getLocalPlayerTeam", 0}, {"getLocalClientID", 0},
+                            {"isInitialSpawn", 0},   {"IsSpectatorAvailable", 0}};
+    const meInGameUIMethodTable table = meInGameUI_GetPlaneSelectMethods();
+    ASSERT_EQ(table.count, std::size(counts));
+    for (uint32_t index = 0; index < table.count; ++index)
+    {
+        const Count& c = counts[index];
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(table.methods[index].name, c.name);
+        g_methodErrors.clear();
+        const pdrOperand result =
+            Call(c.name, std::vector<pdrOperand>(size_t(c.expected + 1), pdrOperand(int32_t(0))));
+        EXPECT_TRUE(result.IsNull());
+        EXPECT_EQ(g_methodErrors, std::vector<std::string>{"Expected " + std::to_string(c.expected) +
+                                                           " parameter(s), received " +
+                                                           std::to_string(c.expected + 1) + "\n"});
+    }
+    EXPECT_EQ(SelectedPlane(), "hurricane1");
+
+    // A respawn asked for ends the initial spawn; the game started by the host reads started.
+    aiNetwork_SetHost(true);
+    aiNetwork_SetGameHasStarted(true);
+    EXPECT_EQ(CallInt("hasHostSignaledGameStart"), 1);
+    screen.Enter(true, true);
+    screen.SetRespawnCountdown(-1.0f);
+    screen.Update();
+    ASSERT_TRUE(screen.IsRespawnRequested());
+    EXPECT_EQ(CallInt("isInitialSpawn"), 0);
+
+    m_screen.reset();
+    EXPECT_EQ(qlnFindGlobalMethod(pdrOperand("getRespawnTime")).GetMethod(), nullptr);
+}
+
+// "IsSpectatorAvailable": in the survivor modes the scoreboard of a player out of the game; in a
+// deathmatch's sudden death a player who can no longer win; never without a player aircraft.
+TEST_F(PlaneSelectMethodsTest, SpectatingIsOfferedToPlayersOutOfTheMatch)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        bool scoreboard;
+        bool pending;
+        bool suddenDeath;
+        bool contention;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"survivor, scoreboard", 2, true, false, false, true, 1},
+        {"team survivor, scoreboard", 3, true, false, false, true, 1},
+        {"survivor, plane select", 2, false, false, false, true, 0},
+        {"survivor, respawn pending", 2, true, true, false, true, 0},
+        {"deathmatch", 0, true, false, false, true, 0},
+        {"deathmatch, sudden death, still in it", 0, false, false, true, true, 0},
+        {"deathmatch, sudden death, out of it", 0, false, false, true, false, 1},
+        {"team deathmatch, sudden death, out of it", 1, false, false, true, false, 0},
+    };
+    MakeMission(kBothTeams);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        meInGamePlaneSelect& screen = MakeScreen();
+        aiNetwork_GetSettings().gameMode = c.mode;
+        aiNetwork_GetSettings().suddenDeath = c.suddenDeath;
+        aiNetwork_GetSettings().localPlayerInContention = c.contention;
+        if (c.pending)
+            screen.PrepareRespawn();
+        if (c.scoreboard)
+            screen.SetActive(true);
+        else
+            screen.Enter(true, false);
+        EXPECT_EQ(CallInt("IsSpectatorAvailable"), c.expected);
+    }
+    meGameState::GetInstance()->SetPlayerEntityId(-1);
+    EXPECT_EQ(CallInt("IsSpectatorAvailable"), 0);
 }
