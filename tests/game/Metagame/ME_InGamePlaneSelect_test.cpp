@@ -26,6 +26,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_InGamePlaneSelect.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Network/NG_Trace.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_ScriptObject.h"
@@ -379,7 +380,8 @@ TEST_F(PlaneSelectTest, TheScoreboardsRowsFollowTheTeamsInTeamModes)
     }
 }
 
-// A row whose voice value changes marks the scoreboard for the movie; an unchanged refresh does not.
+// A row whose voice value changes marks the scoreboard for the movie, and so does the statistics
+// store's change mark (which the refresh then clears); an unchanged refresh does not.
 TEST_F(PlaneSelectTest, AChangedVoiceValueSetsTheScoreboardUpdate)
 {
     MakeMission({{1, 0}, {2, 4}});
@@ -389,21 +391,29 @@ TEST_F(PlaneSelectTest, AChangedVoiceValueSetsTheScoreboardUpdate)
     EXPECT_STREQ(Meta("mpUpdateScoreboard"), "0");
     fwTable* table = Table("Scoreboard");
     ASSERT_NE(table, nullptr);
+    meStatisticsCollector* statistics = meGameState::GetStatistics();
+    ASSERT_NE(statistics, nullptr);
     struct Case
     {
         int32_t row;
         int32_t voice;
+        bool statisticsChanged;
         const char* update;
     };
-    const Case cases[] = {{0, 0, "0"}, {0, 1, "1"}, {1, 1, "1"}, {1, 0, "0"}, {5, 1, "0"}};
+    // Rows 0 and 1 hold the players; row 5 is empty and cleared again.
+    const Case cases[] = {{0, 0, false, "0"}, {0, 1, false, "1"}, {1, 1, false, "1"},
+                          {1, 0, false, "0"}, {5, 1, false, "0"}, {0, 0, true, "1"}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.row * 10 + c.voice);
+        SCOPED_TRACE(c.row * 10 + c.voice + (c.statisticsChanged ? 100 : 0));
         screen.RefreshScoreboard();
         fwMetaValues::GetInstance()->SetMetaValue("mpUpdateScoreboard", "0");
         table->GetRecordAt(uint32_t(c.row)).SetInt("Voice", c.voice);
+        statistics->SetChanged(c.statisticsChanged);
         screen.RefreshScoreboard();
         EXPECT_STREQ(Meta("mpUpdateScoreboard"), c.update);
+        EXPECT_FALSE(statistics->IsChanged());
+        EXPECT_EQ(table->GetRecordAt(uint32_t(c.row)).GetInt("Voice"), 0);
     }
 }
 
