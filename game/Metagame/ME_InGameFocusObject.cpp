@@ -59,6 +59,7 @@
 #include "SL_Camera.h"
 #include "StandardGame/SG_SlewCamera.h"
 #include "Metagame/ME_InGameFlow.h"
+#include "Metagame/ME_InGamePlaneSelect.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TimeManager.h"
@@ -301,6 +302,7 @@ meInGameFocusObject::~meInGameFocusObject()
     WaitForSimulation();
     LogBatchProfile();
     m_pauseScreen.reset();
+    m_planeSelect.reset();
     m_resultsScreen.reset();
     // A load that stopped between the screens' request and their making leaves their movies
     // requested: they go with the object.
@@ -919,6 +921,8 @@ void meInGameFocusObject::RenderFrame(float timeStep)
     meInGameCommon::RenderFrame(m_paused, timeStep);
     if (m_pauseScreen != nullptr)
         m_pauseScreen->Render();
+    if (m_planeSelect != nullptr)
+        m_planeSelect->Render();
     // The results over the mission's frame; a skipping screen draws its blank frame in the update.
     if (m_resultsScreen != nullptr && !m_resultsScreen->IsSkipping())
         m_resultsScreen->Render();
@@ -1053,7 +1057,11 @@ void meInGameFocusObject::HandleSignal(const char* signal, const char* argument)
         {
             // The player entities are re-spawned from the plane select.
             if (m_paused)
+            {
                 m_respawnPending = true;
+                if (m_planeSelect != nullptr)
+                    m_planeSelect->PrepareRespawn();
+            }
             else
                 SetState(InGameFocusObjectState_PlaneSelect);
         }
@@ -1099,7 +1107,11 @@ void meInGameFocusObject::HandleSignal(const char* signal, const char* argument)
                     m_scoreboardFromPause = false;
                 }
                 else
+                {
                     m_respawnPending = true;
+                    if (m_planeSelect != nullptr)
+                        m_planeSelect->PrepareRespawn();
+                }
             }
             else
                 // Sudden death of a deathmatch would ask whether the player can still win; without
@@ -1152,7 +1164,11 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
                 cutscenes->ignoreNextSkip = true;
         }
         else if (from == InGameFocusObjectState_Scoreboard)
+        {
             m_scoreboardFromPause = false;
+            if (m_planeSelect != nullptr)
+                m_planeSelect->SetActive(false);
+        }
         else if (from == InGameFocusObjectState_PlaneSelect)
             m_savedState = InGameFocusObjectState_Playing;
         else
@@ -1169,6 +1185,10 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
             m_paused = true;
             if (from == InGameFocusObjectState_Scoreboard)
                 m_scoreboardFromPause = false;
+            if (m_planeSelect != nullptr && from == InGameFocusObjectState_Scoreboard)
+                m_planeSelect->SetActive(false);
+            else if (m_planeSelect != nullptr)
+                m_planeSelect->Enter(false, false);
         }
         else
             allowed = false;
@@ -1178,16 +1198,33 @@ void meInGameFocusObject::SetState(InGameFocusObjectState state)
         {
             m_paused = false;
             m_scoreboardFromPause = true;
+            HidePauseScreen();
+            if (m_planeSelect != nullptr)
+                m_planeSelect->SetActive(true);
         }
-        else if (from != InGameFocusObjectState_Playing && from != InGameFocusObjectState_PlaneSelect)
+        else if (from == InGameFocusObjectState_Playing)
+        {
+            if (m_planeSelect != nullptr)
+                m_planeSelect->SetActive(true);
+        }
+        else if (from != InGameFocusObjectState_PlaneSelect)
             allowed = false;
         break;
     case InGameFocusObjectState_PlaneSelect:
-        if (from == InGameFocusObjectState_Paused)
-            m_paused = false;
         if (from == InGameFocusObjectState_Playing || from == InGameFocusObjectState_Paused ||
             from == InGameFocusObjectState_Scoreboard)
+        {
+            // From the pause screen the countdown restarts only for a respawn that waited there.
+            const bool arm = from != InGameFocusObjectState_Paused || m_respawnPending;
+            if (from == InGameFocusObjectState_Paused)
+            {
+                m_paused = false;
+                HidePauseScreen();
+            }
             m_respawnPending = false;
+            if (m_planeSelect != nullptr)
+                m_planeSelect->Enter(true, arm);
+        }
         else
             allowed = false;
         break;
@@ -1235,11 +1272,21 @@ void meInGameFocusObject::UpdateScreens()
         m_failureQuitTaken = true;
         mePauseScreen_QuitFailedMission();
     }
-    if (m_state == InGameFocusObjectState_PlaneSelect)
+    if (m_planeSelect != nullptr)
+        m_planeSelect->Update();
+    if (m_state == InGameFocusObjectState_PlaneSelect && m_planeSelect == nullptr)
     {
-        // No plane select to choose from (its movie did not stream, or none is made): the player
-        // goes on with the current plane rather than waiting on a screen that is not there.
+        // No plane select to choose from (its movie did not stream): the player goes on with the
+        // current plane rather than waiting on a screen that is not there.
         crLog_Info("No plane select: the player respawns with the current plane\n");
+        OnReceiveSignal("onrespawn", "");
+        return;
+    }
+    if (m_state == InGameFocusObjectState_PlaneSelect && m_planeSelect->IsRespawnRequested() &&
+        !m_planeSelect->IsActive())
+    {
+        // The respawn was asked for: until the network controller reports the spawned entity,
+        // its request counts as the respawn.
         OnReceiveSignal("onrespawn", "");
         return;
     }
@@ -1393,9 +1440,9 @@ bool meInGameFocusObject::OnScoreboardToggle(const ctlInputData& input)
 
 bool meInGameFocusObject::OnScoreboardClose(const ctlInputData& input)
 {
-    // The plane select's scoreboard closes itself through its movie; without the screen there
-    // is nothing to close.
-    (void)input;
+    // Without the screen there is nothing to close.
+    if (input.IsPressed() && m_state == InGameFocusObjectState_Scoreboard && m_planeSelect != nullptr)
+        m_planeSelect->CloseScoreboard();
     return false;
 }
 
@@ -1542,9 +1589,14 @@ bool meInGameFocusObject::CreateScreens()
         meMissionFile_Release(kPauseScreenFile);
         if (network)
         {
-            // The plane select is not made yet: the player respawns with the current plane.
             if (status(kPlaneSelectFile) < 0)
                 crLog_Warning("IO Error streaming ig_planeselect.qla");
+            else
+            {
+                const coMemoryPoolScope pool(coMemoryPoolType_GeneralGame);
+                m_planeSelect = std::make_unique<meInGamePlaneSelect>();
+                coMemoryPools::PopPool(pool.GetKind());
+            }
             meMissionFile_Release(kPlaneSelectFile);
         }
     }

@@ -17,6 +17,7 @@ struct ctlInputData;
 class wsProjectileTargetSet;
 class fwFlowNode;
 class mePauseScreen;
+class meInGamePlaneSelect;
 class meResultsScreen;
 struct pmRenderControl;
 struct syThread;
@@ -53,8 +54,9 @@ public:
     bool CreateScreens();
     bool AreScreensLoading() const { return m_screensLoading; }
     // The screens the object owns; null when their movie failed to stream (or before they are
-    // made). The plane select is not made yet.
+    // made). The plane select exists in network games only.
     mePauseScreen* GetPauseScreen() const { return m_pauseScreen.get(); }
+    meInGamePlaneSelect* GetPlaneSelect() const { return m_planeSelect.get(); }
     meResultsScreen* GetResultsScreen() const { return m_resultsScreen.get(); }
     // The screens follow the state: the pause screen shows a failure, the results screen the
     // results. A missing pause screen takes the failure's "quit" itself; a missing results screen
@@ -229,6 +231,7 @@ private:
     bool m_screensCached = false;
     bool m_screensCreated = false;
     std::unique_ptr<mePauseScreen> m_pauseScreen;
+    std::unique_ptr<meInGamePlaneSelect> m_planeSelect;
     std::unique_ptr<meResultsScreen> m_resultsScreen;
     bool m_failureQuitTaken = false;
     bool m_resultsSkipped = false;

@@ -11,6 +11,7 @@
 #include "Database/DB_NamedObject.h"
 #include "Database/DB_ObjectManager.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -19,6 +20,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Core/CO_LocalisedStrings.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Tracing/CR_Log.h"
 
 #include <unordered_map>
@@ -545,4 +547,121 @@ void aiNetwork_FormatLocalisedText(char* buffer, size_t size, const char* key,
         c = close;
     }
     std::snprintf(buffer, size, "%s", out.c_str());
+}
+
+bool aiNetwork_IsModifierActive(int32_t modifier)
+{
+    if (modifier < 0 || modifier >= 128)
+        return false;
+    return (aiNetwork_GetSettings().modifiers[modifier / 64] >> (modifier % 64) & 1u) != 0;
+}
+
+void aiNetwork_SetModifier(int32_t modifier, bool active)
+{
+    if (modifier < 0 || modifier >= 128)
+        return;
+    uint64_t& word = aiNetwork_GetSettings().modifiers[modifier / 64];
+    const uint64_t bit = uint64_t(1) << (modifier % 64);
+    word = active ? word | bit : word & ~bit;
+}
+
+bool aiNetwork_HasGameStarted()
+{
+    return !aiNetwork_IsNetworkGame() || aiNetwork_GetSettings().gameHasStarted;
+}
+
+void aiNetwork_SetGameHasStarted(bool started)
+{
+    aiNetwork_GetSettings().gameHasStarted = started;
+}
+
+bool aiNetwork_IsClient()
+{
+    return aiNetwork_IsNetworkGame() && !aiNetwork_IsHost();
+}
+
+int32_t aiNetwork_GetLocalPlayerTeam()
+{
+    uint32_t team = 0;
+    if (aiNetwork_GetPlayerProperty(aiNetwork_GetLocalPlayerNetId(), "Team", &team))
+        return int32_t(team);
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+    return player != nullptr ? int32_t(player->team) : 0;
+}
+
+bool aiNetwork_CanLocalPlayerStillWin()
+{
+    return aiNetwork_GetSettings().localPlayerInContention;
+}
+
+namespace
+{
+struct aiNetworkRespawnRequests
+{
+    uint32_t count = 0;
+    std::vector<int32_t> lastCandidates;
+};
+
+aiNetworkRespawnRequests& RespawnRequests()
+{
+    static aiNetworkRespawnRequests requests;
+    return requests;
+}
+} // namespace
+
+std::vector<int32_t> aiNetwork_BuildRespawnCandidates(const aiNetworkCandidateQuery& query)
+{
+    std::vector<int32_t> candidates;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (entities == nullptr || query.kind != aiNetworkCandidateKind_ByTeam)
+        return candidates;
+    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+    {
+        const auto* aircraft = dynamic_cast<const aiAircraftEntity*>(entities->GetEntity(id));
+        if (aircraft == nullptr || aircraft->type != aiEntityType_PlayerAircraft)
+            continue;
+        const int32_t team = int32_t(aircraft->team);
+        if (query.teamMask != -1 && (team < 0 || team >= 32 || (query.teamMask >> team & 1) == 0))
+            continue;
+        const gfxPlaneType* plane = aircraft->GetPlaneType();
+        if (!query.planeName.empty() && (plane == nullptr || plane->name != query.planeName))
+            continue;
+        candidates.push_back(id);
+    }
+    return candidates;
+}
+
+void aiNetwork_RequestRespawn(const std::vector<int32_t>& candidates)
+{
+    ++RespawnRequests().count;
+    RespawnRequests().lastCandidates = candidates;
+}
+
+uint32_t aiNetwork_GetRespawnRequestCount()
+{
+    return RespawnRequests().count;
+}
+
+const std::vector<int32_t>& aiNetwork_GetLastRespawnCandidates()
+{
+    return RespawnRequests().lastCandidates;
+}
+
+void aiNetwork_ResetRespawn()
+{
+    RespawnRequests() = aiNetworkRespawnRequests();
+    aiNetworkGameSettings& settings = aiNetwork_GetSettings();
+    const aiNetworkGameSettings fresh;
+    settings.gameHasStarted = fresh.gameHasStarted;
+    settings.respawnDelay = fresh.respawnDelay;
+    settings.startDelay = fresh.startDelay;
+    settings.spawningClosed = fresh.spawningClosed;
+    settings.holdRespawn = fresh.holdRespawn;
+    settings.allPlayersReady = fresh.allPlayersReady;
+    settings.respawnFallback = fresh.respawnFallback;
+    settings.networkStartStamp = fresh.networkStartStamp;
+    settings.teamFiltering = fresh.teamFiltering;
+    settings.modifiers[0] = settings.modifiers[1] = 0;
+    settings.localPlayerInContention = fresh.localPlayerInContention;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 struct aiFlightPhysics;
 
@@ -91,6 +92,27 @@ struct aiNetworkGameSettings
     float roundTime = 0.0f;
     // The game property "GameHasEnded": set once the end of the game has waited for the statistics.
     bool gameHasEnded = false;
+
+    // The respawn side of the match (least form until networked play keeps it): the lobby
+    // property "GameHasStarted", the seconds between a death and the respawn, the network
+    // controller's start delay of the first spawn, the spawning-closed flag (the plane select
+    // hides itself while it is set), the hold flag (the respawn waits while it is set and the
+    // scoreboard is viewed), every connected player ready (the host's start waits for it), the
+    // fallback mark raised when a respawn finds no candidate, the network start stamp (the game
+    // time of the last start) and whether the candidate query filters by team.
+    bool gameHasStarted = false;
+    float respawnDelay = 5.0f;
+    float startDelay = 5.0f;
+    bool spawningClosed = false;
+    bool holdRespawn = false;
+    bool allPlayersReady = true;
+    bool respawnFallback = false;
+    float networkStartStamp = -1.0f;
+    bool teamFiltering = true;
+    // The network game's modifier switches by number (0 to 127).
+    uint64_t modifiers[2] = {};
+    // The contention test of sudden death: whether the local player can still win.
+    bool localPlayerInContention = true;
 };
 aiNetworkGameSettings& aiNetwork_GetSettings();
 
@@ -158,6 +180,40 @@ int32_t aiNetwork_GetLeadingKillsSlot();
 // The slot's kills as a percentage of the match's kill limit; 0 for a slot out of range or a
 // match without a positive kill limit.
 float aiNetwork_GetKillPercentage(int32_t slot);
+
+// The network game's modifier switch (false for a number outside 0..127); modifiers 78 to 83 bar
+// aircraft roles per team in the in-game plane select.
+bool aiNetwork_IsModifierActive(int32_t modifier);
+void aiNetwork_SetModifier(int32_t modifier, bool active);
+// The lobby property "GameHasStarted" (true outside network games).
+bool aiNetwork_HasGameStarted();
+void aiNetwork_SetGameHasStarted(bool started);
+// A client: a network game this machine does not host.
+bool aiNetwork_IsClient();
+// The local player's network property "Team"; the player aircraft's team when the player has no
+// such property; 0 without either.
+int32_t aiNetwork_GetLocalPlayerTeam();
+// The contention test of sudden death (the settings' value).
+bool aiNetwork_CanLocalPlayerStillWin();
+
+// The respawn candidates of a plane-candidate query: kind 4 selects by team (bit n of the mask for
+// team n; mask -1 takes every team) the player-aircraft entities whose plane type is the named one
+// (any plane with an empty name), in entity order.
+constexpr int32_t aiNetworkCandidateKind_ByTeam = 4;
+struct aiNetworkCandidateQuery
+{
+    int32_t kind = -1;
+    int32_t teamMask = -1;
+    std::string planeName;
+};
+std::vector<int32_t> aiNetwork_BuildRespawnCandidates(const aiNetworkCandidateQuery& query);
+// The network controller's respawn of the local player with the candidates (least form: the
+// request is kept for inspection; an empty list respawns with the current plane).
+void aiNetwork_RequestRespawn(const std::vector<int32_t>& candidates);
+uint32_t aiNetwork_GetRespawnRequestCount();
+const std::vector<int32_t>& aiNetwork_GetLastRespawnCandidates();
+// Clears the respawn requests and the settings' respawn side (tests, a new match).
+void aiNetwork_ResetRespawn();
 
 // Dead reckoning of an aircraft another peer drives: moves its state from the network physics
 // record (the player variant for remote players). Least form: the state is left as it is and

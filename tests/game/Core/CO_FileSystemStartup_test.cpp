@@ -47,13 +47,14 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // global WAD and its fifteen movies (the autosave and loading animations, the two shared
         // libraries, the two test screens, the reward viewer and the autosave notice, the start
         // screen, its menu and the options, the mission select, the demo briefing, the plane
-        // select and the debriefing); the in-game pause menu and results movies; the three plane
+        // select and the debriefing); the in-game pause menu, plane select and results movies; the three plane
         // decal packs, the crew member's model chunk and the landmarks' damage and Amiens packs;
         // the little people's and the crews' swarm packs and the Spitfire's two alternative skins.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 539u);
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 540u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("frontend/ig_planeselect.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/music_combat_3.fsb.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/demo_dogfight/VO_DEMO_BRIEFING.fsb.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("sounds/dialogue/mission/english/genericbanter/GEN_GB_KILL_1.fsb.w32.chunk"), 0u);
