@@ -1,5 +1,6 @@
 #include "Metagame/ME_AssetViewer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iterator>
@@ -19,6 +20,8 @@
 #include "GFX_RenderDevice.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
+#include "Cityscape/SL_CityScape.h"
+#include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -107,6 +110,31 @@ public:
 private:
     int32_t m_pool;
 };
+
+// The camera the landmarks are seen from: the viewer's, while it shows a landmark.
+const slCamera* s_avLandmarkCamera = nullptr;
+
+bool AvLandmarkView(gfxLandMarkView* view, pmViewport* viewport)
+{
+    if (s_avLandmarkCamera == nullptr || viewport == nullptr)
+        return false;
+    s_avLandmarkCamera->GetPosition(&view->position);
+    view->verticalFov = s_avLandmarkCamera->GetFieldOfView();
+    view->viewMatrix = pmViewport_GetViewMatrix(viewport);
+    if (const pmVisibilityVolume* volume = pmViewport_GetVisibilityVolume(viewport))
+        view->planes = pmVisibilityVolume_GetPlanes(volume);
+    return true;
+}
+
+bool AvMainLandmarkView(gfxLandMarkView* view)
+{
+    return AvLandmarkView(view, s_avLandmarkCamera != nullptr ? s_avLandmarkCamera->GetViewport() : nullptr);
+}
+
+bool AvDrawLandmarkView(gfxLandMarkView* view)
+{
+    return AvLandmarkView(view, pmViewportStack_GetTop());
+}
 
 const char* AvKindName(int32_t kind)
 {
@@ -215,6 +243,7 @@ public:
         m_camera.SetManipulatorStream(orbit ? static_cast<slCameraUpdateManipulator*>(&m_orbit) : &m_slew);
     }
     bool IsOrbit() const { return m_camera.GetManipulatorStream() == &m_orbit; }
+    const slCamera* GetCamera() const { return &m_camera; }
     void SetDistance(float distance) { m_orbit.distance = distance; }
     const maMatrix4x4& GetMatrix() const { return m_camera.GetCameraMatrix(); }
     slSlewCameraManipulator& GetSlew() { return m_slew; }
@@ -467,6 +496,9 @@ bool meAssetViewerFocusObject::CreateAsset(const meAssetViewerAsset& asset)
     {
     case meAssetKind_Landmark:
     {
+        s_avLandmarkCamera = m_camera->GetCamera();
+        gfxLandMarkBuildings::SetMainViewSource(&AvMainLandmarkView);
+        gfxLandMarkBuildings::SetDrawViewSource(&AvDrawLandmarkView);
         gfxLandMarkBuildings* landmarks = gfxLandMarkBuildings::CreateInstance();
         m_landmarks = true;
         if (landmarks->AddLandmark(asset.name.c_str(), maVector3D(0.0f, 0.0f, 0.0f),
@@ -505,7 +537,17 @@ bool meAssetViewerFocusObject::CreateAsset(const meAssetViewerAsset& asset)
                 fiSystem_Update();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return environment->GetCityScape() != nullptr;
+        const gfxCityScape* city = environment->GetCityScape();
+        if (city == nullptr || city->GetEngineCityScape() == nullptr)
+            return false;
+        // The orbit turns around the city's middle.
+        const slCityScapeGrid& grid = city->GetEngineCityScape()->GetGrid();
+        m_target->SetPosition(maVector3D(0.5f * (grid.boxMin.x + grid.boxMax.x), 0.5f * (grid.boxMin.y + grid.boxMax.y),
+                                         0.5f * (grid.boxMin.z + grid.boxMax.z)));
+        m_cityRadius = 0.5f * std::max(grid.boxMax.x - grid.boxMin.x, grid.boxMax.z - grid.boxMin.z);
+        crLog_Info("meAssetViewer - the city spans (%.0f, %.0f, %.0f) to (%.0f, %.0f, %.0f)\n", grid.boxMin.x, grid.boxMin.y,
+                   grid.boxMin.z, grid.boxMax.x, grid.boxMax.y, grid.boxMax.z);
+        return true;
     }
     case meAssetKind_CityscapeBuilding:
         crLog_Error("meAssetViewer - one cityscape building (\"cityscape%s\") cannot be shown alone yet\n",
@@ -548,6 +590,9 @@ void meAssetViewerFocusObject::ReleaseAsset()
     {
         AvPool pool(coMemoryPoolType_SwarmsOthers);
         gfxLandMarkBuildings::DestroyInstance();
+        gfxLandMarkBuildings::SetMainViewSource(nullptr);
+        gfxLandMarkBuildings::SetDrawViewSource(nullptr);
+        s_avLandmarkCamera = nullptr;
         m_landmarks = false;
     }
     if (m_city)
@@ -558,6 +603,8 @@ void meAssetViewerFocusObject::ReleaseAsset()
         m_city = false;
     }
     m_instance = -1;
+    m_target->SetPosition(maVector3D(0.0f, 0.0f, 0.0f));
+    m_cityRadius = 0.0f;
     m_kind = meAssetKind_None;
     m_name.clear();
     m_lodCount = 0;
@@ -568,7 +615,8 @@ float meAssetViewerFocusObject::AssetRadius() const
     switch (m_kind)
     {
     case meAssetKind_EntireCity:
-        return 400.0f;
+        // Near enough for the buildings' nearer levels: a third of the way in.
+        return m_cityRadius > 1.0f ? m_cityRadius * 0.25f : 400.0f;
     case meAssetKind_Ship:
         return 40.0f;
     case meAssetKind_Landmark:
@@ -603,6 +651,8 @@ void meAssetViewerFocusObject::UpdateAsset(float frameTime)
         {
             AvPool pool(coMemoryPoolType_SwarmsOthers);
             landmarks->Update(frameTime);
+            if (gfxLandMarkBuilding* building = landmarks->GetLandmark(0); building != nullptr && m_forcedLod >= 0)
+                building->SetLodState(uint32_t(m_forcedLod));
         }
     if (gfxSwarmInstancePool* actor = AvShownActor(m_kind))
     {
@@ -638,6 +688,11 @@ bool meAssetViewerFocusObject::UpdateInput()
             input->Update();
     m_camera->Update(frameTime, MainViewport());
     UpdateAsset(frameTime);
+    if (m_city && gfxRender_HasCityScape())
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->StartCityScapePrecull(MainViewport());
+    // The city's view cull and the shadow casters run in the shadow batch, as in a mission.
+    PrepareShadowJobs(MainViewport());
     return true;
 }
 

@@ -44,6 +44,8 @@ class FixedTarget
 public:
     explicit FixedTarget(const maVector3D& position) : m_position(position) {}
     maVector3D GetPosition() const { return m_position; }
+    // A whole city is seen around its middle.
+    void SetPosition(const maVector3D& position) { m_position = position; }
     maQuaternion GetOrientation() const { return maQuaternion(1.0f, 0.0f, 0.0f, 0.0f); }
 
 private:
@@ -128,6 +130,7 @@ private:
     int32_t m_instance = -1;
     bool m_ownsDebugMessages = false;
     bool m_ownsPlanet = false;
+    float m_cityRadius = 0.0f;
 };
 
 class meAssetViewerFlowNode : public fwFlowNode
