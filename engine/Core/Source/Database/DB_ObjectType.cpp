@@ -391,8 +391,7 @@ bool dbObjectType::CallMethod(dbNamedObject* object, const char* name, const dbM
     dbMethodType* method = FindMethod(name);
     if (method == nullptr)
         return false;
-    method->Invoke(object, arguments);
-    return true;
+    return method->Invoke(object, arguments);
 }
 
 // ---------------------------------------------------------------------------
