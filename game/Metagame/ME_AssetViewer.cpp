@@ -157,12 +157,19 @@ dbObjectType* gfxAssetViewer::GetStaticObjectType()
 
 bool gfxAssetViewer_CallLoadAsset(dbNamedObject* object, const char* path)
 {
-    if (object == nullptr)
-        return false;
     crString text(path != nullptr ? path : "");
     dbMethodArguments arguments;
     arguments.Add(dbAttributeKind_CrString, &text);
-    return object->GetObjectType()->CallMethod(object, "LoadAsset", arguments);
+    return gfxAssetViewer_CallLoadAsset(object, arguments);
+}
+
+bool gfxAssetViewer_CallLoadAsset(dbNamedObject* object, const dbMethodArguments& arguments)
+{
+    if (object == nullptr)
+        return false;
+    // The method's own answer (the type's CallMethod answers only whether it found one).
+    const dbMethodType* method = object->GetObjectType()->FindMethod("LoadAsset");
+    return method != nullptr && method->Invoke(object, arguments);
 }
 
 std::vector<std::string>& meAssetViewer_GetEventLog()

@@ -22,6 +22,7 @@
 
 class meAssetViewerFocusObject;
 class meAssetViewerCamera;
+struct dbMethodArguments;
 struct ctlInputData;
 
 // The database object the tools drive the viewer through: "LoadAsset" with a text.
@@ -37,6 +38,8 @@ public:
 // "LoadAsset" through the object's type: a string argument with text loads it; any other
 // argument, or a string without text, fails and leaves the shown asset.
 bool gfxAssetViewer_CallLoadAsset(dbNamedObject* object, const char* path);
+// The same with any arguments: the method's answer.
+bool gfxAssetViewer_CallLoadAsset(dbNamedObject* object, const dbMethodArguments& arguments);
 
 // The point the orbit camera turns around.
 class FixedTarget

@@ -301,7 +301,7 @@ TEST_F(AssetViewerObject, LoadAssetThroughTheDatabaseNeedsAText)
     int32_t number = 3;
     dbMethodArguments arguments;
     arguments.Add(dbAttributeKind_Int, &number);
-    EXPECT_FALSE(object->GetObjectType()->CallMethod(object, "LoadAsset", arguments));
+    EXPECT_FALSE(gfxAssetViewer_CallLoadAsset(object, arguments));
     // A text goes to the viewer (here one it refuses).
     EXPECT_TRUE(gfxAssetViewer_CallLoadAsset(object, "../x.plane"));
     EXPECT_EQ(meAssetViewer_GetEventLog(), (std::vector<std::string>{"refused"}));

@@ -391,7 +391,8 @@ bool dbObjectType::CallMethod(dbNamedObject* object, const char* name, const dbM
     dbMethodType* method = FindMethod(name);
     if (method == nullptr)
         return false;
-    return method->Invoke(object, arguments);
+    method->Invoke(object, arguments);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

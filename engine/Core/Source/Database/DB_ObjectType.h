@@ -100,7 +100,6 @@ public:
     }
 
     dbMethodType* FindMethod(const char* name) const;
-    // The method's own answer; false without a method of that name.
     bool CallMethod(dbNamedObject* object, const char* name, const dbMethodArguments& arguments) const;
 
     void ResolvePendingAttributes();
