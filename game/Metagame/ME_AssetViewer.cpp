@@ -413,77 +413,67 @@ void meAssetViewerFocusObject::LoadAsset(const char* path)
 
 namespace
 {
+// The swarm kinds: the actor type of the index, the registry the actor lands in and where its
+// settings are (the default's folder when it has none of its own).
+struct AvSwarmKind
+{
+    int32_t kind;
+    int32_t actorType;
+    int32_t registry;
+    const char* folder;
+    const char* defaultFolder;
+};
+const AvSwarmKind k_avSwarmKinds[] = {
+    {meAssetKind_Plane, gfxSwarmActorType_Plane, gfxSwarmRegistryKind_Plane, "global/swarms/planes",
+     "global/swarms/planes"},
+    {meAssetKind_Ship, gfxSwarmActorType_Ship, gfxSwarmRegistryKind_Ship, "global/swarms/ships", "global/swarms/ships"},
+    {meAssetKind_Vehicle, gfxSwarmActorType_Vehicle, gfxSwarmRegistryKind_Vehicle, "global/swarms/vehicles",
+     "global/swarms/vehicles"},
+    {meAssetKind_Train, gfxSwarmActorType_Train, gfxSwarmRegistryKind_Train, "global/swarms/trains",
+     "global/swarms/trains"},
+    {meAssetKind_Spotlight, gfxSwarmActorType_Spotlight, gfxSwarmRegistryKind_Spotlight, "global/swarms/spotlights",
+     "global/swarms/vehicles"},
+    // A vehicle with weapon points is a flak gun.
+    {meAssetKind_FlakGun, gfxSwarmActorType_Vehicle, gfxSwarmRegistryKind_Vehicle, "global/swarms/flakguns",
+     "global/swarms/flakguns"},
+};
+
+const AvSwarmKind* AvFindSwarmKind(int32_t kind)
+{
+    for (const AvSwarmKind& swarm : k_avSwarmKinds)
+        if (swarm.kind == kind)
+            return &swarm;
+    return nullptr;
+}
+
 // The actor index of one asset: its type, name and settings object.
 bool AvSwarmIndex(const meAssetViewerAsset& asset, gfxSwarmActorIndex* index)
 {
-    int32_t type = gfxSwarmActorType_None;
-    const char* folder = nullptr;
-    const char* defaultFolder = nullptr;
-    switch (asset.kind)
-    {
-    case meAssetKind_Plane:
-        type = gfxSwarmActorType_Plane, folder = defaultFolder = "global/swarms/planes";
-        break;
-    case meAssetKind_Ship:
-        type = gfxSwarmActorType_Ship, folder = defaultFolder = "global/swarms/ships";
-        break;
-    case meAssetKind_Vehicle:
-        type = gfxSwarmActorType_Vehicle, folder = defaultFolder = "global/swarms/vehicles";
-        break;
-    case meAssetKind_Train:
-        type = gfxSwarmActorType_Train, folder = defaultFolder = "global/swarms/trains";
-        break;
-    case meAssetKind_Spotlight:
-        type = gfxSwarmActorType_Spotlight, folder = "global/swarms/spotlights", defaultFolder = "global/swarms/vehicles";
-        break;
-    case meAssetKind_FlakGun:
-        type = gfxSwarmActorType_Vehicle, folder = defaultFolder = "global/swarms/flakguns";
-        break;
-    default:
+    const AvSwarmKind* swarm = AvFindSwarmKind(asset.kind);
+    if (swarm == nullptr)
         return false;
-    }
-    dbNamedObject* settings = meAssetViewer_FindSettings(folder, asset.name.c_str(), defaultFolder);
+    dbNamedObject* settings = meAssetViewer_FindSettings(swarm->folder, asset.name.c_str(), swarm->defaultFolder);
     if (settings == nullptr)
     {
-        crLog_Error("meAssetViewer - neither %s/%s nor %s/default is in the database\n", folder, asset.name.c_str(),
-                    defaultFolder);
+        crLog_Error("meAssetViewer - neither %s/%s nor %s/default is in the database\n", swarm->folder,
+                    asset.name.c_str(), swarm->defaultFolder);
         return false;
     }
-    const int32_t position = index->AddActor(type, asset.name.c_str(), 1);
-    gfxSwarmActor* actor = position >= 0 ? index->GetActor(type, position) : nullptr;
+    const int32_t position = index->AddActor(swarm->actorType, asset.name.c_str(), 1);
+    gfxSwarmActor* actor = position >= 0 ? index->GetActor(swarm->actorType, position) : nullptr;
     if (actor == nullptr)
         return false;
     actor->properties = settings;
-    if (type == gfxSwarmActorType_Plane)
+    if (swarm->actorType == gfxSwarmActorType_Plane)
         index->SetPlayerPlaneActor(position);
     return true;
 }
 
+// The shown swarm actor (its registry's first), null for the other kinds.
 gfxSwarmInstancePool* AvShownActor(int32_t kind)
 {
-    int32_t registry = -1;
-    switch (kind)
-    {
-    case meAssetKind_Plane:
-        registry = gfxSwarmRegistryKind_Plane;
-        break;
-    case meAssetKind_Ship:
-        registry = gfxSwarmRegistryKind_Ship;
-        break;
-    case meAssetKind_Vehicle:
-    case meAssetKind_FlakGun:
-        registry = gfxSwarmRegistryKind_Vehicle;
-        break;
-    case meAssetKind_Train:
-        registry = gfxSwarmRegistryKind_Train;
-        break;
-    case meAssetKind_Spotlight:
-        registry = gfxSwarmRegistryKind_Spotlight;
-        break;
-    default:
-        return nullptr;
-    }
-    const gfxSwarmSlotRegistry* actors = gfxSwarmManager_GetRegistry(registry);
+    const AvSwarmKind* swarm = AvFindSwarmKind(kind);
+    const gfxSwarmSlotRegistry* actors = swarm != nullptr ? gfxSwarmManager_GetRegistry(swarm->registry) : nullptr;
     return actors != nullptr && actors->GetCount() > 0 ? actors->GetActor(0) : nullptr;
 }
 
