@@ -44,6 +44,7 @@
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
 #include "SL_CameraManipulators.h"
+#include "StandardGame/SG_SlewCamera.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -208,57 +209,102 @@ private:
 };
 } // namespace
 
-// The viewer's camera record: its own camera on the main viewport, run by the orbit manipulator
-// or by the engine's slew manipulator.
+// The viewer's camera record: the camera system's first camera (a camera of its own without
+// one) on the main viewport, run by the orbit manipulator or by the slew camera: the game's
+// developer slew camera (its keys, the engine's slew manipulator) on an engine camera, else an
+// engine slew manipulator of its own. The engine camera's settings come back when it goes.
 class meAssetViewerCamera
 {
 public:
     explicit meAssetViewerCamera(const FixedTarget* target)
+        : m_camera(slCamera_GetCount() > 0 ? slCamera_Get(0) : &m_own), m_engine(m_camera != &m_own)
     {
         m_orbit.target = target;
-        m_camera.SetFieldOfView(0.9f);
-        m_camera.SetNearPlane(0.5f);
-        m_camera.SetFarPlane(20000.0f);
-        m_camera.SetManipulatorStream(&m_orbit);
+        m_saved.viewport = m_camera->GetViewport();
+        m_saved.stream = m_camera->GetManipulatorStream();
+        m_saved.fieldOfView = m_camera->GetFieldOfView();
+        m_saved.nearPlane = m_camera->GetNearPlane();
+        m_saved.farPlane = m_camera->GetFarPlane();
+        m_camera->SetFieldOfView(0.9f);
+        m_camera->SetNearPlane(0.5f);
+        m_camera->SetFarPlane(20000.0f);
+        m_camera->SetManipulatorStream(&m_orbit);
+        if (m_engine)
+            sgSlewCamera_SetCamera(m_camera);
     }
+    ~meAssetViewerCamera()
+    {
+        if (m_engine && sgSlewCamera_IsActive())
+            sgSlewCamera_Deactivate();
+        m_camera->SetManipulatorStream(m_saved.stream);
+        m_camera->SetViewport(m_saved.viewport);
+        m_camera->SetFieldOfView(m_saved.fieldOfView);
+        m_camera->SetNearPlane(m_saved.nearPlane);
+        m_camera->SetFarPlane(m_saved.farPlane);
+    }
+    meAssetViewerCamera(const meAssetViewerCamera&) = delete;
+    meAssetViewerCamera& operator=(const meAssetViewerCamera&) = delete;
+
     void Update(float frameTime, pmViewport* viewport)
     {
+        if (m_engine && sgSlewCamera_IsActive())
+            sgSlewCamera_Update(frameTime);
         if (viewport == nullptr)
             return;
-        m_camera.SetViewport(viewport);
+        m_camera->SetViewport(viewport);
         const pmViewportRect rect = pmViewport_GetViewportRect(viewport);
         if (rect.width > 0 && rect.height > 0)
-            m_camera.SetAspectRatio(float(rect.width) / float(rect.height));
-        m_camera.ForceProjection(0);
-        m_camera.Update(frameTime);
+            m_camera->SetAspectRatio(float(rect.width) / float(rect.height));
+        m_camera->ForceProjection(0);
+        m_camera->Update(frameTime);
     }
     void UseOrbit(bool orbit)
     {
-        if (!orbit)
+        if (orbit)
         {
-            // The slew camera goes on from where the orbit left it.
-            slCameraFrame frame;
-            frame.matrix = m_camera.GetCameraMatrix();
-            frame.targetDistance = m_orbit.distance;
-            slCameraContext context(slCameraContextForm_Matrix);
-            context.SetMatrix(frame, false);
-            context.fieldOfView = m_camera.GetFieldOfView();
-            m_slew.SetContext(context);
-            m_slew.SetFieldOfView(m_camera.GetFieldOfView());
-            m_slew.SetFocalDistance(m_orbit.distance);
+            if (m_engine && sgSlewCamera_IsActive())
+                sgSlewCamera_Deactivate();
+            m_camera->SetManipulatorStream(&m_orbit);
+            return;
         }
-        m_camera.SetManipulatorStream(orbit ? static_cast<slCameraUpdateManipulator*>(&m_orbit) : &m_slew);
+        // The slew camera goes on from where the orbit left it.
+        slCameraFrame frame;
+        frame.matrix = m_camera->GetCameraMatrix();
+        frame.targetDistance = m_orbit.distance;
+        slCameraContext context(slCameraContextForm_Matrix);
+        context.SetMatrix(frame, false);
+        context.fieldOfView = m_camera->GetFieldOfView();
+        if (m_engine)
+        {
+            sgSlewCamera_ActivateFromCamera(&context, false);
+            sgSlewCamera_Activate();
+            return;
+        }
+        m_slew.SetContext(context);
+        m_slew.SetUseOwnContext(true);
+        m_slew.SetFieldOfView(m_camera->GetFieldOfView());
+        m_slew.SetFocalDistance(m_orbit.distance);
+        m_camera->SetManipulatorStream(&m_slew);
     }
-    bool IsOrbit() const { return m_camera.GetManipulatorStream() == &m_orbit; }
-    const slCamera* GetCamera() const { return &m_camera; }
+    bool IsOrbit() const { return m_camera->GetManipulatorStream() == &m_orbit; }
+    const slCamera* GetCamera() const { return m_camera; }
     void SetDistance(float distance) { m_orbit.distance = distance; }
-    const maMatrix4x4& GetMatrix() const { return m_camera.GetCameraMatrix(); }
-    slSlewCameraManipulator& GetSlew() { return m_slew; }
+    const maMatrix4x4& GetMatrix() const { return m_camera->GetCameraMatrix(); }
 
 private:
-    slCamera m_camera;
+    slCamera m_own;
+    slCamera* m_camera;
+    bool m_engine;
     avOrbitManipulator m_orbit;
     slSlewCameraManipulator m_slew;
+    struct
+    {
+        pmViewport* viewport = nullptr;
+        slCameraUpdateManipulator* stream = nullptr;
+        float fieldOfView = 1.0f;
+        float nearPlane = 1.0f;
+        float farPlane = 1000.0f;
+    } m_saved;
 };
 
 // ---- The focus object ----
@@ -727,6 +773,7 @@ bool meAssetViewerFocusObject::OnCancel(const ctlInputData& input)
         m_orbit = !m_orbit;
         m_camera->UseOrbit(m_orbit);
         AvRecord(m_orbit ? "orbit camera" : "slew camera");
+        crLog_Info("meAssetViewer - %s camera\n", m_orbit ? "orbit" : "slew");
     }
     return true;
 }

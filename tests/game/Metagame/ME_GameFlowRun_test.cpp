@@ -1290,6 +1290,9 @@ TEST(TarnwingAssetViewer, EveryDemoAssetThroughItsLevelsAndStatesOnGL)
         expected.push_back("meAssetViewer - Engine selects LOD");
         for (const std::string& state : asset.states)
             expected.push_back("meAssetViewer - " + state);
+        // "Cancel" twice: the game's slew camera, then the orbit again.
+        expected.push_back("meAssetViewer - slew camera");
+        expected.push_back("meAssetViewer - orbit camera");
         expected.push_back("meAssetViewerFlowNode - deactivating");
         EXPECT_EQ(FirstMissingInOrder(result.output, expected), "") << asset.path << "\n" << tail;
         for (const char* fault : {"could not be made", "FATAL", "Unable to find", "IO Error streaming"})
