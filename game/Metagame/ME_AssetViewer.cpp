@@ -952,6 +952,10 @@ void meAssetViewerFlowNode::OnDeactivate()
             stack->Remove(m_focusObject, true);
     delete m_focusObject;
     m_focusObject = nullptr;
+    // The viewer's log goes with the mode.
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    std::vector<std::string>().swap(s_avEvents);
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
     if (m_renderBufferStarted)
     {
         AvPool pool(coMemoryPoolType_VisualEffects);

@@ -56,7 +56,8 @@ private:
 };
 
 // What the viewer did, in order (tests read it): "release <kind>", "create <kind> <name>", the
-// debug messages shown ("Showing Plane spitfire", "Forcing LOD 2" ...).
+// debug messages shown ("Showing Plane spitfire", "Forcing LOD 2" ...). A new viewer starts it
+// again; the flow node empties it when the mode ends.
 std::vector<std::string>& meAssetViewer_GetEventLog();
 
 class meAssetViewerFocusObject : public meFocusObject, public meInGameCommon
