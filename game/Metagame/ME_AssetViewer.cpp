@@ -898,6 +898,7 @@ meAssetViewerFlowNode::~meAssetViewerFlowNode()
 
 void meAssetViewerFlowNode::OnActivate()
 {
+    crLog_Info("meAssetViewerFlowNode - activating\n");
     fiEndBlock();
     if (coMemoryPools* pools = coMemoryPools::GetInstance())
         pools->ApplyInGameConfiguration("InLevel", "AssetViewer", true);

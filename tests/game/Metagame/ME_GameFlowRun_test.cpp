@@ -1225,6 +1225,21 @@ TEST(TarnwingAssetViewer, NoValueStartsEmptyAndPathsOutsideTheDataRootAreRefused
     }
 }
 
+// The start menu's "AssetViewer" entry (the fourth: "autoselect" 3) leads to the viewer, empty.
+TEST(TarnwingAssetViewer, TheStartMenusEntryOpensTheViewer)
+{
+    twScopedTempDir directory;
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-frames", "20", "-greenscreen", "-autoselect", "3"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"GreenScreen\"",
+                                              "meAssetViewerFlowNode - activating",
+                                              "meAssetViewerFlowNode - deactivating"}),
+              "")
+        << run.output;
+    EXPECT_EQ(run.output.find("Trying to load asset"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
+}
+
 // Every demo asset on the headless GL device, through its levels of detail and its states and
 // both cameras: the viewer's messages in order, a picture every ten frames in which the asset
 // drew (colours the empty viewer's sky and ground do not have), and no pool left holding memory.
