@@ -16,6 +16,7 @@
 #include "Input/CTL_Devices.h"
 #include "Localisation/CR_Localisation.h"
 #include "Memory/MEM_PoolTable.h"
+#include "Metagame/ME_AssetViewer.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_GreenScreen.h"
 #include "Metagame/ME_InGameFlowNode.h"
@@ -71,6 +72,7 @@ meGameFlowNode::meGameFlowNode(const crString& bootChild)
     AddChild(m_networkNode, crString("NetworkFrontEnd"), true);
     AddChild(new meAttractFlowNode(), crString("AttractMode"), true);
     AddChild(m_inGameNode, crString("InGame"), true);
+    AddChild(new meAssetViewerFlowNode(), crString("AssetViewer"), true);
     AddChild(new meSellScreenFlowNode(crString("frontend")), crString("PreGameSellScreens"), true);
 }
 

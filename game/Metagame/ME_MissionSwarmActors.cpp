@@ -34,15 +34,25 @@ bool s_meSwarmActorsMade = false;
 
 bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
 {
+    gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
+    if (index == nullptr)
+    {
+        meMissionSwarmActors_Destroy();
+        return false;
+    }
+    return meMissionSwarmActors_CreateFromIndex(*index);
+}
+
+bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index)
+{
     meMissionSwarmActors_Destroy();
     const meGraphicsSettings* settings = meGraphicsSettings::Get();
     gfxSwarmPlaneLOD_SetPlanesDetail(settings != nullptr ? settings->planesDetail : 1);
-    gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
     gfxSwarmInfantryModels_InstallLoader();
     // The in-game plane render's decal module: the plane actors find their decals, decal textures
     // and decal shader in it as they load.
     gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
-    if (index == nullptr || !gfxSwarmManager_CreateLevelActors(*index))
+    if (!gfxSwarmManager_CreateLevelActors(index))
     {
         gfxPlaneColorAndDecals_Shutdown();
         return false;

@@ -4,7 +4,10 @@
 // (swarmActorID). The debug-box actor draws the entities without one.
 
 class aiMissionSpec;
+class gfxSwarmActorIndex;
 
 // False when the level's actors could not be made (nothing is then set).
 bool meMissionSwarmActors_Create(const aiMissionSpec& spec);
+// The same from an actor index of its own (the asset viewer's one actor).
+bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index);
 void meMissionSwarmActors_Destroy();

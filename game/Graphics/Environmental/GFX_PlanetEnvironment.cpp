@@ -460,16 +460,7 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
         if (cnCollisionManager* collision = cnCollisionManager::GetInstance())
             collision->SetupWater(nullptr);
     m_levelWater.Clear();
-    if (m_cityScape != nullptr)
-    {
-        if (gfxCityScape::GetInstance() == m_cityScape)
-        {
-            coMemoryPools::PushPool(coMemoryPoolType_Cityscape);
-            gfxCityScape::DestroyInstance();
-            coMemoryPools::PopPool(coMemoryPoolType_Cityscape);
-        }
-        m_cityScape = nullptr;
-    }
+    DestroyCityScape();
     m_texturePackBase = crString();
     gfxEnvironmentHandOver::Reset();
 }
@@ -726,6 +717,19 @@ bool gfxPlanetEnvironment::StartWaterBodies()
         collision->SetupWater(&m_levelWater);
     m_waterBodiesStarted = true;
     return false;
+}
+
+void gfxPlanetEnvironment::DestroyCityScape()
+{
+    if (m_cityScape == nullptr)
+        return;
+    if (gfxCityScape::GetInstance() == m_cityScape)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_Cityscape);
+        gfxCityScape::DestroyInstance();
+        coMemoryPools::PopPool(coMemoryPoolType_Cityscape);
+    }
+    m_cityScape = nullptr;
 }
 
 // ---------------------------------------------------------------------------

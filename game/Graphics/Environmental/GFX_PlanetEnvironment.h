@@ -161,6 +161,8 @@ public:
     // parts in the given pool; the environment deletes it. Processing its WAD and its streaming
     // are polled: true while they must be called again.
     void CreateCityScape(const char* city, int32_t streamPool);
+    // Deletes the city it made (the asset viewer shows one city after another).
+    void DestroyCityScape();
     bool StreamCityScape();
     bool IsCityScapeStreaming();
     void CreateTerrain();

@@ -1327,6 +1327,222 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     EXPECT_EQ(hash(walk.output), hash(boot.output));
 }
 
+// ---- The asset viewer ----
+
+namespace
+{
+// The share of a picture's pixels that an asset drew: a colour the empty viewer's picture (its sky
+// and ground) does not have, compared in 16 steps a channel with each step's neighbours counting
+// as the same colour, or one far from the empty picture's pixel at the same place (an asset of the
+// ground's colours seen against the sky).
+struct twPicture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+twPicture ReadPicture(const std::string& png)
+{
+    twPicture picture;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (pixels != nullptr)
+        picture.rgb.assign(pixels, pixels + size_t(picture.width) * size_t(picture.height) * 3);
+    stbi_image_free(pixels);
+    return picture;
+}
+std::vector<bool> Palette(const twPicture& picture)
+{
+    std::vector<bool> bins(16 * 16 * 16, false);
+    for (size_t p = 0; p + 2 < picture.rgb.size(); p += 3)
+    {
+        const int r = picture.rgb[p] >> 4, g = picture.rgb[p + 1] >> 4, b = picture.rgb[p + 2] >> 4;
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dg = -1; dg <= 1; ++dg)
+                for (int db = -1; db <= 1; ++db)
+                    if (r + dr >= 0 && r + dr < 16 && g + dg >= 0 && g + dg < 16 && b + db >= 0 && b + db < 16)
+                        bins[size_t(((r + dr) * 16 + g + dg) * 16 + b + db)] = true;
+    }
+    return bins;
+}
+double ShareDrawnByTheAsset(const twPicture& picture, const twPicture& empty, const std::vector<bool>& palette)
+{
+    size_t drawn = 0;
+    const size_t count = picture.rgb.size() / 3;
+    for (size_t p = 0; p + 2 < picture.rgb.size(); p += 3)
+    {
+        const bool newColour =
+            !palette[size_t(((picture.rgb[p] >> 4) * 16 + (picture.rgb[p + 1] >> 4)) * 16 + (picture.rgb[p + 2] >> 4))];
+        int difference = 0;
+        for (size_t c = 0; c < 3 && p + c < empty.rgb.size(); ++c)
+            difference += std::abs(int(picture.rgb[p + c]) - int(empty.rgb[p + c]));
+        if (newColour || difference > 60)
+            ++drawn;
+    }
+    return count > 0 ? double(drawn) / double(count) : 0.0;
+}
+
+// Presses of the viewer's keys, 20 replay steps apart from step 20: "PageRight" (75) once per
+// level and once more, "Activate" (68) twice, "Cancel" (69) twice.
+void WriteViewerKeys(const char* path, int levels)
+{
+    std::ofstream out(path);
+    out << "TarnwingInputRecording 1\n";
+    int step = 20;
+    auto press = [&](int code) {
+        out << step << " " << code << " 1\n" << step + 2 << " " << code << " 0\n";
+        step += 20;
+    };
+    for (int i = 0; i <= levels; ++i)
+        press(75);
+    press(68);
+    press(68);
+    press(69);
+    press(69);
+    out << "end " << step + 20 << "\n";
+}
+} // namespace
+
+// "viewasset" without a value starts the viewer empty; a value that is not a name under the data
+// root is refused with an error and shows nothing. Each run ends clean.
+TEST(TarnwingAssetViewer, NoValueStartsEmptyAndPathsOutsideTheDataRootAreRefused)
+{
+    struct Case
+    {
+        const char* value; // null: the option alone
+        const char* error;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr},
+        {"../swarms/planes/spitfire.plane", "leaves the data root"},
+        {"/swarms/planes/spitfire.plane", "is absolute"},
+    };
+    for (const Case& c : cases)
+    {
+        twScopedTempDir directory;
+        std::vector<std::string> arguments = {"-trace", "-disablesound", "-frames", "5", "-viewasset"};
+        if (c.value != nullptr)
+            arguments.emplace_back(c.value);
+        const ProgramRun run = RunTarnwing(arguments);
+        const char* label = c.value != nullptr ? c.value : "(no value)";
+        EXPECT_EQ(run.status, 0) << label << "\n" << run.output;
+        EXPECT_NE(run.output.find("meGameFlowNode - first screen \"AssetViewer\" (starting \"AssetViewer\")"),
+                  std::string::npos)
+            << label;
+        EXPECT_NE(run.output.find("coGame::Run - active flow: root > AssetViewer"), std::string::npos) << label;
+        EXPECT_EQ(run.output.find("meAssetViewer - Showing"), std::string::npos) << label;
+        EXPECT_EQ(run.output.find("Trying to load asset") == std::string::npos, c.value == nullptr) << label;
+        if (c.error != nullptr)
+        {
+            EXPECT_NE(run.output.find(c.error), std::string::npos) << label;
+        }
+        EXPECT_NE(run.output.find("meAssetViewerFlowNode - deactivating"), std::string::npos) << label;
+        EXPECT_EQ(LeftInAPool(run.output), "") << label;
+    }
+}
+
+// The start menu's "AssetViewer" entry (the fourth: "autoselect" 3) leads to the viewer, empty.
+TEST(TarnwingAssetViewer, TheStartMenusEntryOpensTheViewer)
+{
+    twScopedTempDir directory;
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-frames", "20", "-greenscreen", "-autoselect", "3"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"GreenScreen\"",
+                                              "meAssetViewerFlowNode - activating",
+                                              "meAssetViewerFlowNode - deactivating"}),
+              "")
+        << run.output;
+    EXPECT_EQ(run.output.find("Trying to load asset"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(run.output), "");
+}
+
+// Every demo asset on the headless GL device, through its levels of detail and its states and
+// both cameras: the viewer's messages in order, a picture every ten frames in which the asset
+// drew (colours the empty viewer's sky and ground do not have), and no pool left holding memory.
+TEST(TarnwingAssetViewer, EveryDemoAssetThroughItsLevelsAndStatesOnGL)
+{
+    twScopedTempDir directory;
+    const std::string here = std::filesystem::current_path().string();
+    const auto run = [&](const std::string& name, const char* asset, int levels) {
+        const std::string shots = here + "/" + name;
+        std::filesystem::create_directories(shots);
+        const std::string keys = here + "/" + name + ".keys.txt";
+        WriteViewerKeys(keys.c_str(), levels);
+        std::vector<std::string> arguments = {"-trace", "-disablesound", "-width", "320", "-height", "180",
+                                              "-frames", "130", "-inputReplay", keys,
+                                              "-screenshotframe", "5,15,25,35,45,55,65,75,85,95,105,115,125",
+                                              "-screenshotdir", shots, "-viewasset"};
+        if (asset != nullptr)
+            arguments.emplace_back(asset);
+        setenv("TW_GFX_DEVICE", "headless", 1);
+        ProgramRun result = RunTarnwing(arguments, 180);
+        unsetenv("TW_GFX_DEVICE");
+        return result;
+    };
+    const ProgramRun empty = run("empty", nullptr, 0);
+    ASSERT_EQ(empty.status, 0) << empty.output;
+    const twPicture emptyPicture = ReadPicture(here + "/empty/screenshot000.png");
+    ASSERT_FALSE(emptyPicture.rgb.empty()) << empty.output;
+    const std::vector<bool> palette = Palette(emptyPicture);
+
+    struct Asset
+    {
+        const char* path;
+        const char* shown;
+        int levels;
+        std::vector<std::string> states; // the two "Activate" presses' first messages
+    };
+    const Asset assets[] = {
+        {"swarms/planes/spitfire.plane", "Showing Plane spitfire", 5,
+         {"Set hit location 0 to Damaged", "Set hit location 0 to Damaged"}},
+        {"swarms\\planes\\bf109.plane", "Showing Plane bf109", 5, {}},
+        {"swarms/planes/hurricane.plane", "Showing Plane hurricane", 5, {}},
+        {"swarms/ships/Destroyer.ship", "Showing Ship Destroyer", 3, {"Dead state", "Live state"}},
+        {"swarms/vehicles/Tiger.vehicle", "Showing Vehicle Tiger", 3, {"Dead state", "Live state"}},
+        {"swarms/vehicles/Opel.vehicle", "Showing Vehicle Opel", 3, {"Dead state", "Live state"}},
+        {"swarms/trains/Goods.trains", "Showing Train Goods", 3, {"Dead state", "Live state"}},
+        {"swarms/spotlights/Searchlight.weapons", "Showing Spotlight Searchlight", 3, {"Dead state", "Live state"}},
+        {"swarms/weapons/Flak88.weapons", "Showing Weapon Flak88", 3, {"Dead state", "Live state"}},
+        {"swarms/landmarks/Windmill.landmark", "Showing Landmark Windmill", 3, {"Playing Animation", "Undamaged state"}},
+        {"swarms/landmarks/bridge.landmark", "Showing Landmark bridge", 3, {"Playing Animation", "Undamaged state"}},
+        {"levels/demo/chunks/cityscape/cities/demo", "Showing Entire City demo", 4,
+         {"Minor Damage State", "Major Damage State"}},
+    };
+    int index = 0;
+    for (const Asset& asset : assets)
+    {
+        const std::string name = "asset" + std::to_string(index++);
+        const ProgramRun result = run(name, asset.path, asset.levels);
+        const std::string tail = result.output.substr(result.output.size() > 3000 ? result.output.size() - 3000 : 0);
+        EXPECT_EQ(result.status, 0) << asset.path << "\n" << tail;
+        std::vector<std::string> expected = {std::string("meAssetViewer - ") + asset.shown};
+        for (int lod = 0; lod < asset.levels; ++lod)
+            expected.push_back("meAssetViewer - Forcing LOD " + std::to_string(lod));
+        expected.push_back("meAssetViewer - Engine selects LOD");
+        for (const std::string& state : asset.states)
+            expected.push_back("meAssetViewer - " + state);
+        // "Cancel" twice: the game's slew camera, then the orbit again.
+        expected.push_back("meAssetViewer - slew camera");
+        expected.push_back("meAssetViewer - orbit camera");
+        expected.push_back("meAssetViewerFlowNode - deactivating");
+        EXPECT_EQ(FirstMissingInOrder(result.output, expected), "") << asset.path << "\n" << tail;
+        for (const char* fault : {"could not be made", "FATAL", "Unable to find", "IO Error streaming"})
+            EXPECT_EQ(result.output.find(fault), std::string::npos) << asset.path << ": " << fault;
+        EXPECT_EQ(LeftInAPool(result.output), "") << asset.path;
+        int pictures = 0;
+        for (int shot = 0; shot < 13; ++shot)
+        {
+            const std::string file = std::string("/screenshot") + (shot < 10 ? "00" : "0") + std::to_string(shot) + ".png";
+            const twPicture picture = ReadPicture(here + "/" + name + file);
+            if (picture.rgb.empty())
+                continue;
+            ++pictures;
+            EXPECT_GT(ShareDrawnByTheAsset(picture, emptyPicture, palette), 0.002) << asset.path << file;
+        }
+        EXPECT_EQ(pictures, 13) << asset.path;
+    }
+}
+
 // "-greenscreen" on the headless GL device: the menu comes up, the recorded choice of
 // "demo_dogfight" skips the UI and plays the mission to the same hash as the boot level's run,
 // its end comes back to the menu (read again after the mission closed the start-up WAD), and the
