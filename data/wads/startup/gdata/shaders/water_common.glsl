@@ -81,13 +81,13 @@ vec3 waterSpecular(vec3 n)
     return sun_color.rgb * sun_strength * pow(s, max(sun_shininess, 1.0));
 }
 
-// The surface's waves: two layers of the normal map, 1.5 and 3.7 times finer than the surface's
+// The surface's waves: two layers of the normal map at half and 1.3 times the scale of the surface's
 // texture coordinates, drifting against each other with the water's clock;
 // their tilts added and scaled by strength (the map's own tilts are gentle).
 vec3 waterWaveNormal(vec2 uv, float strength)
 {
-    vec2 a = texture(NormalMap, uv * 1.5 + vec2(0.9, 0.35) * g_pmTime).xy * 2.0 - 1.0;
-    vec2 b = texture(NormalMap, uv * 3.7 + vec2(-0.45, 1.1) * g_pmTime).xy * 2.0 - 1.0;
+    vec2 a = texture(NormalMap, uv * 0.5 + vec2(0.9, 0.35) * g_pmTime).xy * 2.0 - 1.0;
+    vec2 b = texture(NormalMap, uv * 1.3 + vec2(-0.45, 1.1) * g_pmTime).xy * 2.0 - 1.0;
     vec2 tilt = (a + b) * strength;
     return normalize(vec3(tilt.x, 1.0, tilt.y));
 }
