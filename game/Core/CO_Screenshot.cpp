@@ -143,6 +143,13 @@ void coScreenshot_OnGameTime(double seconds, bool missionEnded)
         s_next += s_every;
 }
 
+void coScreenshot_AddToSheet(const char* png)
+{
+    if (s_every <= 0.0 || png == nullptr || png[0] == '\0')
+        return;
+    s_timedShots.emplace_back(png);
+}
+
 void coScreenshot_Finish()
 {
     if (s_timedShots.empty())

@@ -4,7 +4,8 @@
 // several frames ("60,600,1200"); "screenshotexit" then quits the game normally (exit code 0)
 // after the last. "screenshotevery" S writes one
 // every S seconds of game time while a mission runs (from its first frame) and one at the
-// mission's end; at shut-down those pictures are put on "contactsheet.png" in the same folder.
+// mission's end; at shut-down those pictures, and the screens' first frames written meanwhile, are
+// put on "contactsheet.png" in the same folder.
 // Screenshots only read the back buffer: the simulation is the same with or without them.
 
 #include <cstdint>
@@ -22,8 +23,12 @@ bool coScreenshot_IsTaken();
 // Called after each presented frame of a running mission with its game time and whether the
 // mission has ended (completed or failed).
 void coScreenshot_OnGameTime(double seconds, bool missionEnded);
-// Writes the contact sheet of the timed screenshots (once; nothing without them).
+// Puts a picture written elsewhere (a screen's first frame) on the contact sheet after the timed
+// screenshots taken so far; nothing unless "screenshotevery" makes a sheet.
+void coScreenshot_AddToSheet(const char* png);
+// Writes the contact sheet of the timed screenshots and the pictures added (once; nothing without
+// either).
 void coScreenshot_Finish();
-// The interval of the timed screenshots (0 = none) and the PNG files they wrote, in order.
+// The interval of the timed screenshots (0 = none) and the PNG files of the sheet, in order.
 double coScreenshot_GetInterval();
 const std::vector<std::string>& coScreenshot_GetTimedShots();

@@ -15,6 +15,7 @@
 #include "Core/CO_GameQuit.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Core/CO_Screenshot.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/FW_MetaValues.h"
 #include "FileIO/FI_FileSystem.h"
@@ -357,8 +358,10 @@ void muloScreen_WriteFirstFrame(const char* owner, const char* what)
         return;
     const char* directory = environment->GetOptionValue("screenshotdir");
     char path[1100] = "";
-    if (pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
-        crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
+    if (!pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
+        return;
+    crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
+    coScreenshot_AddToSheet(path);
 }
 
 void muloQuillaneFocusObject::WriteFirstFrame() const

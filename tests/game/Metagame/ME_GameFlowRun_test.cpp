@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -534,7 +535,7 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
         ProgramRun result = RunProgram(twBinaryDir() + "/tarnwing",
                                        {"-trace", "-disablesound", "-bootlevel", "demo_dogfight_failure",
                                         "-renderAllFrames", "-inputReplay", recording, "-width", "640", "-height",
-                                        "360", "-screenshotscreens", "-screenshotdir", "shots"},
+                                        "360", "-screenshotscreens", "-screenshotdir", "shots", "-screenshotevery", "5"},
                                        240, name);
         return result;
     };
@@ -621,6 +622,42 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
         }
         stbi_image_free(pixels);
     }
+
+    // The contact sheet (six 160 x 90 thumbnails a row) ends on the two screens' first frames,
+    // after the timed screenshots: the pause menu's first row and the results' bar in their cells.
+    const std::string sheetMark = "contact sheet of ";
+    const size_t sheetAt = gl.output.rfind(sheetMark);
+    ASSERT_NE(sheetAt, std::string::npos) << tail;
+    const int shots = std::atoi(gl.output.c_str() + sheetAt + sheetMark.size());
+    int timed = 0;
+    for (size_t at = gl.output.find("coScreenshot - "); at != std::string::npos;
+         at = gl.output.find("coScreenshot - ", at + 1))
+        timed += gl.output.compare(at, 31, "coScreenshot - timed screenshot") == 0 ||
+                 gl.output.compare(at, 34, "coScreenshot - the mission's end a") == 0;
+    ASSERT_GE(timed, 2) << tail;
+    EXPECT_EQ(shots, timed + 2);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* sheet = stbi_load("shots/contactsheet.png", &width, &height, &channels, 3);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(width, std::min(shots, 6) * 160);
+    EXPECT_EQ(height, (shots + 5) / 6 * 90);
+    const struct
+    {
+        int cell, x, y;
+        uint8_t rgb[3];
+    } cells[] = {{shots - 2, 80, 31, {0xE0, 0xC0, 0x40}}, {shots - 1, 80, 45, {0x30, 0xC0, 0x50}}};
+    for (const auto& cell : cells)
+    {
+        const int x = cell.cell % 6 * 160 + cell.x;
+        const int y = cell.cell / 6 * 90 + cell.y;
+        ASSERT_LT(y, height);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(int(sheet[(size_t(y) * size_t(width) + size_t(x)) * 3 + c]), int(cell.rgb[c]), 6)
+                << "sheet cell " << cell.cell << " channel " << c;
+    }
+    stbi_image_free(sheet);
 }
 
 // The game's own screens walked headless by a replayed recording, in a temporary data home: the

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "InPlaceData/CR_InPlaceData.h"
+#include "PM_Viewport.h"
 #include "SL_Cloud.h"
 #include "SL_CloudManager.h"
 #include "SL_CloudParticleGroup.h"
@@ -175,6 +176,9 @@ void slClouds_DrawCloud(const slCloud* cloud, int32_t pass)
         return;
     ++s_cloudsFullDraws;
     slClouds_SetPassState(pass);
+    // The groups' particles lie in the cloud's space: the cloud stands where its world matrix says
+    // (a tiled population moves it with the camera).
+    pmMatrixStack_PushPostMultiplyMatrix(cloud->GetWorldTransform());
     float& fadeFix = slClouds_GetModuleState().impostorFadeFix;
     if (pass == 2)
         fadeFix = 1.0f;
@@ -185,6 +189,7 @@ void slClouds_DrawCloud(const slCloud* cloud, int32_t pass)
             group->Draw();
         }
     fadeFix = 0.0f;
+    pmMatrixStack_PopMatrix();
 }
 
 uint32_t slClouds_GetFullCloudDraws()

@@ -442,7 +442,8 @@ TEST_F(GfxPlanetEnvironmentGL, TheDemoTerrainLitAndFoggedUnderItsSkyDrawsAsAPlai
         ASSERT_GT(farClear, 0);
         EXPECT_GE(nearFogged * 100, nearClear * 85) << "the ground under the camera is hardly fogged";
         EXPECT_LE(farFogged * 100, farClear * 80) << "the far ground is fogged";
-        EXPECT_LT(farFogged * nearClear, nearFogged * farClear) << "more so than the near ground";
+        // Products of row sums pass 2^31: in 64 bits.
+        EXPECT_LT(int64_t(farFogged) * nearClear, int64_t(nearFogged) * farClear) << "more so than the near ground";
         gfxPlanetEnvironment::DestroyInstance();
         EXPECT_EQ(gfxLevelTerrain::GetInstance(), nullptr) << "the environment took the terrain down";
     }

@@ -319,21 +319,78 @@ protected:
 };
 } // namespace
 
-TEST_F(GfxWaterGL, OldWaterMirrorsHalfTheCeilingAndTheRiverKeepsTheOverlap)
+// The old water: the river mirrors half the ceiling and keeps the overlap; the lake mirrors it
+// by its fresnel share, between the smallest (0.05 by default) and the largest reflectance (0.6),
+// more when the view grazes the surface than when it looks down on it.
+TEST_F(GfxWaterGL, OldWaterMirrorsHalfTheCeilingInTheRiverAndTheLakeByItsFresnel)
 {
     GFX_SKIP_WITHOUT_GL(*m_gl);
     ASSERT_NE(m_flat, nullptr);
     Start(gfxShinyWaterSettings::DisabledUseOldWater);
-    const std::vector<uint8_t> drawn = WaterFrame("water_old");
-    EXPECT_TRUE(gfxWater::IsVisible());
-    EXPECT_TRUE(m_hadTargets);
-    EXPECT_EQ(gfxWater::GetLastDrawCount(), 2u) << "one river segment, one lake fan";
     float lake[4], river[4];
     Mixed(kLake, 0.5f, lake);
     Mixed(kRiver, 0.5f, river);
-    const std::vector<uint8_t> plain = PlainFrame("water_old_reference", lake, river);
-    EXPECT_GT(Lit(plain), int(kWgWidth * kWgHeight / 20));
-    EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << "pixels off by more than 16";
+    // One view: the mean share of the mirrored ceiling over the lake's pixels (the plain loop's
+    // half blue, half green ones mark them); every other pixel as the plain loop draws it.
+    const auto view = [&](const char* stem, int minLit) {
+        const std::vector<uint8_t> drawn = WaterFrame(stem);
+        EXPECT_TRUE(gfxWater::IsVisible());
+        EXPECT_TRUE(m_hadTargets);
+        EXPECT_EQ(gfxWater::GetLastDrawCount(), 2u) << "one river segment, one lake fan";
+        const std::vector<uint8_t> plain = PlainFrame(std::string(stem) + "_reference", lake, river);
+        EXPECT_GT(Lit(plain), minLit) << stem;
+        std::vector<uint8_t> drawnRest = drawn;
+        std::vector<uint8_t> plainRest = plain;
+        double share = 0.0;
+        int lakePixels = 0;
+        int badLake = 0;
+        for (size_t i = 0; i < plain.size(); i += 4)
+        {
+            if (plain[i] > 16 || std::abs(int(plain[i + 1]) - 128) > 16 || std::abs(int(plain[i + 2]) - 128) > 16)
+                continue;
+            ++lakePixels;
+            const int g = drawn[i + 1];
+            const int b = drawn[i + 2];
+            badLake += drawn[i] > 16 || std::abs(g + b - 255) > 24 || g < int(0.05f * 255) - 16 ||
+                       g > int(0.6f * 255) + 16;
+            share += double(g) / 255.0;
+            std::fill_n(drawnRest.begin() + std::ptrdiff_t(i), 4, uint8_t(0));
+            std::fill_n(plainRest.begin() + std::ptrdiff_t(i), 4, uint8_t(0));
+        }
+        EXPECT_GT(lakePixels, minLit / 4) << stem;
+        EXPECT_LE(badLake, lakePixels / 100) << stem << ": lake pixels not a mix of the lake and the mirrored ceiling";
+        EXPECT_LE(Off(drawnRest, plainRest), int(kWgWidth * kWgHeight / 100)) << stem << ": pixels off by more than 16";
+        return lakePixels > 0 ? share / lakePixels : 0.0;
+    };
+    const double down = view("water_old", int(kWgWidth * kWgHeight / 20));
+    LookFrom(maVector3D(0.0f, 40.0f, -300.0f), maVector3D(0.0f, -0.12f, 1.0f));
+    const double grazing = view("water_old_grazing", int(kWgWidth * kWgHeight / 60));
+    EXPECT_NEAR(down, 0.05, 0.03);
+    EXPECT_GT(grazing, down + 0.05) << "looking down " << down << ", grazing " << grazing;
+}
+
+// The lake's waves: with a rippled normal map the lake's pixels change from one moment of the
+// water's clock to the next.
+TEST_F(GfxWaterGL, TheLakesWavesMoveWithTheWatersClock)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    // A normal map of 4 x 4 texels tilted four ways.
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 16; ++i)
+        texels.insert(texels.end(), {0xFF, uint8_t((i & 1) != 0 ? 0x60 : 0xA0), uint8_t((i & 4) != 0 ? 0x60 : 0xA0),
+                                     0xFF});
+    const pmDdsImage image = {pmD3DFormat_A8R8G8B8, 4, 4, 1, 1, 1, false, false, texels.data(), texels.size()};
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(pmDds_Write(image, &file));
+    pmTexture_LoadFromMemory(pmTexture_CreateNamed("water_normalmap"), file.data(), file.size());
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    gfxWater::SetFrameTimeStep(0.0f);
+    const std::vector<uint8_t> first = WaterFrame("water_waves_first");
+    // The clock moves 0.015 a second at each of the two passes: a 20 s step moves the wave layers
+    // by about half their texture.
+    gfxWater::SetFrameTimeStep(20.0f);
+    const std::vector<uint8_t> later = WaterFrame("water_waves_later");
+    EXPECT_GT(Off(first, later), int(kWgWidth * kWgHeight / 200)) << "pixels changed by more than 16";
 }
 
 TEST_F(GfxWaterGL, ShinyWaterMirrorsTheMaximumReflectance)

@@ -16,6 +16,7 @@ uniform float sun_strength;
 uniform vec4 g_pmWaterFlowDirection;
 uniform float g_fMinimumReflectance;
 uniform float g_fMaximumReflectance;
+uniform sampler2D EnvironmentMap;
 in vec3 v_world;
 in vec3 v_uvw;
 in vec4 v_clip;
@@ -78,4 +79,36 @@ vec3 waterSpecular(vec3 n)
     vec3 toSun = normalize(-sun_vec.xyz);
     float s = max(dot(reflect(-toSun, n), toEye), 0.0);
     return sun_color.rgb * sun_strength * pow(s, max(sun_shininess, 1.0));
+}
+
+// The surface's waves: two layers of the normal map at half and 1.3 times the scale of the surface's
+// texture coordinates, drifting against each other with the water's clock;
+// their tilts added and scaled by strength (the map's own tilts are gentle).
+vec3 waterWaveNormal(vec2 uv, float strength)
+{
+    vec2 a = texture(NormalMap, uv * 0.5 + vec2(0.9, 0.35) * g_pmTime).xy * 2.0 - 1.0;
+    vec2 b = texture(NormalMap, uv * 1.3 + vec2(-0.45, 1.1) * g_pmTime).xy * 2.0 - 1.0;
+    vec2 tilt = (a + b) * strength;
+    return normalize(vec3(tilt.x, 1.0, tilt.y));
+}
+
+// The sky along a direction, read from the environment map as the sky dome reads it (longitude
+// across, the angle from the zenith down to 108 degrees down it).
+vec3 waterSky(vec3 direction)
+{
+    vec3 d = normalize(direction);
+    float u = atan(d.x, d.z) * 0.15915494 + 0.5;
+    float v = clamp(acos(clamp(d.y, -1.0, 1.0)) / 1.8849558, 0.0, 1.0);
+    return texture(EnvironmentMap, vec2(u, v)).rgb;
+}
+
+// The share of light the surface reflects towards the eye (Schlick's curve between the level's
+// smallest and largest reflectance; 0.05 and 0.6 where the level sets none).
+float waterFresnel(vec3 n, vec3 toEye)
+{
+    bool set = g_fMaximumReflectance > 0.0;
+    float low = set ? g_fMinimumReflectance : 0.05;
+    float high = set ? g_fMaximumReflectance : 0.6;
+    float facing = clamp(dot(n, toEye), 0.0, 1.0);
+    return low + (high - low) * pow(1.0 - facing, 5.0);
 }

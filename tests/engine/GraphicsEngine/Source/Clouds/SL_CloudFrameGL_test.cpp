@@ -211,6 +211,54 @@ TEST_F(SlCloudFrameGL, NearerCloudShowsInFront)
     EXPECT_GT(blueOnly, 0);
 }
 
+// A cloud is drawn where its world matrix stands, not at the origin of its particles: a tiled
+// population moves a cloud beyond the window to the window's other side, and the frame shows it
+// there (in the middle, ahead of the camera), drawn in full and as its impostor.
+TEST_F(SlCloudFrameGL, ATiledCloudIsDrawnWhereTheWindowPutsIt)
+{
+    const float white[3] = {0.95f, 0.9f, 0.85f};
+    // Two clouds far to the camera's left: the population's box runs from the second cloud's
+    // position to the first cloud's box edge, 515 in x (-1500 to -985) and 1015 in z (-15 to 1000).
+    slCloud* far = CloudGLMake(maVector3D(-1000, 0, 0), white, 0.35f);
+    slCloud* near = CloudGLMake(maVector3D(-1500, 0, 1000), white, 0.35f);
+    slCloudsPopulationParameters parameters = slCloudsPopulationParameters::MakeDefault();
+    parameters.capacity = 2;
+    m_population = slCloudsPopulation::Create(parameters);
+    m_population->Initialise();
+    ASSERT_TRUE(m_population->AddCloud(far));
+    ASSERT_TRUE(m_population->AddCloud(near));
+    m_population->SetTileIndefinitely(true);
+    slClouds_ActivatePopulation(m_population);
+    // The camera at x = 30 looking along z: the window is 30 +- 257.5 in x and -300 +- 507.5 in
+    // z, so the first cloud moves by two extents to (30, 0, 0), straight ahead, and the second to
+    // (45, 0, -15) just beside it.
+    m_camera = CloudCameraAt(maVector3D(30, 0, -300), 0, 1, false);
+    m_camera.projection = {0, -0.08f, 0.08f, -0.08f, 0.08f, 1.0f, 5000.0f};
+    pmViewport_SetCameraMatrix(m_viewport, m_camera.matrix);
+    pmViewport_SetProjection(m_viewport, m_camera.projection);
+    slClouds_UpdateView(m_camera.matrix, 5000.0f, m_camera.planes, m_camera.projection);
+    slClouds_Update();
+    ASSERT_NEAR(far->GetPosition().x, 30.0f, 0.01f);
+    ASSERT_NEAR(near->GetPosition().x, 45.0f, 0.01f);
+    ASSERT_NEAR(near->GetPosition().z, -15.0f, 0.01f);
+    for (const bool full : {true, false})
+    {
+        slClouds_ControlFlags = full ? (7 | slCloudsControl_DrawAllInFull) : 7;
+        if (!full)
+        {
+            slCloudImpostors_GetSettings().scale = 1.0f;
+            slCloudImpostors::CreateInstance(nullptr, 0);
+            slClouds_UpdateView(m_camera.matrix, 5000.0f, m_camera.planes, m_camera.projection);
+            slClouds_Update();
+        }
+        const std::vector<uint8_t> frame = Frame(full ? "clouds_wrapped_full" : "clouds_wrapped_impostor",
+                                                 [&] { DrawQueued(); });
+        const uint8_t* centre = &frame[(size_t(k_cgSize / 2) * k_cgSize + k_cgSize / 2) * 4];
+        EXPECT_FALSE(IsBackground(centre)) << (full ? "full" : "impostor") << ": " << int(centre[0]) << " "
+                                           << int(centre[1]) << " " << int(centre[2]);
+    }
+}
+
 TEST_F(SlCloudFrameGL, SheetViewShowsSheetTexelsTopLeft)
 {
     const float white[3] = {0.95f, 0.9f, 0.85f};

@@ -115,6 +115,7 @@ inline void CloudGLWrite(uint8_t* at, const pmVertexComponent& c, const float* v
 }
 
 // A cloud of particles in a box around position, of one colour (premultiplied later by the shader).
+// The particles lie in the cloud's own space; its world matrix places them.
 inline slCloud* CloudGLMake(const maVector3D& position, const float rgb[3], float alpha)
 {
     twCloudSpec spec;
@@ -127,8 +128,7 @@ inline slCloud* CloudGLMake(const maVector3D& position, const float rgb[3], floa
     for (int x = -2; x <= 2; ++x)
         for (int y = -1; y <= 1; ++y)
             for (int z = -2; z <= 2; ++z)
-                centres.push_back(maVector3D(position.x + 5.0f * float(x), position.y + 4.0f * float(y),
-                                             position.z + 5.0f * float(z)));
+                centres.push_back(maVector3D(5.0f * float(x), 4.0f * float(y), 5.0f * float(z)));
     slCloudParticleGroup* group = slCloudParticleGroup::Create();
     if (!group->AllocateLocal(uint32_t(centres.size()), uint32_t(centres.size()) * 4u * stride))
         return cloud;
