@@ -309,6 +309,9 @@ int32_t muloMissionSelectScreen::UpdateStatsForMission(const char* code)
         record.SetFieldFromString("Value", text);
     }
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+    crLog_Info("muloMissionSelectScreen::UpdateStatsForMission(%s) - %d, kills %g, time flying %g s\n",
+               code != nullptr ? code : "", full ? 1 : 0, double(RowValue(table, uint32_t(meStatistic_Kills))),
+               double(RowValue(table, kRowTimeFlying)));
     return full ? 1 : 0;
 }
 

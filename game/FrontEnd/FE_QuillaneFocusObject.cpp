@@ -349,15 +349,34 @@ void muloQuillaneFocusObject::RunFrame()
     ++m_frames;
 }
 
+std::string muloScreen_ShotName(const char* movie, int32_t step)
+{
+    std::string screen = movie != nullptr ? movie : "";
+    const size_t slash = screen.find_last_of('/');
+    if (slash != std::string::npos)
+        screen.erase(0, slash + 1);
+    const size_t dot = screen.find('.');
+    if (dot != std::string::npos)
+        screen.erase(dot);
+    for (char& c : screen)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+            c = '_';
+    if (screen.empty())
+        screen = "screen";
+    return std::to_string(step < 0 ? 0 : step) + "_" + screen;
+}
+
 void muloScreen_WriteFirstFrame(const char* owner, const char* what)
 {
-    // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir".
+    // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir"
+    // as "<input step>_<movie's file stem>.png".
     const enEnvironment* environment = enEnvironment_GetInstance();
     if (environment == nullptr || !environment->HasOption("screenshotscreens"))
         return;
     const char* directory = environment->GetOptionValue("screenshotdir");
+    const std::string name = muloScreen_ShotName(what, ctl_GetReplayStep());
     char path[1100] = "";
-    if (pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
+    if (pmScreenshot_WriteNamed(directory != nullptr ? directory : "", name.c_str(), path, sizeof(path)))
         crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
 }
 
