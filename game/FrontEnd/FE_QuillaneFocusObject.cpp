@@ -310,8 +310,10 @@ void muloQuillaneFocusObject::Update()
     m_elapsed += crTime_TicksToSeconds(now - m_lastUpdate);
     m_lastUpdate = now;
     const coTimeManager* time = coTimeManager::GetInstance();
-    m_expected += time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2))
-                                  : coTimeManager::DefaultTimeStep;
+    const float step = time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2))
+                                       : coTimeManager::DefaultTimeStep;
+    m_expected += step;
+    muloQuillaneSystem_AdvanceFrameClock(double(step));
     const float lead = std::max(m_expected - m_elapsed, 0.0f);
     const uint32_t milliseconds = uint32_t(lead * 1000.0f);
     if (milliseconds != 0)
