@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # walk.sh [--rendered]: walks the data's front end with no boot level by the recording
-# data/recordings/frontend_demo.txt (TW_WALK_RECORDING names another):
+# data/recordings/frontend_demo.txt (TW_WALK_RECORDING names another, checked the same way):
 #     tarnwing -trace -disablesound -renderAllFrames -inputReplay <recording>
 # in build/release/frontend-walk/ (its log in run.log) with fresh data and configuration homes
 # there (XDG_DATA_HOME, XDG_CONFIG_HOME): the splash, the menu, mission select, briefing, plane
@@ -54,17 +54,16 @@ if [ "$status" -ne 0 ]; then
   echo "walk.sh: the walk exited with status $status after ${last:-no screen} (log: $run/run.log)" >&2
   exit 1
 fi
-if [ -z "${TW_WALK_RECORDING:-}" ]; then
-  # The chain, in order.
-  at=0
-  while IFS= read -r line; do
-    found=$(tail -n "+$((at + 1))" run.log | grep -anF -m 1 -- "$line" | cut -d: -f1 || true)
-    if [ -z "$found" ]; then
-      echo "walk.sh: missing, after line $at of the log: $line (log: $run/run.log)" >&2
-      exit 1
-    fi
-    at=$((at + found))
-  done <<'LINES'
+# The chain, in order.
+at=0
+while IFS= read -r line; do
+  found=$(tail -n "+$((at + 1))" run.log | grep -anF -m 1 -- "$line" | cut -d: -f1 || true)
+  if [ -z "$found" ]; then
+    echo "walk.sh: missing, after line $at of the log: $line (log: $run/run.log)" >&2
+    exit 1
+  fi
+  at=$((at + found))
+done <<'LINES'
 feFrontEnd - screen "StartScreen" up
 mePlayerProfileManager state transition 0 => 9
 mePlayerProfileManager state transition 9 => 10
@@ -92,22 +91,21 @@ feFrontEnd - screen "Menu" up
 feFrontEnd - hook "quitGame_PC" from frontend/startmenu.qla: quitting
 frame(s) by the quit flag
 LINES
-  hash=$(grep -a "State hash: " run.log | tail -n 1 | sed 's/.*State hash: //')
-  expected=${TW_WALK_HASH:-}
-  boot="$build/mission-demo_dogfight/run.log"
-  if [ -z "$expected" ] && [ -f "$boot" ]; then
-    expected=$(grep -a "State hash: " "$boot" | tail -n 1 | sed 's/.*State hash: //')
-  fi
-  if [ -z "$expected" ]; then
-    echo "walk.sh: no boot-level hash to compare with (run scripts/play.sh first or set TW_WALK_HASH)" >&2
-    exit 1
-  fi
-  if [ "$hash" != "$expected" ]; then
-    echo "walk.sh: the walk's State hash $hash differs from the boot-level run's $expected (log: $run/run.log)" >&2
-    exit 1
-  fi
-  echo "walk.sh: State hash: $hash, the boot-level run's"
+hash=$(grep -a "State hash: " run.log | tail -n 1 | sed 's/.*State hash: //')
+expected=${TW_WALK_HASH:-}
+boot="$build/mission-demo_dogfight/run.log"
+if [ -z "$expected" ] && [ -f "$boot" ]; then
+  expected=$(grep -a "State hash: " "$boot" | tail -n 1 | sed 's/.*State hash: //')
 fi
+if [ -z "$expected" ]; then
+  echo "walk.sh: no boot-level hash to compare with (run scripts/play.sh first or set TW_WALK_HASH)" >&2
+  exit 1
+fi
+if [ "$hash" != "$expected" ]; then
+  echo "walk.sh: the walk's State hash $hash differs from the boot-level run's $expected (log: $run/run.log)" >&2
+  exit 1
+fi
+echo "walk.sh: State hash: $hash, the boot-level run's"
 echo "walk.sh: the front end walked from the splash through the mission back to the menu and quit"
 grep -aoE 'feFrontEnd - screen "[^"]*" up \(movie "[^"]*"\) at input step [0-9]+|meResultsScreen - shown at input step [0-9]+' run.log |
   sed -e 's/feFrontEnd - screen //' -e 's/ up (movie "[^"]*")//' -e 's/meResultsScreen - shown/results/' | tr '\n' ';' |

@@ -1395,3 +1395,39 @@ TEST(TarnwingFrontEnd, TheFailingMissionQuitFromItsPauseGoesBackToTheMenuWithIts
     EXPECT_EQ(FirstMissingInOrder(again.output, kProfileLoadedFromTheSave), "") << Tail(again.output);
     EXPECT_EQ(MissionStatsReport(again.output, "DEMO02").rfind("0, ", 0), 0u) << MissionStatsReport(again.output, "DEMO02");
 }
+
+// scripts/walk.sh fails, naming why, on a walk stuck on a screen (stopped after TW_MAIN_TIMEOUT
+// and named by the last screen it showed), on a walk that quits before its chain's end (the first
+// missing line) and on a mission that ends in another state than the boot-level run's.
+TEST(TarnwingFrontEnd, TheWalkScriptFailsOnAStuckScreenAMissingLineAndAnotherHash)
+{
+    twScopedTempDir directory;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ofstream("stuck.txt") << "TarnwingInputRecording 1\n20 68 1\n24 68 0\nend 100\n";
+    const struct
+    {
+        const char* recording;
+        const char* hash;
+        const char* says;
+    } cases[] = {
+        {"stuck.txt", "c538f4fe75f1e416", "; stuck on \"Menu\""},
+        {"frontend_walk.txt", "c538f4fe75f1e416", "walk.sh: missing, after line "},
+        {"frontend_demo.txt", "0000000000000000", "differs from the boot-level run's 0000000000000000"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.recording);
+        const std::string recording = std::strcmp(c.recording, "stuck.txt") == 0
+                                          ? directory.Path() + "/stuck.txt"
+                                          : std::string(source) + "/data/recordings/" + c.recording;
+        ScopedEnvironment environment;
+        environment.Set("TW_WALK_RECORDING", recording);
+        environment.Set("TW_WALK_HASH", c.hash);
+        environment.Set("TW_MAIN_TIMEOUT", std::to_string(20 * twTimeoutScale()));
+        environment.Set("TW_MAIN_BUILD", twBinaryDir());
+        const ProgramRun run = RunProgram("/bin/bash", {std::string(source) + "/scripts/walk.sh"}, 120, "walk.txt");
+        EXPECT_EQ(run.status, 1) << Tail(run.output);
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << Tail(run.output);
+    }
+}
