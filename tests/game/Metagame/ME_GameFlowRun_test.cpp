@@ -1008,189 +1008,6 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 
 namespace
 {
-// Checks the probes (lines "<screen> <x> <y> is|not <rrggbb> <tolerance>", '#' comments) against
-// the first shot of each screen among the "<step>_<screen>.png" files of the folder; the first
-// failure, "" when all hold.
-std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::string>& shots,
-                             const std::string& folder)
-{
-    std::istringstream lines(probes);
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line))
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string screen, relation, colour;
-        int x = -1, y = -1, tolerance = -1;
-        if (!(fields >> screen >> x >> y >> relation >> colour >> tolerance) || (relation != "is" && relation != "not") ||
-            colour.size() != 6)
-            return "unreadable probe: " + line;
-        std::string first;
-        long firstStep = -1;
-        for (const std::string& shot : shots)
-        {
-            const size_t underscore = shot.find('_');
-            if (underscore == std::string::npos || shot.substr(underscore + 1) != screen + ".png")
-                continue;
-            const long step = std::strtol(shot.c_str(), nullptr, 10);
-            if (firstStep < 0 || step < firstStep)
-            {
-                firstStep = step;
-                first = shot;
-            }
-        }
-        if (first.empty())
-            return "no shot of " + screen;
-        int width = 0, height = 0, channels = 0;
-        unsigned char* pixels = stbi_load((folder + "/" + first).c_str(), &width, &height, &channels, 3);
-        if (pixels == nullptr || x < 0 || y < 0 || x >= width || y >= height)
-        {
-            stbi_image_free(pixels);
-            return "cannot probe " + first + " at " + std::to_string(x) + ", " + std::to_string(y);
-        }
-        const unsigned long want = std::strtoul(colour.c_str(), nullptr, 16);
-        const unsigned char* got = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
-        bool near = true;
-        for (int c = 0; c < 3; ++c)
-            near = near && std::abs(int(got[c]) - int((want >> (16 - 8 * c)) & 0xFF)) <= tolerance;
-        char seen[16];
-        std::snprintf(seen, sizeof(seen), "%02X%02X%02X", got[0], got[1], got[2]);
-        stbi_image_free(pixels);
-        if (near != (relation == "is"))
-            return first + ": " + line + " (seen " + seen + ")";
-        ++count;
-    }
-    return count > 0 ? "" : "no probes";
-}
-} // namespace
-
-// The data's own front end, booted without a boot level, walked by the data's recording on the
-// headless GL device in fresh data and configuration homes: the splash with the controller's
-// claim and the profile's load without a save, the menu, mission select, the briefing, the plane
-// select, the mission to its results, the debriefing with the mission's statistics, the reward
-// viewer, the autosave notice saving the profile, the menu again and its "Quit"; exit 0 and no
-// pool left. The mission ends in the same state as the boot level's run of the same mission,
-// plane and difficulty. Each movie's cached file counts among the four loads the file system
-// keeps pending, and the save indicator placed its frames in the pool of whatever screen was up,
-// which the mission's start destroyed: the chain stopped at the plane select.
-TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToTheMenuAndQuits)
-{
-#if defined(TW_SANITIZE)
-    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
-#endif
-    twScopedTempDir directory;
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::string recordings = std::string(source) + "/data/recordings/";
-    std::filesystem::create_directories("data");
-    std::filesystem::create_directories("config");
-    struct SavedVariable
-    {
-        const char* name;
-        bool had;
-        std::string value;
-    } saved[] = {{"TW_GFX_DEVICE", false, ""}, {"XDG_DATA_HOME", false, ""}, {"XDG_CONFIG_HOME", false, ""}};
-    for (SavedVariable& variable : saved)
-        if (const char* value = std::getenv(variable.name))
-        {
-            variable.had = true;
-            variable.value = value;
-        }
-    setenv("XDG_DATA_HOME", (directory.Path() + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (directory.Path() + "/config").c_str(), 1);
-    setenv("TW_GFX_DEVICE", "null", 1);
-    const ProgramRun boot =
-        RunProgram(twBinaryDir() + "/tarnwing",
-                   {"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-renderAllFrames", "-inputReplay",
-                    recordings + "demo_dogfight_screens.txt"},
-                   240, "boot_output.txt");
-    std::filesystem::remove_all("data/Tarnwing2");
-    setenv("TW_GFX_DEVICE", "headless", 1);
-    std::filesystem::create_directories("shots");
-    const ProgramRun walk = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-width", "640", "-height",
-                                         "360", "-inputReplay", recordings + "frontend_demo.txt",
-                                         "-screenshotscreens", "-screenshotdir", "shots"},
-                                        600);
-    for (const SavedVariable& variable : saved)
-    {
-        if (variable.had)
-            setenv(variable.name, variable.value.c_str(), 1);
-        else
-            unsetenv(variable.name);
-    }
-    const std::string tail = walk.output.substr(walk.output.size() > 8000 ? walk.output.size() - 8000 : 0);
-    if (walk.output.find("first frame of frontend/startscreen.qla written") == std::string::npos &&
-        walk.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
-    {
-        const char* required = std::getenv("TW_REQUIRE_GL");
-        if (required != nullptr && required[0] != '\0' && required[0] != '0')
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
-        GTEST_SKIP() << "no headless GL device here";
-    }
-    EXPECT_EQ(walk.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(
-                  walk.output,
-                  {"meGameFlowNode::StartFrontEnd - front end from feglobal/config/frontend.xml",
-                   "feFrontEnd - screen \"StartScreen\" up (movie \"frontend/startscreen.qla\")",
-                   "mePlayerProfileManager state transition 0 => 9", "mePlayerProfileManager state transition 9 => 10",
-                   "mePlayerProfileManager state transition 10 => 7", "mePlayerProfileManager state transition 7 => 0",
-                   "feFrontEnd - screen \"Menu\" up", "feFrontEnd - screen \"MissionSelect\" up",
-                   "feFrontEnd - screen \"Briefing\" up (movie \"frontend/DEMO01.qla\")",
-                   "feFrontEnd - screen \"PlaneSelect\" up",
-                   "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
-                   "meInGameFlowNode - loading mission <demo_dogfight>", "meInGameFlowNode - mission <demo_dogfight> loaded",
-                   "Mission Status - Mission Complete!", "meResultsScreen - shown",
-                   "meResultsScreen - ExitGame \"DebriefScreen\"", "State hash: ", "Statistics - entity 1: kills 3",
-                   "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
-                   "feFrontEnd - screen \"RewardViewer\" up", "SaveProfile(1)",
-                   "mePlayerProfileManager state transition 0 => 2", "feFrontEnd - screen \"AutosaveMessage\" up",
-                   "mePlayerProfileManager state transition 2 => 3", "mePlayerProfileManager state transition 3 => 7",
-                   "mePlayerProfileManager state transition 7 => 0", "feFrontEnd - screen \"Menu\" up",
-                   "feFrontEnd - hook \"quitGame_PC\" from frontend/startmenu.qla: quitting",
-                   "frame(s) by the quit flag", "coGame::Shutdown - render device"}),
-              "")
-        << tail;
-    // The reward viewer, with nothing earned, goes on before it draws.
-    for (const char* movie : {"startscreen", "startmenu", "missionselect", "DEMO01", "planeselect", "debrief",
-                              "autosave_message"})
-        EXPECT_NE(walk.output.find(std::string("first frame of frontend/") + movie + ".qla written"), std::string::npos)
-            << movie;
-    for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
-        EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
-    EXPECT_EQ(LeftInAPool(walk.output), "");
-    EXPECT_TRUE(std::filesystem::exists("data/Tarnwing2/TRWSAVE.DAT"));
-
-    // Each first frame is "<step>_<screen>.png"; the probes kept beside the recording hold.
-    std::vector<std::string> shots;
-    for (const auto& entry : std::filesystem::directory_iterator("shots"))
-        if (entry.path().extension() == ".png")
-            shots.push_back(entry.path().filename().string());
-    for (const std::string& shot : shots)
-    {
-        const size_t underscore = shot.find('_');
-        EXPECT_TRUE(underscore != std::string::npos && underscore > 0 &&
-                    shot.find_first_not_of("0123456789") == underscore)
-            << shot;
-    }
-    const std::string probes = twReadFile(recordings + "frontend_demo_shots.txt");
-    ASSERT_FALSE(probes.empty());
-    EXPECT_EQ(ProbeFirstFrames(probes, shots, "shots"), "");
-
-    // The same mission state as the boot level's run.
-    const auto hash = [](const std::string& output) {
-        const std::string mark = "State hash: ";
-        const size_t at = output.find(mark);
-        return at == std::string::npos ? std::string() : output.substr(at + mark.size(), 16);
-    };
-    EXPECT_EQ(boot.status, 0);
-    ASSERT_EQ(hash(boot.output).size(), 16u) << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
-    EXPECT_EQ(hash(walk.output), hash(boot.output));
-}
-
-namespace
-{
 // Sets environment variables for its life and puts back what was there.
 class ScopedEnvironment
 {
@@ -1294,6 +1111,197 @@ const std::vector<std::string> kProfileLoadedFromTheSave = {
     "mePlayerProfileManager state transition 4 => 7", "mePlayerProfileManager state transition 7 => 0",
     "feFrontEnd - screen \"Menu\" up"};
 } // namespace
+
+namespace
+{
+// Checks the probes (lines "<screen> <x> <y> is|not <rrggbb> <tolerance>", '#' comments) against
+// the first shot of each screen among the "<step>_<screen>.png" files of the folder; the first
+// failure, "" when all hold.
+std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::string>& shots,
+                             const std::string& folder)
+{
+    std::istringstream lines(probes);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string screen, relation, colour;
+        int x = -1, y = -1, tolerance = -1;
+        if (!(fields >> screen >> x >> y >> relation >> colour >> tolerance) || (relation != "is" && relation != "not") ||
+            colour.size() != 6)
+            return "unreadable probe: " + line;
+        std::string first;
+        long firstStep = -1;
+        for (const std::string& shot : shots)
+        {
+            const size_t underscore = shot.find('_');
+            if (underscore == std::string::npos || shot.substr(underscore + 1) != screen + ".png")
+                continue;
+            const long step = std::strtol(shot.c_str(), nullptr, 10);
+            if (firstStep < 0 || step < firstStep)
+            {
+                firstStep = step;
+                first = shot;
+            }
+        }
+        if (first.empty())
+            return "no shot of " + screen;
+        int width = 0, height = 0, channels = 0;
+        unsigned char* pixels = stbi_load((folder + "/" + first).c_str(), &width, &height, &channels, 3);
+        if (pixels == nullptr || x < 0 || y < 0 || x >= width || y >= height)
+        {
+            stbi_image_free(pixels);
+            return "cannot probe " + first + " at " + std::to_string(x) + ", " + std::to_string(y);
+        }
+        const unsigned long want = std::strtoul(colour.c_str(), nullptr, 16);
+        const unsigned char* got = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+        bool near = true;
+        for (int c = 0; c < 3; ++c)
+            near = near && std::abs(int(got[c]) - int((want >> (16 - 8 * c)) & 0xFF)) <= tolerance;
+        char seen[16];
+        std::snprintf(seen, sizeof(seen), "%02X%02X%02X", got[0], got[1], got[2]);
+        stbi_image_free(pixels);
+        if (near != (relation == "is"))
+            return first + ": " + line + " (seen " + seen + ")";
+        ++count;
+    }
+    return count > 0 ? "" : "no probes";
+}
+} // namespace
+
+// The data's own front end, booted without a boot level, walked by the data's recording on the
+// headless GL device in fresh data and configuration homes: the splash with the controller's
+// claim and the profile's load without a save, the menu, mission select, the briefing, the plane
+// select, the mission to its results, the debriefing with the mission's statistics, the reward
+// viewer, the autosave notice saving the profile, the menu again and its "Quit"; exit 0 and no
+// pool left. The mission ends in the same state as the boot level's run of the same mission,
+// plane and difficulty; the null device's walk shows the same screens at the same steps; the
+// first frames, "<step>_<screen>.png", hold the probes of data/recordings/frontend_demo_shots.txt.
+// Each movie's cached file counts among the four loads the file system keeps pending, and the
+// save indicator placed its frames in the pool of whatever screen was up, which the mission's
+// start destroyed: the chain stopped at the plane select.
+TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToTheMenuAndQuits)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string recordings = std::string(source) + "/data/recordings/";
+    std::filesystem::create_directories("data");
+    std::filesystem::create_directories("config");
+    struct SavedVariable
+    {
+        const char* name;
+        bool had;
+        std::string value;
+    } saved[] = {{"TW_GFX_DEVICE", false, ""}, {"XDG_DATA_HOME", false, ""}, {"XDG_CONFIG_HOME", false, ""}};
+    for (SavedVariable& variable : saved)
+        if (const char* value = std::getenv(variable.name))
+        {
+            variable.had = true;
+            variable.value = value;
+        }
+    setenv("XDG_DATA_HOME", (directory.Path() + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (directory.Path() + "/config").c_str(), 1);
+    setenv("TW_GFX_DEVICE", "null", 1);
+    const ProgramRun boot =
+        RunProgram(twBinaryDir() + "/tarnwing",
+                   {"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-renderAllFrames", "-inputReplay",
+                    recordings + "demo_dogfight_screens.txt"},
+                   240, "boot_output.txt");
+    std::filesystem::remove_all("data/Tarnwing2");
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    std::filesystem::create_directories("shots");
+    const ProgramRun walk = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-width", "640", "-height",
+                                         "360", "-inputReplay", recordings + "frontend_demo.txt",
+                                         "-screenshotscreens", "-screenshotdir", "shots"},
+                                        600);
+    for (const SavedVariable& variable : saved)
+    {
+        if (variable.had)
+            setenv(variable.name, variable.value.c_str(), 1);
+        else
+            unsetenv(variable.name);
+    }
+    const std::string tail = walk.output.substr(walk.output.size() > 8000 ? walk.output.size() - 8000 : 0);
+    if (walk.output.find("first frame of frontend/startscreen.qla written") == std::string::npos &&
+        walk.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    EXPECT_EQ(walk.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(
+                  walk.output,
+                  {"meGameFlowNode::StartFrontEnd - front end from feglobal/config/frontend.xml",
+                   "feFrontEnd - screen \"StartScreen\" up (movie \"frontend/startscreen.qla\")",
+                   "mePlayerProfileManager state transition 0 => 9", "mePlayerProfileManager state transition 9 => 10",
+                   "mePlayerProfileManager state transition 10 => 7", "mePlayerProfileManager state transition 7 => 0",
+                   "feFrontEnd - screen \"Menu\" up", "feFrontEnd - screen \"MissionSelect\" up",
+                   "feFrontEnd - screen \"Briefing\" up (movie \"frontend/DEMO01.qla\")",
+                   "feFrontEnd - screen \"PlaneSelect\" up",
+                   "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
+                   "meInGameFlowNode - loading mission <demo_dogfight>", "meInGameFlowNode - mission <demo_dogfight> loaded",
+                   "Mission Status - Mission Complete!", "meResultsScreen - shown",
+                   "meResultsScreen - ExitGame \"DebriefScreen\"", "State hash: ", "Statistics - entity 1: kills 3",
+                   "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
+                   "feFrontEnd - screen \"RewardViewer\" up", "SaveProfile(1)",
+                   "mePlayerProfileManager state transition 0 => 2", "feFrontEnd - screen \"AutosaveMessage\" up",
+                   "mePlayerProfileManager state transition 2 => 3", "mePlayerProfileManager state transition 3 => 7",
+                   "mePlayerProfileManager state transition 7 => 0", "feFrontEnd - screen \"Menu\" up",
+                   "feFrontEnd - hook \"quitGame_PC\" from frontend/startmenu.qla: quitting",
+                   "frame(s) by the quit flag", "coGame::Shutdown - render device"}),
+              "")
+        << tail;
+    // The reward viewer, with nothing earned, goes on before it draws.
+    for (const char* movie : {"startscreen", "startmenu", "missionselect", "DEMO01", "planeselect", "debrief",
+                              "autosave_message"})
+        EXPECT_NE(walk.output.find(std::string("first frame of frontend/") + movie + ".qla written"), std::string::npos)
+            << movie;
+    for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
+        EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
+    EXPECT_EQ(LeftInAPool(walk.output), "");
+    EXPECT_TRUE(std::filesystem::exists("data/Tarnwing2/TRWSAVE.DAT"));
+
+    // The null device's walk brings up the same screens at the same steps.
+    const ProgramRun plain = WalkFrontEnd("frontend_demo.txt", "plain");
+    EXPECT_EQ(plain.status, 0) << Tail(plain.output);
+    EXPECT_EQ(ScreensAtSteps(plain.output), ScreensAtSteps(walk.output));
+
+    // Each first frame is "<step>_<screen>.png"; the probes kept beside the recording hold.
+    std::vector<std::string> shots;
+    for (const auto& entry : std::filesystem::directory_iterator("shots"))
+        if (entry.path().extension() == ".png")
+            shots.push_back(entry.path().filename().string());
+    for (const std::string& shot : shots)
+    {
+        const size_t underscore = shot.find('_');
+        EXPECT_TRUE(underscore != std::string::npos && underscore > 0 &&
+                    shot.find_first_not_of("0123456789") == underscore)
+            << shot;
+    }
+    const std::string probes = twReadFile(recordings + "frontend_demo_shots.txt");
+    ASSERT_FALSE(probes.empty());
+    EXPECT_EQ(ProbeFirstFrames(probes, shots, "shots"), "");
+
+    // The same mission state as the boot level's run.
+    const auto hash = [](const std::string& output) {
+        const std::string mark = "State hash: ";
+        const size_t at = output.find(mark);
+        return at == std::string::npos ? std::string() : output.substr(at + mark.size(), 16);
+    };
+    EXPECT_EQ(boot.status, 0);
+    ASSERT_EQ(hash(boot.output).size(), 16u) << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
+    EXPECT_EQ(hash(walk.output), hash(boot.output));
+}
+
 
 // The demo recording walked on the null device: two runs in fresh homes, with one and with four
 // job workers, bring up the same screens at the same input steps and end in the same state. A
