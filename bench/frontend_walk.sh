@@ -4,10 +4,13 @@
 # and prints its wall time and frames split into start-up, front end, loading and mission, then
 # the front end's frames per second on llvmpipe at 1280x720 (the headless GL device, the walk of
 # data/recordings/frontend_walk.txt: splash, menu, options, quit). Each log line is stamped as it
-# arrives; a phase's frames are the game's own once-a-second update counts that fall in it (the
-# run's total is the exact count the game prints at its end). The machine's load is printed
+# arrives; a phase's frames are the game's own once-a-second update counts that fall in it, the
+# last partial second's (the exact total the game prints at its end less those) in the phase the
+# run ends in. The front end paces itself to its 30 Hz step: fewer frames a second is drawing. The machine's load is printed
 # first: read the figures with it.
-#   TW_BENCH_DEVICE=<device>  the device of the whole-run walk (default null; headless draws it)
+#   TW_BENCH_DEVICE=<device>  the device of the whole-run walk (default headless, at 640x360 as
+#                             scripts/walk.sh --rendered draws it; null: nothing drawn, where the
+#                             once-a-second counts are too coarse for the mission's second or two)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -57,21 +60,23 @@ report() {
     }
     END {
       seconds[current] += last - since
+      # The frames of the last, partial second: the phase the run ended in.
+      counted = frames[0] + frames[1] + frames[2] + frames[3] + frames[4]
+      if (total > counted) frames[current] += total - counted
       printf "%-10s %9s %8s\n", "phase", "seconds", "frames"
       fe_s = seconds[1] + seconds[4]; fe_f = frames[1] + frames[4]
       printf "%-10s %9.2f %8d\n", "start-up", seconds[0], frames[0]
       printf "%-10s %9.2f %8d\n", "front end", fe_s, fe_f
       printf "%-10s %9.2f %8d\n", "loading", seconds[2], frames[2]
       printf "%-10s %9.2f %8d\n", "mission", seconds[3], frames[3]
-      printf "%-10s %9.2f %8d (the game counts %d)\n", "whole run", last - start,
-             frames[0] + fe_f + frames[2] + frames[3], total
+      printf "%-10s %9.2f %8d\n", "whole run", last - start, frames[0] + fe_f + frames[2] + frames[3]
       if (fe_s > 0) printf "front end: %.1f frames/s\n", fe_f / fe_s
     }' "$out/$name.log"
 }
 
-device=${TW_BENCH_DEVICE:-null}
-echo "whole walk (frontend_demo.txt) on the $device device, CPUs $cpus:"
-stamped_run demo "$device" -inputReplay "$root/data/recordings/frontend_demo.txt"
+device=${TW_BENCH_DEVICE:-headless}
+echo "whole walk (frontend_demo.txt) on the $device device at 640x360, CPUs $cpus:"
+stamped_run demo "$device" -width 640 -height 360 -inputReplay "$root/data/recordings/frontend_demo.txt"
 grep -aq "State hash: " "$out/demo.log" || { tail -n 20 "$out/demo.log" >&2; echo "frontend_walk.sh: the walk did not reach its mission's end" >&2; exit 1; }
 report demo
 echo
