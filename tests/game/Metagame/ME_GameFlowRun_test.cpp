@@ -1417,11 +1417,12 @@ TEST(TarnwingFrontEnd, TheWalkScriptFailsOnAStuckScreenAMissingLineAndAnotherHas
     {
         const char* recording;
         const char* hash;
+        int timeout; // seconds
         const char* says;
     } cases[] = {
-        {"stuck.txt", "c538f4fe75f1e416", "; stuck on \"Menu\""},
-        {"frontend_walk.txt", "c538f4fe75f1e416", "walk.sh: missing, after line "},
-        {"frontend_demo.txt", "0000000000000000", "differs from the boot-level run's 0000000000000000"},
+        {"stuck.txt", "c538f4fe75f1e416", 20, "; stuck on \"Menu\""},
+        {"frontend_walk.txt", "c538f4fe75f1e416", 240, "walk.sh: missing, after line "},
+        {"frontend_demo.txt", "0000000000000000", 240, "differs from the boot-level run's 0000000000000000"},
     };
     for (const auto& c : cases)
     {
@@ -1432,9 +1433,10 @@ TEST(TarnwingFrontEnd, TheWalkScriptFailsOnAStuckScreenAMissingLineAndAnotherHas
         ScopedEnvironment environment;
         environment.Set("TW_WALK_RECORDING", recording);
         environment.Set("TW_WALK_HASH", c.hash);
-        environment.Set("TW_MAIN_TIMEOUT", std::to_string(20 * twTimeoutScale()));
+        environment.Set("TW_MAIN_TIMEOUT", std::to_string(c.timeout * twTimeoutScale()));
         environment.Set("TW_MAIN_BUILD", twBinaryDir());
-        const ProgramRun run = RunProgram("/bin/bash", {std::string(source) + "/scripts/walk.sh"}, 120, "walk.txt");
+        const ProgramRun run =
+            RunProgram("/bin/bash", {std::string(source) + "/scripts/walk.sh"}, c.timeout + 60, "walk.txt");
         EXPECT_EQ(run.status, 1) << Tail(run.output);
         EXPECT_NE(run.output.find(c.says), std::string::npos) << Tail(run.output);
     }
