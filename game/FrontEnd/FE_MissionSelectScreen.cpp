@@ -25,9 +25,11 @@
 #include "StandardGame/SG_StickLatch.h"
 #include "StandardGame/UI/SG_QuillaneRender.h"
 #include "StandardGame/Video/VDP_Video.h"
+#include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "UI/Stage/QLN_Stage.h"
+#include "Utility/EN_Environment.h"
 
 namespace
 {
@@ -309,6 +311,9 @@ int32_t muloMissionSelectScreen::UpdateStatsForMission(const char* code)
         record.SetFieldFromString("Value", text);
     }
     coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+    crLog_Info("muloMissionSelectScreen::UpdateStatsForMission(%s) - %d, kills %g, time flying %g s\n",
+               code != nullptr ? code : "", full ? 1 : 0, double(RowValue(table, uint32_t(meStatistic_Kills))),
+               double(RowValue(table, kRowTimeFlying)));
     return full ? 1 : 0;
 }
 
@@ -327,6 +332,19 @@ std::string muloMissionSelectScreen::GetMissionAccuracy()
 
 void muloMissionSelectScreen::UpdateScreen()
 {
+    // With "renderAllFrames" the globe's first picture is waited for in the frame that starts
+    // it, so that the campaign map opens at the same frame on every run (a decoder that gives
+    // nothing within ten seconds is left to the frames after).
+    if (!m_globeWaited && enEnvironment_HasOption("renderAllFrames"))
+    {
+        m_globeWaited = true;
+        for (int32_t waited = 0; waited < 10000 && !IsGlobeShown(); ++waited)
+        {
+            m_video->Update();
+            if (!IsGlobeShown())
+                syThread_Sleep(1);
+        }
+    }
     if (m_video->IsFinished() && !m_videoFinishedPosted)
     {
         muloFrontEnd_SetMeta("feVideoFinished", "true");

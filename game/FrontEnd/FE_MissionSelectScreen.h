@@ -102,6 +102,8 @@ private:
 
     std::unique_ptr<vdpVideo> m_video;
     bool m_videoFinishedPosted = false;
+    // The globe's first picture was waited for (with "renderAllFrames").
+    bool m_globeWaited = false;
     uint32_t m_keysSent[16] = {};
     bool m_latches[Axis_Count] = {};
 };

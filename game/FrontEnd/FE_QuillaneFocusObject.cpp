@@ -311,8 +311,10 @@ void muloQuillaneFocusObject::Update()
     m_elapsed += crTime_TicksToSeconds(now - m_lastUpdate);
     m_lastUpdate = now;
     const coTimeManager* time = coTimeManager::GetInstance();
-    m_expected += time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2))
-                                  : coTimeManager::DefaultTimeStep;
+    const float step = time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2))
+                                       : coTimeManager::DefaultTimeStep;
+    m_expected += step;
+    muloQuillaneSystem_AdvanceFrameClock(double(step));
     const float lead = std::max(m_expected - m_elapsed, 0.0f);
     const uint32_t milliseconds = uint32_t(lead * 1000.0f);
     if (milliseconds != 0)
@@ -350,15 +352,34 @@ void muloQuillaneFocusObject::RunFrame()
     ++m_frames;
 }
 
+std::string muloScreen_ShotName(const char* movie, int32_t step)
+{
+    std::string screen = movie != nullptr ? movie : "";
+    const size_t slash = screen.find_last_of('/');
+    if (slash != std::string::npos)
+        screen.erase(0, slash + 1);
+    const size_t dot = screen.find('.');
+    if (dot != std::string::npos)
+        screen.erase(dot);
+    for (char& c : screen)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+            c = '_';
+    if (screen.empty())
+        screen = "screen";
+    return std::to_string(step < 0 ? 0 : step) + "_" + screen;
+}
+
 void muloScreen_WriteFirstFrame(const char* owner, const char* what)
 {
-    // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir".
+    // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir"
+    // as "<input step>_<movie's file stem>.png".
     const enEnvironment* environment = enEnvironment_GetInstance();
     if (environment == nullptr || !environment->HasOption("screenshotscreens"))
         return;
     const char* directory = environment->GetOptionValue("screenshotdir");
+    const std::string name = muloScreen_ShotName(what, ctl_GetReplayStep());
     char path[1100] = "";
-    if (!pmScreenshot_Write(directory != nullptr ? directory : "", path, sizeof(path)))
+    if (!pmScreenshot_WriteNamed(directory != nullptr ? directory : "", name.c_str(), path, sizeof(path)))
         return;
     crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
     coScreenshot_AddToSheet(path);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "GameFlow/FW_FlowNode.h"
 #include "GameFlow/FW_FocusStack.h"
@@ -42,9 +43,13 @@ bool muloFrontEnd_MetaIsTrue(const char* name);
 void muloFrontEnd_SetMeta(const char* name, const char* value);
 bool muloFrontEnd_SoundEnabled();
 mePlayerProfile* muloFrontEnd_Profile();
-// With "-screenshotscreens": writes the frame just drawn into "-screenshotdir" and logs
-// "<owner> - first frame of <what> written to ...".
+// With "-screenshotscreens": writes the frame just drawn into "-screenshotdir" as
+// "<step>_<screen>.png" and logs "<owner> - first frame of <what> written to ...".
 void muloScreen_WriteFirstFrame(const char* owner, const char* what);
+// "<step>_<screen>": the input step (that of the replayed recording; 0 without one) and the file
+// stem of the movie (folders and extensions dropped, other than letters, digits, '_' and '-' as
+// '_'; "screen" when nothing is left).
+std::string muloScreen_ShotName(const char* movie, int32_t step);
 
 // A memory pool current for a scope.
 class muloPoolScope

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Core/CO_GameQuit.h"
+#include "Input/CTL_Devices.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Hook.h"
 #include "Utility/CR_CStr.h"
@@ -17,8 +18,14 @@ bool s_endsRun = false;
 
 void feFrontEnd_ScreenStarted(const fwFlowNode* owner, const char* movie, void* context)
 {
-    crLog_Info("feFrontEnd - screen \"%s\" up (movie \"%s\")\n", owner != nullptr ? owner->GetName().c_str() : "",
-               movie);
+    // A replayed run names the input step, by which runs are compared.
+    const int32_t step = ctl_GetReplayStep();
+    if (step >= 0)
+        crLog_Info("feFrontEnd - screen \"%s\" up (movie \"%s\") at input step %d\n",
+                   owner != nullptr ? owner->GetName().c_str() : "", movie, step);
+    else
+        crLog_Info("feFrontEnd - screen \"%s\" up (movie \"%s\")\n", owner != nullptr ? owner->GetName().c_str() : "",
+                   movie);
     if (s_shownError[0] != '\0')
         crLog_Error("feFrontEnd - error shown: %s\n", s_shownError);
     if (!s_endsRun)

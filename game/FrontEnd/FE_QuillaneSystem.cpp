@@ -82,8 +82,14 @@ constexpr const char* kBehaviourNames[muloQuillaneSystem_BehaviourCount] = {
     "StartPlaneSelectTheme", "StartBriefingTheme",  "StartMissionDebriefTheme", "StopAllThemes",
     "UnlockMissions",      "UnlockPlanes",          "UnlockManoeuvers"};
 
+// Under "renderAllFrames" the clock is the front end's frame time (each screen update adds its
+// step), so that its timers end at the same frame on every run.
+double s_frameClock = 0.0;
+
 double DefaultNow()
 {
+    if (enEnvironment_HasOption("renderAllFrames"))
+        return s_frameClock;
     return double(crTime_TicksToSeconds(crTime_GetTicks()));
 }
 
@@ -250,6 +256,11 @@ void muloQuillaneSystem_SetServices(const muloQuillaneSystemServices* services)
 double muloQuillaneSystem_Now()
 {
     return Services().now();
+}
+
+void muloQuillaneSystem_AdvanceFrameClock(double seconds)
+{
+    s_frameClock += seconds;
 }
 
 void muloQuillaneSystem_CacheScreen(const char* name)

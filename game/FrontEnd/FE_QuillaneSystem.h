@@ -38,8 +38,10 @@ const muloQuillaneSystemServices& muloQuillaneSystem_DefaultServices();
 // Null puts the engine's services back.
 void muloQuillaneSystem_SetServices(const muloQuillaneSystemServices* services);
 
-// The services' clock, in seconds.
+// The services' clock, in seconds: the engine's tick clock, or with "renderAllFrames" the front
+// end's frame time, which each screen's update advances by its time step.
 double muloQuillaneSystem_Now();
+void muloQuillaneSystem_AdvanceFrameClock(double seconds);
 
 // Screen cache.
 void muloQuillaneSystem_CacheScreen(const char* name);

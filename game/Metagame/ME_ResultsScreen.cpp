@@ -5,6 +5,7 @@
 #include "Database/FW_MetaValues.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "AI/Mission/AI_Mission.h"
+#include "Input/CTL_Devices.h"
 #include "Input/SignalManager/CTL_InputData.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -62,7 +63,11 @@ void meResultsScreen::SetActive(bool show)
             profiles->GetProfile()->ClearRewardedPlanes();
     if (meResultsScreen_SoundEnabled())
         aiSound_EnterFrontendPhase(k_missionResultPhase);
-    crLog_Info("meResultsScreen - shown%s\n", m_skip ? " (skipping: no movie)" : "");
+    const int32_t step = ctl_GetReplayStep();
+    if (step >= 0)
+        crLog_Info("meResultsScreen - shown%s at input step %d\n", m_skip ? " (skipping: no movie)" : "", step);
+    else
+        crLog_Info("meResultsScreen - shown%s\n", m_skip ? " (skipping: no movie)" : "");
 }
 
 void meResultsScreen::Update()

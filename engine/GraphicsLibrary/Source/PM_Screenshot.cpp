@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <vector>
 
@@ -49,21 +50,39 @@ bool pmScreenshot_WriteFiles(const char* stem, const uint8_t* rgba, uint32_t wid
     return true;
 }
 
-bool pmScreenshot_Write(const char* directory, char* pngPath, size_t pngPathSize)
+namespace
 {
-    const uint32_t width = pmRenderControl_GetBackBufferWidth();
-    const uint32_t height = pmRenderControl_GetBackBufferHeight();
-    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height)
+{
+    width = pmRenderControl_GetBackBufferWidth();
+    height = pmRenderControl_GetBackBufferHeight();
+    rgba.resize(size_t(width) * height * 4);
     if (width == 0 || height == 0 || !pmRenderControl_ReadPixels(0, 0, width, height, rgba.data()))
     {
         crLog_Warning("pmScreenshot - the device has no back buffer to read; no screenshot\n");
         return false;
     }
-    const char* folder = directory != nullptr && directory[0] != '\0' ? directory : ".";
+    return true;
+}
+
+// Writes the pair under the first stem (of "<folder>/<name><suffix(n)>") with neither file there.
+bool WriteFirstFree(const char* folder, const char* name, bool numbered, char* pngPath, size_t pngPathSize)
+{
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!ReadBackBuffer(rgba, width, height))
+        return false;
+    const char* directory = folder != nullptr && folder[0] != '\0' ? folder : ".";
     char stem[1024];
     for (int32_t number = 0; number < 1000; ++number)
     {
-        std::snprintf(stem, sizeof(stem), "%s/screenshot%03d", folder, number);
+        if (numbered)
+            std::snprintf(stem, sizeof(stem), "%s/%s%03d", directory, name, number);
+        else if (number == 0)
+            std::snprintf(stem, sizeof(stem), "%s/%s", directory, name);
+        else
+            std::snprintf(stem, sizeof(stem), "%s/%s_%d", directory, name, number + 1);
         char png[1100];
         char tga[1100];
         std::snprintf(png, sizeof(png), "%s.png", stem);
@@ -77,8 +96,24 @@ bool pmScreenshot_Write(const char* directory, char* pngPath, size_t pngPathSize
         crLog_Info("pmScreenshot - wrote \"%s\" (%ux%u) and its .tga\n", png, width, height);
         return true;
     }
-    crLog_Warning("pmScreenshot - \"%s\" holds screenshot000 to screenshot999 already\n", folder);
+    crLog_Warning("pmScreenshot - \"%s\" holds 1000 screenshots named \"%s\" already\n", directory, name);
     return false;
+}
+} // namespace
+
+bool pmScreenshot_Write(const char* directory, char* pngPath, size_t pngPathSize)
+{
+    return WriteFirstFree(directory, "screenshot", true, pngPath, pngPathSize);
+}
+
+bool pmScreenshot_WriteNamed(const char* directory, const char* name, char* pngPath, size_t pngPathSize)
+{
+    if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr)
+    {
+        crLog_Warning("pmScreenshot - \"%s\" is no screenshot name\n", name != nullptr ? name : "");
+        return false;
+    }
+    return WriteFirstFree(directory, name, false, pngPath, pngPathSize);
 }
 
 void pmScreenshot_ScaleDown(const uint8_t* rgba, uint32_t width, uint32_t height, uint8_t* out,

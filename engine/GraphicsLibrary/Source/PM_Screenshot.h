@@ -11,6 +11,9 @@
 // when the device has nothing to read back or a file cannot be written. The path of the
 // PNG file goes to pngPath when given.
 bool pmScreenshot_Write(const char* directory, char* pngPath, size_t pngPathSize);
+// Writes the back buffer as "<directory>/<name>.png" and its .tga; a name already taken gets
+// "_2", "_3" ... added. False, after a warning, as above.
+bool pmScreenshot_WriteNamed(const char* directory, const char* name, char* pngPath, size_t pngPathSize);
 // Writes RGBA pixels (top row first) as a 24-bit PNG and TGA pair under the given stem.
 bool pmScreenshot_WriteFiles(const char* stem, const uint8_t* rgba, uint32_t width, uint32_t height);
 

@@ -139,6 +139,12 @@ ctlDeviceSource* ctl_GetDeviceSource()
     return Module().source;
 }
 
+int32_t ctl_GetReplayStep()
+{
+    const ctlDeviceModule& module = Module();
+    return module.replayPath.empty() ? -1 : module.replayStep;
+}
+
 void ctl_SetMouseEnabled(bool enabled)
 {
     ctlDeviceModule& module = Module();

@@ -24,6 +24,8 @@ void ctl_InitialiseDevicesWith(ctlDeviceSource* source);
 void ctl_ShutdownDevices();
 // The source of the devices, null when there is none.
 ctlDeviceSource* ctl_GetDeviceSource();
+// The step a replayed recording has reached (the polls so far); -1 when no recording replays.
+int32_t ctl_GetReplayStep();
 
 void ctl_SetMouseEnabled(bool enabled);
 bool ctl_IsMouseEnabled();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -513,4 +515,48 @@ TEST_F(FeScreenBase, LocalisedAndUppercaseTextsLiveOnTheScriptHeap)
     EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand("getLocalisedString")).IsNull());
     EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand("toUppercase")).IsNull());
     crStringTableManager::DestroyInstance();
+}
+
+// The first-frame shots' names: the input step, then the movie's file stem.
+TEST(muloScreenShotName, TheStepAndTheMoviesFileStem)
+{
+    const struct
+    {
+        const char* movie;
+        int32_t step;
+        const char* name;
+    } cases[] = {{"frontend/startscreen.qla", 20, "20_startscreen"},
+                 {"frontend/winlose_sq072_english.qla.w32", 2511, "2511_winlose_sq072_english"},
+                 {"DEMO01.qla", 0, "0_DEMO01"},
+                 {"a screen without movie", 7, "7_a_screen_without_movie"},
+                 {"frontend/../x y.qla", 3, "3_x_y"},
+                 {"", 5, "5_screen"},
+                 {nullptr, 5, "5_screen"},
+                 {"frontend/menu.qla", -1, "0_menu"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(muloScreen_ShotName(c.movie, c.step), c.name) << (c.movie != nullptr ? c.movie : "(null)");
+}
+
+// With "renderAllFrames" the front end's clock is the frame time its screens add, whatever the
+// wall clock does; without it the frames add nothing.
+TEST(muloQuillaneSystemClock, UnderRenderAllFramesItIsTheFramesTime)
+{
+    muloQuillaneSystem_SetServices(nullptr);
+    {
+        twScopedEnvironment environment({"tests", "-renderAllFrames"});
+        const double start = muloQuillaneSystem_Now();
+        for (int frame = 0; frame < 30; ++frame)
+            muloQuillaneSystem_AdvanceFrameClock(1.0 / 30.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_NEAR(muloQuillaneSystem_Now() - start, 1.0, 1e-9);
+    }
+    {
+        twScopedEnvironment environment({"tests"});
+        const double start = muloQuillaneSystem_Now();
+        muloQuillaneSystem_AdvanceFrameClock(100.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const double waited = muloQuillaneSystem_Now() - start;
+        EXPECT_GE(waited, 0.02);
+        EXPECT_LT(waited, 50.0);
+    }
 }

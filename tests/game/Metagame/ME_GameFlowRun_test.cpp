@@ -7,12 +7,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -1257,15 +1259,183 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     EXPECT_NE(profile.find("spitfire1"), std::string::npos);
 }
 
+namespace
+{
+// Sets environment variables for its life and puts back what was there.
+class ScopedEnvironment
+{
+public:
+    void Set(const char* name, const std::string& value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.push_back({name, old != nullptr, old != nullptr ? old : ""});
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+        {
+            if (it->had)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
+        }
+    }
+
+private:
+    struct Saved
+    {
+        std::string name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> m_saved;
+};
+
+// A walk of the data's front end on the null device by a recording of data/recordings/, its data
+// and configuration homes under home/ (kept between the runs that name the same home).
+ProgramRun WalkFrontEnd(const std::string& recording, const std::string& home, std::vector<std::string> extra = {})
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    if (source == nullptr)
+        return {};
+    const std::string root = std::filesystem::current_path().string() + "/" + home;
+    std::filesystem::create_directories(root + "/data");
+    std::filesystem::create_directories(root + "/config");
+    ScopedEnvironment environment;
+    environment.Set("XDG_DATA_HOME", root + "/data");
+    environment.Set("XDG_CONFIG_HOME", root + "/config");
+    environment.Set("TW_GFX_DEVICE", "null");
+    std::vector<std::string> arguments = {"-trace", "-disablesound", "-renderAllFrames", "-inputReplay",
+                                          std::string(source) + "/data/recordings/" + recording};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunProgram(twBinaryDir() + "/tarnwing", std::move(arguments), 240, home + "_output.txt");
+}
+
+std::string Tail(const std::string& output)
+{
+    return output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
+}
+
+// The screens in the order they came up with the input step of each ("Menu@36"), the results
+// screen among them, and the mission's state hash: what two runs of one recording must share.
+std::vector<std::string> ScreensAtSteps(const std::string& output)
+{
+    std::vector<std::string> screens;
+    size_t at = 0;
+    for (;;)
+    {
+        const size_t line = output.find('\n', at);
+        const std::string text = output.substr(at, line == std::string::npos ? std::string::npos : line - at);
+        const size_t step = text.find(" at input step ");
+        const size_t up = text.find("feFrontEnd - screen \"");
+        if (up != std::string::npos && step != std::string::npos)
+        {
+            const size_t name = up + std::strlen("feFrontEnd - screen \"");
+            screens.push_back(text.substr(name, text.find('"', name) - name) + "@" +
+                              text.substr(step + std::strlen(" at input step ")));
+        }
+        else if (text.find("meResultsScreen - shown") != std::string::npos && step != std::string::npos)
+            screens.push_back("Results@" + text.substr(step + std::strlen(" at input step ")));
+        else if (const size_t hash = text.find("State hash: "); hash != std::string::npos)
+            screens.push_back(text.substr(hash));
+        if (line == std::string::npos)
+            break;
+        at = line + 1;
+    }
+    return screens;
+}
+
+// The mission select's report of a mission: "<answer>, kills <n>, time flying <s> s", "" when
+// the screen did not report it.
+std::string MissionStatsReport(const std::string& output, const std::string& code)
+{
+    const std::string mark = "muloMissionSelectScreen::UpdateStatsForMission(" + code + ") - ";
+    const size_t at = output.find(mark);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + mark.size();
+    return output.substr(start, output.find('\n', start) - start);
+}
+
+const std::vector<std::string> kProfileLoadedFromTheSave = {
+    "mePlayerProfileManager state transition 0 => 9", "mePlayerProfileManager state transition 9 => 10",
+    "mePlayerProfileManager state transition 10 => 1", "mePlayerProfileManager state transition 1 => 4",
+    "mePlayerProfileManager state transition 4 => 7", "mePlayerProfileManager state transition 7 => 0",
+    "feFrontEnd - screen \"Menu\" up"};
+} // namespace
+
+namespace
+{
+// Checks the probes (lines "<screen> <x> <y> is|not <rrggbb> <tolerance>", '#' comments) against
+// the first shot of each screen among the "<step>_<screen>.png" files of the folder; the first
+// failure, "" when all hold.
+std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::string>& shots,
+                             const std::string& folder)
+{
+    std::istringstream lines(probes);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string screen, relation, colour;
+        int x = -1, y = -1, tolerance = -1;
+        if (!(fields >> screen >> x >> y >> relation >> colour >> tolerance) || (relation != "is" && relation != "not") ||
+            colour.size() != 6)
+            return "unreadable probe: " + line;
+        std::string first;
+        long firstStep = -1;
+        for (const std::string& shot : shots)
+        {
+            const size_t underscore = shot.find('_');
+            if (underscore == std::string::npos || shot.substr(underscore + 1) != screen + ".png")
+                continue;
+            const long step = std::strtol(shot.c_str(), nullptr, 10);
+            if (firstStep < 0 || step < firstStep)
+            {
+                firstStep = step;
+                first = shot;
+            }
+        }
+        if (first.empty())
+            return "no shot of " + screen;
+        int width = 0, height = 0, channels = 0;
+        unsigned char* pixels = stbi_load((folder + "/" + first).c_str(), &width, &height, &channels, 3);
+        if (pixels == nullptr || x < 0 || y < 0 || x >= width || y >= height)
+        {
+            stbi_image_free(pixels);
+            return "cannot probe " + first + " at " + std::to_string(x) + ", " + std::to_string(y);
+        }
+        const unsigned long want = std::strtoul(colour.c_str(), nullptr, 16);
+        const unsigned char* got = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+        bool near = true;
+        for (int c = 0; c < 3; ++c)
+            near = near && std::abs(int(got[c]) - int((want >> (16 - 8 * c)) & 0xFF)) <= tolerance;
+        char seen[16];
+        std::snprintf(seen, sizeof(seen), "%02X%02X%02X", got[0], got[1], got[2]);
+        stbi_image_free(pixels);
+        if (near != (relation == "is"))
+            return first + ": " + line + " (seen " + seen + ")";
+        ++count;
+    }
+    return count > 0 ? "" : "no probes";
+}
+} // namespace
+
 // The data's own front end, booted without a boot level, walked by the data's recording on the
 // headless GL device in fresh data and configuration homes: the splash with the controller's
 // claim and the profile's load without a save, the menu, mission select, the briefing, the plane
 // select, the mission to its results, the debriefing with the mission's statistics, the reward
 // viewer, the autosave notice saving the profile, the menu again and its "Quit"; exit 0 and no
 // pool left. The mission ends in the same state as the boot level's run of the same mission,
-// plane and difficulty. Each movie's cached file counts among the four loads the file system
-// keeps pending, and the save indicator placed its frames in the pool of whatever screen was up,
-// which the mission's start destroyed: the chain stopped at the plane select.
+// plane and difficulty; the null device's walk shows the same screens at the same steps; the
+// first frames, "<step>_<screen>.png", hold the probes of data/recordings/frontend_demo_shots.txt.
+// Each movie's cached file counts among the four loads the file system keeps pending, and the
+// save indicator placed its frames in the pool of whatever screen was up, which the mission's
+// start destroyed: the chain stopped at the plane select.
 TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToTheMenuAndQuits)
 {
 #if defined(TW_SANITIZE)
@@ -1353,6 +1523,27 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     EXPECT_EQ(LeftInAPool(walk.output), "");
     EXPECT_TRUE(std::filesystem::exists("data/Tarnwing2/TRWSAVE.DAT"));
 
+    // The null device's walk brings up the same screens at the same steps.
+    const ProgramRun plain = WalkFrontEnd("frontend_demo.txt", "plain");
+    EXPECT_EQ(plain.status, 0) << Tail(plain.output);
+    EXPECT_EQ(ScreensAtSteps(plain.output), ScreensAtSteps(walk.output));
+
+    // Each first frame is "<step>_<screen>.png"; the probes kept beside the recording hold.
+    std::vector<std::string> shots;
+    for (const auto& entry : std::filesystem::directory_iterator("shots"))
+        if (entry.path().extension() == ".png")
+            shots.push_back(entry.path().filename().string());
+    for (const std::string& shot : shots)
+    {
+        const size_t underscore = shot.find('_');
+        EXPECT_TRUE(underscore != std::string::npos && underscore > 0 &&
+                    shot.find_first_not_of("0123456789") == underscore)
+            << shot;
+    }
+    const std::string probes = twReadFile(recordings + "frontend_demo_shots.txt");
+    ASSERT_FALSE(probes.empty());
+    EXPECT_EQ(ProbeFirstFrames(probes, shots, "shots"), "");
+
     // The same mission state as the boot level's run.
     const auto hash = [](const std::string& output) {
         const std::string mark = "State hash: ";
@@ -1362,6 +1553,146 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     EXPECT_EQ(boot.status, 0);
     ASSERT_EQ(hash(boot.output).size(), 16u) << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
     EXPECT_EQ(hash(walk.output), hash(boot.output));
+}
+
+
+// The demo recording walked on the null device: two runs in fresh homes, with one and with four
+// job workers, bring up the same screens at the same input steps and end in the same state. A
+// second run in the first run's home loads its TRWSAVE.DAT (states 9, 10, 1, 4, 7, 0), and its
+// mission select reports "demo_dogfight" (DEMO01) completed from the first run's record; a run
+// with "-cleanProfile" in that home starts from the default profile (saved at once, nothing
+// loaded) and reports it not completed.
+TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleaned)
+{
+    twScopedTempDir directory;
+    ASSERT_NE(std::getenv("TW_SOURCE_DIR"), nullptr);
+    const ProgramRun one = WalkFrontEnd("frontend_demo.txt", "first", {"-jobWorkers", "1"});
+    const ProgramRun four = WalkFrontEnd("frontend_demo.txt", "other", {"-jobWorkers", "4"});
+    for (const ProgramRun* run : {&one, &four})
+    {
+        EXPECT_EQ(run->status, 0) << Tail(run->output);
+        EXPECT_EQ(FirstMissingInOrder(run->output,
+                                      {"mePlayerProfileManager state transition 9 => 10",
+                                       "mePlayerProfileManager state transition 10 => 7",
+                                       "muloMissionSelectScreen::UpdateStatsForMission(DEMO01) - 0,",
+                                       "Mission Status - Mission Complete!", "feFrontEnd - screen \"Debrief\" up",
+                                       "SaveProfile(1)", "feFrontEnd - hook \"quitGame_PC\""}),
+                  "")
+            << Tail(run->output);
+    }
+    const std::vector<std::string> screens = ScreensAtSteps(one.output);
+    ASSERT_GE(screens.size(), 10u) << Tail(one.output);
+    EXPECT_EQ(ScreensAtSteps(four.output), screens);
+
+    const ProgramRun second = WalkFrontEnd("frontend_demo.txt", "first");
+    EXPECT_EQ(second.status, 0) << Tail(second.output);
+    EXPECT_EQ(FirstMissingInOrder(second.output, kProfileLoadedFromTheSave), "") << Tail(second.output);
+    const std::string report = MissionStatsReport(second.output, "DEMO01");
+    EXPECT_EQ(report.rfind("1, kills 0, time flying ", 0), 0u) << report;
+    // The mission lasts 78 s of game time.
+    float flying = 0.0f;
+    EXPECT_EQ(std::sscanf(report.c_str(), "1, kills 0, time flying %f s", &flying), 1) << report;
+    EXPECT_GT(flying, 60.0f) << report;
+    EXPECT_LT(flying, 100.0f) << report;
+    // The mission ends in the same state.
+    const auto hashOf = [](const std::vector<std::string>& entries) {
+        for (const std::string& entry : entries)
+            if (entry.rfind("State hash: ", 0) == 0)
+                return entry;
+        return std::string();
+    };
+    EXPECT_FALSE(hashOf(screens).empty());
+    EXPECT_EQ(hashOf(ScreensAtSteps(second.output)), hashOf(screens));
+
+    const ProgramRun clean = WalkFrontEnd("frontend_demo.txt", "first", {"-cleanProfile"});
+    EXPECT_EQ(clean.status, 0) << Tail(clean.output);
+    EXPECT_EQ(clean.output.find("mePlayerProfileManager state transition 0 => 9"), std::string::npos);
+    EXPECT_EQ(FirstMissingInOrder(clean.output,
+                                  {"mePlayerProfileManager state transition 0 => 2", "feFrontEnd - screen \"Menu\" up",
+                                   "muloMissionSelectScreen::UpdateStatsForMission(DEMO01) - 0, kills 0, time flying 0 s"}),
+              "")
+        << Tail(clean.output);
+    for (const ProgramRun* run : {&one, &four, &second, &clean})
+    {
+        EXPECT_EQ(LeftInAPool(run->output), "");
+        for (const char* fault : {"FATAL", "by the frame limit", "Max cache file load requests"})
+            EXPECT_EQ(run->output.find(fault), std::string::npos) << fault;
+    }
+}
+
+// The failing demo mission picked from the mission select's second row: its own briefing, the
+// plane select, the failure pause whose "quit" ends the mission on its results, then the
+// debriefing, rewards and autosave back to the menu and its quit. The save holds no completion:
+// a second run in the same home loads it and reports the mission (DEMO02) not completed.
+TEST(TarnwingFrontEnd, TheFailingMissionQuitFromItsPauseGoesBackToTheMenuWithItsCompletionNotRecorded)
+{
+    twScopedTempDir directory;
+    ASSERT_NE(std::getenv("TW_SOURCE_DIR"), nullptr);
+    const ProgramRun failed = WalkFrontEnd("frontend_failure.txt", "home");
+    EXPECT_EQ(failed.status, 0) << Tail(failed.output);
+    EXPECT_EQ(FirstMissingInOrder(failed.output,
+                                  {"feFrontEnd - screen \"MissionSelect\" up",
+                                   "muloMissionSelectScreen::UpdateStatsForMission(DEMO02) - 0,",
+                                   "feFrontEnd - screen \"Briefing\" up (movie \"frontend/DEMO02.qla\")",
+                                   "feFrontEnd - screen \"PlaneSelect\" up",
+                                   "plane <Spitfire> for mission <demo_dogfight_failure>",
+                                   "meInGameFlowNode - loading mission <demo_dogfight_failure>",
+                                   "Mission Status - Mission Failed", "meInGameFlowNode - hook \"quit\"",
+                                   "meResultsScreen - shown", "meResultsScreen - ExitGame \"DebriefScreen\"",
+                                   "feFrontEnd - screen \"Debrief\" up", "SaveProfile(1)",
+                                   "feFrontEnd - screen \"AutosaveMessage\" up", "feFrontEnd - screen \"Menu\" up",
+                                   "feFrontEnd - hook \"quitGame_PC\" from frontend/startmenu.qla: quitting",
+                                   "frame(s) by the quit flag"}),
+              "")
+        << Tail(failed.output);
+    EXPECT_EQ(failed.output.find("Mission Complete!"), std::string::npos);
+    EXPECT_EQ(LeftInAPool(failed.output), "");
+    const std::string save = twReadFile("home/data/Tarnwing2/TRWSAVE.DAT");
+    ASSERT_FALSE(save.empty());
+    EXPECT_EQ(save.find("DEMO02"), std::string::npos);
+
+    const ProgramRun again = WalkFrontEnd("frontend_failure.txt", "home");
+    EXPECT_EQ(again.status, 0) << Tail(again.output);
+    EXPECT_EQ(FirstMissingInOrder(again.output, kProfileLoadedFromTheSave), "") << Tail(again.output);
+    EXPECT_EQ(MissionStatsReport(again.output, "DEMO02").rfind("0, ", 0), 0u) << MissionStatsReport(again.output, "DEMO02");
+}
+
+// scripts/walk.sh fails, naming why, on a walk stuck on a screen (stopped after TW_MAIN_TIMEOUT
+// and named by the last screen it showed), on a walk that quits before its chain's end (the first
+// missing line) and on a mission that ends in another state than the boot-level run's.
+TEST(TarnwingFrontEnd, TheWalkScriptFailsOnAStuckScreenAMissingLineAndAnotherHash)
+{
+    twScopedTempDir directory;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ofstream("stuck.txt") << "TarnwingInputRecording 1\n20 68 1\n24 68 0\nend 100\n";
+    const struct
+    {
+        const char* recording;
+        const char* hash;
+        int timeout; // seconds
+        const char* says;
+    } cases[] = {
+        {"stuck.txt", "c538f4fe75f1e416", 20, "; stuck on \"Menu\""},
+        {"frontend_walk.txt", "c538f4fe75f1e416", 240, "walk.sh: missing, after line "},
+        {"frontend_demo.txt", "0000000000000000", 240, "differs from the boot-level run's 0000000000000000"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.recording);
+        const std::string recording = std::strcmp(c.recording, "stuck.txt") == 0
+                                          ? directory.Path() + "/stuck.txt"
+                                          : std::string(source) + "/data/recordings/" + c.recording;
+        ScopedEnvironment environment;
+        environment.Set("TW_WALK_RECORDING", recording);
+        environment.Set("TW_WALK_HASH", c.hash);
+        environment.Set("TW_MAIN_TIMEOUT", std::to_string(c.timeout * twTimeoutScale()));
+        environment.Set("TW_MAIN_BUILD", twBinaryDir());
+        const ProgramRun run =
+            RunProgram("/bin/bash", {std::string(source) + "/scripts/walk.sh"}, c.timeout + 60, "walk.txt");
+        EXPECT_EQ(run.status, 1) << Tail(run.output);
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << Tail(run.output);
+    }
 }
 
 // ---- The asset viewer ----

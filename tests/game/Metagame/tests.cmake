@@ -17,3 +17,6 @@ add_dependencies(${name} tw_data)
 add_dependencies(${name} tw_data_movies)
 # The particle overflow of the world step: emitters made in code by the effect tests' helpers.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Effects/Particles/System)
+# The front end's recorded walks run the whole game several times (the headless walk draws its
+# 78 s mission on llvmpipe): room for a machine of two cores.
+set(TW_TEST_TIMEOUT 600)

@@ -5,6 +5,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,3 +85,18 @@ TEST(ScreenshotContactSheet, PicturesGoLeftToRightThenDownAndUnreadableOnesStayB
     EXPECT_FALSE(pmScreenshot_WriteContactSheet((folder + "/none").c_str(), {}, 3, 10));
 }
 }  // namespace
+
+// A shot's name is one file name: empty names and names with a folder are refused before the
+// back buffer is read, and nothing is written.
+TEST(ScreenshotWriteNamed, ANameThatIsNoFileNameIsRefused)
+{
+    twScopedTempDir directory;
+    for (const char* name : {"", "../up", "shots/inner"})
+    {
+        char path[256] = "unchanged";
+        EXPECT_FALSE(pmScreenshot_WriteNamed(directory.Path().c_str(), name, path, sizeof(path))) << name;
+        EXPECT_STREQ(path, "unchanged") << name;
+    }
+    EXPECT_FALSE(pmScreenshot_WriteNamed(directory.Path().c_str(), nullptr, nullptr, 0));
+    EXPECT_TRUE(std::filesystem::is_empty(directory.Path()));
+}

@@ -240,3 +240,39 @@ TEST(ctlDevices, PlayerInputComesWithAReplayOrADeviceSourceOnly)
     }
 }
 }  // namespace
+
+// The replay's step counts the polls over every controller made from it (each polls once as it
+// is made, then once an update); -1 without a replay.
+TEST(ctlDevices, TheReplayStepCountsThePollsAndIsMinusOneWithoutAReplay)
+{
+    twScopedTempDir directory;
+    {
+        std::FILE* file = std::fopen("replay.txt", "wb");
+        ASSERT_NE(nullptr, file);
+        std::fputs("TarnwingInputRecording 1\n1 67 1\nend 10\n", file);
+        std::fclose(file);
+    }
+    {
+        twScopedEnvironment environment({"tests"});
+        ctl_InitialiseDevices();
+        EXPECT_EQ(ctl_GetReplayStep(), -1);
+        ctl_ShutdownDevices();
+    }
+    twScopedEnvironment environment({"tests", "-inputReplay", directory.Path() + "/replay.txt"});
+    ctl_InitialiseDevices();
+    EXPECT_EQ(ctl_GetReplayStep(), 0);
+    {
+        ctlController first;
+        for (int i = 0; i < 3; ++i)
+            first.Update();
+    }
+    EXPECT_EQ(ctl_GetReplayStep(), 4);
+    {
+        ctlController second;
+        for (int i = 0; i < 2; ++i)
+            second.Update();
+    }
+    EXPECT_EQ(ctl_GetReplayStep(), 7);
+    ctl_ShutdownDevices();
+    EXPECT_EQ(ctl_GetReplayStep(), -1);
+}
