@@ -48,15 +48,9 @@ constexpr uint32_t kRowHighestDifficulty = 62;
 std::string s_timeText;
 std::string s_accuracyText;
 
-fwDatabase* GameDatabase()
-{
-    fwDatabaseSet* set = fwDatabaseSet::GetInstance();
-    return set != nullptr ? &set->GetGameDatabase() : nullptr;
-}
-
 fwTable* StatsTable()
 {
-    fwDatabase* database = GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     return database != nullptr ? database->FindTable(muloMissionSelectScreen::kStatsTable) : nullptr;
 }
 
@@ -249,13 +243,13 @@ muloMissionSelectScreen::~muloMissionSelectScreen()
     m_video.reset();
     vdpVideo_Shutdown();
     muloFrontEnd_Remove(kSelectMethods);
-    if (fwDatabase* database = GameDatabase())
+    if (fwDatabase* database = fwDatabaseSet_GameDatabase())
         database->RemoveTable(kStatsTable);
 }
 
 void muloMissionSelectScreen::CreateMissionStatsTable()
 {
-    fwDatabase* database = GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     if (database == nullptr)
         return;
     coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);

@@ -108,12 +108,6 @@ struct feOptionsCapture
 };
 feOptionsCapture s_capture;
 
-fwDatabase* feOptions_GameDatabase()
-{
-    fwDatabaseSet* databases = fwDatabaseSet::GetInstance();
-    return databases != nullptr ? &databases->GetGameDatabase() : nullptr;
-}
-
 ctlSignalManager* feOptions_Signals()
 {
     twInputManager* input = twInputManager::GetInstance();
@@ -421,13 +415,13 @@ crString muloKeySourceFromText(const char* text)
 
 fwTable* muloOptions_FindTable(const crString& name)
 {
-    fwDatabase* database = feOptions_GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     return database != nullptr ? database->FindTable(name.c_str()) : nullptr;
 }
 
 void muloOptions_CreateOptionsTable()
 {
-    fwDatabase* database = feOptions_GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     if (database == nullptr)
         return;
     database->RemoveTable(muloFrontEnd_OptionsTableName.c_str());
@@ -502,7 +496,7 @@ void muloOptions_ResetOptions()
 
 void muloOptions_CreateKeyConfigTable()
 {
-    fwDatabase* database = feOptions_GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     if (database == nullptr)
         return;
     database->RemoveTable(muloFrontEnd_KeyConfigTableName.c_str());
@@ -699,7 +693,7 @@ void muloOptionsScreen::OnScreenStop()
         if (m_keyListener >= 0)
             input->RemoveKeyListener(m_keyListener);
     m_keyListener = -1;
-    if (fwDatabase* database = feOptions_GameDatabase())
+    if (fwDatabase* database = fwDatabaseSet_GameDatabase())
     {
         database->RemoveTable(muloFrontEnd_KeyConfigTableName.c_str());
         database->RemoveTable(muloFrontEnd_OptionsTableName.c_str());

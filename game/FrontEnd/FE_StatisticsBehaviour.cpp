@@ -11,15 +11,6 @@
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 
-namespace
-{
-fwDatabase* StatisticsGameDatabase()
-{
-    fwDatabaseSet* databases = fwDatabaseSet::GetInstance();
-    return databases != nullptr ? &databases->GetGameDatabase() : nullptr;
-}
-} // namespace
-
 int32_t muloStatistics_WholeValue(float value)
 {
     // Toward zero; a value past the integers saturates, one that is not a number reads 0.
@@ -34,7 +25,7 @@ int32_t muloStatistics_WholeValue(float value)
 
 void muloStatistics_BuildTable()
 {
-    fwDatabase* database = StatisticsGameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     if (database == nullptr)
         return;
     coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
@@ -67,7 +58,7 @@ void muloStatisticsBehaviour::OnActivate()
 
 void muloStatisticsBehaviour::OnDeactivate()
 {
-    if (fwDatabase* database = StatisticsGameDatabase())
+    if (fwDatabase* database = fwDatabaseSet_GameDatabase())
         database->RemoveTable(kTableName);
     if (meStatisticsCollector* statistics = meGameState::GetStatistics())
     {

@@ -28,11 +28,13 @@
 #include "Metagame/ME_RewardManager.h"
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Network/NG_Trace.h"
+#include "PM_Draw.h"
 #include "PM_Font.h"
 #include "PM_FontLayout.h"
 #include "PM_RenderControl.h"
 #include "PM_Texture.h"
 #include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_VirtualMachine.h"
 #include "Tracing/CR_Log.h"
 
 meInGamePlaneSelect* meInGamePlaneSelect::s_current = nullptr;
@@ -46,12 +48,6 @@ constexpr const char* kEmptyCandidates = "Respawn candidate list is empty; playe
 constexpr int32_t kStatisticEnemyKills = 66;
 constexpr int32_t kStatisticDeaths = 2;
 constexpr int32_t kStatisticAssists = 1;
-
-fwDatabase* GameDatabase()
-{
-    fwDatabaseSet* databases = fwDatabaseSet::GetInstance();
-    return databases != nullptr ? &databases->GetGameDatabase() : nullptr;
-}
 
 void SetMeta(const char* name, const char* value)
 {
@@ -227,7 +223,7 @@ void meInGamePlaneSelect::Create()
 meInGamePlaneSelect::~meInGamePlaneSelect()
 {
     meInGameUI_Withdraw(meInGameUI_GetPlaneSelectMethods());
-    if (fwDatabase* database = GameDatabase())
+    if (fwDatabase* database = fwDatabaseSet_GameDatabase())
     {
         database->RemoveTable(kPlaneTable);
         database->RemoveTable(kScoreboardTable);
@@ -248,7 +244,7 @@ meInGamePlaneSelect::~meInGamePlaneSelect()
 
 void meInGamePlaneSelect::BuildPlaneTable()
 {
-    fwDatabase* database = GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     if (database == nullptr)
         return;
     database->RemoveTable(kPlaneTable);
@@ -312,7 +308,7 @@ void meInGamePlaneSelect::BuildPlaneTable()
 
 void meInGamePlaneSelect::BuildScoreboardTable()
 {
-    fwDatabase* database = GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     if (database == nullptr)
         return;
     database->RemoveTable(kScoreboardTable);
@@ -535,7 +531,7 @@ void meInGamePlaneSelect::HandleCursorRelease()
 
 void meInGamePlaneSelect::RefreshScoreboard()
 {
-    fwDatabase* database = GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     fwTable* table = database != nullptr ? database->FindTable(kScoreboardTable) : nullptr;
     if (table == nullptr)
         return;
@@ -760,7 +756,7 @@ int32_t HostSignaledGameStart()
 
 int32_t CurrentPlane()
 {
-    fwDatabase* database = GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     fwTable* table = database != nullptr ? database->FindTable(kPlaneTable) : nullptr;
     const int32_t index = table != nullptr ? table->FindRecordIndex(SelectedPlane().c_str()) : -1;
     return index >= 0 ? index : 0;

@@ -32,15 +32,9 @@ constexpr const char* kOptionNames[mePauseScreenOption_Count] = {
     "InvertYAxis", "TargetInfo",  "DisableRoll",  "LeadBeadMode",
 };
 
-fwDatabase* mePauseScreen_GameDatabase()
-{
-    fwDatabaseSet* databases = fwDatabaseSet::GetInstance();
-    return databases != nullptr ? &databases->GetGameDatabase() : nullptr;
-}
-
 fwTable* mePauseScreen_FindTable(const char* name)
 {
-    fwDatabase* database = mePauseScreen_GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     return database != nullptr ? database->FindTable(name) : nullptr;
 }
 
@@ -70,7 +64,7 @@ int32_t mePauseScreen_VolumeSetting(float volume)
 
 void mePauseScreen_CreateOptionsTable()
 {
-    fwDatabase* database = mePauseScreen_GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     if (database == nullptr)
         return;
     database->RemoveTable(kOptionsTable);
@@ -90,7 +84,7 @@ void mePauseScreen_CreateOptionsTable()
 
 fwTable* mePauseScreen_CreateObjectivesTable()
 {
-    fwDatabase* database = mePauseScreen_GameDatabase();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
     if (database == nullptr)
         return nullptr;
     database->RemoveTable(kObjectivesTable);
@@ -165,7 +159,7 @@ mePauseScreen::~mePauseScreen()
     if (m_backdrop != nullptr)
         pmTexture_Destroy(m_backdrop);
     m_backdrop = nullptr;
-    if (fwDatabase* database = mePauseScreen_GameDatabase())
+    if (fwDatabase* database = fwDatabaseSet_GameDatabase())
     {
         database->RemoveTable(kOptionsTable);
         database->RemoveTable(kObjectivesTable);

@@ -108,3 +108,10 @@ private:
     fwDatabase m_state;
     fwDatabase m_game;
 };
+
+// The game database of the program's set; null before the set is made.
+inline fwDatabase* fwDatabaseSet_GameDatabase()
+{
+    fwDatabaseSet* set = fwDatabaseSet::GetInstance();
+    return set != nullptr ? &set->GetGameDatabase() : nullptr;
+}
