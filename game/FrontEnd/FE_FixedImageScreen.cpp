@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Core/CO_Display.h"
+#include "FileIO/FI_File.h"
+#include "FileIO/FI_FileSystem.h"
 #include "FrontEnd/FE_EndCommand.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "PM_RenderControl.h"
@@ -11,22 +14,27 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_UnitSquare.h"
-#include "SF_FilenameArchive.h"
 
 pmTexture* muloFrontEnd_LoadRootTexture(const char* file)
 {
     if (file == nullptr || file[0] == '\0')
         return nullptr;
-    // The name is relative to the data root: a path slot of the empty path is the load root.
-    const int32_t previousRoot = pmTexture_GetLoadRoot();
-    const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "");
-    if (slot >= 0)
-        pmTexture_SetLoadRoot(slot);
-    pmTexture* texture = pmTexture_LoadDdsOrPng(file);
-    pmTexture_SetLoadRoot(previousRoot);
-    if (slot >= 0)
-        sfFileManager_ReleasePath(slot);
-    return texture;
+    // Loose pictures below the data root, read while a file block or WAD is open (as videos
+    // are): "<file>.dds", else "<file>.png". One that is in neither gives a texture without
+    // pixels (the missing texture), as a load by name does.
+    for (const char* extension : {".dds", ".png"})
+    {
+        const std::string path = std::string(file) + extension;
+        fiFile picture;
+        if (!picture.OpenOutsideWad(path.c_str(), fiOpen_Existing, fiKind_Read))
+            continue;
+        std::string data(size_t(picture.GetSize()), '\0');
+        const size_t read = data.empty() ? 0 : picture.Read(data.data(), data.size());
+        picture.Close();
+        if (read == data.size() && !data.empty())
+            return pmTexture_CreateFromMemory(file, data.data(), data.size());
+    }
+    return pmTexture_CreateNamed(file);
 }
 
 muloFixedImageScreen::muloFixedImageScreen(fwFlowNode* owner, const char* file, const char* endCommand, float timeOut)

@@ -50,7 +50,7 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // select and the debriefing); the in-game pause menu, plane select and results movies; the three plane
         // decal packs, the crew member's model chunk and the landmarks' damage and Amiens packs;
         // the little people's and the crews' swarm packs and the Spitfire's two alternative skins.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 540u);
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 542u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);

@@ -465,8 +465,9 @@ TEST_F(PmTextureGL, EveryBuiltTextureOfTheDataLoads)
         pmTexture* texture = pmTexture_CreateFromMemory(name.c_str(), data.data(), data.size());
         EXPECT_EQ(pmTexture_IsGood(texture), 1) << name;
         // Splat atlases keep one level: their cells are sampled exactly, never filtered together;
-        // so does the fixed-image page, drawn over the whole frame.
-        if (name.find("splatlas") == std::string::npos && name != "legal_notice.dds")
+        // so do the fixed-image page and the sell-screen pictures, drawn over the whole frame.
+        if (name.find("splatlas") == std::string::npos && name != "legal_notice.dds" &&
+            name.rfind("sellscreen_", 0) != 0)
         {
             EXPECT_GT(pmTexture_GetLevelCount(texture), 1u) << name;
         }
