@@ -289,6 +289,11 @@ bool meCheckpoint::Restore()
         state->SetRestartPhase(1);
         crLog_Info("meCheckpoint::Restore, restart mission\n");
         state->RestartMission(0);
+        // The restart made the entity manager and the mission again.
+        entities = aiEntityManager::GetInstance();
+        mission = aiMission::GetInstance();
+        if (entities == nullptr)
+            crDebug_FatalError("meCheckpoint::Restore() - the restart left no entity manager");
     }
 
     // The entities' own words and health.
