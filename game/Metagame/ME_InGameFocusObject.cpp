@@ -1009,7 +1009,12 @@ bool meInGameFocusObject::ActOnRestartRequest()
         OnReceiveSignal("continue", "");
         // Without a checkpoint manager there is nothing to restore from: the mission restarts.
         if (checkpoints != nullptr)
+        {
             checkpoints->RestartFromCheckpoint(false);
+            // Without a checkpoint the mission restarted at once; a restore runs after this
+            // update's step.
+            return checkpoints->GetState() != meCheckpointState_Restoring;
+        }
         else
         {
             state->SetRestartRequest(2);

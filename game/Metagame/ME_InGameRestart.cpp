@@ -188,12 +188,21 @@ void meInGameFocusObject::RestartMission(int32_t kind)
         input->ClearPendingInput();
 
     // ---- Teardown ----
+    // What the mission's load made is made again; what it did not make stays absent.
+    const bool hadCollision = cnCollisionManager::GetInstance() != nullptr;
+    const bool hadSpotLights = gfxSpotLightManager::GetInstance() != nullptr;
+    const bool hadAceKill = aiAceKillZoneManager::GetInstance() != nullptr;
+    const bool hadKillZones = aiEKZManager::GetInstance() != nullptr;
+    const bool hadEntities = aiEntityManager::GetInstance() != nullptr;
     DestroyMissionManagers();
     RestartDestroy<cnCollisionManager>();
     // The fires and the weather let go of their effects before every effect goes with the world
     // effects' reset (the weather makes its fields again when its amounts ask).
     gfxFires_Clear();
     gfxWeather_DestroyEmitters();
+    // So do the tracers and the speed lines.
+    gfxTracers_Reset();
+    gfxSpeedLines_Unload();
     {
         RestartPool pool(coMemoryPoolType_VisualEffects);
         RestartDestroy<gfxSpotLightManager>();
@@ -226,11 +235,14 @@ void meInGameFocusObject::RestartMission(int32_t kind)
         state->ResetMissionStatistics();
     {
         RestartPool pool(coMemoryPoolType_GeneralGame);
-        RestartCreate<cnCollisionManager>();
+        if (hadCollision)
+            RestartCreate<cnCollisionManager>();
     }
     if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
-        if (environment->AreWaterBodiesStarted())
-            cnCollisionManager::GetInstance()->SetupWater(&environment->GetLevelWater());
+        if (cnCollisionManager* collision = cnCollisionManager::GetInstance(); collision != nullptr &&
+                                                                                environment->AreWaterBodiesStarted())
+            collision->SetupWater(&environment->GetLevelWater());
+    if (hadSpotLights)
     {
         RestartPool pool(coMemoryPoolType_VisualEffects);
         RestartCreate<gfxSpotLightManager>();
@@ -245,9 +257,7 @@ void meInGameFocusObject::RestartMission(int32_t kind)
     if (gfxTrailManager* trails = gfxTrailManager::GetInstance())
         trails->Clear();
     // The tracers start again with empty slots, the speed lines from the camera where it is.
-    gfxTracers_Reset();
     gfxTracers_ClearSlots();
-    gfxSpeedLines_Unload();
     gfxSpeedLines_Load();
     // The old entities' weapon groups go; the new entities register theirs again.
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
@@ -267,11 +277,13 @@ void meInGameFocusObject::RestartMission(int32_t kind)
                 city->ResetDamage();
     {
         RestartPool pool(coMemoryPoolType_Mission);
-        RestartCreate<aiAceKillZoneManager>();
+        if (hadAceKill)
+            RestartCreate<aiAceKillZoneManager>();
         RestoreStartRandom(StartRandom_Entities);
-        if (spec != nullptr)
+        if (hadEntities && spec != nullptr)
             new aiEntityManager(aiEntityManagerMission::FromSpec(*spec));
-        RestartCreate<aiEKZManager>();
+        if (hadKillZones)
+            RestartCreate<aiEKZManager>();
     }
     // The placed entities registered their load-outs' groups: the weapon system builds them.
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
