@@ -405,6 +405,7 @@ void meInGameFocusObject::FinaliseGodBatch()
 
 void meInGameFocusObject::WaitForSimulation()
 {
+    HoldOffDeviceLostThread();
     if (m_batch != nullptr && m_kicked)
     {
         const uint64_t waitStart = m_batchProfile ? crTime_GetTicks() : 0;
@@ -437,6 +438,7 @@ void meInGameFocusObject::LogBatchProfile() const
 
 void meInGameFocusObject::KickSimulation(float timeStep)
 {
+    HoldOffDeviceLostThread();
     if (!m_simulationEnabled || !m_finalised)
         return;
     aiEntityManager* entities = aiEntityManager::GetInstance();
@@ -678,6 +680,7 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
 
 void meInGameFocusObject::SimulationStep(float timeStep)
 {
+    HoldOffDeviceLostThread();
     if (aiEntityManager::GetInstance() == nullptr)
         return;
     ++m_frameNumber;

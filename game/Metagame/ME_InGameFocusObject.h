@@ -184,6 +184,9 @@ private:
     static uint64_t DeviceLostThreadEntry(uint64_t user);
     void SoMuchEvilInTheWorld();
     void StopDeviceLostThread();
+    // On the main thread while the device-lost thread runs (a flow leaving the mission, a caller
+    // outside the paced frame): the thread is stopped and joined before the batch is touched.
+    void HoldOffDeviceLostThread();
     void MarkScreensDeviceLost(bool lost);
     syThread* m_deviceLostThread = nullptr;
     volatile int32_t m_deviceLostStop = 0;
