@@ -45,6 +45,7 @@
 #include "Utility/CR_CStr.h"
 #include "Utility/UTL_Random.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "Utility/CR_Time.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -164,6 +165,7 @@ void meInGameFocusObject::DestroyMissionManagers()
 void meInGameFocusObject::RestartMission(int32_t kind)
 {
     crLog_Info("About to Restart Mission\n");
+    const uint64_t start = crTime_GetTicks();
     WaitForSimulation();
     meGameState* state = meGameState::GetInstance();
     aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
@@ -351,4 +353,6 @@ void meInGameFocusObject::RestartMission(int32_t kind)
     m_frameNumber = 0;
     RestoreStartRandom(StartRandom_FirstUpdate);
     crLog_Info("Restart Mission Complete\n");
+    crLog_Info("meInGameFocusObject::RestartMission - the restart took %.1f ms\n",
+               double(crTime_TicksToMilliseconds(crTime_TicksBetween(start, crTime_GetTicks()))));
 }
