@@ -12,6 +12,7 @@
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Sequences/AI_EnemyKillZone.h"
+#include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
@@ -352,6 +353,16 @@ void meInGameFocusObject::RestartMission(int32_t kind)
     }
     m_frameNumber = 0;
     RestoreStartRandom(StartRandom_FirstUpdate);
+    if (const aiEntityManager* entities = aiEntityManager::GetInstance())
+    {
+        int32_t active = 0;
+        for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+            if (const aiEntity* entity = entities->GetEntity(id); entity != nullptr && entity->IsActive())
+                ++active;
+        crLog_Info("meInGameFocusObject::RestartMission - %s: %d of %d entities active\n",
+                   state != nullptr && state->GetRestartPhase() == 1 ? "a checkpoint restore" : "a mission restart",
+                   int(active), int(entities->GetEntityCount()));
+    }
     crLog_Info("Restart Mission Complete\n");
     crLog_Info("meInGameFocusObject::RestartMission - the restart took %.1f ms\n",
                double(crTime_TicksToMilliseconds(crTime_TicksBetween(start, crTime_GetTicks()))));

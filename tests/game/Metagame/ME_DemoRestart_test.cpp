@@ -1,6 +1,8 @@
 // The demo mission restarted at frame 600 (-restartAtFrame) plays on as a fresh one: every frame
 // after the restart has the state hash of the same frame of a run never restarted
-// (-traceStateHash), and the run ends on the demo's "State hash".
+// (-traceStateHash), and the run ends on the demo's "State hash". The autotest script "restart"
+// takes a checkpoint, restores it (a checkpoint restore: the restart leaves the start entities
+// to the restore) and restarts the mission (which activates them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,5 +67,40 @@ TEST(DemoRestart, ARestartAtFrame600PlaysOnAsAFreshMissionAndEndsOnItsHash)
     EXPECT_NE(restarted.log.find("Mission Status - Mission Complete!", complete), std::string::npos);
     EXPECT_EQ(twStateHash(fresh.log), "c538f4fe75f1e416");
     EXPECT_EQ(twStateHash(restarted.log), "c538f4fe75f1e416");
+}
+
+// The first of the lines not found after the ones before it ("" when all are, in order).
+std::string FirstRestartLineMissing(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        at = text.find(line, at);
+        if (at == std::string::npos)
+            return line;
+    }
+    return "";
+}
+
+TEST(DemoRestart, TheAutotestsCheckpointRestoreLeavesTheStartEntitiesToTheRestoreAndItsMissionRestartActivatesThem)
+{
+    twScopedTempDir directory;
+    const std::string build = twBinaryDir();
+    const twGameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(180) + build +
+                                           "/tarnwing -trace -autotest restart -bootlevel demo_dogfight -disablesound "
+                                           "-renderAllFrames -dataroot " + build + "/data",
+                                       "restart_autotest.txt");
+    ASSERT_EQ(run.status, 0) << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+    EXPECT_EQ(FirstRestartLineMissing(run.log, {"Total Checkpoint Size", "meCheckpoint::Restore, restart mission",
+                                            "About to Restart Mission",
+                                            "RestartMission - a checkpoint restore: 0 of 5 entities active",
+                                            "Restart Mission Complete", "About to Restart Mission",
+                                            "RestartMission - a mission restart: 5 of 5 entities active",
+                                            "Restart Mission Complete"}),
+              "");
+    EXPECT_EQ(run.log.find("FATAL"), std::string::npos);
+    EXPECT_EQ(run.log.find("when trying to pop"), std::string::npos);
+    const std::string report = twReadFile("TestReport_w32.html");
+    EXPECT_NE(report.find("The mission runs after its restarts"), std::string::npos) << report;
 }
 } // namespace
