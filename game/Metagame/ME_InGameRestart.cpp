@@ -197,6 +197,7 @@ void meInGameFocusObject::RestartMission(int32_t kind)
     const bool hadAceKill = aiAceKillZoneManager::GetInstance() != nullptr;
     const bool hadKillZones = aiEKZManager::GetInstance() != nullptr;
     const bool hadEntities = aiEntityManager::GetInstance() != nullptr;
+    const bool hadMonitors = gfxPlaneEffectsListener::GetInstance() != nullptr;
     DestroyMissionManagers();
     RestartDestroy<cnCollisionManager>();
     // The fires and the weather let go of their effects before every effect goes with the world
@@ -268,6 +269,7 @@ void meInGameFocusObject::RestartMission(int32_t kind)
         weapons->Clear();
         weapons->Reset();
     }
+    if (hadMonitors)
     {
         RestartPool pool(coMemoryPoolType_VisualEffects);
         gfxEffectMonitors_Create(spec);
