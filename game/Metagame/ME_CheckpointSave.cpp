@@ -11,6 +11,8 @@
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_StateHash.h"
+#include "Utility/EN_Environment.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_MemoryPoolTypes.h"
@@ -216,6 +218,9 @@ bool meCheckpoint::Save(const char* luaText, size_t luaLength)
 
     crLog_Info("Total Checkpoint Size: %d / %d (%.2f)\n", int(m_used), int(meCheckpoint_ImageSize),
                100.0 * double(m_used) / double(meCheckpoint_ImageSize));
+    // "traceStateHash": the entities as saved, to set beside those restored.
+    if (enEnvironment_HasOption("traceStateHash") && entities != nullptr)
+        crLog_Info("Checkpoint saved: entities %016llx\n", static_cast<unsigned long long>(aiStateHash_Compute(*entities)));
     if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
         if (gfxMessager* tape = hud->FindElementOf<gfxMessager>("TapeTextMessager"))
         {
@@ -289,6 +294,11 @@ bool meCheckpoint::Restore()
         state->SetRestartPhase(1);
         crLog_Info("meCheckpoint::Restore, restart mission\n");
         state->RestartMission(0);
+        // The restart made the entity manager and the mission again.
+        entities = aiEntityManager::GetInstance();
+        mission = aiMission::GetInstance();
+        if (entities == nullptr)
+            crDebug_FatalError("meCheckpoint::Restore() - the restart left no entity manager");
     }
 
     // The entities' own words and health.
@@ -369,8 +379,11 @@ bool meCheckpoint::Restore()
         if (!aiScriptManager_RestoreCheckpoint(*mission, GetBlock(meCheckpointBlock_Mission),
                                                m_blockSize[meCheckpointBlock_Mission], script, scriptLength))
             crLog_Error("meCheckpoint::Restore() - the scripts refused their state\n");
+        coMemoryPools::PopPool(pool.GetKind());
     }
 
+    if (enEnvironment_HasOption("traceStateHash"))
+        crLog_Info("Checkpoint restored: entities %016llx\n", static_cast<unsigned long long>(aiStateHash_Compute(*entities)));
     if (state != nullptr)
     {
         state->SetRestartPhase(0);

@@ -8,21 +8,9 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
-#include "Graphics/Environmental/GFX_CityScape.h"
-#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
-#include "Graphics/Environmental/GFX_Weather.h"
-#include "Graphics/Effects/GFX_EffectListeners.h"
-#include "Graphics/Effects/GFX_FireLights.h"
-#include "Graphics/Effects/GFX_Fires.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
-#include "Graphics/Effects/GFX_SpeedLines.h"
-#include "Graphics/Effects/GFX_TrailManager.h"
-#include "Graphics/Effects/GFX_Tracers.h"
-#include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_PlayerProfileManager.h"
-#include "Particles/GFX_ParticleEffectManager.h"
 #include "Tracing/CR_Log.h"
 #include "Debugging/CR_Debug.h"
 #include "Metagame/ME_Difficulty.h"
@@ -76,60 +64,12 @@ void meGameState::RestartMission(int32_t kind)
     m_missionOutcome = 0;
     if (m_inGameFocusObject == nullptr)
         return;
-    (void)kind;
-    crLog_Info("About to Restart Mission\n");
-    // The simulation batch at rest before the mission starts again; rebuilt at the end.
-    m_inGameFocusObject->WaitForSimulation();
-    // A checkpoint restore keeps its own phase (1).
-    if (m_restartPhase != 1)
-        m_restartPhase = 2;
     coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
     if (m_inGameFlowNode != nullptr)
         m_inGameFlowNode->ResetForRestart();
+    m_inGameFocusObject->RestartMission(kind);
     m_missionEndState = 0;
     coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
-    // The fires and the weather let go of their effects before every effect goes with the world
-    // effects' reset (the weather makes its fields again when its amounts ask).
-    gfxFires_Clear();
-    gfxWeather_DestroyEmitters();
-    if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
-    {
-        coMemoryPools::PushPool(coMemoryPoolType_Particles);
-        effects->ResetWorldEffects();
-        coMemoryPools::PopPool(coMemoryPoolType_Particles);
-    }
-    // The fire zones light their fires again from their placements.
-    gfxFires_RestartMissionZones();
-    // The effect monitors start again with the mission, and the trails are forgotten.
-    if (gfxPlaneEffectsListener::GetInstance() != nullptr)
-    {
-        coMemoryPools::PushPool(coMemoryPoolType_VisualEffects);
-        gfxEffectMonitors_Restart(m_missionSpec);
-        if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
-            planes->OnEntitiesCreated();
-        coMemoryPools::PopPool(coMemoryPoolType_VisualEffects);
-    }
-    // The city stands intact again, unless a checkpoint restore brings its damage back.
-    const meCheckpointManager* checkpoints = meCheckpointManager::GetInstance();
-    if (checkpoints == nullptr || !checkpoints->IsBusy())
-        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
-            if (gfxCityScape* city = environment->GetCityScape())
-                city->ResetDamage();
-    if (gfxTrailManager* trails = gfxTrailManager::GetInstance())
-        trails->Clear();
-    // The tracers start again with empty slots, the speed lines from the camera where it is.
-    gfxTracers_Reset();
-    gfxTracers_ClearSlots();
-    gfxSpeedLines_Unload();
-    gfxSpeedLines_Load();
-    m_inGameFocusObject->FinaliseGodBatch();
-    // A checkpoint restore leaves the request to the restore's end.
-    if (m_restartPhase != 1)
-    {
-        m_restartPhase = 0;
-        m_restartRequest = 0;
-    }
-    crLog_Info("Restart Mission Complete\n");
 }
 
 void meGameState::SendInGameSignal(const char* signal)

@@ -14,7 +14,19 @@ namespace
 {
 // The thread's first sleep: a reset within it stops the thread before it simulates.
 constexpr uint32_t kFirstSleepMilliseconds = 1000;
+// Set on the device-lost thread alone.
+thread_local bool t_onDeviceLostThread = false;
 } // namespace
+
+void meInGameFocusObject::HoldOffDeviceLostThread()
+{
+    // Only the main thread reads the thread's handle.
+    if (!t_onDeviceLostThread && m_deviceLostThread != nullptr)
+    {
+        crLog_Info("meInGameFocusObject - the simulation is wanted while the device-lost thread runs: it stops first\n");
+        StopDeviceLostThread();
+    }
+}
 
 void meInGameFocusObject::OnDeviceLost(void* user)
 {
@@ -52,6 +64,7 @@ uint32_t meInGameFocusObject::GetDeviceLostFrameCount() const
 
 uint64_t meInGameFocusObject::DeviceLostThreadEntry(uint64_t user)
 {
+    t_onDeviceLostThread = true;
     reinterpret_cast<meInGameFocusObject*>(uintptr_t(user))->SoMuchEvilInTheWorld();
     return 0;
 }

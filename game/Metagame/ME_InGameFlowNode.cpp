@@ -174,6 +174,7 @@ void meInGameFlowNode::OnActivate()
     gfxLoadingScreen loadingScreen(network);
     loadingScreen.Start(meInGameFlow_Now());
     loadingScreen.Begin(gfxLoadingScreen_Seed(double(crTime_GetSeconds())));
+    const double loadStart = meInGameFlow_Now();
     m_loader = new meMissionLoader();
     if (state != nullptr)
         state->SetLoading(true);
@@ -202,6 +203,9 @@ void meInGameFlowNode::OnActivate()
     }
     if (testRunning)
         meInGameFlow_ReportLoad(m_slowSteps);
+    if (m_loader->IsComplete())
+        crLog_Info("meInGameFlowNode - mission <%s> loaded in %.1f ms\n", mission,
+                   (meInGameFlow_Now() - loadStart) * 1000.0);
     if (state != nullptr)
     {
         state->SetMissionOutcome(0);

@@ -1,4 +1,5 @@
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Utility/UTL_Random.h"
 
 #include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
@@ -22,6 +23,8 @@
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_StateHash.h"
+#include "AI/Mission/AI_Mission.h"
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Decisions/AI_Objective.h"
 #include "AI/Flight/AI_FlightJobs.h"
@@ -280,6 +283,7 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     // "pauseForProfile [frame]": the pause screen opens at that unpaused frame and 100 after it.
     if (enEnvironment_HasOption("pauseForProfile"))
         m_pauseForProfileFrame = int32_t(OptionValue("pauseForProfile", 100.0f));
+    m_restartAtFrame = int32_t(OptionValue("restartAtFrame", 0.0f));
     s_scoreboardRequested = false;
     if (fwMetaValues* values = fwMetaValues::GetInstance())
         values->SetMetaValue("mpQuittingGame", "false");
@@ -403,6 +407,7 @@ void meInGameFocusObject::FinaliseGodBatch()
 
 void meInGameFocusObject::WaitForSimulation()
 {
+    HoldOffDeviceLostThread();
     if (m_batch != nullptr && m_kicked)
     {
         const uint64_t waitStart = m_batchProfile ? crTime_GetTicks() : 0;
@@ -435,6 +440,7 @@ void meInGameFocusObject::LogBatchProfile() const
 
 void meInGameFocusObject::KickSimulation(float timeStep)
 {
+    HoldOffDeviceLostThread();
     if (!m_simulationEnabled || !m_finalised)
         return;
     aiEntityManager* entities = aiEntityManager::GetInstance();
@@ -676,6 +682,7 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
 
 void meInGameFocusObject::SimulationStep(float timeStep)
 {
+    HoldOffDeviceLostThread();
     if (aiEntityManager::GetInstance() == nullptr)
         return;
     ++m_frameNumber;
@@ -745,6 +752,8 @@ void meInGameFocusObject::Update()
     if (m_firstUpdate)
     {
         m_firstUpdate = false;
+        if (!m_startRandomKept[StartRandom_FirstUpdate])
+            KeepStartRandom(StartRandom_FirstUpdate);
         if (enEnvironment_HasOption("jumpingClock"))
         {
             crTime_SetCounterSource(&JumpingClock);
@@ -762,7 +771,9 @@ void meInGameFocusObject::Update()
         if (coTimeManager* time = coTimeManager::GetInstance())
             time->SetInGame(true);
     }
-    ActOnRestartRequest();
+    // A restarted mission takes its first step in the next update, as a freshly loaded one does.
+    if (ActOnRestartRequest())
+        return;
     if (m_batchProfile)
     {
         const uint64_t now = crTime_GetTicks();
@@ -889,6 +900,14 @@ bool meInGameFocusObject::UpdateInput()
             OnReceiveSignal("pause", "");
             crLog_Info("Enter the pause menu for profiling purposes\n");
         }
+        // Once: the restart counts its frames from 0 again.
+        if (m_restartAtFrame > 0 && m_frameNumber == uint32_t(m_restartAtFrame))
+        {
+            crLog_Info("Restart the mission at frame %d (restartAtFrame)\n", m_restartAtFrame);
+            m_restartAtFrame = 0;
+            if (meGameState* state = meGameState::GetInstance())
+                state->SetRestartRequest(2);
+        }
     }
     OpenDeferredFailure();
     m_simulationEnabled = !m_halted;
@@ -901,6 +920,18 @@ bool meInGameFocusObject::UpdateInput()
     if (coTimeManager* time = coTimeManager::GetInstance())
         time->SetPaused(m_matrixMode ? false : m_halted);
     WorldStep(m_simulationEnabled, true);
+    // "traceStateHash": the state's hash after each frame's main-thread step, to find where two
+    // runs part.
+    static const bool traceHash = enEnvironment_HasOption("traceStateHash");
+    if (traceHash)
+        if (const aiEntityManager* entities = aiEntityManager::GetInstance())
+        {
+            const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
+            crLog_Info("Frame %u state hash %016llx entities %016llx\n", m_frameNumber,
+                       static_cast<unsigned long long>(aiStateHash_ComputeFinal(
+                           *entities, weapons != nullptr ? weapons->GetProjectilePool() : nullptr, aiMission::GetInstance())),
+                       static_cast<unsigned long long>(aiStateHash_Compute(*entities)));
+        }
     // A checkpoint asked for in this step is taken (or restored) after it.
     if (meCheckpointManager* checkpoints = meCheckpointManager::GetInstance())
         checkpoints->Update();
@@ -973,11 +1004,11 @@ void meInGameFocusObject::ActOnEndOfMission()
     }
 }
 
-void meInGameFocusObject::ActOnRestartRequest()
+bool meInGameFocusObject::ActOnRestartRequest()
 {
     meGameState* state = meGameState::GetInstance();
     if (state == nullptr)
-        return;
+        return false;
     meCheckpointManager* checkpoints = meCheckpointManager::GetInstance();
     switch (state->GetRestartRequest())
     {
@@ -985,11 +1016,17 @@ void meInGameFocusObject::ActOnRestartRequest()
         OnReceiveSignal("continue", "");
         // Without a checkpoint manager there is nothing to restore from: the mission restarts.
         if (checkpoints != nullptr)
+        {
             checkpoints->RestartFromCheckpoint(false);
+            // Without a checkpoint the mission restarted at once; a restore runs after this
+            // update's step.
+            return checkpoints->GetState() != meCheckpointState_Restoring;
+        }
         else
         {
             state->SetRestartRequest(2);
             state->RestartMission(1);
+            return true;
         }
         break;
     case 2:
@@ -997,10 +1034,11 @@ void meInGameFocusObject::ActOnRestartRequest()
         state->RestartMission(1);
         if (checkpoints != nullptr)
             checkpoints->ForgetCheckpoint();
-        break;
+        return true;
     default:
         break;
     }
+    return false;
 }
 
 void meInGameFocusObject::WaitForNetworkEnd()

@@ -21,6 +21,7 @@ class meInGamePlaneSelect;
 class meResultsScreen;
 struct pmRenderControl;
 struct syThread;
+struct utlRandom;
 
 enum InGameFocusObjectState : int32_t
 {
@@ -76,6 +77,24 @@ public:
 
     // Builds the batch's job lists (after the mission's entities exist, and after a restart).
     void FinaliseGodBatch();
+    // Tears down and makes again every per-mission manager that holds simulation state, so that
+    // the mission starts again from its loaded data (kind 1 a mission restart, 0 a checkpoint
+    // restore, which then lays its saved states over it). The game state's restart brackets it.
+    void RestartMission(int32_t kind);
+    // The teardown half for the entity-side managers and the effect monitors.
+    void DestroyMissionManagers();
+    // The main thread's random generator as the mission's load left it: before the entities are
+    // made (the load's entity step keeps it) and at the mission's first update. A restart puts
+    // each back at the same point, so that the restarted mission draws the numbers a fresh one
+    // draws.
+    enum StartRandom : int32_t
+    {
+        StartRandom_Entities = 0,
+        StartRandom_FirstUpdate = 1,
+        StartRandom_Count = 2,
+    };
+    void KeepStartRandom(StartRandom which);
+    void RestoreStartRandom(StartRandom which) const;
     // Starts the next frame's jobs (nothing while the simulation is disabled).
     void KickSimulation(float timeStep) override;
     // The main-thread half of a frame.
@@ -167,14 +186,17 @@ private:
     static uint64_t DeviceLostThreadEntry(uint64_t user);
     void SoMuchEvilInTheWorld();
     void StopDeviceLostThread();
+    // On the main thread while the device-lost thread runs (a flow leaving the mission, a caller
+    // outside the paced frame): the thread is stopped and joined before the batch is touched.
+    void HoldOffDeviceLostThread();
     void MarkScreensDeviceLost(bool lost);
     syThread* m_deviceLostThread = nullptr;
     volatile int32_t m_deviceLostStop = 0;
     volatile uint32_t m_deviceLostFrames = 0;
     void ActOnEndOfMission();
     // The game state's restart request (1 from the checkpoint, 2 the mission), read at the start
-    // of an update.
-    void ActOnRestartRequest();
+    // of an update; true when the mission restarted (the update then ends).
+    bool ActOnRestartRequest();
     // End-of-mission code 7: completes the network game once the statistics are synchronised
     // (after 2 s) or at the latest after 10 s.
     void WaitForNetworkEnd();
@@ -222,6 +244,10 @@ private:
     bool m_microphoneOn = false;
     bool m_scoreboardFromPause = false;
     int32_t m_pauseForProfileFrame = 0;
+    std::unique_ptr<utlRandom[]> m_startRandom;
+    bool m_startRandomKept[StartRandom_Count] = {};
+    // "restartAtFrame n": the mission restarts once, when frame n is reached (0: the option is off).
+    int32_t m_restartAtFrame = 0;
     float m_networkEndStart = -1.0f;
     static bool s_scoreboardRequested;
     static bool s_statisticsSynchronised;
@@ -257,6 +283,11 @@ private:
     uint32_t m_updateCount = 0;
     uint32_t m_catchUpFrames = 0;
 };
+
+// The restart's report of a fragmented Lua pool (more than 1024 bytes: on screen and logged, in
+// whole kilobytes); true when it reported. The pool's fragmentation now.
+bool meInGame_ReportLuaFragmentation(size_t fragmentedBytes);
+size_t meInGame_LuaPoolFragmentation();
 
 // The in-game frame number (meInGame_GetFrameNumber) is read through the game state
 // (Metagame/ME_GameState.h): the focus object is its source while it exists.

@@ -1139,6 +1139,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         {
             StepPool pool(coMemoryPoolType_Mission);
             CreateSingleton<aiAceKillZoneManager>();
+            // A restart makes the entities again from this generator state.
+            if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+                game->KeepStartRandom(meInGameFocusObject::StartRandom_Entities);
             if (const aiMissionSpec* spec = MissionSpec())
             {
                 const aiEntityManagerMission mission = aiEntityManagerMission::FromSpec(*spec);

@@ -776,6 +776,22 @@ void wsProjectilePool::ReleaseAll()
     }
 }
 
+void wsProjectilePool::ResetToStart()
+{
+    ReleaseAll();
+    // A slot taken again keeps what its last flight left in the fields it does not set: a fresh
+    // mission's slots start as the pool's first did.
+    std::memset(m_blockA, 0, wsProjectilePool_BlockACount);
+    std::memset(m_blockB, 0, wsProjectilePool_BlockBCount);
+    for (int32_t i = 0; i < wsProjectilePool_SlotCount; ++i)
+        m_projectiles[i].Reset();
+    std::memset(static_cast<void*>(m_entityHits), 0xff, sizeof(wsProjectileEntityHit) * wsProjectilePool_SlotCount);
+    std::memset(m_nearEntities, 0xff, sizeof(uint16_t) * wsProjectilePool_SlotCount * wsProjectile_NearEntityCount);
+    std::memset(m_blastCandidates, 0xff,
+                sizeof(uint16_t) * wsProjectilePool_SlotCount * wsProjectile_BlastCandidateCount);
+    m_jobTimeStep = 0.0f;
+}
+
 wsProjectileCapCounts wsProjectilePool::GetCapCounts() const
 {
     wsProjectileCapCounts counts{};

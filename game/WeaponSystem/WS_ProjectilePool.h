@@ -174,6 +174,9 @@ public:
     // block B first, then A; others take A, and only flak guns fall back to B. weaponType
     // names the refused shot in the counts.
     wsProjectile* Allocate(int32_t sourceEntity, int32_t weaponType = wsWeaponType_Unknown);
+    // A mission restart: every slot released and put back as the pool made it (the limits met
+    // stay counted).
+    void ResetToStart();
     // Clears Active and the slot's in-use byte only.
     void Free(wsProjectile* projectile);
     bool IsActive(int32_t slot) const;

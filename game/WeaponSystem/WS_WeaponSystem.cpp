@@ -434,7 +434,7 @@ void wsWeaponSystem::Reset()
         return;
     if (m_pool->AreJobsRunning())
         m_pool->WaitForJobs();
-    m_pool->ReleaseAll();
+    m_pool->ResetToStart();
 }
 
 // --- lookups ---------------------------------------------------------------------------------

@@ -330,6 +330,15 @@ bool aiMissionSpec::ReloadDatabase()
     char wadName[fiMaxPath];
     crCStr_Format(wadName, sizeof(wadName), "wads/missions/%s", missionName);
     fiOpenWad(wadName, false);
+    ReloadDatabaseFromOpenWad();
+    fiCachedFile_Release(wadPath);
+    coMemoryPools::PopPool(coMemoryPoolType_Mission);
+    return true;
+}
+
+void aiMissionSpec::ReloadDatabaseFromOpenWad()
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Mission);
     dbFolder* root = dbObjectManager::Instance()->GetRootFolder();
     CreateDatabaseFolders();
     LoadDatabaseFromCopy();
@@ -337,13 +346,11 @@ bool aiMissionSpec::ReloadDatabase()
         crLog_Fatal("We've failed to load up the missiondata file. Please re-export the level '%s'\n",
                     m_levelName.c_str());
     fiCloseWad();
-    fiCachedFile_Release(wadPath);
     ResolvePlaneActors(root);
     DeletePropertyObjects();
     AssignPropertyIndices();
     ComputeTokenCounts();
     coMemoryPools::PopPool(coMemoryPoolType_Mission);
-    return true;
 }
 
 void aiMissionSpec::UnloadDatabase()

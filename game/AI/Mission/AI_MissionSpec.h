@@ -148,6 +148,9 @@ public:
     // Checkpoint restart: streams the wad again and loads the kept copy. False (logged) when the
     // wad cannot be streamed; nothing is loaded then.
     bool ReloadDatabase();
+    // The part of the reload after the stream: loads the kept copy with the mission wad open
+    // (a caller that streamed and opened the wad itself), then closes the wad.
+    void ReloadDatabaseFromOpenWad();
     void UnloadDatabase();
     void ResolvePlaneActors(dbFolder* databaseRoot);
     void AssignPropertyIndices();

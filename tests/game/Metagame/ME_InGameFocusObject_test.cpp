@@ -458,8 +458,9 @@ TEST_F(InGameFocusObjectTest, RestartRequestsAreActedOnAtTheStartOfTheNextUpdate
         ASSERT_TRUE(m_game->IsPaused());
         state->SetRestartRequest(c.request);
         twLogCapture log;
-        // The update that reads the request also simulates: the pause closed before its step.
-        EXPECT_EQ(UpdateAfter(1.0), 1u);
+        // The update that restarts ends there: the restarted mission takes its first step in the
+        // next update, as a freshly loaded one does; the pause is closed.
+        EXPECT_EQ(UpdateAfter(1.0), 0u);
         EXPECT_FALSE(m_game->IsPaused());
         EXPECT_EQ(m_game->GetState(), InGameFocusObjectState_Playing);
         // Without a checkpoint taken, a checkpoint restart becomes a mission restart.
@@ -473,7 +474,7 @@ TEST_F(InGameFocusObjectTest, RestartRequestsAreActedOnAtTheStartOfTheNextUpdate
         }
         // Spent: the next update restarts nothing.
         twLogCapture after;
-        UpdateAfter(1.0);
+        EXPECT_EQ(UpdateAfter(1.0), 1u);
         EXPECT_EQ(after.Text().find("FinaliseGodBatch"), std::string::npos);
     }
     state->SetInGameFocusObject(nullptr);
@@ -661,6 +662,41 @@ TEST_F(InGameFocusObjectTest, ARestartLogsItsBracketAndOnlyAMissionRestartSpends
     state->SetRestartPhase(0);
     state->SetRestartRequest(0);
     state->SetInGameFocusObject(nullptr);
+}
+
+// More than 1024 bytes of Lua-pool fragmentation are reported on screen and in the log, in
+// whole kilobytes; 1024 and less are not.
+TEST_F(InGameFocusObjectTest, LuaPoolFragmentationAboveOneKilobyteIsReportedInWholeKilobytes)
+{
+    struct Case
+    {
+        size_t bytes;
+        const char* text; // null: no report
+    };
+    const Case cases[] = {{0, nullptr},    {1024, nullptr}, {1025, "fragmented 1K on"},
+                          {2047, "fragmented 1K on"}, {2048, "fragmented 2K on"}, {107 * 1024 + 1023, "fragmented 107K on"}};
+    // A development run: retail runs show nothing on screen.
+    const twScopedEnvironment environment({"tarnwing", "-serve"});
+    dsDebugMessage::CreateInstance();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        dsDebugMessage::GetInstance()->Clear();
+        twLogCapture log;
+        EXPECT_EQ(meInGame_ReportLuaFragmentation(c.bytes), c.text != nullptr);
+        const std::vector<crString>& shown = dsDebugMessage::GetInstance()->GetMessages();
+        if (c.text == nullptr)
+        {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(log.Text().find("Lua pool"), std::string::npos);
+            continue;
+        }
+        const std::string line = std::string("Lua pool was ") + c.text + " checkpoint restart - check pool for leaks";
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(std::string(shown[0].c_str()).find(line), std::string::npos) << shown[0].c_str();
+        EXPECT_NE(log.Text().find(line), std::string::npos) << log.Text();
+    }
+    dsDebugMessage::DestroyInstance();
 }
 
 TEST_F(InGameFocusObjectTest, RequestedCatchUpFramesRunAtTheNextUpdate)

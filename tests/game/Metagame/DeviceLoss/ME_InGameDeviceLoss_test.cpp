@@ -125,6 +125,35 @@ TEST_F(DeviceLossTest, TheThreadSimulatesUntilTheResetWhileTheMainUpdateLeavesTh
     meGameState::GetInstance()->SetNetworkGame(false);
 }
 
+// Outside the paced update (a flow leaving the mission, a step from a tool) the main thread
+// touches the batch only once the thread has ended: it is stopped and joined first.
+TEST_F(DeviceLossTest, AMainThreadWaitKickOrStepWhileTheThreadRunsStopsItFirst)
+{
+    meGameState::GetInstance()->SetNetworkGame(true);
+    for (int call = 0; call < 3; ++call)
+    {
+        SCOPED_TRACE(call);
+        twLogCapture log;
+        meInGameFocusObject::OnDeviceLost(m_game);
+        ASSERT_TRUE(WaitForThreadFrames(1));
+        if (call == 0)
+            m_game->WaitForSimulation();
+        else if (call == 1)
+            m_game->KickSimulation(1.0f / 30.0f);
+        else
+            m_game->SimulationStep(1.0f / 30.0f);
+        EXPECT_FALSE(m_game->IsDeviceLostThreadRunning());
+        // Joined: its last line came before the call returned, and it simulates no more.
+        EXPECT_EQ(twCountOf(log.Text(), "SoMuchEvilInTheWorld: This Is The Last Time"), 1) << log.Text();
+        const uint32_t frames = m_game->GetDeviceLostFrameCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(m_game->GetDeviceLostFrameCount(), frames);
+        // The reset that follows finds no thread.
+        meInGameFocusObject::OnDeviceReset(nullptr, 0, 0, m_game);
+    }
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
 TEST_F(DeviceLossTest, TheDestructorStopsARunningThread)
 {
     meGameState::GetInstance()->SetNetworkGame(true);
