@@ -17,6 +17,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_MetagameRecords.h"
 #include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Metagame/ME_StatisticsDatabase.h"
 #include "PM_Draw.h"
 #include "PM_Viewport.h"
