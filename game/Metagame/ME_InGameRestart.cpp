@@ -157,6 +157,9 @@ void meInGameFocusObject::DestroyMissionManagers()
         if (meGameState* state = meGameState::GetInstance())
             state->ClearTargets();
     }
+    // The monitors go only where the load made them (it makes them all, the planes' among them),
+    // as the rebuild makes them again only then: a city's own listener stays.
+    if (gfxPlaneEffectsListener::GetInstance() != nullptr)
     {
         RestartPool pool(coMemoryPoolType_VisualEffects);
         gfxEffectMonitors_Destroy();

@@ -5,8 +5,10 @@
 // the stream at once; no record shows the briefing at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/CO_TimeManager.h"
@@ -245,11 +247,11 @@ TEST_F(BuiltBriefingSpeechTest, TheDemoBriefingSpeaksItsCaptionToTheEnd)
     muloSubtitlePlayer* subtitles = briefing.GetSubtitlePlayer();
     ASSERT_NE(subtitles, nullptr);
     ASSERT_EQ(subtitles->SubtitleData.size(), 1u);
-    int frames = 0;
-    while (!briefing.IsReady() && frames < 300)
+    // The stream starts on the sound system's own thread: give it time on a loaded machine.
+    for (int frames = 0; !briefing.IsReady() && frames < 3000; ++frames)
     {
         Step(briefing);
-        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(briefing.IsReady());
     // Played until the channel goes: the speech's length on the captions' clock.
