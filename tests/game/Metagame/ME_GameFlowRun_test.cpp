@@ -1691,7 +1691,10 @@ TEST(TarnwingFrontEnd, TheWalkScriptFailsOnAStuckScreenAMissingLineAndAnotherHas
         const ProgramRun run =
             RunProgram("/bin/bash", {std::string(source) + "/scripts/walk.sh"}, c.timeout + 60, "walk.txt");
         EXPECT_EQ(run.status, 1) << Tail(run.output);
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << Tail(run.output);
+        // A slow build's longer limit lets the menu's idle time-out take it back to the title.
+        const bool idledBack = std::strcmp(c.recording, "stuck.txt") == 0 && twTimeoutScale() > 1 &&
+                               run.output.find("; stuck on \"StartScreen\"") != std::string::npos;
+        EXPECT_TRUE(idledBack || run.output.find(c.says) != std::string::npos) << Tail(run.output);
     }
 }
 

@@ -382,7 +382,10 @@ TEST_F(GfxWaterGL, TheLakesWavesMoveWithTheWatersClock)
     const pmDdsImage image = {pmD3DFormat_A8R8G8B8, 4, 4, 1, 1, 1, false, false, texels.data(), texels.size()};
     std::vector<uint8_t> file;
     ASSERT_TRUE(pmDds_Write(image, &file));
-    pmTexture_LoadFromMemory(pmTexture_CreateNamed("water_normalmap"), file.data(), file.size());
+    // The fixture's map, refilled; each name taken is given back at the end.
+    pmTexture* normals = pmTexture_CreateNamed("water_normalmap");
+    m_fills.push_back(normals);
+    pmTexture_LoadFromMemory(normals, file.data(), file.size());
     Start(gfxShinyWaterSettings::DisabledUseOldWater);
     gfxWater::SetFrameTimeStep(0.0f);
     const std::vector<uint8_t> first = WaterFrame("water_waves_first");
