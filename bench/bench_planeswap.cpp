@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_loosefiles.h"
 #include "bench_screenframe.h"
 
 #include "Database/DB_Folder.h"
@@ -76,13 +77,7 @@ struct PlaneSwapBench : benchScreen::HeadlessDevice
         crLog_SetOutputSink(Quiet);
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
-        fiStartupOptions options;
-        fiStartupOptions_SetDefaults(&options);
-        options.m_chunkSource = fiChunkSource_LooseFiles;
-        options.m_maxAsyncRequests = 127;
-        fiSystem_Startup(&options);
-        fiSetRootPath(TW_BENCH_BUILD_DIR "/data");
-        sfFileManager_InitFilenameArchive(32, 8);
+        benchLooseFiles_Start(TW_BENCH_BUILD_DIR "/data");
         Open(kWidth, kHeight);
         if (!ready)
             return;

@@ -30,6 +30,7 @@
 #include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "bench_headless.h"
+#include "bench_loosefiles.h"
 
 namespace
 {
@@ -74,13 +75,7 @@ struct ShipDevice
             return;
         pmTexture_SetLoadHook(ShipNoTexture);
         pmModelStream_RegisterTypes();
-        fiStartupOptions options;
-        fiStartupOptions_SetDefaults(&options);
-        options.m_chunkSource = fiChunkSource_LooseFiles;
-        options.m_maxAsyncRequests = 127;
-        fiSystem_Startup(&options);
-        sfFileManager_InitFilenameArchive(32, 8);
-        fiSetRootPath(TW_BENCH_DATA_DIR);
+        benchLooseFiles_Start(TW_BENCH_DATA_DIR);
         if (!fiAsync_LoadTableOfContents("chunks/chunks") || !fiAsync_OpenBigFiles("chunks/chunks"))
             return;
         pmTexturePack_Startup(16, 64);
