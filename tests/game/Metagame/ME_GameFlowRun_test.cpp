@@ -4,6 +4,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +38,8 @@ struct ProgramRun
     int status = -1; // the exit code; -1 when it did not exit normally, -2 when it timed out
     std::string output;
 };
+
+constexpr const char k_endedBySignal[] = "[ended by signal ";
 
 // Runs a program with its output (both streams) in a file of the working folder; kills it
 // after the timeout.
@@ -58,6 +62,7 @@ ProgramRun RunProgram(const std::string& program, std::vector<std::string> argum
     if (spawned != 0)
         return run;
     int status = 0;
+    int signalled = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds * twTimeoutScale());
     for (;;)
     {
@@ -65,8 +70,12 @@ ProgramRun RunProgram(const std::string& program, std::vector<std::string> argum
         if (done == child)
         {
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (WIFSIGNALED(status))
+                signalled = WTERMSIG(status);
             break;
         }
+        if (done < 0 && errno == EINTR)
+            continue;
         if (done < 0)
             break;
         if (std::chrono::steady_clock::now() > deadline)
@@ -79,7 +88,35 @@ ProgramRun RunProgram(const std::string& program, std::vector<std::string> argum
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     run.output = twReadFile(outputName);
+    if (signalled != 0)
+    {
+        // The game's crash report, without its memory map, goes with the output.
+        std::string report = twReadFile("Crash.dmp");
+        report = report.substr(0, std::min(report.find("Memory map:"), size_t(6000)));
+        run.output += "\n" + std::string(k_endedBySignal) + std::to_string(signalled) + " (" + strsignal(signalled) +
+                      ")]\n" + report;
+    }
     return run;
+}
+
+// The end of a run's output for a failure message, without the once-a-second update counts, so
+// that a crash report still shows when a log viewer keeps only part of the message.
+std::string Tail(const std::string& output)
+{
+    std::string kept;
+    size_t at = 0;
+    while (at < output.size())
+    {
+        size_t end = output.find('\n', at);
+        end = end == std::string::npos ? output.size() : end + 1;
+        if (std::string_view(output).substr(at, end - at).find("update(s) in the last second") == std::string_view::npos)
+            kept.append(output, at, end - at);
+        at = end;
+    }
+    // A crash report comes first, where a viewer that shortens the message still shows it.
+    const size_t ended = output.find(k_endedBySignal);
+    const std::string crash = ended == std::string::npos ? std::string() : output.substr(ended) + "\n[last lines]\n";
+    return crash + kept.substr(kept.size() > 4000 ? kept.size() - 4000 : 0);
 }
 
 ProgramRun RunTarnwing(std::vector<std::string> arguments, int timeoutSeconds = 60)
@@ -453,7 +490,7 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
         setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
     else
         unsetenv("TW_GFX_DEVICE");
-    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    const std::string tail = Tail(run.output);
     if (run.output.find("first frame of frontend/teststart.qla written") == std::string::npos &&
         run.output.find("feFrontEnd - screen \"First\" up") != std::string::npos)
     {
@@ -547,7 +584,7 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
         setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
     else
         unsetenv("TW_GFX_DEVICE");
-    const std::string tail = gl.output.substr(gl.output.size() > 8000 ? gl.output.size() - 8000 : 0);
+    const std::string tail = Tail(gl.output);
     if (gl.output.find("no surfaceless EGL display") != std::string::npos ||
         gl.output.find("no OpenGL 4.5 core context") != std::string::npos)
     {
@@ -727,7 +764,7 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
         setenv("XDG_DATA_HOME", previousHome.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
-    const std::string tail = first.output.substr(first.output.size() > 8000 ? first.output.size() - 8000 : 0);
+    const std::string tail = Tail(first.output);
     if (first.output.find("first frame of frontend/startscreen.qla written") == std::string::npos &&
         first.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
     {
@@ -825,7 +862,7 @@ TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrame
         setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
     else
         unsetenv("TW_GFX_DEVICE");
-    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    const std::string tail = Tail(run.output);
     EXPECT_EQ(run.status, 0) << tail;
     EXPECT_EQ(FirstMissingInOrder(run.output,
                                   {"muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
@@ -888,7 +925,7 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
             else
                 unsetenv(variable.name);
         }
-        const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+        const std::string tail = Tail(run.output);
         if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
             run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
         {
@@ -1017,7 +1054,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
         else
             unsetenv(variable.name);
     }
-    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    const std::string tail = Tail(run.output);
     if (run.output.find("first frame of frontend/rewardviewer.qla written") == std::string::npos &&
         run.output.find("feFrontEnd - screen \"Rewards\" up") != std::string::npos)
     {
@@ -1150,7 +1187,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
         else
             unsetenv(variable.name);
     }
-    const std::string tail = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    const std::string tail = Tail(run.output);
     if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
         run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
     {
@@ -1310,11 +1347,6 @@ ProgramRun WalkFrontEnd(const std::string& recording, const std::string& home, s
                                           std::string(source) + "/data/recordings/" + recording};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunProgram(twBinaryDir() + "/tarnwing", std::move(arguments), 240, home + "_output.txt");
-}
-
-std::string Tail(const std::string& output)
-{
-    return output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
 }
 
 // The screens in the order they came up with the input step of each ("Menu@36"), the results
@@ -1481,7 +1513,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
         else
             unsetenv(variable.name);
     }
-    const std::string tail = walk.output.substr(walk.output.size() > 8000 ? walk.output.size() - 8000 : 0);
+    const std::string tail = Tail(walk.output);
     if (walk.output.find("first frame of frontend/startscreen.qla written") == std::string::npos &&
         walk.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
     {
