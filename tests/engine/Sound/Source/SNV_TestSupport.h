@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,25 +57,35 @@ inline double Db(double ratio)
     return 20.0 * std::log10(std::max(ratio, 1e-12));
 }
 
-// Frequency from the rising zero crossings (first to last, interpolated).
+// The rising zero crossings, interpolated between samples.
+inline std::vector<double> RisingCrossings(const std::vector<float>& samples)
+{
+    std::vector<double> crossings;
+    for (size_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            crossings.push_back(double(i - 1) + double(-samples[i - 1]) / double(samples[i] - samples[i - 1]));
+    return crossings;
+}
+
+// Frequency from the rising zero crossings (first to last).
 inline double Frequency(const std::vector<float>& samples, int32_t rate = k_rate)
 {
-    double first = -1.0;
-    double last = -1.0;
-    int32_t crossings = 0;
-    for (size_t i = 1; i < samples.size(); ++i)
-    {
-        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-        {
-            const double at = double(i - 1) + double(-samples[i - 1]) / double(samples[i] - samples[i - 1]);
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-            last = at;
-        }
-    }
-    return crossings > 0 ? double(crossings) * rate / (last - first) : 0.0;
+    const std::vector<double> crossings = RisingCrossings(samples);
+    return crossings.size() > 1 ? double(crossings.size() - 1) * rate / (crossings.back() - crossings.front()) : 0.0;
+}
+
+// Frequency from the median period between rising zero crossings: a gap in the signal stretches
+// one period but not the others.
+inline double MedianCycleFrequency(const std::vector<float>& samples, int32_t rate = k_rate)
+{
+    const std::vector<double> crossings = RisingCrossings(samples);
+    if (crossings.size() < 2)
+        return 0.0;
+    std::vector<double> periods;
+    for (size_t i = 1; i < crossings.size(); ++i)
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
+    return double(rate) / periods[periods.size() / 2];
 }
 
 // Writes interleaved stereo floats as a 16-bit WAV file.

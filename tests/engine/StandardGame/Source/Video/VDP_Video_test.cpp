@@ -34,27 +34,6 @@ namespace
 {
 const char* const kLoadTail = "' error when trying to load video '";
 
-// The tone's frequency from the median period between rising zero crossings: the offline output
-// keeps pace with the wall clock, so a loaded machine may leave a gap in the feed, which stretches
-// one period but not the others.
-double MedianCycleFrequency(const std::vector<float>& samples, int32_t rate)
-{
-    std::vector<double> periods;
-    double previous = -1.0;
-    for (size_t i = 1; i < samples.size(); ++i)
-        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-        {
-            const double at = double(i - 1) + double(-samples[i - 1]) / double(samples[i] - samples[i - 1]);
-            if (previous >= 0.0)
-                periods.push_back(at - previous);
-            previous = at;
-        }
-    if (periods.empty())
-        return 0.0;
-    std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
-    return double(rate) / periods[periods.size() / 2];
-}
-
 class VdpVideoTest : public ::testing::Test
 {
 protected:
@@ -281,7 +260,7 @@ TEST_F(VdpVideoTest, TheSoundArrivesInStepWithTheFramesAndPlaysThroughTheMixer)
     ASSERT_LT(start + 9600, left.size()) << "no tone in the mix";
     const std::vector<float> heard(left.begin() + long(start), left.begin() + long(start + 9600));
     const std::vector<float> heardRight(right.begin() + long(start), right.begin() + long(start + 9600));
-    EXPECT_NEAR(MedianCycleFrequency(heard, 48000), 440.0, 5.0);
+    EXPECT_NEAR(snvTest::MedianCycleFrequency(heard, 48000), 440.0, 5.0);
     EXPECT_GT(snvTest::Rms(heard), 0.1);
     EXPECT_NEAR(snvTest::Rms(heardRight) / snvTest::Rms(heard), 0.5, 0.1);
 }
