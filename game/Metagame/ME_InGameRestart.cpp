@@ -40,6 +40,7 @@
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_MissionFile.h"
+#include "Metagame/ME_MissionLoader.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "SY_Thread.h"
@@ -293,22 +294,7 @@ void meInGameFocusObject::RestartMission(int32_t kind)
         if (hadKillZones)
             RestartCreate<aiEKZManager>();
     }
-    // The placed entities registered their load-outs' groups: the weapon system builds them.
-    if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
-    {
-        weapons->Initialise();
-        weapons->UpdateAttachedWeapons();
-    }
-    if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
-    {
-        RestartPool pool(coMemoryPoolType_VisualEffects);
-        planes->OnEntitiesCreated();
-    }
-    if (sound)
-    {
-        RestartPool pool(coMemoryPoolType_GlobalSound);
-        aiSound_BindEntitySounds();
-    }
+    meMissionLoader_ArmPlacedEntities(sound);
     if (coTimeManager* time = coTimeManager::GetInstance())
     {
         for (uint32_t scale = 0; scale < coTimeScale_Count; ++scale)

@@ -580,6 +580,28 @@ int32_t meMissionLoader_RegisterLandmarks(const aiMissionSpec& spec, gfxLandMark
     return made;
 }
 
+void meMissionLoader_ArmPlacedEntities(bool sound)
+{
+    // The placed entities registered their load-outs' groups: the weapon system builds them.
+    if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+    {
+        weapons->Initialise();
+        weapons->UpdateAttachedWeapons();
+    }
+    // Every entity exists with its weapons: the plane handlers make their muzzle flares.
+    if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
+    {
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        planes->OnEntitiesCreated();
+    }
+    // The entities' sound handlers take their entities (the guns' groups exist now).
+    if (sound)
+    {
+        StepPool pool(coMemoryPoolType_GlobalSound);
+        aiSound_BindEntitySounds();
+    }
+}
+
 void meMissionLoader_SetPoolTrace(meMissionLoader_PoolTrace trace, void* user)
 {
     s_poolTrace = trace;
@@ -1157,24 +1179,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             }
             CreateSingleton<aiEKZManager>();
         }
-        // The placed entities registered their load-outs' groups: the weapon system builds them.
-        if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
-        {
-            weapons->Initialise();
-            weapons->UpdateAttachedWeapons();
-        }
-        // Every entity exists with its weapons: the plane handlers make their muzzle flares.
-        if (gfxPlaneEffectsListener* planes = gfxPlaneEffectsListener::GetInstance())
-        {
-            StepPool pool(coMemoryPoolType_VisualEffects);
-            planes->OnEntitiesCreated();
-        }
-        // The entities' sound handlers take their entities (the guns' groups exist now).
-        if (SoundEnabled())
-        {
-            StepPool pool(coMemoryPoolType_GlobalSound);
-            aiSound_BindEntitySounds();
-        }
+        meMissionLoader_ArmPlacedEntities(SoundEnabled());
         break;
     }
     case 54:

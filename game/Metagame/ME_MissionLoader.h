@@ -78,6 +78,10 @@ void meMissionLoader_ReadEffectPlacements(const utlXmlElement* placements);
 // exists; the number of buildings made (a type without a low chunk makes none).
 int32_t meMissionLoader_RegisterLandmarks(const aiMissionSpec& spec, gfxLandMarkBuildings& landmarks);
 
+// Once the placed entities exist (a load or a restart): the weapon system builds their groups,
+// then the plane effects and, with sound, the entities' sound handlers take them.
+void meMissionLoader_ArmPlacedEntities(bool sound);
+
 // Tests: every pool the loader pushes (push true) and pops, in order; null stops the trace.
 typedef void (*meMissionLoader_PoolTrace)(int32_t poolType, bool push, void* user);
 void meMissionLoader_SetPoolTrace(meMissionLoader_PoolTrace trace, void* user);
