@@ -109,8 +109,9 @@ std::string Tail(const std::string& output)
     {
         size_t end = output.find('\n', at);
         end = end == std::string::npos ? output.size() : end + 1;
-        if (std::string_view(output).substr(at, end - at).find("update(s) in the last second") == std::string_view::npos)
-            kept.append(output, at, end - at);
+        const std::string_view line = std::string_view(output).substr(at, end - at);
+        if (line.find("update(s) in the last second") == std::string_view::npos)
+            kept.append(line);
         at = end;
     }
     // A crash report comes first, where a viewer that shortens the message still shows it.
@@ -449,6 +450,75 @@ std::string FirstFramePng(const std::string& output, const std::string& movie)
     const size_t start = at + mark.size();
     return output.substr(start, output.find('"', start) - start);
 }
+
+// A PNG read as RGB bytes (empty when it cannot be read).
+struct twPicture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool IsRunSize() const { return width == 640 && height == 360; }
+    const unsigned char* At(int x, int y) const { return rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3; }
+};
+twPicture ReadPicture(const std::string& png)
+{
+    twPicture picture;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (pixels != nullptr)
+        picture.rgb.assign(pixels, pixels + size_t(picture.width) * size_t(picture.height) * 3);
+    stbi_image_free(pixels);
+    return picture;
+}
+
+// The run's first frame of a movie, which must be of the run's 640 x 360; empty when it is missing.
+twPicture FirstFramePixels(const std::string& output, const char* movie)
+{
+    const std::string png = FirstFramePng(output, movie);
+    const twPicture frame = ReadPicture(png);
+    if (frame.rgb.empty())
+        ADD_FAILURE() << movie << ": no first frame (\"" << png << "\")";
+    else
+        EXPECT_TRUE(frame.IsRunSize()) << movie << ": " << frame.width << " x " << frame.height;
+    return frame;
+}
+
+// A colour expected at a point of a movie's first frame; a tolerance of 0 takes the call's.
+struct FrameProbe
+{
+    const char* movie;
+    int x, y;
+    uint8_t rgb[3];
+    int tolerance = 0;
+};
+
+// Checks every probe on its movie's first frame, each movie loaded once.
+void ExpectFrameProbes(const std::string& output, const std::vector<FrameProbe>& probes, int tolerance)
+{
+    std::vector<std::string> movies;
+    for (const FrameProbe& probe : probes)
+        if (std::find(movies.begin(), movies.end(), probe.movie) == movies.end())
+            movies.push_back(probe.movie);
+    for (const std::string& movie : movies)
+    {
+        const twPicture frame = FirstFramePixels(output, movie.c_str());
+        for (const FrameProbe& probe : probes)
+        {
+            if (frame.rgb.empty() || movie != probe.movie)
+                continue;
+            if (probe.x >= frame.width || probe.y >= frame.height)
+            {
+                ADD_FAILURE() << movie << ": (" << probe.x << ", " << probe.y << ") lies outside the frame";
+                continue;
+            }
+            const unsigned char* got = frame.At(probe.x, probe.y);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), probe.tolerance != 0 ? probe.tolerance : tolerance)
+                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+        }
+    }
+}
 } // namespace
 
 // The front end without a boot level on the headless GL device: a flow of two screens on the
@@ -518,43 +588,19 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
     // 140..220, testsecond's bar (0x40D060) at 80..560 x 160..200; outside them the cleared frame.
     // Over both, the pointer: the developer pack's white "cursorarrow" as a 42 x 42 square from the
     // frame's centre (no screen stored a position yet, and the second starts where the first left it).
-    const struct
-    {
-        const char* movie;
-        int x, y;
-        uint8_t rgb[3];
-    } probes[] = {{"frontend/teststart.qla", 320, 180, {0xE0, 0xC0, 0x40}},
-                  {"frontend/teststart.qla", 205, 145, {0xE0, 0xC0, 0x40}},
-                  {"frontend/teststart.qla", 195, 180, {0, 0, 0}},
-                  {"frontend/teststart.qla", 320, 225, {0, 0, 0}},
-                  {"frontend/testsecond.qla", 320, 180, {0x40, 0xD0, 0x60}},
-                  {"frontend/testsecond.qla", 85, 195, {0x40, 0xD0, 0x60}},
-                  {"frontend/testsecond.qla", 320, 150, {0, 0, 0}},
-                  {"frontend/testsecond.qla", 565, 180, {0, 0, 0}},
-                  {"frontend/teststart.qla", 341, 205, {0xFF, 0xFF, 0xFF}},
-                  {"frontend/testsecond.qla", 341, 205, {0xFF, 0xFF, 0xFF}},
-                  {"frontend/testsecond.qla", 341, 230, {0, 0, 0}}};
-    for (const char* movie : {"frontend/teststart.qla", "frontend/testsecond.qla"})
-    {
-        const std::string png = FirstFramePng(run.output, movie);
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
-        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
-        EXPECT_EQ(width, 640) << movie;
-        EXPECT_EQ(height, 360) << movie;
-        for (const auto& probe : probes)
-        {
-            if (std::strcmp(probe.movie, movie) != 0 || probe.x >= width || probe.y >= height)
-                continue;
-            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
-                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
-        }
-        stbi_image_free(pixels);
-    }
+    ExpectFrameProbes(run.output,
+                      {{"frontend/teststart.qla", 320, 180, {0xE0, 0xC0, 0x40}},
+                       {"frontend/teststart.qla", 205, 145, {0xE0, 0xC0, 0x40}},
+                       {"frontend/teststart.qla", 195, 180, {0, 0, 0}},
+                       {"frontend/teststart.qla", 320, 225, {0, 0, 0}},
+                       {"frontend/testsecond.qla", 320, 180, {0x40, 0xD0, 0x60}},
+                       {"frontend/testsecond.qla", 85, 195, {0x40, 0xD0, 0x60}},
+                       {"frontend/testsecond.qla", 320, 150, {0, 0, 0}},
+                       {"frontend/testsecond.qla", 565, 180, {0, 0, 0}},
+                       {"frontend/teststart.qla", 341, 205, {0xFF, 0xFF, 0xFF}},
+                       {"frontend/testsecond.qla", 341, 205, {0xFF, 0xFF, 0xFF}},
+                       {"frontend/testsecond.qla", 341, 230, {0, 0, 0}}},
+                      3);
 }
 
 // The failing demo on the headless GL device with its screen recording: the failure pause comes
@@ -616,50 +662,24 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     // 0xC0) at 180..460 x 90..270, the mission darkened by the veil (black at alpha 0xAA) around
     // it; the results' bar (0x30C050) at 200..440 x 165..195 on its panel at 160..480 x 120..240,
     // over the opaque black frame.
-    struct Probe
+    ExpectFrameProbes(gl.output,
+                      {{"frontend/ig_pauseScreen.qla", 320, 125, {0xE0, 0xC0, 0x40}, 4},
+                       {"frontend/ig_pauseScreen.qla", 225, 175, {0xE0, 0xC0, 0x40}, 4},
+                       {"frontend/ig_pauseScreen.qla", 415, 235, {0xE0, 0xC0, 0x40}, 4},
+                       // Between the rows, the panel over the veiled mission.
+                       {"frontend/ig_pauseScreen.qla", 320, 150, {0x1C, 0x24, 0x34}, 24},
+                       {"frontend/winlose_sq072_english.qla", 320, 180, {0x30, 0xC0, 0x50}, 4},
+                       {"frontend/winlose_sq072_english.qla", 170, 130, {0x0C, 0x12, 0x1E}, 6},
+                       {"frontend/winlose_sq072_english.qla", 20, 20, {0, 0, 0}, 2},
+                       {"frontend/winlose_sq072_english.qla", 620, 340, {0, 0, 0}, 2}},
+                      4);
+    // The veil: the sky outside the panel keeps at most a third of any channel (0x55 of 0xFF).
+    const twPicture paused = FirstFramePixels(gl.output, "frontend/ig_pauseScreen.qla");
+    if (paused.IsRunSize())
     {
-        const char* movie;
-        int x, y;
-        uint8_t rgb[3];
-        int tolerance;
-    };
-    const Probe probes[] = {{"frontend/ig_pauseScreen.qla", 320, 125, {0xE0, 0xC0, 0x40}, 4},
-                            {"frontend/ig_pauseScreen.qla", 225, 175, {0xE0, 0xC0, 0x40}, 4},
-                            {"frontend/ig_pauseScreen.qla", 415, 235, {0xE0, 0xC0, 0x40}, 4},
-                            // Between the rows, the panel over the veiled mission.
-                            {"frontend/ig_pauseScreen.qla", 320, 150, {0x1C, 0x24, 0x34}, 24},
-                            {"frontend/winlose_sq072_english.qla", 320, 180, {0x30, 0xC0, 0x50}, 4},
-                            {"frontend/winlose_sq072_english.qla", 170, 130, {0x0C, 0x12, 0x1E}, 6},
-                            {"frontend/winlose_sq072_english.qla", 20, 20, {0, 0, 0}, 2},
-                            {"frontend/winlose_sq072_english.qla", 620, 340, {0, 0, 0}, 2}};
-    for (const char* movie : {"frontend/ig_pauseScreen.qla", "frontend/winlose_sq072_english.qla"})
-    {
-        const std::string png = FirstFramePng(gl.output, movie);
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
-        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
-        EXPECT_EQ(width, 640) << movie;
-        EXPECT_EQ(height, 360) << movie;
-        const auto at = [&](int x, int y) { return pixels + (size_t(y) * size_t(width) + size_t(x)) * 3; };
-        for (const Probe& probe : probes)
-        {
-            if (std::strcmp(probe.movie, movie) != 0 || probe.x >= width || probe.y >= height)
-                continue;
-            const unsigned char* got = at(probe.x, probe.y);
+        for (const int x : {20, 620})
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), probe.tolerance)
-                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
-        }
-        if (std::strcmp(movie, "frontend/ig_pauseScreen.qla") == 0 && width == 640 && height == 360)
-        {
-            // The veil: the sky outside the panel keeps at most a third of any channel (0x55 of 0xFF).
-            for (const int x : {20, 620})
-                for (int c = 0; c < 3; ++c)
-                    EXPECT_LE(int(at(x, 20)[c]), 0x56) << "veil at (" << x << ", 20) channel " << c;
-        }
-        stbi_image_free(pixels);
+                EXPECT_LE(int(paused.At(x, 20)[c]), 0x56) << "veil at (" << x << ", 20) channel " << c;
     }
 
     // The contact sheet (six 160 x 90 thumbnails a row) ends on the two screens' first frames,
@@ -675,13 +695,10 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
                  gl.output.compare(at, 34, "coScreenshot - the mission's end a") == 0;
     ASSERT_GE(timed, 2) << tail;
     EXPECT_EQ(shots, timed + 2);
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    unsigned char* sheet = stbi_load("shots/contactsheet.png", &width, &height, &channels, 3);
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(width, std::min(shots, 6) * 160);
-    EXPECT_EQ(height, (shots + 5) / 6 * 90);
+    const twPicture sheet = ReadPicture("shots/contactsheet.png");
+    ASSERT_FALSE(sheet.rgb.empty());
+    EXPECT_EQ(sheet.width, std::min(shots, 6) * 160);
+    EXPECT_EQ(sheet.height, (shots + 5) / 6 * 90);
     const struct
     {
         int cell, x, y;
@@ -691,12 +708,11 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     {
         const int x = cell.cell % 6 * 160 + cell.x;
         const int y = cell.cell / 6 * 90 + cell.y;
-        ASSERT_LT(y, height);
+        ASSERT_LT(y, sheet.height);
+        ASSERT_LT(x, sheet.width);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(int(sheet[(size_t(y) * size_t(width) + size_t(x)) * 3 + c]), int(cell.rgb[c]), 6)
-                << "sheet cell " << cell.cell << " channel " << c;
+            EXPECT_NEAR(int(sheet.At(x, y)[c]), int(cell.rgb[c]), 6) << "sheet cell " << cell.cell << " channel " << c;
     }
-    stbi_image_free(sheet);
 }
 
 // The game's own screens walked headless by a replayed recording, in a temporary data home: the
@@ -809,39 +825,15 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
     EXPECT_EQ(LeftInAPool(again.output), "");
 
     // The screens' shapes where the 1280 x 720 movies place them on the 640 x 360 frame.
-    const struct
-    {
-        const char* movie;
-        int x, y;
-        uint8_t rgb[3];
-    } probes[] = {{"frontend/startscreen.qla", 200, 130, {0x30, 0xA0, 0xE0}},
-                  {"frontend/startscreen.qla", 20, 20, {0, 0, 0}},
-                  {"frontend/startmenu.qla", 250, 140, {0xF0, 0x80, 0x20}},
-                  {"frontend/startmenu.qla", 250, 220, {0x90, 0x90, 0x90}},
-                  {"frontend/startmenu.qla", 250, 180, {0, 0, 0}},
-                  {"frontend/options.qla", 200, 180, {0xF0, 0xF0, 0xF0}},
-                  {"frontend/options.qla", 200, 150, {0, 0, 0}}};
-    for (const char* movie : {"frontend/startscreen.qla", "frontend/startmenu.qla", "frontend/options.qla"})
-    {
-        const std::string png = FirstFramePng(first.output, movie);
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
-        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
-        EXPECT_EQ(width, 640) << movie;
-        EXPECT_EQ(height, 360) << movie;
-        for (const auto& probe : probes)
-        {
-            if (std::strcmp(probe.movie, movie) != 0)
-                continue;
-            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
-                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
-        }
-        stbi_image_free(pixels);
-    }
+    ExpectFrameProbes(first.output,
+                      {{"frontend/startscreen.qla", 200, 130, {0x30, 0xA0, 0xE0}},
+                       {"frontend/startscreen.qla", 20, 20, {0, 0, 0}},
+                       {"frontend/startmenu.qla", 250, 140, {0xF0, 0x80, 0x20}},
+                       {"frontend/startmenu.qla", 250, 220, {0x90, 0x90, 0x90}},
+                       {"frontend/startmenu.qla", 250, 180, {0, 0, 0}},
+                       {"frontend/options.qla", 200, 180, {0xF0, 0xF0, 0xF0}},
+                       {"frontend/options.qla", 200, 150, {0, 0, 0}}},
+                      3);
 }
 
 // The plane select's "gotoInGame" takes the mission select's choice into the mission: the level
@@ -959,39 +951,15 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         // beside the front end's WAD; its test pattern's lower half red on the left, blue on the
         // right), the briefing's map panel (0xC0A060, 240..1040 x 120..520), the plane select's
         // menu bar (0x909090, 40..360 x 80..640).
-        const struct
-        {
-            const char* movie;
-            int x, y;
-            uint8_t rgb[3];
-        } probes[] = {{"frontend/missionselect.qla", 320, 290, {0x30, 0x70, 0xC0}},
-                      {"frontend/missionselect.qla", 100, 300, {220, 30, 30}},
-                      {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
-                      {"frontend/DEMO01.qla", 320, 160, {0xC0, 0xA0, 0x60}},
-                      {"frontend/DEMO01.qla", 60, 300, {0, 0, 0}},
-                      {"frontend/planeselect.qla", 90, 180, {0x90, 0x90, 0x90}},
-                      {"frontend/planeselect.qla", 300, 180, {0, 0, 0}}};
-        for (const char* movie : {"frontend/missionselect.qla", "frontend/DEMO01.qla", "frontend/planeselect.qla"})
-        {
-            const std::string png = FirstFramePng(run.output, movie);
-            int width = 0;
-            int height = 0;
-            int channels = 0;
-            unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
-            ASSERT_NE(pixels, nullptr) << movie << ": " << png;
-            EXPECT_EQ(width, 640) << movie;
-            EXPECT_EQ(height, 360) << movie;
-            for (const auto& probe : probes)
-            {
-                if (std::strcmp(probe.movie, movie) != 0)
-                    continue;
-                const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
-                for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 3)
-                        << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
-            }
-            stbi_image_free(pixels);
-        }
+        ExpectFrameProbes(run.output,
+                          {{"frontend/missionselect.qla", 320, 290, {0x30, 0x70, 0xC0}},
+                           {"frontend/missionselect.qla", 100, 300, {220, 30, 30}},
+                           {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
+                           {"frontend/DEMO01.qla", 320, 160, {0xC0, 0xA0, 0x60}},
+                           {"frontend/DEMO01.qla", 60, 300, {0, 0, 0}},
+                           {"frontend/planeselect.qla", 90, 180, {0x90, 0x90, 0x90}},
+                           {"frontend/planeselect.qla", 300, 180, {0, 0, 0}}},
+                          3);
     }
 }
 
@@ -1082,46 +1050,21 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
     // panel (0x203050, 160..480 x 130..230 of the frame) on black, and the save indicator's four
     // blocks (0xF0E0B0, lit or at a quarter) in the bottom right corner: the profile is being saved
     // under it.
-    const struct
+    ExpectFrameProbes(run.output,
+                      {{"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
+                       {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
+                       {"frontend/rewardviewer.qla", 100, 100, {0, 0, 0}},
+                       {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
+                       {"frontend/autosave_message.qla", 470, 225, {0x20, 0x30, 0x50}},
+                       {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
+                       {"frontend/autosave_message.qla", 320, 100, {0, 0, 0}},
+                       {"frontend/autosave_message.qla", 584, 340, {0, 0, 0}}},
+                      4);
+    const twPicture notice = FirstFramePixels(run.output, "frontend/autosave_message.qla");
+    if (notice.IsRunSize())
     {
-        const char* movie;
-        int x, y;
-        uint8_t rgb[3];
-    } probes[] = {{"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
-                  {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
-                  {"frontend/rewardviewer.qla", 100, 100, {0, 0, 0}},
-                  {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
-                  {"frontend/autosave_message.qla", 470, 225, {0x20, 0x30, 0x50}},
-                  {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
-                  {"frontend/autosave_message.qla", 320, 100, {0, 0, 0}},
-                  {"frontend/autosave_message.qla", 584, 340, {0, 0, 0}}};
-    for (const char* movie : {"frontend/rewardviewer.qla", "frontend/autosave_message.qla"})
-    {
-        const std::string png = FirstFramePng(run.output, movie);
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
-        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
-        EXPECT_EQ(width, 640) << movie;
-        EXPECT_EQ(height, 360) << movie;
-        for (const auto& probe : probes)
-        {
-            if (std::strcmp(probe.movie, movie) != 0 || probe.x >= width || probe.y >= height)
-                continue;
-            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 4)
-                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
-        }
-        if (std::strcmp(movie, "frontend/autosave_message.qla") == 0 && width == 640 && height == 360)
-        {
-            for (const int x : {592, 604, 616, 628})
-            {
-                EXPECT_GT(int(pixels[(size_t(340) * 640 + size_t(x)) * 3]), 0x30) << "indicator block at " << x;
-            }
-        }
-        stbi_image_free(pixels);
+        for (const int x : {592, 604, 616, 628})
+            EXPECT_GT(int(notice.At(x, 340)[0]), 0x30) << "indicator block at " << x;
     }
 
     // The profile on disk holds the granted plane.
@@ -1226,68 +1169,40 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     // (0x608040, 160..1120 x 120..600) on black with its first row's name and value in white; the
     // reward viewer's banner and the underline in the label's colour (as in the reward viewer's own
     // run); the autosave notice's panel (0x203050); the menu's focused bar (0xF08020) and a grey one.
-    const struct
+    ExpectFrameProbes(run.output,
+                      {{"frontend/debrief.qla", 500, 290, {0x60, 0x80, 0x40}},
+                       {"frontend/debrief.qla", 40, 300, {0, 0, 0}},
+                       {"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
+                       {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
+                       {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
+                       {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
+                       {"frontend/startmenu.qla", 300, 140, {0xF0, 0x80, 0x20}},
+                       {"frontend/startmenu.qla", 250, 300, {0x90, 0x90, 0x90}},
+                       {"frontend/startmenu.qla", 100, 100, {0, 0, 0}}},
+                      4);
+    const twPicture debrief = FirstFramePixels(run.output, "frontend/debrief.qla");
+    if (debrief.IsRunSize())
     {
-        const char* movie;
-        int x, y;
-        uint8_t rgb[3];
-    } probes[] = {{"frontend/debrief.qla", 500, 290, {0x60, 0x80, 0x40}},
-                  {"frontend/debrief.qla", 40, 300, {0, 0, 0}},
-                  {"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
-                  {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
-                  {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
-                  {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
-                  {"frontend/startmenu.qla", 300, 140, {0xF0, 0x80, 0x20}},
-                  {"frontend/startmenu.qla", 250, 300, {0x90, 0x90, 0x90}},
-                  {"frontend/startmenu.qla", 100, 100, {0, 0, 0}}};
-    for (const char* movie :
-         {"frontend/debrief.qla", "frontend/rewardviewer.qla", "frontend/autosave_message.qla", "frontend/startmenu.qla"})
-    {
-        const std::string png = FirstFramePng(run.output, movie);
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
-        ASSERT_NE(pixels, nullptr) << movie << ": " << png;
-        ASSERT_EQ(width, 640) << movie;
-        ASSERT_EQ(height, 360) << movie;
-        for (const auto& probe : probes)
-        {
-            if (std::strcmp(probe.movie, movie) != 0)
-                continue;
-            const unsigned char* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), 4)
-                    << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
-        }
-        if (std::strcmp(movie, "frontend/debrief.qla") == 0)
-        {
-            // The first row ("Kills" at 200, 160 and its value at 840, 160): lit text pixels.
-            const auto lit = [&](int x0, int x1, int y0, int y1) {
-                int count = 0;
-                for (int y = y0; y < y1; ++y)
-                    for (int x = x0; x < x1; ++x)
-                    {
-                        const unsigned char* p = pixels + (size_t(y) * 640 + size_t(x)) * 3;
-                        count += int(p[0]) + int(p[1]) + int(p[2]) > 500 ? 1 : 0;
-                    }
-                return count;
-            };
-            EXPECT_GT(lit(95, 240, 80, 112), 20) << "the row's name";
-            EXPECT_GT(lit(415, 545, 80, 112), 5) << "the row's value";
-            EXPECT_EQ(lit(95, 240, 285, 298), 0) << "below the rows the panel is plain";
-            // The fourth row's value (the seconds flown) is drawn unlike the first's (no kills: 0).
-            int differing = 0;
-            for (int y = 80; y < 112; ++y)
-                for (int x = 415; x < 545; ++x)
+        // The first row ("Kills" at 200, 160 and its value at 840, 160): lit text pixels.
+        const auto lit = [&](int x0, int x1, int y0, int y1) {
+            int count = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
                 {
-                    const unsigned char* kills = pixels + (size_t(y) * 640 + size_t(x)) * 3;
-                    const unsigned char* time = pixels + (size_t(y + 120) * 640 + size_t(x)) * 3;
-                    differing += (int(kills[0]) > 160) != (int(time[0]) > 160) ? 1 : 0;
+                    const unsigned char* p = debrief.At(x, y);
+                    count += int(p[0]) + int(p[1]) + int(p[2]) > 500 ? 1 : 0;
                 }
-            EXPECT_GT(differing, 10) << "the time flown reads as the kills' 0";
-        }
-        stbi_image_free(pixels);
+            return count;
+        };
+        EXPECT_GT(lit(95, 240, 80, 112), 20) << "the row's name";
+        EXPECT_GT(lit(415, 545, 80, 112), 5) << "the row's value";
+        EXPECT_EQ(lit(95, 240, 285, 298), 0) << "below the rows the panel is plain";
+        // The fourth row's value (the seconds flown) is drawn unlike the first's (no kills: 0).
+        int differing = 0;
+        for (int y = 80; y < 112; ++y)
+            for (int x = 415; x < 545; ++x)
+                differing += (int(debrief.At(x, y)[0]) > 160) != (int(debrief.At(x, y + 120)[0]) > 160) ? 1 : 0;
+        EXPECT_GT(differing, 10) << "the time flown reads as the kills' 0";
     }
 
     // The profile on disk holds the granted plane.
@@ -1434,21 +1349,16 @@ std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::s
         }
         if (first.empty())
             return "no shot of " + screen;
-        int width = 0, height = 0, channels = 0;
-        unsigned char* pixels = stbi_load((folder + "/" + first).c_str(), &width, &height, &channels, 3);
-        if (pixels == nullptr || x < 0 || y < 0 || x >= width || y >= height)
-        {
-            stbi_image_free(pixels);
+        const twPicture shot = ReadPicture(folder + "/" + first);
+        if (shot.rgb.empty() || x < 0 || y < 0 || x >= shot.width || y >= shot.height)
             return "cannot probe " + first + " at " + std::to_string(x) + ", " + std::to_string(y);
-        }
         const unsigned long want = std::strtoul(colour.c_str(), nullptr, 16);
-        const unsigned char* got = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+        const unsigned char* got = shot.At(x, y);
         bool near = true;
         for (int c = 0; c < 3; ++c)
             near = near && std::abs(int(got[c]) - int((want >> (16 - 8 * c)) & 0xFF)) <= tolerance;
         char seen[16];
         std::snprintf(seen, sizeof(seen), "%02X%02X%02X", got[0], got[1], got[2]);
-        stbi_image_free(pixels);
         if (near != (relation == "is"))
             return first + ": " + line + " (seen " + seen + ")";
         ++count;
@@ -1738,22 +1648,6 @@ namespace
 // and ground) does not have, compared in 16 steps a channel with each step's neighbours counting
 // as the same colour, or one far from the empty picture's pixel at the same place (an asset of the
 // ground's colours seen against the sky).
-struct twPicture
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-twPicture ReadPicture(const std::string& png)
-{
-    twPicture picture;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &picture.width, &picture.height, &channels, 3);
-    if (pixels != nullptr)
-        picture.rgb.assign(pixels, pixels + size_t(picture.width) * size_t(picture.height) * 3);
-    stbi_image_free(pixels);
-    return picture;
-}
 std::vector<bool> Palette(const twPicture& picture)
 {
     std::vector<bool> bins(16 * 16 * 16, false);
