@@ -57,11 +57,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(m_control.Get(), nullptr);
-        const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
-        ASSERT_FALSE(font.empty()) << "the data build's fonts";
-        m_files.Write("fonts/tnr22.font.w32", font);
         pmFont_StartupManagedFonts();
-        pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+        pmFont* loaded = m_files.LoadDataFont();
         ASSERT_NE(loaded, nullptr);
         pmFont_ManageFont(loaded, "TNR22");
 

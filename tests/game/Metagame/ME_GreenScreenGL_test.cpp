@@ -48,11 +48,8 @@ TEST(meGreenScreenGL, WithoutTheScreenOnlyTheStatusLineIsDrawn)
 {
     gfxTestGLDevice gl(kGreenWidth, kGreenHeight);
     GFX_SKIP_WITHOUT_GL(gl);
-    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
-    ASSERT_FALSE(font.empty());
-    gl.Files().Write("fonts/tnr22.font.w32", font);
     pmFont_StartupManagedFonts();
-    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    pmFont* loaded = gl.Files().LoadDataFont();
     ASSERT_NE(loaded, nullptr);
     pmFont_ManageFont(loaded, "TNR22");
     const std::string rules =

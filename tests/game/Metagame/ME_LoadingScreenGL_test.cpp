@@ -85,11 +85,8 @@ TEST(MeLoadingScreenGL, PhaseLinesAreDrawnFromTheCornerOutsideRetailRuns)
         ASSERT_EQ(enEnvironment_IsRetail(), !c.lines);
         gfxTestGLDevice gl(kLsWidth, kLsHeight);
         GFX_SKIP_WITHOUT_GL(gl);
-        const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
-        ASSERT_FALSE(font.empty());
-        gl.Files().Write("fonts/tnr22.font.w32", font);
         pmFont_StartupManagedFonts();
-        pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+        pmFont* loaded = gl.Files().LoadDataFont();
         ASSERT_NE(loaded, nullptr);
         pmFont_ManageFont(loaded, "TNR22");
         std::vector<uint8_t> rgba(size_t(kLsWidth) * kLsHeight * 4);

@@ -12,6 +12,7 @@
 
 #include "FileIO/FI_FileSystem.h"
 #include "PM_Draw.h"
+#include "PM_Font.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_Screenshot.h"
@@ -98,6 +99,20 @@ public:
 
     // Removes a file below the root.
     void Remove(const std::string& relative) const { std::filesystem::remove(m_dir.Path() + "/" + relative); }
+
+    // The data build's start-up font "TNR22", copied in as "fonts/tnr22.font.w32" and loaded;
+    // null, with a failure, when the build has none.
+    pmFont* LoadDataFont() const
+    {
+        const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
+        if (font.empty())
+        {
+            ADD_FAILURE() << "the data build has no TNR22 font";
+            return nullptr;
+        }
+        Write("fonts/tnr22.font.w32", font);
+        return pmFont_LoadFile("fonts/TNR22.font");
+    }
 
     // The text of a file of the source tree's data.
     static std::string SourceData(const std::string& relative)

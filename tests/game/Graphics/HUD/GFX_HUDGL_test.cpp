@@ -208,11 +208,8 @@ TEST(HUDGL, ATypedMessagesGlyphsLieInsideItsRegion)
     gfxTestGLDevice gl(kWidth, kHeight);
     GFX_SKIP_WITHOUT_GL(gl);
     SetClear(gl, 0.0f, 0.0f, 0.0f);
-    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
-    ASSERT_FALSE(font.empty());
-    gl.Files().Write("fonts/tnr22.font.w32", font);
     pmFont_StartupManagedFonts();
-    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    pmFont* loaded = gl.Files().LoadDataFont();
     ASSERT_NE(loaded, nullptr);
     gfxDrawnMessager messager("Messager");
     messager.SetFont(loaded);
@@ -670,11 +667,8 @@ TEST(HUDGL, SubtitlesRiseByTheirLines)
 {
     gfxTestGLDevice gl(kWidth, kHeight);
     GFX_SKIP_WITHOUT_GL(gl);
-    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
-    ASSERT_FALSE(font.empty());
-    gl.Files().Write("fonts/tnr22.font.w32", font);
     pmFont_StartupManagedFonts();
-    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    pmFont* loaded = gl.Files().LoadDataFont();
     ASSERT_NE(loaded, nullptr);
     gfxVOMessager subtitles("VOSubtitles");
     subtitles.SetFont(loaded);
@@ -694,11 +688,8 @@ TEST(HUDGL, ANoticeBoxesItsTitleAndBody)
     gfxTestGLDevice gl(kWidth, kHeight);
     GFX_SKIP_WITHOUT_GL(gl);
     SetClear(gl, 0.0f, 0.0f, 0.0f);
-    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
-    ASSERT_FALSE(font.empty());
-    gl.Files().Write("fonts/tnr22.font.w32", font);
     pmFont_StartupManagedFonts();
-    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    pmFont* loaded = gl.Files().LoadDataFont();
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(gfxTest_DefineHUDElement("ObjectiveMessage", "ObjectiveNotify", 10.0f, 10.0f,
                                          {2.5f, 4.0f, 6.0f, 3.0f, 0.05f, 128.0f}));

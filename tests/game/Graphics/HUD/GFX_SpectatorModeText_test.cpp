@@ -89,10 +89,7 @@ TEST_F(SpectatorModeTextTest, ALongerPreviousLabelStandsFurtherLeft)
 {
     gfxTestGLDevice device(640, 360, pmBackEnd_Null);
     ASSERT_TRUE(device.Ready());
-    const std::string font = twReadFile(twBinaryDir() + "/data/stage/startup/gdata/fonts/TNR22.font.w32");
-    ASSERT_FALSE(font.empty());
-    device.Files().Write("fonts/tnr22.font.w32", font);
-    pmFont* loaded = pmFont_LoadFile("fonts/TNR22.font");
+    pmFont* loaded = device.Files().LoadDataFont();
     ASSERT_NE(loaded, nullptr);
     gfxSpectatorModeText text("SpectatorModeText");
     text.SetFont(loaded);
