@@ -361,8 +361,11 @@ TEST_F(KitScheduler, InlineJobsRunAroundEveryDispatchAndStayInTheirQueue)
     scheduler->Queue(Make(2));
     scheduler->Dispatch(Scheduler::NoTimeout, Scheduler::DispatchInlineOnly);
     EXPECT_EQ(log, std::vector<int>({9, 1, 9, 9, 9}));
+    inlineJob->AddRef();
     EXPECT_TRUE(scheduler->RemoveInlineJob(inlineJob));
+    EXPECT_EQ(inlineJob->GetRefCount(), 1);  // the queue's reference is gone
     EXPECT_FALSE(scheduler->RemoveInlineJob(inlineJob));
+    inlineJob->Release();
     RunAll();
     EXPECT_EQ(log, std::vector<int>({9, 1, 9, 9, 9, 2}));
     EXPECT_EQ(g_liveJobs.load(), 0);
