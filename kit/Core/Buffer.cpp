@@ -61,13 +61,6 @@ Buffer* Buffer::Buffer_Copy(const Buffer& other)
     return buffer;
 }
 
-uint32_t Buffer::GetLength() const
-{
-    if (m_length > m_capacity)
-        m_length = m_capacity;
-    return m_length;
-}
-
 bool Buffer::Resize(uint32_t capacity)
 {
     if (capacity == m_capacity)

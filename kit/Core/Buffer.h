@@ -3,6 +3,7 @@
 // one hold a reference each, so a buffer can be handed between threads.
 
 #include <cstdint>
+#include <cstring>
 
 #include "kit/Core/String.h"
 #include "kit/RefCountedObject.h"
@@ -23,7 +24,12 @@ public:
     uint8_t* GetContent() { return m_data; }
     const uint8_t* GetContent() const { return m_data; }
     // The length, clamped to the capacity.
-    uint32_t GetLength() const;
+    uint32_t GetLength() const
+    {
+        if (m_length > m_capacity)
+            m_length = m_capacity;
+        return m_length;
+    }
     // Unchecked; the length read back is clamped to the capacity.
     void SetLength(uint32_t length) { m_length = length; }
     uint32_t GetCapacity() const { return m_capacity; }
@@ -35,6 +41,16 @@ public:
     // Copies count bytes at the position (-1: the length), growing the capacity by doubling;
     // false only when the storage cannot grow (nothing is written).
     bool WriteAt(const void* source, uint32_t count, int64_t position = -1);
+    // Appends when the bytes fit the capacity (false, nothing written, when they do not).
+    bool AppendInPlace(const void* source, uint32_t count)
+    {
+        const uint32_t length = GetLength();
+        if (count > m_capacity - length)
+            return false;
+        memmove(m_data + length, source, count);
+        m_length = length + count;
+        return true;
+    }
     // Copies count bytes from the offset; false with 0xE0000019 signalled when they are not all
     // within the length (nothing is copied).
     bool Read(void* destination, uint32_t count, uint32_t offset) const;

@@ -54,22 +54,6 @@ ByteStream::~ByteStream()
         m_buffer->Release();
 }
 
-uint32_t ByteStream::GetLength() const
-{
-    return m_buffer != nullptr ? m_buffer->GetLength() : 0;
-}
-
-uint32_t ByteStream::GetCapacity() const
-{
-    return m_buffer != nullptr ? m_buffer->GetCapacity() : 0;
-}
-
-uint32_t ByteStream::GetRemaining() const
-{
-    const uint32_t length = GetLength();
-    return length > m_position ? length - m_position : 0;
-}
-
 bool ByteStream::SetLength(uint32_t n)
 {
     if (m_buffer == nullptr || n > m_buffer->GetCapacity())
@@ -115,7 +99,7 @@ bool ByteStream::CheckAvailable(uint32_t count)
     return false;
 }
 
-bool ByteStream::WriteBytes(const void* source, uint32_t elementSize, uint32_t count)
+bool ByteStream::GrowAndWrite(const void* source, uint32_t elementSize, uint32_t count)
 {
     const uint64_t n = uint64_t(elementSize) * count;
     if (n == 0)
@@ -128,7 +112,7 @@ bool ByteStream::WriteBytes(const void* source, uint32_t elementSize, uint32_t c
     return true;
 }
 
-bool ByteStream::ReadBytes(void* destination, uint32_t elementSize, uint32_t count)
+bool ByteStream::ReadWhatRemains(void* destination, uint32_t elementSize, uint32_t count)
 {
     const uint64_t requested = uint64_t(elementSize) * count;
     const uint32_t n = requested > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(requested);
@@ -228,7 +212,9 @@ bool ByteStream::ReadString(String& text)
         Latin1ToUtf8(scratch.Get(), text.GetBuffer(), needed);
         return true;
     }
-    text.Reserve(uint32_t(n) + 1);
+    // A destination with room enough keeps its storage.
+    if (text.GetCapacity() < uint32_t(n) + 1)
+        text.Reserve(uint32_t(n) + 1);
     if (text.GetBuffer() == nullptr)
     {
         Skip(n);

@@ -5,13 +5,15 @@
 // whole record and then look at the flag. Every length read from the bytes is checked against
 // what remains before anything is reserved or copied.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
+#include "kit/Core/Buffer.h"
 #include "kit/Core/MemoryManager.h"
 
 namespace Ostrel
 {
-class Buffer;
 class Result;
 class String;
 class Time;
@@ -33,11 +35,15 @@ public:
 
     // The buffer as it stands (a message's header is not refreshed).
     Buffer* GetContentBuffer() const { return m_buffer; }
-    uint32_t GetLength() const;
-    uint32_t GetCapacity() const;
+    uint32_t GetLength() const { return m_buffer != nullptr ? m_buffer->GetLength() : 0; }
+    uint32_t GetCapacity() const { return m_buffer != nullptr ? m_buffer->GetCapacity() : 0; }
     uint32_t GetPosition() const { return m_position; }
     // Bytes after the position.
-    uint32_t GetRemaining() const;
+    uint32_t GetRemaining() const
+    {
+        const uint32_t length = GetLength();
+        return length > m_position ? length - m_position : 0;
+    }
     // False when n exceeds the capacity.
     bool SetLength(uint32_t n);
     // False when n exceeds the length (the position stays).
@@ -50,10 +56,24 @@ public:
     // Whether count bytes remain; otherwise the failure is logged and the flag set.
     bool CheckAvailable(uint32_t count);
 
-    bool WriteBytes(const void* source, uint32_t elementSize, uint32_t count);
+    bool WriteBytes(const void* source, uint32_t elementSize, uint32_t count)
+    {
+        if (elementSize == 1 && m_buffer != nullptr && m_buffer->AppendInPlace(source, count))
+            return true;
+        return GrowAndWrite(source, elementSize, count);
+    }
     // Copies what remains when fewer than size * count bytes do (false); the rest of the
     // destination keeps its contents.
-    bool ReadBytes(void* destination, uint32_t elementSize, uint32_t count);
+    bool ReadBytes(void* destination, uint32_t elementSize, uint32_t count)
+    {
+        if (elementSize == 1 && count <= GetRemaining())
+        {
+            memcpy(destination, m_buffer->GetContent() + m_position, count);
+            m_position += count;
+            return true;
+        }
+        return ReadWhatRemains(destination, elementSize, count);
+    }
 
     bool Write(uint8_t value) { return WriteInteger(value); }
     bool Write(int8_t value) { return WriteInteger(value); }
@@ -112,12 +132,40 @@ public:
     bool operator==(const ByteStream& other) const;
 
 protected:
+    // Little-endian byte order: a little-endian host's own bytes, otherwise byte by byte.
+    template <class T>
+    static void ToLittleEndian(T value, uint8_t* bytes)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            memcpy(bytes, &value, sizeof(T));
+        else
+        {
+            for (size_t i = 0; i < sizeof(T); ++i)
+                bytes[i] = uint8_t(uint64_t(value) >> (8 * i));
+        }
+    }
+    template <class T>
+    static T FromLittleEndian(const uint8_t* bytes)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            T value;
+            memcpy(&value, bytes, sizeof(T));
+            return value;
+        }
+        else
+        {
+            uint64_t assembled = 0;
+            for (size_t i = 0; i < sizeof(T); ++i)
+                assembled |= uint64_t(bytes[i]) << (8 * i);
+            return T(assembled);
+        }
+    }
     template <class T>
     bool WriteInteger(T value)
     {
         uint8_t bytes[sizeof(T)];
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bytes[i] = uint8_t(uint64_t(value) >> (8 * i));
+        ToLittleEndian(value, bytes);
         return WriteBytes(bytes, 1, sizeof(T));
     }
     template <class T>
@@ -125,17 +173,15 @@ protected:
     {
         // The bytes that are not there keep the destination's own.
         uint8_t bytes[sizeof(T)];
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bytes[i] = uint8_t(uint64_t(value) >> (8 * i));
+        ToLittleEndian(value, bytes);
         const bool complete = ReadBytes(bytes, 1, sizeof(T));
-        uint64_t assembled = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            assembled |= uint64_t(bytes[i]) << (8 * i);
-        value = T(assembled);
+        value = FromLittleEndian<T>(bytes);
         return complete;
     }
     // Skips up to count bytes (what remains at most).
     void Skip(uint32_t count);
+    bool GrowAndWrite(const void* source, uint32_t elementSize, uint32_t count);
+    bool ReadWhatRemains(void* destination, uint32_t elementSize, uint32_t count);
 
     bool m_error = false;
     Buffer* m_buffer = nullptr;

@@ -8,7 +8,13 @@ namespace Ostrel
 {
 EventHandler::EventHandler(uint16_t capacity)
 {
-    m_signalled = static_cast<bool*>(MemoryManager::AllocateCountedArray(capacity, sizeof(bool)));
+    void* flags = MemoryManager::AllocateCountedArray(capacity, sizeof(std::atomic<bool>));
+    if (flags != nullptr)
+    {
+        m_signalled = static_cast<std::atomic<bool>*>(flags);
+        for (uint16_t i = 0; i < capacity; ++i)
+            new (&m_signalled[i]) std::atomic<bool>(false);
+    }
     m_slots = static_cast<Event**>(MemoryManager::AllocateCountedArray(capacity, sizeof(Event*)));
     if (m_signalled != nullptr && m_slots != nullptr)
         m_capacity = capacity;
@@ -54,18 +60,24 @@ void EventHandler::SetSignalled(uint32_t slot, bool on)
 {
     if (slot >= m_capacity)
         return;
+    if (!on)
     {
-        std::lock_guard<std::mutex> hold(m_waitLock);
-        m_signalled[slot] = on;
+        m_signalled[slot].store(false);
+        return;
     }
-    if (on)
-        m_signal.notify_all();
+    // A signal already set is kept for the next wait: nothing to wake.
+    if (m_signalled[slot].exchange(true))
+        return;
+    {
+        // Taken so that a waiter between its test and its sleep cannot miss the signal.
+        std::lock_guard<std::mutex> hold(m_waitLock);
+    }
+    m_signal.notify_all();
 }
 
 bool EventHandler::IsSignalled(uint32_t slot)
 {
-    std::lock_guard<std::mutex> hold(m_waitLock);
-    return slot < m_capacity && m_signalled[slot];
+    return slot < m_capacity && m_signalled[slot].load();
 }
 
 bool EventHandler::Wait(uint32_t milliseconds, Event*& event)
@@ -79,7 +91,7 @@ bool EventHandler::Wait(uint32_t milliseconds, Event*& event)
             auto signalledSlot = [this, &slot] {
                 for (uint16_t i = 0; i < m_capacity; ++i)
                 {
-                    if (m_signalled[i])
+                    if (m_signalled[i].load())
                     {
                         slot = i;
                         return true;
@@ -96,7 +108,7 @@ bool EventHandler::Wait(uint32_t milliseconds, Event*& event)
                 return false;
             }
             // Auto-reset: the wait takes the signal.
-            m_signalled[slot] = false;
+            m_signalled[slot].store(false);
         }
         ScopedCS hold(m_lock);
         if (m_slots[slot] != nullptr)

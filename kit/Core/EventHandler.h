@@ -3,6 +3,7 @@
 // one condition variable for all the slots, so a signal made before a wait is kept until a wait
 // takes it.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -64,7 +65,7 @@ private:
     CriticalSection m_lock;
     std::mutex m_waitLock;
     std::condition_variable m_signal;
-    bool* m_signalled = nullptr;
+    std::atomic<bool>* m_signalled = nullptr;
     Event** m_slots = nullptr;
     uint16_t m_capacity = 0;
 };

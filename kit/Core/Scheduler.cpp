@@ -350,13 +350,9 @@ Job* Scheduler::PopReady(CurrentRun& run)
 
 void Scheduler::RunJob(Job* job, Time deadline, CurrentRun& run)
 {
-    bool pending;
-    {
-        ScopedCS hold(m_queueLock);
-        pending = run.pending;
-    }
+    // Remove changes `pending` under the core lock, which this thread holds.
     const uint32_t ready = JobState::Ready;
-    if (pending && job->ChangeState(JobState::Running, &ready))
+    if (run.pending && job->ChangeState(JobState::Running, &ready))
     {
         if (m_traceJobs.load())
             job->Trace(nullptr);
@@ -399,9 +395,10 @@ void Scheduler::DispatchOnce(Time deadline)
             if (instanceLock)
                 GetInstanceLock().Enter();
             m_coreLock.Enter();
-            StopWatch watch;
+            // The run's duration on the fine counter (a unit that only reports).
+            const uint64_t start = SystemClock::GetCounterMicroseconds();
             RunJob(job, deadline, run);
-            m_jobProcessing->AddSample(watch.GetElapsed(false));
+            m_jobProcessing->AddSample(SystemClock::GetCounterMicroseconds() - start);
             m_coreLock.Leave();
             if (instanceLock)
                 GetInstanceLock().Leave();
