@@ -141,21 +141,24 @@ void Core::PopSecurityContext()
         list.pop_back();
 }
 
-uint32_t Core::GetCallerPrincipalID()
+const Core::SecurityContext* Core::GetFrontSecurityContext()
 {
     Core* core = GetInstance();
     if (core == nullptr || core->m_securityContexts == nullptr)
-        return 0;
+        return nullptr;
     const SecurityContextList& list = core->m_securityContexts->Get();
-    return list.empty() ? 0 : list.back().principalId;
+    return list.empty() ? nullptr : &list.back();
+}
+
+uint32_t Core::GetCallerPrincipalID()
+{
+    const SecurityContext* context = GetFrontSecurityContext();
+    return context != nullptr ? context->principalId : 0;
 }
 
 uint32_t Core::GetCallerConnectionID()
 {
-    Core* core = GetInstance();
-    if (core == nullptr || core->m_securityContexts == nullptr)
-        return 0;
-    const SecurityContextList& list = core->m_securityContexts->Get();
-    return list.empty() ? 0 : list.back().connectionId;
+    const SecurityContext* context = GetFrontSecurityContext();
+    return context != nullptr ? context->connectionId : 0;
 }
 }  // namespace Ostrel

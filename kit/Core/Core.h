@@ -58,6 +58,8 @@ public:
 private:
     Core();
     ~Core() override;
+    // The calling thread's front context, or null.
+    static const SecurityContext* GetFrontSecurityContext();
 
     PseudoSingleton m_singleton;
     Scheduler* m_scheduler = nullptr;

@@ -92,13 +92,16 @@ uint32_t SystemComponent::Initialize()
     case ReadyInUse:
         break;
     default:
-    {
-        TraceIndentScope indent(2);
-        Trace(1);
+        TraceUnhandledState();
         break;
     }
-    }
     return GetState();
+}
+
+void SystemComponent::TraceUnhandledState()
+{
+    TraceIndentScope indent(2);
+    Trace(1);
 }
 
 uint32_t SystemComponent::Terminate()
@@ -109,17 +112,14 @@ uint32_t SystemComponent::Terminate()
     case ReadyInUse:
         MoveTo(TerminatingInUse);
         break;
-    case TerminatingInUse:
-        if (GetUseCount() > 0)
-            break;
-        MoveTo(Terminating);
-        if (BeginTermination())
-            MoveTo(Terminated);
-        break;
     case Terminating:
         if (ContinueTermination())
             MoveTo(Terminated);
         break;
+    case TerminatingInUse:
+        if (GetUseCount() > 0)
+            break;
+        [[fallthrough]];
     case Uninitialized:
     case Initializing:
     case Ready:
@@ -132,11 +132,8 @@ uint32_t SystemComponent::Terminate()
     case Terminated:
         break;
     default:
-    {
-        TraceIndentScope indent(2);
-        Trace(1);
+        TraceUnhandledState();
         break;
-    }
     }
     return GetState();
 }

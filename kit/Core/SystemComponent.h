@@ -89,6 +89,8 @@ protected:
 private:
     friend class SystemComponentGroup;
     Result WaitForState(uint32_t target, uint32_t timeout);
+    // The trace of a state that Initialize or Terminate does not handle.
+    void TraceUnhandledState();
 
     String m_name;
     std::atomic<uint32_t> m_state{Uninitialized};

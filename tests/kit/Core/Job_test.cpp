@@ -17,6 +17,7 @@
 #include "kit/Core/Job.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Core/StackTracer.h"
+#include "kit/Core/SystemComponent.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ using Ostrel::CallContext;
 using Ostrel::Job;
 using Ostrel::JobState;
 using Ostrel::Scheduler;
+using Ostrel::SystemComponent;
 
 TEST(KitJob, StateNames)
 {
@@ -36,6 +38,8 @@ TEST(KitJob, StateNames)
     for (const auto& c : cases)
         EXPECT_STREQ(Job::GetStateName(c.state), c.name) << c.state;
 }
+
+bool TracerHolds(const std::string& text);
 
 class PlainJob : public Job
 {
@@ -114,13 +118,7 @@ TEST(KitJob, MethodCallJobsCallTheirMemberAndDescribeTheArgument)
     EXPECT_EQ(job->GetState(), JobState::Complete);  // period 0: once
     // Traced, its description reaches the stack tracer.
     job->Trace("more");
-    bool found = false;
-    for (uint32_t slot = 0; slot < Ostrel::StackTracer::SlotCount; ++slot)
-    {
-        const std::string line = Ostrel::StackTracer::GetCurrent()->GetRecentActivity(slot).CStr();
-        found = found || line.find(": \tArgument: -42, suppl=more") != std::string::npos;
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(TracerHolds(": \tArgument: -42, suppl=more"));
     job->Release();
 }
 
@@ -241,9 +239,79 @@ TEST(KitStepSequence, AResumeCallbackThatIsNeverInvokedGivesItsReferenceBack)
     job->Release();
 }
 
+bool TracerHolds(const std::string& text)
+{
+    for (uint32_t slot = 0; slot < Ostrel::StackTracer::SlotCount; ++slot)
+    {
+        if (std::string(Ostrel::StackTracer::GetCurrent()->GetRecentActivity(slot).CStr()).find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 class KitJobWait : public kitTest::KitClockFixture
 {
 };
+
+// A step waits for a component to terminate: 50 ms at a time until it is Terminated.
+TEST_F(KitJobWait, ContinueWhenTerminatedRetriesUntilTheComponentIsTerminated)
+{
+    class Slow : public Ostrel::SystemComponent
+    {
+    public:
+        Slow() : SystemComponent("Slow") {}
+        void DeclareType() override {}
+        bool BeginTermination() override { return done; }
+        bool ContinueTermination() override { return done; }
+        bool done = false;
+    } component;
+    component.Initialize();
+    class Closer : public Ostrel::StepSequenceJob
+    {
+    public:
+        explicit Closer(SystemComponent* component) : m_component(component)
+        {
+            SetStep(Step::Of(&Closer::Close, "Closer::Close"));
+        }
+        void Close()
+        {
+            ++attempts;
+            ContinueWhenTerminated(m_component, Step::Of(&Closer::Done, "Closer::Done"));
+        }
+        void Done() { CompleteNow(); }
+        int attempts = 0;
+
+    private:
+        SystemComponent* m_component;
+    };
+    Scheduler scheduler;
+    scheduler.SetTraceJobs(true);
+    Closer* job = new Closer(&component);
+    job->AddRef();
+    scheduler.Queue(job);
+    scheduler.Dispatch(Scheduler::NoTimeout, 0);
+    EXPECT_EQ(job->GetState(), JobState::Waiting);
+    EXPECT_EQ(job->GetWaitingDelay(), 50u);
+    clock.now += 50;
+    scheduler.Dispatch(Scheduler::NoTimeout, 0);
+    EXPECT_EQ(job->attempts, 2);
+    component.done = true;
+    clock.now += 50;
+    scheduler.Dispatch(Scheduler::NoTimeout, 0);
+    EXPECT_EQ(job->attempts, 3);
+    EXPECT_EQ(job->GetState(), JobState::Complete);
+    EXPECT_EQ(component.GetState(), SystemComponent::Terminated);
+    job->Release();
+
+    // With the trace switch on, jobs are traced before they run.
+    struct Target
+    {
+        void Take(int) {}
+    } target;
+    scheduler.Queue(new Ostrel::MethodCallJob<Target, int>("Target::Take", &target, &Target::Take, 31337));
+    scheduler.Dispatch(Scheduler::NoTimeout, 0);
+    EXPECT_TRUE(TracerHolds("\tArgument: 31337"));
+}
 
 TEST_F(KitJobWait, WaitForCompletionAnswersAtOnceFailsInsideADispatchAndTimesOut)
 {
