@@ -6,7 +6,7 @@ namespace Ostrel
 {
 RefCountedObject::~RefCountedObject()
 {
-    m_refCount = 0;
+    m_refCount.store(0);
 }
 
 CriticalSection& RefCountedObject::GetReferenceLock()
@@ -17,24 +17,22 @@ CriticalSection& RefCountedObject::GetReferenceLock()
 
 RefCountedObject* RefCountedObject::AddRef()
 {
-    CriticalSection& lock = GetReferenceLock();
-    lock.Enter();
-    ++m_refCount;
-    lock.Leave();
+    m_refCount.fetch_add(1, std::memory_order_relaxed);
     return this;
 }
 
 void RefCountedObject::Release()
 {
-    CriticalSection& lock = GetReferenceLock();
-    lock.Enter();
-    if (m_refCount == 1)
+    uint16_t count = m_refCount.load(std::memory_order_acquire);
+    for (;;)
     {
-        lock.Leave();
-        delete this;
-        return;
+        if (count == 1)
+        {
+            delete this;
+            return;
+        }
+        if (m_refCount.compare_exchange_weak(count, uint16_t(count - 1), std::memory_order_acq_rel))
+            return;
     }
-    --m_refCount;
-    lock.Leave();
 }
 }  // namespace Ostrel

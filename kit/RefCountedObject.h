@@ -1,9 +1,10 @@
 #pragma once
 // Base of the kit's shared objects: a 16-bit reference count, 1 after construction. AddRef and
-// Release change it under the process-wide kit reference lock; the release of the last
-// reference deletes the object (after leaving the lock), so the count never reaches 0 while
-// the object lives.
+// Release change it atomically (the kit reference lock stays for callers that read and act on a
+// count together); the release of the last reference deletes the object instead of counting
+// down, so the count never reaches 0 while the object lives.
 
+#include <atomic>
 #include <cstdint>
 
 #include "kit/Core/MemoryManager.h"
@@ -22,12 +23,12 @@ public:
 
     virtual RefCountedObject* AddRef();
     virtual void Release();
-    uint16_t GetRefCount() const { return m_refCount; }
+    uint16_t GetRefCount() const { return m_refCount.load(); }
 
     // The kit reference lock (it does nothing in single-threaded mode).
     static CriticalSection& GetReferenceLock();
 
 private:
-    uint16_t m_refCount = 1;
+    std::atomic<uint16_t> m_refCount{1};
 };
 }  // namespace Ostrel

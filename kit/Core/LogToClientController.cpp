@@ -1,5 +1,6 @@
 #include "kit/Core/LogToClientController.h"
 
+#include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
 
 namespace Ostrel
@@ -9,42 +10,36 @@ namespace
 constinit LogToClientController::LogDeviceInterface* s_captureDevice = nullptr;
 }
 
-CriticalSection& GetCoreLock()
-{
-    static CriticalSection* lock = new ("Core", 0) CriticalSection();
-    return *lock;
-}
-
 LogToClientController::LogDeviceInterface::LogDeviceInterface()
 {
-    ScopedCS hold(GetCoreLock());
+    ScopedCS hold(Core::GetCoreLock());
     s_captureDevice = this;
 }
 
 LogToClientController::LogDeviceInterface::~LogDeviceInterface()
 {
-    ScopedCS hold(GetCoreLock());
+    ScopedCS hold(Core::GetCoreLock());
     if (s_captureDevice == this)
         s_captureDevice = nullptr;
 }
 
 void LogToClientController::OnCallStart()
 {
-    ScopedCS hold(GetCoreLock());
+    ScopedCS hold(Core::GetCoreLock());
     if (s_captureDevice != nullptr)
         s_captureDevice->StartCapture();
 }
 
 void LogToClientController::OnCallEnd(uint32_t origin)
 {
-    ScopedCS hold(GetCoreLock());
+    ScopedCS hold(Core::GetCoreLock());
     if (s_captureDevice != nullptr && s_captureDevice->HasCapture())
         s_captureDevice->SendCapture(origin);
 }
 
 LogToClientController::LogDeviceInterface* LogToClientController::GetCaptureDevice()
 {
-    ScopedCS hold(GetCoreLock());
+    ScopedCS hold(Core::GetCoreLock());
     return s_captureDevice;
 }
 }  // namespace Ostrel

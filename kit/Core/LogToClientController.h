@@ -9,12 +9,6 @@
 
 namespace Ostrel
 {
-class CriticalSection;
-
-// The kit core lock. Until the kit core and its scheduler are built this is a process-wide
-// critical section of its own.
-CriticalSection& GetCoreLock();
-
 class LogToClientController
 {
 public:

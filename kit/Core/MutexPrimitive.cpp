@@ -9,6 +9,8 @@ namespace Ostrel
 namespace
 {
 std::atomic<bool> s_singleThreaded{false};
+std::atomic<bool> s_useThreads{true};
+std::atomic<bool> s_threadSafe{true};
 }
 
 MutexPrimitive::MutexPrimitive()
@@ -47,6 +49,26 @@ void SetSingleThreadedMode(bool on)
 bool IsSingleThreadedMode()
 {
     return s_singleThreaded.load(std::memory_order_relaxed);
+}
+
+void SetUseThreads(bool on)
+{
+    s_useThreads.store(on);
+}
+
+bool GetUseThreads()
+{
+    return s_useThreads.load();
+}
+
+void SetThreadSafe(bool on)
+{
+    s_threadSafe.store(on);
+}
+
+bool GetThreadSafe()
+{
+    return s_threadSafe.load();
 }
 
 void CriticalSection::Enter()

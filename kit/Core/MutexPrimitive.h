@@ -24,9 +24,18 @@ private:
     void* m_mutex;
 };
 
-// Process-wide single-threaded mode: while it is on, critical sections do nothing.
+// Process-wide single-threaded mode: while it is on, critical sections do nothing. The kit core
+// sets it from ThreadSafe when it is created.
 void SetSingleThreadedMode(bool on);
 bool IsSingleThreadedMode();
+
+// The two threading settings, read when a kit core is created (both on by default): UseThreads
+// runs the scheduler on a worker thread of its own (and forces ThreadSafe), ThreadSafe makes
+// critical sections lock. A host switches them before it creates its first kit object.
+void SetUseThreads(bool on);
+bool GetUseThreads();
+void SetThreadSafe(bool on);
+bool GetThreadSafe();
 
 class CriticalSection : public RootObject
 {

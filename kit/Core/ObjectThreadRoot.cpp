@@ -288,7 +288,8 @@ bool SpinTest::Test(const char* file, int line, const char* condition)
 {
     Posix::SleepMilliseconds(m_pollPeriod);
     m_elapsed = uint32_t(Time::GetTime().GetValue() - m_start.GetValue());
-    if (m_timeout == 0xffffffffu || m_elapsed <= m_timeout)
+    // A time-out of 0 ends at the first test, however little the clock moved in the poll.
+    if (m_timeout == 0xffffffffu || (m_timeout != 0 && m_elapsed <= m_timeout))
         return true;
     m_timedOut = true;
     if (m_mode == Signal)

@@ -4,16 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "kit/Core/Buffer.h"
+#include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
+#include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/String.h"
 #include "kit/Core/Time.h"
 
 namespace kitTest
 {
+typedef std::vector<uint8_t> Bytes;
+
+inline Bytes BytesOf(const Ostrel::Buffer& buffer)
+{
+    return Bytes(buffer.GetContent(), buffer.GetContent() + buffer.GetLength());
+}
+
+// A new buffer (one reference, the caller's) holding the bytes.
+inline Ostrel::Buffer* BufferOf(const Bytes& bytes)
+{
+    Ostrel::Buffer* buffer = new Ostrel::Buffer(uint32_t(bytes.size()));
+    buffer->WriteAt(bytes.data(), uint32_t(bytes.size()), -1);
+    return buffer;
+}
+
 class CapturedLines : public Ostrel::LogDevice
 {
 public:
@@ -51,17 +70,14 @@ private:
     Captured* m_device;
 };
 
-// A time source at a value the test sets; each reading then moves it by the step.
+// A time source at a value the test sets; each reading then moves it by the step. Kit threads
+// read it too, so both values are atomic.
 class SteppedClock : public Ostrel::TimeProvider
 {
 public:
-    void GetTime(Ostrel::Time& out) override
-    {
-        out = Ostrel::Time(now);
-        now += step;
-    }
-    uint64_t now = 100000;
-    uint64_t step = 0;
+    void GetTime(Ostrel::Time& out) override { out = Ostrel::Time(now.fetch_add(step.load())); }
+    std::atomic<uint64_t> now{100000};
+    std::atomic<uint64_t> step{0};
 };
 
 // Registers a stepped clock as the kit clock's source from a fresh start (first reading 1).
@@ -79,5 +95,33 @@ protected:
         Ostrel::SystemClock::Reset();
     }
     SteppedClock clock;
+};
+// Holds a kit core for the test's scope, made with the threading settings given (the worker
+// thread runs with useThreads); the settings are put back when the core is released.
+class KitCore
+{
+public:
+    explicit KitCore(bool useThreads, bool threadSafe = true)
+        : m_savedUseThreads(Ostrel::GetUseThreads()), m_savedThreadSafe(Ostrel::GetThreadSafe())
+    {
+        Ostrel::SetUseThreads(useThreads);
+        Ostrel::SetThreadSafe(threadSafe);
+        core = Ostrel::Core::AcquireInstance();
+    }
+    ~KitCore()
+    {
+        Ostrel::Core::ReleaseInstance();
+        // Nothing is held now: a core made single-threaded leaves the mode off for later tests.
+        Ostrel::SetSingleThreadedMode(false);
+        Ostrel::SetUseThreads(m_savedUseThreads);
+        Ostrel::SetThreadSafe(m_savedThreadSafe);
+    }
+    KitCore(const KitCore&) = delete;
+    KitCore& operator=(const KitCore&) = delete;
+    Ostrel::Core* core;
+
+private:
+    bool m_savedUseThreads;
+    bool m_savedThreadSafe;
 };
 }  // namespace kitTest

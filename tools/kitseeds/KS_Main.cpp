@@ -1,0 +1,176 @@
+// twkitseeds <byte stream folder> <bit stream folder>: writes the seeds of the kit stream fuzz
+// targets with the kit's own writers: each seed is the list of reads (KS_StreamOps.h) followed by
+// the bytes that the matching writes made.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "KS_StreamOps.h"
+#include "kit/Core/BitStream.h"
+#include "kit/Core/Buffer.h"
+#include "kit/Core/ByteStream.h"
+#include "kit/Core/Message.h"
+#include "kit/Core/Result.h"
+#include "kit/Core/String.h"
+#include "kit/Core/SystemSetting.h"
+#include "kit/Core/Time.h"
+#include "kit/Core/qBuffer.h"
+
+namespace
+{
+typedef std::vector<uint8_t> ksBytes;
+
+bool ksWrite(const std::string& path, const ksBytes& head, const Ostrel::Buffer& payload)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    ok = ok && std::fwrite(payload.GetContent(), 1, payload.GetLength(), file) == payload.GetLength();
+    return std::fclose(file) == 0 && ok;
+}
+
+// A byte-stream seed: the reads in order, and the writes that make their bytes.
+class ksByteSeed
+{
+public:
+    explicit ksByteSeed(uint8_t flags) : m_flags(flags) {}
+    ksByteSeed& Op(ksByteOp op)
+    {
+        m_ops.push_back(op);
+        return *this;
+    }
+    Ostrel::ByteStream& Stream() { return (m_flags & ksFlag_Message) != 0 ? m_message : m_plain; }
+    Ostrel::Message& MessageStream() { return m_message; }
+    bool Save(const std::string& path)
+    {
+        ksBytes head = {m_flags, uint8_t(m_ops.size())};
+        head.insert(head.end(), m_ops.begin(), m_ops.end());
+        Ostrel::Buffer* buffer = (m_flags & ksFlag_Message) != 0 ? m_message.GetBuffer() : m_plain.GetContentBuffer();
+        return ksWrite(path, head, *buffer);
+    }
+
+private:
+    uint8_t m_flags;
+    ksBytes m_ops;
+    Ostrel::ByteStream m_plain;
+    Ostrel::Message m_message;
+};
+
+bool ksByteSeeds(const std::string& folder)
+{
+    Ostrel::Buffer blob;
+    blob.WriteAt("\x01\x02\x03\x04\x05", 5, -1);
+    bool ok = true;
+    // Every scalar and text form in a plain stream.
+    {
+        ksByteSeed seed(0);
+        Ostrel::ByteStream& s = seed.Stream();
+        s.Write(uint8_t(0x7F)), seed.Op(ksByteOp_U8);
+        s.Write(uint16_t(0x1234)), seed.Op(ksByteOp_U16);
+        s.Write(uint32_t(0xDEADBEEF)), seed.Op(ksByteOp_U32);
+        s.Write(uint64_t(0x0102030405060708ull)), seed.Op(ksByteOp_U64);
+        s.WriteBool(true), seed.Op(ksByteOp_Bool);
+        s.WriteTime(Ostrel::Time(123456789)), seed.Op(ksByteOp_Time);
+        s.WriteResult(Ostrel::Result(0x8001000Fu)), seed.Op(ksByteOp_Result);
+        s.WriteString(Ostrel::String("caf\xC3\xA9 au lait")), seed.Op(ksByteOp_String);
+        s.WriteCString("short"), seed.Op(ksByteOp_CStringSmall);
+        s.WriteCString("a longer name that fits in sixty-four"), seed.Op(ksByteOp_CStringLarge);
+        s.WriteBuffer(blob), seed.Op(ksByteOp_Buffer);
+        s.Write(uint32_t(3)), s.Write(uint32_t(10)), s.Write(uint32_t(20)), s.Write(uint32_t(30));
+        seed.Op(ksByteOp_Count);
+        ok = ok && seed.Save(folder + "/plain.bin");
+    }
+    // The same text over a Latin-1 connection.
+    {
+        Ostrel::SystemSetting::SetConnectionEncoding(0);
+        ksByteSeed seed(ksFlag_Latin1);
+        seed.Stream().WriteString(Ostrel::String("na\xC3\xAFve")), seed.Op(ksByteOp_String);
+        seed.Stream().WriteCString("\xC3\xA9t\xC3\xA9"), seed.Op(ksByteOp_CStringSmall);
+        ok = ok && seed.Save(folder + "/latin1.bin");
+        Ostrel::SystemSetting::SetConnectionEncoding(1);
+    }
+    // A message with a qBuffer, an embedded message and a tail-form buffer.
+    {
+        ksByteSeed seed(ksFlag_Message);
+        Ostrel::Message& m = seed.MessageStream();
+        m.Write(uint32_t(0x0A0B0C0D)), seed.Op(ksByteOp_U32);
+        Ostrel::qBuffer q(0, 16);
+        q.Append("queued bytes", 12);
+        m.WriteQBuffer(q), seed.Op(ksByteOp_QBuffer);
+        Ostrel::Message inner;
+        inner.WriteString(Ostrel::String("inner"));
+        inner.Write(uint32_t(99));
+        m.AppendMessage(inner), seed.Op(ksByteOp_Embedded);
+        m.WriteBuffer(blob), seed.Op(ksByteOp_Tail);
+        ok = ok && seed.Save(folder + "/message.bin");
+    }
+    return ok;
+}
+
+class ksBitSeed
+{
+public:
+    ksBitSeed& Op(ksBitOp op)
+    {
+        m_ops.push_back(op);
+        return *this;
+    }
+    Ostrel::BitStream& Stream() { return m_stream; }
+    bool Save(const std::string& path)
+    {
+        ksBytes head = {uint8_t(m_ops.size())};
+        head.insert(head.end(), m_ops.begin(), m_ops.end());
+        return ksWrite(path, head, *m_stream.GetBuffer());
+    }
+
+private:
+    ksBytes m_ops;
+    Ostrel::BitStream m_stream;
+};
+
+bool ksBitSeeds(const std::string& folder)
+{
+    Ostrel::Buffer blob;
+    blob.WriteAt("ticket", 6, -1);
+    bool ok = true;
+    {
+        // Aligned: the form of tickets and handshake records.
+        ksBitSeed seed;
+        seed.Stream().Write(uint32_t(0x01020304)), seed.Op(ksBitOp_U32);
+        seed.Stream().WriteBuffer(blob), seed.Op(ksBitOp_Buffer);
+        seed.Stream().WriteByte(0x5A), seed.Op(ksBitOp_Byte);
+        ok = ok && seed.Save(folder + "/aligned.bin");
+    }
+    {
+        // Off the byte boundary, with a nested stream.
+        ksBitSeed seed;
+        seed.Stream().WriteBit(true), seed.Op(ksBitOp_Bit);
+        const uint8_t bits[2] = {0xAB, 0xC8};
+        seed.Stream().WriteBits(bits, 13), seed.Op(ksBitOp_Bits13);
+        Ostrel::BitStream nested;
+        nested.Write(uint32_t(7));
+        Ostrel::Buffer* nestedBytes = nested.GetBuffer();
+        seed.Stream().WriteBuffer(*nestedBytes), seed.Op(ksBitOp_Nested);
+        seed.Stream().WriteByte(0xFF), seed.Op(ksBitOp_Byte);
+        ok = ok && seed.Save(folder + "/shifted.bin");
+    }
+    return ok;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: twkitseeds <byte stream folder> <bit stream folder>\n");
+        return 2;
+    }
+    if (!ksByteSeeds(argv[1]) || !ksBitSeeds(argv[2]))
+    {
+        std::fprintf(stderr, "twkitseeds: cannot write the seeds\n");
+        return 1;
+    }
+    return 0;
+}
