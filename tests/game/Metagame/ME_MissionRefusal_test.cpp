@@ -356,19 +356,37 @@ TEST_F(MissionRefusalTest, ARetailRunGivesTheReasonOnStandardError)
         << run.output;
 }
 
-// An error inside an event function is logged with the script's message; the mission goes on.
+// An error inside an event function is logged with the script's message; the mission goes on. An
+// argument the engine cannot hold (a text longer than its strings) is such an error too.
 TEST_F(MissionRefusalTest, AnEventFunctionErrorIsLoggedAndTheMissionGoesOn)
 {
-    const std::string xml =
-        WithStartingScript("MissionVars.kills = 0 function On_StartingLevel() error('the undercarriage is stuck') end");
-    MakeMission("event_error", &xml);
-    const GameRun run = Play("event_error");
-    EXPECT_EQ(run.status, 0) << Tail(run.output);
-    EXPECT_NE(run.output.find("Error calling script function: On_StartingLevel, "), std::string::npos)
-        << Tail(run.output);
-    EXPECT_NE(run.output.find("the undercarriage is stuck!"), std::string::npos);
-    EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
-    EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"event_error", "error('the undercarriage is stuck')", "the undercarriage is stuck!"},
+        {"event_longtext", "_TriggerCheckpoint(string.rep('x', 100000))",
+         "bad argument #1 to '_TriggerCheckpoint' (a text of 100000 characters, more than the 65534 an engine string "
+         "holds)"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const std::string xml = WithStartingScript(std::string("MissionVars.kills = 0 function On_StartingLevel() ") +
+                                                   test.body + " end");
+        MakeMission(test.name, &xml);
+        const GameRun run = Play(test.name);
+        EXPECT_EQ(run.status, 0) << Tail(run.output);
+        EXPECT_NE(run.output.find("Error calling script function: On_StartingLevel, "), std::string::npos)
+            << Tail(run.output);
+        EXPECT_NE(run.output.find(test.message), std::string::npos) << Tail(run.output);
+        EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
+        EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+        EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+    }
 }
 
 // Entity list members the mission does not place are left out with one warning per list, never
