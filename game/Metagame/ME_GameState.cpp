@@ -9,8 +9,10 @@
 #include "Debugging/CR_Debug.h"
 #include "Metagame/ME_ControllerPort.h"
 #include "Metagame/ME_DifficultyCurrent.h"
+#include "Metagame/ME_MissionLoader.h"
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 #include "UTL_XmlElement.h"
 
@@ -219,6 +221,15 @@ void meGameState::ApplyCommandLine()
     const char* level = environment != nullptr ? environment->GetOptionValue("bootlevel") : nullptr;
     if (level != nullptr && level[0] != '\0')
     {
+        // Mission names are engine names: looked up lower-cased, as every engine path is. A name
+        // too long for one is kept whole, for the loader to refuse.
+        char name[meMissionLoader_kMissionNameLimit + 1];
+        if (std::strlen(level) < sizeof(name))
+        {
+            crCStr_Copy(name, level, sizeof(name));
+            crCStr_ToLower(name);
+            level = name;
+        }
         SetMissionName(level);
         RunUI = false;
     }

@@ -5,6 +5,7 @@
 // the signal.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -336,6 +337,8 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
             EXPECT_NE(line.find(test.reason), std::string::npos) << test.name << ": " << line;
         }
         EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+        // The load gave back the pools it held: the shut-down finds the pool stack as it was.
+        EXPECT_EQ(run.output.find("when trying to pop"), std::string::npos) << Tail(run.output);
         EXPECT_EQ(run.output.find("Mission Status - Mission Complete!"), std::string::npos);
         EXPECT_FALSE(fs::exists("Crash.dmp"));
     }
@@ -349,7 +352,7 @@ TEST_F(MissionRefusalTest, ARetailRunGivesTheReasonOnStandardError)
     const GameRun run = Play("broken_retail", "");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(CountOf(run.output, "\n"), 1) << run.output;
-    EXPECT_EQ(run.output.rfind("tarnwing: mission 'broken_retail' refused: LuaScriptEngine::GetCompiledSize() failed "
+    EXPECT_EQ(run.output.rfind("tarnwing: Mission <broken_retail> refused: LuaScriptEngine::GetCompiledSize() failed "
                                "file 'StartingLevelScript' line 1",
                                0),
               0u)
@@ -443,6 +446,74 @@ TEST_F(MissionRefusalTest, AMissionCallingEveryFamilyShutsDownCleanly)
     EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
 }
 
+// A mission the data does not hold is refused in one line naming it, on standard error in every
+// kind of run, and the run exits 1; names are engine names, looked up lower-cased.
+TEST_F(MissionRefusalTest, AMissingMissionIsRefusedAndNamesAreLookedUpLowerCased)
+{
+    struct Run
+    {
+        const char* kind;
+        const char* prefix;
+        const char* options;
+    };
+    const Run runs[] = {
+        {"retail", "", ""},
+        {"trace", "", " -trace"},
+        {"headless device", "TW_GFX_DEVICE=headless ", " -trace -width 320 -height 180"},
+        {"sound mixed offline", "", " -soundwav mix.wav"},
+    };
+    for (const Run& kind : runs)
+    {
+        for (const char* name : {"nosuch", "NoSuch", "demo_dogfightx"})
+        {
+            SCOPED_TRACE(std::string(kind.kind) + " " + name);
+            std::string options = kind.options;
+            if (options.find("-soundwav") == std::string::npos)
+                options += " -disablesound";
+            // Standard error alone.
+            const GameRun run = RunShell("(" + std::string(kind.prefix) + twTimeoutPrefix(120) + twBinaryDir() +
+                                         "/tarnwing" + options + " -bootlevel " + name +
+                                         " -renderAllFrames -frames 200 -jobWorkers 1 -dataroot " + m_built +
+                                         " 2>&1 >/dev/null)");
+            std::string lower = name;
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(run.status, 1) << Tail(run.output);
+            EXPECT_EQ(CountOf(run.output, "Mission <" + lower + "> refused: not found\n"), 1) << Tail(run.output);
+            if (kind.options[0] == '\0')
+            {
+                EXPECT_EQ(run.output, "tarnwing: Mission <" + lower + "> refused: not found\n");
+            }
+            EXPECT_EQ(run.output.find("IO Error streaming"), std::string::npos) << Tail(run.output);
+            EXPECT_EQ(run.output.find("when trying to pop"), std::string::npos) << Tail(run.output);
+            EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+        }
+    }
+    // Capitals name the same mission: the demo's and one of the test's data root.
+    MakeMission("mixed_case", &m_xml);
+    struct Named
+    {
+        const char* name;
+        const char* root;
+        const char* loaded;
+    };
+    for (const Named& named : {Named{"Demo_Dogfight", "built", "demo_dogfight"},
+                               Named{"DEMO_DOGFIGHT", "built", "demo_dogfight"},
+                               Named{"Mixed_Case", "own", "mixed_case"}})
+    {
+        SCOPED_TRACE(named.name);
+        const GameRun run = RunShell(twTimeoutPrefix(120) + twBinaryDir() + "/tarnwing -trace -bootlevel " +
+                                     named.name + " -disablesound -renderAllFrames -frames 200 -jobWorkers 1 -dataroot " +
+                                     (std::string(named.root) == "built" ? m_built : m_root));
+        EXPECT_EQ(run.status, 0) << Tail(run.output);
+        EXPECT_NE(run.output.find(std::string("meInGameFlowNode - mission <") + named.loaded + "> loaded"),
+                  std::string::npos)
+            << Tail(run.output);
+        EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
+        EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+    }
+}
+
 // -bootlevel takes a mission name, never a path: no WAD outside the data root is read.
 TEST_F(MissionRefusalTest, AMissionNameIsNoPath)
 {
@@ -498,6 +569,37 @@ TEST(MissionOptions, MissingAndMalformedValuesAreUsageErrors)
         EXPECT_EQ(run.status, 1) << replay << run.output;
         EXPECT_EQ(run.output.rfind(std::string("tarnwing: cannot read the input recording '") + replay + "'", 0), 0u)
             << run.output;
+    }
+    // A file that is there but is no recording is refused at start-up as a usage error, in one line,
+    // before the game starts (it would replay nothing and wait on its first screen for ever).
+    struct NotARecording
+    {
+        const char* file;
+        std::string bytes;
+        const char* why;
+    };
+    const NotARecording others[] = {
+        {"words.txt", "the quick brown fox\n", "line 1: expected \"TarnwingInputRecording 1\""},
+        {"zeros.bin", std::string(64, '\0'), "line 1: the line holds a zero byte"},
+        {"comments.txt", "# only a comment\n\n", "line 2: expected \"TarnwingInputRecording 1\""},
+        {"badline.txt", "TarnwingInputRecording 1\n10 68\n", "line 2: expected <step> <input code> <value>"},
+        {"backwards.txt", "TarnwingInputRecording 1\n10 68 1\n5 68 0\n", "line 3: the step goes back"},
+    };
+    for (const NotARecording& other : others)
+    {
+        SCOPED_TRACE(other.file);
+        std::ofstream(other.file, std::ios::binary) << other.bytes;
+        for (const char* tail : {"", " -trace -bootlevel demo_dogfight"})
+        {
+            const GameRun run = RunShell(game + " -inputReplay " + other.file + " -frames 1" + tail);
+            EXPECT_EQ(run.status, 2) << run.output;
+            EXPECT_EQ(CountOf(run.output, "\n"), 1) << run.output;
+            EXPECT_EQ(run.output.rfind(std::string("tarnwing: option -inputReplay needs an input recording, not '") +
+                                           other.file + "': " + other.why,
+                                       0),
+                      0u)
+                << run.output;
+        }
     }
     const GameRun longName = RunShell(game + " -bootlevel " + std::string(100000, 'n'));
     EXPECT_EQ(longName.status, 2);
