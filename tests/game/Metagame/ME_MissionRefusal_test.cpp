@@ -607,6 +607,36 @@ TEST(MissionOptions, MissingAndMalformedValuesAreUsageErrors)
     EXPECT_LT(longName.output.size(), 200u);
 }
 
+// With no asset server at the "serve" address each failed connection says so once (the retries
+// are noted only in a traced run), the run exits 1, and without a log the reason reaches standard
+// error.
+TEST(MissionOptions, AFailedServeConnectionSaysSoOnce)
+{
+    twScopedTempDir directory;
+    struct Case
+    {
+        const char* options;
+        int retries;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {" -nologging", 0, "tarnwing: Can't connect to file server at 127.0.0.1:5001\n"},
+        {"", 0, "Can't connect to file server at 127.0.0.1:5001\n"},
+        {" -trace", 9, "Can't connect to file server at 127.0.0.1:5001\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.options);
+        const GameRun run = RunShell(twTimeoutPrefix(120) + twBinaryDir() + "/tarnwing -serve 127.0.0.1" + c.options +
+                                     " -bootlevel demo_dogfight -disablesound -dataroot " + twBinaryDir() + "/data");
+        EXPECT_EQ(run.status, 1) << Tail(run.output);
+        EXPECT_EQ(CountOf(run.output, "Retrying."), c.retries) << Tail(run.output);
+        EXPECT_EQ(CountOf(run.output, "failed irrevocably connecting to 127.0.0.1:5002.\n"), 1) << Tail(run.output);
+        EXPECT_EQ(CountOf(run.output, c.reason), 1) << Tail(run.output);
+        EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+    }
+}
+
 // SIGTERM and SIGINT end a mission run cleanly with 128 plus the signal, so that a cut-short
 // run cannot pass.
 TEST_F(MissionRefusalTest, AQuitSignalEndsAMissionRunWithItsOwnStatus)
