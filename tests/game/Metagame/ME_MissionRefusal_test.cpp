@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "AI/Scripting/AI_ScriptFunctions.h"
+#include "AI_GameRunTestSupport.h"
 #include "TW_TestSupport.h"
+
+#include <stb/stb_image.h>
 
 namespace
 {
@@ -512,6 +515,49 @@ TEST_F(MissionRefusalTest, AMissingMissionIsRefusedAndNamesAreLookedUpLowerCased
         EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
         EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
     }
+}
+
+// A mission without a base terrain (and without a mission record naming one) stands on the ground
+// the physics keeps at height 0, drawn there: below the horizon the frame shows that ground, not
+// the empty fog colour. Drawn on llvmpipe; the demo, with its terrain, draws no such plane.
+TEST_F(MissionRefusalTest, AMissionWithoutABaseTerrainShowsItsDefaultGround)
+{
+    std::string xml = m_xml;
+    const size_t from = xml.find("<BaseTerrain");
+    ASSERT_NE(from, std::string::npos);
+    xml.erase(from, xml.find("/>", from) + 2 - from);
+    MakeMission("bare_ground", &xml);
+    fs::create_directories("shots");
+    const GameRun run = RunShell("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + twBinaryDir() +
+                                 "/tarnwing -trace -bootlevel bare_ground -disablesound -renderAllFrames -jobWorkers 1 "
+                                 "-width 320 -height 180 -screenshotframe 30 -screenshotexit -screenshotdir shots "
+                                 "-dataroot " + m_root);
+    if (twHeadlessRunHadNoGL(run.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+        GTEST_SKIP() << "no headless GL context on this machine";
+    }
+    ASSERT_EQ(run.status, 0) << Tail(run.output);
+    EXPECT_EQ(run.output.find("gfxLevelTerrain:"), std::string::npos) << "the mission has a terrain after all";
+    int width = 0, height = 0, stored = 0;
+    stbi_uc* pixels = stbi_load("shots/screenshot000.png", &width, &height, &stored, 3);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(width, 320);
+    // Below the horizon, left and right of the plane and clear of the HUD's gauges: the ground's
+    // olive (red and green above blue), where the fog's and the sky's blue-grey has blue on top.
+    const int probes[][2] = {{8, 150}, {15, 125}, {300, 125}, {312, 140}};
+    for (const auto& probe : probes)
+    {
+        const stbi_uc* p = pixels + 3 * (probe[1] * width + probe[0]);
+        EXPECT_GT(int(p[0]), int(p[2]) + 10) << probe[0] << "," << probe[1] << ": " << int(p[0]) << " " << int(p[1])
+                                              << " " << int(p[2]);
+        EXPECT_GT(int(p[1]), int(p[2]) + 10) << probe[0] << "," << probe[1];
+    }
+    // The sky above stays the sky.
+    const stbi_uc* sky = pixels + 3 * (10 * width + 160);
+    EXPECT_GT(int(sky[2]), int(sky[0])) << int(sky[0]) << " " << int(sky[1]) << " " << int(sky[2]);
+    stbi_image_free(pixels);
 }
 
 // -bootlevel takes a mission name, never a path: no WAD outside the data root is read.
