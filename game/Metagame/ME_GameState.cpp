@@ -1,18 +1,18 @@
 #include "Metagame/ME_GameState.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Debugging/CR_Debug.h"
 #include "Metagame/ME_ControllerPort.h"
 #include "Metagame/ME_DifficultyCurrent.h"
-#include "Metagame/ME_MissionLoader.h"
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
-#include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 #include "UTL_XmlElement.h"
 
@@ -221,16 +221,11 @@ void meGameState::ApplyCommandLine()
     const char* level = environment != nullptr ? environment->GetOptionValue("bootlevel") : nullptr;
     if (level != nullptr && level[0] != '\0')
     {
-        // Mission names are engine names: looked up lower-cased, as every engine path is. A name
-        // too long for one is kept whole, for the loader to refuse.
-        char name[meMissionLoader_kMissionNameLimit + 1];
-        if (std::strlen(level) < sizeof(name))
-        {
-            crCStr_Copy(name, level, sizeof(name));
-            crCStr_ToLower(name);
-            level = name;
-        }
-        SetMissionName(level);
+        // Mission names are engine names: looked up lower-cased, as every engine path is.
+        std::string name = level;
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        SetMissionName(name.c_str());
         RunUI = false;
     }
 }

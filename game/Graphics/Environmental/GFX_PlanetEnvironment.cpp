@@ -1240,10 +1240,13 @@ void gfxPlanetEnvironment::UpdateTerrainTextures()
 
 void gfxPlanetEnvironment::RenderTerrain()
 {
-    // A level without terrain has its ground at height 0 (the physics' ground): it is drawn there.
+    // A mission's level without terrain has its ground at height 0 (the physics' ground): it is
+    // drawn there. The asset viewer and the plane screens play no mission and stand on nothing.
     if (m_terrain == nullptr)
     {
-        gfxDefaultGround_Render(pmViewportStack_GetTop(), gfxDefaultGround_Colour);
+        const meGameState* state = meGameState::GetInstance();
+        if (!m_planeScreenMode && state != nullptr && state->GetMissionSpec() != nullptr)
+            gfxDefaultGround_Render(pmViewportStack_GetTop(), gfxDefaultGround_Colour);
         return;
     }
     if (m_terrain->GetTerrain() == nullptr)
