@@ -3,3 +3,5 @@ target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/FZ_DatabaseStart.cpp
                ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source/Database/DB_AllKindsTypes.cpp)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source/Database)
 target_link_libraries(${name} PRIVATE tw_database)
+# Held objects nested in vectors, at indices past the end.
+file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/seeds/dbxml/ DESTINATION ${CMAKE_BINARY_DIR}/fuzz/seeds/fuzz_dbxml)

@@ -18,6 +18,7 @@
 #include "Database/DB_XmlTypeFile.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
+#include "Input/CTL_Recording.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_MissionLoader.h"
 #include "SY_Thread.h"
@@ -148,6 +149,15 @@ int32_t coGameMain(int argc, char** argv)
             enMain_PrintError("cannot read the input recording '%s'%s%s", coGameMain_Quote(replay).c_str(),
                               file == nullptr ? ": " : " (empty, or a folder)", file == nullptr ? std::strerror(reason) : "");
             return 1;
+        }
+        // A file that is no recording would replay nothing: the run would wait on its first screen.
+        ctlInputRecording recording;
+        crString error;
+        if (!recording.Read(replay, &error))
+        {
+            enMain_PrintError("option -inputReplay needs an input recording, not '%s': %s",
+                              coGameMain_Quote(replay).c_str(), error.c_str());
+            return enMain_UsageError;
         }
     }
     uint32_t frameLimit = 0;

@@ -1,8 +1,10 @@
 #include "Metagame/ME_GameState.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
@@ -219,7 +221,11 @@ void meGameState::ApplyCommandLine()
     const char* level = environment != nullptr ? environment->GetOptionValue("bootlevel") : nullptr;
     if (level != nullptr && level[0] != '\0')
     {
-        SetMissionName(level);
+        // Mission names are engine names: looked up lower-cased, as every engine path is.
+        std::string name = level;
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        SetMissionName(name.c_str());
         RunUI = false;
     }
 }

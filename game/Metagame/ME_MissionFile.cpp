@@ -1,5 +1,6 @@
 #include "Metagame/ME_MissionFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -18,6 +19,7 @@ struct MissionFile
     std::string path;
     bool cached = false; // a chunk of the table of contents; else read from a loose file
     bool failed = false;
+    bool missing = false; // no chunk and no file of that name
     void* data = nullptr;
 };
 
@@ -42,6 +44,7 @@ void ReadLoose(MissionFile& file)
     std::FILE* stream = fiMakePlatformPath(file.path.c_str(), platformPath) ? std::fopen(platformPath, "rb") : nullptr;
     if (stream == nullptr)
     {
+        file.missing = errno == ENOENT || errno == ENOTDIR;
         file.failed = true;
         return;
     }
@@ -90,6 +93,12 @@ int32_t meMissionFile_GetStatus(const char* path)
         return status < 0 ? -1 : status;
     }
     return file->failed ? -1 : 1;
+}
+
+bool meMissionFile_IsMissing(const char* path)
+{
+    const MissionFile* file = Find(path);
+    return file != nullptr && file->missing;
 }
 
 void meMissionFile_Release(const char* path)

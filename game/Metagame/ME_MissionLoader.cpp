@@ -643,11 +643,7 @@ bool meMissionLoader::Step()
     }
     if (MissionLoaderQuitFlag() || m_failed)
     {
-        if (m_generalGameHeld)
-        {
-            PopPool(coMemoryPoolType_GeneralGame);
-            m_generalGameHeld = false;
-        }
+        ReleaseGeneralGame();
         return true;
     }
 
@@ -669,7 +665,9 @@ bool meMissionLoader::Step()
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         return false;
     case StepResult_Stop:
+        // The load ends here: nothing may call the loader again to give the pool back.
         m_failed = true;
+        ReleaseGeneralGame();
         return true;
     case StepResult_Done:
         break;
@@ -678,12 +676,19 @@ bool meMissionLoader::Step()
     return *m_index == kStepCount;
 }
 
+void meMissionLoader::ReleaseGeneralGame()
+{
+    if (m_generalGameHeld)
+        PopPool(coMemoryPoolType_GeneralGame);
+    m_generalGameHeld = false;
+}
+
 meMissionLoader::StepResult meMissionLoader::Refuse(const char* reason)
 {
     // One line: in the log, and on standard error where there is no log to read.
     crLog_Error("Mission <%s> refused: %s\n", MissionName(), reason);
     if (!enEnvironment_IsLoggingEnabled())
-        enMain_PrintError("mission '%s' refused: %s", MissionName(), reason);
+        enMain_PrintError("Mission <%s> refused: %s", MissionName(), reason);
     m_error = Format("Mission <%s> refused: %s", MissionName(), reason);
     return StepResult_Stop;
 }
@@ -791,6 +796,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             fiBeginBlock(mission);
             break;
         }
+        // A mission the data does not hold is refused as one that cannot be played.
+        if (meMissionFile_IsMissing(wad.c_str()))
+            return Refuse("not found");
         return Fail(Format("IO Error streaming mission wad %s", mission));
     }
     case 8:
@@ -1261,9 +1269,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     }
     case 68:
-        if (m_generalGameHeld)
-            PopPool(coMemoryPoolType_GeneralGame);
-        m_generalGameHeld = false;
+        ReleaseGeneralGame();
         break;
     case 70:
     {

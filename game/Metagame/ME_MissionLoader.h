@@ -49,6 +49,8 @@ private:
     StepResult RunStep(int32_t index);
     // Logs why the mission cannot be played and stops the load.
     StepResult Refuse(const char* reason);
+    // Pops "GeneralGame" when the load holds it.
+    void ReleaseGeneralGame();
     // Logs the error, keeps it for GetError and stops the load.
     StepResult Fail(std::string error);
     void UnloadWorld(int32_t reached);

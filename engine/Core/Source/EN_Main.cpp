@@ -20,20 +20,6 @@ uint64_t enMain_RunGameMain(uint64_t user)
     return static_cast<uint64_t>(static_cast<int64_t>(result));
 }
 
-void enMain_PrintError(const char* format, ...)
-{
-    const char* program = enEnvironment_GetExecutablePath();
-    const char* slash = program != nullptr ? std::strrchr(program, '/') : nullptr;
-    program = slash != nullptr ? slash + 1 : program;
-    char message[512];
-    va_list args;
-    va_start(args, format);
-    crCStr_FormatV(message, sizeof(message), format, args);
-    va_end(args);
-    std::fprintf(stderr, "%s: %s\n", program != nullptr && program[0] != '\0' ? program : "tarnwing", message);
-    std::fflush(stderr);
-}
-
 int32_t enMain(int argc, char** argv, enGameMainFunction gameMain)
 {
     crLog_Startup();

@@ -148,15 +148,17 @@ bool ctlInputRecording::Parse(const char* text, size_t size, crString* error)
     return true;
 }
 
-bool ctlInputRecording::Load(const char* path)
+bool ctlInputRecording::Read(const char* path, crString* error)
 {
     Clear();
+    auto fail = [&](const char* why) {
+        if (error != nullptr)
+            *error = crString(why);
+        return false;
+    };
     std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr)
-    {
-        crLog_Error("ctlInputRecording::Load - cannot open \"%s\"\n", path != nullptr ? path : "");
-        return false;
-    }
+        return fail("cannot be opened");
     std::vector<char> text;
     char buffer[4096];
     size_t read = 0;
@@ -173,17 +175,17 @@ bool ctlInputRecording::Load(const char* path)
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
     if (tooLarge || readError)
-    {
-        crLog_Error("ctlInputRecording::Load - \"%s\" %s\n", path, tooLarge ? "is too large" : "cannot be read");
-        return false;
-    }
+        return fail(tooLarge ? "is too large" : "cannot be read");
+    return Parse(text.data(), text.size(), error);
+}
+
+bool ctlInputRecording::Load(const char* path)
+{
     crString error;
-    if (!Parse(text.data(), text.size(), &error))
-    {
-        crLog_Error("ctlInputRecording::Load - \"%s\" %s\n", path, error.c_str());
-        return false;
-    }
-    return true;
+    if (Read(path, &error))
+        return true;
+    crLog_Error("ctlInputRecording::Load - \"%s\" %s\n", path != nullptr ? path : "", error.c_str());
+    return false;
 }
 
 ctlControllerImplementor_Replay::ctlControllerImplementor_Replay(const char* path)

@@ -37,7 +37,9 @@ public:
     // Reads a recording from text; on failure the recording is left empty and the error
     // names the line and what is wrong with it.
     bool Parse(const char* text, size_t size, crString* error);
-    // Reads a file; false (after logging the error) when it cannot be read or is malformed.
+    // Reads a file; false when it cannot be read or is malformed, the error saying why.
+    bool Read(const char* path, crString* error);
+    // The same, logging the error.
     bool Load(const char* path);
 
     const std::vector<ctlRecordedValue>& GetValues() const { return m_values; }

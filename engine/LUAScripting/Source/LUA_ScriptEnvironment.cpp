@@ -21,6 +21,7 @@ extern "C" {
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Memory/MEM_PoolTable.h"
+#include "String/CR_String.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -1246,7 +1247,16 @@ int32_t luaScript_CheckInteger(lua_State* state, int32_t index)
 
 const char* luaScript_CheckString(lua_State* state, int32_t index)
 {
-    return luaL_checkstring(state, index);
+    size_t length = 0;
+    const char* text = luaL_checklstring(state, index, &length);
+    if (length > crString::kMaxCharacters)
+    {
+        char why[128];
+        snprintf(why, sizeof(why), "a text of %zu characters, more than the %u an engine string holds", length,
+                 unsigned(crString::kMaxCharacters));
+        luaL_argerror(state, index, why);
+    }
+    return text;
 }
 
 double luaScript_CheckNumber(lua_State* state, int32_t index)

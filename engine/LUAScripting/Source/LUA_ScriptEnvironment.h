@@ -255,7 +255,9 @@ bool luaScript_CheckBoolean(lua_State* state, int32_t index);
 // A number, or a string that converts to one, truncated toward zero; NaN or a value
 // outside 32 bits is the kind error.
 int32_t luaScript_CheckInteger(lua_State* state, int32_t index);
-// A string, or a number (converted to its text).
+// A string, or a number (converted to its text). A text longer than an engine string can hold
+// (crString's 65534 characters) is an argument error naming the function, since what the game
+// receives may become one.
 const char* luaScript_CheckString(lua_State* state, int32_t index);
 // A number, or a string that converts to one.
 double luaScript_CheckNumber(lua_State* state, int32_t index);

@@ -1,4 +1,5 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Environmental/GFX_DefaultGround.h"
 #include "Graphics/Environmental/GFX_Ocean.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
@@ -422,6 +423,7 @@ gfxPlanetEnvironment::gfxPlanetEnvironment()
 
 gfxPlanetEnvironment::~gfxPlanetEnvironment()
 {
+    gfxDefaultGround_Release();
     // The terrain goes first.
     if (m_terrain != nullptr)
     {
@@ -1238,7 +1240,16 @@ void gfxPlanetEnvironment::UpdateTerrainTextures()
 
 void gfxPlanetEnvironment::RenderTerrain()
 {
-    if (m_terrain == nullptr || m_terrain->GetTerrain() == nullptr)
+    // A mission's level without terrain has its ground at height 0 (the physics' ground): it is
+    // drawn there. The asset viewer and the plane screens play no mission and stand on nothing.
+    if (m_terrain == nullptr)
+    {
+        const meGameState* state = meGameState::GetInstance();
+        if (!m_planeScreenMode && state != nullptr && state->GetMissionSpec() != nullptr)
+            gfxDefaultGround_Render(pmViewportStack_GetTop(), gfxDefaultGround_Colour);
+        return;
+    }
+    if (m_terrain->GetTerrain() == nullptr)
         return;
     const maVector4D light = GetLightDirection();
     if (pmShaderSymbols_IsStarted())

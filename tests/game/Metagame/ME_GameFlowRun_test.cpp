@@ -368,8 +368,9 @@ TEST_P(TarnwingQuitWithSoundTest, QuittingBeforeAStepNamesItAndLeavesNoPoolBehin
 INSTANTIATE_TEST_SUITE_P(EveryStep, TarnwingQuitTest, ::testing::Range(0, meMissionLoader::kStepCount));
 INSTANTIATE_TEST_SUITE_P(EveryStep, TarnwingQuitWithSoundTest, ::testing::Range(0, meMissionLoader::kStepCount));
 
-// A mission wad that is missing or cut short stops the load with an IO error; without a window
-// the run then shuts down and exits non-zero instead of waiting for ever.
+// A mission wad that is cut short stops the load with an IO error, and a mission the data does
+// not hold is refused as not found; without a window the run then shuts down and exits non-zero
+// instead of waiting for ever.
 TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
 {
     twScopedTempDir directory;
@@ -380,8 +381,16 @@ TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
     std::filesystem::resize_file(root + "/wads/missions/cut_short.wad.w32", size / 2);
     std::filesystem::copy_file(wad, root + "/wads/missions/header_only.wad.w32");
     std::filesystem::resize_file(root + "/wads/missions/header_only.wad.w32", 6);
-    for (const char* mission : {"nosuch", "cut_short", "header_only"})
+    struct Case
     {
+        const char* mission;
+        std::string error;
+    };
+    for (const Case& c : {Case{"nosuch", "Mission <nosuch> refused: not found"},
+                          Case{"cut_short", "IO Error streaming mission wad cut_short"},
+                          Case{"header_only", "IO Error streaming mission wad header_only"}})
+    {
+        const char* mission = c.mission;
         SCOPED_TRACE(mission);
         // The frame limit only guards the test: a run that reaches it did not end by itself.
         const ProgramRun run =
@@ -389,7 +398,7 @@ TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.status, -2) << "the run did not end";
         EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
-        EXPECT_NE(run.output.find(std::string("IO Error streaming mission wad ") + mission), std::string::npos)
+        EXPECT_NE(run.output.find(c.error), std::string::npos)
             << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
         EXPECT_EQ(LeftInAPool(run.output), "");
     }
@@ -428,10 +437,10 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
     }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"IO Error streaming mission wad nosuch",
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"Mission <nosuch> refused: not found",
                                                "mission <nosuch> did not load; back to the front end",
                                                "feFrontEnd - screen \"StartScreen\" up",
-                                               "error shown: IO Error streaming mission wad nosuch"}),
+                                               "error shown: Mission <nosuch> refused: not found"}),
               "")
         << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
     EXPECT_EQ(run.output.find("did not load; quitting"), std::string::npos);

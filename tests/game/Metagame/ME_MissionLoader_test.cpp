@@ -817,8 +817,7 @@ TEST_F(MissionLoaderTest, AnUnreadableWadStopsTheLoadWithTheIndexUnchanged)
         const char* error;
     };
     const Case cases[] = {
-        {"missing mission wad", "wads/missions/test_mission.wad.w32", "", 7,
-         "IO Error streaming mission wad test_mission"},
+        {"missing mission wad", "wads/missions/test_mission.wad.w32", "", 7, "Mission <test_mission> refused: not found"},
         {"truncated mission wad", "wads/missions/test_mission.wad.w32", mission.substr(0, mission.size() / 2), 7,
          "IO Error streaming mission wad test_mission"},
         {"mission wad with a bad header", "wads/missions/test_mission.wad.w32", std::string(16, 'x'), 7,

@@ -5,6 +5,7 @@
 // the signal.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,10 @@
 #include <vector>
 
 #include "AI/Scripting/AI_ScriptFunctions.h"
+#include "AI_GameRunTestSupport.h"
 #include "TW_TestSupport.h"
+
+#include <stb/stb_image.h>
 
 namespace
 {
@@ -336,6 +340,8 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
             EXPECT_NE(line.find(test.reason), std::string::npos) << test.name << ": " << line;
         }
         EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+        // The load gave back the pools it held: the shut-down finds the pool stack as it was.
+        EXPECT_EQ(run.output.find("when trying to pop"), std::string::npos) << Tail(run.output);
         EXPECT_EQ(run.output.find("Mission Status - Mission Complete!"), std::string::npos);
         EXPECT_FALSE(fs::exists("Crash.dmp"));
     }
@@ -349,26 +355,44 @@ TEST_F(MissionRefusalTest, ARetailRunGivesTheReasonOnStandardError)
     const GameRun run = Play("broken_retail", "");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(CountOf(run.output, "\n"), 1) << run.output;
-    EXPECT_EQ(run.output.rfind("tarnwing: mission 'broken_retail' refused: LuaScriptEngine::GetCompiledSize() failed "
+    EXPECT_EQ(run.output.rfind("tarnwing: Mission <broken_retail> refused: LuaScriptEngine::GetCompiledSize() failed "
                                "file 'StartingLevelScript' line 1",
                                0),
               0u)
         << run.output;
 }
 
-// An error inside an event function is logged with the script's message; the mission goes on.
+// An error inside an event function is logged with the script's message; the mission goes on. An
+// argument the engine cannot hold (a text longer than its strings) is such an error too.
 TEST_F(MissionRefusalTest, AnEventFunctionErrorIsLoggedAndTheMissionGoesOn)
 {
-    const std::string xml =
-        WithStartingScript("MissionVars.kills = 0 function On_StartingLevel() error('the undercarriage is stuck') end");
-    MakeMission("event_error", &xml);
-    const GameRun run = Play("event_error");
-    EXPECT_EQ(run.status, 0) << Tail(run.output);
-    EXPECT_NE(run.output.find("Error calling script function: On_StartingLevel, "), std::string::npos)
-        << Tail(run.output);
-    EXPECT_NE(run.output.find("the undercarriage is stuck!"), std::string::npos);
-    EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
-    EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"event_error", "error('the undercarriage is stuck')", "the undercarriage is stuck!"},
+        {"event_longtext", "_TriggerCheckpoint(string.rep('x', 100000))",
+         "bad argument #1 to '_TriggerCheckpoint' (a text of 100000 characters, more than the 65534 an engine string "
+         "holds)"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const std::string xml = WithStartingScript(std::string("MissionVars.kills = 0 function On_StartingLevel() ") +
+                                                   test.body + " end");
+        MakeMission(test.name, &xml);
+        const GameRun run = Play(test.name);
+        EXPECT_EQ(run.status, 0) << Tail(run.output);
+        EXPECT_NE(run.output.find("Error calling script function: On_StartingLevel, "), std::string::npos)
+            << Tail(run.output);
+        EXPECT_NE(run.output.find(test.message), std::string::npos) << Tail(run.output);
+        EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
+        EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+        EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+    }
 }
 
 // Entity list members the mission does not place are left out with one warning per list, never
@@ -423,6 +447,117 @@ TEST_F(MissionRefusalTest, AMissionCallingEveryFamilyShutsDownCleanly)
     EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
     EXPECT_EQ(run.output.find("is not empty"), std::string::npos) << Tail(run.output);
     EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+}
+
+// A mission the data does not hold is refused in one line naming it, on standard error in every
+// kind of run, and the run exits 1; names are engine names, looked up lower-cased.
+TEST_F(MissionRefusalTest, AMissingMissionIsRefusedAndNamesAreLookedUpLowerCased)
+{
+    struct Run
+    {
+        const char* kind;
+        const char* prefix;
+        const char* options;
+    };
+    const Run runs[] = {
+        {"retail", "", ""},
+        {"trace", "", " -trace"},
+        {"headless device", "TW_GFX_DEVICE=headless ", " -trace -width 320 -height 180"},
+        {"sound mixed offline", "", " -soundwav mix.wav"},
+    };
+    for (const Run& kind : runs)
+    {
+        for (const char* name : {"nosuch", "NoSuch", "demo_dogfightx"})
+        {
+            SCOPED_TRACE(std::string(kind.kind) + " " + name);
+            std::string options = kind.options;
+            if (options.find("-soundwav") == std::string::npos)
+                options += " -disablesound";
+            // Standard error alone.
+            const GameRun run = RunShell("(" + std::string(kind.prefix) + twTimeoutPrefix(120) + twBinaryDir() +
+                                         "/tarnwing" + options + " -bootlevel " + name +
+                                         " -renderAllFrames -frames 200 -jobWorkers 1 -dataroot " + m_built +
+                                         " 2>&1 >/dev/null)");
+            std::string lower = name;
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(run.status, 1) << Tail(run.output);
+            EXPECT_EQ(CountOf(run.output, "Mission <" + lower + "> refused: not found\n"), 1) << Tail(run.output);
+            if (kind.options[0] == '\0')
+            {
+                EXPECT_EQ(run.output, "tarnwing: Mission <" + lower + "> refused: not found\n");
+            }
+            EXPECT_EQ(run.output.find("IO Error streaming"), std::string::npos) << Tail(run.output);
+            EXPECT_EQ(run.output.find("when trying to pop"), std::string::npos) << Tail(run.output);
+            EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+        }
+    }
+    // Capitals name the same mission: the demo's and one of the test's data root.
+    MakeMission("mixed_case", &m_xml);
+    struct Named
+    {
+        const char* name;
+        const char* root;
+        const char* loaded;
+    };
+    for (const Named& named : {Named{"Demo_Dogfight", "built", "demo_dogfight"},
+                               Named{"DEMO_DOGFIGHT", "built", "demo_dogfight"},
+                               Named{"Mixed_Case", "own", "mixed_case"}})
+    {
+        SCOPED_TRACE(named.name);
+        const GameRun run = RunShell(twTimeoutPrefix(120) + twBinaryDir() + "/tarnwing -trace -bootlevel " +
+                                     named.name + " -disablesound -renderAllFrames -frames 200 -jobWorkers 1 -dataroot " +
+                                     (std::string(named.root) == "built" ? m_built : m_root));
+        EXPECT_EQ(run.status, 0) << Tail(run.output);
+        EXPECT_NE(run.output.find(std::string("meInGameFlowNode - mission <") + named.loaded + "> loaded"),
+                  std::string::npos)
+            << Tail(run.output);
+        EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
+        EXPECT_NE(run.output.find("by the frame limit"), std::string::npos) << Tail(run.output);
+    }
+}
+
+// A mission without a base terrain (and without a mission record naming one) stands on the ground
+// the physics keeps at height 0, drawn there: below the horizon the frame shows that ground, not
+// the empty fog colour. Drawn on llvmpipe; the demo, with its terrain, draws no such plane.
+TEST_F(MissionRefusalTest, AMissionWithoutABaseTerrainShowsItsDefaultGround)
+{
+    std::string xml = m_xml;
+    const size_t from = xml.find("<BaseTerrain");
+    ASSERT_NE(from, std::string::npos);
+    xml.erase(from, xml.find("/>", from) + 2 - from);
+    MakeMission("bare_ground", &xml);
+    fs::create_directories("shots");
+    const GameRun run = RunShell("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + twBinaryDir() +
+                                 "/tarnwing -trace -bootlevel bare_ground -disablesound -renderAllFrames -jobWorkers 1 "
+                                 "-width 320 -height 180 -screenshotframe 30 -screenshotexit -screenshotdir shots "
+                                 "-dataroot " + m_root);
+    if (twHeadlessRunHadNoGL(run.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+        GTEST_SKIP() << "no headless GL context on this machine";
+    }
+    ASSERT_EQ(run.status, 0) << Tail(run.output);
+    EXPECT_EQ(run.output.find("gfxLevelTerrain:"), std::string::npos) << "the mission has a terrain after all";
+    int width = 0, height = 0, stored = 0;
+    stbi_uc* pixels = stbi_load("shots/screenshot000.png", &width, &height, &stored, 3);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(width, 320);
+    // Below the horizon, left and right of the plane and clear of the HUD's gauges: the ground's
+    // olive (red and green above blue), where the fog's and the sky's blue-grey has blue on top.
+    const int probes[][2] = {{8, 150}, {15, 125}, {300, 125}, {312, 140}};
+    for (const auto& probe : probes)
+    {
+        const stbi_uc* p = pixels + 3 * (probe[1] * width + probe[0]);
+        EXPECT_GT(int(p[0]), int(p[2]) + 10) << probe[0] << "," << probe[1] << ": " << int(p[0]) << " " << int(p[1])
+                                              << " " << int(p[2]);
+        EXPECT_GT(int(p[1]), int(p[2]) + 10) << probe[0] << "," << probe[1];
+    }
+    // The sky above stays the sky.
+    const stbi_uc* sky = pixels + 3 * (10 * width + 160);
+    EXPECT_GT(int(sky[2]), int(sky[0])) << int(sky[0]) << " " << int(sky[1]) << " " << int(sky[2]);
+    stbi_image_free(pixels);
 }
 
 // -bootlevel takes a mission name, never a path: no WAD outside the data root is read.
@@ -481,10 +616,71 @@ TEST(MissionOptions, MissingAndMalformedValuesAreUsageErrors)
         EXPECT_EQ(run.output.rfind(std::string("tarnwing: cannot read the input recording '") + replay + "'", 0), 0u)
             << run.output;
     }
+    // A file that is there but is no recording is refused at start-up as a usage error, in one line,
+    // before the game starts (it would replay nothing and wait on its first screen for ever).
+    struct NotARecording
+    {
+        const char* file;
+        std::string bytes;
+        const char* why;
+    };
+    const NotARecording others[] = {
+        {"words.txt", "the quick brown fox\n", "line 1: expected \"TarnwingInputRecording 1\""},
+        {"zeros.bin", std::string(64, '\0'), "line 1: the line holds a zero byte"},
+        {"comments.txt", "# only a comment\n\n", "line 2: expected \"TarnwingInputRecording 1\""},
+        {"badline.txt", "TarnwingInputRecording 1\n10 68\n", "line 2: expected <step> <input code> <value>"},
+        {"backwards.txt", "TarnwingInputRecording 1\n10 68 1\n5 68 0\n", "line 3: the step goes back"},
+    };
+    for (const NotARecording& other : others)
+    {
+        SCOPED_TRACE(other.file);
+        std::ofstream(other.file, std::ios::binary) << other.bytes;
+        for (const char* tail : {"", " -trace -bootlevel demo_dogfight"})
+        {
+            const GameRun run = RunShell(game + " -inputReplay " + other.file + " -frames 1" + tail);
+            EXPECT_EQ(run.status, 2) << run.output;
+            EXPECT_EQ(CountOf(run.output, "\n"), 1) << run.output;
+            EXPECT_EQ(run.output.rfind(std::string("tarnwing: option -inputReplay needs an input recording, not '") +
+                                           other.file + "': " + other.why,
+                                       0),
+                      0u)
+                << run.output;
+        }
+    }
     const GameRun longName = RunShell(game + " -bootlevel " + std::string(100000, 'n'));
     EXPECT_EQ(longName.status, 2);
     EXPECT_NE(longName.output.find("'" + std::string(77, 'n') + "...'"), std::string::npos) << longName.output.size();
     EXPECT_LT(longName.output.size(), 200u);
+}
+
+// With no asset server at the "serve" address each failed connection says so once (the retries
+// are noted only in a traced run), the run exits 1, and without a log the reason reaches standard
+// error.
+TEST(MissionOptions, AFailedServeConnectionSaysSoOnce)
+{
+    twScopedTempDir directory;
+    struct Case
+    {
+        const char* options;
+        int retries;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {" -nologging", 0, "tarnwing: Can't connect to file server at 127.0.0.1:5001\n"},
+        {"", 0, "Can't connect to file server at 127.0.0.1:5001\n"},
+        {" -trace", 9, "Can't connect to file server at 127.0.0.1:5001\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.options);
+        const GameRun run = RunShell(twTimeoutPrefix(120) + twBinaryDir() + "/tarnwing -serve 127.0.0.1" + c.options +
+                                     " -bootlevel demo_dogfight -disablesound -dataroot " + twBinaryDir() + "/data");
+        EXPECT_EQ(run.status, 1) << Tail(run.output);
+        EXPECT_EQ(CountOf(run.output, "Retrying."), c.retries) << Tail(run.output);
+        EXPECT_EQ(CountOf(run.output, "failed irrevocably connecting to 127.0.0.1:5002.\n"), 1) << Tail(run.output);
+        EXPECT_EQ(CountOf(run.output, c.reason), 1) << Tail(run.output);
+        EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+    }
 }
 
 // SIGTERM and SIGINT end a mission run cleanly with 128 plus the signal, so that a cut-short

@@ -25,7 +25,8 @@ namespace
 {
 const char* const kFolderFileName = "_.folder.xml";
 const char* const kObjectFileSuffix = ".db.xml";
-// A vector's "size" reserves at most this many bytes of elements.
+// A vector's "size" reserves at most this many bytes of elements, and a held-object element at an
+// index past the end grows the vector no further.
 constexpr uint64_t kMaxReservedBytes = uint64_t(64) << 20;
 
 dbObjectManager* dbXml_GetObjectManager(dbTypeManager* types)
@@ -213,15 +214,20 @@ dbXmlElementContentHandler* dbVectorElementContentHandler::StartChild(const char
     }
     if (dbAttributeType_IsEmbeddedObject(element))
     {
-        // Grows by appending or into the reserved room only: a stray index cannot make a huge vector.
-        void* address = m_vector->GetElementAddressForWrite(m_data, index);
-        if (address == nullptr)
+        // An index at or past the end grows the vector to index + 1 elements, within the bytes a
+        // "size" may reserve: a stray index cannot make a huge vector.
+        dbVectorBase* storage = m_vector->GetVector(m_data);
+        const uint64_t elementSize = uint64_t(storage->GetElementSize() > 0 ? storage->GetElementSize() : 1);
+        if (index < 0 || (uint64_t(index) + 1) * elementSize > kMaxReservedBytes)
         {
-            dbXmlReportError(m_errors, "dbVector '%s' element index %d is outside its size and capacity.",
+            dbXmlReportError(m_errors, "dbVector '%s' element index %d is outside what the vector may hold.",
                              m_vector->GetName(), index);
             return nullptr;
         }
-        return new dbNamedObjectElementContentHandler(m_errors, element->GetObjectType(), address);
+        if (index >= storage->GetSize())
+            m_vector->ResizeVector(storage, index + 1);
+        return new dbNamedObjectElementContentHandler(m_errors, element->GetObjectType(),
+                                                      m_vector->GetElementAddress(m_data, index));
     }
     return new dbVectorElementElementContentHandler(m_errors, m_vector, m_data, index, attributes.GetValue("value"));
 }

@@ -325,31 +325,12 @@ uint32_t fiAsync_RequestChunkParts(const char* name, void* destination0, uint64_
     if (entry == nullptr)
         return 0;
     // A part that cannot be served is refused here: it fails alone, without the loader's I/O error.
-    if (size0 != -1)
+    const fiAsyncRequestPart parts[2] = {{destination0, size0, offset0}, {destination1, size1, offset1}};
+    char why[200];
+    if (!fiAsync_CheckParts(*entry, parts, why, sizeof(why)))
     {
-        const uint32_t sizes[2] = {entry->m_size0, entry->m_size1};
-        const uint32_t pieces[2] = {entry->m_firstPiece0, entry->m_firstPiece1};
-        const int32_t wanted[2] = {size0, size1};
-        const uint64_t offsets[2] = {offset0, offset1};
-        for (int32_t i = 0; i < 2; ++i)
-        {
-            // A part of 0 bytes reads nothing: valid at any offset, on any sub-chunk.
-            if (wanted[i] == 0)
-                continue;
-            if (pieces[i] != 0)
-            {
-                crLog_Error("fiAsync - '%s': sub-chunk %d is compressed and cannot be read in part\n", name, i);
-                return 0;
-            }
-            if (!fiAsync_PartFits(offsets[i], wanted[i], sizes[i]))
-            {
-                crLog_Error("fiAsync - '%s': bytes %llu ... %llu lie outside the %u bytes of sub-chunk %d\n", name,
-                            static_cast<unsigned long long>(offsets[i]),
-                            static_cast<unsigned long long>(offsets[i] + static_cast<uint32_t>(wanted[i])), sizes[i],
-                            i);
-                return 0;
-            }
-        }
+        crLog_Error("fiAsync - '%s': %s\n", name, why);
+        return 0;
     }
     const uint32_t id = fiAsync_AllocateRequest(name);
     if (id == 0)
@@ -357,10 +338,60 @@ uint32_t fiAsync_RequestChunkParts(const char* name, void* destination0, uint64_
     fiAsyncRequest* r = fiAsync_GetRequestRecord(id);
     r->m_entry = entry;
     r->m_cacheFlag.store(cacheFlag, std::memory_order_relaxed);
-    r->m_parts[0] = fiAsyncRequestPart{destination0, size0, offset0};
-    r->m_parts[1] = fiAsyncRequestPart{destination1, size1, offset1};
+    r->m_parts[0] = parts[0];
+    r->m_parts[1] = parts[1];
     fiAsyncReader_Push(r);
     return id;
+}
+
+bool fiAsync_CheckParts(const fiTocEntry& entry, const fiAsyncRequestPart parts[2], char* why, size_t size)
+{
+    if (parts[0].m_size == -1 && parts[1].m_size == -1)
+        return true;
+    const uint32_t sizes[2] = {entry.m_size0, entry.m_size1};
+    const uint32_t pieces[2] = {entry.m_firstPiece0, entry.m_firstPiece1};
+    const uint64_t starts[2] = {0, entry.m_size0};
+    // The reader's position, counted from the start of sub-chunk 0.
+    uint64_t position = 0;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const fiAsyncRequestPart& part = parts[i];
+        if (part.m_size == 0 || sizes[i] == 0)
+            continue;
+        if (part.m_size < 0)
+        {
+            crCStr_Format(why, size, "part %d asks for %d bytes", i, part.m_size);
+            return false;
+        }
+        if (pieces[i] != 0)
+        {
+            crCStr_Format(why, size, "sub-chunk %d is compressed and cannot be read in part", i);
+            return false;
+        }
+        // Behind packed bytes the stored position of sub-chunk 1 is not known.
+        if (i == 1 && pieces[0] != 0)
+        {
+            crCStr_Format(why, size, "sub-chunk 1 lies behind the compressed sub-chunk 0 and cannot be read in part");
+            return false;
+        }
+        const uint64_t end = starts[i] + sizes[i];
+        const uint64_t wanted = static_cast<uint64_t>(part.m_size);
+        // position <= end here, so the sums below cannot overflow once the offset is bounded.
+        const bool inside = part.m_offset <= end - position && position + part.m_offset >= starts[i] &&
+                            wanted <= end - (position + part.m_offset);
+        if (!inside)
+        {
+            const uint64_t from = part.m_offset <= UINT64_MAX - position ? position + part.m_offset : part.m_offset;
+            crCStr_Format(why, size,
+                          "part %d reads bytes %llu ... %llu of the chunk, outside the %u bytes of sub-chunk %d "
+                          "(bytes %llu ... %llu)",
+                          i, static_cast<unsigned long long>(from), static_cast<unsigned long long>(from + wanted),
+                          sizes[i], i, static_cast<unsigned long long>(starts[i]), static_cast<unsigned long long>(end));
+            return false;
+        }
+        position += part.m_offset + wanted;
+    }
+    return true;
 }
 
 fiAsyncRequest* fiAsync_GetRequestRecord(uint32_t id)

@@ -71,11 +71,12 @@ fiAsyncRequest* fiAsync_GetRequestRecord(uint32_t id);
 // retired, or the reader thread has stopped.
 bool fiAsync_IsRequestSettled(uint32_t id);
 
-// Whether a part of size bytes at offset lies inside a sub-chunk of subChunkSize bytes.
-inline bool fiAsync_PartFits(uint64_t offset, int32_t size, uint32_t subChunkSize)
-{
-    return size >= 0 && offset <= subChunkSize && static_cast<uint64_t>(size) <= subChunkSize - offset;
-}
+// Whether the reader can serve the parts of a partial request from the chunk's stored bytes
+// (sub-chunk 0, then sub-chunk 1 back to back). Each part is read from where the previous read
+// ended, after a seek by its offset; a part of 0 bytes, or one on an empty sub-chunk, reads nothing
+// and moves nothing. Each part must lie inside its own stored sub-chunk. A whole request (sizes -1)
+// always passes. On false, why (size bytes) says what is wrong.
+bool fiAsync_CheckParts(const fiTocEntry& entry, const fiAsyncRequestPart parts[2], char* why, size_t size);
 
 // The reader thread (FI_AsyncReader.cpp).
 void fiAsyncReader_Start();

@@ -425,11 +425,7 @@ void fiReader_ReadPart(fiAsyncReader& r, fiAsyncRequest* request, void* handle, 
         return;
     if (firstPiece != 0)
     {
-        if (part.m_size != -1)
-        {
-            fiReader_Fail(request, "sub-chunk %d is compressed and cannot be read in part", index);
-            return;
-        }
+        // Only whole: fiAsync_CheckParts refused a part of it.
         fiReader_CompressedRead(r, request, handle, destination, size, firstPiece);
         return;
     }
@@ -444,14 +440,8 @@ void fiReader_ReadPart(fiAsyncReader& r, fiAsyncRequest* request, void* handle, 
         return;
     }
 
+    // The request's parts were placed inside their sub-chunks before the first was read.
     const uint32_t wanted = static_cast<uint32_t>(part.m_size);
-    if (!fiAsync_PartFits(part.m_offset, part.m_size, size))
-    {
-        fiReader_Fail(request, "bytes %llu ... %llu lie outside the %u bytes of sub-chunk %d",
-                      static_cast<unsigned long long>(part.m_offset),
-                      static_cast<unsigned long long>(part.m_offset + wanted), size, index);
-        return;
-    }
     const int32_t seek = ops.m_seek(handle, static_cast<int64_t>(part.m_offset), 1);
     const size_t got = seek == 0 ? ops.m_read(handle, destination, wanted) : 0;
     if (got == wanted)
@@ -467,7 +457,12 @@ void fiReader_ReadRequest(fiAsyncReader& r, fiAsyncRequest* request, void* handl
 {
     const uint32_t id = request->m_id.load(std::memory_order_relaxed);
     fiAccessStats_Started(id);
-    fiReader_ReadPart(r, request, handle, loose, 0);
+    // The table of contents may have been loaded again since the request was made.
+    char why[200];
+    if (!fiAsync_CheckParts(*request->m_entry, request->m_parts, why, sizeof(why)))
+        fiReader_Fail(request, "%s", why);
+    else
+        fiReader_ReadPart(r, request, handle, loose, 0);
     if (request->m_error.load(std::memory_order_relaxed) == 0)
         fiReader_ReadPart(r, request, handle, loose, 1);
     const int32_t outstanding = request->m_outstanding.load(std::memory_order_relaxed);

@@ -34,6 +34,13 @@ void Console(const char* format, ...)
     std::fflush(stdout);
 }
 
+// The notes of each attempt that failed but leaves more: on the console of a traced run only, so
+// that a connection that cannot be made says so in the one line of its last attempt.
+bool ShowsAttempts()
+{
+    return enEnvironment_HasOption("trace");
+}
+
 void MarkDisconnected(netDebugSocket* socket)
 {
     socket->connected = false;
@@ -322,8 +329,9 @@ netDebugClient* netDebugClient_Create(const char* host, uint16_t port, int32_t a
             const int available = rudp_network_available();
             if (available != 0)
             {
-                Console("rudp_network_available returned 0x%08x. Waiting for network to become available.\n",
-                        static_cast<unsigned>(available));
+                if (ShowsAttempts())
+                    Console("rudp_network_available returned 0x%08x. Waiting for network to become available.\n",
+                            static_cast<unsigned>(available));
                 --attempts;
                 if (attempts > 0)
                     syThread_Sleep(netDebugClient_RetryIntervalMs);
@@ -342,7 +350,8 @@ netDebugClient* netDebugClient_Create(const char* host, uint16_t port, int32_t a
         }
         else
         {
-            Console("netDebugClient_Create failed connecting to %s:%d. Retrying.\n", host, static_cast<int>(port));
+            if (ShowsAttempts())
+                Console("netDebugClient_Create failed connecting to %s:%d. Retrying.\n", host, static_cast<int>(port));
             syThread_Sleep(netDebugClient_RetryIntervalMs);
         }
         --attempts;

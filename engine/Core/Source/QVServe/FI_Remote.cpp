@@ -4,6 +4,7 @@
 #include "Network/NET_DebugSocket.h"
 #include "SY_Mutex.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -174,6 +175,9 @@ void fiRemote_ReportFailure(const char* format, ...)
     std::vsnprintf(message, sizeof(message), format, args);
     va_end(args);
     crLog_Error("%s\n", message);
+    // Without a log the run would end without its reason.
+    if (!enEnvironment_IsLoggingEnabled())
+        enMain_PrintError("%s", message);
     if (s_remote.onFailure)
     {
         s_remote.onFailure(message);

@@ -1,5 +1,9 @@
 #include "Utility/EN_Environment.h"
 
+#include "Utility/CR_CStr.h"
+
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -128,4 +132,18 @@ bool enEnvironment_IsRetail()
 const char* enEnvironment_StripOptionPrefix(const char* argument)
 {
     return enEnvironment_OptionName(argument);
+}
+
+void enMain_PrintError(const char* format, ...)
+{
+    const char* program = enEnvironment_GetExecutablePath();
+    const char* slash = program != nullptr ? std::strrchr(program, '/') : nullptr;
+    program = slash != nullptr ? slash + 1 : program;
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    crCStr_FormatV(message, sizeof(message), format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s: %s\n", program != nullptr && program[0] != '\0' ? program : "tarnwing", message);
+    std::fflush(stderr);
 }

@@ -53,3 +53,6 @@ const char* enEnvironment_GetExecutablePath();
 bool enEnvironment_IsForceCD();
 bool enEnvironment_IsRetail();
 const char* enEnvironment_StripOptionPrefix(const char* argument);
+// Writes "<program>: <message>" as one line to standard error, also in a retail run where the
+// log stays silent: for usage errors and the reason a run could not start or goes on.
+void enMain_PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));

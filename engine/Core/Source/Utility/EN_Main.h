@@ -2,6 +2,8 @@
 // The engine's main function: starts the process-wide services, runs the game
 // main as "Main Thread" on the calling thread and tears the services down.
 
+#include "Utility/EN_Environment.h"
+
 #include <cstdint>
 
 // The game main, handed over by the program: 0 for a normal run, -1 when a test run failed.
@@ -18,9 +20,7 @@ struct enMainArguments
     enGameMainFunction gameMain;
 };
 
-// Writes "<program>: <message>" as one line to standard error, also in a retail run where the
-// log stays silent: for usage errors and the reason a run could not start.
-void enMain_PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// enMain_PrintError (the one-line error on standard error) is the environment's.
 
 // Exit status of a command line the program cannot use.
 constexpr int32_t enMain_UsageError = 2;

@@ -121,7 +121,7 @@ TEST(ctlReplayDevice, AnUnreadableFileReplaysNothing)
     controller.Update();
     for (const ctlSingleInput* input : controller.GetInputs())
         EXPECT_FLOAT_EQ(0.0f, input->GetValue());
-    EXPECT_EQ(1, twCountOf(log.Text(), "cannot open \"/nonexistent/recording.txt\""));
+    EXPECT_EQ(1, twCountOf(log.Text(), "\"/nonexistent/recording.txt\" cannot be opened"));
 }
 
 TEST(ctlInputRecorder, RecordsChangesAndReplaysThem)

@@ -463,6 +463,11 @@ TEST_F(LuaScriptEngineTest, ArgumentHelpersCheckCountAndKind)
         {"Echo('d', {})", nullptr, "(number expected, got table)"},
         {"Echo('s', 12)", "12", nullptr},
         {"Echo('s', nil)", nullptr, "(string expected, got nil)"},
+        // The longest text an engine string holds, and one character more.
+        {"#Echo('s', string.rep('x', 65534))", "65534", nullptr},
+        {"Echo('s', string.rep('x', 65535))", nullptr,
+         "bad argument #2 to 'Echo' (a text of 65535 characters, more than the 65534 an engine string holds)"},
+        {"Echo(string.rep('s', 100000), 1)", nullptr, "bad argument #1 to 'Echo' (a text of 100000 characters"},
         {"Echo('s')", nullptr, "Expected 2 parameter(s), received 1\n"},
         {"Add(1, 2, 3)", nullptr, "Expected 2 parameter(s), received 3\n"},
         {"Add()", nullptr, "Expected 2 parameter(s), received 0\n"},

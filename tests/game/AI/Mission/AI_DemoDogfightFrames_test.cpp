@@ -79,6 +79,39 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
                                          << Reference(kFrames[i]) << ")";
     }
 
+    // Flat shapes over the player's plane in the chase view, counted by colour where they lay:
+    // the engine exhaust's sprites (soft, small puffs, never an opaque cream square), the canopy
+    // glass (blended by its alpha, never a white pane) and the speedometer's needle (a needle, not
+    // a wedge of the HUD's placeholder strip).
+    struct Region
+    {
+        const char* what;
+        int x0, y0, x1, y1;
+        bool (*matches)(const stbi_uc* pixel);
+        int most;
+    };
+    const Region regions[] = {
+        {"cream exhaust square", 250, 280, 400, 360,
+         [](const stbi_uc* p) { return p[0] > 240 && p[1] > 205 && p[2] > 150 && p[2] < 210; }, 20},
+        {"white canopy pane", 290, 255, 350, 295, [](const stbi_uc* p) { return p[0] > 250 && p[1] > 250 && p[2] > 250; },
+         5},
+        {"yellow needle wedge", 30, 200, 160, 320,
+         [](const stbi_uc* p) { return p[0] > 190 && p[1] > 150 && p[2] < 120; }, 400},
+    };
+    int width = 0, height = 0, stored = 0;
+    stbi_uc* frame60 = stbi_load((shots + "/screenshot000.png").c_str(), &width, &height, &stored, 3);
+    ASSERT_NE(frame60, nullptr);
+    ASSERT_EQ(width, 640);
+    for (const Region& region : regions)
+    {
+        int count = 0;
+        for (int y = region.y0; y < region.y1; ++y)
+            for (int x = region.x0; x < region.x1; ++x)
+                count += region.matches(frame60 + 3 * (y * width + x)) ? 1 : 0;
+        EXPECT_LE(count, region.most) << region.what;
+    }
+    stbi_image_free(frame60);
+
     // The 60th frame again without the HUD's screen pass: a missing draw the comparison sees.
     const std::string bare = directory.Path() + "/nohud";
     std::filesystem::create_directories(bare);

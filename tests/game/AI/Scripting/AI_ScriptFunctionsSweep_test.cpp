@@ -86,6 +86,40 @@ TEST_F(ScriptFunctionSweepTest, NoFunctionEndsTheProcessOnHostileArguments)
         list += line + "\n";
     EXPECT_TRUE(fatalFunctions.empty()) << fatalFunctions.size() << " function(s) end the process:\n" << list;
 }
+// No function takes a text longer than an engine string holds: given one in any argument place
+// (the others 1), every call is a script error naming the function, whatever the place's kind.
+TEST_F(ScriptFunctionSweepTest, ATextLongerThanAnEngineStringIsAnArgumentErrorOfEveryFunction)
+{
+    ASSERT_TRUE(Run("__long = string.rep('x', 65535)"));
+    std::vector<std::string> accepted;
+    int32_t lengthErrors = 0;
+    for (size_t index = 0; index < aiScriptFunctions_GetCount(); ++index)
+    {
+        const aiScriptFunctionEntry* entry = aiScriptFunctions_GetEntry(index);
+        const std::string name = entry->name;
+        for (int32_t place = 0; place < entry->argumentCount; ++place)
+        {
+            std::string arguments;
+            for (int32_t i = 0; i < entry->argumentCount; ++i)
+                arguments += (i > 0 ? ", " : "") + std::string(i == place ? "__long" : "1");
+            const std::string error = ErrorOf(name + "(" + arguments + ")");
+            if (error.find("to '" + name + "'") == std::string::npos)
+                accepted.push_back(name + " #" + std::to_string(place + 1) + ": " + error.substr(0, 80));
+            if (error.find("more than the 65534 an engine string holds") != std::string::npos)
+                ++lengthErrors;
+        }
+    }
+    std::string list;
+    for (const std::string& line : accepted)
+        list += line + "\n";
+    EXPECT_TRUE(accepted.empty()) << accepted.size() << " call(s) without the argument error:\n" << list;
+    // The mission family alone takes texts in many places (_TriggerCheckpoint's name among them).
+    EXPECT_GT(lengthErrors, 20);
+    EXPECT_NE(ErrorOf("_TriggerCheckpoint(__long)").find("bad argument #1 to '_TriggerCheckpoint' (a text of 65535 "
+                                                         "characters, more than the 65534 an engine string holds)"),
+              std::string::npos);
+}
+
 // A factor that is not a finite number is refused: NaN would freeze the clock for good.
 TEST_F(ScriptFunctionSweepTest, TimeDilationTakesOnlyFiniteFactors)
 {

@@ -156,7 +156,10 @@ void main()
     colour = mix(colour, sky * (g_pmAmbientColor.rgb + g_pmLightColor0.rgb), r);
 #endif
 #ifdef SW_GLASS
+    // The glass blends as source + destination x (1 - glass alpha): its colour goes out weighted
+    // by its own alpha, or lit glass would add up to a flat white pane.
     alpha = max(r, 0.25);
+    colour *= alpha;
 #endif
     o_colour = vec4(colour, alpha);
 }

@@ -6,6 +6,13 @@ DB_REGISTER_STRUCT(tdbPoint)
     DB_ATTRIBUTE(y);
 }
 
+DB_REGISTER_STRUCT(tdbLeg)
+{
+    DB_ATTRIBUTE(From);
+    DB_ATTRIBUTE(Points);
+    DB_ATTRIBUTE(Speed);
+}
+
 DB_REGISTER_ENUM(tdbColour, "Red", "Green", "Blue");
 
 DB_REGISTER_CLASS(tdbAllKinds, dbNamedObject)
@@ -33,6 +40,12 @@ DB_REGISTER_CLASS(tdbAllKinds, dbNamedObject)
 DB_REGISTER_CLASS(tdbDerived, tdbAllKinds)
 {
     DB_ATTRIBUTE(Extra);
+}
+
+DB_REGISTER_CLASS(tdbRoutePlan, dbNamedObject)
+{
+    DB_ATTRIBUTE(Legs);
+    DB_ATTRIBUTE(Reserve);
 }
 
 DB_REGISTER_CLASS(tdbOther, dbNamedObject)

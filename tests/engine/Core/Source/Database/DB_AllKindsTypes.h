@@ -12,6 +12,14 @@ struct tdbPoint
     float y = 0.0f;
 };
 
+// A held object that holds a vector of held objects.
+struct tdbLeg
+{
+    tdbPoint From;
+    dbVector<tdbPoint> Points;
+    int Speed = 0;
+};
+
 enum tdbColour
 {
     tdbColour_Red,
@@ -48,6 +56,14 @@ class tdbDerived : public tdbAllKinds
 {
     DB_DECLARE_CLASS(tdbDerived);
     int Extra = 0;
+};
+
+// Vectors of held objects nested in each other.
+class tdbRoutePlan : public dbNamedObject
+{
+    DB_DECLARE_CLASS(tdbRoutePlan);
+    dbVector<tdbLeg> Legs;
+    tdbLeg Reserve;
 };
 
 class tdbOther : public dbNamedObject

@@ -192,7 +192,7 @@ TEST_F(dbXmlObjectFileTest, VectorsStayWithinTheirCapacity)
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Numbers, (dbVector<int>{1, 2, 3}));
 
-    // An index far past the end never grows a vector of embedded structures.
+    // An index far past the end (800 MB of elements) never grows a vector of held structures.
     const char* far = "<dbNamedObject name=\"w\" type=\"tdbAllKinds\"><dbVector name=\"Route\">"
                       "<dbVectorElement index=\"100000000\"><dbAttribute name=\"x\" value=\"1\"/></dbVectorElement>"
                       "<dbVectorElement index=\"-1\"><dbAttribute name=\"x\" value=\"1\"/></dbVectorElement>"
@@ -317,4 +317,88 @@ TEST_F(dbXmlObjectFileTest, OnlyCDataSectionsAddToTheValue)
     EXPECT_EQ(c->Text, "vcdgh");
     ASSERT_EQ(c->Words.size(), 1u);
     EXPECT_STREQ(c->Words[0].c_str(), "xy");
+}
+
+// A held-object element at an index past the vector's size grows the vector to index + 1 elements
+// (the ones between at their defaults), at any depth of nesting; the read succeeds.
+TEST_F(dbXmlObjectFileTest, HeldObjectElementsPastTheEndGrowTheVector)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        size_t routeSize;    // of "Route" in a tdbAllKinds, or of "Legs" in a tdbRoutePlan
+        size_t filled;       // the element whose x (or From.x) is 7
+    };
+    const Case cases[] = {
+        {"index 3 of an empty vector", "<dbVector name=\"Route\"><dbVectorElement index=\"3\">"
+                                       "<dbAttribute name=\"x\" value=\"7\"/></dbVectorElement></dbVector>",
+         4, 3},
+        {"past the reserved room", "<dbVector name=\"Route\" size=\"1\"><dbVectorElement>"
+                                   "<dbAttribute name=\"x\" value=\"1\"/></dbVectorElement>"
+                                   "<dbVectorElement index=\"5\"><dbAttribute name=\"x\" value=\"7\"/>"
+                                   "</dbVectorElement></dbVector>",
+         6, 5},
+        {"an earlier index after a later one", "<dbVector name=\"Route\"><dbVectorElement index=\"4\"/>"
+                                               "<dbVectorElement index=\"2\"><dbAttribute name=\"x\" value=\"7\"/>"
+                                               "</dbVectorElement></dbVector>",
+         5, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        objects->Clear();
+        const std::string text = std::string("<dbNamedObject name=\"r\" type=\"tdbAllKinds\">") + c.text +
+                                 "</dbNamedObject>";
+        twLogCapture log;
+        EXPECT_TRUE(dbXmlObjectReader_ReadString(types, root, text.c_str(), nullptr, false)) << log.Text();
+        const tdbAllKinds* r = static_cast<const tdbAllKinds*>(root->FindObject("r"));
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->Route.size(), c.routeSize);
+        for (size_t i = 0; i < r->Route.size(); ++i)
+        {
+            if (i != c.filled)
+            {
+                EXPECT_TRUE(r->Route[i].x == 0.0f || r->Route[i].x == 1.0f) << i;
+            }
+        }
+        EXPECT_EQ(r->Route[c.filled].x, 7.0f);
+    }
+
+    // Vectors of held objects inside held objects of a vector, indices past the end at each depth,
+    // and a held object beside them: the file reads whole, and writes back and reads again alike.
+    objects->Clear();
+    const char* nested =
+        "<dbNamedObject name=\"plan\" type=\"tdbRoutePlan\"><dbVector name=\"Legs\">"
+        "<dbVectorElement index=\"2\"><dbAttribute name=\"Speed\" value=\"300\"/>"
+        "<dbAttribute name=\"From\"><dbAttribute name=\"x\" value=\"7\"/></dbAttribute>"
+        "<dbVector name=\"Points\"><dbVectorElement index=\"3\"><dbAttribute name=\"y\" value=\"9\"/>"
+        "</dbVectorElement><dbVectorElement index=\"1\"><dbAttribute name=\"x\" value=\"4\"/></dbVectorElement>"
+        "</dbVector></dbVectorElement>"
+        "<dbVectorElement><dbVector name=\"Points\"><dbVectorElement><dbAttribute name=\"x\" value=\"5\"/>"
+        "</dbVectorElement></dbVector></dbVectorElement></dbVector>"
+        "<dbAttribute name=\"Reserve\"><dbVector name=\"Points\"><dbVectorElement index=\"1\">"
+        "<dbAttribute name=\"x\" value=\"6\"/></dbVectorElement></dbVector></dbAttribute></dbNamedObject>";
+    const auto expectPlan = [](const tdbRoutePlan* plan) {
+        ASSERT_NE(plan, nullptr);
+        ASSERT_EQ(plan->Legs.size(), 4u);
+        EXPECT_EQ(plan->Legs[0].Points.size(), 0u);
+        EXPECT_EQ(plan->Legs[2].Speed, 300);
+        EXPECT_EQ(plan->Legs[2].From.x, 7.0f);
+        ASSERT_EQ(plan->Legs[2].Points.size(), 4u);
+        EXPECT_EQ(plan->Legs[2].Points[1].x, 4.0f);
+        EXPECT_EQ(plan->Legs[2].Points[3].y, 9.0f);
+        ASSERT_EQ(plan->Legs[3].Points.size(), 1u);
+        EXPECT_EQ(plan->Legs[3].Points[0].x, 5.0f);
+        ASSERT_EQ(plan->Reserve.Points.size(), 2u);
+        EXPECT_EQ(plan->Reserve.Points[1].x, 6.0f);
+    };
+    twLogCapture log;
+    EXPECT_TRUE(dbXmlObjectReader_ReadString(types, root, nested, nullptr, false)) << log.Text();
+    tdbRoutePlan* plan = static_cast<tdbRoutePlan*>(root->FindObject("plan"));
+    expectPlan(plan);
+    ASSERT_TRUE(dbXmlObjectWriter_WriteObjectFile(plan, Path("plan.db.xml").c_str()));
+    objects->Clear();
+    EXPECT_TRUE(dbXmlObjectReader_ReadFile(types, root, Path("plan.db.xml").c_str(), nullptr, false)) << log.Text();
+    expectPlan(static_cast<const tdbRoutePlan*>(root->FindObject("plan")));
 }

@@ -590,10 +590,10 @@ TEST_F(AsyncRequestTest, AnUnservablePartialRequestFailsAlone)
         const char* m_message;
     };
     const Case cases[] = {
-        {"past the end", "plain.chunk", 4000, 1001, "bytes 4000 ... 5001 lie outside the 5000 bytes of sub-chunk 0"},
-        {"starting past the end", "plain.chunk", 5001, 1, "lie outside the 5000 bytes"},
-        {"a negative size", "plain.chunk", 0, -2, "lie outside the 5000 bytes"},
-        {"an offset beyond 4 GiB", "plain.chunk", (1ull << 32) + 10, 16, "lie outside the 5000 bytes"},
+        {"past the end", "plain.chunk", 4000, 1001, "part 0 reads bytes 4000 ... 5001 of the chunk"},
+        {"starting past the end", "plain.chunk", 5001, 1, "outside the 5000 bytes of sub-chunk 0"},
+        {"a negative size", "plain.chunk", 0, -2, "part 0 asks for -2 bytes"},
+        {"an offset beyond 4 GiB", "plain.chunk", (1ull << 32) + 10, 16, "outside the 5000 bytes of sub-chunk 0"},
         {"a compressed sub-chunk", "packed.chunk", 0, 100, "sub-chunk 0 is compressed and cannot be read in part"},
     };
     std::vector<uint8_t> out(70000);
@@ -663,40 +663,21 @@ TEST_F(AsyncRequestTest, AResetLoaderServesAgainAfterAnIOError)
     EXPECT_TRUE(out == data);
 }
 
-// Part 1 is checked like part 0; parts of 0 bytes read nothing and are valid wherever they lie,
-// on empty and compressed sub-chunks too, leaving their buffers untouched.
-TEST_F(AsyncRequestTest, EmptyPartsAreValidAndPartOneIsRangeChecked)
+// Partial requests against the chunk's own bytes (sub-chunk 0 then sub-chunk 1, back to back), from
+// big files and from loose chunk files: each part is read from where the previous part's read
+// ended, after a seek by its offset, and must lie inside its own sub-chunk; a part of 0 bytes, or
+// one on an empty sub-chunk, reads nothing, moves nothing and leaves its buffer untouched.
+TEST_F(AsyncRequestTest, PartsAreMeasuredFromTheEndOfThePreviousPartAndServeTheChunksBytes)
 {
     const fiTestBytes main = fiTest_RandomBytes(5000, 31);
     const fiTestBytes video = fiTest_RandomBytes(300, 32);
-    const fiTestBytes packed = fiTest_TextBytes(70000, 33);
-    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks",
-                           {fiTest_Chunk("two.chunk", main, video, false), fiTest_Chunk("one.chunk", main, {}, false),
-                            fiTest_Chunk("packed.chunk", packed)});
-    ASSERT_TRUE(fiTest_Mount("chunks"));
-
-    struct Refused
-    {
-        const char* m_name;
-        uint64_t m_offset;
-        int32_t m_size;
-        const char* m_message;
-    };
-    const Refused refused[] = {
-        {"past the end of sub-chunk 1", 250, 100, "bytes 250 ... 350 lie outside the 300 bytes of sub-chunk 1"},
-        {"starting past sub-chunk 1", 301, 1, "lie outside the 300 bytes of sub-chunk 1"},
-        {"an offset beyond 4 GiB", (1ull << 32), 4, "lie outside the 300 bytes of sub-chunk 1"},
-    };
-    std::vector<uint8_t> out0(5000), out1(300);
-    for (const Refused& c : refused)
-    {
-        SCOPED_TRACE(c.m_name);
-        twLogCapture log;
-        EXPECT_EQ(fiAsync_RequestChunkParts("two.chunk", out0.data(), 0, 10, out1.data(), c.m_offset, c.m_size, 0), 0u);
-        EXPECT_NE(log.Text().find(c.m_message), std::string::npos) << log.Text();
-    }
-
-    struct Valid
+    const std::vector<pkChunk> chunks = {
+        fiTest_Chunk("two.chunk", main, video, false), fiTest_Chunk("novideo.chunk", main, {}, false),
+        fiTest_Chunk("nomain.chunk", {}, video, false), fiTest_Chunk("packed.chunk", fiTest_TextBytes(70000, 33))};
+    // Where a served part's bytes start in the chunk (sub-chunk 1 starts at 5000 in "two.chunk" and
+    // at 0 in "nomain.chunk"); kUntouched: the part reads nothing.
+    constexpr int64_t kUntouched = -1;
+    struct Served
     {
         const char* m_name;
         const char* m_chunk;
@@ -704,33 +685,115 @@ TEST_F(AsyncRequestTest, EmptyPartsAreValidAndPartOneIsRangeChecked)
         int32_t m_size0;
         uint64_t m_offset1;
         int32_t m_size1;
+        int64_t m_from0;
+        int64_t m_from1;
     };
-    const Valid valid[] = {
-        {"both empty", "two.chunk", 0, 0, 0, 0},
-        {"empty parts far past the ends", "two.chunk", 99999, 0, (1ull << 40), 0},
-        {"an empty part on an empty sub-chunk", "one.chunk", 100, 16, 0, 0},
-        {"an empty part past an empty sub-chunk", "one.chunk", 0, 0, 7, 0},
-        {"empty parts of a compressed sub-chunk", "packed.chunk", 5, 0, 0, 0},
-        {"part 1 up to its end", "two.chunk", 0, 0, 200, 100},
+    const Served served[] = {
+        {"part 0 alone", "two.chunk", 100, 50, 0, 0, 100, kUntouched},
+        {"part 1 right behind part 0", "two.chunk", 4990, 10, 0, 20, 4990, 5000},
+        {"part 1 after a gap", "two.chunk", 0, 10, 4995, 5, 0, 5005},
+        {"part 1 alone, from the chunk's start", "two.chunk", 0, 0, 5200, 100, kUntouched, 5200},
+        {"the whole last sub-chunk", "two.chunk", 0, 0, 5000, 300, kUntouched, 5000},
+        {"both parts up to their ends", "two.chunk", 4000, 1000, 250, 50, 4000, 5250},
+        {"a 0-byte part 0 anywhere moves nothing", "two.chunk", 99999, 0, 5010, 8, kUntouched, 5010},
+        {"a 0-byte part 1 far past the end", "two.chunk", 0, 16, 1ull << 40, 0, 0, kUntouched},
+        {"a part on an empty sub-chunk 1", "novideo.chunk", 4000, 16, 123, 64, 4000, kUntouched},
+        {"a part on an empty sub-chunk 0", "nomain.chunk", 70, 32, 10, 20, kUntouched, 10},
+        {"0-byte parts of a compressed sub-chunk", "packed.chunk", 5, 0, 0, 0, kUntouched, kUntouched},
     };
-    for (const Valid& c : valid)
+    struct Refused
     {
-        SCOPED_TRACE(c.m_name);
-        std::fill(out0.begin(), out0.end(), 0xEE);
-        std::fill(out1.begin(), out1.end(), 0xEE);
-        twLogCapture log;
-        const uint32_t id =
-            fiAsync_RequestChunkParts(c.m_chunk, out0.data(), c.m_offset0, c.m_size0, out1.data(), c.m_offset1, c.m_size1, 0);
-        ASSERT_NE(id, 0u) << log.Text();
-        ASSERT_EQ(fiTest_WaitForRequest(id), 1);
-        if (c.m_size0 == 0)
+        const char* m_name;
+        const char* m_chunk;
+        uint64_t m_offset0;
+        int32_t m_size0;
+        uint64_t m_offset1;
+        int32_t m_size1;
+        const char* m_message;
+    };
+    const Refused refused[] = {
+        {"part 0 one past its end", "two.chunk", 4000, 1001, 0, 0,
+         "part 0 reads bytes 4000 ... 5001 of the chunk, outside the 5000 bytes of sub-chunk 0 (bytes 0 ... 5000)"},
+        {"part 0 crossing into sub-chunk 1", "two.chunk", 4990, 20, 0, 0, "outside the 5000 bytes of sub-chunk 0"},
+        {"part 1 lying in sub-chunk 0", "two.chunk", 0, 10, 0, 10,
+         "part 1 reads bytes 10 ... 20 of the chunk, outside the 300 bytes of sub-chunk 1 (bytes 5000 ... 5300)"},
+        {"part 1 crossing back into sub-chunk 0", "two.chunk", 0, 0, 4999, 2, "reads bytes 4999 ... 5001"},
+        {"part 1 one past the chunk's end", "two.chunk", 100, 10, 5191, 100, "reads bytes 5301 ... 5401"},
+        {"part 1 starting past the end", "two.chunk", 0, 0, 5301, 1, "outside the 300 bytes of sub-chunk 1"},
+        {"an offset beyond 4 GiB", "two.chunk", 0, 0, 1ull << 32, 4, "outside the 300 bytes of sub-chunk 1"},
+        {"an offset that wraps the position", "two.chunk", 10, 10, ~0ull - 5, 4, "outside the 300 bytes"},
+        {"a negative size", "two.chunk", 0, -2, 0, 0, "part 0 asks for -2 bytes"},
+        {"a compressed sub-chunk", "packed.chunk", 0, 100, 0, 0, "sub-chunk 0 is compressed and cannot be read in part"},
+    };
+    for (int32_t source : {fiChunkSource_BigFiles, fiChunkSource_LooseFiles})
+    {
+        SCOPED_TRACE(source);
+        m_system.Restart(source);
+        if (source == fiChunkSource_BigFiles)
+            fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", chunks);
+        else
+            fiTest_WriteLooseToc(m_dir.Path() + "/chunks/chunks", chunks);
+        ASSERT_TRUE(source == fiChunkSource_BigFiles ? fiTest_Mount("chunks")
+                                                     : fiAsync_LoadTableOfContents("chunks/chunks") &&
+                                                           fiAsync_OpenBigFiles("chunks/chunks"));
+        std::vector<uint8_t> out0(6000), out1(6000);
+        for (const Served& c : served)
         {
-            EXPECT_EQ(std::count(out0.begin(), out0.end(), 0xEE), 5000);
+            SCOPED_TRACE(c.m_name);
+            fiTestBytes bytes;
+            for (const pkChunk& chunk : chunks)
+                if (chunk.m_name == c.m_chunk)
+                {
+                    bytes = chunk.m_main;
+                    bytes.insert(bytes.end(), chunk.m_video.begin(), chunk.m_video.end());
+                }
+            std::fill(out0.begin(), out0.end(), 0xEE);
+            std::fill(out1.begin(), out1.end(), 0xEE);
+            twLogCapture log;
+            const uint32_t id = fiAsync_RequestChunkParts(c.m_chunk, out0.data(), c.m_offset0, c.m_size0, out1.data(),
+                                                          c.m_offset1, c.m_size1, 0);
+            ASSERT_NE(id, 0u) << log.Text();
+            ASSERT_EQ(fiTest_WaitForRequest(id), 1) << log.Text();
+            const std::pair<int64_t, int32_t> parts[2] = {{c.m_from0, c.m_size0}, {c.m_from1, c.m_size1}};
+            const std::vector<uint8_t>* outs[2] = {&out0, &out1};
+            for (int32_t i = 0; i < 2; ++i)
+            {
+                const std::vector<uint8_t>& out = *outs[i];
+                const size_t written = parts[i].first == kUntouched ? 0 : size_t(parts[i].second);
+                if (written > 0)
+                {
+                    EXPECT_EQ(std::memcmp(out.data(), bytes.data() + parts[i].first, written), 0) << "part " << i;
+                }
+                EXPECT_EQ(size_t(std::count(out.begin() + std::ptrdiff_t(written), out.end(), 0xEE)),
+                          out.size() - written)
+                    << "part " << i << " wrote past its bytes";
+            }
+            EXPECT_FALSE(fiAsync_IsIOError());
         }
-        if (c.m_size1 == 0)
+        for (const Refused& c : refused)
         {
-            EXPECT_EQ(std::count(out1.begin(), out1.end(), 0xEE), 300);
+            SCOPED_TRACE(c.m_name);
+            twLogCapture log;
+            EXPECT_EQ(fiAsync_RequestChunkParts(c.m_chunk, out0.data(), c.m_offset0, c.m_size0, out1.data(),
+                                                c.m_offset1, c.m_size1, 0),
+                      0u);
+            EXPECT_NE(log.Text().find(c.m_message), std::string::npos) << log.Text();
+            EXPECT_FALSE(fiAsync_IsIOError());
         }
-        EXPECT_FALSE(fiAsync_IsIOError());
     }
+}
+
+// Behind a compressed sub-chunk 0 the stored start of sub-chunk 1 is not known: a part of it is
+// refused (the packer compresses both sub-chunks or neither, so the entry is made here).
+TEST(AsyncRequestParts, APartBehindACompressedSubChunkIsRefused)
+{
+    const fiTocEntry entry = {0, 0, 0, 70000, 4096, 300, 0};
+    char why[200] = "";
+    const fiAsyncRequestPart behind[2] = {{nullptr, 0, 0}, {nullptr, 10, 0}};
+    EXPECT_FALSE(fiAsync_CheckParts(entry, behind, why, sizeof(why)));
+    EXPECT_STREQ(why, "sub-chunk 1 lies behind the compressed sub-chunk 0 and cannot be read in part");
+    const fiAsyncRequestPart empty[2] = {{nullptr, 0, 0}, {nullptr, 0, 0}};
+    EXPECT_TRUE(fiAsync_CheckParts(entry, empty, why, sizeof(why)));
+    const fiAsyncRequestPart whole[2] = {{nullptr, -1, 0}, {nullptr, -1, 0}};
+    EXPECT_TRUE(fiAsync_CheckParts(entry, whole, why, sizeof(why)));
 }

@@ -61,29 +61,42 @@ TEST(NetStartup, StartUpAndShutDownFollowTheLibraryCount)
     EXPECT_EQ(0, rudp_initialize_count()) << "a repeated shut-down does not unbalance the library";
 }
 
+// Each failed attempt but the last notes its retry on the console of a traced run; otherwise a
+// connection that cannot be made says so in the one line of its last attempt.
 TEST_F(NetDebug, ClientRetriesAboutOneSecondApartAndThenGivesUp)
 {
     netTestClosedPort closed;
     const uint16_t port = closed.Port();
-    testing::internal::CaptureStdout();
-    const Clock::time_point start = Clock::now();
-    netDebugClient* client = netDebugClient_Create("127.0.0.1", port, 3, false);
-    const Clock::duration elapsed = Clock::now() - start;
-    const std::string out = testing::internal::GetCapturedStdout();
-
-    EXPECT_FALSE(netDebugClient_IsConnected(client));
     const std::string where = "127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(2, twCountOf(out, "netDebugClient_Create failed connecting to " + where + ". Retrying.\n"));
-    EXPECT_EQ(1, twCountOf(out, "netDebugClient_Create failed irrevocably connecting to " + where + ".\n"));
-    EXPECT_GE(elapsed, std::chrono::milliseconds(1900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(8000));
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int retryLines;
+    };
+    for (const Case& c : {Case{{"tarnwing", "-trace"}, 2}, Case{{"tarnwing"}, 0}})
+    {
+        SCOPED_TRACE(c.arguments.size());
+        twScopedEnvironment environment(c.arguments);
+        testing::internal::CaptureStdout();
+        const Clock::time_point start = Clock::now();
+        netDebugClient* client = netDebugClient_Create("127.0.0.1", port, 3, false);
+        const Clock::duration elapsed = Clock::now() - start;
+        const std::string out = testing::internal::GetCapturedStdout();
 
-    // Commands on an unconnected client fail at once.
-    uint8_t byte = 7;
-    EXPECT_FALSE(netDebugClient_Send(client, "x", 1));
-    EXPECT_FALSE(netDebugClient_ReceiveByte(client, &byte));
-    EXPECT_EQ(0, byte);
-    netDebugClient_Destroy(client);
+        EXPECT_FALSE(netDebugClient_IsConnected(client));
+        EXPECT_EQ(c.retryLines, twCountOf(out, "netDebugClient_Create failed connecting to " + where + ". Retrying.\n"));
+        EXPECT_EQ(1, twCountOf(out, "netDebugClient_Create failed irrevocably connecting to " + where + ".\n"));
+        EXPECT_EQ(c.retryLines + 1, twCountOf(out, "\n")) << out;
+        EXPECT_GE(elapsed, std::chrono::milliseconds(1900));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(8000));
+
+        // Commands on an unconnected client fail at once.
+        uint8_t byte = 7;
+        EXPECT_FALSE(netDebugClient_Send(client, "x", 1));
+        EXPECT_FALSE(netDebugClient_ReceiveByte(client, &byte));
+        EXPECT_EQ(0, byte);
+        netDebugClient_Destroy(client);
+    }
 }
 
 TEST_F(NetDebug, ClientWithNoAttemptsOrNoAddressDoesNotLoop)
@@ -116,6 +129,7 @@ TEST_F(NetDebug, ClientConnectsOnALaterAttempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         listened = peer.Listen();
     });
+    twScopedEnvironment traced({"tarnwing", "-trace"});
     testing::internal::CaptureStdout();
     // Attempts are about a second apart and the listener starts half-way between the first two;
     // a loaded machine may start either late, so the client has attempts to spare.
@@ -141,6 +155,7 @@ TEST_F(NetDebug, WaitingForTheNetworkUsesUpAttemptsButLoopbackNeedsNone)
     net_Startup(false);
     ASSERT_EQ(-1, rudp_network_available());
 
+    twScopedEnvironment traced({"tarnwing", "-trace"});
     testing::internal::CaptureStdout();
     const Clock::time_point start = Clock::now();
     netDebugClient* client = netDebugClient_Create("192.0.2.1", 5002, 2, false);

@@ -39,6 +39,8 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
         {"litsmoke.sla", 6, "slParticleEmitterLitPrototype"},
     };
     pmTestFiles files;
+    // Materials bind their textures by shader symbol.
+    pmShaderSymbols_Startup(256);
     slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr);
     {
         slPrototypeLibrary library;
@@ -48,6 +50,14 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
             const std::string source = pmTestFiles::SourceData(std::string("wads/mdata/effects/") + c.file);
             ASSERT_FALSE(source.empty());
             files.Write(std::string("effects/") + c.file, source);
+            // The textures the file's materials name, as the mission's effect texture packs give
+            // them: small pictures of those names.
+            for (size_t at = source.find("<texture "); at != std::string::npos; at = source.find("<texture ", at + 1))
+            {
+                const size_t from = source.find('>', at) + 1;
+                const std::string name = source.substr(from, source.find('<', from) - from);
+                files.Write(name + ".dds", pmTestDds(pmD3DFormat_A8R8G8B8, 4, 4, 1));
+            }
 
             twLogCapture log;
             slPrototypeFile* file = library.LoadFile((std::string("effects\\") + c.file).c_str(), true);
@@ -79,6 +89,7 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
         EXPECT_NE(library.GetEffect("PLANE_MUZZLEFLASH", false), nullptr);
     }
     slParticleRender::Shutdown();
+    pmShaderSymbols_Shutdown();
 }
 
 // The effects of the motion, field and look modules: each emitter holds its modules in file order
@@ -144,6 +155,14 @@ TEST(SlDemoEffectFiles, ModuleEffectFilesLoadWithTheirModules)
             const std::string source = pmTestFiles::SourceData(std::string("wads/mdata/effects/") + c.file);
             ASSERT_FALSE(source.empty());
             files.Write(std::string("effects/") + c.file, source);
+            // The textures the file's materials name, as the mission's effect texture packs give
+            // them: small pictures of those names.
+            for (size_t at = source.find("<texture "); at != std::string::npos; at = source.find("<texture ", at + 1))
+            {
+                const size_t from = source.find('>', at) + 1;
+                const std::string name = source.substr(from, source.find('<', from) - from);
+                files.Write(name + ".dds", pmTestDds(pmD3DFormat_A8R8G8B8, 4, 4, 1));
+            }
             twLogCapture log;
             slPrototypeFile* file = library.LoadFile((std::string("effects\\") + c.file).c_str(), true);
             ASSERT_NE(file, nullptr);
