@@ -241,6 +241,20 @@ void BM_NettleHmacMD5(benchmark::State& state)
 
 // --- password key ----------------------------------------------------------------------------------
 
+// MD5 of "password", then 65,999 times of the previous digest (principal 1000's key).
+void benchBareMD5Loop(uint8_t digest[16])
+{
+    md5_ctx context;
+    md5_init(&context);
+    md5_update(&context, 8, reinterpret_cast<const uint8_t*>("password"));
+    md5_digest(&context, 16, digest);
+    for (int i = 1; i < 66000; ++i)
+    {
+        md5_update(&context, 16, digest);
+        md5_digest(&context, 16, digest);
+    }
+}
+
 void BM_KitDeriveKey66000(benchmark::State& state)
 {
     Ostrel::MD5KeyDerivation scheme;
@@ -257,15 +271,7 @@ void BM_NettleMD5Loop66000(benchmark::State& state)
     uint8_t digest[16];
     for (auto _ : state)
     {
-        md5_ctx context;
-        md5_init(&context);
-        md5_update(&context, 8, reinterpret_cast<const uint8_t*>("password"));
-        md5_digest(&context, 16, digest);
-        for (int i = 1; i < 66000; ++i)
-        {
-            md5_update(&context, 16, digest);
-            md5_digest(&context, 16, digest);
-        }
+        benchBareMD5Loop(digest);
         benchmark::DoNotOptimize(digest);
     }
 }
@@ -275,15 +281,7 @@ const bool s_checked = [] {
     Ostrel::Key key;
     Ostrel::MD5KeyDerivation().DeriveKey(key, 1000, "password");
     uint8_t digest[16];
-    md5_ctx context;
-    md5_init(&context);
-    md5_update(&context, 8, reinterpret_cast<const uint8_t*>("password"));
-    md5_digest(&context, 16, digest);
-    for (int i = 1; i < 66000; ++i)
-    {
-        md5_update(&context, 16, digest);
-        md5_digest(&context, 16, digest);
-    }
+    benchBareMD5Loop(digest);
     benchCheck(key.GetLength() == 16 && memcmp(key.GetContent(), digest, 16) == 0, "the password keys differ");
 
     Ostrel::HMACChecksum hmac;

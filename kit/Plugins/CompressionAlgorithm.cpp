@@ -24,14 +24,7 @@ int CompressionAlgorithm::CompressBuffer(const Buffer& in, Buffer& out)
 int CompressionAlgorithm::CompressInPlace(Buffer& buffer)
 {
     Buffer work(buffer.GetCapacity());
-    ScopedCS hold(m_lock);
-    int result;
-    {
-        ProfilingScope timing(&m_compression);
-        result = Compress(buffer, work);
-    }
-    m_bytesIn += buffer.GetLength();
-    m_bytesOut += work.GetLength();
+    const int result = CompressBuffer(buffer, work);
     buffer.Assign(work);
     return result;
 }

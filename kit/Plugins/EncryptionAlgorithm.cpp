@@ -13,24 +13,24 @@ EncryptionAlgorithm::EncryptionAlgorithm(uint32_t minimumLength, uint32_t maximu
 
 EncryptionAlgorithm::~EncryptionAlgorithm() = default;
 
-int EncryptionAlgorithm::Encrypt(Buffer& buffer)
+int EncryptionAlgorithm::InPlace(TwoBufferForm form, Buffer& buffer)
 {
     Buffer work(1024);
-    const int result = Encrypt(static_cast<const Buffer&>(buffer), work);
+    const int result = (this->*form)(buffer, work);
     if (result == 0)
         buffer.Assign(work);
     work.Wipe();
     return result;
 }
 
+int EncryptionAlgorithm::Encrypt(Buffer& buffer)
+{
+    return InPlace(static_cast<TwoBufferForm>(&EncryptionAlgorithm::Encrypt), buffer);
+}
+
 int EncryptionAlgorithm::Decrypt(Buffer& buffer)
 {
-    Buffer work(1024);
-    const int result = Decrypt(static_cast<const Buffer&>(buffer), work);
-    if (result == 0)
-        buffer.Assign(work);
-    work.Wipe();
-    return result;
+    return InPlace(static_cast<TwoBufferForm>(&EncryptionAlgorithm::Decrypt), buffer);
 }
 
 bool EncryptionAlgorithm::GetErrorDescription(char* text, uint32_t size)

@@ -36,6 +36,9 @@ public:
     uint32_t GetMaximumKeyLength() const { return m_key.GetMaximumLength(); }
 
 private:
+    typedef int (EncryptionAlgorithm::*TwoBufferForm)(const Buffer&, Buffer&);
+    int InPlace(TwoBufferForm form, Buffer& buffer);
+
     BoundedKey m_key;
 };
 }  // namespace Ostrel

@@ -123,16 +123,6 @@ public:
 class KitDerivationJob : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Ostrel::SystemClock::RegisterTimeProvider(&clock);
-        Ostrel::SystemClock::Reset();
-    }
-    void TearDown() override
-    {
-        Ostrel::SystemClock::RegisterTimeProvider(nullptr);
-        Ostrel::SystemClock::Reset();
-    }
     // Dispatches with a 1 ms deadline until the context finishes or the bound is reached;
     // the number of dispatches.
     static uint32_t DispatchUntilFinished(Ostrel::Scheduler* scheduler, CallContext* context, uint32_t bound)
@@ -146,6 +136,7 @@ protected:
         return dispatches;
     }
     SlowClock clock;
+    kitTest::ClockSourceScope source{&clock};
 };
 
 TEST_F(KitDerivationJob, ShortDispatchesDeliverTheSynchronousKey)
