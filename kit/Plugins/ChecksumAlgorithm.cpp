@@ -102,22 +102,27 @@ bool ChecksumAlgorithm::DeriveKey(Key& out, const Buffer& seed, uint32_t iterati
         return out.GetLength() == seed.GetLength();
     }
     const uint32_t full = GetChecksumLength();
-    Buffer previous(full);
-    Buffer next(full);
-    bool ok = previous.GetCapacity() == full && next.GetCapacity() == full;
-    ok = ok && ComputeChecksum(seed, previous);
+    // Two buffers in turn: each result is checksummed into the other.
+    Buffer first(full);
+    Buffer second(full);
+    Buffer* previous = &first;
+    Buffer* next = &second;
+    bool ok = first.GetCapacity() == full && second.GetCapacity() == full;
+    ok = ok && ComputeChecksum(seed, *previous);
     for (uint32_t i = 1; ok && i < iterations; ++i)
     {
-        next.Clear();
-        ok = ComputeChecksum(previous, next);
-        previous.Assign(next);
+        next->Clear();
+        ok = ComputeChecksum(*previous, *next);
+        Buffer* done = next;
+        next = previous;
+        previous = done;
     }
     if (ok)
-        out = Key(previous.GetContent(), previous.GetLength());
+        out = Key(previous->GetContent(), previous->GetLength());
     else
         out.Clear();
-    previous.Wipe();
-    next.Wipe();
+    first.Wipe();
+    second.Wipe();
     return ok;
 }
 
