@@ -67,8 +67,12 @@ int ZLibCompression::Compress(const Buffer& in, Buffer& out)
     const uint32_t length = in.GetLength();
     // Room for zlib's worst case, so that deflate finishes in one call.
     const double needed = double(length) * double(1.001f) + 12.0;
-    if (needed > double(out.GetCapacity()) && !out.Resize(uint32_t(needed) + 1))
-        return 1;
+    if (needed > double(out.GetCapacity()))
+    {
+        // The capacity is a 32-bit count.
+        if (needed >= double(0xFFFFFFFFu) || !out.Resize(uint32_t(needed) + 1))
+            return 1;
+    }
     z_stream* stream = m_deflateReady ? ZLibDeflateRecord(m_streams) : nullptr;
     uLong produced = uLong(length);
     if (stream != nullptr && deflateReset(stream) == Z_OK)

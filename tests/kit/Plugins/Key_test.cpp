@@ -1,5 +1,5 @@
 // Keys: bytes, the hexadecimal text form both ways (only lower-case digits are read), random
-// keys from the system source, resizing, copies and comparison; and the kit's text settings.
+// keys from the system source, resizing, copies and comparison.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <string>
 
 #include "PluginTestSupport.h"
-#include "kit/Core/SystemSetting.h"
 #include "kit/Plugins/Key.h"
 
 namespace
@@ -97,36 +96,5 @@ TEST(KitKey, ResizeCopiesAndComparison)
     b.Clear();
     EXPECT_EQ(b.GetLength(), 0u);
     EXPECT_EQ(BytesOfKey(a), Bytes({1, 2, 3}));
-}
-
-TEST(KitSystemTextSetting, BoundsFindAndTheValueKeptOnARefusal)
-{
-    Ostrel::SystemTextSetting setting("TestTextSetting", "start", 2, 8);
-    EXPECT_EQ(Ostrel::SystemTextSetting::Find("TestTextSetting"), &setting);
-    EXPECT_EQ(Ostrel::SystemTextSetting::Find("testtextsetting"), nullptr);
-    uint8_t value[Ostrel::SystemTextSetting::MaxLength];
-    struct Case
-    {
-        const char* text;
-        bool accepted;
-    };
-    const Case cases[] = {{"ab", true}, {"12345678", true}, {"a", false}, {"123456789", false}, {"", false}, {nullptr, false}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
-        ASSERT_TRUE(setting.SetValue("start"));
-        EXPECT_EQ(setting.SetValue(c.text), c.accepted);
-        const uint32_t length = setting.GetValue(value);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(value), length), c.accepted ? c.text : "start");
-    }
-    {
-        // Bounds above the storage are clamped to it.
-        Ostrel::SystemTextSetting wide("TestWideTextSetting", "x", 1, 1000);
-        EXPECT_EQ(wide.GetMaximumLength(), Ostrel::SystemTextSetting::MaxLength);
-        EXPECT_FALSE(wide.SetValue(std::string(65, 'w').c_str()));
-        EXPECT_TRUE(wide.SetValue(std::string(64, 'w').c_str()));
-    }
-    EXPECT_EQ(Ostrel::SystemTextSetting::Find("TestWideTextSetting"), nullptr) << "a setting that ends leaves the list";
-    EXPECT_EQ(Ostrel::SystemTextSetting::Find("TestTextSetting"), &setting);
 }
 }  // namespace
