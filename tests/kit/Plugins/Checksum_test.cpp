@@ -57,7 +57,7 @@ TEST(KitMD5Checksum, TheRfc1321Vectors)
     {
         SCOPED_TRACE(vector.first);
         EXPECT_EQ(AppendedHex(md5, TextBytes(vector.first)), vector.second);
-        // The context in pieces across its 64-byte blocks gives the same digest.
+        // The context fed seven bytes at a time, across its 64-byte blocks, gives the same digest.
         Ostrel::MD5 context;
         const Bytes text = TextBytes(vector.first);
         for (size_t at = 0; at < text.size(); at += 7)
