@@ -107,6 +107,12 @@ done
 run kittext bench_kit '^BM_(KitStringStream|Snprintf|Fmt)Line$'
 rows kittext "kit log line in the text stream (BM_KitStringStreamLine / snprintf ; / fmt::format_to)" \
   BM_KitStringStreamLine BM_SnprintfLine BM_KitStringStreamLine BM_FmtLine
+run kitplugins bench_kitplugins '^BM_(KitZLib|ZlibCompress2|ZlibUncompress|Libdeflate|KitRC4|NettleArcfour|KitHMACMD5|NettleHmacMD5|KitDeriveKey66000|NettleMD5Loop66000)'
+rows kitplugins "kit zlib plug-in, 963 bytes, compress ; decompress (against compress2 / uncompress ; against libdeflate)" \
+  BM_KitZLibCompress BM_ZlibCompress2 BM_KitZLibDecompress BM_ZlibUncompress \
+  BM_KitZLibCompress BM_LibdeflateCompress BM_KitZLibDecompress BM_LibdeflateDecompress
+rows kitplugins "kit RC4 ; HMAC-MD5, 963 bytes ; 66,000-step password key (against bare Nettle)" \
+  BM_KitRC4 BM_NettleArcfour BM_KitHMACMD5 BM_NettleHmacMD5 BM_KitDeriveKey66000 BM_NettleMD5Loop66000
 run chunkstream bench_chunkstream '^BM_(RangeCoderWrite|RawWordsWrite|RangeCoderRead|RawWordsRead|ChunksDecoded|ChunksRawWords)$'
 rows chunkstream "range-coded values write ; read ; decoded chunks (against raw 32-bit words)" \
   BM_RangeCoderWrite BM_RawWordsWrite BM_RangeCoderRead BM_RawWordsRead BM_ChunksDecoded BM_ChunksRawWords

@@ -16,6 +16,8 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   # the transport's secure session
   libsodium-dev
+  # the online-services kit's payload plug-ins: MD5, HMAC-MD5 and RC4
+  nettle-dev
   # the spoken lines of the data: a speech synthesiser and a converter
   espeak-ng sox
   # the font baker: stb_truetype (libstb-dev) and the DejaVu faces

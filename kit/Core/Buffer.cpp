@@ -31,6 +31,13 @@ Buffer::Buffer(uint32_t capacity)
     }
 }
 
+void Buffer::Wipe()
+{
+    if (m_data != nullptr)
+        explicit_bzero(m_data, m_capacity);
+    m_length = 0;
+}
+
 Buffer::~Buffer()
 {
     KitFree(m_data);

@@ -34,6 +34,8 @@ public:
     void SetLength(uint32_t length) { m_length = length; }
     uint32_t GetCapacity() const { return m_capacity; }
     void Clear() { m_length = 0; }
+    // Zeroes the whole storage in a way the compiler keeps (key bytes, digests) and empties it.
+    void Wipe();
 
     // New storage of that capacity with the first min(old, new) bytes; false when it cannot be
     // had (the buffer is unchanged).

@@ -1,5 +1,7 @@
 #include "kit/Core/SystemSetting.h"
 
+#include <cstring>
+
 #include "kit/Core/EventLog.h"
 #include "kit/Core/PerfCounter.h"
 #include "kit/Core/StringStream.h"
@@ -14,6 +16,7 @@ namespace
 constinit SystemSetting* s_firstSetting = nullptr;
 constinit SystemSetting* s_lastSetting = nullptr;
 constinit uint32_t s_settingCount = 0;
+constinit SystemTextSetting* s_firstTextSetting = nullptr;
 
 struct NamedStatistics : public RootObject
 {
@@ -111,6 +114,63 @@ void SystemSetting::GetKeys(StringList& out)
 {
     for (SystemSetting* setting = s_firstSetting; setting != nullptr; setting = setting->m_next)
         out.push_back(setting->m_key);
+}
+
+SystemTextSetting::SystemTextSetting(const char* key, const char* value, uint32_t minimumLength,
+                                     uint32_t maximumLength)
+    : m_key(key), m_minimum(minimumLength < MaxLength ? minimumLength : MaxLength),
+      m_maximum(maximumLength < MaxLength ? maximumLength : MaxLength)
+{
+    SetValue(value);
+    // Appended: Find returns the first of a key, as for the integer settings.
+    SystemTextSetting** link = &s_firstTextSetting;
+    while (*link != nullptr)
+        link = &(*link)->m_next;
+    *link = this;
+}
+
+SystemTextSetting::~SystemTextSetting()
+{
+    for (SystemTextSetting** link = &s_firstTextSetting; *link != nullptr; link = &(*link)->m_next)
+    {
+        if (*link == this)
+        {
+            *link = m_next;
+            break;
+        }
+    }
+    explicit_bzero(m_value, sizeof(m_value));
+}
+
+bool SystemTextSetting::SetValue(const char* value)
+{
+    if (value == nullptr)
+        return false;
+    const size_t length = strnlen(value, MaxLength + 1);
+    if (length < m_minimum || length > m_maximum)
+        return false;
+    std::lock_guard<std::mutex> hold(m_lock);
+    explicit_bzero(m_value, sizeof(m_value));
+    memcpy(m_value, value, length);
+    m_length = uint32_t(length);
+    return true;
+}
+
+uint32_t SystemTextSetting::GetValue(uint8_t* destination) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    memcpy(destination, m_value, m_length);
+    return m_length;
+}
+
+SystemTextSetting* SystemTextSetting::Find(const char* key)
+{
+    for (SystemTextSetting* setting = s_firstTextSetting; setting != nullptr; setting = setting->m_next)
+    {
+        if (setting->m_key == key)
+            return setting;
+    }
+    return nullptr;
 }
 
 bool SystemSetting::SetConnectionEncoding(int32_t value)

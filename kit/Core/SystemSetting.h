@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "kit/Core/MemoryManager.h"
@@ -43,6 +44,42 @@ private:
     String m_key;
     std::atomic<int32_t> m_value;
     int32_t m_immutable = 0;
+};
+
+// A kit setting that holds a short text of bytes (keys), in its own kit-wide list, found and
+// changed by key. A value whose length lies outside the setting's bounds is refused and the old
+// one stays. Values are never logged; the storage is wiped when the setting ends.
+class SystemTextSetting
+{
+public:
+    static constexpr uint32_t MaxLength = 64;
+
+    // The default must lie within the bounds (which are clamped to MaxLength).
+    SystemTextSetting(const char* key, const char* value, uint32_t minimumLength, uint32_t maximumLength);
+    ~SystemTextSetting();
+    SystemTextSetting(const SystemTextSetting&) = delete;
+    SystemTextSetting& operator=(const SystemTextSetting&) = delete;
+
+    // False, nothing changed, for a text whose length is outside the bounds (or a null text).
+    bool SetValue(const char* value);
+    // Copies the value's bytes (no terminator) into destination, which holds MaxLength bytes;
+    // returns their count.
+    uint32_t GetValue(uint8_t* destination) const;
+    const String& GetKey() const { return m_key; }
+    uint32_t GetMinimumLength() const { return m_minimum; }
+    uint32_t GetMaximumLength() const { return m_maximum; }
+
+    // The first text setting whose key equals the text byte for byte, or null.
+    static SystemTextSetting* Find(const char* key);
+
+private:
+    SystemTextSetting* m_next = nullptr;
+    String m_key;
+    mutable std::mutex m_lock;
+    uint8_t m_value[MaxLength] = {};
+    uint32_t m_length = 0;
+    uint32_t m_minimum;
+    uint32_t m_maximum;
 };
 
 // The kit's settings keys.

@@ -1,11 +1,16 @@
 // twkitseeds <byte stream folder> <bit stream folder>: writes the seeds of the kit stream fuzz
 // targets with the kit's own writers: each seed is the list of reads (KS_StreamOps.h) followed by
 // the bytes that the matching writes made.
+// twkitseeds plugins <frame folder> <checksum folder> <key text folder>: the seeds of the payload
+// plug-in targets: frames of the zlib plug-in, data signed by the checksum plug-ins
+// (KS_ChecksumInput.h) and the text form of keys.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "KS_ChecksumInput.h"
 #include "KS_StreamOps.h"
 #include "kit/Core/BitStream.h"
 #include "kit/Core/Buffer.h"
@@ -16,6 +21,10 @@
 #include "kit/Core/SystemSetting.h"
 #include "kit/Core/Time.h"
 #include "kit/Core/qBuffer.h"
+#include "kit/Plugins/Checksum/MD5/MD5Checksum.h"
+#include "kit/Plugins/HMACChecksum.h"
+#include "kit/Plugins/Key.h"
+#include "kit/Plugins/ZLibCompression.h"
 
 namespace
 {
@@ -158,13 +167,95 @@ bool ksBitSeeds(const std::string& folder)
     }
     return ok;
 }
+bool ksWriteBytes(const std::string& path, const ksBytes& bytes)
+{
+    Ostrel::Buffer none;
+    return ksWrite(path, bytes, none);
+}
+
+ksBytes ksText(const char* text)
+{
+    return ksBytes(text, text + std::strlen(text));
+}
+
+bool ksPluginSeeds(const std::string& frames, const std::string& checksums, const std::string& keys)
+{
+    ksBytes payload = ksText("a remote call of a secure stream: ");
+    for (int i = 0; i < 20; ++i)
+        payload.insert(payload.end(), payload.begin(), payload.begin() + 16);
+    ksBytes noise;
+    uint32_t state = 12345;
+    for (int i = 0; i < 300; ++i)
+    {
+        state = state * 1103515245u + 12345u;
+        noise.push_back(uint8_t(state >> 24));
+    }
+    const std::pair<const char*, ksBytes> plains[] = {
+        {"text", payload}, {"zeros", ksBytes(963, 0)}, {"noise", noise}, {"empty", ksBytes()}};
+    bool ok = true;
+    Ostrel::ZLibCompression zlib;
+    for (const auto& plain : plains)
+    {
+        Ostrel::Buffer in, frame;
+        if (!plain.second.empty())
+            in.WriteAt(plain.second.data(), uint32_t(plain.second.size()), -1);
+        ok = ok && zlib.Compress(in, frame) == 0 && ksWrite(frames + "/" + plain.first + ".bin", {}, frame);
+    }
+
+    // Data signed as the kit signs it: full MD5, MD5 folded to 4 bytes, HMAC-MD5 under a key.
+    const ksBytes key = ksText("session key bytes");
+    struct Signed
+    {
+        const char* name;
+        uint8_t flags;
+        uint8_t length;
+    };
+    for (const Signed& s : {Signed{"md5", 0, 16}, Signed{"md5folded", 0, 4}, Signed{"hmac", ksChecksum_HMAC, 16}})
+    {
+        Ostrel::MD5Checksum md5;
+        Ostrel::HMACChecksum hmac;
+        hmac.SetKey(Ostrel::Key(key.data(), uint32_t(key.size())));
+        Ostrel::ChecksumAlgorithm& checksum = (s.flags & ksChecksum_HMAC) != 0
+                                                  ? static_cast<Ostrel::ChecksumAlgorithm&>(hmac)
+                                                  : static_cast<Ostrel::ChecksumAlgorithm&>(md5);
+        checksum.SetChecksumLength(s.length);
+        Ostrel::Buffer data;
+        data.WriteAt(payload.data(), 64, -1);
+        ok = ok && checksum.AppendChecksum(data);
+        ksChecksumInput input;
+        input.flags = s.flags;
+        input.length = s.length;
+        if ((s.flags & ksChecksum_HMAC) != 0)
+            input.key = key;
+        input.data.assign(data.GetContent(), data.GetContent() + data.GetLength());
+        ok = ok && ksWriteBytes(checksums + "/" + s.name + ".bin", input.Write());
+    }
+
+    // Key texts: a digest-sized key and a short one.
+    const uint8_t digest[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
+                                0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+    const uint8_t shortKey[2] = {0x0a, 0xff};
+    ok = ok && ksWriteBytes(keys + "/digest.txt", ksText(Ostrel::Key(digest, 16).ToString().CStr()));
+    ok = ok && ksWriteBytes(keys + "/short.txt", ksText(Ostrel::Key(shortKey, 2).ToString().CStr()));
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "plugins")
+    {
+        if (!ksPluginSeeds(argv[2], argv[3], argv[4]))
+        {
+            std::fprintf(stderr, "twkitseeds: cannot write the plug-in seeds\n");
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 3)
     {
-        std::fprintf(stderr, "usage: twkitseeds <byte stream folder> <bit stream folder>\n");
+        std::fprintf(stderr, "usage: twkitseeds <byte stream folder> <bit stream folder>\n"
+                             "       twkitseeds plugins <frame folder> <checksum folder> <key text folder>\n");
         return 2;
     }
     if (!ksByteSeeds(argv[1]) || !ksBitSeeds(argv[2]))

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -190,5 +191,24 @@ bool SetCurrentDirectory(const char* path)
 void ClearFloatStatus()
 {
     feclearexcept(FE_ALL_EXCEPT);
+}
+
+bool GetRandomBytes(void* destination, size_t size)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(destination);
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t got = getrandom(bytes + done, size - done, 0);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            explicit_bzero(destination, size);
+            return false;
+        }
+        done += size_t(got);
+    }
+    return true;
 }
 }  // namespace Ostrel::Posix

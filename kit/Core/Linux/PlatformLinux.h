@@ -51,4 +51,7 @@ void WriteDebugOutput(const char* text);
 bool SetCurrentDirectory(const char* path);
 // Clears the floating-point exception flags of the calling thread.
 void ClearFloatStatus();
+// Fills the bytes from the system's random source (getrandom); false, with the destination
+// wiped, when the source fails. Every random key, check value and session key comes from here.
+bool GetRandomBytes(void* destination, size_t size);
 }  // namespace Ostrel::Posix

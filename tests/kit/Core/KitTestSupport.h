@@ -80,21 +80,30 @@ public:
     std::atomic<uint64_t> step{0};
 };
 
-// Registers a stepped clock as the kit clock's source from a fresh start (first reading 1).
-class KitClockFixture : public ::testing::Test
+// Makes a time source the kit clock's source from a fresh start (first reading 1) while it lives.
+class ClockSourceScope
 {
-protected:
-    void SetUp() override
+public:
+    explicit ClockSourceScope(Ostrel::TimeProvider* provider)
     {
-        Ostrel::SystemClock::RegisterTimeProvider(&clock);
+        Ostrel::SystemClock::RegisterTimeProvider(provider);
         Ostrel::SystemClock::Reset();
     }
-    void TearDown() override
+    ~ClockSourceScope()
     {
         Ostrel::SystemClock::RegisterTimeProvider(nullptr);
         Ostrel::SystemClock::Reset();
     }
+    ClockSourceScope(const ClockSourceScope&) = delete;
+    ClockSourceScope& operator=(const ClockSourceScope&) = delete;
+};
+
+// A stepped clock as the kit clock's source for the test's whole life.
+class KitClockFixture : public ::testing::Test
+{
+protected:
     SteppedClock clock;
+    ClockSourceScope source{&clock};
 };
 // Holds a kit core for the test's scope, made with the threading settings given (the worker
 // thread runs with useThreads); the settings are put back when the core is released.

@@ -1,5 +1,5 @@
-// Kit settings, pseudo-global variables with their per-instance copies, and the named statistics
-// that exist from the start.
+// Kit settings and text settings, pseudo-global variables with their per-instance copies, and the
+// named statistics that exist from the start.
 
 #include <gtest/gtest.h>
 
@@ -137,5 +137,36 @@ TEST(KitStatistics, TheElevenNamedStatisticsExistFromTheStart)
     }
     EXPECT_EQ(Ostrel::KitStatistics::SlidingWindowPackets()->GetName(), std::string("PRUDP Sliding Window"));
     EXPECT_EQ(Ostrel::KitStatistics::WarningEvents(), Ostrel::PerfCounter::FindByName("Warning Event"));
+}
+
+TEST(KitSystemTextSetting, BoundsFindAndTheValueKeptOnARefusal)
+{
+    Ostrel::SystemTextSetting setting("TestTextSetting", "start", 2, 8);
+    EXPECT_EQ(Ostrel::SystemTextSetting::Find("TestTextSetting"), &setting);
+    EXPECT_EQ(Ostrel::SystemTextSetting::Find("testtextsetting"), nullptr);
+    uint8_t value[Ostrel::SystemTextSetting::MaxLength];
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {{"ab", true}, {"12345678", true}, {"a", false}, {"123456789", false}, {"", false}, {nullptr, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
+        ASSERT_TRUE(setting.SetValue("start"));
+        EXPECT_EQ(setting.SetValue(c.text), c.accepted);
+        const uint32_t length = setting.GetValue(value);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(value), length), c.accepted ? c.text : "start");
+    }
+    {
+        // Bounds above the storage are clamped to it.
+        Ostrel::SystemTextSetting wide("TestWideTextSetting", "x", 1, 1000);
+        EXPECT_EQ(wide.GetMaximumLength(), Ostrel::SystemTextSetting::MaxLength);
+        EXPECT_FALSE(wide.SetValue(std::string(65, 'w').c_str()));
+        EXPECT_TRUE(wide.SetValue(std::string(64, 'w').c_str()));
+    }
+    EXPECT_EQ(Ostrel::SystemTextSetting::Find("TestWideTextSetting"), nullptr) << "a setting that ends leaves the list";
+    EXPECT_EQ(Ostrel::SystemTextSetting::Find("TestTextSetting"), &setting);
 }
 }  // namespace

@@ -1,0 +1,6 @@
+#include "kit/Plugins/KeyDerivation.h"
+
+namespace Ostrel
+{
+KeyDerivation::~KeyDerivation() = default;
+}  // namespace Ostrel

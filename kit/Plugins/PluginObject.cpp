@@ -1,0 +1,6 @@
+#include "kit/Plugins/PluginObject.h"
+
+namespace Ostrel
+{
+PluginObject::~PluginObject() = default;
+}  // namespace Ostrel
