@@ -287,7 +287,17 @@ public:
 
 // --- channels -----------------------------------------------------------------------------
 // Channels are slots of the system; a handle is valid from playSound until its end is
-// delivered (after stop or the sound's end); afterwards calls answer InvalidHandle.
+// delivered (after stop, the sound's end or a steal); afterwards calls answer InvalidHandle.
+// Each play of a slot hands out another handle carrying the slot's generation, so a handle kept
+// past its end never reaches the sound that plays on the slot later (handles are reused only
+// after HandlesPerChannel further plays of the same slot).
+//
+// When every channel is taken, playSound steals the least important one: the highest priority
+// number, then the least audible, then the oldest; one already ended goes first. A channel more
+// important than the new sound (a lower priority number than its default) is never stolen: the
+// play then fails with ChannelAlloc. The stolen channel's end callback runs inside playSound.
+constexpr int32_t HandlesPerChannel = 16;
+
 class Channel
 {
 public:
@@ -331,6 +341,7 @@ public:
 
     struct State;
     State* m_state = nullptr;
+    uint32_t m_generation = 0;
 };
 
 class ChannelGroup

@@ -330,7 +330,24 @@ void Mix_QueueCallback(System::State* system, Channel::State* channel, ChannelCa
         ++system->droppedCallbacks;
         return;
     }
-    system->pending[system->pendingCount++] = {channel, type, data1};
+    system->pending[system->pendingCount++] = {channel, channel->generation, type, data1};
+}
+
+Channel* Channel_Handle(System::State* system, Channel::State* channel)
+{
+    Channel* handle = &system->channelHandles[size_t(channel->index) * HandlesPerChannel +
+                                              channel->generation % HandlesPerChannel];
+    handle->m_state = channel;
+    handle->m_generation = channel->generation;
+    return handle;
+}
+
+void Channel_Free(Channel::State* channel)
+{
+    for (int32_t d = 0; d < channel->numDSPs; ++d)
+        channel->dsps[d]->ownerChannel = nullptr;
+    channel->numDSPs = 0;
+    channel->inUse = false;
 }
 
 void Mix_EndChannel(System::State* system, Channel::State* channel)
@@ -344,10 +361,7 @@ void Mix_EndChannel(System::State* system, Channel::State* channel)
         Mix_QueueCallback(system, channel, ChannelCallbackType::End, 0);
         return;
     }
-    for (int32_t i = 0; i < channel->numDSPs; ++i)
-        channel->dsps[i]->ownerChannel = nullptr;
-    channel->numDSPs = 0;
-    channel->inUse = false;
+    Channel_Free(channel);
 }
 
 void Mix_DeliverCallbacks(System::State* system)
@@ -357,17 +371,12 @@ void Mix_DeliverCallbacks(System::State* system)
     {
         const PendingCallback item = system->pending[i];
         Channel::State* channel = item.channel;
-        if (!channel->inUse)
+        if (!channel->inUse || channel->generation != item.generation)
             continue;
         if (channel->callback != nullptr)
-            channel->callback(&channel->handle, item.type, reinterpret_cast<void*>(item.data1), nullptr);
+            channel->callback(Channel_Handle(system, channel), item.type, reinterpret_cast<void*>(item.data1), nullptr);
         if (item.type == ChannelCallbackType::End)
-        {
-            for (int32_t d = 0; d < channel->numDSPs; ++d)
-                channel->dsps[d]->ownerChannel = nullptr;
-            channel->numDSPs = 0;
-            channel->inUse = false;
-        }
+            Channel_Free(channel);
     }
     system->pendingCount = 0;
 }

@@ -145,9 +145,9 @@ struct ChannelGroup::State
 
 struct Channel::State
 {
-    Channel handle;
     System* system = nullptr;
     int32_t index = 0;
+    uint32_t generation = 0;     // counts the slot's plays; its handle carries the same value
     bool inUse = false;
     bool ended = false;          // stopped or finished; the slot waits for its end delivery
     bool started = false;        // has produced (or skipped) its first frame
@@ -191,6 +191,7 @@ struct Channel::State
 struct PendingCallback
 {
     Channel::State* channel;
+    uint32_t generation;         // of the play that queued it: a steal in between drops it
     ChannelCallbackType type;
     intptr_t data1;
 };
@@ -241,6 +242,8 @@ struct System::State
     FileSeekCallback fileSeek = nullptr;
     int32_t fileBlockAlign = 0;
     Channel::State* channels = nullptr;
+    Channel* channelHandles = nullptr;   // HandlesPerChannel per slot
+    bool stealing = false;               // a stolen channel's end callback is running
     ChannelGroup::State* master = nullptr;
     ChannelGroup::State* groups = nullptr;   // every group but the master
     SoundGroup::State* soundGroups = nullptr;
@@ -273,6 +276,10 @@ void Mix_DeliverCallbacks(System::State* system);
 // Ends a channel: queues its end (or frees the slot at once without a callback).
 void Mix_EndChannel(System::State* system, Channel::State* channel);
 void DSP_Process(DSP::State* dsp, float* stereo, uint32_t frames, int32_t rate);
+// The handle of a slot's current play.
+Channel* Channel_Handle(System::State* system, Channel::State* channel);
+// Frees a slot whose end was delivered (or needs none).
+void Channel_Free(Channel::State* channel);
 
 // Makes the sound of a bank image (a parent with one sub-sound per entry); the image stays in
 // use by the sound and is freed with it when owned (block memory).

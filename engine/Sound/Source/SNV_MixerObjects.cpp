@@ -79,17 +79,18 @@ void objectLinkChild(ChannelGroup::State* parent, ChannelGroup::State* group)
     parent->firstChild = group;
 }
 
-// Channels answer while they play; callbacks and user data stay reachable until the end is delivered.
-Channel::State* objectLive(Channel* channel)
-{
-    Channel::State* s = channel->m_state;
-    return s != nullptr && s->inUse && !s->ended ? s : nullptr;
-}
-
+// Channels answer while they play; callbacks and user data stay reachable until the end is
+// delivered. A handle of an earlier play of the slot answers nothing.
 Channel::State* objectReserved(Channel* channel)
 {
     Channel::State* s = channel->m_state;
-    return s != nullptr && s->inUse ? s : nullptr;
+    return s != nullptr && s->inUse && s->generation == channel->m_generation ? s : nullptr;
+}
+
+Channel::State* objectLive(Channel* channel)
+{
+    Channel::State* s = objectReserved(channel);
+    return s != nullptr && !s->ended ? s : nullptr;
 }
 }  // namespace
 
