@@ -303,11 +303,16 @@ void mixProcessGroup(System::State* system, ChannelGroup::State* group, uint32_t
             group->buffer[i] += child->buffer[i] * volume;
         group->active = true;
     }
-    // Filters keep ringing a little after their input stops; they run on every active block.
-    if (group->active)
+    // Filters keep ringing a little after their input stops, a reverb for its whole tail: they
+    // run on every active block and on silent ones while they ring.
+    bool ringing = false;
+    for (int32_t i = 0; i < group->numDSPs && !group->active && !ringing; ++i)
+        ringing = DSP_IsRinging(group->dsps[i]);
+    if (group->active || ringing)
     {
         for (int32_t i = 0; i < group->numDSPs; ++i)
             DSP_Process(group->dsps[i], group->buffer, frames, system->rate);
+        group->active = true;
     }
 }
 
@@ -379,51 +384,6 @@ void Mix_DeliverCallbacks(System::State* system)
             Channel_Free(channel);
     }
     system->pendingCount = 0;
-}
-
-void DSP_Process(DSP::State* dsp, float* stereo, uint32_t frames, int32_t rate)
-{
-    if (dsp->bypass || dsp->type != DSPType::LowPass)
-        return;
-    if (dsp->dirty)
-    {
-        const float nyquist = 0.5f * float(rate);
-        const float cutoff = std::clamp(dsp->parameters[LowPass_Cutoff], 10.0f, nyquist * 0.98f);
-        const float q = 0.70710678f * std::clamp(dsp->parameters[LowPass_Resonance], 1.0f, 10.0f);
-        const float w0 = 2.0f * 3.14159265358979f * cutoff / float(rate);
-        const float cosine = std::cos(w0);
-        const float alpha = std::sin(w0) / (2.0f * q);
-        const float a0 = 1.0f + alpha;
-        dsp->b0 = (1.0f - cosine) * 0.5f / a0;
-        dsp->b1 = (1.0f - cosine) / a0;
-        dsp->b2 = dsp->b0;
-        dsp->a1 = -2.0f * cosine / a0;
-        dsp->a2 = (1.0f - alpha) / a0;
-        dsp->dirty = false;
-    }
-    // Both sides in one pass: two independent recursions keep the pipeline busy.
-    const float b0 = dsp->b0, b1 = dsp->b1, b2 = dsp->b2, a1 = dsp->a1, a2 = dsp->a2;
-    float l1 = dsp->z1[0], l2 = dsp->z2[0];
-    float r1 = dsp->z1[1], r2 = dsp->z2[1];
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const float xl = stereo[2 * i];
-        const float xr = stereo[2 * i + 1];
-        const float yl = b0 * xl + l1;
-        const float yr = b0 * xr + r1;
-        l1 = b1 * xl - a1 * yl + l2;
-        r1 = b1 * xr - a1 * yr + r2;
-        l2 = b2 * xl - a2 * yl;
-        r2 = b2 * xr - a2 * yr;
-        stereo[2 * i] = yl;
-        stereo[2 * i + 1] = yr;
-    }
-    // Denormals would slow the tail down.
-    auto flush = [](float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; };
-    dsp->z1[0] = flush(l1);
-    dsp->z2[0] = flush(l2);
-    dsp->z1[1] = flush(r1);
-    dsp->z2[1] = flush(r2);
 }
 
 void Mix_Block(System::State* system, float* out, uint32_t frames)
@@ -595,6 +555,7 @@ void Mix_Block(System::State* system, float* out, uint32_t frames)
     const float masterVolume = system->master->mute ? 0.0f : system->master->volume;
     for (uint32_t i = 0; i < 2 * frames; ++i)
         out[i] = system->master->buffer[i] * masterVolume;
+    Mix_Limit(system, out, frames);
     system->clock += frames;
 }
 }  // namespace SNV::Mixer

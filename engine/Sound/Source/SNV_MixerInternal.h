@@ -109,6 +109,7 @@ struct DSP::State
     // Biquad coefficients and the two channels' history.
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float z1[2] = {}, z2[2] = {};
+    struct ReverbState* reverb = nullptr;   // the reverb's lines and filters (block memory)
     DSP::State* nextLive = nullptr;
 };
 
@@ -265,6 +266,11 @@ struct System::State
     uint32_t playCounter = 0;
     uint32_t randomState = 0x2545F491u;
     float dspLoad = 0.0f;
+    // The master bus's limiter.
+    bool limiterEnabled = true;
+    float limiterCeiling = 0.891251f;   // -1 dBFS
+    float limiterRelease = 0.1f;        // seconds
+    float limiterGain = 1.0f;
     OutputDevice* device = nullptr;
     double noSoundClock = 0.0;
 };
@@ -275,7 +281,19 @@ void Mix_QueueCallback(System::State* system, Channel::State* channel, ChannelCa
 void Mix_DeliverCallbacks(System::State* system);
 // Ends a channel: queues its end (or frees the slot at once without a callback).
 void Mix_EndChannel(System::State* system, Channel::State* channel);
+// --- DSP units and the limiter (SNV_MixerDSP.cpp) ---
+// Gives a new unit of a type its defaults and its working memory (Memory when the block is short).
+Result DSP_Setup(DSP::State* dsp, DSPType type, int32_t rate);
+void DSP_Teardown(DSP::State* dsp);
+int32_t DSP_ParameterCount(DSPType type);
+// Stores a parameter clamped to its range; InvalidParam for an index the type does not have.
+Result DSP_SetParameter(DSP::State* dsp, int32_t index, float value);
+void DSP_SetBypass(DSP::State* dsp, bool bypass);
 void DSP_Process(DSP::State* dsp, float* stereo, uint32_t frames, int32_t rate);
+// True while a unit still sounds after its input stopped (a reverb's tail).
+bool DSP_IsRinging(const DSP::State* dsp);
+// The master bus's peak limiter over one block of interleaved stereo, in place.
+void Mix_Limit(System::State* system, float* stereo, uint32_t frames);
 // The handle of a slot's current play.
 Channel* Channel_Handle(System::State* system, Channel::State* channel);
 // Frees a slot whose end was delivered (or needs none).

@@ -908,6 +908,7 @@ Result DSP::release()
         }
     }
     m_state = nullptr;
+    DSP_Teardown(s);
     Block_Delete(s);
     return Result::Ok;
 }
@@ -928,7 +929,7 @@ Result DSP::getNumParameters(int32_t* count)
         return Result::InvalidHandle;
     if (count == nullptr)
         return Result::InvalidParam;
-    *count = m_state->type == DSPType::SfxReverb ? SfxReverb_ParameterCount : 2;
+    *count = DSP_ParameterCount(m_state->type);
     return Result::Ok;
 }
 
@@ -936,30 +937,14 @@ Result DSP::setParameter(int32_t index, float value)
 {
     if (m_state == nullptr)
         return Result::InvalidHandle;
-    if (m_state->type == DSPType::SfxReverb)
-    {
-        if (index < 0 || index >= SfxReverb_ParameterCount)
-            return Result::InvalidParam;
-        m_state->parameters[index] = value;
-        return Result::Ok;
-    }
-    if (index == LowPass_Cutoff)
-        value = std::clamp(value, 10.0f, 22000.0f);
-    else if (index == LowPass_Resonance)
-        value = std::clamp(value, 1.0f, 10.0f);
-    else
-        return Result::InvalidParam;
-    m_state->parameters[index] = value;
-    m_state->dirty = true;
-    return Result::Ok;
+    return DSP_SetParameter(m_state, index, value);
 }
 
 Result DSP::getParameter(int32_t index, float* value)
 {
     if (m_state == nullptr)
         return Result::InvalidHandle;
-    const int32_t count = m_state->type == DSPType::SfxReverb ? SfxReverb_ParameterCount : 2;
-    if (value == nullptr || index < 0 || index >= count)
+    if (value == nullptr || index < 0 || index >= DSP_ParameterCount(m_state->type))
         return Result::InvalidParam;
     *value = m_state->parameters[index];
     return Result::Ok;
@@ -967,7 +952,10 @@ Result DSP::getParameter(int32_t index, float* value)
 
 Result DSP::setBypass(bool bypass)
 {
-    return Field_Set(m_state, &DSP::State::bypass, bypass);
+    if (m_state == nullptr)
+        return Result::InvalidHandle;
+    DSP_SetBypass(m_state, bypass);
+    return Result::Ok;
 }
 
 Result DSP::getBypass(bool* bypass)

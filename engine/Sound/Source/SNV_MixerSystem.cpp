@@ -689,14 +689,14 @@ Result System::createDSPByType(DSPType type, DSP** dsp)
     DSP::State* state = Block_New<DSP::State>();
     if (state == nullptr)
         return Result::Memory;
+    const Result made = DSP_Setup(state, type, m_state->rate);
+    if (made != Result::Ok)
+    {
+        Block_Delete(state);
+        return made;
+    }
     state->handle.m_state = state;
     state->system = this;
-    state->type = type;
-    if (type == DSPType::LowPass)
-    {
-        state->parameters[LowPass_Cutoff] = 5000.0f;
-        state->parameters[LowPass_Resonance] = 1.0f;
-    }
     state->nextLive = m_state->dsps;
     m_state->dsps = state;
     *dsp = &state->handle;
@@ -770,6 +770,32 @@ Result System::playSound(int32_t channelIndex, Sound* sound, bool paused, Channe
     Channel* handle = Channel_Handle(s, slot);
     if (channel != nullptr)
         *channel = handle;
+    return Result::Ok;
+}
+
+Result System::setMasterLimiter(bool enabled, float ceiling, float releaseSeconds)
+{
+    if (m_state == nullptr)
+        return Result::InvalidHandle;
+    if (!(ceiling > 0.0f && ceiling <= 1.0f) || !(releaseSeconds > 0.0f && releaseSeconds <= 10.0f))
+        return Result::InvalidParam;
+    m_state->limiterEnabled = enabled;
+    m_state->limiterCeiling = ceiling;
+    m_state->limiterRelease = releaseSeconds;
+    m_state->limiterGain = 1.0f;
+    return Result::Ok;
+}
+
+Result System::getMasterLimiter(bool* enabled, float* ceiling, float* releaseSeconds)
+{
+    if (m_state == nullptr)
+        return Result::InvalidHandle;
+    if (enabled != nullptr)
+        *enabled = m_state->limiterEnabled;
+    if (ceiling != nullptr)
+        *ceiling = m_state->limiterCeiling;
+    if (releaseSeconds != nullptr)
+        *releaseSeconds = m_state->limiterRelease;
     return Result::Ok;
 }
 
