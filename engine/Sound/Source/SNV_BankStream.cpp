@@ -45,12 +45,12 @@ BankStreamReader::~BankStreamReader()
 
 bool BankStreamReader::Fail(const char* format, ...)
 {
-    char text[512];
+    char text[192];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    m_error = "Sound bank stream: entry \"" + m_entry.name + "\": " + text;
+    std::snprintf(m_error, sizeof(m_error), "Sound bank stream: entry \"%.63s\": %.191s", m_entry.name, text);
     return false;
 }
 
@@ -86,7 +86,7 @@ void BankStreamReader::Close()
     m_input = nullptr;
     m_decoderBytes = m_inputCapacity = m_capacity = 0;
     m_source = nullptr;
-    m_error.clear();
+    m_error[0] = '\0';
     m_windowStart = m_windowCount = m_next = m_discard = 0;
     m_markCount = 0;
     m_haveLoopMark = false;
@@ -94,7 +94,27 @@ void BankStreamReader::Close()
     m_pendingCount = m_pendingTaken = 0;
 }
 
+BankStreamEntry BankStreamReader::Describe(const BankEntry& entry)
+{
+    BankStreamEntry out;
+    std::snprintf(out.name, sizeof(out.name), "%s", entry.name.c_str());
+    out.format = entry.format;
+    out.channels = entry.channels;
+    out.rate = entry.rate;
+    out.frames = entry.frames;
+    out.loopStart = entry.loopStart;
+    out.dataOffset = entry.dataOffset;
+    out.dataSize = entry.dataSize;
+    return out;
+}
+
 bool BankStreamReader::Open(const BankEntry& entry, BankByteSource* source, uint32_t windowFrames,
+                            const BankStreamMemory& memory, std::string* error)
+{
+    return Open(Describe(entry), source, windowFrames, memory, error);
+}
+
+bool BankStreamReader::Open(const BankStreamEntry& entry, BankByteSource* source, uint32_t windowFrames,
                             const BankStreamMemory& memory, std::string* error)
 {
     Close();

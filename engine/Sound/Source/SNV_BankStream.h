@@ -40,6 +40,15 @@ struct BankStreamMemory
     void* user = nullptr;
 };
 
+// What the reader keeps of its entry (no heap: the reader allocates only through its memory).
+struct BankStreamEntry
+{
+    char name[64] = {};
+    BankFormat format = BankFormat::Pcm16;
+    uint32_t channels = 0, rate = 0, frames = 0, loopStart = 0;
+    uint64_t dataOffset = 0, dataSize = 0;
+};
+
 class BankStreamReader
 {
 public:
@@ -55,6 +64,9 @@ public:
     // frames (at least 4096). False with the reason when its first data does not decode.
     bool Open(const BankEntry& entry, BankByteSource* source, uint32_t windowFrames, const BankStreamMemory& memory,
               std::string* error);
+    bool Open(const BankStreamEntry& entry, BankByteSource* source, uint32_t windowFrames,
+              const BankStreamMemory& memory, std::string* error);
+    static BankStreamEntry Describe(const BankEntry& entry);
     void Close();
 
     // Makes the window start at the frame and hold at least wanted frames from it (fewer only at
@@ -67,10 +79,10 @@ public:
     uint32_t WindowStart() const { return m_windowStart; }
     uint32_t WindowCount() const { return m_windowCount; }
     uint32_t Capacity() const { return m_capacity; }
-    const BankEntry& Entry() const { return m_entry; }
+    const BankStreamEntry& Entry() const { return m_entry; }
     bool IsOpen() const { return m_source != nullptr; }
-    bool Failed() const { return !m_error.empty(); }
-    const std::string& Error() const { return m_error; }
+    bool Failed() const { return m_error[0] != '\0'; }
+    const char* Error() const { return m_error; }
     // Bytes the reader holds (buffers and the decoder's block).
     size_t MemoryBytes() const;
     // How the frames came (tests): starts from the beginning, starts at a marked page, frames
@@ -104,10 +116,10 @@ private:
     void NoteMark(uint32_t offset, uint32_t granule);
     void Compact(uint32_t frame);
 
-    BankEntry m_entry;
+    BankStreamEntry m_entry;
     BankByteSource* m_source = nullptr;
     BankStreamMemory m_memory;
-    std::string m_error;
+    char m_error[300] = {};
     uint32_t m_channels = 0;
 
     // The window.

@@ -49,7 +49,7 @@ enum : uint32_t
     Mode_2D = 0x8,
     Mode_3D = 0x10,
     Mode_Software = 0x40,
-    Mode_CreateStream = 0x80,
+    Mode_CreateStream = 0x80,   // a bank file read and decoded while it plays (not in memory)
     Mode_CreateSample = 0x100,
     Mode_CreateCompressedSample = 0x200,
     Mode_OpenMemory = 0x800,     // the data is copied into the mixer's block
@@ -207,8 +207,13 @@ struct CreateSoundExInfo
     int32_t numChannels;        // raw data
     int32_t defaultFrequency;   // raw data
     SoundFormat format;         // raw data
-    uint32_t decodeBufferSize;
+    uint32_t decodeBufferSize;  // a stream's window, frames (at least 4096)
     int32_t suggestedSoundType;
+    // A stream's own file access in place of the system's (all four, or none).
+    FileOpenCallback fileUserOpen;
+    FileCloseCallback fileUserClose;
+    FileReadCallback fileUserRead;
+    FileSeekCallback fileUserSeek;
 };
 
 // --- memory -------------------------------------------------------------------------------

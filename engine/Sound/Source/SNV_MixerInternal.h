@@ -7,8 +7,15 @@
 
 #include "Sound/SNV_Mixer.h"
 
+namespace SNV
+{
+class BankStreamReader;
+}
+
 namespace SNV::Mixer
 {
+struct StreamFile;
+
 // --- block allocator (SNV_MixerMemory.cpp) ---
 void* Block_Alloc(size_t bytes);
 void Block_Free(void* memory);
@@ -94,6 +101,13 @@ struct Sound::State
     int32_t numSyncPoints = 0;
     void* userData = nullptr;
     Sound::State* nextLive = nullptr;   // the system's list of sounds
+    // Streams: the parent holds the file its sub-sounds read; a sub-sound decodes through its
+    // reader (opened at its first play) into a window of streamWindow frames.
+    StreamFile* streamFile = nullptr;
+    BankStreamReader* reader = nullptr;
+    int32_t streamEntry = -1;
+    uint32_t streamWindow = 0;
+    bool streamFailed = false;
 };
 
 struct DSP::State
@@ -307,6 +321,20 @@ Result Sound_CreateFromBank(System::State* system, const uint8_t* image, size_t 
 Result System_ReadWholeFile(System::State* system, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size);
 // Links a new sound into the system and gives it its defaults.
 void Sound_Setup(System::State* system, Sound::State* sound, uint32_t mode);
+
+// --- streams (SNV_MixerStream.cpp) ---
+// Opens a bank file as a stream: its tables are read now, its data while it plays.
+Result Stream_Create(System::State* system, const char* name, uint32_t mode, const CreateSoundExInfo* info,
+                     Sound::State** sound);
+// Closes the readers of a stream's sub-sounds and its file.
+void Stream_Release(Sound::State* parent);
+// Opens a sub-sound's reader when it has none; Format when its data does not decode.
+Result Stream_Open(Sound::State* sub);
+// Makes the sub-sound's window start at the frame with at least wanted frames (fewer at its end);
+// false once its data failed.
+bool Stream_Prepare(Sound::State* sub, uint32_t frame, uint32_t wanted);
+// The sub-sound's window: frames [base, base + count) from pcm.
+void Stream_Window(const Sound::State* sub, const int16_t** pcm, uint32_t* base, uint32_t* count);
 
 // --- output (SNV_MixerOutput.cpp) ---
 // Opens the system's output for its speaker mode; OutputCreateBuffer when the device refuses.

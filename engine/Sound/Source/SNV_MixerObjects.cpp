@@ -115,13 +115,16 @@ Result Sound::release()
         }
     };
     for (int32_t i = 0; i < s->numSubSounds; ++i)
-    {
         stopUsers(s->subSounds[i]);
+    stopUsers(s);
+    if (s->streamFile != nullptr)
+        Stream_Release(s);
+    for (int32_t i = 0; i < s->numSubSounds; ++i)
+    {
         Block_Free(s->subSounds[i]->syncPoints);
         Block_Free(s->subSounds[i]->ownedData);
         Block_Delete(s->subSounds[i]);
     }
-    stopUsers(s);
     Block_Free(s->subSounds);
     Block_Free(s->syncPoints);
     Block_Free(s->ownedData);
@@ -181,7 +184,8 @@ Result Sound::getOpenState(OpenState* state)
         return Result::InvalidHandle;
     if (state == nullptr)
         return Result::InvalidParam;
-    *state = OpenState::Ready;
+    // A stream whose data failed while it played reports the error.
+    *state = m_state->streamFailed ? OpenState::Error : OpenState::Ready;
     return Result::Ok;
 }
 

@@ -572,6 +572,16 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
     const bool raw = (mode & Mode_OpenRaw) != 0;
     if (inMemory && (info == nullptr || info->length == 0))
         return Result::InvalidParam;
+    if ((mode & Mode_CreateStream) && !inMemory && !raw)
+    {
+        Sound::State* state = nullptr;
+        const Result made = Stream_Create(s, nameOrData, mode, info, &state);
+        if (made != Result::Ok)
+            return made;
+        mixerCopyName(state->name, sizeof(state->name), nameOrData);
+        *sound = &state->handle;
+        return Result::Ok;
+    }
 
     const uint8_t* data = reinterpret_cast<const uint8_t*>(nameOrData);
     uint32_t size = inMemory ? info->length : 0;
@@ -713,8 +723,20 @@ Result System::playSound(int32_t channelIndex, Sound* sound, bool paused, Channe
     if (sound == nullptr || sound->m_state == nullptr)
         return Result::InvalidParam;
     Sound::State* source = sound->m_state;
-    if (source->pcm == nullptr || source->frames == 0)
+    if (source->frames == 0 || (source->pcm == nullptr && source->streamEntry < 0))
         return Result::Format;
+    if (source->streamEntry >= 0)
+    {
+        // A stream plays on one channel at a time: a new play starts it over.
+        const Result opened = Stream_Open(source);
+        if (opened != Result::Ok)
+            return opened;
+        for (int32_t i = 0; i < s->maxChannels; ++i)
+        {
+            if (s->channels[i].inUse && s->channels[i].sound == source)
+                Mix_EndChannel(s, &s->channels[i]);
+        }
+    }
     if (source->group != nullptr)
     {
         const SoundGroup::State* group = source->group->m_state;

@@ -378,7 +378,7 @@ TEST(BankStream, DamagedDataStopsTheStreamWithItsReason)
         }
         EXPECT_TRUE(failed);
         EXPECT_TRUE(reader.Failed());
-        EXPECT_NE(reader.Error().find(c.reason), std::string::npos) << reader.Error();
+        EXPECT_NE(std::string(reader.Error()).find(c.reason), std::string::npos) << reader.Error();
         EXPECT_GT(reached, 0u);
         EXPECT_FALSE(reader.Prepare(0, 2048)) << "a failed reader gave frames again";
     }
