@@ -363,41 +363,43 @@ gfxHUDTeletypeHooks SoTeletypeHooks()
     return hooks;
 }
 
-// ---- The HUD's altitude warning: one looped sample of "global/sound/<name>" per level ----
-
-SNV::Sample* s_warningSample = nullptr;
+// ---- The HUD's altitude warning: a looped sample of "global/sound/<name>", kept by the sound
+// manager, which follows it every frame and lets it go once it has stopped ----
 
 void SoWarningSound(const char* name, bool play)
 {
+    soSoundManager* manager = soSoundManager::GetInstance();
+    if (manager == nullptr)
+        return;
+    SNV::Sample* sample = manager->GetAltitudeWarning();
     if (!play)
     {
-        if (s_warningSample != nullptr)
-            s_warningSample->Stop();
+        if (sample != nullptr)
+            sample->Stop();
         // No name: the level's HUD goes, and the sample with it.
-        if (s_warningSample != nullptr && name == nullptr)
-        {
-            s_warningSample->Release();
-            s_warningSample = nullptr;
-        }
+        if (name == nullptr)
+            manager->ReleaseAltitudeWarning();
         return;
     }
-    if (s_warningSample == nullptr)
+    if (sample == nullptr)
     {
-        soSoundManager* manager = soSoundManager::GetInstance();
         dbObjectManager* objects = dbObjectManager::GetInstance();
-        if (manager == nullptr || objects == nullptr || name == nullptr || name[0] == '\0')
+        if (objects == nullptr || name == nullptr || name[0] == '\0')
             return;
         const std::string path = std::string("global/sound/") + name;
         auto* properties = dynamic_cast<SNV::SoundProperties*>(objects->FindObjectByPath(path.c_str()));
         if (properties == nullptr)
             return;
         manager->RegisterSoundProperties(properties, soSoundPool_InGame);
-        s_warningSample = SNV::SoundSystem::CreateSample(properties);
-        if (s_warningSample == nullptr)
+        sample = SNV::SoundSystem::CreateSample(properties);
+        if (sample == nullptr)
             return;
+        manager->SetAltitudeWarning(sample);
     }
-    s_warningSample->SetLoopCount(-1);
-    s_warningSample->Play();
+    sample->SetLoopCount(-1);
+    sample->SetVolume(manager->GetCategoryVolume(soSoundCategory_Effects));
+    sample->SetPaused(false);
+    sample->Play();
 }
 
 aiSoundHooks SoHooks()
@@ -524,9 +526,8 @@ void soSound_UnregisterHooks()
     gfxHUD_SetWarningSoundHook(nullptr);
     if (meCheckpoint_GetSoundPiece() == &SoSerialiseCheckpoint)
         meCheckpoint_SetSoundPiece(nullptr);
-    if (s_warningSample != nullptr)
-        s_warningSample->Release();
-    s_warningSample = nullptr;
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->ReleaseAltitudeWarning();
     aiSoundHooks& hooks = aiSound_GetHooks();
     const aiSoundHooks mine = SoHooks();
     SoClear(hooks.pauseCategory, mine.pauseCategory);

@@ -17,6 +17,8 @@
 
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_TypeManager.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "FI_AsyncTestSupport.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_MemoryFile.h"
@@ -736,6 +738,78 @@ std::string SoPlacementXml(const char* tag, std::vector<std::pair<std::string, s
 } // namespace
 
 // The point of each shape nearest to the listener.
+// The HUD's two sounds through the hooks the sound gives the HUD: the altitude warning loops at
+// the effects' volume, pauses with them and is let go once stopped (and by a level reset); a
+// typed message clicks its teletype while it types.
+TEST_F(SoundManagerTest, TheHudsAltitudeWarningAndTeletypeSound)
+{
+    Properties("global/sound", "AltitudeWarning", "click", true);
+    soSoundManager* manager = Manager();
+    manager->SetPoolLocked(soSoundPool_InGame, false);
+    soSound_RegisterHooks();
+    auto* warn = gfxHUD_GetWarningSoundHook();
+    ASSERT_NE(warn, nullptr);
+
+    warn("AltitudeWarning", true);
+    SNV::Sample* sample = manager->GetAltitudeWarning();
+    ASSERT_NE(sample, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return sample->GetChannel() != nullptr; }));
+    double level = 0.0;
+    for (int i = 0; i < 30; ++i)
+        level = std::max(level, LeftRms(RenderFrame()));
+    EXPECT_GT(level, 0.1) << "the warning is not heard";
+    EXPECT_EQ(sample->GetLoopCount(), -1);
+    // A second start while it plays is the same sample.
+    warn("AltitudeWarning", true);
+    EXPECT_EQ(manager->GetAltitudeWarning(), sample);
+    manager->SetCategoryVolume(soSoundCategory_Effects, 0.5f);
+    Frame();
+    EXPECT_FLOAT_EQ(sample->GetVolume(), 0.5f);
+    manager->SetCategoryPaused(soSoundCategory_Effects, true);
+    Frame();
+    EXPECT_TRUE(sample->HasState(SNV::SoundState_Paused));
+    manager->SetCategoryPaused(soSoundCategory_Effects, false);
+    Frame();
+    EXPECT_TRUE(sample->HasState(SNV::SoundState_Paused)) << "the frame update unpaused it";
+    // Stopped by the HUD: the next frames let it go.
+    warn("AltitudeWarning", false);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ(manager->GetAltitudeWarning(), nullptr);
+    // Started again, then a level reset releases it.
+    warn("AltitudeWarning", true);
+    ASSERT_NE(manager->GetAltitudeWarning(), nullptr);
+    manager->ResetLevel();
+    EXPECT_EQ(manager->GetAltitudeWarning(), nullptr);
+    Frame();
+
+    // The teletype: the messager finds "global/sound/Interface/Teletype" and clicks as it types.
+    manager->SetCategoryPaused(soSoundCategory_Effects, false);
+    manager->SetCategoryVolume(soSoundCategory_Effects, 1.0f);
+    meGameState* state = meGameState::CreateInstance();
+    state->SetSoundEnabled(true);
+    {
+        gfxMessager messager("Typer");
+        messager.SetFloat(2, 0.05f);
+        gfxHUDMessage message;
+        message.text = "abcdefghijklmnop";
+        message.duration = 3.0f;
+        log.Take();
+        ASSERT_TRUE(messager.QueueMessage(message, true, 2));
+        EXPECT_EQ(log.Text().find("Couldn't create <Teletype> sound"), std::string::npos) << log.Text();
+        double typing = 0.0;
+        for (int i = 0; i < 20; ++i)
+        {
+            messager.Update(1.0f / 30.0f);
+            typing = std::max(typing, LeftRms(RenderFrame()));
+        }
+        EXPECT_GT(typing, 0.05) << "the teletype is not heard";
+    }
+    meGameState::DestroyInstance();
+    Frame();
+    soSound_UnregisterHooks();
+}
+
 TEST(soPlacementShapes, TheSoundSitsAtTheShapesNearestPoint)
 {
     soPlacementManager::soPointPlacement point;
