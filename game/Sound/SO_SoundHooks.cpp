@@ -1,8 +1,10 @@
 #include "Sound/SO_SoundHooks.h"
 
+
 #include <string>
 
 #include "Database/DB_ObjectManager.h"
+#include "FrontEnd/FE_CommonPlaneScreen.h"
 
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
@@ -402,6 +404,26 @@ void SoWarningSound(const char* name, bool play)
     sample->Play();
 }
 
+// ---- The front end's plane view: the engine samples of the front-end sound manager ----
+
+SNV::SoundProperties* SoPlaneViewEngine(int32_t kind)
+{
+    const soSoundManager* manager = soSoundManager::GetInstance();
+    const soFrontendSoundManager* frontend = manager != nullptr ? manager->GetFrontendSoundManager() : nullptr;
+    if (frontend == nullptr || kind < 0 || kind >= muloCommonPlaneScreen::Engine_Count)
+        return nullptr;
+    // Jet, fighter, bomber: slots 13, 14, 15.
+    return frontend->GetSoundProperties(13 + kind);
+}
+
+float SoPlaneViewEffectsVolume()
+{
+    const soSoundManager* manager = soSoundManager::GetInstance();
+    return manager != nullptr ? manager->GetCategoryVolume(soSoundCategory_Effects) : 1.0f;
+}
+
+const muloPlaneEngineSoundHooks k_soPlaneViewHooks = {&SoPlaneViewEngine, &SoPlaneViewEffectsVolume};
+
 aiSoundHooks SoHooks()
 {
     aiSoundHooks hooks;
@@ -516,12 +538,14 @@ void soSound_RegisterHooks()
     gfxHUD_SetWarningSoundHook(&SoWarningSound);
     meCheckpoint_SetSoundPiece(&SoSerialiseCheckpoint);
     muloMissionBriefing_SetDialogueHooks(soBriefingDialogue_GetHooks());
+    muloCommonPlaneScreen_SetEngineSoundHooks(&k_soPlaneViewHooks);
 }
 
 void soSound_UnregisterHooks()
 {
     if (muloMissionBriefing_GetDialogueHooks() == soBriefingDialogue_GetHooks())
         muloMissionBriefing_SetDialogueHooks(nullptr);
+    muloCommonPlaneScreen_SetEngineSoundHooks(nullptr);
     gfxHUD_SetTeletypeHooks(gfxHUDTeletypeHooks());
     gfxHUD_SetWarningSoundHook(nullptr);
     if (meCheckpoint_GetSoundPiece() == &SoSerialiseCheckpoint)
