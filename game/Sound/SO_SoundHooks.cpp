@@ -539,6 +539,7 @@ void soSound_RegisterHooks()
     meCheckpoint_SetSoundPiece(&SoSerialiseCheckpoint);
     muloMissionBriefing_SetDialogueHooks(soBriefingDialogue_GetHooks());
     muloCommonPlaneScreen_SetEngineSoundHooks(&k_soPlaneViewHooks);
+    muloVideoFocusObject_SetSoundHooks(soVideoSound_GetHooks());
 }
 
 void soSound_UnregisterHooks()
@@ -546,6 +547,8 @@ void soSound_UnregisterHooks()
     if (muloMissionBriefing_GetDialogueHooks() == soBriefingDialogue_GetHooks())
         muloMissionBriefing_SetDialogueHooks(nullptr);
     muloCommonPlaneScreen_SetEngineSoundHooks(nullptr);
+    if (muloVideoFocusObject_GetSoundHooks() == soVideoSound_GetHooks())
+        muloVideoFocusObject_SetSoundHooks(nullptr);
     gfxHUD_SetTeletypeHooks(gfxHUDTeletypeHooks());
     gfxHUD_SetWarningSoundHook(nullptr);
     if (meCheckpoint_GetSoundPiece() == &SoSerialiseCheckpoint)
