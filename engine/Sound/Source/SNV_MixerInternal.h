@@ -10,6 +10,7 @@
 namespace SNV
 {
 class BankStreamReader;
+struct BankEntry;
 }
 
 namespace SNV::Mixer
@@ -317,6 +318,9 @@ void Channel_Free(Channel::State* channel);
 // use by the sound and is freed with it when owned (block memory).
 Result Sound_CreateFromBank(System::State* system, const uint8_t* image, size_t size, bool ownsImage,
                             uint32_t mode, Sound::State** sound);
+// A bank entry's sub-sound without its data: its format, loop and sync points.
+Result Sound_NewEntry(System::State* system, const BankEntry& entry, uint32_t mode, Sound::State* parent,
+                      Sound::State** out);
 // Reads a file through the system's file callbacks into block memory (wanted bytes, 0: all).
 Result System_ReadWholeFile(System::State* system, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size);
 // Links a new sound into the system and gives it its defaults.

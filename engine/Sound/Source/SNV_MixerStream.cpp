@@ -181,44 +181,14 @@ Result Stream_Create(System::State* system, const char* name, uint32_t mode, con
         const BankEntry& entry = bank.Entry(i);
         file->entries[i] = BankStreamReader::Describe(entry);
         file->entryCount = int32_t(i + 1);
-        Sound::State* sub = Block_New<Sound::State>();
-        if (sub == nullptr)
-        {
-            result = Result::Memory;
+        Sound::State* sub = nullptr;
+        result = Sound_NewEntry(system, entry, mode, parent, &sub);
+        if (result != Result::Ok)
             break;
-        }
-        sub->handle.m_state = sub;
-        sub->system = &system->handle;
-        sub->parent = parent;
-        sub->mode = mode;
-        sub->channels = int32_t(entry.channels);
-        sub->rate = int32_t(entry.rate);
-        sub->frames = entry.frames;
-        sub->defaultFrequency = float(entry.rate);
         sub->streamEntry = int32_t(i);
         sub->streamWindow = info != nullptr ? info->decodeBufferSize : 0;
-        std::strncpy(sub->name, entry.name.c_str(), sizeof(sub->name) - 1);
-        const bool wholeLoop = entry.loopStart == 0 && entry.loopEnd == 0;
-        sub->loopStart = wholeLoop ? 0 : std::min(entry.loopStart, entry.frames - 1);
-        sub->loopEnd = wholeLoop ? entry.frames - 1 : std::clamp(entry.loopEnd, sub->loopStart, entry.frames - 1);
         subs[i] = sub;
         made = int32_t(i + 1);
-        if (!entry.syncPoints.empty())
-        {
-            sub->syncPoints =
-                static_cast<SyncPointRecord*>(Block_Alloc(sizeof(SyncPointRecord) * entry.syncPoints.size()));
-            if (sub->syncPoints == nullptr)
-            {
-                result = Result::Memory;
-                break;
-            }
-            for (const BankSyncPoint& point : entry.syncPoints)
-            {
-                SyncPointRecord& record = sub->syncPoints[sub->numSyncPoints++];
-                record.frame = std::min(point.frame, entry.frames - 1);
-                std::strncpy(record.name, point.name.c_str(), MaxSyncNameLength - 1);
-            }
-        }
     }
     if (result == Result::Ok)
     {
