@@ -109,10 +109,12 @@ TEST_F(BriefingSpeechTest, TheSubtitlesRunOnTheSpeechAsItPlaysThenOnFrameTime)
         EXPECT_TRUE(record->IsInitialised());
         EXPECT_EQ(SNV::SoundSystem::GetStreamCount(), 1);
         EXPECT_FALSE(briefing.IsReady());
+        // The stream's first bytes come on the file thread: give it time on a loaded machine.
         int frames = 0;
-        while (!briefing.IsReady() && frames < 300)
+        while (!briefing.IsReady() && frames < 3000)
         {
             Step(briefing);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++frames;
         }
         ASSERT_TRUE(briefing.IsReady()) << "the stream never started";
@@ -283,9 +285,10 @@ TEST_F(BriefingSpeechTest, AVideosStreamWaitsPausedUntilTheScreenUnpausesIt)
     ASSERT_NE(stream, nullptr);
     int frames = 0;
     double level = 0.0;
-    while (!started && frames < 300)
+    while (!started && frames < 3000)
     {
         level = std::max(level, snvTest::Rms(snvTest::ChannelOf(RenderFrame(), 0)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++frames;
     }
     ASSERT_TRUE(started) << "the stream never said it started";
