@@ -153,6 +153,12 @@ run mixer bench_mixer '^(BM_MixerSecond|BM_PlainSumSecond)/(64|256)$'
 rows mixer "mixer, 1 s of 48 kHz stereo, 64 / 256 voices resampled, 3-D, low-pass (BM_MixerSecond / BM_PlainSumSecond)" \
   BM_MixerSecond/64 BM_PlainSumSecond/64 BM_MixerSecond/256 BM_PlainSumSecond/256
 times mixer "mixer, time to mix 1 s of audio (1000 ms = real time), 64 / 256 voices" BM_MixerSecond/64 BM_MixerSecond/256
+run mixerdsp bench_mixerdsp '^(BM_VoicesReverbLimiter|BM_VoicesDry)/64$'
+rows mixerdsp "mixer, 1 s of 64 voices through the SFX reverb and the limiter, against dry (BM_VoicesReverbLimiter / BM_VoicesDry)" \
+  BM_VoicesReverbLimiter/64 BM_VoicesDry/64
+run soundstream bench_soundstream '^(BM_StreamedSecond|BM_WholeFileSecond)/(60|300)$'
+rows soundstream "1 s of a streamed against a whole-file Vorbis bank, 1 / 5 minutes long (time; block_bytes says the memory)" \
+  BM_StreamedSecond/60 BM_WholeFileSecond/60 BM_StreamedSecond/300 BM_WholeFileSecond/300
 run effects bench_effects '^BM_EffectUpdate/1024$'
 times effects "event-effect update, 1,024 live effects over 32 events (monitors sort; of a 33.3 ms frame)" BM_EffectUpdate/1024
 run splatter bench_splatter '^(BM_RequestManagerFrame|BM_StdPartialSortFrame)/(4|16|64)$'

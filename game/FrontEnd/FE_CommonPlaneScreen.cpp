@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <strings.h>
+#include <cstring>
 
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_Folder.h"
@@ -25,7 +26,11 @@
 #include "PM_TexturePack.h"
 #include "PM_UnitSquare.h"
 #include "PM_Viewport.h"
+#include "Sound/SNV_Sound.h"
+#include "Sound/SNV_SoundProperties.h"
+#include "Sound/SNV_SoundSystem.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -33,11 +38,28 @@ namespace
 {
 constexpr const char* kPlanesFolder = "global/metagame/planes";
 const muloPlaneModelHooks* s_model = nullptr;
+const muloPlaneEngineSoundHooks* s_engineSound = nullptr;
+
+bool muloPlaneView_SoundEnabled()
+{
+    const meGameState* state = meGameState::GetInstance();
+    return state != nullptr && state->IsSoundEnabled();
+}
+
+float muloPlaneView_EffectsVolume()
+{
+    return s_engineSound != nullptr && s_engineSound->effectsVolume != nullptr ? s_engineSound->effectsVolume() : 1.0f;
+}
 } // namespace
 
 void muloCommonPlaneScreen_SetModelHooks(const muloPlaneModelHooks* hooks)
 {
     s_model = hooks;
+}
+
+void muloCommonPlaneScreen_SetEngineSoundHooks(const muloPlaneEngineSoundHooks* hooks)
+{
+    s_engineSound = hooks;
 }
 
 // ---------------------------------------------------------------------------
@@ -109,6 +131,11 @@ void OnPlaneViewDeviceReset(pmRenderControl*, uint32_t, uint32_t, void* user)
 muloCommonPlaneScreen::muloCommonPlaneScreen()
 {
     CreateFittedViewport(*this);
+    // The engine samples of the three kinds, when the game's sound is on.
+    m_sound = muloPlaneView_SoundEnabled();
+    if (m_sound && s_engineSound != nullptr && s_engineSound->engineProperties != nullptr)
+        for (int32_t kind = 0; kind < Engine_Count; ++kind)
+            m_engineRecords[kind] = s_engineSound->engineProperties(kind);
     pmRenderControl_AddDeviceLostCallback(&OnPlaneViewDeviceLost, this);
     pmRenderControl_AddDeviceResetCallback(&OnPlaneViewDeviceReset, this);
 }
@@ -119,6 +146,7 @@ muloCommonPlaneScreen::~muloCommonPlaneScreen()
     pmRenderControl_RemoveDeviceResetCallback(&OnPlaneViewDeviceReset);
     ReleaseAAViewport();
     UnloadPlane();
+    ReleaseEngineSounds();
     // A release still under way finishes here (the model's memory goes with it).
     if (s_model != nullptr && s_model->released != nullptr)
         while (!s_model->released())
@@ -329,6 +357,18 @@ void muloCommonPlaneScreen::AttachWeapons()
 void muloCommonPlaneScreen::SetPlane(const char* name)
 {
     UnloadPlane();
+    if (m_sound)
+    {
+        // The engine heard so far fades out while the next plane loads.
+        if (m_previousEngine != nullptr)
+        {
+            m_previousEngine->Stop();
+            m_previousEngine->Release();
+        }
+        m_previousEngine = m_engine;
+        m_engine = nullptr;
+        m_fadeOut = kEngineFadeOut;
+    }
     m_requested = crString(name != nullptr ? name : "");
     const feSelectablePlane* record = FindSelectablePlane(m_requested.c_str());
     m_background = record != nullptr ? record->ImageFile : crString("");
@@ -405,6 +445,75 @@ void muloCommonPlaneScreen::SetupPlaneInstance()
         m_presentation = std::make_unique<muloPlanePresentation>(maVector3D(0, 0, 0), maVector3D(0, 0, 1), 0.0f);
     m_weapons = BuildWeaponList(m_loaded.c_str());
     m_presented = true;
+    if (m_sound)
+        StartEngineSound(m_loaded.c_str());
+}
+
+int32_t muloCommonPlaneScreen::EngineKindOf(const char* eventName)
+{
+    static const char* const names[Engine_Count] = {"TrwSounds/Plane/Player_Engine/JetA/JetA",
+                                                    "TrwSounds/Plane/Player_Engine/FighterA/FighterA",
+                                                    "TrwSounds/Plane/Player_Engine/BomberA/BomberA"};
+    for (int32_t kind = 0; kind < Engine_Count; ++kind)
+        if (eventName != nullptr && std::strcmp(eventName, names[kind]) == 0)
+            return kind;
+    return Engine_None;
+}
+
+void muloCommonPlaneScreen::StartEngineSound(const char* name)
+{
+    const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(name);
+    if (record == nullptr)
+        record = gfxSwarmActorPlaneProperties_Find("default");
+    const int32_t kind = record != nullptr ? EngineKindOf(record->AudioPlayer.Engine.c_str()) : Engine_None;
+    if (kind == Engine_None || m_engineRecords[kind] == nullptr)
+        return;
+    if (m_engine != nullptr)
+        m_engine->Release();
+    m_engine = SNV::SoundSystem::CreateSample(m_engineRecords[kind]);
+    if (m_engine == nullptr)
+        return;
+    // A pitch of its own for each showing, from the sound module's generator (never the
+    // simulation's).
+    m_engine->SetFrequency(utlRandom_FloatRange(&SNV::SoundProperties::GetRandom(), 0.8f, 1.2f));
+    m_engine->SetVolume(0.0f);
+    m_engine->Play();
+    m_fadeIn = kEngineFadeIn;
+    UpdateEngineSounds(0.0f);
+}
+
+void muloCommonPlaneScreen::UpdateEngineSounds(float dt)
+{
+    m_fadeIn -= dt;
+    m_fadeOut -= dt;
+    const float volume = muloPlaneView_EffectsVolume();
+    if (m_engine != nullptr)
+        m_engine->SetVolume(volume * std::clamp(1.0f - m_fadeIn, 0.0f, 1.0f));
+    if (m_previousEngine == nullptr)
+        return;
+    if (!m_previousEngine->HasState(SNV::SoundState_Playing))
+    {
+        m_previousEngine->Release();
+        m_previousEngine = nullptr;
+        return;
+    }
+    const float fading = volume * std::clamp(m_fadeOut / kEngineFadeOut, 0.0f, 1.0f);
+    m_previousEngine->SetVolume(fading);
+    if (fading <= 0.0f)
+        m_previousEngine->Stop();
+}
+
+void muloCommonPlaneScreen::ReleaseEngineSounds()
+{
+    for (SNV::Sample** sample : {&m_engine, &m_previousEngine})
+    {
+        if (*sample != nullptr)
+        {
+            (*sample)->Stop();
+            (*sample)->Release();
+        }
+        *sample = nullptr;
+    }
 }
 
 void muloCommonPlaneScreen::Update()
@@ -455,6 +564,8 @@ void muloCommonPlaneScreen::Update(float dt)
             pmAsyncModel_UpdateAll();
     }
     AttachWeapons();
+    if (m_sound)
+        UpdateEngineSounds(dt);
 }
 
 void muloCommonPlaneScreen::Render()

@@ -14,6 +14,10 @@
 //
 // The view's world (the weapon system with its sound off and a swarm weapon for every weapon spec
 // with a model) is made at the view's first update and goes with the view.
+//
+// With the game's sound on, the shown plane's engine plays (the front-end sound manager's engine
+// sample of the plane's kind, taken through hooks the sound side sets), fading in over 1 s once
+// the plane is placed; the engine of the plane before fades out over 1.5 s.
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +31,11 @@
 class feSelectablePlane;
 struct pmTexture;
 struct pmViewport;
+namespace SNV
+{
+class Sample;
+class SoundProperties;
+}
 
 // A weapon hung on the shown plane: its weapon spec's index (the swarm weapon's id), the plane's
 // weapon point and the swarm weapon slot (the point's category).
@@ -52,6 +61,15 @@ struct muloPlaneModelHooks
     void (*attach)(const muloPlaneWeapon* weapons, uint32_t count);
 };
 void muloCommonPlaneScreen_SetModelHooks(const muloPlaneModelHooks* hooks);
+
+// What the view's engine sound needs of the game's sound: the engine sample record of a kind
+// (muloCommonPlaneScreen::Engine_*; null: none) and the volume of sound category 0.
+struct muloPlaneEngineSoundHooks
+{
+    SNV::SoundProperties* (*engineProperties)(int32_t kind);
+    float (*effectsVolume)();
+};
+void muloCommonPlaneScreen_SetEngineSoundHooks(const muloPlaneEngineSoundHooks* hooks);
 
 // The fly-in: ease-out from start to end over the fly-in time, a slow roll and a bob on top.
 struct muloPlanePresentation
@@ -91,6 +109,18 @@ public:
         Plane_Shown = 4,
         Plane_Releasing = 5,
     };
+
+    // The engine sample records, in the front-end sound manager's order (slots 13, 14, 15).
+    enum EngineKind : int32_t
+    {
+        Engine_Jet = 0,
+        Engine_Fighter = 1,
+        Engine_Bomber = 2,
+        Engine_Count = 3,
+        Engine_None = -1,
+    };
+    static constexpr float kEngineFadeIn = 1.0f;
+    static constexpr float kEngineFadeOut = 1.5f;
 
     muloCommonPlaneScreen();
     virtual ~muloCommonPlaneScreen();
@@ -132,6 +162,13 @@ public:
     const crString& GetBackgroundImage() const { return m_background; }
     // How many model loads were started (tests).
     uint32_t GetLoadCount() const { return m_loads; }
+    // The engine kind of a plane's engine event ("TrwSounds/Plane/Player_Engine/FighterA/FighterA"
+    // and its jet and bomber twins; Engine_None for any other).
+    static int32_t EngineKindOf(const char* eventName);
+    SNV::Sample* GetEngineSound() const { return m_engine; }
+    SNV::Sample* GetPreviousEngineSound() const { return m_previousEngine; }
+    float GetEngineFadeIn() const { return m_fadeIn; }
+    float GetEngineFadeOut() const { return m_fadeOut; }
 
 private:
     void CreatePlaneServices();
@@ -142,6 +179,9 @@ private:
     bool UpdatePlaneLoading();
     void SetupPlaneInstance();
     void AttachWeapons();
+    void StartEngineSound(const char* name);
+    void UpdateEngineSounds(float dt);
+    void ReleaseEngineSounds();
 
     crString m_requested;
     crString m_loaded;
@@ -163,4 +203,11 @@ private:
     float m_aspectRatio = kWidescreen;
     std::vector<std::vector<muloPlaneWeapon>> m_weapons;
     std::vector<muloPlaneWeapon> m_attached;
+    // The engine sounds.
+    bool m_sound = false;
+    SNV::SoundProperties* m_engineRecords[Engine_Count] = {};
+    SNV::Sample* m_engine = nullptr;
+    SNV::Sample* m_previousEngine = nullptr;
+    float m_fadeIn = kEngineFadeIn;
+    float m_fadeOut = kEngineFadeOut;
 };

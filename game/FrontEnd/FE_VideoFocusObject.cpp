@@ -20,6 +20,7 @@
 #include "PM_Draw.h"
 #include "PM_RenderState.h"
 #include "PM_Viewport.h"
+#include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_System.h"
 #include "StandardGame/UI/SG_QuillaneRender.h"
 #include "StandardGame/Video/VDP_Video.h"
@@ -31,6 +32,7 @@
 namespace
 {
 bool s_skipRequested = false;
+const muloVideoSoundHooks* s_videoSound = nullptr;
 
 bool SkipThunk(void* object, const ctlInputData& data)
 {
@@ -60,6 +62,16 @@ const char* MetaValue(const char* name)
     return value != nullptr ? value : "";
 }
 }  // namespace
+
+void muloVideoFocusObject_SetSoundHooks(const muloVideoSoundHooks* hooks)
+{
+    s_videoSound = hooks;
+}
+
+const muloVideoSoundHooks* muloVideoFocusObject_GetSoundHooks()
+{
+    return s_videoSound;
+}
 
 void muloVideo_PostEndCommand(fwFlowNode* node, const char* command)
 {
@@ -91,14 +103,63 @@ muloVideoFocusObject::muloVideoFocusObject(fwFlowNode* owner, const muloVideoCho
     // The sound track plays through the game's mixer; without a started one the video is silent.
     vdpVideo_SetMixer(SNV::System::GetSystem());
     m_video = std::make_unique<vdpVideo>(path, false);
-    // The music and dialogue streams are not played yet: the screen starts as if both were ready.
+    // The music and dialogue, paused until the video's first picture; the screen waits for both to
+    // say they started.
+    if (muloFrontEnd_SoundEnabled() && s_videoSound != nullptr)
+    {
+        if (!choice.music.empty())
+        {
+            char music[fiMaxPath];
+            crCStr_Format(music, sizeof(music), "global/sound/%s", choice.music.c_str());
+            auto* properties =
+                dynamic_cast<SNV::SoundProperties*>(dbObjectManager::Instance()->FindObjectByPath(music));
+            if (properties != nullptr)
+                m_music = StartStream(properties, &m_musicReady);
+            else
+                crLog_Warning("Failed to find database entry for <%s> mission trailer music.", music);
+        }
+        if (!choice.dialogue.empty())
+        {
+            char dialogue[fiMaxPath];
+            crCStr_Format(dialogue, sizeof(dialogue), "global/sound/dialogue/%s/%s",
+                          coLocalisedStrings_GetLanguageName().c_str(), choice.dialogue.c_str());
+            SNV::SoundProperties* properties = s_videoSound->find != nullptr ? s_videoSound->find(dialogue) : nullptr;
+            if (properties != nullptr)
+                m_dialogue = StartStream(properties, &m_dialogueReady);
+            else
+                crLog_Warning("Failed to find database entry for <%s> mission trailer dialogue.", dialogue);
+        }
+        coMemoryPools::PushPool(coMemoryPoolType(1));
+        SNV::System::Update();
+        coMemoryPools::PopPool(coMemoryPoolType(1));
+    }
     char subtitles[fiMaxPath];
     crCStr_Format(subtitles, sizeof(subtitles), "global/subtitles/video/%s", choice.video.c_str());
     m_subtitles = dynamic_cast<muloSubtitlePlayer*>(dbObjectManager::Instance()->FindObjectByPath(subtitles));
 }
 
+void* muloVideoFocusObject::StartStream(SNV::SoundProperties* properties, bool* ready)
+{
+    if (s_videoSound->start == nullptr)
+        return nullptr;
+    *ready = false;
+    void* stream = s_videoSound->start(properties, [](void* flag) { *static_cast<bool*>(flag) = true; }, ready);
+    if (stream == nullptr)
+        *ready = true;
+    return stream;
+}
+
 muloVideoFocusObject::~muloVideoFocusObject()
 {
+    if (s_videoSound != nullptr && s_videoSound->release != nullptr)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType(1));
+        for (void* stream : {m_music, m_dialogue})
+            if (stream != nullptr)
+                s_videoSound->release(stream);
+        coMemoryPools::PopPool(coMemoryPoolType(1));
+    }
+    m_music = m_dialogue = nullptr;
     m_video.reset();
     vdpVideo_Shutdown();
     m_skip.DisconnectAll();
@@ -141,14 +202,37 @@ void muloVideoFocusObject::UpdateScreen()
         else
         {
             const coTimeManager* time = coTimeManager::GetInstance();
-            const float step = time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2))
-                                               : coTimeManager::DefaultTimeStep;
-            m_lastDialoguePosition = 0.0f;  // no dialogue channel yet
+            float step = time != nullptr ? time->GetTimeStep() * time->GetCurrentScale(coTimeScale(2))
+                                         : coTimeManager::DefaultTimeStep;
+            // The music and dialogue start with the first picture (and are unpaused every frame).
+            if (s_videoSound != nullptr && s_videoSound->setPaused != nullptr)
+                for (void* stream : {m_music, m_dialogue})
+                    if (stream != nullptr)
+                        s_videoSound->setPaused(stream, false);
+            // The subtitles follow the dialogue's channel while it plays.
+            uint32_t position = 0;
+            if (m_dialogue != nullptr && s_videoSound->position != nullptr && s_videoSound->position(m_dialogue, &position))
+            {
+                step = muloSubtitle_SpeechStep(m_lastDialogueMs, position);
+                m_lastDialogueMs = position;
+                m_lastDialoguePosition = float(position) / 1000.0f;
+            }
+            else
+            {
+                m_lastDialoguePosition = 0.0f;
+            }
             if (m_subtitles != nullptr)
                 m_subtitles->Advance(step);
         }
     }
     muloQuillaneFocusObject::UpdateScreen();
+}
+
+void muloVideoFocusObject::RunFrame()
+{
+    if (!m_musicReady || !m_dialogueReady)
+        return;
+    muloQuillaneFocusObject::RunFrame();
 }
 
 void muloVideoFocusObject::RenderScreen()

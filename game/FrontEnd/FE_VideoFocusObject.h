@@ -14,6 +14,27 @@
 
 class vdpVideo;
 class muloSubtitlePlayer;
+namespace SNV
+{
+class SoundProperties;
+}
+
+// What the video screen needs of the game's sound for a video's music and dialogue: a record by
+// path (null, with the sound's own warning, when missing), a record's stream started paused (made
+// like the front end's music, at the speech volume, notifying when it starts and when it ends;
+// null when none can be made), its pause, its playing position (false without a playing channel)
+// and its release.
+struct muloVideoSoundHooks
+{
+    SNV::SoundProperties* (*find)(const char* path);
+    void* (*start)(SNV::SoundProperties* properties, void (*notify)(void* user), void* user);
+    void (*setPaused)(void* stream, bool paused);
+    bool (*position)(void* stream, uint32_t* milliseconds);
+    void (*release)(void* stream);
+};
+// Null: videos play without their music and dialogue.
+void muloVideoFocusObject_SetSoundHooks(const muloVideoSoundHooks* hooks);
+const muloVideoSoundHooks* muloVideoFocusObject_GetSoundHooks();
 
 // What a visit plays: the video (empty: none, the end command goes out at once), its sound paths,
 // whether Activate skips it, the end command the screen posts, and whether it is the queue's last.
@@ -34,6 +55,9 @@ public:
                          float height, bool waitForCaching);
     ~muloVideoFocusObject() override;
 
+    // Nothing at all until both sound streams have said they started (the video waits for them);
+    // then the base's frame.
+    void RunFrame() override;
     void UpdateScreen() override;
     void RenderScreen() override;
 
@@ -46,9 +70,17 @@ public:
     vdpVideo* GetVideo() const { return m_video.get(); }
     muloSubtitlePlayer* GetSubtitlePlayer() const { return m_subtitles; }
     uint32_t GetEndCommandsPosted() const { return m_endPosts; }
+    // The music and dialogue streams (null: none) and whether each has notified.
+    void* GetMusic() const { return m_music; }
+    void* GetDialogue() const { return m_dialogue; }
+    bool IsMusicReady() const { return m_musicReady; }
+    bool IsDialogueReady() const { return m_dialogueReady; }
+    float GetLastDialoguePosition() const { return m_lastDialoguePosition; }
 
 private:
     void PostEndCommand();
+    // A record's stream, paused; the ready flag cleared while one is made.
+    void* StartStream(SNV::SoundProperties* properties, bool* ready);
 
     crString m_path;
     crString m_name;
@@ -58,6 +90,11 @@ private:
     std::unique_ptr<vdpVideo> m_video;
     ctlInputConnectionSet m_skip;
     muloSubtitlePlayer* m_subtitles = nullptr;
+    void* m_music = nullptr;
+    void* m_dialogue = nullptr;
+    bool m_musicReady = true;
+    bool m_dialogueReady = true;
+    uint32_t m_lastDialogueMs = 0;
     float m_lastDialoguePosition = 0.0f;
     uint32_t m_endPosts = 0;
 };

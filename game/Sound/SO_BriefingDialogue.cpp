@@ -29,13 +29,12 @@ int32_t SoBriefingNotified(SNV::Sound*, void* data)
     return 0;
 }
 
-void* SoBriefingStart(const char* path, void (*notify)(void* user), void* user)
+// A record's stream made like the screen music, at the speech volume, telling its owner when it
+// starts and ends; paused when asked.
+void* SoScreenStreamStart(SNV::SoundProperties* properties, void (*notify)(void* user), void* user, bool paused)
 {
     soSoundManager* manager = soSoundManager::GetInstance();
-    if (manager == nullptr)
-        return nullptr;
-    SNV::SoundProperties* properties = soSoundManager::FindSoundProperties(path);
-    if (properties == nullptr)
+    if (manager == nullptr || properties == nullptr)
         return nullptr;
     properties->Initialise();
     SNV::Stream* stream = SNV::SoundSystem::CreateStream(properties);
@@ -51,9 +50,27 @@ void* SoBriefingStart(const char* path, void (*notify)(void* user), void* user)
     auto* dialogue = new SoBriefingStream{stream, properties, notify, user};
     stream->SetStartCallback(&SoBriefingNotified, dialogue);
     stream->SetEndCallback(&SoBriefingNotified, dialogue);
+    stream->SetPaused(paused);
     stream->Load();
     stream->Play();
     return dialogue;
+}
+
+void* SoBriefingStart(const char* path, void (*notify)(void* user), void* user)
+{
+    return SoScreenStreamStart(soSoundManager::FindSoundProperties(path), notify, user, false);
+}
+
+void* SoVideoStart(SNV::SoundProperties* properties, void (*notify)(void* user), void* user)
+{
+    return SoScreenStreamStart(properties, notify, user, true);
+}
+
+void SoVideoSetPaused(void* handle, bool paused)
+{
+    auto* stream = static_cast<SoBriefingStream*>(handle);
+    if (stream != nullptr && stream->stream != nullptr)
+        stream->stream->SetPaused(paused);
 }
 
 bool SoBriefingPosition(void* handle, uint32_t* milliseconds)
@@ -90,7 +107,14 @@ void SoBriefingRelease(void* handle)
 }
 
 const muloBriefingDialogueHooks k_soBriefingHooks = {&SoBriefingStart, &SoBriefingPosition, &SoBriefingRelease};
+const muloVideoSoundHooks k_soVideoHooks = {&soSoundManager::FindSoundProperties, &SoVideoStart, &SoVideoSetPaused,
+                                            &SoBriefingPosition, &SoBriefingRelease};
 } // namespace
+
+const muloVideoSoundHooks* soVideoSound_GetHooks()
+{
+    return &k_soVideoHooks;
+}
 
 const muloBriefingDialogueHooks* soBriefingDialogue_GetHooks()
 {

@@ -1,8 +1,10 @@
 #include "Sound/SO_SoundHooks.h"
 
+
 #include <string>
 
 #include "Database/DB_ObjectManager.h"
+#include "FrontEnd/FE_CommonPlaneScreen.h"
 
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
@@ -363,42 +365,64 @@ gfxHUDTeletypeHooks SoTeletypeHooks()
     return hooks;
 }
 
-// ---- The HUD's altitude warning: one looped sample of "global/sound/<name>" per level ----
-
-SNV::Sample* s_warningSample = nullptr;
+// ---- The HUD's altitude warning: a looped sample of "global/sound/<name>", kept by the sound
+// manager, which follows it every frame and lets it go once it has stopped ----
 
 void SoWarningSound(const char* name, bool play)
 {
+    soSoundManager* manager = soSoundManager::GetInstance();
+    if (manager == nullptr)
+        return;
+    SNV::Sample* sample = manager->GetAltitudeWarning();
     if (!play)
     {
-        if (s_warningSample != nullptr)
-            s_warningSample->Stop();
+        if (sample != nullptr)
+            sample->Stop();
         // No name: the level's HUD goes, and the sample with it.
-        if (s_warningSample != nullptr && name == nullptr)
-        {
-            s_warningSample->Release();
-            s_warningSample = nullptr;
-        }
+        if (name == nullptr)
+            manager->ReleaseAltitudeWarning();
         return;
     }
-    if (s_warningSample == nullptr)
+    if (sample == nullptr)
     {
-        soSoundManager* manager = soSoundManager::GetInstance();
         dbObjectManager* objects = dbObjectManager::GetInstance();
-        if (manager == nullptr || objects == nullptr || name == nullptr || name[0] == '\0')
+        if (objects == nullptr || name == nullptr || name[0] == '\0')
             return;
         const std::string path = std::string("global/sound/") + name;
         auto* properties = dynamic_cast<SNV::SoundProperties*>(objects->FindObjectByPath(path.c_str()));
         if (properties == nullptr)
             return;
         manager->RegisterSoundProperties(properties, soSoundPool_InGame);
-        s_warningSample = SNV::SoundSystem::CreateSample(properties);
-        if (s_warningSample == nullptr)
+        sample = SNV::SoundSystem::CreateSample(properties);
+        if (sample == nullptr)
             return;
+        manager->SetAltitudeWarning(sample);
     }
-    s_warningSample->SetLoopCount(-1);
-    s_warningSample->Play();
+    sample->SetLoopCount(-1);
+    sample->SetVolume(manager->GetCategoryVolume(soSoundCategory_Effects));
+    sample->SetPaused(false);
+    sample->Play();
 }
+
+// ---- The front end's plane view: the engine samples of the front-end sound manager ----
+
+SNV::SoundProperties* SoPlaneViewEngine(int32_t kind)
+{
+    const soSoundManager* manager = soSoundManager::GetInstance();
+    const soFrontendSoundManager* frontend = manager != nullptr ? manager->GetFrontendSoundManager() : nullptr;
+    if (frontend == nullptr || kind < 0 || kind >= muloCommonPlaneScreen::Engine_Count)
+        return nullptr;
+    // Jet, fighter, bomber: slots 13, 14, 15.
+    return frontend->GetSoundProperties(13 + kind);
+}
+
+float SoPlaneViewEffectsVolume()
+{
+    const soSoundManager* manager = soSoundManager::GetInstance();
+    return manager != nullptr ? manager->GetCategoryVolume(soSoundCategory_Effects) : 1.0f;
+}
+
+const muloPlaneEngineSoundHooks k_soPlaneViewHooks = {&SoPlaneViewEngine, &SoPlaneViewEffectsVolume};
 
 aiSoundHooks SoHooks()
 {
@@ -514,19 +538,23 @@ void soSound_RegisterHooks()
     gfxHUD_SetWarningSoundHook(&SoWarningSound);
     meCheckpoint_SetSoundPiece(&SoSerialiseCheckpoint);
     muloMissionBriefing_SetDialogueHooks(soBriefingDialogue_GetHooks());
+    muloCommonPlaneScreen_SetEngineSoundHooks(&k_soPlaneViewHooks);
+    muloVideoFocusObject_SetSoundHooks(soVideoSound_GetHooks());
 }
 
 void soSound_UnregisterHooks()
 {
     if (muloMissionBriefing_GetDialogueHooks() == soBriefingDialogue_GetHooks())
         muloMissionBriefing_SetDialogueHooks(nullptr);
+    muloCommonPlaneScreen_SetEngineSoundHooks(nullptr);
+    if (muloVideoFocusObject_GetSoundHooks() == soVideoSound_GetHooks())
+        muloVideoFocusObject_SetSoundHooks(nullptr);
     gfxHUD_SetTeletypeHooks(gfxHUDTeletypeHooks());
     gfxHUD_SetWarningSoundHook(nullptr);
     if (meCheckpoint_GetSoundPiece() == &SoSerialiseCheckpoint)
         meCheckpoint_SetSoundPiece(nullptr);
-    if (s_warningSample != nullptr)
-        s_warningSample->Release();
-    s_warningSample = nullptr;
+    if (soSoundManager* manager = soSoundManager::GetInstance())
+        manager->ReleaseAltitudeWarning();
     aiSoundHooks& hooks = aiSound_GetHooks();
     const aiSoundHooks mine = SoHooks();
     SoClear(hooks.pauseCategory, mine.pauseCategory);

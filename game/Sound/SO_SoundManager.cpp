@@ -13,6 +13,8 @@
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "AI/Mission/AI_MissionSpec.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "SL_Camera.h"
@@ -536,8 +538,33 @@ void soSoundManager::Update()
 
     UpdateLevelManagers(frameTime * timeScale);
 
+    // The HUD's altitude warning: let go once the player is dead or it has stopped; otherwise at
+    // the effects' volume, and paused (never unpaused here) with them.
+    if (m_altitudeWarning != nullptr)
+    {
+        const aiEntityManager* entities = aiEntityManager::GetInstance();
+        const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+        if ((player != nullptr && player->IsDead()) || !m_altitudeWarning->HasState(SNV::SoundState_Playing))
+        {
+            ReleaseAltitudeWarning();
+        }
+        else
+        {
+            m_altitudeWarning->SetVolume(m_categoryVolume[soSoundCategory_Effects]);
+            if (m_categoryPaused[soSoundCategory_Effects])
+                m_altitudeWarning->SetPaused(true);
+        }
+    }
+
     if (m_groundReverb != nullptr)
         m_groundReverb->Update();
+}
+
+void soSoundManager::ReleaseAltitudeWarning()
+{
+    if (m_altitudeWarning != nullptr)
+        m_altitudeWarning->Release();
+    m_altitudeWarning = nullptr;
 }
 
 void soSoundManager::UpdateLevelManagers(float timeStep)
@@ -742,6 +769,7 @@ void soSoundManager::ResetLevel()
         environment->StampReset();
         environment->Reset();
     }
+    ReleaseAltitudeWarning();
     SNV::System::Update();
     for (int32_t i = 0; i < SNV::SoundSystem::GetSoundCount(); ++i)
     {

@@ -166,6 +166,11 @@ public:
     SNV::Filter* GetGroundReverbFilter() const { return m_groundReverb; }
     SNV::Mixer::DSP* GetGroundReverbDSP() const { return m_groundReverbDSP; }
     SNV::SoundProperties* GetTeletypeProperties() const { return m_teletype; }
+    // The HUD's altitude-warning sample while it lives (the HUD makes and plays it; the frame
+    // update follows it and lets it go).
+    SNV::Sample* GetAltitudeWarning() const { return m_altitudeWarning; }
+    void SetAltitudeWarning(SNV::Sample* sample) { m_altitudeWarning = sample; }
+    void ReleaseAltitudeWarning();
     bool IsAudioTraceOn() const { return m_audioTrace; }
     // A category's mix factor, and the profile's slider of it (1 without a profile).
     float MixOf(int32_t category) const;
@@ -199,6 +204,7 @@ private:
     SNV::Filter* m_groundReverb = nullptr;
     SNV::Mixer::DSP* m_groundReverbDSP = nullptr;
     SNV::SoundProperties* m_teletype = nullptr;
+    SNV::Sample* m_altitudeWarning = nullptr;
 };
 
 // Least form of the ships' sound handlers: the alarm switch of each ship by entity id, and the

@@ -157,11 +157,11 @@ bool CheckOggPages(const uint8_t* data, size_t size, uint64_t* frames, std::stri
 // ---------------------------------------------------------------------------------------------
 // Bank
 
-bool Bank::Open(const void* image, size_t size, std::string* error)
+bool Bank::TablesExtent(const void* header, size_t size, uint32_t* tablesEnd, uint32_t* imageSize,
+                        std::string* error)
 {
     using namespace BankLayout;
-    Close();
-    const uint8_t* bytes = static_cast<const uint8_t*>(image);
+    const uint8_t* bytes = static_cast<const uint8_t*>(header);
     if (!bytes || size < kBankHeaderSize)
         return snvBankFail(error, "Sound bank: %zu bytes, too small for its %u-byte header", size, kBankHeaderSize);
     if (Read32(bytes + kMagic) != kBankMagic)
@@ -169,24 +169,59 @@ bool Bank::Open(const void* image, size_t size, std::string* error)
     if (Read32(bytes + kVersion) != kBankVersion)
         return snvBankFail(error, "Sound bank: version %u not supported (expected %u)", Read32(bytes + kVersion),
                            kBankVersion);
-    const uint32_t imageSize = Read32(bytes + kImageSize);
-    if (imageSize < kBankHeaderSize || imageSize > size)
-        return snvBankFail(error, "Sound bank: image size %u past the %zu bytes given", imageSize, size);
+    const uint32_t image = Read32(bytes + kImageSize);
+    if (image < kBankHeaderSize)
+        return snvBankFail(error, "Sound bank: image size %u below its header", image);
     const uint32_t entryCount = Read32(bytes + kEntryCount), entryOffset = Read32(bytes + kEntryOffset);
     const uint32_t entrySize = Read32(bytes + kEntrySize);
     const uint32_t syncCount = Read32(bytes + kSyncCount), syncOffset = Read32(bytes + kSyncOffset);
     const uint32_t stringOffset = Read32(bytes + kStringOffset), stringSize = Read32(bytes + kStringSize);
     if (entrySize < kBankEntrySize)
         return snvBankFail(error, "Sound bank: entry size %u below %u", entrySize, kBankEntrySize);
-    if (entryOffset < kBankHeaderSize || !snvBankFits(entryOffset, entryCount, entrySize, imageSize))
+    if (entryOffset < kBankHeaderSize || !snvBankFits(entryOffset, entryCount, entrySize, image))
         return snvBankFail(error, "Sound bank: %u entries at offset %u past the image end (%u bytes)", entryCount,
-                           entryOffset, imageSize);
-    if (syncOffset < kBankHeaderSize || !snvBankFits(syncOffset, syncCount, kBankSyncSize, imageSize))
+                           entryOffset, image);
+    if (syncOffset < kBankHeaderSize || !snvBankFits(syncOffset, syncCount, kBankSyncSize, image))
         return snvBankFail(error, "Sound bank: %u sync points at offset %u past the image end (%u bytes)", syncCount,
-                           syncOffset, imageSize);
-    if (stringOffset < kBankHeaderSize || !snvBankFits(stringOffset, stringSize, 1, imageSize))
+                           syncOffset, image);
+    if (stringOffset < kBankHeaderSize || !snvBankFits(stringOffset, stringSize, 1, image))
         return snvBankFail(error, "Sound bank: string area %u+%u past the image end (%u bytes)", stringOffset,
-                           stringSize, imageSize);
+                           stringSize, image);
+    const uint64_t end = std::max({uint64_t(kBankHeaderSize), uint64_t(entryOffset) + uint64_t(entryCount) * entrySize,
+                                   uint64_t(syncOffset) + uint64_t(syncCount) * kBankSyncSize,
+                                   uint64_t(stringOffset) + stringSize});
+    *tablesEnd = uint32_t(end);
+    *imageSize = image;
+    return true;
+}
+
+bool Bank::Open(const void* image, size_t size, std::string* error)
+{
+    return Parse(image, size, size, true, error);
+}
+
+bool Bank::OpenIndex(const void* tables, size_t tablesSize, size_t fileSize, std::string* error)
+{
+    return Parse(tables, tablesSize, fileSize, false, error);
+}
+
+bool Bank::Parse(const void* image, size_t size, size_t fileSize, bool withData, std::string* error)
+{
+    using namespace BankLayout;
+    Close();
+    const uint8_t* bytes = static_cast<const uint8_t*>(image);
+    uint32_t tablesEnd = 0;
+    uint32_t imageSize = 0;
+    if (!TablesExtent(image, size, &tablesEnd, &imageSize, error))
+        return false;
+    if (imageSize > fileSize)
+        return snvBankFail(error, "Sound bank: image size %u past the %zu bytes given", imageSize, fileSize);
+    if (tablesEnd > size)
+        return snvBankFail(error, "Sound bank: its tables end at byte %u, past the %zu bytes read", tablesEnd, size);
+    const uint32_t entryCount = Read32(bytes + kEntryCount), entryOffset = Read32(bytes + kEntryOffset);
+    const uint32_t entrySize = Read32(bytes + kEntrySize);
+    const uint32_t syncCount = Read32(bytes + kSyncCount), syncOffset = Read32(bytes + kSyncOffset);
+    const uint32_t stringOffset = Read32(bytes + kStringOffset), stringSize = Read32(bytes + kStringSize);
 
     std::vector<BankEntry> entries(entryCount);
     uint32_t nextSync = 0;
@@ -227,7 +262,10 @@ bool Bank::Open(const void* image, size_t size, std::string* error)
         if (!CheckEntryShape(format, entry.channels, entry.rate, entry.frames, entry.loopStart, entry.loopEnd,
                              entry.syncPoints, &reason))
             return snvBankFail(error, "Sound bank: entry \"%s\": %s", entry.name.c_str(), reason.c_str());
-        if (entry.dataOffset < kBankHeaderSize || entry.dataOffset + entry.dataSize > imageSize)
+        if (entry.dataOffset < tablesEnd)
+            return snvBankFail(error, "Sound bank: entry \"%s\" data at %llu overlaps the bank's tables (to %u)",
+                               entry.name.c_str(), static_cast<unsigned long long>(entry.dataOffset), tablesEnd);
+        if (entry.dataOffset + entry.dataSize > imageSize)
             return snvBankFail(error, "Sound bank: entry \"%s\" data %llu+%llu past the image end (%u bytes)",
                                entry.name.c_str(), static_cast<unsigned long long>(entry.dataOffset),
                                static_cast<unsigned long long>(entry.dataSize), imageSize);
@@ -239,7 +277,11 @@ bool Bank::Open(const void* image, size_t size, std::string* error)
                                    entry.name.c_str(), static_cast<unsigned long long>(entry.dataSize),
                                    static_cast<unsigned long long>(expected));
         }
-        else
+        else if (entry.dataSize > INT_MAX)
+        {
+            return snvBankFail(error, "Sound bank: entry \"%s\" holds more Vorbis data than 2 GiB", entry.name.c_str());
+        }
+        else if (withData)
         {
             uint64_t streamFrames = 0;
             std::string reason;
@@ -265,7 +307,7 @@ bool Bank::Open(const void* image, size_t size, std::string* error)
         if (*names[i] == *names[i - 1])
             return snvBankFail(error, "Sound bank: two entries are named \"%s\"", names[i]->c_str());
 
-    m_image = bytes;
+    m_image = withData ? bytes : nullptr;
     m_size = imageSize;
     m_entries = std::move(entries);
     return true;

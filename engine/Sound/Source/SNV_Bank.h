@@ -63,7 +63,17 @@ class Bank
 public:
     // False with a clear error text when the image is malformed; the bank is then empty.
     bool Open(const void* image, size_t size, std::string* error);
+    // The entries of a bank read from a file piece by piece: its first bytes, up to the end of its
+    // tables (TablesExtent), and the file's size. Every field is checked as by Open but the
+    // Vorbis data, which is checked page by page as it is read (BankStreamReader); Data() is
+    // not available.
+    bool OpenIndex(const void* tables, size_t tablesSize, size_t fileSize, std::string* error);
+    // From the header (its first kBankHeaderSize bytes at least): where the tables end and the
+    // image's size.
+    static bool TablesExtent(const void* header, size_t size, uint32_t* tablesEnd, uint32_t* imageSize,
+                             std::string* error);
     void Close();
+    bool HasData() const { return m_image != nullptr; }
 
     size_t Count() const { return m_entries.size(); }
     const BankEntry& Entry(size_t i) const { return m_entries[i]; }
@@ -73,6 +83,8 @@ public:
     size_t ImageSize() const { return m_size; }
 
 private:
+    bool Parse(const void* image, size_t size, size_t fileSize, bool withData, std::string* error);
+
     const uint8_t* m_image = nullptr;
     size_t m_size = 0;
     std::vector<BankEntry> m_entries;

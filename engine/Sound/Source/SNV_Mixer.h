@@ -49,7 +49,7 @@ enum : uint32_t
     Mode_2D = 0x8,
     Mode_3D = 0x10,
     Mode_Software = 0x40,
-    Mode_CreateStream = 0x80,
+    Mode_CreateStream = 0x80,   // a bank file read and decoded while it plays (not in memory)
     Mode_CreateSample = 0x100,
     Mode_CreateCompressedSample = 0x200,
     Mode_OpenMemory = 0x800,     // the data is copied into the mixer's block
@@ -134,13 +134,33 @@ enum class ChannelCallbackType : int32_t
 enum class DSPType : int32_t
 {
     Unknown = 0,
-    // The environmental reverb: its parameters are kept; it passes the sound through unchanged.
+    // The environmental reverb: early reflections from a tapped delay and a late tail from a
+    // feedback delay network of eight lines (Householder feedback, a damping low-pass in each line,
+    // all-pass diffusers before it). Mono in (the mean of both sides), stereo out.
     SfxReverb = 18,
     LowPass = 19,
 };
 
-// Parameters of the reverb unit (stored as given).
-constexpr int32_t SfxReverb_ParameterCount = 14;
+// Parameters of the reverb unit (levels in millibels, 100 mB = 1 dB; values are clamped to their
+// ranges): range, default.
+enum : int32_t
+{
+    SfxReverb_DryLevel = 0,           // -10000 .. 0, 0: the input passed through
+    SfxReverb_Room = 1,               // -10000 .. 0, -10000: the level of all reverberation
+    SfxReverb_RoomHF = 2,             // -10000 .. 0, 0: reverberation above HFReference
+    SfxReverb_RoomRolloff = 3,        // 0 .. 10, 0: kept (a unit in a chain has no distance)
+    SfxReverb_DecayTime = 4,          // 0.1 .. 20 s, 1: time for the tail to fall by 60 dB
+    SfxReverb_DecayHFRatio = 5,       // 0.1 .. 2, 0.5: decay time above HFReference, relative
+    SfxReverb_ReflectionsLevel = 6,   // -10000 .. 1000, -10000: early reflections
+    SfxReverb_ReflectionsDelay = 7,   // 0 .. 0.3 s, 0.02: from the input to the first reflection
+    SfxReverb_ReverbLevel = 8,        // -10000 .. 2000, 0: the late tail
+    SfxReverb_ReverbDelay = 9,        // 0 .. 0.1 s, 0.04: from the first reflection to the tail
+    SfxReverb_Diffusion = 10,         // 0 .. 100 %, 100: echo density of the tail's onset
+    SfxReverb_Density = 11,           // 0 .. 100 %, 100: modal density (the lines' lengths)
+    SfxReverb_HFReference = 12,       // 20 .. 20000 Hz, 5000
+    SfxReverb_RoomLF = 13,            // -10000 .. 0, 0: reverberation below 250 Hz
+    SfxReverb_ParameterCount = 14,
+};
 
 // Parameters of the low-pass unit.
 enum : int32_t
@@ -187,8 +207,13 @@ struct CreateSoundExInfo
     int32_t numChannels;        // raw data
     int32_t defaultFrequency;   // raw data
     SoundFormat format;         // raw data
-    uint32_t decodeBufferSize;
+    uint32_t decodeBufferSize;  // a stream's window, frames (at least 4096)
     int32_t suggestedSoundType;
+    // A stream's own file access in place of the system's (all four, or none).
+    FileOpenCallback fileUserOpen;
+    FileCloseCallback fileUserClose;
+    FileReadCallback fileUserRead;
+    FileSeekCallback fileUserSeek;
 };
 
 // --- memory -------------------------------------------------------------------------------
@@ -242,6 +267,11 @@ public:
     Result getChannelsPlaying(int32_t* count);
     Result getHardwareChannels(int32_t* num2D, int32_t* num3D, int32_t* total);
     Result getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
+    // The master bus's peak limiter (on from init: ceiling -1 dBFS, release 0.1 s): a sample
+    // that would pass the ceiling lowers the gain at once to bring it there; the gain comes back
+    // to 1 with the release time. Below the ceiling the mix passes unchanged.
+    Result setMasterLimiter(bool enabled, float ceiling, float releaseSeconds);
+    Result getMasterLimiter(bool* enabled, float* ceiling, float* releaseSeconds);
     // Output frames mixed so far (the clock of Channel::setDelay).
     Result getDSPClock(uint32_t* high, uint32_t* low);
     // Offline output: mixes frames stereo frames (48 kHz) into out (interleaved left, right).
@@ -287,7 +317,17 @@ public:
 
 // --- channels -----------------------------------------------------------------------------
 // Channels are slots of the system; a handle is valid from playSound until its end is
-// delivered (after stop or the sound's end); afterwards calls answer InvalidHandle.
+// delivered (after stop, the sound's end or a steal); afterwards calls answer InvalidHandle.
+// Each play of a slot hands out another handle carrying the slot's generation, so a handle kept
+// past its end never reaches the sound that plays on the slot later (handles are reused only
+// after HandlesPerChannel further plays of the same slot).
+//
+// When every channel is taken, playSound steals the least important one: the highest priority
+// number, then the least audible, then the oldest; one already ended goes first. A channel more
+// important than the new sound (a lower priority number than its default) is never stolen: the
+// play then fails with ChannelAlloc. The stolen channel's end callback runs inside playSound.
+constexpr int32_t HandlesPerChannel = 16;
+
 class Channel
 {
 public:
@@ -331,6 +371,7 @@ public:
 
     struct State;
     State* m_state = nullptr;
+    uint32_t m_generation = 0;
 };
 
 class ChannelGroup

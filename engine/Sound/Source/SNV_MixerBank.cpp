@@ -22,18 +22,10 @@ Result bankMakeSubSound(const Bank& bank, size_t index, System::State* system, u
                         Sound::State* parent, Sound::State** out)
 {
     const BankEntry& entry = bank.Entry(index);
-    Sound::State* sub = Block_New<Sound::State>();
-    if (sub == nullptr)
-        return Result::Memory;
-    sub->handle.m_state = sub;
-    sub->system = &system->handle;
-    sub->parent = parent;
-    sub->mode = mode;
-    sub->channels = int32_t(entry.channels);
-    sub->rate = int32_t(entry.rate);
-    sub->frames = entry.frames;
-    sub->defaultFrequency = float(entry.rate);
-    std::strncpy(sub->name, entry.name.c_str(), sizeof(sub->name) - 1);
+    Sound::State* sub = nullptr;
+    const Result made = Sound_NewEntry(system, entry, mode, parent, &sub);
+    if (made != Result::Ok)
+        return made;
     const size_t values = size_t(entry.frames) * entry.channels;
     const uint8_t* data = bank.Data(entry);
     if (entry.format == BankFormat::Pcm16 && reinterpret_cast<uintptr_t>(data) % alignof(int16_t) == 0)
@@ -71,6 +63,26 @@ Result bankMakeSubSound(const Bank& bank, size_t index, System::State* system, u
             return Result::Format;
         }
     }
+    *out = sub;
+    return Result::Ok;
+}
+}  // namespace
+
+Result Sound_NewEntry(System::State* system, const BankEntry& entry, uint32_t mode, Sound::State* parent,
+                      Sound::State** out)
+{
+    Sound::State* sub = Block_New<Sound::State>();
+    if (sub == nullptr)
+        return Result::Memory;
+    sub->handle.m_state = sub;
+    sub->system = &system->handle;
+    sub->parent = parent;
+    sub->mode = mode;
+    sub->channels = int32_t(entry.channels);
+    sub->rate = int32_t(entry.rate);
+    sub->frames = entry.frames;
+    sub->defaultFrequency = float(entry.rate);
+    std::strncpy(sub->name, entry.name.c_str(), sizeof(sub->name) - 1);
     const bool wholeLoop = entry.loopStart == 0 && entry.loopEnd == 0;
     sub->loopStart = wholeLoop ? 0 : std::min(entry.loopStart, entry.frames - 1);
     sub->loopEnd = wholeLoop ? entry.frames - 1 : std::clamp(entry.loopEnd, sub->loopStart, entry.frames - 1);
@@ -80,7 +92,7 @@ Result bankMakeSubSound(const Bank& bank, size_t index, System::State* system, u
             static_cast<SyncPointRecord*>(Block_Alloc(sizeof(SyncPointRecord) * entry.syncPoints.size()));
         if (sub->syncPoints == nullptr)
         {
-            bankFreeSubSound(sub);
+            Block_Delete(sub);
             return Result::Memory;
         }
         for (const BankSyncPoint& point : entry.syncPoints)
@@ -93,7 +105,6 @@ Result bankMakeSubSound(const Bank& bank, size_t index, System::State* system, u
     *out = sub;
     return Result::Ok;
 }
-}  // namespace
 
 Result Sound_CreateFromBank(System::State* system, const uint8_t* image, size_t size, bool ownsImage,
                             uint32_t mode, Sound::State** sound)

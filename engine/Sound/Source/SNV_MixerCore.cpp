@@ -136,15 +136,32 @@ void mixSyncRange(System::State* system, Channel::State* channel, uint32_t from,
     }
 }
 
+// The frames a channel reads from: [base, limit) at pcm (a sample's whole data, or a stream's
+// window).
+struct MixSource
+{
+    const int16_t* pcm;
+    uint32_t base;
+    uint32_t limit;
+};
+
+// The gain ramp of a channel over one block.
+struct MixRamp
+{
+    uint32_t first;
+    float startLeft, startRight, stepLeft, stepRight;
+};
+
 // Renders run frames from output frame i on, every interpolation point inside the source;
 // answers the next output frame.
-uint32_t mixRun(float* out, uint32_t i, uint32_t run, const int16_t* pcm, int32_t stride, bool stereoSource,
-                uint64_t* position, uint64_t step, uint32_t first, float startLeft, float startRight, float stepLeft,
-                float stepRight)
+uint32_t mixRun(float* out, uint32_t i, uint32_t run, const MixSource& source, int32_t stride, bool stereoSource,
+                uint64_t* position, uint64_t step, const MixRamp& ramp)
 {
     constexpr float scale = 1.0f / 32768.0f;
     constexpr float toFraction = 1.0f / 4294967296.0f;
-    uint64_t pos = *position;
+    // Positions relative to the source's first frame.
+    uint64_t pos = *position - (uint64_t(source.base) << 32);
+    const int16_t* pcm = source.pcm;
     const uint32_t end = i + run;
     if (stride == 1)
     {
@@ -153,9 +170,9 @@ uint32_t mixRun(float* out, uint32_t i, uint32_t run, const int16_t* pcm, int32_
             const int16_t* a = pcm + (pos >> 32);
             const float fraction = float(uint32_t(pos)) * toFraction;
             const float value = (float(a[0]) + (float(a[1]) - float(a[0])) * fraction) * scale;
-            const float t = float(i - first);
-            out[2 * i] += value * (startLeft + stepLeft * t);
-            out[2 * i + 1] += value * (startRight + stepRight * t);
+            const float t = float(i - ramp.first);
+            out[2 * i] += value * (ramp.startLeft + ramp.stepLeft * t);
+            out[2 * i + 1] += value * (ramp.startRight + ramp.stepRight * t);
             pos += step;
         }
     }
@@ -170,63 +187,52 @@ uint32_t mixRun(float* out, uint32_t i, uint32_t run, const int16_t* pcm, int32_
             float right = (float(a[1]) + (float(b[1]) - float(a[1])) * fraction) * scale;
             if (!stereoSource)
                 left = right = 0.5f * (left + right);
-            const float t = float(i - first);
-            out[2 * i] += left * (startLeft + stepLeft * t);
-            out[2 * i + 1] += right * (startRight + stepRight * t);
+            const float t = float(i - ramp.first);
+            out[2 * i] += left * (ramp.startLeft + ramp.stepLeft * t);
+            out[2 * i + 1] += right * (ramp.startRight + ramp.stepRight * t);
             pos += step;
         }
     }
-    *position = pos;
+    *position = pos + (uint64_t(source.base) << 32);
     return i;
 }
 
-// Renders (or, for a virtual channel, only advances) frames [first, last) of the block.
-void mixRenderChannel(System::State* system, Channel::State* channel, float* out, uint32_t first, uint32_t last,
-                      float pitch, float targetLeft, float targetRight, bool write)
+// Renders (or, for a virtual channel, only advances) output frames [i, last) from the source;
+// answers the next output frame. Stops early at the channel's end, or (with *starved set) where
+// a frame to read lies outside the source.
+uint32_t mixRenderSpan(System::State* system, Channel::State* channel, float* out, uint32_t i, uint32_t last,
+                       const MixSource& source, uint64_t step, const MixRamp& ramp, bool write, bool* starved)
 {
     const Sound::State* sound = channel->sound;
-    const int16_t* pcm = sound->pcm;
     const uint32_t frames = sound->frames;
     const int32_t stride = sound->channels;
     const bool stereoSource = stride >= 2 && !(channel->mode & Mode_3D);
-    const double ratio = double(channel->frequency) * pitch * channel->pitchRatio / double(system->rate);
-    const uint64_t step = uint64_t(std::max(ratio, 0.0) * 4294967296.0);
     const bool hasSync = sound->numSyncPoints > 0;
+    const bool streamed = sound->reader != nullptr;
     const uint32_t loopStart = std::min(channel->loopStart, frames ? frames - 1 : 0);
     const uint32_t loopEnd = std::clamp(channel->loopEnd, loopStart, frames ? frames - 1 : 0);
     const uint32_t loopLength = loopEnd - loopStart + 1;
-
-    if (!channel->started)
-    {
-        channel->started = true;
-        if (hasSync)
-            mixSyncRange(system, channel, uint32_t(channel->position >> 32), uint32_t(channel->position >> 32), true);
-    }
-    const float startLeft = channel->haveGains ? channel->gainLeft : targetLeft;
-    const float startRight = channel->haveGains ? channel->gainRight : targetRight;
-    const float span = last > first ? float(last - first) : 1.0f;
-    const float stepLeft = (targetLeft - startLeft) / span;
-    const float stepRight = (targetRight - startRight) / span;
     constexpr float scale = 1.0f / 32768.0f;
 
-    for (uint32_t i = first; i < last; ++i)
+    for (; i < last; ++i)
     {
         // Fast run: while both interpolation points lie before the loop end (or the sound's
-        // end) and no sync point can be crossed, nothing but the arithmetic is needed.
-        if (write && !hasSync && step > 0)
+        // end, or the source's) and no sync point can be crossed, nothing but the arithmetic is
+        // needed.
+        if (write && !hasSync && step > 0 && source.limit > source.base)
         {
             const bool loopingNow = (channel->mode & Mode_LoopNormal) && channel->loopCount != 0;
-            const uint64_t boundary = loopingNow ? uint64_t(loopEnd) : uint64_t(frames ? frames - 1 : 0);
+            uint64_t boundary = loopingNow ? uint64_t(loopEnd) : uint64_t(frames ? frames - 1 : 0);
+            boundary = std::min<uint64_t>(boundary, source.limit - 1);
             const uint64_t position = channel->position;
-            if ((position >> 32) < boundary)
+            if ((position >> 32) < boundary && (position >> 32) >= source.base)
             {
                 // Every frame read lies before the boundary, and the run ends at it at the latest,
                 // so that the loop's wrap is still seen below.
                 const uint64_t room = (boundary << 32) - position;
                 uint64_t run = std::min((room + step - 1) / step, (room + uint64_t(0xFFFFFFFFu)) / step);
                 run = std::min<uint64_t>(run, last - i);
-                i = mixRun(out, i, uint32_t(run), pcm, stride, stereoSource, &channel->position, step, first,
-                           startLeft, startRight, stepLeft, stepRight);
+                i = mixRun(out, i, uint32_t(run), source, stride, stereoSource, &channel->position, step, ramp);
                 if (i >= last)
                     break;
             }
@@ -240,16 +246,30 @@ void mixRenderChannel(System::State* system, Channel::State* channel, float* out
         const bool looping = (channel->mode & Mode_LoopNormal) && channel->loopCount != 0;
         if (write)
         {
+            if (index < source.base || index >= source.limit)
+            {
+                *starved = true;
+                break;
+            }
             uint32_t next = index + 1;
-            if (looping && index == loopEnd)
+            const bool seam = looping && index == loopEnd;
+            if (seam)
                 next = loopStart;
             const float fraction = float(uint32_t(channel->position)) * (1.0f / 4294967296.0f);
-            const int16_t* a = pcm + size_t(index) * stride;
+            const int16_t* a = source.pcm + size_t(index - source.base) * stride;
             float left;
             float right;
             if (next < frames)
             {
-                const int16_t* b = pcm + size_t(next) * stride;
+                const int16_t* b = a;
+                if (next >= source.base && next < source.limit)
+                    b = source.pcm + size_t(next - source.base) * stride;
+                else if (!(seam && streamed))
+                {
+                    // A stream's loop start lies outside the window: the seam is not blended.
+                    *starved = true;
+                    break;
+                }
                 left = float(a[0]) + (float(b[0]) - float(a[0])) * fraction;
                 right = stride >= 2 ? float(a[1]) + (float(b[1]) - float(a[1])) * fraction : left;
             }
@@ -260,9 +280,9 @@ void mixRenderChannel(System::State* system, Channel::State* channel, float* out
             }
             if (!stereoSource)
                 left = right = stride >= 2 ? 0.5f * (left + right) : left;
-            const float t = float(i - first);
-            out[2 * i] += left * scale * (startLeft + stepLeft * t);
-            out[2 * i + 1] += right * scale * (startRight + stepRight * t);
+            const float t = float(i - ramp.first);
+            out[2 * i] += left * scale * (ramp.startLeft + ramp.stepLeft * t);
+            out[2 * i + 1] += right * scale * (ramp.startRight + ramp.stepRight * t);
         }
         channel->position += step;
         uint32_t newIndex = uint32_t(channel->position >> 32);
@@ -283,8 +303,76 @@ void mixRenderChannel(System::State* system, Channel::State* channel, float* out
             mixSyncRange(system, channel, index, std::min(newIndex, frames - 1), false);
         }
     }
+    return i;
+}
+
+// Renders (or, for a virtual channel, only advances) frames [first, last) of the block; a
+// stream's window is refilled from its file as the channel moves through it.
+void mixRenderChannel(System::State* system, Channel::State* channel, float* out, uint32_t first, uint32_t last,
+                      float pitch, float targetLeft, float targetRight, bool write)
+{
+    Sound::State* sound = channel->sound;
+    const double ratio = double(channel->frequency) * pitch * channel->pitchRatio / double(system->rate);
+    const uint64_t step = uint64_t(std::max(ratio, 0.0) * 4294967296.0);
+
+    if (!channel->started)
+    {
+        channel->started = true;
+        if (sound->numSyncPoints > 0)
+            mixSyncRange(system, channel, uint32_t(channel->position >> 32), uint32_t(channel->position >> 32), true);
+    }
+    MixRamp ramp;
+    ramp.first = first;
+    ramp.startLeft = channel->haveGains ? channel->gainLeft : targetLeft;
+    ramp.startRight = channel->haveGains ? channel->gainRight : targetRight;
+    const float span = last > first ? float(last - first) : 1.0f;
+    ramp.stepLeft = (targetLeft - ramp.startLeft) / span;
+    ramp.stepRight = (targetRight - ramp.startRight) / span;
+
+    if (sound->reader == nullptr)
+    {
+        const MixSource whole = {sound->pcm, 0, sound->frames};
+        bool starved = false;
+        mixRenderSpan(system, channel, out, first, last, whole, step, ramp, write, &starved);
+    }
+    else
+    {
+        // What is left of the block, a window at a time: the frames it reads from the channel's
+        // position on, two more for the interpolation.
+        for (uint32_t i = first; i < last && !channel->ended;)
+        {
+            const uint32_t index = uint32_t(channel->position >> 32);
+            if (index >= sound->frames)
+                break;
+            const uint64_t reads = ((uint64_t(last - i) * step) >> 32) + 3;
+            if (write && !Stream_Prepare(sound, index, uint32_t(std::min<uint64_t>(reads, UINT32_MAX))))
+            {
+                // Its data failed: the stream ends here.
+                Mix_EndChannel(system, channel);
+                break;
+            }
+            MixSource window = {nullptr, 0, 0};
+            uint32_t count = 0;
+            if (write)
+            {
+                Stream_Window(sound, &window.pcm, &window.base, &count);
+                window.limit = window.base + count;
+            }
+            bool starved = false;
+            const uint32_t stopped = mixRenderSpan(system, channel, out, i, last, window, step, ramp, write, &starved);
+            if (starved && stopped == i && uint32_t(channel->position >> 32) == index && window.base == index)
+            {
+                // The window holds the frame and still gave nothing: nothing more will come.
+                Mix_EndChannel(system, channel);
+                break;
+            }
+            i = stopped;
+            if (!starved)
+                break;
+        }
+    }
     // Played out on the block's last frame: ends with this block, not with the next one.
-    if (uint32_t(channel->position >> 32) >= frames)
+    if (uint32_t(channel->position >> 32) >= sound->frames)
         Mix_EndChannel(system, channel);
     channel->gainLeft = targetLeft;
     channel->gainRight = targetRight;
@@ -303,11 +391,16 @@ void mixProcessGroup(System::State* system, ChannelGroup::State* group, uint32_t
             group->buffer[i] += child->buffer[i] * volume;
         group->active = true;
     }
-    // Filters keep ringing a little after their input stops; they run on every active block.
-    if (group->active)
+    // Filters keep ringing a little after their input stops, a reverb for its whole tail: they
+    // run on every active block and on silent ones while they ring.
+    bool ringing = false;
+    for (int32_t i = 0; i < group->numDSPs && !group->active && !ringing; ++i)
+        ringing = DSP_IsRinging(group->dsps[i]);
+    if (group->active || ringing)
     {
         for (int32_t i = 0; i < group->numDSPs; ++i)
             DSP_Process(group->dsps[i], group->buffer, frames, system->rate);
+        group->active = true;
     }
 }
 
@@ -330,7 +423,24 @@ void Mix_QueueCallback(System::State* system, Channel::State* channel, ChannelCa
         ++system->droppedCallbacks;
         return;
     }
-    system->pending[system->pendingCount++] = {channel, type, data1};
+    system->pending[system->pendingCount++] = {channel, channel->generation, type, data1};
+}
+
+Channel* Channel_Handle(System::State* system, Channel::State* channel)
+{
+    Channel* handle = &system->channelHandles[size_t(channel->index) * HandlesPerChannel +
+                                              channel->generation % HandlesPerChannel];
+    handle->m_state = channel;
+    handle->m_generation = channel->generation;
+    return handle;
+}
+
+void Channel_Free(Channel::State* channel)
+{
+    for (int32_t d = 0; d < channel->numDSPs; ++d)
+        channel->dsps[d]->ownerChannel = nullptr;
+    channel->numDSPs = 0;
+    channel->inUse = false;
 }
 
 void Mix_EndChannel(System::State* system, Channel::State* channel)
@@ -344,10 +454,7 @@ void Mix_EndChannel(System::State* system, Channel::State* channel)
         Mix_QueueCallback(system, channel, ChannelCallbackType::End, 0);
         return;
     }
-    for (int32_t i = 0; i < channel->numDSPs; ++i)
-        channel->dsps[i]->ownerChannel = nullptr;
-    channel->numDSPs = 0;
-    channel->inUse = false;
+    Channel_Free(channel);
 }
 
 void Mix_DeliverCallbacks(System::State* system)
@@ -357,64 +464,14 @@ void Mix_DeliverCallbacks(System::State* system)
     {
         const PendingCallback item = system->pending[i];
         Channel::State* channel = item.channel;
-        if (!channel->inUse)
+        if (!channel->inUse || channel->generation != item.generation)
             continue;
         if (channel->callback != nullptr)
-            channel->callback(&channel->handle, item.type, reinterpret_cast<void*>(item.data1), nullptr);
+            channel->callback(Channel_Handle(system, channel), item.type, reinterpret_cast<void*>(item.data1), nullptr);
         if (item.type == ChannelCallbackType::End)
-        {
-            for (int32_t d = 0; d < channel->numDSPs; ++d)
-                channel->dsps[d]->ownerChannel = nullptr;
-            channel->numDSPs = 0;
-            channel->inUse = false;
-        }
+            Channel_Free(channel);
     }
     system->pendingCount = 0;
-}
-
-void DSP_Process(DSP::State* dsp, float* stereo, uint32_t frames, int32_t rate)
-{
-    if (dsp->bypass || dsp->type != DSPType::LowPass)
-        return;
-    if (dsp->dirty)
-    {
-        const float nyquist = 0.5f * float(rate);
-        const float cutoff = std::clamp(dsp->parameters[LowPass_Cutoff], 10.0f, nyquist * 0.98f);
-        const float q = 0.70710678f * std::clamp(dsp->parameters[LowPass_Resonance], 1.0f, 10.0f);
-        const float w0 = 2.0f * 3.14159265358979f * cutoff / float(rate);
-        const float cosine = std::cos(w0);
-        const float alpha = std::sin(w0) / (2.0f * q);
-        const float a0 = 1.0f + alpha;
-        dsp->b0 = (1.0f - cosine) * 0.5f / a0;
-        dsp->b1 = (1.0f - cosine) / a0;
-        dsp->b2 = dsp->b0;
-        dsp->a1 = -2.0f * cosine / a0;
-        dsp->a2 = (1.0f - alpha) / a0;
-        dsp->dirty = false;
-    }
-    // Both sides in one pass: two independent recursions keep the pipeline busy.
-    const float b0 = dsp->b0, b1 = dsp->b1, b2 = dsp->b2, a1 = dsp->a1, a2 = dsp->a2;
-    float l1 = dsp->z1[0], l2 = dsp->z2[0];
-    float r1 = dsp->z1[1], r2 = dsp->z2[1];
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const float xl = stereo[2 * i];
-        const float xr = stereo[2 * i + 1];
-        const float yl = b0 * xl + l1;
-        const float yr = b0 * xr + r1;
-        l1 = b1 * xl - a1 * yl + l2;
-        r1 = b1 * xr - a1 * yr + r2;
-        l2 = b2 * xl - a2 * yl;
-        r2 = b2 * xr - a2 * yr;
-        stereo[2 * i] = yl;
-        stereo[2 * i + 1] = yr;
-    }
-    // Denormals would slow the tail down.
-    auto flush = [](float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; };
-    dsp->z1[0] = flush(l1);
-    dsp->z2[0] = flush(l2);
-    dsp->z1[1] = flush(r1);
-    dsp->z2[1] = flush(r2);
 }
 
 void Mix_Block(System::State* system, float* out, uint32_t frames)
@@ -586,6 +643,7 @@ void Mix_Block(System::State* system, float* out, uint32_t frames)
     const float masterVolume = system->master->mute ? 0.0f : system->master->volume;
     for (uint32_t i = 0; i < 2 * frames; ++i)
         out[i] = system->master->buffer[i] * masterVolume;
+    Mix_Limit(system, out, frames);
     system->clock += frames;
 }
 }  // namespace SNV::Mixer

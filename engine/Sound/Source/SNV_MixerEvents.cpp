@@ -14,7 +14,12 @@
 //         </parameter>                                targets: volume, pitch, dsp (param="n")
 //         <layer bank="engines" subsound="0" volume="1" loop="1"/>
 //         <dsp type="lowpass" cutoff="5000" resonance="1"/>
-//       </event>
+//       </event>                                     or one reverb:
+//         <dsp type="sfxreverb" dry="0" room="-1000" roomhf="0" roomrolloff="0" decay="1.5"
+//              decayhfratio="0.5" reflections="-500" reflectionsdelay="0.02" reverb="0"
+//              reverbdelay="0.04" diffusion="100" density="100" hfreference="5000" roomlf="0"/>
+//         (levels in millibels; an attribute left out keeps the unit's default; a curve's
+//         param is the unit's parameter index)
 //     </group>
 //   </project>
 // Event ids are project-wide, unique, and run from 0 to the event count - 1. Unknown elements
@@ -93,7 +98,8 @@ struct EventDef
     EventLayerDef layers[k_eventMaxLayers];
     bool hasDSP = false;
     DSPType dspType = DSPType::Unknown;
-    float dspParameters[2] = {5000.0f, 1.0f};
+    float dspParameters[SfxReverb_ParameterCount] = {5000.0f, 1.0f};
+    uint32_t dspGiven = 0;   // bit per parameter the project sets
     bool loaded = false;
     bool loadedNow = false;   // by the group load under way
     Event::State* info = nullptr;
@@ -293,6 +299,47 @@ bool eventFloat(EventReader& r, const utlXmlElement* e, const char* key, float* 
     return true;
 }
 
+// The event's DSP unit: its type and the parameters the project sets.
+bool eventReadDSP(EventReader& r, const utlXmlElement* e, EventDef& event)
+{
+    static const char* const lowPassKeys[] = {"type", "cutoff", "resonance", nullptr};
+    static const char* const reverbKeys[] = {"type",      "dry",       "room",         "roomhf",     "roomrolloff",
+                                             "decay",     "decayhfratio", "reflections", "reflectionsdelay",
+                                             "reverb",    "reverbdelay", "diffusion",   "density",
+                                             "hfreference", "roomlf",   nullptr};
+    const char* type = e->GetAttribute("type");
+    const char* const* keys = nullptr;
+    if (type != nullptr && std::strcmp(type, "lowpass") == 0)
+    {
+        event.dspType = DSPType::LowPass;
+        keys = lowPassKeys;
+    }
+    else if (type != nullptr && std::strcmp(type, "sfxreverb") == 0)
+    {
+        event.dspType = DSPType::SfxReverb;
+        keys = reverbKeys;
+    }
+    else
+    {
+        return r.Fail("event \"%s\": unknown DSP type", event.name);
+    }
+    if (!eventOnlyAttributes(r, e, keys))
+        return false;
+    event.hasDSP = true;
+    // The keys after "type" name the parameters in index order.
+    for (int32_t i = 0; keys[i + 1] != nullptr; ++i)
+    {
+        if (e->GetAttribute(keys[i + 1]) == nullptr)
+            continue;
+        if (!eventFloat(r, e, keys[i + 1], &event.dspParameters[i]))
+            return false;
+        event.dspGiven |= 1u << i;
+    }
+    if (event.dspType == DSPType::LowPass)
+        event.dspGiven = 3;   // the project's values or the format's defaults, as before
+    return true;
+}
+
 bool eventReadCurve(EventReader& r, const utlXmlElement* e, EventParameterDef& parameter)
 {
     static const char* const allowed[] = {"target", "param", nullptr};
@@ -314,7 +361,7 @@ bool eventReadCurve(EventReader& r, const utlXmlElement* e, EventParameterDef& p
         return r.Fail("unknown curve target \"%s\"", target);
     if (!eventInt(r, e, "param", &curve.dspParameter))
         return false;
-    if (curve.dspParameter < 0 || curve.dspParameter > 1)
+    if (curve.dspParameter < 0 || curve.dspParameter >= SfxReverb_ParameterCount)
         return r.Fail("bad DSP parameter %d of a curve", curve.dspParameter);
     for (uint32_t i = 0; i < e->GetChildCount(); ++i)
     {
@@ -460,18 +507,9 @@ bool eventReadEvent(EventReader& r, const utlXmlElement* e, EventProject::State*
         }
         else if (std::strcmp(tag, "dsp") == 0)
         {
-            static const char* const dspKeys[] = {"type", "cutoff", "resonance", nullptr};
-            if (!eventOnlyAttributes(r, child, dspKeys))
-                return false;
             if (event.hasDSP)
                 return r.Fail("event \"%s\" has more than one DSP", event.name);
-            const char* type = child->GetAttribute("type");
-            if (type == nullptr || std::strcmp(type, "lowpass") != 0)
-                return r.Fail("event \"%s\": unknown DSP type", event.name);
-            event.hasDSP = true;
-            event.dspType = DSPType::LowPass;
-            if (!eventFloat(r, child, "cutoff", &event.dspParameters[LowPass_Cutoff]) ||
-                !eventFloat(r, child, "resonance", &event.dspParameters[LowPass_Resonance]))
+            if (!eventReadDSP(r, child, event))
                 return false;
         }
         else
@@ -662,8 +700,11 @@ Event::State* eventNewInstance(EventProject::State* project, EventDef* def, bool
             eventFreeInstance(event);
             return nullptr;
         }
-        event->dsp->setParameter(0, def->dspParameters[0]);
-        event->dsp->setParameter(1, def->dspParameters[1]);
+        for (int32_t i = 0; i < SfxReverb_ParameterCount; ++i)
+        {
+            if (def->dspGiven & (1u << i))
+                event->dsp->setParameter(i, def->dspParameters[i]);
+        }
         event->group->addDSP(event->dsp);
     }
     return event;

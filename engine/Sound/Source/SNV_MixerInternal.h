@@ -7,8 +7,16 @@
 
 #include "Sound/SNV_Mixer.h"
 
+namespace SNV
+{
+class BankStreamReader;
+struct BankEntry;
+}
+
 namespace SNV::Mixer
 {
+struct StreamFile;
+
 // --- block allocator (SNV_MixerMemory.cpp) ---
 void* Block_Alloc(size_t bytes);
 void Block_Free(void* memory);
@@ -94,6 +102,13 @@ struct Sound::State
     int32_t numSyncPoints = 0;
     void* userData = nullptr;
     Sound::State* nextLive = nullptr;   // the system's list of sounds
+    // Streams: the parent holds the file its sub-sounds read; a sub-sound decodes through its
+    // reader (opened at its first play) into a window of streamWindow frames.
+    StreamFile* streamFile = nullptr;
+    BankStreamReader* reader = nullptr;
+    int32_t streamEntry = -1;
+    uint32_t streamWindow = 0;
+    bool streamFailed = false;
 };
 
 struct DSP::State
@@ -109,6 +124,7 @@ struct DSP::State
     // Biquad coefficients and the two channels' history.
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float z1[2] = {}, z2[2] = {};
+    struct ReverbState* reverb = nullptr;   // the reverb's lines and filters (block memory)
     DSP::State* nextLive = nullptr;
 };
 
@@ -145,9 +161,9 @@ struct ChannelGroup::State
 
 struct Channel::State
 {
-    Channel handle;
     System* system = nullptr;
     int32_t index = 0;
+    uint32_t generation = 0;     // counts the slot's plays; its handle carries the same value
     bool inUse = false;
     bool ended = false;          // stopped or finished; the slot waits for its end delivery
     bool started = false;        // has produced (or skipped) its first frame
@@ -191,6 +207,7 @@ struct Channel::State
 struct PendingCallback
 {
     Channel::State* channel;
+    uint32_t generation;         // of the play that queued it: a steal in between drops it
     ChannelCallbackType type;
     intptr_t data1;
 };
@@ -241,6 +258,8 @@ struct System::State
     FileSeekCallback fileSeek = nullptr;
     int32_t fileBlockAlign = 0;
     Channel::State* channels = nullptr;
+    Channel* channelHandles = nullptr;   // HandlesPerChannel per slot
+    bool stealing = false;               // a stolen channel's end callback is running
     ChannelGroup::State* master = nullptr;
     ChannelGroup::State* groups = nullptr;   // every group but the master
     SoundGroup::State* soundGroups = nullptr;
@@ -262,6 +281,11 @@ struct System::State
     uint32_t playCounter = 0;
     uint32_t randomState = 0x2545F491u;
     float dspLoad = 0.0f;
+    // The master bus's limiter.
+    bool limiterEnabled = true;
+    float limiterCeiling = 0.891251f;   // -1 dBFS
+    float limiterRelease = 0.1f;        // seconds
+    float limiterGain = 1.0f;
     OutputDevice* device = nullptr;
     double noSoundClock = 0.0;
 };
@@ -272,16 +296,49 @@ void Mix_QueueCallback(System::State* system, Channel::State* channel, ChannelCa
 void Mix_DeliverCallbacks(System::State* system);
 // Ends a channel: queues its end (or frees the slot at once without a callback).
 void Mix_EndChannel(System::State* system, Channel::State* channel);
+// --- DSP units and the limiter (SNV_MixerDSP.cpp) ---
+// Gives a new unit of a type its defaults and its working memory (Memory when the block is short).
+Result DSP_Setup(DSP::State* dsp, DSPType type, int32_t rate);
+void DSP_Teardown(DSP::State* dsp);
+int32_t DSP_ParameterCount(DSPType type);
+// Stores a parameter clamped to its range; InvalidParam for an index the type does not have.
+Result DSP_SetParameter(DSP::State* dsp, int32_t index, float value);
+void DSP_SetBypass(DSP::State* dsp, bool bypass);
 void DSP_Process(DSP::State* dsp, float* stereo, uint32_t frames, int32_t rate);
+// True while a unit still sounds after its input stopped (a reverb's tail).
+bool DSP_IsRinging(const DSP::State* dsp);
+// The master bus's peak limiter over one block of interleaved stereo, in place.
+void Mix_Limit(System::State* system, float* stereo, uint32_t frames);
+// The handle of a slot's current play.
+Channel* Channel_Handle(System::State* system, Channel::State* channel);
+// Frees a slot whose end was delivered (or needs none).
+void Channel_Free(Channel::State* channel);
 
 // Makes the sound of a bank image (a parent with one sub-sound per entry); the image stays in
 // use by the sound and is freed with it when owned (block memory).
 Result Sound_CreateFromBank(System::State* system, const uint8_t* image, size_t size, bool ownsImage,
                             uint32_t mode, Sound::State** sound);
+// A bank entry's sub-sound without its data: its format, loop and sync points.
+Result Sound_NewEntry(System::State* system, const BankEntry& entry, uint32_t mode, Sound::State* parent,
+                      Sound::State** out);
 // Reads a file through the system's file callbacks into block memory (wanted bytes, 0: all).
 Result System_ReadWholeFile(System::State* system, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size);
 // Links a new sound into the system and gives it its defaults.
 void Sound_Setup(System::State* system, Sound::State* sound, uint32_t mode);
+
+// --- streams (SNV_MixerStream.cpp) ---
+// Opens a bank file as a stream: its tables are read now, its data while it plays.
+Result Stream_Create(System::State* system, const char* name, uint32_t mode, const CreateSoundExInfo* info,
+                     Sound::State** sound);
+// Closes the readers of a stream's sub-sounds and its file.
+void Stream_Release(Sound::State* parent);
+// Opens a sub-sound's reader when it has none; Format when its data does not decode.
+Result Stream_Open(Sound::State* sub);
+// Makes the sub-sound's window start at the frame with at least wanted frames (fewer at its end);
+// false once its data failed.
+bool Stream_Prepare(Sound::State* sub, uint32_t frame, uint32_t wanted);
+// The sub-sound's window: frames [base, base + count) from pcm.
+void Stream_Window(const Sound::State* sub, const int16_t** pcm, uint32_t* base, uint32_t* count);
 
 // --- output (SNV_MixerOutput.cpp) ---
 // Opens the system's output for its speaker mode; OutputCreateBuffer when the device refuses.

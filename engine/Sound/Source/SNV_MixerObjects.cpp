@@ -79,17 +79,18 @@ void objectLinkChild(ChannelGroup::State* parent, ChannelGroup::State* group)
     parent->firstChild = group;
 }
 
-// Channels answer while they play; callbacks and user data stay reachable until the end is delivered.
-Channel::State* objectLive(Channel* channel)
-{
-    Channel::State* s = channel->m_state;
-    return s != nullptr && s->inUse && !s->ended ? s : nullptr;
-}
-
+// Channels answer while they play; callbacks and user data stay reachable until the end is
+// delivered. A handle of an earlier play of the slot answers nothing.
 Channel::State* objectReserved(Channel* channel)
 {
     Channel::State* s = channel->m_state;
-    return s != nullptr && s->inUse ? s : nullptr;
+    return s != nullptr && s->inUse && s->generation == channel->m_generation ? s : nullptr;
+}
+
+Channel::State* objectLive(Channel* channel)
+{
+    Channel::State* s = objectReserved(channel);
+    return s != nullptr && !s->ended ? s : nullptr;
 }
 }  // namespace
 
@@ -114,13 +115,16 @@ Result Sound::release()
         }
     };
     for (int32_t i = 0; i < s->numSubSounds; ++i)
-    {
         stopUsers(s->subSounds[i]);
+    stopUsers(s);
+    if (s->streamFile != nullptr)
+        Stream_Release(s);
+    for (int32_t i = 0; i < s->numSubSounds; ++i)
+    {
         Block_Free(s->subSounds[i]->syncPoints);
         Block_Free(s->subSounds[i]->ownedData);
         Block_Delete(s->subSounds[i]);
     }
-    stopUsers(s);
     Block_Free(s->subSounds);
     Block_Free(s->syncPoints);
     Block_Free(s->ownedData);
@@ -180,7 +184,8 @@ Result Sound::getOpenState(OpenState* state)
         return Result::InvalidHandle;
     if (state == nullptr)
         return Result::InvalidParam;
-    *state = OpenState::Ready;
+    // A stream whose data failed while it played reports the error.
+    *state = m_state->streamFailed ? OpenState::Error : OpenState::Ready;
     return Result::Ok;
 }
 
@@ -907,6 +912,7 @@ Result DSP::release()
         }
     }
     m_state = nullptr;
+    DSP_Teardown(s);
     Block_Delete(s);
     return Result::Ok;
 }
@@ -927,7 +933,7 @@ Result DSP::getNumParameters(int32_t* count)
         return Result::InvalidHandle;
     if (count == nullptr)
         return Result::InvalidParam;
-    *count = m_state->type == DSPType::SfxReverb ? SfxReverb_ParameterCount : 2;
+    *count = DSP_ParameterCount(m_state->type);
     return Result::Ok;
 }
 
@@ -935,30 +941,14 @@ Result DSP::setParameter(int32_t index, float value)
 {
     if (m_state == nullptr)
         return Result::InvalidHandle;
-    if (m_state->type == DSPType::SfxReverb)
-    {
-        if (index < 0 || index >= SfxReverb_ParameterCount)
-            return Result::InvalidParam;
-        m_state->parameters[index] = value;
-        return Result::Ok;
-    }
-    if (index == LowPass_Cutoff)
-        value = std::clamp(value, 10.0f, 22000.0f);
-    else if (index == LowPass_Resonance)
-        value = std::clamp(value, 1.0f, 10.0f);
-    else
-        return Result::InvalidParam;
-    m_state->parameters[index] = value;
-    m_state->dirty = true;
-    return Result::Ok;
+    return DSP_SetParameter(m_state, index, value);
 }
 
 Result DSP::getParameter(int32_t index, float* value)
 {
     if (m_state == nullptr)
         return Result::InvalidHandle;
-    const int32_t count = m_state->type == DSPType::SfxReverb ? SfxReverb_ParameterCount : 2;
-    if (value == nullptr || index < 0 || index >= count)
+    if (value == nullptr || index < 0 || index >= DSP_ParameterCount(m_state->type))
         return Result::InvalidParam;
     *value = m_state->parameters[index];
     return Result::Ok;
@@ -966,7 +956,10 @@ Result DSP::getParameter(int32_t index, float* value)
 
 Result DSP::setBypass(bool bypass)
 {
-    return Field_Set(m_state, &DSP::State::bypass, bypass);
+    if (m_state == nullptr)
+        return Result::InvalidHandle;
+    DSP_SetBypass(m_state, bypass);
+    return Result::Ok;
 }
 
 Result DSP::getBypass(bool* bypass)

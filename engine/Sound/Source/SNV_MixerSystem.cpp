@@ -30,6 +30,7 @@ void mixerCopyName(char* out, size_t size, const char* name)
 void mixerFreeBuffers(System::State* s)
 {
     Block_Free(s->channels);
+    Block_Free(s->channelHandles);
     Block_Free(s->pending);
     Block_Free(s->mixBuffer);
     Block_Free(s->channelBuffer);
@@ -39,6 +40,7 @@ void mixerFreeBuffers(System::State* s)
     Block_Free(s->scratchTargets);
     Block_Free(s->scratchChains);
     s->channels = nullptr;
+    s->channelHandles = nullptr;
     s->pending = nullptr;
     s->mixBuffer = nullptr;
     s->channelBuffer = nullptr;
@@ -68,6 +70,55 @@ void mixerDetachGroups(System::State* s)
         s->master->firstChild = nullptr;
 }
 
+// Every slot is taken: frees the least important channel for a sound of the given priority and
+// gives its slot, or null when each channel matters more. A channel that already ended goes
+// first; then the highest priority number, the least audible, the oldest. Its end callback runs
+// here, before the slot is reused.
+Channel::State* mixerSteal(System::State* s, int32_t priority)
+{
+    if (s->stealing)
+        return nullptr;
+    Channel::State* victim = nullptr;
+    for (int32_t i = 0; i < s->maxChannels; ++i)
+    {
+        Channel::State* c = &s->channels[i];
+        if (!c->inUse)
+            continue;
+        if (victim == nullptr || (c->ended && !victim->ended))
+        {
+            victim = c;
+            continue;
+        }
+        if (victim->ended)
+            continue;
+        if (c->priority != victim->priority)
+        {
+            if (c->priority > victim->priority)
+                victim = c;
+        }
+        else if (c->audibility != victim->audibility)
+        {
+            if (c->audibility < victim->audibility)
+                victim = c;
+        }
+        else if (c->playOrder < victim->playOrder)
+        {
+            victim = c;
+        }
+    }
+    if (victim == nullptr || (!victim->ended && victim->priority < priority))
+        return nullptr;
+    victim->ended = true;
+    victim->isVirtual = false;
+    if (victim->callback != nullptr)
+    {
+        s->stealing = true;
+        victim->callback(Channel_Handle(s, victim), ChannelCallbackType::End, nullptr, nullptr);
+        s->stealing = false;
+    }
+    Channel_Free(victim);
+    return victim;
+}
 }  // namespace
 
 Result System_ReadWholeFile(System::State* s, const char* name, uint32_t wanted, uint8_t** data, uint32_t* size)
@@ -188,6 +239,8 @@ Result System::init(int32_t maxChannels, uint32_t flags, void*)
     s->pendingCapacity = maxChannels * 4 + 256;
     const size_t block = size_t(s->bufferLength) * 2 * sizeof(float);
     s->channels = static_cast<Channel::State*>(Block_Alloc(sizeof(Channel::State) * maxChannels));
+    s->channelHandles =
+        static_cast<Channel*>(Block_Alloc(sizeof(Channel) * size_t(maxChannels) * HandlesPerChannel));
     s->pending = static_cast<PendingCallback*>(Block_Alloc(sizeof(PendingCallback) * s->pendingCapacity));
     s->mixBuffer = static_cast<float*>(Block_Alloc(block));
     s->channelBuffer = static_cast<float*>(Block_Alloc(block));
@@ -199,7 +252,7 @@ Result System::init(int32_t maxChannels, uint32_t flags, void*)
     s->master = Block_New<ChannelGroup::State>();
     if (s->master != nullptr)
         s->master->buffer = static_cast<float*>(Block_Alloc(block));
-    if (s->channels == nullptr || s->pending == nullptr || s->mixBuffer == nullptr || s->channelBuffer == nullptr ||
+    if (s->channels == nullptr || s->channelHandles == nullptr || s->pending == nullptr || s->mixBuffer == nullptr || s->channelBuffer == nullptr ||
         s->scratchOrder == nullptr || s->scratchRanked == nullptr || s->scratchMembers == nullptr ||
         s->scratchTargets == nullptr || s->scratchChains == nullptr || s->master == nullptr ||
         s->master->buffer == nullptr)
@@ -210,10 +263,11 @@ Result System::init(int32_t maxChannels, uint32_t flags, void*)
     for (int32_t i = 0; i < maxChannels; ++i)
     {
         ::new (&s->channels[i]) Channel::State();
-        s->channels[i].handle.m_state = &s->channels[i];
         s->channels[i].system = &s->handle;
         s->channels[i].index = i;
     }
+    for (size_t i = 0; i < size_t(maxChannels) * HandlesPerChannel; ++i)
+        ::new (&s->channelHandles[i]) Channel();
     s->master->handle.m_state = s->master;
     s->master->system = &s->handle;
     mixerCopyName(s->master->name, sizeof(s->master->name), "FMOD master group");
@@ -259,10 +313,7 @@ Result System::close()
     Output_Close(s);
     mixerDetachGroups(s);
     for (int32_t i = 0; i < s->maxChannels; ++i)
-    {
-        for (int32_t d = 0; d < s->channels[i].numDSPs; ++d)
-            s->channels[i].dsps[d]->ownerChannel = nullptr;
-    }
+        Channel_Free(&s->channels[i]);
     for (int32_t d = 0; d < s->master->numDSPs; ++d)
         s->master->dsps[d]->ownerGroup = nullptr;
     mixerFreeBuffers(s);
@@ -521,6 +572,16 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
     const bool raw = (mode & Mode_OpenRaw) != 0;
     if (inMemory && (info == nullptr || info->length == 0))
         return Result::InvalidParam;
+    if ((mode & Mode_CreateStream) && !inMemory && !raw)
+    {
+        Sound::State* state = nullptr;
+        const Result made = Stream_Create(s, nameOrData, mode, info, &state);
+        if (made != Result::Ok)
+            return made;
+        mixerCopyName(state->name, sizeof(state->name), nameOrData);
+        *sound = &state->handle;
+        return Result::Ok;
+    }
 
     const uint8_t* data = reinterpret_cast<const uint8_t*>(nameOrData);
     uint32_t size = inMemory ? info->length : 0;
@@ -638,14 +699,14 @@ Result System::createDSPByType(DSPType type, DSP** dsp)
     DSP::State* state = Block_New<DSP::State>();
     if (state == nullptr)
         return Result::Memory;
+    const Result made = DSP_Setup(state, type, m_state->rate);
+    if (made != Result::Ok)
+    {
+        Block_Delete(state);
+        return made;
+    }
     state->handle.m_state = state;
     state->system = this;
-    state->type = type;
-    if (type == DSPType::LowPass)
-    {
-        state->parameters[LowPass_Cutoff] = 5000.0f;
-        state->parameters[LowPass_Resonance] = 1.0f;
-    }
     state->nextLive = m_state->dsps;
     m_state->dsps = state;
     *dsp = &state->handle;
@@ -662,8 +723,20 @@ Result System::playSound(int32_t channelIndex, Sound* sound, bool paused, Channe
     if (sound == nullptr || sound->m_state == nullptr)
         return Result::InvalidParam;
     Sound::State* source = sound->m_state;
-    if (source->pcm == nullptr || source->frames == 0)
+    if (source->frames == 0 || (source->pcm == nullptr && source->streamEntry < 0))
         return Result::Format;
+    if (source->streamEntry >= 0)
+    {
+        // A stream plays on one channel at a time: a new play starts it over.
+        const Result opened = Stream_Open(source);
+        if (opened != Result::Ok)
+            return opened;
+        for (int32_t i = 0; i < s->maxChannels; ++i)
+        {
+            if (s->channels[i].inUse && s->channels[i].sound == source)
+                Mix_EndChannel(s, &s->channels[i]);
+        }
+    }
     if (source->group != nullptr)
     {
         const SoundGroup::State* group = source->group->m_state;
@@ -690,14 +763,17 @@ Result System::playSound(int32_t channelIndex, Sound* sound, bool paused, Channe
                 slot = &s->channels[i];
         }
         if (slot == nullptr)
+            slot = mixerSteal(s, source->defaultPriority);
+        if (slot == nullptr)
             return Result::ChannelAlloc;
     }
     const int32_t index = slot->index;
+    const uint32_t generation = slot->generation + 1;
     slot->~State();
     ::new (slot) Channel::State();
-    slot->handle.m_state = slot;
     slot->system = this;
     slot->index = index;
+    slot->generation = generation;
     slot->inUse = true;
     slot->paused = paused;
     slot->sound = source;
@@ -713,8 +789,35 @@ Result System::playSound(int32_t channelIndex, Sound* sound, bool paused, Channe
     slot->minDistance = source->minDistance;
     slot->maxDistance = source->maxDistance;
     slot->playOrder = ++s->playCounter;
+    Channel* handle = Channel_Handle(s, slot);
     if (channel != nullptr)
-        *channel = &slot->handle;
+        *channel = handle;
+    return Result::Ok;
+}
+
+Result System::setMasterLimiter(bool enabled, float ceiling, float releaseSeconds)
+{
+    if (m_state == nullptr)
+        return Result::InvalidHandle;
+    if (!(ceiling > 0.0f && ceiling <= 1.0f) || !(releaseSeconds > 0.0f && releaseSeconds <= 10.0f))
+        return Result::InvalidParam;
+    m_state->limiterEnabled = enabled;
+    m_state->limiterCeiling = ceiling;
+    m_state->limiterRelease = releaseSeconds;
+    m_state->limiterGain = 1.0f;
+    return Result::Ok;
+}
+
+Result System::getMasterLimiter(bool* enabled, float* ceiling, float* releaseSeconds)
+{
+    if (m_state == nullptr)
+        return Result::InvalidHandle;
+    if (enabled != nullptr)
+        *enabled = m_state->limiterEnabled;
+    if (ceiling != nullptr)
+        *ceiling = m_state->limiterCeiling;
+    if (releaseSeconds != nullptr)
+        *releaseSeconds = m_state->limiterRelease;
     return Result::Ok;
 }
 

@@ -649,9 +649,6 @@ void Stream::ReleaseResources()
         fiAsyncStream_Close(m_asyncStream);
         m_asyncStream = nullptr;
     }
-    delete[] m_data;
-    m_data = nullptr;
-    m_bytesRead = 0;
 }
 
 void Stream::FailLoad()
@@ -660,12 +657,44 @@ void Stream::FailLoad()
     m_requests = (m_requests & ~uint32_t(SoundRequest_StreamLoad)) | SoundRequest_StreamUnload;
 }
 
-bool Stream::TakeStreamed()
+// The stream's file as the mixer reads it, through the asynchronous stream: the name carries the
+// sound's address.
+Mixer::Result Stream::FileOpen(const char* name, uint32_t* fileSize, void** handle, void** userData)
 {
-    if (m_bytesRead < uint32_t(m_fileSize) &&
-        (fiAsyncStream_IsReady(m_asyncStream) || fiAsyncStream_IsAtEnd(m_asyncStream)))
-        m_bytesRead += fiAsyncStream_Read(m_asyncStream, m_data + m_bytesRead, uint32_t(m_fileSize) - m_bytesRead);
-    return m_bytesRead >= uint32_t(m_fileSize) || fiAsyncStream_GetSegmentStatus(m_asyncStream) == fiAsyncSegment_Error;
+    void* address = nullptr;
+    if (name == nullptr || std::sscanf(name, "%p", &address) != 1 || address == nullptr)
+        return Mixer::Result::FileNotFound;
+    auto* stream = static_cast<Stream*>(address);
+    ++stream->m_fileCalls.open;
+    *fileSize = uint32_t(std::max(stream->m_fileSize, 0));
+    *handle = stream;
+    *userData = nullptr;
+    return Mixer::Result::Ok;
+}
+
+Mixer::Result Stream::FileClose(void* handle, void*)
+{
+    ++static_cast<Stream*>(handle)->m_fileCalls.close;
+    return Mixer::Result::Ok;
+}
+
+Mixer::Result Stream::FileRead(void* handle, void* buffer, uint32_t sizeBytes, uint32_t* bytesRead, void*)
+{
+    auto* stream = static_cast<Stream*>(handle);
+    ++stream->m_fileCalls.read;
+    const uint32_t got = stream->m_asyncStream != nullptr ? fiAsyncStream_Read(stream->m_asyncStream, buffer, sizeBytes) : 0;
+    stream->m_fileCalls.bytes += got;
+    *bytesRead = got;
+    return got == sizeBytes ? Mixer::Result::Ok : Mixer::Result::FileEof;
+}
+
+Mixer::Result Stream::FileSeek(void* handle, uint32_t position, void*)
+{
+    auto* stream = static_cast<Stream*>(handle);
+    ++stream->m_fileCalls.seek;
+    if (stream->m_asyncStream != nullptr)
+        fiAsyncStream_Seek(stream->m_asyncStream, position);
+    return Mixer::Result::Ok;
 }
 
 void Stream::StepLoad()
@@ -704,37 +733,47 @@ void Stream::StepLoad()
             return;
         }
         fiAsyncStream_Open(m_asyncStream, m_fileName);
-        m_data = new (std::nothrow) uint8_t[size_t(m_fileSize)];
-        m_bytesRead = 0;
         return;
     }
     if (m_sound == nullptr)
     {
-        if (m_data == nullptr || fiAsyncStream_GetSegmentStatus(m_asyncStream) == fiAsyncSegment_Error)
+        if (fiAsyncStream_GetSegmentStatus(m_asyncStream) == fiAsyncSegment_Error)
         {
             crLog_Error("%p: Stream failed to create FMOD::Sound.", self);
             FailLoad();
             return;
         }
-        // Takes what the stream has read ahead; the rest comes at later updates, or at once when
-        // the system waits for its loads.
+        // The mixer reads the file as it plays: the first segments of the read-ahead are enough
+        // to open it (at once, when the system waits for its loads).
+        auto ready = [](void* stream) {
+            fiAsyncStream* async = static_cast<Stream*>(stream)->m_asyncStream;
+            return fiAsyncStream_IsReady(async) || fiAsyncStream_IsAtEnd(async) ||
+                   fiAsyncStream_GetSegmentStatus(async) == fiAsyncSegment_Error;
+        };
         if (!System::WaitsForLoads())
-            TakeStreamed();
-        else if (!System::WaitUntil([](void* stream) { return static_cast<Stream*>(stream)->TakeStreamed(); }, this))
+        {
+            if (!ready(this))
+                return;
+        }
+        else if (!System::WaitUntil(ready, this))
+        {
             crLog_Warning("%p: Stream <%s> still loading after 10 s.", self, m_fileName);
-        if (m_bytesRead < uint32_t(m_fileSize))
             return;
+        }
         AdjustResourceCount(ResourceType_StreamSound, 1);
         Mixer::CreateSoundExInfo info = {};
         info.cbSize = int32_t(sizeof(info));
         info.length = uint32_t(m_fileSize);
         info.decodeBufferSize = m_decodeBufferSize;
         info.suggestedSoundType = Mixer::SoundType_Bank;
-        const uint32_t mode = soundModeFlags(m_properties, 0x020100D2u, 0x020100CAu) | Mixer::Mode_OpenMemoryPoint;
+        info.fileUserOpen = &Stream::FileOpen;
+        info.fileUserClose = &Stream::FileClose;
+        info.fileUserRead = &Stream::FileRead;
+        info.fileUserSeek = &Stream::FileSeek;
+        const uint32_t mode = soundModeFlags(m_properties, 0x020100D2u, 0x020100CAu);
         Mixer::System* system = System::GetSystem();
-        const Mixer::Result made = system != nullptr
-                                       ? system->createSound(reinterpret_cast<const char*>(m_data), mode, &info, &m_sound)
-                                       : Mixer::Result::Uninitialized;
+        const Mixer::Result made = system != nullptr ? system->createSound(m_streamName, mode, &info, &m_sound)
+                                                     : Mixer::Result::Uninitialized;
         if (made != Mixer::Result::Ok)
         {
             SNV_CHECK(made);

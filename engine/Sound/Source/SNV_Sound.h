@@ -193,24 +193,29 @@ public:
     uint32_t GetStreamBufferSize() const { return m_streamBufferSize; }
     uint32_t GetDecodeBufferSize() const { return m_decodeBufferSize; }
     fiAsyncStream* GetAsyncStream() const { return m_asyncStream; }
-    // Bytes of the file arrived so far.
-    uint32_t GetBytesRead() const { return m_bytesRead; }
-    const uint8_t* GetData() const { return m_data; }
+    // How often the mixer called the stream's file callbacks, and the bytes it read.
+    struct FileCalls
+    {
+        uint32_t open = 0, close = 0, read = 0, seek = 0;
+        uint64_t bytes = 0;
+    };
+    const FileCalls& GetFileCalls() const { return m_fileCalls; }
 
 private:
     void ReleaseResources();
     void FailLoad();
     void StepLoad();
-    // Takes what the stream has read ahead; true once all is read or the stream failed.
-    bool TakeStreamed();
+    // The stream's file as the mixer reads it while it plays: through the asynchronous stream.
+    static Mixer::Result FileOpen(const char* name, uint32_t* fileSize, void** handle, void** userData);
+    static Mixer::Result FileClose(void* handle, void* userData);
+    static Mixer::Result FileRead(void* handle, void* buffer, uint32_t sizeBytes, uint32_t* bytesRead, void* userData);
+    static Mixer::Result FileSeek(void* handle, uint32_t position, void* userData);
 
     int32_t m_fileSize = 0;
     fiAsyncStream* m_asyncStream = nullptr;
     uint32_t m_streamBufferSize;
     uint32_t m_decodeBufferSize = DefaultDecodeBufferSize;
-    // The file's bytes as they arrive; the mixer's sound reads them in place once complete.
-    uint8_t* m_data = nullptr;
-    uint32_t m_bytesRead = 0;
+    FileCalls m_fileCalls;
     char m_streamName[32] = {};
 };
 }  // namespace SNV

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -34,7 +36,9 @@
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "PM_TestSupport.h"
+#include "Sound/SNV_SoundProperties.h"
 #include "StandardGame/Video/VDP_Video.h"
+#include "VE_Encoder.h"
 #include "TW_TestSupport.h"
 #include "UTL_ObjectFactory.h"
 
@@ -266,6 +270,140 @@ TEST_F(VideoScreenTest, AScreenWhoseVideoFailsEndsAtOnce)
     screen.UpdateScreen();
     EXPECT_TRUE(Received().empty());
     EXPECT_EQ(screen.GetEndCommandsPosted(), 3u);
+}
+
+// A video's music and dialogue through the sound's hooks, as streams that say when they start.
+struct FakeVideoStream
+{
+    SNV::SoundProperties* properties;
+    void (*notify)(void*);
+    void* user;
+    bool paused = true;
+    bool playing = true;
+    uint32_t positionMs = 0;
+    bool released = false;
+};
+std::vector<std::unique_ptr<FakeVideoStream>>* s_videoStreams = nullptr;
+SNV::SoundProperties* s_videoDialogueRecord = nullptr;
+
+const muloVideoSoundHooks kVideoSound = {
+    [](const char* path) -> SNV::SoundProperties* {
+        return std::string(path) == "global/sound/dialogue/english/trailer" ? s_videoDialogueRecord : nullptr;
+    },
+    [](SNV::SoundProperties* properties, void (*notify)(void*), void* user) -> void* {
+        s_videoStreams->push_back(std::make_unique<FakeVideoStream>(FakeVideoStream{properties, notify, user}));
+        return s_videoStreams->back().get();
+    },
+    [](void* stream, bool paused) { static_cast<FakeVideoStream*>(stream)->paused = paused; },
+    [](void* stream, uint32_t* milliseconds) {
+        auto* fake = static_cast<FakeVideoStream*>(stream);
+        *milliseconds = fake->positionMs;
+        return fake->playing;
+    },
+    [](void* stream) { static_cast<FakeVideoStream*>(stream)->released = true; }};
+
+// The music and dialogue: made paused at the screen's construction, the screen frozen until both
+// have said they started, both unpaused with the first picture; the subtitles follow the
+// dialogue's position, and the video is over only once the dialogue has stopped too.
+TEST_F(VideoScreenTest, MusicAndDialogueStartWithTheFirstPictureAndTheDialogueTimesTheSubtitles)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    twScopedTempDir scratch;
+    veVideoSpec spec;
+    spec.frames = 10;
+    std::string error;
+    ASSERT_TRUE(veEncoder_WriteVideo((scratch.Path() + "/clip.wmv").c_str(), spec, veTestPattern, &error)) << error;
+    m_files.Write("videos/clip.wmv", twReadFile(scratch.Path() + "/clip.wmv"));
+    auto* music = new SNV::SoundProperties();
+    music->SetName("trailer");
+    dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/sound/music")->AddObject(music, false);
+    SNV::SoundProperties dialogueRecord;
+    s_videoDialogueRecord = &dialogueRecord;
+    std::vector<std::unique_ptr<FakeVideoStream>> streams;
+    s_videoStreams = &streams;
+    muloVideoFocusObject_SetSoundHooks(&kVideoSound);
+    meGameState::GetInstance()->SetSoundEnabled(true);
+    auto* subtitles = new muloSubtitlePlayer();
+    subtitles->SetName("clip");
+    dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/subtitles/video")->AddObject(subtitles, false);
+
+    muloVideoChoice choice;
+    choice.video = crString("clip");
+    choice.music = crString("music/trailer");
+    choice.dialogue = crString("trailer");
+    choice.endCommand = crString("goto:Hangar");
+    {
+        muloVideoFocusObject screen(&m_node, choice, "", 64.0f, 36.0f, false);
+        ASSERT_EQ(streams.size(), 2u);
+        EXPECT_EQ(streams[0]->properties, music);
+        EXPECT_EQ(streams[1]->properties, &dialogueRecord);
+        EXPECT_TRUE(streams[0]->paused && streams[1]->paused);
+        EXPECT_FALSE(screen.IsMusicReady() || screen.IsDialogueReady());
+        // Frozen while a stream has not said it started: the video is not even looked at.
+        auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i)
+            {
+                screen.RunFrame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        frames(30);
+        EXPECT_EQ(screen.GetVideo()->GetTexture(), nullptr);
+        streams[0]->notify(streams[0]->user);
+        frames(30);
+        EXPECT_EQ(screen.GetVideo()->GetTexture(), nullptr);
+        streams[1]->notify(streams[1]->user);
+        ASSERT_TRUE(screen.IsMusicReady() && screen.IsDialogueReady());
+        // The first picture unpauses both; until then they wait.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (screen.GetVideo()->GetTexture() == nullptr && std::chrono::steady_clock::now() < deadline)
+        {
+            EXPECT_TRUE(streams[0]->paused && streams[1]->paused);
+            frames(1);
+        }
+        ASSERT_NE(screen.GetVideo()->GetTexture(), nullptr);
+        frames(1);
+        EXPECT_FALSE(streams[0]->paused || streams[1]->paused);
+        // The subtitles move by what the dialogue moved since the frame before, never backwards
+        // (0.1 + 0.25 + 0 + 0.6 s).
+        const float clock = subtitles->GetClock();
+        for (uint32_t ms : {100u, 350u, 300u, 900u})
+        {
+            streams[1]->positionMs = ms;
+            frames(1);
+        }
+        EXPECT_NEAR(subtitles->GetClock() - clock, 0.95f, 1e-4f);
+        EXPECT_NEAR(screen.GetLastDialoguePosition(), 0.9f, 1e-4f);
+        // The picture ends first: the screen waits for the dialogue.
+        while (!screen.GetVideo()->IsFinished() && std::chrono::steady_clock::now() < deadline)
+            frames(1);
+        ASSERT_TRUE(screen.GetVideo()->IsFinished());
+        frames(3);
+        EXPECT_TRUE(Received().empty()) << "ended while the dialogue still spoke";
+        streams[1]->playing = false;
+        frames(2);
+        EXPECT_EQ(Received(), (std::vector<std::string>{"goto(Hangar)"}));
+    }
+    EXPECT_TRUE(streams[0]->released && streams[1]->released);
+
+    // Records that are not there: warned, and the video plays without them.
+    streams.clear();
+    choice.music = crString("music/none");
+    choice.dialogue = crString("none");
+    twLogCapture log;
+    {
+        muloVideoFocusObject screen(&m_node, choice, "", 64.0f, 36.0f, false);
+        EXPECT_TRUE(streams.empty());
+        EXPECT_TRUE(screen.IsMusicReady() && screen.IsDialogueReady());
+    }
+    EXPECT_NE(log.Text().find("Failed to find database entry for <global/sound/music/none> mission trailer music."),
+              std::string::npos);
+    EXPECT_NE(log.Text().find(
+                  "Failed to find database entry for <global/sound/dialogue/english/none> mission trailer dialogue."),
+              std::string::npos);
+    muloVideoFocusObject_SetSoundHooks(nullptr);
+    s_videoStreams = nullptr;
+    s_videoDialogueRecord = nullptr;
 }
 
 int32_t s_cacheStatus = 0;  // of every cached screen: 0 loading, 1 cached

@@ -109,10 +109,12 @@ TEST_F(BriefingSpeechTest, TheSubtitlesRunOnTheSpeechAsItPlaysThenOnFrameTime)
         EXPECT_TRUE(record->IsInitialised());
         EXPECT_EQ(SNV::SoundSystem::GetStreamCount(), 1);
         EXPECT_FALSE(briefing.IsReady());
+        // The stream's first bytes come on the file thread: give it time on a loaded machine.
         int frames = 0;
-        while (!briefing.IsReady() && frames < 300)
+        while (!briefing.IsReady() && frames < 3000)
         {
             Step(briefing);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++frames;
         }
         ASSERT_TRUE(briefing.IsReady()) << "the stream never started";
@@ -269,4 +271,41 @@ TEST_F(BuiltBriefingSpeechTest, TheDemoBriefingSpeaksItsCaptionToTheEnd)
     const muloSubtitle& caption = subtitles->SubtitleData[0];
     EXPECT_LE(caption.time + caption.duration, spoken + 0.5f) << "the caption outlasts the speech";
     EXPECT_GE(caption.time + caption.duration, spoken - 1.0f) << "the caption ends long before the speech";
+}
+
+// The video screen's streams: made paused (heard only once unpaused), telling when they start,
+// their position running while they play, and their record let go with them.
+TEST_F(BriefingSpeechTest, AVideosStreamWaitsPausedUntilTheScreenUnpausesIt)
+{
+    SNV::SoundProperties* record = Speech(k_bdSpeechFile);
+    const muloVideoSoundHooks* hooks = soVideoSound_GetHooks();
+    ASSERT_EQ(hooks->find("global/sound/dialogue/english/briefings/DEMO01"), record);
+    bool started = false;
+    void* stream = hooks->start(record, [](void* flag) { *static_cast<bool*>(flag) = true; }, &started);
+    ASSERT_NE(stream, nullptr);
+    int frames = 0;
+    double level = 0.0;
+    while (!started && frames < 3000)
+    {
+        level = std::max(level, snvTest::Rms(snvTest::ChannelOf(RenderFrame(), 0)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++frames;
+    }
+    ASSERT_TRUE(started) << "the stream never said it started";
+    for (int i = 0; i < 10; ++i)
+        level = std::max(level, snvTest::Rms(snvTest::ChannelOf(RenderFrame(), 0)));
+    EXPECT_EQ(level, 0.0) << "heard while paused";
+    uint32_t position = 1;
+    ASSERT_TRUE(hooks->position(stream, &position));
+    EXPECT_EQ(position, 0u);
+    hooks->setPaused(stream, false);
+    RenderFrame();
+    for (int i = 0; i < 15; ++i)
+        level = std::max(level, snvTest::Rms(snvTest::ChannelOf(RenderFrame(), 0)));
+    EXPECT_GT(level, 0.1);
+    ASSERT_TRUE(hooks->position(stream, &position));
+    EXPECT_GT(position, 300u);
+    hooks->release(stream);
+    EXPECT_FALSE(record->IsInitialised());
+    EXPECT_EQ(SNV::SoundSystem::GetStreamCount(), 0);
 }

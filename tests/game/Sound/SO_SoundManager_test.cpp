@@ -17,6 +17,10 @@
 
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_TypeManager.h"
+#include "FrontEnd/FE_CommonPlaneScreen.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/HUD/GFX_HUDPlayerView.h"
 #include "FI_AsyncTestSupport.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_MemoryFile.h"
@@ -46,6 +50,7 @@
 #include "Sound/SO_ProjectileManager.h"
 #include "Sound/SO_SimpleVehicleEffectsManager.h"
 #include "Sound/SO_WeaponType.h"
+#include "Sound/SO_FrontendSoundManager.h"
 #include "Sound/SO_SoundHooks.h"
 #include "Sound/SO_SpeechManager.h"
 #include "AI_RouteTestSupport.h"
@@ -736,6 +741,165 @@ std::string SoPlacementXml(const char* tag, std::vector<std::pair<std::string, s
 } // namespace
 
 // The point of each shape nearest to the listener.
+// The HUD's two sounds through the hooks the sound gives the HUD: the altitude warning loops at
+// the effects' volume, pauses with them and is let go once stopped (and by a level reset); a
+// typed message clicks its teletype while it types.
+TEST_F(SoundManagerTest, TheHudsAltitudeWarningAndTeletypeSound)
+{
+    Properties("global/sound", "AltitudeWarning", "click", true);
+    soSoundManager* manager = Manager();
+    manager->SetPoolLocked(soSoundPool_InGame, false);
+    soSound_RegisterHooks();
+    auto* warn = gfxHUD_GetWarningSoundHook();
+    ASSERT_NE(warn, nullptr);
+
+    warn("AltitudeWarning", true);
+    SNV::Sample* sample = manager->GetAltitudeWarning();
+    ASSERT_NE(sample, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return sample->GetChannel() != nullptr; }));
+    double level = 0.0;
+    for (int i = 0; i < 30; ++i)
+        level = std::max(level, LeftRms(RenderFrame()));
+    EXPECT_GT(level, 0.1) << "the warning is not heard";
+    EXPECT_EQ(sample->GetLoopCount(), -1);
+    // A second start while it plays is the same sample.
+    warn("AltitudeWarning", true);
+    EXPECT_EQ(manager->GetAltitudeWarning(), sample);
+    manager->SetCategoryVolume(soSoundCategory_Effects, 0.5f);
+    Frame();
+    EXPECT_FLOAT_EQ(sample->GetVolume(), 0.5f);
+    manager->SetCategoryPaused(soSoundCategory_Effects, true);
+    Frame();
+    EXPECT_TRUE(sample->HasState(SNV::SoundState_Paused));
+    manager->SetCategoryPaused(soSoundCategory_Effects, false);
+    Frame();
+    EXPECT_TRUE(sample->HasState(SNV::SoundState_Paused)) << "the frame update unpaused it";
+    // Stopped by the HUD: the next frames let it go.
+    warn("AltitudeWarning", false);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ(manager->GetAltitudeWarning(), nullptr);
+    // Started again, then a level reset releases it.
+    warn("AltitudeWarning", true);
+    ASSERT_NE(manager->GetAltitudeWarning(), nullptr);
+    manager->ResetLevel();
+    EXPECT_EQ(manager->GetAltitudeWarning(), nullptr);
+    Frame();
+
+    // The teletype: the messager finds "global/sound/Interface/Teletype" and clicks as it types.
+    manager->SetCategoryPaused(soSoundCategory_Effects, false);
+    manager->SetCategoryVolume(soSoundCategory_Effects, 1.0f);
+    meGameState* state = meGameState::CreateInstance();
+    state->SetSoundEnabled(true);
+    {
+        gfxMessager messager("Typer");
+        messager.SetFloat(2, 0.05f);
+        gfxHUDMessage message;
+        message.text = "abcdefghijklmnop";
+        message.duration = 3.0f;
+        log.Take();
+        ASSERT_TRUE(messager.QueueMessage(message, true, 2));
+        EXPECT_EQ(log.Text().find("Couldn't create <Teletype> sound"), std::string::npos) << log.Text();
+        double typing = 0.0;
+        for (int i = 0; i < 20; ++i)
+        {
+            messager.Update(1.0f / 30.0f);
+            typing = std::max(typing, LeftRms(RenderFrame()));
+        }
+        EXPECT_GT(typing, 0.05) << "the teletype is not heard";
+    }
+    meGameState::DestroyInstance();
+    Frame();
+    soSound_UnregisterHooks();
+}
+
+// The front end's plane view plays the shown plane's engine (the front-end sound manager's sample
+// of its kind) fading in over 1 s, and fades the one before out over 1.5 s; a plane with another
+// engine plays none, and without the game's sound the view makes no sound at all.
+TEST_F(SoundManagerTest, ThePlaneViewPlaysTheShownPlanesEngine)
+{
+    for (const char* name : {"PlaneSelectScreenJet", "PlaneSelectScreenFighter", "PlaneSelectScreenBomber"})
+        Properties("global/sound/interface", name, "music", true);
+    auto plane = [this](const char* name, const char* engine) {
+        auto* record = new gfxSwarmActorPlaneProperties();
+        record->SetName(name);
+        record->AudioPlayer.Engine = crString(engine);
+        objects->GetRootFolder()->CreateFolderPath("global/swarms/planes")->AddObject(record, false);
+    };
+    plane("spitfire", "TrwSounds/Plane/Player_Engine/FighterA/FighterA");
+    plane("blenheim", "TrwSounds/Plane/Player_Engine/BomberA/BomberA");
+    plane("other", "TrwSounds/Plane/Engine/Radial");
+    soSoundManager* manager = Manager();
+    soFrontendSoundManager* frontend = manager->GetFrontendSoundManager();
+    frontend->EnterPhase(soFrontendSoundManager::Phase_MetaGame);
+    frontend->EnterPhase(soFrontendSoundManager::Phase_PlaneSelect);
+    ASSERT_TRUE(FramesUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    soSound_RegisterHooks();
+    meGameState* state = meGameState::CreateInstance();
+    state->SetSoundEnabled(true);
+    manager->SetCategoryVolume(soSoundCategory_Effects, 0.8f);
+    {
+        muloCommonPlaneScreen view;
+        const float dt = 1.0f / 30.0f;
+        auto run = [&](float seconds) {
+            double level = 0.0;
+            for (float t = 0.0f; t < seconds - 1e-4f; t += dt)
+            {
+                view.Update(dt);
+                level = std::max(level, LeftRms(RenderFrame()));
+            }
+            return level;
+        };
+        view.SetPlane("spitfire");
+        run(0.5f);
+        SNV::Sample* fighter = view.GetEngineSound();
+        ASSERT_NE(fighter, nullptr);
+        EXPECT_EQ(fighter->GetProperties(), frontend->GetSoundProperties(14));
+        EXPECT_GE(fighter->GetFrequency(), 0.8f);
+        EXPECT_LE(fighter->GetFrequency(), 1.2f);
+        // Fading in: part way after half a second, at the effects' volume after a second.
+        EXPECT_GT(fighter->GetVolume(), 0.1f);
+        EXPECT_LT(fighter->GetVolume(), 0.7f);
+        EXPECT_GT(run(1.0f), 0.05) << "the engine is not heard";
+        EXPECT_FLOAT_EQ(fighter->GetVolume(), 0.8f);
+
+        // Another plane: the fighter fades out over 1.5 s while the bomber comes in.
+        view.SetPlane("blenheim");
+        EXPECT_EQ(view.GetPreviousEngineSound(), fighter);
+        EXPECT_EQ(view.GetEngineSound(), nullptr);
+        run(0.75f);
+        EXPECT_LT(fighter->GetVolume(), 0.6f);
+        EXPECT_GT(fighter->GetVolume(), 0.2f);
+        ASSERT_NE(view.GetEngineSound(), nullptr);
+        EXPECT_EQ(view.GetEngineSound()->GetProperties(), frontend->GetSoundProperties(15));
+        run(1.5f);
+        EXPECT_EQ(view.GetPreviousEngineSound(), nullptr) << "the faded engine was kept";
+
+        view.SetPlane("other");
+        run(1.0f);
+        EXPECT_EQ(view.GetEngineSound(), nullptr);
+        run(2.0f);
+        EXPECT_EQ(view.GetPreviousEngineSound(), nullptr);
+    }
+    // The view's samples go with it.
+    Frame();
+    const int32_t sounds = SNV::SoundSystem::GetSampleCount();
+    state->SetSoundEnabled(false);
+    {
+        muloCommonPlaneScreen silent;
+        silent.SetPlane("spitfire");
+        for (int i = 0; i < 60; ++i)
+            silent.Update(1.0f / 30.0f);
+        EXPECT_EQ(silent.GetEngineSound(), nullptr);
+        EXPECT_EQ(SNV::SoundSystem::GetSampleCount(), sounds);
+    }
+    meGameState::DestroyInstance();
+    frontend->LeavePhase(soFrontendSoundManager::Phase_PlaneSelect);
+    frontend->LeavePhase(soFrontendSoundManager::Phase_MetaGame);
+    Frame();
+    soSound_UnregisterHooks();
+}
+
 TEST(soPlacementShapes, TheSoundSitsAtTheShapesNearestPoint)
 {
     soPlacementManager::soPointPlacement point;

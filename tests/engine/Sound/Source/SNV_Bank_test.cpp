@@ -379,7 +379,7 @@ TEST(SoundBankMalformed, EveryDamagedFieldIsRefusedWithAClearError)
              Put(b, EntryField(b, 0, L::kEntryDataSize), 0x20);
          },
          "past the image end"},
-        {"data in header", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryDataOffset), 0); }, "past the image end"},
+        {"data in header", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryDataOffset), 0); }, "overlaps the bank's tables"},
         {"pcm size short", [](auto& b) { Put(b, EntryField(b, 0, L::kEntryDataSize), 3998); }, "3998 bytes of PCM16"},
         {"vorbis without ogg", [](auto& b) { b[Get(b, EntryField(b, 1, L::kEntryDataOffset))] = 'X'; },
          "Ogg page 0 missing"},

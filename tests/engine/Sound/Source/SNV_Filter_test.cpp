@@ -395,4 +395,39 @@ TEST_F(FilterTest, AFilterTakesItsDSPFromItsEvent)
     filter.Update();
     filter.GetEvent()->stop(true);
 }
+
+// An environment's reverb from its event: the project's values reach the master and every
+// dependent; what the project leaves out keeps the unit's default.
+TEST_F(FilterTest, AReverbFilterTakesItsRoomFromItsEvent)
+{
+    File("rproj", R"(<project name="R" id="5"><group name="env">
+        <event name="valley" id="0"><dsp type="sfxreverb" room="-300" decay="2.5" reflections="-700"
+             reflectionsdelay="0.05"/></event></group></project>)");
+    SNV::System::LoadProject(0, "rproj");
+    SNV::System::LoadProjectData(0);
+    Filter valley;
+    valley.SetName("valley");
+    valley.EventPath = "R/env/valley";
+    valley.InitialiseFromEvent();
+    ASSERT_EQ(valley.GetUnitCount(), 1);
+    EXPECT_EQ(valley.GetUnit().type, Mixer::DSPType::SfxReverb);
+    Mixer::DSP* dependent = valley.AddDependent(0);
+    ASSERT_NE(dependent, nullptr);
+    struct Expected
+    {
+        int32_t index;
+        float value;
+    };
+    const Expected expected[] = {{Mixer::SfxReverb_Room, -300.0f},          {Mixer::SfxReverb_DecayTime, 2.5f},
+                                 {Mixer::SfxReverb_ReflectionsLevel, -700.0f}, {Mixer::SfxReverb_ReflectionsDelay, 0.05f},
+                                 {Mixer::SfxReverb_DryLevel, 0.0f},          {Mixer::SfxReverb_DecayHFRatio, 0.5f}};
+    for (const Expected& e : expected)
+    {
+        float value = -1.0f;
+        ASSERT_EQ(dependent->getParameter(e.index, &value), Mixer::Result::Ok);
+        EXPECT_FLOAT_EQ(value, e.value) << e.index;
+    }
+    valley.RemoveDependent(0, dependent);
+    dependent->release();
+}
 }  // namespace snvEventTests

@@ -462,6 +462,113 @@ TEST(MixerChannels, CallbacksArriveInsideTheUpdateWithPointerSizedUserData)
     EXPECT_EQ(stopped->setCallback(nullptr), Result::InvalidHandle);
 }
 
+TEST(MixerChannels, AFullMixerStealsTheLeastImportantAndOldHandlesDoNothing)
+{
+    {
+        // Four channels: a fifth sound takes the slot of the least important one.
+        MixerRig rig(64, 4);
+        CallbackLog log;
+        Sound* level = rig.Make(Constant(3277, 48000));
+        const float one = 3277.0f / 32768.0f;
+        struct Voice
+        {
+            int32_t priority;
+            float volume;
+        };
+        const Voice voices[] = {{10, 1.0f}, {200, 0.2f}, {200, 0.8f}, {50, 1.0f}};
+        std::vector<Channel*> channels;
+        for (const Voice& v : voices)
+        {
+            Channel* c = rig.Play(level, true);
+            c->setPriority(v.priority);
+            c->setVolume(v.volume);
+            c->setCallback(MixerTestCallback);
+            c->setPaused(false);
+            channels.push_back(c);
+        }
+        rig.Render(1024);   // the audibilities of the four
+        ASSERT_TRUE(log.records.empty());
+
+        // Priority 200 loses to the new sound's 128; of the two the quieter goes. Its end arrives at
+        // once, with its own handle, and the slot plays the new sound under a new handle.
+        Channel* stolen = channels[1];
+        int32_t stolenIndex = -1;
+        ASSERT_EQ(stolen->getIndex(&stolenIndex), Result::Ok);
+        Channel* fifth = rig.Play(level);
+        ASSERT_NE(fifth, nullptr);
+        EXPECT_NE(fifth, stolen);
+        ASSERT_EQ(log.records.size(), 1u);
+        EXPECT_EQ(log.records[0].channel, stolen);
+        EXPECT_EQ(log.records[0].type, ChannelCallbackType::End);
+        int32_t fifthIndex = -1;
+        ASSERT_EQ(fifth->getIndex(&fifthIndex), Result::Ok);
+        EXPECT_EQ(fifthIndex, stolenIndex);
+
+        // The old handle reaches nothing: not the new play on its slot either.
+        bool playing = true;
+        EXPECT_EQ(stolen->isPlaying(&playing), Result::InvalidHandle);
+        EXPECT_FALSE(playing);
+        EXPECT_EQ(stolen->setVolume(0.0f), Result::InvalidHandle);
+        EXPECT_EQ(stolen->setPaused(true), Result::InvalidHandle);
+        EXPECT_EQ(stolen->stop(), Result::InvalidHandle);
+        EXPECT_EQ(stolen->setCallback(nullptr), Result::InvalidHandle);
+        std::vector<float> out = rig.Render(1024);
+        EXPECT_NEAR(out[2 * 500], one * (1.0f + 0.8f + 1.0f + 1.0f), 1e-5) << "the fifth sound is not heard at full volume";
+        EXPECT_EQ(log.records.size(), 1u) << "the stolen channel's end came twice";
+
+        // Next the louder of the two at 200, then (equal priority) the older 128; sounds more
+        // important than the new one are never taken.
+        Channel* sixth = rig.Play(level);
+        ASSERT_EQ(log.records.size(), 2u);
+        EXPECT_EQ(log.records[1].channel, channels[2]);
+        fifth->setCallback(MixerTestCallback);
+        Channel* seventh = rig.Play(level);
+        ASSERT_EQ(log.records.size(), 3u);
+        EXPECT_EQ(log.records[2].channel, fifth);
+        for (Channel* c : {sixth, seventh})
+            c->setPriority(60);
+        Channel* refused = reinterpret_cast<Channel*>(uintptr_t(1));
+        EXPECT_EQ(rig.system->playSound(ChannelFree, level, false, &refused), Result::ChannelAlloc);
+        EXPECT_EQ(log.records.size(), 3u);
+        for (Channel* c : {channels[0], channels[3], sixth, seventh})
+            EXPECT_EQ(c->isPlaying(&playing), Result::Ok);
+
+        // A channel that has played out but whose end is not delivered yet is taken first, whatever
+        // its priority; its end is not delivered again by the next update.
+        sixth->stop();
+        rig.system->update();
+        ASSERT_EQ(log.records.size(), 3u);   // no callback on the sixth
+        Channel* brief = rig.Play(rig.Make(Constant(1000, 100)), true);
+        brief->setPriority(0);
+        brief->setCallback(MixerTestCallback);
+        brief->setPaused(false);
+        std::vector<float> block(2048);
+        ASSERT_EQ(rig.system->renderOffline(block.data(), 1024), Result::Ok);
+        EXPECT_EQ(log.records.size(), 3u);
+        Channel* eighth = rig.Play(level);
+        ASSERT_EQ(log.records.size(), 4u);
+        EXPECT_EQ(log.records[3].channel, brief);
+        rig.system->update();
+        EXPECT_EQ(log.records.size(), 4u);
+        EXPECT_EQ(eighth->isPlaying(&playing), Result::Ok);
+    }
+
+    // Handles of a slot played over and over stay apart.
+    MixerRig single(64, 1);
+    Sound* sound = single.Make(Constant(1000, 48000));
+    Channel* first = single.Play(sound);
+    first->stop();
+    single.system->update();
+    Channel* second = single.Play(sound);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->setVolume(0.1f), Result::InvalidHandle);
+    float volume = 0.0f;
+    bool playing = false;
+    EXPECT_EQ(first->isPlaying(&playing), Result::InvalidHandle);
+    ASSERT_EQ(second->getVolume(&volume), Result::Ok);
+    EXPECT_FLOAT_EQ(volume, 1.0f);
+}
+
 TEST(MixerChannels, RefusesBadArgumentsAndLateSetUp)
 {
     MixerRig rig;

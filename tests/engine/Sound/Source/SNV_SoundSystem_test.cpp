@@ -44,15 +44,25 @@ size_t CountOf(const std::string& text, const std::string& what)
     return count;
 }
 
-std::vector<uint8_t> ToneBank(const char* name, double hz, double seconds, double amplitude = 0.5)
+std::vector<uint8_t> ToneBank(const char* name, double hz, double seconds, double amplitude = 0.5,
+                              SNV::BankFormat format = SNV::BankFormat::Pcm16, int32_t rate = snvTest::k_rate)
 {
     SNV::BankWriterEntry entry;
     entry.name = name;
-    entry.interleaved = snvTest::Tone(hz, seconds, amplitude);
+    entry.format = format;
+    entry.rate = uint32_t(rate);
+    entry.interleaved = snvTest::Tone(hz, seconds, amplitude, rate);
     std::vector<uint8_t> image;
     std::string error;
     EXPECT_TRUE(SNV::WriteBank({entry}, &image, &error)) << error;
     return image;
+}
+
+// 30 s of Vorbis at 22050 Hz (made once: every test of the fixture mounts it).
+const std::vector<uint8_t>& LongBank()
+{
+    static const std::vector<uint8_t> bank = ToneBank("long", 400.0, 30.0, 0.5, SNV::BankFormat::Vorbis, 22050);
+    return bank;
 }
 
 std::string FileOf(const std::string& name)
@@ -89,6 +99,7 @@ protected:
         }
         chunks.push_back(fiTest_Chunk(FileOf("tone"), ToneBank("tone", 1000.0, 1.2), {}, false));
         chunks.push_back(fiTest_Chunk(FileOf("music"), ToneBank("music", 500.0, 0.5), {}, false));
+        chunks.push_back(fiTest_Chunk(FileOf("long"), LongBank(), {}, false));
         fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", chunks);
         ASSERT_TRUE(fiTest_Mount("chunks"));
 
@@ -868,6 +879,49 @@ TEST_F(SoundPoolTest, StreamsLoadOverUpdatesPlayUnloadAndReload)
     Frame();
     properties->Uninitialise();
     missing->Uninitialise();
+}
+
+// A stream reads its file through its callbacks (the asynchronous stream under them) a piece at a
+// time while it plays: not at its load, and never the whole file for the first seconds; a loop
+// seeks back; the file closes with the stream.
+TEST_F(SoundPoolTest, StreamsReadTheirFileThroughTheirCallbacksAsTheyPlay)
+{
+    SoundProperties* properties = Properties("long", {"long"});
+    properties->Initialise();
+    SNV::Stream* stream = SoundSystem::CreateStream(properties);
+    ASSERT_NE(stream, nullptr);
+    stream->Load();
+    ASSERT_TRUE(FramesUntil([&] { return stream->HasState(SNV::SoundState_StreamLoaded); }));
+    const size_t fileSize = LongBank().size();
+    const SNV::Stream::FileCalls loaded = stream->GetFileCalls();
+    EXPECT_EQ(loaded.open, 1u);
+    EXPECT_LT(loaded.bytes, fileSize / 4) << "the load read the file";
+    EXPECT_EQ(stream->GetLength(), 30000);
+    stream->SetLoopCount(-1);
+    stream->Play();
+    Frame();
+    const std::vector<float> first = Render(2 * snvTest::k_rate);
+    const SNV::Stream::FileCalls playing = stream->GetFileCalls();
+    EXPECT_GT(playing.read, loaded.read + 2) << "no reads while it played";
+    EXPECT_LT(playing.bytes, fileSize / 4);
+    EXPECT_NEAR(snvTest::Frequency(snvTest::ChannelOf(first, 0, 4800)), 400.0, 2.0);
+    // The mixer's block holds the stream's window and decoder, not its 30 s.
+    int32_t current = 0;
+    SNV::Mixer::Memory_GetStats(&current, nullptr);
+    EXPECT_LT(size_t(current), size_t(30 * 22050 * 2));
+
+    // Past the end it loops: back to the start through a seek, and it goes on playing.
+    stream->GetChannel()->setPosition(29000, SNV::Mixer::TimeUnit::Ms);
+    const std::vector<float> looped = Render(3 * snvTest::k_rate);
+    EXPECT_GT(stream->GetFileCalls().seek, playing.seek);
+    EXPECT_GT(snvTest::Rms(snvTest::ChannelOf(looped, 0, 2 * snvTest::k_rate)), 0.2);
+    uint32_t position = 0;
+    ASSERT_EQ(stream->GetChannel()->getPosition(&position, SNV::Mixer::TimeUnit::Ms), SNV::Mixer::Result::Ok);
+    EXPECT_LT(position, 3000u);
+    EXPECT_EQ(stream->GetFileCalls().close, 0u);
+    stream->Release();
+    Frame();
+    properties->Uninitialise();
 }
 
 // A sound keeps the name of the file it chose when its record's one definition is replaced (the
