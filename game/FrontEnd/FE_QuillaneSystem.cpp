@@ -105,7 +105,8 @@ void DefaultUpdate()
 }
 
 // A file the data does not ship (no chunk, which the table of contents reports) is not
-// requested: the cached-file system takes such a request as fatal. Its load then fails.
+// requested: the cached-file system takes such a request as fatal. Its load then fails, as does
+// that of a listed chunk of length zero.
 uint32_t DefaultRequest(const char* path, uint8_t cacheFlag)
 {
     char chunk[fiMaxPath];
