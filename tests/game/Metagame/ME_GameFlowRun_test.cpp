@@ -1904,3 +1904,43 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
         << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
     EXPECT_EQ(twStateHash(green.output), twStateHash(boot.output));
 }
+
+// The developer menu's "NetworkFrontEnd" (Down twice, Enter) brings the network front end up with
+// no traffic; the run ends there by its frame limit or by a quit message (SIGTERM, as a closed
+// window), and the network shuts down leaving no block in the "Network" pool or any other.
+TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
+{
+    twScopedTempDir directory;
+    std::ofstream("network.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\nend 100000\n";
+    const std::string game =
+        twBinaryDir() + "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay network.txt";
+    struct Case
+    {
+        const char* name;
+        std::string command;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"frame limit", "TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + game + " -frames 200 > run.txt 2>&1; echo $? > status.txt",
+         "coGame::Run - stopped after 200 frame(s) by the frame limit"},
+        {"quit message",
+         "(TW_GFX_DEVICE=null " + game + " > run.txt 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'network front end up' run.txt && "
+                      "break; sleep 0.1; done; sleep 0.5; kill -TERM $pid; wait $pid; echo $? > status.txt)",
+         "by the quit message"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("status.txt");
+        ASSERT_NE(std::system(c.command.c_str()), -1);
+        const std::string output = twReadFile("run.txt");
+        ASSERT_EQ(twReadFile("status.txt"), "0\n") << Tail(output);
+        ASSERT_NE(output.find(c.end), std::string::npos) << Tail(output);
+        EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkFlowNode - network front end up (online, host port ",
+                                               "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
+                  "")
+            << Tail(output);
+        EXPECT_EQ(LeftInAPool(output), "") << Tail(output);
+        EXPECT_EQ(output.find("FATAL"), std::string::npos) << Tail(output);
+    }
+}
