@@ -175,21 +175,6 @@ bool MakeDemoCompleteAfter(const std::string& root, int seconds)
     return pack.status == 0;
 }
 
-// The first line of the run's output that tells of memory left in a pool at shutdown (a pool
-// check, a pool destroyed non-empty, a leaked block); "" when there is none.
-std::string LeftInAPool(const std::string& output)
-{
-    for (const char* mark : {"is not empty", "non-empty pool", "Memory leak of size"})
-    {
-        const size_t at = output.find(mark);
-        if (at == std::string::npos)
-            continue;
-        const size_t start = output.rfind('\n', at);
-        const size_t begin = start == std::string::npos ? 0 : start + 1;
-        return output.substr(begin, output.find('\n', at) - begin);
-    }
-    return "";
-}
 
 // Each text after the one before it; the first missing one is named.
 std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& lines)
@@ -286,7 +271,7 @@ TEST(TarnwingMission, AMissionStoppedByItsFrameLimitStartsNoFrontEndAndLeavesNoP
                                                   "coGame::Run - stopped after 20 frame(s) by the frame limit",
                                                   "coGame::Shutdown - render device"}),
                   "");
-        EXPECT_EQ(LeftInAPool(run.output), "");
+        EXPECT_EQ(twLeftInAPool(run.output), "");
         EXPECT_EQ(run.output.find("frontend/debrief.qla"), std::string::npos) << "no front end on the way out";
     }
 }
@@ -316,7 +301,7 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
                                               "coGame::Shutdown - render device"}),
               "")
         << run.output;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("IO Error streaming"), std::string::npos) << run.output;
     // The mission closed the start-up WAD: the front end's fonts and string tables come from the
     // global wad, which its start releases again.
@@ -340,7 +325,7 @@ void CheckQuitBeforeStep(int step, bool sound)
     EXPECT_EQ(run.status, 0);
     const std::string line = std::string("Quitting at step [") + meMissionLoader::GetStepName(step) + "]";
     EXPECT_EQ(twCountOf(run.output, line), 1) << line;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("meInGameFlowNode - mission <demo_dogfight> loaded"), std::string::npos);
     if (::testing::Test::HasFailure())
         std::cerr << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
@@ -391,7 +376,7 @@ TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
         EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
         EXPECT_NE(run.output.find(std::string("IO Error streaming mission wad ") + mission), std::string::npos)
             << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
-        EXPECT_EQ(LeftInAPool(run.output), "");
+        EXPECT_EQ(twLeftInAPool(run.output), "");
     }
 }
 
@@ -435,7 +420,7 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
               "")
         << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
     EXPECT_EQ(run.output.find("did not load; quitting"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 }
 
 namespace
@@ -580,7 +565,7 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
               "")
         << tail;
     EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("IO Error streaming frontend/test"), std::string::npos);
 
     // Each screen's first frame as a PNG of the run's size, its shape where the 1280 x 720 movie
@@ -807,7 +792,7 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
     EXPECT_EQ(first.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
     EXPECT_EQ(first.output.find("was not ready at end of startup screen"), std::string::npos);
     EXPECT_EQ(first.output.find("IO Error streaming frontend/"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(first.output), "");
+    EXPECT_EQ(twLeftInAPool(first.output), "");
     EXPECT_TRUE(std::filesystem::exists("home/Tarnwing2/TRWSAVE.DAT"));
 
     // The traced music volume: 8 (the default) in the first two runs, as the first had no sound
@@ -822,7 +807,7 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
     EXPECT_EQ(traced(withSound.output), "8");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(traced(again.output), "3");
-    EXPECT_EQ(LeftInAPool(again.output), "");
+    EXPECT_EQ(twLeftInAPool(again.output), "");
 
     // The screens' shapes where the 1280 x 720 movies place them on the 640 x 360 frame.
     ExpectFrameProbes(first.output,
@@ -867,7 +852,7 @@ TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrame
               "")
         << tail;
     EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << tail;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 }
 
 // The way into a mission from the front end, on the headless GL device with replayed input: a
@@ -942,7 +927,7 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         EXPECT_EQ(run.output.find("muloMissionBriefing - speech") != std::string::npos, sound) << tail;
         EXPECT_EQ(run.output.find("no word from the speech"), std::string::npos) << tail;
         EXPECT_EQ(run.output.find("Mission code not found in database"), std::string::npos);
-        EXPECT_EQ(LeftInAPool(run.output), "");
+        EXPECT_EQ(twLeftInAPool(run.output), "");
         // The plane view's own viewport has its targets from the front end's render-target pool.
         EXPECT_EQ(run.output.find("CreateAAViewport failed"), std::string::npos);
 
@@ -1043,7 +1028,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
                                                "frame(s) by the quit flag"}),
               "")
         << tail;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 
     // The reward viewer: the banner (0x182840 at half over the black clear) and the underline in
     // the colour of the label "spitfire1" (0xE0C040 times 0x80C0FF); the autosave notice: its
@@ -1163,7 +1148,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
         << tail;
     for (const char* fault : {"FATAL", "IO Error streaming", "by the frame limit"})
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << "\n" << tail;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 
     // Scaled from the 1280 x 720 movies onto the 640 x 360 frame: the debriefing's panel
     // (0x608040, 160..1120 x 120..600) on black with its first row's name and value in white; the
@@ -1462,7 +1447,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
             << movie;
     for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
         EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
-    EXPECT_EQ(LeftInAPool(walk.output), "");
+    EXPECT_EQ(twLeftInAPool(walk.output), "");
     EXPECT_TRUE(std::filesystem::exists("data/Tarnwing2/TRWSAVE.DAT"));
 
     // The null device's walk brings up the same screens at the same steps.
@@ -1556,7 +1541,7 @@ TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleane
         << Tail(clean.output);
     for (const ProgramRun* run : {&one, &four, &second, &clean})
     {
-        EXPECT_EQ(LeftInAPool(run->output), "");
+        EXPECT_EQ(twLeftInAPool(run->output), "");
         for (const char* fault : {"FATAL", "by the frame limit", "Max cache file load requests"})
             EXPECT_EQ(run->output.find(fault), std::string::npos) << fault;
     }
@@ -1588,7 +1573,7 @@ TEST(TarnwingFrontEnd, TheFailingMissionQuitFromItsPauseGoesBackToTheMenuWithIts
               "")
         << Tail(failed.output);
     EXPECT_EQ(failed.output.find("Mission Complete!"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(failed.output), "");
+    EXPECT_EQ(twLeftInAPool(failed.output), "");
     const std::string save = twReadFile("home/data/Tarnwing2/TRWSAVE.DAT");
     ASSERT_FALSE(save.empty());
     EXPECT_EQ(save.find("DEMO02"), std::string::npos);
@@ -1734,7 +1719,7 @@ TEST(TarnwingAssetViewer, NoValueStartsEmptyAndPathsOutsideTheDataRootAreRefused
             EXPECT_NE(run.output.find(c.error), std::string::npos) << label;
         }
         EXPECT_NE(run.output.find("meAssetViewerFlowNode - deactivating"), std::string::npos) << label;
-        EXPECT_EQ(LeftInAPool(run.output), "") << label;
+        EXPECT_EQ(twLeftInAPool(run.output), "") << label;
     }
 }
 
@@ -1750,7 +1735,7 @@ TEST(TarnwingAssetViewer, TheStartMenusEntryOpensTheViewer)
               "")
         << run.output;
     EXPECT_EQ(run.output.find("Trying to load asset"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 }
 
 // Every demo asset on the headless GL device, through its levels of detail and its states and
@@ -1825,7 +1810,7 @@ TEST(TarnwingAssetViewer, EveryDemoAssetThroughItsLevelsAndStatesOnGL)
         EXPECT_EQ(FirstMissingInOrder(result.output, expected), "") << asset.path << "\n" << tail;
         for (const char* fault : {"could not be made", "FATAL", "Unable to find", "IO Error streaming"})
             EXPECT_EQ(result.output.find(fault), std::string::npos) << asset.path << ": " << fault;
-        EXPECT_EQ(LeftInAPool(result.output), "") << asset.path;
+        EXPECT_EQ(twLeftInAPool(result.output), "") << asset.path;
         int pictures = 0;
         for (int shot = 0; shot < 13; ++shot)
         {
@@ -1898,7 +1883,7 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
         << tail;
     EXPECT_EQ(twCountOf(green.output, menu), 2);
     EXPECT_EQ(green.output.find("could not be made"), std::string::npos) << tail;
-    EXPECT_EQ(LeftInAPool(green.output), "");
+    EXPECT_EQ(twLeftInAPool(green.output), "");
     EXPECT_EQ(boot.status, 0);
     ASSERT_EQ(twStateHash(boot.output).size(), 16u)
         << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
@@ -1940,7 +1925,7 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
                                                "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
                   "")
             << Tail(output);
-        EXPECT_EQ(LeftInAPool(output), "") << Tail(output);
+        EXPECT_EQ(twLeftInAPool(output), "") << Tail(output);
         EXPECT_EQ(output.find("FATAL"), std::string::npos) << Tail(output);
     }
 }
