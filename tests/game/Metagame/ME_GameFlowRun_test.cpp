@@ -35,7 +35,7 @@ namespace
 {
 struct ProgramRun
 {
-    int status = -1; // the exit code; -1 when it did not exit normally, -2 when it timed out
+    int status = -1; // the exit code; -1 when it did not exit normally, kTwTimedOutStatus when it timed out
     std::string output;
 };
 
@@ -82,7 +82,7 @@ ProgramRun RunProgram(const std::string& program, std::vector<std::string> argum
         {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            run.status = -2;
+            run.status = kTwTimedOutStatus;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -372,7 +372,7 @@ TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
         const ProgramRun run =
             RunTarnwing({"-trace", "-dataroot", root, "-bootlevel", mission, "-disablesound", "-frames", "600"}, 60);
         EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.status, -2) << "the run did not end";
+        EXPECT_NE(run.status, kTwTimedOutStatus) << "the run did not end";
         EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
         EXPECT_NE(run.output.find(std::string("IO Error streaming mission wad ") + mission), std::string::npos)
             << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
@@ -1417,7 +1417,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
             FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
         GTEST_SKIP() << "no headless GL device here";
     }
-    EXPECT_EQ(walk.status, 0) << tail;
+    ASSERT_TRUE(twRunEndedAsAsked(walk.status, walk.output, 0));
     EXPECT_EQ(FirstMissingInOrder(
                   walk.output,
                   {"meGameFlowNode::StartFrontEnd - front end from feglobal/config/frontend.xml",
@@ -1472,14 +1472,9 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     EXPECT_EQ(ProbeFirstFrames(probes, shots, "shots"), "");
 
     // The same mission state as the boot level's run.
-    const auto hash = [](const std::string& output) {
-        const std::string mark = "State hash: ";
-        const size_t at = output.find(mark);
-        return at == std::string::npos ? std::string() : output.substr(at + mark.size(), 16);
-    };
-    EXPECT_EQ(boot.status, 0);
-    ASSERT_EQ(hash(boot.output).size(), 16u) << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
-    EXPECT_EQ(hash(walk.output), hash(boot.output));
+    ASSERT_TRUE(twRunEndedAsAsked(boot.status, boot.output, 0));
+    ASSERT_EQ(twStateHash(boot.output).size(), 16u);
+    EXPECT_EQ(twStateHash(walk.output), twStateHash(boot.output));
 }
 
 
@@ -1870,7 +1865,7 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
             FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
         GTEST_SKIP() << "no headless GL device here";
     }
-    EXPECT_EQ(green.status, 0) << tail;
+    ASSERT_TRUE(twRunEndedAsAsked(green.status, green.output, 0, 2450));
     const std::string menu = "meGreenScreen - \"TheScreen\" made from feglobal/config/greenscreen.txt";
     EXPECT_EQ(FirstMissingInOrder(green.output, {"meGameFlowNode - first screen \"GreenScreen\"", menu,
                                                 "coGame::Run - active flow: root > GreenScreen", "Skipping the UI...",
@@ -1884,7 +1879,7 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
     EXPECT_EQ(twCountOf(green.output, menu), 2);
     EXPECT_EQ(green.output.find("could not be made"), std::string::npos) << tail;
     EXPECT_EQ(twLeftInAPool(green.output), "");
-    EXPECT_EQ(boot.status, 0);
+    ASSERT_TRUE(twRunEndedAsAsked(boot.status, boot.output, 0));
     ASSERT_EQ(twStateHash(boot.output).size(), 16u)
         << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
     EXPECT_EQ(twStateHash(green.output), twStateHash(boot.output));
