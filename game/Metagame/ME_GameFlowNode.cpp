@@ -48,6 +48,19 @@ const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs)
     return "FrontEnd";
 }
 
+meFirstScreenInputs meGameFlowNode_RunInputs()
+{
+    meFirstScreenInputs inputs;
+    if (const meGameState* state = meGameState::GetInstance())
+    {
+        inputs.developerStart = state->IsDeveloperStart();
+        inputs.demoMode = state->DemoMode;
+        inputs.runUI = state->GetRunUI();
+    }
+    inputs.viewAsset = enEnvironment_HasOption("viewasset");
+    return inputs;
+}
+
 const char* meGameFlowNode_RegionOf(uint32_t localeId)
 {
     return crLocalisation_IsNorthAmericanLocaleId(localeId) ? "us" : "europe";
@@ -153,15 +166,7 @@ void meGameFlowNode::OnDeactivate()
 
 void meGameFlowNode::OnStart()
 {
-    meFirstScreenInputs inputs;
-    if (const meGameState* state = meGameState::GetInstance())
-    {
-        inputs.developerStart = state->IsDeveloperStart();
-        inputs.demoMode = state->DemoMode;
-        inputs.runUI = state->GetRunUI();
-    }
-    inputs.viewAsset = enEnvironment_HasOption("viewasset");
-    m_firstScreen = crString(meGameFlowNode_ChooseFirstScreen(inputs));
+    m_firstScreen = crString(meGameFlowNode_ChooseFirstScreen(meGameFlowNode_RunInputs()));
     // The front end is the flow description when there is one; screens that have no node
     // yet start it too.
     const bool described = !GetBootChild().empty();
@@ -401,15 +406,8 @@ bool meGameFlowNode::IsFrontEndRefused() const
 
 bool meGameFlowNode::StartsInFrontEnd() const
 {
-    meFirstScreenInputs inputs;
-    if (const meGameState* state = meGameState::GetInstance())
-    {
-        inputs.developerStart = state->IsDeveloperStart();
-        inputs.demoMode = state->DemoMode;
-        inputs.runUI = state->GetRunUI();
-    }
-    inputs.viewAsset = enEnvironment_HasOption("viewasset");
-    return crCStr_Compare(meGameFlowNode_ChooseFirstScreen(inputs), "FrontEnd") == 0 && GetBootChild().empty();
+    return crCStr_Compare(meGameFlowNode_ChooseFirstScreen(meGameFlowNode_RunInputs()), "FrontEnd") == 0 &&
+           GetBootChild().empty();
 }
 
 void meGameFlowNode::StartFrontEnd()

@@ -26,6 +26,8 @@ struct meFirstScreenInputs
 };
 // "AssetViewer", "GreenScreen", "PreGameSellScreens", "InGame" or "FrontEnd".
 const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs);
+// The inputs of this run: the game state's flags and the command line.
+meFirstScreenInputs meGameFlowNode_RunInputs();
 // The meta value "feRegion" for a user locale: "us" for English (United States) or English
 // (Canada), else "europe".
 const char* meGameFlowNode_RegionOf(uint32_t localeId);

@@ -433,13 +433,7 @@ int ctTool_Main(int argc, char** argv)
             return 1;
         }
         // The pair is renamed into place only once both are whole.
-        tlOutputSet pair;
-        if (!pair.Add(output, main, error) || !pair.Add(output + ".vram", vram, error) || !pair.Commit(error))
-        {
-            std::fprintf(stderr, "twcity: %s\n", error.c_str());
-            return 1;
-        }
-        return 0;
+        return tlWriteOutputs("twcity", {{output, main}, {output + ".vram", vram}}, {source});
     }
     std::vector<uint8_t> file;
     const bool built = command == "placements" ? ctTool_BuildPlacements(text, &file, &error)

@@ -277,12 +277,9 @@ int clToolSky(int argc, char** argv)
         return 1;
     }
     // The pair is renamed into place only once both are whole.
-    tlOutputSet output;
-    if (!output.Add(mapPath, map, error) || !output.Add(populationPath, population, error) || !output.Commit(error))
-    {
-        std::fprintf(stderr, "twclouds: %s\n", error.c_str());
-        return 1;
-    }
+    if (const int written = tlWriteOutputs("twclouds", {{mapPath, map}, {populationPath, population}},
+                                           {sourcePath, propertiesPath}))
+        return written;
     std::printf("twclouds: %u clouds\n", clouds);
     return 0;
 }

@@ -221,6 +221,27 @@ bool tlOutputSet::Commit(std::string& error)
     return true;
 }
 
+int tlWriteOutputs(const char* tool, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& outputs,
+                   const std::vector<std::string>& inputs)
+{
+    std::vector<std::string> paths;
+    for (const auto& output : outputs)
+        paths.push_back(output.first);
+    if (tlRefuseOutputsThatAreInputs(tool, paths, inputs))
+        return 2;
+    tlOutputSet set;
+    std::string error;
+    for (const auto& [path, bytes] : outputs)
+        if (!set.Add(path, bytes, error))
+            break;
+    if (!error.empty() || !set.Commit(error))
+    {
+        std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 bool tlWriteFile(const std::string& path, const void* data, size_t size, std::string& error)
 {
     tlOutputSet output;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // True when output is an existing file that is one of the inputs, or lies (now or once written)
@@ -58,6 +59,12 @@ private:
 
     std::vector<Pending> m_pending;
 };
+
+// A tool's whole write: outputs (path and bytes) made from inputs. 2 after the refusal when one is
+// an input, 1 after "<tool>: <reason>" on standard error when a write fails (the old files stay),
+// else 0 with every output renamed into place; the tool's exit code.
+int tlWriteOutputs(const char* tool, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& outputs,
+                   const std::vector<std::string>& inputs);
 
 // One output written whole or not at all.
 bool tlWriteFile(const std::string& path, const void* data, size_t size, std::string& error);

@@ -60,26 +60,6 @@ std::vector<uint8_t> ReadFile(const char* path, bool* ok)
 
 }  // namespace
 
-int swTool_WriteOutputs(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& outputs,
-                        const std::vector<std::string>& inputs)
-{
-    std::vector<std::string> paths;
-    for (const auto& output : outputs)
-        paths.push_back(output.first);
-    if (tlRefuseOutputsThatAreInputs("twswarm", paths, inputs))
-        return 2;
-    tlOutputSet set;
-    std::string error;
-    for (const auto& [path, bytes] : outputs)
-        if (!set.Add(path, bytes, error))
-            break;
-    if (!error.empty() || !set.Commit(error))
-    {
-        std::fprintf(stderr, "twswarm: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
-}
 
 bool swPlane_Parse(const std::string& text, swPlane* out, std::string* error)
 {
@@ -368,7 +348,7 @@ int SwLandmarkMain(int argc, char** argv)
     for (const std::string& path : {collisionPath, packPath, packPath.empty() ? std::string() : packPath + ".vram"})
         if (!path.empty())
             inputs.push_back(path);
-    return swTool_WriteOutputs(outputs, inputs);
+    return tlWriteOutputs("twswarm", outputs, inputs);
 }
 } // namespace
 
@@ -424,7 +404,7 @@ int swTool_Main(int argc, char** argv)
     std::vector<std::string> inputs = {argv[2]};
     if (low && argc == 5)
         inputs.push_back(argv[4]);
-    return swTool_WriteOutputs({{argv[3], chunk}}, inputs);
+    return tlWriteOutputs("twswarm", {{argv[3], chunk}}, inputs);
 }
 
 int swShip_Main(const char* source, const char* output, const char* collisionPath)
@@ -453,5 +433,5 @@ int swShip_Main(const char* source, const char* output, const char* collisionPat
     std::vector<std::string> inputs = {source};
     if (collisionPath != nullptr)
         inputs.push_back(collisionPath);
-    return swTool_WriteOutputs({{output, chunk}}, inputs);
+    return tlWriteOutputs("twswarm", {{output, chunk}}, inputs);
 }

@@ -18,9 +18,6 @@
 // Node names carry their level's prefix ("L0_Rudder").
 
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "MT_Tool.h"
 #include "SW_LowChunk.h"
@@ -40,8 +37,3 @@ bool swPlane_BuildHigh(const swPlane& plane, std::vector<uint8_t>* out, std::str
 // "low <plane.txt> <out> [collision]", "high <plane.txt> <out>", and the same for a landmark
 // after "landmark" (SW_Landmark.h); the process exit code.
 int swTool_Main(int argc, char** argv);
-// Writes a command's outputs (path and bytes) made from its inputs: 2 when one of them is an
-// input (nothing written), 1 after the reason when a write fails (the old files stay), else 0,
-// every output renamed into place once all are whole.
-int swTool_WriteOutputs(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& outputs,
-                        const std::vector<std::string>& inputs);

@@ -1,5 +1,5 @@
 #include "SW_Vehicle.h"
-#include "SW_Plane.h"
+#include "TL_OutputFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -115,5 +115,5 @@ int swVehicle_Main(const char* source, const char* output, const char* collision
     std::vector<std::string> inputs = {source};
     if (collisionPath != nullptr)
         inputs.push_back(collisionPath);
-    return swTool_WriteOutputs({{output, chunk}}, inputs);
+    return tlWriteOutputs("twswarm", {{output, chunk}}, inputs);
 }

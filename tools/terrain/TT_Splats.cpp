@@ -225,13 +225,7 @@ bool ttWriteTexturePack(const std::vector<pmTexturePackSource>& sources, const s
         return false;
     }
     // The pair is renamed into place only once both are whole.
-    tlOutputSet pair;
-    if (!pair.Add(name, header, error) || !pair.Add(name + ".vram", images, error) || !pair.Commit(error))
-    {
-        std::fprintf(stderr, "twterrain: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+    return tlWriteOutputs("twterrain", {{name, header}, {name + ".vram", images}}, {}) == 0;
 }
 
 // The diffuse channel's tile textures: each tile its ground's mean colour, on pages of

@@ -20,28 +20,6 @@ bool TpRead(const std::string& path, std::vector<uint8_t>* bytes)
     return true;
 }
 
-// Writes the outputs made from the inputs, every one renamed into place only once all are whole
-// (a failure leaves the old files); the exit code: 2 when an output is an input.
-int TpWrite(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& outputs,
-            const std::vector<std::string>& inputs)
-{
-    std::vector<std::string> paths;
-    for (const auto& output : outputs)
-        paths.push_back(output.first);
-    if (tlRefuseOutputsThatAreInputs("twtexpack", paths, inputs))
-        return 2;
-    tlOutputSet set;
-    std::string error;
-    for (const auto& [path, bytes] : outputs)
-        if (!set.Add(path, bytes, error))
-            break;
-    if (!error.empty() || !set.Commit(error))
-    {
-        std::fprintf(stderr, "twtexpack: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
-}
 
 bool TpEndsWith(const std::string& text, const char* tail)
 {
@@ -152,9 +130,9 @@ int tpTool_Main(int argc, char** argv)
             return 1;
         const std::string output = argv[3];
         if (command == "file")
-            return TpWrite({{output, pmTexturePack_JoinParts(header, images)}}, {argv[2]});
+            return tlWriteOutputs("twtexpack", {{output, pmTexturePack_JoinParts(header, images)}}, {argv[2]});
         // The pack's header and its ".vram" images: the pair is replaced together or not at all.
-        return TpWrite({{output, header}, {output + ".vram", images}}, {argv[2]});
+        return tlWriteOutputs("twtexpack", {{output, header}, {output + ".vram", images}}, {argv[2]});
     }
     if (command == "model" && argc == 5)
     {
@@ -170,7 +148,7 @@ int tpTool_Main(int argc, char** argv)
                 return 1;
             pack = pmTexturePack_JoinParts(header, images);
         }
-        return TpWrite({{argv[4], pmAsyncModel_BuildImage(hunk, pack)}}, {argv[2], argv[3]});
+        return tlWriteOutputs("twtexpack", {{argv[4], pmAsyncModel_BuildImage(hunk, pack)}}, {argv[2], argv[3]});
     }
     if (command == "info" && argc == 3)
     {

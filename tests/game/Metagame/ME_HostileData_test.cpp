@@ -75,6 +75,53 @@ TEST(TarnwingHostileData, ADamagedMovieFailsItsLoadByNameAndTheFrontEndGoesOn)
     }
 }
 
+// A screen that caches more movies than load at once (four) waits for the first loads to end
+// instead of ending the run; the same screen whose empty movies hold every place refuses the next
+// by name.
+TEST(TarnwingHostileData, AScreenCachingMoreMoviesThanLoadAtOnceWaitsForThem)
+{
+    const std::string good = FrontEndDescription();
+    const std::string open = "\t\t<CacheScreen file=\"frontend/startscreen.qla\" />\n";
+    ASSERT_NE(good.find(open), std::string::npos);
+    std::string many = open;
+    for (const char* movie : {"startmenu", "options", "missionselect", "planeselect", "debrief"})
+        many += std::string("\t\t<CacheScreen file=\"frontend/") + movie + ".qla\" />\n";
+    const std::string text = std::string(good).replace(good.find(open), open.size(), many);
+    struct Case
+    {
+        const char* name;
+        bool emptyMovies;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"six movies", false, ""},
+        {"four empty", true, "muloQuillaneSystem - frontend/debrief.qla.w32 is not cached: 4 failed load(s) hold every place"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twScopedTempDir directory;
+        meTestDataRoot data(directory.Path());
+        data.ChangeStartupWad([&text](const std::string& stage) {
+            std::ofstream(stage + "/feglobal/config/frontend.xml", std::ios::binary) << text;
+        });
+        if (c.emptyMovies)
+            for (const char* movie : {"startmenu", "options", "missionselect", "planeselect"})
+                data.ReplaceChunk(std::string("frontend/") + movie + ".qla.w32.chunk", "");
+        ASSERT_EQ(data.Make(), "");
+        const twGameRun run = HostileRun(data.Path(), "-trace -frames " + std::to_string(kHostileFrames));
+        ASSERT_TRUE(twRunEndedAsAsked(run, 0, kHostileFrames));
+        EXPECT_NE(run.log.find("feFrontEnd - screen \"StartScreen\" up"), std::string::npos) << HostileTail(run.log);
+        EXPECT_EQ(run.log.find("FATAL"), std::string::npos) << HostileTail(run.log);
+        EXPECT_EQ(run.log.find("is not cached") != std::string::npos, c.emptyMovies) << HostileTail(run.log);
+        if (c.emptyMovies)
+        {
+            EXPECT_NE(run.log.find(c.line), std::string::npos) << HostileTail(run.log);
+        }
+        EXPECT_EQ(twLeftInAPool(run.log), "");
+    }
+}
+
 // Descriptions that cannot give the front end: each is refused with its file, and its line where
 // there is one. A run that opens on the front end ends with 1 and the reason (on standard error
 // alone without a log), having run no frame.

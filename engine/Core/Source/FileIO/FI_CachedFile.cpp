@@ -216,3 +216,16 @@ int32_t fiCachedFile_GetPendingCount()
 {
     return s_cached.m_count;
 }
+
+int32_t fiCachedFile_GetCapacity()
+{
+    return s_cached.m_capacity;
+}
+
+int32_t fiCachedFile_GetLoadingCount()
+{
+    int32_t loading = 0;
+    for (int32_t i = 0; i < s_cached.m_count; ++i)
+        loading += s_cached.m_list[i]->m_failed ? 0 : 1;
+    return loading;
+}

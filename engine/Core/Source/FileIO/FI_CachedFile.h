@@ -31,3 +31,6 @@ void fiCachedFile_Release(const char* path);
 // Registers the loads that finished; once a frame from fiSystem_Update.
 void fiCachedFile_Update();
 int32_t fiCachedFile_GetPendingCount();
+// The loads that may be pending at once (more is fatal), and the pending ones not failed.
+int32_t fiCachedFile_GetCapacity();
+int32_t fiCachedFile_GetLoadingCount();
