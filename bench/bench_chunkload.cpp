@@ -107,8 +107,8 @@ struct BenchData
         pkBytes toc;
         std::vector<pkBytes> bigFiles;
         if (!pkBuildBigFileToc({chunk}, options, toc, bigFiles, error) ||
-            !pkWriteFile(directory + "/chunks.toc.w32", toc, error) ||
-            !pkWriteFile(directory + "/chunks.big.w32", bigFiles[0], error))
+            !tlWriteFile(directory + "/chunks.toc.w32", toc, error) ||
+            !tlWriteFile(directory + "/chunks.big.w32", bigFiles[0], error))
             std::abort();
     }
     ~BenchData()

@@ -41,7 +41,7 @@ struct BenchData
             b = static_cast<uint8_t>(random());
         pkBytes wad;
         std::string error;
-        if (!pkBuildWad(files, wad, error) || !pkWriteFile(directory + "/read.wad.w32", wad, error))
+        if (!pkBuildWad(files, wad, error) || !tlWriteFile(directory + "/read.wad.w32", wad, error))
             std::abort();
         files.clear();
         for (int i = 0; i < k_lookupFiles; ++i)
@@ -51,7 +51,7 @@ struct BenchData
             files.push_back(pkFile{name, {}});
             names.push_back(name);
         }
-        if (!pkBuildWad(files, wad, error) || !pkWriteFile(directory + "/names.wad.w32", wad, error))
+        if (!pkBuildWad(files, wad, error) || !tlWriteFile(directory + "/names.wad.w32", wad, error))
             std::abort();
 
         fiStartupOptions options;

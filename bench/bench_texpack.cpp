@@ -175,8 +175,8 @@ void BM_PackPoll_Tarnwing(benchmark::State& state)
     pkBytes toc;
     std::vector<pkBytes> loose;
     const std::string root = folder;
-    if (!pkBuildLooseToc({chunk}, tocOptions, toc, error, &loose) || !pkWriteFile(root + "/chunks/chunks.toc.w32", toc, error) ||
-        !pkWriteFile(root + "/chunks/" + chunk.m_name, loose[0], error) ||
+    if (!pkBuildLooseToc({chunk}, tocOptions, toc, error, &loose) || !tlWriteFile(root + "/chunks/chunks.toc.w32", toc, error) ||
+        !tlWriteFile(root + "/chunks/" + chunk.m_name, loose[0], error) ||
         !fiAsync_LoadTableOfContents("chunks/chunks") || !fiAsync_OpenBigFiles("chunks/chunks"))
     {
         state.SkipWithError("no table of contents");

@@ -78,6 +78,7 @@
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
+#include "Utility/EN_Main.h"
 #include "Maths/MA_Scalar.h"
 #include "Memory/MEM_Root.h"
 #include "SY_Thread.h"
@@ -113,7 +114,7 @@ utlXmlElement* coGame_ParsePlatformFile(const char* path)
     fclose(file);
     if (size < 0 || size > k_maxFlowFileBytes)
         return nullptr;
-    return utlXmlElement::CreateFromBuffer(text.data(), text.size());
+    return utlXmlElement::CreateFromBuffer(text.data(), text.size(), path);
 }
 
 // The largest scene count a window adds to the running sum.
@@ -603,6 +604,19 @@ bool coGame::StartFrontEnd()
     m_rootNode->StartFrontEnd();
     coMemoryPools::PopPool(coMemoryPoolType_GlobalFrontEnd);
     m_frontEndStarted = true;
+    // A refused front end: a run that would open on it has nothing to show and ends with the
+    // reason; another (a boot level, a developer start) runs on and says why where there is no log.
+    const crString& refusal = m_rootNode->GetFrontEndRefusal();
+    if (m_rootNode->GetFrontEndNode() == nullptr && !refusal.empty())
+    {
+        if (m_rootNode->StartsInFrontEnd())
+        {
+            Fail("%s", refusal.c_str());
+            return false;
+        }
+        if (!enEnvironment_IsLoggingEnabled())
+            enMain_PrintError("%s", refusal.c_str());
+    }
     crLog_Info("coGame::StartFrontEnd - front end started (language %s)\n",
                coLocalisedStrings_GetLanguageName().c_str());
     return true;

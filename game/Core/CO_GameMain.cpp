@@ -22,6 +22,7 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_MissionLoader.h"
 #include "SY_Thread.h"
+#include "Network/NET_Startup.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
@@ -202,6 +203,9 @@ int32_t coGameMain(int argc, char** argv)
         crLog_Info("coGameMain - option \"trace\": logging forced on\n");
     if (sinkInstalled)
         crLog_Info("coGameMain - option \"tofile\": the log is also written to log.txt\n");
+    // Refused before logging was up (standard error has it already).
+    if (net_GetOptionRefusal()[0] != '\0')
+        crLog_Error("coGameMain - %s\n", net_GetOptionRefusal());
 
     // Test mode: a Lua script drives the game and a report gives the verdict. The framework's
     // script memory stays in the root pool, which outlives the game's pools.

@@ -105,13 +105,27 @@ void DefaultUpdate()
 }
 
 // A file the data does not ship (no chunk, which the table of contents reports) is not
-// requested: the cached-file system takes such a request as fatal. Its load then fails.
+// requested: the cached-file system takes such a request as fatal. Its load then fails, as does
+// that of a listed chunk of length zero.
+// Only a few files load at once (more is fatal there): a description that caches more waits
+// for a load to end, and is refused by name when failed loads hold every place.
 uint32_t DefaultRequest(const char* path, uint8_t cacheFlag)
 {
     char chunk[fiMaxPath];
     crCStr_Format(chunk, sizeof(chunk), "%s.chunk", path);
     if (fiAsync_FindChunk(chunk) == nullptr)
         return 0;
+    while (fiCachedFile_GetPendingCount() >= fiCachedFile_GetCapacity() && fiCachedFile_GetLoadingCount() > 0)
+    {
+        fiSystem_Update();
+        syThread_Sleep(1);
+    }
+    if (fiCachedFile_GetPendingCount() >= fiCachedFile_GetCapacity())
+    {
+        crLog_Error("muloQuillaneSystem - %s is not cached: %d failed load(s) hold every place\n", path,
+                    fiCachedFile_GetPendingCount());
+        return 0;
+    }
     return fiCachedFile_Request(path, cacheFlag);
 }
 

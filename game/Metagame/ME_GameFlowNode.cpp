@@ -1,9 +1,11 @@
 #include "Metagame/ME_GameFlowNode.h"
 
+#include <string>
 #include <strings.h>
 
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_GameQuit.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "FileIO/FI_Async.h"
@@ -44,6 +46,19 @@ const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs)
     if (!inputs.runUI)
         return "InGame";
     return "FrontEnd";
+}
+
+meFirstScreenInputs meGameFlowNode_RunInputs()
+{
+    meFirstScreenInputs inputs;
+    if (const meGameState* state = meGameState::GetInstance())
+    {
+        inputs.developerStart = state->IsDeveloperStart();
+        inputs.demoMode = state->DemoMode;
+        inputs.runUI = state->GetRunUI();
+    }
+    inputs.viewAsset = enEnvironment_HasOption("viewasset");
+    return inputs;
 }
 
 const char* meGameFlowNode_RegionOf(uint32_t localeId)
@@ -151,15 +166,7 @@ void meGameFlowNode::OnDeactivate()
 
 void meGameFlowNode::OnStart()
 {
-    meFirstScreenInputs inputs;
-    if (const meGameState* state = meGameState::GetInstance())
-    {
-        inputs.developerStart = state->IsDeveloperStart();
-        inputs.demoMode = state->DemoMode;
-        inputs.runUI = state->GetRunUI();
-    }
-    inputs.viewAsset = enEnvironment_HasOption("viewasset");
-    m_firstScreen = crString(meGameFlowNode_ChooseFirstScreen(inputs));
+    m_firstScreen = crString(meGameFlowNode_ChooseFirstScreen(meGameFlowNode_RunInputs()));
     // The front end is the flow description when there is one; screens that have no node
     // yet start it too.
     const bool described = !GetBootChild().empty();
@@ -182,6 +189,22 @@ void meGameFlowNode::OnStart()
 
 void meGameFlowNode::GoTo(const char* child)
 {
+    // A refused front end leaves nothing to show there: a boot level's run ends (as it would in
+    // the front end, with 1 for the refusal), any other stays where it is.
+    if (crCStr_Compare(child, "FrontEnd") == 0 && IsFrontEndRefused())
+    {
+        if (enEnvironment_HasOption("bootlevel"))
+        {
+            crLog_Error("meGameFlowNode - no front end to go back to (%s); the run ends\n", m_frontEndRefusal.c_str());
+            coGame_RequestQuit(1);
+        }
+        else
+        {
+            crLog_Error("meGameFlowNode - no front end to go to (%s); staying on \"%s\"\n", m_frontEndRefusal.c_str(),
+                        GetActiveChildName().c_str());
+        }
+        return;
+    }
     // Back from a boot level's mission the front end ends the run; a run that began in the
     // front end goes on in it.
     if (crCStr_Compare(child, "FrontEnd") == 0 && enEnvironment_HasOption("bootlevel"))
@@ -209,6 +232,12 @@ void meGameFlowNode::OnReceiveSignal(const crString& signal, const crString& arg
         {
             if (aiNetwork_IsNetworkGame())
                 m_networkQuit = true;
+            return;
+        }
+        // A menu's way to a refused front end ends or stays as a mission's end does.
+        if (signal == "goto" && argument == "FrontEnd" && IsFrontEndRefused())
+        {
+            GoTo("FrontEnd");
             return;
         }
         // Back to the front end after a load that stopped on an error: the front end shows it.
@@ -330,6 +359,57 @@ void meGameFlowNode::OnFocusGained()
     ctl_SetMouseAcquired(true);
 }
 
+fwFlowNode* meGameFlowNode_BuildFrontEnd(utlObjectFactory_Base& factory, const char* path, std::string* refusal)
+{
+    const auto refuse = [&](int32_t line, const std::string& why) -> fwFlowNode* {
+        *refusal = std::string(path) + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : "") + why;
+        return nullptr;
+    };
+    utlXmlParseError error;
+    utlXmlElement* document = utlXmlElement::CreateFromFile(crString(path), &error);
+    if (document == nullptr)
+        return refuse(error.line, error.reason[0] != '\0' ? error.reason : "the file does not parse");
+    const utlXmlElement* top = document->GetFirstChild();
+    while (top != nullptr && crCStr_Compare(top->GetAttribute("name") != nullptr ? top->GetAttribute("name") : "",
+                                            "FrontEnd") != 0)
+        top = top->GetNextSibling();
+    utlObject* object = top != nullptr ? factory.CreateFromElement(top) : nullptr;
+    const int32_t line = top != nullptr ? top->GetLine() : 0;
+    const std::string tag = top != nullptr ? top->GetTagText() : "";
+    document->Destroy();
+    delete document;
+    if (top == nullptr)
+        return refuse(0, "no element is named \"FrontEnd\"");
+    if (!fwFlowNode::IsFlowNode(object))
+    {
+        delete object;
+        return refuse(line, "\"FrontEnd\" is a <" + tag + ">, which makes no flow node");
+    }
+    fwFlowNode* node = static_cast<fwFlowNode*>(object);
+    // The screens the game opens by name: the run's first, and the one after every mission.
+    for (const char* screen : {"StartScreen", "Debrief"})
+    {
+        if (node->FindChild(crString(screen)) == nullptr)
+        {
+            delete node;
+            return refuse(line, std::string("the front end names no screen \"") + screen +
+                                    "\" (a <fwFlowNode name=\"" + screen + "\"> the game opens by name)");
+        }
+    }
+    return node;
+}
+
+bool meGameFlowNode::IsFrontEndRefused() const
+{
+    return m_frontEndNode == nullptr && !m_frontEndRefusal.empty() && FindChild(crString("FrontEnd")) == nullptr;
+}
+
+bool meGameFlowNode::StartsInFrontEnd() const
+{
+    return crCStr_Compare(meGameFlowNode_ChooseFirstScreen(meGameFlowNode_RunInputs()), "FrontEnd") == 0 &&
+           GetBootChild().empty();
+}
+
 void meGameFlowNode::StartFrontEnd()
 {
     crLog_Info("meGameFlowNode::StartFrontEnd - %u meta value(s)\n",
@@ -347,23 +427,24 @@ void meGameFlowNode::StartFrontEnd()
     const char* configuration = state != nullptr ? state->GetFrontendConfigFile() : "";
     char path[256];
     crCStr_Format(path, sizeof(path), "feglobal/config/%s.xml", configuration);
-    utlObject* object = nullptr;
     if (m_frontEndNode == nullptr && FindChild(crString("FrontEnd")) == nullptr)
     {
         utlXml_TemporaryPool = mem_GetCurrentPool();
-        object = factory.CreateNamedFromFile(crString(path), crString("FrontEnd"));
+        std::string refusal;
+        m_frontEndNode = meGameFlowNode_BuildFrontEnd(factory, path, &refusal);
         utlXml_TemporaryPool = -1;
+        m_frontEndRefusal = crString(refusal.substr(0, crString::kMaxCharacters).c_str());
     }
-    if (fwFlowNode::IsFlowNode(object))
+    if (m_frontEndNode != nullptr)
     {
-        m_frontEndNode = static_cast<fwFlowNode*>(object);
         AddChild(m_frontEndNode, crString("FrontEnd"), false);
         crLog_Info("meGameFlowNode::StartFrontEnd - front end from %s: %zu screen(s)\n", path,
                    m_frontEndNode->GetChildren().size());
     }
     else
     {
-        delete object;
+        if (!m_frontEndRefusal.empty())
+            crLog_Error("%s\n", m_frontEndRefusal.c_str());
         crLog_Info("%s.xml not loaded, UI will not work\n", configuration);
     }
     qlnAddGlobalMethod("isEnterButtonCircle", pdrOperand(&s_meGameFlowNodeEnterButtonCircle));

@@ -6,6 +6,7 @@
 // screen and routes the end of every mission ("ExitGame").
 
 #include <cstdint>
+#include <string>
 
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
@@ -25,12 +26,21 @@ struct meFirstScreenInputs
 };
 // "AssetViewer", "GreenScreen", "PreGameSellScreens", "InGame" or "FrontEnd".
 const char* meGameFlowNode_ChooseFirstScreen(const meFirstScreenInputs& inputs);
+// The inputs of this run: the game state's flags and the command line.
+meFirstScreenInputs meGameFlowNode_RunInputs();
 // The meta value "feRegion" for a user locale: "us" for English (United States) or English
 // (Canada), else "europe".
 const char* meGameFlowNode_RegionOf(uint32_t localeId);
 
 class pdrArgumentList;
 class pdrCallContext;
+class utlObjectFactory_Base;
+
+// The front end's node from its description at path (the element named "FrontEnd", made by the
+// factory); null when it is refused, with the reason ("<path>: line N: ..."): the file does not
+// parse, names no "FrontEnd", makes no flow node of it, or lacks a screen the game opens by name
+// ("StartScreen", "Debrief").
+fwFlowNode* meGameFlowNode_BuildFrontEnd(utlObjectFactory_Base& factory, const char* path, std::string* refusal);
 
 // The UI movies' global "isEnterButtonCircle": no arguments, answers "false"; a call with
 // arguments is reported through the machine and answers nothing.
@@ -43,10 +53,19 @@ public:
     ~meGameFlowNode() override;
 
     // Brings the front end's node up (child "FrontEnd") and down again, with the UI movies'
-    // global "isEnterButtonCircle"; once each per run. A configuration that makes no flow node
-    // leaves the front end absent ("%s.xml not loaded, UI will not work").
+    // global "isEnterButtonCircle"; once each per run. A description that does not parse, makes
+    // no flow node or names none of the screens the game opens by name is refused: the front end
+    // stays absent ("%s.xml not loaded, UI will not work") and GetFrontEndRefusal says why
+    // ("feglobal/config/<name>.xml: line N: ...").
     void StartFrontEnd();
     void ShutdownFrontEnd();
+    const crString& GetFrontEndRefusal() const { return m_frontEndRefusal; }
+    // The description was refused and nothing else stands as the child "FrontEnd": a "goto" to
+    // it ends a boot level's run (exit code 1) and leaves any other where it is.
+    bool IsFrontEndRefused() const;
+    // Whether the run's first screen is the front end's (no developer start, demo or boot level,
+    // no flow description of the command line).
+    bool StartsInFrontEnd() const;
 
     // "quit" is consumed; "ExitGame" goes where its argument says; the rest is the standard
     // handling.
@@ -89,6 +108,7 @@ private:
     meNetworkFlowNode* m_networkNode;
     meInGameFlowNode* m_inGameNode;
     fwFlowNode* m_frontEndNode = nullptr;
+    crString m_frontEndRefusal;
     // The developer pack ("images/greenscreen.texpack") and its textures, from the front end's
     // start to its shutdown: "cursorarrow", "btnback", "slider", "slidermv", "arrow".
     void ReleaseDeveloperPack();

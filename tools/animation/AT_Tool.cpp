@@ -1,4 +1,5 @@
 #include "AT_Tool.h"
+#include "TL_OutputFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,13 +26,6 @@ bool ReadFile(const std::string& path, std::string* text)
     s << in.rdbuf();
     *text = s.str();
     return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
 }
 
 bool EndsWith(const std::string& s, const char* suffix)
@@ -342,6 +336,7 @@ int atTool_Main(int argc, char** argv)
         return 1;
     }
     std::vector<uint8_t> image;
+    std::vector<std::string> inputs = {source};
     bool ok;
     if (EndsWith(source, ".rgs.txt"))
         ok = atTool_BuildSkeleton(text, &image, &error);
@@ -361,6 +356,7 @@ int atTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twanim: %s: no readable skeleton line\n", source.c_str());
             return 1;
         }
+        inputs.push_back(folder + skeletonPath);
         ok = atTool_BuildAnimation(text, skeletonText, &image, &error);
     }
     if (!ok)
@@ -368,9 +364,11 @@ int atTool_Main(int argc, char** argv)
         std::fprintf(stderr, "twanim: %s: %s\n", source.c_str(), error.c_str());
         return 1;
     }
-    if (!WriteFile(argv[3], image))
+    if (tlRefuseOutputsThatAreInputs("twanim", {argv[3]}, inputs))
+        return 2;
+    if (!tlWriteFile(argv[3], image, error))
     {
-        std::fprintf(stderr, "twanim: cannot write %s\n", argv[3]);
+        std::fprintf(stderr, "twanim: %s\n", error.c_str());
         return 1;
     }
     return 0;

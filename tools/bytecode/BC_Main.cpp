@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Scripting/PDR_VirtualMachine.h"
+#include "TL_OutputFiles.h"
 
 namespace
 {
@@ -39,14 +40,7 @@ public:
     }
     // Code offset of the next byte (the mode byte is not code).
     uint16_t Here() const { return uint16_t(m_bytes.size() - 1); }
-    bool Write(const std::string& path) const
-    {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr)
-            return false;
-        const bool written = std::fwrite(m_bytes.data(), 1, m_bytes.size(), file) == m_bytes.size();
-        return std::fclose(file) == 0 && written;
-    }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
 private:
     std::vector<uint8_t> m_bytes;
@@ -94,14 +88,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: twbytecode seeds <folder>\n");
         return 2;
     }
+    // Every seed is written before any replaces an old one.
+    tlOutputSet output;
+    std::string error;
     for (const auto& [name, writer] : MakeSeeds())
     {
-        const std::string path = std::string(argv[2]) + "/" + name + ".pdr";
-        if (!writer.Write(path))
-        {
-            std::fprintf(stderr, "twbytecode: cannot write %s\n", path.c_str());
-            return 1;
-        }
+        if (!output.Add(std::string(argv[2]) + "/" + name + ".pdr", writer.Bytes(), error))
+            break;
+    }
+    if (!error.empty() || !output.Commit(error))
+    {
+        std::fprintf(stderr, "twbytecode: %s\n", error.c_str());
+        return 1;
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "CT_Tool.h"
+#include "TL_OutputFiles.h"
 
 #include "PM_Model.h"
 
@@ -36,11 +37,14 @@ bool CtRead(const std::string& path, std::string* text)
     return true;
 }
 
+// Written whole or not at all; false after the reason on standard error.
 bool CtWrite(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
+    std::string error;
+    if (tlWriteFile(path, bytes, error))
+        return true;
+    std::fprintf(stderr, "twcity: %s\n", error.c_str());
+    return false;
 }
 
 bool CtFail(std::string* error, size_t line, const std::string& what)
@@ -398,6 +402,8 @@ int ctTool_Main(int argc, char** argv)
     // Models are written and read with their stream types (as twmodel does).
     pmModelStream_RegisterTypes();
     const std::string command = argv[1], source = argv[2], output = argv[3];
+    if (tlRefuseOutputsThatAreInputs("twcity", {output, output + ".vram"}, {source}))
+        return 2;
     std::string text, error;
     if (command == "city")
     {
@@ -409,12 +415,7 @@ int ctTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twcity: %s\n", error.c_str());
             return 1;
         }
-        if (!CtWrite(output, wad))
-        {
-            std::fprintf(stderr, "twcity: cannot write %s\n", output.c_str());
-            return 1;
-        }
-        return 0;
+        return CtWrite(output, wad) ? 0 : 1;
     }
     if (!CtRead(source, &text))
     {
@@ -431,12 +432,8 @@ int ctTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twcity: %s: %s\n", source.c_str(), error.c_str());
             return 1;
         }
-        if (!CtWrite(output, main) || !CtWrite(output + ".vram", vram))
-        {
-            std::fprintf(stderr, "twcity: cannot write %s\n", output.c_str());
-            return 1;
-        }
-        return 0;
+        // The pair is renamed into place only once both are whole.
+        return tlWriteOutputs("twcity", {{output, main}, {output + ".vram", vram}}, {source});
     }
     std::vector<uint8_t> file;
     const bool built = command == "placements" ? ctTool_BuildPlacements(text, &file, &error)
@@ -446,10 +443,5 @@ int ctTool_Main(int argc, char** argv)
         std::fprintf(stderr, "twcity: %s: %s\n", source.c_str(), error.c_str());
         return 1;
     }
-    if (!CtWrite(output, file))
-    {
-        std::fprintf(stderr, "twcity: cannot write %s\n", output.c_str());
-        return 1;
-    }
-    return 0;
+    return CtWrite(output, file) ? 0 : 1;
 }

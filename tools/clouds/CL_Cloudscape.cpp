@@ -1,6 +1,7 @@
 #include "CL_Cloudscape.h"
 
 #include "../common/TL_SourceLines.h"
+#include "TL_OutputFiles.h"
 #include "TX_Tool.h"
 
 #include "FileIO/FI_FileSystem.h"
@@ -404,13 +405,14 @@ bool clCloudscape_Build(const clCloudscapeScene& scene, const std::string& outpu
         if (!CsBuildDds(source, &file, error))
             return false;
         const std::string name = shapes + "/" + CsTextureName(source);
-        std::ofstream out(name + ".dds", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        if (!out)
+        std::string reason;
+        if (tlOutputIsInput(name + ".dds", scene.textures, &reason))
         {
-            *error = "cannot write " + name + ".dds";
+            *error = reason;
             return false;
         }
+        if (!tlWriteFile(name + ".dds", file, *error))
+            return false;
         textureNames.push_back(name);
     }
     std::vector<uint8_t> splats;

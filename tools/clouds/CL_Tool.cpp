@@ -1,6 +1,7 @@
 #include "CL_Tool.h"
 
 #include "../common/TL_SourceLines.h"
+#include "TL_OutputFiles.h"
 #include "CL_Cloudscape.h"
 #include "CL_Sky.h"
 
@@ -203,37 +204,13 @@ bool clToolReadText(const char* path, std::string* text)
 // Written beside the output and renamed into place: a failure leaves the old file whole.
 bool clToolWriteFile(const char* outputPath, const std::vector<uint8_t>& bytes)
 {
-    std::error_code code;
-    const std::string temporary = std::string(outputPath) + ".tmp";
+    std::string error;
+    if (!tlWriteFile(outputPath, bytes, error))
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out.flush())
-        {
-            std::fprintf(stderr, "twclouds: writing %s failed\n", outputPath);
-            std::filesystem::remove(temporary, code);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, outputPath, code);
-    if (code)
-    {
-        std::fprintf(stderr, "twclouds: writing %s failed: %s\n", outputPath, code.message().c_str());
-        std::filesystem::remove(temporary, code);
+        std::fprintf(stderr, "twclouds: %s\n", error.c_str());
         return false;
     }
     return true;
-}
-
-bool clToolIsInput(const char* input, const char* output)
-{
-    std::error_code code;
-    if (std::filesystem::equivalent(input, output, code))
-    {
-        std::fprintf(stderr, "twclouds: the output %s is the input\n", output);
-        return true;
-    }
-    return false;
 }
 
 int clToolPopulation(int argc, char** argv)
@@ -252,7 +229,7 @@ int clToolPopulation(int argc, char** argv)
     std::string text;
     if (!clToolReadText(sourcePath, &text))
         return 1;
-    if (clToolIsInput(sourcePath, outputPath))
+    if (tlRefuseOutputsThatAreInputs("twclouds", {outputPath}, {sourcePath}))
         return 2;
     std::vector<uint8_t> image;
     std::string error;
@@ -275,9 +252,8 @@ int clToolSky(int argc, char** argv)
     std::string text;
     if (!clToolReadText(sourcePath, &text))
         return 1;
-    for (const char* output : {mapPath, populationPath})
-        if (clToolIsInput(sourcePath, output) || clToolIsInput(propertiesPath, output))
-            return 2;
+    if (tlRefuseOutputsThatAreInputs("twclouds", {mapPath, populationPath}, {sourcePath, propertiesPath}))
+        return 2;
     clSkyImages images;
     std::string error;
     const std::string folder = std::filesystem::path(sourcePath).parent_path().string();
@@ -300,8 +276,10 @@ int clToolSky(int argc, char** argv)
         std::fprintf(stderr, "twclouds: %s: %s\n", sourcePath, error.c_str());
         return 1;
     }
-    if (!clToolWriteFile(mapPath, map) || !clToolWriteFile(populationPath, population))
-        return 1;
+    // The pair is renamed into place only once both are whole.
+    if (const int written = tlWriteOutputs("twclouds", {{mapPath, map}, {populationPath, population}},
+                                           {sourcePath, propertiesPath}))
+        return written;
     std::printf("twclouds: %u clouds\n", clouds);
     return 0;
 }

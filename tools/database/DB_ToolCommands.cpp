@@ -176,11 +176,8 @@ int dbtXmlToDb(int argc, char** argv)
     dbtSession session;
     dbFolder* folder = session.Folder(argv[0]);
     const std::string input = dbtAbsolute(argv[1]);
-    if (pkOutputIsInput(dbtAbsolute(argv[2]), input))
-    {
-        std::fprintf(stderr, "twdb: the output %s is the input (or inside it)\n", argv[2]);
+    if (tlRefuseOutputsThatAreInputs("twdb", {dbtAbsolute(argv[2])}, {input}))
         return 2;
-    }
     bool read;
     size_t unbound = 0;
     {
@@ -221,11 +218,11 @@ int dbtXmlToDb(int argc, char** argv)
     }
     const std::string output = dbtAbsolute(argv[2]);
     // Written beside the output and renamed into place: a failure leaves the old file whole.
-    pkReplacement replacement;
+    tlOutputSet replacement;
+    std::string temporary;
     std::string error;
-    if (!replacement.Open(output, error) ||
-        !dbSerialiser_SaveFile(session.types, session.objects, argv[0], replacement.Path().c_str(),
-                               dbByteOrder_Default, -1) ||
+    if (!replacement.Open(output, &temporary, error) ||
+        !dbSerialiser_SaveFile(session.types, session.objects, argv[0], temporary.c_str(), dbByteOrder_Default, -1) ||
         !replacement.Commit(error))
     {
         std::fprintf(stderr, "twdb: could not write %s%s%s\n", output.c_str(), error.empty() ? "" : ": ", error.c_str());
@@ -254,11 +251,8 @@ int dbtDbToXml(int argc, char** argv)
 {
     if (!dbtCheckArguments(argc, argv, 3))
         return 2;
-    if (pkOutputIsInput(dbtAbsolute(argv[2]), dbtAbsolute(argv[1])))
-    {
-        std::fprintf(stderr, "twdb: the output %s is the input\n", argv[2]);
+    if (tlRefuseOutputsThatAreInputs("twdb", {dbtAbsolute(argv[2])}, {dbtAbsolute(argv[1])}))
         return 2;
-    }
     dbtSession session;
     if (!dbtLoad(session, argv[0], argv[1]))
         return 1;
@@ -274,9 +268,10 @@ int dbtDbToXml(int argc, char** argv)
     std::string error;
     if (length > 4 && output.compare(length - 4, 4, ".xml") == 0)
     {
-        pkReplacement replacement;
-        written = replacement.Open(output, error) &&
-                  dbXmlObjectWriter_WriteFolderFile(folder, replacement.Path().c_str(), true) && replacement.Commit(error);
+        tlOutputSet replacement;
+        std::string temporary;
+        written = replacement.Open(output, &temporary, error) &&
+                  dbXmlObjectWriter_WriteFolderFile(folder, temporary.c_str(), true) && replacement.Commit(error);
     }
     else
     {

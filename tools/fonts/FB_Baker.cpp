@@ -1,4 +1,5 @@
 #include "FB_Baker.h"
+#include "TL_OutputFiles.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -258,19 +259,16 @@ int fbTool_Main(int argc, char** argv)
     else if (fbFontSource_Parse(std::string(description.begin(), description.end()), &source, &error) &&
              !readAll(folder + "/" + source.face, &face))
         error = "cannot read the face " + folder + "/" + source.face;
+    if (error.empty() && tlRefuseOutputsThatAreInputs("twfont", {args[2]}, {args[1], folder + "/" + source.face}))
+        return 2;
     if (error.empty())
         fbFont_Bake(source, face, &out, &error);
+    // Written whole or not at all: a failure leaves the old font.
     if (error.empty())
-    {
-        std::ofstream file(args[2], std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-        if (!file)
-            error = "cannot write " + args[2];
-    }
+        tlWriteFile(args[2], out, error);
     if (!error.empty())
     {
         std::fprintf(stderr, "twfont: %s: %s\n", args[1].c_str(), error.c_str());
-        std::remove(args[2].c_str());
         return 1;
     }
     return 0;

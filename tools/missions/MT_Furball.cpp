@@ -1,5 +1,5 @@
 #include "MT_Furball.h"
-#include "PK_Packer.h"
+#include "TL_OutputFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,12 +25,6 @@ bool MakeFolder(const std::string& path, std::string* error)
         return true;
     *error = "cannot make the folder " + path + ": " + std::strerror(errno);
     return false;
-}
-
-// Through a temporary file and a rename: a failure leaves the old file whole.
-bool WriteFile(const std::string& path, const std::string& text, std::string* error)
-{
-    return pkWriteFile(path, pkBytes(text.begin(), text.end()), *error);
 }
 
 std::string FolderFile(const char* name)
@@ -165,14 +159,17 @@ bool mtFurball_Write(int32_t count, const char* folder, std::string* error)
     if (!MakeFolder(root, error) || !MakeFolder(database, error) || !MakeFolder(database + "/entityData", error) ||
         !MakeFolder(database + "/swarmActorsData", error))
         return false;
-    if (!WriteFile(root + "/" + name + ".xml", MissionXml(count, fighters), error) ||
-        !WriteFile(database + "/_.folder.xml", FolderFile("missionData"), error) ||
-        !WriteFile(database + "/entityData/_.folder.xml", FolderFile("entityData"), error) ||
-        !WriteFile(database + "/swarmActorsData/_.folder.xml", FolderFile("swarmActorsData"), error) ||
-        !WriteFile(database + "/swarmActorsData/actors.db.xml", ActorIndex(count / 2), error))
+    // Every file is written before any replaces an old one: a failure leaves the old mission whole.
+    tlOutputSet output;
+    if (!output.Add(root + "/" + name + ".xml", MissionXml(count, fighters), *error) ||
+        !output.Add(database + "/_.folder.xml", FolderFile("missionData"), *error) ||
+        !output.Add(database + "/entityData/_.folder.xml", FolderFile("entityData"), *error) ||
+        !output.Add(database + "/swarmActorsData/_.folder.xml", FolderFile("swarmActorsData"), *error) ||
+        !output.Add(database + "/swarmActorsData/actors.db.xml", ActorIndex(count / 2), *error))
         return false;
     for (const mtFurballFighter& f : fighters)
-        if (!WriteFile(database + "/entityData/fighter" + std::to_string(f.entityId) + ".db.xml", FighterFile(f), error))
+        if (!output.Add(database + "/entityData/fighter" + std::to_string(f.entityId) + ".db.xml", FighterFile(f),
+                        *error))
             return false;
-    return true;
+    return output.Commit(*error);
 }

@@ -1,4 +1,5 @@
 #include "MT_Tool.h"
+#include "TL_OutputFiles.h"
 
 #include "../common/TL_SourceLines.h"
 
@@ -581,13 +582,12 @@ int mtTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twmodel: %s: %s\n", argv[2], in ? error.c_str() : "cannot be read");
             return 1;
         }
-        std::ofstream out(argv[3], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        out.close();
-        if (!out)
+        if (tlRefuseOutputsThatAreInputs("twmodel", {argv[3]}, {argv[2]}))
+            return 2;
+        // Written whole or not at all: a failure leaves the old model.
+        if (!tlWriteFile(argv[3], file, error))
         {
-            std::remove(argv[3]);
-            std::fprintf(stderr, "twmodel: cannot write %s\n", argv[3]);
+            std::fprintf(stderr, "twmodel: %s\n", error.c_str());
             return 1;
         }
         return 0;

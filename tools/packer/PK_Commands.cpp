@@ -120,11 +120,12 @@ int pkCommandWad(int argc, char** argv)
         pkUsage();
         return 2;
     }
+    // The output may lie in the folder packed (it is left out of it), but may not be a file of it.
     std::string error;
     std::vector<pkFile> files;
     pkBytes wad;
     if (!pkCollectFiles(argv[0], files, error, argv[1]) || !pkBuildWad(files, wad, error) ||
-        !pkWriteFile(argv[1], wad, error))
+        !tlWriteFile(argv[1], wad, error))
         return pkFail(error);
     std::printf("twpack: %s: %zu files, %zu bytes\n", argv[1], files.size(), wad.size());
     return 0;
@@ -214,41 +215,52 @@ int pkCommandToc(int argc, char** argv, bool loose)
             return pkFail("--compress names no chunk: " + name);
     }
 
-    // Every output is written first; the table of contents replaces the old one last.
+    // Every output is written first; the table of contents replaces the old one last. None may
+    // be one of the inputs (the folder packed, a file added).
+    std::vector<std::string> inputs = {source};
+    for (const auto& [name, path] : extra)
+        inputs.push_back(path);
     pkBytes toc;
-    pkOutputSet output;
+    std::vector<std::string> paths;
+    std::vector<pkBytes> contents;
     if (loose)
     {
-        std::vector<pkBytes> chunkFiles;
-        if (!pkBuildLooseToc(chunks, options, toc, error, &chunkFiles))
+        if (!pkBuildLooseToc(chunks, options, toc, error, &contents))
             return pkFail(error);
         const std::string directory = pkLooseChunkDirectory(base);
-        for (size_t k = 0; k < chunks.size(); ++k)
-        {
-            if (!output.Add(directory + "/" + chunks[k].m_name, chunkFiles[k], error))
-                return pkFail(error);
-        }
-        if (!output.Add(base + ".toc.w32", toc, error) || !output.Commit(error))
-            return pkFail(error);
-        std::printf("twpack: %s.toc.w32: %zu loose chunks in %s/\n", base.c_str(), chunks.size(), directory.c_str());
-        return 0;
+        for (const pkChunk& chunk : chunks)
+            paths.push_back(directory + "/" + chunk.m_name);
     }
-
-    std::vector<pkBytes> bigFiles;
-    if (!pkBuildBigFileToc(chunks, options, toc, bigFiles, error))
-        return pkFail(error);
-    for (size_t k = 0; k < bigFiles.size(); ++k)
+    else
     {
-        char name[4096];
-        if (!fiToc_MakeBigFileName(name, sizeof(name), base.c_str(), static_cast<int32_t>(k)))
-            return pkFail("output path too long: " + base);
-        if (!output.Add(name, bigFiles[k], error))
+        if (!pkBuildBigFileToc(chunks, options, toc, contents, error))
+            return pkFail(error);
+        for (size_t k = 0; k < contents.size(); ++k)
+        {
+            char name[4096];
+            if (!fiToc_MakeBigFileName(name, sizeof(name), base.c_str(), static_cast<int32_t>(k)))
+                return pkFail("output path too long: " + base);
+            paths.push_back(name);
+        }
+    }
+    paths.push_back(base + ".toc.w32");
+    contents.push_back(std::move(toc));
+    if (tlRefuseOutputsThatAreInputs("twpack", paths, inputs))
+        return 2;
+    tlOutputSet output;
+    for (size_t k = 0; k < paths.size(); ++k)
+    {
+        if (!output.Add(paths[k], contents[k], error))
             return pkFail(error);
     }
-    if (!output.Add(base + ".toc.w32", toc, error) || !output.Commit(error))
+    if (!output.Commit(error))
         return pkFail(error);
-    std::printf("twpack: %s.toc.w32: %zu chunks in %zu big file(s)\n", base.c_str(), chunks.size(),
-                bigFiles.size());
+    if (loose)
+        std::printf("twpack: %s.toc.w32: %zu loose chunks in %s/\n", base.c_str(), chunks.size(),
+                    pkLooseChunkDirectory(base).c_str());
+    else
+        std::printf("twpack: %s.toc.w32: %zu chunks in %zu big file(s)\n", base.c_str(), chunks.size(),
+                    paths.size() - 1);
     return 0;
 }
 
@@ -313,7 +325,7 @@ bool pkWriteOutput(const char* output, const pkBytes& data)
     if (output == nullptr)
         return data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
     std::string error;
-    if (!pkWriteFile(output, data, error))
+    if (!tlWriteFile(output, data, error))
     {
         std::fprintf(stderr, "twpack: %s\n", error.c_str());
         return false;
@@ -502,6 +514,24 @@ int pkCommandListOrDump(int argc, char** argv, bool dump)
     if (code)
         return pkFail("cannot read \"" + path + "\": " + code.message());
     const char* output = dump && argc == 3 ? argv[2] : nullptr;
+    if (output != nullptr)
+    {
+        // The file read, its big files or the table's folder of loose chunk files.
+        std::vector<std::string> inputs = {path};
+        if (pkEndsWith(path, ".toc.w32"))
+        {
+            const std::string base = path.substr(0, path.size() - std::strlen(".toc.w32"));
+            inputs.push_back(pkLooseChunkDirectory(base) + "/" + pkEngineName(argv[1]));
+            for (int32_t k = 0; k < 10; ++k)
+            {
+                char name[4096];
+                if (fiToc_MakeBigFileName(name, sizeof(name), base.c_str(), k))
+                    inputs.push_back(name);
+            }
+        }
+        if (tlRefuseOutputsThatAreInputs("twpack", {output}, inputs))
+            return 2;
+    }
     if (pkEndsWith(path, ".wad.w32") && !stored)
         return dump ? pkDumpWad(path, argv[1], output) : pkListWad(path);
     if (pkEndsWith(path, ".toc.w32"))

@@ -174,151 +174,6 @@ bool pkReadFile(const std::string& path, pkBytes& data, std::string& error)
     return ok;
 }
 
-bool pkWriteFile(const std::string& path, const pkBytes& data, std::string& error)
-{
-    pkOutputSet output;
-    return output.Add(path, data, error) && output.Commit(error);
-}
-
-pkOutputSet::~pkOutputSet()
-{
-    for (const Pending& pending : m_pending)
-        unlink(pending.m_temporary.c_str());
-}
-
-namespace
-{
-// Creates the folder of path and a private temporary file beside it with the permissions a new
-// file gets; the descriptor, or -1 with the reason.
-int pkCreateTemporary(const std::string& path, std::string& temporary, std::string& error)
-{
-    std::error_code code;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty() && !fs::is_directory(parent, code) && !fs::create_directories(parent, code) && code)
-    {
-        error = "cannot create the folder \"" + parent.string() + "\": " + code.message();
-        return -1;
-    }
-    temporary = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-    {
-        error = "cannot create \"" + path + "\": " + std::strerror(errno);
-        temporary.clear();
-        return -1;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0)
-    {
-        error = "cannot write \"" + path + "\": " + std::strerror(errno);
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-} // namespace
-
-pkReplacement::~pkReplacement()
-{
-    if (!m_temporary.empty())
-        unlink(m_temporary.c_str());
-}
-
-bool pkReplacement::Open(const std::string& path, std::string& error)
-{
-    m_path = path;
-    const int fd = pkCreateTemporary(path, m_temporary, error);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
-bool pkReplacement::Commit(std::string& error)
-{
-    if (m_temporary.empty())
-    {
-        error = "nothing written for \"" + m_path + "\"";
-        return false;
-    }
-    if (rename(m_temporary.c_str(), m_path.c_str()) != 0)
-    {
-        error = "cannot replace \"" + m_path + "\": " + std::strerror(errno);
-        return false;
-    }
-    m_temporary.clear();
-    return true;
-}
-
-bool pkOutputIsInput(const std::string& output, const std::string& input)
-{
-    std::error_code code;
-    const fs::path in = fs::weakly_canonical(input, code);
-    if (code)
-        return false;
-    const fs::path out = fs::weakly_canonical(output, code);
-    if (code)
-        return false;
-    if (out == in)
-        return true;
-    // Inside an input folder.
-    if (!fs::is_directory(in, code))
-        return false;
-    const std::string folder = in.string() + "/";
-    return out.string().compare(0, folder.size(), folder) == 0;
-}
-
-bool pkOutputSet::Add(const std::string& path, const pkBytes& data, std::string& error)
-{
-    std::string temporary;
-    const int fd = pkCreateTemporary(path, temporary, error);
-    if (fd < 0)
-    {
-        if (!temporary.empty())
-            unlink(temporary.c_str());
-        return false;
-    }
-    m_pending.push_back(Pending{path, temporary});
-    int reason = 0;
-    size_t done = 0;
-    while (reason == 0 && done < data.size())
-    {
-        const ssize_t put = write(fd, data.data() + done, data.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            reason = put < 0 ? errno : EIO;
-        else
-            done += static_cast<size_t>(put);
-    }
-    if (reason == 0 && fsync(fd) != 0)
-        reason = errno;
-    if (close(fd) != 0 && reason == 0)
-        reason = errno;
-    if (reason != 0)
-    {
-        error = "cannot write \"" + path + "\": " + std::strerror(reason);
-        return false;
-    }
-    return true;
-}
-
-bool pkOutputSet::Commit(std::string& error)
-{
-    for (size_t i = 0; i < m_pending.size(); ++i)
-    {
-        if (rename(m_pending[i].m_temporary.c_str(), m_pending[i].m_path.c_str()) != 0)
-        {
-            error = "cannot replace \"" + m_pending[i].m_path + "\": " + std::strerror(errno);
-            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(i));
-            return false;
-        }
-    }
-    m_pending.clear();
-    return true;
-}
-
 size_t pkMaxTocBodySize()
 {
     fiStartupOptions options;
@@ -330,8 +185,9 @@ bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, st
                     const std::string& skip)
 {
     std::error_code code;
-    const fs::path skipped = skip.empty() ? fs::path() : fs::weakly_canonical(skip, code);
-    code.clear();
+    // The file skipped is the output's file (device and inode), however it is named.
+    struct stat skipped;
+    const bool skipping = !skip.empty() && stat(skip.c_str(), &skipped) == 0;
     if (!fs::is_directory(directory, code))
     {
         error = "\"" + directory + "\" is not a directory";
@@ -342,7 +198,9 @@ bool pkCollectFiles(const std::string& directory, std::vector<pkFile>& files, st
     {
         if (!it->is_regular_file(code))
             continue;
-        if (!skipped.empty() && fs::weakly_canonical(it->path(), code) == skipped)
+        struct stat entry;
+        if (skipping && stat(it->path().c_str(), &entry) == 0 && entry.st_dev == skipped.st_dev &&
+            entry.st_ino == skipped.st_ino)
             continue;
         std::string relative = fs::relative(it->path(), directory, code).generic_string();
         found.emplace_back(pkEngineName(relative), it->path());

@@ -2,6 +2,8 @@
 // The data packer: builds WAD files, tables of contents with big files and continuation files,
 // and loose chunk files from files on disc. Name keys and file records are the engine's own.
 
+#include "TL_OutputFiles.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,56 +89,6 @@ pkBytes pkBuildChunkFile(const pkChunk& chunk);
 std::string pkLooseChunkDirectory(const std::string& base);
 
 bool pkReadFile(const std::string& path, pkBytes& data, std::string& error);
-// Writes data to path, creating its directories; the file is replaced whole or not at all.
-bool pkWriteFile(const std::string& path, const pkBytes& data, std::string& error);
-
-// Output files that replace what was there all together or not at all: each is written to a
-// temporary file in its own folder, and Commit renames them into place in the order they were
-// added (add the table of contents last). Temporaries not committed are removed.
-class pkOutputSet
-{
-public:
-    pkOutputSet() = default;
-    ~pkOutputSet();
-    pkOutputSet(const pkOutputSet&) = delete;
-    pkOutputSet& operator=(const pkOutputSet&) = delete;
-
-    bool Add(const std::string& path, const pkBytes& data, std::string& error);
-    bool Commit(std::string& error);
-
-private:
-    struct Pending
-    {
-        std::string m_path;
-        std::string m_temporary;
-    };
-    std::vector<Pending> m_pending;
-};
-
-// One output file made by a writer that takes a path (a serialiser): the writer writes Path(),
-// a temporary file beside the output, and Commit renames it into place. Without Commit the
-// temporary goes and the old output stays whole (a full disk, a failed write, a kill).
-class pkReplacement
-{
-public:
-    pkReplacement() = default;
-    ~pkReplacement();
-    pkReplacement(const pkReplacement&) = delete;
-    pkReplacement& operator=(const pkReplacement&) = delete;
-
-    // Creates the output's folder and the empty temporary; false with the reason.
-    bool Open(const std::string& path, std::string& error);
-    const std::string& Path() const { return m_temporary; }
-    bool Commit(std::string& error);
-
-private:
-    std::string m_path;
-    std::string m_temporary;
-};
-
-// True when the output names an existing file or folder that is the input, or lies inside an
-// input folder: a tool must not overwrite what it reads.
-bool pkOutputIsInput(const std::string& output, const std::string& input);
 
 // The most table-of-contents bytes after the header that the engine loads (its default buffer).
 size_t pkMaxTocBodySize();

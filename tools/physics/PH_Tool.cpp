@@ -1,7 +1,7 @@
 #include "PH_Tool.h"
 
 #include "../common/TL_SourceLines.h"
-#include "PK_Packer.h"
+#include "TL_OutputFiles.h"
 
 #include <filesystem>
 
@@ -262,20 +262,18 @@ int phTool_Main(int argc, char** argv)
         }
         std::error_code code;
         const std::string output = std::filesystem::absolute(argv[3], code).string();
-        if (pkOutputIsInput(output, argv[2]))
-        {
-            std::fprintf(stderr, "twphys: the output %s is the input\n", argv[3]);
+        if (tlRefuseOutputsThatAreInputs("twphys", {output}, {argv[2]}))
             return 2;
-        }
         StartFiles();
         // Written beside the output and renamed into place once it loads back: a failure
         // leaves the old file whole.
-        pkReplacement replacement;
+        tlOutputSet replacement;
+        std::string temporary;
         std::string writeError;
-        bool ok = replacement.Open(output, writeError) && prototype->Save(replacement.Path().c_str());
+        bool ok = replacement.Open(output, &temporary, writeError) && prototype->Save(temporary.c_str());
         // The written file must load back to the same bytes.
         std::unique_ptr<phyCollisionModelPrototype> check(
-            ok ? phyCollisionModelPrototype::Load(replacement.Path().c_str()) : nullptr);
+            ok ? phyCollisionModelPrototype::Load(temporary.c_str()) : nullptr);
         std::vector<uint8_t> written, reread;
         if (check != nullptr)
         {

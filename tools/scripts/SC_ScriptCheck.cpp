@@ -177,7 +177,7 @@ int32_t scScript_CheckFile(const char* path, std::string* errors)
         }
         return walk.failed ? -1 : walk.checked;
     }
-    utlXmlElement* document = utlXmlElement::CreateFromBuffer(text.data(), text.size());
+    utlXmlElement* document = utlXmlElement::CreateFromBuffer(text.data(), text.size(), file.c_str());
     if (document == nullptr)
     {
         *errors += file + ": is not well-formed XML\n";

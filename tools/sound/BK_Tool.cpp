@@ -1,4 +1,5 @@
 #include "BK_Tool.h"
+#include "TL_OutputFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -643,16 +644,16 @@ bool bkTool_CheckProject(const std::vector<uint8_t>& text, const std::string& ba
 
 namespace
 {
-// Writes a tool output (removed again when the write fails); the exit code.
-int BkWrite(const char* path, const std::vector<uint8_t>& bytes)
+// Writes a tool output made from input, whole or not at all (a failure leaves the old file); the
+// exit code.
+int BkWrite(const char* path, const char* input, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out)
+    if (tlRefuseOutputsThatAreInputs("twbank", {path}, {input}))
+        return 2;
+    std::string error;
+    if (!tlWriteFile(path, bytes, error))
     {
-        std::remove(path);
-        std::fprintf(stderr, "twbank: cannot write %s\n", path);
+        std::fprintf(stderr, "twbank: %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -674,7 +675,7 @@ int bkTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twbank: %s: %s\n", argv[2], in ? error.c_str() : "cannot be read");
             return 1;
         }
-        return BkWrite(argv[3], image);
+        return BkWrite(argv[3], argv[2], image);
     }
     if (command == "wave" && argc == 5)
     {
@@ -689,7 +690,7 @@ int bkTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twbank: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
-        return BkWrite(argv[4], image);
+        return BkWrite(argv[4], argv[2], image);
     }
     if (command == "info" && argc == 3)
     {
@@ -718,7 +719,7 @@ int bkTool_Main(int argc, char** argv)
             return 1;
         }
         std::fputs(report.c_str(), stdout);
-        return BkWrite(argv[3], text);
+        return BkWrite(argv[3], argv[2], text);
     }
     std::fprintf(stderr,
                  "usage:\n"

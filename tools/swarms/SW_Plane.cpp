@@ -1,6 +1,7 @@
 #include "SW_Plane.h"
 #include "SW_Ship.h"
 #include "SW_Vehicle.h"
+#include "TL_OutputFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -57,16 +58,8 @@ std::vector<uint8_t> ReadFile(const char* path, bool* ok)
     return bytes;
 }
 
-bool WriteFile(const char* path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out)
-        std::remove(path);
-    return bool(out);
-}
 }  // namespace
+
 
 bool swPlane_Parse(const std::string& text, swPlane* out, std::string* error)
 {
@@ -347,13 +340,15 @@ int SwLandmarkMain(int argc, char** argv)
         std::fprintf(stderr, "twswarm: %s: %s\n", argv[2], error.c_str());
         return 1;
     }
-    const std::string videoPath = std::string(argv[3]) + ".vram";
-    if (!WriteFile(argv[3], chunk) || (!packPath.empty() && !WriteFile(videoPath.c_str(), packImages)))
-    {
-        std::fprintf(stderr, "twswarm: cannot write %s\n", argv[3]);
-        return 1;
-    }
-    return 0;
+    // The chunk and its video part are renamed into place only once both are whole.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs = {{argv[3], chunk}};
+    if (!packPath.empty())
+        outputs.emplace_back(std::string(argv[3]) + ".vram", packImages);
+    std::vector<std::string> inputs = {argv[2]};
+    for (const std::string& path : {collisionPath, packPath, packPath.empty() ? std::string() : packPath + ".vram"})
+        if (!path.empty())
+            inputs.push_back(path);
+    return tlWriteOutputs("twswarm", outputs, inputs);
 }
 } // namespace
 
@@ -406,12 +401,10 @@ int swTool_Main(int argc, char** argv)
         std::fprintf(stderr, "twswarm: %s: %s\n", argv[2], error.c_str());
         return 1;
     }
-    if (!WriteFile(argv[3], chunk))
-    {
-        std::fprintf(stderr, "twswarm: cannot write %s\n", argv[3]);
-        return 1;
-    }
-    return 0;
+    std::vector<std::string> inputs = {argv[2]};
+    if (low && argc == 5)
+        inputs.push_back(argv[4]);
+    return tlWriteOutputs("twswarm", {{argv[3], chunk}}, inputs);
 }
 
 int swShip_Main(const char* source, const char* output, const char* collisionPath)
@@ -437,10 +430,8 @@ int swShip_Main(const char* source, const char* output, const char* collisionPat
         std::fprintf(stderr, "twswarm: %s: %s\n", source, error.c_str());
         return 1;
     }
-    if (!WriteFile(output, chunk))
-    {
-        std::fprintf(stderr, "twswarm: cannot write %s\n", output);
-        return 1;
-    }
-    return 0;
+    std::vector<std::string> inputs = {source};
+    if (collisionPath != nullptr)
+        inputs.push_back(collisionPath);
+    return tlWriteOutputs("twswarm", {{output, chunk}}, inputs);
 }

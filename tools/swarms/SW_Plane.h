@@ -18,8 +18,6 @@
 // Node names carry their level's prefix ("L0_Rudder").
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "MT_Tool.h"
 #include "SW_LowChunk.h"

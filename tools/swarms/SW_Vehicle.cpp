@@ -1,4 +1,5 @@
 #include "SW_Vehicle.h"
+#include "TL_OutputFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -111,11 +112,8 @@ int swVehicle_Main(const char* source, const char* output, const char* collision
         std::fprintf(stderr, "twswarm: %s: %s\n", source, error.c_str());
         return 1;
     }
-    std::ofstream file(output, std::ios::binary);
-    if (!file || !file.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size())))
-    {
-        std::fprintf(stderr, "twswarm: cannot write %s\n", output);
-        return 1;
-    }
-    return 0;
+    std::vector<std::string> inputs = {source};
+    if (collisionPath != nullptr)
+        inputs.push_back(collisionPath);
+    return tlWriteOutputs("twswarm", {{output, chunk}}, inputs);
 }

@@ -21,6 +21,7 @@
 // write the diffuse splatlas file, one tile's captured splat data, or a splat group's array chunk
 // of that layout.
 
+#include "TL_OutputFiles.h"
 #include "TT_Splats.h"
 #include "Terrain/SL_CollisionArrayLoader.h"
 #include "Terrain/SL_Terrain.h"
@@ -176,6 +177,14 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
+    // The files of fixed names the build writes may not be what it reads.
+    const std::filesystem::path layoutPath = std::filesystem::path(source).parent_path() / "splats.txt";
+    const std::string level = std::filesystem::path(prefix).parent_path().filename().string();
+    if (tlRefuseOutputsThatAreInputs("twterrain",
+                                     {prefix + "Terrain.tfl", prefix + "Terrain.tcf.w32",
+                                      prefix + "TerrainBoundingHierarchy.tbh.w32", prefix + level + ".terrain.w32.chunk"},
+                                     {source, layoutPath.string()}))
+        return 2;
     if (!collision->Save(prefix.c_str(), 1, false) || !collision->SaveTiles(prefix.c_str(), 1) ||
         !ttWriteHiResCollision(grid, cellsPerTile, prefix))
         return 1;
@@ -185,7 +194,6 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32
     if (!slTerrainGeometry_WriteFromGrid(grid, cellsPerTile, slTerrainLod_MaxLevels, 4, prefix.c_str()) ||
         !ttValidateBudgets(prefix, budget))
         return 1;
-    const std::filesystem::path layoutPath = std::filesystem::path(source).parent_path() / "splats.txt";
     if (std::filesystem::exists(layoutPath))
     {
         ttSplatLayout layout;
@@ -198,7 +206,6 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32
             return 1;
     }
     // The level's terrain chunk, named after the folder (the level).
-    const std::string level = std::filesystem::path(prefix).parent_path().filename().string();
     if (!ttWriteTerrainChunk(prefix, prefix + level + ".terrain.w32.chunk"))
         return 1;
     std::printf("twterrain: %s -> %sTerrain.tcf.w32 (%d x %d tiles of %g)\n", source, prefix.c_str(),
@@ -235,8 +242,12 @@ int ttSeed(const char* source, const char* file, const char* kind)
         kept = kind[0] == 'h' ? parts + "TerrainBoundingHierarchy.tbh.w32"
                               : slTerrainGeometry_GroupFileName(parts.c_str(), slTerrainLod_MaxLevels - 1);
     }
-    const bool written =
-        built && std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing, error);
+    // The kept file replaces the seed whole or not at all.
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    const bool written = built && slTerrainFile_ReadWhole(kept, &bytes) && tlWriteFile(file, bytes, reason);
+    if (!reason.empty())
+        ttError(reason.c_str());
     std::filesystem::remove_all(parts, error);
     return written ? 0 : 1;
 }
@@ -257,6 +268,8 @@ int main(int argc, char** argv)
         else
             result = ttBuild(argv[2], argv[3], cellsPerTile, uint32_t(budget), argc == 7 ? argv[6] : nullptr);
     }
+    else if (argc == 4 && tlRefuseOutputsThatAreInputs("twterrain", {argv[3]}, {argv[2]}))
+        result = 2;
     else if (argc == 4 && (std::strcmp(argv[1], "splatlasseed") == 0 || std::strcmp(argv[1], "splatseed") == 0 ||
                            std::strcmp(argv[1], "splatgroupseed") == 0))
         result = ttWriteSplatSeed(argv[2], argv[3], argv[1][5] == 'l' ? 'l' : argv[1][5] == 'g' ? 'g' : 's') ? 0 : 1;

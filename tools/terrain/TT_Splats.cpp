@@ -1,4 +1,5 @@
 #include "TT_Splats.h"
+#include "TL_OutputFiles.h"
 
 #include "PM_DDS.h"
 #include "PM_Draw.h"
@@ -21,6 +22,16 @@
 
 namespace
 {
+// One output of the tool, written whole or not at all; false after the reason on standard error.
+bool ttWriteWhole(const std::string& path, const void* data, size_t size)
+{
+    std::string error;
+    if (tlWriteFile(path, data, size, error))
+        return true;
+    std::fprintf(stderr, "twterrain: %s\n", error.c_str());
+    return false;
+}
+
 // The ground textures' level 0 by name, for the splatlas export.
 struct ttSplatImage
 {
@@ -190,7 +201,7 @@ bool ttWriteSplatGroup(uint32_t tilesX, uint32_t tilesY, uint32_t arrayTiles, co
                                             &files))
         return false;
     for (const slTerrainSplatGroupFile& file : files)
-        if (!slTerrainFile_WriteAtomically(file.name, file.bytes.data(), file.bytes.size()))
+        if (!ttWriteWhole(file.name, file.bytes.data(), file.bytes.size()))
             return false;
     return true;
 }
@@ -213,8 +224,8 @@ bool ttWriteTexturePack(const std::vector<pmTexturePackSource>& sources, const s
         std::fprintf(stderr, "twterrain: the texture pack %s cannot be built: %s\n", name.c_str(), error.c_str());
         return false;
     }
-    return slTerrainFile_WriteAtomically(name, header.data(), header.size()) &&
-           slTerrainFile_WriteAtomically(name + ".vram", images.data(), images.size());
+    // The pair is renamed into place only once both are whole.
+    return tlWriteOutputs("twterrain", {{name, header}, {name + ".vram", images}}, {}) == 0;
 }
 
 // The diffuse channel's tile textures: each tile its ground's mean colour, on pages of
@@ -280,7 +291,7 @@ bool ttWriteTilePages(uint32_t tilesX, uint32_t tilesY, const std::string& prefi
         }
     const std::vector<uint8_t> packing = slTerrainTexturePacking_BuildImage(tilesX, tilesY, pageOfTile, pages);
     return !packing.empty() && ttWriteTexturePack(base, prefix + "d_1.texpack.w32.chunk") &&
-           slTerrainFile_WriteAtomically(prefix + "TexturePacking_D.w32", packing.data(), packing.size());
+           ttWriteWhole(prefix + "TexturePacking_D.w32", packing.data(), packing.size());
 }
 }  // namespace
 
@@ -362,7 +373,7 @@ bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const 
                     data = ttCaptureTile(layout, target, atlas, textures, x, y);
                     std::vector<uint8_t> bytes;
                     written = data != nullptr && slSplatData::SaveToMemory(data, &bytes) &&
-                              slTerrainFile_WriteAtomically(slSplatData_TileFileName(prefix.c_str(), x, y, letter),
+                              ttWriteWhole(slSplatData_TileFileName(prefix.c_str(), x, y, letter),
                                                             bytes.data(), bytes.size());
                 }
         }
@@ -415,5 +426,5 @@ bool ttWriteSplatSeed(const std::string& layoutPath, const std::string& file, ch
     }
     ttReleaseTextures(&textures);
     s_ttSplatImages.clear();
-    return written && !bytes.empty() && slTerrainFile_WriteAtomically(file, bytes.data(), bytes.size());
+    return written && !bytes.empty() && ttWriteWhole(file, bytes.data(), bytes.size());
 }

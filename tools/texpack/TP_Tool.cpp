@@ -1,4 +1,5 @@
 #include "TP_Tool.h"
+#include "TL_OutputFiles.h"
 
 #include "PM_TexturePack.h"
 #include "TX_Tool.h"
@@ -19,19 +20,6 @@ bool TpRead(const std::string& path, std::vector<uint8_t>* bytes)
     return true;
 }
 
-bool TpWrite(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out)
-    {
-        std::remove(path.c_str());
-        std::fprintf(stderr, "twtexpack: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
 
 bool TpEndsWith(const std::string& text, const char* tail)
 {
@@ -142,8 +130,9 @@ int tpTool_Main(int argc, char** argv)
             return 1;
         const std::string output = argv[3];
         if (command == "file")
-            return TpWrite(output, pmTexturePack_JoinParts(header, images)) ? 0 : 1;
-        return TpWrite(output, header) && TpWrite(output + ".vram", images) ? 0 : 1;
+            return tlWriteOutputs("twtexpack", {{output, pmTexturePack_JoinParts(header, images)}}, {argv[2]});
+        // The pack's header and its ".vram" images: the pair is replaced together or not at all.
+        return tlWriteOutputs("twtexpack", {{output, header}, {output + ".vram", images}}, {argv[2]});
     }
     if (command == "model" && argc == 5)
     {
@@ -159,7 +148,7 @@ int tpTool_Main(int argc, char** argv)
                 return 1;
             pack = pmTexturePack_JoinParts(header, images);
         }
-        return TpWrite(argv[4], pmAsyncModel_BuildImage(hunk, pack)) ? 0 : 1;
+        return tlWriteOutputs("twtexpack", {{argv[4], pmAsyncModel_BuildImage(hunk, pack)}}, {argv[2], argv[3]});
     }
     if (command == "info" && argc == 3)
     {

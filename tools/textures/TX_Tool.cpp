@@ -1,4 +1,5 @@
 #include "TX_Tool.h"
+#include "TL_OutputFiles.h"
 
 #include <stb_dxt.h>
 #include <stb_image_write.h>
@@ -524,13 +525,12 @@ int txTool_Main(int argc, char** argv)
             std::fprintf(stderr, "twtex: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
-        std::ofstream out(output, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        out.close();
-        if (!out)
+        if (tlRefuseOutputsThatAreInputs("twtex", {output}, {argv[2]}))
+            return 2;
+        // Written whole or not at all: a failure leaves the old texture.
+        if (!tlWriteFile(output, file, error))
         {
-            std::remove(output.c_str());
-            std::fprintf(stderr, "twtex: cannot write %s\n", output.c_str());
+            std::fprintf(stderr, "twtex: %s\n", error.c_str());
             return 1;
         }
         return 0;

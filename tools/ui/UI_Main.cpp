@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TL_OutputFiles.h"
 #include "UI/Core/QLN_Language.h"
 #include "UI_Movie.h"
 
@@ -26,15 +27,6 @@ bool ReadFile(const char* path, std::string& contents)
         return false;
     contents.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return !file.bad();
-}
-
-bool WriteFile(const char* path, const void* data, size_t size)
-{
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
 }
 
 int Usage()
@@ -87,9 +79,13 @@ int main(int argc, char** argv)
     }
     else if (std::strcmp(command, "swap") == 0)
         language.SwapByteOrder({code.data(), uint32_t(code.size())});
-    if (!WriteFile(argv[3], code.data(), code.size()))
+    if (tlRefuseOutputsThatAreInputs("twui", {argv[3]}, {argv[2]}))
+        return 2;
+    // Written whole or not at all: a failure leaves the old file.
+    std::string error;
+    if (!tlWriteFile(argv[3], code, error))
     {
-        std::fprintf(stderr, "twui: cannot write %s\n", argv[3]);
+        std::fprintf(stderr, "twui: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -36,6 +36,7 @@
 // <bytes>, and a script as <asm> when its listing assembles to the same bytes, else as <code>;
 // building a dump gives the same file.
 #include "UI_Movie.h"
+#include "TL_OutputFiles.h"
 
 #include "SF_RecordReader.h"
 #include "UI/Core/QLN_SharedLibrary.h"
@@ -1675,13 +1676,13 @@ int twuiMovie_Main(int argc, char** argv)
         std::fputs(text.c_str(), stdout);
         return 0;
     }
-    std::FILE* file = std::fopen(argv[2], "wb");
-    const void* data = build ? static_cast<const void*>(movie.data()) : static_cast<const void*>(text.data());
-    const size_t size = build ? movie.size() : text.size();
-    const bool written = file != nullptr && (size == 0 || std::fwrite(data, 1, size, file) == size);
-    if (file == nullptr || std::fclose(file) != 0 || !written)
+    if (tlRefuseOutputsThatAreInputs("twui", {argv[2]}, {argv[1]}))
+        return 2;
+    // Written whole or not at all: a failure leaves the old file.
+    const bool written = build ? tlWriteFile(argv[2], movie, error) : tlWriteFile(argv[2], text, error);
+    if (!written)
     {
-        std::fprintf(stderr, "twui: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "twui: %s\n", error.c_str());
         return 1;
     }
     return 0;

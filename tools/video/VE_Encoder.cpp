@@ -1,4 +1,5 @@
 #include "VE_Encoder.h"
+#include "TL_OutputFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,9 +90,24 @@ int Drain(veOutput& out, AVCodecContext* codec, AVStream* stream, const AVFrame*
     }
     return result;
 }
+
+bool veEncoder_Encode(const char* path, const veVideoSpec& spec, vePixelFunction pixels, std::string* error);
 }  // namespace
 
 bool veEncoder_WriteVideo(const char* path, const veVideoSpec& spec, vePixelFunction pixels, std::string* error)
+{
+    // The encoder writes a temporary file beside the video, renamed into place once it is whole.
+    std::string ignored;
+    std::string& why = error != nullptr ? *error : ignored;
+    tlOutputSet output;
+    std::string temporary;
+    return output.Open(path, &temporary, why) && veEncoder_Encode(temporary.c_str(), spec, pixels, &why) &&
+           output.Commit(why);
+}
+
+namespace
+{
+bool veEncoder_Encode(const char* path, const veVideoSpec& spec, vePixelFunction pixels, std::string* error)
 {
     std::string ignored;
     std::string& why = error != nullptr ? *error : ignored;
@@ -243,3 +259,4 @@ bool veEncoder_WriteVideo(const char* path, const veVideoSpec& spec, vePixelFunc
         return why = Describe("trailer", result), false;
     return true;
 }
+}  // namespace

@@ -36,6 +36,8 @@ int32_t enMain(int argc, char** argv, enGameMainFunction gameMain)
         return enMain_UsageError;
     }
     net_Startup(enEnvironment_IsRetail());
+    if (net_GetOptionRefusal()[0] != '\0')
+        enMain_PrintError("%s", net_GetOptionRefusal());
     // With "serve" the asset server gets the command client (10 attempts, non-blocking).
     if (environment != nullptr && environment->HasOption("serve"))
         qvIPCClient_Create(environment->GetOptionValue("serve"), 10, false);

@@ -1070,7 +1070,7 @@ Result EventSystem::load(const char* name, void*, EventProject** project)
         return read;
     }
 
-    utlXmlElement* document = utlXmlElement::CreateFromBuffer(reinterpret_cast<const char*>(data), size);
+    utlXmlElement* document = utlXmlElement::CreateFromBuffer(reinterpret_cast<const char*>(data), size, name);
     Block_Free(data);
     EventReader reader{events->lastError, sizeof(events->lastError)};
     EventProject::State* state = Block_New<EventProject::State>();

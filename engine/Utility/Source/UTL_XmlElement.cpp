@@ -3,6 +3,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "SF_FileFunctionTable.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 
 #include <expat.h>
 
@@ -193,7 +194,27 @@ struct ParseContext
     utlXmlElement* document;
     StringCache strings;
     bool failed;  // stopped by the handlers (too long a name or value, out of memory)
+    const char* source;         // the file or buffer's name for messages, or null
+    utlXmlParseError* error;    // told why the parse failed, or null
 };
+
+// "<source>: " for messages, or nothing.
+struct SourcePrefix
+{
+    explicit SourcePrefix(const char* source)
+    {
+        crCStr_Format(text, sizeof(text), "%s%s", source != nullptr ? source : "", source != nullptr ? ": " : "");
+    }
+    char text[280];
+};
+
+void TellError(ParseContext* context, const char* reason, int32_t line)
+{
+    if (context->error == nullptr || context->error->reason[0] != '\0')
+        return;
+    context->error->line = line;
+    crCStr_Copy(context->error->reason, reason, sizeof(context->error->reason));
+}
 
 void XmlElementDeleteTree(utlXmlElement* element)
 {
@@ -206,7 +227,9 @@ void Abort(ParseContext* context, const char* why)
     if (!context->failed)
     {
         context->failed = true;
-        crLog_Error("utlXmlElement: %s at line %d.\n", why, int(XML_GetCurrentLineNumber(context->parser)));
+        const int32_t line = int32_t(XML_GetCurrentLineNumber(context->parser));
+        crLog_Error("utlXmlElement: %s%s at line %d.\n", SourcePrefix(context->source).text, why, int(line));
+        TellError(context, why, line);
         XML_StopParser(context->parser, XML_FALSE);
     }
 }
@@ -227,6 +250,7 @@ void XMLCALL utlXmlParse_OnStartElement(void* user, const XML_Char* name, const 
     if (element == nullptr)
         return Abort(context, "out of memory");
     element->SetTag(context->strings.Get(name, nameLength));
+    element->SetLine(int32_t(XML_GetCurrentLineNumber(context->parser)));
     const char* problem = nullptr;
     for (const XML_Char** a = attributes; problem == nullptr && a[0] != nullptr; a += 2)
     {
@@ -292,13 +316,18 @@ void XMLCALL utlXmlParse_OnCharacterData(void* user, const XML_Char* text, int l
         Abort(context, "out of memory");
 }
 
-utlXmlElement* Parse(const char* text, size_t length, const char* errorFormat)
+utlXmlElement* Parse(const char* text, size_t length, const char* errorFormat, const char* source,
+                     utlXmlParseError* error)
 {
     ScopedPool pool(utlXml_TemporaryPool);
 
     ParseContext context;
     context.document = new utlXmlElement();
     context.failed = false;
+    context.source = source;
+    context.error = error;
+    if (error != nullptr)
+        *error = utlXmlParseError();
     context.parser = XML_ParserCreate(nullptr);
     if (context.document == nullptr || context.parser == nullptr)
     {
@@ -330,8 +359,10 @@ utlXmlElement* Parse(const char* text, size_t length, const char* errorFormat)
     utlXmlElement* result = context.document;
     if (!ok || context.failed)
     {
-        crLog_Warning(errorFormat, utlXml_GetErrorName(int32_t(XML_GetErrorCode(context.parser))),
-                      int(XML_GetCurrentLineNumber(context.parser)));
+        const char* name = utlXml_GetErrorName(int32_t(XML_GetErrorCode(context.parser)));
+        const int32_t line = int32_t(XML_GetCurrentLineNumber(context.parser));
+        crLog_Warning(errorFormat, SourcePrefix(source).text, name, int(line));
+        TellError(&context, name, line);
         // Open elements and closed ones not yet handed to a parent belong to no tree.
         OpenElement open;
         while (context.open.Pop(open))
@@ -413,8 +444,10 @@ utlXmlElement::~utlXmlElement()
     Destroy();
 }
 
-utlXmlElement* utlXmlElement::CreateFromFile(const crString& path)
+utlXmlElement* utlXmlElement::CreateFromFile(const crString& path, utlXmlParseError* error)
 {
+    if (error != nullptr)
+        *error = utlXmlParseError();
     if (utlXml_TemporaryPool == -1)
         crLog_Error("utlXmlElement::CreateFromFile(%s) has been called, but there is no temporary pool set.  It may "
                     "fragment memory.\n",
@@ -422,12 +455,13 @@ utlXmlElement* utlXmlElement::CreateFromFile(const crString& path)
     ScopedPool pool(utlXml_TemporaryPool);
 
     sfFile* file = sfFile_Open(path.c_str(), "rb");
-    if (file == nullptr)
-        return nullptr;
-    int32_t size = sfFile_Size(file);
+    int32_t size = file != nullptr ? sfFile_Size(file) : -1;
     if (size < 0)
     {
-        sfFile_Close(file);
+        if (file != nullptr)
+            sfFile_Close(file);
+        if (error != nullptr)
+            crCStr_Copy(error->reason, "the file cannot be read", sizeof(error->reason));
         return nullptr;
     }
     char* data = static_cast<char*>(mem_Allocate(size_t(size) + 1));
@@ -440,19 +474,21 @@ utlXmlElement* utlXmlElement::CreateFromFile(const crString& path)
     size_t got = sfFile_Read(data, 1, size_t(size), file);
     sfFile_Close(file);
     data[got] = 0;
-    utlXmlElement* result = CreateFromBuffer(data, got);
+    utlXmlElement* result = CreateFromBuffer(data, got, path.c_str(), error);
     mem_Free(data);
     return result;
 }
 
-utlXmlElement* utlXmlElement::CreateFromBuffer(const char* text, size_t length)
+utlXmlElement* utlXmlElement::CreateFromBuffer(const char* text, size_t length, const char* source,
+                                               utlXmlParseError* error)
 {
-    return Parse(text != nullptr ? text : "", text != nullptr ? length : 0, "'%s' reading xml at line %d.\n");
+    return Parse(text != nullptr ? text : "", text != nullptr ? length : 0, "%s'%s' reading xml at line %d.\n", source,
+                 error);
 }
 
 utlXmlElement* utlXmlElement::CreateFromString(const crString& text)
 {
-    return Parse(text.c_str(), text.size(), "Error '%s' reading xml at line %d.\n");
+    return Parse(text.c_str(), text.size(), "%sError '%s' reading xml at line %d.\n", nullptr, nullptr);
 }
 
 void utlXmlElement::Destroy()

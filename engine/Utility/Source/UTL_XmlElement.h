@@ -20,6 +20,13 @@ extern int32_t utlXml_TemporaryPool;
 // Name of an expat error code (0 .. 40), or "Error code not recognised".
 const char* utlXml_GetErrorName(int32_t code);
 
+// Why a parse gave no tree: the reason and its line (0: the file could not be read).
+struct utlXmlParseError
+{
+    int32_t line = 0;
+    char reason[160] = "";
+};
+
 class utlXmlAttribute
 {
 public:
@@ -64,9 +71,12 @@ public:
     // An empty element with room for count attributes in its own block.
     static utlXmlElement* CreateWithAttributeRoom(uint32_t count);
 
-    // Each returns the document element, or null (file missing, parse error).
-    static utlXmlElement* CreateFromFile(const crString& path);
-    static utlXmlElement* CreateFromBuffer(const char* text, size_t length);
+    // Each returns the document element, or null (file missing, parse error). A parse error is
+    // logged with the source's name (the file, or the name given for a buffer) and, when error is
+    // given, told there too.
+    static utlXmlElement* CreateFromFile(const crString& path, utlXmlParseError* error = nullptr);
+    static utlXmlElement* CreateFromBuffer(const char* text, size_t length, const char* source = nullptr,
+                                           utlXmlParseError* error = nullptr);
     static utlXmlElement* CreateFromString(const crString& text);
     static utlXmlElement* CreateFromText(const crString& text) { return CreateFromString(text); }
 
@@ -80,6 +90,10 @@ public:
     const char* GetText() const { return m_text != nullptr ? m_text : ""; }
     size_t GetTextLength() const { return m_textLength; }
     utlXmlElement* GetParent() const { return m_parent; }
+    // The line of the start tag in the text it was parsed from (1 for the first); 0 when the
+    // element was built in code.
+    int32_t GetLine() const { return m_line; }
+    void SetLine(int32_t line) { m_line = line; }
 
     utlXmlElement* GetFirstChild() const { return m_childCount != 0 ? m_children[0] : nullptr; }
     utlXmlElement* GetChild(uint32_t index) const { return index < m_childCount ? m_children[index] : nullptr; }
@@ -149,5 +163,6 @@ private:
     size_t m_textLength;
     size_t m_textCapacity;
     int32_t m_pool;            // pool current at construction: the lists allocate here
+    int32_t m_line = 0;        // the start tag's line in the parsed text, 0 when built in code
     bool m_attributesInBlock;  // the attribute array follows the element in its block
 };

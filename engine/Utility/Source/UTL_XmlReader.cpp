@@ -171,6 +171,7 @@ void utlXmlReader::Finish()
     XML_SetUserData(m_parser, nullptr);
     XML_ParserReset(m_parser, nullptr);
     m_insideCData = false;
+    m_source = nullptr;
 }
 
 void utlXmlReader::ReportError()
@@ -178,16 +179,19 @@ void utlXmlReader::ReportError()
     const char* description = XML_ErrorString(XML_GetErrorCode(m_parser));
     if (description == nullptr)
         description = "unknown error";
+    const char* source = m_source != nullptr ? m_source : "";
+    const char* colon = m_source != nullptr ? ": " : "";
     if (m_errorHandler != nullptr)
     {
         char text[1024];
-        crCStr_Format(text, sizeof(text), "%s (line %lu, column %lu)", description,
+        crCStr_Format(text, sizeof(text), "%s%s%s (line %lu, column %lu)", source, colon, description,
                       static_cast<unsigned long>(XML_GetCurrentLineNumber(m_parser)),
                       static_cast<unsigned long>(XML_GetCurrentColumnNumber(m_parser)));
         m_errorHandler->FatalError(text);
     }
     else
-        crLog_Error("Error parsing XML: %s", description);
+        crLog_Error("Error parsing XML: %s%s%s (line %lu)", source, colon, description,
+                    static_cast<unsigned long>(XML_GetCurrentLineNumber(m_parser)));
 }
 
 void utlXmlReader::ParseFile(const char* path)
@@ -201,6 +205,7 @@ void utlXmlReader::ParseFile(const char* path)
     if (m_parser == nullptr)
         return;
     WireEvents();
+    m_source = path;
     char buffer[kChunkSize];
     for (;;)
     {
@@ -218,13 +223,14 @@ void utlXmlReader::ParseFile(const char* path)
     file.Close();
 }
 
-void utlXmlReader::ParseString(const char* text)
+void utlXmlReader::ParseString(const char* text, const char* source)
 {
     if (m_parser == nullptr)
         return;
     if (text == nullptr)
         text = "";
     WireEvents();
+    m_source = source;
     // One parse call for the whole text; texts beyond the parser's int length go in pieces.
     size_t length = std::strlen(text);
     const size_t maxPiece = size_t(1) << 30;

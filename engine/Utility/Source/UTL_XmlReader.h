@@ -69,10 +69,10 @@ public:
     utlXmlErrorHandler* GetErrorHandler() const { return m_errorHandler; }
     utlXmlContentHandler* GetContentHandler() const { return m_contentHandler; }
 
-    // Streams the file through the parser in 4096-byte pieces.
+    // Streams the file through the parser in 4096-byte pieces; a parse error names the file.
     void ParseFile(const char* path);
-    // Parses a zero-terminated text in one piece.
-    void ParseString(const char* text);
+    // Parses a zero-terminated text in one piece; a parse error names the source when given.
+    void ParseString(const char* text, const char* source = nullptr);
 
     static constexpr int32_t kChunkSize = 4096;
 
@@ -95,6 +95,7 @@ private:
     utlXmlErrorHandler* m_errorHandler;
     utlXmlContentHandler* m_contentHandler;
     bool m_insideCData;
+    const char* m_source = nullptr;  // the document being parsed, for messages
 };
 
 // On a raw attribute array: pairs are searched until a null name or value.

@@ -328,7 +328,7 @@ void gfxLevelWater::Clear()
 bool gfxLevelWater::LoadBuffer(const char* text, size_t length, const char* name)
 {
     ClearBodies();
-    utlXmlElement* document = utlXmlElement::CreateFromBuffer(text, length);
+    utlXmlElement* document = utlXmlElement::CreateFromBuffer(text, length, name);
     if (document == nullptr)
     {
         crLog_Error("XML %s failed to load!\n", name);

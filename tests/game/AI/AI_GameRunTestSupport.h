@@ -2,6 +2,9 @@
 // Runs of the built game from a test: a command line with its output in a file, and the final
 // "State hash:" line of a run's log.
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -47,4 +50,57 @@ inline bool twHeadlessRunHadNoGL(const std::string& log)
 {
     return log.find("no surfaceless EGL display") != std::string::npos ||
            log.find("no OpenGL 4.5 core context") != std::string::npos;
+}
+
+// The status a run under "timeout" (twTimeoutPrefix) ends with when its time ran out.
+constexpr int kTwTimedOutStatus = 124;
+
+// Whether a run of the game ended the way it was asked to, to be checked before its output is
+// compared: its exit status, and with a frame limit that it stopped by that limit (not earlier by
+// a quit or a failed load). A run stopped by its time-out says so, rather than leaving a later
+// comparison to fail on a missing "State hash" or a short sound file.
+inline ::testing::AssertionResult twRunEndedAsAsked(int status, const std::string& log, int expectedStatus,
+                                                    uint32_t frameLimit = 0)
+{
+    const std::string tail = log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    if (status == kTwTimedOutStatus && expectedStatus != kTwTimedOutStatus)
+        return ::testing::AssertionFailure() << "the run did not end within its time limit (timed out)\n" << tail;
+    if (status != expectedStatus)
+        return ::testing::AssertionFailure() << "the run exited with " << status << ", not " << expectedStatus << "\n"
+                                             << tail;
+    if (frameLimit != 0)
+    {
+        const std::string stop = "coGame::Run - stopped after " + std::to_string(frameLimit) + " frame(s) by the frame limit";
+        if (log.find(stop) == std::string::npos)
+        {
+            const size_t at = log.find("coGame::Run - stopped after ");
+            const std::string stopped =
+                at == std::string::npos ? std::string("no frame loop end") : log.substr(at, log.find('\n', at) - at);
+            return ::testing::AssertionFailure() << "the run did not reach its " << frameLimit << " frames (" << stopped
+                                                 << ")\n"
+                                                 << tail;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult twRunEndedAsAsked(const twGameRun& run, int expectedStatus, uint32_t frameLimit = 0)
+{
+    return twRunEndedAsAsked(run.status, run.log, expectedStatus, frameLimit);
+}
+
+// The first line of a run's output that tells of memory left in a pool at shutdown (a pool
+// check, a pool destroyed non-empty, a leaked block); "" when there is none.
+inline std::string twLeftInAPool(const std::string& output)
+{
+    for (const char* mark : {"is not empty", "non-empty pool", "Memory leak of size"})
+    {
+        const size_t at = output.find(mark);
+        if (at == std::string::npos)
+            continue;
+        const size_t start = output.rfind('\n', at);
+        const size_t begin = start == std::string::npos ? 0 : start + 1;
+        return output.substr(begin, output.find('\n', at) - begin);
+    }
+    return "";
 }

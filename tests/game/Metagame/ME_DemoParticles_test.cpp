@@ -39,7 +39,7 @@ TEST(DemoParticles, EffectsAreDrawnAndTheHashIsTheNullDevicesOnAnyWorkerCount)
     const std::string folder = std::filesystem::current_path().string();
     twScopedTempDir directory;
     const twGameRun null = ParticleRun("null", 4, directory.Path(), "particles_null.txt");
-    ASSERT_EQ(null.status, 0);
+    ASSERT_TRUE(twRunEndedAsAsked(null, 0));
     const std::string hash = twStateHash(null.log);
     ASSERT_EQ(hash.size(), 16u);
     for (int workers : {1, 4, 8})
@@ -49,7 +49,7 @@ TEST(DemoParticles, EffectsAreDrawnAndTheHashIsTheNullDevicesOnAnyWorkerCount)
         std::filesystem::create_directories(shots);
         const twGameRun drawn =
             ParticleRun("headless", workers, shots, "particles_gl" + std::to_string(workers) + ".txt");
-        ASSERT_EQ(drawn.status, 0) << drawn.log.substr(drawn.log.size() > 4000 ? drawn.log.size() - 4000 : 0);
+        ASSERT_TRUE(twRunEndedAsAsked(drawn, 0));
         EXPECT_EQ(twStateHash(drawn.log), hash);
         EXPECT_GT(MostEntries(drawn.log), 0) << "no effect was drawn";
         ASSERT_TRUE(std::filesystem::exists(shots + "/screenshot000.png"));

@@ -40,9 +40,9 @@ TEST(DemoRestart, ARestartAtFrame600PlaysOnAsAFreshMissionAndEndsOnItsHash)
 {
     twScopedTempDir directory;
     const twGameRun fresh = DemoRun("", "restart_fresh.txt");
-    ASSERT_EQ(fresh.status, 0) << fresh.log.substr(fresh.log.size() > 4000 ? fresh.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(fresh, 0));
     const twGameRun restarted = DemoRun("-restartAtFrame 600", "restart_600.txt");
-    ASSERT_EQ(restarted.status, 0) << restarted.log.substr(restarted.log.size() > 4000 ? restarted.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(restarted, 0));
 
     // One restart, its lines in order, after the 600th frame.
     const size_t asked = restarted.log.find("Restart the mission at frame 600 (restartAtFrame)");
@@ -90,7 +90,7 @@ TEST(DemoRestart, TheAutotestsCheckpointRestoreLeavesTheStartEntitiesToTheRestor
                                            "/tarnwing -trace -autotest restart -bootlevel demo_dogfight -disablesound "
                                            "-renderAllFrames -dataroot " + build + "/data",
                                        "restart_autotest.txt");
-    ASSERT_EQ(run.status, 0) << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_EQ(FirstRestartLineMissing(run.log, {"Total Checkpoint Size", "meCheckpoint::Restore, restart mission",
                                             "About to Restart Mission",
                                             "RestartMission - a checkpoint restore: 0 of 5 entities active",

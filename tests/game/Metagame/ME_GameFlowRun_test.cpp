@@ -35,7 +35,7 @@ namespace
 {
 struct ProgramRun
 {
-    int status = -1; // the exit code; -1 when it did not exit normally, -2 when it timed out
+    int status = -1; // the exit code; -1 when it did not exit normally, kTwTimedOutStatus when it timed out
     std::string output;
 };
 
@@ -82,7 +82,7 @@ ProgramRun RunProgram(const std::string& program, std::vector<std::string> argum
         {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            run.status = -2;
+            run.status = kTwTimedOutStatus;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -175,21 +175,6 @@ bool MakeDemoCompleteAfter(const std::string& root, int seconds)
     return pack.status == 0;
 }
 
-// The first line of the run's output that tells of memory left in a pool at shutdown (a pool
-// check, a pool destroyed non-empty, a leaked block); "" when there is none.
-std::string LeftInAPool(const std::string& output)
-{
-    for (const char* mark : {"is not empty", "non-empty pool", "Memory leak of size"})
-    {
-        const size_t at = output.find(mark);
-        if (at == std::string::npos)
-            continue;
-        const size_t start = output.rfind('\n', at);
-        const size_t begin = start == std::string::npos ? 0 : start + 1;
-        return output.substr(begin, output.find('\n', at) - begin);
-    }
-    return "";
-}
 
 // Each text after the one before it; the first missing one is named.
 std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& lines)
@@ -286,7 +271,7 @@ TEST(TarnwingMission, AMissionStoppedByItsFrameLimitStartsNoFrontEndAndLeavesNoP
                                                   "coGame::Run - stopped after 20 frame(s) by the frame limit",
                                                   "coGame::Shutdown - render device"}),
                   "");
-        EXPECT_EQ(LeftInAPool(run.output), "");
+        EXPECT_EQ(twLeftInAPool(run.output), "");
         EXPECT_EQ(run.output.find("frontend/debrief.qla"), std::string::npos) << "no front end on the way out";
     }
 }
@@ -316,7 +301,7 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
                                               "coGame::Shutdown - render device"}),
               "")
         << run.output;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("IO Error streaming"), std::string::npos) << run.output;
     // The mission closed the start-up WAD: the front end's fonts and string tables come from the
     // global wad, which its start releases again.
@@ -340,7 +325,7 @@ void CheckQuitBeforeStep(int step, bool sound)
     EXPECT_EQ(run.status, 0);
     const std::string line = std::string("Quitting at step [") + meMissionLoader::GetStepName(step) + "]";
     EXPECT_EQ(twCountOf(run.output, line), 1) << line;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("meInGameFlowNode - mission <demo_dogfight> loaded"), std::string::npos);
     if (::testing::Test::HasFailure())
         std::cerr << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
@@ -396,11 +381,11 @@ TEST(TarnwingMission, AMissingOrTruncatedMissionWadEndsTheRunWithAnError)
         const ProgramRun run =
             RunTarnwing({"-trace", "-dataroot", root, "-bootlevel", mission, "-disablesound", "-frames", "600"}, 60);
         EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.status, -2) << "the run did not end";
+        EXPECT_NE(run.status, kTwTimedOutStatus) << "the run did not end";
         EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
         EXPECT_NE(run.output.find(c.error), std::string::npos)
             << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
-        EXPECT_EQ(LeftInAPool(run.output), "");
+        EXPECT_EQ(twLeftInAPool(run.output), "");
     }
 }
 
@@ -444,7 +429,7 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
               "")
         << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
     EXPECT_EQ(run.output.find("did not load; quitting"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 }
 
 namespace
@@ -589,7 +574,7 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
               "")
         << tail;
     EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
     EXPECT_EQ(run.output.find("IO Error streaming frontend/test"), std::string::npos);
 
     // Each screen's first frame as a PNG of the run's size, its shape where the 1280 x 720 movie
@@ -816,7 +801,7 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
     EXPECT_EQ(first.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
     EXPECT_EQ(first.output.find("was not ready at end of startup screen"), std::string::npos);
     EXPECT_EQ(first.output.find("IO Error streaming frontend/"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(first.output), "");
+    EXPECT_EQ(twLeftInAPool(first.output), "");
     EXPECT_TRUE(std::filesystem::exists("home/Tarnwing2/TRWSAVE.DAT"));
 
     // The traced music volume: 8 (the default) in the first two runs, as the first had no sound
@@ -831,7 +816,7 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
     EXPECT_EQ(traced(withSound.output), "8");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(traced(again.output), "3");
-    EXPECT_EQ(LeftInAPool(again.output), "");
+    EXPECT_EQ(twLeftInAPool(again.output), "");
 
     // The screens' shapes where the 1280 x 720 movies place them on the 640 x 360 frame.
     ExpectFrameProbes(first.output,
@@ -876,7 +861,7 @@ TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrame
               "")
         << tail;
     EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << tail;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 }
 
 // The way into a mission from the front end, on the headless GL device with replayed input: a
@@ -951,7 +936,7 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         EXPECT_EQ(run.output.find("muloMissionBriefing - speech") != std::string::npos, sound) << tail;
         EXPECT_EQ(run.output.find("no word from the speech"), std::string::npos) << tail;
         EXPECT_EQ(run.output.find("Mission code not found in database"), std::string::npos);
-        EXPECT_EQ(LeftInAPool(run.output), "");
+        EXPECT_EQ(twLeftInAPool(run.output), "");
         // The plane view's own viewport has its targets from the front end's render-target pool.
         EXPECT_EQ(run.output.find("CreateAAViewport failed"), std::string::npos);
 
@@ -1052,7 +1037,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
                                                "frame(s) by the quit flag"}),
               "")
         << tail;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 
     // The reward viewer: the banner (0x182840 at half over the black clear) and the underline in
     // the colour of the label "spitfire1" (0xE0C040 times 0x80C0FF); the autosave notice: its
@@ -1172,7 +1157,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
         << tail;
     for (const char* fault : {"FATAL", "IO Error streaming", "by the frame limit"})
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << "\n" << tail;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 
     // Scaled from the 1280 x 720 movies onto the 640 x 360 frame: the debriefing's panel
     // (0x608040, 160..1120 x 120..600) on black with its first row's name and value in white; the
@@ -1441,7 +1426,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
             FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
         GTEST_SKIP() << "no headless GL device here";
     }
-    EXPECT_EQ(walk.status, 0) << tail;
+    ASSERT_TRUE(twRunEndedAsAsked(walk.status, walk.output, 0));
     EXPECT_EQ(FirstMissingInOrder(
                   walk.output,
                   {"meGameFlowNode::StartFrontEnd - front end from feglobal/config/frontend.xml",
@@ -1471,7 +1456,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
             << movie;
     for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
         EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
-    EXPECT_EQ(LeftInAPool(walk.output), "");
+    EXPECT_EQ(twLeftInAPool(walk.output), "");
     EXPECT_TRUE(std::filesystem::exists("data/Tarnwing2/TRWSAVE.DAT"));
 
     // The null device's walk brings up the same screens at the same steps.
@@ -1496,14 +1481,9 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     EXPECT_EQ(ProbeFirstFrames(probes, shots, "shots"), "");
 
     // The same mission state as the boot level's run.
-    const auto hash = [](const std::string& output) {
-        const std::string mark = "State hash: ";
-        const size_t at = output.find(mark);
-        return at == std::string::npos ? std::string() : output.substr(at + mark.size(), 16);
-    };
-    EXPECT_EQ(boot.status, 0);
-    ASSERT_EQ(hash(boot.output).size(), 16u) << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
-    EXPECT_EQ(hash(walk.output), hash(boot.output));
+    ASSERT_TRUE(twRunEndedAsAsked(boot.status, boot.output, 0));
+    ASSERT_EQ(twStateHash(boot.output).size(), 16u);
+    EXPECT_EQ(twStateHash(walk.output), twStateHash(boot.output));
 }
 
 
@@ -1565,7 +1545,7 @@ TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleane
         << Tail(clean.output);
     for (const ProgramRun* run : {&one, &four, &second, &clean})
     {
-        EXPECT_EQ(LeftInAPool(run->output), "");
+        EXPECT_EQ(twLeftInAPool(run->output), "");
         for (const char* fault : {"FATAL", "by the frame limit", "Max cache file load requests"})
             EXPECT_EQ(run->output.find(fault), std::string::npos) << fault;
     }
@@ -1597,7 +1577,7 @@ TEST(TarnwingFrontEnd, TheFailingMissionQuitFromItsPauseGoesBackToTheMenuWithIts
               "")
         << Tail(failed.output);
     EXPECT_EQ(failed.output.find("Mission Complete!"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(failed.output), "");
+    EXPECT_EQ(twLeftInAPool(failed.output), "");
     const std::string save = twReadFile("home/data/Tarnwing2/TRWSAVE.DAT");
     ASSERT_FALSE(save.empty());
     EXPECT_EQ(save.find("DEMO02"), std::string::npos);
@@ -1743,7 +1723,7 @@ TEST(TarnwingAssetViewer, NoValueStartsEmptyAndPathsOutsideTheDataRootAreRefused
             EXPECT_NE(run.output.find(c.error), std::string::npos) << label;
         }
         EXPECT_NE(run.output.find("meAssetViewerFlowNode - deactivating"), std::string::npos) << label;
-        EXPECT_EQ(LeftInAPool(run.output), "") << label;
+        EXPECT_EQ(twLeftInAPool(run.output), "") << label;
     }
 }
 
@@ -1759,7 +1739,7 @@ TEST(TarnwingAssetViewer, TheStartMenusEntryOpensTheViewer)
               "")
         << run.output;
     EXPECT_EQ(run.output.find("Trying to load asset"), std::string::npos);
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 }
 
 // Every demo asset on the headless GL device, through its levels of detail and its states and
@@ -1834,7 +1814,7 @@ TEST(TarnwingAssetViewer, EveryDemoAssetThroughItsLevelsAndStatesOnGL)
         EXPECT_EQ(FirstMissingInOrder(result.output, expected), "") << asset.path << "\n" << tail;
         for (const char* fault : {"could not be made", "FATAL", "Unable to find", "IO Error streaming"})
             EXPECT_EQ(result.output.find(fault), std::string::npos) << asset.path << ": " << fault;
-        EXPECT_EQ(LeftInAPool(result.output), "") << asset.path;
+        EXPECT_EQ(twLeftInAPool(result.output), "") << asset.path;
         int pictures = 0;
         for (int shot = 0; shot < 13; ++shot)
         {
@@ -1894,7 +1874,7 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
             FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
         GTEST_SKIP() << "no headless GL device here";
     }
-    EXPECT_EQ(green.status, 0) << tail;
+    ASSERT_TRUE(twRunEndedAsAsked(green.status, green.output, 0, 2450));
     const std::string menu = "meGreenScreen - \"TheScreen\" made from feglobal/config/greenscreen.txt";
     EXPECT_EQ(FirstMissingInOrder(green.output, {"meGameFlowNode - first screen \"GreenScreen\"", menu,
                                                 "coGame::Run - active flow: root > GreenScreen", "Skipping the UI...",
@@ -1907,9 +1887,49 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
         << tail;
     EXPECT_EQ(twCountOf(green.output, menu), 2);
     EXPECT_EQ(green.output.find("could not be made"), std::string::npos) << tail;
-    EXPECT_EQ(LeftInAPool(green.output), "");
-    EXPECT_EQ(boot.status, 0);
+    EXPECT_EQ(twLeftInAPool(green.output), "");
+    ASSERT_TRUE(twRunEndedAsAsked(boot.status, boot.output, 0));
     ASSERT_EQ(twStateHash(boot.output).size(), 16u)
         << boot.output.substr(boot.output.size() > 4000 ? boot.output.size() - 4000 : 0);
     EXPECT_EQ(twStateHash(green.output), twStateHash(boot.output));
+}
+
+// The developer menu's "NetworkFrontEnd" (Down twice, Enter) brings the network front end up with
+// no traffic; the run ends there by its frame limit or by a quit message (SIGTERM, as a closed
+// window), and the network shuts down leaving no block in the "Network" pool or any other.
+TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
+{
+    twScopedTempDir directory;
+    std::ofstream("network.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\nend 100000\n";
+    const std::string game =
+        twBinaryDir() + "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay network.txt";
+    struct Case
+    {
+        const char* name;
+        std::string command;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"frame limit", "TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + game + " -frames 200 > run.txt 2>&1; echo $? > status.txt",
+         "coGame::Run - stopped after 200 frame(s) by the frame limit"},
+        {"quit message",
+         "(TW_GFX_DEVICE=null " + game + " > run.txt 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'network front end up' run.txt && "
+                      "break; sleep 0.1; done; sleep 0.5; kill -TERM $pid; wait $pid; echo $? > status.txt)",
+         "by the quit message"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("status.txt");
+        ASSERT_NE(std::system(c.command.c_str()), -1);
+        const std::string output = twReadFile("run.txt");
+        ASSERT_EQ(twReadFile("status.txt"), "0\n") << Tail(output);
+        ASSERT_NE(output.find(c.end), std::string::npos) << Tail(output);
+        EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkFlowNode - network front end up (online, host port ",
+                                               "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
+                  "")
+            << Tail(output);
+        EXPECT_EQ(twLeftInAPool(output), "") << Tail(output);
+        EXPECT_EQ(output.find("FATAL"), std::string::npos) << Tail(output);
+    }
 }

@@ -325,8 +325,9 @@ TEST_F(FlowFixture, TheFrontEndPublishesIsEnterButtonCircleWhileItRuns)
 // The front end's start reads "feglobal/config/<FrontendConfigFile>.xml" into the child
 // "FrontEnd": the data's game-mode node opens on "StartScreen" and each screen carries the screen
 // behaviour with its movie, memory configuration and pool; the shutdown takes the child away. A
-// configuration that is missing, unreadable or not a flow node leaves the front end absent with
-// "%s.xml not loaded, UI will not work", and the root runs on.
+// configuration that is missing, unreadable, not a flow node or without the screens the game
+// opens by name leaves the front end absent with "%s.xml not loaded, UI will not work" and the
+// refusal (its file and line); a "goto" to it leaves the root where it is.
 TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
 {
     twScopedTempDir directory;
@@ -335,13 +336,24 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
     WriteFrontEndConfiguration("table", "<fwTable name=\"FrontEnd\"/>");
     WriteFrontEndConfiguration("broken", "<fwGameModeNode name=\"FrontEnd\"><fwFlowNode>");
     WriteFrontEndConfiguration("othername", "<fwGameModeNode name=\"Menu\"/>");
+    WriteFrontEndConfiguration("noscreens", "<fwGameModeNode name=\"FrontEnd\">\n<initialiser>X</initialiser>\n"
+                                            "<fwFlowNode name=\"Debrief\"/>\n<fwFlowNodeTypo name=\"StartScreen\"/>\n"
+                                            "</fwGameModeNode>");
     struct Case
     {
         const char* configuration;
         bool loaded;
+        const char* refusal;
     };
-    const Case cases[] = {{"frontend", true}, {"missing", false}, {"table", false}, {"broken", false},
-                          {"othername", false}, {"", false}};
+    const Case cases[] = {
+        {"frontend", true, ""},
+        {"missing", false, "feglobal/config/missing.xml: the file cannot be read"},
+        {"table", false, "feglobal/config/table.xml: line 1: \"FrontEnd\" is a <fwTable>, which makes no flow node"},
+        {"broken", false, "feglobal/config/broken.xml: line 1: XML_ERROR_NO_ELEMENTS"},
+        {"othername", false, "feglobal/config/othername.xml: no element is named \"FrontEnd\""},
+        {"noscreens", false, "feglobal/config/noscreens.xml: line 1: the front end names no screen \"StartScreen\" (a <fwFlowNode "
+                                "name=\"StartScreen\"> the game opens by name)"},
+        {"", false, "feglobal/config/.xml: the file cannot be read"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.configuration);
@@ -356,6 +368,18 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
             EXPECT_EQ(root.FindChild(crString("FrontEnd")), root.GetFrontEndNode());
             const std::string notLoaded = std::string(c.configuration) + ".xml not loaded, UI will not work\n";
             EXPECT_EQ(log.Text().find(notLoaded) != std::string::npos, !c.loaded) << log.Text();
+            EXPECT_STREQ(root.GetFrontEndRefusal().c_str(), c.refusal);
+            EXPECT_EQ(root.IsFrontEndRefused(), !c.loaded);
+            if (!c.loaded)
+            {
+                EXPECT_NE(log.Text().find(std::string(c.refusal) + "\n"), std::string::npos) << log.Text();
+                root.Start();
+                fwFlowNode::PostSignal(&root, crString("goto"), crString("FrontEnd"));
+                Frame();
+                EXPECT_NE(log.Text().find("meGameFlowNode - no front end to go to ("), std::string::npos) << log.Text();
+                EXPECT_EQ(root.FindChild(crString("FrontEnd")), nullptr);
+                root.Stop();
+            }
             if (c.loaded)
             {
                 EXPECT_STREQ(root.GetFrontEndDefaultChild().c_str(), "StartScreen");

@@ -113,14 +113,18 @@ public:
 
     // Packs a mission of that name: its XML (none when null), the demo's database or the bytes
     // given, and the demo's string table.
-    void MakeMission(const std::string& name, const std::string* xml, const std::string* database = nullptr)
+    void MakeMission(const std::string& name, const std::string* xml, const std::string* database = nullptr,
+                     const std::string* strings = nullptr)
     {
         const std::string stage = m_directory.Path() + "/stage/" + name;
         fs::create_directories(stage + "/english");
         if (xml != nullptr)
             std::ofstream(stage + "/" + name + ".xml", std::ios::binary) << *xml;
-        fs::copy_file(SourceDir() + "/data/missions/demo_dogfight/english/demo_dogfight.csv",
-                      stage + "/english/" + name + ".csv");
+        if (strings != nullptr)
+            std::ofstream(stage + "/english/" + name + ".csv", std::ios::binary) << *strings;
+        else
+            fs::copy_file(SourceDir() + "/data/missions/demo_dogfight/english/demo_dogfight.csv",
+                          stage + "/english/" + name + ".csv");
         const std::string tools = twBinaryDir() + "/tools/";
         if (database != nullptr)
             std::ofstream(stage + "/missiondata.db.w32", std::ios::binary) << *database;
@@ -344,6 +348,40 @@ TEST_F(MissionRefusalTest, BrokenMissionsAreRefusedWithOneErrorLine)
         EXPECT_EQ(run.output.find("when trying to pop"), std::string::npos) << Tail(run.output);
         EXPECT_EQ(run.output.find("Mission Status - Mission Complete!"), std::string::npos);
         EXPECT_FALSE(fs::exists("Crash.dmp"));
+    }
+}
+
+// A damaged mission string table is refused whole with one error naming its file, and the
+// mission plays on without it to its frame limit.
+TEST_F(MissionRefusalTest, ADamagedMissionStringTableIsRefusedAndTheMissionPlays)
+{
+    const std::string demo = twReadFile(SourceDir() + "/data/missions/demo_dogfight/english/demo_dogfight.csv");
+    ASSERT_FALSE(demo.empty());
+    struct Case
+    {
+        const char* name;
+        std::string strings;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"strings_long", demo + "\"HUGE\",\"" + std::string(1 << 20, 'x') + "\"\n", "holds a field of 1048576 characters"},
+        {"strings_quote", demo + "\"BAD\",\"text\"tail\n", "is not well-formed CSV"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeMission(c.name, &m_xml, nullptr, &c.strings);
+        if (HasFatalFailure())
+            return;
+        const GameRun run = Play(c.name);
+        ASSERT_EQ(run.status, 0) << Tail(run.output);
+        ASSERT_NE(run.output.find("coGame::Run - stopped after 200 frame(s) by the frame limit"), std::string::npos)
+            << Tail(run.output);
+        const std::string refusal = std::string("failed to load stringtable english/") + c.name + ".csv: ";
+        EXPECT_EQ(CountOf(run.output, refusal), 1) << Tail(run.output);
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << Tail(run.output);
+        EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << Tail(run.output);
+        EXPECT_EQ(run.output.find("refused"), std::string::npos) << Tail(run.output);
     }
 }
 

@@ -27,8 +27,8 @@ TEST(SoundRun, SoundNeverChangesTheSimulation)
     twScopedTempDir directory;
     const twGameRun silent = PlayDemo(false, "silent.txt");
     const twGameRun sounding = PlayDemo(true, "sounding.txt");
-    ASSERT_EQ(silent.status, 0) << silent.log.substr(silent.log.size() > 4000 ? silent.log.size() - 4000 : 0);
-    ASSERT_EQ(sounding.status, 0) << sounding.log.substr(sounding.log.size() > 4000 ? sounding.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(silent, 0));
+    ASSERT_TRUE(twRunEndedAsAsked(sounding, 0));
     const std::string hash = twStateHash(silent.log);
     ASSERT_EQ(hash.size(), 16u);
     EXPECT_EQ(twStateHash(sounding.log), hash);

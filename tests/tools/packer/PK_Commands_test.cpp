@@ -41,7 +41,7 @@ pkRun RunPack(std::vector<std::string> arguments)
 void Write(const std::string& path, const std::string& text)
 {
     std::string error;
-    ASSERT_TRUE(pkWriteFile(path, pkBytes(text.begin(), text.end()), error)) << error;
+    ASSERT_TRUE(tlWriteFile(path, pkBytes(text.begin(), text.end()), error)) << error;
 }
 
 // Every file below a folder with its content.

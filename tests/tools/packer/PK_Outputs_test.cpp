@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -35,49 +36,97 @@ size_t FilesIn(const std::string& folder)
 }
 } // namespace
 
-// A replacement not committed leaves the old file whole and no temporary behind; committed, it
-// replaces the file at once.
-TEST(ToolOutputs, AReplacementReplacesWholeOrNotAtAll)
+// Every data tool refuses an output that is one of its inputs under another name (a hard link or
+// a symbolic link to it): exit 2, the reason naming both, the input unchanged and nothing written
+// beside it.
+TEST(ToolOutputs, EveryToolRefusesAnOutputThatIsItsInputUnderAnotherName)
 {
     twScopedTempDir directory;
-    WriteText("out/file.bin", "old");
+    const std::string tools = twBinaryDir() + "/tools/";
+    const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
+                                                                         : twBinaryDir() + "/../..";
+    struct Case
     {
-        pkReplacement replacement;
-        std::string error;
-        ASSERT_TRUE(replacement.Open(directory.Path() + "/out/file.bin", error)) << error;
-        WriteText(replacement.Path(), "half a new fi");
+        const char* name;
+        const char* input;  // from the project's data, copied into the test's folder
+        std::string command; // with IN the copy and OUT the other name of it
+        bool symbolic;
+    };
+    const Case cases[] = {
+        {"twanim", "animation/twobone.rgs.txt", "twanim build IN OUT", false},
+        {"twbank", "sound/blast.txt", "twbank build IN OUT", true},
+        {"twcity", "models/demo.model.txt", "twcity library IN OUT", false},
+        {"twclouds", "clouds/fixed_row.txt", "twclouds population IN OUT", true},
+        {"twfont", "fonts/Futura.font.txt", "twfont bake IN OUT", false},
+        {"twmodel", "models/demo.model.txt", "twmodel build IN OUT", true},
+        {"twswarm", "swarms/planes/spitfire.plane.txt", "twswarm high IN OUT", false},
+        {"twtex", "textures/checker.png.txt", "twtex build IN OUT", true},
+        {"twtexpack", "texpacks/hud/hud.texpack.txt", "twtexpack build IN OUT", false},
+        {"twtexpack vram", "texpacks/hud/hud.texpack.txt", "twtexpack build IN pack", false},
+        {"twui", "movies/frontend/startscreen.qla.xml", "twui movie build IN OUT", true},
+        {"twterrain", "levels/demo/terrain.txt", "twterrain geometryseed IN OUT", false},
+        {"twpack toc", "clouds/fixed_row.txt", "twpack toc --add a.txt=IN empty base", false},
+        {"twphys", "physics/crate.txt", "twphys build IN OUT", true},
+    };
+    fs::create_directories("empty");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("case_") + std::to_string(&c - cases);
+        fs::create_directories(folder);
+        const fs::path from = fs::path(source) / "data" / c.input;
+        // The input's folder comes along (descriptions name the files beside them).
+        fs::copy(from.parent_path(), folder, fs::copy_options::recursive);
+        const std::string input = folder + "/" + from.filename().string();
+        std::string output = folder + "/other_name";
+        const std::string name = c.name;
+        if (name == "twtexpack vram")
+            output = folder + "/pack.vram";
+        else if (name == "twpack toc")
+            output = folder + "/base.toc.w32";
+        if (c.symbolic)
+            fs::create_symlink(fs::absolute(input), output);
+        else
+            ASSERT_EQ(link(input.c_str(), output.c_str()), 0);
+        std::string command = c.command;
+        command.replace(command.find("IN"), 2, input);
+        if (command.find("OUT") != std::string::npos)
+            command.replace(command.find("OUT"), 3, output);
+        if (name == "twtexpack vram")
+            command.replace(command.rfind("pack"), 4, folder + "/pack");
+        if (name == "twpack toc")
+            command.replace(command.rfind("base"), 4, folder + "/base");
+        const std::string before = twReadFile(input);
+        const size_t files = FilesIn(folder);
+        EXPECT_EQ(RunTool(tools + command), 2) << twReadFile("tool.txt");
+        const std::string said = twReadFile("tool.txt");
+        EXPECT_NE(said.find(": the output "), std::string::npos) << said;
+        EXPECT_NE(said.find(" is the input "), std::string::npos) << said;
+        EXPECT_NE(said.find("; nothing is written"), std::string::npos) << said;
+        EXPECT_EQ(twReadFile(input), before);
+        EXPECT_EQ(FilesIn(folder), files) << "no temporary or other output left";
     }
-    EXPECT_EQ(twReadFile("out/file.bin"), "old");
-    EXPECT_EQ(FilesIn("out"), 1u);
-    pkReplacement replacement;
-    std::string error;
-    ASSERT_TRUE(replacement.Open(directory.Path() + "/out/deeper/file.bin", error)) << error;
-    WriteText(replacement.Path(), "new");
-    ASSERT_TRUE(replacement.Commit(error)) << error;
-    EXPECT_EQ(twReadFile("out/deeper/file.bin"), "new");
-    EXPECT_EQ(FilesIn("out/deeper"), 1u);
-    pkReplacement unopened;
-    EXPECT_FALSE(unopened.Commit(error));
 }
 
-TEST(ToolOutputs, AnOutputThatIsAnInputIsRecognised)
+// A pair (a texture pack's chunk and its ".vram") is replaced only once both are whole: with a
+// folder where the ".vram" goes, the run fails and the old chunk stays.
+TEST(ToolOutputs, APairThatCannotBeWrittenWholeLeavesTheOldPair)
 {
     twScopedTempDir directory;
-    WriteText("in/a.xml", "a");
-    fs::create_symlink(directory.Path() + "/in/a.xml", "link.xml");
-    const struct
-    {
-        const char* output;
-        const char* input;
-        bool same;
-    } cases[] = {
-        {"in/a.xml", "in/a.xml", true},       {"./in/../in/a.xml", "in/a.xml", true},
-        {"link.xml", "in/a.xml", true},       {"in/new.db", "in", true},
-        {"in/sub/new.db", "in", true},        {"out.db", "in", false},
-        {"in2/a.xml", "in", false},           {"out.db", "missing", false},
-    };
-    for (const auto& test : cases)
-        EXPECT_EQ(pkOutputIsInput(test.output, test.input), test.same) << test.output << " " << test.input;
+    const std::string source = std::getenv("TW_SOURCE_DIR") != nullptr ? std::getenv("TW_SOURCE_DIR")
+                                                                         : twBinaryDir() + "/../..";
+    fs::copy(source + "/data/texpacks/hud", "hud", fs::copy_options::recursive);
+    const std::string twtexpack = twBinaryDir() + "/tools/twtexpack build hud/hud.texpack.txt out/hud.chunk";
+    ASSERT_EQ(RunTool(twtexpack), 0) << twReadFile("tool.txt");
+    const std::string chunk = twReadFile("out/hud.chunk");
+    ASSERT_FALSE(chunk.empty());
+    fs::remove("out/hud.chunk.vram");
+    fs::create_directories("out/hud.chunk.vram");
+    WriteText("hud/hud.texpack.txt", twReadFile("hud/hud.texpack.txt") + "texture again hud_arcs.dds.txt\n");
+    EXPECT_EQ(RunTool(twtexpack), 1);
+    EXPECT_NE(twReadFile("tool.txt").find("it is a folder"), std::string::npos) << twReadFile("tool.txt");
+    EXPECT_EQ(twReadFile("out/hud.chunk"), chunk);
+    EXPECT_EQ(FilesIn("out"), 1u);
 }
 
 // twpack leaves its own output out when it lies inside the folder it packs.

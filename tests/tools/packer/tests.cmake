@@ -3,4 +3,5 @@
 target_link_libraries(${name} PRIVATE tw_packer)
 target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/engine/Core/Source/FileIO)
 # The output tests run the built tools.
-add_dependencies(${name} twpack twdb twphys twscript)
+add_dependencies(${name} twpack twdb twphys twscript twanim twbank twcity twclouds twfont twmodel twswarm twtex
+                 twtexpack twui twterrain)

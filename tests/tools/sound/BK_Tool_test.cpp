@@ -487,10 +487,13 @@ TEST(BankToolCommands, BuildAndInfoReportFailuresInTheirExitCode)
 
     EXPECT_EQ(run({"build", "good.txt", "good.fsb"}), 0);
     EXPECT_EQ(run({"info", "good.fsb"}), 0);
+    write("good.txt.fsb", "a file where the folder would be");
     EXPECT_EQ(run({"build", "bad.txt", "bad.fsb"}), 1);
     EXPECT_TRUE(twReadFile("bad.fsb").empty());
     EXPECT_EQ(run({"build", "missing.txt", "x.fsb"}), 1);
-    EXPECT_EQ(run({"build", "good.txt", "no/such/folder/x.fsb"}), 1);
+    // The output's missing folders are made; one that cannot be (a file in its way) fails the write.
+    EXPECT_EQ(run({"build", "good.txt", "no/such/folder/x.fsb"}), 0);
+    EXPECT_EQ(run({"build", "good.txt", "good.txt.fsb/x.fsb"}), 1);
     EXPECT_EQ(run({"info", "junk.fsb"}), 1);
     EXPECT_EQ(run({"info", "missing.fsb"}), 1);
     const std::vector<uint8_t> wave = Wave(std::vector<int16_t>(4410, 9000), 1, 22050);

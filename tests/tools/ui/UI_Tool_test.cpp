@@ -85,8 +85,9 @@ TEST_F(UiToolTest, BadInputAndUsageAreRefused)
     const Case cases[] = {
         {"bad operand", "asm " + In("bad.pdasm").string() + " " + In("x.bin").string(), 1, "line 2"},
         {"missing input", "list " + In("none.bin").string(), 1, "cannot read"},
-        {"unwritable output", "asm " + In("empty.pdasm").string() + " " + In("no/such/x.bin").string(), 1,
-         "cannot write"},
+        // A file where the output's folder would be made.
+        {"unwritable output", "asm " + In("empty.pdasm").string() + " " + In("empty.pdasm/x.bin").string(), 1,
+         "cannot create the folder"},
         {"no command", "", 2, "usage"},
         {"unknown command", "run " + In("bad.pdasm").string(), 2, "usage"},
         {"asm without output", "asm " + In("bad.pdasm").string(), 2, "usage"},

@@ -5,9 +5,15 @@
 
 #include <cstdarg>
 
-void dbXmlErrorHandler::Error(const char* text)
+void dbXmlErrorHandler::FatalError(const char* text)
 {
     crLog_Error("%s", text != nullptr ? text : "");
+    errorSeen = true;
+}
+
+void dbXmlErrorHandler::Error(const char* text)
+{
+    crLog_Error("%s%s%s", source != nullptr ? source : "", source != nullptr ? ": " : "", text != nullptr ? text : "");
     errorSeen = true;
 }
 

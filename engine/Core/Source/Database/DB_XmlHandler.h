@@ -10,11 +10,14 @@
 class dbXmlErrorHandler : public utlXmlErrorHandler
 {
 public:
-    void FatalError(const char* text) override { Error(text); }
-    // Logs the text unchanged (never as a format) and remembers that an error was seen.
+    // A parse error: the reader's text names its file already.
+    void FatalError(const char* text) override;
+    // Logs the text (never as a format), after "<source>: " when a source is set, and remembers
+    // that an error was seen.
     void Error(const char* text) override;
 
     bool errorSeen = false;
+    const char* source = nullptr;  // the file being read, for messages
 };
 
 // Formats into 1024 bytes and hands the text to the handler's Error.

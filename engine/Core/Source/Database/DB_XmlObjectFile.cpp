@@ -312,6 +312,7 @@ bool dbXml_Parse(dbTypeManager* types, dbFolder* folder, const char* source, boo
                  dbNamedObject** lastObject)
 {
     dbXmlErrorHandler errors;
+    errors.source = isFile ? source : nullptr;
     dbDocumentElementContentHandler document(&errors, types, folder);
     {
         dbXmlDocumentContentHandler content(&document);

@@ -489,7 +489,9 @@ bool dbXmlTypeReader_ReadFile(const char* path, dbXmlElementContentHandler* docu
     }
     // Only errors of this file count against it.
     const bool earlier = errors->errorSeen;
+    const char* previousSource = errors->source;
     errors->errorSeen = false;
+    errors->source = path;
     {
         dbXmlDocumentContentHandler content(document);
         utlXmlReader reader;
@@ -499,6 +501,7 @@ bool dbXmlTypeReader_ReadFile(const char* path, dbXmlElementContentHandler* docu
     }
     const bool failed = errors->errorSeen;
     errors->errorSeen = earlier || failed;
+    errors->source = previousSource;
     return !failed;
 }
 

@@ -84,13 +84,18 @@ uint32_t fiCachedFile_Request(const char* path, uint8_t cacheFlag)
         path = "";
     char chunkName[fiMaxPath];
     const bool fits = crCStr_Format(chunkName, sizeof(chunkName), "%s.chunk", path) >= 0;
-    const std::pair<uint32_t, uint32_t> sizes =
-        fits ? fiAsync_GetChunkSizes(chunkName) : std::pair<uint32_t, uint32_t>(0, 0);
-    if (sizes.first == 0 && sizes.second == 0)
+    const fiTocEntry* entry = fits ? fiAsync_FindChunk(chunkName) : nullptr;
+    if (entry == nullptr)
     {
         crLog_Fatal("Trying to cache a non-existent file - %s", path);
         return 0;
     }
+    const std::pair<uint32_t, uint32_t> sizes(entry->m_size0, entry->m_size1);
+    // A listed chunk that holds nothing comes from damaged data, not from the caller: its load
+    // fails by name (status -1 for this path only) and the game goes on.
+    const bool empty = sizes.first == 0 && sizes.second == 0;
+    if (empty)
+        crLog_Error("fiCachedFile_Request - %s: its chunk is empty; the load fails\n", path);
     if (s.m_count >= s.m_capacity)
     {
         for (int32_t i = 0; i < s.m_count; ++i)
@@ -105,6 +110,13 @@ uint32_t fiCachedFile_Request(const char* path, uint8_t cacheFlag)
     crCStr_Copy(record->m_fileName, path, sizeof(record->m_fileName));
     record->m_mainSize = sizes.first;
     record->m_videoSize = sizes.second;
+    if (empty)
+    {
+        // Request id 0: nothing is queued, so the failed record is settled and may be released.
+        record->m_failed = true;
+        ++s.m_count;
+        return 0;
+    }
     if (sizes.first != 0 && (record->m_mainBuffer = fiCachedFile_Allocate(sizes.first)) == nullptr)
     {
         crLog_Fatal("Not enough memory for caching of <%s>", path);
@@ -203,4 +215,17 @@ void fiCachedFile_Release(const char* path)
 int32_t fiCachedFile_GetPendingCount()
 {
     return s_cached.m_count;
+}
+
+int32_t fiCachedFile_GetCapacity()
+{
+    return s_cached.m_capacity;
+}
+
+int32_t fiCachedFile_GetLoadingCount()
+{
+    int32_t loading = 0;
+    for (int32_t i = 0; i < s_cached.m_count; ++i)
+        loading += s_cached.m_list[i]->m_failed ? 0 : 1;
+    return loading;
 }

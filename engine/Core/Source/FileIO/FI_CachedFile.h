@@ -19,6 +19,8 @@ void fiCachedFile_Startup(int32_t count);
 void fiCachedFile_Shutdown();
 
 // Requests the chunk "<path>.chunk" into buffers from the current pool; returns the request id.
+// A chunk missing from the table of contents is fatal; a listed chunk of length zero is logged
+// by name and its load fails (id 0, status -1 until it is released).
 uint32_t fiCachedFile_Request(const char* path, uint8_t cacheFlag);
 // -1 failed (or the loader's I/O error flag is up), 0 pending, 1 cached.
 int32_t fiCachedFile_GetStatus(const char* path);
@@ -29,3 +31,6 @@ void fiCachedFile_Release(const char* path);
 // Registers the loads that finished; once a frame from fiSystem_Update.
 void fiCachedFile_Update();
 int32_t fiCachedFile_GetPendingCount();
+// The loads that may be pending at once (more is fatal), and the pending ones not failed.
+int32_t fiCachedFile_GetCapacity();
+int32_t fiCachedFile_GetLoadingCount();

@@ -51,6 +51,41 @@ bool crStringTable_ReadWholeFile(const char* path, size_t* size, char** buffer)
     return true;
 }
 
+bool crStringTable_ReadText(crStringTable* table, const char* path, const char* text, size_t size)
+{
+    utlCSVParser::Rows rows;
+    // A table is whole or refused: a parse that stopped would leave its rows cut short (the last
+    // text among them), and a key or text longer than a string holds cannot be kept.
+    if (!utlCSVParser::Parse(text, size, rows))
+    {
+        crLog_Error("failed to load stringtable %s: the file is not well-formed CSV\n", path);
+        return false;
+    }
+    for (size_t row = 1; row < rows.size(); ++row)
+    {
+        const utlCSVParser::Row& fields = rows[row];
+        for (size_t field = 0; field < fields.size() && field < 2; ++field)
+        {
+            if (fields[field].size() > crString::kMaxCharacters)
+            {
+                crLog_Error("failed to load stringtable %s: row %d holds a field of %zu characters (a string holds at "
+                            "most %u)\n",
+                            path, int(row), fields[field].size(), unsigned(crString::kMaxCharacters));
+                return false;
+            }
+        }
+    }
+    for (size_t row = 1; row < rows.size(); ++row)
+    {
+        const utlCSVParser::Row& fields = rows[row];
+        if (fields.size() >= 2)
+            table->AddEntry(fields[0].c_str(), fields[1].c_str());
+        else if (fields.size() == 1 && !fields[0].empty())
+            crLog_Error("String table '%s' row %d doesn't have enough fields, skipping.", path, int(row));
+    }
+    return true;
+}
+
 crStringTable* crStringTable_Load(const char* name, const char* path)
 {
     crStringTable* table = new crStringTable();
@@ -62,17 +97,7 @@ crStringTable* crStringTable_Load(const char* name, const char* path)
         crLog_Warning("Tried to load stringtable <%s>, from file <%s> but failed.\n", name, path);
         return table;
     }
-    utlCSVParser::Rows rows;
-    if (!utlCSVParser::Parse(buffer, size, rows))
-        crLog_Error("failed to load stringtable %s", path);
-    for (size_t row = 1; row < rows.size(); ++row)
-    {
-        const utlCSVParser::Row& fields = rows[row];
-        if (fields.size() >= 2)
-            table->AddEntry(fields[0].c_str(), fields[1].c_str());
-        else if (fields.size() == 1 && !fields[0].empty())
-            crLog_Error("String table '%s' row %d doesn't have enough fields, skipping.", path, int(row));
-    }
+    crStringTable_ReadText(table, path, buffer, size);
     delete[] buffer;
     return table;
 }

@@ -28,9 +28,13 @@ public:
     dbVector<crStringEntry> tableData;
 };
 
-// A new table named name, empty when the file could not be read. The caller adds it to the
-// manager or deletes it.
+// A new table named name, empty when the file could not be read or is refused (CSV that does not
+// parse, or a key or text longer than a crString holds: an error names the file). The caller
+// adds it to the manager or deletes it.
 crStringTable* crStringTable_Load(const char* name, const char* path);
+// Adds the rows of a CSV text (size bytes; path names it in messages) to table: all of them, or
+// none when the text is refused (false).
+bool crStringTable_ReadText(crStringTable* table, const char* path, const char* text, size_t size);
 // Reads the whole file into a new zeroed buffer of its length + 1 bytes (delete[] it). A file
 // that does not open reads as empty; a short read logs an error and answers false.
 bool crStringTable_ReadWholeFile(const char* path, size_t* size, char** buffer);

@@ -1,5 +1,6 @@
 #include "Network/NET_Startup.h"
 
+#include "RUDP_Impair.h"
 #include "RUDP_Socket.h"
 #include "RUDP_Startup.h"
 #include "Tracing/CR_Log.h"
@@ -30,6 +31,11 @@ void net_Shutdown()
 {
     if (s_started.exchange(false))
         rudp_deinitialize();
+}
+
+const char* net_GetOptionRefusal()
+{
+    return rudp_impair_refusal();
 }
 
 bool net_IsStarted()

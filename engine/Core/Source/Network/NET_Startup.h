@@ -4,6 +4,10 @@
 // Starts the network library; on failure logs a warning and the run goes on.
 void net_Startup(bool retail);
 void net_Shutdown();
+// Why the start refused a transport option of the command line ("-netImpair"): "" when it did
+// not. The start comes before logging is set up, so the program reports it (standard error, and
+// the log once it is up).
+const char* net_GetOptionRefusal();
 // True while the network library is started.
 bool net_IsStarted();
 // The retail flag given to net_Startup. Development connections are off in retail runs.

@@ -1,6 +1,7 @@
 #include "RUDP_Impair.h"
 
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 
 #include <atomic>
@@ -13,6 +14,10 @@
 
 namespace
 {
+// The last refusal of the option: the transport starts before the log is set up, so the engine
+// main and the game main report it where the user sees it.
+char s_refusal[256] = "";
+
 struct rudpHeldDatagram
 {
     rudpSocket socket;
@@ -141,11 +146,12 @@ void rudp_impair_disable()
 
 int rudp_impair_from_command_line()
 {
+    s_refusal[0] = '\0';
     if (!enEnvironment_HasOption("netImpair"))
         return 0;
     if (enEnvironment_IsRetail())
     {
-        crLog_Error("-netImpair is a development option; refused in a retail run\n");
+        crCStr_Copy(s_refusal, "-netImpair is a development option; refused in a retail run", sizeof(s_refusal));
         return -1;
     }
     const enEnvironment* environment = enEnvironment_GetInstance();
@@ -153,14 +159,20 @@ int rudp_impair_from_command_line()
     rudpImpairSettings settings;
     if (rudp_impair_parse(value, &settings) != 0)
     {
-        crLog_Error("-netImpair: cannot read \"%s\" (loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N,dropport=PORT)\n",
-                    value ? value : "");
+        crCStr_Format(s_refusal, sizeof(s_refusal),
+                      "-netImpair: cannot read \"%.80s\" (loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N,dropport=PORT)",
+                      value ? value : "");
         return -1;
     }
     rudp_impair_enable(settings);
     crLog_Info("Network impairment: loss %.3f, delay %u ms, jitter %u ms, duplicates %.3f, reordering %.3f, seed %u\n",
                settings.loss, settings.delay, settings.jitter, settings.duplicate, settings.reorder, settings.seed);
     return 1;
+}
+
+const char* rudp_impair_refusal()
+{
+    return s_refusal;
 }
 
 bool rudp_impair_active()

@@ -36,8 +36,12 @@ int rudp_impair_parse(const char* text, rudpImpairSettings* settings);
 // Turns the layer on with the settings (and its generator seeded), or off.
 void rudp_impair_enable(const rudpImpairSettings& settings);
 void rudp_impair_disable();
-// From the command line: 1 switched on, 0 no option, -1 refused (retail run or bad text).
+// From the command line: 1 switched on, 0 no option, -1 refused (retail run or bad text). A
+// refusal is not logged here (the transport starts before logging is set up): it is kept, for the
+// program to report, until the next call.
 int rudp_impair_from_command_line();
+// Why the last call refused the option ("" when it did not).
+const char* rudp_impair_refusal();
 bool rudp_impair_active();
 rudpImpairCounters rudp_impair_counters();
 

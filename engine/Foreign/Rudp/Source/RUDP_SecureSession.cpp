@@ -233,6 +233,10 @@ void RudpSecureSession_Delete(RudpSecureSession* session)
     RudpSecureSession_Reset(session);
     std::vector<RudpSecureSession*>& live = LiveSessions();
     live.erase(std::remove(live.begin(), live.end(), session), live.end());
+    // The list's storage came from the pool current at the first session (the network's): it goes
+    // with the last session, so that the pool is empty when the network shuts down.
+    if (live.empty())
+        std::vector<RudpSecureSession*>().swap(live);
     rudp_delete(session);
 }
 

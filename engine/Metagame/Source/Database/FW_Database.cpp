@@ -256,7 +256,7 @@ void fwDatabaseSet::LoadText(fwDatabase& database, const char* text, const char*
 {
     if (text == nullptr)
         return;
-    utlXmlElement* document = utlXmlElement::CreateFromBuffer(text, uint32_t(std::strlen(text)));
+    utlXmlElement* document = utlXmlElement::CreateFromBuffer(text, uint32_t(std::strlen(text)), name);
     if (document == nullptr)
         return;
     database.LoadFromText(document, name);

@@ -503,6 +503,33 @@ TEST_F(RudpHostTest, TransportMemoryComesFromItsPool)
     mem_DestroyPool(pool);
 }
 
+// Hosts made and destroyed with a pool current (the network front end's pool) leave nothing in it:
+// the list of live secure sessions goes with its last session.
+TEST_F(RudpHostTest, HostsLeaveNothingInThePoolTheyWereMadeIn)
+{
+    alignas(16) static char memory[256 * 1024];
+    const int32_t pool = mem_CreateDlmallocPool("network test", memory, sizeof(memory), 0);
+    ASSERT_GE(pool, 0);
+    mem_PushPool(pool);
+    void* reference = mem_Allocate(16);
+    const bool routed = mem_FindPoolOfAddress(reference) != pool;  // a sanitizer's own allocator
+    mem_Free(reference);
+    const size_t empty = mem_GetTotalCommit(pool);
+    for (const uint8_t secure : {uint8_t(1), uint8_t(0), uint8_t(1)})
+    {
+        RudpAddress address = Loopback(0);
+        RudpHost* host = rudp_host_create(&address, 8, 0, 0, RUDP_GAME_VERSION, secure);
+        ASSERT_NE(host, nullptr);
+        rudp_host_destroy(host);
+    }
+    mem_PopPool();
+    if (!routed)
+    {
+        EXPECT_EQ(mem_GetTotalCommit(pool), empty);
+    }
+    mem_DestroyPool(pool);
+}
+
 TEST_F(RudpHostTest, RunningOutOfTransportMemoryIsFatal)
 {
     // Under AddressSanitizer the allocator itself refuses the request and ends the run first.

@@ -7,6 +7,7 @@
 #include "TW_TestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace rudptest
@@ -314,24 +315,33 @@ TEST(RudpImpairment, SettingsFromText)
     }
 }
 
+// A refusal is kept for the program to report (the transport starts before logging is up), and
+// the next start clears it.
 TEST(RudpImpairment, RefusedInRetailRuns)
 {
     const struct
     {
         std::vector<std::string> arguments;
         int result;
+        const char* refusal;
     } cases[] = {
-        {{"tarnwing", "-netImpair", "loss=0.1"}, -1},          // retail
-        {{"tarnwing", "-serve", "-netImpair", "loss=2"}, -1},  // unreadable
-        {{"tarnwing", "-serve", "-netImpair", "loss=0.1,seed=3"}, 1},
-        {{"tarnwing", "-serve"}, 0},
+        {{"tarnwing", "-netImpair", "loss=0.1"}, -1, "-netImpair is a development option; refused in a retail run"},
+        {{"tarnwing", "-serve", "x", "-netImpair", "loss=2"}, -1, "-netImpair: cannot read \"loss=2\" (loss=P,"},
+        {{"tarnwing", "-serve", "x", "-netImpair", std::string(300, 'z')}, -1, "-netImpair: cannot read \"zzz"},
+        {{"tarnwing", "-serve", "x", "-netImpair", "loss=0.1,seed=3"}, 1, ""},
+        {{"tarnwing", "-serve", "x"}, 0, ""},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.arguments.back());
         twScopedEnvironment environment(c.arguments);
+        twLogCapture log;
         EXPECT_EQ(rudp_impair_from_command_line(), c.result);
         EXPECT_EQ(rudp_impair_active(), c.result == 1);
+        EXPECT_EQ(std::string(rudp_impair_refusal()).rfind(c.refusal, 0), 0u) << rudp_impair_refusal();
+        EXPECT_EQ(c.refusal[0] == '\0', rudp_impair_refusal()[0] == '\0') << rudp_impair_refusal();
+        EXPECT_LT(std::strlen(rudp_impair_refusal()), 256u);
+        EXPECT_EQ(log.Text().find("netImpair"), std::string::npos) << "kept, not logged before logging is up";
         rudp_impair_disable();
     }
 }

@@ -91,7 +91,7 @@ protected:
     {
         const std::vector<uint8_t> file = ModelFile();
         std::string error;
-        ASSERT_TRUE(pkWriteFile(path, file, error)) << error;
+        ASSERT_TRUE(tlWriteFile(path, file, error)) << error;
     }
 
     bool UpdateUntilFinished(const std::vector<pmAsyncModel*>& records)

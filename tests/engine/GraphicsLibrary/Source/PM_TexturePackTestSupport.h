@@ -108,9 +108,9 @@ public:
         std::vector<pkBytes> files;
         std::string error;
         ASSERT_TRUE(pkBuildLooseToc(m_chunks, options, toc, error, &files)) << error;
-        ASSERT_TRUE(pkWriteFile("chunks/chunks.toc.w32", toc, error)) << error;
+        ASSERT_TRUE(tlWriteFile("chunks/chunks.toc.w32", toc, error)) << error;
         for (size_t k = 0; k < m_chunks.size(); ++k)
-            ASSERT_TRUE(pkWriteFile("chunks/" + m_chunks[k].m_name, files[k], error)) << error;
+            ASSERT_TRUE(tlWriteFile("chunks/" + m_chunks[k].m_name, files[k], error)) << error;
         ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("chunks/chunks"));
     }
 

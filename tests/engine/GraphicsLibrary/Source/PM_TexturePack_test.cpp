@@ -229,7 +229,7 @@ TEST_F(PmTexturePack, ThePlainFileFormLoadsAtOnceAndFreesItsImagePart)
     pmTestPack built = pmTestBuildPack({{"plain/a", pmTestImage(8)}, {"plain/b", pmTestImage(16)}});
     const std::vector<uint8_t> file = pmTexturePack_JoinParts(built.header, built.images);
     std::string error;
-    ASSERT_TRUE(pkWriteFile("plain.texpack", file, error)) << error;
+    ASSERT_TRUE(tlWriteFile("plain.texpack", file, error)) << error;
     pmTexturePack* pack = pmTexturePack_Load("plain.texpack");
     ASSERT_NE(pack, nullptr);
     EXPECT_TRUE(pmTexturePack_IsDone(pack));
@@ -247,7 +247,7 @@ TEST_F(PmTexturePack, ThePlainFileFormLoadsAtOnceAndFreesItsImagePart)
     EXPECT_NE(log.Text().find("Couldn't load texture pack (missing.texpack)"), std::string::npos);
     // Cut inside the image part: nothing is created and nothing is kept.
     const std::vector<uint8_t> cut(file.begin(), file.end() - 5);
-    ASSERT_TRUE(pkWriteFile("cut.texpack", cut, error)) << error;
+    ASSERT_TRUE(tlWriteFile("cut.texpack", cut, error)) << error;
     EXPECT_EQ(pmTexturePack_Load("cut.texpack"), nullptr);
     EXPECT_EQ(pmTextureDictionary_Find("plain/a"), nullptr);
     EXPECT_EQ(pmTexturePack_GetEntryCount(), 0);

@@ -208,6 +208,43 @@ TEST(utlXmlElement, MalformedTextGivesNullAndNamesTheErrorAndLine)
         << log.Text();
 }
 
+// A named source (a file, or the name given with a buffer) begins every message of its parse, and
+// the caller may be told the reason and line; elements keep their start tag's line.
+TEST(utlXmlElement, ErrorsNameTheirSourceAndTellTheCallerTheLine)
+{
+    struct Case
+    {
+        std::string xml;
+        const char* message;
+        const char* reason;
+        int32_t line;
+    };
+    const Case cases[] = {
+        {"<a>\n<b>\n</a>", "menus/main.xml: 'XML_ERROR_TAG_MISMATCH' reading xml at line 3.", "XML_ERROR_TAG_MISMATCH", 3},
+        {"", "menus/main.xml: 'XML_ERROR_NO_ELEMENTS' reading xml at line 1.", "XML_ERROR_NO_ELEMENTS", 1},
+        {"<a>\n<b x=\"" + std::string(70000, 'v') + "\"/></a>",
+         "utlXmlElement: menus/main.xml: attribute name or value too long at line 2.", "attribute name or value too long", 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        twLogCapture log;
+        utlXmlParseError error;
+        EXPECT_EQ(utlXmlElement::CreateFromBuffer(c.xml.data(), c.xml.size(), "menus/main.xml", &error), nullptr);
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text().substr(0, 300);
+        EXPECT_STREQ(error.reason, c.reason);
+        EXPECT_EQ(error.line, c.line);
+    }
+    utlXmlParseError error;
+    TreeHolder tree(utlXmlElement::CreateFromBuffer("<a>\n\n  <b/><c\n/></a>", 20, "x.xml", &error));
+    ASSERT_NE(tree.document, nullptr);
+    EXPECT_STREQ(error.reason, "");
+    EXPECT_EQ(tree->GetFirstChild()->GetLine(), 1);
+    EXPECT_EQ(tree->GetFirstChild()->FindChild("b")->GetLine(), 3);
+    EXPECT_EQ(tree->GetFirstChild()->FindChild("c")->GetLine(), 3);
+    EXPECT_EQ(tree.document->GetLine(), 0) << "built in code";
+}
+
 TEST(utlXmlElement, ErrorNames)
 {
     const std::pair<int32_t, const char*> cases[] = {
@@ -301,11 +338,24 @@ TEST(utlXmlElement, ReadsFilesThroughTheFileFunctionsInTheTemporaryPool)
             << log.Text();
     }
     {
-        // Missing file: null without a parse warning.
+        // Missing file: null without a parse warning; the caller is told.
         TemporaryPoolSetting setting(-1);
         twLogCapture log;
-        EXPECT_EQ(utlXmlElement::CreateFromFile(crString((dir.Path() + "/missing.xml").c_str())), nullptr);
+        utlXmlParseError error;
+        EXPECT_EQ(utlXmlElement::CreateFromFile(crString((dir.Path() + "/missing.xml").c_str()), &error), nullptr);
         EXPECT_EQ(log.Text().find("reading xml"), std::string::npos) << log.Text();
+        EXPECT_STREQ(error.reason, "the file cannot be read");
+        EXPECT_EQ(error.line, 0);
+    }
+    {
+        // A file that does not parse: the warning names it.
+        TemporaryPoolSetting setting(-1);
+        XmlElementWriteFile(dir.Path() + "/broken.xml", "<menu>\n<entry>\n</menu>\n");
+        twLogCapture log;
+        EXPECT_EQ(utlXmlElement::CreateFromFile(crString((dir.Path() + "/broken.xml").c_str())), nullptr);
+        EXPECT_NE(log.Text().find(dir.Path() + "/broken.xml: 'XML_ERROR_TAG_MISMATCH' reading xml at line 3."),
+                  std::string::npos)
+            << log.Text();
     }
     {
         alignas(64) static char memory[512 * 1024];

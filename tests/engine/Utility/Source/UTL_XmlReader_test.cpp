@@ -90,6 +90,16 @@ TEST(utlXmlReader, ErrorsGoToTheErrorHandlerOrTheLog)
     twLogCapture log;
     plain.ParseString("<a>");
     EXPECT_NE(log.Text().find("Error parsing XML: "), std::string::npos);
+    // A named text: both the handler's text and the log name it; the next parse does not.
+    reader.ParseString("<a>\n<b></a>", "types/a.db.xml");
+    ASSERT_EQ(errors.fatal.size(), 2u);
+    EXPECT_EQ(errors.fatal[1].rfind("types/a.db.xml: mismatched tag (line 2, column ", 0), 0u) << errors.fatal[1];
+    plain.ParseString("<a>", "types/b.db.xml");
+    EXPECT_NE(log.Text().find("Error parsing XML: types/b.db.xml: no element found (line 1)"), std::string::npos)
+        << log.Text();
+    reader.ParseString("<a><b></a>");
+    ASSERT_EQ(errors.fatal.size(), 3u);
+    EXPECT_EQ(errors.fatal[2].find("types/"), std::string::npos) << errors.fatal[2];
 }
 
 TEST(utlXmlReader, ParsesFilesInPiecesAndReportsMissingFiles)

@@ -83,7 +83,7 @@ TEST(DemoDogfightFrame300, TheGLFrameIsTheSameForOneAndFourWorkersAndTheHashIsTh
                 FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
             GTEST_SKIP() << "no headless GL context on this machine";
         }
-        ASSERT_EQ(run.status, 0) << Tail(run.log);
+        ASSERT_TRUE(twRunEndedAsAsked(run, 0));
         const std::string png = shots + "/screenshot000.png";
         ASSERT_TRUE(std::filesystem::exists(png)) << Tail(run.log);
         pictures[i] = twReadFile(png);
@@ -121,7 +121,7 @@ TEST(DemoDogfightFrame300, TheGLFrameIsTheSameForOneAndFourWorkersAndTheHashIsTh
     const std::string nullShots = directory.Path() + "/null";
     std::filesystem::create_directories(nullShots);
     const twGameRun null = Frame300Run("null", 4, nullShots, "null.txt");
-    ASSERT_EQ(null.status, 0) << Tail(null.log);
+    ASSERT_TRUE(twRunEndedAsAsked(null, 0));
     EXPECT_EQ(twStateHash(null.log), hashes[0]);
 }
 } // namespace

@@ -66,7 +66,7 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
             FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
         GTEST_SKIP() << "no headless GL context on this machine";
     }
-    ASSERT_EQ(run.status, 0) << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     for (size_t i = 0; i < std::size(kFrames); ++i)
     {
         const std::string png = shots + "/screenshot00" + std::to_string(i) + ".png";
@@ -116,7 +116,7 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
     const std::string bare = directory.Path() + "/nohud";
     std::filesystem::create_directories(bare);
     const twGameRun noHud = FramesRun("60", bare, " -skipHudPass", "nohud.txt");
-    ASSERT_EQ(noHud.status, 0) << noHud.log.substr(noHud.log.size() > 4000 ? noHud.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(noHud, 0));
     const twImageComparison comparison =
         twCompareFileWithReference(bare + "/screenshot000.png", Reference(kFrames[0]), kTolerance);
     std::printf("frame 60 without the HUD pass: %s\n", Describe(comparison).c_str());

@@ -82,7 +82,7 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
                                            "/tarnwing -trace -bootlevel demo_dogfight -renderAllFrames -traceFiring "
                                            "-dataroot " + build + "/data -soundwav " + wav,
                                        "mix.txt");
-    ASSERT_EQ(run.status, 0) << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
     EXPECT_EQ(twStateHash(run.log), "c538f4fe75f1e416");
 
@@ -178,7 +178,7 @@ TEST(DemoDogfightMix, TwoRunsMixTheSameBytes)
                                                 "/tarnwing -trace -bootlevel demo_dogfight -renderAllFrames -frames 450 "
                                                 "-dataroot " + build + "/data -soundwav " + wav,
                                             "mix" + std::to_string(run) + ".txt");
-        ASSERT_EQ(game.status, 0) << game.log.substr(game.log.size() > 4000 ? game.log.size() - 4000 : 0);
+        ASSERT_TRUE(twRunEndedAsAsked(game, 0, 450));
         mixes[run] = twReadFile(wav);
     }
     ASSERT_GT(mixes[0].size(), 44u + 10u * 4u * kRate);

@@ -97,11 +97,11 @@ TEST(DemoDogfightPlanes, BodiesOrNotAndTheNullDeviceChooseTheSamePlanesOnOneHash
     for (const std::string& d : {bodies, empty, nulls})
         std::filesystem::create_directories(d);
     const twGameRun drawn = ShotRun("headless", bodies, "", "bodies.txt");
-    ASSERT_EQ(drawn.status, 0) << drawn.log.substr(drawn.log.size() > 4000 ? drawn.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(drawn, 0));
     const twGameRun bare = ShotRun("headless", empty, " -noPlaneBodies", "empty.txt");
-    ASSERT_EQ(bare.status, 0);
+    ASSERT_TRUE(twRunEndedAsAsked(bare, 0));
     const twGameRun null = ShotRun("null", nulls, "", "null.txt");
-    ASSERT_EQ(null.status, 0);
+    ASSERT_TRUE(twRunEndedAsAsked(null, 0));
     const std::string hash = twStateHash(drawn.log);
     ASSERT_EQ(hash.size(), 16u);
     EXPECT_EQ(twStateHash(bare.log), hash);

@@ -66,25 +66,34 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     // Long enough for the head-on pass and the first kills; the mission (at Intermediate) completes
     // between frames 350 and 360, and the longer run must end before it too.
     constexpr int kFrames = 300;
-    const GameRun first = PlayDemo(1, kFrames, "first.txt");
+    // Each run must have reached its frames before its hash says anything.
+    const auto played = [](int workers, int frames, const char* log, const char* extra, bool null) {
+        const GameRun run = PlayDemo(workers, frames, log, extra, null);
+        EXPECT_TRUE(twRunEndedAsAsked(run, 0, uint32_t(frames))) << log;
+        return run;
+    };
+    const GameRun first = played(1, kFrames, "first.txt", "", false);
+    ASSERT_FALSE(HasFailure());
     const std::string hash = twStateHash(first.log);
     ASSERT_EQ(hash.size(), 16u) << first.log.substr(first.log.size() > 4000 ? first.log.size() - 4000 : 0);
     EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos) << hash;
     // The first and the four-worker runs draw their frames; the others run on the null device,
     // which also shows that drawing never changes the simulation.
-    EXPECT_EQ(twStateHash(PlayDemo(1, kFrames, "second.txt", "", true).log), hash);
-    const GameRun four = PlayDemo(4, kFrames, "four.txt");
+    EXPECT_EQ(twStateHash(played(1, kFrames, "second.txt", "", true).log), hash);
+    const GameRun four = played(4, kFrames, "four.txt", "", false);
     EXPECT_EQ(twStateHash(four.log), hash);
-    const GameRun eight = PlayDemo(8, kFrames, "eight.txt", "", true);
+    const GameRun eight = played(8, kFrames, "eight.txt", "", true);
     EXPECT_EQ(twStateHash(eight.log), hash);
     // The statistics follow the event queue: the same tally for any worker count.
     EXPECT_NE(StatisticsLines(first.log), "");
     EXPECT_EQ(StatisticsLines(four.log), StatisticsLines(first.log));
     EXPECT_EQ(StatisticsLines(eight.log), StatisticsLines(first.log));
     // A wall clock that jumps at every reading changes nothing of the simulation.
-    EXPECT_EQ(twStateHash(PlayDemo(4, kFrames, "jumping.txt", " -jumpingClock", true).log), hash);
+    EXPECT_EQ(twStateHash(played(4, kFrames, "jumping.txt", " -jumpingClock", true).log), hash);
     // A longer run ends elsewhere: the hash follows the simulation.
-    EXPECT_NE(twStateHash(PlayDemo(1, kFrames + 30, "longer.txt", "", true).log), hash);
+    const GameRun longer = played(1, kFrames + 30, "longer.txt", "", true);
+    EXPECT_EQ(twStateHash(longer.log).size(), 16u);
+    EXPECT_NE(twStateHash(longer.log), hash);
 }
 
 // The frame profile read-out: a short null-device run logs its three spans over every frame it
@@ -94,7 +103,7 @@ TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
     twScopedTempDir directory;
     constexpr int kFrames = 60;
     const GameRun profiled = PlayDemo(4, kFrames, "profiled.txt", " -frameProfile", true);
-    ASSERT_EQ(profiled.status, 0) << profiled.log.substr(profiled.log.size() > 4000 ? profiled.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(profiled, 0, kFrames));
     for (const char* span : {"update", "render", "prepare", "draw", "present"})
     {
         const std::regex line(std::string("coGame::Run - frame profile ") + span +
@@ -109,6 +118,7 @@ TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
     EXPECT_TRUE(std::regex_search(profiled.log, std::regex(R"(frame profile submission: median \d+ draw calls, \d+ )"
                                                            R"(state changes; instanced floor \d+ draw calls)")));
     const GameRun plain = PlayDemo(4, kFrames, "plain.txt", "", true);
+    ASSERT_TRUE(twRunEndedAsAsked(plain, 0, kFrames));
     EXPECT_EQ(plain.log.find("frame profile"), std::string::npos);
     EXPECT_EQ(twStateHash(profiled.log), twStateHash(plain.log));
     EXPECT_EQ(twStateHash(plain.log).size(), 16u);
@@ -161,7 +171,7 @@ TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
                                          "/tarnwing -trace -tracePlaneEffects -bootlevel demo_dogfight -disablesound "
                                          "-renderAllFrames -dataroot " + build + "/data -jobWorkers 4",
                                      "effects.txt");
-    ASSERT_EQ(run.status, 0) << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     const struct
     {
         int entity;
@@ -236,7 +246,7 @@ TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEnd
             FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
         GTEST_SKIP() << "no headless GL context on this machine";
     }
-    EXPECT_EQ(headless.status, 0) << headless.log.substr(headless.log.size() > 4000 ? headless.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(headless, 0));
     const std::string hash = twStateHash(headless.log);
     ASSERT_EQ(hash.size(), 16u);
 
@@ -264,14 +274,14 @@ TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEnd
     const std::string nullShots = directory.Path() + "/null";
     std::filesystem::create_directories(nullShots);
     const GameRun null = ScreenshotRun("null", nullShots, "null.txt");
-    EXPECT_EQ(null.status, 0);
+    ASSERT_TRUE(twRunEndedAsAsked(null, 0));
     EXPECT_EQ(twStateHash(null.log), hash);
     EXPECT_TRUE(std::filesystem::is_empty(nullShots));
     EXPECT_EQ(twCountOf(null.log, "pmScreenshot - the device has no back buffer to read; no screenshot"), 1);
 
     // The next screenshot in the same folder takes the next free number.
     const GameRun again = ScreenshotRun("headless", shots, "again.txt");
-    EXPECT_EQ(again.status, 0);
+    ASSERT_TRUE(twRunEndedAsAsked(again, 0));
     EXPECT_TRUE(std::filesystem::exists(shots + "/screenshot001.png"));
     EXPECT_TRUE(std::filesystem::exists(shots + "/screenshot001.tga"));
 }

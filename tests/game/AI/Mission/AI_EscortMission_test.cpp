@@ -103,7 +103,7 @@ TEST(EscortMissionRun, TheBombersReachTheLastWaypointAndEveryWorkerCountEndsAlik
 {
     twScopedTempDir directory;
     const twGameRun one = PlayEscort(1, "one.txt");
-    EXPECT_EQ(one.status, 0) << one.log.substr(one.log.size() > 4000 ? one.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(one, 0));
     // The last waypoint's visit script completes the mission, before the timer fails it.
     EXPECT_EQ(twCountOf(one.log, "Mission Status - Mission Complete!"), 1);
     EXPECT_EQ(one.log.find("Mission Status - Mission Failed"), std::string::npos);
@@ -119,6 +119,10 @@ TEST(EscortMissionRun, TheBombersReachTheLastWaypointAndEveryWorkerCountEndsAlik
 
     const std::string hash = twStateHash(one.log);
     ASSERT_EQ(hash.size(), 16u);
-    EXPECT_EQ(twStateHash(PlayEscort(4, "four.txt").log), hash);
-    EXPECT_EQ(twStateHash(PlayEscort(8, "eight.txt").log), hash);
+    for (const int workers : {4, 8})
+    {
+        const twGameRun run = PlayEscort(workers, "workers" + std::to_string(workers) + ".txt");
+        ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << workers << " workers";
+        EXPECT_EQ(twStateHash(run.log), hash) << workers << " workers";
+    }
 }

@@ -375,8 +375,8 @@ protected:
         pkBytes toc;
         std::vector<pkBytes> files;
         ASSERT_TRUE(pkBuildLooseToc({chunk}, options, toc, error, &files)) << error;
-        ASSERT_TRUE(pkWriteFile("chunks/chunks.toc.w32", toc, error)) << error;
-        ASSERT_TRUE(pkWriteFile("chunks/" + chunk.m_name, files[0], error)) << error;
+        ASSERT_TRUE(tlWriteFile("chunks/chunks.toc.w32", toc, error)) << error;
+        ASSERT_TRUE(tlWriteFile("chunks/" + chunk.m_name, files[0], error)) << error;
         ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("chunks/chunks"));
     }
 };

@@ -67,7 +67,7 @@ TEST(TestMissionCutsceneRun, TheCutsceneCamerasDriveTheViewAndTheirPathRepeats)
 {
     twScopedTempDir directory;
     const twGameRun first = PlayTestMission(1, "first.txt");
-    ASSERT_EQ(first.status, 0) << Tail(first.log);
+    ASSERT_TRUE(twRunEndedAsAsked(first, 0));
     EXPECT_EQ(first.log.find("sequence not found"), std::string::npos);
     // The mission ends within the run and its pools (SwarmsPlanes and SwarmsOthers among them) are
     // left empty when they go.

@@ -40,9 +40,9 @@ std::vector<std::string> InfantryLines(const std::string& log)
 TEST(TestMissionInfantryRun, TheSoldiersComeOutTheSameOverOneAndFourWorkers)
 {
     const twGameRun one = PlayInfantry(1, "infantry_one.txt");
-    ASSERT_EQ(one.status, 0) << one.log.substr(one.log.size() > 4000 ? one.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(one, 0, kInfantryFrames));
     const twGameRun four = PlayInfantry(4, "infantry_four.txt");
-    ASSERT_EQ(four.status, 0) << four.log.substr(four.log.size() > 4000 ? four.log.size() - 4000 : 0);
+    ASSERT_TRUE(twRunEndedAsAsked(four, 0, kInfantryFrames));
 
     const std::vector<std::string> lines = InfantryLines(one.log);
     ASSERT_EQ(lines.size(), size_t(kInfantryFrames / 20)) << "one actor, a line every 20 updates";

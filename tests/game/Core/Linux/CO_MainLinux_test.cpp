@@ -259,6 +259,46 @@ TEST(Tarnwing, StartupFailuresAndUsageErrorsSayWhyOnOneLine)
     EXPECT_THAT(traced.output, HasSubstr("coFileSystem_Startup - no data root at '/missing'"));
 }
 
+// A refused "-netImpair" (a retail run, or a text it cannot read) is said on standard error at
+// once, and again in the log once "-trace" has set it up; the run goes on unimpaired.
+TEST(Tarnwing, ARefusedImpairmentOptionIsReportedWhereTheUserSeesIt)
+{
+    twScopedTempDir directory;
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{"-netImpair", "loss=0.1", "-frames", "2"}, "-netImpair is a development option; refused in a retail run"},
+        {{"-trace", "-netImpair", "loss=0.1", "-frames", "2"},
+         "-netImpair is a development option; refused in a retail run"},
+        // A development run (its asset server missing ends it with 1).
+        {{"-trace", "-netImpair", "loss=7", "-serve", "127.0.0.1", "-exit"},
+         "-netImpair: cannot read \"loss=7\" (loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N,dropport=PORT)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1] + " " + c.arguments[2]);
+        const ProgramRun run = RunTarnwing(c.arguments);
+        const bool traced = c.arguments[0] == "-trace";
+        EXPECT_THAT(run.output, HasSubstr("tarnwing: " + c.refusal)) << run.output;
+        if (traced)
+        {
+            // After the arguments line: the log is up.
+            const size_t arguments = run.output.find("coGameMain - arguments: ");
+            const size_t logged = run.output.find("coGameMain - " + c.refusal);
+            EXPECT_NE(logged, std::string::npos) << run.output;
+            EXPECT_GT(logged, arguments);
+        }
+        EXPECT_EQ(twCountOf(run.output, c.refusal), traced ? 2 : 1) << run.output;
+        if (c.arguments.back() == "2")
+        {
+            EXPECT_EQ(run.status, 0) << run.output;
+        }
+    }
+}
+
 // Without arguments only one copy runs: a second one says so in the user's language and ends
 // with 0; with any argument a copy runs beside it.
 TEST(Tarnwing, OnlyOneCopyRunsWithoutArguments)

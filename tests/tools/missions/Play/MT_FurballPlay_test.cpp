@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "AI_GameRunTestSupport.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -76,8 +77,7 @@ TEST_F(FurballPlay, TwoHundredAndFiftySixAircraftPlayToTheEndAndExitCleanly)
     for (const FurballRun* run : {&one, &four})
     {
         const std::string tail = run->log.substr(run->log.size() > 3000 ? run->log.size() - 3000 : 0);
-        EXPECT_EQ(run->status, 0) << tail;
-        EXPECT_EQ(twCountOf(run->log, "stopped after 900 frame(s) by the frame limit"), 1) << tail;
+        ASSERT_TRUE(twRunEndedAsAsked(run->status, run->log, 0, 900));
         EXPECT_EQ(run->log.find("non-empty pool"), std::string::npos) << tail;
         EXPECT_EQ(run->log.find("FATAL"), std::string::npos) << tail;
     }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -178,6 +179,18 @@ TEST_F(dbXmlObjectFileTest, ReportsBadInput)
     twLogCapture log;
     EXPECT_FALSE(dbXmlObjectReader_ReadFile(types, root, Path("missing.xml").c_str(), nullptr, false));
     EXPECT_NE(log.Text().find("Failed to find/open file '"), std::string::npos);
+    // Read from a file, every message names it, once.
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        objects->Clear();
+        std::ofstream(Path("bad.db.xml"), std::ios::binary) << c.text;
+        twLogCapture fileLog;
+        EXPECT_FALSE(dbXmlObjectReader_ReadFile(types, root, Path("bad.db.xml").c_str(), nullptr, false));
+        EXPECT_NE(fileLog.Text().find(Path("bad.db.xml") + ": "), std::string::npos) << fileLog.Text();
+        EXPECT_NE(fileLog.Text().find(c.message), std::string::npos) << fileLog.Text();
+        EXPECT_EQ(twCountOf(fileLog.Text(), Path("bad.db.xml") + ": " + Path("bad.db.xml")), 0) << fileLog.Text();
+    }
 }
 
 TEST_F(dbXmlObjectFileTest, VectorsStayWithinTheirCapacity)

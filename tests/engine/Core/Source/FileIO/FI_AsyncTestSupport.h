@@ -77,12 +77,12 @@ inline void fiTest_WriteBigFileToc(const std::string& base, const std::vector<pk
     std::vector<pkBytes> bigFiles;
     std::string error;
     ASSERT_TRUE(pkBuildBigFileToc(chunks, options, toc, bigFiles, error)) << error;
-    ASSERT_TRUE(pkWriteFile(base + ".toc.w32", toc, error)) << error;
+    ASSERT_TRUE(tlWriteFile(base + ".toc.w32", toc, error)) << error;
     for (size_t k = 0; k < bigFiles.size(); ++k)
     {
         char name[512];
         ASSERT_TRUE(fiToc_MakeBigFileName(name, sizeof(name), base.c_str(), static_cast<int32_t>(k)));
-        ASSERT_TRUE(pkWriteFile(name, bigFiles[k], error)) << error;
+        ASSERT_TRUE(tlWriteFile(name, bigFiles[k], error)) << error;
     }
 }
 
@@ -96,9 +96,9 @@ inline void fiTest_WriteLooseToc(const std::string& base, const std::vector<pkCh
     std::vector<pkBytes> files;
     std::string error;
     ASSERT_TRUE(pkBuildLooseToc(chunks, options, toc, error, &files)) << error;
-    ASSERT_TRUE(pkWriteFile(base + ".toc.w32", toc, error)) << error;
+    ASSERT_TRUE(tlWriteFile(base + ".toc.w32", toc, error)) << error;
     for (size_t k = 0; k < chunks.size(); ++k)
-        ASSERT_TRUE(pkWriteFile(pkLooseChunkDirectory(base) + "/" + chunks[k].m_name, files[k], error)) << error;
+        ASSERT_TRUE(tlWriteFile(pkLooseChunkDirectory(base) + "/" + chunks[k].m_name, files[k], error)) << error;
 }
 
 // Loads a table written under the working directory: "<name>" with its big files, or with loose

@@ -30,7 +30,8 @@ protected:
         m_textureVideo = fiTest_RandomBytes(7000, 41);
         fiTest_WriteBigFileToc(m_dir.Path() + "/chunks",
                                {fiTest_Chunk("wads/level.wad.w32.chunk", m_wad),
-                                fiTest_Chunk("textures/sky.tex.chunk", m_texture, m_textureVideo, false)});
+                                fiTest_Chunk("textures/sky.tex.chunk", m_texture, m_textureVideo, false),
+                                fiTest_Chunk("frontend/empty.qla.w32.chunk", {}, {}, false)});
         ASSERT_TRUE(fiTest_Mount("chunks"));
     }
 
@@ -118,6 +119,34 @@ TEST_F(CachedFileTest, LimitsAndUnknownNamesAreFatal)
     twScopedEnvironment environment({"tarnwing"});
     environment.Get()->SetShuttingDown();
     EXPECT_EQ(fiCachedFile_GetStatus("textures/other.tex"), 1);
+}
+
+// A chunk the table lists with both parts empty (damaged data): the request is no fatal error but
+// a failed load of that name only; the loader's I/O error stays down and other files still cache.
+TEST_F(CachedFileTest, AListedChunkOfLengthZeroFailsItsLoadByName)
+{
+    twLogCapture log;
+    EXPECT_EQ(fiCachedFile_Request("frontend/empty.qla.w32", 1), 0u);
+    EXPECT_NE(log.Text().find("frontend/empty.qla.w32: its chunk is empty"), std::string::npos) << log.Text();
+    EXPECT_TRUE(fiCachedFile_IsKnown("frontend/empty.qla.w32"));
+    fiCachedFile_Update();
+    EXPECT_EQ(fiCachedFile_GetStatus("frontend/empty.qla.w32"), -1);
+    EXPECT_FALSE(fiAsync_IsIOError());
+    EXPECT_EQ(fiMemoryFile_Find("frontend/empty.qla.w32"), -1);
+
+    fiCachedFile_Request("wads/level.wad.w32", 1);
+    EXPECT_EQ(WaitForCache("wads/level.wad.w32"), 1);
+    EXPECT_EQ(fiCachedFile_GetStatus("frontend/empty.qla.w32"), -1);
+    fiCachedFile_Release("wads/level.wad.w32");
+
+    // Released at once (nothing was queued); asked for again it fails the same way.
+    fiCachedFile_Release("frontend/empty.qla.w32");
+    EXPECT_EQ(fiCachedFile_GetPendingCount(), 0);
+    EXPECT_FALSE(fiCachedFile_IsKnown("frontend/empty.qla.w32"));
+    EXPECT_EQ(fiCachedFile_Request("frontend/empty.qla.w32", 0), 0u);
+    EXPECT_EQ(fiCachedFile_GetStatus("frontend/empty.qla.w32"), -1);
+    fiCachedFile_Release("frontend/empty.qla.w32");
+    EXPECT_EQ(log.Text().find("FATAL"), std::string::npos) << log.Text();
 }
 
 TEST_F(CachedFileTest, AFailedLoadReportsMinusOneAndCanBeReleased)

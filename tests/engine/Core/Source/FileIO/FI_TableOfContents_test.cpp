@@ -32,12 +32,12 @@ void WriteBigFileToc(const std::string& base, const std::vector<pkChunk>& chunks
     std::vector<pkBytes> bigFiles;
     std::string error;
     ASSERT_TRUE(pkBuildBigFileToc(chunks, options, toc, bigFiles, error)) << error;
-    ASSERT_TRUE(pkWriteFile(base + ".toc.w32", toc, error)) << error;
+    ASSERT_TRUE(tlWriteFile(base + ".toc.w32", toc, error)) << error;
     for (size_t k = 0; k < bigFiles.size(); ++k)
     {
         char name[512];
         ASSERT_TRUE(fiToc_MakeBigFileName(name, sizeof(name), base.c_str(), static_cast<int32_t>(k)));
-        ASSERT_TRUE(pkWriteFile(name, bigFiles[k], error)) << error;
+        ASSERT_TRUE(tlWriteFile(name, bigFiles[k], error)) << error;
     }
     if (bigFileCount != nullptr)
         *bigFileCount = bigFiles.size();
@@ -301,7 +301,7 @@ TEST(TableOfContentsSources, LooseChunkFilesAndNoSource)
         pkBytes toc;
         std::string error;
         ASSERT_TRUE(pkBuildLooseToc(chunks, Options(3, 1), toc, error)) << error;
-        ASSERT_TRUE(pkWriteFile(dir.Path() + "/dev/chunks.toc.w32", toc, error));
+        ASSERT_TRUE(tlWriteFile(dir.Path() + "/dev/chunks.toc.w32", toc, error));
         {
             twLogCapture log;
             ASSERT_TRUE(fiAsync_LoadTableOfContents("dev/chunks"));

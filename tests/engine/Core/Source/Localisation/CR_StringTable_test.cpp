@@ -96,6 +96,53 @@ TEST_F(crStringTableTest, ShortRowsMissingFilesAndDuplicates)
     EXPECT_NE(log.Text().find("Unable to find string for key: NOPE"), std::string::npos);
 }
 
+// Damaged files refuse the whole table with one error naming the file: none of their rows is
+// added, and no text from the file reaches a string's length limit.
+TEST_F(crStringTableTest, MalformedOrOverlongFilesRefuseTheWholeTable)
+{
+    const std::string atLimit(crString::kMaxCharacters, 'a');
+    const std::string overLimit(crString::kMaxCharacters + 1, 'b');
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* reason;   // empty: the table loads
+        size_t entries;
+    };
+    const Case cases[] = {
+        {"bad quote", "\"key\"\n\"A\",\"one\"\n\"B\",\"two\"x\n\"C\",\"three\"\n", "is not well-formed CSV", 0},
+        {"quote in an unquoted field", "\"key\"\n\"A\",\"one\"\nB\"x,\"two\"\n", "is not well-formed CSV", 0},
+        {"lone carriage return", "\"key\"\n\"A\",\"one\"\r\"B\",\"two\"\n", "is not well-formed CSV", 0},
+        {"text over the limit", "\"key\"\n\"A\",\"one\"\n\"B\",\"" + overLimit + "\"\n",
+         "row 2 holds a field of 65535 characters", 0},
+        {"key over the limit", "\"key\"\n\"" + overLimit + "\",\"x\"\n", "row 1 holds a field of 65535", 0},
+        {"1 MiB quoted field", "\"key\"\n\"A\",\"" + std::string(1 << 20, 'c') + "\"\n", "holds a field of 1048576", 0},
+        {"text at the limit", "\"key\"\n\"A\",\"" + atLimit + "\"\n", "", 1},
+        {"long third field (ignored)", "\"key\"\n\"A\",\"one\",\"" + overLimit + "\"\n", "", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twLogCapture log;
+        const std::string path = Write("bad.csv", c.text);
+        crStringTable* table = crStringTable_Load(c.name, path.c_str());
+        ASSERT_NE(table, nullptr);
+        EXPECT_STREQ(table->GetName(), c.name);
+        EXPECT_EQ(table->GetEntryCount(), c.entries);
+        if (c.reason[0] != '\0')
+        {
+            EXPECT_NE(log.Text().find("failed to load stringtable " + path + ": "), std::string::npos) << log.Text();
+            EXPECT_NE(log.Text().find(c.reason), std::string::npos) << log.Text();
+        }
+        else
+        {
+            EXPECT_EQ(log.Text().find("failed to load stringtable"), std::string::npos) << log.Text();
+        }
+        EXPECT_EQ(log.Text().find("FATAL"), std::string::npos);
+        delete table;
+    }
+}
+
 TEST(crStringTableManager, WithoutAFolderEveryCallReports)
 {
     crStringTableManager manager;

@@ -49,7 +49,7 @@ void slPrototypeFile::AddEntry(const char* name, const char* description, slEffe
 bool slPrototypeFile::ReadEffect(slEffectPrototype* prototype, const char* name) const
 {
     slPrototypeFileIO_XML io(const_cast<slPrototypeFile*>(this));
-    const utlXmlElement* root = m_text.empty() ? io.ParseFile(m_path.c_str()) : io.Parse(m_text.data(), m_text.size());
+    const utlXmlElement* root = m_text.empty() ? io.ParseFile(m_path.c_str()) : io.Parse(m_text.data(), m_text.size(), m_path.c_str());
     if (root == nullptr)
         return false;
     return io.LoadEffect(root, name, prototype);

@@ -81,10 +81,10 @@ void slPrototypeFileIO_XML::FreeTree()
     m_document = nullptr;
 }
 
-const utlXmlElement* slPrototypeFileIO_XML::Parse(const char* text, size_t length)
+const utlXmlElement* slPrototypeFileIO_XML::Parse(const char* text, size_t length, const char* source)
 {
     FreeTree();
-    m_document = utlXmlElement::CreateFromBuffer(text, length);
+    m_document = utlXmlElement::CreateFromBuffer(text, length, source);
     return m_document != nullptr ? m_document->GetFirstChild() : nullptr;
 }
 
@@ -124,7 +124,7 @@ const utlXmlElement* slPrototypeFileIO_XML::ParseFile(const char* path, std::str
         text.resize(sfFile_Read(text.data(), 1, text.size(), file));
     }
     sfFile_Close(file);
-    return Parse(text.data(), text.size());
+    return Parse(text.data(), text.size(), path);
 }
 
 bool slPrototypeFileIO_XML::Load(const utlXmlElement* root, bool create)

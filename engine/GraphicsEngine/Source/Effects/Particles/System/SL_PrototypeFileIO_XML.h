@@ -33,7 +33,7 @@ public:
 
     // The root element of the text (any tag), or null when it does not parse; the tree lives
     // until the next parse or the end of the object.
-    const utlXmlElement* Parse(const char* text, size_t length);
+    const utlXmlElement* Parse(const char* text, size_t length, const char* source = nullptr);
     const utlXmlElement* ParseFile(const char* path);
     // The same, keeping the file's bytes in `text` (emptied when the file cannot be read).
     const utlXmlElement* ParseFile(const char* path, std::string& text);
