@@ -383,7 +383,7 @@ bool JobPriorityQueue::ClaimGroup(int32_t participant, bool immediateOnly, JobWo
     }
 }
 
-bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work)
+bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work, bool searchFirst)
 {
     *work = JobWork();
     auto take = [&]
@@ -411,7 +411,7 @@ bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, Jo
     for (int i = 0; !found; ++i)
     {
         found = CanTake(immediateOnly);
-        if (found)
+        if (found || !searchFirst)
             break;
         if (i < 64)
         {
@@ -778,6 +778,8 @@ void JobWorkerThread::Run()
 {
     const int32_t threadNumber = m_index + 2;
     t_worker = this;
+    // The last wait timed out with nothing to take.
+    bool idle = false;
     for (;;)
     {
         const bool terminating = m_terminate.load(std::memory_order_acquire);
@@ -786,8 +788,12 @@ void JobWorkerThread::Run()
         if (terminating && !m_queue->CanPop(false) && !m_queue->HasOpenRange(false))
             break;
         JobWork work;
-        if (!m_queue->TakeForWorker(m_index, immediateOnly, &work))
+        if (!m_queue->TakeForWorker(m_index, immediateOnly, &work, !idle))
+        {
+            idle = true;
             continue;
+        }
+        idle = false;
         m_runs.fetch_add(1, std::memory_order_relaxed);
         RunWork(threadNumber, m_index, work, m_scratch, immediateOnly);
         m_runs.fetch_add(1, std::memory_order_release);
