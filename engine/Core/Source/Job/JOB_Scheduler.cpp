@@ -383,8 +383,11 @@ bool JobPriorityQueue::ClaimGroup(int32_t participant, bool immediateOnly, JobWo
     }
 }
 
-bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work, bool searchFirst)
+bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work, bool searchFirst,
+                                     bool* timedOut)
 {
+    if (timedOut != nullptr)
+        *timedOut = false;
     *work = JobWork();
     auto take = [&]
     {
@@ -443,9 +446,13 @@ bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, Jo
                 (!immediateOnly && m_rings[1].count.load(std::memory_order_seq_cst) > 0) || HasOpenRange(immediateOnly);
     if (!found)
     {
-        m_itemEvent.WaitOnce(5);
+        const bool woken = m_itemEvent.WaitOnce(5);
         if (!CanTake(immediateOnly))
+        {
+            if (timedOut != nullptr)
+                *timedOut = !woken;
             return false;
+        }
     }
     return take();
 }
@@ -788,9 +795,12 @@ void JobWorkerThread::Run()
         if (terminating && !m_queue->CanPop(false) && !m_queue->HasOpenRange(false))
             break;
         JobWork work;
-        if (!m_queue->TakeForWorker(m_index, immediateOnly, &work, !idle))
+        bool timedOut = false;
+        if (!m_queue->TakeForWorker(m_index, immediateOnly, &work, !idle, &timedOut))
         {
-            idle = true;
+            // Only a sleep that ran out makes the worker idle: one woken for work that another
+            // worker took first looks again.
+            idle = timedOut;
             continue;
         }
         idle = false;
