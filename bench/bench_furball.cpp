@@ -1,7 +1,8 @@
 // The furball: 8..4,096 complex AI fighters of two sides hunting each other, placed as the mission
-// generator places them (twmission furball <n>, half a side), one frame of the real in-game step
-// (the simulation batch and the non-jobbed program) per iteration, on one worker and with a
-// worker per core. "budget" is the frame time as a share of the 30 Hz budget (33.3 ms); "sim_fps"
+// generator places them (twmission furball <n>, half a side) and given its mission's priorities
+// (each side's primary priority attacks the other side's entity list, two attack tokens on every
+// aircraft), one frame of the real in-game step (the simulation batch and the non-jobbed program)
+// per iteration, on one worker and with a worker per processor of the process's CPU mask. "budget" is the frame time as a share of the 30 Hz budget (33.3 ms); "sim_fps"
 // the simulated frames a second and "x30Hz" that over 30; "refused" the shots the projectile pool
 // refused over the run (0 while no weapon system runs beside the fight).
 
@@ -9,15 +10,15 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
+#include <string>
 #include <vector>
 
+#include "AI/Decisions/AI_PriorityRecord.h"
 #include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityList.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Decisions/AI_LogicProperties.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
-#include "AI/Decisions/AI_Objective.h"
-#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Core/CO_TimeManager.h"
@@ -32,15 +33,36 @@
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "bench_jobsystem.h"
 #include "bench_furballgame.h"
+#include "bench_threads.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
 
 namespace
 {
 constexpr float kTimeStep = 1.0f / 30.0f;
 constexpr double kBudgetSeconds = 1.0 / 30.0;
 
-// The generator's two lines of count / 2 aircraft, 200 m apart and nose to nose; every one
-// attacks when fighting, else all fly the default holding pattern.
+// The mission's priority record of one side: attack the other side's list (the loader's defaults
+// for what the generated mission leaves out, its strategic value 3 limited to 1).
+aiPriorityRecord FurballAttack(int32_t placementId, int32_t enemyList)
+{
+    aiPriorityRecord record = {};
+    record.placementId = placementId;
+    record.type = aiPriorityType_Attack;
+    record.targetType = aiPriorityTarget_EntityList;
+    record.escortType = aiEscortType_None;
+    record.escortIndex = -1;
+    record.strategicValue = 1;
+    record.zoneInner = 500.0f;
+    record.zoneOuter = 1000.0f;
+    record.speed = -1.0f;
+    record.target = enemyList;
+    return record;
+}
+
+// The generator's two lines of count / 2 aircraft, 200 m apart and nose to nose; when fighting
+// every one has its side's attack priority, as the generated mission gives it, else all fly the
+// default holding pattern.
 struct Furball
 {
     Furball(int32_t count, bool fighting)
@@ -50,6 +72,7 @@ struct Furball
         std::vector<mtFurballFighter> fighters;
         if (!mtFurball_Fighters(count, &fighters))
             return;
+        std::string allies, axis;
         for (const mtFurballFighter& f : fighters)
         {
             auto entity = std::make_unique<aiEntity>();
@@ -60,24 +83,34 @@ struct Furball
             entity->team = f.allies ? aiTeam_Allies : aiTeam_Axis;
             entity->logicPropertiesID = "Pilot";
             entity->position = maVector3D(f.x, f.y, f.z);
+            // The mission's AttackVsAIAlliesTokens and AttackVsAIAxisTokens.
+            entity->attackTokensOnMe = 2;
             if (f.facingBack)
                 entity->orientation = maQuaternion(0.0f, 0.0f, 1.0f, 0.0f);
             entity->SetStatus(aiPlacementStatus_Active);
             ++mission.typeCounts[entity->type];
             mission.entities.push_back(entity.get());
             entities.push_back(std::move(entity));
+            std::string& list = f.allies ? allies : axis;
+            list += (list.empty() ? "" : ",") + std::to_string(f.entityId);
+        }
+        if (fighting)
+        {
+            lists.push_back(std::make_unique<aiEntityList>(mtFurball_AlliesList, allies.c_str()));
+            lists.push_back(std::make_unique<aiEntityList>(mtFurball_AlliesList + 1, axis.c_str()));
+            for (const auto& list : lists)
+                mission.lists.push_back(list.get());
+            priorities = {FurballAttack(mtFurball_AlliesAttack, mtFurball_AlliesList + 1),
+                          FurballAttack(mtFurball_AlliesAttack + 1, mtFurball_AlliesList)};
+            table = std::make_unique<dfStore>(uint32_t(priorities.size()), uint32_t(sizeof(aiPriorityRecord)),
+                                              priorities.data());
+            dfConstants_RegisterLarge(aiPriorityLargeConstant_Table, table.get());
         }
         manager = std::make_unique<aiEntityManager>(mission);
         manager->ActivateInitialEntities();
         if (fighting)
             for (int32_t i = 0; i < count; ++i)
-            {
-                aiEntity* entity = manager->GetEntity(i);
-                auto* logic = static_cast<aiLogicComplex*>(entity->GetLogicData());
-                auto* physics = static_cast<aiFlightPhysics*>(entity->GetPhysicsData());
-                if (logic != nullptr && physics != nullptr)
-                    aiObjective_StartAttackTarget(logic->objective, *physics, 90.0f);
-            }
+                manager->GetEntity(i)->SetPriority(0, fighters[size_t(i)].allies ? 0 : 1);
         game = std::make_unique<meInGameFocusObject>();
         game->FinaliseGodBatch();
         // The first seconds: searches find the other side and the fight starts.
@@ -88,6 +121,8 @@ struct Furball
     {
         game.reset();
         manager.reset();
+        if (table != nullptr)
+            dfConstants_UnregisterLarge(aiPriorityLargeConstant_Table, table.get());
         benchFurballGame_Destroy();
     }
     void Step()
@@ -112,6 +147,9 @@ struct Furball
     }
 
     std::vector<std::unique_ptr<aiEntity>> entities;
+    std::vector<std::unique_ptr<aiEntityList>> lists;
+    std::vector<aiPriorityRecord> priorities;
+    std::unique_ptr<dfStore> table;
     std::unique_ptr<aiEntityManager> manager;
     std::unique_ptr<meInGameFocusObject> game;
 };
@@ -132,10 +170,8 @@ void Run(benchmark::State& state, int workers, bool fighting)
 }
 
 void BM_FurballOneWorker(benchmark::State& state) { Run(state, 1, true); }
-void BM_FurballWorkerPerCore(benchmark::State& state)
-{
-    Run(state, int(std::max(1u, std::thread::hardware_concurrency())), true);
-}
+// A worker per processor the process may run on (taskset -c 0-7: eight workers).
+void BM_FurballWorkerPerCore(benchmark::State& state) { Run(state, twBench_Cores(), true); }
 // The same aircraft holding: the think cost of a dogfighting aircraft against a holding one.
 void BM_HoldingOneWorker(benchmark::State& state) { Run(state, 1, false); }
 } // namespace

@@ -4,6 +4,15 @@
 // low-pass unit; the plain loop adds the same int16 sources into the output with one gain per
 // side and nothing else. "audio_seconds" per second is the multiple of real time; the ratio of
 // a mixer row to the plain row of the same voice count is the cost of a full voice over a sum.
+// The real peer is OpenAL Soft (Debian's libopenal) rendering through its loopback device on the
+// calling thread: the same sources (44.1 kHz int16 tones, looping), 3-D at the same places and
+// speeds with the same distances (inverse distance, clamped, Doppler on), each through a direct
+// low-pass filter, mixed into 48 kHz float stereo. BM_MixerSecond over BM_OpenALSecond of the
+// same voice count is the ratio against a real mixing library.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/efx.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -81,6 +90,92 @@ void BM_MixerSecond(benchmark::State& state)
     Memory_Initialize(nullptr, 0, 0);
 }
 
+// OpenAL Soft's loopback device: one second of 48 kHz float stereo rendered by the caller.
+void BM_OpenALSecond(benchmark::State& state)
+{
+    const int32_t voices = int32_t(state.range(0));
+    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    ALCdevice* device = openLoopback != nullptr ? openLoopback(nullptr) : nullptr;
+    if (device == nullptr || render == nullptr)
+    {
+        state.SkipWithError("no OpenAL Soft loopback device");
+        return;
+    }
+    const ALCint attributes[] = {ALC_FREQUENCY,       k_benchRate,     ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_MONO_SOURCES,         voices,
+                                 ALC_STEREO_SOURCES,   0,               ALC_HRTF_SOFT,            ALC_FALSE,
+                                 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE)
+    {
+        state.SkipWithError("no OpenAL context");
+        alcCloseDevice(device);
+        return;
+    }
+    auto genFilters = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
+    auto filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
+    auto filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
+    auto deleteFilters = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"));
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    alDopplerFactor(1.0f);
+    alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
+    std::vector<ALuint> buffers(static_cast<size_t>(voices), 0u), sources(static_cast<size_t>(voices), 0u),
+        filters(static_cast<size_t>(voices), 0u);
+    alGenBuffers(voices, buffers.data());
+    alGenSources(voices, sources.data());
+    if (genFilters != nullptr)
+        genFilters(voices, filters.data());
+    for (int32_t v = 0; v < voices; ++v)
+    {
+        const std::vector<int16_t> pcm = BenchTone(200.0 + 7.0 * v, k_sourceRate * 2, k_sourceRate);
+        alBufferData(buffers[size_t(v)], AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * 2), k_sourceRate);
+        const ALuint source = sources[size_t(v)];
+        alSourcei(source, AL_BUFFER, ALint(buffers[size_t(v)]));
+        alSourcei(source, AL_LOOPING, AL_TRUE);
+        const float angle = 6.2831853f * float(v) / float(voices);
+        alSource3f(source, AL_POSITION, 10.0f * std::cos(angle), 0.0f, 10.0f * std::sin(angle));
+        alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, -20.0f);
+        alSourcef(source, AL_REFERENCE_DISTANCE, 2.0f);
+        alSourcef(source, AL_MAX_DISTANCE, 500.0f);
+        if (filteri != nullptr && filterf != nullptr)
+        {
+            // OpenAL's low-pass is set by its high-frequency gain, not a cutoff: a cut of about
+            // half above its fixed reference frequency.
+            filteri(filters[size_t(v)], AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            filterf(filters[size_t(v)], AL_LOWPASS_GAIN, 1.0f);
+            filterf(filters[size_t(v)], AL_LOWPASS_GAINHF, 0.5f);
+            alSourcei(source, AL_DIRECT_FILTER, ALint(filters[size_t(v)]));
+        }
+        alSourcePlay(source);
+    }
+    ALint playing = 0;
+    for (ALuint source : sources)
+    {
+        ALint sourceState = 0;
+        alGetSourcei(source, AL_SOURCE_STATE, &sourceState);
+        playing += sourceState == AL_PLAYING ? 1 : 0;
+    }
+    std::vector<float> out(size_t(k_benchRate) * 2);
+    for (auto _ : state)
+    {
+        render(device, out.data(), k_benchRate);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * voices * k_benchRate);
+    state.counters["audio_seconds"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["playing"] = double(playing);
+    if (playing != voices)
+        state.SkipWithError("OpenAL did not play every voice");
+    alDeleteSources(voices, sources.data());
+    alDeleteBuffers(voices, buffers.data());
+    if (deleteFilters != nullptr)
+        deleteFilters(voices, filters.data());
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+
 void BM_PlainSumSecond(benchmark::State& state)
 {
     const int32_t voices = int32_t(state.range(0));
@@ -115,6 +210,7 @@ void BM_PlainSumSecond(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_MixerSecond)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenALSecond)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSumSecond)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

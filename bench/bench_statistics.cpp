@@ -20,6 +20,7 @@
 #include "Metagame/ME_StatisticsEventListener.h"
 #include "MT_Furball.h"
 #include "Sound/SO_SoundHooks.h"
+#include "WeaponSystem/WS_MachineGunWeapon.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "bench_furballgame.h"
@@ -101,11 +102,12 @@ struct StatisticsFurball
         // Creating the entities gave each its statistics record.
         manager = std::make_unique<aiEntityManager>(mission);
         wsWeaponSystem::CreateInstance();
-        wsProjectilePool* pool = wsWeaponSystem::GetInstance()->GetProjectilePool();
+        // As a weapon launches them: the pool's slot alone records no source.
         for (int32_t i = 0; i < kAircraft; ++i)
         {
-            wsProjectile* projectile = pool != nullptr ? pool->Allocate(i, 1) : nullptr;
+            wsProjectile* projectile = wsWeapon_AllocateProjectile(i, 1);
             projectiles.push_back(projectile != nullptr ? int32_t(projectile->slotIndex) : -1);
+            ready &= projectile != nullptr && projectile->sourceEntity == uint16_t(i);
         }
         meStatisticsCollector& collector = *meGameState::GetStatistics();
         meStatistics_BeginMission(collector, nullptr);
@@ -130,6 +132,8 @@ struct StatisticsFurball
     std::unique_ptr<meStatisticsEventListener> listener;
     std::vector<int32_t> projectiles;
     std::vector<FrameEvents> frames;
+    // Every aircraft has its projectile, launched by it.
+    bool ready = true;
 };
 
 void SetCounters(benchmark::State& state)
@@ -142,6 +146,11 @@ void SetCounters(benchmark::State& state)
 void BM_StatisticsRules(benchmark::State& state)
 {
     StatisticsFurball furball;
+    if (!furball.ready)
+    {
+        state.SkipWithError("a projectile was refused");
+        return;
+    }
     evEventManager* events = evEventManager::GetInstance();
     uint32_t frame = 0;
     for (auto _ : state)
@@ -162,14 +171,21 @@ void BM_StatisticsRules(benchmark::State& state)
 void BM_PlainTally(benchmark::State& state)
 {
     StatisticsFurball furball;
+    if (!furball.ready)
+    {
+        state.SkipWithError("a projectile was refused");
+        return;
+    }
     std::vector<float> damage(kAircraft), rounds(kAircraft), deaths(kAircraft), kills(kAircraft);
     const wsProjectilePool* pool = wsWeaponSystem::GetInstance()->GetProjectilePool();
     uint32_t frame = 0;
     for (auto _ : state)
     {
         const FrameEvents& f = furball.frames[frame++ % furball.frames.size()];
+        // The rules too leave out a shot without a source.
         for (const evEvent_ProjectileFired& launch : f.launches)
-            rounds[pool->GetProjectile(launch.projectileIndex)->sourceEntity] += 1.0f;
+            if (const uint16_t source = pool->GetProjectile(launch.projectileIndex)->sourceEntity; source < kAircraft)
+                rounds[source] += 1.0f;
         for (const evEvent_DamageEffect& hit : f.hits)
             damage[size_t(hit.m_target)] += hit.m_amount;
         for (const evEvent_EntityDying& dying : f.deaths)

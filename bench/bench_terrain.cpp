@@ -6,7 +6,8 @@
 //   thread, per-tile level choice, shader and symbols, draw), glFinish.
 // - RawGL: the same tiles' vertex and index buffers drawn in the same order with one program, a
 //   matrix uniform and glDrawElements per tile, glFinish.
-// Items are tiles; the time is the frame's.
+// Items are tiles; the time is the frame's. A row whose frames lit other pixels than the first frame
+// is reported as an error, not timed.
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
@@ -157,6 +158,7 @@ struct TerrainBenchDevice
         if (finish == nullptr)
             return;
         End();
+        firstPixels = pixels;
         ready = renderer->GetLastDraws().size() == 256 && pixels > 0;
     }
 
@@ -209,6 +211,8 @@ struct TerrainBenchDevice
     pmViewport* viewport = nullptr;
     std::vector<RawTile> raw;
     uint32_t pixels = 0;
+    // What the first frame lit: every timed frame of either kind must light the same.
+    uint32_t firstPixels = 0;
     GLuint program = 0;
     GLint matrixLocation = -1;
     void (*useProgram)(GLuint) = nullptr;
@@ -252,6 +256,11 @@ void TerrainFrames(benchmark::State& state, Draw draw)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(device.raw.size()));
     state.counters["pixels"] = double(device.pixels);
+    // A frame that drew something else timed something else (a state another loop left behind).
+    if (device.pixels != device.firstPixels)
+        state.SkipWithError(("lit " + std::to_string(device.pixels) + " pixels, the first frame " +
+                             std::to_string(device.firstPixels))
+                                .c_str());
 }
 
 void BM_TerrainFrame_Tarnwing(benchmark::State& state)

@@ -1,10 +1,12 @@
-// One frame of a movie of 500 nested clips (20 clips of 24 looping clips each) through
+// One frame of a movie of 500 nested clips (20 clips of 24 looping clips each; 250 with 10) through
 // qlnStage::Update (key replay, frame advance, children collected and updated, the frame's
 // context), against a plain recursive walk of a tree of the same shape that advances a frame
 // counter per node. Then the same frame's update and render commands (qlnStage::BuildRootScene
 // into the per-frame linear allocator) against a plain walk that advances the counters and writes
 // the same commands (headers, stage header, begin and end of every clip) into a byte array.
-// Items are frames; the time per iteration is one frame.
+// Items are frames; the time per iteration is one frame. BM_StageUpdate/5, /10, /20 and /40 (125
+// to 1,000 clips) show how the update grows with the clips; "heap_entries" counts the script
+// heap's blocks.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -44,7 +46,7 @@ qlnSprite* MakeSprite(uint32_t children, uint32_t character, uint32_t frames)
 
 struct StageWorld
 {
-    StageWorld()
+    explicit StageWorld(uint32_t outer = kOuter)
     {
         pdrScriptObjectPropertyPool::CreateInstance(8192);
         qlnShaderCollectionLinkerPool::CreateInstance(128);
@@ -52,7 +54,7 @@ struct StageWorld
         crSingleton<qlnInstanceManager>::CreateInstance(2048, 1024, 128, heap.get());
         movie.m_resources[2] = MakeSprite(kInner, 3, 1);
         movie.m_resources[3] = MakeSprite(0, 0, 2);
-        for (uint32_t i = 0; i < kOuter; ++i)
+        for (uint32_t i = 0; i < outer; ++i)
         {
             auto* place = new qlnPlaceShape;
             place->m_depth = i + 1;
@@ -96,14 +98,15 @@ void Walk(Node& node)
 
 void BM_StageUpdate(benchmark::State& state)
 {
-    StageWorld world;
+    StageWorld world(uint32_t(state.range(0)));
     for (auto _ : state)
         world.root->Update();
     benchmark::DoNotOptimize(world.root->GetCurrentFrame());
     state.SetItemsProcessed(state.iterations());
     state.counters["clips"] = double(qlnInstanceManager::GetInstance()->GetStageAspect().GetCount() - 1);
+    state.counters["heap_entries"] = double(world.heap->GetEntryCount());
 }
-BENCHMARK(BM_StageUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageUpdate)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 // The plain side's tree: the same clips, nested as the movie nests them.
 Node PlainTree()

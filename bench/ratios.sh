@@ -2,8 +2,9 @@
 # ratios.sh [build]: the speed table's rows as ratios ours / peer. Each program runs once, pinned
 # to the CPUs of TW_BENCH_CPUS (default 0-3), with 10 randomly interleaved repetitions of both
 # sides of its rows in that one process; a row is the median of ours over the median of the peer
-# (real time). The furball rows run unpinned with a worker per core and print milliseconds per
-# simulated frame. The machine's load is printed first: read the table with it.
+# (real time). The furball rows run on CPUs 0-7 (TW_BENCH_FURBALL_CPUS) with a worker per CPU
+# and print milliseconds per simulated frame. The machine's load is printed first: read the
+# table with it.
 #   TW_BENCH_CPUS=<list>      taskset CPU list (default 0-3)
 #   TW_BENCH_MIN_TIME=<s>     minimum time of each repetition (default 0.2)
 #   TW_BENCH_REPETITIONS=<n>  repetitions (default 10)
@@ -113,7 +114,9 @@ rows kitplugins "kit zlib plug-in, 963 bytes, compress ; decompress (against com
   BM_KitZLibCompress BM_LibdeflateCompress BM_KitZLibDecompress BM_LibdeflateDecompress
 rows kitplugins "kit RC4 ; HMAC-MD5, 963 bytes ; 66,000-step password key (against bare Nettle)" \
   BM_KitRC4 BM_NettleArcfour BM_KitHMACMD5 BM_NettleHmacMD5 BM_KitDeriveKey66000 BM_NettleMD5Loop66000
-run chunkstream bench_chunkstream '^BM_(RangeCoderWrite|RawWordsWrite|RangeCoderRead|RawWordsRead|ChunksDecoded|ChunksRawWords)$'
+run chunkstream bench_chunkstream '^BM_(RangeCoderWrite|RawWordsWrite|RangeCoderRead|RawWordsRead|ChunksDecoded|ChunksRawWords|BitPackerWrite|BitPackerRead|ChunksBitPacked)$'
+rows chunkstream "range-coded values write ; read ; decoded chunks (against a bit packer of the same fields)" \
+  BM_RangeCoderWrite BM_BitPackerWrite BM_RangeCoderRead BM_BitPackerRead BM_ChunksDecoded BM_ChunksBitPacked
 rows chunkstream "range-coded values write ; read ; decoded chunks (against raw 32-bit words)" \
   BM_RangeCoderWrite BM_RawWordsWrite BM_RangeCoderRead BM_RawWordsRead BM_ChunksDecoded BM_ChunksRawWords
 run kernels bench_jobkernels '^(BM_ObjectivesKernelDrawing|BM_PlainLoopDrawing)$'
@@ -143,13 +146,19 @@ rows draw "immediate vertices on llvmpipe, 64 / 1,024 / 16,384 a draw (BM_Immedi
 run fontprint bench_fontprint '^BM_FontPage_(Tarnwing|RawGL)/real_time$'
 rows fontprint "5,000-glyph page laid out and printed on llvmpipe (BM_FontPage_Tarnwing / RawGL)" \
   BM_FontPage_Tarnwing/real_time BM_FontPage_RawGL/real_time
-run furball bench_furball '^BM_FurballWorkerPerCore/(1024|4096)/real_time$' no
-times furball "furball, 1,024 / 4,096 fighting aircraft, a worker per core, unpinned (ms per frame)" \
+# A worker per processor of the mask: eight workers on CPUs 0-7.
+TW_BENCH_CPUS_SAVED=$cpus
+cpus=${TW_BENCH_FURBALL_CPUS:-0-7}
+run furball bench_furball '^BM_FurballWorkerPerCore/(1024|4096)/real_time$'
+cpus=$TW_BENCH_CPUS_SAVED
+times furball "furball, 1,024 / 4,096 fighting aircraft with the mission's priorities, a worker per CPU of 0-7 (ms per frame)" \
   BM_FurballWorkerPerCore/1024/real_time BM_FurballWorkerPerCore/4096/real_time
 run soundbank bench_soundbank '^(BM_VorbisDecode_Tarnwing|BM_VorbisDecode_Libvorbisfile)$'
 rows soundbank "Vorbis decode, 10 s stereo 44.1 kHz to 16-bit (bank decoder / libvorbisfile)" \
   BM_VorbisDecode_Tarnwing BM_VorbisDecode_Libvorbisfile
-run mixer bench_mixer '^(BM_MixerSecond|BM_PlainSumSecond)/(64|256)$'
+run mixer bench_mixer '^(BM_MixerSecond|BM_PlainSumSecond|BM_OpenALSecond)/(64|256)$'
+rows mixer "mixer, 1 s of 48 kHz stereo, 64 / 256 voices resampled, 3-D, low-pass (BM_MixerSecond / OpenAL Soft)" \
+  BM_MixerSecond/64 BM_OpenALSecond/64 BM_MixerSecond/256 BM_OpenALSecond/256
 rows mixer "mixer, 1 s of 48 kHz stereo, 64 / 256 voices resampled, 3-D, low-pass (BM_MixerSecond / BM_PlainSumSecond)" \
   BM_MixerSecond/64 BM_PlainSumSecond/64 BM_MixerSecond/256 BM_PlainSumSecond/256
 times mixer "mixer, time to mix 1 s of audio (1000 ms = real time), 64 / 256 voices" BM_MixerSecond/64 BM_MixerSecond/256
@@ -159,6 +168,13 @@ rows mixerdsp "mixer, 1 s of 64 voices through the SFX reverb and the limiter, a
 run soundstream bench_soundstream '^(BM_StreamedSecond|BM_WholeFileSecond)/(60|300)$'
 rows soundstream "1 s of a streamed against a whole-file Vorbis bank, 1 / 5 minutes long (time; block_bytes says the memory)" \
   BM_StreamedSecond/60 BM_WholeFileSecond/60 BM_StreamedSecond/300 BM_WholeFileSecond/300
+run particleheap bench_particleheap '^BM_(ParticleHeap|Mimalloc)$'
+rows particleheap "particle heap, pairs of 2-40 KB with 64 held (BM_ParticleHeap / mimalloc)" BM_ParticleHeap BM_Mimalloc
+run statistics bench_statistics '^BM_(StatisticsRules|PlainTally)/real_time$'
+rows statistics "statistics rules, 256 fighters' frame of events (BM_StatisticsRules / a plain tally)" \
+  BM_StatisticsRules/real_time BM_PlainTally/real_time
+run uistage bench_uistage '^BM_(StageUpdate/(10|20)|PlainTreeWalk)$'
+rows uistage "UI stage update, 500 clips over 250 (BM_StageUpdate/20 / BM_StageUpdate/10)" BM_StageUpdate/20 BM_StageUpdate/10
 run effects bench_effects '^BM_EffectUpdate/1024$'
 times effects "event-effect update, 1,024 live effects over 32 events (monitors sort; of a 33.3 ms frame)" BM_EffectUpdate/1024
 run splatter bench_splatter '^(BM_RequestManagerFrame|BM_StdPartialSortFrame)/(4|16|64)$'

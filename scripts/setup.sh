@@ -28,6 +28,8 @@ packages=(
   libgmp-dev
   # comparison baselines, used by the benchmarks only
   libmimalloc-dev libjemalloc-dev libtbb-dev libglm-dev libbullet-dev libfmt-dev
+  # the mixer's peer: OpenAL Soft
+  libopenal-dev
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "systemsproxy/Invoke/IV_Results.h"
+#include "systemsproxy/Invoke/IV_Invoke.h"
 
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
@@ -100,14 +101,32 @@ uint32_t ivResultDatabase_Register(ivResultDatabase* registry, ivResultsBuffer* 
         crLog_Fatal("Buffer is already registered, or has an otherwise invalid ID (%d)", int(buffer->id));
         return ivResultsBuffer_Unregistered;
     }
-    if (registry->count == registry->capacity)
+    // The first ID a freed buffer gave back, else the next one.
+    uint32_t id = 0;
+    while (id < registry->count && registry->buffers[id] != nullptr)
+        ++id;
+    if (id == registry->capacity || id >= ivResult_MaxBuffers)
     {
         crLog_Fatal("Too many registered buffers");
         return ivResultsBuffer_Unregistered;
     }
-    registry->buffers[registry->count] = buffer;
+    registry->buffers[id] = buffer;
     registry->totalSize += buffer->GetTotalSize();
-    return registry->count++;
+    if (id == registry->count)
+        ++registry->count;
+    return id;
+}
+
+void ivResultDatabase_Unregister(ivResultDatabase* registry, ivResultsBuffer* buffer)
+{
+    if (registry == nullptr || buffer == nullptr || buffer->id >= registry->count ||
+        registry->buffers[buffer->id] != buffer)
+        return;
+    registry->buffers[buffer->id] = nullptr;
+    registry->totalSize -= buffer->GetTotalSize();
+    while (registry->count > 0 && registry->buffers[registry->count - 1] == nullptr)
+        --registry->count;
+    buffer->id = ivResultsBuffer_Unregistered;
 }
 
 void ivResultDatabase_SaveAll(const ivResultDatabase* registry, void* destination)
@@ -116,6 +135,8 @@ void ivResultDatabase_SaveAll(const ivResultDatabase* registry, void* destinatio
     for (uint32_t i = 0; i < registry->count; ++i)
     {
         const ivResultsBuffer* buffer = registry->buffers[i];
+        if (buffer == nullptr)
+            continue;
         std::memcpy(out, buffer, buffer->GetTotalSize());
         out += buffer->GetTotalSize();
     }
@@ -127,6 +148,8 @@ void ivResultDatabase_RestoreAll(ivResultDatabase* registry, const void* source)
     for (uint32_t i = 0; i < registry->count; ++i)
     {
         ivResultsBuffer* buffer = registry->buffers[i];
+        if (buffer == nullptr)
+            continue;
         const uint32_t size = buffer->GetTotalSize();
         std::memcpy(buffer, in, size);
         in += size;
@@ -173,6 +196,7 @@ ivResultsBuffer* ivResultsBuffer_Create(ivResultDatabase* registry, uint32_t slo
 
 void ivResultsBuffer_Free(ivResultsBuffer* buffer)
 {
+    ivResultDatabase_Unregister(ivResults_GetGameRegistry(), buffer);
     mem_Free(buffer);
 }
 

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
-// Handle of a result slot: registry ID in bits 24-31, the slot's byte offset in bits 0-23.
+// Handle of a result slot: registry ID in bits 20-31, the slot's byte offset in bits 0-19. (Eight
+// bits of ID were too few: 4,096 aircraft take 512 buffers, and a handle of buffer 256 named
+// buffer 0.)
 typedef uint32_t ivResult;
 constexpr ivResult ivResult_None = 0;
 
@@ -18,12 +20,15 @@ constexpr uint32_t ivResultsBuffer_HeaderSize = 20;
 constexpr uint32_t ivResultSlot_HeaderSize = 12;
 constexpr uint32_t ivResultsBuffer_Unregistered = 0x7FFFFFFF;
 constexpr uint32_t ivResultSlot_ReadyBit = 0x40000000;
-constexpr uint32_t ivResultSlot_OffsetMask = 0xFFFFFF;
+constexpr uint32_t ivResultSlot_OffsetMask = 0xFFFFF;
+constexpr uint32_t ivResult_IdShift = 20;
+// IDs a handle can name.
+constexpr uint32_t ivResult_MaxBuffers = 1u << (32 - ivResult_IdShift);
 constexpr uint32_t ivResultSlot_FreeCode = 0xFFFFFFFF;
 // Past this a buffer is reported as too big for a job's local memory (a warning only).
 constexpr uint32_t ivResultsBuffer_WarnSize = 0x3B400;
-// Offsets must fit in a handle's 24 bits.
-constexpr uint32_t ivResultsBuffer_MaxSize = 0x1000000;
+// Offsets must fit in a handle's 20 bits.
+constexpr uint32_t ivResultsBuffer_MaxSize = ivResultSlot_OffsetMask + 1;
 // Consecutive failed allocations after which the buffer reports it is full.
 constexpr uint32_t ivResultsBuffer_FullReportCount = 600;
 
@@ -68,7 +73,12 @@ ivResultsBuffer* ivResultDatabase_GetBuffer(const ivResultDatabase* registry, ui
 // ---------------------------------------------------------------------------
 // Buffers
 ivResultsBuffer* ivResultsBuffer_Create(ivResultDatabase* registry, uint32_t slotCount, uint32_t dataSize);
+// Frees the buffer and takes it out of the game's registry when it is registered there (its ID is
+// then given to the next buffer registered), so that no handle reaches freed memory and a
+// mission's restart does not use up the registry.
 void ivResultsBuffer_Free(ivResultsBuffer* buffer);
+// Takes the buffer out of the registry (nothing when it is not registered there).
+void ivResultDatabase_Unregister(ivResultDatabase* registry, ivResultsBuffer* buffer);
 // Byte offset of the slot taken, 0 when none was free.
 uint32_t ivResultsBuffer_AllocateSlot(ivResultsBuffer* buffer, uint32_t requestCode);
 // The slot at a byte offset after checking the handle's ID against the buffer's.
@@ -100,11 +110,11 @@ void ivResults_PopCurrentBuffer();
 // Handles
 inline ivResult ivResult_Make(uint32_t id, uint32_t offset)
 {
-    return (id << 24) | offset;
+    return (id << ivResult_IdShift) | offset;
 }
 inline uint32_t ivResult_GetBufferID(ivResult handle)
 {
-    return handle >> 24;
+    return handle >> ivResult_IdShift;
 }
 inline uint32_t ivResult_GetOffset(ivResult handle)
 {

@@ -1353,6 +1353,7 @@ int32_t pmRenderControl_BeginRender()
     pmViewportStack_ResetCounters();
     pmTransform_Reset();
     pmShaderW32DX9_ResetFlushState();
+    pmVertexDecl_ForgetBinding();
     ++control->beginCount;
     ++control->stats.beginRenders;
     control->rendering = 1;

@@ -487,6 +487,12 @@ pmVertexDecl* pmVertexDecl_GetCurrent()
     return s_currentDecl;
 }
 
+void pmVertexDecl_ForgetBinding()
+{
+    s_declBoundArray = 0;
+    s_declBoundGeneration = 0;
+}
+
 uint32_t pmVertexDecl_Flush()
 {
     pmVertexDecl* decl = s_currentDecl;

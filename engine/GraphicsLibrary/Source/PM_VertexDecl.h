@@ -125,6 +125,9 @@ const pmVertexComponent* pmVertexDecl_FindStreamComponent(const pmVertexDecl* de
 int32_t pmVertexDecl_CountStreamComponents(const pmVertexDecl* decl, int32_t stream);
 
 void pmVertexDecl_Set(pmVertexDecl* decl);
+// Forgets which vertex array is bound: the next flush binds its own again, whatever other code
+// bound in between (a frame's begin calls it).
+void pmVertexDecl_ForgetBinding();
 pmVertexDecl* pmVertexDecl_GetCurrent();
 // Binds the current declaration's vertex array object (made on first use in a
 // GL context) and answers it; 0 without GL or declaration.

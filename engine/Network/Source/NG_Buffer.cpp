@@ -1,5 +1,6 @@
 #include "NG_Buffer.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -64,6 +65,17 @@ uint32_t ngInputBuffer::ReadValue(uint32_t)
 // Range encoder: 32-bit low and range, bytes leave from bit 30..23 of low, a ninth bit is the
 // carry into the bytes already written.
 
+namespace
+{
+// range / divisor, exactly: a power of two (most field sizes) is a shift, not a division.
+inline uint32_t ngRange_Divide(uint32_t range, uint32_t divisor)
+{
+    return (divisor & (divisor - 1)) == 0 ? range >> std::countr_zero(divisor) : range / divisor;
+}
+// Bytes one value can emit at most (two 8-bit steps and a 16-bit code: five), with a margin.
+constexpr uint32_t k_ngRangeValueBytes = 8;
+} // namespace
+
 void ngRangeCoderOutput::Reset()
 {
     m_low = 0;
@@ -91,7 +103,7 @@ void ngRangeCoderOutput::PropagateCarry()
     }
 }
 
-void ngRangeCoderOutput::Normalise()
+inline void ngRangeCoderOutput::Normalise()
 {
     while (m_range <= 0x800000u)
     {
@@ -101,13 +113,17 @@ void ngRangeCoderOutput::Normalise()
             PropagateCarry();
             byte -= 0x100;
         }
-        WriteByte(uint8_t(byte));
+        // The room for a value's bytes is made before it is coded (WriteValue).
+        if (m_size < m_capacity)
+            m_data[m_size++] = uint8_t(byte);
+        else
+            WriteByte(uint8_t(byte));
         m_range <<= 8;
         m_low = (m_low & 0x7FFFFFu) << 8;
     }
 }
 
-void ngRangeCoderOutput::Code16(uint32_t value, uint32_t maximum)
+inline void ngRangeCoderOutput::Code16(uint32_t value, uint32_t maximum)
 {
     Normalise();
     if (maximum >> 8)
@@ -115,13 +131,13 @@ void ngRangeCoderOutput::Code16(uint32_t value, uint32_t maximum)
         m_range >>= 8;
         m_low += m_range * (value & 0xFF);
         Normalise();
-        const uint32_t r = m_range / ((maximum >> 8) + 1);
+        const uint32_t r = ngRange_Divide(m_range, (maximum >> 8) + 1);
         m_low += r * (value >> 8);
         m_range = r;
     }
     else
     {
-        const uint32_t r = m_range / (maximum + 1);
+        const uint32_t r = ngRange_Divide(m_range, maximum + 1);
         m_low += r * value;
         m_range = r;
     }
@@ -131,6 +147,8 @@ void ngRangeCoderOutput::WriteValue(uint32_t value, uint32_t maximum)
 {
     if (value > maximum)
         value = maximum;
+    if (m_capacity - m_size < k_ngRangeValueBytes && m_capacity <= (UINT32_MAX - 1) / 2)
+        Grow(2 * m_capacity + k_ngRangeValueBytes);
     if (maximum >= 0x10000)
     {
         Normalise();
@@ -191,9 +209,15 @@ void ngRangeCoderInput::Reset()
     m_range = 0x80000000u;
 }
 
-uint32_t ngRangeCoderInput::NextShiftedByte()
+inline uint32_t ngRangeCoderInput::NextShiftedByte()
 {
     const uint32_t p = m_readPosition;
+    // Inside the data: the low bit of the byte before and the high seven of this one.
+    if (p > 0 && p < m_size)
+    {
+        m_readPosition = p + 1;
+        return (uint32_t(m_data[p - 1]) & 1u) << 7 | uint32_t(m_data[p]) >> 1;
+    }
     if (m_readPosition < UINT32_MAX)
         ++m_readPosition;
     const uint32_t high = (p > 0 && p <= m_size) ? (m_data[p - 1] & 1u) : 0u;
@@ -201,7 +225,7 @@ uint32_t ngRangeCoderInput::NextShiftedByte()
     return high * 128 + low;
 }
 
-void ngRangeCoderInput::Normalise()
+inline void ngRangeCoderInput::Normalise()
 {
     while (m_range <= 0x800000u)
     {
@@ -214,7 +238,7 @@ void ngRangeCoderInput::Normalise()
     }
 }
 
-uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
+inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
 {
     Normalise();
     if (maximum >> 8)
@@ -223,13 +247,13 @@ uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
         const uint32_t lo = (m_code - m_low) / m_range;
         m_low += m_range * lo;
         Normalise();
-        const uint32_t r = m_range / ((maximum >> 8) + 1);
+        const uint32_t r = ngRange_Divide(m_range, (maximum >> 8) + 1);
         const uint32_t hi = (m_code - m_low) / r;
         m_range = r;
         m_low += r * hi;
         return (hi & 0xFF) << 8 | (lo & 0xFF);
     }
-    const uint32_t r = m_range / (maximum + 1);
+    const uint32_t r = ngRange_Divide(m_range, maximum + 1);
     const uint32_t v = (m_code - m_low) / r;
     m_range = r;
     m_low += r * v;

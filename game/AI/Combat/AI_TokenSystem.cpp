@@ -160,34 +160,45 @@ void Post(uint32_t id, ivResult result, Words... words)
 }
 } // namespace
 
-bool aiTokenSystem::HasFreeToken(int32_t target, int32_t type, int32_t asker) const
+aiTokenSystem::FreeTokenState aiTokenSystem::GetFreeTokenState(int32_t target, int32_t type) const
 {
     const aiEntity* entity = EntityOf(target);
     if (entity == nullptr || !ValidType(type))
-        return false;
+        return FreeToken_NoEntity;
     const aiTokens* tokens = TokensOf(entity);
-    const bool quiet = asker == PlayerId() && asker != -1;
     if (tokens == nullptr)
-    {
-        if (!quiet)
-            dsReportError("script", "Someone is trying to get a %s token on %d, but he has no aiToken component (is he "
-                                    "dead?)\n",
-                          aiTokenType_Name(type), PlacementIdOf(entity));
-        return false;
-    }
+        return FreeToken_NoRecord;
     if (tokens->maximum[type] == 0)
-    {
-        if (!quiet)
-            dsReportError("script", "Someone is trying to get a %s token on %d, but they will fail, as he has no tokens "
-                                    "(EVER)\n",
-                          aiTokenType_Name(type), PlacementIdOf(entity));
-        return false;
-    }
+        return FreeToken_NoneEver;
     const uint32_t used = std::min(tokens->maximum[type], aiTokens_OnMeSlots);
     for (uint32_t i = 0; i < used; ++i)
         if (tokens->onMe[type][i] == aiTokens_Empty)
-            return true;
-    return false;
+            return FreeToken_Free;
+    return FreeToken_Full;
+}
+
+void aiTokenSystem::ReportFreeTokenState(FreeTokenState state, int32_t target, int32_t type, int32_t asker) const
+{
+    if (state != FreeToken_NoRecord && state != FreeToken_NoneEver)
+        return;
+    if (asker == PlayerId() && asker != -1)
+        return;
+    const int32_t placement = PlacementIdOf(EntityOf(target));
+    if (state == FreeToken_NoRecord)
+        dsReportError("script", "Someone is trying to get a %s token on %d, but he has no aiToken component (is he "
+                                "dead?)\n",
+                      aiTokenType_Name(type), placement);
+    else
+        dsReportError("script", "Someone is trying to get a %s token on %d, but they will fail, as he has no tokens "
+                                "(EVER)\n",
+                      aiTokenType_Name(type), placement);
+}
+
+bool aiTokenSystem::HasFreeToken(int32_t target, int32_t type, int32_t asker) const
+{
+    const FreeTokenState state = GetFreeTokenState(target, type);
+    ReportFreeTokenState(state, target, type, asker);
+    return state == FreeToken_Free;
 }
 
 bool aiTokenSystem::HoldsTokenOn(int32_t holder, int32_t target, int32_t type) const

@@ -73,6 +73,18 @@ public:
     // Entities are entity ids of the running entity manager; an id outside its table or an
     // empty entry is no entity.
     bool HasFreeToken(int32_t target, int32_t type, int32_t asker) const;
+    // The free-token test without its reports: what HasFreeToken answers and would say.
+    enum FreeTokenState : int32_t
+    {
+        FreeToken_NoEntity,  // no such entity (or no such type): false, nothing said
+        FreeToken_NoRecord,  // no aiTokens component: false, reported
+        FreeToken_NoneEver,  // a maximum of 0: false, reported
+        FreeToken_Full,      // every slot below the maximum taken: false
+        FreeToken_Free,      // a slot free: true
+    };
+    FreeTokenState GetFreeTokenState(int32_t target, int32_t type) const;
+    // The report HasFreeToken makes for that state, unless the asker is the player.
+    void ReportFreeTokenState(FreeTokenState state, int32_t target, int32_t type, int32_t asker) const;
     bool HoldsTokenOn(int32_t holder, int32_t target, int32_t type) const;
     bool HoldsAnyToken(int32_t entity, int32_t type) const;
     // 1 granted, 0 refused.

@@ -17,6 +17,7 @@
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Decisions/AI_Objective.h"
+#include "AI/Decisions/AI_PriorityReadiness.h"
 #include "AI/Wingmen/AI_Orders.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
@@ -104,43 +105,8 @@ bool EntityListStep(aiPrioritySlot& slot, const aiPriorityRecord& record, bool r
     return true;
 }
 
-bool PrioritiesIsLive(const aiEntity* entity)
-{
-    const aiEntityManager* manager = aiEntityManager::GetInstance();
-    if (entity == nullptr || manager == nullptr || entity->IsDeadOrDying())
-        return false;
-    const aiEntityComponents* table = manager->GetComponents(entity->currentType);
-    return table != nullptr && table->GetStatus(entity->m_componentSlot) == aiComponentStatus_Active;
-}
-
-// A live member other than the asker that it holds an attack token on or can get one on.
-bool AttackReady(int32_t asker, const aiRuntimeEntityList& list)
-{
-    const aiTokenSystem* tokens = aiTokenSystem::GetInstance();
-    if (tokens == nullptr)
-        return false;
-    for (const aiEntity* member : list.GetActiveMembers())
-    {
-        if (member == nullptr || member->GetId() == asker || !PrioritiesIsLive(member))
-            continue;
-        if (tokens->HoldsTokenOn(asker, member->GetId(), aiTokenType_Attack) ||
-            tokens->HasFreeToken(member->GetId(), aiTokenType_Attack, asker))
-            return true;
-    }
-    return false;
-}
-
-bool DefendReady(int32_t asker, const maVector3D& position, const aiRuntimeEntityList& list)
-{
-    const aiEntityManager* manager = aiEntityManager::GetInstance();
-    const aiEntity* self = manager != nullptr ? manager->GetEntity(asker) : nullptr;
-    const maVector3D half(k_defendHalfSize, k_defendHalfSize, k_defendHalfSize);
-    const maVector3D low(position.x - half.x, position.y - half.y, position.z - half.z);
-    const maVector3D high(position.x + half.x, position.y + half.y, position.z + half.z);
-    return list.FindNearestMemberInBox(position, self, aiRuntimeEntityList::AnyMember, low, high) >= 0;
-}
-
-void EvaluateList(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record, bool defend)
+void EvaluateList(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record, bool defend,
+                  aiPriorityReadiness& readiness)
 {
     if (record.targetType != aiPriorityTarget_EntityList)
     {
@@ -156,7 +122,15 @@ void EvaluateList(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriori
     if (list == nullptr)
         return;
     const int32_t self = int32_t(physics.m_entityId);
-    const bool ready = defend ? DefendReady(self, physics.m_trajectory.m_position, *list) : AttackReady(self, *list);
+    bool ready = false;
+    if (defend)
+    {
+        const aiEntityManager* manager = aiEntityManager::GetInstance();
+        ready = readiness.DefendReady(manager != nullptr ? manager->GetEntity(self) : nullptr,
+                                      physics.m_trajectory.m_position, k_defendHalfSize, *list);
+    }
+    else
+        ready = readiness.AttackReady(self, *list);
     EntityListStep(slot, record, ready);
 }
 
@@ -350,7 +324,10 @@ const aiPriorityRecord* aiPriority_GetRecord(int32_t priorityIndex)
     return static_cast<const aiPriorityRecord*>(dfConstants_Get(aiPriorityLargeConstant_Table)) + priorityIndex;
 }
 
-void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record)
+namespace
+{
+void EvaluateSlot(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record,
+                  aiPriorityReadiness& readiness)
 {
     slot.strategicValue = record.strategicValue;
     switch (record.type)
@@ -372,8 +349,8 @@ void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const a
                   record.zoneOuter);
         return;
     }
-    case aiPriorityType_Attack: EvaluateList(slot, physics, record, false); return;
-    case aiPriorityType_Defend: EvaluateList(slot, physics, record, true); return;
+    case aiPriorityType_Attack: EvaluateList(slot, physics, record, false, readiness); return;
+    case aiPriorityType_Defend: EvaluateList(slot, physics, record, true, readiness); return;
     case aiPriorityType_Escort: EvaluateEscort(slot, record); return;
     case aiPriorityType_Containment: EvaluateContainment(slot, record); return;
     case aiPriorityType_Invalid6:
@@ -388,12 +365,21 @@ void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const a
         return;
     }
 }
+} // namespace
+
+void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record)
+{
+    aiPriorityReadiness readiness;
+    EvaluateSlot(slot, physics, record, readiness);
+}
 
 void aiPriority_EvaluateAll()
 {
     aiEntityManager* manager = aiEntityManager::GetInstance();
     if (manager == nullptr)
         return;
+    // One readiness pass for every slot: nothing changes entities or tokens in between.
+    aiPriorityReadiness readiness;
     for (aiEntity* entity : manager->GetActiveList().GetEntities())
     {
         if (entity == nullptr)
@@ -408,7 +394,7 @@ void aiPriority_EvaluateAll()
             continue;
         for (aiPrioritySlot& slot : knowledge->prioritySlots)
             if (const aiPriorityRecord* record = aiPriority_GetRecord(slot.priorityIndex))
-                aiPriority_Evaluate(slot, *physics, *record);
+                EvaluateSlot(slot, *physics, *record, readiness);
     }
 }
 

@@ -84,7 +84,7 @@ TEST_F(IvResults, SizeWarningAndLimit)
         EXPECT_EQ(log.Text().find("not supported"), std::string::npos);
     }
     EXPECT_DEATH(ivResultsBuffer_Create(&m_registry, 1, ivResultsBuffer_MaxSize - 32),
-                 "Result buffer is 16777216 bytes in size, not supported \\(max is 16777216 bytes\\)");
+                 "Result buffer is 1048576 bytes in size, not supported \\(max is 1048576 bytes\\)");
 }
 
 TEST_F(IvResults, FullBufferReportsEvery600Failures)
@@ -145,6 +145,56 @@ TEST_F(IvResults, SendThenReadThenRelease)
 
     ivResult_Send(&m_registry, ivResult_None, answer, 8);
     EXPECT_THAT(log.Text(), HasSubstr("Couldn't send result data, result handle is null (ivResult_None)"));
+}
+
+// 4,096 aircraft take 512 buffers: a handle names its own buffer past ID 255, and the IDs of
+// freed buffers are given out again, so a mission's restarts do not fill the registry.
+TEST(IvResultsRegistry, HandlesNameBuffersPastTwoHundredAndFiftyFiveAndFreedIdsComeBack)
+{
+    ivResultDatabase registry;
+    ivResultDatabase_Initialise(&registry, 1024);
+    std::vector<ivResultsBuffer*> buffers;
+    for (int i = 0; i < 600; ++i)
+        buffers.push_back(ivResultsBuffer_Create(&registry, 2, 4));
+    for (uint32_t id : {0u, 255u, 256u, 300u, 599u})
+    {
+        ivResultsBuffer* buffer = buffers[id];
+        ASSERT_EQ(buffer->id, id);
+        ivResults_SetCurrentBuffer(buffer);
+        ivResult handle = ivResult_Allocate(7);
+        ASSERT_NE(handle, ivResult_None);
+        EXPECT_EQ(ivResult_GetBufferID(handle), id);
+        const uint32_t answer = 0xC0FFEE00u + id;
+        ivResult_Send(&registry, handle, &answer, 4);
+        const uint8_t* data = ivResult_GetData(handle);
+        ASSERT_NE(data, nullptr) << id;
+        uint32_t read = 0;
+        std::memcpy(&read, data, 4);
+        EXPECT_EQ(read, answer);
+        ivResult_Release(&handle);
+        ivResults_SetCurrentBuffer(nullptr);
+    }
+    // Freed IDs are given out again, lowest first; the count falls back with the last ones.
+    const uint32_t size = registry.totalSize;
+    ivResultDatabase_Unregister(&registry, buffers[300]);
+    ivResultDatabase_Unregister(&registry, buffers[10]);
+    EXPECT_EQ(ivResultDatabase_GetBuffer(&registry, 300), nullptr);
+    EXPECT_LT(registry.totalSize, size);
+    ivResultsBuffer* again = ivResultsBuffer_Create(&registry, 2, 4);
+    EXPECT_EQ(again->id, 10u);
+    ivResultsBuffer* more = ivResultsBuffer_Create(&registry, 2, 4);
+    EXPECT_EQ(more->id, 300u);
+    ivResultsBuffer_Free(buffers[300]);
+    ivResultsBuffer_Free(buffers[10]);
+    buffers[10] = again;
+    buffers[300] = more;
+    for (ivResultsBuffer*& buffer : buffers)
+        ivResultDatabase_Unregister(&registry, buffer);
+    EXPECT_EQ(registry.count, 0u);
+    EXPECT_EQ(registry.totalSize, 0u);
+    for (ivResultsBuffer* buffer : buffers)
+        ivResultsBuffer_Free(buffer);
+    ivResultDatabase_Free(&registry);
 }
 
 TEST_F(IvResults, SaveAndRestoreAllBuffers)

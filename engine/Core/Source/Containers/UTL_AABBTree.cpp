@@ -186,10 +186,31 @@ bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint3
         int32_t axis;
     };
     Range* ranges = new (std::nothrow) Range[count];
-    if (ranges == nullptr)
+    // Per axis, each box's centre key, minimum and maximum, side by side: the sorts and
+    // partitions below read one small array each instead of the boxes' interleaved words.
+    float* keys = new (std::nothrow) float[size_t(count) * 9];
+    if (ranges == nullptr || keys == nullptr)
     {
+        delete[] ranges;
+        delete[] keys;
         crLog_Error("utlAlignedBoxTree_MedianLinkOrder - could not allocate %u ranges\n", count);
         return false;
+    }
+    for (int32_t axis = 0; axis < 3; ++axis)
+    {
+        float* centres = keys + size_t(axis) * 3 * count;
+        float* mins = centres + count;
+        float* maxs = mins + count;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const float low = boxes[static_cast<size_t>(i) * 6 + axis];
+            const float high = boxes[static_cast<size_t>(i) * 6 + axis + 3];
+            // A strict total order: NaN centres sort last, ties go by index.
+            const float c = low + high;
+            centres[i] = c == c ? c : HUGE_VALF;
+            mins[i] = low;
+            maxs[i] = high;
+        }
     }
     for (uint32_t i = 0; i < count; ++i)
         order[i] = i;
@@ -202,29 +223,24 @@ bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint3
     {
         const Range range = ranges[--pending];
         const int32_t axis = range.axis;
-        // A strict total order: NaN centres sort last, ties go by index.
-        auto centre = [boxes, axis](uint32_t i)
+        const float* centres = keys + size_t(axis) * 3 * count;
+        const float* mins = centres + count;
+        const float* maxs = mins + count;
+        auto centreLess = [centres](uint32_t l, uint32_t r)
         {
-            const float c = boxes[static_cast<size_t>(i) * 6 + axis] + boxes[static_cast<size_t>(i) * 6 + axis + 3];
-            return c == c ? c : HUGE_VALF;
-        };
-        auto centreLess = [&centre](uint32_t l, uint32_t r)
-        {
-            const float cl = centre(l);
-            const float cr = centre(r);
+            const float cl = centres[l];
+            const float cr = centres[r];
             return cl < cr || (cl == cr && l < r);
         };
         uint32_t* first = order + range.begin;
         uint32_t* last = order + range.end;
         std::nth_element(first, first + (last - first) / 2, last, centreLess);
         std::swap(*first, first[(last - first) / 2]);
-        const float* split = boxes + static_cast<size_t>(*first) * 6;
+        const float splitLow = mins[*first];
+        const float splitHigh = maxs[*first];
         // The same tests as the insertion: below, overlapping, above.
-        const float* const base = boxes;
-        uint32_t* overlapStart = std::partition(first + 1, last, [&](uint32_t i)
-                                                { return split[axis] > base[static_cast<size_t>(i) * 6 + axis + 3]; });
-        uint32_t* aboveStart = std::partition(overlapStart, last, [&](uint32_t i)
-                                              { return !(base[static_cast<size_t>(i) * 6 + axis] > split[axis + 3]); });
+        uint32_t* overlapStart = std::partition(first + 1, last, [&](uint32_t i) { return splitLow > maxs[i]; });
+        uint32_t* aboveStart = std::partition(overlapStart, last, [&](uint32_t i) { return !(mins[i] > splitHigh); });
         const int32_t next = axis == 2 ? 0 : axis + 1;
         const uint32_t bounds[4] = {static_cast<uint32_t>(first + 1 - order), static_cast<uint32_t>(overlapStart - order),
                                     static_cast<uint32_t>(aboveStart - order), range.end};
@@ -233,6 +249,7 @@ bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint3
                 ranges[pending++] = {bounds[part], bounds[part + 1], next};
     }
     delete[] ranges;
+    delete[] keys;
     return true;
 }
 

@@ -21,6 +21,8 @@ int32_t s_processorCount = 1;
 // Yielding before sleeping: a worker that found nothing to take, a thread waiting for a chain.
 constexpr int64_t kSearchYieldNanoseconds = 50000;
 constexpr int64_t kWatchYieldNanoseconds = 50000;
+// Pausing before sleeping: a worker that found nothing while another one looks.
+constexpr int64_t kFollowerPauseNanoseconds = 5000;
 
 constexpr uint32_t kMaxJobsPerCommand = 32;
 // A range stripe's word: the next group in bits 40-63, the end group in bits
@@ -381,8 +383,11 @@ bool JobPriorityQueue::ClaimGroup(int32_t participant, bool immediateOnly, JobWo
     }
 }
 
-bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work)
+bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work, bool searchFirst,
+                                     bool* timedOut)
 {
+    if (timedOut != nullptr)
+        *timedOut = false;
     *work = JobWork();
     auto take = [&]
     {
@@ -397,20 +402,34 @@ bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, Jo
 
     // Look for a while. Workers that serve only the immediate priority do not
     // count as searchers: they could not take a priority-1 command.
-    if (!immediateOnly)
-        m_searching.fetch_add(1, std::memory_order_seq_cst);
+    // One worker at a time looks for long: the others pause for a few microseconds (a batch
+    // kicked right after the last finds them) and sleep, so idle workers burn one core, not
+    // one each. The looking worker that finds a range wakes the others for its stripes
+    // (ClaimGroup).
+    const bool leads = immediateOnly || m_searching.fetch_add(1, std::memory_order_seq_cst) == 0;
     // Pause a little, then yield for a bounded time: a batch kicked again right after the last
-    // one finds its workers awake.
+    // one finds a worker awake.
     bool found = false;
     int64_t yieldUntil = 0;
     for (int i = 0; !found; ++i)
     {
         found = CanTake(immediateOnly);
-        if (found)
+        if (found || !searchFirst)
             break;
         if (i < 64)
         {
             syFutex_Pause();
+            continue;
+        }
+        if (!leads)
+        {
+            const int64_t now = syFutex_Now();
+            if (yieldUntil == 0)
+                yieldUntil = now + kFollowerPauseNanoseconds;
+            else if (now >= yieldUntil)
+                break;
+            for (int k = 0; k < 16; ++k)
+                syFutex_Pause();
             continue;
         }
         const int64_t now = syFutex_Now();
@@ -427,9 +446,13 @@ bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, Jo
                 (!immediateOnly && m_rings[1].count.load(std::memory_order_seq_cst) > 0) || HasOpenRange(immediateOnly);
     if (!found)
     {
-        m_itemEvent.WaitOnce(5);
+        const bool woken = m_itemEvent.WaitOnce(5);
         if (!CanTake(immediateOnly))
+        {
+            if (timedOut != nullptr)
+                *timedOut = !woken;
             return false;
+        }
     }
     return take();
 }
@@ -762,6 +785,8 @@ void JobWorkerThread::Run()
 {
     const int32_t threadNumber = m_index + 2;
     t_worker = this;
+    // The last wait timed out with nothing to take.
+    bool idle = false;
     for (;;)
     {
         const bool terminating = m_terminate.load(std::memory_order_acquire);
@@ -770,8 +795,15 @@ void JobWorkerThread::Run()
         if (terminating && !m_queue->CanPop(false) && !m_queue->HasOpenRange(false))
             break;
         JobWork work;
-        if (!m_queue->TakeForWorker(m_index, immediateOnly, &work))
+        bool timedOut = false;
+        if (!m_queue->TakeForWorker(m_index, immediateOnly, &work, !idle, &timedOut))
+        {
+            // Only a sleep that ran out makes the worker idle: one woken for work that another
+            // worker took first looks again.
+            idle = timedOut;
             continue;
+        }
+        idle = false;
         m_runs.fetch_add(1, std::memory_order_relaxed);
         RunWork(threadNumber, m_index, work, m_scratch, immediateOnly);
         m_runs.fetch_add(1, std::memory_order_release);

@@ -121,7 +121,11 @@ public:
     // The workers' take: a group of an open range or a command. Looks for a short
     // while, announcing that it looks so that producers need not wake anyone,
     // then sleeps up to 5 ms on the item event. False when nothing came.
-    bool TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work);
+    // searchFirst false (a worker whose last wait timed out with nothing to take): no search
+    // before the sleep, so an idle worker wakes for its timeout and sleeps again at once.
+    // timedOut (may be null) is set when false is answered because the sleep ran out.
+    bool TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work, bool searchFirst = true,
+                       bool* timedOut = nullptr);
     int32_t GetCount(int32_t priority) const { return m_rings[priority].count.load(std::memory_order_relaxed); }
 
     // Ranges: up to MaxRanges places, each bound once to a range that opens and

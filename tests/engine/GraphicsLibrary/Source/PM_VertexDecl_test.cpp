@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "PM_GL.h"
+#include "PM_RenderControl.h"
+#include "PM_TestSupport.h"
 #include "PM_VertexDecl.h"
 #include "TW_TestSupport.h"
 
@@ -213,4 +216,41 @@ TEST(PmVertexUsage, NamesAndAttributeSlots)
         EXPECT_FALSE(used[slot]) << usage;
         used[slot] = true;
     }
+}
+
+// A vertex array bound behind the declaration's back (by code that calls GL itself) does not
+// survive into the next frame: the frame's begin forgets the cached binding and the next flush
+// binds the declaration's own array again.
+TEST(PmVertexDeclGL, AFramesBeginBindsTheDeclarationsArrayAgain)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 64);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr && pmGL_IsAvailable());
+    pmVertexDeclDictionary_Create();
+    pmVertexComponent position = pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3);
+    pmVertexDecl* decl = pmVertexDecl_Create(&position, 1, false);
+    ASSERT_NE(decl, nullptr);
+    constexpr GLenum kVertexArrayBinding = 0x85B5;
+    const auto bound = [] {
+        GLint name = -1;
+        pmGL.GetIntegerv(kVertexArrayBinding, &name);
+        return name;
+    };
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmVertexDecl_Set(decl);
+    const uint32_t array = pmVertexDecl_Flush();
+    ASSERT_NE(array, 0u);
+    EXPECT_EQ(bound(), GLint(array));
+    pmGL.BindVertexArray(0);
+    // Within the frame the cache still believes its array bound.
+    pmVertexDecl_Flush();
+    EXPECT_EQ(bound(), 0);
+    pmRenderControl_EndRender();
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmVertexDecl_Set(decl);
+    EXPECT_EQ(pmVertexDecl_Flush(), array);
+    EXPECT_EQ(bound(), GLint(array));
+    pmRenderControl_EndRender();
+    pmVertexDecl_Set(nullptr);
+    pmVertexDecl_Destroy(decl);
+    pmVertexDeclDictionary_Destroy();
 }

@@ -193,3 +193,43 @@ TEST(ngPlainBuffers, AppendGrowsAndKeepsTheContents)
     buffer.Clear();
     EXPECT_TRUE(buffer.IsEmpty());
 }
+
+// The bytes on the wire are fixed: a long stream of every range shape (and the values a damaged
+// stream decodes to) hash as they did when the coder was first written. A faster coder must not
+// move them.
+TEST(ngRangeCoder, ALongMixedStreamKeepsItsBytesAndItsDamagedDecoding)
+{
+    std::mt19937 random(90210);
+    const uint32_t shapes[] = {0, 1, 2, 3, 16, 100, 255, 256, 767, 768, 1000, 0xFFFF, 0x10000, 0x123456, 0xFFFFFFFF};
+    std::vector<Value> values;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const uint32_t maximum = shapes[random() % (sizeof(shapes) / sizeof(shapes[0]))];
+        // Runs of maxima push the code's low end up to a carry now and then.
+        const uint32_t value = random() % 8 == 0 ? maximum : uint32_t(random()) % (maximum == 0xFFFFFFFF ? 0xFFFFFFFF : maximum + 1);
+        values.push_back({value, maximum});
+    }
+    const auto fnv = [](const uint8_t* data, size_t size) {
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ data[i]) * 1099511628211ull;
+        return h;
+    };
+    const std::vector<uint8_t> bytes = Encode(values);
+    EXPECT_EQ(bytes.size(), 24828u);
+    EXPECT_EQ(fnv(bytes.data(), bytes.size()), 5326136206425986961ull);
+    std::vector<uint8_t> damaged(bytes.begin(), bytes.begin() + 4000);
+    for (size_t i = 0; i < damaged.size(); i += 7)
+        damaged[i] = uint8_t(random());
+    ngRangeCoderInput in;
+    ASSERT_TRUE(in.Append(damaged.data(), uint32_t(damaged.size())));
+    std::vector<uint8_t> decoded;
+    for (const Value& v : values)
+    {
+        const uint32_t read = in.ReadValue(v.maximum);
+        ASSERT_LE(read, v.maximum);
+        for (int b = 0; b < 4; ++b)
+            decoded.push_back(uint8_t(read >> (8 * b)));
+    }
+    EXPECT_EQ(fnv(decoded.data(), decoded.size()), 15813328758846207090ull);
+}

@@ -113,17 +113,17 @@ std::vector<slDebugRect> slParticleSystemHeapDisplay::Collect(const slEffectSyst
             continue;
         const float block = 1.0f / float(n);
         if (shown[Layer_Used] && bucket.usedBlocks != 0)
-            for (uint64_t b = 0; b < n && b < bucket.blockUsage.size(); ++b)
-                if (bucket.blockUsage[b] != 0)
+            for (uint64_t b = 0; b < n; ++b)
+                if (bucket.IsTaken(b))
                     span(x0, y0, float(b) * block, block, colours[Layer_Used]);
         if (shown[Layer_Allocations] && bucket.allocationCount != 0 && bucket.regionSize != 0 &&
             bucket.regionBase != nullptr)
         {
             uint64_t end = 0;  // offset in the region where the previous allocation ends
-            for (uint64_t b = 0; b < n && b < bucket.blockUsage.size(); ++b)
+            for (uint64_t b = 0; b < n; ++b)
             {
                 const uint64_t start = b * bucket.blockSize;
-                if (bucket.blockUsage[b] == 0 || start < end)
+                if (!bucket.IsTaken(b) || start < end)
                     continue;
                 // The header: the first non-zero word from the block's start is its marker.
                 const uint8_t* base = bucket.regionBase + start;

@@ -1,5 +1,7 @@
 #include "Particles/System/SL_ParticleHeap.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -9,9 +11,30 @@ namespace
 {
 constexpr uint64_t kSlHeapBlockSizes[slParticleHeap::kBucketCount] = {2048, 4096, 4096, 8192, 16384, 32768};
 
-uint64_t slHeap_BlocksFor(uint64_t total, uint64_t blockSize)
+// Block sizes are powers of two.
+uint64_t slHeap_BlocksFor(uint64_t total, const slParticleHeapBucket& bucket)
 {
-    return (total + blockSize - 1) / blockSize;
+    return (total + bucket.blockSize - 1) >> bucket.blockShift;
+}
+
+// Blocks first .. first + count - 1 (within the bucket) taken or free, a word at a time.
+void slHeap_Mark(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, bool taken)
+{
+    const uint64_t end = std::min(first + count, bucket.blockCount);
+    for (uint64_t b = first; b < end;)
+    {
+        const uint64_t w = b / 64, from = b % 64;
+        const uint64_t n = std::min<uint64_t>(64 - from, end - b);
+        const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << from;
+        if (taken)
+            bucket.freeBits[w] &= ~mask;
+        else
+        {
+            bucket.freeBits[w] |= mask;
+            bucket.fullWords = std::min(bucket.fullWords, w);
+        }
+        b += n;
+    }
 }
 }  // namespace
 
@@ -28,6 +51,7 @@ slParticleHeap::slParticleHeap(uint32_t size) : m_size(size)
     {
         slParticleHeapBucket& bucket = m_buckets[i];
         bucket.blockSize = kSlHeapBlockSizes[i];
+        bucket.blockShift = uint32_t(std::countr_zero(bucket.blockSize));
         const int32_t shift = i + 1 < 5 ? i + 1 : 5;
         bucket.blockCount = (uint64_t(m_size) >> shift) / bucket.blockSize;
         bucket.regionOffset = offset;
@@ -35,7 +59,8 @@ slParticleHeap::slParticleHeap(uint32_t size) : m_size(size)
         bucket.usedBlocks = 0;
         bucket.allocationCount = 0;
         bucket.regionBase = m_base != nullptr ? m_base + offset : nullptr;
-        bucket.blockUsage.assign(bucket.blockCount, 0u);
+        bucket.freeBits.assign((bucket.blockCount + 63) / 64, 0u);
+        slHeap_Mark(bucket, 0, bucket.blockCount, false);
         offset += bucket.regionSize;
     }
 }
@@ -48,11 +73,10 @@ slParticleHeap::~slParticleHeap()
 void* slParticleHeap::Take(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, uint32_t total,
                            uint32_t alignment)
 {
-    for (uint64_t b = first; b < first + count; ++b)
-        bucket.blockUsage[b] = 1;
+    slHeap_Mark(bucket, first, count, true);
     bucket.usedBlocks += count;
     bucket.allocationCount += 1;
-    uint8_t* block = bucket.regionBase + first * bucket.blockSize;
+    uint8_t* block = bucket.regionBase + (first << bucket.blockShift);
     const uintptr_t start = reinterpret_cast<uintptr_t>(block) + kHeaderSize;
     const uintptr_t aligned = (start + alignment - 1) & ~uintptr_t(alignment - 1);
     uint8_t* address = reinterpret_cast<uint8_t*>(aligned);
@@ -76,43 +100,34 @@ void* slParticleHeap::Allocate(uint32_t size, uint32_t alignment)
     if (total > m_size)
         return nullptr;
 
-    // One block of the first bucket whose blocks are large enough and that has a free one.
+    // One block of the first bucket whose blocks are large enough and that has a free one: the
+    // lowest free block.
     for (slParticleHeapBucket& bucket : m_buckets)
     {
-        if (bucket.blockSize < total)
+        if (bucket.blockSize < total || bucket.usedBlocks >= bucket.blockCount)
             continue;
-        for (uint64_t b = 0; b < bucket.blockCount; ++b)
-            if (bucket.blockUsage[b] == 0)
-                return Take(bucket, b, 1, uint32_t(total), alignment);
+        const uint64_t b = bucket.NextFree(0);
+        if (b < bucket.blockCount)
+            return Take(bucket, b, 1, uint32_t(total), alignment);
     }
 
-    // A run of adjacent blocks, largest blocks first; a run never ends on a bucket's last block.
+    // A run of adjacent blocks, largest blocks first, the lowest run first; a run never ends on a
+    // bucket's last block.
     for (int32_t i = kBucketCount - 1; i >= 0; --i)
     {
         slParticleHeapBucket& bucket = m_buckets[i];
-        const uint64_t k = slHeap_BlocksFor(total, bucket.blockSize);
+        const uint64_t k = slHeap_BlocksFor(total, bucket);
         if (k > bucket.blockCount)
             return nullptr;
-        uint64_t j = 0;
-        while (j + k < bucket.blockCount)
+        // Fewer free blocks than the run needs: no run here.
+        if (bucket.blockCount - bucket.usedBlocks < k)
+            continue;
+        for (uint64_t j = bucket.NextFree(0); j + k < bucket.blockCount;)
         {
-            if (bucket.blockUsage[j] != 0)
-            {
-                ++j;
-                continue;
-            }
-            uint64_t used = 0;
-            bool free = true;
-            for (uint64_t p = j + 1; p < j + k; ++p)
-                if (bucket.blockUsage[p] != 0)
-                {
-                    used = p;
-                    free = false;
-                    break;
-                }
-            if (free)
+            const uint64_t taken = bucket.NextTaken(j + 1);
+            if (taken >= j + k)
                 return Take(bucket, j, k, uint32_t(total), alignment);
-            j = used + 1;
+            j = bucket.NextFree(taken + 1);
         }
     }
     return nullptr;
@@ -148,10 +163,9 @@ void slParticleHeap::Free(void* address)
     {
         if (bucket.regionOffset + bucket.regionSize <= firstOffset)
             continue;
-        const uint64_t n = slHeap_BlocksFor(total, bucket.blockSize);
-        const uint64_t index = (firstOffset - bucket.regionOffset) / bucket.blockSize;
-        for (uint64_t b = index; b < index + n && b < bucket.blockCount; ++b)
-            bucket.blockUsage[b] = 0;
+        const uint64_t n = slHeap_BlocksFor(total, bucket);
+        const uint64_t index = (firstOffset - bucket.regionOffset) >> bucket.blockShift;
+        slHeap_Mark(bucket, index, n, false);
         bucket.usedBlocks -= n;
         bucket.allocationCount -= 1;
         return;

@@ -5,6 +5,8 @@
 // as an offset from the heap base, total size), so it is freed by address alone. No locking:
 // the owner allocates and frees on one thread at a time.
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,8 +20,45 @@ struct slParticleHeapBucket
     uint64_t usedBlocks;
     uint64_t allocationCount;
     uint8_t* regionBase;
-    std::vector<uint32_t> blockUsage;  // 1 taken, 0 free
+    std::vector<uint64_t> freeBits;    // a bit a block, 1 free (bits past blockCount 0): 64 blocks a word
+    mutable uint64_t fullWords = 0;    // every word below this one has no free block
+    uint32_t blockShift = 0;           // blockSize is 1 << blockShift
+
+    bool IsTaken(uint64_t block) const { return (freeBits[block / 64] >> (block % 64) & 1u) == 0; }
+
+    // The first free (or taken) block at or after from; blockCount when there is none.
+    uint64_t NextFree(uint64_t from) const;
+    uint64_t NextTaken(uint64_t from) const;
 };
+
+// Free bits are 1, so a free block is a set bit and a taken one a clear bit (below blockCount).
+inline uint64_t slParticleHeapBucket::NextFree(uint64_t from) const
+{
+    // Words below fullWords have no free block; a walk from there moves it on past full words.
+    bool fromFull = from / 64 <= fullWords;
+    for (uint64_t w = std::max(from / 64, fullWords); w < freeBits.size(); ++w)
+    {
+        const uint64_t word = freeBits[w] & (w == from / 64 ? ~uint64_t(0) << (from % 64) : ~uint64_t(0));
+        if (word != 0)
+            return std::min(blockCount, w * 64 + uint64_t(std::countr_zero(word)));
+        if (fromFull && freeBits[w] == 0)
+            fullWords = w + 1;
+        else
+            fromFull = false;
+    }
+    return blockCount;
+}
+
+inline uint64_t slParticleHeapBucket::NextTaken(uint64_t from) const
+{
+    for (uint64_t w = from / 64; w < freeBits.size(); ++w)
+    {
+        const uint64_t word = ~freeBits[w] & (w == from / 64 ? ~uint64_t(0) << (from % 64) : ~uint64_t(0));
+        if (word != 0)
+            return std::min(blockCount, w * 64 + uint64_t(std::countr_zero(word)));
+    }
+    return blockCount;
+}
 
 class slParticleHeap
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../../SL_EffectTestSupport.h"
@@ -47,7 +48,7 @@ TEST(SlParticleHeap, BucketsOfASixMegabyteHeapFollowEachOther)
         EXPECT_EQ(b.blockCount, counts[i]) << i;
         EXPECT_EQ(b.regionOffset, offset) << i;
         EXPECT_EQ(b.regionBase, heap.GetBase() + offset) << i;
-        EXPECT_EQ(b.blockUsage.size(), counts[i]) << i;
+        EXPECT_EQ(b.freeBits.size(), (counts[i] + 63) / 64) << i;
         offset += b.regionSize;
     }
     EXPECT_LE(offset, kSixMegabytes);
@@ -122,9 +123,9 @@ TEST(SlParticleHeap, RunsOfBlocksAndTheirRelease)
 
     heap.Free(first);
     EXPECT_EQ(heap.GetBucket(5).usedBlocks, 2u);
-    EXPECT_EQ(heap.GetBucket(5).blockUsage[0], 0u);
-    EXPECT_EQ(heap.GetBucket(5).blockUsage[1], 0u);
-    EXPECT_EQ(heap.GetBucket(5).blockUsage[2], 1u);
+    EXPECT_FALSE(heap.GetBucket(5).IsTaken(0));
+    EXPECT_FALSE(heap.GetBucket(5).IsTaken(1));
+    EXPECT_TRUE(heap.GetBucket(5).IsTaken(2));
     void* again = heap.Allocate(40000, 16);
     EXPECT_EQ(again, first);
     heap.Free(again);
@@ -174,4 +175,104 @@ TEST(SlParticleHeap, ForeignOrDamagedAddressesAreFatal)
     heap.Free(p);
     EXPECT_NE(log.Text().find("is corrupted"), std::string::npos);
     EXPECT_EQ(heap.GetBucket(0).usedBlocks, 1u);  // nothing released
+}
+
+namespace
+{
+// The heap's rule walked block by block, as a model: the lowest free block of the first bucket
+// large enough, else the lowest run of free blocks, largest blocks first, never ending on a
+// bucket's last block. Answers (bucket, first block, count), or bucket -1.
+struct HeapModel
+{
+    std::vector<std::vector<bool>> taken;
+    std::vector<uint64_t> sizes;
+
+    explicit HeapModel(const slParticleHeap& heap)
+    {
+        for (int32_t i = 0; i < slParticleHeap::kBucketCount; ++i)
+        {
+            taken.emplace_back(heap.GetBucket(i).blockCount, false);
+            sizes.push_back(heap.GetBucket(i).blockSize);
+        }
+    }
+    std::tuple<int32_t, uint64_t, uint64_t> Allocate(uint64_t total)
+    {
+        for (size_t i = 0; i < taken.size(); ++i)
+        {
+            if (sizes[i] < total)
+                continue;
+            for (uint64_t b = 0; b < taken[i].size(); ++b)
+                if (!taken[i][b])
+                {
+                    taken[i][b] = true;
+                    return {int32_t(i), b, 1};
+                }
+        }
+        for (int32_t i = int32_t(taken.size()) - 1; i >= 0; --i)
+        {
+            const uint64_t k = (total + sizes[size_t(i)] - 1) / sizes[size_t(i)];
+            std::vector<bool>& t = taken[size_t(i)];
+            if (k > t.size())
+                return {-1, 0, 0};
+            for (uint64_t j = 0; j + k < t.size(); ++j)
+            {
+                bool free = true;
+                for (uint64_t p = j; p < j + k && free; ++p)
+                    free = !t[p];
+                if (free)
+                {
+                    for (uint64_t p = j; p < j + k; ++p)
+                        t[p] = true;
+                    return {i, j, k};
+                }
+            }
+        }
+        return {-1, 0, 0};
+    }
+};
+} // namespace
+
+// Thousands of requests of every size, freed in a shuffled order, land where the block-by-block
+// rule puts them.
+TEST(SlParticleHeap, EveryRequestLandsWhereTheBlockByBlockRulePutsIt)
+{
+    slParticleHeap heap(kSixMegabytes);
+    HeapModel model(heap);
+    struct Held
+    {
+        void* address;
+        int32_t bucket;
+        uint64_t first, count;
+    };
+    std::vector<Held> held;
+    uint32_t x = 777u;
+    const auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+    for (int step = 0; step < 6000; ++step)
+    {
+        if (held.size() > 40 && next() % 3 == 0)
+        {
+            const size_t at = (next() >> 8) % held.size();
+            heap.Free(held[at].address);
+            if (held[at].bucket >= 0)
+                for (uint64_t p = held[at].first; p < held[at].first + held[at].count; ++p)
+                    model.taken[size_t(held[at].bucket)][p] = false;
+            held.erase(held.begin() + std::ptrdiff_t(at));
+            continue;
+        }
+        const uint32_t size = 1u + (next() >> 8) % (step % 5 == 0 ? 200000u : 40000u);
+        const uint32_t alignment = 1u << ((next() >> 12) % 7);
+        const auto [bucket, first, count] = model.Allocate(uint64_t(size) + alignment + slParticleHeap::kHeaderSize);
+        void* address = heap.Allocate(size, alignment);
+        ASSERT_EQ(address != nullptr, bucket >= 0) << step;
+        if (address == nullptr)
+            continue;
+        ASSERT_EQ(BucketOf(heap, address), bucket) << step;
+        const slParticleHeapBucket& b = heap.GetBucket(bucket);
+        const uint64_t block = uint64_t(static_cast<uint8_t*>(address) - b.regionBase) / b.blockSize;
+        ASSERT_EQ(block, first) << step << " size " << size;
+        held.push_back({address, bucket, first, count});
+    }
+    for (const Held& h : held)
+        heap.Free(h.address);
+    EXPECT_EQ(UsedBlocks(heap), 0u);
 }
