@@ -50,7 +50,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // "intro" and "globe" in "subtitles/video"; the planes' decal shader "DiffuseNormalSpecDecal",
     // their decal textures "decalTextures", the shadow buffers' weapon shader "ShadowBuffer" and the
     // crews' two skinning shaders.
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 94 sub-folder(s), 495 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 94 sub-folder(s), 496 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

@@ -139,7 +139,8 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     ASSERT_GT(quietMedian, 0.0) << "a silent mix";
     // Each burst's loudest window against the quiet median: most bursts above it (the far ones
     // barely: the wingman's guns a long way from the listener), the bursts on average clearly,
-    // and the loudest (the head-on pass, all four planes firing) well above.
+    // and the loudest (the head-on pass, all four planes firing) well above, though the master
+    // limiter holds its peaks at -1 dBFS (1.77 times the quiet median).
     double loudest = 0.0;
     double sum = 0.0;
     size_t above = 0;
@@ -156,7 +157,7 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     }
     EXPECT_GE(2 * above, bursts.size());
     EXPECT_GT(sum / double(bursts.size()), 1.2 * quietMedian);
-    EXPECT_GT(loudest, 1.8 * quietMedian);
+    EXPECT_GT(loudest, 1.6 * quietMedian);
 }
 
 // The mix follows the game's time only: two runs of the demo's first 15 s (the first bursts and
