@@ -78,7 +78,9 @@ struct fzPeerMesh
         node.m_inUse = true;
         node.m_joinOrder = joinOrder;
         node.m_route = route < 0 ? nullptr : peers.GetConnection(uint32_t(route));
-        if (node.m_route)
+        // A node reached through another's connection (client 3 behind the host) leaves that
+        // connection's node as it is.
+        if (node.m_route && node.m_route->m_peerNodeId == ngInvalidId)
             node.m_route->m_peerNodeId = ngPeerNodeId(n);
         if (node.m_route)
             node.m_address = node.m_route->GetAddress();

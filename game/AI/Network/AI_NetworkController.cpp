@@ -636,7 +636,8 @@ int32_t aiNetworkController::SelectSpawn(int32_t entityId)
     {
         if (furthest == nullptr)
         {
-            crLog_Fatal("SelectRandomizedSpawn: entity:%d team:%d - invalid furthest spawner\n", int(entityId), int(team));
+            // At the error level: the report must not stop the program.
+            crLog_Error("SelectRandomizedSpawn: entity:%d team:%d - invalid furthest spawner\n", int(entityId), int(team));
             return -1;
         }
         chosen = furthest;

@@ -27,7 +27,8 @@ bool aiNetworkCoding_CheckEntity(int32_t entityId)
 {
     if (entityId >= -1 && entityId <= aiNetworkEntity_Largest)
         return true;
-    crLog_Fatal("Entity ID (%d) exceeded maximum number of entities (%d) during serialisation", int(entityId),
+    // At the error level: a fatal report stops the program here, and the message is only dropped.
+    crLog_Error("Entity ID (%d) exceeded maximum number of entities (%d) during serialisation", int(entityId),
                 int(aiNetworkEntity_NoneCode));
     return false;
 }

@@ -34,8 +34,9 @@ const ngQuantiser& aiNetworkCoding_AmountQuantiser();
 const ngQuantiser& aiNetworkCoding_ImpactQuantiser();
 const ngQuantiser& aiNetworkCoding_PositionQuantiser();
 
-// An entity id can travel: -1 or 0..766. Otherwise the fatal report "Entity ID (%d) exceeded
-// maximum number of entities (%d) during serialisation" is logged and the answer is false.
+// An entity id can travel: -1 or 0..766. Otherwise "Entity ID (%d) exceeded maximum number of
+// entities (%d) during serialisation" is reported (at the error level: the fatal level would stop
+// the program) and the answer is false.
 bool aiNetworkCoding_CheckEntity(int32_t entityId);
 
 void aiNetworkCoding_WriteWord(ngChunkWriter& writer, uint32_t value);

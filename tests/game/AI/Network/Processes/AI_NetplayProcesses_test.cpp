@@ -2,8 +2,8 @@
 // built game headless at the fixed step over "network_dogfight" (the driver's own comment says
 // what each does). The host's guns damage the client's aircraft and both machines end with the
 // same health for it; its death, its respawn and a script event arrive exactly once; the host
-// runs one job worker and the client four; with the impairment layer losing, delaying and
-// jittering datagrams the reliable messages still arrive once.
+// runs one job worker and the client four; with the impairment layer losing and delaying
+// datagrams the reliable messages still arrive once.
 
 #include <gtest/gtest.h>
 
@@ -259,7 +259,7 @@ TEST_F(aiNetplayProcessesTest, GunsDeathRespawnAndScriptsReachTheOtherMachineOnc
     ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); });
 }
 
-TEST_F(aiNetplayProcessesTest, ReliableMessagesArriveOnceThroughLossDelayAndJitter)
+TEST_F(aiNetplayProcessesTest, ReliableMessagesArriveOnceThroughLossAndDelay)
 {
     std::vector<Report> reports;
     Play("loss=0.1,delay=200,seed=5", reports);
