@@ -574,8 +574,6 @@ int32_t aiNetworkController::SelectSpawn(int32_t entityId)
     const int32_t mode = aiNetwork_GetGameMode();
     const bool teamGame = mode == 1 || mode == 3 || mode == 5 || mode == 6;
     const bool conquest = mode == 5 || mode == 6;
-    const meGameState* state = meGameState::GetInstance();
-    const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
     aiScriptManager* scripts = aiScriptManager::GetInstance();
 
     struct Candidate
@@ -583,19 +581,17 @@ int32_t aiNetworkController::SelectSpawn(int32_t entityId)
         aiSpawner* spawner;
         float weight;
     };
+    // The mission's respawners in placement order (the script manager's table keeps it).
     std::vector<Candidate> candidates;
     aiSpawner* furthest = nullptr;
-    for (uint32_t i = 0; spec != nullptr && scripts != nullptr && i < spec->GetSpawnerCount(); ++i)
+    for (aiSpawner* record = scripts != nullptr ? scripts->GetFirstSpawner() : nullptr; record != nullptr;
+         record = scripts->GetNextSpawner(record))
     {
-        const aiSpawnerPlacement* placement = spec->GetSpawner(i);
-        if (placement == nullptr)
-            continue;
-        const int32_t kind = placement->SpawnType;
+        const int32_t kind = record->spawnType;
         const bool usable = (kind == aiSpawnType_NonTeam && !teamGame && !conquest) ||
                             (kind == aiSpawnType_Team && teamGame && !conquest) ||
                             (kind == aiSpawnType_Conquest && conquest);
-        aiSpawner* record = usable ? scripts->FindSpawner(placement->m_placementID) : nullptr;
-        if (record == nullptr || record->state == 0 || !record->IsValidForTeam(team))
+        if (!usable || record->state == 0 || !record->IsValidForTeam(team))
             continue;
         candidates.push_back({record, 1.0f});
         furthest = record;

@@ -63,6 +63,8 @@ struct aiSpawner
     std::vector<int32_t> spawnLists[kListCount];
     crString eventNames[kListCount];
     bool playerSpawner = false;
+    // The respawner's kind (aiSpawnType): which game modes respawn players here.
+    int32_t spawnType = 3;
     std::vector<int32_t> teams;
     maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
     maQuaternion orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
