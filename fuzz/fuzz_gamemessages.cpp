@@ -22,7 +22,6 @@
 #include "Metagame/ME_GameState.h"
 #include "Network/NG_Buffer.h"
 #include "Network/NG_ChunkStream.h"
-#include "Network/NG_PlayerManager.h"
 #include "Tracing/CR_Log.h"
 
 #include <cmath>
@@ -81,15 +80,7 @@ struct Match
         respawner.ValidForTeams = crString("Allies,Axis");
         aiMission::GetInstance()->GetScriptManager().AddSpawner(respawner);
 
-        ngPlayerManager& players = *mesh.system->GetPlayerManager();
-        const ngPeerNodeId local = host ? 0 : 2;
-        for (ngPeerNodeId node = 0; node < 3; ++node)
-        {
-            const ngPlayerIndex index = players.AddPlayer(node == local ? 0 : ngPlayer::NoLocalIndex, 100 + node, node,
-                                                          "pilot" + std::to_string(node));
-            if (node == local)
-                players.SetLocalPlayer(index, 0);
-        }
+        mesh.AddPlayers(host);
         aiNetworkController& controller = *aiNetworkController::CreateInstance();
         for (uint32_t slot = 0; slot < 3; ++slot)
         {
@@ -100,7 +91,7 @@ struct Match
         }
         controller.GetInactiveEntities() = {3};
         controller.CompleteInitialSetup();
-        meGameState::GetInstance()->SetPlayerEntityId(int32_t(local));
+        meGameState::GetInstance()->SetPlayerEntityId(host ? 0 : 2);
     }
 
     void Check() const

@@ -232,9 +232,11 @@ TEST_F(aiNetworkControllerTest, LeavesWhileLoadingWaitForTheLoadsEnd)
     Controller().OnPlayerLeft(1);
     Controller().OnPlayerLeft(2);
     const std::vector<std::string> lines = TraceLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "aiNetworkController::OnPlayerLeft(1)->Loading, queued...\n"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "aiNetworkController::OnPlayerLeft(1)->Loading, WAS ALREADY queued...\n"),
-              lines.end());
+    const auto logged = [&lines](const char* line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(logged("aiNetworkController::OnPlayerLeft(1)->Loading, queued...\n"));
+    EXPECT_TRUE(logged("aiNetworkController::OnPlayerLeft(1)->Loading, WAS ALREADY queued...\n"));
     EXPECT_EQ(Controller().GetQueuedLeaves(), (std::vector<uint8_t>{1, 2}));
     // Player 2 comes back before the load ends: no departure for it.
     Controller().OnPlayerJoined(2);
@@ -270,6 +272,21 @@ struct RespawnerSpec
     bool enabled = true;
 };
 
+void AddRespawners(aiScriptManager& scripts, const std::vector<RespawnerSpec>& specs)
+{
+    for (const RespawnerSpec& spec : specs)
+    {
+        aiSpawnerPlacement placement;
+        placement.m_placementID = spec.id;
+        placement.SetStatus(spec.enabled ? aiPlacementStatus_Active : aiPlacementStatus_Inactive);
+        placement.IsPlayerSpawner = true;
+        placement.SpawnType = spec.kind;
+        placement.ValidForTeams = crString(spec.teams);
+        placement.position = maVector3D(spec.x, 500.0f, 0.0f);
+        scripts.AddSpawner(placement);
+    }
+}
+
 class aiNetworkSpawnTest : public aiNetworkControllerTest
 {
 protected:
@@ -279,25 +296,13 @@ protected:
         m_entities[2]->team = aiTeam_Axis;
     }
     aiScriptManager& Scripts() { return aiMission::GetInstance()->GetScriptManager(); }
-    void Respawners(const std::vector<RespawnerSpec>& specs)
-    {
-        for (const RespawnerSpec& spec : specs)
-        {
-            aiSpawnerPlacement placement;
-            placement.m_placementID = spec.id;
-            placement.SetStatus(spec.enabled ? aiPlacementStatus_Active : aiPlacementStatus_Inactive);
-            placement.IsPlayerSpawner = true;
-            placement.SpawnType = spec.kind;
-            placement.ValidForTeams = crString(spec.teams);
-            placement.position = maVector3D(spec.x, 500.0f, 0.0f);
-            Scripts().AddSpawner(placement);
-        }
-    }
+    void Respawners(const std::vector<RespawnerSpec>& specs) { AddRespawners(Scripts(), specs); }
     aiSpawner& Respawner(int32_t id) { return *Scripts().FindSpawner(id); }
     // Every respawner unused again.
     void Unused()
     {
-        for (aiSpawner* record = Scripts().GetFirstSpawner(); record != nullptr; record = Scripts().GetNextSpawner(record))
+        aiScriptManager& scripts = Scripts();
+        for (aiSpawner* record = scripts.GetFirstSpawner(); record != nullptr; record = scripts.GetNextSpawner(record))
         {
             record->respawnUseCount = 0;
             record->respawnLastUse = -1.0e9;
@@ -476,14 +481,7 @@ TEST_F(aiNetworkSuddenDeathTest, OnlyAPlayerWhoCanStillWin)
 
 TEST_F(aiNetworkSuddenDeathTest, APlayerWhoCannotWinStaysDown)
 {
-    aiSpawnerPlacement placement;
-    placement.m_placementID = 400;
-    placement.SetStatus(aiPlacementStatus_Active);
-    placement.IsPlayerSpawner = true;
-    placement.SpawnType = aiSpawnType_NonTeam;
-    placement.ValidForTeams = crString("Allies,Axis");
-    placement.position = maVector3D(5000.0f, 500.0f, 0.0f);
-    aiMission::GetInstance()->GetScriptManager().AddSpawner(placement);
+    AddRespawners(aiMission::GetInstance()->GetScriptManager(), {{400, aiSpawnType_NonTeam, 5000.0f}});
     const float behind[3] = {1, 3, 0}, none[3] = {0, 0, 0};
     Score(behind, none);
     Dead(0);
@@ -564,8 +562,8 @@ TEST_F(aiNetworkGlobalsTest, TheDataRecordIsTheSingletonTheControllerReads)
     const char* source = std::getenv("TW_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     dbFolder* folder = root->CreateFolderPath("global/network");
-    ASSERT_TRUE(dbXmlObjectReader_ReadFile(
-        types, folder, (std::string(source) + "/data/databases/global/network/globals.db.xml").c_str(), nullptr, false));
+    const std::string file = std::string(source) + "/data/databases/global/network/globals.db.xml";
+    ASSERT_TRUE(dbXmlObjectReader_ReadFile(types, folder, file.c_str(), nullptr, false));
     aiNetworkGlobals* globals = aiNetworkGlobals::GetInstance();
     ASSERT_NE(globals, nullptr);
     EXPECT_EQ(aiNetworkGlobals::FindAtPath(), globals);

@@ -62,15 +62,7 @@ protected:
         m_mesh = std::make_unique<fzPeerMesh>();
         m_mesh->Build(host);
         aiNetwork_SetHost(host);
-        ngPlayerManager& players = *m_mesh->system->GetPlayerManager();
-        const ngPeerNodeId local = host ? 0 : 2;
-        for (ngPeerNodeId node = 0; node < 3; ++node)
-        {
-            const ngPlayerIndex index = players.AddPlayer(node == local ? 0 : ngPlayer::NoLocalIndex, 100 + node, node,
-                                                          "pilot" + std::to_string(node));
-            if (node == local)
-                players.SetLocalPlayer(index, 0);
-        }
+        m_mesh->AddPlayers(host);
         aiNetworkController::CreateInstance();
     }
 

@@ -7,12 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,9 +21,9 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "TW_ProcessTestSupport.h"
 #include "TW_TestSupport.h"
 
 extern char** environ;
@@ -85,19 +82,6 @@ std::string SourceDir()
 {
     const char* source = std::getenv("TW_SOURCE_DIR");
     return source != nullptr ? source : twBinaryDir() + "/../..";
-}
-
-uint16_t FreePort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
 }
 
 struct Machine
@@ -167,17 +151,7 @@ protected:
         std::vector<Report> reports;
         for (Machine& machine : m_machines)
         {
-            int status = 0;
-            while (waitpid(machine.pid, &status, WNOHANG) == 0)
-            {
-                if (std::chrono::steady_clock::now() > deadline)
-                {
-                    kill(machine.pid, SIGKILL);
-                    waitpid(machine.pid, &status, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            const int status = twWaitOrKill(machine.pid, deadline, 50);
             machine.pid = -1;
             machine.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             reports.push_back(Read(machine.folder + "/report.txt"));
@@ -194,8 +168,8 @@ protected:
     // A host with one job worker and a client with four; the impairment, when given, on both.
     void Play(const std::string& impairment, std::vector<Report>& reports)
     {
-        const uint16_t hostPort = FreePort();
-        const uint16_t clientPort = FreePort();
+        const uint16_t hostPort = twFreePort();
+        const uint16_t clientPort = twFreePort();
         std::vector<std::string> extra;
         if (!impairment.empty())
             extra = {"-netImpair", impairment};
