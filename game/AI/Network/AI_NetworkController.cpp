@@ -9,7 +9,6 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_Mission.h"
-#include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Network/AI_NetworkGameHooks.h"

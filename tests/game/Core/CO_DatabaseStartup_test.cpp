@@ -37,7 +37,8 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // default, the demo level and the demo by night) and the sky dome's shader definition in "shaders";
     // the city's memory records ("default", "demo") and structure health in "cityscape", its LOD
     // distances in "cityscape/lods" and the demo's two structures in "cityscape/structures"; the
-    // network message log's and the multiplayer scoreboard's config records in "hud"; a cheat code
+    // network message log's and the multiplayer scoreboard's config records in "hud"; the networked
+    // play's tuning record "globals" in "network"; a cheat code
     // in each of "cheats" and "cheats_win32", the press unlocks "PressUnlocks", two front-end planes
     // in "metagame/planes", their two variants in "metagame/planevariants" and the menu order
     // "planeSelectOrder" in "metagame"; the demo's sound records (effects, ace kill, environment,
@@ -50,7 +51,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // "intro" and "globe" in "subtitles/video"; the planes' decal shader "DiffuseNormalSpecDecal",
     // their decal textures "decalTextures", the shadow buffers' weapon shader "ShadowBuffer" and the
     // crews' two skinning shaders.
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 94 sub-folder(s), 495 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 94 sub-folder(s), 496 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
