@@ -6,6 +6,7 @@
 
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PeerList.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "RUDP_Host.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 // Made once and never destroyed: the process's exit does not order its statics.
 
@@ -78,10 +80,26 @@ struct fzPeerMesh
         node.m_inUse = true;
         node.m_joinOrder = joinOrder;
         node.m_route = route < 0 ? nullptr : peers.GetConnection(uint32_t(route));
-        if (node.m_route)
+        // A node reached through another's connection (client 3 behind the host) leaves that
+        // connection's node as it is.
+        if (node.m_route && node.m_route->m_peerNodeId == ngInvalidId)
             node.m_route->m_peerNodeId = ngPeerNodeId(n);
         if (node.m_route)
             node.m_address = node.m_route->GetAddress();
+    }
+    // A network player per node 0..2 (player n on node n, user id 100 + n, "pilot<n>"), the one
+    // of this machine's node (0 on the host, 2 on a client) its local player 0.
+    void AddPlayers(bool host)
+    {
+        ngPlayerManager& players = *system->GetPlayerManager();
+        const ngPeerNodeId local = host ? 0 : 2;
+        for (ngPeerNodeId node = 0; node < 3; ++node)
+        {
+            const ngPlayerIndex index = players.AddPlayer(node == local ? 0 : ngPlayer::NoLocalIndex, 100 + node, node,
+                                                          "pilot" + std::to_string(node));
+            if (node == local)
+                players.SetLocalPlayer(index, 0);
+        }
     }
     // The list's records still make sense: ids in range, routes among the connections.
     void Check() const

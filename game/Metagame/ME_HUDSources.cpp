@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "AI/Network/AI_NetworkController.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Combat/AI_TorpedoConditions.h"
@@ -375,18 +376,20 @@ bool MarkerFindEntity(int32_t entityId, gfxMarkerEntity* seen)
         return true;
     // The network game's rules: who simulates it, the player slot flying it, its squad.
     seen->networkControlled = aiNetwork_IsRemote(entityId);
-    seen->playerSlot = aiNetwork_GetPlayerSlot(entityId);
-    seen->slotInPlay = seen->playerSlot >= 0 && aiNetwork_GetSlotEntity(seen->playerSlot) == entityId;
+    const uint8_t slot = aiNetwork_FindNetPlayerByEntity(entityId);
+    seen->playerSlot = slot < aiNetwork_SlotCount ? int32_t(slot) : -1;
+    seen->slotInPlay = seen->playerSlot >= 0;
     seen->axis = seen->team == 2;
     const aiSquadManager* squads = aiSquadManager::GetInstance();
     const aiSquad* squad = squads != nullptr ? squads->FindSquadOfEntity(entityId) : nullptr;
     seen->inSquad = squad != nullptr;
-    const int32_t localSlot = entities->GetPlayerEntityId() >= 0 ? aiNetwork_GetPlayerSlot(entities->GetPlayerEntityId()) : -1;
-    seen->ownSquad = squad != nullptr && localSlot >= 0 && squad->GetOwnerPlayerIndex() == uint8_t(localSlot);
+    const uint8_t localSlot =
+        entities->GetPlayerEntityId() >= 0 ? aiNetwork_FindNetPlayerByEntity(entities->GetPlayerEntityId()) : aiNetwork_NoSlot;
+    seen->ownSquad = squad != nullptr && localSlot < aiNetwork_SlotCount && squad->GetOwnerPlayerIndex() == localSlot;
     return true;
 }
 
-int32_t MarkerSlotEntity(int32_t slot) { return aiNetwork_GetSlotEntity(slot); }
+int32_t MarkerSlotEntity(int32_t slot) { return slot >= 0 ? aiNetwork_GetNetPlayerEntity(uint32_t(slot)) : -1; }
 
 // The terrain or the scene between two points.
 bool MarkerLineBlocked(const maVector3D& from, const maVector3D& to)

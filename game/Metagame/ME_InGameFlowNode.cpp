@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/Network/AI_NetworkController.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -211,6 +212,9 @@ void meInGameFlowNode::OnActivate()
         state->SetMissionOutcome(0);
         state->SetLoading(false);
     }
+    // The players who left while the mission loaded leave now.
+    if (aiNetworkController* controller = aiNetworkController::GetInstance(); controller != nullptr && network)
+        controller->ProcessQueuedPlayerLeaveEvents();
 
     m_loadStopped = !m_loader->IsComplete();
     if (m_loadStopped)

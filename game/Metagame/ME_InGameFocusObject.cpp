@@ -31,6 +31,9 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkGameHooks.h"
+#include "Graphics/HUD/GFX_HUDElements.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
 #include "AI/World/AI_SwarmActorBridge.h"
@@ -264,6 +267,32 @@ void meInGameFocusObject_OnCutsceneCameraStart()
 }
 }  // namespace
 
+namespace
+{
+// What networked play reads of the running game.
+float meInGameFocusObject_MatchTime()
+{
+    const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+    return game != nullptr ? game->GetGameTime() : 0.0f;
+}
+
+void meInGameFocusObject_PostNetworkSignal(const char* signal)
+{
+    if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+        game->OnReceiveSignal(signal, "");
+}
+
+bool meInGameFocusObject_PostPlayerQuit(int32_t entityId, const char* name)
+{
+    const gfxHUDManager* hud = gfxHUDManager::GetInstance();
+    gfxNetworkMessageLog* log = hud != nullptr ? hud->FindElementOf<gfxNetworkMessageLog>("NetworkMessageLog") : nullptr;
+    if (log == nullptr)
+        return false;
+    log->AddMessage(new gfxNetworkMessage_PlayerQuit(entityId, name));
+    return true;
+}
+}  // namespace
+
 meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_owner(owner)
 {
     // The overlays read the game through these while a mission runs.
@@ -276,6 +305,11 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
         crSingleton_ReportCreatedTwice();
     SetInstance(this);
     gfxCamera_SetCutsceneStartHook(&meInGameFocusObject_OnCutsceneCameraStart);
+    aiNetworkGameHooks network;
+    network.matchTime = &meInGameFocusObject_MatchTime;
+    network.postInGameSignal = &meInGameFocusObject_PostNetworkSignal;
+    network.postPlayerQuit = &meInGameFocusObject_PostPlayerQuit;
+    aiNetwork_SetGameHooks(network);
     meInGameUI_Publish(meInGameUI_GetFocusObjectMethods());
     m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, kBatchCommands, kBatchChains);
     m_frameMark = Now();
@@ -301,6 +335,7 @@ meInGameFocusObject::~meInGameFocusObject()
     StopDeviceLostThread();
     meInGameUI_Withdraw(meInGameUI_GetFocusObjectMethods());
     gfxCamera_SetCutsceneStartHook(nullptr);
+    aiNetwork_SetGameHooks(aiNetworkGameHooks());
     gfxFullScreenEffects_SetWarSpeedSource(nullptr);
     gfxFullScreenEffects_SetDeathEffectHooks(gfxDeathEffectHooks());
     WaitForSimulation();
@@ -553,6 +588,9 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
             if (events != nullptr)
                 events->DispatchEvents();
         }
+        // The network part of the frame: rounds, the host's answers to control requests.
+        if (aiNetworkController* controller = aiNetworkController::GetInstance())
+            controller->Update();
         Step("DispatchEvents");
         if (events != nullptr)
             events->DispatchEvents();

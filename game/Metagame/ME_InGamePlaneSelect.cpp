@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
@@ -375,7 +377,7 @@ void meInGamePlaneSelect::Enter(bool show, bool arm)
     SetInputConnected(false);
     RefreshScoreboard();
     if (arm)
-        m_respawnCountdown = aiNetwork_GetSettings().respawnDelay;
+        m_respawnCountdown = aiNetwork_GetRespawnDelay();
     m_respawnRequested = false;
     m_scoreboardMode = false;
     m_candidateQuery.kind = aiNetworkCandidateKind_ByTeam;
@@ -387,7 +389,7 @@ void meInGamePlaneSelect::PrepareRespawn()
     m_respawnPending = true;
     m_respawnRequested = false;
     m_scoreboardMode = false;
-    m_respawnCountdown = aiNetwork_GetSettings().respawnDelay;
+    m_respawnCountdown = aiNetwork_GetRespawnDelay();
 }
 
 void meInGamePlaneSelect::CloseScoreboard()
@@ -482,8 +484,9 @@ void meInGamePlaneSelect::FinishCountdown()
     }
     else
         ngPrintf("Requesting respawn for client.");
-    // The controller respawns the player with a candidate; an empty list keeps the current plane.
-    aiNetwork_RequestRespawn(candidates);
+    // The controller carries the request out; the swap to a candidate of the chosen plane comes
+    // with the authority arbitration, and until then the player respawns with the current plane.
+    aiNetwork_RequestRespawn();
     m_respawnRequested = true;
     if (meRewardManager* rewards = meRewardManager::GetInstance(); rewards != nullptr && !plane.empty())
         rewards->AddFlownPlane(plane.c_str());
@@ -539,7 +542,7 @@ void meInGamePlaneSelect::RefreshScoreboard()
     m_players.clear();
     for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
     {
-        if (aiNetwork_GetSlotEntity(slot) < 0)
+        if (aiNetwork_GetNetPlayerEntity(uint32_t(slot)) < 0)
             continue;
         PlayerEntry entry;
         entry.name = aiNetwork_GetPlayerName(slot);
@@ -612,7 +615,7 @@ void meInGamePlaneSelect::UpdateScoreboardUser(fwTable* table, int32_t row, int3
         return statistics != nullptr ? int32_t(statistics->GetPlayerStatistic(slot, id)) : 0;
     };
     const aiEntityManager* entities = aiEntityManager::GetInstance();
-    const aiEntity* aircraft = entities != nullptr ? entities->GetEntity(aiNetwork_GetSlotEntity(slot)) : nullptr;
+    const aiEntity* aircraft = entities != nullptr ? entities->GetEntity(aiNetwork_GetNetPlayerEntity(uint32_t(slot))) : nullptr;
     fwRecordItem record = table->GetRecordAt(uint32_t(row));
     record.SetFieldFromString("PlayerName", aiNetwork_GetPlayerName(slot).c_str());
     record.SetInt("ID", slot);

@@ -4,6 +4,7 @@
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Mission/AI_Team.h"
+#include "AI/Network/AI_NetworkController.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
@@ -54,7 +55,7 @@ bool meStatistics_IsPlayerAircraft(const aiEntity& entity)
     if (entity.type != aiEntityType_DyingAircraft)
         return false;
     if (aiNetwork_IsNetworkGame())
-        return aiNetwork_GetPlayerSlot(entity.GetId()) >= 0;
+        return aiNetwork_FindNetPlayerByEntity(entity.GetId()) < aiNetwork_SlotCount;
     const meGameState* state = meGameState::GetInstance();
     return state != nullptr && state->GetPlayerEntityId() == entity.GetId();
 }
@@ -78,14 +79,17 @@ int32_t meStatistics_SquadLeader(const aiEntity& entity)
         const meGameState* state = meGameState::GetInstance();
         return state != nullptr ? state->GetPlayerEntityId() : -1;
     }
-    return aiNetwork_GetSlotEntity(squad->GetOwnerPlayerIndex());
+    return aiNetwork_GetNetPlayerEntity(squad->GetOwnerPlayerIndex());
 }
 
 // The player slot of an entity: its network slot, or 0 for the local player outside network games.
 int32_t meStatistics_SlotOf(int32_t entityId)
 {
     if (aiNetwork_IsNetworkGame())
-        return aiNetwork_GetPlayerSlot(entityId);
+    {
+        const uint8_t slot = entityId >= 0 ? aiNetwork_FindNetPlayerByEntity(entityId) : aiNetwork_NoSlot;
+        return slot < aiNetwork_SlotCount ? int32_t(slot) : -1;
+    }
     const meGameState* state = meGameState::GetInstance();
     return state != nullptr && state->GetPlayerEntityId() == entityId ? 0 : -1;
 }
@@ -164,7 +168,7 @@ meKillCategory meStatistics_KillCategory(aiUnitType unit)
 // The network game's slot of an entity, for the collector's ace-mode operations.
 int32_t meStatistics_FindSlot(int32_t entityId)
 {
-    return aiNetwork_IsNetworkGame() ? aiNetwork_GetPlayerSlot(entityId) : -1;
+    return aiNetwork_IsNetworkGame() ? meStatistics_SlotOf(entityId) : -1;
 }
 
 meStatisticsEventListener::meStatisticsEventListener()
@@ -265,7 +269,7 @@ void meStatistics_OnEntityDying(meStatisticsCollector& collector, const evEvent_
         return;
     meStatisticsRulesPool pool;
     if (network && victim != nullptr)
-        if (mePlayerStatisticsRecord* player = collector.GetPlayerRecord(aiNetwork_GetPlayerSlot(victimId)))
+        if (mePlayerStatisticsRecord* player = collector.GetPlayerRecord(meStatistics_SlotOf(victimId)))
             player->timeOfLastDeath = dying.m_time;
 
     // Assist: the player aircraft that did the most recent enough damage, other than the killer.
@@ -402,7 +406,7 @@ void meStatistics_BeginMission(meStatisticsCollector& collector, const meStatist
     }
     if (aiNetwork_IsNetworkGame())
         for (int32_t slot = 0; slot < meStatistics_MaxPlayers; ++slot)
-            if (const aiEntity* entity = meStatistics_Entity(aiNetwork_GetSlotEntity(slot)))
+            if (const aiEntity* entity = meStatistics_Entity(aiNetwork_GetNetPlayerEntity(uint32_t(slot))))
                 collector.RegisterPlayer(slot, entity->GetId(), int32_t(entity->team));
     for (uint32_t slot = 0; slot < collector.GetPlayerRecordCount(); ++slot)
     {

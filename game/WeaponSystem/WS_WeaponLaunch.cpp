@@ -1,4 +1,5 @@
 #include "WeaponSystem/WS_MachineGunWeapon.h"
+#include "AI/Network/AI_NetworkController.h"
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Flight/AI_AircraftEntity.h"
@@ -145,9 +146,10 @@ void wsWeapon_GetLaunchFrame(const wsWeaponBase& base, bool scaleByModel, wsLaun
 
 bool wsWeapon_IsRemoteFired(const aiEntity* owner)
 {
+    // Shots of an aircraft that another machine flies: that machine deals their damage.
     const meGameState* state = meGameState::GetInstance();
     return owner != nullptr && state != nullptr && state->IsNetworkGame() && owner->GetNetworkPhysicsData() != nullptr &&
-           owner->type != aiEntityType_FlakGun;
+           owner->type != aiEntityType_FlakGun && aiNetwork_IsRemotelySimulated(owner);
 }
 
 void wsWeapon_Launch(wsProjectile* projectile, const wsWeaponBase& base, const maVector3D& position,

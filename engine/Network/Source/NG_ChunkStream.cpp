@@ -54,6 +54,8 @@ uint32_t ngChunkStream_Write(ngRangeCoderOutput& stream, int32_t streamIndex, co
     const ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get();
     if (!registrar || !registrar->IsRegistered(chunk))
         return 0;  // only registered classes have a frame
+    if (!chunk.IsWritable())
+        return 0;
     const uint32_t before = stream.GetSize();
     const uint16_t count = registrar->GetTypeCount();
     const uint16_t id = *chunk.GetTypeId();

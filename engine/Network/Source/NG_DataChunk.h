@@ -57,6 +57,9 @@ public:
     virtual ngDataChunk* CreateNew() const { return new ngDataChunk(); }
     virtual void Deserialise(ngChunkReader&) {}
     virtual void Serialise(ngChunkWriter&) const {}
+    // Asked before a frame is written: a chunk whose fields cannot travel as they stand (a value
+    // its coding does not carry) reports it and nothing of it is written.
+    virtual bool IsWritable() const { return true; }
 
     const utlRTTI* GetRTTI() const override { return GetType(); }
 

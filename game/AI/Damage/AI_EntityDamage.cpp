@@ -24,12 +24,14 @@ aiEntity* EntityDamageFindEntity(int32_t id)
 }
 }  // namespace
 
-bool aiEntityDamage_ReceiveNetworkDamage(const evDamageNetworkForm& form)
+bool aiEntityDamage_ReceiveNetworkDamage(const evEvent_DamageEffect& received)
 {
-    aiEntity* target = EntityDamageFindEntity(form.target);
+    aiEntity* target = EntityDamageFindEntity(received.m_target);
     if (target == nullptr)
         return false;
-    target->TakeDamage(evEvent_DamageEffect_FromNetwork(form));
+    evEvent_DamageEffect damage = received;
+    damage.m_flags |= evDamageFlag_FromNetwork;
+    target->TakeDamage(damage);
     return true;
 }
 

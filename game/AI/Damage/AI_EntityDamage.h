@@ -15,9 +15,9 @@ class aiPlaneDamageSettings;
 // Builds the short record (source -1, target the entity) and hands it to the entity's TakeDamage.
 void ApplyDamage(aiEntity& entity, float amount);
 
-// A damage message of a peer: the record rebuilt from the six fields that travel (network bit
-// set) goes to the target's TakeDamage; a target id of -1 or of no entity is ignored (false).
-bool aiEntityDamage_ReceiveNetworkDamage(const evDamageNetworkForm& form);
+// A damage message of a peer: the record, marked as damage from the network, goes to the
+// target's TakeDamage; a target id of -1 or of no entity is ignored (false).
+bool aiEntityDamage_ReceiveNetworkDamage(const evEvent_DamageEffect& received);
 // A dying message of a peer: experience -1 and death types below 1 as 0; then, unless this
 // machine has authority over the entity or it is dead or dying already, it is traced and the
 // entity begins dying. True when acted upon.

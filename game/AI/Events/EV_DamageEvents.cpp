@@ -62,61 +62,6 @@ evEvent_EntityDying::evEvent_EntityDying(int32_t target, int32_t targetTeam, int
 {
 }
 
-// ---------------------------------------------------------------------------
-// Network form
-
-namespace
-{
-// value in [low, high] as 0..steps, nearest step; NaN counts as low.
-uint32_t Quantise(float value, float low, float high, uint32_t steps)
-{
-    if (!(value > low))
-        return 0;
-    if (value >= high)
-        return steps;
-    const double t = (double(value) - low) / (double(high) - low);
-    return uint32_t(std::lround(t * steps));
-}
-
-float Dequantise(uint32_t q, float low, float high, uint32_t steps)
-{
-    if (q > steps)
-        q = steps;
-    return float(low + (double(high) - low) * double(q) / double(steps));
-}
-}  // namespace
-
-evDamageNetworkForm evEvent_DamageEffect_ToNetwork(const evEvent_DamageEffect& damage)
-{
-    evDamageNetworkForm form;
-    form.source = damage.m_source;
-    form.target = damage.m_target;
-    form.amount = Quantise(damage.m_amount, 0.0f, evDamageNetwork_MaxAmount, evDamageNetwork_AmountSteps);
-    form.point[0] = Quantise(damage.m_localSpaceImpactPoint.x, -1.0f, 1.0f, evDamageNetwork_PointSteps);
-    form.point[1] = Quantise(damage.m_localSpaceImpactPoint.y, -1.0f, 1.0f, evDamageNetwork_PointSteps);
-    form.point[2] = Quantise(damage.m_localSpaceImpactPoint.z, -1.0f, 1.0f, evDamageNetwork_PointSteps);
-    form.flags = damage.m_flags & evDamageFlags_Mask;
-    form.weaponType = damage.m_weaponType < 0 ? 0u
-                      : uint32_t(damage.m_weaponType) > evDamageNetwork_MaxWeaponType ? evDamageNetwork_MaxWeaponType
-                                                                                       : uint32_t(damage.m_weaponType);
-    return form;
-}
-
-evEvent_DamageEffect evEvent_DamageEffect_FromNetwork(const evDamageNetworkForm& form)
-{
-    evEvent_DamageEffect damage;
-    damage.m_source = form.source;
-    damage.m_target = form.target;
-    damage.m_amount = Dequantise(form.amount, 0.0f, evDamageNetwork_MaxAmount, evDamageNetwork_AmountSteps);
-    damage.m_localSpaceImpactPoint.x = Dequantise(form.point[0], -1.0f, 1.0f, evDamageNetwork_PointSteps);
-    damage.m_localSpaceImpactPoint.y = Dequantise(form.point[1], -1.0f, 1.0f, evDamageNetwork_PointSteps);
-    damage.m_localSpaceImpactPoint.z = Dequantise(form.point[2], -1.0f, 1.0f, evDamageNetwork_PointSteps);
-    damage.m_flags = (form.flags & evDamageFlags_Mask) | evDamageFlag_FromNetwork;
-    damage.m_weaponType = int32_t(form.weaponType > evDamageNetwork_MaxWeaponType ? evDamageNetwork_MaxWeaponType
-                                                                                  : form.weaponType);
-    return damage;
-}
-
 void evEvent_EntityDying_PrepareReceived(evEvent_EntityDying& dying)
 {
     dying.m_experience = -1;

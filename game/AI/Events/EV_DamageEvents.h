@@ -94,27 +94,5 @@ static_assert(sizeof(evEvent_EntityDying) == 32 * 4, "the dying record is 32 32-
 static_assert(offsetof(evEvent_EntityDying, m_fatalDamage) == 3 * 4 &&
               offsetof(evEvent_EntityDying, m_experience) == 30 * 4 && offsetof(evEvent_EntityDying, m_time) == 31 * 4);
 
-// ---------------------------------------------------------------------------
-// Network form: only the six named fields of the damage record travel, quantised.
-
-constexpr float evDamageNetwork_MaxAmount = 10000.0f;
-constexpr uint32_t evDamageNetwork_AmountSteps = 0x3ffff;
-constexpr uint32_t evDamageNetwork_PointSteps = 4095;
-constexpr uint32_t evDamageNetwork_MaxWeaponType = 10;
-
-struct evDamageNetworkForm
-{
-    int32_t source;
-    int32_t target;
-    uint32_t amount;       // 0 .. evDamageNetwork_AmountSteps over 0 .. 10000
-    uint32_t point[3];     // 0 .. evDamageNetwork_PointSteps over -1 .. 1
-    uint32_t flags;        // 0 .. 511
-    uint32_t weaponType;   // 0 .. 10
-};
-
-evDamageNetworkForm evEvent_DamageEffect_ToNetwork(const evEvent_DamageEffect& damage);
-// The record a receiver applies: cleared, the six fields filled and the network bit set.
-evEvent_DamageEffect evEvent_DamageEffect_FromNetwork(const evDamageNetworkForm& form);
-
 // What a receiver of a dying message acts on: experience -1, a death type below 1 becomes 0.
 void evEvent_EntityDying_PrepareReceived(evEvent_EntityDying& dying);

@@ -1,4 +1,5 @@
 #include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Network/AI_NetworkController.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -268,11 +269,12 @@ float aiAircraftEntity::GetHeightAboveTerrain() const
 void aiAircraftEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
+    // In a network game: who simulates it.
+    aiNetwork_OnEntityComponentsCreated(*this);
     m_placedType = type;
     if (gfxSwarmPlaneInstance* instance = GetPlaneInstance())
         instance->SetCrewEnabled(true);
     m_stateFlags |= aiEntityFlag_CrewEnabled;
-    // In a network game the peer that drives the entity is the network record's.
 
     aiFlightPhysics* physics = FlightPhysicsOf(*this);
     if (physics != nullptr)
@@ -391,6 +393,7 @@ void aiAircraftEntity::BuildWeaponGroups(const gfxPlaneType& planeType)
 
 void aiAircraftEntity::DestroyComponents()
 {
+    aiNetwork_OnEntityComponentsDestroyed(*this);
     m_weaponGroups = {};
     m_weaponGroupHandles = {};
     m_weaponGroupKinds = {};
@@ -767,7 +770,7 @@ bool aiAircraftEntity::EnableFlares(bool on)
 
 void aiAircraftEntity::ApplyPlayerCustomisation(gfxSwarmPlaneInstance& instance, int32_t entityId)
 {
-    const int32_t slot = aiNetwork_GetPlayerSlot(entityId);
+    const int32_t slot = entityId >= 0 ? int32_t(aiNetwork_FindNetPlayerByEntity(entityId)) : aiNetwork_MaxPlayers;
     uint32_t customised = 0;
     if (slot < 0 || slot >= aiNetwork_MaxPlayers || !aiNetwork_GetPlayerProperty(slot, "isCustomized", &customised) ||
         customised == 0)

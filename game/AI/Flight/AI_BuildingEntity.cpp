@@ -1,4 +1,5 @@
 #include "AI/Flight/AI_BuildingEntity.h"
+#include "AI/Network/AI_NetworkController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,8 @@ aiBuildingEntity::~aiBuildingEntity()
 void aiBuildingEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
+    // In a network game: who simulates it.
+    aiNetwork_OnEntityComponentsCreated(*this);
     if (!ManagedPlacementArea)
         return;
     m_damageSources.reserve(kMaxDamageSources);
@@ -52,6 +55,7 @@ void aiBuildingEntity::CreateComponents(aiEntityComponents& table)
 
 void aiBuildingEntity::DestroyComponents()
 {
+    aiNetwork_OnEntityComponentsDestroyed(*this);
     if (aiModelInstance_Has(*this))
         DeallocateModelInstance();
     aiEntity::DestroyComponents();

@@ -1,4 +1,5 @@
 #include "AI/Flight/AI_VehicleEntity.h"
+#include "AI/Network/AI_NetworkController.h"
 
 #include <cstring>
 
@@ -57,6 +58,8 @@ aiVehicleTurretFiring aiVehicleEntity::GetTurretFiring(int32_t turret) const
 void aiVehicleEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
+    // In a network game: who simulates it.
+    aiNetwork_OnEntityComponentsCreated(*this);
     if (type == aiEntityType_SimpleVehicle)
     {
         if (auto* physics = static_cast<aiSimpleVehiclePhysics*>(GetPhysicsData()))
@@ -68,6 +71,7 @@ void aiVehicleEntity::CreateComponents(aiEntityComponents& table)
 
 void aiVehicleEntity::DestroyComponents()
 {
+    aiNetwork_OnEntityComponentsDestroyed(*this);
     if (aiModelInstance_Has(*this))
         DeallocateModelInstance();
     aiEntity::DestroyComponents();

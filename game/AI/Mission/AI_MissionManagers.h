@@ -68,17 +68,6 @@ public:
     bool playing = false;
 };
 
-// Network play: the controller that takes over network players' entities.
-class aiNetworkController : public crSingleton<aiNetworkController>, public aiRecordedManager
-{
-public:
-    aiNetworkController() : aiRecordedManager("aiNetworkController") {}
-    std::vector<int32_t> handedOver;
-    // Seconds a remote entity's record may go unrefreshed before its world contacts are
-    // treated as remote ones.
-    float thresholdTime = 0.0f;
-};
-
 #undef AI_RECORDED_SINGLETON
 
 // Attack and defend tokens: an entity that deactivates, dies or respawns gives back every token

@@ -13,6 +13,9 @@
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Mission/AI_MissionManagers.h"
+#include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkGlobals.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Metagame/ME_GameState.h"
@@ -33,48 +36,13 @@ bool aiNetwork_IsNetworkGame()
 
 bool aiNetwork_IsAutomatedNetworkTest()
 {
-    return aiNetwork_IsNetworkGame() && aiNetworkGlobals_IsAutomatedTesting();
+    const aiNetworkGlobals* globals = aiNetworkGlobals::GetInstance();
+    return aiNetwork_IsNetworkGame() && globals != nullptr && globals->AutomatedTesting;
 }
 
-bool aiNetworkGlobals_IsAutomatedTesting()
+const aiNetworkGlobals* aiNetwork_GetGlobals()
 {
-    dbObjectManager* objects = dbObjectManager::GetInstance();
-    dbNamedObject* globals = objects != nullptr ? objects->FindObjectByPath("global/network/globals") : nullptr;
-    char text[16] = "";
-    if (globals == nullptr || !globals->GetAttributeText("AutomatedTesting", text, sizeof(text)))
-        return false;
-    return std::strcmp(text, "True") == 0 || std::strcmp(text, "1") == 0;
-}
-
-namespace
-{
-// A float attribute of the network globals; the fallback without the record or the attribute.
-float GlobalFloat(const char* attribute, float fallback)
-{
-    dbObjectManager* objects = dbObjectManager::GetInstance();
-    dbNamedObject* globals = objects != nullptr ? objects->FindObjectByPath("global/network/globals") : nullptr;
-    char text[32] = "";
-    if (globals == nullptr || !globals->GetAttributeText(attribute, text, sizeof(text)))
-        return fallback;
-    char* end = nullptr;
-    const float value = std::strtof(text, &end);
-    return end != text ? value : fallback;
-}
-} // namespace
-
-float aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor()
-{
-    return GlobalFloat("PlayerHealthMultiplierSurvivor", 1.0f);
-}
-
-float aiNetworkGlobals_GetBombCameraTurnRate()
-{
-    return GlobalFloat("MultiplayerBombCameraTurnRate", 1.0f);
-}
-
-float aiNetworkGlobals_GetTurretFreedomOfMovement()
-{
-    return GlobalFloat("TurretFreedomOfMovement", 1.0f);
+    return aiNetwork_IsNetworkGame() ? aiNetworkGlobals::GetInstance() : nullptr;
 }
 
 namespace
@@ -169,18 +137,15 @@ void aiNetworkPhysics_ResetDeadReckoningCalls()
 float aiNetwork_GetThresholdTime()
 {
     const aiNetworkController* controller = aiNetworkController::GetInstance();
-    return controller != nullptr ? controller->thresholdTime : 0.0f;
+    return controller != nullptr ? controller->GetTerrainBounceTime() : 0.0f;
 }
 
 namespace
 {
 struct aiNetworkPlayers
 {
-    // The player entity of each slot, -1 while the slot is not in use.
-    int32_t slotEntities[aiNetwork_MaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t killScores[aiNetwork_MaxPlayers] = {};
     std::string names[aiNetwork_MaxPlayers];
-    bool inPlay[aiNetwork_MaxPlayers] = {};
     bool host = false;
 };
 
@@ -194,55 +159,26 @@ aiNetworkPlayers& Players()
     static aiNetworkPlayers players;
     return players;
 }
+
+// The player entity of an active slot of the network controller; -1 otherwise.
+int32_t SlotPlayerEntity(int32_t slot)
+{
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    return controller != nullptr && IsSlot(slot) ? controller->GetNetPlayerEntity(uint32_t(slot)) : -1;
+}
+
+bool SlotInMatch(int32_t slot)
+{
+    return SlotPlayerEntity(slot) != -1;
+}
 } // namespace
-
-int32_t aiNetwork_GetPlayerSlot(int32_t entityId)
-{
-    if (entityId < 0)
-        return -1;
-    for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
-        if (Players().slotEntities[slot] == entityId)
-            return slot;
-    return -1;
-}
-
-void aiNetwork_SetPlayerSlot(int32_t entityId, int32_t slot)
-{
-    if (IsSlot(slot))
-        Players().slotEntities[slot] = entityId;
-}
-
-int32_t aiNetwork_GetSlotEntity(int32_t slot)
-{
-    return IsSlot(slot) ? Players().slotEntities[slot] : -1;
-}
-
-void aiNetwork_ReleasePlayerSlot(int32_t slot)
-{
-    if (IsSlot(slot))
-    {
-        Players().slotEntities[slot] = -1;
-        Players().inPlay[slot] = false;
-    }
-}
-
-void aiNetwork_SetSlotInPlay(int32_t slot, bool inPlay)
-{
-    if (IsSlot(slot))
-        Players().inPlay[slot] = inPlay;
-}
-
-bool aiNetwork_IsSlotInPlay(int32_t slot)
-{
-    return IsSlot(slot) && Players().slotEntities[slot] != -1 && Players().inPlay[slot];
-}
 
 namespace
 {
 const aiEntity* SlotEntity(int32_t slot)
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
-    const int32_t id = aiNetwork_GetSlotEntity(slot);
+    const int32_t id = SlotPlayerEntity(slot);
     return entities != nullptr && id >= 0 ? entities->GetEntity(id) : nullptr;
 }
 
@@ -263,7 +199,7 @@ int32_t aiNetwork_CountTeamPlayersInPlay(int32_t team)
 {
     int32_t count = 0;
     for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
-        if (aiNetwork_IsSlotInPlay(slot) && aiNetwork_GetSlotTeam(slot) == team)
+        if (SlotInMatch(slot) && aiNetwork_GetSlotTeam(slot) == team)
             ++count;
     return count;
 }
@@ -299,7 +235,7 @@ int32_t aiNetwork_FindFewestDeaths(int32_t* slot, float* value, int32_t excluded
     int32_t ties = 0;
     for (int32_t s = 0; s < aiNetwork_MaxPlayers; ++s)
     {
-        if (s == excluded || Players().slotEntities[s] == -1)
+        if (s == excluded || !SlotInMatch(s))
             continue;
         const float deaths = aiNetwork_GetSlotStatistic(s, meStatistic_Deaths);
         if (best == aiNetwork_MaxPlayers || deaths < fewest)
@@ -327,7 +263,7 @@ bool aiNetwork_FindMostKills(int32_t* slot, float* value, int32_t excluded)
     float most = 0.0f;
     for (int32_t s = 0; s < aiNetwork_MaxPlayers; ++s)
     {
-        if (s == excluded || !aiNetwork_IsSlotInPlay(s))
+        if (s == excluded || !SlotInMatch(s))
             continue;
         const float kills = aiNetwork_GetSlotStatistic(s, meStatistic_Kills);
         if (best == aiNetwork_MaxPlayers || kills > most)
@@ -360,7 +296,7 @@ int32_t aiNetwork_GetLeadingKillsSlot()
 {
     int32_t leader = aiNetwork_MaxPlayers;
     for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
-        if (Players().slotEntities[slot] != -1 &&
+        if (SlotInMatch(slot) &&
             (leader == aiNetwork_MaxPlayers || Players().killScores[slot] > Players().killScores[leader]))
             leader = slot;
     return leader;
@@ -507,8 +443,10 @@ std::string aiNetwork_GetPlayerName(int32_t slot)
 
 std::string aiNetwork_GetEntityPlayerName(int32_t entityId)
 {
-    const int32_t slot = aiNetwork_GetPlayerSlot(entityId);
-    return aiNetwork_GetPlayerName(slot >= 0 ? slot : aiNetwork_MaxPlayers);
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    const int32_t slot = controller != nullptr && entityId != -1 ? controller->FindNetPlayerByEntity(entityId)
+                                                                  : aiNetwork_MaxPlayers;
+    return aiNetwork_GetPlayerName(slot);
 }
 
 void aiNetwork_FormatLocalisedText(char* buffer, size_t size, const char* key,
@@ -590,26 +528,6 @@ int32_t aiNetwork_GetLocalPlayerTeam()
     return player != nullptr ? int32_t(player->team) : 0;
 }
 
-bool aiNetwork_CanLocalPlayerStillWin()
-{
-    return aiNetwork_GetSettings().localPlayerInContention;
-}
-
-namespace
-{
-struct aiNetworkRespawnRequests
-{
-    uint32_t count = 0;
-    std::vector<int32_t> lastCandidates;
-};
-
-aiNetworkRespawnRequests& RespawnRequests()
-{
-    static aiNetworkRespawnRequests requests;
-    return requests;
-}
-} // namespace
-
 std::vector<int32_t> aiNetwork_BuildRespawnCandidates(const aiNetworkCandidateQuery& query)
 {
     std::vector<int32_t> candidates;
@@ -632,29 +550,12 @@ std::vector<int32_t> aiNetwork_BuildRespawnCandidates(const aiNetworkCandidateQu
     return candidates;
 }
 
-void aiNetwork_RequestRespawn(const std::vector<int32_t>& candidates)
-{
-    ++RespawnRequests().count;
-    RespawnRequests().lastCandidates = candidates;
-}
-
-uint32_t aiNetwork_GetRespawnRequestCount()
-{
-    return RespawnRequests().count;
-}
-
-const std::vector<int32_t>& aiNetwork_GetLastRespawnCandidates()
-{
-    return RespawnRequests().lastCandidates;
-}
-
 void aiNetwork_ResetRespawn()
 {
-    RespawnRequests() = aiNetworkRespawnRequests();
+    aiNetwork_ResetRoundState();
     aiNetworkGameSettings& settings = aiNetwork_GetSettings();
     const aiNetworkGameSettings fresh;
     settings.gameHasStarted = fresh.gameHasStarted;
-    settings.respawnDelay = fresh.respawnDelay;
     settings.startDelay = fresh.startDelay;
     settings.spawningClosed = fresh.spawningClosed;
     settings.holdRespawn = fresh.holdRespawn;
@@ -663,5 +564,21 @@ void aiNetwork_ResetRespawn()
     settings.networkStartStamp = fresh.networkStartStamp;
     settings.teamFiltering = fresh.teamFiltering;
     settings.modifiers[0] = settings.modifiers[1] = 0;
-    settings.localPlayerInContention = fresh.localPlayerInContention;
+}
+
+float aiNetwork_GetRespawnDelay()
+{
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    // Without a controller: the record's default.
+    if (controller == nullptr)
+        return 8.0f;
+    const int32_t mode = aiNetwork_GetGameMode();
+    const bool survivor = mode == aiNetworkGameMode_Survivor || mode == aiNetworkGameMode_TeamSurvivor;
+    return survivor ? controller->GetSurvivorRespawnTime() : controller->GetRespawnTime();
+}
+
+bool aiNetwork_CanLocalPlayerStillWin()
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    return aiNetwork_CanStillWin(players != nullptr ? players->GetLocalPlayerIndex(0) : aiNetwork_NoSlot);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// What the rest of the game asks of networked play before it exists: whether a network game is
-// in progress (the game state's flag; none without a game state) and the "AutomatedTesting"
-// switch of the network globals record "/global/network/globals".
+// What the rest of the game asks of networked play: whether a network game is in progress (the
+// game state's flag; none without a game state), and the least forms of the match's settings
+// and players until networked play keeps them (the slots themselves are the network
+// controller's, AI/Network/AI_NetworkController.h).
 
 #include "Network/NG_TimeManager.h"
 #include "Network/NG_Trace.h"
@@ -13,22 +14,15 @@
 #include <vector>
 
 struct aiFlightPhysics;
+class aiNetworkGlobals;
 
 bool aiNetwork_IsNetworkGame();
-// The record's "AutomatedTesting" attribute; false without the record or the attribute.
-bool aiNetworkGlobals_IsAutomatedTesting();
-// A network game under automated testing (the game's rumble stays silent).
+// A network game under automated testing: the network globals' "AutomatedTesting" (the game's
+// rumble stays silent).
 bool aiNetwork_IsAutomatedNetworkTest();
-
-// "PlayerHealthMultiplierSurvivor" of the network globals: the player's health multiplier in
-// the survivor and team survivor modes; 1 without the record or the attribute.
-float aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor();
-// "MultiplayerBombCameraTurnRate": the roll factor in the bombing view; 1 without the record or
-// the attribute.
-float aiNetworkGlobals_GetBombCameraTurnRate();
-// "TurretFreedomOfMovement": the factor on the turret camera's steering; 1 without the record
-// or the attribute.
-float aiNetworkGlobals_GetTurretFreedomOfMovement();
+// The network globals singleton in a network game; null outside one (or without the record),
+// where the values it tunes are neutral.
+const aiNetworkGlobals* aiNetwork_GetGlobals();
 
 // Game modes of a network game that scale the player's health.
 constexpr int32_t aiNetworkGameMode_Survivor = 2;
@@ -53,15 +47,13 @@ bool aiNetwork_IsRemote(int32_t entityId);
 bool aiNetwork_IsSimulatedLocally(int32_t entityId);
 // Network time now minus the record's timestamp; -1 without a record or without the bit.
 float aiNetwork_GetRecordAge(int32_t entityId);
-// The network controller's threshold time (0 without a controller).
+// The network controller's terrain bounce time (0 without a controller): how long a remote
+// player's record may go unrefreshed before the world collision treats its contacts as remote.
 float aiNetwork_GetThresholdTime();
 
-// Network players (least form): the player slot of an entity (-1 none). A slot's player
-// properties ("isCustomized", "Color0".."Color2", "DecalIndex0".."DecalIndex3") are those of the
-// network player whose index is the slot (its session property set).
+// A slot's player properties ("isCustomized", "Color0".."Color2", "DecalIndex0".."DecalIndex3")
+// are those of the network player whose index is the slot (its session property set).
 constexpr int32_t aiNetwork_MaxPlayers = 16;
-int32_t aiNetwork_GetPlayerSlot(int32_t entityId);
-void aiNetwork_SetPlayerSlot(int32_t entityId, int32_t slot);
 // False when the slot is out of range, has no active network player, or its set lacks the property.
 // Setting a property the set lacks (or that its constraint refuses) changes nothing.
 bool aiNetwork_GetPlayerProperty(int32_t slot, const char* name, uint32_t* value);
@@ -93,15 +85,15 @@ struct aiNetworkGameSettings
     // The game property "GameHasEnded": set once the end of the game has waited for the statistics.
     bool gameHasEnded = false;
 
-    // The respawn side of the match (least form until networked play keeps it): the lobby
-    // property "GameHasStarted", the seconds between a death and the respawn, the network
-    // controller's start delay of the first spawn, the spawning-closed flag (the plane select
-    // hides itself while it is set), the hold flag (the respawn waits while it is set and the
-    // scoreboard is viewed), every connected player ready (the host's start waits for it), the
-    // fallback mark raised when a respawn finds no candidate, the network start stamp (the game
-    // time of the last start) and whether the candidate query filters by team.
+    // The plane select's side of the match (least form until the network in-game screens keep
+    // it): the lobby property "GameHasStarted", the start delay of the first spawn, the
+    // spawning-closed flag (the plane select hides itself while it is set), the hold flag (the
+    // respawn waits while it is set and the scoreboard is viewed), every connected player ready
+    // (the host's start waits for it), the fallback mark raised when a respawn finds no
+    // candidate, the network start stamp (the game time of the last start) and whether the
+    // candidate query filters by team. The respawn delay is the network controller's
+    // (aiNetwork_GetRespawnDelay), the contention test its aiNetwork_CanStillWin.
     bool gameHasStarted = false;
-    float respawnDelay = 5.0f;
     float startDelay = 5.0f;
     bool spawningClosed = false;
     bool holdRespawn = false;
@@ -111,8 +103,6 @@ struct aiNetworkGameSettings
     bool teamFiltering = true;
     // The network game's modifier switches by number (0 to 127).
     uint64_t modifiers[2] = {};
-    // The contention test of sudden death: whether the local player can still win.
-    bool localPlayerInContention = true;
 };
 aiNetworkGameSettings& aiNetwork_GetSettings();
 
@@ -146,36 +136,28 @@ void aiNetwork_FormatLocalisedText(char* buffer, size_t size, const char* key,
 bool aiNetwork_IsHost();
 void aiNetwork_SetHost(bool host);
 
-// The player slots of the match: a slot is in use while it has a player entity. Setting a
-// slot (aiNetwork_SetPlayerSlot) puts the entity in it; the entity id of a slot, -1 when the
-// slot is not in use or out of range.
-int32_t aiNetwork_GetSlotEntity(int32_t slot);
-void aiNetwork_ReleasePlayerSlot(int32_t slot);
-// Kill scores of the slots' players.
+// Kill scores of the slots' players. A slot counts below while the network controller has it
+// active with a player entity.
 void aiNetwork_SetKillScore(int32_t slot, int32_t kills);
 int32_t aiNetwork_GetKillScore(int32_t slot);
-// A slot in play (least form: a flag tests set, cleared with the players; a slot not in use is
-// never in play).
-void aiNetwork_SetSlotInPlay(int32_t slot, bool inPlay);
-bool aiNetwork_IsSlotInPlay(int32_t slot);
 // The team of the slot's entity; aiEntity_NotKilledTeam (4) when the slot has none.
 int32_t aiNetwork_GetSlotTeam(int32_t slot);
-// Slots in play whose entity is on the team; slots in use whose entity exists and is neither
+// Slots in the match whose entity is on the team; slots whose entity exists and is neither
 // dying nor dead (of the team).
 int32_t aiNetwork_CountTeamPlayersInPlay(int32_t team);
 int32_t aiNetwork_CountLivingPlayers();
 int32_t aiNetwork_CountLivingTeamMembers(int32_t team);
 // The slot's "Kills" / "Deaths" statistic (0 without statistics).
 float aiNetwork_GetSlotStatistic(int32_t slot, int32_t id);
-// The fewest "Deaths" over the slots in use but the excluded one (aiNetwork_MaxPlayers: none);
+// The fewest "Deaths" over the slots in the match but the excluded one (aiNetwork_MaxPlayers: none);
 // the first such slot wins ties; answers how many slots tie at the best (0: slot and value
 // untouched).
 int32_t aiNetwork_FindFewestDeaths(int32_t* slot, float* value, int32_t excluded);
-// The most "Kills" over the slots in play but the excluded one; the first such slot wins ties.
+// The most "Kills" over the slots in the match but the excluded one; the first such slot wins ties.
 // False (slot and value untouched) when no slot counts.
 bool aiNetwork_FindMostKills(int32_t* slot, float* value, int32_t excluded);
-// The slot in use with the highest kill score, the lowest slot on a tie; aiNetwork_MaxPlayers
-// when no slot is in use.
+// The slot in the match with the highest kill score, the lowest slot on a tie;
+// aiNetwork_MaxPlayers when none is.
 int32_t aiNetwork_GetLeadingKillsSlot();
 // The slot's kills as a percentage of the match's kill limit; 0 for a slot out of range or a
 // match without a positive kill limit.
@@ -193,8 +175,11 @@ bool aiNetwork_IsClient();
 // The local player's network property "Team"; the player aircraft's team when the player has no
 // such property; 0 without either.
 int32_t aiNetwork_GetLocalPlayerTeam();
-// The contention test of sudden death (the settings' value).
+// The contention test of sudden death: aiNetwork_CanStillWin of the local player.
 bool aiNetwork_CanLocalPlayerStillWin();
+// The seconds between a death and the respawn screen's end: the network controller's respawn
+// time (its survivor time in the survivor modes); the record's default without a controller.
+float aiNetwork_GetRespawnDelay();
 
 // The respawn candidates of a plane-candidate query: kind 4 selects by team (bit n of the mask for
 // team n; mask -1 takes every team) the player-aircraft entities whose plane type is the named one
@@ -207,12 +192,8 @@ struct aiNetworkCandidateQuery
     std::string planeName;
 };
 std::vector<int32_t> aiNetwork_BuildRespawnCandidates(const aiNetworkCandidateQuery& query);
-// The network controller's respawn of the local player with the candidates (least form: the
-// request is kept for inspection; an empty list respawns with the current plane).
-void aiNetwork_RequestRespawn(const std::vector<int32_t>& candidates);
-uint32_t aiNetwork_GetRespawnRequestCount();
-const std::vector<int32_t>& aiNetwork_GetLastRespawnCandidates();
-// Clears the respawn requests and the settings' respawn side (tests, a new match).
+// Clears the respawn request (AI/Network/AI_NetworkMatch.h) and the plane select's side of the
+// settings (tests, a new match).
 void aiNetwork_ResetRespawn();
 
 // Dead reckoning of an aircraft another peer drives: moves its state from the network physics

@@ -1,4 +1,5 @@
 #include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Network/AI_NetworkGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,7 +215,8 @@ void aiPlayerAircraftEntity::CreateComponents(aiEntityComponents& table)
     float health = m_planeTypeHealth * meDifficulty_GetCurrent().PlayerMaxHealthMultiplier;
     if (networkGame && state != nullptr &&
         (state->GetGameMode() == aiNetworkGameMode_Survivor || state->GetGameMode() == aiNetworkGameMode_TeamSurvivor))
-        health *= aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor();
+        if (const aiNetworkGlobals* globals = aiNetwork_GetGlobals())
+            health *= globals->PlayerHealthMultiplierSurvivor;
     currentHealth = health;
     maxHealth = health;
     DistributeHealthToHitLocations();

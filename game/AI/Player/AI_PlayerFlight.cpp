@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/Flight/AI_LgcY_Physics.h"
@@ -115,7 +116,10 @@ bool aiPlayerInput::OnRoll(const ctlInputData& data)
     {
         m_rollDemand = data.value * m_sensitivity;
         if (m_bombingViewRequested)
-            m_rollDemand *= aiNetworkGlobals_GetBombCameraTurnRate();
+        {
+            if (const aiNetworkGlobals* globals = aiNetwork_GetGlobals())
+                m_rollDemand *= globals->MultiplayerBombCameraTurnRate;
+        }
         else
             m_cameraRoll = 0.0f;
     }

@@ -1,4 +1,5 @@
 #include "AI/Player/AI_PlayerInput.h"
+#include "AI/Network/AI_NetworkController.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 
 #include <algorithm>
@@ -412,7 +413,7 @@ int32_t aiPlayerInput::GetSpectatedAircraft() const
 {
     if (!aiNetwork_IsNetworkGame() || !m_spectating || !(gfxCamera_GetManipulatorWeight(gfxCamera_SpectatorManipulator) > 0.0f))
         return -1;
-    return aiNetwork_GetSlotEntity(m_spectatedPlayer);
+    return aiNetwork_GetNetPlayerEntity(m_spectatedPlayer);
 }
 
 // ---------------------------------------------------------------------------
@@ -549,8 +550,8 @@ void aiPlayerInput::SpectateEntity(int32_t entityId)
     if (aircraft == nullptr || !aiNetwork_IsNetworkGame())
         return;
     m_spectating = true;
-    const int32_t slot = aiNetwork_GetPlayerSlot(entityId);
-    if (slot < 0 || slot >= aiNetwork_MaxPlayers)
+    const uint8_t slot = aiNetwork_FindNetPlayerByEntity(entityId);
+    if (slot >= aiNetwork_SlotCount)
         return;
     if (aircraft->IsDeadOrDying() || !aircraft->IsActive())
         return;
@@ -572,7 +573,7 @@ void aiPlayerInput::CycleSpectatedPlayer(int32_t step)
     for (int32_t tries = 0; tries < aiNetwork_MaxPlayers; ++tries)
     {
         candidate = (candidate + step + aiNetwork_MaxPlayers) % aiNetwork_MaxPlayers;
-        const int32_t entityId = aiNetwork_GetSlotEntity(candidate);
+        const int32_t entityId = aiNetwork_GetNetPlayerEntity(uint32_t(candidate));
         const aiEntity* aircraft = manager != nullptr && entityId >= 0 ? manager->GetEntity(entityId) : nullptr;
         if (aircraft != nullptr && !aircraft->IsDeadOrDying() && aircraft->IsActive())
         {
@@ -765,7 +766,7 @@ bool aiPlayerInput::OnSpectatorNext(const ctlInputData& data)
     if (!IsControlEnabled(PlayerInputType_SpectatorNext) || !IsPlayerDying() || !aiNetwork_IsNetworkGame())
         return true;
     const aiEntityManager* manager = aiEntityManager::GetInstance();
-    const int32_t spectated = m_spectatedPlayer < k_noNetPlayer ? aiNetwork_GetSlotEntity(m_spectatedPlayer) : -1;
+    const int32_t spectated = m_spectatedPlayer < k_noNetPlayer ? aiNetwork_GetNetPlayerEntity(m_spectatedPlayer) : -1;
     const aiEntity* aircraft = manager != nullptr && spectated >= 0 ? manager->GetEntity(spectated) : nullptr;
     if (data.IsPressed() || m_spectatedPlayer >= k_noNetPlayer || aircraft == nullptr || aircraft->IsDeadOrDying())
         CycleSpectatedPlayer(1);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "AI/Network/AI_NetworkController.h"
 #include "AI/Flight/AI_BuildingEntity.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
@@ -401,15 +402,15 @@ int32_t NetworkGetPlayerIndexForEntity(int32_t placementId)
                       placementId);
         return -1;
     }
-    const int32_t slot = aiNetwork_GetPlayerSlot(entity->GetId());
-    return slot >= 0 && slot < aiNetwork_MaxPlayers ? slot + 1 : -1;
+    const uint8_t slot = aiNetwork_FindNetPlayerByEntity(entity->GetId());
+    return slot < aiNetwork_SlotCount ? int32_t(slot) + 1 : -1;
 }
 
 int32_t NetworkGetEntityForPlayerIndex(int32_t player)
 {
     if (!aiNetwork_IsNetworkGame())
         return -1;
-    const int32_t entityId = player >= 1 && player <= aiNetwork_MaxPlayers ? aiNetwork_GetSlotEntity(player - 1) : -1;
+    const int32_t entityId = player >= 1 && player <= aiNetwork_MaxPlayers ? aiNetwork_GetNetPlayerEntity(uint32_t(player - 1)) : -1;
     const int32_t placementId = aiMission_GetPlacementId(entityId);
     if (placementId == -1)
         dsReportError(kScriptFunctionsMissionChannel, "Network_GetEntityForPlayerIndex(%d) - no such player index, or invalid player entity\n",

@@ -84,6 +84,7 @@ void aiSpawner::InitFromPlacement(const aiSpawnerPlacement& placement, aiScriptM
     state = aiScriptedObject_StateOf(placement);
     placementId = placement.GetPlacementID();
     playerSpawner = placement.IsPlayerSpawner;
+    spawnType = placement.SpawnType;
     teams.clear();
     aiScriptedObject_ReadTeamList(placement.ValidForTeams.c_str(), teams);
     position = placement.position;

@@ -63,9 +63,15 @@ struct aiSpawner
     std::vector<int32_t> spawnLists[kListCount];
     crString eventNames[kListCount];
     bool playerSpawner = false;
+    // The respawner's kind (aiSpawnType): which game modes respawn players here.
+    int32_t spawnType = 3;
     std::vector<int32_t> teams;
     maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
     maQuaternion orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    // A network match's respawns here: how many, and the mission time of the last (never: long
+    // before the mission began).
+    int32_t respawnUseCount = 0;
+    double respawnLastUse = -1.0e9;
 
     // State, player-spawner flag, teams, pose; the spawn event with its script
     // ("Spawner(%d)OnSpawn") when the SpawnOn text is set; the four events and their lists.

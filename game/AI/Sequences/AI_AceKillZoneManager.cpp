@@ -500,6 +500,11 @@ void aiAceKillZoneManager::LeaveZone(int32_t newState)
         count = 0;
 }
 
+int32_t aiAceKillZoneManager::GetPlayerEntity() const
+{
+    return m_world != nullptr ? m_world->GetPlayerId() : -1;
+}
+
 void aiAceKillZoneManager::AbortForCutscene(bool clearGauge)
 {
     if (!IsIdle())

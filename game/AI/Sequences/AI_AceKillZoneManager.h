@@ -122,6 +122,10 @@ public:
     void EnterZone(float blendTime);
     void LeaveZone(int32_t newState);
     void AbortForCutscene(bool clearGauge);
+    // The running ace kill ends, the gauge kept (its player left the match).
+    void Abort() { AbortForCutscene(false); }
+    // The aircraft whose ace kill the mode runs.
+    int32_t GetPlayerEntity() const;
     void BeginSuccess(bool withCutscene);
     void Miss();
     // The enabled flag, one byte; false (nothing changed) for a record without it.

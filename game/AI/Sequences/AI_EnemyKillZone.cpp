@@ -174,6 +174,13 @@ bool aiEKZManager::Start(int32_t attackerId)
     return true;
 }
 
+void aiEKZManager::EndSequence(bool)
+{
+    m_state = 0;
+    m_attacker = -1;
+    gfxFullScreenEffects_SetBlurMode(gfxBlurMode_None);
+}
+
 void aiEKZManager::OnAceKillStateChange(const aiEKZStateChangeMessage& message)
 {
     const bool onLocalPlayer = message.victimId == LocalPlayerId();

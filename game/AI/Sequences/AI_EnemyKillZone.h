@@ -74,6 +74,8 @@ public:
     bool OnAceKillActivated(const aiEKZActivatedMessage& message);
     void OnAceKillStateChange(const aiEKZStateChangeMessage& message);
     bool Start(int32_t attackerId);
+    // Ends a running sequence at once (its subject left the match): no attacker, no blur.
+    void EndSequence(bool playOut);
     // Writes the attacker's temporal event: scale from the elapsed time since start, rising at
     // rate to 1.
     void SetAttackerTimeScale(int32_t entityId, float startTime, float rate, float minimum);

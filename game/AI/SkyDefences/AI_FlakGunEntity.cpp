@@ -1,4 +1,5 @@
 #include "AI/SkyDefences/AI_FlakGunEntity.h"
+#include "AI/Network/AI_NetworkController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,8 @@ aiFlakGunEntity::~aiFlakGunEntity()
 void aiFlakGunEntity::CreateComponents(aiEntityComponents& table)
 {
     aiEntity::CreateComponents(table);
+    // In a network game: who simulates it.
+    aiNetwork_OnEntityComponentsCreated(*this);
     const auto* actor = dynamic_cast<const gfxSwarmFlakActor*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Vehicle));
     if (actor == nullptr || actor->weaponPoints.empty())
     {
@@ -59,6 +62,7 @@ void aiFlakGunEntity::CreateComponents(aiEntityComponents& table)
 
 void aiFlakGunEntity::DestroyComponents()
 {
+    aiNetwork_OnEntityComponentsDestroyed(*this);
     if (aiModelInstance_Has(*this))
         DeallocateModelInstance();
     m_weaponGroup = nullptr;

@@ -1,6 +1,7 @@
 // Squad objectives: intercept, hold, break, defend, engage, dismiss.
 
 #include "AI/Squads/AI_SquadObjective.h"
+#include "AI/Network/AI_NetworkController.h"
 
 #include "AI/World/AI_Entity.h"
 #include "AI/Damage/AI_EntityDamage.h"
@@ -320,7 +321,7 @@ void aiSquadObjective_EngageTarget::Update(float dt)
         if (!aiSquadObjective_IsGone(target) || m_squad->m_ownerPlayerIndex == k_noOwner)
             return;
         // The target is gone and nobody fights: guard the owning player's aircraft.
-        const int32_t owner = aiNetwork_GetSlotEntity(m_squad->m_ownerPlayerIndex);
+        const int32_t owner = aiNetwork_GetNetPlayerEntity(m_squad->m_ownerPlayerIndex);
         if (m_squad->m_currentObjectiveType == aiSquadObjectiveType_DefendTarget && m_squad->m_objectiveTarget == owner)
             return;
         // Replaces this objective in the squad's storage: nothing may touch it afterwards.

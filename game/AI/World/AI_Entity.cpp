@@ -2,6 +2,7 @@
 // cycle (components, damage, dying, death, respawn, checkpoint) is in AI_EntityLifeCycle.cpp.
 
 #include "AI/World/AI_Entity.h"
+#include "AI/Network/AI_NetworkGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,7 +165,8 @@ float aiEntity::GetHealthScale() const
     }
     const int32_t mode = state->GetGameMode();
     if (mode == aiNetworkGameMode_Survivor || mode == aiNetworkGameMode_TeamSurvivor)
-        scale *= aiNetworkGlobals_GetPlayerHealthMultiplierSurvivor();
+        if (const aiNetworkGlobals* globals = aiNetwork_GetGlobals())
+            scale *= globals->PlayerHealthMultiplierSurvivor;
     return scale;
 }
 

@@ -3,6 +3,7 @@
 // from a prototype, the scripted kill and its checkpoint image.
 
 #include <algorithm>
+#include "AI/Network/AI_NetworkController.h"
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -76,16 +77,6 @@ bool DeathCutscenePlaying()
 int32_t ExperienceOf(const aiEntity&)
 {
     return -1;
-}
-
-// This machine simulates the entity: always outside network games; in one, when no other peer
-// drives it.
-bool HasAuthority(const aiEntity& entity)
-{
-    if (!IsNetworkGame())
-        return true;
-    const aiPhysics* physics = EntityLifeCyclePhysicsOf(entity);
-    return physics == nullptr || (physics->m_networkFlags & aiPhysicsNetworkFlag_Remote) == 0;
 }
 
 void WaitForPhysicsJobs()
@@ -589,8 +580,9 @@ void aiEntity::FinaliseRespawn(const evEvent_EntityRespawn& respawn)
     }
     if (physics != nullptr)
     {
+        // The dying state cleared the remote bit: the owner decides again who simulates it.
         physics->m_networkFlags &= uint16_t(~0x7u);
-        if (!HasAuthority(*this))
+        if (IsNetworkGame() && !aiNetwork_IsEntityIdControlledHere(GetId()))
             physics->m_networkFlags |= aiPhysicsNetworkFlag_Remote;
     }
     ngPrintf("FinaliseRespawn(%d)", GetId());

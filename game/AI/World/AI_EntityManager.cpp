@@ -296,9 +296,6 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiDamageFactorManager::CreateInstance();
     aiManagerRecord_Add("aiDamageFactorManager", true);
     aiWaypoint_SetEntityLookup(LookUpEntityPosition);
-
-    if (aiNetwork_IsNetworkGame())
-        aiNetworkController::CreateInstance();
     CreateUpdateResources();
 }
 
@@ -437,7 +434,6 @@ aiEntityManager::~aiEntityManager()
     aiPlayerEffectsListener::DestroyInstance();
     aiDamageFactorManager::DestroyInstance();
     aiManagerRecord_Add("aiDamageFactorManager", false);
-    aiNetworkController::DestroyInstance();
     if (m_roadMap != nullptr)
         m_roadMap->ReleaseRoadTree();
     for (aiEntity* entity : m_entities)

@@ -1,6 +1,7 @@
 // The per-frame entity update of the entity manager: Update1 / Update2 with the frame's AI
 // program, the passes they run, and the manager's stages of the simulation batch.
 #include "AI/World/AI_EntityUpdate.h"
+#include "AI/Network/AI_NetworkController.h"
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Player/AI_PlayerSupport.h"
@@ -317,7 +318,10 @@ void aiEntityManager::Update2(float timeStep)
             collision->CollideWithWorld(player, actor, nullptr, scenes->GetTerrainMaxHeight());
     }
     crExecutionProfiling_End();
-    // 16, 17 (network), 18.
+    // 16, 17 (network: the local player's respawn request; the physics objects come with the
+    // replication of networked play), 18.
+    if (aiNetwork_IsNetworkGame())
+        aiNetwork_ProcessRespawnRequest();
     crExecutionProfiling_Begin("dfProcessManager");
     crExecutionProfiling_End();
     // 19 - 21.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/World/AI_Entity.h"
@@ -291,7 +292,8 @@ void gfxTurretCameraManipulator::Update(slCamera*, float frameTime, slCameraCont
         GetAnglesToTarget(m, d, &targetPitch, &targetYaw);
         TurnTowards(&m_pitch, &m_yaw, targetPitch, targetYaw, frameTime);
     }
-    const float k = aiNetworkGlobals_GetTurretFreedomOfMovement();
+    const aiNetworkGlobals* globals = aiNetwork_GetGlobals();
+    const float k = globals != nullptr ? globals->TurretFreedomOfMovement : 1.0f;
     m_pitch += m_pitchInput * frameTime * k;
     m_yaw = gfxCamera_WrapAngle(m_yaw + m_yawInput * frameTime * k);
     m_pitch = std::clamp(m_pitch, -1.5457964f, 1.5457964f);

@@ -11,6 +11,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorVehicleProperties.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
 #include "Tracing/CR_Log.h"

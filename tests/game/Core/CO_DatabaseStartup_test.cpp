@@ -37,7 +37,8 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // default, the demo level and the demo by night) and the sky dome's shader definition in "shaders";
     // the city's memory records ("default", "demo") and structure health in "cityscape", its LOD
     // distances in "cityscape/lods" and the demo's two structures in "cityscape/structures"; the
-    // network message log's and the multiplayer scoreboard's config records in "hud"; a cheat code
+    // network message log's and the multiplayer scoreboard's config records in "hud"; the networked
+    // play's tuning record "globals" in "network"; a cheat code
     // in each of "cheats" and "cheats_win32", the press unlocks "PressUnlocks", two front-end planes
     // in "metagame/planes", their two variants in "metagame/planevariants" and the menu order
     // "planeSelectOrder" in "metagame"; the demo's sound records (effects, ace kill, environment,

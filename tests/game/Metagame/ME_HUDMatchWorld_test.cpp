@@ -3,12 +3,14 @@
 // scoreboard laid out over it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Mission/AI_Team.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "AI_NetworkTestSupport.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
@@ -27,8 +29,9 @@ protected:
         meGameState::GetInstance()->SetNetworkGame(true);
         aiNetwork_ClearPlayers();
         aiNetwork_GetSettings() = aiNetworkGameSettings();
+        m_slots = std::make_unique<twNetworkSlots>();
         // Slots 0-3: the local Allied player, two Axis players (the second dying) and an Allied
-        // player not in play.
+        // player whose slot is not in the match.
         const struct
         {
             aiTeam team;
@@ -46,8 +49,8 @@ protected:
         for (int32_t slot = 0; slot < 4; ++slot)
         {
             Add({aiEntityType_PlayerAircraft})->team = players[slot].team;
-            aiNetwork_SetPlayerSlot(slot, slot);
-            aiNetwork_SetSlotInPlay(slot, players[slot].inPlay);
+            if (players[slot].inPlay)
+                m_slots->Set(slot, uint32_t(slot));
             aiNetwork_SetPlayerName(slot, ("P" + std::to_string(slot)).c_str());
             statistics->RegisterPlayer(slot, slot, players[slot].team);
             statistics->AddToPlayerStatistic(slot, meStatistic_Kills, players[slot].kills);
@@ -57,8 +60,11 @@ protected:
         m_manager->GetEntity(2)->m_stateFlags |= aiEntityFlag_Dying;
         meGameState::GetInstance()->SetPlayerEntityId(0);
     }
+    std::unique_ptr<twNetworkSlots> m_slots;
+
     void TearDown() override
     {
+        m_slots.reset();
         aiNetwork_ClearPlayers();
         aiNetwork_GetSettings() = aiNetworkGameSettings();
         gfxMultiplayerTimer_SetWorld(gfxMultiplayerMatchWorld());
@@ -72,17 +78,17 @@ TEST_F(HUDMatchWorld, CountsSlotsInPlayAndTheLiving)
     EXPECT_TRUE(world.networkGame());
     EXPECT_EQ(world.teamPlayersInPlay(aiTeam_Axis), 2);
     EXPECT_EQ(world.teamPlayersInPlay(aiTeam_Allies), 1);
-    EXPECT_EQ(world.livingPlayers(), 3);
+    EXPECT_EQ(world.livingPlayers(), 2);
     EXPECT_EQ(world.livingTeamMembers(aiTeam_Axis), 1);
-    EXPECT_EQ(world.livingTeamMembers(aiTeam_Allies), 2);
+    EXPECT_EQ(world.livingTeamMembers(aiTeam_Allies), 1);
     EXPECT_EQ(world.slotTeam(1), int32_t(aiTeam_Axis));
     EXPECT_EQ(world.slotTeam(9), aiEntity_NotKilledTeam);
     EXPECT_EQ(world.localTeam(), int32_t(aiTeam_Allies));
-    // A released slot is neither in use nor in play.
-    aiNetwork_ReleasePlayerSlot(1);
-    EXPECT_FALSE(aiNetwork_IsSlotInPlay(1));
+    // A released slot is out of the match.
+    m_slots->Release(1);
+    EXPECT_EQ(world.slotTeam(1), aiEntity_NotKilledTeam);
     EXPECT_EQ(world.teamPlayersInPlay(aiTeam_Axis), 1);
-    EXPECT_EQ(world.livingPlayers(), 2);
+    EXPECT_EQ(world.livingPlayers(), 1);
 }
 
 TEST_F(HUDMatchWorld, TheBestSlotsByKillsAndDeaths)
@@ -90,20 +96,21 @@ TEST_F(HUDMatchWorld, TheBestSlotsByKillsAndDeaths)
     const gfxMultiplayerMatchWorld world = meHUD_MatchWorld();
     int32_t slot = -1;
     float value = -1.0f;
-    // Most kills over the slots in play (slot 3's nine do not count); the first of a tie wins.
+    // Most kills over the slots in the match (slot 3's nine do not count); the first of a tie wins.
     ASSERT_TRUE(world.mostKills(&slot, &value, aiNetwork_MaxPlayers));
     EXPECT_EQ(slot, 1);
     EXPECT_FLOAT_EQ(value, 5.0f);
     ASSERT_TRUE(world.mostKills(&slot, &value, 1));
     EXPECT_EQ(slot, 2);
-    // Fewest deaths over the slots in use: slots 1 and 3 tie at 0.
-    EXPECT_EQ(world.fewestDeaths(&slot, &value, aiNetwork_MaxPlayers), 2);
+    // Fewest deaths over the slots in the match: slot 1 alone at 0, then slot 0 without it.
+    EXPECT_EQ(world.fewestDeaths(&slot, &value, aiNetwork_MaxPlayers), 1);
     EXPECT_EQ(slot, 1);
     EXPECT_FLOAT_EQ(value, 0.0f);
     EXPECT_EQ(world.fewestDeaths(&slot, &value, 1), 1);
-    EXPECT_EQ(slot, 3);
+    EXPECT_EQ(slot, 0);
     // No slot counts: nothing found, the outputs untouched.
-    aiNetwork_ClearPlayers();
+    for (uint32_t released = 0; released < 3; ++released)
+        m_slots->Release(released);
     slot = 7;
     EXPECT_FALSE(world.mostKills(&slot, &value, aiNetwork_MaxPlayers));
     EXPECT_EQ(world.fewestDeaths(&slot, &value, aiNetwork_MaxPlayers), 0);

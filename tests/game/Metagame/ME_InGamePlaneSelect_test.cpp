@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "AI_NetworkTestSupport.h"
+#include "AI/Network/AI_NetworkMatch.h"
+#include "Network/NG_PlayerManager.h"
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/World/AI_EntityManager.h"
@@ -71,6 +74,7 @@ protected:
         aiNetwork_GetSettings() = aiNetworkGameSettings();
         aiNetwork_ResetRespawn();
         aiNetwork_ClearPlayers();
+        m_network = std::make_unique<twNetworkSlots>();
         ngTrace_Clear();
         gfxSwarmPlaneRegistry::CreateInstance();
         m_types.resize(std::size(kPlanes));
@@ -87,12 +91,18 @@ protected:
         m_manager.reset();
         m_entities.clear();
         gfxSwarmPlaneRegistry::DestroyInstance();
+        m_network.reset();
         aiNetwork_ClearPlayers();
         aiNetwork_ResetRespawn();
         aiNetwork_GetSettings() = aiNetworkGameSettings();
         meGameState::GetInstance()->SetPlayerEntityId(-1);
         meInGameScreenTest::TearDown();
     }
+
+    // The respawn times of the network controller.
+    void SetRespawnDelay(float seconds) { m_network->Controller().SetRespawnTimes(seconds, seconds); }
+
+    std::unique_ptr<twNetworkSlots> m_network;
 
     // The mission's player aircraft (ids in order); the first is the local player's.
     void MakeMission(const std::vector<AircraftSpec>& aircraft)
@@ -220,15 +230,14 @@ TEST_F(PlaneSelectTest, TheCountdownsEndRequestsTheRespawnOrFallsBackToTheCurren
     {
         const char* selected;
         const char* line;
-        std::vector<int32_t> candidates;
         bool fallback;
     };
     const Case cases[] = {
-        {"spitfire1", "Requesting respawn for client.", {0, 2}, false},
-        {"lancaster1", "Requesting respawn for client.", {4}, false},
+        {"spitfire1", "Requesting respawn for client.", false},
+        {"lancaster1", "Requesting respawn for client.", false},
         // The other team's plane, and a plane the mission does not have.
-        {"bf1091", kFallbackLine, {}, true},
-        {"hurricane1", kFallbackLine, {}, true},
+        {"bf1091", kFallbackLine, true},
+        {"hurricane1", kFallbackLine, true},
     };
     MakeMission(kBothTeams);
     for (const Case& c : cases)
@@ -237,7 +246,7 @@ TEST_F(PlaneSelectTest, TheCountdownsEndRequestsTheRespawnOrFallsBackToTheCurren
         aiNetwork_ResetRespawn();
         aiNetwork_SetHost(true);
         aiNetwork_SetGameHasStarted(true);
-        aiNetwork_GetSettings().respawnDelay = 0.1f;
+        SetRespawnDelay(0.1f);
         ngTrace_Clear();
         meInGamePlaneSelect& screen = MakeScreen();
         screen.Enter(true, true);
@@ -248,15 +257,16 @@ TEST_F(PlaneSelectTest, TheCountdownsEndRequestsTheRespawnOrFallsBackToTheCurren
         RunUntilRequested(screen, 10);
         ASSERT_TRUE(screen.IsRespawnRequested());
         EXPECT_STREQ(ngTrace_GetLastLine(), c.line);
-        EXPECT_EQ(aiNetwork_GetRespawnRequestCount(), 1u);
-        EXPECT_EQ(aiNetwork_GetLastRespawnCandidates(), c.candidates);
+        // The controller carries the request out.
+        EXPECT_TRUE(aiNetwork_IsRespawnRequested());
         EXPECT_EQ(aiNetwork_GetSettings().respawnFallback, c.fallback);
         EXPECT_FALSE(screen.IsActive());
         EXPECT_FALSE(screen.IsFirstSpawn());
         EXPECT_FALSE(screen.IsRespawnPending());
         // Later frames ask for nothing more.
+        aiNetwork_ClearRespawnRequest();
         screen.Update();
-        EXPECT_EQ(aiNetwork_GetRespawnRequestCount(), 1u);
+        EXPECT_FALSE(aiNetwork_IsRespawnRequested());
     }
 }
 
@@ -275,7 +285,7 @@ TEST_F(PlaneSelectTest, AMissionWithoutAPlaneForTheLocalTeamRespawnsWithTheCurre
     EXPECT_EQ(SelectedPlane(), "current1");
     aiNetwork_SetHost(true);
     aiNetwork_SetGameHasStarted(true);
-    aiNetwork_GetSettings().respawnDelay = 0.0f;
+    SetRespawnDelay(0.0f);
     screen.Enter(true, true);
     screen.ChoosePlane();
     EXPECT_STREQ(ngTrace_GetLastLine(), kFallbackLine);
@@ -283,7 +293,7 @@ TEST_F(PlaneSelectTest, AMissionWithoutAPlaneForTheLocalTeamRespawnsWithTheCurre
     ASSERT_TRUE(screen.IsRespawnRequested());
     EXPECT_STREQ(ngTrace_GetLastLine(), kFallbackLine);
     EXPECT_TRUE(aiNetwork_GetSettings().respawnFallback);
-    EXPECT_TRUE(aiNetwork_GetLastRespawnCandidates().empty());
+    EXPECT_TRUE(aiNetwork_IsRespawnRequested());
 }
 
 // The first spawn: a client's countdown is the start delay held to at least 3 s; the host waits
@@ -342,7 +352,7 @@ TEST_F(PlaneSelectTest, TheScoreboardsRowsFollowTheTeamsInTeamModes)
     const int32_t slots[] = {2, 5, 0, 3, 4};
     for (int32_t entity = 0; entity < 5; ++entity)
     {
-        aiNetwork_SetPlayerSlot(entity, slots[entity]);
+        m_network->Set(entity, uint32_t(slots[entity]));
         aiNetwork_SetPlayerName(slots[entity], ("player" + std::to_string(slots[entity])).c_str());
     }
     meInGamePlaneSelect& screen = MakeScreen();
@@ -385,8 +395,8 @@ TEST_F(PlaneSelectTest, TheScoreboardsRowsFollowTheTeamsInTeamModes)
 TEST_F(PlaneSelectTest, AChangedVoiceValueSetsTheScoreboardUpdate)
 {
     MakeMission({{1, 0}, {2, 4}});
-    aiNetwork_SetPlayerSlot(0, 0);
-    aiNetwork_SetPlayerSlot(1, 1);
+    m_network->Set(0, 0);
+    m_network->Set(1, 1);
     meInGamePlaneSelect& screen = MakeScreen();
     EXPECT_STREQ(Meta("mpUpdateScoreboard"), "0");
     fwTable* table = Table("Scoreboard");
@@ -422,7 +432,7 @@ TEST_F(PlaneSelectTest, AChangedVoiceValueSetsTheScoreboardUpdate)
 TEST_F(PlaneSelectTest, TheRowWritersRefuseAnotherTableAndARowOutsideTheScoreboard)
 {
     MakeMission({{1, 0}});
-    aiNetwork_SetPlayerSlot(0, 0);
+    m_network->Set(0, 0);
     meInGamePlaneSelect& screen = MakeScreen();
     fwTable* scoreboard = Table("Scoreboard");
     fwTable* planes = Table("PlaneSelect");
@@ -485,7 +495,7 @@ TEST_F(PlaneSelectTest, TheModesSetTheMovieValues)
     fwMetaValues::GetInstance()->SetMetaValue("mpFromPauseToScoreboard", "true");
     screen.SetActive(false);
     EXPECT_STREQ(Meta("mpFromPauseToScoreboard"), "false");
-    aiNetwork_GetSettings().respawnDelay = 4.0f;
+    SetRespawnDelay(4.0f);
     screen.Enter(true, true);
     EXPECT_FALSE(screen.IsScoreboardMode());
     EXPECT_STREQ(Meta("mpShowOnlyScoreboard"), "0");
@@ -495,7 +505,7 @@ TEST_F(PlaneSelectTest, TheModesSetTheMovieValues)
     screen.Update();
     EXPECT_FALSE(screen.IsActive());
     // A respawn prepared behind the pause screen.
-    aiNetwork_GetSettings().respawnDelay = 2.0f;
+    SetRespawnDelay(2.0f);
     screen.PrepareRespawn();
     EXPECT_TRUE(screen.IsRespawnPending());
     EXPECT_FLOAT_EQ(screen.GetRespawnCountdown(), 2.0f);
@@ -555,7 +565,8 @@ TEST(PlaneSelectFocusObject, TheNetworkStartsPlaneSelectRespawnsAndTheScoreboard
     aiNetwork_ResetRespawn();
     aiNetwork_SetHost(true);
     aiNetwork_SetGameHasStarted(true);
-    aiNetwork_GetSettings().respawnDelay = 0.05f;
+    twNetworkSlots network;
+    network.Controller().SetRespawnTimes(0.05f, 0.05f);
     ngTrace_Clear();
     {
         meInGameFocusObject game(nullptr, "InGame");
@@ -574,7 +585,7 @@ TEST(PlaneSelectFocusObject, TheNetworkStartsPlaneSelectRespawnsAndTheScoreboard
         for (int32_t frame = 0; frame < 5 && game.GetState() == InGameFocusObjectState_PlaneSelect; ++frame)
             game.UpdateScreens();
         EXPECT_EQ(game.GetState(), InGameFocusObjectState_Playing);
-        EXPECT_EQ(aiNetwork_GetRespawnRequestCount(), 1u);
+        EXPECT_TRUE(aiNetwork_IsRespawnRequested());
         EXPECT_TRUE(aiNetwork_GetSettings().respawnFallback);
         EXPECT_STREQ(ngTrace_GetLastLine(), kFallbackLine);
         EXPECT_FALSE(screen->IsActive());
@@ -803,7 +814,16 @@ TEST_F(PlaneSelectMethodsTest, SpectatingIsOfferedToPlayersOutOfTheMatch)
         meInGamePlaneSelect& screen = MakeScreen();
         aiNetwork_GetSettings().gameMode = c.mode;
         aiNetwork_GetSettings().suddenDeath = c.suddenDeath;
-        aiNetwork_GetSettings().localPlayerInContention = c.contention;
+        // In contention: the local player of slot 0 leads (no kills anywhere); out of it: no
+        // local player.
+        std::unique_ptr<ngPlayerManager> players;
+        m_network->Release(0);
+        if (c.contention)
+        {
+            players = std::make_unique<ngPlayerManager>();
+            players->SetLocalPlayer(players->AddPlayer(0, 1, 0, "me"), 0);
+            m_network->Set(0, 0);
+        }
         if (c.pending)
             screen.PrepareRespawn();
         if (c.scoreboard)

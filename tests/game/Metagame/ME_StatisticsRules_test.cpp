@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AI_NetworkTestSupport.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Squads/AI_Squad.h"
@@ -233,6 +234,7 @@ TEST_F(meStatisticsRulesTest, AssistsGoToTheRecentLargestPlayerContributionButNe
 
 TEST_F(meStatisticsRulesTest, NetworkGamesCountOnlyPlayerDeathsAndLanGamesDropALeaversValues)
 {
+    twNetworkSlots slots;
     Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
           {aiEntityType_ComplexAIAircraft, aiUnitType_Bomber, aiTeam_Axis},
           {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis}});
@@ -241,7 +243,7 @@ TEST_F(meStatisticsRulesTest, NetworkGamesCountOnlyPlayerDeathsAndLanGamesDropAL
     EXPECT_EQ(Get(0, meStatistic_Kills), 0.0f);
     EXPECT_EQ(Get(1, meStatistic_Deaths), 0.0f);
     // By the dispatch the victim is a DyingAircraft; it still flies a player's slot.
-    aiNetwork_SetPlayerSlot(2, 1);
+    slots.Set(2, uint32_t(1));
     m_entities[2]->type = aiEntityType_DyingAircraft;
     Die(2, 0);
     EXPECT_EQ(Get(2, meStatistic_Deaths), 1.0f);
@@ -538,6 +540,7 @@ TEST_F(meStatisticsRulesTest, TheMissionsEndHandsTheLocalPlayersValuesToTheProfi
 
 TEST_F(meStatisticsRulesTest, AnAcePlayerDyingLosesItsFlagAndItsVictims)
 {
+    twNetworkSlots slots;
     Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
           {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis},
           {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis}});
@@ -547,7 +550,7 @@ TEST_F(meStatisticsRulesTest, AnAcePlayerDyingLosesItsFlagAndItsVictims)
     aiNetwork_GetSettings().killsRequiredForAceMode = 2;
     for (int32_t slot = 0; slot < 3; ++slot)
     {
-        aiNetwork_SetPlayerSlot(slot, slot);
+        slots.Set(slot, uint32_t(slot));
         collector->RegisterPlayer(slot, slot, int32_t(m_entities[size_t(slot)]->team));
     }
     // Two player kills make slot 0 its team's ace; the killed player's death time is kept.

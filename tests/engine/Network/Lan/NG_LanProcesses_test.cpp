@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "TW_ProcessTestSupport.h"
+
 extern char** environ;
 
 namespace
@@ -42,19 +44,6 @@ struct Report
         return std::find(states.begin(), states.end(), "ngLobbyState_" + state) != states.end();
     }
 };
-
-uint16_t FreePort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
 
 // Runs a program (no shell) with its output to the file; its exit status, -1 when it could not start.
 pid_t Spawn(std::vector<std::string> arguments, const std::string& log)
@@ -122,17 +111,7 @@ protected:
         std::vector<Report> reports;
         for (size_t i = 0; i < m_running.size(); ++i)
         {
-            int status = 0;
-            while (waitpid(m_running[i], &status, WNOHANG) == 0)
-            {
-                if (std::chrono::steady_clock::now() > deadline)
-                {
-                    kill(m_running[i], SIGKILL);
-                    waitpid(m_running[i], &status, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+            twWaitOrKill(m_running[i], deadline, 20);
             reports.push_back(Read(m_names[i]));
         }
         m_running.clear();
@@ -179,13 +158,13 @@ protected:
 // play, the host ends the game and everybody is back in Initialised.
 TEST_F(ngLanProcessesTest, ThreeMachinesCreateJoinStartAndEndAGameOnLoopback)
 {
-    const uint16_t hostPort = FreePort();
+    const uint16_t hostPort = twFreePort();
     Start("host", {"--port", std::to_string(hostPort), "--host", "Loop Game", "--start-with", "2", "--play-for",
                    "1", "--user", "Pilot"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Start("one", {"--port", std::to_string(FreePort()), "--join", std::to_string(hostPort), "--user", "Pilot"});
+    Start("one", {"--port", std::to_string(twFreePort()), "--join", std::to_string(hostPort), "--user", "Pilot"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Start("two", {"--port", std::to_string(FreePort()), "--join", std::to_string(hostPort), "--user", "Pilot"});
+    Start("two", {"--port", std::to_string(twFreePort()), "--join", std::to_string(hostPort), "--user", "Pilot"});
     const std::vector<Report> reports = Finish(20);
     const std::vector<std::string> names = {"Pilot", "Pilot(1)", "Pilot(2)"};
     for (size_t i = 0; i < reports.size(); ++i)
@@ -208,7 +187,8 @@ TEST_F(ngLanProcessesTest, ThreeMachinesCreateJoinStartAndEndAGameOnLoopback)
 // A client whose host never answers goes back to Initialised with error 5 after 7.5 s.
 TEST_F(ngLanProcessesTest, AClientWithNoHostGivesUpAfterSevenAndAHalfSeconds)
 {
-    Start("lonely", {"--port", std::to_string(FreePort()), "--join", std::to_string(FreePort()), "--seconds", "12"});
+    Start("lonely",
+          {"--port", std::to_string(twFreePort()), "--join", std::to_string(twFreePort()), "--seconds", "12"});
     const std::vector<Report> reports = Finish(15);
     const Report& r = reports[0];
     ASSERT_TRUE(r.complete) << r.log;

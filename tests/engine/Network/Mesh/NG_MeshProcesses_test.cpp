@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "TW_ProcessTestSupport.h"
+
 extern char** environ;
 
 namespace
@@ -52,20 +54,6 @@ struct Report
         return std::find(disconnected.begin(), disconnected.end(), node) != disconnected.end();
     }
 };
-
-// A free UDP port on 127.0.0.1.
-uint16_t FreePort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
 
 class ngMeshProcessesTest : public ::testing::Test
 {
@@ -199,7 +187,7 @@ protected:
 
 TEST_F(ngMeshProcessesTest, FourMachinesNumberedInJoinOrderConnectDirectly)
 {
-    const uint16_t a = FreePort(), b = FreePort(), c = FreePort(), d = FreePort();
+    const uint16_t a = twFreePort(), b = twFreePort(), c = twFreePort(), d = twFreePort();
     // Each machine's clock starts with its process; the host reports while every client is there.
     Start("a", a, {"--seconds", "40", "--report-at", "24"});
     Join("b", b, a, {"--seconds", "40", "--report-at", "19"});
@@ -237,7 +225,7 @@ TEST_F(ngMeshProcessesTest, FourMachinesNumberedInJoinOrderConnectDirectly)
 
 TEST_F(ngMeshProcessesTest, APairThatCannotReachEachOtherRoutesThroughTheHost)
 {
-    const uint16_t a = FreePort(), b = FreePort(), c = FreePort();
+    const uint16_t a = twFreePort(), b = twFreePort(), c = twFreePort();
     Start("a", a, {"--seconds", "100", "--report-at", "80"});
     Join("b", b, a, {"--seconds", "100", "--report-at", "80", "--drop", std::to_string(c)});
     Join("c", c, a, {"--seconds", "100", "--report-at", "80", "--drop", std::to_string(b)});
@@ -258,7 +246,7 @@ TEST_F(ngMeshProcessesTest, APairThatCannotReachEachOtherRoutesThroughTheHost)
 
 TEST_F(ngMeshProcessesTest, AlwaysRouteViaHostMakesNoDirectConnection)
 {
-    const uint16_t a = FreePort(), b = FreePort(), c = FreePort();
+    const uint16_t a = twFreePort(), b = twFreePort(), c = twFreePort();
     Start("a", a, {"--seconds", "30", "--report-at", "16"});
     Join("b", b, a, {"--seconds", "30", "--report-at", "16", "--route-via-host"});
     Join("c", c, a, {"--seconds", "30", "--report-at", "16", "--route-via-host"});
@@ -275,7 +263,7 @@ TEST_F(ngMeshProcessesTest, ALostDirectLinkReroutesAndALeavingNodeIsDropped)
 {
     // B and C lose each other from 15 s (the transport's loss timeout): both keep the node through
     // the host. D leaves normally at 45 s: everybody drops it.
-    const uint16_t a = FreePort(), b = FreePort(), c = FreePort(), d = FreePort();
+    const uint16_t a = twFreePort(), b = twFreePort(), c = twFreePort(), d = twFreePort();
     Start("a", a, {"--seconds", "80", "--report-at", "60"});
     Join("b", b, a, {"--seconds", "80", "--report-at", "60", "--drop", std::to_string(c), "--drop-at", "15"});
     Join("c", c, a, {"--seconds", "80", "--report-at", "60", "--drop", std::to_string(b), "--drop-at", "15"});
@@ -300,7 +288,7 @@ TEST_F(ngMeshProcessesTest, ALostDirectLinkReroutesAndALeavingNodeIsDropped)
 
 TEST_F(ngMeshProcessesTest, LosingTheHostDisconnectsEveryNode)
 {
-    const uint16_t a = FreePort(), b = FreePort(), c = FreePort();
+    const uint16_t a = twFreePort(), b = twFreePort(), c = twFreePort();
     Start("a", a, {"--seconds", "40", "--leave-at", "30"});
     Join("b", b, a, {"--seconds", "50", "--report-at", "45"});
     Join("c", c, a, {"--seconds", "50", "--report-at", "45"});

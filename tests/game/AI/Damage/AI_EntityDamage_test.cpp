@@ -519,20 +519,17 @@ TEST_F(aiNetworkDamageTest, DamageMessagesReachTheirTargetMarked)
     Build();
     evEvent_DamageEffect sent(4, 0, 25.0f, 5.0f, maVector3D(0.5f, 0, 0), maVector3D(1, 0, 0), 2, evDamageFlag_Collision,
                               0);
-    ASSERT_TRUE(aiEntityDamage_ReceiveNetworkDamage(evEvent_DamageEffect_ToNetwork(sent)));
+    ASSERT_TRUE(aiEntityDamage_ReceiveNetworkDamage(sent));
     ASSERT_EQ(target->taken.size(), 1u);
     const evEvent_DamageEffect& taken = target->taken[0];
     EXPECT_EQ(taken.m_source, 4);
-    EXPECT_NEAR(taken.m_amount, 25.0f, 0.05f);
+    EXPECT_EQ(taken.m_amount, 25.0f);
     EXPECT_EQ(taken.m_flags, evDamageFlag_Collision | evDamageFlag_FromNetwork);
-    EXPECT_EQ(taken.m_direction.x, 0.0f);
-    EXPECT_EQ(taken.m_hitLocations[0], -1);
-    EXPECT_EQ(taken.m_hitLocationDamages[0], 0.0f);
 
     for (int32_t id : {-1, 1, 500})
     {
         sent.m_target = id;
-        EXPECT_FALSE(aiEntityDamage_ReceiveNetworkDamage(evEvent_DamageEffect_ToNetwork(sent))) << id;
+        EXPECT_FALSE(aiEntityDamage_ReceiveNetworkDamage(sent)) << id;
     }
     EXPECT_EQ(target->taken.size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "AI_NetworkTestSupport.h"
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/Decisions/AI_Knowledge.h"
@@ -559,6 +560,7 @@ TEST_F(AircraftTest, WeaponPointsLookOnlyAtTheModelsOwnHitLocations)
 
 TEST_F(AircraftTest, PlayerCustomisationChecksDecalIndicesAndCrewOverridesCheckIndices)
 {
+    twNetworkSlots slots;
     // Three decal textures in the game's list; the model has three decals, one per node.
     gfxPlaneDecalTextures* list = new gfxPlaneDecalTextures();
     list->SetName("decalTextures");
@@ -596,7 +598,7 @@ TEST_F(AircraftTest, PlayerCustomisationChecksDecalIndicesAndCrewOverridesCheckI
         properties.AddPlayerProperty(ngPropertyDefinition(name, ngPropertyKind_Integer));
     ngPlayerManager players;
     players.AddPlayer(0, 1, 0, "first");
-    aiNetwork_SetPlayerSlot(0, 1);
+    slots.Set(0, uint32_t(1));
     aiNetwork_SetPlayerProperty(1, "isCustomized", 1);
     uint32_t value = 0;
     EXPECT_FALSE(aiNetwork_GetPlayerProperty(1, "isCustomized", &value)) << "no player in the slot yet";

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "AI_NetworkTestSupport.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
@@ -757,14 +758,15 @@ TEST_F(PlayerInputTest, ToggleHudFlipsTheDisplayOnPressesInSinglePlayer)
 
 TEST_F(PlayerInputTest, SpectatorNextWithNobodySpectatedFindsTheNextLivingPlayer)
 {
+    twNetworkSlots slots;
     aiPlayerAircraftEntity* dead = AddPlayer();
     aiPlayerAircraftEntity* alive = AddPlayer();
     Start();
     meGameState::GetInstance()->SetNetworkGame(true);
     aiNetwork_ClearPlayers();
-    aiNetwork_SetPlayerSlot(player->GetId(), 0);
-    aiNetwork_SetPlayerSlot(dead->GetId(), 1);
-    aiNetwork_SetPlayerSlot(alive->GetId(), 2);
+    slots.Set(player->GetId(), uint32_t(0));
+    slots.Set(dead->GetId(), uint32_t(1));
+    slots.Set(alive->GetId(), uint32_t(2));
     dead->m_stateFlags |= aiEntityFlag_Dead;
     player->m_stateFlags |= aiEntityFlag_Dead;
     if (!alive->IsActive())

@@ -9,6 +9,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "AI_NetworkTestSupport.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Flight/AI_BuildingEntity.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
@@ -402,9 +403,16 @@ protected:
     {
         aiScriptMissionFunctions::SetUp();
         meGameState::GetInstance()->SetNetworkGame(true);
-        aiNetwork_SetPlayerSlot(0, 0);
-        aiNetwork_SetPlayerSlot(1, 3);
+        m_slots = std::make_unique<twNetworkSlots>();
+        m_slots->Set(0, 0);
+        m_slots->Set(1, 3);
     }
+    void TearDown() override
+    {
+        m_slots.reset();
+        aiScriptMissionFunctions::TearDown();
+    }
+    std::unique_ptr<twNetworkSlots> m_slots;
 };
 
 TEST_F(aiScriptNetworkFunctions, PlayerIndicesCountFromOne)
@@ -440,9 +448,11 @@ TEST_F(aiScriptNetworkFunctions, KillsLeaderAndProgress)
     aiNetwork_SetKillScore(0, 4);
     EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "0");
     aiNetwork_ClearPlayers();
+    m_slots->Release(0);
+    m_slots->Release(3);
     EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "16");
 
-    aiNetwork_SetPlayerSlot(0, 2);
+    m_slots->Set(0, 2);
     aiNetwork_SetKillScore(2, 5);
     aiNetworkGameVariables& match = *aiNetworkGameVariables::GetInstance();
     match.killLimitOption = 2; // 10 kills

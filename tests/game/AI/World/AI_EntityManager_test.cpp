@@ -46,17 +46,6 @@ TEST_F(EntityManagerTest, ConstructionAndDestructionOrders)
     EXPECT_EQ(aiQueryManager::GetInstance(), nullptr);
 }
 
-TEST_F(EntityManagerTest, NetworkGamesAlsoCreateTheNetworkController)
-{
-    meGameState::GetInstance()->SetNetworkGame(true);
-    Add({aiEntityType_PlayerAircraft});
-    meGameState::GetInstance()->SetPlayerEntityId(0);
-    Build();
-    EXPECT_EQ(aiManagerRecord_Get().back(), "+aiNetworkController");
-    m_manager.reset();
-    EXPECT_EQ(aiNetworkController::GetInstance(), nullptr);
-}
-
 TEST_F(EntityManagerTest, SecondManagerIsFatal)
 {
     Add({aiEntityType_Building});

@@ -9,6 +9,7 @@
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "AI_NetworkTestSupport.h"
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
@@ -32,6 +33,8 @@ enum : int32_t
 class NetworkKillMessages : public EntityManagerTest
 {
 protected:
+    std::unique_ptr<twNetworkSlots> m_slots;
+
     void SetUp() override
     {
         EntityManagerTest::SetUp();
@@ -50,10 +53,11 @@ protected:
         Build();
         meGameState::GetInstance()->SetPlayerEntityId(kLocal);
         aiNetwork_ClearPlayers();
+        m_slots = std::make_unique<twNetworkSlots>();
         const char* names[] = {"Me", "Foe", "Mate"};
         for (int32_t slot = 0; slot < 3; ++slot)
         {
-            aiNetwork_SetPlayerSlot(slot, slot);
+            m_slots->Set(slot, uint32_t(slot));
             aiNetwork_SetPlayerName(slot, names[slot]);
         }
         // The entity manager's squad manager (no mission: no squads) gives way to one squad.
@@ -80,6 +84,7 @@ protected:
     {
         crStringTableManager::DestroyInstance();
         dbObjectManager::Instance()->Clear();
+        m_slots.reset();
         aiNetwork_ClearPlayers();
         aiNetwork_GetSettings().gameMode = 0;
         NetworkMessageLogConfig::DestroyInstance();

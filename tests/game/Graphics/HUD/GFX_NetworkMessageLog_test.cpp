@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AI_NetworkTestSupport.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -267,9 +268,10 @@ TEST_F(NetworkMessageTextTest, ATagLeftOpenIsFatal)
 
 TEST(NetworkPlayerNames, SlotsWithoutANameReadNoNamePlayer)
 {
+    twNetworkSlots slots;
     aiNetwork_ClearPlayers();
     aiNetwork_SetPlayerName(2, "Red Baron");
-    aiNetwork_SetPlayerSlot(40, 2);
+    slots.Set(40, uint32_t(2));
     EXPECT_EQ(aiNetwork_GetPlayerName(2), "Red Baron");
     EXPECT_EQ(aiNetwork_GetPlayerName(5), "NoNamePlayer_05");
     EXPECT_EQ(aiNetwork_GetEntityPlayerName(40), "Red Baron");

@@ -5,3 +5,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TW_STB_HUD_TESTS REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_HUD_TESTS)
+# The network controller's slots set by the AI's test helper.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)

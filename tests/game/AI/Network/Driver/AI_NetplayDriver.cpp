@@ -1,0 +1,718 @@
+// One machine of a network game of the whole game: it hosts a LAN game on 127.0.0.1 or joins
+// one, and when the game starts plays "network_dogfight" headless at the fixed step, the host
+// flying entity 0 and the client entity 2. What it saw goes to a report on exit.
+//
+//   ai_netplay_driver --port P --report FILE (--host | --join HOSTPORT) [--seconds S]
+//                     [--user NAME] [-netImpair SETTINGS] -- <game options>
+//
+// The game runs as a test runs it (no asset server, so not a development run of the game); the
+// driver's development switch -netImpair puts the transport's seeded impairment layer under
+// this machine's datagrams (loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N).
+//
+// The match, as the event handlers of networked play will run it (until they exist this driver
+// sends the game messages from the game events, by the handlers' rules):
+//   1. the host's player shoots the client's aircraft (its guns, by the input recording; the
+//      host puts its copy of the target in front of its nose), and the damage reaches the client;
+//   2. the host marks the end of the shooting with the damage it sent; the client, once the
+//      damage is in, notes its health, which both report, and crashes its aircraft;
+//   3. the death reaches the host, which picks the respawner and tells the client; the client's
+//      respawn request is carried out and the respawn reaches the host;
+//   4. a timer of the mission's scripts sends a script event to the other machine;
+//   5. both wait for each other's end mark and leave.
+// The report lists counts, healths and the dropped messages; the exit status is 0 when every
+// phase was reached.
+
+#include "AI/Events/EV_EventQueue.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkMatch.h"
+#include "AI/Network/AI_NetworkMessages.h"
+#include "AI/Scripting/AI_ScriptManager.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityModify.h"
+#include "Core/CO_Game.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_MemoryPoolTypes.h"
+#include "Core/Linux/CO_PlatformLinux.h"
+#include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "Metagame/ME_GameState.h"
+#include "Network/NG_LanLobby.h"
+#include "Network/NG_PeerList.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_RudpInterface.h"
+#include "Network/NG_System.h"
+#include "Network/NG_TimeManager.h"
+#include "Network/NG_UserAccounts.h"
+#include "RUDP_Host.h"
+#include "RUDP_Impair.h"
+#include "GameFlow/FW_FlowNodeTypes.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
+
+#include <lua.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The driver's own mark between the two machines: a phase and a count.
+class aiNetplayDriverMark : public ngDataChunk
+{
+    NG_DECLARE_CHUNK(aiNetplayDriverMark)
+    aiNetplayDriverMark() = default;
+    aiNetplayDriverMark(uint32_t phase, uint32_t value) : m_phase(phase), m_value(value) {}
+    bool OnReceive(ngPeerConnectionId connection) override;
+    void Serialise(ngChunkWriter& writer) const override
+    {
+        writer.WriteValue(m_phase, 15);
+        writer.WriteValue(m_value, 0xFFFF);
+    }
+    void Deserialise(ngChunkReader& reader) override
+    {
+        m_phase = reader.ReadValue(15);
+        m_value = reader.ReadValue(0xFFFF);
+    }
+    uint32_t m_phase = 0;
+    uint32_t m_value = 0;
+};
+NG_DEFINE_CHUNK(aiNetplayDriverMark)
+
+namespace
+{
+constexpr int32_t kHostAircraft = 0;
+constexpr int32_t kClientAircraft = 2;
+// The host's shooting: the target is put 200 m ahead at this frame, the recording fires from
+// the next frames for a second, and the target is moved out of the way afterwards.
+constexpr uint32_t kShootingFrame = 90;
+constexpr uint32_t kShootingEndFrame = 130;
+// A machine that has seen nothing new for this long (wall clock: the messages' delays are the
+// transport's) gives up.
+constexpr float kSecondsWithoutProgress = 30.0f;
+constexpr float kLingerSeconds = 5.0f;
+// Player aircraft are protected for their first 5 s of network time: the match begins after it.
+constexpr float kMatchStartNetworkTime = 6.0f;
+
+enum Phase : uint32_t
+{
+    Phase_Shooting = 1,  // host -> client: the shooting is over, with the damage messages sent
+    Phase_Respawned = 2, // host -> client: the respawn arrived
+    Phase_Finished = 3,  // both: this machine has seen everything
+};
+
+struct Options
+{
+    uint16_t port = 0;
+    std::string report;
+    bool host = false;
+    uint16_t join = 0;
+    double seconds = 90.0;
+    std::string user = "Pilot";
+    std::string impairment;
+};
+
+struct Counts
+{
+    uint32_t damageEvents = 0;
+    uint32_t damageSent = 0;
+    uint32_t damageReceived = 0;
+    uint32_t dyingSent = 0;
+    uint32_t dyingReceived = 0;
+    uint32_t respawnSent = 0;
+    uint32_t respawnReceived = 0;
+    uint32_t scriptSent = 0;
+    uint32_t respawnerSent = 0;
+};
+
+Options s_options;
+Counts s_counts;
+std::vector<std::string> s_notes;
+bool s_listening = false;
+uint32_t s_peerMark[4] = {};
+uint32_t s_peerMarkValue[4] = {};
+float s_healthAfterHits = -1.0f;
+int32_t s_respawner = -1;
+bool s_crashed = false;
+bool s_respawnRequested = false;
+bool s_markSent[4] = {};
+uint32_t s_frame = 0;
+crLogOutputSink s_previousSink = nullptr;
+
+bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::string>& game)
+{
+    int i = 1;
+    for (; i < argc; ++i)
+    {
+        const std::string key = argv[i];
+        if (key == "--")
+        {
+            ++i;
+            break;
+        }
+        if (key == "--host")
+        {
+            options.host = true;
+            continue;
+        }
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (value == nullptr)
+            return false;
+        ++i;
+        if (key == "--port")
+            options.port = uint16_t(std::atoi(value));
+        else if (key == "--report")
+            options.report = value;
+        else if (key == "--join")
+            options.join = uint16_t(std::atoi(value));
+        else if (key == "--seconds")
+            options.seconds = std::atof(value);
+        else if (key == "--user")
+            options.user = value;
+        else if (key == "-netImpair")
+            options.impairment = value;
+        else
+            return false;
+    }
+    game.assign(argv + i, argv + argc);
+    return options.port != 0 && !options.report.empty() && (options.host != (options.join != 0));
+}
+
+// The lines of the network trace that show a message acted upon.
+void CountingSink(const char* line)
+{
+    char expected[96];
+    std::snprintf(expected, sizeof(expected), "Received NV_EventDying for (%d)", s_options.host ? kClientAircraft : kHostAircraft);
+    if (std::strstr(line, expected) != nullptr)
+        ++s_counts.dyingReceived;
+    if (s_previousSink != nullptr)
+        s_previousSink(line);
+}
+
+aiEntity* Entity(int32_t id)
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    return entities != nullptr && id >= 0 ? entities->GetEntity(id) : nullptr;
+}
+
+// Sends reliably to one node, when it is another machine's.
+void SendToNode(ngPeerNodeId node, const ngDataChunk& chunk)
+{
+    ngPeerList* peers = ngPeerList::GetInstance();
+    if (peers == nullptr || node == ngInvalidId || node == peers->GetLocalNodeId())
+        return;
+    if (ngPeerNode* target = peers->GetNode(node))
+        target->Send(chunk);
+}
+
+void SendToAll(const ngDataChunk& chunk)
+{
+    if (ngPeerList* peers = ngPeerList::GetInstance())
+        peers->SendToAll(chunk);
+}
+
+// ---- The game events that become messages (the handlers' rules) ----
+
+void OnDamage(const void* payload)
+{
+    const auto& damage = *static_cast<const evEvent_DamageEffect*>(payload);
+    ++s_counts.damageEvents;
+    if ((damage.m_flags & evDamageFlag_FromNetwork) != 0)
+    {
+        if (damage.m_target == (s_options.host ? kHostAircraft : kClientAircraft))
+            ++s_counts.damageReceived;
+        return;
+    }
+    const aiEntity* target = Entity(damage.m_target);
+    const aiEntity* source = Entity(damage.m_source);
+    if (target == nullptr || target->IsDeadOrDying() || !target->IsActive())
+        return;
+    const bool shooterHere = source != nullptr && source->type == aiEntityType_PlayerAircraft &&
+                             aiNetwork_IsEntityControlledHere(*source);
+    const bool victimHere = target->type == aiEntityType_PlayerAircraft && aiNetwork_IsEntityControlledHere(*target) &&
+                            (source == nullptr || source->type != aiEntityType_PlayerAircraft);
+    if (!shooterHere && !victimHere)
+        return;
+    aiNetworkController* controller = aiNetworkController::GetInstance();
+    NV_DamageEffect message(damage);
+    message.m_delivery = ngDelivery_Reliable;
+    SendToNode(controller != nullptr ? controller->GetEntityOwnerPeerNode(damage.m_target) : ngInvalidId, message);
+    ++s_counts.damageSent;
+}
+
+void OnDying(const void* payload)
+{
+    const auto& dying = *static_cast<const evEvent_EntityDying*>(payload);
+    const aiEntity* target = Entity(dying.m_target);
+    if (target == nullptr || !aiNetwork_IsEntityControlledHere(*target))
+        return;
+    SendToAll(NV_EntityDying(dying));
+    ++s_counts.dyingSent;
+}
+
+void OnRespawn(const void* payload)
+{
+    const auto& respawn = *static_cast<const evEvent_EntityRespawn*>(payload);
+    const aiEntity* entity = Entity(respawn.entityId);
+    if (entity == nullptr)
+        return;
+    if (!aiNetwork_IsEntityControlledHere(*entity))
+    {
+        // On the host the client's aircraft respawns only when its message arrives.
+        if (s_options.host && respawn.entityId == kClientAircraft)
+            ++s_counts.respawnReceived;
+        return;
+    }
+    if (respawn.informationalOnly != 0)
+        return;
+    SendToAll(NV_EntityRespawn(respawn));
+    ++s_counts.respawnSent;
+}
+
+void OnScriptMessage(const void* payload)
+{
+    const auto& message = *static_cast<const evEvent_ScriptMessage*>(payload);
+    aiScriptManager* scripts = aiScriptManager::GetInstance();
+    if (message.targetId == -1 || scripts == nullptr || scripts->FindScripter(message.targetId) == nullptr)
+        return;
+    SendToAll(NV_ScriptMessage(message));
+    ++s_counts.scriptSent;
+}
+
+// The host's shots: fired, and ended by reason.
+uint32_t s_shotsFired = 0;
+uint32_t s_shotsEnded[16] = {};
+void OnShotFired(const void*)
+{
+    ++s_shotsFired;
+}
+void OnShotEnded(const void* payload)
+{
+    const auto& ended = *static_cast<const evEvent_ProjectileRemoved*>(payload);
+    ++s_shotsEnded[ended.reason & 15];
+}
+
+void Listen(bool on)
+{
+    evEventManager* events = evEventManager::GetInstance();
+    if (events == nullptr || on == s_listening)
+        return;
+    const struct
+    {
+        int32_t type;
+        evEventListener listener;
+    } listeners[] = {{evEventType_DamageEffect, &OnDamage},
+                     {evEventType_EntityDying, &OnDying},
+                     {evEventType_EntityRespawn, &OnRespawn},
+                     {evEventType_ScriptMessage, &OnScriptMessage},
+                     {evEventType_ProjectileFired, &OnShotFired},
+                     {evEventType_ProjectileRemoved, &OnShotEnded}};
+    for (const auto& entry : listeners)
+    {
+        if (on)
+            events->AddListener(entry.type, entry.listener);
+        else
+            events->RemoveListener(entry.type, entry.listener);
+    }
+    s_listening = on;
+}
+
+int32_t ScriptCount(const char* field)
+{
+    luaScriptEnvironment* lua = luaScriptEnvironment::GetInstance();
+    if (lua == nullptr)
+        return -1;
+    lua_State* state = lua->GetState();
+    lua_getglobal(state, "MissionVars");
+    int32_t value = -1;
+    if (lua_istable(state, -1))
+    {
+        lua_getfield(state, -1, field);
+        value = lua_isnumber(state, -1) ? int32_t(lua_tonumber(state, -1)) : 0;
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    return value;
+}
+
+void SendMark(Phase phase, uint32_t value)
+{
+    if (s_markSent[phase])
+        return;
+    s_markSent[phase] = true;
+    SendToAll(aiNetplayDriverMark(phase, value));
+    s_notes.push_back("mark sent " + std::to_string(phase) + " at frame " + std::to_string(s_frame));
+}
+
+// ---- The match, one step after each frame ----
+
+// Where the player aircraft are and whether they fly, into the report's notes.
+void NoteAircraft(const char* when)
+{
+    for (int32_t id = 0; id < 4; ++id)
+        if (const aiEntity* entity = Entity(id))
+        {
+            const maVector3D at = entity->GetPosition();
+            char text[160];
+            std::snprintf(text, sizeof(text), "%s frame %u entity %d active %d dead %d health %.2f at %.1f %.1f %.1f", when,
+                          s_frame, int(id), entity->IsActive() ? 1 : 0, entity->IsDeadOrDying() ? 1 : 0,
+                          double(entity->currentHealth), double(at.x), double(at.y), double(at.z));
+            s_notes.push_back(text);
+        }
+}
+
+void HostStep()
+{
+    aiEntity* own = Entity(kHostAircraft);
+    aiEntity* target = Entity(kClientAircraft);
+    if (own == nullptr || target == nullptr)
+        return;
+    if (s_frame == kShootingFrame + 1)
+        NoteAircraft("host");
+    if (s_frame == kShootingFrame)
+    {
+        // The client's aircraft as this machine sees it (nothing moves it here), 200 m ahead.
+        const maVector3D nose = own->GetForwardVector();
+        const maVector3D at = own->GetPosition();
+        aiEntityModify::SetPosition(kClientAircraft,
+                                    maVector3D(at.x + nose.x * 200.0f, at.y + nose.y * 200.0f, at.z + nose.z * 200.0f),
+                                    false);
+        target->SetOrientation(own->GetOrientation());
+    }
+    if (s_frame == kShootingEndFrame)
+    {
+        const maVector3D at = own->GetPosition();
+        aiEntityModify::SetPosition(kClientAircraft, maVector3D(at.x + 3000.0f, at.y + 1500.0f, at.z), false);
+        s_healthAfterHits = target->currentHealth;
+        SendMark(Phase_Shooting, s_counts.damageSent);
+    }
+    // The death arrived: the host picks where the client comes back and tells it.
+    if (s_counts.dyingReceived > 0 && s_respawner == -1)
+        if (aiNetworkController* controller = aiNetworkController::GetInstance())
+        {
+            s_respawner = controller->SelectRandomizedSpawn(kClientAircraft);
+            const ngPeerNodeId client = controller->GetEntityOwnerPeerNode(kClientAircraft);
+            if (s_respawner != -1)
+            {
+                SendToNode(client, NV_NetworkSetRespawner(s_respawner, client));
+                ++s_counts.respawnerSent;
+            }
+        }
+    if (s_counts.respawnReceived > 0)
+        SendMark(Phase_Respawned, s_counts.respawnReceived);
+}
+
+void ClientStep()
+{
+    aiEntity* own = Entity(kClientAircraft);
+    if (own == nullptr)
+        return;
+    // Every damage message came before the mark on the same ordered stream.
+    if (s_peerMark[Phase_Shooting] != 0 && !s_crashed && s_counts.damageReceived >= s_peerMarkValue[Phase_Shooting])
+    {
+        s_healthAfterHits = own->currentHealth;
+        s_crashed = true;
+        // A crash into the ground: fatal, from nobody.
+        evEvent_DamageEffect crash(-1, kClientAircraft, 100000.0f);
+        crash.m_flags = evDamageFlags_GroundImpact;
+        own->TakeDamage(crash);
+    }
+    // The respawn screen's request, once the host chose where (the controller carries it out).
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    if (s_crashed && !s_respawnRequested && own->IsDeadOrDying() && controller != nullptr &&
+        controller->GetChosenRespawner() != -1)
+    {
+        s_respawnRequested = true;
+        aiNetwork_RequestRespawn();
+    }
+}
+
+// ---- The lobby ----
+
+int32_t RemotePlayers()
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    ngPeerList* peers = ngPeerList::GetInstance();
+    int32_t count = 0;
+    for (uint32_t i = 0; players != nullptr && peers != nullptr && i < players->GetPlayerCount(); ++i)
+    {
+        const ngPlayer* player = players->GetPlayer(i);
+        if (player == nullptr || !player->m_active || player->m_peerNodeId == peers->GetLocalNodeId())
+            continue;
+        const ngPeerNode* node = peers->GetNode(player->m_peerNodeId);
+        if (node != nullptr && node->m_route != nullptr)
+            ++count;
+    }
+    return count;
+}
+
+bool TimeLeft(float start)
+{
+    return crTime_GetSeconds() - start < float(s_options.seconds);
+}
+
+// Hosts or joins on the LAN lobby until the game plays on both machines.
+bool PlayLobby(ngSystem& system, float start)
+{
+    ngRudpInterface* transport = system.GetTransport();
+    if (transport->StartHost(s_options.port, ngRudp_GetGameVersion()) != ngRudpStatus_Done)
+        return false;
+    ngUserAccountManager::GetInstance()->SignIn(0, s_options.user, 1000 + s_options.port);
+    auto* lobby = static_cast<ngLanLobby*>(system.GetActiveLobby());
+    lobby->Initialise(0);
+    lobby->Update();
+    if (s_options.host)
+    {
+        ngLobby_GameDetails details;
+        details.SetName("netplay");
+        details.m_publicSlots = 2;
+        lobby->CreateGame(details);
+    }
+    else
+    {
+        ngLobby_GameDetails details;
+        details.m_hostAddress = rudp_address_parse_ip("127.0.0.1");
+        details.m_hostPort = s_options.join;
+        lobby->JoinGame(details);
+    }
+    float fullSince = -1.0f;
+    bool started = false;
+    while (TimeLeft(start))
+    {
+        uint32_t condition = RUDP_SOCKET_WAIT_RECEIVE;
+        rudp_socket_wait(transport->GetHost()->socket, &condition, 2);
+        const float now = crTime_GetSeconds();
+        const int32_t state = lobby->GetCurrentState();
+        if (s_options.host && state == ngLobbyState_InLobby)
+        {
+            if (RemotePlayers() < 1)
+                fullSince = -1.0f;
+            else if (fullSince < 0.0f)
+                fullSince = now;
+            // A second with the client in: a machine still fetching the details misses the start.
+            if (!started && fullSince >= 0.0f && now - fullSince >= 1.0f)
+            {
+                started = true;
+                lobby->StartGame();
+            }
+        }
+        if (state == ngLobbyState_GameStarting && lobby->GetQueuedState() == ngLobbyState_GameStarting)
+            lobby->SetGamePlaying();
+        if (state == ngLobbyState_GamePlaying)
+            return true;
+        system.Update();
+    }
+    return false;
+}
+
+bool WaitForNetworkTime(ngSystem& system, float start)
+{
+    while (TimeLeft(start))
+    {
+        if (ngTimeManager::GetNetworkTime() >= kMatchStartNetworkTime)
+            return true;
+        uint32_t condition = RUDP_SOCKET_WAIT_RECEIVE;
+        rudp_socket_wait(system.GetTransport()->GetHost()->socket, &condition, 5);
+        system.Update();
+    }
+    return false;
+}
+
+// The slots as the host's set-up of the control data will make them: each network player's
+// slot flies the host's or the client's aircraft, and the two others are spare.
+bool PrepareMatch()
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    ngPeerList* peers = ngPeerList::GetInstance();
+    if (players == nullptr || peers == nullptr)
+        return false;
+    aiNetworkController& controller = *aiNetworkController::CreateInstance();
+    int32_t localEntity = -1;
+    for (uint32_t i = 0; i < players->GetPlayerCount() && i < uint32_t(aiNetwork_SlotCount); ++i)
+    {
+        const ngPlayer* player = players->GetPlayer(i);
+        if (player == nullptr || !player->m_active)
+            continue;
+        const int32_t entity = player->m_peerNodeId == 0 ? kHostAircraft : kClientAircraft;
+        controller.SetPlayerActiveFlagWithoutActivation(i, true);
+        controller.SetNetPlayerEntity(i, entity);
+        controller.GetSlot(i)->ownedEntities.assign(1, entity);
+        if (player->m_peerNodeId == peers->GetLocalNodeId())
+            localEntity = entity;
+        s_notes.push_back("slot " + std::to_string(i) + " node " + std::to_string(player->m_peerNodeId) + " entity " +
+                          std::to_string(entity));
+    }
+    controller.GetInactiveEntities() = {1, 3};
+    controller.CompleteInitialSetup();
+    controller.DumpAuthorityData();
+    meGameState* state = meGameState::GetInstance();
+    if (state == nullptr || localEntity < 0)
+        return false;
+    state->SetNetworkGame(true);
+    state->SetPlayerEntityId(localEntity);
+    aiNetwork_SetHost(s_options.host);
+    aiNetwork_SetGameHasStarted(true);
+    return true;
+}
+
+void WriteReport(bool complete)
+{
+    FILE* file = std::fopen(s_options.report.c_str(), "w");
+    if (file == nullptr)
+        return;
+    std::fprintf(file, "role %s\n", s_options.host ? "host" : "client");
+    std::fprintf(file, "frames %u\n", s_frame);
+    std::fprintf(file, "damage_events %u\n", s_counts.damageEvents);
+    std::fprintf(file, "damage_sent %u\n", s_counts.damageSent);
+    std::fprintf(file, "damage_received %u\n", s_counts.damageReceived);
+    std::fprintf(file, "dying_sent %u\n", s_counts.dyingSent);
+    std::fprintf(file, "dying_received %u\n", s_counts.dyingReceived);
+    std::fprintf(file, "respawn_sent %u\n", s_counts.respawnSent);
+    std::fprintf(file, "respawn_received %u\n", s_counts.respawnReceived);
+    std::fprintf(file, "respawner_sent %u\n", s_counts.respawnerSent);
+    std::fprintf(file, "script_sent %u\n", s_counts.scriptSent);
+    std::fprintf(file, "script_received %d\n", int(ScriptCount("networkHellos")));
+    std::fprintf(file, "health_after_hits %.6f\n", double(s_healthAfterHits));
+    for (int32_t id : {kHostAircraft, kClientAircraft})
+        if (const aiEntity* entity = Entity(id))
+            std::fprintf(file, "health %d %.6f dead %d active %d\n", int(id), double(entity->currentHealth),
+                         entity->IsDeadOrDying() ? 1 : 0, entity->IsActive() ? 1 : 0);
+    std::string shots = "shots fired " + std::to_string(s_shotsFired) + ", ended by reason";
+    for (uint32_t reason = 0; reason < 16; ++reason)
+        if (s_shotsEnded[reason] != 0)
+            shots += " " + std::to_string(reason) + ":" + std::to_string(s_shotsEnded[reason]);
+    s_notes.push_back(shots);
+    const aiNetworkMessageCounts& dropped = aiNetworkMessages_GetCounts();
+    std::fprintf(file, "dropped %u %u\n", dropped.notFromController, dropped.notFromHost);
+    for (const std::string& note : s_notes)
+        std::fprintf(file, "note %s\n", note.c_str());
+    std::fprintf(file, "%s\n", complete ? "complete" : "incomplete");
+    std::fclose(file);
+}
+
+int32_t DriverMain(int, char**)
+{
+    // "trace" forces logging on, as the game main does.
+    if (enEnvironment* environment = enEnvironment_GetInstance(); environment != nullptr && enEnvironment_HasOption("trace"))
+        environment->SetLoggingForced(true);
+    coMemoryPools::CreateInstance();
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    s_previousSink = crLog_SetOutputSink(&CountingSink);
+    bool complete = false;
+    int32_t result = 2;
+    {
+        coGame game(&coMainLinux_PumpMessages);
+        const float start = crTime_GetSeconds();
+        if (game.Startup() && game.Initialise())
+        {
+            // The network system in the global pool: the network front end's pool configuration
+            // would not outlive the switch to the mission's (it holds a Network pool of its own).
+            auto* system = new ngSystem();
+            system->Start(16, 15);
+            result = 3;
+            if (system->PollStartup() == 0 && PlayLobby(*system, start) && PrepareMatch() &&
+                WaitForNetworkTime(*system, start))
+            {
+                result = 4;
+                game.GetRootNode()->Start();
+                float lastProgress = crTime_GetSeconds();
+                uint32_t progress = 0;
+                while (TimeLeft(start) && !coMainLinux_PumpMessages())
+                {
+                    if (!game.Update())
+                        break;
+                    s_frame = meInGame_GetFrameNumber();
+                    Listen(true);
+                    if (s_options.host)
+                        HostStep();
+                    else
+                        ClientStep();
+                    // What the steps raised goes out now: the next frame starts a fresh pass.
+                    if (evEventManager* events = evEventManager::GetInstance())
+                        events->DispatchEvents();
+                    const bool scripted = ScriptCount("networkHellos") >= 1;
+                    const bool seen = s_options.host ? s_counts.respawnReceived >= 1 && s_counts.dyingReceived >= 1
+                                                     : s_peerMark[Phase_Respawned] != 0;
+                    if (seen && scripted)
+                        SendMark(Phase_Finished, 0);
+                    const uint32_t now = s_counts.damageSent + s_counts.damageReceived + s_counts.dyingReceived +
+                                         s_counts.respawnReceived + s_peerMark[1] + s_peerMark[2] + s_peerMark[3];
+                    if (now != progress)
+                    {
+                        progress = now;
+                        lastProgress = crTime_GetSeconds();
+                    }
+                    if (s_markSent[Phase_Finished] && s_peerMark[Phase_Finished] != 0)
+                    {
+                        complete = true;
+                        break;
+                    }
+                    if (crTime_GetSeconds() - lastProgress > kSecondsWithoutProgress && s_frame > kShootingEndFrame)
+                        break;
+                }
+                // The other machine may still wait for this one's end mark (resent when lost): the
+                // network runs on for a while before this machine leaves.
+                const float lingerStart = crTime_GetSeconds();
+                while (crTime_GetSeconds() - lingerStart < kLingerSeconds && game.Update())
+                {
+                }
+                WriteReport(complete);
+                Listen(false);
+                if (enEnvironment* environment = enEnvironment_GetInstance())
+                    environment->SetShuttingDown();
+                game.GetRootNode()->Stop();
+                result = complete ? 0 : 1;
+            }
+            else
+                WriteReport(false);
+            aiNetworkController::DestroyInstance();
+            if (ngLobby* lobby = system->GetActiveLobby())
+                lobby->Shutdown();
+            system->GetTransport()->Shutdown();
+            system->Shutdown();
+            delete system;
+        }
+        game.Shutdown();
+    }
+    crLog_SetOutputSink(s_previousSink);
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
+    coMemoryPools::DestroyInstance();
+    return result;
+}
+} // namespace
+
+bool aiNetplayDriverMark::OnReceive(ngPeerConnectionId)
+{
+    if (m_phase < 4)
+    {
+        ++s_peerMark[m_phase];
+        s_peerMarkValue[m_phase] = m_value;
+        s_notes.push_back("mark received " + std::to_string(m_phase) + " value " + std::to_string(m_value) +
+                          " at frame " + std::to_string(s_frame));
+    }
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> game;
+    rudpImpairSettings impairment;
+    if (!ReadOptions(argc, argv, s_options, game) ||
+        (!s_options.impairment.empty() && rudp_impair_parse(s_options.impairment.c_str(), &impairment) != 0))
+    {
+        std::fprintf(stderr, "usage: ai_netplay_driver --port P --report FILE (--host | --join HOSTPORT) "
+                             "[--seconds S] [--user NAME] [-netImpair SETTINGS] -- <game options>\n");
+        return 2;
+    }
+    if (!s_options.impairment.empty())
+        rudp_impair_enable(impairment);
+    std::vector<std::string> arguments = {argv[0]};
+    arguments.insert(arguments.end(), game.begin(), game.end());
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return coMainLinux_Run(int(arguments.size()), pointers.data(), &DriverMain);
+}

@@ -1,0 +1,242 @@
+// Network games of the whole game across processes on 127.0.0.1: a host and a client, each the
+// built game headless at the fixed step over "network_dogfight" (the driver's own comment says
+// what each does). The host's guns damage the client's aircraft and both machines end with the
+// same health for it; its death, its respawn and a script event arrive exactly once; the host
+// runs one job worker and the client four; with the impairment layer losing and delaying
+// datagrams the reliable messages still arrive once.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TW_ProcessTestSupport.h"
+#include "TW_TestSupport.h"
+
+extern char** environ;
+
+namespace
+{
+// A received damage differs from the sent one by at most half a step of its quantiser.
+constexpr double kAmountHalfStep = 10000.0 / 262142.0 / 2.0;
+
+struct Report
+{
+    std::map<std::string, std::string> values;
+    std::vector<std::string> notes;
+    bool complete = false;
+    std::string text;
+
+    double Number(const std::string& key) const
+    {
+        const auto found = values.find(key);
+        return found != values.end() ? std::atof(found->second.c_str()) : -1.0;
+    }
+};
+
+Report Read(const std::string& path)
+{
+    Report report;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line))
+    {
+        report.text += line + "\n";
+        if (line == "complete")
+            report.complete = true;
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, space);
+        if (key == "note")
+            report.notes.push_back(line.substr(space + 1));
+        else if (key == "health")
+        {
+            std::istringstream fields(line.substr(space + 1));
+            std::string id;
+            std::string health;
+            fields >> id >> health;
+            report.values["health " + id] = health;
+        }
+        else
+            report.values[key] = line.substr(space + 1);
+    }
+    return report;
+}
+
+// The source tree: TW_SOURCE_DIR (set by the test run), else two levels above the build.
+std::string SourceDir()
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    return source != nullptr ? source : twBinaryDir() + "/../..";
+}
+
+struct Machine
+{
+    std::string name;
+    pid_t pid = -1;
+    int status = -1;
+    std::string folder;
+};
+
+class aiNetplayProcessesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (Machine& machine : m_machines)
+            if (machine.pid > 0)
+            {
+                kill(machine.pid, SIGKILL);
+                waitpid(machine.pid, nullptr, 0);
+            }
+    }
+
+    // Starts one machine in a folder of its own, its output to "<name>.log" there.
+    void Start(const std::string& name, std::vector<std::string> driver, const std::vector<std::string>& game)
+    {
+        Machine machine;
+        machine.name = name;
+        machine.folder = m_directory.Path() + "/" + name;
+        ASSERT_EQ(std::system(("mkdir -p " + machine.folder).c_str()), 0);
+        std::vector<std::string> arguments = {AI_NETPLAY_DRIVER, "--report", machine.folder + "/report.txt"};
+        arguments.insert(arguments.end(), driver.begin(), driver.end());
+        arguments.push_back("--");
+        arguments.insert(arguments.end(), {"-trace", "-hostip", "127.0.0.1", "-bootlevel", "network_dogfight",
+                                           "-disablesound", "-renderAllFrames", "-dataroot", twBinaryDir() + "/data"});
+        arguments.insert(arguments.end(), game.begin(), game.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        // A core-dump event and a null device of its own: nothing reaches another game.
+        std::vector<std::string> environment = {"TW_GFX_DEVICE=null", "TW_COREDUMP_EVENT=/tw-netplay-" + name +
+                                                                          std::to_string(getpid())};
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::strncmp(*entry, "TW_GFX_DEVICE=", 14) != 0 && std::strncmp(*entry, "TW_COREDUMP_EVENT=", 18) != 0)
+                environment.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, machine.folder.c_str());
+        const std::string log = machine.folder + "/" + name + ".log";
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int error = posix_spawn(&machine.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(error, 0) << "could not start " << argv[0];
+        m_machines.push_back(machine);
+    }
+
+    // Waits for every machine (at most the seconds given, then it is killed) and reads the reports.
+    std::vector<Report> Finish(int seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::vector<Report> reports;
+        for (Machine& machine : m_machines)
+        {
+            const int status = twWaitOrKill(machine.pid, deadline, 50);
+            machine.pid = -1;
+            machine.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            reports.push_back(Read(machine.folder + "/report.txt"));
+        }
+        return reports;
+    }
+
+    std::string LogTail(size_t machine) const
+    {
+        const std::string log = twReadFile(m_machines[machine].folder + "/" + m_machines[machine].name + ".log");
+        return log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    }
+
+    // A host with one job worker and a client with four; the impairment, when given, on both.
+    void Play(const std::string& impairment, std::vector<Report>& reports)
+    {
+        const uint16_t hostPort = twFreePort();
+        const uint16_t clientPort = twFreePort();
+        std::vector<std::string> extra;
+        if (!impairment.empty())
+            extra = {"-netImpair", impairment};
+        const std::string recording = SourceDir() + "/data/recordings/network_dogfight_host.txt";
+        std::vector<std::string> host = {"-jobWorkers", "1", "-inputReplay", recording};
+        host.insert(host.end(), extra.begin(), extra.end());
+        std::vector<std::string> client = {"-jobWorkers", "4"};
+        client.insert(client.end(), extra.begin(), extra.end());
+        Start("host", {"--host", "--port", std::to_string(hostPort), "--seconds", "150"}, host);
+        Start("client", {"--join", std::to_string(hostPort), "--port", std::to_string(clientPort), "--seconds", "150",
+                         "--user", "Wingco"},
+              client);
+        reports = Finish(twTimeoutScale() * 200);
+    }
+
+    twScopedTempDir m_directory;
+    std::vector<Machine> m_machines;
+};
+
+// What both runs must show; the reports are the host's and the client's.
+void ExpectTheMatch(const std::vector<Report>& reports, const std::vector<Machine>& machines,
+                    const std::function<std::string(size_t)>& tail)
+{
+    ASSERT_EQ(reports.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        ASSERT_EQ(machines[i].status, 0) << machines[i].name << "\n" << reports[i].text << "\n" << tail(i);
+        ASSERT_TRUE(reports[i].complete) << machines[i].name << "\n" << reports[i].text;
+    }
+    const Report& host = reports[0];
+    const Report& client = reports[1];
+    // The guns hit, and every damage message arrived once.
+    EXPECT_GE(host.Number("damage_sent"), 1.0) << host.text;
+    EXPECT_EQ(client.Number("damage_received"), host.Number("damage_sent")) << client.text;
+    EXPECT_EQ(client.Number("damage_sent"), 0.0) << "the client does not send the shooter's damage";
+    // The same health for the shot aircraft on both machines, to the amounts' quantisation.
+    const double hits = host.Number("damage_sent");
+    EXPECT_LT(host.Number("health_after_hits"), 100.0) << host.text;
+    EXPECT_NEAR(client.Number("health_after_hits"), host.Number("health_after_hits"), hits * kAmountHalfStep + 1e-4)
+        << host.text << client.text;
+    // One death, one respawn, one script event each way.
+    EXPECT_EQ(client.Number("dying_sent"), 1.0) << client.text;
+    EXPECT_EQ(host.Number("dying_received"), 1.0) << host.text;
+    EXPECT_EQ(host.Number("respawner_sent"), 1.0) << host.text;
+    EXPECT_EQ(client.Number("respawn_sent"), 1.0) << client.text;
+    EXPECT_EQ(host.Number("respawn_received"), 1.0) << host.text;
+    for (const Report& report : reports)
+    {
+        EXPECT_EQ(report.Number("script_sent"), 1.0) << report.text;
+        EXPECT_EQ(report.Number("script_received"), 1.0) << report.text;
+        EXPECT_EQ(report.values.at("dropped"), "0 0") << report.text;
+    }
+    // Respawned: full health again, alive on both machines.
+    EXPECT_EQ(client.values.at("health 2"), host.values.at("health 2")) << host.text << client.text;
+}
+
+TEST_F(aiNetplayProcessesTest, GunsDeathRespawnAndScriptsReachTheOtherMachineOnce)
+{
+    std::vector<Report> reports;
+    Play("", reports);
+    ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); });
+}
+
+TEST_F(aiNetplayProcessesTest, ReliableMessagesArriveOnceThroughLossAndDelay)
+{
+    std::vector<Report> reports;
+    Play("loss=0.1,delay=200,seed=5", reports);
+    ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); });
+}
+} // namespace

@@ -1,0 +1,10 @@
+# Network games of the whole game across processes: one driver per machine on 127.0.0.1.
+if(NOT TARGET ai_netplay_driver)
+  add_executable(ai_netplay_driver ${CMAKE_SOURCE_DIR}/tests/game/AI/Network/Driver/AI_NetplayDriver.cpp)
+  target_link_libraries(ai_netplay_driver PRIVATE tw_game_main tw_aitypes tw_airoutes)
+  tw_link_engine(ai_netplay_driver)
+endif()
+add_dependencies(${name} ai_netplay_driver tw_data)
+target_compile_definitions(${name} PRIVATE AI_NETPLAY_DRIVER="$<TARGET_FILE:ai_netplay_driver>")
+set(TW_TEST_LABELS net)
+set(TW_TEST_TIMEOUT 400)
