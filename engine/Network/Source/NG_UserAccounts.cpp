@@ -110,26 +110,28 @@ bool ngUserAccountManager::CheckPath() const
 
 bool ngUserAccountManager::LoadAccounts()
 {
-    if (!CheckPath())
-        return false;
-    mem_PushPool(m_folderPool);
-    ngPcAccountLoader loader(m_path, m_accounts, MaxAccounts);
-    loader.Load();
-    mem_PopPool();
-    return true;
+    return RunLoader(false);
 }
 
 bool ngUserAccountManager::SaveAccounts()
+{
+    return RunLoader(true);
+}
+
+bool ngUserAccountManager::RunLoader(bool save)
 {
     if (!CheckPath())
         return false;
     mem_PushPool(m_folderPool);
     ngPcAccountLoader loader(m_path, m_accounts, MaxAccounts);
-    loader.Save();
-    if (loader.HasChanged())
+    if (!save)
+        loader.Load();
+    else
     {
+        loader.Save();
         dbObjectManager* objects = dbObjectManager::GetInstance();
-        if (dbFolder* folder = objects != nullptr ? objects->FindObject(m_path.c_str()) : nullptr)
+        dbFolder* folder = objects != nullptr ? objects->FindObject(m_path.c_str()) : nullptr;
+        if (loader.HasChanged() && folder != nullptr)
             ngPcAccountLoader::WriteFile(folder);
     }
     mem_PopPool();

@@ -121,6 +121,8 @@ public:
 
 private:
     bool CheckPath() const;
+    // A PC loader's load or save (then accounts.xml written when the folder changed).
+    bool RunLoader(bool save);
 
     uint8_t m_storedCount = 0;
     ngUserAccount m_accounts[MaxAccounts];

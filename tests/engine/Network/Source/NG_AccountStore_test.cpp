@@ -3,6 +3,7 @@
 // not open, damaged and hostile files, and a writer killed in the middle of its saves.
 
 #include "NG_AccountTestSupport.h"
+#include "TW_ChildProcess.h"
 
 #include "Debugging/CR_CoreDump.h"
 #include "FileIO/FI_AtomicFile.h"
@@ -23,12 +24,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ngAccountTest
 {
@@ -61,32 +59,13 @@ std::string Hex(const std::string& bytes)
     return text.data();
 }
 
-// Starts this test program again with one test selected and the variables added (the fixture's
-// folders passed on); stdout goes to /dev/null.
+// This test program again with one test selected, the fixture's folders passed on.
 pid_t StartChild(const char* filter, const std::vector<std::string>& variables)
 {
-    std::vector<std::string> owned = variables;
+    std::vector<std::string> all = variables;
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        owned.push_back(std::string(name) + "=" + getenv(name));
-    std::vector<char*> environment;
-    // The child runs alone: no sharding of its tests (a sanitizer run shards this program).
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "XDG_", 4) != 0 && std::strncmp(*entry, "GTEST_SHARD", 11) != 0 &&
-            std::strncmp(*entry, "GTEST_TOTAL_SHARDS=", 19) != 0)
-            environment.push_back(*entry);
-    for (std::string& v : owned)
-        environment.push_back(v.data());
-    environment.push_back(nullptr);
-    const std::string filterArgument = std::string("--gtest_filter=") + filter;
-    char program[] = "/proc/self/exe";
-    char* arguments[] = {program, const_cast<char*>(filterArgument.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : -1;
+        all.push_back(std::string(name) + "=" + getenv(name));
+    return twStartSelf(filter, all);
 }
 
 class ngAccountStoreTest : public AccountFixture
@@ -484,14 +463,7 @@ TEST_F(ngAccountStoreTest, AKillAtAnyPointLeavesTheOldOrTheNewFileWhole)
     // A killed writer's temporary goes with the next save.
     Remember("after", "", false);
     ASSERT_TRUE(Manager().SaveAccounts());
-    int entries = 0;
-    if (DIR* folder = opendir(DataFolder().c_str()))
-    {
-        while (const dirent* entry = readdir(folder))
-            entries += entry->d_name[0] != '.';
-        closedir(folder);
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(twCountEntries(DataFolder()), 1);
 }
 } // namespace
 } // namespace ngAccountTest
