@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FileIO/FI_AtomicFile.h"
+#include "FileIO/FI_UserFolders.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Singleton.h"
 
@@ -194,17 +195,8 @@ void meGraphicsSettings::LoadOrCreate(int64_t videoMemory)
 
 std::string meGraphicsSettings::GetFilePath()
 {
-    std::string folder;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    // A relative XDG path is ignored, as the base-directory rules ask.
-    if (config != nullptr && config[0] == '/')
-        folder = config;
-    else if (home != nullptr && home[0] == '/')
-        folder = std::string(home) + "/.config";
-    else
-        return std::string();
-    return folder + "/Tarnwing2/" + kFileName;
+    const std::string folder = fiUserFolder_GetConfig();
+    return folder.empty() ? folder : folder + "/" + kFileName;
 }
 
 bool meGraphicsSettings::Read()

@@ -2,6 +2,8 @@
 
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/NG_UiManager.h"
@@ -11,6 +13,7 @@
 #include "Network/NG_Lobby.h"
 #include "Network/NG_RudpInterface.h"
 #include "Network/NG_System.h"
+#include "Network/NG_UserAccounts.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
 #include "Tracing/CR_Log.h"
@@ -186,6 +189,7 @@ void meNetworkFlowNode::OnStart()
     params.voiceEnabled = true;
     params.useOnlineLobby = false;
     system->Start(params);
+    UseStoredAccounts();
     if (system->PollStartup() != 0)
         crLog_Info("Network System startup Failed, no network for you\n");
     m_hostPort = 0;
@@ -212,6 +216,20 @@ void meNetworkFlowNode::OnStart()
     crLog_Info("meNetworkFlowNode - network front end up (%s, host port %u)\n", online ? "online" : "LAN",
                unsigned(m_hostPort));
     ActivateChild(crString(online ? "NetworkOnline" : "NetworkLAN"));
+}
+
+void meNetworkFlowNode::UseStoredAccounts()
+{
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    if (accounts == nullptr)
+        return;
+    // The folder outlives the network front end: it and the accounts read into it belong to the
+    // object tree, so they come from the global pool, not the network one.
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(kStoredAccountsFolder + 1);
+    accounts->SetStoredAccountDatabasePath(kStoredAccountsFolder);
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
+    accounts->Refresh();
 }
 
 void meNetworkFlowNode::OnStop()

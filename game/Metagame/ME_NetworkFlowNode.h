@@ -68,6 +68,9 @@ public:
 class meNetworkFlowNode : public fwFlowNode
 {
 public:
+    // The database folder of the stored accounts.
+    static constexpr const char* kStoredAccountsFolder = "/network/accounts";
+
     meNetworkFlowNode();
     ~meNetworkFlowNode() override;
 
@@ -98,6 +101,9 @@ protected:
 
 private:
     void SetFrontEndDefaultChild(const char* child);
+    // The stored accounts' database folder made and named to the account manager, which reads
+    // accounts.xml into it.
+    void UseStoredAccounts();
 
     meNetworkOnlineFlowNode* m_onlineNode;
     meNetworkLANFlowNode* m_lanNode;

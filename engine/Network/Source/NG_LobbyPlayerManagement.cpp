@@ -199,7 +199,7 @@ void ngLobbyPlayerManagement::SendJoinRequest()
         ngJoinEntry& entry = request.m_entries[j];
         entry.m_localIndex = j;
         entry.m_wantsPrivate = m_slots[j].m_wantsPrivate != 0;
-        entry.m_name = account->m_userName;
+        entry.m_name = account->m_userName.c_str();
         entry.m_uniqueId = account->m_id;
         m_slots[j].m_requestTime = now;
         m_slots[j].m_state = Slot_Requested;
@@ -470,7 +470,7 @@ int32_t ngLobbyPlayerManagement::AdmitLocalPlayer(int32_t j)
     const ngUserAccount* account = ngUserAccountManager::GetInstance()->GetUser(j);
     if (!players)
         return ngJoinStatus_Refused;
-    const ngPlayerIndex index = players->AddPlayer(j, account->m_id, PmLocalNode(), account->m_userName);
+    const ngPlayerIndex index = players->AddPlayer(j, account->m_id, PmLocalNode(), account->m_userName.c_str());
     if (index == ngInvalidId)
         return ngJoinStatus_NoSlots;
     ngPlayer* player = players->GetPlayer(index);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FileIO/FI_AtomicFile.h"
+#include "FileIO/FI_UserFolders.h"
 #include "FileIO/FI_Directory.h"
 #include "Memory/MEM_Pool.h"
 #include "Memory/MEM_PoolTable.h"
@@ -89,17 +90,7 @@ sgSaveImplementor::~sgSaveImplementor() { delete m_state; }
 
 std::string sgSave_GetDataFolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    // A relative XDG path is ignored, as the base-directory rules ask.
-    std::string folder;
-    if (data != nullptr && data[0] == '/')
-        folder = data;
-    else if (home != nullptr && home[0] == '/')
-        folder = std::string(home) + "/.local/share";
-    else
-        return std::string();
-    return folder + "/Tarnwing2";
+    return fiUserFolder_GetData();
 }
 
 namespace

@@ -42,6 +42,7 @@
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_NetworkFlowNode.h"
+#include "Network/NG_UserAccounts.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
 #include "Metagame/ME_PauseScreen.h"
@@ -713,6 +714,11 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
     qlnGlobalObjects::CreateInstance();
     ngMarshallingRegistrar::Initialise();
     ngUiManager* ui = ngUiManager::CreateInstance();
+    // The stored accounts go to a data folder of the test's own.
+    std::string home = (std::filesystem::temp_directory_path() / "tw_accounts_XXXXXX").string();
+    ASSERT_NE(mkdtemp(home.data()), nullptr);
+    const std::string dataHome = getenv("XDG_DATA_HOME") != nullptr ? getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
     const char* const functions[] = {"IsDisconnectionComplete", "NetworkCancelLobby", "NetworkDisconnect",
                                      "NetworkCancelOperation", "IsOperationInProgress"};
     for (const bool lan : {true, false})
@@ -744,6 +750,19 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             EXPECT_GE(network->GetHostPort(), 1301);
             EXPECT_LE(network->GetHostPort(), 1333);
             EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("mpQuickmatchFailed"), "0");
+            // The stored accounts' folder, read from accounts.xml in the data folder.
+            ASSERT_NE(ngUserAccountManager::GetInstance(), nullptr);
+            EXPECT_STREQ(ngUserAccountManager::GetInstance()->GetStoredAccountDatabasePath().c_str(),
+                         "/network/accounts");
+            dbFolder* accounts = dbObjectManager::Instance()->FindObject("/network/accounts");
+            ASSERT_NE(accounts, nullptr);
+            EXPECT_EQ(accounts->GetObjectCount(), lan ? 0u : 1u) << "the first pass's account is read back";
+            if (lan)
+            {
+                ngUserAccountManager::GetInstance()->AddAccount("Navigator", "", 3);
+                EXPECT_TRUE(ngUserAccountManager::GetInstance()->SaveAccounts());
+                EXPECT_TRUE(std::filesystem::exists(home + "/Tarnwing2/accounts.xml"));
+            }
             for (const char* name : functions)
             {
                 SCOPED_TRACE(name);
@@ -780,6 +799,8 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             for (const char* name : functions)
                 EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand(name)).IsNull()) << name;
             root.Deactivate();
+            // The next pass finds the account only in the file.
+            dbObjectManager::Instance()->FindObject("/network/accounts")->DeleteObjects();
         }
         meGameState::DestroyInstance();
     }
@@ -787,6 +808,11 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
     ngMarshallingRegistrar::Shutdown();
     qlnGlobalObjects::DestroyInstance();
     pdrScriptObjectPropertyPool::DestroyInstance();
+    if (dataHome.empty())
+        unsetenv("XDG_DATA_HOME");
+    else
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    std::filesystem::remove_all(home);
 }
 
 // Every hook command reaches the parent as a posted signal; four of them also act.

@@ -599,6 +599,9 @@ bool dbAttributeType::SetFromText(void* object, const char* text, void* context)
         break;
     }
     case dbAttributeKind_CrString:
+        // A text longer than a crString holds is refused (the value keeps what it held).
+        if (text != nullptr && std::strlen(text) > crString::kMaxCharacters)
+            return false;
         *static_cast<crString*>(address) = crString(text != nullptr ? text : "");
         break;
     case dbAttributeKind_StdString:

@@ -671,6 +671,16 @@ bool dbXmlObjectWriter_WriteFolderFile(dbFolder* folder, const char* path, bool 
     return true;
 }
 
+bool dbXmlObjectWriter_WriteFolderText(dbFolder* folder, std::string* text, bool includeSubFolders)
+{
+    if (folder == nullptr || text == nullptr)
+        return false;
+    XmlWriter writer(text);
+    writer.WriteHeader();
+    dbXmlObjectWriter_WriteFolder(&writer, folder, includeSubFolders);
+    return true;
+}
+
 namespace
 {
 // A name that is one file or directory name inside the target directory, never a way out of it.

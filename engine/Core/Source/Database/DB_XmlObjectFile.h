@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class XmlWriter;
 class dbAttributeType;
@@ -30,6 +31,9 @@ bool dbXmlObjectReader_FindFolderRoot(const char* directory, char* out, size_t s
 
 bool dbXmlObjectWriter_WriteObjectFile(dbNamedObject* object, const char* path);
 bool dbXmlObjectWriter_WriteFolderFile(dbFolder* folder, const char* path, bool includeSubFolders);
+// The document dbXmlObjectWriter_WriteFolderFile writes, as text (for writers that replace the
+// file as a whole).
+bool dbXmlObjectWriter_WriteFolderText(dbFolder* folder, std::string* text, bool includeSubFolders);
 // Writes "_.folder.xml" and one "<name>.db.xml" per object into the directory; with the flag,
 // each sub-folder goes to a sub-directory the same way, all the way down.
 bool dbXmlObjectWriter_WriteFolderDirectory(dbFolder* folder, const char* directory, bool includeSubFolders);

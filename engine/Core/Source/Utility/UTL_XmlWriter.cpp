@@ -10,10 +10,10 @@ namespace
 {
 const char* const k_declaration = "<?xml version=\"1.0\" encoding=\"us-ascii\" ?>\n";
 
-void fiWriteBytes(fiFile* file, const char* bytes, size_t length)
+void fiWriteBytes(const XmlWriterSink& sink, const char* bytes, size_t length)
 {
     if (length > 0)
-        file->Write(bytes, length);
+        sink.Put(bytes, length);
 }
 
 inline bool utlXml_IsCharacter(uint32_t c)
@@ -51,7 +51,7 @@ inline bool utlXml_IsPlain(unsigned char byte)
     return byte < 0x80 && (byte >= 0x20 || byte == 0x9 || byte == 0xA || byte == 0xD);
 }
 
-void utlXml_WriteReference(fiFile* file, uint32_t codePoint)
+void utlXml_WriteReference(const XmlWriterSink& file, uint32_t codePoint)
 {
     char reference[16];
     int length = crCStr_Format(reference, sizeof(reference), "&#x%X;", codePoint);
@@ -63,9 +63,9 @@ namespace
 {
 // In attribute values, tabs and line breaks go out as references: a reader turns literal ones
 // into blanks.
-void utlXml_WriteEscaped(const char* text, fiFile* file, bool inAttribute)
+void utlXml_WriteEscaped(const char* text, const XmlWriterSink& file, bool inAttribute)
 {
-    if (text == nullptr || file == nullptr)
+    if (text == nullptr || (file.file == nullptr && file.text == nullptr))
         return;
     const char* end = text + std::strlen(text);
     const char* run = text;
@@ -111,9 +111,19 @@ void utlXml_WriteEscaped(const char* text, fiFile* file, bool inAttribute)
 }
 }  // namespace
 
+void XmlWriterSink::Put(const char* bytes, size_t length) const
+{
+    if (file != nullptr)
+        file->Write(bytes, length);
+    else if (text != nullptr)
+        text->append(bytes, length);
+}
+
 void XmlWriter_WriteEscaped(const char* text, fiFile* file)
 {
-    utlXml_WriteEscaped(text, file, false);
+    XmlWriterSink sink;
+    sink.file = file;
+    utlXml_WriteEscaped(text, sink, false);
 }
 
 XmlWriter* XmlWriter_Create(const char* path)
@@ -127,19 +137,25 @@ XmlWriter* XmlWriter_Create(const char* path)
     return new XmlWriter(file);
 }
 
-XmlWriter::XmlWriter(fiFile* file) : m_file(file), m_started(false)
+XmlWriter::XmlWriter(fiFile* file) : m_started(false)
 {
+    m_sink.file = file;
+}
+
+XmlWriter::XmlWriter(std::string* text) : m_started(false)
+{
+    m_sink.text = text;
 }
 
 XmlWriter::~XmlWriter()
 {
-    delete m_file;
+    delete m_sink.file;
 }
 
 void XmlWriter::Write(const char* text)
 {
     m_started = true;
-    fiWriteBytes(m_file, text, std::strlen(text));
+    fiWriteBytes(m_sink, text, std::strlen(text));
 }
 
 void XmlWriter::WriteHeader()
@@ -197,7 +213,7 @@ void XmlWriter::WriteAttribute(const char* name, const char* value)
     Write(" ");
     Write(name != nullptr ? name : "");
     Write("=\"");
-    utlXml_WriteEscaped(value, m_file, true);
+    utlXml_WriteEscaped(value, m_sink, true);
     Write("\"");
 }
 
@@ -245,7 +261,7 @@ void XmlWriter::WriteCData(const char* text)
             const unsigned char byte = static_cast<unsigned char>(*p);
             if (byte == ']' && end - p >= 3 && p[1] == ']' && p[2] == '>')
             {
-                fiWriteBytes(m_file, run, static_cast<size_t>(p + 2 - run));
+                fiWriteBytes(m_sink, run, static_cast<size_t>(p + 2 - run));
                 Write("]]><![CDATA[");
                 p += 2;
                 run = p;
@@ -256,15 +272,15 @@ void XmlWriter::WriteCData(const char* text)
                 ++p;
                 continue;
             }
-            fiWriteBytes(m_file, run, static_cast<size_t>(p - run));
+            fiWriteBytes(m_sink, run, static_cast<size_t>(p - run));
             uint32_t codePoint = 0;
             p = utlXml_TakeForeign(p, end, codePoint);
             Write("]]>");
-            utlXml_WriteReference(m_file, codePoint);
+            utlXml_WriteReference(m_sink, codePoint);
             Write("<![CDATA[");
             run = p;
         }
-        fiWriteBytes(m_file, run, static_cast<size_t>(p - run));
+        fiWriteBytes(m_sink, run, static_cast<size_t>(p - run));
     }
     Write("]]>\n");
 }
@@ -273,7 +289,7 @@ void XmlWriter::WriteText(const char* text)
 {
     CloseStartTag();
     m_started = true;
-    XmlWriter_WriteEscaped(text, m_file);
+    utlXml_WriteEscaped(text, m_sink, false);
 }
 
 void XmlWriter::WriteRaw(const char* text)

@@ -6,15 +6,28 @@
 #include "Memory/MEM_PoolSTLAllocator.h"
 #include "String/CR_String.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class fiFile;
 
+// Where the writer's bytes go: an open file or a text in memory.
+struct XmlWriterSink
+{
+    fiFile* file = nullptr;
+    std::string* text = nullptr;
+    void Put(const char* bytes, size_t length) const;
+};
+
 class XmlWriter
 {
 public:
+    // Takes the file and closes it when destroyed.
     explicit XmlWriter(fiFile* file);
+    // Appends to the text, which must outlive the writer.
+    explicit XmlWriter(std::string* text);
     ~XmlWriter();
 
     void WriteHeader();
@@ -47,7 +60,7 @@ private:
 
     void Write(const char* text);
 
-    fiFile* m_file;
+    XmlWriterSink m_sink;
     bool m_started;
     std::vector<Element, memPoolSTLAllocator<Element>> m_stack;   // in the pool current at creation
 };

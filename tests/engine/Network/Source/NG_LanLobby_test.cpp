@@ -105,7 +105,7 @@ protected:
     void Host()
     {
         ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
-        ngUserAccountManager::GetInstance()->SignIn(0, "Host", 1);
+        ngtest::SignInLanUser(0, "Host", 1);
         Initialise();
         ngLobby_GameDetails details;
         details.m_publicSlots = 4;

@@ -84,7 +84,6 @@ protected:
     ngLobbyPlayerManagement& Pm() { return m_script->GetPlayerManagement(); }
     ngLobby_GameDetails& Details() { return m_script->GetGameDetails(); }
     ngPlayerManager& Players() { return *m_system->GetPlayerManager(); }
-    ngUserAccountManager& Accounts() { return *ngUserAccountManager::GetInstance(); }
     void Enter(int32_t state)
     {
         m_script->QueueState(state);
@@ -385,8 +384,8 @@ protected:
     {
         ngLobbyPlayerManagementTest::SetUp();
         ClientMesh();
-        Accounts().SignIn(0, "Pilot", 0x1122334455667788ull);
-        Accounts().SignIn(2, "Gunner", 42);
+        ngtest::SignInLanUser(0, "Pilot", 0x1122334455667788ull);
+        ngtest::SignInLanUser(2, "Gunner", 42);
         Details().m_hostAddress = htonl(INADDR_LOOPBACK);
         Details().m_hostPort = 1301;
         Enter(ngLobbyState_RetrievingGameInfo);
@@ -619,9 +618,8 @@ TEST_F(ngLobbyPlayerManagementTest, APeerThatDropsTakesItsPlayersByLobbyState)
 TEST_F(ngLobbyPlayerManagementTest, TheHostAdmitsItsOwnSignedInPlayersWhenSlotsAllow)
 {
     HostMesh();
-    ngUserAccountManager& accounts = Accounts();
-    accounts.SignIn(0, "Host", 1);
-    accounts.SignIn(1, "Second", 2);
+    ngtest::SignInLanUser(0, "Host", 1);
+    ngtest::SignInLanUser(1, "Second", 2);
     const struct
     {
         const char* name;
@@ -657,7 +655,7 @@ TEST_F(ngLobbyPlayerManagementTest, TheHostAdmitsItsOwnSignedInPlayersWhenSlotsA
 TEST_F(ngLobbyPlayerManagementTest, LeavingLocalPlayersRemovesThemOnTheHostAndTellsTheHostOnAClient)
 {
     HostMesh();
-    Accounts().SignIn(0, "Host", 1);
+    ngtest::SignInLanUser(0, "Host", 1);
     Slots(4, 0, 0, 0);
     Enter(ngLobbyState_RetrievingGameInfo);
     Pm().JoinLocalPlayers();

@@ -14,6 +14,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
+#include "Network/NG_UserAccounts.h"
 #include "RUDP_Host.h"
 #include "Utility/EN_Environment.h"
 
@@ -74,6 +75,22 @@ private:
     std::vector<std::string> m_arguments;
     std::vector<char*> m_pointers;
 };
+
+// Signs the local user in with a new stored LAN account of that name, as the login pages do: the
+// account added, marked LAN, bound to the user and signed in.
+inline void SignInLanUser(int32_t user, const char* name, uint64_t id)
+{
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    ASSERT_NE(accounts, nullptr);
+    ASSERT_TRUE(accounts->AddAccount(name, "", id));
+    int32_t slot = 0;
+    while (accounts->GetAccount(slot)->m_id != id || accounts->GetAccount(slot)->m_userName != name)
+        ++slot;
+    accounts->GetAccount(slot)->m_kind = ngUserAccount::LAN;
+    ASSERT_TRUE(accounts->SetUserAccount(user, slot));
+    ASSERT_TRUE(accounts->CompleteSignIn());
+    ASSERT_TRUE(accounts->GetUser(user)->IsSignedIn());
+}
 
 // Records the ids of the network errors raised, claiming each.
 struct ErrorRecorder : ngErrorListener

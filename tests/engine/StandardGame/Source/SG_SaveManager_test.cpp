@@ -12,15 +12,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TW_ChildProcess.h"
 #include "TW_TestSupport.h"
 
-extern char** environ;
 
 namespace sgSaveManagerTest
 {
@@ -117,14 +116,7 @@ TEST_F(SgSave, AFreshSaveIsTheSummaryThenTheDataBlockEndingInItsByteSum)
     m_data.GetData()[100] ^= 1;
     EXPECT_FALSE(m_data.VerifyChecksum());
     // Only the save file is left in its folder: no temporary and no lock file.
-    int entries = 0;
-    if (DIR* folder = opendir(Folder().c_str()))
-    {
-        while (const dirent* entry = readdir(folder))
-            entries += entry->d_name[0] != '.';
-        closedir(folder);
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(twCountEntries(Folder()), 1);
 }
 
 TEST_F(SgSave, ALoadReadsBackWhatWasSavedAndAShortFileFails)
@@ -330,27 +322,9 @@ TEST_F(SgSave, AKillAtAnyPointLeavesThePreviousOrTheNewSaveWhole)
     for (int round = 0; round < 40; ++round)
     {
         SCOPED_TRACE(round);
-        const std::string firstValue = "SG_SAVE_WRITER_FIRST=" + std::to_string(next);
-        const std::string dataHome = "XDG_DATA_HOME=" + m_home.Path();
-        std::vector<char*> environment;
-        // The writer runs alone: no sharding of its tests (a sanitizer run shards this program).
-        for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::strncmp(*entry, "XDG_DATA_HOME=", 14) != 0 && std::strncmp(*entry, "GTEST_SHARD", 11) != 0 &&
-                std::strncmp(*entry, "GTEST_TOTAL_SHARDS=", 19) != 0)
-                environment.push_back(*entry);
-        environment.push_back(const_cast<char*>(firstValue.c_str()));
-        environment.push_back(const_cast<char*>(dataHome.c_str()));
-        environment.push_back(nullptr);
-        char program[] = "/proc/self/exe";
-        char filter[] = "--gtest_filter=SgSaveWriter.KilledWriter";
-        char* arguments[] = {program, filter, nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments, environment.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
+        const pid_t child = twStartSelf("SgSaveWriter.KilledWriter", {"SG_SAVE_WRITER_FIRST=" + std::to_string(next),
+                                                                      "XDG_DATA_HOME=" + m_home.Path()});
+        ASSERT_GT(child, 0);
         // Once the writer's first save of the round shows, a random time into its stream of saves.
         for (int wait = 0; wait < 10000 * twTimeoutScale() && GenerationOnDisk() < next; ++wait)
             usleep(1000);
@@ -375,14 +349,7 @@ TEST_F(SgSave, AKillAtAnyPointLeavesThePreviousOrTheNewSaveWhole)
     }
     // A killed writer's temporary goes with the next save.
     ASSERT_TRUE(m_manager.Execute(sgSaveOperation_Save, m_descriptor));
-    int entries = 0;
-    if (DIR* folder = opendir(Folder().c_str()))
-    {
-        while (const dirent* entry = readdir(folder))
-            entries += entry->d_name[0] != '.';
-        closedir(folder);
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(twCountEntries(Folder()), 1);
     EXPECT_GT(last, 0u);
 }
 } // namespace sgSaveManagerTest

@@ -87,6 +87,10 @@ TEST_F(dbXmlObjectFileTest, FolderFileRoundTrip)
     BuildWorld();
     ASSERT_TRUE(dbXmlObjectWriter_WriteFolderFile(root->FindFolder("world"), Path("world.xml").c_str(), true));
     const std::string text = twReadFile(Path("world.xml"));
+    // The text form is the file's bytes.
+    std::string inMemory = "kept ";
+    ASSERT_TRUE(dbXmlObjectWriter_WriteFolderText(root->FindFolder("world"), &inMemory, true));
+    EXPECT_EQ(inMemory, "kept " + text);
     // Line breaks go to CDATA; tabs alone stay in the value attribute.
     EXPECT_NE(text.find("<![CDATA[two\nlines]]>"), std::string::npos);
     EXPECT_NE(text.find("value=\"&#x9;tabs&#x9;only\""), std::string::npos) << text;
@@ -262,6 +266,18 @@ TEST_F(dbXmlObjectFileTest, RefusedValuesAreReportedAndSkipped)
     twLogCapture log;
     EXPECT_TRUE(dbXmlObjectReader_ReadString(types, root, text, nullptr, false)) << log.Text();
     EXPECT_NE(log.Text().find("Unable to set attribute 'Count' from the text 'abc'."), std::string::npos);
+    // A text longer than a crString holds is refused, not cut (and does not stop the program).
+    const std::string longest(crString::kMaxCharacters, 'w');
+    for (const std::string& label : {longest, longest + "w"})
+    {
+        const std::string document = "<dbFolder name=\"f\"><dbNamedObject name=\"y\" type=\"tdbAllKinds\">"
+                                     "<dbAttribute name=\"Label\" value=\"" + label + "\"/></dbNamedObject></dbFolder>";
+        EXPECT_TRUE(dbXmlObjectReader_ReadString(types, root, document.c_str(), nullptr, false));
+        const tdbAllKinds* read = static_cast<tdbAllKinds*>(objects->FindObjectByPath("f/y"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Label.size(), crString::kMaxCharacters) << "the longer text leaves the value as it was";
+    }
+    EXPECT_NE(log.Text().find("Unable to set attribute 'Label'"), std::string::npos);
     EXPECT_NE(log.Text().find("Unable to set attribute 'Colour' from the text 'Purple'."), std::string::npos);
     tdbAllKinds* y = static_cast<tdbAllKinds*>(objects->FindObjectByPath("f/y"));
     tdbOther* z = static_cast<tdbOther*>(objects->FindObjectByPath("f/z"));
