@@ -459,7 +459,12 @@ bool PlayLobby(ngSystem& system, float start)
     ngRudpInterface* transport = system.GetTransport();
     if (transport->StartHost(s_options.port, ngRudp_GetGameVersion()) != ngRudpStatus_Done)
         return false;
-    ngUserAccountManager::GetInstance()->SignIn(0, s_options.user, 1000 + s_options.port);
+    // The player signs in with a LAN account of the given name.
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    accounts->AddAccount(s_options.user.c_str(), "", 1000 + s_options.port);
+    accounts->GetAccount(0)->m_kind = ngUserAccount::LAN;
+    accounts->SetUserAccount(0, 0);
+    accounts->CompleteSignIn();
     auto* lobby = static_cast<ngLanLobby*>(system.GetActiveLobby());
     lobby->Initialise(0);
     lobby->Update();
