@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -344,7 +345,7 @@ void muloQuillaneFocusObject::RunFrame()
     coDisplay_BeginFrame();
     RenderScreen();
     coDisplay_EndFrame(1);
-    if (!m_firstFrameWritten && IsScreenShown())
+    if (!m_firstFrameWritten && IsScreenShown() && ++m_shownFrames > muloScreen_SettleFrames())
     {
         WriteFirstFrame();
         m_firstFrameWritten = true;
@@ -369,6 +370,14 @@ std::string muloScreen_ShotName(const char* movie, int32_t step)
     return std::to_string(step < 0 ? 0 : step) + "_" + screen;
 }
 
+int32_t muloScreen_SettleFrames()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* value = environment != nullptr ? environment->GetOptionValue("screenshotsettle") : nullptr;
+    const int32_t frames = value != nullptr ? std::atoi(value) : 0;
+    return frames > 0 ? std::min(frames, 3600) : 0;
+}
+
 void muloScreen_WriteFirstFrame(const char* owner, const char* what)
 {
     // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir"
@@ -381,7 +390,11 @@ void muloScreen_WriteFirstFrame(const char* owner, const char* what)
     char path[1100] = "";
     if (!pmScreenshot_WriteNamed(directory != nullptr ? directory : "", name.c_str(), path, sizeof(path)))
         return;
-    crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
+    const int32_t settle = muloScreen_SettleFrames();
+    if (settle == 0)
+        crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
+    else
+        crLog_Info("%s - frame %d of %s written to \"%s\"\n", owner, int(settle + 1), what, path);
     coScreenshot_AddToSheet(path);
 }
 

@@ -46,6 +46,9 @@ mePlayerProfile* muloFrontEnd_Profile();
 // With "-screenshotscreens": writes the frame just drawn into "-screenshotdir" as
 // "<step>_<screen>.png" and logs "<owner> - first frame of <what> written to ...".
 void muloScreen_WriteFirstFrame(const char* owner, const char* what);
+// "screenshotsettle <n>": the screens' shots are of their (n+1)-th shown frame, once they have
+// finished appearing (0, the default, the first).
+int32_t muloScreen_SettleFrames();
 // "<step>_<screen>": the input step (that of the replayed recording; 0 without one) and the file
 // stem of the movie (folders and extensions dropped, other than letters, digits, '_' and '-' as
 // '_'; "screen" when nothing is left).
@@ -167,6 +170,7 @@ private:
     ctlInputConnectionSet m_bindings;
     uint32_t m_frames = 0;
     bool m_firstFrameWritten = false;
+    int32_t m_shownFrames = 0;
     sgCursor m_cursor;
     pmTexture* m_cursorTexture = nullptr;
     float m_cursorUIX = 0.0f;
