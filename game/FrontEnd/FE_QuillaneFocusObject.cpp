@@ -460,13 +460,13 @@ void muloQuillaneFocusObject::DrawCursor() const
 
 void muloQuillaneFocusObject::OnCursorPressed()
 {
-    if (m_stage != nullptr)
+    if (m_stage != nullptr && m_forwardPointer)
         m_stage->ReceiveEvent(kCursorPressEvent, kCursorKey);
 }
 
 void muloQuillaneFocusObject::OnCursorReleased()
 {
-    if (m_stage == nullptr)
+    if (m_stage == nullptr || !m_forwardPointer)
         return;
     if (feScreenSoundEnabled())
     {
@@ -480,8 +480,10 @@ void muloQuillaneFocusObject::OnCursorMoved()
 {
     if (m_stage == nullptr)
         return;
-    // The stage's pointer test (the shape under the pointer) is not built: the position is kept.
+    // The clip under the pointer (in the UI area, where the stage is drawn) takes the focus.
     m_cursor.ToUIPosition(feScreenCursorSizes(), m_cursorUIX, m_cursorUIY);
+    if (m_forwardPointer)
+        m_stage->FocusAtPoint(m_cursorUIX, m_cursorUIY);
 }
 
 bool muloQuillaneFocusObject::ConsumeIgnoreSound()

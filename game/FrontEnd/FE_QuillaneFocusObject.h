@@ -132,6 +132,10 @@ public:
     uint32_t GetFrameCount() const { return m_frames; }
     size_t GetConnectionCount() const { return m_bindings.GetLinkedCount(); }
     const sgCursor& GetCursor() const { return m_cursor; }
+    // Whether the pointer's moves and clicks reach the movie (screens whose movie takes no mouse
+    // switch it off).
+    void SetPointerForwarding(bool forward) { m_forwardPointer = forward; }
+    bool IsPointerForwarded() const { return m_forwardPointer; }
     // The pointer's last position inside the UI area (where the stage is drawn).
     float GetCursorUIX() const { return m_cursorUIX; }
     float GetCursorUIY() const { return m_cursorUIY; }
@@ -171,6 +175,7 @@ private:
     uint32_t m_frames = 0;
     bool m_firstFrameWritten = false;
     int32_t m_shownFrames = 0;
+    bool m_forwardPointer = true;
     sgCursor m_cursor;
     pmTexture* m_cursorTexture = nullptr;
     float m_cursorUIX = 0.0f;

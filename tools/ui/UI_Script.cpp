@@ -196,6 +196,7 @@ enum Action : uint8_t
     Action_Not = 0x12,
     Action_Pop = 0x17,
     Action_GetVariable = 0x1C,
+    Action_Trace = 0x26,
     Action_SetVariable = 0x1D,
     Action_DefineLocal = 0x3C,
     Action_CallFunction = 0x3D,
@@ -319,6 +320,15 @@ private:
             return For();
         if (IsWord("return"))
             return Return();
+        if (IsWord("trace") && IsSymbol("(", 1))
+        {
+            m_at += 2;
+            Value(*Expression());
+            Expect(")");
+            Expect(";");
+            Emit(Action_Trace);
+            return;
+        }
         if ((IsWord("stop") || IsWord("play")) && IsSymbol("(", 1) && IsSymbol(")", 2) && IsSymbol(";", 3))
         {
             Emit(IsWord("stop") ? Action_Stop : Action_Play);

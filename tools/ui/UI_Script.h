@@ -9,6 +9,7 @@
 //   return expression;                    in a function
 //   name = e;  a.b = e;  a[k] = e;  name += e;  name -= e;  name++;  name--;
 //   stop();  play();                      the clip's timeline
+//   trace(expression);                    printed by runs with "enableFlashTracing"
 //   expressions: numbers, "texts" (\" \\ \n \t), true, false, null, this, names, a.b, a[k],
 //   calls f(x) and a.b(x), unary - and !, * /, + - (texts concatenate), < > <= >= == !=,
 //   && and || (short-circuit, the value of the side that decided).

@@ -230,10 +230,12 @@ void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps, const
 )";
 }
 
-// Enter (input 68) once the globe shows and the mission select's movie runs.
+// Enter (input 68) once the globe shows and the mission select's movie runs, Enter on the briefing
+// (before it goes on by itself) and Enter on the plane select ("gotoInGame").
 void WriteEnterOnTheGlobe(const char* path)
 {
-    std::ofstream(path) << "TarnwingInputRecording 1\n150 68 1\n156 68 0\nend 2000\n";
+    std::ofstream(path) << "TarnwingInputRecording 1\n150 68 1\n156 68 0\n250 68 1\n256 68 0\n350 68 1\n356 68 0\n"
+                           "end 2000\n";
 }
 } // namespace
 
@@ -658,17 +660,18 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     EXPECT_EQ(null.output.find("meInGameQuillane - first frame of"), std::string::npos);
 
     // Where the 1280 x 720 movies place their shapes on the 640 x 360 frame: the pause menu's three
-    // rows (0xE0C040) at 220..420 x 110..140, 160..190, 210..240 on its panel (0x101828 at alpha
-    // 0xC0) at 180..460 x 90..270, the mission darkened by the veil (black at alpha 0xAA) around
-    // it; the results' bar (0x30C050) at 200..440 x 165..195 on its panel at 160..480 x 120..240,
-    // over the opaque black frame.
+    // rows at 220..420 x 130..160, 175..205, 220..250 on its panel (0x101828 at alpha 0xC0) at
+    // 180..460 x 90..270, the first focused (0xE0C040), the others dim (0x38404C), the mission
+    // darkened by the veil (black at alpha 0xAA) around it; the results of the failed mission: its
+    // red bar (0xC03030) at 200..440 x 195..225 on its panel at 160..480 x 120..240, over the opaque
+    // black frame.
     ExpectFrameProbes(gl.output,
-                      {{"frontend/ig_pauseScreen.qla", 320, 125, {0xE0, 0xC0, 0x40}, 4},
-                       {"frontend/ig_pauseScreen.qla", 225, 175, {0xE0, 0xC0, 0x40}, 4},
-                       {"frontend/ig_pauseScreen.qla", 415, 235, {0xE0, 0xC0, 0x40}, 4},
+                      {{"frontend/ig_pauseScreen.qla", 410, 157, {0xE0, 0xC0, 0x40}, 4},
+                       {"frontend/ig_pauseScreen.qla", 410, 202, {0x38, 0x40, 0x4C}, 6},
+                       {"frontend/ig_pauseScreen.qla", 410, 247, {0x38, 0x40, 0x4C}, 6},
                        // Between the rows, the panel over the veiled mission.
-                       {"frontend/ig_pauseScreen.qla", 320, 150, {0x1C, 0x24, 0x34}, 24},
-                       {"frontend/winlose_sq072_english.qla", 320, 180, {0x30, 0xC0, 0x50}, 4},
+                       {"frontend/ig_pauseScreen.qla", 320, 167, {0x1C, 0x24, 0x34}, 24},
+                       {"frontend/winlose_sq072_english.qla", 320, 210, {0xC0, 0x30, 0x30}, 4},
                        {"frontend/winlose_sq072_english.qla", 170, 130, {0x0C, 0x12, 0x1E}, 6},
                        {"frontend/winlose_sq072_english.qla", 20, 20, {0, 0, 0}, 2},
                        {"frontend/winlose_sq072_english.qla", 620, 340, {0, 0, 0}, 2}},
@@ -683,7 +686,7 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     }
 
     // The contact sheet (six 160 x 90 thumbnails a row) ends on the two screens' first frames,
-    // after the timed screenshots: the pause menu's first row and the results' bar in their cells.
+    // after the timed screenshots: the pause menu's focused row and the results' bar in their cells.
     const std::string sheetMark = "contact sheet of ";
     const size_t sheetAt = gl.output.rfind(sheetMark);
     ASSERT_NE(sheetAt, std::string::npos) << tail;
@@ -703,7 +706,7 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     {
         int cell, x, y;
         uint8_t rgb[3];
-    } cells[] = {{shots - 2, 80, 31, {0xE0, 0xC0, 0x40}}, {shots - 1, 80, 45, {0x30, 0xC0, 0x50}}};
+    } cells[] = {{shots - 2, 102, 39, {0xE0, 0xC0, 0x40}}, {shots - 1, 80, 52, {0xC0, 0x30, 0x30}}};
     for (const auto& cell : cells)
     {
         const int x = cell.cell % 6 * 160 + cell.x;
@@ -717,11 +720,11 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
 
 // The game's own screens walked headless by a replayed recording, in a temporary data home: the
 // splash (Enter claims controller 0 and initialises the profile; the movie's "gotoMenu" waits
-// for the load), the menu (Enter: Options), the options screen (Enter: the music volume set to 3,
-// the options and the profile saved, back), the menu again (Escape: "quitGame_PC"), exit 0 and
-// no pool left. Each screen's first frame is written as PNG and probed. The options movie traces
-// the music volume it shows: without sound the volume stays; a run with sound (rendered offline)
-// saves it, and the next run shows it.
+// for the load), the menu (Down to "Options", Enter), the options screen (Down to the music
+// volume, Left five times to 3, Escape: the options and the profile saved, back), the menu again
+// (Escape: "quitGame_PC"), exit 0 and no pool left. Each screen's first frame is written as PNG
+// and probed. The options movie traces the music volume it shows: without sound the volume
+// stays; a run with sound (rendered offline) saves it, and the next run shows it.
 TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
 {
 #if defined(TW_SANITIZE)
@@ -748,7 +751,8 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
 	</fwFlowNode>
 </fwGameModeNode>
 )";
-    // The data's recording: Enter at polls 20, 80 and 120, Escape at 170.
+    // The data's recording: Enter at poll 20, Down and Enter at 80 and 90, Down and five Lefts from
+    // 120, Escape at 170 and 220.
     const char* source = std::getenv("TW_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     std::filesystem::copy_file(std::string(source) + "/data/recordings/frontend_walk.txt", "walk.txt");
@@ -824,15 +828,18 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
     EXPECT_EQ(traced(again.output), "3");
     EXPECT_EQ(LeftInAPool(again.output), "");
 
-    // The screens' shapes where the 1280 x 720 movies place them on the 640 x 360 frame.
+    // The screens' shapes where the 1280 x 720 movies place them on the 640 x 360 frame (their
+    // first frames: the items placed, the focus not yet given): the splash's title band over its
+    // field, the menu's items (0x24384F) over the field (0x0E1A2A), the options' rows (0x2C2450)
+    // over theirs (0x1A1430).
     ExpectFrameProbes(first.output,
-                      {{"frontend/startscreen.qla", 200, 130, {0x30, 0xA0, 0xE0}},
-                       {"frontend/startscreen.qla", 20, 20, {0, 0, 0}},
-                       {"frontend/startmenu.qla", 250, 140, {0xF0, 0x80, 0x20}},
-                       {"frontend/startmenu.qla", 250, 220, {0x90, 0x90, 0x90}},
-                       {"frontend/startmenu.qla", 250, 180, {0, 0, 0}},
-                       {"frontend/options.qla", 200, 180, {0xF0, 0xF0, 0xF0}},
-                       {"frontend/options.qla", 200, 150, {0, 0, 0}}},
+                      {{"frontend/startscreen.qla", 20, 100, {0x1C, 0x34, 0x50}},
+                       {"frontend/startscreen.qla", 20, 20, {0x0E, 0x1A, 0x2A}},
+                       {"frontend/startmenu.qla", 440, 140, {0x24, 0x38, 0x4F}},
+                       {"frontend/startmenu.qla", 440, 200, {0x24, 0x38, 0x4F}},
+                       {"frontend/startmenu.qla", 440, 175, {0x0E, 0x1A, 0x2A}},
+                       {"frontend/options.qla", 300, 60, {0x2C, 0x24, 0x50}},
+                       {"frontend/options.qla", 345, 150, {0x1A, 0x14, 0x30}}},
                       3);
 }
 
@@ -872,9 +879,9 @@ TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrame
 
 // The way into a mission from the front end, on the headless GL device with replayed input: a
 // flow that enters the mission select directly (over the globe video), whose movie picks
-// "DEMO01" and a difficulty; Enter goes to the mission's own briefing movie, which goes on to the
-// plane select; its movie chooses the Spitfire and asks to go in game. This flow does not map that
-// request, so the movie's quit ends the run; the plane select's exit commits the Spitfire for
+// "DEMO01" and a difficulty; Enter goes to the mission's own briefing movie, Enter there to the
+// plane select; its movie shows the Spitfire and Enter asks to go in game. This flow does not map
+// that request, so the frame limit ends the run; the plane select's exit commits the Spitfire for
 // "demo_dogfight" at the chosen difficulty. Each screen's first frame is written as PNG and
 // probed. Sound off, the briefing shows from its first frame; with sound (SDL's dummy output) it
 // streams the built spoken briefing and shows once that plays, its first frame written then.
@@ -930,7 +937,7 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         std::vector<std::string> lines = {"first frame of frontend/missionselect.qla written",
                                           "first frame of frontend/DEMO01.qla written",
                                           "first frame of frontend/planeselect.qla written",
-                                          "frame(s) by the quit flag",
+                                          "frame(s) by the frame limit",
                                           "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at "
                                           "difficulty 1",
                                           "coGame::Shutdown - render device"};
@@ -946,20 +953,21 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         // The plane view's own viewport has its targets from the front end's render-target pool.
         EXPECT_EQ(run.output.find("CreateAAViewport failed"), std::string::npos);
 
-        // Scaled from the 1280 x 720 movies onto the 640 x 360 frame, around them the cleared
-        // frame: the mission band (0x3070C0, 320..960 x 520..640) over the globe video (loose
+        // Scaled from the 1280 x 720 movies onto the 640 x 360 frame (their first frames): the first
+        // mission's bar (0x3070C0, 52..652 x 140..204) on its panel over the globe video (loose
         // beside the front end's WAD; its test pattern's lower half red on the left, blue on the
-        // right), the briefing's map panel (0xC0A060, 240..1040 x 120..520), the plane select's
-        // menu bar (0x909090, 40..360 x 80..640).
+        // right), the briefing's map panel (0xC0A060, 64..624 x 190..590) on its field
+        // (0x102418), the plane select's panel (0x16263C at alpha 0xE0, 32..492 x 110..670) beside
+        // the plane view's cleared frame.
         ExpectFrameProbes(run.output,
-                          {{"frontend/missionselect.qla", 320, 290, {0x30, 0x70, 0xC0}},
-                           {"frontend/missionselect.qla", 100, 300, {220, 30, 30}},
+                          {{"frontend/missionselect.qla", 300, 95, {0x30, 0x70, 0xC0}},
+                           {"frontend/missionselect.qla", 8, 300, {220, 30, 30}},
                            {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
-                           {"frontend/DEMO01.qla", 320, 160, {0xC0, 0xA0, 0x60}},
-                           {"frontend/DEMO01.qla", 60, 300, {0, 0, 0}},
-                           {"frontend/planeselect.qla", 90, 180, {0x90, 0x90, 0x90}},
-                           {"frontend/planeselect.qla", 300, 180, {0, 0, 0}}},
-                          3);
+                           {"frontend/DEMO01.qla", 100, 250, {0xC0, 0xA0, 0x60}},
+                           {"frontend/DEMO01.qla", 60, 320, {0x10, 0x24, 0x18}},
+                           {"frontend/planeselect.qla", 90, 180, {0x13, 0x21, 0x35}},
+                           {"frontend/planeselect.qla", 560, 100, {0, 0, 0}}},
+                          4);
     }
 }
 
@@ -1414,7 +1422,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     std::filesystem::create_directories("shots");
     const ProgramRun walk = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-width", "640", "-height",
                                          "360", "-inputReplay", recordings + "frontend_demo.txt",
-                                         "-screenshotscreens", "-screenshotdir", "shots"},
+                                         "-screenshotscreens", "-screenshotsettle", "10", "-screenshotdir", "shots"},
                                         600);
     for (const SavedVariable& variable : saved)
     {
@@ -1424,7 +1432,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
             unsetenv(variable.name);
     }
     const std::string tail = Tail(walk.output);
-    if (walk.output.find("first frame of frontend/startscreen.qla written") == std::string::npos &&
+    if (walk.output.find("of frontend/startscreen.qla written") == std::string::npos &&
         walk.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
     {
         const char* required = std::getenv("TW_REQUIRE_GL");
@@ -1439,6 +1447,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
                    "feFrontEnd - screen \"StartScreen\" up (movie \"frontend/startscreen.qla\")",
                    "mePlayerProfileManager state transition 0 => 9", "mePlayerProfileManager state transition 9 => 10",
                    "mePlayerProfileManager state transition 10 => 7", "mePlayerProfileManager state transition 7 => 0",
+                   "feFrontEnd - screen \"Menu\" up", "feFrontEnd - screen \"Options\" up",
                    "feFrontEnd - screen \"Menu\" up", "feFrontEnd - screen \"MissionSelect\" up",
                    "feFrontEnd - screen \"Briefing\" up (movie \"frontend/DEMO01.qla\")",
                    "feFrontEnd - screen \"PlaneSelect\" up",
@@ -1455,10 +1464,11 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
                    "frame(s) by the quit flag", "coGame::Shutdown - render device"}),
               "")
         << tail;
-    // The reward viewer, with nothing earned, goes on before it draws.
-    for (const char* movie : {"startscreen", "startmenu", "missionselect", "DEMO01", "planeselect", "debrief",
-                              "autosave_message"})
-        EXPECT_NE(walk.output.find(std::string("first frame of frontend/") + movie + ".qla written"), std::string::npos)
+    // The reward viewer, with nothing earned, goes on before it draws; each other screen is shot
+    // once it has appeared (its 11th frame).
+    for (const char* movie : {"startscreen", "startmenu", "options", "missionselect", "DEMO01", "planeselect",
+                              "debrief", "autosave_message"})
+        EXPECT_NE(walk.output.find(std::string("frame 11 of frontend/") + movie + ".qla written"), std::string::npos)
             << movie;
     for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
         EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
