@@ -698,6 +698,14 @@ bool muloQuillaneFocusObjectBehaviour::HandleHook(const char* hook)
     }
     if (strncasecmp(hook, "goto", 4) == 0)
     {
+        // A screen whose movie is missing would come up black: the front end stays here.
+        const crString missing = MissingMovieOfTarget(hook);
+        if (!missing.empty())
+        {
+            crLog_Error("feFrontEnd - '%s' from %s refused: the movie %s of its screen is missing\n", hook,
+                        m_file.c_str(), missing.c_str());
+            return false;
+        }
         const double now = muloQuillaneSystem_Now();
         if (m_hookCalled && now - m_hookTime < kGotoHookSeconds)
         {
@@ -710,6 +718,31 @@ bool muloQuillaneFocusObjectBehaviour::HandleHook(const char* hook)
     }
     OnReceiveSignal(crString(hook), crString());
     return true;
+}
+
+crString muloQuillaneFocusObjectBehaviour::MissingMovieOfTarget(const char* hook) const
+{
+    const fwFlowNode* owner = GetOwner();
+    const fwFlowNode* parent = owner != nullptr ? owner->GetParent() : nullptr;
+    if (parent == nullptr)
+        return crString();
+    for (const fwFlowNode::SignalMapping& mapping : owner->GetSignalMap())
+    {
+        if (mapping.incoming != hook || mapping.signal != "goto")
+            continue;
+        const fwFlowNode* target = parent->FindChild(mapping.parameter);
+        if (target == nullptr)
+            return crString();
+        for (const fwFlowNodeBehaviour* behaviour : target->GetBehaviours())
+        {
+            const auto* screen = dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(behaviour);
+            if (screen != nullptr && !screen->GetFile().empty() &&
+                !muloQuillaneSystem_IsScreenAvailable(screen->GetFile().c_str()))
+                return screen->GetFile();
+        }
+        return crString();
+    }
+    return crString();
 }
 
 void muloQuillaneFocusObjectBehaviour::ReloadScreen()

@@ -200,6 +200,9 @@ public:
     void ReloadScreen();
     // The movie's hook: true when it was acted on (a dropped "goto" answers false).
     bool HandleHook(const char* hook);
+    // The movie of the screen that a "goto" hook leads to when it cannot be shown (not in the
+    // data, or its load failed); empty when it can or the hook leads elsewhere.
+    crString MissingMovieOfTarget(const char* hook) const;
 
     const crString& GetFile() const { return m_file; }
     const crString& GetConfiguration() const { return m_configuration; }

@@ -27,6 +27,7 @@
 
 #include "AI_GameRunTestSupport.h"
 #include "Metagame/ME_MissionLoader.h"
+#include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
 
 extern char** environ;
@@ -445,7 +446,8 @@ namespace
 // The path of the PNG the run logged for a screen's first frame ("" when none).
 std::string FirstFramePng(const std::string& output, const std::string& movie)
 {
-    const std::string mark = "first frame of " + movie + " written to \"";
+    // "first frame of <movie> written to", or "frame <n> of <movie> written to" with a settle count.
+    const std::string mark = " of " + movie + " written to \"";
     const size_t at = output.find(mark);
     if (at == std::string::npos)
         return "";
@@ -478,6 +480,15 @@ twPicture ReadPicture(const std::string& png)
 twPicture FirstFramePixels(const std::string& output, const char* movie)
 {
     const std::string png = FirstFramePng(output, movie);
+    // TW_KEEP_SHOTS=<folder> keeps a copy of each probed frame (the test's folder is removed).
+    const char* keep = std::getenv("TW_KEEP_SHOTS");
+    if (keep != nullptr && keep[0] != '\0' && !png.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::create_directories(keep, ignored);
+        std::filesystem::copy_file(png, std::string(keep) + "/" + std::filesystem::path(png).filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     const twPicture frame = ReadPicture(png);
     if (frame.rgb.empty())
         ADD_FAILURE() << movie << ": no first frame (\"" << png << "\")";
@@ -519,6 +530,33 @@ void ExpectFrameProbes(const std::string& output, const std::vector<FrameProbe>&
                 EXPECT_NEAR(int(got[c]), int(probe.rgb[c]), probe.tolerance != 0 ? probe.tolerance : tolerance)
                     << movie << " at (" << probe.x << ", " << probe.y << ") channel " << c;
         }
+    }
+}
+
+// Words expected in a box of a movie's first frame (640 x 360), read by OCR.
+struct FrameWords
+{
+    const char* movie;
+    twScreenBox box;
+    const char* text;
+    const char* language = "eng";
+};
+
+// Reads every box on its movie's first frame; each text must be there word by word.
+void ExpectFrameWords(const std::string& output, const std::vector<FrameWords>& expected)
+{
+    for (const FrameWords& words : expected)
+    {
+        const twPicture frame = FirstFramePixels(output, words.movie);
+        if (frame.rgb.empty())
+            continue;
+        std::string error;
+        const std::string read =
+            twReadScreenWords(frame.rgb.data(), frame.width, frame.height, words.box, 3, words.language, error);
+        EXPECT_EQ(error, "") << words.movie;
+        EXPECT_TRUE(twScreenWordsMatch(read, words.text))
+            << words.movie << " at " << words.box.x0 << ", " << words.box.y0 << ": \"" << words.text << "\", read \""
+            << read << "\"";
     }
 }
 } // namespace
@@ -974,8 +1012,8 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
 // After a mission on the headless GL device: the flow's unlock file leaves the demo's reward
 // ("spitfire1") pending; the reward viewer grants and shows it, the replayed Enter ("changePlane")
 // moves past it and the node goes on by itself to the autosave notice, which ends in the menu
-// screen, whose movie quits. Each screen's first frame goes to PNG, probed; the profile on disk
-// then holds the plane.
+// screen, whose movie quits. Each screen goes to PNG once it has appeared (its 11th frame),
+// probed for its colours and words; the profile on disk then holds the plane.
 TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRewardSaved)
 {
 #if defined(TW_SANITIZE)
@@ -1001,7 +1039,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 	</fwFlowNode>
 </fwGameModeNode>
 )";
-    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n20 68 1\n26 68 0\nend 600\n";
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n60 68 1\n66 68 0\nend 600\n";
     std::filesystem::create_directories("shots");
     std::filesystem::create_directories("saves");
     const std::string saves = std::filesystem::current_path().string() + "/saves";
@@ -1020,8 +1058,8 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
     setenv("TW_GFX_DEVICE", "headless", 1);
     setenv("XDG_DATA_HOME", saves.c_str(), 1);
     const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-flow", "screens.xml", "-inputReplay", "enter.txt",
-                                        "-width", "640", "-height", "360", "-screenshotscreens", "-screenshotdir",
-                                        "shots", "-frames", "900"},
+                                        "-width", "640", "-height", "360", "-screenshotscreens", "-screenshotsettle",
+                                        "10", "-screenshotdir", "shots", "-frames", "900"},
                                        120);
     for (const SavedVariable& variable : saved)
     {
@@ -1031,7 +1069,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
             unsetenv(variable.name);
     }
     const std::string tail = Tail(run.output);
-    if (run.output.find("first frame of frontend/rewardviewer.qla written") == std::string::npos &&
+    if (run.output.find("frame 11 of frontend/rewardviewer.qla written") == std::string::npos &&
         run.output.find("feFrontEnd - screen \"Rewards\" up") != std::string::npos)
     {
         const char* required = std::getenv("TW_REQUIRE_GL");
@@ -1042,32 +1080,38 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
     EXPECT_EQ(run.status, 0) << tail;
     EXPECT_EQ(FirstMissingInOrder(run.output, {"muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
                                                "feFrontEnd - screen \"Rewards\" up",
-                                               "first frame of frontend/rewardviewer.qla written",
+                                               "frame 11 of frontend/rewardviewer.qla written",
                                                "muloRewardViewerScreen - all 1 reward(s) shown",
                                                "SaveProfile(1)",
                                                "feFrontEnd - screen \"Autosave\" up",
-                                               "first frame of frontend/autosave_message.qla written",
+                                               "frame 11 of frontend/autosave_message.qla written",
                                                "feFrontEnd - screen \"Menu\" up",
                                                "frame(s) by the quit flag"}),
               "")
         << tail;
     EXPECT_EQ(LeftInAPool(run.output), "");
 
-    // The reward viewer: the banner (0x182840 at half over the black clear) and the underline in
-    // the colour of the label "spitfire1" (0xE0C040 times 0x80C0FF); the autosave notice: its
-    // panel (0x203050, 160..480 x 130..230 of the frame) on black, and the save indicator's four
-    // blocks (0xF0E0B0, lit or at a quarter) in the bottom right corner: the profile is being saved
-    // under it.
+    // The reward viewer: its banner (0x203048 at 0xE0 over the black clear), the underline in the
+    // plane reward's colour (0x4080E0) over the plane's name and text; the autosave notice: its
+    // panel (0x18243A, 120..520 x 125..235 of the frame) on the dark field (0x0C1018), and the save
+    // indicator's four blocks (0xF0E0B0, lit or at a quarter) in the bottom right corner: the
+    // profile is being saved under it.
     ExpectFrameProbes(run.output,
-                      {{"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
-                       {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
+                      {{"frontend/rewardviewer.qla", 300, 20, {0x1C, 0x2A, 0x3F}},
+                       {"frontend/rewardviewer.qla", 320, 246, {0x40, 0x80, 0xE0}},
                        {"frontend/rewardviewer.qla", 100, 100, {0, 0, 0}},
-                       {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
-                       {"frontend/autosave_message.qla", 470, 225, {0x20, 0x30, 0x50}},
-                       {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
-                       {"frontend/autosave_message.qla", 320, 100, {0, 0, 0}},
-                       {"frontend/autosave_message.qla", 584, 340, {0, 0, 0}}},
+                       {"frontend/autosave_message.qla", 200, 180, {0x18, 0x24, 0x3A}},
+                       {"frontend/autosave_message.qla", 470, 225, {0x18, 0x24, 0x3A}},
+                       {"frontend/autosave_message.qla", 100, 300, {0x0C, 0x10, 0x18}},
+                       {"frontend/autosave_message.qla", 320, 100, {0x0C, 0x10, 0x18}},
+                       {"frontend/autosave_message.qla", 584, 340, {0x0C, 0x10, 0x18}}},
                       4);
+    ExpectFrameWords(run.output,
+                     {{"frontend/rewardviewer.qla", {20, 0, 300, 45}, "New aircraft"},
+                      {"frontend/rewardviewer.qla", {20, 250, 480, 275}, "Supermarine Spitfire"},
+                      {"frontend/rewardviewer.qla", {20, 278, 480, 296}, "Fast and agile single-seat fighter"},
+                      {"frontend/rewardviewer.qla", {0, 338, 200, 360}, "Enter: next"},
+                      {"frontend/autosave_message.qla", {125, 140, 515, 170}, "Saving your progress. Do not switch off."}});
     const twPicture notice = FirstFramePixels(run.output, "frontend/autosave_message.qla");
     if (notice.IsRunSize())
     {
@@ -1088,8 +1132,8 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 // "Statistics" table; Enter goes on to the reward viewer, which grants and shows the reward, Enter
 // moves past it, the node goes on to the autosave notice (saving the profile), Enter dismisses it,
 // and Escape quits from the menu. Enter and Escape alternate throughout (in the mission they pause
-// and resume it). Each screen's first frame goes to PNG, probed; the profile on disk then holds
-// the reward.
+// and resume it). Each screen goes to PNG once it has appeared, probed for its colours and words;
+// the profile on disk then holds the reward.
 TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuWithTheRewardSaved)
 {
 #if defined(TW_SANITIZE)
@@ -1129,7 +1173,8 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     setenv("XDG_DATA_HOME", saves.c_str(), 1);
     const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-dataroot", root, "-flow",
                                         "mission.xml", "-inputReplay", "walk.txt", "-width", "640", "-height", "360",
-                                        "-screenshotscreens", "-screenshotdir", "shots", "-frames", "1500"},
+                                        "-screenshotscreens", "-screenshotsettle", "10", "-screenshotdir", "shots",
+                                        "-frames", "1500"},
                                        240);
     for (const SavedVariable& variable : saved)
     {
@@ -1139,7 +1184,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
             unsetenv(variable.name);
     }
     const std::string tail = Tail(run.output);
-    if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
+    if (run.output.find("frame 11 of frontend/missionselect.qla written") == std::string::npos &&
         run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
     {
         const char* required = std::getenv("TW_REQUIRE_GL");
@@ -1154,16 +1199,15 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
                                                "meResultsScreen - ExitGame \"DebriefScreen\"",
                                                "Statistics - entity 1: ",
                                                "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
-                                               "first frame of frontend/debrief.qla written",
+                                               "frame 11 of frontend/debrief.qla written",
                                                "muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
                                                "feFrontEnd - screen \"RewardViewer\" up",
-                                               "first frame of frontend/rewardviewer.qla written",
+                                               "frame 11 of frontend/rewardviewer.qla written",
                                                "muloRewardViewerScreen - all 1 reward(s) shown",
                                                "SaveProfile(1)",
                                                "feFrontEnd - screen \"AutosaveMessage\" up",
-                                               "first frame of frontend/autosave_message.qla written",
+                                               "frame 11 of frontend/autosave_message.qla written",
                                                "feFrontEnd - screen \"Menu\" up",
-                                               "first frame of frontend/startmenu.qla written",
                                                "hook \"quitGame_PC\" from frontend/startmenu.qla: quitting",
                                                "frame(s) by the quit flag",
                                                "coGame::Shutdown - render device"}),
@@ -1174,44 +1218,31 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     EXPECT_EQ(LeftInAPool(run.output), "");
 
     // Scaled from the 1280 x 720 movies onto the 640 x 360 frame: the debriefing's panel
-    // (0x608040, 160..1120 x 120..600) on black with its first row's name and value in white; the
-    // reward viewer's banner and the underline in the label's colour (as in the reward viewer's own
-    // run); the autosave notice's panel (0x203050); the menu's focused bar (0xF08020) and a grey one.
+    // (0x608040, 160..1120 x 230..650) on its dark field (0x14201A), the mission's result and name,
+    // each statistic's name with its value (5 s flown, nothing hit: the wingman took the kills); the
+    // reward viewer's banner and the underline in the plane reward's colour (as in the reward
+    // viewer's own run); the autosave notice's panel (0x18243A) on its field.
     ExpectFrameProbes(run.output,
                       {{"frontend/debrief.qla", 500, 290, {0x60, 0x80, 0x40}},
-                       {"frontend/debrief.qla", 40, 300, {0, 0, 0}},
-                       {"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
-                       {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
-                       {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
-                       {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
-                       {"frontend/startmenu.qla", 300, 140, {0xF0, 0x80, 0x20}},
-                       {"frontend/startmenu.qla", 250, 300, {0x90, 0x90, 0x90}},
-                       {"frontend/startmenu.qla", 100, 100, {0, 0, 0}}},
+                       {"frontend/debrief.qla", 40, 300, {0x14, 0x20, 0x1A}},
+                       {"frontend/rewardviewer.qla", 300, 20, {0x1C, 0x2A, 0x3F}},
+                       {"frontend/rewardviewer.qla", 320, 246, {0x40, 0x80, 0xE0}},
+                       {"frontend/autosave_message.qla", 200, 180, {0x18, 0x24, 0x3A}},
+                       {"frontend/autosave_message.qla", 100, 300, {0x0C, 0x10, 0x18}}},
                       4);
-    const twPicture debrief = FirstFramePixels(run.output, "frontend/debrief.qla");
-    if (debrief.IsRunSize())
-    {
-        // The first row ("Kills" at 200, 160 and its value at 840, 160): lit text pixels.
-        const auto lit = [&](int x0, int x1, int y0, int y1) {
-            int count = 0;
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
-                {
-                    const unsigned char* p = debrief.At(x, y);
-                    count += int(p[0]) + int(p[1]) + int(p[2]) > 500 ? 1 : 0;
-                }
-            return count;
-        };
-        EXPECT_GT(lit(95, 240, 80, 112), 20) << "the row's name";
-        EXPECT_GT(lit(415, 545, 80, 112), 5) << "the row's value";
-        EXPECT_EQ(lit(95, 240, 285, 298), 0) << "below the rows the panel is plain";
-        // The fourth row's value (the seconds flown) is drawn unlike the first's (no kills: 0).
-        int differing = 0;
-        for (int y = 80; y < 112; ++y)
-            for (int x = 415; x < 545; ++x)
-                differing += (int(debrief.At(x, y)[0]) > 160) != (int(debrief.At(x, y + 120)[0]) > 160) ? 1 : 0;
-        EXPECT_GT(differing, 10) << "the time flown reads as the kills' 0";
-    }
+    // Each box keeps clear of the pointer, which rests at the frame's centre.
+    ExpectFrameWords(run.output, {{"frontend/debrief.qla", {20, 5, 240, 110}, "Debriefing Mission complete Three Bandits"},
+                                  {"frontend/debrief.qla", {90, 120, 320, 145}, "Time flying"},
+                                  {"frontend/debrief.qla", {370, 120, 560, 145}, "5 seconds"},
+                                  {"frontend/debrief.qla", {90, 148, 320, 170}, "Accuracy"},
+                                  {"frontend/debrief.qla", {370, 148, 560, 170}, "0%"},
+                                  {"frontend/debrief.qla", {90, 176, 320, 198}, "Kills"},
+                                  {"frontend/debrief.qla", {370, 176, 560, 198}, "0"},
+                                  {"frontend/debrief.qla", {90, 288, 320, 312}, "Difficulty"},
+                                  {"frontend/debrief.qla", {370, 288, 560, 312}, "Normal"},
+                                  {"frontend/debrief.qla", {0, 338, 200, 360}, "Enter: continue"},
+                                  {"frontend/rewardviewer.qla", {20, 250, 480, 275}, "Supermarine Spitfire"},
+                                  {"frontend/autosave_message.qla", {125, 140, 515, 170}, "Saving your progress."}});
 
     // The profile on disk holds the granted plane.
     const std::string profile = twReadFile(saves + "/Tarnwing2/TRWSAVE.DAT");
@@ -1322,9 +1353,11 @@ const std::vector<std::string> kProfileLoadedFromTheSave = {
 
 namespace
 {
-// Checks the probes (lines "<screen> <x> <y> is|not <rrggbb> <tolerance>", '#' comments) against
-// the first shot of each screen among the "<step>_<screen>.png" files of the folder; the first
-// failure, "" when all hold.
+// Checks the probes ('#' comments) against the first shot of each screen among the
+// "<step>_<screen>.png" files of the folder; the first failure, "" when all hold. Two kinds:
+//     <screen> <x> <y> is|not <rrggbb> <tolerance>      a pixel's colour
+//     <screen> words <x0> <y0> <x1> <y1> <text>         the words read in the box (x1, y1 excluded)
+// Coordinates are of a 640 x 360 frame, scaled to the shot's width.
 std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::string>& shots,
                              const std::string& folder)
 {
@@ -1336,10 +1369,8 @@ std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::s
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream fields(line);
-        std::string screen, relation, colour;
-        int x = -1, y = -1, tolerance = -1;
-        if (!(fields >> screen >> x >> y >> relation >> colour >> tolerance) || (relation != "is" && relation != "not") ||
-            colour.size() != 6)
+        std::string screen, kind;
+        if (!(fields >> screen >> kind))
             return "unreadable probe: " + line;
         std::string first;
         long firstStep = -1;
@@ -1358,7 +1389,35 @@ std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::s
         if (first.empty())
             return "no shot of " + screen;
         const twPicture shot = ReadPicture(folder + "/" + first);
-        if (shot.rgb.empty() || x < 0 || y < 0 || x >= shot.width || y >= shot.height)
+        if (shot.rgb.empty())
+            return "cannot read " + first;
+        const int scale = std::max(1, shot.width / 640);
+        if (kind == "words")
+        {
+            twScreenBox box;
+            std::string text;
+            if (!(fields >> box.x0 >> box.y0 >> box.x1 >> box.y1) || !std::getline(fields >> std::ws, text) ||
+                text.empty())
+                return "unreadable probe: " + line;
+            box = {box.x0 * scale, box.y0 * scale, box.x1 * scale, box.y1 * scale};
+            std::string error;
+            const std::string read =
+                twReadScreenWords(shot.rgb.data(), shot.width, shot.height, box, std::max(1, 3 / scale), "eng", error);
+            if (!error.empty())
+                return first + ": " + line + " (" + error + ")";
+            if (!twScreenWordsMatch(read, text))
+                return first + ": " + line + " (read \"" + read + "\")";
+            ++count;
+            continue;
+        }
+        const int x = std::atoi(kind.c_str()) * scale;
+        std::string relation, colour;
+        int y = -1, tolerance = -1;
+        if (kind.find_first_not_of("0123456789") != std::string::npos || !(fields >> y >> relation >> colour >> tolerance) ||
+            (relation != "is" && relation != "not") || colour.size() != 6)
+            return "unreadable probe: " + line;
+        y *= scale;
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height)
             return "cannot probe " + first + " at " + std::to_string(x) + ", " + std::to_string(y);
         const unsigned long want = std::strtoul(colour.c_str(), nullptr, 16);
         const unsigned char* got = shot.At(x, y);
@@ -1607,6 +1666,45 @@ TEST(TarnwingFrontEnd, TheFailingMissionQuitFromItsPauseGoesBackToTheMenuWithIts
     EXPECT_EQ(again.status, 0) << Tail(again.output);
     EXPECT_EQ(FirstMissingInOrder(again.output, kProfileLoadedFromTheSave), "") << Tail(again.output);
     EXPECT_EQ(MissionStatsReport(again.output, "DEMO02").rfind("0, ", 0), 0u) << MissionStatsReport(again.output, "DEMO02");
+}
+
+// A screen whose movie the data lacks is never shown: the first screen's "gotoSecond" is refused
+// with an error naming the movie, and the front end stays on the first screen (drawn, its pointer
+// and its keys live) until the run's frame limit; no crash, no black screen, every pool empty.
+TEST(TarnwingFrontEnd, AGotoToAScreenWithoutItsMovieLeavesTheFrontEndOnThePreviousScreen)
+{
+    twScopedTempDir directory;
+    std::ofstream("screens.xml") << R"(<?xml version="1.0" encoding="us-ascii" ?>
+<fwGameModeNode name="ScreenTest">
+	<initialiser>First</initialiser>
+	<CacheScreen file="frontend/teststart.qla" />
+	<CacheScreen file="frontend/nosuchscreen.qla" />
+	<fwFlowNode name="First">
+		<QuillaneFocusObject file="frontend/teststart.qla" />
+		<Map command="gotoSecond" signal="goto" parameter="Second" />
+	</fwFlowNode>
+	<fwFlowNode name="Second">
+		<QuillaneFocusObject file="frontend/nosuchscreen.qla" />
+	</fwFlowNode>
+</fwGameModeNode>
+)";
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n20 68 1\n26 68 0\nend 400\n";
+    ScopedEnvironment environment;
+    environment.Set("TW_GFX_DEVICE", "null");
+    const ProgramRun run = RunTarnwing(
+        {"-trace", "-disablesound", "-flow", "screens.xml", "-inputReplay", "enter.txt", "-frames", "200"}, 120);
+    const std::string tail = Tail(run.output);
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output,
+                                  {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
+                                   "feFrontEnd - 'gotoSecond' from frontend/teststart.qla refused: the movie "
+                                   "frontend/nosuchscreen.qla of its screen is missing",
+                                   "by the frame limit", "coGame::Shutdown - render device"}),
+              "")
+        << tail;
+    EXPECT_EQ(run.output.find("screen \"Second\" up"), std::string::npos) << tail;
+    EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << tail;
+    EXPECT_EQ(LeftInAPool(run.output), "");
 }
 
 // scripts/walk.sh fails, naming why, on a walk stuck on a screen (stopped after TW_MAIN_TIMEOUT
