@@ -22,6 +22,7 @@
 #include "Input/TW_InputManager.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -350,9 +351,28 @@ bool feOptions_MethodRestoreDefaults(pdrArgumentList& arguments, pdrCallContext&
     s_capture.restoreRequested = true;
     return true;
 }
+bool feOptions_MethodGetResolution(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    MULO_CHECK_COUNT(0)
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    context.SetReturnValue(
+        qlnMakeStringOperand(machine != nullptr ? machine->GetHeap() : nullptr, muloOptions_GetResolution().c_str()));
+    return true;
+}
+
+bool feOptions_MethodSetResolution(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    MULO_CHECK_COUNT(1)
+    const char* size = arguments.Get(0).GetString();
+    context.SetReturnValue(pdrOperand(int32_t(muloOptions_SetResolution(size) ? 1 : 0)));
+    return true;
+}
+
 #undef MULO_CHECK_COUNT
 
 // Static from program start to exit; published only while the screen runs.
+pdrNativeMethod s_getResolution(nullptr, nullptr, &feOptions_MethodGetResolution);
+pdrNativeMethod s_setResolution(nullptr, nullptr, &feOptions_MethodSetResolution);
 pdrNativeMethod s_resetOptions(nullptr, nullptr, &feOptions_MethodResetOptions);
 pdrNativeMethod s_saveProfile(nullptr, nullptr, &feOptions_MethodSaveProfile);
 pdrNativeMethod s_saveOptions(nullptr, nullptr, &feOptions_MethodSaveOptions);
@@ -634,6 +654,47 @@ const char* muloOptions_GetMethodName(uint32_t index)
     return index < muloOptionsMethodCount ? kOptionsMethods[index].name : nullptr;
 }
 
+std::string muloOptions_GetResolution()
+{
+    const meGraphicsSettings* settings = meGraphicsSettings::Get();
+    if (settings == nullptr)
+        return "";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%ux%u", unsigned(settings->screenWidth), unsigned(settings->screenHeight));
+    return text;
+}
+
+bool muloOptions_SetResolution(const char* size)
+{
+    meGraphicsSettings* settings = meGraphicsSettings::Get();
+    if (settings == nullptr || size == nullptr)
+        return false;
+    char* end = nullptr;
+    const unsigned long width = std::strtoul(size, &end, 10);
+    if (end == size || *end != 'x')
+        return false;
+    const char* second = end + 1;
+    const unsigned long height = std::strtoul(second, &end, 10);
+    if (end == second || *end != '\0' || width < 320 || height < 200 || width > 16384 || height > 16384)
+    {
+        crLog_Warning("muloOptionsScreen - \"%s\" is no screen size\n", size);
+        return false;
+    }
+    const uint16_t oldWidth = settings->screenWidth;
+    const uint16_t oldHeight = settings->screenHeight;
+    settings->screenWidth = uint16_t(width);
+    settings->screenHeight = uint16_t(height);
+    if (!settings->Write())
+    {
+        settings->screenWidth = oldWidth;
+        settings->screenHeight = oldHeight;
+        return false;
+    }
+    crLog_Info("muloOptionsScreen - screen size %lux%lu kept in GraphicsSettings.ini for the next start\n", width,
+               height);
+    return true;
+}
+
 void muloOptions_PublishMethods()
 {
     for (const feOptionsMethod& method : kOptionsMethods)
@@ -674,6 +735,8 @@ void muloOptionsScreen::OnScreenStart()
         muloOptions_CreateOptionsTable();
     }
     muloOptions_PublishMethods();
+    qlnAddGlobalMethod("getResolution", pdrOperand(&s_getResolution));
+    qlnAddGlobalMethod("setResolution", pdrOperand(&s_setResolution));
     if (twInputManager* input = twInputManager::GetInstance())
     {
         twInputListener listener;
@@ -689,6 +752,8 @@ void muloOptionsScreen::OnScreenStart()
 void muloOptionsScreen::OnScreenStop()
 {
     muloOptions_RemoveMethods();
+    qlnRemoveGlobalMethod("setResolution");
+    qlnRemoveGlobalMethod("getResolution");
     if (twInputManager* input = twInputManager::GetInstance())
         if (m_keyListener >= 0)
             input->RemoveKeyListener(m_keyListener);

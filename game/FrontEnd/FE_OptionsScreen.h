@@ -5,6 +5,7 @@
 // profile, bindings in the port-0 signal manager.
 
 #include <cstdint>
+#include <string>
 
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "String/CR_String.h"
@@ -72,6 +73,13 @@ void muloOptions_ResetState();
 fwTable* muloOptions_FindTable(const crString& name);
 
 // The options screen's published method names, in publication order.
+// The screen size of "GraphicsSettings.ini" as "<width>x<height>" ("" without the settings), and
+// a new one kept there for the next start: false, with the file unchanged, for a text that is no
+// size of 320x200 to 16384x16384 or a file that could not be written. The options screen publishes
+// them as "getResolution" and "setResolution" beside the methods below.
+std::string muloOptions_GetResolution();
+bool muloOptions_SetResolution(const char* size);
+
 constexpr uint32_t muloOptionsMethodCount = 11;
 const char* muloOptions_GetMethodName(uint32_t index);
 void muloOptions_PublishMethods();
