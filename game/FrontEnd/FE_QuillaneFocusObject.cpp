@@ -40,6 +40,7 @@
 #include "StandardGame/UI/SG_QuillaneRender.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Debug.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Stage/QLN_InstanceManager.h"
@@ -112,6 +113,9 @@ bool GetLocalisedString(pdrArgumentList& arguments, pdrCallContext& context)
     if (key == nullptr)
         return false;
     const crString text = coLocalisedStrings_GetString(key);
+    // The screen shows its other words; this one stays empty. Said once by name.
+    if (text.empty() && key[0] != '\0' && crLog_FirstReportOf("string", key))
+        qlnDebugError("String <%s> is in no string table: its text stays empty", key);
     context.SetReturnValue(feScreenHeapText(context, text.c_str()));
     return true;
 }

@@ -1551,6 +1551,10 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
             << movie;
     for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
         EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
+    // Every screen finds its strings, fonts, methods and tables (a missing one would be named).
+    for (const char* missing : {"is in no string table", "is not loaded: the text fields", "No method '", "No table '",
+                                "Font not found", "refused: the movie"})
+        EXPECT_EQ(walk.output.find(missing), std::string::npos) << missing;
     EXPECT_EQ(LeftInAPool(walk.output), "");
     EXPECT_TRUE(std::filesystem::exists("data/Tarnwing2/TRWSAVE.DAT"));
 

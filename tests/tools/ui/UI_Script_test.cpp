@@ -5,6 +5,7 @@
 #include "../../engine/UI/Source/Stage/QLN_StageTestWorld.h"
 #include "Database/FW_MetaValues.h"
 #include "Scripting/PDR_Program.h"
+#include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Executor.h"
 #include "UI/Core/QLN_Language.h"
 #include "UI/Core/QLN_ScriptFunction.h"
@@ -160,6 +161,24 @@ TEST_F(UIScript, FunctionsOutliveTheRunThatDefinedThem)
     EXPECT_EQ(Text("a"), "1");
     EXPECT_EQ(Text("b"), "2");
     EXPECT_EQ(Text("focus"), "2");
+}
+
+// A call of a method no one publishes, and a read of a table that does not exist, give nothing:
+// each is said once in the log by its name however often it comes, and the script goes on.
+TEST_F(UIScript, AMissingMethodOrTableIsSaidOnceByNameAndTheScriptGoesOn)
+{
+    crLog_ResetFirstReports();
+    s_log.clear();
+    EXPECT_EQ(Run("for (var i = 0; i < 3; i++) { a = noSuchMethod(i); b = getDatabaseValue(\"NoSuchTable\", \"F\", 0); } "
+                  "c = otherMissing(); done = 1;"),
+              pdrStatus_Finished);
+    EXPECT_EQ(Text("done"), "1");
+    EXPECT_EQ(LogCount("No method 'noSuchMethod' to call"), 1);
+    EXPECT_EQ(LogCount("No method 'otherMissing' to call"), 1);
+    EXPECT_EQ(LogCount("No table 'NoSuchTable'"), 1);
+    // Known names are never said.
+    EXPECT_EQ(Run("hook(\"x\"); stop();"), pdrStatus_Finished);
+    EXPECT_EQ(LogCount("No method"), 2);
 }
 
 // Faults name their line.

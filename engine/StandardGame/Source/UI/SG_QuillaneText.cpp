@@ -8,6 +8,7 @@
 #include "Scripting/PDR_ScriptObject.h"
 #include "String/CR_Utf8.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Debug.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Resources/QLN_RenderParameters.h"
 #include "UI/Resources/QLN_Text.h"
@@ -186,13 +187,20 @@ void DrawDynamicText(const qlnDynamicText* field, const qlnRenderParameters& tra
     const qlnFont* font = field->GetFont();
     if (font == nullptr)
     {
-        // The field is skipped (it stopped the program before).
-        crLog_Error("Font not found. The message that was trying to display was: '%s'. See sgQuillane::Render()", shown);
+        // The field is skipped (it stopped the program before); said once for each text.
+        if (crLog_FirstReportOf("field without a font", shown))
+            crLog_Error("Font not found. The message that was trying to display was: '%s'. See sgQuillane::Render()",
+                        shown);
         return;
     }
     pmFont* engineFont = EngineFont(font);
     if (engineFont == nullptr)
+    {
+        // The field is not drawn; the screen's others are. Said once by the font's name.
+        if (crLog_FirstReportOf("font", font->m_name.c_str()))
+            qlnDebugError("Font <%s> is not loaded: the text fields in it are not drawn", font->m_name.c_str());
         return;
+    }
     float movie[2];
     MovieSize(field, movie);
     const float mx = movie[0];

@@ -6,6 +6,7 @@
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_Program.h"
 #include "Scripting/PDR_ScriptObject.h"
+#include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Debug.h"
 #include "UI/Core/QLN_Language.h"
 #include "UI/Core/QLN_ScriptFunction.h"
@@ -303,6 +304,9 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
             return;
         }
     }
+    // Neither a published method nor one of the clip's: said once by name, the call gives nothing.
+    if (text[0] != '\0' && crLog_FirstReportOf("method", text))
+        qlnDebugWarning("No method '%s' to call: the calls give nothing", text);
     DiscardCall(context, text);
 }
 
