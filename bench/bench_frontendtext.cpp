@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_frontendservices.h"
 #include "bench_screenframe.h"
 
 #include "Database/DB_Folder.h"
@@ -37,34 +38,6 @@ constexpr const char* kFonts[] = {"Futura", "Calibri"};
 
 void Quiet(const char*) {}
 
-uint32_t TextRequest(const char*, uint8_t)
-{
-    return 1;
-}
-int32_t TextStatus(const char*)
-{
-    return 1;
-}
-bool TextKnown(const char*)
-{
-    return true;
-}
-void TextNothing(const char*) {}
-void TextUpdate() {}
-uint32_t TextChunkSize(const char*)
-{
-    return 0;
-}
-double TextNow()
-{
-    return 0.0;
-}
-bool TextMainThread()
-{
-    return true;
-}
-const muloQuillaneSystemServices kTextServices = {&TextRequest, &TextStatus,    &TextKnown, &TextNothing,
-                                                  &TextUpdate,  &TextChunkSize, &TextNow,   &TextMainThread};
 
 // The file root the engine reads: the movies, the fonts and the strings under lower-case names.
 std::string MakeRoot()
@@ -117,7 +90,7 @@ struct TextBench : benchScreen::HeadlessDevice
             std::snprintf(path, sizeof(path), "fonts/%s.font", name);
             fonts.push_back(pmFont_LoadFile(path));
         }
-        muloQuillaneSystem_SetServices(&kTextServices);
+        muloQuillaneSystem_SetServices(&benchFrontEnd::kInMemoryServices);
         sgQuillane::Startup();
         muloQuillaneSystem_CacheScreen(kMovie);
         ready = fonts[0] != nullptr && fonts[1] != nullptr;

@@ -22,7 +22,6 @@
 #include "Input/TW_InputManager.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/ME_GameState.h"
-#include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -654,45 +653,24 @@ const char* muloOptions_GetMethodName(uint32_t index)
     return index < muloOptionsMethodCount ? kOptionsMethods[index].name : nullptr;
 }
 
+namespace
+{
+const muloOptionsResolutionHooks* s_resolution = nullptr;
+} // namespace
+
+void muloOptions_SetResolutionHooks(const muloOptionsResolutionHooks* hooks)
+{
+    s_resolution = hooks;
+}
+
 std::string muloOptions_GetResolution()
 {
-    const meGraphicsSettings* settings = meGraphicsSettings::Get();
-    if (settings == nullptr)
-        return "";
-    char text[32];
-    std::snprintf(text, sizeof(text), "%ux%u", unsigned(settings->screenWidth), unsigned(settings->screenHeight));
-    return text;
+    return s_resolution != nullptr && s_resolution->get != nullptr ? s_resolution->get() : std::string();
 }
 
 bool muloOptions_SetResolution(const char* size)
 {
-    meGraphicsSettings* settings = meGraphicsSettings::Get();
-    if (settings == nullptr || size == nullptr)
-        return false;
-    char* end = nullptr;
-    const unsigned long width = std::strtoul(size, &end, 10);
-    if (end == size || *end != 'x')
-        return false;
-    const char* second = end + 1;
-    const unsigned long height = std::strtoul(second, &end, 10);
-    if (end == second || *end != '\0' || width < 320 || height < 200 || width > 16384 || height > 16384)
-    {
-        crLog_Warning("muloOptionsScreen - \"%s\" is no screen size\n", size);
-        return false;
-    }
-    const uint16_t oldWidth = settings->screenWidth;
-    const uint16_t oldHeight = settings->screenHeight;
-    settings->screenWidth = uint16_t(width);
-    settings->screenHeight = uint16_t(height);
-    if (!settings->Write())
-    {
-        settings->screenWidth = oldWidth;
-        settings->screenHeight = oldHeight;
-        return false;
-    }
-    crLog_Info("muloOptionsScreen - screen size %lux%lu kept in GraphicsSettings.ini for the next start\n", width,
-               height);
-    return true;
+    return s_resolution != nullptr && s_resolution->set != nullptr && size != nullptr && s_resolution->set(size);
 }
 
 void muloOptions_PublishMethods()

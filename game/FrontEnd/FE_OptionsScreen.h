@@ -73,10 +73,16 @@ void muloOptions_ResetState();
 fwTable* muloOptions_FindTable(const crString& name);
 
 // The options screen's published method names, in publication order.
-// The screen size of "GraphicsSettings.ini" as "<width>x<height>" ("" without the settings), and
-// a new one kept there for the next start: false, with the file unchanged, for a text that is no
-// size of 320x200 to 16384x16384 or a file that could not be written. The options screen publishes
-// them as "getResolution" and "setResolution" beside the methods below.
+// The screen size of the graphics settings as "<width>x<height>" ("" without them), and a new one
+// kept there for the next start (false when it is refused), through the hooks the graphics settings
+// install while they exist. The options screen publishes them as "getResolution" and
+// "setResolution" beside the methods below.
+struct muloOptionsResolutionHooks
+{
+    std::string (*get)();
+    bool (*set)(const char* size);
+};
+void muloOptions_SetResolutionHooks(const muloOptionsResolutionHooks* hooks);
 std::string muloOptions_GetResolution();
 bool muloOptions_SetResolution(const char* size);
 

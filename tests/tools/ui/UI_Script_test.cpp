@@ -163,9 +163,9 @@ TEST_F(UIScript, FunctionsOutliveTheRunThatDefinedThem)
     EXPECT_EQ(Text("focus"), "2");
 }
 
-// A call of a method no one publishes, and a read of a table that does not exist, give nothing:
-// each is said once in the log by its name however often it comes, and the script goes on.
-TEST_F(UIScript, AMissingMethodOrTableIsSaidOnceByNameAndTheScriptGoesOn)
+// A call of a method no one publishes gives nothing: it is said once in the log by its name however
+// often it comes, and the script goes on; a table that does not exist reads as nothing, silently.
+TEST_F(UIScript, AMissingMethodIsSaidOnceByNameAndTheScriptGoesOn)
 {
     crLog_ResetFirstReports();
     s_log.clear();
@@ -175,7 +175,7 @@ TEST_F(UIScript, AMissingMethodOrTableIsSaidOnceByNameAndTheScriptGoesOn)
     EXPECT_EQ(Text("done"), "1");
     EXPECT_EQ(LogCount("No method 'noSuchMethod' to call"), 1);
     EXPECT_EQ(LogCount("No method 'otherMissing' to call"), 1);
-    EXPECT_EQ(LogCount("No table 'NoSuchTable'"), 1);
+    EXPECT_EQ(LogCount("NoSuchTable"), 0);
     // Known names are never said.
     EXPECT_EQ(Run("hook(\"x\"); stop();"), pdrStatus_Finished);
     EXPECT_EQ(LogCount("No method"), 2);

@@ -293,7 +293,8 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
     }
     pdrScriptObject* object = self.GetScriptObject();
     const pdrString key(name);
-    if (object != nullptr && object->HasProperty(key))
+    const bool known = object != nullptr && object->HasProperty(key);
+    if (known)
     {
         const pdrOperand property = object->GetProperty(key);
         if (Check(context, property.GetType() == pdrType_Method && property.GetMethod() != nullptr,
@@ -305,7 +306,7 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
         }
     }
     // Neither a published method nor one of the clip's: said once by name, the call gives nothing.
-    if (text[0] != '\0' && crLog_FirstReportOf("method", text))
+    if (!known && text[0] != '\0' && crLog_FirstReportOf("method", text))
         qlnDebugWarning("No method '%s' to call: the calls give nothing", text);
     DiscardCall(context, text);
 }

@@ -7,7 +7,6 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_Table.h"
 #include "Scripting/PDR_VirtualMachine.h"
-#include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Debug.h"
 #include "UI/Core/QLN_Executor.h"
 #include "UI/Core/QLN_Scope.h"
@@ -49,11 +48,7 @@ bool CheckReader(pdrCallContext& context, const pdrArgumentList& arguments, uint
 fwTable* FindTable(const pdrOperand& name)
 {
     fwDatabaseSet* set = fwDatabaseSet::GetInstance();
-    fwTable* table = set != nullptr ? set->FindTable(qlnTextOf(name)) : nullptr;
-    // The values bound to it stay empty; said once by name.
-    if (table == nullptr && crLog_FirstReportOf("table", qlnTextOf(name)))
-        qlnDebugError("No table '%s': the values read from it stay empty", qlnTextOf(name));
-    return table;
+    return set != nullptr ? set->FindTable(qlnTextOf(name)) : nullptr;
 }
 
 // The field's index, or fwField_None with the invalid-field report.
