@@ -10,8 +10,9 @@
 # by scripts/play.sh, or TW_WALK_HASH). A run that does not end within TW_MAIN_TIMEOUT seconds
 # (default 300, 1200 with --rendered) is stopped and named by the last screen it showed.
 # --rendered walks on the headless GL device at 1280x720, each screen written once it has finished
-# appearing (its 11th frame, -screenshotsettle 10) as shots/<step>_<screen>.png, and the contact
-# sheet of those shots as shots/contactsheet.png.
+# appearing (its 11th frame, -screenshotsettle 10; the plane select once its plane has flown in) as
+# shots/<step>_<screen>.png, and the contact sheet of those shots as shots/contactsheet.png (the
+# picture in the README).
 #   TW_JOB_WORKERS=<n>     job worker threads of the run (-jobWorkers)
 #   TW_MAIN_BUILD=<dir>    the build folder (default build/release; tarnwing and data built)
 set -euo pipefail
@@ -114,6 +115,6 @@ grep -aoE 'feFrontEnd - screen "[^"]*" up \(movie "[^"]*"\) at input step [0-9]+
   sed -e 's/feFrontEnd - screen //' -e 's/ up (movie "[^"]*")//' -e 's/meResultsScreen - shown/results/' | tr '\n' ';' |
   sed 's/;$/\n/; s/;/, /g; s/^/walk.sh: screens: /'
 if [ "$rendered" = 1 ]; then
-  echo "walk.sh: first frames: $run/shots/ ($(ls "$run"/shots/*.png 2>/dev/null | wc -l) PNG)"
+  echo "walk.sh: shots: $run/shots/ ($(ls "$run"/shots/[0-9]*_*.png 2>/dev/null | wc -l) PNG), their contact sheet $run/shots/contactsheet.png"
 fi
 echo "walk.sh: log: $run/run.log"

@@ -707,8 +707,8 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     // rows at 220..420 x 130..160, 175..205, 220..250 on its panel (0x101828 at alpha 0xC0) at
     // 180..460 x 90..270, the first focused (0xE0C040), the others dim (0x38404C), the mission
     // darkened by the veil (black at alpha 0xAA) around it; the results of the failed mission: its
-    // red bar (0xC03030) at 200..440 x 195..225 on its panel at 160..480 x 120..240, over the opaque
-    // black frame.
+    // red bar (0xC03030, from its first frame) at 200..440 x 195..225 under "Mission Failed" on its
+    // panel at 160..480 x 120..240, over the opaque black frame.
     ExpectFrameProbes(gl.output,
                       {{"frontend/ig_pauseScreen.qla", 410, 157, {0xE0, 0xC0, 0x40}, 4},
                        {"frontend/ig_pauseScreen.qla", 410, 202, {0x38, 0x40, 0x4C}, 6},
@@ -720,6 +720,12 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
                        {"frontend/winlose_sq072_english.qla", 20, 20, {0, 0, 0}, 2},
                        {"frontend/winlose_sq072_english.qla", 620, 340, {0, 0, 0}, 2}},
                       4);
+    // Their words: the pause menu's title and rows, the failed mission's result.
+    ExpectFrameWords(gl.output, {{"frontend/ig_pauseScreen.qla", {260, 92, 380, 118}, "Paused"},
+                                 {"frontend/ig_pauseScreen.qla", {220, 131, 420, 159}, "Resume"},
+                                 {"frontend/ig_pauseScreen.qla", {220, 176, 420, 204}, "Restart from checkpoint"},
+                                 {"frontend/ig_pauseScreen.qla", {220, 221, 420, 249}, "Quit mission"},
+                                 {"frontend/winlose_sq072_english.qla", {160, 125, 480, 175}, "Mission Failed"}});
     // The veil: the sky outside the panel keeps at most a third of any channel (0x55 of 0xFF).
     const twPicture paused = FirstFramePixels(gl.output, "frontend/ig_pauseScreen.qla");
     if (paused.IsRunSize())
@@ -1572,8 +1578,12 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     // Each first frame is "<step>_<screen>.png"; the probes kept beside the recording hold.
     std::vector<std::string> shots;
     for (const auto& entry : std::filesystem::directory_iterator("shots"))
-        if (entry.path().extension() == ".png")
+        if (entry.path().extension() == ".png" && entry.path().filename() != "contactsheet.png")
             shots.push_back(entry.path().filename().string());
+    // Their contact sheet: 320 x 180 pictures, four a row.
+    const twPicture sheet = ReadPicture("shots/contactsheet.png");
+    EXPECT_EQ(sheet.width, int(std::min<size_t>(shots.size(), 4)) * 320);
+    EXPECT_EQ(sheet.height, int((shots.size() + 3) / 4) * 180);
     for (const std::string& shot : shots)
     {
         const size_t underscore = shot.find('_');
