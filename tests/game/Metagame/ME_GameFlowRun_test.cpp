@@ -1708,6 +1708,46 @@ TEST(TarnwingFrontEnd, TheFailingMissionQuitFromItsPauseGoesBackToTheMenuWithIts
     EXPECT_EQ(MissionStatsReport(again.output, "DEMO02").rfind("0, ", 0), 0u) << MissionStatsReport(again.output, "DEMO02");
 }
 
+// The same front end in the German locale (LANG=de_DE.UTF-8) speaks German: the splash, then the
+// menu with its title and items in the German string table's words, read back by OCR.
+TEST(TarnwingFrontEnd, TheGermanLocaleShowsTheMenuInGerman)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::filesystem::create_directories("shots");
+    std::filesystem::create_directories("home/data");
+    std::filesystem::create_directories("home/config");
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n20 68 1\n24 68 0\nend 200\n";
+    ScopedEnvironment environment;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES"})
+        environment.Set(variable, "");
+    environment.Set("LANG", "de_DE.UTF-8");
+    environment.Set("XDG_DATA_HOME", directory.Path() + "/home/data");
+    environment.Set("XDG_CONFIG_HOME", directory.Path() + "/home/config");
+    environment.Set("TW_GFX_DEVICE", "headless");
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-width", "640", "-height",
+                                        "360", "-inputReplay", "enter.txt", "-screenshotscreens",
+                                        "-screenshotsettle", "10", "-screenshotdir", "shots", "-frames", "90"},
+                                       120);
+    const std::string tail = Tail(run.output);
+    if (run.output.find("of frontend/startscreen.qla written") == std::string::npos &&
+        run.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_NE(run.output.find("frame 11 of frontend/startmenu.qla written"), std::string::npos) << tail;
+    ExpectFrameWords(run.output, {{"frontend/startmenu.qla", {20, 15, 300, 55}, "Hauptmenü", "deu"},
+                                  {"frontend/startmenu.qla", {190, 131, 450, 164}, "Einsätze", "deu"},
+                                  {"frontend/startmenu.qla", {190, 186, 320, 219}, "Optionen", "deu"},
+                                  {"frontend/startmenu.qla", {190, 241, 450, 274}, "Beenden", "deu"}});
+}
+
 // A screen whose movie the data lacks is never shown: the first screen's "gotoSecond" is refused
 // with an error naming the movie, and the front end stays on the first screen (drawn, its pointer
 // and its keys live) until the run's frame limit; no crash, no black screen, every pool empty.
