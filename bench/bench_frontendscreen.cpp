@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_frontendservices.h"
 #include "bench_screenframe.h"
 
 #include "FileIO/FI_FileSystem.h"
@@ -32,35 +33,6 @@ constexpr const char* kMovie = "frontend/teststart.qla";
 
 void Quiet(const char*) {}
 
-// The movie is in memory at once (read from the data build's movies folder).
-uint32_t BenchRequest(const char*, uint8_t)
-{
-    return 1;
-}
-int32_t BenchStatus(const char*)
-{
-    return 1;
-}
-bool BenchKnown(const char*)
-{
-    return true;
-}
-void BenchNothing(const char*) {}
-void BenchUpdate() {}
-uint32_t BenchChunkSize(const char*)
-{
-    return 0;
-}
-double BenchNow()
-{
-    return 0.0;
-}
-bool BenchMainThread()
-{
-    return true;
-}
-const muloQuillaneSystemServices kBenchServices = {&BenchRequest, &BenchStatus,    &BenchKnown, &BenchNothing,
-                                                   &BenchUpdate,  &BenchChunkSize, &BenchNow,   &BenchMainThread};
 
 struct ScreenBench : benchScreen::HeadlessDevice
 {
@@ -76,7 +48,7 @@ struct ScreenBench : benchScreen::HeadlessDevice
         fiSystem_Startup(&options);
         fiSetRootPath(TW_BENCH_BUILD_DIR "/data/movies");
         sfFileManager_InitFilenameArchive(32, 8);
-        muloQuillaneSystem_SetServices(&kBenchServices);
+        muloQuillaneSystem_SetServices(&benchFrontEnd::kInMemoryServices);
         sgQuillane::Startup();
         // The pointer is drawn as it is while the game holds the mouse.
         ctl_SetMouseEnabled(true);

@@ -24,6 +24,8 @@ packages=(
   fonts-dejavu-core
   # tests, fuzzers and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the front-end tests read the words on the screens' pictures
+  tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
   # the big-integer tests check against GMP
   libgmp-dev
   # comparison baselines, used by the benchmarks only

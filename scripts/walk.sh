@@ -8,9 +8,11 @@
 # The walk fails on a line of the chain missing (in order), a non-zero exit, or a mission "State
 # hash" other than the boot-level run's (that of build/release/mission-demo_dogfight/run.log, left
 # by scripts/play.sh, or TW_WALK_HASH). A run that does not end within TW_MAIN_TIMEOUT seconds
-# (default 300) is stopped and named by the last screen it showed.
-# --rendered walks on the headless GL device at 640x360, each screen's first frame written as
-# shots/<step>_<screen>.png.
+# (default 300, 1200 with --rendered) is stopped and named by the last screen it showed.
+# --rendered walks on the headless GL device at 1280x720, each screen written once it has finished
+# appearing (its 11th frame, -screenshotsettle 10; the plane select once its plane has flown in) as
+# shots/<step>_<screen>.png, and the contact sheet of those shots as shots/contactsheet.png (the
+# picture in the README).
 #   TW_JOB_WORKERS=<n>     job worker threads of the run (-jobWorkers)
 #   TW_MAIN_BUILD=<dir>    the build folder (default build/release; tarnwing and data built)
 set -euo pipefail
@@ -32,21 +34,23 @@ options=(-trace -disablesound -renderAllFrames -dataroot "$build/data" -inputRep
 if [ "$rendered" = 1 ]; then
   mkdir -p shots
   export TW_GFX_DEVICE=headless
-  options+=(-width 640 -height 360 -screenshotscreens -screenshotdir "$run/shots")
+  options+=(-width 1280 -height 720 -screenshotscreens -screenshotsettle 10 -screenshotdir "$run/shots")
 else
   export TW_GFX_DEVICE=null
 fi
 if [ -n "${TW_JOB_WORKERS:-}" ]; then
   options+=(-jobWorkers "$TW_JOB_WORKERS")
 fi
+# A rendered walk draws the mission at 1280x720 on llvmpipe: it gets longer by default.
+limit=${TW_MAIN_TIMEOUT:-$([ "$rendered" = 1 ] && echo 1200 || echo 300)}
 status=0
-timeout -k 10 "${TW_MAIN_TIMEOUT:-300}" "$build/tarnwing" "${options[@]}" >run.log 2>&1 || status=$?
+timeout -k 10 "$limit" "$build/tarnwing" "${options[@]}" >run.log 2>&1 || status=$?
 last=$(grep -aoE 'feFrontEnd - screen "[^"]*"|meResultsScreen - shown|meInGameFlowNode - loading mission <[^>]*>' run.log |
        tail -n 1 | sed -e 's/feFrontEnd - screen //' -e 's/meResultsScreen - shown/the results screen/' \
                        -e 's/meInGameFlowNode - loading mission /the mission /' || true)
 if [ "$status" = 124 ]; then
   tail -n 20 run.log >&2
-  echo "walk.sh: the walk did not end within ${TW_MAIN_TIMEOUT:-300} s; stuck on ${last:-no screen} (log: $run/run.log)" >&2
+  echo "walk.sh: the walk did not end within $limit s; stuck on ${last:-no screen} (log: $run/run.log)" >&2
   exit 1
 fi
 if [ "$status" -ne 0 ]; then
@@ -111,6 +115,6 @@ grep -aoE 'feFrontEnd - screen "[^"]*" up \(movie "[^"]*"\) at input step [0-9]+
   sed -e 's/feFrontEnd - screen //' -e 's/ up (movie "[^"]*")//' -e 's/meResultsScreen - shown/results/' | tr '\n' ';' |
   sed 's/;$/\n/; s/;/, /g; s/^/walk.sh: screens: /'
 if [ "$rendered" = 1 ]; then
-  echo "walk.sh: first frames: $run/shots/ ($(ls "$run"/shots/*.png 2>/dev/null | wc -l) PNG)"
+  echo "walk.sh: shots: $run/shots/ ($(ls "$run"/shots/[0-9]*_*.png 2>/dev/null | wc -l) PNG), their contact sheet $run/shots/contactsheet.png"
 fi
 echo "walk.sh: log: $run/run.log"

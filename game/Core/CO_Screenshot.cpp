@@ -22,6 +22,8 @@ std::vector<std::string> s_timedShots;
 
 constexpr uint32_t kSheetColumns = 6;
 constexpr uint32_t kSheetThumbWidth = 160;
+constexpr uint32_t kScreenSheetColumns = 4;
+constexpr uint32_t kScreenSheetThumbWidth = 320;
 
 // Reads "screenshotevery": seconds above 0; false after a warning.
 bool ReadInterval(const enEnvironment* environment)
@@ -145,7 +147,7 @@ void coScreenshot_OnGameTime(double seconds, bool missionEnded)
 
 void coScreenshot_AddToSheet(const char* png)
 {
-    if (s_every <= 0.0 || png == nullptr || png[0] == '\0')
+    if (png == nullptr || png[0] == '\0')
         return;
     s_timedShots.emplace_back(png);
 }
@@ -155,7 +157,10 @@ void coScreenshot_Finish()
     if (s_timedShots.empty())
         return;
     const std::string stem = (s_directory.empty() ? std::string(".") : s_directory) + "/contactsheet";
-    if (pmScreenshot_WriteContactSheet(stem.c_str(), s_timedShots, kSheetColumns, kSheetThumbWidth))
+    // A sheet of screens alone (no timed shots) has fewer, larger pictures, so that their words read.
+    const bool screensOnly = s_every <= 0.0;
+    if (pmScreenshot_WriteContactSheet(stem.c_str(), s_timedShots, screensOnly ? kScreenSheetColumns : kSheetColumns,
+                                       screensOnly ? kScreenSheetThumbWidth : kSheetThumbWidth))
         crLog_Info("coScreenshot - contact sheet of %u screenshot(s) written to \"%s.png\"\n",
                    uint32_t(s_timedShots.size()), stem.c_str());
     std::vector<std::string>().swap(s_timedShots);

@@ -4,8 +4,9 @@
 // several frames ("60,600,1200"); "screenshotexit" then quits the game normally (exit code 0)
 // after the last. "screenshotevery" S writes one
 // every S seconds of game time while a mission runs (from its first frame) and one at the
-// mission's end; at shut-down those pictures, and the screens' first frames written meanwhile, are
-// put on "contactsheet.png" in the same folder.
+// mission's end; at shut-down those pictures, and the screens' shots written meanwhile
+// ("screenshotscreens"), are put on "contactsheet.png" in the same folder (160 pixels wide, six a
+// row; a sheet of screens alone 320 wide, four a row).
 // Screenshots only read the back buffer: the simulation is the same with or without them.
 
 #include <cstdint>
@@ -23,8 +24,8 @@ bool coScreenshot_IsTaken();
 // Called after each presented frame of a running mission with its game time and whether the
 // mission has ended (completed or failed).
 void coScreenshot_OnGameTime(double seconds, bool missionEnded);
-// Puts a picture written elsewhere (a screen's first frame) on the contact sheet after the timed
-// screenshots taken so far; nothing unless "screenshotevery" makes a sheet.
+// Puts a picture written elsewhere (a screen's shot) on the contact sheet after the timed
+// screenshots taken so far.
 void coScreenshot_AddToSheet(const char* png);
 // Writes the contact sheet of the timed screenshots and the pictures added (once; nothing without
 // either).

@@ -11,8 +11,10 @@
 #include "Database/DB_ObjectManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FrontEnd/FE_FixedImageScreen.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Maths/MA_Projection.h"
 #include "Metagame/ME_FrontEndRecords.h"
@@ -207,6 +209,22 @@ void muloCommonPlaneScreen::ReleaseAAViewport()
     m_viewport = nullptr;
 }
 
+namespace
+{
+// The level environment records the plane's lighting falls back on ("default").
+bool HasDefaultEnvironment()
+{
+    for (const char* path : {"global/environment_win32", "global/environment"})
+    {
+        const dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->FindFolder(path);
+        for (uint32_t i = 0; folder != nullptr && i < folder->GetObjectCount(); ++i)
+            if (strcasecmp(folder->GetObjectAt(i)->GetName(), "default") == 0)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
 void muloCommonPlaneScreen::CreatePlaneServices()
 {
     if (m_ready)
@@ -236,6 +254,13 @@ void muloCommonPlaneScreen::CreatePlaneServices()
                                             gfxSwarmWeapon_InstanceCount);
         }
     }
+    // The planet environment lights the plane (the plane's own settings, else the default level's);
+    // a running mission's environment is left as it is.
+    if (gfxPlanetEnvironment::GetInstance() == nullptr && HasDefaultEnvironment())
+    {
+        gfxPlanetEnvironment_Create();
+        m_ownsEnvironment = true;
+    }
     m_ready = true;
 }
 
@@ -243,6 +268,11 @@ void muloCommonPlaneScreen::DestroyPlaneServices()
 {
     if (!m_ready)
         return;
+    if (m_ownsEnvironment)
+    {
+        gfxPlanetEnvironment::DestroyInstance();
+        m_ownsEnvironment = false;
+    }
     if (m_ownsWeaponSystem)
     {
         while (gfxSwarmWeapons_UpdateStreaming())
@@ -396,6 +426,8 @@ void muloCommonPlaneScreen::LoadPlaneModel(const char* name)
         return;
     m_loaded = crString(name);
     UnloadPlane();
+    if (m_ownsEnvironment)
+        gfxPlanetEnvironment::GetInstance()->LoadPlaneSettings(name);
     ++m_loads;
     if (s_model != nullptr && s_model->load != nullptr)
         s_model->load(name);
@@ -573,12 +605,13 @@ void muloCommonPlaneScreen::Render()
     pmViewport* main = pmViewportStack_GetTop();
     if (m_viewport == nullptr || main == nullptr)
         return;
-    // The camera at the origin looking down the flight path's end, the scene lit by the plane's
-    // record.
+    // The fixed camera of the view at the origin, looking down the axis the planes fly in along
+    // (their records place them on the far side, to the right of the screens' panels); the plane
+    // lit by the planet environment, else by its record.
     const feSelectablePlane* record = m_presented ? FindSelectablePlane(m_loaded.c_str()) : nullptr;
-    const maVector3D target = m_presentation != nullptr ? m_presentation->endPosition : maVector3D(0.0f, 0.0f, -25.0f);
     maMatrix4x4 camera = maMatrix4x4_Identity;
-    maMatrix4x4_MakeOrientation(&camera, maVector3D(0.0f, 0.0f, 0.0f), target, maVector3D(0.0f, 1.0f, 0.0f));
+    maMatrix4x4_MakeOrientation(&camera, maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, -1.0f),
+                                maVector3D(0.0f, 1.0f, 0.0f));
     maProjection projection{};
     maProjection_FromFieldOfView(&projection, maFieldOfView{kFieldOfView, kWidescreen, 1.0f, 3000.0f});
     pmViewport_SetCameraMatrix(m_viewport, camera);
@@ -598,7 +631,15 @@ void muloCommonPlaneScreen::Render()
     }
     if (m_presented && s_model != nullptr && s_model->draw != nullptr)
     {
-        if (record != nullptr && pmShaderSymbols_IsStarted())
+        gfxPlanetEnvironment* environment = m_ownsEnvironment ? gfxPlanetEnvironment::GetInstance() : nullptr;
+        if (environment != nullptr && environment->GetStage() != nullptr && pmShaderSymbols_IsStarted())
+        {
+            environment->SetPlayerPlaneLighting();
+            const maVector4D toSun = environment->GetSunDirection();
+            pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), -toSun.x, -toSun.y, -toSun.z,
+                                         0.0f);
+        }
+        else if (record != nullptr && pmShaderSymbols_IsStarted())
         {
             const SelectablePlaneLightingSettings& light = record->LightingSettings;
             pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), light.LightDirection0.x,
@@ -607,6 +648,12 @@ void muloCommonPlaneScreen::Render()
                                          light.LightColor0.y, light.LightColor0.z, light.LightColor0.w);
             pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), light.AmbientColor.x,
                                          light.AmbientColor.y, light.AmbientColor.z, light.AmbientColor.w);
+        }
+        // No scene shadows in the view: the plane is fully in the sun.
+        if (pmShaderSymbols_IsStarted())
+        {
+            gfxSwarmPlane_ResetSelfShadow();
+            pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 0.0f, 0.0f);
         }
         s_model->draw();
     }

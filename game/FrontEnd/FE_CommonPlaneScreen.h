@@ -195,6 +195,7 @@ private:
     uint32_t m_loads = 0;
     bool m_ready = false;
     bool m_ownsWeaponSystem = false;
+    bool m_ownsEnvironment = false;
     bool m_drawBackground = true;
     pmTexture* m_backgroundTexture = nullptr;
     pmViewport* m_viewport = nullptr;

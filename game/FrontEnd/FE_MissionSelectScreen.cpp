@@ -235,6 +235,8 @@ muloMissionSelectScreen::muloMissionSelectScreen(fwFlowNode* owner, const char* 
         aiSound_EnterFrontendPhase(kPhaseMissionSelect);
     if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
         profiles->UnlockDLCPlanes();
+    // The movie of this screen takes no mouse input.
+    SetPointerForwarding(false);
 }
 
 muloMissionSelectScreen::~muloMissionSelectScreen()

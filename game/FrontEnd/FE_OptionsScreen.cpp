@@ -350,9 +350,28 @@ bool feOptions_MethodRestoreDefaults(pdrArgumentList& arguments, pdrCallContext&
     s_capture.restoreRequested = true;
     return true;
 }
+bool feOptions_MethodGetResolution(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    MULO_CHECK_COUNT(0)
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    context.SetReturnValue(
+        qlnMakeStringOperand(machine != nullptr ? machine->GetHeap() : nullptr, muloOptions_GetResolution().c_str()));
+    return true;
+}
+
+bool feOptions_MethodSetResolution(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    MULO_CHECK_COUNT(1)
+    const char* size = arguments.Get(0).GetString();
+    context.SetReturnValue(pdrOperand(int32_t(muloOptions_SetResolution(size) ? 1 : 0)));
+    return true;
+}
+
 #undef MULO_CHECK_COUNT
 
 // Static from program start to exit; published only while the screen runs.
+pdrNativeMethod s_getResolution(nullptr, nullptr, &feOptions_MethodGetResolution);
+pdrNativeMethod s_setResolution(nullptr, nullptr, &feOptions_MethodSetResolution);
 pdrNativeMethod s_resetOptions(nullptr, nullptr, &feOptions_MethodResetOptions);
 pdrNativeMethod s_saveProfile(nullptr, nullptr, &feOptions_MethodSaveProfile);
 pdrNativeMethod s_saveOptions(nullptr, nullptr, &feOptions_MethodSaveOptions);
@@ -634,6 +653,26 @@ const char* muloOptions_GetMethodName(uint32_t index)
     return index < muloOptionsMethodCount ? kOptionsMethods[index].name : nullptr;
 }
 
+namespace
+{
+const muloOptionsResolutionHooks* s_resolution = nullptr;
+} // namespace
+
+void muloOptions_SetResolutionHooks(const muloOptionsResolutionHooks* hooks)
+{
+    s_resolution = hooks;
+}
+
+std::string muloOptions_GetResolution()
+{
+    return s_resolution != nullptr && s_resolution->get != nullptr ? s_resolution->get() : std::string();
+}
+
+bool muloOptions_SetResolution(const char* size)
+{
+    return s_resolution != nullptr && s_resolution->set != nullptr && size != nullptr && s_resolution->set(size);
+}
+
 void muloOptions_PublishMethods()
 {
     for (const feOptionsMethod& method : kOptionsMethods)
@@ -674,6 +713,8 @@ void muloOptionsScreen::OnScreenStart()
         muloOptions_CreateOptionsTable();
     }
     muloOptions_PublishMethods();
+    qlnAddGlobalMethod("getResolution", pdrOperand(&s_getResolution));
+    qlnAddGlobalMethod("setResolution", pdrOperand(&s_setResolution));
     if (twInputManager* input = twInputManager::GetInstance())
     {
         twInputListener listener;
@@ -689,6 +730,8 @@ void muloOptionsScreen::OnScreenStart()
 void muloOptionsScreen::OnScreenStop()
 {
     muloOptions_RemoveMethods();
+    qlnRemoveGlobalMethod("setResolution");
+    qlnRemoveGlobalMethod("getResolution");
     if (twInputManager* input = twInputManager::GetInstance())
         if (m_keyListener >= 0)
             input->RemoveKeyListener(m_keyListener);

@@ -5,6 +5,7 @@
 // profile, bindings in the port-0 signal manager.
 
 #include <cstdint>
+#include <string>
 
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "String/CR_String.h"
@@ -72,6 +73,19 @@ void muloOptions_ResetState();
 fwTable* muloOptions_FindTable(const crString& name);
 
 // The options screen's published method names, in publication order.
+// The screen size of the graphics settings as "<width>x<height>" ("" without them), and a new one
+// kept there for the next start (false when it is refused), through the hooks the graphics settings
+// install while they exist. The options screen publishes them as "getResolution" and
+// "setResolution" beside the methods below.
+struct muloOptionsResolutionHooks
+{
+    std::string (*get)();
+    bool (*set)(const char* size);
+};
+void muloOptions_SetResolutionHooks(const muloOptionsResolutionHooks* hooks);
+std::string muloOptions_GetResolution();
+bool muloOptions_SetResolution(const char* size);
+
 constexpr uint32_t muloOptionsMethodCount = 11;
 const char* muloOptions_GetMethodName(uint32_t index);
 void muloOptions_PublishMethods();

@@ -332,13 +332,24 @@ muloPlaneSelectScreen::~muloPlaneSelectScreen()
     const char* chosen = muloFrontEnd_GetMeta("feMissionPlane");
     if (meGameState* state = meGameState::GetInstance())
     {
+        // The mission flies the chosen plane's own swarm record, else the one its front-end record's
+        // model names (a variant "spitfire1" of the data flies as its swarm plane "Spitfire").
+        std::string flown = chosen;
+        if (gfxSwarmActorPlaneProperties_Find(chosen) == nullptr)
+        {
+            const feSelectablePlane* record = FindSelectablePlane(chosen);
+            if (record != nullptr && !record->ModelFile.empty() &&
+                gfxSwarmActorPlaneProperties_Find(record->ModelFile.c_str()) != nullptr)
+                flown = record->ModelFile.c_str();
+        }
         // The name outlives the screen's pool.
         coMemoryPools::PushPool(coMemoryPoolType_Global);
-        state->SetPlayerPlaneName(chosen);
+        state->SetPlayerPlaneName(flown.c_str());
         coMemoryPools::PopPool(coMemoryPoolType_Global);
         const mePlayerProfile* profile = muloFrontEnd_Profile();
-        crLog_Info("muloPlaneSelectScreen - plane <%s> for mission <%s> at difficulty %d\n", chosen,
-                   state->GetCurrentMission(), profile != nullptr ? profile->GetDifficulty() : -1);
+        crLog_Info("muloPlaneSelectScreen - plane <%s> for mission <%s> at difficulty %d (chosen <%s>)\n",
+                   flown.c_str(), state->GetCurrentMission(), profile != nullptr ? profile->GetDifficulty() : -1,
+                   chosen);
     }
     const std::string fallback = MissionDefaultPlane();
     mePlayerProfile* profile = muloFrontEnd_Profile();
@@ -371,6 +382,12 @@ void muloPlaneSelectScreen::UpdateScreen()
 {
     muloCommonPlaneScreen::Update();
     muloQuillaneFocusObject::UpdateScreen();
+}
+
+bool muloPlaneSelectScreen::IsScreenShown() const
+{
+    const muloPlanePresentation* presentation = GetPresentation();
+    return IsPresented() && (presentation == nullptr || presentation->Progress() >= 1.0f);
 }
 
 void muloPlaneSelectScreen::RenderScreen()

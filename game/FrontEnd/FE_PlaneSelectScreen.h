@@ -26,6 +26,8 @@ public:
     void OnScreenStop() override;
     void UpdateScreen() override;
     void RenderScreen() override;
+    // Appeared once the plane view shows its plane at the end of its fly-in.
+    bool IsScreenShown() const override;
     bool OnInputDigital(uint32_t input, const ctlInputData& data) override;
     bool OnInputPlaneStats(const ctlInputData& data) override;
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "StandardGame/UI/SG_QuillaneRender.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Debug.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Stage/QLN_InstanceManager.h"
@@ -111,6 +113,9 @@ bool GetLocalisedString(pdrArgumentList& arguments, pdrCallContext& context)
     if (key == nullptr)
         return false;
     const crString text = coLocalisedStrings_GetString(key);
+    // The screen shows its other words; this one stays empty. Said once by name.
+    if (text.empty() && key[0] != '\0' && crLog_FirstReportOf("string", key))
+        qlnDebugError("String <%s> is in no string table: its text stays empty", key);
     context.SetReturnValue(feScreenHeapText(context, text.c_str()));
     return true;
 }
@@ -344,7 +349,7 @@ void muloQuillaneFocusObject::RunFrame()
     coDisplay_BeginFrame();
     RenderScreen();
     coDisplay_EndFrame(1);
-    if (!m_firstFrameWritten && IsScreenShown())
+    if (!m_firstFrameWritten && IsScreenShown() && ++m_shownFrames > muloScreen_SettleFrames())
     {
         WriteFirstFrame();
         m_firstFrameWritten = true;
@@ -369,6 +374,14 @@ std::string muloScreen_ShotName(const char* movie, int32_t step)
     return std::to_string(step < 0 ? 0 : step) + "_" + screen;
 }
 
+int32_t muloScreen_SettleFrames()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* value = environment != nullptr ? environment->GetOptionValue("screenshotsettle") : nullptr;
+    const int32_t frames = value != nullptr ? std::atoi(value) : 0;
+    return frames > 0 ? std::min(frames, 3600) : 0;
+}
+
 void muloScreen_WriteFirstFrame(const char* owner, const char* what)
 {
     // Developer runs: "screenshotscreens" writes each screen's first frame into "screenshotdir"
@@ -381,7 +394,11 @@ void muloScreen_WriteFirstFrame(const char* owner, const char* what)
     char path[1100] = "";
     if (!pmScreenshot_WriteNamed(directory != nullptr ? directory : "", name.c_str(), path, sizeof(path)))
         return;
-    crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
+    const int32_t settle = muloScreen_SettleFrames();
+    if (settle == 0)
+        crLog_Info("%s - first frame of %s written to \"%s\"\n", owner, what, path);
+    else
+        crLog_Info("%s - frame %d of %s written to \"%s\"\n", owner, int(settle + 1), what, path);
     coScreenshot_AddToSheet(path);
 }
 
@@ -447,13 +464,13 @@ void muloQuillaneFocusObject::DrawCursor() const
 
 void muloQuillaneFocusObject::OnCursorPressed()
 {
-    if (m_stage != nullptr)
+    if (m_stage != nullptr && m_forwardPointer)
         m_stage->ReceiveEvent(kCursorPressEvent, kCursorKey);
 }
 
 void muloQuillaneFocusObject::OnCursorReleased()
 {
-    if (m_stage == nullptr)
+    if (m_stage == nullptr || !m_forwardPointer)
         return;
     if (feScreenSoundEnabled())
     {
@@ -467,8 +484,10 @@ void muloQuillaneFocusObject::OnCursorMoved()
 {
     if (m_stage == nullptr)
         return;
-    // The stage's pointer test (the shape under the pointer) is not built: the position is kept.
+    // The clip under the pointer (in the UI area, where the stage is drawn) takes the focus.
     m_cursor.ToUIPosition(feScreenCursorSizes(), m_cursorUIX, m_cursorUIY);
+    if (m_forwardPointer)
+        m_stage->FocusAtPoint(m_cursorUIX, m_cursorUIY);
 }
 
 bool muloQuillaneFocusObject::ConsumeIgnoreSound()
@@ -683,6 +702,14 @@ bool muloQuillaneFocusObjectBehaviour::HandleHook(const char* hook)
     }
     if (strncasecmp(hook, "goto", 4) == 0)
     {
+        // A screen whose movie is missing would come up black: the front end stays here.
+        const crString missing = MissingMovieOfTarget(hook);
+        if (!missing.empty())
+        {
+            crLog_Error("feFrontEnd - '%s' from %s refused: the movie %s of its screen is missing\n", hook,
+                        m_file.c_str(), missing.c_str());
+            return false;
+        }
         const double now = muloQuillaneSystem_Now();
         if (m_hookCalled && now - m_hookTime < kGotoHookSeconds)
         {
@@ -695,6 +722,31 @@ bool muloQuillaneFocusObjectBehaviour::HandleHook(const char* hook)
     }
     OnReceiveSignal(crString(hook), crString());
     return true;
+}
+
+crString muloQuillaneFocusObjectBehaviour::MissingMovieOfTarget(const char* hook) const
+{
+    const fwFlowNode* owner = GetOwner();
+    const fwFlowNode* parent = owner != nullptr ? owner->GetParent() : nullptr;
+    if (parent == nullptr)
+        return crString();
+    for (const fwFlowNode::SignalMapping& mapping : owner->GetSignalMap())
+    {
+        if (mapping.incoming != hook || mapping.signal != "goto")
+            continue;
+        const fwFlowNode* target = parent->FindChild(mapping.parameter);
+        if (target == nullptr)
+            return crString();
+        for (const fwFlowNodeBehaviour* behaviour : target->GetBehaviours())
+        {
+            const auto* screen = dynamic_cast<const muloQuillaneFocusObjectBehaviour*>(behaviour);
+            if (screen != nullptr && !screen->GetFile().empty() &&
+                !muloQuillaneSystem_IsScreenAvailable(screen->GetFile().c_str()))
+                return screen->GetFile();
+        }
+        return crString();
+    }
+    return crString();
 }
 
 void muloQuillaneFocusObjectBehaviour::ReloadScreen()

@@ -46,6 +46,9 @@ mePlayerProfile* muloFrontEnd_Profile();
 // With "-screenshotscreens": writes the frame just drawn into "-screenshotdir" as
 // "<step>_<screen>.png" and logs "<owner> - first frame of <what> written to ...".
 void muloScreen_WriteFirstFrame(const char* owner, const char* what);
+// "screenshotsettle <n>": the screens' shots are of their (n+1)-th shown frame, once they have
+// finished appearing (0, the default, the first).
+int32_t muloScreen_SettleFrames();
 // "<step>_<screen>": the input step (that of the replayed recording; 0 without one) and the file
 // stem of the movie (folders and extensions dropped, other than letters, digits, '_' and '-' as
 // '_'; "screen" when nothing is left).
@@ -129,6 +132,10 @@ public:
     uint32_t GetFrameCount() const { return m_frames; }
     size_t GetConnectionCount() const { return m_bindings.GetLinkedCount(); }
     const sgCursor& GetCursor() const { return m_cursor; }
+    // Whether the pointer's moves and clicks reach the movie (screens whose movie takes no mouse
+    // switch it off).
+    void SetPointerForwarding(bool forward) { m_forwardPointer = forward; }
+    bool IsPointerForwarded() const { return m_forwardPointer; }
     // The pointer's last position inside the UI area (where the stage is drawn).
     float GetCursorUIX() const { return m_cursorUIX; }
     float GetCursorUIY() const { return m_cursorUIY; }
@@ -167,6 +174,8 @@ private:
     ctlInputConnectionSet m_bindings;
     uint32_t m_frames = 0;
     bool m_firstFrameWritten = false;
+    int32_t m_shownFrames = 0;
+    bool m_forwardPointer = true;
     sgCursor m_cursor;
     pmTexture* m_cursorTexture = nullptr;
     float m_cursorUIX = 0.0f;
@@ -191,6 +200,9 @@ public:
     void ReloadScreen();
     // The movie's hook: true when it was acted on (a dropped "goto" answers false).
     bool HandleHook(const char* hook);
+    // The movie of the screen that a "goto" hook leads to when it cannot be shown (not in the
+    // data, or its load failed); empty when it can or the hook leads elsewhere.
+    crString MissingMovieOfTarget(const char* hook) const;
 
     const crString& GetFile() const { return m_file; }
     const crString& GetConfiguration() const { return m_configuration; }

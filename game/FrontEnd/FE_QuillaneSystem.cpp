@@ -307,6 +307,17 @@ bool muloQuillaneSystem_IsScreenCached(const char* name)
     return FindScreen(ScreenPath(name)) != s.cachedScreens.end();
 }
 
+bool muloQuillaneSystem_IsScreenAvailable(const char* name)
+{
+    const crString path = ScreenPath(name);
+    if (FindScreen(path) != s.cachedScreens.end())
+        return Services().getStatus(path.c_str()) >= 0;
+    // Not cached yet (its node caches it when it comes up): the data must hold its chunk.
+    char chunk[fiMaxPath];
+    crCStr_Format(chunk, sizeof(chunk), "%s.chunk", path.c_str());
+    return Services().getChunkSize == nullptr || Services().getChunkSize(chunk) > 0;
+}
+
 void muloQuillaneSystem_GetCachedScreens(std::vector<crString>& names)
 {
     for (const crString& path : s.cachedScreens)

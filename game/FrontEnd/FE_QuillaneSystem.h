@@ -47,6 +47,9 @@ void muloQuillaneSystem_AdvanceFrameClock(double seconds);
 void muloQuillaneSystem_CacheScreen(const char* name);
 void muloQuillaneSystem_UncacheScreen(const char* name);
 bool muloQuillaneSystem_IsScreenCached(const char* name);
+// A screen that can show its movie: cached and not failed (a pending load counts), or not cached
+// yet and in the data.
+bool muloQuillaneSystem_IsScreenAvailable(const char* name);
 void muloQuillaneSystem_GetCachedScreens(std::vector<crString>& names);
 bool muloQuillaneSystem_AreCachedScreensReady();
 // Pumps the file system until no cached screen is loading any more.

@@ -11,6 +11,7 @@
 
 #include "FileIO/FI_AtomicFile.h"
 #include "FileIO/FI_UserFolders.h"
+#include "FrontEnd/FE_OptionsScreen.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Singleton.h"
 
@@ -167,6 +168,62 @@ bool MakeFolders(const std::string& path)
 
 } // namespace
 
+namespace
+{
+std::string ResolutionOfTheSettings()
+{
+    return meGraphicsSettings::Get() != nullptr ? meGraphicsSettings::Get()->GetResolutionText() : std::string();
+}
+bool SetResolutionOfTheSettings(const char* size)
+{
+    return meGraphicsSettings::Get() != nullptr && meGraphicsSettings::Get()->SetResolution(size);
+}
+const muloOptionsResolutionHooks kResolutionHooks = {&ResolutionOfTheSettings, &SetResolutionOfTheSettings};
+} // namespace
+
+std::string meGraphicsSettings::GetResolutionText() const
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%ux%u", unsigned(screenWidth), unsigned(screenHeight));
+    return text;
+}
+
+bool meGraphicsSettings::SetResolution(const char* size)
+{
+    if (size == nullptr)
+        return false;
+    // "<digits>x<digits>", nothing else.
+    const char* x = std::strchr(size, 'x');
+    const auto digits = [](const char* from, const char* to) {
+        if (from == to)
+            return false;
+        for (const char* c = from; c != to; ++c)
+            if (*c < '0' || *c > '9')
+                return false;
+        return to - from <= 5;
+    };
+    const unsigned long width = x != nullptr ? std::strtoul(size, nullptr, 10) : 0;
+    const unsigned long height = x != nullptr ? std::strtoul(x + 1, nullptr, 10) : 0;
+    if (x == nullptr || !digits(size, x) || !digits(x + 1, x + std::strlen(x)) || width < 320 || height < 200 ||
+        width > 16384 || height > 16384)
+    {
+        crLog_Warning("meGraphicsSettings - \"%s\" is no screen size\n", size);
+        return false;
+    }
+    const uint16_t oldWidth = screenWidth;
+    const uint16_t oldHeight = screenHeight;
+    screenWidth = uint16_t(width);
+    screenHeight = uint16_t(height);
+    if (!Write())
+    {
+        screenWidth = oldWidth;
+        screenHeight = oldHeight;
+        return false;
+    }
+    crLog_Info("meGraphicsSettings - screen size %lux%lu kept for the next start\n", width, height);
+    return true;
+}
+
 meGraphicsSettings* meGraphicsSettings::Create(int64_t videoMemory)
 {
     if (s_instance != nullptr)
@@ -176,11 +233,13 @@ meGraphicsSettings* meGraphicsSettings::Create(int64_t videoMemory)
     crLog_Info("meGraphicsSettings - %ux%u, %s, super-sample quality %u\n", s_instance->screenWidth,
                s_instance->screenHeight, s_instance->fullScreen != 0 ? "full screen" : "windowed",
                s_instance->superSampleQuality);
+    muloOptions_SetResolutionHooks(&kResolutionHooks);
     return s_instance;
 }
 
 void meGraphicsSettings::Destroy()
 {
+    muloOptions_SetResolutionHooks(nullptr);
     delete s_instance;
     s_instance = nullptr;
 }

@@ -38,6 +38,12 @@ public:
     // neither is set.
     static std::string GetFilePath();
 
+    // The screen size as "<width>x<height>", and a new one from such a text (320x200 to
+    // 16384x16384) written to the file for the next start; false, with the settings and the file
+    // unchanged, for a text that is no size or a file that could not be written.
+    std::string GetResolutionText() const;
+    bool SetResolution(const char* size);
+
     // The table's defaults, fitted to the budget of the video memory.
     void SetDefaults(int64_t videoMemory);
     // M - M/10 - 10 MiB, with 512 MiB for M <= 0.

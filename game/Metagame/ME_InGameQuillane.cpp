@@ -182,7 +182,7 @@ void meInGameQuillane::Render()
                             float(pmRenderControl_GetWidescreenHeight()));
     core->RenderCommandBuffer(*m_commands, -1);
     sgQuillane::EndUIViewport(viewport);
-    if (!m_firstFrameWritten)
+    if (!m_firstFrameWritten && ++m_shownFrames > muloScreen_SettleFrames())
     {
         m_firstFrameWritten = true;
         WriteFirstFrame();

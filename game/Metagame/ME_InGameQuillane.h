@@ -100,6 +100,7 @@ private:
     bool m_active = false;
     bool m_deviceLost = false;
     bool m_firstFrameWritten = false;
+    int32_t m_shownFrames = 0;
     crString m_movieName;
     sgCursor m_cursor;
 };

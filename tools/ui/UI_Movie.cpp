@@ -16,7 +16,8 @@
 //   qlnSprite frameCount="N" (unknown when absent) holding its timeline's records;
 //   qlnButton, the same after its <clipAction>s;
 //   <clipAction>: <condition event="Press" key="None"/>s (names or numbers) and one record;
-//   qlnPindrelCommand holding its script as <asm> (listing text, one instruction a line), as
+//   qlnPindrelCommand holding its script as <script> (the movie-script source, UI_Script.h), as
+//   <asm> (listing text, one instruction a line), as
 //   <actions> (Flash action records <action code="0x96"> of items <byte>, <u16>, <i16>,
 //   <u32>, <i32>, <f32>, <f64>, <text> (0-terminated), <bytes>, run through the action
 //   translator, which closes the code with END) or as <code> (hex).
@@ -44,6 +45,7 @@
 #include "UI/Resources/QLN_Bitmap.h"
 #include "UI/Resources/QLN_VectorShape.h"
 #include "UI_MovieFont.h"
+#include "UI_Script.h"
 #include "UI/Resources/QLN_FrameCommands.h"
 #include "UI/Resources/QLN_ResourceKinds.h"
 #include "UI/Resources/QLN_Sprite.h"
@@ -394,6 +396,14 @@ std::vector<uint8_t> ScriptCode(const Element& script)
 {
     if (script.m_name == "code")
         return HexBytes(script);
+    if (script.m_name == "script")
+    {
+        std::vector<uint8_t> code;
+        std::string error;
+        if (!twuiScript_CompileToCode(script.m_text, code, error))
+            Throw(script, error);
+        return code;
+    }
     if (script.m_name == "asm")
     {
         const pdrAssembly assembly = Language().Assemble(ListingText(script.m_text));
@@ -402,7 +412,7 @@ std::vector<uint8_t> ScriptCode(const Element& script)
         return assembly.bytes;
     }
     if (script.m_name != "actions")
-        Throw(script, "a script is <asm>, <actions> or <code>");
+        Throw(script, "a script is <script>, <asm>, <actions> or <code>");
     std::vector<uint8_t> stream;
     for (const auto& action : script.m_children)
     {
@@ -1064,7 +1074,7 @@ void WriteRecord(Writer& writer, const Element& element)
     else if (type == &qlnTypeIdentity::PindrelCommand)
     {
         if (element.m_children.size() != 1)
-            Throw(element, "a script command holds one script: <asm>, <actions> or <code>");
+            Throw(element, "a script command holds one script: <script>, <asm>, <actions> or <code>");
         const std::vector<uint8_t> code = ScriptCode(*element.m_children[0]);
         writer.Word(uint32_t(code.size()));
         writer.Raw(code.data(), code.size());

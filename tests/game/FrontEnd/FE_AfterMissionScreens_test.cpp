@@ -701,22 +701,21 @@ TEST_F(DebriefingMovieTest, TheFirstFrameListsTheStatisticsTable)
         qlnStage* stage = debriefing.GetStage();
         ASSERT_NE(stage, nullptr);
         debriefing.UpdateScreen();
+        debriefing.UpdateScreen();
+        // The rows' values from the "Statistics" table (its rows by statistic id) and the screen's
+        // methods; their names are the string tables' words.
         const struct
         {
-            const char* row;
-            const char* name;
+            const char* field;
             const char* value;
-        } rows[] = {{"kills", "Kills", "2"},
-                    {"fired", "RoundsFired_Primary", "120"},
-                    {"hits", "RoundsHit_Primary", "30"},
-                    {"time", "TimeFlying", "95"},
-                    {"enemykills", "Derived_EnemyKills", "2"}};
+        } rows[] = {{"killsValue", "2"}, {"firedValue", "120"}, {"hitsValue", "30"}, {"chainValue", "0"}};
         for (const auto& row : rows)
+            EXPECT_EQ(FieldText(stage, row.field), row.value) << row.field;
+        for (const char* field : {"timeValue", "accuracyValue"})
         {
-            EXPECT_EQ(FieldText(stage, (std::string(row.row) + "Name").c_str()), row.name) << row.row;
-            EXPECT_EQ(FieldText(stage, (std::string(row.row) + "Value").c_str()), row.value) << row.row;
+            const std::string text = FieldText(stage, field);
+            EXPECT_FALSE(text.empty() || text[0] == '<') << field << ": " << text;
         }
-        debriefing.UpdateScreen();
         EXPECT_EQ(twCountOf(log.Text(), "Expected"), 0) << log.Text();
         EXPECT_EQ(twCountOf(log.Text(), "undefined"), 0) << log.Text();
         debriefing.OnScreenStop();

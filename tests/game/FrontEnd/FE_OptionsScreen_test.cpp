@@ -4,6 +4,8 @@
 // contract and their withdrawal, and the key display table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,8 +28,10 @@
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Scripting/PDR_NativeMethod.h"
+#include "TW_TestSupport.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Scripting/PDR_VirtualMachine.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
@@ -484,6 +488,41 @@ TEST_F(FeOptionsScreen, IntegerArgumentsReadAsTheirOperandsConvert)
 
 // The static tables are there before any screen: the names and the key display table, whose
 // texts follow the source ids (the grave accent stands before "F1").
+// The options' screen size: kept in GraphicsSettings.ini, which the next start reads (its
+// settings made anew from the file); texts that are no size are refused and change nothing.
+TEST(FeOptionsResolution, AScreenSizeIsKeptForTheNextStartAndBadTextsChangeNothing)
+{
+    twScopedTempDir home;
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1);
+    EXPECT_EQ(muloOptions_GetResolution(), "") << "no settings yet";
+    EXPECT_FALSE(muloOptions_SetResolution("1600x900"));
+    meGraphicsSettings::Create(0);
+    EXPECT_EQ(muloOptions_GetResolution(), "1280x720");
+    const std::string file = meGraphicsSettings::GetFilePath();
+    const std::string before = twReadFile(file);
+    for (const char* bad : {"", "1600", "1600x", "x900", "1600x900x", "1600 x 900", "100x100", "20000x900", "-1x900"})
+    {
+        EXPECT_FALSE(muloOptions_SetResolution(bad)) << bad;
+        EXPECT_EQ(muloOptions_GetResolution(), "1280x720") << bad;
+        EXPECT_EQ(twReadFile(file), before) << bad;
+    }
+    EXPECT_TRUE(muloOptions_SetResolution("1600x900"));
+    EXPECT_EQ(muloOptions_GetResolution(), "1600x900");
+    EXPECT_NE(twReadFile(file).find("\"ScreenWidth\",\"1600\""), std::string::npos);
+    // The next start.
+    meGraphicsSettings::Destroy();
+    const meGraphicsSettings* next = meGraphicsSettings::Create(0);
+    EXPECT_EQ(next->screenWidth, 1600);
+    EXPECT_EQ(next->screenHeight, 900);
+    meGraphicsSettings::Destroy();
+    if (previous != nullptr)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(FeKeyDisplayTable, TheStaticTablesHoldTheirEntries)
 {
     EXPECT_STREQ(muloFrontEnd_OptionsTableName.c_str(), "FrontEndOptions");

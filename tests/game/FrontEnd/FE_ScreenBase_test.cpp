@@ -477,6 +477,8 @@ TEST_F(FeScreenBase, LocalisedAndUppercaseTextsLiveOnTheScriptHeap)
     table->SetName("frontend");
     table->AddEntry("FE_TITLE", "Tarnwing");
     ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
+    crLog_ResetFirstReports();
+    twLogCapture log;
     {
         muloQuillaneFocusObject screen(&m_node, "", 1280.0f, 720.0f);
         const std::string longText(200, 'q');
@@ -502,6 +504,10 @@ TEST_F(FeScreenBase, LocalisedAndUppercaseTextsLiveOnTheScriptHeap)
             EXPECT_GE(script.heap->GetUsedBytes(), used + uint32_t(c.expected.size() + 1));
         }
         EXPECT_TRUE(script.reports.empty());
+        // A key in no table is named once, however often the screen asks for it.
+        script.Call("getLocalisedString", {"FE_NOT_THERE"});
+        EXPECT_EQ(twCountOf(log.Text(), "String <FE_NOT_THERE> is in no string table"), 1) << log.Text();
+        EXPECT_EQ(twCountOf(log.Text(), "String <FE_TITLE>"), 0);
 
         auto [none, nothing] = script.Call("toUppercase", {});
         EXPECT_FALSE(none);

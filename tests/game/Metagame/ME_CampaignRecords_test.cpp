@@ -339,7 +339,7 @@ TEST_F(meCampaignRecords, TheDemoDataHoldsTheCampaignRecords)
 
     const meMissionInfo* mission = meMissionInfo::Find("demo_dogfight");
     ASSERT_NE(mission, nullptr);
-    EXPECT_STREQ(mission->DefaultPlane.c_str(), "Spitfire");
+    EXPECT_STREQ(mission->DefaultPlane.c_str(), "spitfire1");
     EXPECT_EQ(mission->SecondaryWeaponReq, meMissionRequirement_Any);
     ASSERT_NE(meUpgradeInfo::Find("SpitfireMkV"), nullptr);
     EXPECT_EQ(meUpgradeInfo::Find("SpitfireMkV")->AceTokensRequired, 3);

@@ -27,6 +27,7 @@
 
 #include "AI_GameRunTestSupport.h"
 #include "Metagame/ME_MissionLoader.h"
+#include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
 
 extern char** environ;
@@ -215,10 +216,12 @@ void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps, const
 )";
 }
 
-// Enter (input 68) once the globe shows and the mission select's movie runs.
+// Enter (input 68) once the globe shows and the mission select's movie runs, Enter on the briefing
+// (before it goes on by itself) and Enter on the plane select ("gotoInGame").
 void WriteEnterOnTheGlobe(const char* path)
 {
-    std::ofstream(path) << "TarnwingInputRecording 1\n150 68 1\n156 68 0\nend 2000\n";
+    std::ofstream(path) << "TarnwingInputRecording 1\n150 68 1\n156 68 0\n250 68 1\n256 68 0\n350 68 1\n356 68 0\n"
+                           "end 2000\n";
 }
 } // namespace
 
@@ -437,7 +440,8 @@ namespace
 // The path of the PNG the run logged for a screen's first frame ("" when none).
 std::string FirstFramePng(const std::string& output, const std::string& movie)
 {
-    const std::string mark = "first frame of " + movie + " written to \"";
+    // "first frame of <movie> written to", or "frame <n> of <movie> written to" with a settle count.
+    const std::string mark = " of " + movie + " written to \"";
     const size_t at = output.find(mark);
     if (at == std::string::npos)
         return "";
@@ -470,6 +474,15 @@ twPicture ReadPicture(const std::string& png)
 twPicture FirstFramePixels(const std::string& output, const char* movie)
 {
     const std::string png = FirstFramePng(output, movie);
+    // TW_KEEP_SHOTS=<folder> keeps a copy of each probed frame (the test's folder is removed).
+    const char* keep = std::getenv("TW_KEEP_SHOTS");
+    if (keep != nullptr && keep[0] != '\0' && !png.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::create_directories(keep, ignored);
+        std::filesystem::copy_file(png, std::string(keep) + "/" + std::filesystem::path(png).filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     const twPicture frame = ReadPicture(png);
     if (frame.rgb.empty())
         ADD_FAILURE() << movie << ": no first frame (\"" << png << "\")";
@@ -513,6 +526,52 @@ void ExpectFrameProbes(const std::string& output, const std::vector<FrameProbe>&
         }
     }
 }
+
+// Words expected in a box of a movie's first frame (640 x 360), read by OCR.
+struct FrameWords
+{
+    const char* movie;
+    twScreenBox box;
+    const char* text;
+    const char* language = "eng";
+};
+
+// Reads every box on its movie's first frame; each text must be there word by word.
+void ExpectFrameWords(const std::string& output, const std::vector<FrameWords>& expected)
+{
+    for (const FrameWords& words : expected)
+    {
+        const twPicture frame = FirstFramePixels(output, words.movie);
+        if (frame.rgb.empty())
+            continue;
+        std::string error;
+        const std::string read =
+            twReadScreenWords(frame.rgb.data(), frame.width, frame.height, words.box, 3, words.language, error);
+        EXPECT_EQ(error, "") << words.movie;
+        EXPECT_TRUE(twScreenWordsMatch(read, words.text))
+            << words.movie << " at " << words.box.x0 << ", " << words.box.y0 << ": \"" << words.text << "\", read \""
+            << read << "\"";
+    }
+}
+// A flow of two screens on the screen base, their movies cached by the enclosing node: "First"
+// shows "frontend/teststart.qla", whose "gotoSecond" goes to "Second", which shows the movie given.
+void WriteTwoScreenFlow(const char* path, const std::string& second)
+{
+    std::ofstream(path) << R"(<?xml version="1.0" encoding="us-ascii" ?>
+<fwGameModeNode name="ScreenTest">
+	<initialiser>First</initialiser>
+	<CacheScreen file="frontend/teststart.qla" />
+	<CacheScreen file=")" << second << R"(" />
+	<fwFlowNode name="First">
+		<QuillaneFocusObject file="frontend/teststart.qla" />
+		<Map command="gotoSecond" signal="goto" parameter="Second" />
+	</fwFlowNode>
+	<fwFlowNode name="Second">
+		<QuillaneFocusObject file=")" << second << R"(" />
+	</fwFlowNode>
+</fwGameModeNode>
+)";
+}
 } // namespace
 
 // The front end without a boot level on the headless GL device: a flow of two screens on the
@@ -526,20 +585,7 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
     twScopedTempDir directory;
-    std::ofstream("screens.xml") << R"(<?xml version="1.0" encoding="us-ascii" ?>
-<fwGameModeNode name="ScreenTest">
-	<initialiser>First</initialiser>
-	<CacheScreen file="frontend/teststart.qla" />
-	<CacheScreen file="frontend/testsecond.qla" />
-	<fwFlowNode name="First">
-		<QuillaneFocusObject file="frontend/teststart.qla" />
-		<Map command="gotoSecond" signal="goto" parameter="Second" />
-	</fwFlowNode>
-	<fwFlowNode name="Second">
-		<QuillaneFocusObject file="frontend/testsecond.qla" />
-	</fwFlowNode>
-</fwGameModeNode>
-)";
+    WriteTwoScreenFlow("screens.xml", "frontend/testsecond.qla");
     // Enter (input 68) held from the 20th controller poll to the 26th.
     std::ofstream("enter.txt") << "TarnwingInputRecording 1\n20 68 1\n26 68 0\nend 400\n";
     std::filesystem::create_directories("shots");
@@ -652,21 +698,28 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     EXPECT_EQ(null.output.find("meInGameQuillane - first frame of"), std::string::npos);
 
     // Where the 1280 x 720 movies place their shapes on the 640 x 360 frame: the pause menu's three
-    // rows (0xE0C040) at 220..420 x 110..140, 160..190, 210..240 on its panel (0x101828 at alpha
-    // 0xC0) at 180..460 x 90..270, the mission darkened by the veil (black at alpha 0xAA) around
-    // it; the results' bar (0x30C050) at 200..440 x 165..195 on its panel at 160..480 x 120..240,
-    // over the opaque black frame.
+    // rows at 220..420 x 130..160, 175..205, 220..250 on its panel (0x101828 at alpha 0xC0) at
+    // 180..460 x 90..270, the first focused (0xE0C040), the others dim (0x38404C), the mission
+    // darkened by the veil (black at alpha 0xAA) around it; the results of the failed mission: its
+    // red bar (0xC03030, from its first frame) at 200..440 x 195..225 under "Mission Failed" on its
+    // panel at 160..480 x 120..240, over the opaque black frame.
     ExpectFrameProbes(gl.output,
-                      {{"frontend/ig_pauseScreen.qla", 320, 125, {0xE0, 0xC0, 0x40}, 4},
-                       {"frontend/ig_pauseScreen.qla", 225, 175, {0xE0, 0xC0, 0x40}, 4},
-                       {"frontend/ig_pauseScreen.qla", 415, 235, {0xE0, 0xC0, 0x40}, 4},
+                      {{"frontend/ig_pauseScreen.qla", 410, 157, {0xE0, 0xC0, 0x40}, 4},
+                       {"frontend/ig_pauseScreen.qla", 410, 202, {0x38, 0x40, 0x4C}, 6},
+                       {"frontend/ig_pauseScreen.qla", 410, 247, {0x38, 0x40, 0x4C}, 6},
                        // Between the rows, the panel over the veiled mission.
-                       {"frontend/ig_pauseScreen.qla", 320, 150, {0x1C, 0x24, 0x34}, 24},
-                       {"frontend/winlose_sq072_english.qla", 320, 180, {0x30, 0xC0, 0x50}, 4},
+                       {"frontend/ig_pauseScreen.qla", 320, 167, {0x1C, 0x24, 0x34}, 24},
+                       {"frontend/winlose_sq072_english.qla", 320, 210, {0xC0, 0x30, 0x30}, 4},
                        {"frontend/winlose_sq072_english.qla", 170, 130, {0x0C, 0x12, 0x1E}, 6},
                        {"frontend/winlose_sq072_english.qla", 20, 20, {0, 0, 0}, 2},
                        {"frontend/winlose_sq072_english.qla", 620, 340, {0, 0, 0}, 2}},
                       4);
+    // Their words: the pause menu's title and rows, the failed mission's result.
+    ExpectFrameWords(gl.output, {{"frontend/ig_pauseScreen.qla", {260, 92, 380, 118}, "Paused"},
+                                 {"frontend/ig_pauseScreen.qla", {220, 131, 420, 159}, "Resume"},
+                                 {"frontend/ig_pauseScreen.qla", {220, 176, 420, 204}, "Restart from checkpoint"},
+                                 {"frontend/ig_pauseScreen.qla", {220, 221, 420, 249}, "Quit mission"},
+                                 {"frontend/winlose_sq072_english.qla", {160, 125, 480, 175}, "Mission Failed"}});
     // The veil: the sky outside the panel keeps at most a third of any channel (0x55 of 0xFF).
     const twPicture paused = FirstFramePixels(gl.output, "frontend/ig_pauseScreen.qla");
     if (paused.IsRunSize())
@@ -677,7 +730,7 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     }
 
     // The contact sheet (six 160 x 90 thumbnails a row) ends on the two screens' first frames,
-    // after the timed screenshots: the pause menu's first row and the results' bar in their cells.
+    // after the timed screenshots: the pause menu's focused row and the results' bar in their cells.
     const std::string sheetMark = "contact sheet of ";
     const size_t sheetAt = gl.output.rfind(sheetMark);
     ASSERT_NE(sheetAt, std::string::npos) << tail;
@@ -697,7 +750,7 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     {
         int cell, x, y;
         uint8_t rgb[3];
-    } cells[] = {{shots - 2, 80, 31, {0xE0, 0xC0, 0x40}}, {shots - 1, 80, 45, {0x30, 0xC0, 0x50}}};
+    } cells[] = {{shots - 2, 102, 39, {0xE0, 0xC0, 0x40}}, {shots - 1, 80, 52, {0xC0, 0x30, 0x30}}};
     for (const auto& cell : cells)
     {
         const int x = cell.cell % 6 * 160 + cell.x;
@@ -711,11 +764,11 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
 
 // The game's own screens walked headless by a replayed recording, in a temporary data home: the
 // splash (Enter claims controller 0 and initialises the profile; the movie's "gotoMenu" waits
-// for the load), the menu (Enter: Options), the options screen (Enter: the music volume set to 3,
-// the options and the profile saved, back), the menu again (Escape: "quitGame_PC"), exit 0 and
-// no pool left. Each screen's first frame is written as PNG and probed. The options movie traces
-// the music volume it shows: without sound the volume stays; a run with sound (rendered offline)
-// saves it, and the next run shows it.
+// for the load), the menu (Down to "Options", Enter), the options screen (Down to the music
+// volume, Left five times to 3, Escape: the options and the profile saved, back), the menu again
+// (Escape: "quitGame_PC"), exit 0 and no pool left. Each screen's first frame is written as PNG
+// and probed. The options movie traces the music volume it shows: without sound the volume
+// stays; a run with sound (rendered offline) saves it, and the next run shows it.
 TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
 {
 #if defined(TW_SANITIZE)
@@ -742,7 +795,8 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
 	</fwFlowNode>
 </fwGameModeNode>
 )";
-    // The data's recording: Enter at polls 20, 80 and 120, Escape at 170.
+    // The data's recording: Enter at poll 20, Down and Enter at 80 and 90, Down and five Lefts from
+    // 120, Escape at 170 and 220.
     const char* source = std::getenv("TW_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     std::filesystem::copy_file(std::string(source) + "/data/recordings/frontend_walk.txt", "walk.txt");
@@ -818,15 +872,18 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
     EXPECT_EQ(traced(again.output), "3");
     EXPECT_EQ(twLeftInAPool(again.output), "");
 
-    // The screens' shapes where the 1280 x 720 movies place them on the 640 x 360 frame.
+    // The screens' shapes where the 1280 x 720 movies place them on the 640 x 360 frame (their
+    // first frames: the items placed, the focus not yet given): the splash's title band over its
+    // field, the menu's items (0x24384F) over the field (0x0E1A2A), the options' rows (0x2C2450)
+    // over theirs (0x1A1430).
     ExpectFrameProbes(first.output,
-                      {{"frontend/startscreen.qla", 200, 130, {0x30, 0xA0, 0xE0}},
-                       {"frontend/startscreen.qla", 20, 20, {0, 0, 0}},
-                       {"frontend/startmenu.qla", 250, 140, {0xF0, 0x80, 0x20}},
-                       {"frontend/startmenu.qla", 250, 220, {0x90, 0x90, 0x90}},
-                       {"frontend/startmenu.qla", 250, 180, {0, 0, 0}},
-                       {"frontend/options.qla", 200, 180, {0xF0, 0xF0, 0xF0}},
-                       {"frontend/options.qla", 200, 150, {0, 0, 0}}},
+                      {{"frontend/startscreen.qla", 20, 100, {0x1C, 0x34, 0x50}},
+                       {"frontend/startscreen.qla", 20, 20, {0x0E, 0x1A, 0x2A}},
+                       {"frontend/startmenu.qla", 440, 140, {0x24, 0x38, 0x4F}},
+                       {"frontend/startmenu.qla", 440, 200, {0x24, 0x38, 0x4F}},
+                       {"frontend/startmenu.qla", 440, 175, {0x0E, 0x1A, 0x2A}},
+                       {"frontend/options.qla", 300, 60, {0x2C, 0x24, 0x50}},
+                       {"frontend/options.qla", 345, 150, {0x1A, 0x14, 0x30}}},
                       3);
 }
 
@@ -866,9 +923,9 @@ TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrame
 
 // The way into a mission from the front end, on the headless GL device with replayed input: a
 // flow that enters the mission select directly (over the globe video), whose movie picks
-// "DEMO01" and a difficulty; Enter goes to the mission's own briefing movie, which goes on to the
-// plane select; its movie chooses the Spitfire and asks to go in game. This flow does not map that
-// request, so the movie's quit ends the run; the plane select's exit commits the Spitfire for
+// "DEMO01" and a difficulty; Enter goes to the mission's own briefing movie, Enter there to the
+// plane select; its movie shows the Spitfire and Enter asks to go in game. This flow does not map
+// that request, so the frame limit ends the run; the plane select's exit commits the Spitfire for
 // "demo_dogfight" at the chosen difficulty. Each screen's first frame is written as PNG and
 // probed. Sound off, the briefing shows from its first frame; with sound (SDL's dummy output) it
 // streams the built spoken briefing and shows once that plays, its first frame written then.
@@ -924,7 +981,7 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         std::vector<std::string> lines = {"first frame of frontend/missionselect.qla written",
                                           "first frame of frontend/DEMO01.qla written",
                                           "first frame of frontend/planeselect.qla written",
-                                          "frame(s) by the quit flag",
+                                          "frame(s) by the frame limit",
                                           "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at "
                                           "difficulty 1",
                                           "coGame::Shutdown - render device"};
@@ -940,28 +997,29 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         // The plane view's own viewport has its targets from the front end's render-target pool.
         EXPECT_EQ(run.output.find("CreateAAViewport failed"), std::string::npos);
 
-        // Scaled from the 1280 x 720 movies onto the 640 x 360 frame, around them the cleared
-        // frame: the mission band (0x3070C0, 320..960 x 520..640) over the globe video (loose
+        // Scaled from the 1280 x 720 movies onto the 640 x 360 frame (their first frames): the first
+        // mission's bar (0x3070C0, 52..652 x 140..204) on its panel over the globe video (loose
         // beside the front end's WAD; its test pattern's lower half red on the left, blue on the
-        // right), the briefing's map panel (0xC0A060, 240..1040 x 120..520), the plane select's
-        // menu bar (0x909090, 40..360 x 80..640).
+        // right), the briefing's map panel (0xC0A060, 64..624 x 190..590) on its field
+        // (0x102418), the plane select's panel (0x16263C at alpha 0xE0, 32..492 x 110..670) beside
+        // the plane view's cleared frame.
         ExpectFrameProbes(run.output,
-                          {{"frontend/missionselect.qla", 320, 290, {0x30, 0x70, 0xC0}},
-                           {"frontend/missionselect.qla", 100, 300, {220, 30, 30}},
+                          {{"frontend/missionselect.qla", 300, 95, {0x30, 0x70, 0xC0}},
+                           {"frontend/missionselect.qla", 8, 300, {220, 30, 30}},
                            {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
-                           {"frontend/DEMO01.qla", 320, 160, {0xC0, 0xA0, 0x60}},
-                           {"frontend/DEMO01.qla", 60, 300, {0, 0, 0}},
-                           {"frontend/planeselect.qla", 90, 180, {0x90, 0x90, 0x90}},
-                           {"frontend/planeselect.qla", 300, 180, {0, 0, 0}}},
-                          3);
+                           {"frontend/DEMO01.qla", 100, 250, {0xC0, 0xA0, 0x60}},
+                           {"frontend/DEMO01.qla", 60, 320, {0x10, 0x24, 0x18}},
+                           {"frontend/planeselect.qla", 90, 180, {0x13, 0x21, 0x35}},
+                           {"frontend/planeselect.qla", 560, 100, {0, 0, 0}}},
+                          4);
     }
 }
 
 // After a mission on the headless GL device: the flow's unlock file leaves the demo's reward
 // ("spitfire1") pending; the reward viewer grants and shows it, the replayed Enter ("changePlane")
 // moves past it and the node goes on by itself to the autosave notice, which ends in the menu
-// screen, whose movie quits. Each screen's first frame goes to PNG, probed; the profile on disk
-// then holds the plane.
+// screen, whose movie quits. Each screen goes to PNG once it has appeared (its 11th frame),
+// probed for its colours and words; the profile on disk then holds the plane.
 TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRewardSaved)
 {
 #if defined(TW_SANITIZE)
@@ -987,7 +1045,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 	</fwFlowNode>
 </fwGameModeNode>
 )";
-    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n20 68 1\n26 68 0\nend 600\n";
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n60 68 1\n66 68 0\nend 600\n";
     std::filesystem::create_directories("shots");
     std::filesystem::create_directories("saves");
     const std::string saves = std::filesystem::current_path().string() + "/saves";
@@ -1006,8 +1064,8 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
     setenv("TW_GFX_DEVICE", "headless", 1);
     setenv("XDG_DATA_HOME", saves.c_str(), 1);
     const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-flow", "screens.xml", "-inputReplay", "enter.txt",
-                                        "-width", "640", "-height", "360", "-screenshotscreens", "-screenshotdir",
-                                        "shots", "-frames", "900"},
+                                        "-width", "640", "-height", "360", "-screenshotscreens", "-screenshotsettle",
+                                        "10", "-screenshotdir", "shots", "-frames", "900"},
                                        120);
     for (const SavedVariable& variable : saved)
     {
@@ -1017,7 +1075,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
             unsetenv(variable.name);
     }
     const std::string tail = Tail(run.output);
-    if (run.output.find("first frame of frontend/rewardviewer.qla written") == std::string::npos &&
+    if (run.output.find("frame 11 of frontend/rewardviewer.qla written") == std::string::npos &&
         run.output.find("feFrontEnd - screen \"Rewards\" up") != std::string::npos)
     {
         const char* required = std::getenv("TW_REQUIRE_GL");
@@ -1028,32 +1086,38 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
     EXPECT_EQ(run.status, 0) << tail;
     EXPECT_EQ(FirstMissingInOrder(run.output, {"muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
                                                "feFrontEnd - screen \"Rewards\" up",
-                                               "first frame of frontend/rewardviewer.qla written",
+                                               "frame 11 of frontend/rewardviewer.qla written",
                                                "muloRewardViewerScreen - all 1 reward(s) shown",
                                                "SaveProfile(1)",
                                                "feFrontEnd - screen \"Autosave\" up",
-                                               "first frame of frontend/autosave_message.qla written",
+                                               "frame 11 of frontend/autosave_message.qla written",
                                                "feFrontEnd - screen \"Menu\" up",
                                                "frame(s) by the quit flag"}),
               "")
         << tail;
     EXPECT_EQ(twLeftInAPool(run.output), "");
 
-    // The reward viewer: the banner (0x182840 at half over the black clear) and the underline in
-    // the colour of the label "spitfire1" (0xE0C040 times 0x80C0FF); the autosave notice: its
-    // panel (0x203050, 160..480 x 130..230 of the frame) on black, and the save indicator's four
-    // blocks (0xF0E0B0, lit or at a quarter) in the bottom right corner: the profile is being saved
-    // under it.
+    // The reward viewer: its banner (0x203048 at 0xE0 over the black clear), the underline in the
+    // plane reward's colour (0x4080E0) over the plane's name and text; the autosave notice: its
+    // panel (0x18243A, 120..520 x 125..235 of the frame) on the dark field (0x0C1018), and the save
+    // indicator's four blocks (0xF0E0B0, lit or at a quarter) in the bottom right corner: the
+    // profile is being saved under it.
     ExpectFrameProbes(run.output,
-                      {{"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
-                       {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
+                      {{"frontend/rewardviewer.qla", 300, 20, {0x1C, 0x2A, 0x3F}},
+                       {"frontend/rewardviewer.qla", 320, 246, {0x40, 0x80, 0xE0}},
                        {"frontend/rewardviewer.qla", 100, 100, {0, 0, 0}},
-                       {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
-                       {"frontend/autosave_message.qla", 470, 225, {0x20, 0x30, 0x50}},
-                       {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
-                       {"frontend/autosave_message.qla", 320, 100, {0, 0, 0}},
-                       {"frontend/autosave_message.qla", 584, 340, {0, 0, 0}}},
+                       {"frontend/autosave_message.qla", 200, 180, {0x18, 0x24, 0x3A}},
+                       {"frontend/autosave_message.qla", 470, 225, {0x18, 0x24, 0x3A}},
+                       {"frontend/autosave_message.qla", 100, 300, {0x0C, 0x10, 0x18}},
+                       {"frontend/autosave_message.qla", 320, 100, {0x0C, 0x10, 0x18}},
+                       {"frontend/autosave_message.qla", 584, 340, {0x0C, 0x10, 0x18}}},
                       4);
+    ExpectFrameWords(run.output,
+                     {{"frontend/rewardviewer.qla", {20, 0, 300, 45}, "New aircraft"},
+                      {"frontend/rewardviewer.qla", {20, 250, 480, 275}, "Supermarine Spitfire"},
+                      {"frontend/rewardviewer.qla", {20, 278, 480, 296}, "Fast and agile single-seat fighter"},
+                      {"frontend/rewardviewer.qla", {0, 338, 200, 360}, "Enter: next"},
+                      {"frontend/autosave_message.qla", {125, 140, 515, 170}, "Saving your progress. Do not switch off."}});
     const twPicture notice = FirstFramePixels(run.output, "frontend/autosave_message.qla");
     if (notice.IsRunSize())
     {
@@ -1074,8 +1138,8 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 // "Statistics" table; Enter goes on to the reward viewer, which grants and shows the reward, Enter
 // moves past it, the node goes on to the autosave notice (saving the profile), Enter dismisses it,
 // and Escape quits from the menu. Enter and Escape alternate throughout (in the mission they pause
-// and resume it). Each screen's first frame goes to PNG, probed; the profile on disk then holds
-// the reward.
+// and resume it). Each screen goes to PNG once it has appeared, probed for its colours and words;
+// the profile on disk then holds the reward.
 TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuWithTheRewardSaved)
 {
 #if defined(TW_SANITIZE)
@@ -1115,7 +1179,8 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     setenv("XDG_DATA_HOME", saves.c_str(), 1);
     const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-dataroot", root, "-flow",
                                         "mission.xml", "-inputReplay", "walk.txt", "-width", "640", "-height", "360",
-                                        "-screenshotscreens", "-screenshotdir", "shots", "-frames", "1500"},
+                                        "-screenshotscreens", "-screenshotsettle", "10", "-screenshotdir", "shots",
+                                        "-frames", "1500"},
                                        240);
     for (const SavedVariable& variable : saved)
     {
@@ -1125,7 +1190,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
             unsetenv(variable.name);
     }
     const std::string tail = Tail(run.output);
-    if (run.output.find("first frame of frontend/missionselect.qla written") == std::string::npos &&
+    if (run.output.find("frame 11 of frontend/missionselect.qla written") == std::string::npos &&
         run.output.find("feFrontEnd - screen \"MissionSelect\" up") != std::string::npos)
     {
         const char* required = std::getenv("TW_REQUIRE_GL");
@@ -1140,16 +1205,15 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
                                                "meResultsScreen - ExitGame \"DebriefScreen\"",
                                                "Statistics - entity 1: ",
                                                "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
-                                               "first frame of frontend/debrief.qla written",
+                                               "frame 11 of frontend/debrief.qla written",
                                                "muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
                                                "feFrontEnd - screen \"RewardViewer\" up",
-                                               "first frame of frontend/rewardviewer.qla written",
+                                               "frame 11 of frontend/rewardviewer.qla written",
                                                "muloRewardViewerScreen - all 1 reward(s) shown",
                                                "SaveProfile(1)",
                                                "feFrontEnd - screen \"AutosaveMessage\" up",
-                                               "first frame of frontend/autosave_message.qla written",
+                                               "frame 11 of frontend/autosave_message.qla written",
                                                "feFrontEnd - screen \"Menu\" up",
-                                               "first frame of frontend/startmenu.qla written",
                                                "hook \"quitGame_PC\" from frontend/startmenu.qla: quitting",
                                                "frame(s) by the quit flag",
                                                "coGame::Shutdown - render device"}),
@@ -1160,44 +1224,31 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     EXPECT_EQ(twLeftInAPool(run.output), "");
 
     // Scaled from the 1280 x 720 movies onto the 640 x 360 frame: the debriefing's panel
-    // (0x608040, 160..1120 x 120..600) on black with its first row's name and value in white; the
-    // reward viewer's banner and the underline in the label's colour (as in the reward viewer's own
-    // run); the autosave notice's panel (0x203050); the menu's focused bar (0xF08020) and a grey one.
+    // (0x608040, 160..1120 x 230..650) on its dark field (0x14201A), the mission's result and name,
+    // each statistic's name with its value (5 s flown, nothing hit: the wingman took the kills); the
+    // reward viewer's banner and the underline in the plane reward's colour (as in the reward
+    // viewer's own run); the autosave notice's panel (0x18243A) on its field.
     ExpectFrameProbes(run.output,
                       {{"frontend/debrief.qla", 500, 290, {0x60, 0x80, 0x40}},
-                       {"frontend/debrief.qla", 40, 300, {0, 0, 0}},
-                       {"frontend/rewardviewer.qla", 100, 20, {0x0C, 0x14, 0x20}},
-                       {"frontend/rewardviewer.qla", 320, 39, {0x70, 0x90, 0x40}},
-                       {"frontend/autosave_message.qla", 200, 150, {0x20, 0x30, 0x50}},
-                       {"frontend/autosave_message.qla", 100, 300, {0, 0, 0}},
-                       {"frontend/startmenu.qla", 300, 140, {0xF0, 0x80, 0x20}},
-                       {"frontend/startmenu.qla", 250, 300, {0x90, 0x90, 0x90}},
-                       {"frontend/startmenu.qla", 100, 100, {0, 0, 0}}},
+                       {"frontend/debrief.qla", 40, 300, {0x14, 0x20, 0x1A}},
+                       {"frontend/rewardviewer.qla", 300, 20, {0x1C, 0x2A, 0x3F}},
+                       {"frontend/rewardviewer.qla", 320, 246, {0x40, 0x80, 0xE0}},
+                       {"frontend/autosave_message.qla", 200, 180, {0x18, 0x24, 0x3A}},
+                       {"frontend/autosave_message.qla", 100, 300, {0x0C, 0x10, 0x18}}},
                       4);
-    const twPicture debrief = FirstFramePixels(run.output, "frontend/debrief.qla");
-    if (debrief.IsRunSize())
-    {
-        // The first row ("Kills" at 200, 160 and its value at 840, 160): lit text pixels.
-        const auto lit = [&](int x0, int x1, int y0, int y1) {
-            int count = 0;
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
-                {
-                    const unsigned char* p = debrief.At(x, y);
-                    count += int(p[0]) + int(p[1]) + int(p[2]) > 500 ? 1 : 0;
-                }
-            return count;
-        };
-        EXPECT_GT(lit(95, 240, 80, 112), 20) << "the row's name";
-        EXPECT_GT(lit(415, 545, 80, 112), 5) << "the row's value";
-        EXPECT_EQ(lit(95, 240, 285, 298), 0) << "below the rows the panel is plain";
-        // The fourth row's value (the seconds flown) is drawn unlike the first's (no kills: 0).
-        int differing = 0;
-        for (int y = 80; y < 112; ++y)
-            for (int x = 415; x < 545; ++x)
-                differing += (int(debrief.At(x, y)[0]) > 160) != (int(debrief.At(x, y + 120)[0]) > 160) ? 1 : 0;
-        EXPECT_GT(differing, 10) << "the time flown reads as the kills' 0";
-    }
+    // Each box keeps clear of the pointer, which rests at the frame's centre.
+    ExpectFrameWords(run.output, {{"frontend/debrief.qla", {20, 5, 240, 110}, "Debriefing Mission complete Three Bandits"},
+                                  {"frontend/debrief.qla", {90, 120, 320, 145}, "Time flying"},
+                                  {"frontend/debrief.qla", {370, 120, 560, 145}, "5 seconds"},
+                                  {"frontend/debrief.qla", {90, 148, 320, 170}, "Accuracy"},
+                                  {"frontend/debrief.qla", {370, 148, 560, 170}, "0%"},
+                                  {"frontend/debrief.qla", {90, 176, 320, 198}, "Kills"},
+                                  {"frontend/debrief.qla", {370, 176, 560, 198}, "0"},
+                                  {"frontend/debrief.qla", {90, 288, 320, 312}, "Difficulty"},
+                                  {"frontend/debrief.qla", {370, 288, 560, 312}, "Normal"},
+                                  {"frontend/debrief.qla", {0, 338, 200, 360}, "Enter: continue"},
+                                  {"frontend/rewardviewer.qla", {20, 250, 480, 275}, "Supermarine Spitfire"},
+                                  {"frontend/autosave_message.qla", {125, 140, 515, 170}, "Saving your progress."}});
 
     // The profile on disk holds the granted plane.
     const std::string profile = twReadFile(saves + "/Tarnwing2/TRWSAVE.DAT");
@@ -1308,9 +1359,13 @@ const std::vector<std::string> kProfileLoadedFromTheSave = {
 
 namespace
 {
-// Checks the probes (lines "<screen> <x> <y> is|not <rrggbb> <tolerance>", '#' comments) against
-// the first shot of each screen among the "<step>_<screen>.png" files of the folder; the first
-// failure, "" when all hold.
+// Checks the probes ('#' comments) against the first shot of each screen among the
+// "<step>_<screen>.png" files of the folder; the first failure, "" when all hold. Three kinds:
+//     <screen> <x> <y> is|not <rrggbb> <tolerance>      a pixel's colour
+//     <screen> words <x0> <y0> <x1> <y1> <text>         the words read in the box (x1, y1 excluded)
+//     <screen> lit <x0> <y0> <x1> <y1> <count>          at least count pixels of the box brighter
+//                                                       than black (a channel sum over 60)
+// Coordinates are of a 640 x 360 frame, scaled to the shot's width.
 std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::string>& shots,
                              const std::string& folder)
 {
@@ -1322,10 +1377,8 @@ std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::s
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream fields(line);
-        std::string screen, relation, colour;
-        int x = -1, y = -1, tolerance = -1;
-        if (!(fields >> screen >> x >> y >> relation >> colour >> tolerance) || (relation != "is" && relation != "not") ||
-            colour.size() != 6)
+        std::string screen, kind;
+        if (!(fields >> screen >> kind))
             return "unreadable probe: " + line;
         std::string first;
         long firstStep = -1;
@@ -1344,7 +1397,53 @@ std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::s
         if (first.empty())
             return "no shot of " + screen;
         const twPicture shot = ReadPicture(folder + "/" + first);
-        if (shot.rgb.empty() || x < 0 || y < 0 || x >= shot.width || y >= shot.height)
+        if (shot.rgb.empty())
+            return "cannot read " + first;
+        const int scale = std::max(1, shot.width / 640);
+        if (kind == "lit")
+        {
+            twScreenBox box;
+            int wanted = 0;
+            if (!(fields >> box.x0 >> box.y0 >> box.x1 >> box.y1 >> wanted))
+                return "unreadable probe: " + line;
+            int lit = 0;
+            for (int y = std::max(0, box.y0 * scale); y < std::min(shot.height, box.y1 * scale); ++y)
+                for (int x = std::max(0, box.x0 * scale); x < std::min(shot.width, box.x1 * scale); ++x)
+                {
+                    const unsigned char* p = shot.At(x, y);
+                    lit += int(p[0]) + int(p[1]) + int(p[2]) > 60 ? 1 : 0;
+                }
+            if (lit < wanted * scale * scale)
+                return first + ": " + line + " (" + std::to_string(lit) + " lit)";
+            ++count;
+            continue;
+        }
+        if (kind == "words")
+        {
+            twScreenBox box;
+            std::string text;
+            if (!(fields >> box.x0 >> box.y0 >> box.x1 >> box.y1) || !std::getline(fields >> std::ws, text) ||
+                text.empty())
+                return "unreadable probe: " + line;
+            box = {box.x0 * scale, box.y0 * scale, box.x1 * scale, box.y1 * scale};
+            std::string error;
+            const std::string read =
+                twReadScreenWords(shot.rgb.data(), shot.width, shot.height, box, std::max(1, 3 / scale), "eng", error);
+            if (!error.empty())
+                return first + ": " + line + " (" + error + ")";
+            if (!twScreenWordsMatch(read, text))
+                return first + ": " + line + " (read \"" + read + "\")";
+            ++count;
+            continue;
+        }
+        const int x = std::atoi(kind.c_str()) * scale;
+        std::string relation, colour;
+        int y = -1, tolerance = -1;
+        if (kind.find_first_not_of("0123456789") != std::string::npos || !(fields >> y >> relation >> colour >> tolerance) ||
+            (relation != "is" && relation != "not") || colour.size() != 6)
+            return "unreadable probe: " + line;
+        y *= scale;
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height)
             return "cannot probe " + first + " at " + std::to_string(x) + ", " + std::to_string(y);
         const unsigned long want = std::strtoul(colour.c_str(), nullptr, 16);
         const unsigned char* got = shot.At(x, y);
@@ -1408,7 +1507,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     std::filesystem::create_directories("shots");
     const ProgramRun walk = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-width", "640", "-height",
                                          "360", "-inputReplay", recordings + "frontend_demo.txt",
-                                         "-screenshotscreens", "-screenshotdir", "shots"},
+                                         "-screenshotscreens", "-screenshotsettle", "10", "-screenshotdir", "shots"},
                                         600);
     for (const SavedVariable& variable : saved)
     {
@@ -1418,7 +1517,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
             unsetenv(variable.name);
     }
     const std::string tail = Tail(walk.output);
-    if (walk.output.find("first frame of frontend/startscreen.qla written") == std::string::npos &&
+    if (walk.output.find("of frontend/startscreen.qla written") == std::string::npos &&
         walk.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
     {
         const char* required = std::getenv("TW_REQUIRE_GL");
@@ -1433,6 +1532,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
                    "feFrontEnd - screen \"StartScreen\" up (movie \"frontend/startscreen.qla\")",
                    "mePlayerProfileManager state transition 0 => 9", "mePlayerProfileManager state transition 9 => 10",
                    "mePlayerProfileManager state transition 10 => 7", "mePlayerProfileManager state transition 7 => 0",
+                   "feFrontEnd - screen \"Menu\" up", "feFrontEnd - screen \"Options\" up",
                    "feFrontEnd - screen \"Menu\" up", "feFrontEnd - screen \"MissionSelect\" up",
                    "feFrontEnd - screen \"Briefing\" up (movie \"frontend/DEMO01.qla\")",
                    "feFrontEnd - screen \"PlaneSelect\" up",
@@ -1449,13 +1549,18 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
                    "frame(s) by the quit flag", "coGame::Shutdown - render device"}),
               "")
         << tail;
-    // The reward viewer, with nothing earned, goes on before it draws.
-    for (const char* movie : {"startscreen", "startmenu", "missionselect", "DEMO01", "planeselect", "debrief",
-                              "autosave_message"})
-        EXPECT_NE(walk.output.find(std::string("first frame of frontend/") + movie + ".qla written"), std::string::npos)
+    // The reward viewer, with nothing earned, goes on before it draws; each other screen is shot
+    // once it has appeared (its 11th frame).
+    for (const char* movie : {"startscreen", "startmenu", "options", "missionselect", "DEMO01", "planeselect",
+                              "debrief", "autosave_message"})
+        EXPECT_NE(walk.output.find(std::string("frame 11 of frontend/") + movie + ".qla written"), std::string::npos)
             << movie;
     for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
         EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
+    // Every screen finds its strings, fonts and methods (a missing one would be named).
+    for (const char* missing :
+         {"is in no string table", "is not loaded: the text fields", "No method '", "Font not found", "refused: the movie"})
+        EXPECT_EQ(walk.output.find(missing), std::string::npos) << missing;
     EXPECT_EQ(twLeftInAPool(walk.output), "");
     EXPECT_TRUE(std::filesystem::exists("data/Tarnwing2/TRWSAVE.DAT"));
 
@@ -1467,8 +1572,12 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     // Each first frame is "<step>_<screen>.png"; the probes kept beside the recording hold.
     std::vector<std::string> shots;
     for (const auto& entry : std::filesystem::directory_iterator("shots"))
-        if (entry.path().extension() == ".png")
+        if (entry.path().extension() == ".png" && entry.path().filename() != "contactsheet.png")
             shots.push_back(entry.path().filename().string());
+    // Their contact sheet: 320 x 180 pictures, four a row.
+    const twPicture sheet = ReadPicture("shots/contactsheet.png");
+    EXPECT_EQ(sheet.width, int(std::min<size_t>(shots.size(), 4)) * 320);
+    EXPECT_EQ(sheet.height, int((shots.size() + 3) / 4) * 180);
     for (const std::string& shot : shots)
     {
         const size_t underscore = shot.find('_');
@@ -1586,6 +1695,72 @@ TEST(TarnwingFrontEnd, TheFailingMissionQuitFromItsPauseGoesBackToTheMenuWithIts
     EXPECT_EQ(again.status, 0) << Tail(again.output);
     EXPECT_EQ(FirstMissingInOrder(again.output, kProfileLoadedFromTheSave), "") << Tail(again.output);
     EXPECT_EQ(MissionStatsReport(again.output, "DEMO02").rfind("0, ", 0), 0u) << MissionStatsReport(again.output, "DEMO02");
+}
+
+// The same front end in the German locale (LANG=de_DE.UTF-8) speaks German: the splash, then the
+// menu with its title and items in the German string table's words, read back by OCR.
+TEST(TarnwingFrontEnd, TheGermanLocaleShowsTheMenuInGerman)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::filesystem::create_directories("shots");
+    std::filesystem::create_directories("home/data");
+    std::filesystem::create_directories("home/config");
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n20 68 1\n24 68 0\nend 200\n";
+    ScopedEnvironment environment;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES"})
+        environment.Set(variable, "");
+    environment.Set("LANG", "de_DE.UTF-8");
+    environment.Set("XDG_DATA_HOME", directory.Path() + "/home/data");
+    environment.Set("XDG_CONFIG_HOME", directory.Path() + "/home/config");
+    environment.Set("TW_GFX_DEVICE", "headless");
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-width", "640", "-height",
+                                        "360", "-inputReplay", "enter.txt", "-screenshotscreens",
+                                        "-screenshotsettle", "10", "-screenshotdir", "shots", "-frames", "90"},
+                                       120);
+    const std::string tail = Tail(run.output);
+    if (run.output.find("of frontend/startscreen.qla written") == std::string::npos &&
+        run.output.find("feFrontEnd - screen \"StartScreen\" up") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_NE(run.output.find("frame 11 of frontend/startmenu.qla written"), std::string::npos) << tail;
+    ExpectFrameWords(run.output, {{"frontend/startmenu.qla", {20, 15, 300, 55}, "Hauptmenü", "deu"},
+                                  {"frontend/startmenu.qla", {190, 131, 450, 164}, "Einsätze", "deu"},
+                                  {"frontend/startmenu.qla", {190, 186, 320, 219}, "Optionen", "deu"},
+                                  {"frontend/startmenu.qla", {190, 241, 450, 274}, "Beenden", "deu"}});
+}
+
+// A screen whose movie the data lacks is never shown: the first screen's "gotoSecond" is refused
+// with an error naming the movie, and the front end stays on the first screen (drawn, its pointer
+// and its keys live) until the run's frame limit; no crash, no black screen, every pool empty.
+TEST(TarnwingFrontEnd, AGotoToAScreenWithoutItsMovieLeavesTheFrontEndOnThePreviousScreen)
+{
+    twScopedTempDir directory;
+    WriteTwoScreenFlow("screens.xml", "frontend/nosuchscreen.qla");
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n20 68 1\n26 68 0\nend 400\n";
+    ScopedEnvironment environment;
+    environment.Set("TW_GFX_DEVICE", "null");
+    const ProgramRun run = RunTarnwing(
+        {"-trace", "-disablesound", "-flow", "screens.xml", "-inputReplay", "enter.txt", "-frames", "200"}, 120);
+    const std::string tail = Tail(run.output);
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output,
+                                  {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
+                                   "feFrontEnd - 'gotoSecond' from frontend/teststart.qla refused: the movie "
+                                   "frontend/nosuchscreen.qla of its screen is missing",
+                                   "by the frame limit", "coGame::Shutdown - render device"}),
+              "")
+        << tail;
+    EXPECT_EQ(run.output.find("screen \"Second\" up"), std::string::npos) << tail;
+    EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << tail;
+    EXPECT_EQ(LeftInAPool(run.output), "");
 }
 
 // scripts/walk.sh fails, naming why, on a walk stuck on a screen (stopped after TW_MAIN_TIMEOUT

@@ -17,6 +17,7 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
+#include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
 #include "Utility/EN_Environment.h"
 
@@ -110,6 +111,16 @@ TEST(MeLoadingScreenGL, PhaseLinesAreDrawnFromTheCornerOutsideRetailRuns)
         {
             EXPECT_GT(firstLine, 40);
             EXPECT_GT(lastLine, 40);
+            // The lines read as the steps with the seconds of those that ended.
+            std::vector<uint8_t> rgb;
+            for (size_t p = 0; p < rgba.size(); p += 4)
+                rgb.insert(rgb.end(), rgba.begin() + std::ptrdiff_t(p), rgba.begin() + std::ptrdiff_t(p + 3));
+            std::string error;
+            const std::string read =
+                twReadScreenWords(rgb.data(), int(kLsWidth), int(kLsHeight), {56, 36, 420, 116}, 3, "eng", error);
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(twScreenWordsMatch(read, "Initializing 1.5 secs Loading terrain 0.5 secs Loading sounds"))
+                << read;
         }
         else
             EXPECT_EQ(firstLine + lastLine, 0);

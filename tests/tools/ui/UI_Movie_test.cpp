@@ -160,7 +160,7 @@ TEST(UIMovieTool, BadDescriptionsNameTheLine)
         {"<movie><timeline><qlnPindrelCommand><asm/><asm/></qlnPindrelCommand></timeline></movie>",
          "a script command holds one script"},
         {"<movie><timeline><qlnPindrelCommand><lua/></qlnPindrelCommand></timeline></movie>",
-         "a script is <asm>, <actions> or <code>"},
+         "a script is <script>, <asm>, <actions> or <code>"},
         {"<movie><timeline><qlnPindrelCommand>\n<asm>\nSTOP\nJUMPTO 3\n</asm></qlnPindrelCommand></timeline></movie>",
          "line 2: <asm>: line 3: unknown instruction 'JUMPTO'"},
         {"<movie><timeline><qlnPindrelCommand><code>1</code></qlnPindrelCommand></timeline></movie>", "odd number"},

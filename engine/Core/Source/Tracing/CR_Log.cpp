@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 
 #include "Debugging/CR_Debug.h"
@@ -666,4 +667,43 @@ void crLog_PrintToPendingChannel(const char* format, ...)
     crLog_ToChannelFileV(crLog_GetPendingChannel(), format, args);
     va_end(args);
     crLog_SetPendingChannel("UNK_");
+}
+
+namespace
+{
+constexpr size_t kFirstReportCapacity = 512;
+constexpr size_t kFirstReportLength = 96;
+struct FirstReports
+{
+    std::mutex mutex;
+    char names[kFirstReportCapacity][kFirstReportLength] = {};
+    size_t count = 0;
+};
+FirstReports& TheFirstReports()
+{
+    static FirstReports reports;
+    return reports;
+}
+} // namespace
+
+bool crLog_FirstReportOf(const char* kind, const char* name)
+{
+    char key[kFirstReportLength];
+    std::snprintf(key, sizeof(key), "%s:%s", kind != nullptr ? kind : "", name != nullptr ? name : "");
+    FirstReports& reports = TheFirstReports();
+    const std::lock_guard<std::mutex> lock(reports.mutex);
+    for (size_t i = 0; i < reports.count; ++i)
+        if (std::strcmp(reports.names[i], key) == 0)
+            return false;
+    if (reports.count == kFirstReportCapacity)
+        return false;
+    std::memcpy(reports.names[reports.count++], key, sizeof(key));
+    return true;
+}
+
+void crLog_ResetFirstReports()
+{
+    FirstReports& reports = TheFirstReports();
+    const std::lock_guard<std::mutex> lock(reports.mutex);
+    reports.count = 0;
 }

@@ -71,6 +71,13 @@ crLogFatalTest crLog_SetFatalTest(crLogInstance* instance, crLogFatalTest test);
 crLogOutputSink crLog_SetInstanceOutputSink(crLogInstance* instance, crLogOutputSink sink);
 crLogOutputSink crLog_SetOutputSink(crLogOutputSink sink);
 
+// True the first time a name is asked for under a kind ("string", "font", "method", "table"), false
+// after: a caller that finds something missing logs it once by name. Without allocation; up to
+// 512 kind and name pairs (each cut to 95 characters) are kept, and past them nothing is reported.
+// Reset forgets them (tests, and a new run of the front end).
+bool crLog_FirstReportOf(const char* kind, const char* name);
+void crLog_ResetFirstReports();
+
 void crLog_WriteRaw(const char* text);
 void crLog_SetConsoleEcho(bool on);
 

@@ -8,6 +8,7 @@
 #include "Scripting/PDR_ScriptObject.h"
 #include "String/CR_Utf8.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Core/QLN_Debug.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Resources/QLN_RenderParameters.h"
 #include "UI/Resources/QLN_Text.h"
@@ -118,6 +119,16 @@ void PrepareFieldText(const qlnDynamicText* field, const char* text, const pdrSc
     out.scroll = std::min(out.scroll, out.caret);
 }
 
+// The engine font packs its table colour into the vertices for the default 2-D shader; the UI
+// shader reads the vertex bytes as stored. A UI colour 0xRRGGBBAA goes into the table so that the
+// UI shader reads it back as red, green, blue and alpha (before, text came out in other colours,
+// and a colour without blue was drawn transparent).
+uint32_t FontTableColour(uint32_t colour)
+{
+    const uint32_t r = colour >> 24, g = (colour >> 16) & 0xFFu, b = (colour >> 8) & 0xFFu, a = colour & 0xFFu;
+    return g << 24 | b << 16 | a << 8 | r;
+}
+
 void DrawStaticText(const qlnStaticText* text, const qlnRenderParameters& transform)
 {
     float movie[2];
@@ -148,7 +159,7 @@ void DrawStaticText(const qlnStaticText* text, const qlnRenderParameters& transf
                 const char character[2] = {char(font->GetGlyphCode(glyph.m_index)), '\0'};
                 const qlnRenderParameters place(penX, penY, h * invH * xs, h * invH * ys, 0.0f, 0.0f, 1.0f);
                 pmMatrixStack_PushPreMultiplyMatrix(LibraryMatrix(transform.Concatenate(place)));
-                pmFont_SetColorTableEntry(engineFont, 0, colour);
+                pmFont_SetColorTableEntry(engineFont, 0, FontTableColour(colour));
                 const pmTextTransform print = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
                 pmFont_PrintA(engineFont, &print, character, 1, 0);
                 penX += pmFont_GetStringLengthA(engineFont, character, character + 1, 0.0f, 1.0f, nullptr, 0) * invH *
@@ -176,13 +187,20 @@ void DrawDynamicText(const qlnDynamicText* field, const qlnRenderParameters& tra
     const qlnFont* font = field->GetFont();
     if (font == nullptr)
     {
-        // The field is skipped (it stopped the program before).
-        crLog_Error("Font not found. The message that was trying to display was: '%s'. See sgQuillane::Render()", shown);
+        // The field is skipped (it stopped the program before); said once for each text.
+        if (crLog_FirstReportOf("field without a font", shown))
+            crLog_Error("Font not found. The message that was trying to display was: '%s'. See sgQuillane::Render()",
+                        shown);
         return;
     }
     pmFont* engineFont = EngineFont(font);
     if (engineFont == nullptr)
+    {
+        // The field is not drawn; the screen's others are. Said once by the font's name.
+        if (crLog_FirstReportOf("font", font->m_name.c_str()))
+            qlnDebugError("Font <%s> is not loaded: the text fields in it are not drawn", font->m_name.c_str());
         return;
+    }
     float movie[2];
     MovieSize(field, movie);
     const float mx = movie[0];
@@ -197,26 +215,22 @@ void DrawDynamicText(const qlnDynamicText* field, const qlnRenderParameters& tra
     const qlnRenderParameters place(x0, y0, h * xs / fontHeight, h * ys / fontHeight, 0.0f, 0.0f, 1.0f);
     const qlnRenderParameters textTransform = transform.Concatenate(place);
 
-    float p0x = 0.0f, p0y = 0.0f, p1x = 0.0f, p1y = 0.0f;
-    TransformPoint(transform, x0, y0, p0x, p0y);
-    TransformPoint(transform, x1 - 80.0f / mx, y1, p1x, p1y);
-    const float gx = h * stageSize[0] * xs;
-    const float gy = h * stageSize[1] * ys;
+    // The layout region is the field's box in the text's own space (font units from the box's
+    // corner): the text transform above places and scales it. The stage-size form of the region
+    // (its corner and size divided by the stage size again) made a box of about one pixel on a
+    // movie of the screen's size, so every word of a field went onto a line of its own.
+    (void)stageSize;
     pmTextRegion region = {0.0f, 0.0f, 0.0f, 0.0f, 0, 0};
-    if (gx != 0.0f && gy != 0.0f)
-    {
-        region.x = fontHeight * x0 / gx;
-        region.y = fontHeight * y0 / gy;
-        region.width = fontHeight / gx * (p1x - p0x);
-        region.height = fontHeight / gy * (p1y - p0y);
-    }
+    const float unitsX = h * xs / fontHeight, unitsY = h * ys / fontHeight;
+    region.width = std::max(0.0f, (x1 - 80.0f / mx) - x0) / unitsX;
+    region.height = std::max(0.0f, y1 - y0) / unitsY;
     region.alignment = field->m_alignment <= 3 ? int32_t(field->m_alignment) + 1 : 0;
     region.flags = field->m_editable != 0 ? uint32_t(pmTextRegionFlag_BreakAnywhere) : 0u;
     pmFont_SetRegion(engineFont, &region);
 
     pmMatrixStack_PushPreMultiplyMatrix(LibraryMatrix(textTransform));
     const pmTextTransform print = {0.0f, fontHeight, 1.0f, 1.0f, metrics->values[1] * (field->m_leading / h * 0.9f)};
-    pmFont_SetColorTableEntry(engineFont, 0, transform.ApplyColour(field->m_colour));
+    pmFont_SetColorTableEntry(engineFont, 0, FontTableColour(transform.ApplyColour(field->m_colour)));
     if (field->m_editable == 0)
     {
         pmFont_PrintA(engineFont, &print, shown, -1, 0);

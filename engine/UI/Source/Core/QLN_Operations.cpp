@@ -6,6 +6,7 @@
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_Program.h"
 #include "Scripting/PDR_ScriptObject.h"
+#include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Debug.h"
 #include "UI/Core/QLN_Language.h"
 #include "UI/Core/QLN_ScriptFunction.h"
@@ -292,7 +293,8 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
     }
     pdrScriptObject* object = self.GetScriptObject();
     const pdrString key(name);
-    if (object != nullptr && object->HasProperty(key))
+    const bool known = object != nullptr && object->HasProperty(key);
+    if (known)
     {
         const pdrOperand property = object->GetProperty(key);
         if (Check(context, property.GetType() == pdrType_Method && property.GetMethod() != nullptr,
@@ -303,6 +305,9 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
             return;
         }
     }
+    // Neither a published method nor one of the clip's: said once by name, the call gives nothing.
+    if (!known && text[0] != '\0' && crLog_FirstReportOf("method", text))
+        qlnDebugWarning("No method '%s' to call: the calls give nothing", text);
     DiscardCall(context, text);
 }
 

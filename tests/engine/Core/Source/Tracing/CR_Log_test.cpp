@@ -595,3 +595,29 @@ TEST(CrLogChannels, NothingWhenLoggingIsOff)
     }
     EXPECT_TRUE(capture.Take().empty());
 }
+
+// A missing name is reported once: the first ask of a kind and name answers true, every later
+// one false; kinds are apart, long names are told apart by their first 95 characters of kind and
+// name, and past 512 pairs nothing more is reported until a reset.
+TEST(CrLogFirstReports, EachKindAndNameOnceUntilTheCapacityOrAReset)
+{
+    crLog_ResetFirstReports();
+    EXPECT_TRUE(crLog_FirstReportOf("string", "FE_TITLE"));
+    EXPECT_FALSE(crLog_FirstReportOf("string", "FE_TITLE"));
+    EXPECT_TRUE(crLog_FirstReportOf("font", "FE_TITLE"));
+    EXPECT_TRUE(crLog_FirstReportOf("string", "fe_title")) << "names are compared exactly";
+    EXPECT_TRUE(crLog_FirstReportOf(nullptr, nullptr));
+    EXPECT_FALSE(crLog_FirstReportOf("", ""));
+    const std::string longName(200, 'x');
+    EXPECT_TRUE(crLog_FirstReportOf("method", longName.c_str()));
+    EXPECT_FALSE(crLog_FirstReportOf("method", (longName + "y").c_str())) << "cut to the same key";
+    crLog_ResetFirstReports();
+    EXPECT_TRUE(crLog_FirstReportOf("string", "FE_TITLE"));
+    for (int i = 1; i < 512; ++i)
+        EXPECT_TRUE(crLog_FirstReportOf("table", std::to_string(i).c_str())) << i;
+    EXPECT_FALSE(crLog_FirstReportOf("table", "one more")) << "full";
+    EXPECT_FALSE(crLog_FirstReportOf("string", "FE_TITLE"));
+    crLog_ResetFirstReports();
+    EXPECT_TRUE(crLog_FirstReportOf("table", "one more"));
+    crLog_ResetFirstReports();
+}

@@ -79,20 +79,56 @@ TEST_F(SgQuillaneText, FieldsShowMaskedOrEscapedTextWithAClampedCaret)
     }
 }
 
-// A field without a font resource is reported with its text and skipped (it stopped the program).
-TEST_F(SgQuillaneText, AFieldWithoutAFontIsReportedAndSkipped)
+// A field without a font resource is reported with its text and skipped (it stopped the program);
+// drawn again, it is not reported again.
+TEST_F(SgQuillaneText, AFieldWithoutAFontIsReportedOnceAndSkipped)
 {
+    crLog_ResetFirstReports();
     qlnDynamicText field;
     twLogCapture log;
-    Header();
-    const qlnDynamicTextCommand command = {&field, "hello there", nullptr};
-    Command(qlnRenderCommand_DynamicText, command);
-    Draw();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_buffer.Reset();
+        Header();
+        const qlnDynamicTextCommand command = {&field, "hello there", nullptr};
+        Command(qlnRenderCommand_DynamicText, command);
+        Draw();
+        EXPECT_EQ(m_buffer.GetUnread(), 0u);
+    }
     EXPECT_EQ(pmDrawStats_Get().draws, 0u);
-    EXPECT_NE(log.Text().find("Font not found. The message that was trying to display was: 'hello there'."),
-              std::string::npos)
+    EXPECT_EQ(twCountOf(log.Text(), "Font not found. The message that was trying to display was: 'hello there'."), 1)
         << log.Text();
-    EXPECT_EQ(m_buffer.GetUnread(), 0u);
+}
+
+// A field whose font is not loaded is not drawn; the font is named once however many fields and
+// frames use it.
+TEST_F(SgQuillaneText, AFontThatIsNotLoadedIsNamedOnce)
+{
+    crLog_ResetFirstReports();
+    qlnAnimation movie;
+    qlnFont* font = new qlnFont();
+    font->m_name = crString("NotLoaded22");
+    movie.m_resources[1] = font;
+    qlnDynamicText first;
+    qlnDynamicText second;
+    for (qlnDynamicText* field : {&first, &second})
+    {
+        field->m_fontId = 1;
+        field->Link(&movie);
+    }
+    twLogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        m_buffer.Reset();
+        Header();
+        const qlnDynamicTextCommand a = {&first, "one", nullptr};
+        const qlnDynamicTextCommand b = {&second, "two", nullptr};
+        Command(qlnRenderCommand_DynamicText, a);
+        Command(qlnRenderCommand_DynamicText, b);
+        Draw();
+    }
+    EXPECT_EQ(pmDrawStats_Get().draws, 0u);
+    EXPECT_EQ(twCountOf(log.Text(), "Font <NotLoaded22> is not loaded"), 1) << log.Text();
 }
 
 // Static text drawn with the movie's glyph shapes: a record without x continues where the pen

@@ -6,6 +6,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Scripting/PDR_Program.h"
 #include "UI/Core/QLN_Executor.h"
+#include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Language.h"
 #include "UI/Core/QLN_ScriptFunction.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
@@ -29,6 +30,8 @@ class QlnOperations : public ::testing::Test
 public:
     void SetUp() override
     {
+        // Each case sees a missing name reported as the first time.
+        crLog_ResetFirstReports();
         fwDatabaseSet::CreateInstance();
         fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
         fwMetaValues::CreateInstance();
@@ -215,7 +218,8 @@ TEST_F(QlnOperations, OperationsActOnTheStackTheClipAndTheGlobals)
                  pushes += "PUSH INTEGER 1\n";
              return pushes;
          }() + "PUSH SINTEGER 20\nPUSH STRING nosuch\nCALLFUNCTION\nYIELD\nEND",
-         {"UInt32:5", "Null:{NULL}"}, {"Too many arguments (20) in a call to 'nosuch'"}, nullptr},
+         {"UInt32:5", "Null:{NULL}"},
+         {"WARNING : No method 'nosuch' to call", "Too many arguments (20) in a call to 'nosuch'"}, nullptr},
         {"CALLFUNCTION of a global method: the hook", nullptr,
          "PUSH STRING extra\nPUSH STRING goto:options\nPUSH SINTEGER 2\nPUSH STRING hook\nCALLFUNCTION\nYIELD\nEND",
          {"Null:{NULL}"}, {}, [](QlnOperations&) { EXPECT_EQ(g_hooks, std::vector<std::string>{"goto:options"}); }},
