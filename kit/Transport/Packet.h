@@ -95,6 +95,12 @@ public:
 
     // The packets alive in the process.
     static uint32_t GetLiveCount();
+    // The part number of fragment `index` (from 0) of a message of `count` fragments: 1 to 255
+    // and round again, 0 for the last (and for a message of one).
+    static uint8_t PartNumberOf(uint32_t index, uint32_t count)
+    {
+        return index + 1 >= count ? 0 : uint8_t(index % 255 + 1);
+    }
 
     Packet* m_queueNext = nullptr;
     Packet* m_queuePrevious = nullptr;
