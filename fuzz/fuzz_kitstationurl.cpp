@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fzUrlCheck(strlen(url.CStr()) <= Ostrel::StationURL::MaxTextLength || strcmp(url.CStr(), text.c_str()) == 0);
         return 0;
     }
-    Ostrel::StationURL rebuilt(url);
+    // Rebuilt from a parse alone: a typed getter moves its key into the integer table, which
+    // changes its place in the text.
+    Ostrel::StationURL rebuilt(text.c_str());
     rebuilt.UpdateText();
     const std::string first = rebuilt.CStr();
     fzUrlCheck(first.size() <= Ostrel::StationURL::MaxTextLength);
@@ -62,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Ostrel::StationURL twice(again);
     twice.UpdateText();
     fzUrlCheck(first == twice.CStr());
+    fzUrlCheck(again.GetStreamID() == url.GetStreamID() && again.GetCVConnectionID() == url.GetCVConnectionID());
     return 0;
 }

@@ -115,14 +115,15 @@ bool Packet::Serialize(ByteStream& out)
     if (hasPayload)
     {
         const Buffer* body = m_payload;
-        Buffer compressed(m_payload->GetLength() + 64);
+        // The work buffers only when the type processes its payloads.
+        Buffer compressed(settings.Compression != nullptr ? m_payload->GetLength() + 64 : 0);
         if (settings.Compression != nullptr)
         {
             if (settings.Compression->CompressBuffer(*body, compressed) != 0)
                 return false;
             body = &compressed;
         }
-        Buffer encrypted(body->GetLength() + 64);
+        Buffer encrypted(settings.Encryption != nullptr ? body->GetLength() + 64 : 0);
         if (settings.Encryption != nullptr)
         {
             if (settings.Encryption->Encrypt(*body, encrypted) != 0)

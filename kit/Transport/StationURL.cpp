@@ -450,6 +450,7 @@ bool StationURL::ParseItem(const char* begin, const char* end, bool extra) const
 
 void StationURL::Format() const
 {
+    EnsureParsed();
     UrlText text;
     text.Append(m_type >= PRUDP && m_type <= UDP ? kSchemes[m_type].prefix : "");
     if (m_address.GetRawIP() != 0)

@@ -115,6 +115,7 @@ TEST(KitStationURL, FormatsItsContent)
     a.UpdateText();
     b.UpdateText();
     EXPECT_EQ(a, b);
+    EXPECT_STREQ(a.CStr(), "prudp:/address=1.2.3.4;port=1") << "a rebuild parses the text first";
 
     // Integer keys order by bytes: upper case first.
     StationURL keys;
