@@ -5,6 +5,8 @@
 // a plain non-blocking UDP echo with the same poll loop. Every side's output is checked first.
 #include <benchmark/benchmark.h>
 
+#include "bench_kitpayload.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -32,7 +34,7 @@
 
 namespace
 {
-constexpr uint32_t kPayload = 963;
+constexpr uint32_t kPayload = kBenchKitPayload;
 
 void benchCheck(bool condition, const char* what)
 {
@@ -43,27 +45,9 @@ void benchCheck(bool condition, const char* what)
     }
 }
 
-// A remote call's payload: records of names, ids and counters with a little noise.
 const std::vector<uint8_t>& benchPayload()
 {
-    static const std::vector<uint8_t> payload = [] {
-        std::vector<uint8_t> bytes;
-        uint32_t state = 2024;
-        for (uint32_t record = 0; bytes.size() < kPayload; ++record)
-        {
-            char text[64];
-            const int n = std::snprintf(text, sizeof(text), "player-%04u;score=%u;team=%u;", record, record * 37, record % 4);
-            bytes.insert(bytes.end(), text, text + n);
-            for (int i = 0; i < 6; ++i)
-            {
-                state = state * 1103515245u + 12345u;
-                bytes.push_back(uint8_t(state >> 24));
-            }
-        }
-        bytes.resize(kPayload);
-        return bytes;
-    }();
-    return payload;
+    return benchKitPayload();
 }
 
 struct benchEngines

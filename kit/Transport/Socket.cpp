@@ -585,26 +585,25 @@ uint32_t Socket::GetIOResult(IOCompletionContext* context)
     return context->m_pNotifier->GetOverlappedResult(context, nullptr, &error) ? 0 : error;
 }
 
-bool Socket::SetSendBufferSize(uint32_t bytes)
+bool Socket::SetBufferSize(int option, uint32_t bytes, const char* failure)
 {
     if (m_driverSocket != nullptr)
         return true;
     const int size = int(bytes);
-    if (setsockopt(m_handle, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size)) == 0)
+    if (setsockopt(m_handle, SOL_SOCKET, option, &size, sizeof(size)) == 0)
         return true;
-    LogBufferSizeFailure("SetSendBufferSize failed with error ", errno);
+    LogBufferSizeFailure(failure, errno);
     return false;
+}
+
+bool Socket::SetSendBufferSize(uint32_t bytes)
+{
+    return SetBufferSize(SO_SNDBUF, bytes, "SetSendBufferSize failed with error ");
 }
 
 bool Socket::SetRecvBufferSize(uint32_t bytes)
 {
-    if (m_driverSocket != nullptr)
-        return true;
-    const int size = int(bytes);
-    if (setsockopt(m_handle, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) == 0)
-        return true;
-    LogBufferSizeFailure("SetRecvBufferSize failed with error ", errno);
-    return false;
+    return SetBufferSize(SO_RCVBUF, bytes, "SetRecvBufferSize failed with error ");
 }
 
 bool Socket::SetNonBlocking(bool on)

@@ -163,6 +163,8 @@ private:
     void Prepare(IOCompletionContext* context, uint8_t kind, uint8_t* buffer, uint32_t size, InetAddress* address);
     static bool EvaluatePlatform(bool succeeded, int error, int pendingError, IOCompletionContext* context);
     static bool EvaluateDriver(int32_t code, IOCompletionContext* context);
+    // A socket buffer's size (SO_SNDBUF or SO_RCVBUF); the failure is logged with its words.
+    bool SetBufferSize(int option, uint32_t bytes, const char* failure);
 
     uint32_t m_state = StateClosed;
     InetAddress m_address;

@@ -18,34 +18,7 @@ using Ostrel::IOCompletionContext;
 using Ostrel::IOCompletionNotifier;
 using Ostrel::InetAddress;
 using Ostrel::Socket;
-
-// A plain socket bound on loopback that sends datagrams to kit sockets.
-class Sender
-{
-public:
-    Sender()
-    {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        const InetAddress local = kitTransportTest::Loopback(0);
-        bind(m_fd, reinterpret_cast<const sockaddr*>(&local.GetSockAddr()), sizeof(sockaddr_in));
-    }
-    ~Sender() { close(m_fd); }
-    void SendTo(uint16_t port, const kitTest::Bytes& bytes)
-    {
-        const InetAddress to = kitTransportTest::Loopback(port);
-        sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to.GetSockAddr()), sizeof(sockaddr_in));
-    }
-    uint16_t GetPort() const
-    {
-        sockaddr_in address = {};
-        socklen_t length = sizeof(address);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        return ntohs(address.sin_port);
-    }
-
-private:
-    int m_fd;
-};
+using Sender = kitTransportTest::PlainSocket;
 
 // Installs a socket driver while it lives.
 class DriverScope

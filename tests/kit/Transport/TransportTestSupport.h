@@ -8,6 +8,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,6 +233,49 @@ inline Ostrel::InetAddress Loopback(uint16_t port)
     address.SetPort(port);
     return address;
 }
+
+// A plain non-blocking UDP socket on loopback.
+class PlainSocket
+{
+public:
+    PlainSocket()
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        const Ostrel::InetAddress local = Loopback(0);
+        bind(m_fd, reinterpret_cast<const sockaddr*>(&local.GetSockAddr()), sizeof(sockaddr_in));
+    }
+    ~PlainSocket() { close(m_fd); }
+    void SendTo(uint16_t port, const Bytes& bytes)
+    {
+        const Ostrel::InetAddress to = Loopback(port);
+        sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to.GetSockAddr()), sizeof(sockaddr_in));
+    }
+    // The next datagram within the time, empty when none came.
+    Bytes Receive(int milliseconds = 3000)
+    {
+        Bytes got;
+        WaitFor(
+            [&] {
+                uint8_t buffer[2048];
+                const ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
+                if (n > 0)
+                    got.assign(buffer, buffer + n);
+                return n > 0;
+            },
+            milliseconds);
+        return got;
+    }
+    uint16_t GetPort() const
+    {
+        sockaddr_in address = {};
+        socklen_t length = sizeof(address);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+
+private:
+    int m_fd;
+};
 
 // The kit binds 127.0.0.1 while the scope lives.
 class LoopbackBindScope

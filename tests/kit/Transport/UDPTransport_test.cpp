@@ -23,55 +23,13 @@ namespace
 {
 using kitTest::Bytes;
 using kitTransportTest::Loopback;
+using kitTransportTest::PlainSocket;
 using kitTransportTest::Role;
 using kitTransportTest::TestStream;
 using kitTransportTest::WaitFor;
 using Ostrel::UDPTransport;
 
 constexpr uint8_t kStreamPort = 3;
-
-// A plain non-blocking UDP socket on loopback.
-class PlainSocket
-{
-public:
-    PlainSocket()
-    {
-        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        const Ostrel::InetAddress local = Loopback(0);
-        bind(m_fd, reinterpret_cast<const sockaddr*>(&local.GetSockAddr()), sizeof(sockaddr_in));
-    }
-    ~PlainSocket() { close(m_fd); }
-    void SendTo(uint16_t port, const Bytes& bytes)
-    {
-        const Ostrel::InetAddress to = Loopback(port);
-        sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to.GetSockAddr()), sizeof(sockaddr_in));
-    }
-    // The next datagram within the time, empty when none came.
-    Bytes Receive(int milliseconds = 3000)
-    {
-        Bytes got;
-        WaitFor(
-            [&] {
-                uint8_t buffer[2048];
-                const ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
-                if (n > 0)
-                    got.assign(buffer, buffer + n);
-                return n > 0;
-            },
-            milliseconds);
-        return got;
-    }
-    uint16_t GetPort() const
-    {
-        sockaddr_in address = {};
-        socklen_t length = sizeof(address);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        return ntohs(address.sin_port);
-    }
-
-private:
-    int m_fd;
-};
 
 // A USER packet of the test stream from one port of the transport to a port on loopback.
 void SendUser(UDPTransport& transport, uint16_t fromPort, uint16_t toPort, const Bytes& payload, bool defer = false)
@@ -112,6 +70,14 @@ private:
 class KitUDPTransport : public ::testing::Test
 {
 protected:
+    // Two transports each with a port; the receive threads as asked.
+    static void OpenPair(UDPTransport& a, UDPTransport& b, uint16_t& portA, uint16_t& portB, bool startA = true)
+    {
+        ASSERT_TRUE(!startA || a.Start().IsSuccess());
+        ASSERT_TRUE(b.Start().IsSuccess());
+        ASSERT_TRUE(a.Listen(0, &portA, false, 0));
+        ASSERT_TRUE(b.Listen(0, &portB, false, 0));
+    }
     kitTransportTest::StreamSettingsScope settings;
     kitTransportTest::LoopbackBindScope loopback;
 };
@@ -229,10 +195,8 @@ TEST_F(KitUDPTransport, APacketQueuedForAClosedPortIsDropped)
 TEST_F(KitUDPTransport, TwoTransportsExchangeUserPacketsThroughTheirStreams)
 {
     UDPTransport a, b;
-    ASSERT_TRUE(a.Start().IsSuccess() && b.Start().IsSuccess());
     uint16_t portA = 0, portB = 0;
-    ASSERT_TRUE(a.Listen(0, &portA, false, 0));
-    ASSERT_TRUE(b.Listen(0, &portB, false, 0));
+    OpenPair(a, b, portA, portB);
     TestStream streamA;
     EchoStream streamB(&b);
     uint8_t given = 0;
@@ -278,10 +242,8 @@ TEST_F(KitUDPTransport, BundledPacketsShareDatagrams)
     Ostrel::StreamSettings::Get(Ostrel::StreamType::DO).Bundling.Enable(0);
     // The sender has no receive thread: only this test's call sends its queue.
     UDPTransport a, b;
-    ASSERT_TRUE(b.Start().IsSuccess());
     uint16_t portA = 0, portB = 0;
-    ASSERT_TRUE(a.Listen(0, &portA, false, 0));
-    ASSERT_TRUE(b.Listen(0, &portB, false, 0));
+    OpenPair(a, b, portA, portB, false);
     TestStream stream;
     ASSERT_TRUE(b.RegisterStream(&stream, kStreamPort, nullptr));
     for (uint8_t i = 0; i < 20; ++i)
@@ -300,10 +262,8 @@ TEST_F(KitUDPTransport, BundledPacketsShareDatagrams)
 TEST_F(KitUDPTransport, TheOutputEmulatorDelaysAndDropsBySeed)
 {
     UDPTransport a, b;
-    ASSERT_TRUE(a.Start().IsSuccess() && b.Start().IsSuccess());
     uint16_t portA = 0, portB = 0;
-    ASSERT_TRUE(a.Listen(0, &portA, false, 0));
-    ASSERT_TRUE(b.Listen(0, &portB, false, 0));
+    OpenPair(a, b, portA, portB);
     TestStream stream;
     ASSERT_TRUE(b.RegisterStream(&stream, kStreamPort, nullptr));
     Ostrel::OutputEmulationDevice& device = a.GetOutputEmulation();
