@@ -3,13 +3,17 @@
 // loss stage (the virtual internet), with their parameters in an emulation device. The root
 // transport holds one device for output and one for input; both start disabled and the kit never
 // enables them itself (hosts and test harnesses do). Each device draws from its own seeded
-// generator, so a run with a given seed repeats. No lock: used under the transport's core lock.
+// generator, so a run with a given seed repeats. The stages have no lock: they are used under the
+// transport's core lock.
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <list>
 
 #include "kit/Core/Buffer.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/MemoryManager.h"
 #include "kit/Core/Platform.h"
 #include "kit/Core/Time.h"
@@ -26,30 +30,36 @@ public:
     EmulationDevice& operator=(const EmulationDevice&) = delete;
 
     // There is no operation that disables a device.
-    virtual void Enable() { m_enabled = true; }
-    bool IsEnabled() const { return m_enabled; }
+    virtual void Enable() { m_enabled.store(true); }
+    bool IsEnabled() const { return m_enabled.load(); }
     // Bits per second; -1 is unlimited.
-    void SetBandwidth(int32_t bitsPerSecond) { m_bandwidth = bitsPerSecond; }
-    int32_t GetBandwidth() const { return m_bandwidth; }
-    void SetLatency(uint32_t milliseconds) { m_latency = milliseconds; }
-    uint32_t GetLatency() const { return m_latency; }
+    void SetBandwidth(int32_t bitsPerSecond) { m_bandwidth.store(bitsPerSecond); }
+    int32_t GetBandwidth() const { return m_bandwidth.load(); }
+    void SetLatency(uint32_t milliseconds) { m_latency.store(milliseconds); }
+    uint32_t GetLatency() const { return m_latency.load(); }
     // A random extra delay of 0 to jitter - 1 ms.
-    void SetJitter(uint32_t milliseconds) { m_jitter = milliseconds; }
-    uint32_t GetJitter() const { return m_jitter; }
+    void SetJitter(uint32_t milliseconds) { m_jitter.store(milliseconds); }
+    uint32_t GetJitter() const { return m_jitter.load(); }
     // Probability, 0 to 1, that a packet is dropped.
-    void SetLoss(float probability) { m_loss = probability; }
-    float GetLoss() const { return m_loss; }
-    void Seed(uint32_t seed) { m_random.Seed(seed); }
+    void SetLoss(float probability) { m_loss.store(probability); }
+    float GetLoss() const { return m_loss.load(); }
+    // The generator is drawn from under the core lock.
+    void Seed(uint32_t seed)
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        m_random.Seed(seed);
+    }
     // [0, 1) in steps of 1/65536.
     float DrawUnit() { return float(m_random.Next() & 0xFFFF) / 65536.0f; }
     uint32_t DrawBelow(uint32_t n) { return n == 0 ? 0 : m_random.Next() % n; }
 
 private:
-    bool m_enabled = false;
-    int32_t m_bandwidth = -1;
-    uint32_t m_latency = 0;
-    uint32_t m_jitter = 0;
-    float m_loss = 0.0f;
+    // The parameters change at any time, from any thread; they apply to packets pushed afterwards.
+    std::atomic<bool> m_enabled{false};
+    std::atomic<int32_t> m_bandwidth{-1};
+    std::atomic<uint32_t> m_latency{0};
+    std::atomic<uint32_t> m_jitter{0};
+    std::atomic<float> m_loss{0.0f};
     RandomGenerator m_random;
 };
 

@@ -47,6 +47,8 @@ void TrafficCounters::Add(uint32_t index, uint32_t value)
 
 uint32_t TrafficCounters::Get(uint32_t index, uint32_t kind)
 {
+    // The transport counts under the core lock.
+    ScopedCS hold(Core::GetCoreLock());
     if (index >= Count || m_counters[index] == nullptr)
         return 0;
     return kind == PerfCounter::Total ? m_counters[index]->GetTotal(Time::GetTime()) : m_counters[index]->GetValue(kind);

@@ -31,7 +31,7 @@ public:
     }
 };
 
-bool HasLine(const kitTest::LogCapture& log, const std::string& text)
+bool HasLine(const kitTransportTest::LockedLogCapture& log, const std::string& text)
 {
     const std::vector<std::string> lines = kitTransportTest::Messages(log.Lines());
     return std::find(lines.begin(), lines.end(), text) != lines.end();
@@ -41,7 +41,7 @@ TEST(KitNetwork, DefaultsGiveTheSecureStreamsZLibAndRC4)
 {
     kitTransportTest::StreamSettingsScope settings;
     NetworkSettingsScope restore;
-    kitTest::LogCapture log;
+    kitTransportTest::LockedLogCapture log;
     Network* network = Network::Acquire();
     ASSERT_NE(network, nullptr);
     EXPECT_EQ(Network::GetInstance(), network);
@@ -76,16 +76,17 @@ TEST(KitNetwork, AnUnsupportedAlgorithmIsLoggedAndLeavesNoEngine)
 {
     kitTransportTest::StreamSettingsScope settings;
     NetworkSettingsScope restore;
+    kitTransportTest::LockedLogCapture log;
     Network* network = Network::Acquire();
-    kitTest::LogCapture log;
+    const size_t before = log.Lines().size();
     Network::SetCompressionAlgorithm(2);
     EXPECT_EQ(network->GetCompressionEngine(), nullptr);
     EXPECT_EQ(StreamSettings::Get(StreamType::CVSec).Compression, nullptr);
-    ASSERT_EQ(log.Lines().size(), 2u);
-    EXPECT_EQ(kitTransportTest::Message(log.Lines()[0]), "Not supported Network::ECompAlgo: 2");
-    EXPECT_EQ(kitTransportTest::Message(log.Lines()[1]), "E.g.: do you use LZoComp while this is not supported?");
+    ASSERT_EQ(log.Lines().size(), before + 2);
+    EXPECT_EQ(kitTransportTest::Message(log.Lines()[before]), "Not supported Network::ECompAlgo: 2");
+    EXPECT_EQ(kitTransportTest::Message(log.Lines()[before + 1]), "E.g.: do you use LZoComp while this is not supported?");
     EXPECT_STREQ(Network::GetCompressionAlgorithmName(), "Unkown");
-    EXPECT_EQ(log.Lines().size(), 4u);
+    EXPECT_EQ(log.Lines().size(), before + 4);
     Network::ReleaseInstance();
 }
 

@@ -109,9 +109,9 @@ TEST_F(KitUDPTransport, PortsAreSharedByTrafficTypeAndClosedAsOftenAsOpened)
 
 TEST_F(KitUDPTransport, APortInUseOrAFifthSocketIsRefused)
 {
+    kitTransportTest::LockedLogCapture log;
     UDPTransport transport;
     PlainSocket holder;
-    kitTransportTest::LockedLogCapture log;
     uint16_t port = 0;
     EXPECT_FALSE(transport.Listen(holder.GetPort(), &port, false, 0));
     EXPECT_TRUE(log.Contains("UDPTransport failed to listen to port " + std::to_string(holder.GetPort())));
@@ -142,11 +142,12 @@ TEST_F(KitUDPTransport, RawDatagramsGoToUDPURLsFromTheDefaultPort)
 
 TEST_F(KitUDPTransport, ADatagramThatFormsNoPacketIsRejected)
 {
+    // The capture comes first: the log's device is not changed while kit threads run.
+    kitTransportTest::LockedLogCapture log;
     UDPTransport transport;
     ASSERT_TRUE(transport.Start().IsSuccess());
     uint16_t port = 0;
     ASSERT_TRUE(transport.Listen(0, &port, false, 0));
-    kitTransportTest::LockedLogCapture log;
     PlainSocket peer;
     peer.SendTo(port, {1, 2, 3, 4, 5});
     const std::string expected =
@@ -194,6 +195,7 @@ TEST_F(KitUDPTransport, APacketQueuedForAClosedPortIsDropped)
 
 TEST_F(KitUDPTransport, TwoTransportsExchangeUserPacketsThroughTheirStreams)
 {
+    kitTransportTest::LockedLogCapture log;
     UDPTransport a, b;
     uint16_t portA = 0, portB = 0;
     OpenPair(a, b, portA, portB);
@@ -225,13 +227,13 @@ TEST_F(KitUDPTransport, TwoTransportsExchangeUserPacketsThroughTheirStreams)
     EXPECT_GT(streamA.GetServices(), 0u) << "the receive loop services the registered streams";
 
     // A packet for a stream port nobody registered is dropped without a message.
-    kitTransportTest::LockedLogCapture log;
+    const size_t linesBefore = log.Lines().size();
     Ostrel::PacketOut* stray = kitTransportTest::MakePacket(Ostrel::PacketType::USER, 0, {1});
     stray->m_peer = Loopback(portB);
     ASSERT_TRUE(a.Send(portA, Ostrel::StreamType::DO, kStreamPort, 9, stray, false));
     stray->Release();
     EXPECT_TRUE(WaitFor([&] { return b.GetCounters().Get(Ostrel::TrafficCounters::PacketsReceived) == 41u; }));
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().size(), linesBefore);
     EXPECT_EQ(streamB.Count(), 0u);
     EXPECT_TRUE(a.UnregisterStream(Ostrel::StreamType::DO, kStreamPort));
     EXPECT_TRUE(b.UnregisterStream(Ostrel::StreamType::DO, kStreamPort));
