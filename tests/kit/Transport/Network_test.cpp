@@ -52,8 +52,12 @@ TEST(KitNetwork, DefaultsGiveTheSecureStreamsZLibAndRC4)
         EXPECT_EQ(StreamSettings::Get(type).Encryption, &network->GetEncryptionEngine());
     }
     EXPECT_EQ(StreamSettings::Get(StreamType::NAT).Compression, nullptr);
-    EXPECT_TRUE(HasLine(log, "Network: set ZLib as compression engine for Convene Secure streams."));
-    EXPECT_TRUE(HasLine(log, "Network: set RC4 encryption engine for Convene Secure streams."));
+    // Both at the information level.
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "(Info) Network: set ZLib as compression engine for Convene Secure streams."),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "(Info) Network: set RC4 encryption engine for Convene Secure streams."),
+              lines.end());
     EXPECT_STREQ(Network::GetCompressionAlgorithmName(), "ZLib");
 
     Network::SetCompressionAlgorithm(Network::NoCompression);
@@ -83,8 +87,8 @@ TEST(KitNetwork, AnUnsupportedAlgorithmIsLoggedAndLeavesNoEngine)
     EXPECT_EQ(network->GetCompressionEngine(), nullptr);
     EXPECT_EQ(StreamSettings::Get(StreamType::CVSec).Compression, nullptr);
     ASSERT_EQ(log.Lines().size(), before + 2);
-    EXPECT_EQ(kitTransportTest::Message(log.Lines()[before]), "Not supported Network::ECompAlgo: 2");
-    EXPECT_EQ(kitTransportTest::Message(log.Lines()[before + 1]), "E.g.: do you use LZoComp while this is not supported?");
+    EXPECT_EQ(log.Lines()[before], "(Fatal) Not supported Network::ECompAlgo: 2");
+    EXPECT_EQ(log.Lines()[before + 1], "(Fatal) E.g.: do you use LZoComp while this is not supported?");
     EXPECT_STREQ(Network::GetCompressionAlgorithmName(), "Unkown");
     EXPECT_EQ(log.Lines().size(), before + 4);
     Network::ReleaseInstance();
