@@ -303,8 +303,10 @@ inline pid_t Spawn(std::vector<std::string> arguments, const std::vector<std::st
         argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment(extraEnvironment);
+    // A sharded run's shard would keep the one test the child is asked for from running.
     for (char** e = environ; *e != nullptr; ++e)
-        environment.push_back(*e);
+        if (strncmp(*e, "GTEST_SHARD_", 12) != 0 && strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0)
+            environment.push_back(*e);
     std::vector<char*> envp;
     for (std::string& e : environment)
         envp.push_back(e.data());
