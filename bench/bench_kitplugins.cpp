@@ -4,6 +4,8 @@
 // against bare Nettle arcfour_crypt; HMAC-MD5 against bare Nettle hmac_md5; one 66,000-step password
 // key against a bare loop of Nettle md5 calls. Every side's output is checked once at start-up.
 #include <benchmark/benchmark.h>
+
+#include "bench_kitpayload.h"
 #include <libdeflate.h>
 #include <nettle/arcfour.h>
 #include <nettle/hmac.h>
@@ -25,29 +27,11 @@
 
 namespace
 {
-constexpr uint32_t kPayload = 963;
+constexpr uint32_t kPayload = kBenchKitPayload;
 
-// A remote call's payload: records of names, ids and counters with a little noise.
 const std::vector<uint8_t>& benchPayload()
 {
-    static const std::vector<uint8_t> payload = [] {
-        std::vector<uint8_t> bytes;
-        uint32_t state = 2024;
-        for (uint32_t record = 0; bytes.size() < kPayload; ++record)
-        {
-            char text[64];
-            const int n = std::snprintf(text, sizeof(text), "player-%04u;score=%u;team=%u;", record, record * 37, record % 4);
-            bytes.insert(bytes.end(), text, text + n);
-            for (int i = 0; i < 6; ++i)
-            {
-                state = state * 1103515245u + 12345u;
-                bytes.push_back(uint8_t(state >> 24));
-            }
-        }
-        bytes.resize(kPayload);
-        return bytes;
-    }();
-    return payload;
+    return benchKitPayload();
 }
 
 void benchCheck(bool condition, const char* what)

@@ -181,18 +181,21 @@ bool Buffer::IsEqual(const Buffer& other) const
 uint8_t Buffer::ComputeChecksum(uint32_t count, uint8_t seed) const
 {
     const uint32_t length = GetLength();
-    if (count > length)
-        count = length;
+    return ComputeChecksum(m_data, count > length ? length : count, seed);
+}
+
+uint8_t Buffer::ComputeChecksum(const uint8_t* bytes, uint32_t count, uint8_t seed)
+{
     uint32_t sum = 0;
     const uint32_t words = count / 4;
     for (uint32_t i = 0; i < words; ++i)
     {
-        const uint8_t* w = m_data + 4 * i;
+        const uint8_t* w = bytes + 4 * i;
         sum += uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
     }
     uint8_t accumulator = seed;
     for (uint32_t i = 4 * words; i < count; ++i)
-        accumulator = uint8_t(accumulator + m_data[i]);
+        accumulator = uint8_t(accumulator + bytes[i]);
     accumulator = uint8_t(accumulator + (sum & 0xFF) + ((sum >> 8) & 0xFF) + ((sum >> 16) & 0xFF) + (sum >> 24));
     return accumulator;
 }

@@ -65,6 +65,9 @@ public:
 
     // The reliable-packet checksum of the first count bytes with the seed.
     uint8_t ComputeChecksum(uint32_t count, uint8_t seed) const;
+    // The same over count bytes anywhere: the sum of the 32-bit little-endian groups of four,
+    // its four bytes and the remaining bytes added to the seed, modulo 256.
+    static uint8_t ComputeChecksum(const uint8_t* bytes, uint32_t count, uint8_t seed);
     bool AppendChecksum(uint8_t seed);
     // False for an empty buffer; else whether the last byte is the checksum of those before it.
     bool CheckChecksum(uint8_t seed) const;

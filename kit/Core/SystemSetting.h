@@ -52,7 +52,7 @@ private:
 class SystemTextSetting
 {
 public:
-    static constexpr uint32_t MaxLength = 64;
+    static constexpr uint32_t MaxLength = 127;
 
     // The default must lie within the bounds (which are clamped to MaxLength).
     SystemTextSetting(const char* key, const char* value, uint32_t minimumLength, uint32_t maximumLength);

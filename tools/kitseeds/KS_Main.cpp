@@ -4,6 +4,8 @@
 // twkitseeds plugins <frame folder> <checksum folder> <key text folder>: the seeds of the payload
 // plug-in targets: frames of the zlib plug-in, data signed by the checksum plug-ins
 // (KS_ChecksumInput.h) and the text form of keys.
+// twkitseeds transport <datagram folder> <station URL folder>: received datagrams as the kit's
+// transport writes them, one per payload mode (KS_DatagramInput.h), and station URL texts.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "KS_ChecksumInput.h"
+#include "KS_DatagramInput.h"
 #include "KS_StreamOps.h"
 #include "kit/Core/BitStream.h"
 #include "kit/Core/Buffer.h"
@@ -23,8 +26,10 @@
 #include "kit/Core/qBuffer.h"
 #include "kit/Plugins/Checksum/MD5/MD5Checksum.h"
 #include "kit/Plugins/HMACChecksum.h"
+#include "kit/Plugins/RC4Encryption.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Plugins/ZLibCompression.h"
+#include "kit/Transport/Packet.h"
 
 namespace
 {
@@ -239,10 +244,81 @@ bool ksPluginSeeds(const std::string& frames, const std::string& checksums, cons
     ok = ok && ksWriteBytes(keys + "/short.txt", ksText(Ostrel::Key(shortKey, 2).ToString().CStr()));
     return ok;
 }
+// The serialized bytes of a packet of stream type 1 under the current settings.
+ksBytes ksPacket(uint8_t type, uint8_t flags, const ksBytes& payload)
+{
+    Ostrel::Buffer* body = nullptr;
+    if (!payload.empty())
+    {
+        body = new Ostrel::Buffer(uint32_t(payload.size()));
+        body->WriteAt(payload.data(), uint32_t(payload.size()), -1);
+    }
+    Ostrel::PacketOut* packet = new Ostrel::PacketOut(nullptr, type, flags, body);
+    if (body != nullptr)
+        body->Release();
+    packet->m_source = 0x13;
+    packet->m_destination = 0x12;
+    packet->m_sessionId = 0x5A;
+    packet->m_signature = 0x11223344;
+    packet->m_sequenceId = 77;
+    packet->m_connectionSignature = 0x55667788;
+    packet->m_partNumber = 1;
+    Ostrel::ByteStream out;
+    packet->Serialize(out);
+    packet->Release();
+    return ksBytes(out.GetContentBuffer()->GetContent(), out.GetContentBuffer()->GetContent() + out.GetLength());
+}
+
+bool ksTransportSeeds(const std::string& datagrams, const std::string& urls)
+{
+    Ostrel::ZLibCompression zlib;
+    Ostrel::RC4Encryption rc4;
+    const ksBytes call = ksText("a remote call of a secure stream, a remote call of a secure stream");
+    bool ok = true;
+    for (const uint8_t mode : {0, 1, 2, 3, 4, 8, 9, 11, 12, 15})
+    {
+        ksApplyDatagramMode(mode, &zlib, &rc4);
+        ksBytes datagram;
+        if ((mode & ksDatagram_VDP) != 0)
+            datagram = {0, 0};
+        const ksBytes packets[] = {ksPacket(Ostrel::PacketType::DATA, Ostrel::PacketFlag::RELIABLE | Ostrel::PacketFlag::NEED_ACK, call),
+                                   ksPacket(Ostrel::PacketType::SYN, 0, {}),
+                                   ksPacket(Ostrel::PacketType::USER, 0, ksText("probe"))};
+        // Without bundling a datagram holds one packet (only the last may leave out its size).
+        const size_t count = (mode & ksDatagram_Bundling) != 0 ? 3 : 1;
+        for (size_t i = 0; i < count; ++i)
+            datagram.insert(datagram.end(), packets[i].begin(), packets[i].end());
+        if ((mode & ksDatagram_VDP) != 0)
+        {
+            const uint32_t framed = uint32_t(datagram.size() - 2);
+            datagram[0] = uint8_t(framed);
+            datagram[1] = uint8_t(framed >> 8);
+        }
+        datagram.insert(datagram.begin(), mode);
+        ok = ok && ksWriteBytes(datagrams + "/mode" + std::to_string(mode) + ".bin", datagram);
+    }
+    ksApplyDatagramMode(0, nullptr, nullptr);
+    const char* const texts[] = {"prudp:/address=10.0.0.2;port=3074;sid=15;type=2",
+                                 "udp:/address=127.0.0.1;port=1301",
+                                 "prudps:/address=81.2.3.4;port=9103;CID=7;PID=1234;stream=3#name=value;x=1",
+                                 "prudp:/"};
+    for (size_t i = 0; i < sizeof(texts) / sizeof(texts[0]); ++i)
+        ok = ok && ksWriteBytes(urls + "/url" + std::to_string(i) + ".txt", ksText(texts[i]));
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "transport")
+    {
+        if (!ksTransportSeeds(argv[2], argv[3]))
+        {
+            std::fprintf(stderr, "twkitseeds: cannot write the transport seeds\n");
+            return 1;
+        }
+        return 0;
+    }
     if (argc == 5 && std::string(argv[1]) == "plugins")
     {
         if (!ksPluginSeeds(argv[2], argv[3], argv[4]))
@@ -255,7 +331,8 @@ int main(int argc, char** argv)
     if (argc != 3)
     {
         std::fprintf(stderr, "usage: twkitseeds <byte stream folder> <bit stream folder>\n"
-                             "       twkitseeds plugins <frame folder> <checksum folder> <key text folder>\n");
+                             "       twkitseeds plugins <frame folder> <checksum folder> <key text folder>\n"
+                             "       twkitseeds transport <datagram folder> <station URL folder>\n");
         return 2;
     }
     if (!ksByteSeeds(argv[1]) || !ksBitSeeds(argv[2]))

@@ -63,27 +63,28 @@ uint32_t ngRudp_GetGameVersion()
 
 ngNATTransportAdapter::ngNATTransportAdapter(rudpSocket socket) : m_socket(socket)
 {
-    std::memcpy(m_prefix, &ngNATPrefixWord, sizeof(m_prefix));
+    std::memcpy(m_header, &ngNATPrefixWord, sizeof(m_header));
     m_localAddresses.reserve(8);
 }
 
-bool ngNATTransportAdapter::GetPrefix(const uint8_t** prefix, uint32_t* length) const
+bool ngNATTransportAdapter::GetHeader(const uint8_t** header, uint32_t* length) const
 {
-    *prefix = m_prefix;
-    *length = sizeof(m_prefix);
+    *header = m_header;
+    *length = sizeof(m_header);
     return true;
 }
 
 bool ngNATTransportAdapter::Send(const Ostrel::StationURL& to, const uint8_t* data, uint32_t length)
 {
-    RudpAddress destination = {};
-    destination.host = RUDP_HOST_ANY;
-    if (const enEnvironment* environment = enEnvironment_GetInstance())
-        if (const char* hostIp = environment->GetOptionValue("hostip"))
-            rudp_address_set_host(&destination, hostIp);
-    if (rudp_address_set_host(&destination, to.GetAddress().CStr()) != 0)
+    // A host name in the URL was resolved through the kit's resolver when its text was read.
+    if (!to.IsValid())
         return false;
-    destination.port = to.GetPort();
+    const Ostrel::InetAddress& address = to.GetInetAddress();
+    if (address.GetRawIP() == 0 || address.GetRawIP() == INADDR_NONE || address.GetPort() == 0)
+        return false;
+    RudpAddress destination = {};
+    destination.host = address.GetRawIP();
+    destination.port = address.GetPort();
     rudpBuffer buffer = {const_cast<uint8_t*>(data), length};
     return rudp_socket_send(m_socket, &destination, &buffer, 1) > 0;
 }
@@ -367,25 +368,31 @@ void ngRudpInterface::CreateNATTransportAdapter()
     if (!m_host || m_natAdapter)
         return;
     m_natAdapter = new ngNATTransportAdapter(m_host->socket);
-    const uint8_t* prefix = nullptr;
+    const uint8_t* header = nullptr;
     uint32_t length = 0;
-    m_natAdapter->GetPrefix(&prefix, &length);
-    rudp_host_set_intercept(m_host, prefix, length, &ngRudpInterface::InterceptKitDatagram, this);
+    m_natAdapter->GetHeader(&header, &length);
+    rudp_host_set_intercept(m_host, header, length, &ngRudpInterface::InterceptKitDatagram, this);
     m_natAdapter->RegisterLocalURLs();
 }
 
 int ngRudpInterface::InterceptKitDatagram(RudpHost* host, const RudpAddress* from, const uint8_t* data, size_t length,
-                                          void*)
+                                          void* context)
 {
     if (length <= host->interceptPrefixLength ||
         std::memcmp(data, host->interceptPrefix, host->interceptPrefixLength) != 0)
         return 0;
+    ngRudpInterface* transport = static_cast<ngRudpInterface*>(context);
+    if (!transport || !transport->m_natAdapter)
+        return 1;
+    // The sender as "udp:/address=A;port=P".
     Ostrel::StationURL url;
-    url.SetScheme(Ostrel::StationURL::SchemeUdp);
-    url.SetAddress(Dotted(from->host).c_str());
-    url.SetPort(from->port);
-    Ostrel::NATTransportAdapter::Receive(url, data + host->interceptPrefixLength,
-                                         uint32_t(length - host->interceptPrefixLength));
+    url.SetURLType(Ostrel::StationURL::UDP);
+    Ostrel::InetAddress sender;
+    sender.SetRawIP(from->host);
+    sender.SetPort(from->port);
+    url.SetInetAddress(sender);
+    transport->m_natAdapter->ReceiveFromHost(url, data + host->interceptPrefixLength,
+                                             uint32_t(length - host->interceptPrefixLength));
     return 1;
 }
 

@@ -33,7 +33,7 @@ enum
 // The game's ports: the first free one from the first to the last.
 constexpr uint16_t ngRudpFirstGamePort = 1301;
 constexpr uint16_t ngRudpLastGamePort = 1333;
-// Prefix of the kit's datagrams on the shared socket.
+// Header of the kit's datagrams on the shared socket.
 constexpr uint32_t ngNATPrefixWord = 0xFFFFFFFFu;
 
 // The game version: 0x20090729, or the hexadecimal value of the option "networkVersion".
@@ -47,9 +47,10 @@ public:
     explicit ngNATTransportAdapter(rudpSocket socket);
     ~ngNATTransportAdapter() override = default;
 
-    bool GetPrefix(const uint8_t** prefix, uint32_t* length) const override;
-    // Sends the buffer to the URL's address (resolved like a host name) and port; false when the
-    // address cannot be resolved or the send fails.
+    // The 4 marker bytes in front of the kit's datagrams on the shared socket.
+    bool GetHeader(const uint8_t** header, uint32_t* length) const override;
+    // Sends the buffer to the URL's address and port; false for a URL without a usable address
+    // (a host name that the kit's resolver did not resolve) or when the send fails.
     bool Send(const Ostrel::StationURL& to, const uint8_t* data, uint32_t length) override;
     // Adds the dotted text of every IPv4 address of the machine; -1 when the host name cannot be read.
     int32_t RegisterLocalURLs();
@@ -57,7 +58,7 @@ public:
 
 private:
     rudpSocket m_socket;
-    uint8_t m_prefix[4];
+    uint8_t m_header[4];
     std::vector<std::string> m_localAddresses;
 };
 
@@ -123,7 +124,8 @@ public:
     void SetVoiceReceiver(ngRudpVoiceReceiver* receiver) { m_voiceReceiver = receiver; }
     ngRudpVoiceReceiver* GetVoiceReceiver() const { return m_voiceReceiver; }
 
-    // The host's intercept: kit datagrams (the prefix and more) go to the NAT adapter.
+    // The host's intercept: kit datagrams (the header and more) go to the NAT adapter's
+    // ReceiveFromHost, during the network update that services the host.
     static int InterceptKitDatagram(RudpHost* host, const RudpAddress* from, const uint8_t* data, size_t length,
                                     void* context);
 

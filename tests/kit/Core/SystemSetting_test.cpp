@@ -163,8 +163,8 @@ TEST(KitSystemTextSetting, BoundsFindAndTheValueKeptOnARefusal)
         // Bounds above the storage are clamped to it.
         Ostrel::SystemTextSetting wide("TestWideTextSetting", "x", 1, 1000);
         EXPECT_EQ(wide.GetMaximumLength(), Ostrel::SystemTextSetting::MaxLength);
-        EXPECT_FALSE(wide.SetValue(std::string(65, 'w').c_str()));
-        EXPECT_TRUE(wide.SetValue(std::string(64, 'w').c_str()));
+        EXPECT_FALSE(wide.SetValue(std::string(Ostrel::SystemTextSetting::MaxLength + 1, 'w').c_str()));
+        EXPECT_TRUE(wide.SetValue(std::string(Ostrel::SystemTextSetting::MaxLength, 'w').c_str()));
     }
     EXPECT_EQ(Ostrel::SystemTextSetting::Find("TestWideTextSetting"), nullptr) << "a setting that ends leaves the list";
     EXPECT_EQ(Ostrel::SystemTextSetting::Find("TestTextSetting"), &setting);

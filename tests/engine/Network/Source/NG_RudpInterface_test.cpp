@@ -11,9 +11,15 @@
 #include "Network/NG_TrafficStatistics.h"
 #include "TW_TestSupport.h"
 #include "Utility/EN_Environment.h"
+#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/Network.h"
 
 #include "../../Foreign/Rudp/RUDP_TestPeers.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -360,62 +366,98 @@ TEST_F(ngRudpInterfaceTest, SecureConnectionsCompleteThroughTheWorkersAnswers)
     EXPECT_EQ(m_system->GetPeerConnects(), 1);
 }
 
+// Names resolve only here (every other one fails): the adapter's sends never reach the system's
+// resolver.
+bool TestResolver(const char* name, uint32_t* address)
+{
+    if (std::string(name) != "loopback.test")
+        return false;
+    *address = htonl(INADDR_LOOPBACK);
+    return true;
+}
+
 TEST_F(ngRudpInterfaceTest, KitDatagramsGoToTheNATAdapter)
 {
+    Ostrel::InetAddress::SetResolver(&TestResolver);
     ngRudpInterface* transport = StartSystem();
     transport->CreateNATTransportAdapter();
     ngNATTransportAdapter* adapter = transport->GetNATAdapter();
     ASSERT_NE(adapter, nullptr);
-    const uint8_t* prefix = nullptr;
+    const uint8_t* header = nullptr;
     uint32_t length = 0;
-    ASSERT_TRUE(adapter->GetPrefix(&prefix, &length));
+    ASSERT_TRUE(adapter->GetHeader(&header, &length));
     ASSERT_EQ(length, 4u);
-    EXPECT_EQ(std::vector<uint8_t>(prefix, prefix + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(std::vector<uint8_t>(header, header + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
     const std::vector<std::string>& local = adapter->GetLocalAddresses();
     EXPECT_NE(std::find(local.begin(), local.end(), "127.0.0.1"), local.end());
 
     RudpHost* host = transport->GetHost();
     const RudpAddress from = rudptest::Loopback(4000);
+    const uint8_t kit[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x01};
+
+    // Without the kit's network object the datagram is dropped there.
+    ASSERT_EQ(Ostrel::NATTransportAdapter::GetNetwork(), nullptr);
+    const uint32_t droppedByKit = Ostrel::NATTransportAdapter::GetDroppedCount();
+    RudpEvent none;
+    rudp_host_handle_datagram(host, &from, kit, sizeof(kit), &none);
+    EXPECT_EQ(Ostrel::NATTransportAdapter::GetDroppedCount() - droppedByKit, 1u);
+
+    Ostrel::Network* network = Ostrel::Network::Acquire();
+    Ostrel::NATTraversalEngine* engine = network->GetNATTraversalEngine();
     const struct
     {
         const char* name;
         std::vector<uint8_t> bytes;
         bool toKit;
     } cases[] = {
-        {"the prefix alone", {0xFF, 0xFF, 0xFF, 0xFF}, false},
-        {"the prefix and a byte", {0xFF, 0xFF, 0xFF, 0xFF, 0x01}, true},
+        {"the header alone", {0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {"the header and a byte", {0xFF, 0xFF, 0xFF, 0xFF, 0x01}, true},
         {"a longer kit datagram", std::vector<uint8_t>(40, 0xFF), true},
-        {"another prefix", {0xFF, 0xFF, 0xFF, 0xFE, 0x01, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"another header", {0xFF, 0xFF, 0xFF, 0xFE, 0x01, 0, 0, 0, 0, 0, 0, 0}, false},
         {"a transport datagram", {0x0A, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0, 0, 0, 0}, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const uint32_t kit = Ostrel::NATTransportAdapter::GetReceivedCount();
-        const uint64_t kitBytes = Ostrel::NATTransportAdapter::GetReceivedBytes();
+        const uint32_t received = engine->GetReceivedCount();
+        const uint64_t receivedBytes = engine->GetReceivedBytes();
         const uint32_t dropped = host->droppedDatagrams;
         RudpEvent event;
         rudp_host_handle_datagram(host, &from, c.bytes.data(), c.bytes.size(), &event);
-        EXPECT_EQ(Ostrel::NATTransportAdapter::GetReceivedCount() - kit, c.toKit ? 1u : 0u);
-        EXPECT_EQ(Ostrel::NATTransportAdapter::GetReceivedBytes() - kitBytes, c.toKit ? c.bytes.size() - 4 : 0u);
+        EXPECT_EQ(engine->GetReceivedCount() - received, c.toKit ? 1u : 0u);
+        EXPECT_EQ(engine->GetReceivedBytes() - receivedBytes, c.toKit ? c.bytes.size() - 4 : 0u);
         if (c.bytes.size() < 12)
         {
             EXPECT_EQ(host->droppedDatagrams - dropped, c.toKit ? 0u : 1u);  // too short for the transport
         }
     }
+    EXPECT_STREQ(engine->GetLastSender().CStr(), "udp:/address=127.0.0.1;port=4000");
 
-    // The adapter sends on the transport's socket.
+    // On the game's port, through the network update.
     rudptest::RawRemote raw;
+    const uint32_t before = engine->GetReceivedCount();
+    raw.SendTo(TransportAddress(transport), {0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x08});
+    for (int pass = 0; pass < 200 && engine->GetReceivedCount() == before; ++pass)
+        Pump(transport, {}, 10);
+    EXPECT_EQ(engine->GetReceivedCount() - before, 1u);
+    EXPECT_EQ(std::string(engine->GetLastSender().CStr()),
+              "udp:/address=127.0.0.1;port=" + std::to_string(raw.Address().port));
+
+    // The adapter's messages leave on the transport's socket with the header in front.
     Ostrel::StationURL url;
-    url.SetScheme(Ostrel::StationURL::SchemeUdp);
-    url.SetAddress("127.0.0.1");
+    url.SetURLType(Ostrel::StationURL::UDP);
+    url.SetAddress("loopback.test");
     url.SetPort(raw.Address().port);
-    const uint8_t probe[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x42};
-    ASSERT_TRUE(adapter->Send(url, probe, sizeof(probe)));
+    EXPECT_STREQ(url.GetAddress().CStr(), "127.0.0.1");
+    const uint8_t probe[] = {0x42, 0x43};
+    ASSERT_TRUE(adapter->SendMessage(url, probe, sizeof(probe)));
     const std::vector<std::vector<uint8_t>> got = raw.Take();
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], std::vector<uint8_t>(probe, probe + sizeof(probe)));
+    EXPECT_EQ(got[0], (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0x42, 0x43}));
+    // A name the resolver does not know leaves no address to send to.
     url.SetAddress("no-such-host.invalid");
     EXPECT_FALSE(adapter->Send(url, probe, sizeof(probe)));
-    EXPECT_STREQ(url.GetSchemeName(), "udp");
+    EXPECT_FALSE(adapter->Send(Ostrel::StationURL("udp:/address=127.0.0.1"), probe, sizeof(probe))) << "no port";
+    Ostrel::Network::ReleaseInstance();
+    Ostrel::InetAddress::SetResolver(nullptr);
 }
