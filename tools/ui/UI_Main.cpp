@@ -58,14 +58,7 @@ int ScriptMain(int argc, char** argv)
         return 1;
     }
     if (argc == 2)
-    {
-        if (!WriteFile(argv[1], code.data(), code.size()))
-        {
-            std::fprintf(stderr, "twui: cannot write %s\n", argv[1]);
-            return 1;
-        }
-        return 0;
-    }
+        return tlWriteOutputs("twui", {{argv[1], code}}, {argv[0]});
     const qlnLanguage language;
     for (const std::string& line : language.ListProgram(code.data(), uint32_t(code.size())))
         std::printf("%s\n", line.c_str());
