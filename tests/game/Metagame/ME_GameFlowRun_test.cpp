@@ -1760,7 +1760,7 @@ TEST(TarnwingFrontEnd, AGotoToAScreenWithoutItsMovieLeavesTheFrontEndOnThePrevio
         << tail;
     EXPECT_EQ(run.output.find("screen \"Second\" up"), std::string::npos) << tail;
     EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << tail;
-    EXPECT_EQ(LeftInAPool(run.output), "");
+    EXPECT_EQ(twLeftInAPool(run.output), "");
 }
 
 // scripts/walk.sh fails, naming why, on a walk stuck on a screen (stopped after TW_MAIN_TIMEOUT
