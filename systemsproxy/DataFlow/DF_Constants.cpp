@@ -47,7 +47,7 @@ void dfConstants_Initialise(uint32_t maxID, uint32_t smallLimit)
     s_constants.largeCount = maxID - smallLimit;
     s_constants.large = static_cast<dfLargeConstant*>(mem_Allocate(sizeof(dfLargeConstant) * (s_constants.largeCount + 1)));
     ClearLarge();
-    // The whole table is zeroed (the Part only asks for the small words) so that a job
+    // The whole table is zeroed (only the small words are needed) so that a job
     // never reads uninitialised memory when it is sent whole.
     s_constants.small = static_cast<uint32_t*>(mem_Allocate(sizeof(uint32_t) * (maxID + 1)));
     std::memset(s_constants.small, 0, sizeof(uint32_t) * maxID);

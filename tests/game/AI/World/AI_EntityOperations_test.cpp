@@ -93,7 +93,7 @@ TEST_F(aiEntityOperationsTest, ForceManoeuvreTakesConsecutiveIdsOnlyForComplexAi
     EXPECT_EQ(Queued(*fighter, 1)->otherId, second);
     EXPECT_TRUE(Reports().empty());
 
-    // Another type: the Part's text, -1, no id used and nothing sent.
+    // Another type: the logged text, -1, no id used and nothing sent.
     EXPECT_EQ(aiEntityScript_ForceManoeuvre(1, 3, 7, 2.5f), -1);
     EXPECT_TRUE(Reported("<script> Entity_ForceManoeuvre(1, 3) - entity was not aiEntityType_ComplexAircraft!\n"));
     EXPECT_EQ(aiForcedBehaviour_GetLastId(), second);
