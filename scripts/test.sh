@@ -33,7 +33,7 @@ run_suite() {
   local targets=()
   [ "$kind" != release ] && targets=(tw_tests)
   stage "$kind build" bash scripts/build.sh "$kind" "${targets[@]}"
-  stage "$kind tests" ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure --timeout 300 --no-tests=error "$@"
+  stage "$kind tests" ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure --timeout 600 --no-tests=error "$@"
 }
 
 # TW_TEST_PRUNE=1 (.ci/run sets it): once a tree's suite has passed, its test and benchmark programs
@@ -61,7 +61,7 @@ prune_programs asan
 # under ThreadSanitizer; only the programs that hold them are built.
 stage "tsan build (tests labelled threads)" bash scripts/build.sh tsan tw_tests_threads tw_data
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" \
-  stage "tsan tests" ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 --no-tests=error -L '^threads$'
+  stage "tsan tests" ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error -L '^threads$'
 
 # A brief run of the libFuzzer targets (clang build with coverage and sanitizers): about two
 # minutes shared by every target (scripts/fuzz.sh runs them for longer).

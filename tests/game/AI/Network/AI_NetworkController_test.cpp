@@ -145,11 +145,13 @@ TEST_F(aiNetworkControllerTest, TheControllersVectorsLiveInTheNetworkPool)
 {
     ThreePlayers(true);
     aiNetworkController::DestroyInstance();
-    memTestRealPools realPools;
+    // The types resolve before the real pools: their attribute lists must not grow into pool
+    // memory that outlives the test (the leak checker does not look there).
     dbTypeManager* types = dbTypeManager::Instance();
     dbObjectManager* objects = dbObjectManager::Instance();
     types->SetObjectManager(objects);
     types->ResolveAll();
+    memTestRealPools realPools;
     objects->Clear();
     dbFolder* root = objects->GetRootFolder();
     auto* settings = new coMemoryPoolSettings("Network");
