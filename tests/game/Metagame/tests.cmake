@@ -20,3 +20,7 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 # The front end's recorded walks run the whole game several times (the headless walk draws its
 # 78 s mission on llvmpipe): room for a machine of two cores.
 set(TW_TEST_TIMEOUT 600)
+# Its tests run the whole game again and again: more shards keep a sanitized process short.
+if(TW_TEST_SHARDS GREATER 0)
+  math(EXPR TW_TEST_PROGRAM_SHARDS "${TW_TEST_SHARDS} * 3")
+endif()
