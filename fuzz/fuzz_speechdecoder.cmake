@@ -1,0 +1,2 @@
+# The speech codec lives in the network layer.
+target_link_libraries(${name} PRIVATE tw_network)
