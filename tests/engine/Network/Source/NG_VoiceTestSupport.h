@@ -92,6 +92,7 @@ inline std::vector<uint8_t> WavFile(const std::vector<int16_t>& samples, uint32_
                                     uint16_t bits = 16)
 {
     std::vector<uint8_t> out;
+    out.reserve(44 + samples.size() * 2);
     auto put32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i)
             out.push_back(uint8_t(v >> (8 * i)));
@@ -100,7 +101,10 @@ inline std::vector<uint8_t> WavFile(const std::vector<int16_t>& samples, uint32_
         out.push_back(uint8_t(v));
         out.push_back(uint8_t(v >> 8));
     };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(t[i]));
+    };
     const uint32_t data = uint32_t(samples.size() * 2);
     tag("RIFF");
     put32(36 + data);
