@@ -25,6 +25,7 @@ void ngVoiceMixBinChannel::Append(const ngVoiceFragment& fragment, float playTim
 {
     if (count >= ngVoiceJitterCapacity)
     {
+        ++overruns;
         crLog_Info("[Voice Mix Bin Channel %d] jitter buffer size overrun (%d)\n", number, count);
         return;
     }
@@ -56,6 +57,7 @@ void ngVoiceMixBinChannel::Receive(const ngVoiceFragment& fragment, float clock)
     {
         crLog_Info("[Voice Mix Bin Channel %d] Received OOS fragment (received %d, expected %d)\n", number,
                    int(sequence & 15u), int(expectedSequence));
+        ++outOfSequence;
         Reset();
         return;
     }
@@ -147,6 +149,8 @@ bool ngVoiceMixBin::Mix(int32_t listenerCount, ngVoiceOutput* outputs)
         if (!channel.active || channel.count == 0 || !(channel.Front().playTime <= m_clock))
             continue;
         const ngVoiceJitterEntry& entry = channel.Front();
+        if (m_decodeListener)
+            m_decodeListener(m_decodeUser, c, entry.fragment);
         if (m_decoder)
             m_decoder->Decode(entry.fragment.payload, decoded[frames]);
         else

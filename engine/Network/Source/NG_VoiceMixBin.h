@@ -30,6 +30,9 @@ struct ngVoiceMixBinChannel
     int32_t count = 0;
     uint8_t expectedSequence = 0;
     float spurtClock = 0.0f;
+    // Out-of-sequence resets and overrun drops since construction.
+    uint32_t outOfSequence = 0;
+    uint32_t overruns = 0;
 
     void Reset();
     void Receive(const ngVoiceFragment& fragment, float clock);
@@ -69,6 +72,13 @@ public:
     // Frames decoded since construction.
     uint32_t GetDecodedFrames() const { return m_decodedFrames; }
     ngSpeechDecoder* GetDecoder() const { return m_decoder; }
+    // Every frame taken for decoding goes to the listener first.
+    using DecodeListener = void (*)(void* user, int32_t channel, const ngVoiceFragment& fragment);
+    void SetDecodeListener(DecodeListener listener, void* user)
+    {
+        m_decodeListener = listener;
+        m_decodeUser = user;
+    }
 
 private:
     bool IsChannel(int32_t channel) const { return channel >= 0 && channel < ngVoiceChannelCount; }
@@ -78,6 +88,8 @@ private:
     float m_clock = 0.0f;
     ngSpeechDecoder* m_decoder = nullptr;
     uint32_t m_decodedFrames = 0;
+    DecodeListener m_decodeListener = nullptr;
+    void* m_decodeUser = nullptr;
 };
 
 // A byte ring over storage it does not own: all of a write or none, all of a read or none.
