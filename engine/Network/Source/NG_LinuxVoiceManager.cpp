@@ -23,7 +23,8 @@ constexpr uint32_t kSampleRate = 8000;
 
 int16_t ngVoiceActivityDetector::GetThreshold() const
 {
-    const float exponent = float((double(1000 - m_sensitivity) / 1000.0) * 10.397176742553711);
+    const int32_t sensitivity = m_sensitivity < 0 ? 0 : (m_sensitivity > 1000 ? 1000 : m_sensitivity);
+    const float exponent = float((double(1000 - sensitivity) / 1000.0) * 10.397176742553711);
     return int16_t(int32_t(std::exp(double(exponent))));
 }
 
