@@ -192,12 +192,14 @@ bool ngVoiceByteRing::Write(const void* data, uint32_t length)
 {
     if (m_capacity - GetUsed() < length)
         return false;
+    if (length == 0)
+        return true;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const uint32_t head = length < m_capacity - m_write ? length : m_capacity - m_write;
     std::memcpy(m_storage + m_write, bytes, head);
     std::memcpy(m_storage, bytes + head, length - head);
     m_write = (m_write + length) % m_capacity;
-    if (length > 0 && m_write == m_read)
+    if (m_write == m_read)
         m_full = true;
     return true;
 }
@@ -206,13 +208,14 @@ bool ngVoiceByteRing::Read(void* destination, uint32_t length)
 {
     if (GetUsed() < length)
         return false;
+    if (length == 0)
+        return true;
     uint8_t* bytes = static_cast<uint8_t*>(destination);
     const uint32_t head = length < m_capacity - m_read ? length : m_capacity - m_read;
     std::memcpy(bytes, m_storage + m_read, head);
     std::memcpy(bytes + head, m_storage, length - head);
     m_read = (m_read + length) % m_capacity;
-    if (length > 0)
-        m_full = false;
+    m_full = false;
     return true;
 }
 
