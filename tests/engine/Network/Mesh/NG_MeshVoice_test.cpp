@@ -26,7 +26,8 @@ struct VoiceReport
     bool complete = false;
     std::map<int, std::string> routes;  // peer node -> "direct" / "via-host"
     unsigned sent = 0, frames = 0, decoded = 0, oos = 0, overruns = 0, drops = 0;
-    std::vector<unsigned> order;
+    std::vector<unsigned> order;     // sequences of the frames decoded
+    std::vector<unsigned> received;  // sequences of the fragments taken, in arrival order
     int node = -1;
 };
 
@@ -104,11 +105,11 @@ protected:
                     in >> report.sent >> skip >> report.frames >> skip >> report.decoded >> skip >> report.oos >>
                         skip >> report.overruns >> skip >> report.drops;
                 }
-                else if (kind == "order")
+                else if (kind == "order" || kind == "received")
                 {
                     unsigned q = 0;
                     while (in >> q)
-                        report.order.push_back(q);
+                        (kind == "order" ? report.order : report.received).push_back(q);
                 }
             }
             else if (word == "end")
@@ -181,20 +182,45 @@ TEST_F(ngMeshVoiceTest, ImpairedLinkPlaysInOrderAndResetsOutOfSequence)
         SCOPED_TRACE(name);
         const VoiceReport& listener = reports[name];
         ASSERT_TRUE(listener.complete) << Log(name);
-        // Lost fragments: fewer frames, and the spurts that lost one were reset.
-        EXPECT_LT(listener.decoded, talker.sent);
-        EXPECT_GT(listener.decoded, talker.sent / 2);
-        EXPECT_GT(listener.oos, 0u);
-        // Each out-of-sequence reset logged its line.
+        // Lost fragments: fewer arrived than were sent.
+        EXPECT_LT(listener.received.size(), size_t(talker.sent));
+        EXPECT_GT(listener.received.size(), size_t(talker.sent / 2));
+        // The out-of-sequence rule over the arrivals: a 16 starts a spurt, a 0 or the expected
+        // sequence continues it, anything else empties the channel (which then expects 0).
+        unsigned expected = 0;
+        unsigned resets = 0;
+        std::vector<unsigned> accepted;
+        for (unsigned q : listener.received)
+        {
+            if (q != 16 && q != 0 && q != expected)
+            {
+                ++resets;
+                expected = 0;
+                continue;
+            }
+            expected = q == 16 ? 1 : (q + 1 > 15 ? 0 : q + 1);
+            accepted.push_back(q);
+        }
+        EXPECT_EQ(listener.oos, resets);
+        // Each reset logged its line.
         const std::string log = Log(name);
         size_t lines = 0;
         for (size_t at = log.find("Received OOS fragment"); at != std::string::npos;
              at = log.find("Received OOS fragment", at + 1))
             ++lines;
         EXPECT_EQ(lines, listener.oos);
-        // In order: each frame played starts a spurt (16), resynchronises (0) or follows the one
-        // before.
+        // Played in order: the frames decoded are accepted ones in arrival order (a reset drops
+        // the ones still waiting), and each starts a spurt, resynchronises or follows the one before.
         ASSERT_EQ(listener.order.size(), listener.decoded);
+        EXPECT_LE(listener.order.size(), accepted.size());
+        size_t at = 0;
+        for (unsigned q : listener.order)
+        {
+            while (at < accepted.size() && accepted[at] != q)
+                ++at;
+            ASSERT_LT(at, accepted.size()) << "a frame played out of arrival order";
+            ++at;
+        }
         for (size_t i = 1; i < listener.order.size(); ++i)
         {
             const unsigned q = listener.order[i];

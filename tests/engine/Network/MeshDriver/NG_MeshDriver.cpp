@@ -81,12 +81,24 @@ struct Options
     bool Voice() const { return !voiceWav.empty() || !voiceDump.empty(); }
 };
 
+// Hands the checked records to the manager and notes their sequences in arrival order.
+struct NotingReceiver : ngVoiceManagerReceiver
+{
+    using ngVoiceManagerReceiver::ngVoiceManagerReceiver;
+    void ReceiveVoice(ngPeerConnectionId connection, const rudpVoiceRecord& record) override
+    {
+        received.push_back(record.fragmentWord);
+        ngVoiceManagerReceiver::ReceiveVoice(connection, record);
+    }
+    std::vector<uint32_t> received;
+};
+
 // The voice side of the machine.
 struct Voice
 {
     std::unique_ptr<ngVoiceWavCapture> capture;
     std::unique_ptr<ngLinuxVoiceManager> manager;
-    std::unique_ptr<ngVoiceManagerReceiver> receiver;
+    std::unique_ptr<NotingReceiver> receiver;
     FILE* dump = nullptr;
     uint32_t frames = 0;
     uint64_t captured = 0;
@@ -198,6 +210,9 @@ void WriteReport(ngSystem& system)
                      ngVoiceFragment_GetDrops().Total());
         for (uint32_t q : s_voice.order)
             std::fprintf(file, " %u", q);
+        std::fprintf(file, "\nvoice received");
+        for (uint32_t q : s_voice.receiver->received)
+            std::fprintf(file, " %u", q);
     }
     std::fprintf(file, "\nend\n");
     std::fclose(file);
@@ -217,7 +232,7 @@ int StartVoice(ngRudpInterface& transport)
     }
     s_voice.capture = std::make_unique<ngVoiceWavCapture>(std::move(samples));
     s_voice.manager = std::make_unique<ngLinuxVoiceManager>(s_voice.capture.get());
-    s_voice.receiver = std::make_unique<ngVoiceManagerReceiver>(s_voice.manager.get());
+    s_voice.receiver = std::make_unique<NotingReceiver>(s_voice.manager.get());
     s_voice.manager->Initialise(0);
     const uint32_t user = 0;
     s_voice.manager->RegisterLocalTalker(&user);
