@@ -119,6 +119,9 @@ rows chunkstream "range-coded values write ; read ; decoded chunks (against a bi
   BM_RangeCoderWrite BM_BitPackerWrite BM_RangeCoderRead BM_BitPackerRead BM_ChunksDecoded BM_ChunksBitPacked
 rows chunkstream "range-coded values write ; read ; decoded chunks (against raw 32-bit words)" \
   BM_RangeCoderWrite BM_RawWordsWrite BM_RangeCoderRead BM_RawWordsRead BM_ChunksDecoded BM_ChunksRawWords
+run speech bench_speechcodec '^BM_(SpeechEncode|OpusEncode|SpeechDecode|OpusDecode|MixBinSevenChannels|PlainSumSevenFrames)$'
+rows speech "speech codec encode ; decode, 30 ms frames (against Opus at 8 kbit/s narrowband) ; mix bin, 7 channels (against a plain sum of 7 frames)" \
+  BM_SpeechEncode BM_OpusEncode BM_SpeechDecode BM_OpusDecode BM_MixBinSevenChannels BM_PlainSumSevenFrames
 run kernels bench_jobkernels '^(BM_ObjectivesKernelDrawing|BM_PlainLoopDrawing)$'
 rows kernels "job kernel, 1,000 entities, every entity drawing (kernel / plain loop)" \
   BM_ObjectivesKernelDrawing BM_PlainLoopDrawing

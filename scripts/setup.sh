@@ -32,6 +32,8 @@ packages=(
   libmimalloc-dev libjemalloc-dev libtbb-dev libglm-dev libbullet-dev libfmt-dev
   # the mixer's peer: OpenAL Soft
   libopenal-dev
+  # the speech codec's peer: Opus
+  libopus-dev
 )
 
 missing=()

@@ -22,6 +22,7 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_MissionLoader.h"
 #include "SY_Thread.h"
+#include "Network/Linux/NG_SdlVoiceCapture.h"
 #include "Network/NET_Startup.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
@@ -223,6 +224,8 @@ int32_t coGameMain(int argc, char** argv)
 
     int32_t result = 0;
     {
+        // Voice capture, should a voice manager open it, is SDL2's.
+        ngSdlVoiceCapture_Register();
         coGame game(coGameMain_PumpMessages);
         game.SetFrameLimit(frameLimit);
         bool started = game.Startup();

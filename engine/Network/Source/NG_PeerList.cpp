@@ -1,4 +1,5 @@
 #include "NG_PeerList.h"
+#include "NG_VoiceFragment.h"
 
 #include "NG_MarshallingRegistrar.h"
 #include "NG_PeerRouteGraph.h"
@@ -165,6 +166,9 @@ void ngPeerConnection::ReceiveVoice(const rudpVoiceRecord& record)
     if (record.length == 0)
         return;
     ngChunkStream_GetCounters().m_voiceBytesReceived += record.length + kVoiceHeaderBytes;
+    // Neither delivered nor forwarded unless it is one frame of a player of the sending node.
+    if (ngVoiceFragment_Check(record, m_peerNodeId) != ngVoiceFault_None)
+        return;
     ngPeerList* peers = ngPeerList::GetInstance();
     const ngPeerNodeId local = peers ? peers->GetLocalNodeId() : ngInvalidId;
     ngRouteMasks masks{uint16_t(record.masks & 0xFFFF), uint16_t(record.masks >> 16)};

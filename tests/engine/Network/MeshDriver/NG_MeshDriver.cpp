@@ -3,6 +3,13 @@
 //
 //   ng_mesh_driver --port P [--join HOSTPORT] [--join-at S] [--seconds S] [--leave-at S]
 //                  [--drop PORT]... [--drop-at S] [--route-via-host] [--report-at S] --report FILE
+//                  [--voice-wav FILE] [--voice-at S] [--voice-dump FILE] [--impair TEXT]
+//
+// With a voice option the machine runs a voice manager: player n is node n's, every other node's
+// player is a remote talker; --voice-wav captures the WAV file from --voice-at on (this machine
+// talks), --voice-dump writes every mixed frame of the playback ring (240 samples, 16-bit) to the
+// file; the report then holds the voice lines. --impair impairs this machine's sends (the
+// "-netImpair" text).
 //
 // The report is written at --report-at (6 s before the end unless given), while the machines
 // that end at about the same time are all still there (their clocks start a little apart).
@@ -11,6 +18,9 @@
 // the transport's timeouts run four times faster than on a real network.
 
 #include "Network/NG_ChunkStream.h"
+#include "Network/NG_IVoiceManager.h"
+#include "Network/NG_LinuxVoiceManager.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PeerList.h"
@@ -64,7 +74,38 @@ struct Options
     double reportAt = -1.0;
     bool routeViaHost = false;
     std::string report;
+    std::string voiceWav;
+    double voiceAt = 0.0;
+    std::string voiceDump;
+    std::string impair;
+    bool Voice() const { return !voiceWav.empty() || !voiceDump.empty(); }
 };
+
+// Hands the checked records to the manager and notes their sequences in arrival order.
+struct NotingReceiver : ngVoiceManagerReceiver
+{
+    using ngVoiceManagerReceiver::ngVoiceManagerReceiver;
+    void ReceiveVoice(ngPeerConnectionId connection, const rudpVoiceRecord& record) override
+    {
+        received.push_back(record.fragmentWord);
+        ngVoiceManagerReceiver::ReceiveVoice(connection, record);
+    }
+    std::vector<uint32_t> received;
+};
+
+// The voice side of the machine.
+struct Voice
+{
+    std::unique_ptr<ngVoiceWavCapture> capture;
+    std::unique_ptr<ngLinuxVoiceManager> manager;
+    std::unique_ptr<NotingReceiver> receiver;
+    FILE* dump = nullptr;
+    uint32_t frames = 0;
+    uint64_t captured = 0;
+    bool registered[ngMaxPeers] = {};
+    std::vector<uint32_t> order;
+};
+Voice s_voice;
 
 std::vector<ngPeerNodeId> s_connected;
 std::vector<ngPeerNodeId> s_disconnected;
@@ -109,6 +150,14 @@ bool Parse(int argc, char** argv, Options& options)
             options.report = value;
         else if (key == "--report-at")
             options.reportAt = std::atof(value);
+        else if (key == "--voice-wav")
+            options.voiceWav = value;
+        else if (key == "--voice-at")
+            options.voiceAt = std::atof(value);
+        else if (key == "--voice-dump")
+            options.voiceDump = value;
+        else if (key == "--impair")
+            options.impair = value;
         else
             return false;
     }
@@ -146,8 +195,104 @@ void WriteReport(ngSystem& system)
     std::fprintf(file, "\ndisconnected");
     for (ngPeerNodeId n : s_disconnected)
         std::fprintf(file, " %d", int(n));
+    if (s_voice.manager)
+    {
+        const ngVoiceMixBin& bin = s_voice.manager->GetMixBin();
+        uint32_t oos = 0;
+        uint32_t overruns = 0;
+        for (int32_t c = 0; c < ngVoiceChannelCount; ++c)
+        {
+            oos += bin.GetChannel(c).outOfSequence;
+            overruns += bin.GetChannel(c).overruns;
+        }
+        std::fprintf(file, "\nvoice sent %u frames %u decoded %u oos %u overruns %u drops %u\nvoice order",
+                     s_voice.manager->GetFragmentsSent(), s_voice.frames, bin.GetDecodedFrames(), oos, overruns,
+                     ngVoiceFragment_GetDrops().Total());
+        for (uint32_t q : s_voice.order)
+            std::fprintf(file, " %u", q);
+        std::fprintf(file, "\nvoice received");
+        for (uint32_t q : s_voice.receiver->received)
+            std::fprintf(file, " %u", q);
+    }
     std::fprintf(file, "\nend\n");
     std::fclose(file);
+}
+
+int StartVoice(ngRudpInterface& transport)
+{
+    std::vector<int16_t> samples;
+    if (!s_options.voiceWav.empty())
+    {
+        std::string error;
+        if (!ngVoiceWav_Load(s_options.voiceWav, samples, error))
+        {
+            std::fprintf(stderr, "ng_mesh_driver: %s\n", error.c_str());
+            return 5;
+        }
+    }
+    s_voice.capture = std::make_unique<ngVoiceWavCapture>(std::move(samples));
+    s_voice.manager = std::make_unique<ngLinuxVoiceManager>(s_voice.capture.get());
+    s_voice.receiver = std::make_unique<NotingReceiver>(s_voice.manager.get());
+    s_voice.manager->Initialise(0);
+    const uint32_t user = 0;
+    s_voice.manager->RegisterLocalTalker(&user);
+    s_voice.manager->SetLocalTalkerMicrophone(&user, !s_options.voiceWav.empty());
+    if (!s_options.voiceDump.empty())
+        s_voice.dump = std::fopen(s_options.voiceDump.c_str(), "wb");
+    s_voice.manager->SetRingListener([](void*, const int16_t* samples, int32_t count) {
+        ++s_voice.frames;
+        if (s_voice.dump)
+            std::fwrite(samples, sizeof(int16_t), size_t(count), s_voice.dump);
+    }, nullptr);
+    s_voice.manager->GetMixBin().SetDecodeListener([](void*, int32_t, const ngVoiceFragment& fragment) {
+        s_voice.order.push_back(fragment.sequence);
+    }, nullptr);
+    transport.SetVoiceReceiver(s_voice.receiver.get());
+    return 0;
+}
+
+// Players and talkers for the nodes in use, the capture paced by the held clock, the update.
+void UpdateVoice(ngSystem& system, double t)
+{
+    static double last = t;
+    ngPeerList* peers = system.GetPeerList();
+    ngPlayerManager* players = system.GetPlayerManager();
+    const ngPeerNodeId local = peers->GetLocalNodeId();
+    if (local == ngInvalidId)
+        return;
+    for (int32_t n = 0; n < peers->GetNodeCount(); ++n)
+    {
+        const ngPeerNode& node = *peers->GetNode(uint32_t(n));
+        if (!node.m_inUse || s_voice.registered[n])
+            continue;
+        ngPlayer player;
+        player.m_playerIndex = ngPlayerIndex(n);
+        player.m_peerNodeId = ngPeerNodeId(n);
+        player.m_active = true;
+        players->SetPlayer(player);
+        if (n == local)
+            players->SetLocalPlayer(ngPlayerIndex(n), 0);
+        else
+        {
+            const ngPlayerIndex index = ngPlayerIndex(n);
+            s_voice.manager->RegisterRemoteTalker(&index);
+        }
+        s_voice.registered[n] = true;
+    }
+    if (!s_options.voiceWav.empty() && t >= s_options.voiceAt)
+    {
+        const uint64_t due = uint64_t((t - s_options.voiceAt) * 8000.0);
+        if (due > s_voice.captured)
+        {
+            s_voice.capture->Capture(uint32_t(due - s_voice.captured));
+            s_voice.captured = due;
+        }
+    }
+    s_voice.manager->Update(float(t - last));
+    last = t;
+    // The dump has every frame the ring took; emptied here, the ring never fills however the
+    // updates fall.
+    s_voice.manager->GetPlaybackRing().Clear();
 }
 
 uint64_t Run(uint64_t)
@@ -173,6 +318,15 @@ uint64_t Run(uint64_t)
     system.SetActiveLobby(&lobby);
     lobby.QueueState(ngLobbyState_InLobby);
     lobby.Update();
+    if (!s_options.impair.empty())
+    {
+        rudpImpairSettings settings;
+        if (rudp_impair_parse(s_options.impair.c_str(), &settings) != 0)
+            return 4;
+        rudp_impair_enable(settings);
+    }
+    if (s_options.Voice())
+        StartVoice(*transport);
     bool joined = s_options.join == 0;
     bool left = false;
     bool reported = false;
@@ -230,9 +384,18 @@ uint64_t Run(uint64_t)
             nextProbe += 1.0;
         }
         system.Update();
+        if (s_voice.manager)
+            UpdateVoice(system, t);
     }
     if (!reported)
         WriteReport(system);
+    if (s_voice.manager)
+    {
+        transport->SetVoiceReceiver(nullptr);
+        s_voice.manager.reset();
+        if (s_voice.dump)
+            std::fclose(s_voice.dump);
+    }
     system.SetActiveLobby(nullptr);
     system.ClearPeerNodeDelegates();
     system.Shutdown();
@@ -250,7 +413,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: ng_mesh_driver --port P [--join HOSTPORT] [--join-at S] [--seconds S] "
                              "[--leave-at S] [--drop PORT]... [--drop-at S] [--route-via-host] [--report-at S] "
-                             "--report FILE\n");
+                             "--report FILE [--voice-wav FILE] [--voice-at S] [--voice-dump FILE] [--impair TEXT]\n");
         return 2;
     }
     crLog_Startup();
