@@ -374,7 +374,7 @@ int32_t aiNetwork_GetGameMode()
 }
 
 bool aiNetwork_IsSuddenDeath() { return aiNetwork_GetSettings().suddenDeath; }
-int32_t aiNetwork_GetRoundCount() { return aiNetwork_GetSettings().roundCount; }
+int32_t aiNetwork_GetRoundCount() { return aiNetworkGame_GetRoundCount(); }
 int32_t aiNetwork_GetRoundNumber() { return aiNetwork_GetSettings().roundNumber; }
 float aiNetwork_GetRoundTime() { return aiNetwork_GetSettings().roundTime; }
 float aiNetwork_GetGameTime() { return aiNetworkGame_GetElapsedTime(); }

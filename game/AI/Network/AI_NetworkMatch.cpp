@@ -132,6 +132,12 @@ int32_t PlayerProperty(const ngPlayer& player, const char* name, int32_t fallbac
     return value != nullptr ? value->GetAsInt() : fallback;
 }
 
+// A player whose properties carry no in-game state counts as in the game.
+int32_t PlayerGameState(const ngPlayer& player)
+{
+    return PlayerProperty(player, "InGameState", 2);
+}
+
 // The clock rounds are timed on: the match clock hook's pacing seconds.
 double MatchNow() { return aiNetwork_GetMatchClock(); }
 
@@ -216,7 +222,8 @@ void StartSuddenDeath()
     const ngPlayerManager* players = ngPlayerManager::GetInstance();
     if (!aiNetwork_IsHost())
     {
-        if (peers != nullptr && !aiNetwork_IsPlayerInGame(peers->GetLocalNodeId()))
+        const ngPlayer* local = players != nullptr ? players->GetLocalPlayer(0) : nullptr;
+        if (peers != nullptr && local != nullptr && PlayerGameState(*local) != 2)
             ngPrintf("Having spectacularly failed to make it into the game before sudden deaths begins, I expect that "
                      "any moment the host will kick me...\n");
     }
@@ -230,7 +237,7 @@ void StartSuddenDeath()
             if (player == nullptr || !player->m_active)
                 continue;
             const ngPeerNodeId node = player->m_peerNodeId;
-            const int32_t inGame = aiNetwork_GetPlayerGameState(node);
+            const int32_t inGame = PlayerGameState(*player);
             if (inGame == 2)
             {
                 ngPrintf("Sudden Death, Player %d exists, and has peerNodeId %d, and is InGameState %d.  They can "
@@ -1035,9 +1042,11 @@ int32_t aiNetwork_CountTeamPlayersInGame(int32_t team)
             count += aircraft != nullptr && int32_t(aircraft->team) == team ? 1 : 0;
             continue;
         }
+        // A player without a "Team" property is on its aircraft's team.
         const ngPlayer* player = players->GetPlayer(slot);
-        if (player != nullptr && PlayerProperty(*player, "Team", -1) == team &&
-            PlayerProperty(*player, "InGameState", 0) == 2)
+        const aiEntity* aircraft = SlotAircraft(slot);
+        const int32_t fallback = aircraft != nullptr ? int32_t(aircraft->team) : -1;
+        if (player != nullptr && PlayerProperty(*player, "Team", fallback) == team && PlayerGameState(*player) == 2)
             ++count;
     }
     return count;

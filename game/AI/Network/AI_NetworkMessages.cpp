@@ -1179,7 +1179,7 @@ bool NV_NetworkPlayerEnteredGame::OnReceive(ngPeerConnectionId connection)
         statistics->RegisterPlayer(index, entityId, entity->team);
     aiScriptManager_CallFunction("Network_OnPlayerEnteredGame", "ii", int(index),
                                  entity != nullptr ? int(entity->m_placementID) : -1);
-    ngPrintf("Peer node %d entered game via connection %d as player %s", int(m_playerPeerNode), int(connection),
+    ngPrintf("Peer node %d entered game via connection %d as player %s\n", int(m_playerPeerNode), int(connection),
              player->m_name.c_str());
     if (aiNetwork_IsNetworkGame() && entity != nullptr)
         aiNetwork_PostPlayerJoin(entityId, player->m_name.c_str());
