@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "AI/Combat/AI_TokenSystem.h"
@@ -942,8 +943,9 @@ bool ApplyStatistic(uint32_t type, float value, Add&& add, Set&& set)
 bool NV_StatisticChangeBroadcast::OnReceive(ngPeerConnectionId connection)
 {
     meStatisticsCollector* statistics = meGameState::GetStatistics();
+    // A value that is no number would spread through every total.
     if (statistics == nullptr || m_entityID == -1 || m_statisticID >= uint32_t(meStatistic_StoredCount) ||
-        m_type > aiNetworkStatistic_OwnerKept)
+        m_type > aiNetworkStatistic_OwnerKept || !std::isfinite(m_value))
         return false;
     if (!StatisticFromKeeper("NV_StatisticChangeBroadcast", connection, m_type, m_entityID))
         return false;
@@ -991,7 +993,7 @@ bool NV_TeamStatisticChangeBroadcast::OnReceive(ngPeerConnectionId connection)
 {
     meStatisticsCollector* statistics = meGameState::GetStatistics();
     if (statistics == nullptr || m_team >= 4 || m_statisticID >= uint32_t(meTeamStatistic_Count) ||
-        m_type > aiNetworkStatistic_OwnerKept)
+        m_type > aiNetworkStatistic_OwnerKept || !std::isfinite(m_value))
         return false;
     if (!FromHost("NV_TeamStatisticChangeBroadcast", connection))
         return false;
@@ -1066,7 +1068,8 @@ bool NV_StatisticsUpdate::OnReceive(ngPeerConnectionId connection)
 {
     meStatisticsCollector* statistics = meGameState::GetStatistics();
     const aiNetworkController* controller = aiNetworkController::GetInstance();
-    if (statistics == nullptr || m_entityID == -1 || m_destPeerID >= ngInvalidId)
+    if (statistics == nullptr || m_entityID == -1 || m_destPeerID >= ngInvalidId || !std::isfinite(m_hostGameTime) ||
+        !std::all_of(std::begin(m_statistics), std::end(m_statistics), [](float v) { return std::isfinite(v); }))
         return false;
     if (!FromHost("NV_StatisticsUpdate", connection))
         return false;
@@ -1210,7 +1213,8 @@ void NV_HostSignalStartGame::Deserialise(ngChunkReader& reader)
 
 bool NV_HostSignalStartGame::OnReceive(ngPeerConnectionId connection)
 {
-    if (meGameState::GetInstance() == nullptr || !FromHost("NV_HostSignalStartGame", connection))
+    if (meGameState::GetInstance() == nullptr || !std::isfinite(m_hostGameTime) ||
+        !FromHost("NV_HostSignalStartGame", connection))
         return false;
     if (!aiNetwork_SetAuthoritativeTime(m_hostGameTime))
         return false;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,11 @@ TEST_F(aiNetworkMatchControlTest, StatisticChangesByTypeIdAndSender)
         {"the host keeps its own host-kept values", true, 1, 0, 1, kFromClient1, false, 5.0f, 1, 0},
         {"the host takes an owner-kept value from its owner", true, 1, 0, 2, kFromClient1, true, 2.0f, 0, 0},
     };
+    // A value that is no number is refused whatever sends it.
+    Match(false);
+    for (const float bad : {std::nanf(""), std::numeric_limits<float>::infinity()})
+        EXPECT_FALSE(Change(1, 0, bad, 0).OnReceive(kFromHost));
+    EXPECT_EQ(Statistic(1, meStatistic_Kills), 0.0f);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -187,12 +194,16 @@ TEST_F(aiNetworkMatchControlTest, AStatisticsUpdateSetsFourteenStatisticsAndTheC
         {"an entity no slot flies", 3, 2, kFromHost},
         {"an inactive slot's aircraft", 2, 2, kFromHost},
         {"not from the host", 1, 2, kFromClient1},
+        {"a statistic that is no number", 1, 2, kFromHost},
     };
     for (const auto& c : refused)
     {
         SCOPED_TRACE(c.label);
         meGameState::GetStatistics()->SetChanged(false);
-        EXPECT_FALSE(update(c.owner, c.destination).OnReceive(c.from));
+        NV_StatisticsUpdate message = update(c.owner, c.destination);
+        if (std::string(c.label) == "a statistic that is no number")
+            message.m_statistics[5] = std::nanf("");
+        EXPECT_FALSE(message.OnReceive(c.from));
         for (int32_t entity = 0; entity < 5; ++entity)
             EXPECT_EQ(Statistic(entity, meStatistic_Kills), 0.0f);
         EXPECT_FALSE(meGameState::GetStatistics()->IsChanged());
