@@ -119,6 +119,9 @@ rows chunkstream "range-coded values write ; read ; decoded chunks (against a bi
   BM_RangeCoderWrite BM_BitPackerWrite BM_RangeCoderRead BM_BitPackerRead BM_ChunksDecoded BM_ChunksBitPacked
 rows chunkstream "range-coded values write ; read ; decoded chunks (against raw 32-bit words)" \
   BM_RangeCoderWrite BM_RawWordsWrite BM_RangeCoderRead BM_RawWordsRead BM_ChunksDecoded BM_ChunksRawWords
+run netevents bench_netevents '^BM_NetEvents'
+rows netevents "64 aircraft's hits of a frame to network messages (BM_NetEventsToMessages / BM_NetEventsPlainVector)" \
+  BM_NetEventsToMessages BM_NetEventsPlainVector
 run kernels bench_jobkernels '^(BM_ObjectivesKernelDrawing|BM_PlainLoopDrawing)$'
 rows kernels "job kernel, 1,000 entities, every entity drawing (kernel / plain loop)" \
   BM_ObjectivesKernelDrawing BM_PlainLoopDrawing

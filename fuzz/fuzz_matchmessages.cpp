@@ -17,6 +17,7 @@
 #include "AI/Network/AI_NetworkMessages.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "FZ_NetworkMatch.h"
 #include "FZ_PeerMesh.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_StatisticsCollector.h"
@@ -48,15 +49,13 @@ constexpr uint32_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 
 struct Match
 {
-    std::vector<std::unique_ptr<aiEntity>> entities;
-    std::unique_ptr<aiEntityManager> manager;
+    fzNetworkEntities world;
 
     void Build(fzPeerMesh& mesh, bool host)
     {
         aiNetworkEventsListener::DestroyInstance();
         aiNetworkController::DestroyInstance();
-        manager.reset();
-        entities.clear();
+        world.manager.reset();
         mesh.Build(host);
         aiNetwork_SetHost(host);
         aiNetwork_ResetMatchState();
@@ -66,23 +65,8 @@ struct Match
         aiNetworkMessages_GetCounts() = aiNetworkMessageCounts();
         aiNetwork_ResetGameVariables();
 
-        aiEntityManagerMission mission;
-        for (int32_t i = 0; i < 4; ++i)
-        {
-            auto entity = std::make_unique<aiEntity>();
-            entity->type = aiEntityType_PlayerAircraft;
-            entity->entityID = uint32_t(i);
-            entity->m_placementID = i;
-            entity->SetName(("entity" + std::to_string(i)).c_str());
-            entity->currentHealth = 100.0f;
-            entity->team = aiTeam_Hostile;
-            entity->SetStatus(aiPlacementStatus_Active);
-            mission.entities.push_back(entity.get());
-            ++mission.typeCounts[entity->type];
-            entities.push_back(std::move(entity));
-        }
-        manager = std::make_unique<aiEntityManager>(mission);
-        manager->ActivateInitialEntities();
+        world.Build(std::vector<aiEntityType>(4, aiEntityType_PlayerAircraft), std::vector<aiTeam>(4, aiTeam_Hostile),
+                    100.0f);
 
         meStatisticsCollector& statistics = *meGameState::GetStatistics();
         statistics.ResetAll();
@@ -94,13 +78,7 @@ struct Match
 
         mesh.AddPlayers(host);
         aiNetworkController& controller = *aiNetworkController::CreateInstance();
-        for (uint32_t slot = 0; slot < 3; ++slot)
-        {
-            aiNetworkPlayerSlot& record = *controller.GetSlot(slot);
-            record.active = true;
-            record.playerEntity = int32_t(slot);
-            record.ownedEntities.assign(1, int32_t(slot));
-        }
+        fzNetworkMatch_FillSlots(controller, 3);
         controller.GetInactiveEntities() = {3};
         controller.CompleteInitialSetup();
         aiNetworkEventsListener::CreateInstance();

@@ -448,7 +448,7 @@ void meInGamePlaneSelect::Update()
         {
             if (!aiNetwork_IsHost() || !network.allPlayersReady)
                 return refresh();
-            aiNetwork_SetGameHasStarted(true);
+            aiNetwork_StartMatch();
             m_respawnCountdown = network.startDelay;
             m_countdownStarted = true;
             network.networkStartStamp = gameTime;

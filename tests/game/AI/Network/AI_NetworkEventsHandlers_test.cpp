@@ -175,15 +175,22 @@ TEST_F(aiNetworkEventsTest, EqualHitsOfAFrameMerge)
             amounts.push_back(message.m_amount);
         EXPECT_EQ(amounts, c.amounts);
     }
-    // Through the listener: two equal hits write one message on each stream they use.
+    // Through the listener: two equal hits leave as half the messages of two hits apart.
     const auto written = [] {
         return NV_DamageEffect::s_prototype.GetStatistics()->Current(1).m_counters[ngTraffic_Count];
     };
-    const int32_t before = written();
-    for (int32_t i = 0; i < 2; ++i)
-        evEventManager::GetInstance()->RaiseDamageEffect(evEvent_DamageEffect(3, 2, 5.0f));
-    Dispatch();
-    EXPECT_EQ(written() - before, 2) << "one message for each of the two next hops";
+    const auto frame = [&](float secondX) {
+        const int32_t before = written();
+        for (const float x : {0.5f, secondX})
+            evEventManager::GetInstance()->RaiseDamageEffect(evEvent_DamageEffect(
+                3, 2, 5.0f, 5.0f, maVector3D(x, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f), 0, 0u, 1));
+        Dispatch();
+        return written() - before;
+    };
+    frame(0.5f);
+    const int32_t merged = frame(0.5f);
+    EXPECT_GT(merged, 0);
+    EXPECT_EQ(frame(0.500001f), 2 * merged);
     auto* generic = dynamic_cast<aiNetworkEventsHandler_Generic*>(aiNetworkEventsListener::GetInstance()->GetHandler(aiEntityType_SimpleAIAircraft));
     ASSERT_NE(generic, nullptr);
     EXPECT_TRUE(generic->GetBatch().empty());

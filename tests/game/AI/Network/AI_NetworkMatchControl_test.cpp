@@ -131,7 +131,9 @@ TEST_F(aiNetworkMatchControlTest, StatisticChangesByTypeIdAndSender)
         m_capture.Take();
         EXPECT_EQ(Change(c.owner, c.id, 2.0f, c.type).OnReceive(c.from), c.taken);
         if (c.owner >= 0)
+        {
             EXPECT_EQ(Statistic(c.owner, meStatistic_Kills), c.kills);
+        }
         EXPECT_EQ(aiNetworkMessages_GetCounts().notFromHost, c.notFromHost);
         EXPECT_EQ(aiNetworkMessages_GetCounts().notFromController, c.notFromController);
         EXPECT_EQ(Traced("Received peer-controlled stat for entity 1: Kills = 2.00\n"), c.taken && c.type == 2);
@@ -163,7 +165,10 @@ TEST_F(aiNetworkMatchControlTest, TeamStatisticChangesStopAtTeamFourAndTheirIds)
         const float before = c.team < 4 && c.id < 12 ? statistics.GetTeamStatistic(int32_t(c.team), int32_t(c.id)) : 0.0f;
         EXPECT_EQ(message.OnReceive(c.from), c.taken);
         if (c.team < 4 && c.id < 12)
-            EXPECT_EQ(statistics.GetTeamStatistic(int32_t(c.team), int32_t(c.id)), c.taken ? (c.type == 0 ? before + 3.0f : 3.0f) : before);
+        {
+            const float expected = c.taken ? (c.type == 0 ? before + 3.0f : 3.0f) : before;
+            EXPECT_EQ(statistics.GetTeamStatistic(int32_t(c.team), int32_t(c.id)), expected);
+        }
     }
 }
 

@@ -477,7 +477,9 @@ TEST_F(aiScriptNetworkFunctions, TimeAndKillLimits)
     aiNetworkGameHooks hooks;
     hooks.matchTime = [] { return 150.0f; };
     aiNetwork_SetGameHooks(hooks);
-    aiNetworkController::CreateInstance();
+    const bool ownsController = aiNetworkController::GetInstance() == nullptr;
+    if (ownsController)
+        aiNetworkController::CreateInstance();
     // The time limit is the option's five-minute steps plus the survivor respawn time.
     const struct
     {
@@ -505,7 +507,8 @@ TEST_F(aiScriptNetworkFunctions, TimeAndKillLimits)
         EXPECT_EQ(Eval("Network_IsKillsLimited()"), test.killsLimited) << label;
         EXPECT_EQ(Eval("Network_GetPercentageTimeElapsed()"), test.percentage) << label;
     }
-    aiNetworkController::DestroyInstance();
+    if (ownsController)
+        aiNetworkController::DestroyInstance();
     aiNetwork_SetGameHooks(aiNetworkGameHooks());
     meGameState::GetInstance()->SetGameMode(5);
     EXPECT_EQ(Eval("Network_GetGameMode()"), "5");

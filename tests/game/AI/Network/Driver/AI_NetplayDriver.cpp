@@ -9,8 +9,8 @@
 // driver's development switch -netImpair puts the transport's seeded impairment layer under
 // this machine's datagrams (loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N).
 //
-// The match, as the event handlers of networked play will run it (until they exist this driver
-// sends the game messages from the game events, by the handlers' rules):
+// The match, with the game's network event handlers sending the game messages (the driver counts
+// the events they send by their rules, and the messages that arrive):
 //   1. the host's player shoots the client's aircraft (its guns, by the input recording; the
 //      host puts its copy of the target in front of its nose), and the damage reaches the client;
 //   2. the host marks the end of the shooting with the damage it sent; the client, once the
@@ -213,7 +213,7 @@ void SendToAll(const ngDataChunk& chunk)
         peers->SendToAll(chunk);
 }
 
-// ---- The game events that become messages (the handlers' rules) ----
+// ---- The game events that become messages (counted by the handlers' rules) ----
 
 void OnDamage(const void* payload)
 {
@@ -235,10 +235,6 @@ void OnDamage(const void* payload)
                             (source == nullptr || source->type != aiEntityType_PlayerAircraft);
     if (!shooterHere && !victimHere)
         return;
-    aiNetworkController* controller = aiNetworkController::GetInstance();
-    NV_DamageEffect message(damage);
-    message.m_delivery = ngDelivery_Reliable;
-    SendToNode(controller != nullptr ? controller->GetEntityOwnerPeerNode(damage.m_target) : ngInvalidId, message);
     ++s_counts.damageSent;
 }
 
@@ -248,7 +244,6 @@ void OnDying(const void* payload)
     const aiEntity* target = Entity(dying.m_target);
     if (target == nullptr || !aiNetwork_IsEntityControlledHere(*target))
         return;
-    SendToAll(NV_EntityDying(dying));
     ++s_counts.dyingSent;
 }
 
@@ -267,7 +262,6 @@ void OnRespawn(const void* payload)
     }
     if (respawn.informationalOnly != 0)
         return;
-    SendToAll(NV_EntityRespawn(respawn));
     ++s_counts.respawnSent;
 }
 
@@ -277,7 +271,6 @@ void OnScriptMessage(const void* payload)
     aiScriptManager* scripts = aiScriptManager::GetInstance();
     if (message.targetId == -1 || scripts == nullptr || scripts->FindScripter(message.targetId) == nullptr)
         return;
-    SendToAll(NV_ScriptMessage(message));
     ++s_counts.scriptSent;
 }
 
