@@ -3,8 +3,8 @@
 // one point and merge), AI aircraft hit this machine's player, and the rest of the fight hits
 // aircraft that other machines report. The events go through the event queue, the network
 // events listener and the damage batch, merged and written to the peer connections' streams.
-// The peer queues the same records into a plain vector. "frame_share" is the time of one frame
-// of events as a share of the 33.3 ms frame.
+// The peer queues the same records into a plain vector. "frame_percent" is the time of one frame
+// of events in per cent of the 33.3 ms frame.
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
@@ -104,8 +104,8 @@ void BM_NetEventsToMessages(benchmark::State& state)
         match.ClearStreams();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(frame.size()));
-    state.counters["frame_share"] =
-        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["frame_percent"] =
+        benchmark::Counter(kFrameSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_NetEventsPlainVector(benchmark::State& state)
@@ -121,8 +121,8 @@ void BM_NetEventsPlainVector(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(frame.size()));
-    state.counters["frame_share"] =
-        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["frame_percent"] =
+        benchmark::Counter(kFrameSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
