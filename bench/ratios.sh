@@ -122,6 +122,9 @@ rows chunkstream "range-coded values write ; read ; decoded chunks (against raw 
 run speech bench_speechcodec '^BM_(SpeechEncode|OpusEncode|SpeechDecode|OpusDecode|MixBinSevenChannels|PlainSumSevenFrames)$'
 rows speech "speech codec encode ; decode, 30 ms frames (against Opus at 8 kbit/s narrowband) ; mix bin, 7 channels (against a plain sum of 7 frames)" \
   BM_SpeechEncode BM_OpusEncode BM_SpeechDecode BM_OpusDecode BM_MixBinSevenChannels BM_PlainSumSevenFrames
+run netevents bench_netevents '^BM_NetEvents'
+rows netevents "64 aircraft's hits of a frame to network messages (BM_NetEventsToMessages / BM_NetEventsPlainVector)" \
+  BM_NetEventsToMessages BM_NetEventsPlainVector
 run kernels bench_jobkernels '^(BM_ObjectivesKernelDrawing|BM_PlainLoopDrawing)$'
 rows kernels "job kernel, 1,000 entities, every entity drawing (kernel / plain loop)" \
   BM_ObjectivesKernelDrawing BM_PlainLoopDrawing

@@ -18,6 +18,7 @@
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "FZ_NetworkMatch.h"
 #include "FZ_PeerMesh.h"
 #include "Metagame/ME_GameState.h"
 #include "Network/NG_Buffer.h"
@@ -82,13 +83,7 @@ struct Match
 
         mesh.AddPlayers(host);
         aiNetworkController& controller = *aiNetworkController::CreateInstance();
-        for (uint32_t slot = 0; slot < 3; ++slot)
-        {
-            aiNetworkPlayerSlot& record = *controller.GetSlot(slot);
-            record.active = true;
-            record.playerEntity = int32_t(slot);
-            record.ownedEntities.assign(1, int32_t(slot));
-        }
+        fzNetworkMatch_FillSlots(controller, 3);
         controller.GetInactiveEntities() = {3};
         controller.CompleteInitialSetup();
         meGameState::GetInstance()->SetPlayerEntityId(host ? 0 : 2);

@@ -1,4 +1,5 @@
 #include "Core/CO_Game.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
 #include <cmath>

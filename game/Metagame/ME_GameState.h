@@ -175,9 +175,7 @@ public:
     }
     uint32_t GetCheats() const { return m_cheats; }
     void SetCheats(uint32_t cheats) { m_cheats = cheats; }
-    // Network game modifiers (bit n: modifier n) and the mission being played.
-    uint32_t GetGameModifiers() const { return m_gameModifiers; }
-    void SetGameModifiers(uint32_t bits) { m_gameModifiers = bits; }
+    // The mission being played.
     aiMissionSpec* GetMissionSpec() const { return m_missionSpec; }
     void SetMissionSpec(aiMissionSpec* spec) { m_missionSpec = spec; }
 
@@ -221,7 +219,6 @@ private:
     int32_t m_playerEntityId = -1;
     int32_t m_gameMode = 0;
     uint32_t m_cheats = 0;
-    uint32_t m_gameModifiers = 0;
     aiMissionSpec* m_missionSpec = nullptr;
     crString m_lastFlowSignal;
     uint32_t m_flowSignalCount = 0;

@@ -1,4 +1,5 @@
 #include "Metagame/ME_HUDSources.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -215,6 +216,12 @@ void meInGameFlowNode::OnActivate()
     // The players who left while the mission loaded leave now.
     if (aiNetworkController* controller = aiNetworkController::GetInstance(); controller != nullptr && network)
         controller->ProcessQueuedPlayerLeaveEvents();
+    // Every peer hears that this machine entered the game; the lobby's modifiers apply.
+    if (network && m_loader->IsComplete())
+    {
+        aiNetwork::BeginGame();
+        aiNetwork_ApplyLobbyModifiers();
+    }
 
     m_loadStopped = !m_loader->IsComplete();
     if (m_loadStopped)
@@ -282,6 +289,8 @@ void meInGameFlowNode::OnDeactivate()
 {
     if (m_focusObject != nullptr)
         m_focusObject->WaitForSimulation();
+    if (aiNetwork_IsNetworkGame())
+        aiNetwork_EndGame();
     JobSystem_SetImmediatePriorityThreadCount(0);
     meGameState* state = meGameState::GetInstance();
     if (const aiMission* mission = aiMission::GetInstance(); mission != nullptr && state != nullptr)

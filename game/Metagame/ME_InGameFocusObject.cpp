@@ -273,7 +273,7 @@ namespace
 float meInGameFocusObject_MatchTime()
 {
     const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
-    return game != nullptr ? game->GetGameTime() : 0.0f;
+    return game != nullptr ? game->GetMatchTime() : 0.0f;
 }
 
 void meInGameFocusObject_PostNetworkSignal(const char* signal)
@@ -282,14 +282,49 @@ void meInGameFocusObject_PostNetworkSignal(const char* signal)
         game->OnReceiveSignal(signal, "");
 }
 
-bool meInGameFocusObject_PostPlayerQuit(int32_t entityId, const char* name)
+gfxNetworkMessageLog* meInGameFocusObject_NetworkLog()
 {
     const gfxHUDManager* hud = gfxHUDManager::GetInstance();
-    gfxNetworkMessageLog* log = hud != nullptr ? hud->FindElementOf<gfxNetworkMessageLog>("NetworkMessageLog") : nullptr;
+    return hud != nullptr ? hud->FindElementOf<gfxNetworkMessageLog>("NetworkMessageLog") : nullptr;
+}
+
+bool meInGameFocusObject_PostPlayerQuit(int32_t entityId, const char* name)
+{
+    gfxNetworkMessageLog* log = meInGameFocusObject_NetworkLog();
     if (log == nullptr)
         return false;
     log->AddMessage(new gfxNetworkMessage_PlayerQuit(entityId, name));
     return true;
+}
+
+bool meInGameFocusObject_PostPlayerJoin(int32_t entityId, const char* name)
+{
+    gfxNetworkMessageLog* log = meInGameFocusObject_NetworkLog();
+    if (log == nullptr)
+        return false;
+    log->AddMessage(new gfxNetworkMessage_PlayerJoin(entityId, name));
+    return true;
+}
+
+bool meInGameFocusObject_SetAuthoritativeTime(float seconds)
+{
+    meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+    if (game == nullptr)
+        return false;
+    game->SetAuthoritativeTime(seconds);
+    return true;
+}
+
+double meInGameFocusObject_PacingClock()
+{
+    const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+    return game != nullptr ? game->GetPacingSeconds() : 0.0;
+}
+
+void meInGameFocusObject_MarkHostEntryTime()
+{
+    if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
+        game->MarkHostEntryTime();
 }
 }  // namespace
 
@@ -309,6 +344,10 @@ meInGameFocusObject::meInGameFocusObject(fwFlowNode* owner, const char*) : m_own
     network.matchTime = &meInGameFocusObject_MatchTime;
     network.postInGameSignal = &meInGameFocusObject_PostNetworkSignal;
     network.postPlayerQuit = &meInGameFocusObject_PostPlayerQuit;
+    network.postPlayerJoin = &meInGameFocusObject_PostPlayerJoin;
+    network.setAuthoritativeTime = &meInGameFocusObject_SetAuthoritativeTime;
+    network.markHostEntryTime = &meInGameFocusObject_MarkHostEntryTime;
+    network.clock = &meInGameFocusObject_PacingClock;
     aiNetwork_SetGameHooks(network);
     meInGameUI_Publish(meInGameUI_GetFocusObjectMethods());
     m_batch = std::make_unique<JobBatch>("SimulationGodBatch", 0, 0, kBatchCommands, kBatchChains);
@@ -1565,13 +1604,13 @@ void meInGameFocusObject::SetAuthoritativeTime(float seconds)
     m_authoritativeTime = seconds;
 }
 
-void meInGameFocusObject::RecordHostEntryTime()
+void meInGameFocusObject::MarkHostEntryTime()
 {
     m_hostEntryTime = float(Now() - m_clockStamp);
     crLog_Info("HOST ENTRY TIME %f", double(m_hostEntryTime));
 }
 
-float meInGameFocusObject::GetGameTime() const
+float meInGameFocusObject::GetMatchTime() const
 {
     return m_authoritativeTime + float(Now() - m_clockStamp);
 }

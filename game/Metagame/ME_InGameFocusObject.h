@@ -120,9 +120,11 @@ public:
     // The network game's clock: the host's start (or a statistics snapshot) sets the game time
     // at this moment, and the host's entry is kept as seconds from then.
     void SetAuthoritativeTime(float seconds);
-    void RecordHostEntryTime();
+    void MarkHostEntryTime();
     // Authoritative time + seconds since it was set.
-    float GetGameTime() const;
+    float GetMatchTime() const;
+    // The pacing clock's seconds (the round timing of network games).
+    double GetPacingSeconds() const { return Now(); }
     float GetHostEntryTime() const { return m_hostEntryTime; }
     // Outside network games: two extra simulation frames at the next update.
     void RequestCatchUpFrames();

@@ -1,4 +1,5 @@
 #include "Metagame/ME_InGamePlaneSelect.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -432,7 +433,7 @@ void meInGamePlaneSelect::Update()
     if (network.gameHasStarted)
         m_respawnCountdown -= FrameTimeStep();
     const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
-    const float gameTime = game != nullptr ? game->GetGameTime() : aiNetwork_GetGameTime();
+    const float gameTime = game != nullptr ? game->GetMatchTime() : aiNetwork_GetGameTime();
     if (m_firstSpawn)
     {
         if (aiNetwork_IsClient() && !m_countdownStarted)
@@ -447,7 +448,7 @@ void meInGamePlaneSelect::Update()
         {
             if (!aiNetwork_IsHost() || !network.allPlayersReady)
                 return refresh();
-            aiNetwork_SetGameHasStarted(true);
+            aiNetwork_StartMatch();
             m_respawnCountdown = network.startDelay;
             m_countdownStarted = true;
             network.networkStartStamp = gameTime;

@@ -1,4 +1,6 @@
 #include "Metagame/ME_MissionLoader.h"
+#include "AI/Network/AI_NetworkEventsListener.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
 #include <chrono>
@@ -1305,8 +1307,11 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         aiNetwork_ResetGameVariables();
         break;
     case 35:
-        // No network arbitration, event or object managers yet.
+        // No network arbitration or object managers yet; the events listener turns this
+        // machine's game events into network messages.
         aiNetwork_ResetGameVariables();
+        if (network && aiNetworkEventsListener::GetInstance() == nullptr)
+            CreateSingleton<aiNetworkEventsListener>();
         break;
     case 17: // the master scripts run with the mission's at step 60, where their functions are bound
     case 45: // the swarm actors stream and are waited for with the swarms level load
@@ -1407,6 +1412,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
             meStatistics_UnloadMission(*statistics);
     DestroySingleton<meStatisticsEventListener>();
     DestroySingleton<gfxNetworkMessageLogEventListener>();
+    DestroySingleton<aiNetworkEventsListener>();
     DestroySingleton<meStatisticsDatabase>();
     DestroySingleton<dsDebugMessage>();
     DestroySingleton<evEventManager>();

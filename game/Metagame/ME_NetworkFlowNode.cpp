@@ -1,4 +1,5 @@
 #include "Metagame/ME_NetworkFlowNode.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "Core/CO_GameMemoryPools.h"

@@ -1,4 +1,5 @@
 #include "WeaponSystem/WS_LauncherGroups.h"
+#include "AI/Network/AI_NetworkMatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@
 namespace
 {
 // Network game modifier under which spent secondaries come back at once.
-constexpr uint32_t kQuickRechargeModifier = 11;
+constexpr int32_t kQuickRechargeModifier = 11;
 // Seconds a charge takes to come back under that modifier or the cheat.
 constexpr float kQuickRechargeTime = 0.28f;
 // A computer-controlled rocket carrier with nothing to aim at fires this far ahead.
@@ -137,7 +138,7 @@ float aiLauncher_GetRechargeTime(const wsWeaponSpec* spec, const aiEntity* carri
     const float rechargeTime = spec != nullptr ? spec->RechargeTime : 0.0f;
     const meGameState* state = meGameState::GetInstance();
     if (state != nullptr && state->IsNetworkGame())
-        return (state->GetGameModifiers() & (1u << kQuickRechargeModifier)) != 0 ? kQuickRechargeTime : rechargeTime;
+        return aiNetwork_IsModifierActive(kQuickRechargeModifier) ? kQuickRechargeTime : rechargeTime;
     if (carrier == nullptr || carrier->type != aiEntityType_PlayerAircraft)
         return rechargeTime;
     const bool flare = spec != nullptr && spec->Type == wsWeaponType_Flare;

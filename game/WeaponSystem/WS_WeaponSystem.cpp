@@ -1,4 +1,5 @@
 #include "WeaponSystem/WS_WeaponSystem.h"
+#include "AI/Network/AI_NetworkMatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +36,7 @@ namespace
 {
 constexpr uint32_t kWeaponSystemTurretPropertiesConstant = 58;
 // Network game modifier that takes overheating away.
-constexpr uint32_t kNoOverheatModifier = 10;
+constexpr int32_t kNoOverheatModifier = 10;
 std::atomic<uint64_t> s_turretUpdates{0};
 // One default row, kept for the whole run: a registered constant may outlive any one mission.
 wsTurretProperties s_turretRows[1];
@@ -660,7 +661,7 @@ void wsWeaponSystem::PrepareJobs(float)
     // IsCheatActive is false in a network game, which covers the retail rule.
     noOverheatCheat = state != nullptr && state->IsCheatActive(meCheat_NoOverheat) ? 1 : 0;
     noOverheatModifier =
-        network && state != nullptr && (state->GetGameModifiers() & (1u << kNoOverheatModifier)) != 0 ? 1 : 0;
+        network && aiNetwork_IsModifierActive(kNoOverheatModifier) ? 1 : 0;
     const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance();
     aceKillFire = aceKill != nullptr && (aceKill->state == 2 || aceKill->state == 3) ? 1 : 0;
     m_jobsKicked = 1;

@@ -70,28 +70,3 @@ const aiLogicProperties* aiLogicPropertiesArchive_GetProperties(uint32_t propert
 // The pursuit constants of a level from constant 65 (jobs and main thread while a mission runs).
 const aiXPLogicProperties& aiLogicProperties_GetPursuitConstants(int32_t level);
 
-class aiNetworkGameVariables : public crSingleton<aiNetworkGameVariables>
-{
-public:
-    uint32_t GetVariableCount() const { return 0; }
-
-    // The match's limits, from the options chosen for it (-1: none chosen): the time limit is
-    // the option index times 300 s plus the time base, 0 without an option; the kill limit is
-    // one of -1, 5, 10, 20, 50, 100, 200 by option index, 0 without an option.
-    int32_t timeLimitOption = -1;
-    int32_t killLimitOption = -1;
-    float timeBase = 0.0f;
-    // Seconds of the match played so far.
-    float elapsedTime = 0.0f;
-
-    float GetTimeLimit() const;
-    int32_t GetKillLimit() const;
-};
-
-// The running match's limits and time; 0 without the variables.
-float aiNetworkGame_GetTimeLimit();
-int32_t aiNetworkGame_GetKillLimit();
-float aiNetworkGame_GetElapsedTime();
-// Puts the replicated game variables back to their construction values (a new mission's load, the
-// network front end's stop).
-void aiNetwork_ResetGameVariables();

@@ -14,6 +14,7 @@
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI/World/AI_Entity.h"
@@ -22,6 +23,7 @@
 #include "Metagame/ME_StatisticsCollector.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
+#include "Network/NG_System.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Tracing/CR_Log.h"
@@ -312,7 +314,10 @@ float aiNetwork_GetKillPercentage(int32_t slot)
 
 bool aiNetwork_IsHost()
 {
-    return aiNetwork_IsNetworkGame() && Players().host;
+    if (!aiNetwork_IsNetworkGame())
+        return false;
+    // Without a network system (single-process drivers and tests) the flag set here stands.
+    return ngSystem::GetInstance() != nullptr ? aiNetworkGame_IsHostValue() : Players().host;
 }
 
 void aiNetwork_SetHost(bool host)
@@ -320,46 +325,6 @@ void aiNetwork_SetHost(bool host)
     Players().host = host;
 }
 
-float aiNetworkGameVariables::GetTimeLimit() const
-{
-    return timeLimitOption >= 0 ? float(timeLimitOption) * 300.0f + timeBase : 0.0f;
-}
-
-int32_t aiNetworkGameVariables::GetKillLimit() const
-{
-    static const int32_t kChoices[] = {-1, 5, 10, 20, 50, 100, 200};
-    constexpr int32_t kChoiceCount = int32_t(sizeof(kChoices) / sizeof(kChoices[0]));
-    return killLimitOption >= 0 && killLimitOption < kChoiceCount ? kChoices[killLimitOption] : 0;
-}
-
-float aiNetworkGame_GetTimeLimit()
-{
-    const aiNetworkGameVariables* variables = aiNetworkGameVariables::GetInstance();
-    return variables != nullptr ? variables->GetTimeLimit() : 0.0f;
-}
-
-int32_t aiNetworkGame_GetKillLimit()
-{
-    const aiNetworkGameVariables* variables = aiNetworkGameVariables::GetInstance();
-    return variables != nullptr ? variables->GetKillLimit() : 0;
-}
-
-float aiNetworkGame_GetElapsedTime()
-{
-    const aiNetworkGameVariables* variables = aiNetworkGameVariables::GetInstance();
-    return variables != nullptr ? variables->elapsedTime : 0.0f;
-}
-
-void aiNetwork_ResetGameVariables()
-{
-    if (aiNetworkGameVariables* variables = aiNetworkGameVariables::GetInstance())
-    {
-        variables->timeLimitOption = -1;
-        variables->killLimitOption = -1;
-        variables->timeBase = 0.0f;
-        variables->elapsedTime = 0.0f;
-    }
-}
 
 
 namespace
@@ -405,11 +370,11 @@ aiNetworkGameSettings& aiNetwork_GetSettings()
 
 int32_t aiNetwork_GetGameMode()
 {
-    return aiNetwork_GetSettings().gameMode;
+    return aiNetworkGame_GetGameModeValue();
 }
 
 bool aiNetwork_IsSuddenDeath() { return aiNetwork_GetSettings().suddenDeath; }
-int32_t aiNetwork_GetRoundCount() { return aiNetwork_GetSettings().roundCount; }
+int32_t aiNetwork_GetRoundCount() { return aiNetworkGame_GetRoundCount(); }
 int32_t aiNetwork_GetRoundNumber() { return aiNetwork_GetSettings().roundNumber; }
 float aiNetwork_GetRoundTime() { return aiNetwork_GetSettings().roundTime; }
 float aiNetwork_GetGameTime() { return aiNetworkGame_GetElapsedTime(); }
@@ -487,30 +452,20 @@ void aiNetwork_FormatLocalisedText(char* buffer, size_t size, const char* key,
     std::snprintf(buffer, size, "%s", out.c_str());
 }
 
-bool aiNetwork_IsModifierActive(int32_t modifier)
-{
-    if (modifier < 0 || modifier >= 128)
-        return false;
-    return (aiNetwork_GetSettings().modifiers[modifier / 64] >> (modifier % 64) & 1u) != 0;
-}
-
-void aiNetwork_SetModifier(int32_t modifier, bool active)
-{
-    if (modifier < 0 || modifier >= 128)
-        return;
-    uint64_t& word = aiNetwork_GetSettings().modifiers[modifier / 64];
-    const uint64_t bit = uint64_t(1) << (modifier % 64);
-    word = active ? word | bit : word & ~bit;
-}
-
 bool aiNetwork_HasGameStarted()
 {
-    return !aiNetwork_IsNetworkGame() || aiNetwork_GetSettings().gameHasStarted;
+    if (!aiNetwork_IsNetworkGame() || ngSystem::GetInstance() == nullptr)
+        return !aiNetwork_IsNetworkGame() || aiNetwork_GetSettings().gameHasStarted;
+    int32_t started = 0;
+    if (aiNetwork_GetLobbyGameProperty("GameHasStarted", &started))
+        return started == 1;
+    return aiNetwork_GetSettings().gameHasStarted;
 }
 
 void aiNetwork_SetGameHasStarted(bool started)
 {
     aiNetwork_GetSettings().gameHasStarted = started;
+    aiNetwork_SetLobbyGameProperty("GameHasStarted", started ? 1 : 0);
 }
 
 bool aiNetwork_IsClient()
@@ -563,7 +518,7 @@ void aiNetwork_ResetRespawn()
     settings.respawnFallback = fresh.respawnFallback;
     settings.networkStartStamp = fresh.networkStartStamp;
     settings.teamFiltering = fresh.teamFiltering;
-    settings.modifiers[0] = settings.modifiers[1] = 0;
+    aiNetwork_ClearModifiers();
 }
 
 float aiNetwork_GetRespawnDelay()

@@ -101,8 +101,6 @@ struct aiNetworkGameSettings
     bool respawnFallback = false;
     float networkStartStamp = -1.0f;
     bool teamFiltering = true;
-    // The network game's modifier switches by number (0 to 127).
-    uint64_t modifiers[2] = {};
 };
 aiNetworkGameSettings& aiNetwork_GetSettings();
 
@@ -163,10 +161,6 @@ int32_t aiNetwork_GetLeadingKillsSlot();
 // match without a positive kill limit.
 float aiNetwork_GetKillPercentage(int32_t slot);
 
-// The network game's modifier switch (false for a number outside 0..127); modifiers 78 to 83 bar
-// aircraft roles per team in the in-game plane select.
-bool aiNetwork_IsModifierActive(int32_t modifier);
-void aiNetwork_SetModifier(int32_t modifier, bool active);
 // The lobby property "GameHasStarted" (true outside network games).
 bool aiNetwork_HasGameStarted();
 void aiNetwork_SetGameHasStarted(bool started);

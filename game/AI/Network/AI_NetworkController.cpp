@@ -1,4 +1,5 @@
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -530,7 +531,7 @@ void aiNetworkController::Update()
     const ngSystem* system = ngSystem::GetInstance();
     const ngErrorManager* errors = system != nullptr ? system->GetErrorManager() : nullptr;
     if ((errors == nullptr || !errors->HasErrors()) && started)
-        roundOver = aiNetwork_CheckRoundOver();
+        roundOver = aiNetwork_CheckRoundEnd();
     aiMission* mission = aiMission::GetInstance();
     const bool missionRunning = mission != nullptr && mission->GetStatus() == aiMissionStatus_Running;
     if (aiNetwork_IsHost())

@@ -1,5 +1,9 @@
 #include "AI/Network/AI_NetworkGameHooks.h"
 
+#include <string>
+
+#include "Graphics/HUD/GFX_ObjectiveElements.h"
+
 namespace
 {
 aiNetworkGameHooks s_hooks;
@@ -22,4 +26,46 @@ void aiNetwork_PostInGameSignal(const char* signal)
 bool aiNetwork_PostPlayerQuit(int32_t entityId, const char* name)
 {
     return s_hooks.postPlayerQuit != nullptr && s_hooks.postPlayerQuit(entityId, name);
+}
+
+bool aiNetwork_PostPlayerJoin(int32_t entityId, const char* name)
+{
+    return s_hooks.postPlayerJoin != nullptr && s_hooks.postPlayerJoin(entityId, name);
+}
+
+bool aiNetwork_SetAuthoritativeTime(float seconds)
+{
+    return s_hooks.setAuthoritativeTime != nullptr && s_hooks.setAuthoritativeTime(seconds);
+}
+
+void aiNetwork_MarkHostEntryTime()
+{
+    if (s_hooks.markHostEntryTime != nullptr)
+        s_hooks.markHostEntryTime();
+}
+
+namespace
+{
+std::string& LastObjectiveMessage()
+{
+    static std::string text;
+    return text;
+}
+} // namespace
+
+void aiNetwork_ShowObjectiveMessage(const char* text)
+{
+    LastObjectiveMessage() = text != nullptr ? text : "";
+    if (gfxObjectiveNotify* notify = gfxObjectiveNotify_Find())
+        notify->AddMessage(LastObjectiveMessage().c_str(), 0.5f, 0.2f, 0.8f, true);
+}
+
+const char* aiNetwork_GetLastObjectiveMessage()
+{
+    return LastObjectiveMessage().c_str();
+}
+
+double aiNetwork_GetMatchClock()
+{
+    return s_hooks.clock != nullptr ? s_hooks.clock() : 0.0;
 }

@@ -1,37 +1,119 @@
 #pragma once
-// The match's round state and rules as the network controller reads them. Least form until the
-// match flow is built: the respawn request and round-over flags, the leader search over the
-// slots' statistics and the controller's calls into the round flow, which answer "no round is
-// over" and "another round can be played".
+// The match of a network game: its seven modes, the lobby's modifier set, the beginning and end
+// of a network game on each machine, the host's start of the match, the per-round state, the
+// round-end check (per mode, with a time limit and sudden death), the round and match winners
+// and the statistics they earn, the result messages and the step to the next round or the end.
+//
+// Round timing reads the match clock hook (the in-game focus object's pacing clock), which tests
+// and the fixed step replace, so every machine times rounds with the same code.
 
+#include <bitset>
 #include <cstdint>
 
-// The local player asked to respawn; the controller carries it out (aiNetwork_ProcessRespawnRequest).
+// ---- Modes ----
+enum aiNetworkGameMode : int32_t
+{
+    aiNetworkGameMode_Deathmatch = 0,
+    aiNetworkGameMode_TeamDeathmatch = 1,
+    aiNetworkGameMode_SurvivorMode = 2,
+    aiNetworkGameMode_TeamSurvivorMode = 3,
+    aiNetworkGameMode_Acematch = 4,
+    aiNetworkGameMode_Conquest = 5,
+    aiNetworkGameMode_ConquestWar = 6,
+};
+// "unknown_game_mode" for -1, "deathmatch" .. "conquest_war", else "" with the error
+// "Invalid game mode: %i" (once per match).
+const char* aiNetwork_GetGameModeName(int32_t mode);
+bool aiNetwork_IsTeamGameMode(int32_t mode);
+bool aiNetwork_IsConquestMode(int32_t mode);
+
+// ---- Modifiers: an enabled flag and 84 bits ----
+constexpr int32_t aiNetwork_ModifierCount = 84;
+using aiNetworkModifierSet = std::bitset<aiNetwork_ModifierCount>;
+void aiNetwork_ClearModifiers();
+// From the active lobby's game properties ("IDS_modifiers", "IDS_health", ...).
+void aiNetwork_ApplyLobbyModifiers();
+bool aiNetwork_AreModifiersEnabled();
+void aiNetwork_SetModifiersEnabled(bool enabled);
+// False while modifiers are disabled or for a bit outside 0..83.
+bool aiNetwork_IsModifierActive(int32_t bit);
+void aiNetwork_SetModifier(int32_t bit, bool on);
+
+// ---- Round state ----
 void aiNetwork_RequestRespawn();
 bool aiNetwork_IsRespawnRequested();
 void aiNetwork_ClearRespawnRequest();
 bool aiNetwork_IsRoundOver();
 void aiNetwork_SetRoundOver(bool over);
-// Clears the respawn request and the round-over flag (a new match, tests).
+bool aiNetwork_AreRoundResultsShown();
+bool aiNetwork_AreMatchResultsShown();
+bool aiNetwork_IsEndTimerStopped();
+float aiNetwork_GetRespawnCountdown();
+void aiNetwork_SetRespawnCountdown(float seconds);
+void aiNetwork_AdvanceRound();
+// The in-game screens stamp the start of each round.
+void aiNetwork_StampRoundStart();
+int32_t aiNetwork_GetConquestWarFront();
+void aiNetwork_SetConquestWarFront(int32_t front);
+bool aiNetwork_GetHudToggle();
+void aiNetwork_SetHudToggle(bool on);
+// Clears respawn request, round over, round results shown, end timer and match results shown
+// (not sudden death).
 void aiNetwork_ResetRoundState();
+// Everything of the round state back to its load values (tests, a new program run).
+void aiNetwork_ResetMatchState();
 
-// The leading slot over the active slots by "Kills" (minus "Suicides" when counting them), the
-// excluded slot left out: leader 16 and score -1000 when none; returns how many slots share the
-// leading score.
-int32_t aiNetwork_FindLeader(uint8_t* leader, float* score, bool countSuicides, uint32_t excluded);
+// Winner fields.
+struct aiNetworkWinners
+{
+    uint8_t roundWinnerSlot = 16;
+    int32_t roundWinningTeam = 0;
+    uint8_t matchWinnerSlot = 16;
+    int32_t matchWinningTeam = 0;
+};
+aiNetworkWinners& aiNetwork_GetWinners();
 
-// The round-end check of the match rules; least form: no round ends.
-bool aiNetwork_CheckRoundOver();
-// Whether another round can be played; least form: yes.
-bool aiNetwork_CanPlayAnotherRound();
-// The host's step to the next round: the round counter grows, the round's state is cleared and
-// "networkstart" goes to the in-game focus object.
-void aiNetwork_BeginNextRound();
-// The lobby's "GameHasEnded" (the settings' flag).
+// ---- The game on each machine ----
+namespace aiNetwork
+{
+void BeginGame();
+} // namespace aiNetwork
+void aiNetwork_EndGame();
+void aiNetwork_PostNetworkStart();
+// The host starts the match: "GameHasStarted" 1, the match clock at 0, NV_HostSignalStartGame.
+void aiNetwork_StartMatch();
 bool aiNetwork_HasGameEnded();
+void aiNetwork_SetGameHasEnded();
+
+// ---- Rules ----
+// The leading slot over the active slots in the game by "Kills" (minus "Suicides" when counting
+// them), the excluded slot left out: leader 16 and score -1000 when none; returns how many slots
+// share the leading score.
+int32_t aiNetwork_FindLeader(uint8_t* leader, float* score, bool countSuicides, uint32_t excluded);
+bool aiNetwork_IsLeadShared();
+// Every frame while the match runs: true when the round ends now.
+bool aiNetwork_CheckRoundEnd();
+bool aiNetwork_CanPlayAnotherRound();
+// 1 for a ranked match ("feMPGameType" "ranked"), 2 otherwise.
+int32_t aiNetwork_GetMatchKind();
+void aiNetwork_SettleRoundWinner();
+void aiNetwork_SettleMatchWinner();
+void aiNetwork_ShowResult(bool final);
+void aiNetwork_AwardMatchStatistics();
+// The next round: the round counter grows, the round's state is cleared and "networkstart"
+// goes to the in-game focus object.
+void aiNetwork_BeginNextRound();
 // The host tells every peer that the round is over (NV_NetworkGameOver with 0).
 void aiNetwork_SendGameOver();
-// Every latch of the network game variables is cleared; least form: they hold none.
-void aiNetwork_InvalidateGameVariables();
-// The push-to-talk step of a started match; least form: no voice is carried.
+// The push-to-talk step of a started match; no voice is carried.
 void aiNetwork_UpdatePushToTalk();
+
+// ---- Counting helpers ----
+int32_t aiNetwork_CountLivePlayers(int32_t team);
+int32_t aiNetwork_CountAlivePlayerAircraft();
+int32_t aiNetwork_CountTeamPlayersInGame(int32_t team);
+int32_t aiNetwork_CountTeamPlayers(int32_t team);
+int32_t aiNetwork_CountJoiningPlayers();
+
+// The times a mode value named no mode this match (its error is logged once).
+uint32_t aiNetwork_GetInvalidModeReports();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "AI/Combat/AI_TokenSystem.h"
@@ -9,6 +10,8 @@
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkGameHooks.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Player/AI_PlayerObjective.h"
 #include "AI/Scripting/AI_ScriptManager.h"
@@ -21,7 +24,10 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_Recycler.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/ME_StatisticsDatabase.h"
 #include "Network/NG_PeerList.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_Trace.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 
@@ -900,10 +906,57 @@ void NV_StatisticChangeBroadcast::Deserialise(ngChunkReader& reader)
     m_type = aiNetworkCoding_ReadBounded(reader, 3);
 }
 
-// The statistics receipts are the match statistics' (not built): refused.
-bool NV_StatisticChangeBroadcast::OnReceive(ngPeerConnectionId)
+namespace
 {
-    return false;
+// A statistic kept by the host (types 0 and 1) comes from the host; one kept by the owner's
+// machine (type 2) from the host, which relays, or the machine that controls the owner.
+bool StatisticFromKeeper(const char* message, ngPeerConnectionId connection, uint32_t type, int32_t owner)
+{
+    if (type == aiNetworkStatistic_OwnerKept)
+        return FromController(message, connection, owner);
+    return FromHost(message, connection);
+}
+
+// Type 0 adds, type 1 sets on clients only, type 2 sets everywhere; answers whether it wrote.
+template <class Add, class Set>
+bool ApplyStatistic(uint32_t type, float value, Add&& add, Set&& set)
+{
+    switch (type)
+    {
+    case aiNetworkStatistic_Delta:
+        add(value);
+        return true;
+    case aiNetworkStatistic_HostKept:
+        if (aiNetwork_IsHost())
+            return false;
+        set(value);
+        return true;
+    case aiNetworkStatistic_OwnerKept:
+        set(value);
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool NV_StatisticChangeBroadcast::OnReceive(ngPeerConnectionId connection)
+{
+    meStatisticsCollector* statistics = meGameState::GetStatistics();
+    // A value that is no number would spread through every total.
+    if (statistics == nullptr || m_entityID == -1 || m_statisticID >= uint32_t(meStatistic_StoredCount) ||
+        m_type > aiNetworkStatistic_OwnerKept || !std::isfinite(m_value))
+        return false;
+    if (!StatisticFromKeeper("NV_StatisticChangeBroadcast", connection, m_type, m_entityID))
+        return false;
+    const int32_t id = int32_t(m_statisticID);
+    const bool written = ApplyStatistic(
+        m_type, m_value, [&](float delta) { statistics->AddToStatistic(m_entityID, id, delta); },
+        [&](float value) { statistics->SetStatistic(m_entityID, id, value); });
+    if (written && m_type == aiNetworkStatistic_OwnerKept)
+        ngPrintf("Received peer-controlled stat for entity %d: %s = %.2f\n", int(m_entityID),
+                 meStatisticsDatabase::GetStatisticName(id), double(m_value));
+    return written;
 }
 
 NV_TeamStatisticChangeBroadcast::NV_TeamStatisticChangeBroadcast(const evEvent_TeamStatisticChange& record)
@@ -936,9 +989,19 @@ void NV_TeamStatisticChangeBroadcast::Deserialise(ngChunkReader& reader)
     m_type = aiNetworkCoding_ReadBounded(reader, 3);
 }
 
-bool NV_TeamStatisticChangeBroadcast::OnReceive(ngPeerConnectionId)
+bool NV_TeamStatisticChangeBroadcast::OnReceive(ngPeerConnectionId connection)
 {
-    return false;
+    meStatisticsCollector* statistics = meGameState::GetStatistics();
+    if (statistics == nullptr || m_team >= 4 || m_statisticID >= uint32_t(meTeamStatistic_Count) ||
+        m_type > aiNetworkStatistic_OwnerKept || !std::isfinite(m_value))
+        return false;
+    if (!FromHost("NV_TeamStatisticChangeBroadcast", connection))
+        return false;
+    const int32_t team = int32_t(m_team);
+    const int32_t id = int32_t(m_statisticID);
+    return ApplyStatistic(
+        m_type, m_value, [&](float delta) { statistics->AddToTeamStatistic(team, id, delta); },
+        [&](float value) { statistics->SetTeamStatistic(team, id, value); });
 }
 
 NV_StatisticsUpdate::NV_StatisticsUpdate(const evEvent_StatisticsUpdate& record)
@@ -980,9 +1043,46 @@ void NV_StatisticsUpdate::Deserialise(ngChunkReader& reader)
     m_hostGameTime = aiNetworkCoding_ReadFloat(reader);
 }
 
-bool NV_StatisticsUpdate::OnReceive(ngPeerConnectionId)
+const int32_t* NV_StatisticsUpdate::GetStatisticIds()
 {
-    return false;
+    static const int32_t ids[kStatisticCount] = {
+        meStatistic_Kills,
+        meStatistic_Deaths,
+        meStatistic_Assists,
+        meStatistic_FlightTime,
+        meStatistic_KillsVersusFighters,
+        meStatistic_KillsVersusBombers,
+        meStatistic_PointsAwarded,
+        meStatistic_PointsLost,
+        meStatistic_RoundsFiredPrimary,
+        meStatistic_RoundsHitPrimary,
+        meStatistic_TimeFiringTotalPrimary,
+        meStatistic_TimeFiringOnTargetPrimary,
+        meStatistic_RoundsFiredSecondary,
+        meStatistic_RoundsHitSecondary,
+    };
+    return ids;
+}
+
+bool NV_StatisticsUpdate::OnReceive(ngPeerConnectionId connection)
+{
+    meStatisticsCollector* statistics = meGameState::GetStatistics();
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    if (statistics == nullptr || m_entityID == -1 || m_destPeerID >= ngInvalidId || !std::isfinite(m_hostGameTime) ||
+        !std::all_of(std::begin(m_statistics), std::end(m_statistics), [](float v) { return std::isfinite(v); }))
+        return false;
+    if (!FromHost("NV_StatisticsUpdate", connection))
+        return false;
+    // Only an active slot's aircraft has statistics that travel.
+    if (controller == nullptr || controller->FindNetPlayerByEntity(m_entityID) == aiNetwork_NoSlot)
+        return false;
+    const int32_t* ids = GetStatisticIds();
+    for (int32_t i = 0; i < kStatisticCount; ++i)
+        statistics->SetStatistic(m_entityID, ids[i], m_statistics[i]);
+    if (aiNetwork_SetAuthoritativeTime(m_hostGameTime))
+        aiNetwork_MarkHostEntryTime();
+    statistics->SetChanged(true);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1063,10 +1163,32 @@ void NV_NetworkPlayerEnteredGame::Deserialise(ngChunkReader& reader)
     m_playerPeerNode = ngPeerNodeId(aiNetworkCoding_ReadWord(reader));
 }
 
-// The match flow's receipt (statistics, scripts, the join notice) is not built: refused.
-bool NV_NetworkPlayerEnteredGame::OnReceive(ngPeerConnectionId)
+bool NV_NetworkPlayerEnteredGame::OnReceive(ngPeerConnectionId connection)
 {
-    return false;
+    const meGameState* state = meGameState::GetInstance();
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (aiScriptManager::GetInstance() == nullptr || (state != nullptr && state->IsLoading()) || players == nullptr)
+        return false;
+    const ngPlayer* player = players->FindPlayerByNode(m_playerPeerNode);
+    if (player == nullptr || player->m_playerIndex >= ngInvalidId)
+        return false;
+    const ngPlayerIndex index = player->m_playerIndex;
+    const int32_t entityId = aiNetwork_GetNetPlayerEntity(index);
+    const aiEntity* entity = MessageEntity(entityId);
+    ngPrintf("NV_NetworkPlayerEnteredGame::OnReceive(%d)[m_playerPeerNode %d]->playerIndex %d, entityID %d\n",
+             int(connection), int(m_playerPeerNode), int(index), int(entityId));
+    meStatisticsCollector* statistics = meGameState::GetStatistics();
+    if (statistics != nullptr && entity != nullptr)
+        statistics->RegisterPlayer(index, entityId, entity->team);
+    aiScriptManager_CallFunction("Network_OnPlayerEnteredGame", "ii", int(index),
+                                 entity != nullptr ? int(entity->m_placementID) : -1);
+    ngPrintf("Peer node %d entered game via connection %d as player %s\n", int(m_playerPeerNode), int(connection),
+             player->m_name.c_str());
+    if (aiNetwork_IsNetworkGame() && entity != nullptr)
+        aiNetwork_PostPlayerJoin(entityId, player->m_name.c_str());
+    if (aiNetwork_IsHost())
+        aiNetwork_MarkVehicleHealthForResend();
+    return true;
 }
 
 void NV_NetworkPlayerLeftGame::Serialise(ngChunkWriter& writer) const
@@ -1089,10 +1211,15 @@ void NV_HostSignalStartGame::Deserialise(ngChunkReader& reader)
     m_hostGameTime = aiNetworkCoding_ReadFloat(reader);
 }
 
-// The match clock's receipt is not built: refused.
-bool NV_HostSignalStartGame::OnReceive(ngPeerConnectionId)
+bool NV_HostSignalStartGame::OnReceive(ngPeerConnectionId connection)
 {
-    return false;
+    if (meGameState::GetInstance() == nullptr || !std::isfinite(m_hostGameTime) ||
+        !FromHost("NV_HostSignalStartGame", connection))
+        return false;
+    if (!aiNetwork_SetAuthoritativeTime(m_hostGameTime))
+        return false;
+    aiNetwork_MarkHostEntryTime();
+    return true;
 }
 
 bool NV_NetworkGameOver::IsWritable() const
@@ -1115,7 +1242,7 @@ bool NV_NetworkGameOver::OnReceive(ngPeerConnectionId connection)
     aiMission* mission = aiMission::GetInstance();
     if (mission == nullptr || !FromHost("NV_NetworkGameOver", connection))
         return false;
-    if (aiNetwork_GetRoundNumber() < aiNetwork_GetRoundCount() && aiNetwork_CanPlayAnotherRound())
+    if (aiNetwork_GetRoundNumber() < aiNetworkGame_GetRoundCount() && aiNetwork_CanPlayAnotherRound())
         aiNetwork_BeginNextRound();
     else
         mission->EndNetworkGame();
@@ -1129,4 +1256,29 @@ bool aiNetworkInitialControlDataRequest::OnReceive(ngPeerConnectionId connection
         return false;
     controller->OnReceiveInitialControlDataRequest(connection);
     return true;
+}
+
+namespace
+{
+uint32_t& VehicleHealthResends()
+{
+    static uint32_t count = 0;
+    return count;
+}
+} // namespace
+
+void aiNetwork_MarkVehicleHealthForResend()
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    for (int32_t id = 0; entities != nullptr && id < entities->GetEntityCount(); ++id)
+    {
+        const aiEntity* entity = entities->GetEntity(id);
+        if (entity != nullptr && (entity->type == aiEntityType_ComplexVehicle || entity->type == aiEntityType_SimpleVehicle))
+            ++VehicleHealthResends();
+    }
+}
+
+uint32_t aiNetwork_GetVehicleHealthResendCount()
+{
+    return VehicleHealthResends();
 }

@@ -225,6 +225,15 @@ class NV_TurretTarget : public ngDataChunk
     int32_t m_targetId = -1;
 };
 
+// The kinds of a statistic change: a delta, a value the host keeps, a value the owner's
+// machine keeps.
+enum aiNetworkStatisticType : uint32_t
+{
+    aiNetworkStatistic_Delta = 0,
+    aiNetworkStatistic_HostKept = 1,
+    aiNetworkStatistic_OwnerKept = 2,
+};
+
 class NV_StatisticChangeBroadcast : public ngDataChunk
 {
     NG_DECLARE_CHUNK(NV_StatisticChangeBroadcast)
@@ -262,6 +271,8 @@ class NV_StatisticsUpdate : public ngDataChunk
 {
     NG_DECLARE_CHUNK(NV_StatisticsUpdate)
     static constexpr int32_t kStatisticCount = 14;
+    // The statistics' ids in field order ("Kills", "Deaths", "Assists", "TimeFlying", ...).
+    static const int32_t* GetStatisticIds();
     NV_StatisticsUpdate() = default;
     // The owner, the destination and the record's fourteen statistics and host match time.
     explicit NV_StatisticsUpdate(const evEvent_StatisticsUpdate& record);
@@ -277,6 +288,12 @@ class NV_StatisticsUpdate : public ngDataChunk
     float m_statistics[kStatisticCount] = {};
     float m_hostGameTime = 0.0f;
 };
+
+// On the host, for a machine that entered the game: the health of every complex and simple
+// vehicle is sent again (its network object's resend flag).
+void aiNetwork_MarkVehicleHealthForResend();
+// Counts the calls (the health network objects do not exist yet).
+uint32_t aiNetwork_GetVehicleHealthResendCount();
 
 // The authority transfer event's record.
 struct evEvent_NetworkAuthorityTransfer

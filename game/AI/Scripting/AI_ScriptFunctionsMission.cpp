@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Flight/AI_BuildingEntity.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "AI/Mission/AI_Mission.h"
+#include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
@@ -94,8 +95,16 @@ void aiScriptManager::Update(float timeStep)
     aiScriptManager_CallFunction("UpdateScriptEnvironment", "");
     if (aiNetwork_IsNetworkGame())
     {
+        // The scripts' replicated values leave as event 17 when there are any.
         const char* replicated = nullptr;
-        aiScriptManager_CallFunction("Network_UpdateReplication", ">s", &replicated);
+        if (aiScriptManager_CallFunction("Network_UpdateReplication", ">s", &replicated) && replicated != nullptr &&
+            replicated[0] != '\0')
+            if (evEventManager* events = evEventManager::GetInstance())
+            {
+                evEvent_VariableReplicationUpdate record;
+                std::snprintf(record.text, sizeof(record.text), "%s", replicated);
+                events->RaiseVariableReplicationUpdate(record);
+            }
     }
     if (UpdateCheckpoint(timeStep))
         return;

@@ -2,6 +2,7 @@
 // cycle (components, damage, dying, death, respawn, checkpoint) is in AI_EntityLifeCycle.cpp.
 
 #include "AI/World/AI_Entity.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkGlobals.h"
 
 #include <algorithm>
@@ -154,10 +155,9 @@ float aiEntity::GetHealthScale() const
     if (state == nullptr || !state->IsNetworkGame() || type != aiEntityType_PlayerAircraft)
         return 1.0f;
     float scale = 1.0f;
-    const uint32_t modifiers = state->GetGameModifiers();
     for (int32_t modifier = 0; modifier < 4; ++modifier)
     {
-        if ((modifiers & (1u << modifier)) != 0)
+        if (aiNetwork_IsModifierActive(modifier))
         {
             scale = k_networkHealthScales[modifier];
             break;

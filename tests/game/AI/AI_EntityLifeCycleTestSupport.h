@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AI/World/AI_ComponentAccess.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI/World/AI_EntityModify.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
@@ -54,7 +55,7 @@ protected:
         gfxFullScreenEffects_ResetDeathEffect();
         ngTrace_Clear();
         ngTimeManager::SetNetworkTime(0.0f);
-        meGameState::GetInstance()->SetGameModifiers(0);
+        aiNetwork_ClearModifiers();
         meGameState::GetInstance()->SetGameMode(0);
     }
     void TearDown() override

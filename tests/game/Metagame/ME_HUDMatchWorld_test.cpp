@@ -7,6 +7,8 @@
 #include <string>
 
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
+#include "TW_MatchLobby.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Mission/AI_Team.h"
 #include "AI_EntityManagerTestSupport.h"
@@ -125,8 +127,9 @@ TEST_F(HUDMatchWorld, AScoreboardOverTheMatch)
     ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), hud,
                                                  R"(<dbNamedObject name="Scoreboard" type="MultiplayerScoreboardHUDConfig" />)"));
     aiNetworkGameVariables::CreateInstance();
-    aiNetworkGameVariables::GetInstance()->killLimitOption = 2; // 10 kills
-    aiNetwork_GetSettings().gameMode = 0;
+    twMatchLobby match;
+    match.Set("IDS_game_mode", 0);
+    match.Set("IDS_kill_limit", 2); // 10 kills
     gfxMultiplayerTimer_SetWorld(meHUD_MatchWorld());
     gfxHUDMultiplayerTimer timer("MultiplayerTimer");
     ASSERT_TRUE(timer.LayOut(1280.0f, 720.0f));

@@ -751,10 +751,10 @@ TEST_F(InGameFocusObjectTest, TheGameTimeRunsFromTheAuthoritativeTimeAndTheHostE
     twLogCapture log;
     m_clock.now = 200.0;
     m_game->SetAuthoritativeTime(30.0f);
-    EXPECT_FLOAT_EQ(m_game->GetGameTime(), 30.0f);
+    EXPECT_FLOAT_EQ(m_game->GetMatchTime(), 30.0f);
     m_clock.now = 202.5;
-    EXPECT_FLOAT_EQ(m_game->GetGameTime(), 32.5f);
-    m_game->RecordHostEntryTime();
+    EXPECT_FLOAT_EQ(m_game->GetMatchTime(), 32.5f);
+    m_game->MarkHostEntryTime();
     EXPECT_FLOAT_EQ(m_game->GetHostEntryTime(), 2.5f);
     EXPECT_NE(log.Text().find("AUTHORITATIVE TIME 30.000000"), std::string::npos);
     EXPECT_NE(log.Text().find("HOST ENTRY TIME 2.500000"), std::string::npos);

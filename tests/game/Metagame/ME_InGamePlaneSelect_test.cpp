@@ -197,6 +197,7 @@ TEST_F(PlaneSelectTest, TheTableOffersTheLocalTeamsPlanesThatItsModifiersAllow)
     {
         SCOPED_TRACE(c.what);
         aiNetwork_ResetRespawn();
+        aiNetwork_SetModifiersEnabled(true);
         for (int32_t modifier : c.modifiers)
             aiNetwork_SetModifier(modifier, true);
         // The local player's aircraft decides the team: the first of the mission.

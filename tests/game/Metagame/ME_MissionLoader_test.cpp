@@ -1,6 +1,7 @@
 // The mission loader stepped in-process over the packed test mission: its step names, pools,
 // waits, "quittest", IO errors and the teardown after a load that stopped anywhere.
 #include "Metagame/ME_MissionLoader.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <gtest/gtest.h>
 #include <lua.h>
@@ -1024,8 +1025,8 @@ TEST_F(MissionLoaderTest, TheNetworkMessageLogListenerLivesFromItsStepInANetwork
     }
 }
 
-// "Prepare Network" and "Network" put the replicated game variables back to their construction
-// values, in single player and in a network game.
+// "Prepare Network" and "Network" unlatch the network game variables, in single player and in a
+// network game: the next read computes them again.
 TEST_F(MissionLoaderTest, TheNetworkStepsResetTheReplicatedGameVariables)
 {
     if (!m_built)
@@ -1043,21 +1044,17 @@ TEST_F(MissionLoaderTest, TheNetworkStepsResetTheReplicatedGameVariables)
             meMissionLoader loader;
             for (const int32_t step : {10, 35})
             {
-                variables->killLimitOption = 2;
-                variables->timeLimitOption = 1;
-                variables->timeBase = 4.0f;
-                variables->elapsedTime = 12.0f;
+                variables->KillLimit.Get();
+                variables->GameMode.Get();
                 while (loader.GetStepIndex() < step && !loader.Step())
                 {
                 }
                 ASSERT_EQ(loader.GetStepIndex(), step) << log.Text();
-                EXPECT_EQ(variables->killLimitOption, 2);
+                EXPECT_TRUE(variables->KillLimit.IsLatched());
                 loader.Step();
                 EXPECT_EQ(loader.GetStepIndex(), step + 1) << step;
-                EXPECT_EQ(variables->killLimitOption, -1) << step;
-                EXPECT_EQ(variables->timeLimitOption, -1) << step;
-                EXPECT_EQ(variables->timeBase, 0.0f) << step;
-                EXPECT_EQ(variables->elapsedTime, 0.0f) << step;
+                EXPECT_FALSE(variables->KillLimit.IsLatched()) << step;
+                EXPECT_FALSE(variables->GameMode.IsLatched()) << step;
             }
         }
         meGameState::GetInstance()->SetNetworkGame(false);

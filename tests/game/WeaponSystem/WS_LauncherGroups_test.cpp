@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AI/World/AI_Entity.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "WS_LauncherTestSupport.h"
 #include "WeaponSystem/WS_LauncherWeapon.h"
@@ -258,12 +259,15 @@ TEST_F(LauncherGroupTest, RechargeTimeTable)
     for (const Case& c : cases)
     {
         state->SetNetworkGame(c.network);
-        state->SetGameModifiers(c.modifiers);
+        aiNetwork_ClearModifiers();
+        aiNetwork_SetModifiersEnabled(true);
+        for (int32_t bit = 0; bit < 32; ++bit)
+            aiNetwork_SetModifier(bit, (c.modifiers >> bit & 1u) != 0);
         state->SetCheats(c.cheats);
         EXPECT_FLOAT_EQ(aiLauncher_GetRechargeTime(c.spec->spec, c.carrier), c.seconds) << c.name;
     }
     state->SetNetworkGame(false);
-    state->SetGameModifiers(0);
+    aiNetwork_ClearModifiers();
     state->SetCheats(0);
     state->SetDifficultyRecord(nullptr);
 }

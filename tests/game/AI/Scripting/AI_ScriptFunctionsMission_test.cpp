@@ -10,6 +10,10 @@ extern "C" {
 #include <vector>
 
 #include "AI_NetworkTestSupport.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkGameHooks.h"
+#include "TW_MatchLobby.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Flight/AI_BuildingEntity.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
@@ -454,10 +458,10 @@ TEST_F(aiScriptNetworkFunctions, KillsLeaderAndProgress)
 
     m_slots->Set(0, 2);
     aiNetwork_SetKillScore(2, 5);
-    aiNetworkGameVariables& match = *aiNetworkGameVariables::GetInstance();
-    match.killLimitOption = 2; // 10 kills
+    twMatchLobby match;
+    match.Set("IDS_kill_limit", 2); // 10 kills
     EXPECT_EQ(Eval("Network_GetPlayerKillPercentageCompleted(2)"), "50");
-    match.killLimitOption = -1; // no limit
+    match.Set("IDS_kill_limit", 0); // no limit
     EXPECT_EQ(Eval("Network_GetPlayerKillPercentageCompleted(2)"), "0");
     for (const char* slot : {"16", "-1"})
     {
@@ -470,31 +474,42 @@ TEST_F(aiScriptNetworkFunctions, KillsLeaderAndProgress)
 // Each limit question asks about its own limit; a match without a time limit has 0 % elapsed.
 TEST_F(aiScriptNetworkFunctions, TimeAndKillLimits)
 {
-    aiNetworkGameVariables& match = *aiNetworkGameVariables::GetInstance();
+    aiNetworkGameHooks hooks;
+    hooks.matchTime = [] { return 150.0f; };
+    aiNetwork_SetGameHooks(hooks);
+    const bool ownsController = aiNetworkController::GetInstance() == nullptr;
+    if (ownsController)
+        aiNetworkController::CreateInstance();
+    // The time limit is the option's five-minute steps plus the survivor respawn time.
     const struct
     {
-        int32_t timeOption;
-        float timeBase;
-        int32_t killOption;
+        int32_t timeOption; // -1: no property
+        float survivorTime;
+        int32_t killOption; // -1: no property
         const char* timeLimited;
         const char* killsLimited;
         const char* percentage;
     } cases[] = {
         {-1, 0.0f, -1, "false", "false", "0"},   {2, 0.0f, -1, "true", "false", "25"},
-        {-1, 0.0f, 3, "false", "true", "0"},     {0, 0.0f, 3, "false", "true", "0"},
-        {0, 300.0f, 9, "true", "false", "50"},   {1, 300.0f, 0, "true", "true", "25"},
+        {-1, 0.0f, 3, "false", "true", "0"},     {0, 300.0f, 3, "false", "true", "0"},
+        {1, 0.0f, 9, "true", "false", "50"},     {1, 300.0f, 0, "true", "true", "25"},
     };
-    match.elapsedTime = 150.0f;
     for (const auto& test : cases)
     {
-        match.timeLimitOption = test.timeOption;
-        match.timeBase = test.timeBase;
-        match.killLimitOption = test.killOption;
+        twMatchLobby match;
+        aiNetworkController::GetInstance()->SetRespawnTimes(8.0f, test.survivorTime);
+        if (test.timeOption >= 0)
+            match.Set("IDS_time_limit", test.timeOption);
+        if (test.killOption >= 0)
+            match.Set("IDS_kill_limit", test.killOption);
         const std::string label = std::to_string(test.timeOption) + "/" + std::to_string(test.killOption);
         EXPECT_EQ(Eval("Network_IsTimeLimited()"), test.timeLimited) << label;
         EXPECT_EQ(Eval("Network_IsKillsLimited()"), test.killsLimited) << label;
         EXPECT_EQ(Eval("Network_GetPercentageTimeElapsed()"), test.percentage) << label;
     }
+    if (ownsController)
+        aiNetworkController::DestroyInstance();
+    aiNetwork_SetGameHooks(aiNetworkGameHooks());
     meGameState::GetInstance()->SetGameMode(5);
     EXPECT_EQ(Eval("Network_GetGameMode()"), "5");
     EXPECT_EQ(Eval("Network_GetLocalisedString('NO_SUCH_KEY')"), "");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 
 namespace
@@ -186,12 +187,16 @@ TEST_F(aiEntityHealthScale, NetworkModifiersScaleOnlyThePlayersAircraft)
     for (const Case& c : cases)
     {
         state->SetNetworkGame(c.network);
-        state->SetGameModifiers(c.modifiers);
+        aiNetwork_ClearModifiers();
+        aiNetwork_SetModifiersEnabled(true);
+        for (int32_t bit = 0; bit < 32; ++bit)
+            aiNetwork_SetModifier(bit, (c.modifiers >> bit & 1u) != 0);
         EXPECT_EQ(player->GetHealthScale(), c.playerScale) << c.network << " " << c.modifiers;
         EXPECT_EQ(player->GetInitialHealth(), 100.0f * c.playerScale);
         EXPECT_EQ(other->GetHealthScale(), 1.0f);
     }
     state->SetNetworkGame(false);
+    aiNetwork_ClearModifiers();
 }
 
 class aiEntitySmoke : public LifeCycleTest

@@ -3,14 +3,14 @@
 // flying entity 0 and the client entity 2. What it saw goes to a report on exit.
 //
 //   ai_netplay_driver --port P --report FILE (--host | --join HOSTPORT) [--seconds S]
-//                     [--user NAME] [-netImpair SETTINGS] -- <game options>
+//                     [--user NAME] [--mode M] [-netImpair SETTINGS] -- <game options>
 //
 // The game runs as a test runs it (no asset server, so not a development run of the game); the
 // driver's development switch -netImpair puts the transport's seeded impairment layer under
 // this machine's datagrams (loss=P,delay=MS,jitter=MS,dup=P,reorder=P,seed=N).
 //
-// The match, as the event handlers of networked play will run it (until they exist this driver
-// sends the game messages from the game events, by the handlers' rules):
+// The match, with the game's network event handlers sending the game messages (the driver counts
+// the events they send by their rules, and the messages that arrive):
 //   1. the host's player shoots the client's aircraft (its guns, by the input recording; the
 //      host puts its copy of the target in front of its nose), and the damage reaches the client;
 //   2. the host marks the end of the shooting with the damage it sent; the client, once the
@@ -18,13 +18,18 @@
 //   3. the death reaches the host, which picks the respawner and tells the client; the client's
 //      respawn request is carried out and the respawn reaches the host;
 //   4. a timer of the mission's scripts sends a script event to the other machine;
-//   5. both wait for each other's end mark and leave.
+//   5. with --mode, the match runs under that game mode's rules (three rounds): both machines
+//      wait until the first round is decided and its result shown, the host's game-over message
+//      starts the next round on the client, and the winner each saw is reported;
+//   6. both wait for each other's end mark and leave.
 // The report lists counts, healths and the dropped messages; the exit status is 0 when every
 // phase was reached.
 
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkGameHooks.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkMessages.h"
 #include "AI/Scripting/AI_ScriptManager.h"
@@ -112,6 +117,8 @@ struct Options
     double seconds = 90.0;
     std::string user = "Pilot";
     std::string impairment;
+    // The game mode of the match's rules; -1: none (no round ends).
+    int32_t mode = -1;
 };
 
 struct Counts
@@ -171,6 +178,8 @@ bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::strin
             options.seconds = std::atof(value);
         else if (key == "--user")
             options.user = value;
+        else if (key == "--mode")
+            options.mode = std::atoi(value);
         else if (key == "-netImpair")
             options.impairment = value;
         else
@@ -213,7 +222,7 @@ void SendToAll(const ngDataChunk& chunk)
         peers->SendToAll(chunk);
 }
 
-// ---- The game events that become messages (the handlers' rules) ----
+// ---- The game events that become messages (counted by the handlers' rules) ----
 
 void OnDamage(const void* payload)
 {
@@ -235,10 +244,6 @@ void OnDamage(const void* payload)
                             (source == nullptr || source->type != aiEntityType_PlayerAircraft);
     if (!shooterHere && !victimHere)
         return;
-    aiNetworkController* controller = aiNetworkController::GetInstance();
-    NV_DamageEffect message(damage);
-    message.m_delivery = ngDelivery_Reliable;
-    SendToNode(controller != nullptr ? controller->GetEntityOwnerPeerNode(damage.m_target) : ngInvalidId, message);
     ++s_counts.damageSent;
 }
 
@@ -248,7 +253,6 @@ void OnDying(const void* payload)
     const aiEntity* target = Entity(dying.m_target);
     if (target == nullptr || !aiNetwork_IsEntityControlledHere(*target))
         return;
-    SendToAll(NV_EntityDying(dying));
     ++s_counts.dyingSent;
 }
 
@@ -267,7 +271,6 @@ void OnRespawn(const void* payload)
     }
     if (respawn.informationalOnly != 0)
         return;
-    SendToAll(NV_EntityRespawn(respawn));
     ++s_counts.respawnSent;
 }
 
@@ -277,7 +280,6 @@ void OnScriptMessage(const void* payload)
     aiScriptManager* scripts = aiScriptManager::GetInstance();
     if (message.targetId == -1 || scripts == nullptr || scripts->FindScripter(message.targetId) == nullptr)
         return;
-    SendToAll(NV_ScriptMessage(message));
     ++s_counts.scriptSent;
 }
 
@@ -349,6 +351,36 @@ void SendMark(Phase phase, uint32_t value)
 // ---- The match, one step after each frame ----
 
 // Where the player aircraft are and whether they fly, into the report's notes.
+// The first round's decision as this machine saw it.
+struct RoundSeen
+{
+    int32_t resultFrame = -1;
+    int32_t winnerSlot = -1;
+    int32_t winningTeam = -1;
+    int32_t nextRoundFrame = -1;
+};
+RoundSeen s_round;
+
+void WatchRound()
+{
+    if (s_options.mode < 0)
+        return;
+    if (s_round.resultFrame < 0 && aiNetwork_AreRoundResultsShown())
+    {
+        s_round.resultFrame = int32_t(s_frame);
+        s_round.winnerSlot = aiNetwork_GetWinners().roundWinnerSlot;
+        s_round.winningTeam = aiNetwork_GetWinners().roundWinningTeam;
+        s_notes.push_back(std::string("round result ") + aiNetwork_GetLastObjectiveMessage());
+    }
+    if (s_round.nextRoundFrame < 0 && aiNetwork_GetRoundNumber() >= 2)
+        s_round.nextRoundFrame = int32_t(s_frame);
+}
+
+bool RoundDone()
+{
+    return s_options.mode < 0 || (s_round.resultFrame >= 0 && s_round.nextRoundFrame >= 0);
+}
+
 void NoteAircraft(const char* when)
 {
     for (int32_t id = 0; id < 4; ++id)
@@ -559,6 +591,12 @@ bool PrepareMatch()
     state->SetPlayerEntityId(localEntity);
     aiNetwork_SetHost(s_options.host);
     aiNetwork_SetGameHasStarted(true);
+    if (s_options.mode >= 0)
+    {
+        aiNetwork_GetSettings().gameMode = s_options.mode;
+        aiNetwork_GetSettings().roundCount = 3;
+        aiNetwork_ResetGameVariables();
+    }
     return true;
 }
 
@@ -591,6 +629,15 @@ void WriteReport(bool complete)
     s_notes.push_back(shots);
     const aiNetworkMessageCounts& dropped = aiNetworkMessages_GetCounts();
     std::fprintf(file, "dropped %u %u\n", dropped.notFromController, dropped.notFromHost);
+    if (s_options.mode >= 0)
+    {
+        std::fprintf(file, "mode %d\n", int(aiNetwork_GetGameMode()));
+        std::fprintf(file, "round_result_frame %d\n", int(s_round.resultFrame));
+        std::fprintf(file, "round_winner %d\n", int(s_round.winnerSlot));
+        std::fprintf(file, "round_team %d\n", int(s_round.winningTeam));
+        std::fprintf(file, "next_round_frame %d\n", int(s_round.nextRoundFrame));
+        std::fprintf(file, "round_number %d\n", int(aiNetwork_GetRoundNumber()));
+    }
     for (const std::string& note : s_notes)
         std::fprintf(file, "note %s\n", note.c_str());
     std::fprintf(file, "%s\n", complete ? "complete" : "incomplete");
@@ -637,13 +684,16 @@ int32_t DriverMain(int, char**)
                     // What the steps raised goes out now: the next frame starts a fresh pass.
                     if (evEventManager* events = evEventManager::GetInstance())
                         events->DispatchEvents();
-                    const bool scripted = ScriptCount("networkHellos") >= 1;
+                    WatchRound();
+                    const bool scripted = ScriptCount("networkHellos") >= 1 && RoundDone();
                     const bool seen = s_options.host ? s_counts.respawnReceived >= 1 && s_counts.dyingReceived >= 1
                                                      : s_peerMark[Phase_Respawned] != 0;
                     if (seen && scripted)
                         SendMark(Phase_Finished, 0);
+                    // Under a mode's rules the frames of the round's wait are progress too.
                     const uint32_t now = s_counts.damageSent + s_counts.damageReceived + s_counts.dyingReceived +
-                                         s_counts.respawnReceived + s_peerMark[1] + s_peerMark[2] + s_peerMark[3];
+                                         s_counts.respawnReceived + s_peerMark[1] + s_peerMark[2] + s_peerMark[3] +
+                                         (RoundDone() ? 0u : s_frame);
                     if (now != progress)
                     {
                         progress = now;

@@ -165,8 +165,9 @@ protected:
         return log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     }
 
-    // A host with one job worker and a client with four; the impairment, when given, on both.
-    void Play(const std::string& impairment, std::vector<Report>& reports)
+    // A host with one job worker and a client with four; the impairment, when given, on both;
+    // the game mode's rules, when given, on both.
+    void Play(const std::string& impairment, std::vector<Report>& reports, int mode = -1)
     {
         const uint16_t hostPort = twFreePort();
         const uint16_t clientPort = twFreePort();
@@ -178,10 +179,14 @@ protected:
         host.insert(host.end(), extra.begin(), extra.end());
         std::vector<std::string> client = {"-jobWorkers", "4"};
         client.insert(client.end(), extra.begin(), extra.end());
-        Start("host", {"--host", "--port", std::to_string(hostPort), "--seconds", "150"}, host);
-        Start("client", {"--join", std::to_string(hostPort), "--port", std::to_string(clientPort), "--seconds", "150",
-                         "--user", "Wingco"},
-              client);
+        std::vector<std::string> hostDriver = {"--host", "--port", std::to_string(hostPort), "--seconds", "150"};
+        std::vector<std::string> clientDriver = {"--join",    std::to_string(hostPort), "--port", std::to_string(clientPort),
+                                                 "--seconds", "150",                    "--user", "Wingco"};
+        if (mode >= 0)
+            for (std::vector<std::string>* driver : {&hostDriver, &clientDriver})
+                driver->insert(driver->end(), {"--mode", std::to_string(mode)});
+        Start("host", hostDriver, host);
+        Start("client", clientDriver, client);
         reports = Finish(twTimeoutScale() * 200);
     }
 
@@ -231,6 +236,27 @@ TEST_F(aiNetplayProcessesTest, GunsDeathRespawnAndScriptsReachTheOtherMachineOnc
     std::vector<Report> reports;
     Play("", reports);
     ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); });
+}
+
+// A survivor match: both machines decide the first round, show its result with the same winner,
+// and the host's game-over message starts the second round on the client.
+TEST_F(aiNetplayProcessesTest, ASurvivorRoundEndsWithTheSameWinnerOnBothMachines)
+{
+    std::vector<Report> reports;
+    Play("", reports, 2);
+    ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); });
+    const Report& host = reports[0];
+    const Report& client = reports[1];
+    for (const Report& report : reports)
+    {
+        EXPECT_EQ(report.Number("mode"), 2.0) << report.text;
+        EXPECT_GE(report.Number("round_result_frame"), 0.0) << report.text;
+        EXPECT_GE(report.Number("next_round_frame"), report.Number("round_result_frame")) << report.text;
+        EXPECT_EQ(report.Number("round_number"), 2.0) << report.text;
+    }
+    EXPECT_GE(host.Number("round_winner"), 0.0) << host.text;
+    EXPECT_LT(host.Number("round_winner"), 16.0) << host.text;
+    EXPECT_EQ(client.Number("round_winner"), host.Number("round_winner")) << host.text << client.text;
 }
 
 TEST_F(aiNetplayProcessesTest, ReliableMessagesArriveOnceThroughLossAndDelay)
