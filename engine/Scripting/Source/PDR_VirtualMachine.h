@@ -231,6 +231,9 @@ private:
     pdrOperand m_this;
     uint32_t m_registerCount;
     pdrOperand* m_registers;
+    // Registers and parameters below these may hold values (End clears only those).
+    uint32_t m_registersUsed;
+    uint32_t m_parametersUsed;
     pdrOperand* m_returnTarget;
     pdrOperand m_parameters[kParameterCount];
     pdrScriptObject m_locals;
