@@ -228,7 +228,7 @@ double pdrOperand::GetDouble() const
     }
 }
 
-const char* pdrOperand::GetString() const
+const char* pdrOperand::GetStringOther() const
 {
     if (m_type == pdrType_String)
         return IsReference() ? static_cast<const char*>(GetReferencedData()) : static_cast<const char*>(m_data.pointer);

@@ -204,7 +204,7 @@ public:
     pdrScriptObject& GetLocals() { return m_locals; }
 
     pdrVirtualMachine* GetVirtualMachine() const { return m_machine; }
-    pdrOperand GetThis() const { return m_this; }
+    const pdrOperand& GetThis() const { return m_this; }
     // Assigns to the return-value target; without a target the value is dropped.
     void SetReturnValue(const pdrOperand& value);
     pdrOperand* GetReturnTarget() const { return m_returnTarget; }

@@ -128,16 +128,16 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
 {
     const pdrOperand name = context.Pop();
     qlnLastLoadName = name;
-    const pdrOperand self = context.GetThis();
+    const pdrOperand& self = context.GetThis();
     if (pdrScriptObject* global = qlnGetGlobalObject(qlnTextOf(name), self))
     {
         context.Push(pdrOperand(global));
         return;
     }
     const pdrString key(name);
-    if (context.HasLocal(key))
+    if (const pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
     {
-        context.Push(context.GetLocal(key));
+        context.Push(local->value);
         return;
     }
     pdrScriptObject* object = self.GetScriptObject();
@@ -153,8 +153,8 @@ void qlnLanguage::OperationStore(pdrCallContext& context)
 {
     const pdrOperand value = context.Pop();
     const pdrString key(context.Pop());
-    if (context.HasLocal(key))
-        context.SetLocal(key, value);
+    if (pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
+        local->value = value;
     else if (pdrScriptObject* object = context.GetThis().GetScriptObject())
         object->SetProperty(key, value);
 }
