@@ -181,9 +181,9 @@ void qlnLanguage::OperationLoadMember(pdrCallContext& context)
         return;
     }
     const pdrString key(member);
-    if (target->HasProperty(key))
+    if (const pdrPropertyNode* found = target->FindProperty(key))
     {
-        context.Push(target->GetProperty(key));
+        context.Push(found->value);
         return;
     }
     pdrVirtualMachine* machine = context.GetVirtualMachine();
@@ -293,10 +293,11 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
     }
     pdrScriptObject* object = self.GetScriptObject();
     const pdrString key(name);
-    const bool known = object != nullptr && object->HasProperty(key);
+    const pdrPropertyNode* found = object != nullptr ? object->FindProperty(key) : nullptr;
+    const bool known = found != nullptr;
     if (known)
     {
-        const pdrOperand property = object->GetProperty(key);
+        const pdrOperand property = found->value;
         if (Check(context, property.GetType() == pdrType_Method && property.GetMethod() != nullptr,
                   "Attempted to call a function on a property which is not a function"))
         {
