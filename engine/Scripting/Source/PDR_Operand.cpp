@@ -353,7 +353,10 @@ int32_t pdrOperand::CompareText(const pdrOperand& other) const
         return -1;
     if (theirs == nullptr)
         return 1;
-    const int result = crCStr_Compare(mine, theirs);
+    // Names mostly differ in their first byte: the call is made only when it matches.
+    if (mine[0] != theirs[0])
+        return static_cast<unsigned char>(mine[0]) < static_cast<unsigned char>(theirs[0]) ? -1 : 1;
+    const int result = std::strcmp(mine, theirs);
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
