@@ -140,6 +140,13 @@ private:
     // The index of the id whether present or erased, or -1.
     int32_t FindSlot(uint32_t id) const
     {
+        // Ids mostly run on from the first without a gap: the id's offset is tried first.
+        if (!m_ids.empty())
+        {
+            const uint32_t guess = id - m_ids.front();
+            if (guess < m_ids.size() && m_ids[guess] == id)
+                return int32_t(guess);
+        }
         int64_t low = 0;
         int64_t high = int64_t(m_ids.size()) - 1;
         while (low <= high)

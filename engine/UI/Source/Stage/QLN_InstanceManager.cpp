@@ -129,6 +129,13 @@ int32_t qlnInstanceManager::FindInstance(uint32_t id) const
 {
     // Ids only grow and are appended, so the array stays sorted. A released id keeps its place
     // with a count of 0 until the released outnumber the live.
+    // Ids mostly run on from the first without a gap: the id's offset is tried first.
+    if (!m_ids.empty())
+    {
+        const uint32_t guess = id - m_ids.front();
+        if (guess < m_ids.size() && m_ids[guess] == id)
+            return m_refCounts[guess] != 0 ? int32_t(guess) : -1;
+    }
     const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
     if (found == m_ids.end() || *found != id || m_refCounts[size_t(found - m_ids.begin())] == 0)
         return -1;
