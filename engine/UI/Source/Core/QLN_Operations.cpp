@@ -129,12 +129,14 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
     const pdrOperand name = context.Pop();
     qlnLastLoadName = name;
     const pdrOperand& self = context.GetThis();
-    if (pdrScriptObject* global = qlnGetGlobalObject(qlnTextOf(name), self))
+    // A constant's text is looked up once for both uses.
+    const char* text = name.GetString();
+    if (pdrScriptObject* global = qlnGetGlobalObject(text != nullptr ? text : "", self))
     {
         context.Push(pdrOperand(global));
         return;
     }
-    const pdrString key(name);
+    const pdrString key = name.GetType() == pdrType_String ? pdrString(name) : pdrString(text);
     if (const pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
     {
         context.Push(local->value);
