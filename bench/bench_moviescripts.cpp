@@ -345,7 +345,7 @@ struct MovieWorld
             child.GetScriptObject()->SetProperty("alpha", pdrOperand(int32_t(0)));
             self->SetProperty(item, child);
         }
-        qlnPindrelCommand define;
+        // The command stays: the function and its property name live in its code.
         define.SetCode(DefineClampScript());
         qlnExecutor::GetInstance()->Execute(define, clip);
     }
@@ -371,6 +371,7 @@ struct MovieWorld
     std::unique_ptr<memGarbageCollectedPool> heap;
     pdrNativeMethod setScore{nullptr, nullptr, &NativeSetScore};
     pdrNativeMethod setText{nullptr, nullptr, &NativeSetText};
+    qlnPindrelCommand define;
     pdrOperand clip;
 };
 
@@ -412,6 +413,8 @@ const char* CheckRuns(int64_t index, const MovieWorld& world, uint64_t runs)
             return "the members were not set";
         return nullptr;
     case 1:
+        if (Member(clip, {"clamp"}).GetType() != pdrType_Method)
+            return "the movie's function was not defined";
         return g_nativeCalls == 2 * runs ? nullptr : "the natives were not called";
     case 2:
         return std::strcmp(Member(clip, {"panel", "title", "text"}).GetString(), "Score: 42 / 7!") == 0

@@ -16,6 +16,8 @@ pdrCallContext::pdrCallContext()
       m_codeSize(0),
       m_registerCount(0),
       m_registers(nullptr),
+      m_registersUsed(0),
+      m_parametersUsed(0),
       m_returnTarget(nullptr)
 {
     m_returnStack.reserve(kReturnStackReserve);
@@ -66,10 +68,13 @@ void pdrCallContext::Begin(pdrOperand* returnTarget, pdrProgram* program, const 
 
 void pdrCallContext::End()
 {
-    for (pdrOperand& parameter : m_parameters)
-        parameter = pdrOperand();
-    for (uint32_t i = 0; i < m_registerCount; ++i)
+    // Only the slots written since the last clear can hold anything.
+    for (uint32_t i = 0; i < m_parametersUsed; ++i)
+        m_parameters[i] = pdrOperand();
+    for (uint32_t i = 0; i < m_registersUsed; ++i)
         m_registers[i] = pdrOperand();
+    m_parametersUsed = 0;
+    m_registersUsed = 0;
 }
 
 pdrOperand* pdrCallContext::PushNull()
@@ -93,6 +98,8 @@ bool pdrCallContext::SetRegister(uint32_t index, const pdrOperand& operand)
     if (!Report(index < m_registerCount, "Register index outside of allocated register space"))
         return false;
     m_registers[index] = operand;
+    if (index >= m_registersUsed)
+        m_registersUsed = index + 1;
     return true;
 }
 
@@ -228,6 +235,8 @@ bool pdrCallContext::SetParameter(const pdrOperand& value, uint32_t index, int32
     if (!Report(index < kParameterCount, "Pindrel only supports a maximum of 8 parameters to a function"))
         return false;
     m_parameters[index] = value;
+    if (index >= m_parametersUsed)
+        m_parametersUsed = index + 1;
     if (registerIndex != -1)
         SetRegister(uint32_t(registerIndex), value);
     return true;

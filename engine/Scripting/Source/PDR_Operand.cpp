@@ -1,6 +1,9 @@
 #include "Scripting/PDR_Operand.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "Memory/MEM_GCPool.h"
 #include "Scripting/PDR_Program.h"
@@ -112,7 +115,7 @@ void* pdrOperand::GetReferencedData() const
     if (heap == nullptr)
         return nullptr;
     // A block without counts has been destroyed (a borrowed reference may outlive its owners).
-    return heap->GetRefCountById(m_data.ref.id) > 0 ? heap->Lookup(m_data.ref.id) : nullptr;
+    return heap->LookupCounted(m_data.ref.id);
 }
 
 uint16_t pdrOperand::GetHeapRefCount() const
@@ -138,10 +141,7 @@ void pdrOperand::ReleaseReference()
     m_type = pdrType_Null;
     m_data.bits = 0;
     if (memGarbageCollectedPool* heap = static_cast<memGarbageCollectedPool*>(pdrRegistry_Heaps().Find(data.ref.heap)))
-    {
-        if (heap->Lookup(data.ref.id) != nullptr)
-            heap->ReleaseById(data.ref.id);
-    }
+        heap->ReleaseIfKnown(data.ref.id);
 }
 
 bool pdrOperand::GetBool() const
@@ -228,7 +228,7 @@ double pdrOperand::GetDouble() const
     }
 }
 
-const char* pdrOperand::GetString() const
+const char* pdrOperand::GetStringOther() const
 {
     if (m_type == pdrType_String)
         return IsReference() ? static_cast<const char*>(GetReferencedData()) : static_cast<const char*>(m_data.pointer);
@@ -254,8 +254,15 @@ int32_t pdrOperand::ToString(char* buffer, size_t size) const
         break;
     case pdrType_UInt32:
     case pdrType_Int32:
-        crCStr_Format(buffer, size, "%d", m_data.i32);
+    {
+        // As "%d" prints it, without the formatter.
+        char digits[16];
+        const std::to_chars_result printed = std::to_chars(digits, digits + sizeof(digits), m_data.i32);
+        const size_t length = std::min(size_t(printed.ptr - digits), size - 1);
+        std::memcpy(buffer, digits, length);
+        buffer[length] = '\0';
         break;
+    }
     case pdrType_Float32:
         crCStr_Format(buffer, size, "%f", double(m_data.f32));
         break;
@@ -340,11 +347,16 @@ int32_t pdrOperand::CompareText(const pdrOperand& other) const
 {
     const char* mine = GetString();
     const char* theirs = other.GetString();
+    if (mine == theirs)
+        return 0;
     if (mine == nullptr)
-        return theirs == nullptr ? 0 : -1;
+        return -1;
     if (theirs == nullptr)
         return 1;
-    const int result = crCStr_Compare(mine, theirs);
+    // Names mostly differ in their first byte: the call is made only when it matches.
+    if (mine[0] != theirs[0])
+        return static_cast<unsigned char>(mine[0]) < static_cast<unsigned char>(theirs[0]) ? -1 : 1;
+    const int result = std::strcmp(mine, theirs);
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 

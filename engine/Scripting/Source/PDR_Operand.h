@@ -138,7 +138,12 @@ public:
     // The value as a double: Float64 as stored, integers by value, Float32 widened, others 0.
     double GetDouble() const;
     // The text of a String or Constant (may be null); "" for every other type.
-    const char* GetString() const;
+    const char* GetString() const
+    {
+        if (m_type == pdrType_String && m_flags == 0)
+            return static_cast<const char*>(m_data.pointer);
+        return GetStringOther();
+    }
     // Prints the value into the buffer (cut to size); returns 0.
     int32_t ToString(char* buffer, size_t size) const;
     const char* GetTypeName() const;
@@ -202,6 +207,7 @@ private:
         m_data.pointer = pointer;
     }
     void* GetReferencedData() const;
+    const char* GetStringOther() const;
     int32_t ConvertToInt() const;
     uint32_t ConvertToUInt() const;
     void AssignCounted(const pdrOperand& other);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Memory/MEM_GCPool.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -90,9 +91,35 @@ void pdrRegistry::Unregister(uint32_t handle)
     --m_count;
 }
 
-pdrRegistry& pdrRegistry_Heaps()
+void pdrRegistry::UnregisterEntry(void* entry)
+{
+    if (entry == nullptr)
+        return;
+    for (uint32_t slot = 1; slot < m_used; ++slot)
+    {
+        if (m_slots[slot].entry == entry)
+        {
+            Unregister((m_slots[slot].generation << kSlotBits) | slot);
+            return;
+        }
+    }
+}
+
+namespace
+{
+void RegistryForgetHeap(memGarbageCollectedPool* heap) { pdrRegistry_Heaps().UnregisterEntry(heap); }
+
+pdrRegistry& RegistryMakeHeaps()
 {
     static pdrRegistry registry("script heap");
+    memGarbageCollectedPool::SetDestroyHook(&RegistryForgetHeap);
+    return registry;
+}
+}  // namespace
+
+pdrRegistry& pdrRegistry_Heaps()
+{
+    static pdrRegistry& registry = RegistryMakeHeaps();
     return registry;
 }
 

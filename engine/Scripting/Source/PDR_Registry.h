@@ -28,6 +28,8 @@ public:
     // As Register for an entry known not to be in the table (no search).
     uint32_t RegisterNew(void* entry);
     void Unregister(uint32_t handle);
+    // Removes the entry wherever it is registered (nothing when it is not).
+    void UnregisterEntry(void* entry);
     // The entry of a handle; null for an unknown or stale handle.
     void* Find(uint32_t handle) const
     {
@@ -57,6 +59,7 @@ private:
     uint32_t m_firstFree;
 };
 
+// Heaps leave this table as they are destroyed: a value that outlives its heap reads nothing.
 pdrRegistry& pdrRegistry_Heaps();
 pdrRegistry& pdrRegistry_Programs();
 pdrRegistry& pdrRegistry_Objects();

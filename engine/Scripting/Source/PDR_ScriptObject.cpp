@@ -266,7 +266,7 @@ const pdrPropertyNode* pdrPropertyMap::GetAt(uint32_t index) const
 void pdrScriptObject::GetProperty(pdrOperand& result, const pdrOperand& name) const
 {
     const char* text = name.GetString();
-    if (text != nullptr && crCStr_Equal(text, "this"))
+    if (text != nullptr && text[0] == 't' && crCStr_Equal(text, "this"))
     {
         result = pdrOperand(const_cast<pdrScriptObject*>(this));
         return;
@@ -295,16 +295,16 @@ pdrOperand pdrScriptObject::GetProperty(const pdrOperand& name) const
     return result;
 }
 
-bool pdrScriptObject::HasProperty(const pdrOperand& name) const
+const pdrPropertyNode* pdrScriptObject::FindProperty(const pdrOperand& name) const
 {
     const pdrScriptObject* object = this;
     while (object != nullptr && !object->m_properties.IsEmpty())
     {
-        if (object->m_properties.Find(name) != nullptr)
-            return true;
+        if (const pdrPropertyNode* node = object->m_properties.Find(name))
+            return node;
         object = object->m_parent;
     }
-    return false;
+    return nullptr;
 }
 
 void pdrScriptObject::SetProperty(const pdrString& name, const pdrOperand& value)

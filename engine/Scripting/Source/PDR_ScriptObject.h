@@ -78,7 +78,9 @@ public:
     void GetProperty(pdrOperand& result, const pdrOperand& name) const;
     pdrOperand GetProperty(const pdrOperand& name) const;
     pdrOperand GetProperty(const char* name) const { return GetProperty(pdrString(name)); }
-    bool HasProperty(const pdrOperand& name) const;
+    bool HasProperty(const pdrOperand& name) const { return FindProperty(name) != nullptr; }
+    // The node of the name here or along the parents (as HasProperty looks), or null.
+    const pdrPropertyNode* FindProperty(const pdrOperand& name) const;
     bool HasProperty(const char* name) const { return HasProperty(pdrString(name)); }
     // Sets the property in the object itself (a reference value counted).
     void SetProperty(const pdrString& name, const pdrOperand& value);

@@ -204,7 +204,7 @@ public:
     pdrScriptObject& GetLocals() { return m_locals; }
 
     pdrVirtualMachine* GetVirtualMachine() const { return m_machine; }
-    pdrOperand GetThis() const { return m_this; }
+    const pdrOperand& GetThis() const { return m_this; }
     // Assigns to the return-value target; without a target the value is dropped.
     void SetReturnValue(const pdrOperand& value);
     pdrOperand* GetReturnTarget() const { return m_returnTarget; }
@@ -231,6 +231,9 @@ private:
     pdrOperand m_this;
     uint32_t m_registerCount;
     pdrOperand* m_registers;
+    // Registers and parameters below these may hold values (End clears only those).
+    uint32_t m_registersUsed;
+    uint32_t m_parametersUsed;
     pdrOperand* m_returnTarget;
     pdrOperand m_parameters[kParameterCount];
     pdrScriptObject m_locals;

@@ -1,6 +1,7 @@
 #include "Memory/MEM_GCPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -9,12 +10,20 @@
 namespace
 {
 constexpr int16_t kEndMarker = -1;
+constexpr size_t kMinimumIndexSlots = 16;
+std::atomic<memGCPoolDestroyHook> s_destroyHook{nullptr};
 } // namespace
 
-memGarbageCollectedPool::memGarbageCollectedPool(void* buffer, uint32_t capacity, uint32_t entryReserve)
-    : m_buffer(static_cast<char*>(buffer)), m_capacity(capacity), m_write(nullptr), m_entries(), m_nextId(0),
-      m_destroying(false)
+memGCPoolDestroyHook memGarbageCollectedPool::SetDestroyHook(memGCPoolDestroyHook hook)
 {
+    return s_destroyHook.exchange(hook);
+}
+
+memGarbageCollectedPool::memGarbageCollectedPool(void* buffer, uint32_t capacity, uint32_t entryReserve)
+    : m_buffer(static_cast<char*>(buffer)), m_capacity(capacity), m_write(nullptr), m_entries(),
+      m_index(m_entries.get_allocator()), m_indexShift(32), m_nextId(0), m_destroying(false)
+{
+    RebuildIndex(kMinimumIndexSlots);
     // Keep headers 8-byte aligned whatever the caller's buffer.
     const uintptr_t address = reinterpret_cast<uintptr_t>(m_buffer);
     const uintptr_t skip = (8 - (address & 7u)) & 7u;
@@ -29,6 +38,31 @@ memGarbageCollectedPool::memGarbageCollectedPool(void* buffer, uint32_t capacity
     m_write = m_buffer;
     WriteEndMarker(m_write);
     m_entries.reserve(entryReserve);
+    RebuildIndex(size_t(entryReserve) * 2);
+}
+
+void memGarbageCollectedPool::RebuildIndex(size_t minimumSlots)
+{
+    size_t slots = kMinimumIndexSlots;
+    uint32_t bits = 4;
+    while (slots < minimumSlots || slots < m_entries.size() * 2)
+    {
+        slots *= 2;
+        ++bits;
+    }
+    m_indexShift = 32 - bits;
+    m_index.assign(slots, IndexSlot{-1, 0});
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        InsertIndex(m_entries[i].id, int32_t(i));
+}
+
+void memGarbageCollectedPool::InsertIndex(int32_t id, int32_t position)
+{
+    const uint32_t mask = uint32_t(m_index.size() - 1);
+    uint32_t slot = IndexSlotOf(id);
+    while (m_index[slot].id != -1)
+        slot = (slot + 1) & mask;
+    m_index[slot] = IndexSlot{id, position};
 }
 
 memGarbageCollectedPool::~memGarbageCollectedPool()
@@ -49,6 +83,8 @@ memGarbageCollectedPool::~memGarbageCollectedPool()
             }
         }
     }
+    if (const memGCPoolDestroyHook hook = s_destroyHook.load())
+        hook(this);
 }
 
 void memGarbageCollectedPool::WriteEndMarker(char* at)
@@ -82,6 +118,10 @@ int32_t memGarbageCollectedPool::Allocate(uint32_t size, bool referenced, memGCD
     void* data = m_write + kHeaderSize;
     const int32_t id = m_nextId;
     m_entries.push_back(Entry{id, data});
+    if (m_entries.size() * 2 > m_index.size())
+        RebuildIndex(m_index.size() * 2);
+    else
+        InsertIndex(id, int32_t(m_entries.size() - 1));
     ++m_nextId;
     m_write += stride;
     WriteEndMarker(m_write);
@@ -90,11 +130,20 @@ int32_t memGarbageCollectedPool::Allocate(uint32_t size, bool referenced, memGCD
 
 memGarbageCollectedPool::Entry* memGarbageCollectedPool::FindEntry(int32_t id)
 {
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id,
-                               [](const Entry& e, int32_t value) { return e.id < value; });
-    if (it == m_entries.end() || it->id != id || it->data == nullptr)
+    if (id < 0)
         return nullptr;
-    return &*it;
+    const uint32_t mask = uint32_t(m_index.size() - 1);
+    for (uint32_t slot = IndexSlotOf(id);; slot = (slot + 1) & mask)
+    {
+        const IndexSlot& probe = m_index[slot];
+        if (probe.id == id)
+        {
+            Entry& entry = m_entries[size_t(probe.position)];
+            return entry.data != nullptr ? &entry : nullptr;
+        }
+        if (probe.id == -1)
+            return nullptr;
+    }
 }
 
 const memGarbageCollectedPool::Entry* memGarbageCollectedPool::FindEntry(int32_t id) const
@@ -135,6 +184,12 @@ bool memGarbageCollectedPool::AddRefIfLive(int32_t id)
     return true;
 }
 
+void* memGarbageCollectedPool::LookupCounted(int32_t id) const
+{
+    const Entry* entry = FindEntry(id);
+    return entry != nullptr && HeaderOf(entry->data)->referenceCount > 0 ? entry->data : nullptr;
+}
+
 void memGarbageCollectedPool::ReleaseById(int32_t id)
 {
     Entry* entry = FindEntry(id);
@@ -143,14 +198,25 @@ void memGarbageCollectedPool::ReleaseById(int32_t id)
         crLog_Error("memGarbageCollectedPool::ReleaseById - unknown id %d\n", id);
         return;
     }
-    BlockHeader* header = HeaderOf(entry->data);
+    Release(*entry);
+}
+
+void memGarbageCollectedPool::ReleaseIfKnown(int32_t id)
+{
+    if (Entry* entry = FindEntry(id))
+        Release(*entry);
+}
+
+void memGarbageCollectedPool::Release(Entry& entry)
+{
+    BlockHeader* header = HeaderOf(entry.data);
     if (header->referenceCount <= 0)
     {
-        crLog_Error("memGarbageCollectedPool::ReleaseById - block %d has no reference to release\n", id);
+        crLog_Error("memGarbageCollectedPool::ReleaseById - block %d has no reference to release\n", entry.id);
         return;
     }
     if (--header->referenceCount == 0 && header->destructor != nullptr && !m_destroying)
-        header->destructor(entry->data);
+        header->destructor(entry.data);
 }
 
 void memGarbageCollectedPool::Compact()
@@ -196,8 +262,16 @@ void memGarbageCollectedPool::Compact()
             ++cursor;
         p += stride;
     }
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.data == nullptr; }),
-                    m_entries.end());
+    const auto removed =
+        std::remove_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.data == nullptr; });
+    if (removed != m_entries.end())
+    {
+        m_entries.erase(removed, m_entries.end());
+        // The positions moved: the index is made again, smaller when most blocks went.
+        RebuildIndex(m_index.size() > kMinimumIndexSlots * 4 && m_entries.size() * 8 < m_index.size()
+                         ? m_index.size() / 4
+                         : m_index.size());
+    }
     m_write = destination;
     WriteEndMarker(m_write);
 }

@@ -3,7 +3,8 @@
 // to end in a caller's buffer and reached only through ids (memGCHandle),
 // because Compact moves the live blocks. A block whose count falls to zero has
 // its destructor run at once; its space is reclaimed by the next Compact,
-// after which its id is unknown (Lookup answers null).
+// after which its id is unknown (Lookup answers null). An id is found through an
+// open-addressed index of the live ids (one or two probes), not a search.
 //
 // Block layout (16-byte header, data rounded up to 8 bytes so every header
 // and data address stays 8-byte aligned):
@@ -21,6 +22,9 @@
 #include "Memory/MEM_PoolSTLAllocator.h"
 
 typedef void (*memGCDestructor)(void* data);
+class memGarbageCollectedPool;
+// Called as a pool is destroyed (after its blocks), so that a table that names pools forgets it.
+typedef void (*memGCPoolDestroyHook)(memGarbageCollectedPool* pool);
 
 class memGarbageCollectedPool
 {
@@ -52,10 +56,16 @@ public:
     // Adds a reference when the id names a live block; false (and nothing logged) otherwise.
     bool AddRefIfLive(int32_t id);
     void ReleaseById(int32_t id);
+    // The data of a live block with a count above 0, else null (no report).
+    void* LookupCounted(int32_t id) const;
+    // Releases one reference of a known id; an unknown id is left silently.
+    void ReleaseIfKnown(int32_t id);
     // Reference count of a block, -1 for an unknown id.
     int32_t GetRefCountById(int32_t id) const;
     void Compact();
     void ReportLeaks() const;
+    // The one hook every pool's destruction calls (null: none); answers the one before.
+    static memGCPoolDestroyHook SetDestroyHook(memGCPoolDestroyHook hook);
 
     // Bytes used by blocks (headers included), from the buffer's start to the end marker.
     uint32_t GetUsedBytes() const { return static_cast<uint32_t>(m_write - m_buffer); }
@@ -75,8 +85,19 @@ private:
 
     static BlockHeader* HeaderOf(void* data) { return reinterpret_cast<BlockHeader*>(static_cast<char*>(data) - kHeaderSize); }
     static uint32_t Stride(int16_t size) { return kHeaderSize + ((uint32_t(size) + 7u) & ~7u); }
+    // An index slot: a live id and its position in m_entries (id -1: an empty slot).
+    struct IndexSlot
+    {
+        int32_t id;
+        int32_t position;
+    };
     Entry* FindEntry(int32_t id);
     const Entry* FindEntry(int32_t id) const;
+    void Release(Entry& entry);
+    // Rebuilds the index of every entry at a size of at least twice the entries.
+    void RebuildIndex(size_t minimumSlots);
+    void InsertIndex(int32_t id, int32_t position);
+    uint32_t IndexSlotOf(int32_t id) const { return (uint32_t(id) * 0x9E3779B9u) >> m_indexShift; }
     void WriteEndMarker(char* at);
     bool IsEndMarker(const char* at) const;
 
@@ -84,6 +105,8 @@ private:
     uint32_t m_capacity;
     char* m_write;
     std::vector<Entry, memPoolSTLAllocator<Entry>> m_entries;
+    std::vector<IndexSlot, memPoolSTLAllocator<IndexSlot>> m_index;
+    uint32_t m_indexShift;
     int32_t m_nextId;
     bool m_destroying;
 };

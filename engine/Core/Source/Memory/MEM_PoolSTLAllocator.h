@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "Memory/MEM_PoolTable.h"
@@ -38,19 +39,29 @@ public:
     }
     void deallocate(T* block, size_t) { mem_Free(block); }
 
+    // Trivial constructions and destructions allocate nothing: the pool is made current only
+    // for the others.
     template <class U, class... Arguments>
     void construct(U* object, Arguments&&... arguments)
     {
-        mem_PushPool(m_pool);
-        ::new (static_cast<void*>(object)) U(std::forward<Arguments>(arguments)...);
-        mem_PopPool();
+        if constexpr (std::is_trivially_constructible_v<U, Arguments&&...>)
+            ::new (static_cast<void*>(object)) U(std::forward<Arguments>(arguments)...);
+        else
+        {
+            mem_PushPool(m_pool);
+            ::new (static_cast<void*>(object)) U(std::forward<Arguments>(arguments)...);
+            mem_PopPool();
+        }
     }
     template <class U>
     void destroy(U* object)
     {
-        mem_PushPool(m_pool);
-        object->~U();
-        mem_PopPool();
+        if constexpr (!std::is_trivially_destructible_v<U>)
+        {
+            mem_PushPool(m_pool);
+            object->~U();
+            mem_PopPool();
+        }
     }
 
     int32_t GetPool() const { return m_pool; }

@@ -128,16 +128,18 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
 {
     const pdrOperand name = context.Pop();
     qlnLastLoadName = name;
-    const pdrOperand self = context.GetThis();
-    if (pdrScriptObject* global = qlnGetGlobalObject(qlnTextOf(name), self))
+    const pdrOperand& self = context.GetThis();
+    // A constant's text is looked up once for both uses.
+    const char* text = name.GetString();
+    if (pdrScriptObject* global = qlnGetGlobalObject(text != nullptr ? text : "", self))
     {
         context.Push(pdrOperand(global));
         return;
     }
-    const pdrString key(name);
-    if (context.HasLocal(key))
+    const pdrString key = name.GetType() == pdrType_String ? pdrString(name) : pdrString(text);
+    if (const pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
     {
-        context.Push(context.GetLocal(key));
+        context.Push(local->value);
         return;
     }
     pdrScriptObject* object = self.GetScriptObject();
@@ -153,8 +155,8 @@ void qlnLanguage::OperationStore(pdrCallContext& context)
 {
     const pdrOperand value = context.Pop();
     const pdrString key(context.Pop());
-    if (context.HasLocal(key))
-        context.SetLocal(key, value);
+    if (pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
+        local->value = value;
     else if (pdrScriptObject* object = context.GetThis().GetScriptObject())
         object->SetProperty(key, value);
 }
@@ -181,9 +183,9 @@ void qlnLanguage::OperationLoadMember(pdrCallContext& context)
         return;
     }
     const pdrString key(member);
-    if (target->HasProperty(key))
+    if (const pdrPropertyNode* found = target->FindProperty(key))
     {
-        context.Push(target->GetProperty(key));
+        context.Push(found->value);
         return;
     }
     pdrVirtualMachine* machine = context.GetVirtualMachine();
@@ -293,10 +295,11 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
     }
     pdrScriptObject* object = self.GetScriptObject();
     const pdrString key(name);
-    const bool known = object != nullptr && object->HasProperty(key);
+    const pdrPropertyNode* found = object != nullptr ? object->FindProperty(key) : nullptr;
+    const bool known = found != nullptr;
     if (known)
     {
-        const pdrOperand property = object->GetProperty(key);
+        const pdrOperand property = found->value;
         if (Check(context, property.GetType() == pdrType_Method && property.GetMethod() != nullptr,
                   "Attempted to call a function on a property which is not a function"))
         {

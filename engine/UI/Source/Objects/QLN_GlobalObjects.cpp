@@ -216,9 +216,11 @@ pdrOperand qlnFindGlobalMethod(const pdrOperand& name)
 
 pdrScriptObject* qlnGetGlobalObject(const char* name, const pdrOperand& requesting)
 {
+    if (name == nullptr || std::strcmp(name, "Selection") != 0)
+        return nullptr;
     qlnNamedScope scope("qlnGetGlobalObject");
     qlnGlobalObjects* objects = qlnGlobalObjects::GetInstance();
-    if (objects == nullptr || name == nullptr || std::strcmp(name, "Selection") != 0)
+    if (objects == nullptr)
         return nullptr;
     objects->SetSelectionTarget(requesting);
     return &objects->GetSelection();

@@ -39,6 +39,7 @@ public:
 
     // Type tests see a movie as a sprite.
     const utlRTTI* GetType() const override { return &qlnTypeIdentity::Sprite; }
+    qlnAnimation* AsAnimation() override { return this; }
 
     // Imports resolve through at most this many libraries (a cycle of imports resolves to null).
     static constexpr uint32_t MaxImportDepth = 16;

@@ -7,6 +7,7 @@
 
 class qlnAnimation;
 class qlnOperand;
+class qlnSprite;
 
 class qlnResource : public sfSerialisable
 {
@@ -16,6 +17,10 @@ public:
     // Called once after the whole movie is read, with the animation that owns the resource.
     virtual void Link(qlnAnimation* animation) { (void)animation; }
     const utlRTTI* GetRTTI() const final { return GetType(); }
+    // The resource as a sprite or a movie, null for every other kind (a virtual call where a
+    // stage's frame asked the run-time type for each clip).
+    virtual qlnSprite* AsSprite() { return nullptr; }
+    virtual qlnAnimation* AsAnimation() { return nullptr; }
 };
 
 class qlnCommand : public sfSerialisable

@@ -116,6 +116,7 @@ public:
     qlnSprite(const qlnSprite&) = delete;
     qlnSprite& operator=(const qlnSprite&) = delete;
     const utlRTTI* GetType() const override { return &qlnTypeIdentity::Sprite; }
+    qlnSprite* AsSprite() override { return this; }
 
     uint32_t GetCommandCount() const { return uint32_t(m_commands.size()); }
     // Null outside the list.

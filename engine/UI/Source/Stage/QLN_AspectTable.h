@@ -3,7 +3,9 @@
 // transform, target name, clip depth, clip actions, build-scene callbacks, script object,
 // stage), keyed by instance id. Ids stay sorted (unsigned) in one array and the values sit at
 // the same positions in another; ids only grow, so an insertion is an append in the normal
-// course. The capacity is a sizing: a full table grows by half.
+// course. An erased id stays in place, marked gone, until the gone outnumber the present ones:
+// then one pass closes the gaps (erasing a frame's clips costs no shift of the rest per clip).
+// The capacity is a sizing: a full table grows by half.
 
 #include "Scripting/PDR_Operand.h"
 
@@ -25,29 +27,31 @@ public:
     {
         m_ids.reserve(capacity);
         m_values.reserve(capacity);
+        m_present.reserve(capacity);
     }
 
-    // The index of the id, or -1.
+    // The index of the id, or -1 (also for an erased id).
     int32_t Find(uint32_t id) const
     {
-        int64_t low = 0;
-        int64_t high = int64_t(m_ids.size()) - 1;
-        while (low <= high)
-        {
-            const int64_t middle = (low + high) / 2;
-            if (id < m_ids[size_t(middle)])
-                high = middle - 1;
-            else if (id > m_ids[size_t(middle)])
-                low = middle + 1;
-            else
-                return int32_t(middle);
-        }
-        return -1;
+        const int32_t index = FindSlot(id);
+        return index >= 0 && m_present[size_t(index)] != 0 ? index : -1;
     }
 
     // No duplicate check: each id is inserted once per aspect.
     void Insert(uint32_t id, Value value)
     {
+        // An erased id inserted again takes its old place.
+        if (!m_ids.empty() && id <= m_ids.back())
+        {
+            const int32_t slot = FindSlot(id);
+            if (slot >= 0 && m_present[size_t(slot)] == 0)
+            {
+                m_values[size_t(slot)] = std::move(value);
+                m_present[size_t(slot)] = 1;
+                --m_erased;
+                return;
+            }
+        }
         Grow();
         if (!m_ids.empty() && id < m_ids.back())
         {
@@ -66,10 +70,12 @@ public:
             }
             m_ids.insert(m_ids.begin() + long(at), id);
             m_values.insert(m_values.begin() + long(at), std::move(value));
+            m_present.insert(m_present.begin() + long(at), uint8_t(1));
             return;
         }
         m_ids.push_back(id);
         m_values.push_back(std::move(value));
+        m_present.push_back(1);
     }
 
     void Erase(uint32_t id)
@@ -77,8 +83,13 @@ public:
         const int32_t index = Find(id);
         if (index < 0)
             return;
-        m_ids.erase(m_ids.begin() + index);
-        m_values.erase(m_values.begin() + index);
+        // The value ends after the table is consistent: its end may erase other ids.
+        [[maybe_unused]] Value gone = std::move(m_values[size_t(index)]);
+        m_values[size_t(index)] = Value();
+        m_present[size_t(index)] = 0;
+        ++m_erased;
+        if (m_erased * 2 > m_ids.size())
+            CloseGaps();
     }
 
     // The value of the id; absent gives the fallback (none, Null).
@@ -110,26 +121,88 @@ public:
             std::swap(*first, *second);
     }
 
-    uint32_t GetCount() const { return uint32_t(m_ids.size()); }
+    // The present ids.
+    uint32_t GetCount() const { return uint32_t(m_ids.size() - m_erased); }
     uint32_t GetCapacity() const { return m_capacity; }
-    uint32_t GetId(uint32_t index) const { return m_ids[index]; }
+    // The value at an index Find answered.
     const Value& GetValue(uint32_t index) const { return m_values[index]; }
+    // Calls visit(id, value) for every present id in id order.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const
+    {
+        for (size_t i = 0; i < m_ids.size(); ++i)
+            if (m_present[i] != 0)
+                visit(m_ids[i], m_values[i]);
+    }
     void ReportUsage(const char* name) const { qlnReportAspectUsage(name, GetCount(), m_capacity); }
 
 private:
+    // The index of the id whether present or erased, or -1.
+    int32_t FindSlot(uint32_t id) const
+    {
+        // Ids mostly run on from the first without a gap: the id's offset is tried first.
+        if (!m_ids.empty())
+        {
+            const uint32_t guess = id - m_ids.front();
+            if (guess < m_ids.size() && m_ids[guess] == id)
+                return int32_t(guess);
+        }
+        int64_t low = 0;
+        int64_t high = int64_t(m_ids.size()) - 1;
+        while (low <= high)
+        {
+            const int64_t middle = (low + high) / 2;
+            if (id < m_ids[size_t(middle)])
+                high = middle - 1;
+            else if (id > m_ids[size_t(middle)])
+                low = middle + 1;
+            else
+                return int32_t(middle);
+        }
+        return -1;
+    }
+
+    // Drops the erased ids and values in one pass.
+    void CloseGaps()
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < m_ids.size(); ++i)
+        {
+            if (m_present[i] == 0)
+                continue;
+            if (kept != i)
+            {
+                m_ids[kept] = m_ids[i];
+                m_values[kept] = std::move(m_values[i]);
+                m_present[kept] = 1;
+            }
+            ++kept;
+        }
+        m_ids.resize(kept);
+        m_values.resize(kept);
+        m_present.resize(kept);
+        m_erased = 0;
+    }
+
     // A full table grows to one and a half times its capacity.
     void Grow()
     {
+        if (m_ids.size() >= m_capacity && m_erased > 0)
+            CloseGaps();
         if (m_ids.size() < m_capacity)
             return;
         m_capacity = std::max<uint32_t>(m_capacity + m_capacity / 2, uint32_t(m_ids.size()) + 1);
         m_ids.reserve(m_capacity);
         m_values.reserve(m_capacity);
+        m_present.reserve(m_capacity);
     }
 
     uint32_t m_capacity;
     std::vector<uint32_t> m_ids;
     std::vector<Value> m_values;
+    // 1 for a present id, 0 for an erased one not yet dropped.
+    std::vector<uint8_t> m_present;
+    size_t m_erased = 0;
 };
 
 typedef void (*qlnBuildSceneUserCallback)(void* userData, uint32_t id, utlLinearAllocator* buffer);

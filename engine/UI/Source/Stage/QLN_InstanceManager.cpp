@@ -127,11 +127,35 @@ qlnInstanceManager::qlnInstanceManager(uint32_t instances, uint32_t stages, uint
 
 int32_t qlnInstanceManager::FindInstance(uint32_t id) const
 {
-    // Ids only grow and are appended, so the array stays sorted.
+    // Ids only grow and are appended, so the array stays sorted. A released id keeps its place
+    // with a count of 0 until the released outnumber the live.
+    // Ids mostly run on from the first without a gap: the id's offset is tried first.
+    if (!m_ids.empty())
+    {
+        const uint32_t guess = id - m_ids.front();
+        if (guess < m_ids.size() && m_ids[guess] == id)
+            return m_refCounts[guess] != 0 ? int32_t(guess) : -1;
+    }
     const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-    if (found == m_ids.end() || *found != id)
+    if (found == m_ids.end() || *found != id || m_refCounts[size_t(found - m_ids.begin())] == 0)
         return -1;
     return int32_t(found - m_ids.begin());
+}
+
+void qlnInstanceManager::DropReleasedIds()
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_ids.size(); ++i)
+    {
+        if (m_refCounts[i] == 0)
+            continue;
+        m_ids[kept] = m_ids[i];
+        m_refCounts[kept] = m_refCounts[i];
+        ++kept;
+    }
+    m_ids.resize(kept);
+    m_refCounts.resize(kept);
+    m_releasedIds = 0;
 }
 
 uint32_t qlnInstanceManager::GetRefCount(uint32_t id) const
@@ -150,6 +174,8 @@ uint32_t qlnInstanceManager::CreateInstance(qlnResource* resource, const qlnRend
                                             const char* name, uint32_t clipDepth)
 {
     const uint32_t id = m_nextId++;
+    if (m_ids.size() == m_ids.capacity() && m_releasedIds > 0)
+        DropReleasedIds();
     m_ids.push_back(id);
     m_refCounts.push_back(1);
     m_shapeAspect.Insert(id, resource);
@@ -222,8 +248,8 @@ void qlnInstanceManager::ReleaseInstance(uint32_t id)
         return;
     if (--m_refCounts[size_t(index)] != 0)
         return;
-    m_ids.erase(m_ids.begin() + index);
-    m_refCounts.erase(m_refCounts.begin() + index);
+    if (++m_releasedIds * 2 > m_ids.size())
+        DropReleasedIds();
     if (qlnResourceKind(GetResource(id)) == 1)
         m_stageAspect.ReleaseStage(id);
     m_scriptObjectAspect.Erase(id);
@@ -328,7 +354,7 @@ void qlnInstanceManager::BuildDynamicTextScene(uint32_t id, utlLinearAllocator* 
 
 void qlnInstanceManager::ReportUsage() const
 {
-    qlnDebugPrint("Currently allocated %d of %d instances.\n", int32_t(m_ids.size()), int32_t(m_idCapacity));
+    qlnDebugPrint("Currently allocated %d of %d instances.\n", int32_t(GetInstanceCount()), int32_t(m_idCapacity));
     m_buildSceneAspect.ReportUsage("m_buildSceneAspect");
     m_clipActionsAspect.ReportUsage("m_clipActionsAspect");
     m_clipDepthAspect.ReportUsage("m_clipDepthAspect");

@@ -73,18 +73,22 @@ public:
     void ClearLoadCallback() { SetLoadCallback(nullptr, nullptr, nullptr); }
 
     void ReportUsage() const;
-    uint32_t GetInstanceCount() const { return uint32_t(m_ids.size()); }
+    uint32_t GetInstanceCount() const { return uint32_t(m_ids.size() - m_releasedIds); }
     const qlnStageAspect& GetStageAspect() const { return m_stageAspect; }
     const qlnScriptObjectAspect& GetScriptObjectAspect() const { return m_scriptObjectAspect; }
 
 private:
     int32_t FindInstance(uint32_t id) const;
+    // Drops the released ids (count 0) in one pass.
+    void DropReleasedIds();
     // The object's "instanceId" = id (nothing for a value that is no script object).
     static void WriteInstanceId(const pdrOperand& object, uint32_t id);
 
     uint32_t m_idCapacity;
     std::vector<uint32_t> m_ids;
     std::vector<uint8_t> m_refCounts;
+    // Ids released but still in m_ids (count 0).
+    size_t m_releasedIds = 0;
     uint32_t m_nextId = 0;
     qlnBuildSceneAspect m_buildSceneAspect;
     qlnAspectTable<const qlnClipActionList*> m_clipActionsAspect;

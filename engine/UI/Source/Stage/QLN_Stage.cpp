@@ -22,9 +22,11 @@ qlnInstanceManager& Manager() { return *qlnInstanceManager::GetInstance(); }
 
 const std::vector<qlnCommand*>* CommandsOf(qlnResource* resource)
 {
-    if (auto* sprite = dynamic_cast<qlnSprite*>(resource))
+    if (resource == nullptr)
+        return nullptr;
+    if (qlnSprite* sprite = resource->AsSprite())
         return &sprite->m_commands;
-    if (auto* movie = dynamic_cast<qlnAnimation*>(resource))
+    if (qlnAnimation* movie = resource->AsAnimation())
         return &movie->m_commands;
     return nullptr;
 }
@@ -136,7 +138,8 @@ void qlnStage::Reset()
 
 qlnAnimation* qlnStage::GetMovie() const
 {
-    if (auto* movie = dynamic_cast<qlnAnimation*>(Manager().GetResource(m_instanceId)))
+    qlnResource* resource = Manager().GetResource(m_instanceId);
+    if (qlnAnimation* movie = resource != nullptr ? resource->AsAnimation() : nullptr)
         return movie;
     return m_movie;
 }
@@ -144,9 +147,11 @@ qlnAnimation* qlnStage::GetMovie() const
 uint32_t qlnStage::GetFrameCount() const
 {
     qlnResource* resource = Manager().GetResource(m_instanceId);
-    if (auto* sprite = dynamic_cast<qlnSprite*>(resource))
+    if (resource == nullptr)
+        return 0;
+    if (qlnSprite* sprite = resource->AsSprite())
         return sprite->GetFrameCount();
-    if (auto* movie = dynamic_cast<qlnAnimation*>(resource))
+    if (qlnAnimation* movie = resource->AsAnimation())
         return qlnCountFrames(movie->m_commands);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "PDR_TestWorld.h"
 #include "Scripting/PDR_Registry.h"
@@ -212,6 +213,38 @@ TEST(ScriptOperand, BorrowedReferencesToAnEndedBlockReadNothing)
     EXPECT_EQ(weakText.GetString(), nullptr);
     EXPECT_EQ(weakHost.GetObject(), nullptr);
     EXPECT_TRUE(world.messages.empty());
+}
+
+// A counted value that outlives its heap (a global, say) reads nothing and its end touches
+// nothing: the heap left the handle table as it was destroyed.
+TEST(ScriptOperand, ValuesOutlivingTheirHeapReadNothing)
+{
+    pdrOperand text;
+    pdrOperand object;
+    {
+        pdrTestWorld world;
+        const int32_t id = world.heap->Allocate(4, true, nullptr);
+        ASSERT_GE(id, 0);
+        std::memcpy(world.heap->Lookup(id), "abc", 4);
+        text.SetReference(memGCHandle(world.heap.get(), id), pdrType_String);
+        ASSERT_TRUE(pdrScriptObject::CreateInHeap(world.heap.get(), object));
+        ASSERT_STREQ(text.GetString(), "abc");
+        ASSERT_EQ(text.GetHeap(), world.heap.get());
+        // A second heap at work meanwhile keeps its own handle.
+        std::vector<uint64_t> otherMemory(512);
+        memGarbageCollectedPool other(otherMemory.data(), 4096, 8);
+        pdrOperand otherText;
+        otherText.SetReference(memGCHandle(&other, other.Allocate(2, true, nullptr)), pdrType_String);
+        EXPECT_EQ(otherText.GetHeap(), &other);
+        otherText = pdrOperand();
+        other.Compact();
+    }
+    EXPECT_EQ(text.GetHeap(), nullptr);
+    EXPECT_EQ(text.GetString(), nullptr);
+    EXPECT_EQ(object.GetScriptObject(), nullptr);
+    EXPECT_EQ(text.GetHeapRefCount(), 0u);
+    text = pdrOperand();
+    object = pdrOperand();
 }
 
 TEST(ScriptOperand, StringKeysTakeTheTextOfOtherValues)

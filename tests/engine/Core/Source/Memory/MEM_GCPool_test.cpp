@@ -321,6 +321,92 @@ TEST_F(memGCPoolTest, RandomUseAgreesWithAModel)
     EXPECT_EQ(0u, pool.GetUsedBytes());
 }
 
+// Ids stay found as the id index grows past its reserve, shrinks after most blocks go, and
+// one old block lives on while the ids climb far past it.
+TEST_F(memGCPoolTest, IdsAreFoundAcrossIndexGrowthAndLongRuns)
+{
+    std::vector<uint64_t> memory(256 * 1024 / 8);
+    memGarbageCollectedPool pool(memory.data(), uint32_t(memory.size() * 8), 4);
+    const int32_t old = pool.Allocate(8, true, nullptr);
+    ASSERT_EQ(old, 0);
+    Fill(pool.Lookup(old), 8, 'o');
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const int32_t id = pool.Allocate(8, true, nullptr);
+        ASSERT_GE(id, 0);
+        Fill(pool.Lookup(id), 8, char('a' + id % 26));
+        ids.push_back(id);
+    }
+    // Every other block goes; the rest keep their ids and bytes after compaction.
+    for (size_t i = 0; i < ids.size(); i += 2)
+        pool.ReleaseById(ids[i]);
+    pool.Compact();
+    ASSERT_EQ(pool.GetEntryCount(), 2001u);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (i % 2 == 0)
+            ASSERT_EQ(pool.Lookup(ids[i]), nullptr) << ids[i];
+        else
+            ASSERT_TRUE(Holds(pool.Lookup(ids[i]), 8, char('a' + ids[i] % 26))) << ids[i];
+    }
+    for (size_t i = 1; i < ids.size(); i += 2)
+        pool.ReleaseById(ids[i]);
+    pool.Compact();
+    EXPECT_EQ(pool.GetEntryCount(), 1u);
+    // A frame's worth of short-lived blocks at a time, for many frames.
+    int32_t last = -1;
+    for (int frame = 0; frame < 2000; ++frame)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            last = pool.Allocate(16, true, nullptr);
+            ASSERT_GE(last, 0);
+            ASSERT_NE(pool.Lookup(last), nullptr);
+            ASSERT_EQ(pool.GetRefCountById(last), 1);
+            pool.ReleaseById(last);
+        }
+        pool.Compact();
+        ASSERT_EQ(pool.Lookup(last), nullptr);
+    }
+    EXPECT_EQ(last, 4000 + 2000 * 50);
+    EXPECT_TRUE(Holds(pool.Lookup(old), 8, 'o'));
+    EXPECT_EQ(pool.LookupCounted(old), pool.Lookup(old));
+    EXPECT_EQ(pool.Lookup(-1), nullptr);
+    EXPECT_EQ(pool.Lookup(last + 1), nullptr);
+    pool.ReleaseById(old);
+    // Released but not yet compacted: known, but no longer counted.
+    EXPECT_NE(pool.Lookup(old), nullptr);
+    EXPECT_EQ(pool.LookupCounted(old), nullptr);
+    pool.Compact();
+    EXPECT_EQ(pool.GetUsedBytes(), 0u);
+}
+
+// A pool's destruction is told to the hook once, after its blocks.
+TEST_F(memGCPoolTest, DestructionCallsTheHook)
+{
+    static memGarbageCollectedPool* s_told = nullptr;
+    static int s_destroyedBefore = -1;
+    const memGCPoolDestroyHook previous = memGarbageCollectedPool::SetDestroyHook([](memGarbageCollectedPool* pool) {
+        s_told = pool;
+        s_destroyedBefore = g_destroyed;
+    });
+    struct Restore
+    {
+        memGCPoolDestroyHook hook;
+        ~Restore() { memGarbageCollectedPool::SetDestroyHook(hook); }
+    } restore{previous};
+    memGarbageCollectedPool* address = nullptr;
+    {
+        twLogCapture log;
+        memGarbageCollectedPool pool(m_buffer, sizeof(m_buffer), 8);
+        address = &pool;
+        ASSERT_GE(pool.Allocate(8, true, &CountingDestructor), 0);
+    }
+    EXPECT_EQ(s_told, address);
+    EXPECT_EQ(s_destroyedBefore, 1);
+}
+
 namespace
 {
 alignas(64) char g_entryPoolMemory[64 * 1024];

@@ -3,6 +3,7 @@
 #include "../../../Scripting/Source/PDR_TestWorld.h"
 #include "UI/Core/QLN_Debug.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,13 @@ void Capture(const char* text) { g_output.push_back(text); }
 std::vector<uint32_t> Ids(const qlnAspectTable<int>& table)
 {
     std::vector<uint32_t> ids;
-    for (uint32_t i = 0; i < table.GetCount(); ++i)
-        ids.push_back(table.GetId(i));
+    table.ForEach([&](uint32_t id, int) { ids.push_back(id); });
     return ids;
 }
 std::vector<int> Values(const qlnAspectTable<int>& table)
 {
     std::vector<int> values;
-    for (uint32_t i = 0; i < table.GetCount(); ++i)
-        values.push_back(table.GetValue(i));
+    table.ForEach([&](uint32_t, int value) { values.push_back(value); });
     return values;
 }
 
@@ -98,6 +97,72 @@ TEST(UIAspectTable, EraseSetSwapAndAbsentIds)
     qlnSetDebugOutput(previous);
     EXPECT_EQ(g_output, (std::vector<std::string>{"m_clipDepthAspect is using 3 of 4 allocated objects.\n",
                                                   "m_stageAspect is using 2 of 2 allocated objects.\n"}));
+}
+
+// A stage's frames: the oldest clips go and new ones come, many times over; ids erased, found,
+// inserted again and counted agree with a plain map throughout, and values end as they are erased.
+TEST(UIAspectTable, ErasuresOverManyFramesAgreeWithAMap)
+{
+    pdrTestWorld world(4096, 256 * 1024);
+    qlnScriptObjectAspect table(64);
+    table.SetScriptHeap(world.heap.get());
+    std::map<uint32_t, bool> model;
+    uint32_t next = 0;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            ASSERT_FALSE(table.CreateScriptObject(next).IsNull());
+            model[next++] = true;
+        }
+        // The oldest half goes, every third id of the rest too, and one erased id comes back.
+        int erased = 0;
+        for (auto it = model.begin(); it != model.end() && erased < 30;)
+        {
+            table.Erase(it->first);
+            it = model.erase(it);
+            ++erased;
+        }
+        for (auto it = model.begin(); it != model.end();)
+        {
+            if (it->first % 3 == 0)
+            {
+                table.Erase(it->first);
+                it = model.erase(it);
+            }
+            else
+                ++it;
+        }
+        if (frame % 7 == 3)
+        {
+            const uint32_t back = next - 3;
+            if (model.count(back) == 0)
+            {
+                ASSERT_FALSE(table.CreateScriptObject(back).IsNull());
+                model[back] = true;
+            }
+        }
+        ASSERT_EQ(table.GetCount(), model.size()) << "frame " << frame;
+        for (uint32_t id = 0; id < next; ++id)
+        {
+            const bool present = model.count(id) != 0;
+            ASSERT_EQ(table.Find(id) >= 0, present) << "frame " << frame << " id " << id;
+            if (present)
+            {
+                ASSERT_NE(table.Get(id).GetScriptObject(), nullptr);
+            }
+        }
+        std::vector<uint32_t> ids;
+        table.ForEach([&](uint32_t id, const pdrOperand&) { ids.push_back(id); });
+        std::vector<uint32_t> expected;
+        for (const auto& entry : model)
+            expected.push_back(entry.first);
+        ASSERT_EQ(ids, expected);
+        // An erased value gave its object back at once: only the present ids hold objects.
+        world.heap->Compact();
+        ASSERT_EQ(world.heap->GetEntryCount(), model.size()) << "frame " << frame;
+    }
+    EXPECT_TRUE(world.messages.empty());
 }
 
 std::vector<std::string> g_built;
