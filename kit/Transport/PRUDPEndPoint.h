@@ -85,6 +85,7 @@ public:
     PacketOut* GetPing() const { return m_ping; }
     PacketOut* GetSYN() const { return m_syn; }
     uint8_t GetExpectedPart() const { return m_expectedPart; }
+    Time GetLastReceive() const { return m_lastReceive; }
     uint16_t GetExpectedUnreliable() const { return m_expectedUnreliable; }
     // The largest payload of one DATA packet.
     uint32_t GetMaxPayload() const;

@@ -83,6 +83,19 @@ uint32_t PRUDPStream::GetEndPointCount() const
     return uint32_t(m_endPoints.size());
 }
 
+bool PRUDPStream::HasLivePeer(const InetAddress& peer, uint32_t silence) const
+{
+    ScopedCS hold(Core::GetCoreLock());
+    const uint64_t now = Time::GetTime().GetValue();
+    for (auto it = m_endPoints.lower_bound(Key(peer.GetKey(), 0)); it != m_endPoints.end() && it->first.first == peer.GetKey(); ++it)
+    {
+        const PRUDPEndPoint* endPoint = it->second;
+        if ((endPoint->IsConnected() || endPoint->IsAccepted()) && now - endPoint->GetLastReceive().GetValue() <= silence)
+            return true;
+    }
+    return false;
+}
+
 PRUDPEndPoint* PRUDPStream::FindOrCreate(const InetAddress& peer, uint8_t streamPort, uint16_t localPort, bool* created)
 {
     if (created != nullptr)

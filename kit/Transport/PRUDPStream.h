@@ -61,6 +61,8 @@ public:
     const TransportSignatureGenerator& GetSignatures() const { return m_signatures; }
     PRUDPEndPoint* FindEndPoint(const InetAddress& peer, uint8_t streamPort) const;
     uint32_t GetEndPointCount() const;
+    // A connected or accepted end point of the peer's address heard within the silence (ms).
+    bool HasLivePeer(const InetAddress& peer, uint32_t silence) const;
     uint32_t GetReleasedCount() const { return uint32_t(m_released.size()); }
     uint16_t GetLocalPort() const { return m_localPort; }
     void SetLocalPort(uint16_t port) { m_localPort = port; }
