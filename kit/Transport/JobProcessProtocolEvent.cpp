@@ -2,6 +2,7 @@
 
 #include "kit/Core/Time.h"
 #include "kit/Transport/EndPoint.h"
+#include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace Ostrel
 {
@@ -10,12 +11,16 @@ JobProcessProtocolEvent::JobProcessProtocolEvent(ProtocolRequestBroker* broker, 
 {
     if (m_endPoint != nullptr)
         m_endPoint->Acquire();
+    if (m_broker != nullptr)
+        m_broker->AddPendingJob();
 }
 
 JobProcessProtocolEvent::~JobProcessProtocolEvent()
 {
     if (m_endPoint != nullptr)
         m_endPoint->Release();
+    if (m_broker != nullptr)
+        m_broker->RemovePendingJob();
 }
 
 uint64_t JobProcessProtocolEvent::GetAge() const

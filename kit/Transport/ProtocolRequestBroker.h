@@ -4,6 +4,7 @@
 // dispatch yet. With "EnableBandwidthCounters" it counts message and response bytes per protocol
 // id (the message's first byte without its top bit) in the counter set "Protocol".
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -36,6 +37,10 @@ public:
     void SetFaultHandler(FaultHandler handler) { m_onFault = std::move(handler); }
     BandwidthCounterSet& GetCounters() { return m_counters; }
     uint32_t GetProcessedCount() const { return m_processed; }
+    // The jobs made for this broker that still exist.
+    int32_t GetPendingJobs() const { return m_pending.load(); }
+    void AddPendingJob() { m_pending.fetch_add(1); }
+    void RemovePendingJob() { m_pending.fetch_sub(1); }
 
 private:
     void Count(Buffer* message, bool incoming);
@@ -44,6 +49,7 @@ private:
     MessageHandler m_onMessage;
     FaultHandler m_onFault;
     uint32_t m_processed = 0;
+    std::atomic<int32_t> m_pending{0};
 };
 
 class JobProcessProtocolMessage : public JobProcessProtocolEvent

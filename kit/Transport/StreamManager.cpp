@@ -1,6 +1,7 @@
 #include "kit/Transport/StreamManager.h"
 
 #include "kit/Core/Core.h"
+#include "kit/Core/Linux/PlatformLinux.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Core/SystemSetting.h"
@@ -32,16 +33,33 @@ StreamManager::StreamManager(uint32_t streamType, RootTransport* transport)
     m_connections->AddStream(m_stream, 1);
 }
 
+void StreamManager::Stop()
+{
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        if (m_started)
+        {
+            m_stream->Close();
+            if (m_transport != nullptr && m_localPort != 0)
+                m_transport->Close(m_localPort);
+        }
+    }
+    // Real milliseconds: a test's stepped kit clock must not hold the wait open.
+    for (uint32_t waited = 0; m_broker->GetPendingJobs() > 0 && waited < StopWait; ++waited)
+    {
+        Scheduler::DispatchAll(0);
+        Posix::SleepMilliseconds(1);
+    }
+}
+
 StreamManager::~StreamManager()
 {
+    Stop();
     delete m_secure;
     m_secure = nullptr;
-    if (m_started)
-    {
-        m_stream->Close();
-        if (m_transport != nullptr && m_localPort != 0)
-            m_transport->Close(m_localPort);
-    }
     m_stream->Terminate();
     delete m_stream;
     delete m_connections;

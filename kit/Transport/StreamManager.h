@@ -34,6 +34,11 @@ public:
 
     // False when already started or a step fails (the steps done stay done).
     bool Start(uint16_t udpPort, uint8_t streamPort, uint32_t flags);
+    // Ends the traffic before the manager goes: the stream leaves the port table (its end points
+    // fault) and the jobs made for the broker finish (at most StopWait ms). Call it, without the
+    // core lock, before deleting a started manager; the destructor calls it too.
+    void Stop();
+    static constexpr uint32_t StopWait = 5000;
     void AddSecureStream(ConnectionOrientedStream* secure, ConnectionManager::ConnectionDataCallback callback);
     void Terminate() { m_connections->Terminate(); }
     bool IsTerminated() const { return m_connections->IsTerminated(); }
@@ -56,6 +61,7 @@ protected:
     ProtocolRequestBroker* m_broker;
     ConnectionManager* m_connections;
     bool m_started = false;
+    bool m_stopped = false;
     RootTransport* m_transport;
     uint32_t m_type;
     uint16_t m_localPort = 0;
@@ -69,6 +75,7 @@ class ClientStreamManager : public StreamManager
 public:
     // On the transport of the kit's network object when none is given.
     explicit ClientStreamManager(uint32_t streamType, RootTransport* transport = nullptr);
+    ~ClientStreamManager() override { Stop(); }
     void OnData(EndPoint* endPoint, Buffer* payload) override;
     void OnFault(EndPoint* endPoint, uint32_t reason) override;
     void OnDisconnect(EndPoint* endPoint) override;

@@ -199,6 +199,8 @@ int main(int argc, char** argv)
         while (s_stop == 0)
             usleep(20000);
     }
+    if (manager != nullptr)
+        manager->Stop();
     delete manager;
     Ostrel::Network::ReleaseInstance();
     Ostrel::Core::ReleaseInstance();
