@@ -317,6 +317,13 @@ bool PRUDPStream::Unregister(IdMap& map, uint32_t id, EndPoint* endPoint)
     return false;
 }
 
+EndPoint* PRUDPStream::FindFirst(const IdMap& map, uint32_t id)
+{
+    ScopedCS hold(Core::GetCoreLock());
+    const auto found = map.find(id);
+    return found != map.end() ? found->second : nullptr;
+}
+
 bool PRUDPStream::UnregisterPrincipalID(uint32_t id, EndPoint* endPoint)
 {
     ScopedCS hold(Core::GetCoreLock());
@@ -325,9 +332,7 @@ bool PRUDPStream::UnregisterPrincipalID(uint32_t id, EndPoint* endPoint)
 
 EndPoint* PRUDPStream::FindEndPointByPrincipalID(uint32_t id)
 {
-    ScopedCS hold(Core::GetCoreLock());
-    const auto found = m_principals.find(id);
-    return found != m_principals.end() ? found->second : nullptr;
+    return FindFirst(m_principals, id);
 }
 
 uint32_t PRUDPStream::GetConnectionIDCount() const
@@ -350,9 +355,7 @@ bool PRUDPStream::UnregisterConnectionID(uint32_t id, EndPoint* endPoint)
 
 EndPoint* PRUDPStream::FindEndPointByConnectionID(uint32_t id)
 {
-    ScopedCS hold(Core::GetCoreLock());
-    const auto found = m_connectionIds.find(id);
-    return found != m_connectionIds.end() ? found->second : nullptr;
+    return FindFirst(m_connectionIds, id);
 }
 
 Result PRUDPStream::Initialize()

@@ -84,6 +84,7 @@ private:
     void AnswerSYN(PacketIn* packet, uint16_t localPort, uint8_t sourcePort, uint32_t signature);
     void LogBadSignature(uint16_t localPort, const Packet& packet, uint32_t expected) const;
     static bool Unregister(IdMap& map, uint32_t id, EndPoint* endPoint);
+    static EndPoint* FindFirst(const IdMap& map, uint32_t id);
     void Detach(PRUDPEndPoint* endPoint);
 
     TimeoutQueue m_timeouts;

@@ -28,6 +28,41 @@ inline std::string BinaryPath()
     return std::string(binary != nullptr ? binary : ".") + "/tools/twkitserver";
 }
 
+// Starts a program (no shell) with standard output on `output` (and standard error on /dev/null
+// when `quiet`); its pid, -1 when it cannot start.
+inline pid_t SpawnWith(std::vector<std::string> arguments, int output, bool quiet)
+{
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+// Runs the server with the options to its end (a bad option, a taken port); its exit status.
+inline int Run(const std::vector<std::string>& options)
+{
+    std::vector<std::string> arguments = {BinaryPath()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const pid_t pid = SpawnWith(arguments, -1, true);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class KitServer
 {
 public:
@@ -44,26 +79,13 @@ public:
             arguments.push_back(a);
         arguments.insert(arguments.end(), options.begin(), options.end());
         int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
             return;
-        std::vector<char*> argv;
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        const int error = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = SpawnWith(arguments, pipeEnds[1], false);
         close(pipeEnds[1]);
         m_output = pipeEnds[0];
-        if (error != 0)
-        {
-            m_pid = -1;
-            return;
-        }
-        ReadReadyLine();
+        if (m_pid > 0)
+            ReadReadyLine();
     }
     ~KitServer()
     {

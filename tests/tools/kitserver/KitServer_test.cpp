@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "../../kit/Transport/TransportTestSupport.h"
 #include "TW_KitServer.h"
-#include "TW_TestSupport.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
@@ -31,21 +31,10 @@
 
 namespace
 {
-typedef std::vector<uint8_t> Bytes;
+using kitTest::Bytes;
+using kitTransportTest::WaitFor;
 using Ostrel::ClientStreamManager;
 using Ostrel::EndPoint;
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds * twTimeoutScale());
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 Bytes Pattern(size_t size, uint32_t seed)
 {
@@ -91,8 +80,7 @@ public:
     }
     static bool Send(EndPoint* e, const Bytes& bytes)
     {
-        Ostrel::Buffer* buffer = new Ostrel::Buffer(uint32_t(bytes.size()));
-        buffer->WriteAt(bytes.data(), uint32_t(bytes.size()), -1);
+        Ostrel::Buffer* buffer = kitTest::BufferOf(bytes);
         const bool ok = e->Send(buffer, EndPoint::SendReliable).IsSuccess();
         buffer->Release();
         return ok;
@@ -125,38 +113,16 @@ protected:
     ~KitServerTest() override { Ostrel::Core::ReleaseInstance(); }
 };
 
-int RunServer(const std::vector<std::string>& options)
-{
-    std::vector<std::string> arguments = {twKitServer::BinaryPath()};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(KitServerTest, ReadyLineAndExitStatuses)
 {
     twKitServer::KitServer server;
     ASSERT_TRUE(server.IsReady());
     EXPECT_EQ(server.GetAddress(), "127.0.0.1");
     EXPECT_NE(server.GetPort(), 0);
-    EXPECT_NE(RunServer({"--bogus", "1"}), 0);
-    EXPECT_NE(RunServer({"--listen", "nowhere"}), 0);
+    EXPECT_NE(twKitServer::Run({"--bogus", "1"}), 0);
+    EXPECT_NE(twKitServer::Run({"--listen", "nowhere"}), 0);
     // The port the first server holds is taken.
-    EXPECT_NE(RunServer({"--listen", "127.0.0.1:" + std::to_string(server.GetPort())}), 0);
+    EXPECT_NE(twKitServer::Run({"--listen", "127.0.0.1:" + std::to_string(server.GetPort())}), 0);
     EXPECT_EQ(server.Stop(), 0);
 }
 
