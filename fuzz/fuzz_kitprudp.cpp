@@ -1,7 +1,8 @@
 // A stateful sequence of packets from one or two fake peers into an accepting PRUDP stream:
 // handshakes, data with fragments, acknowledgements, pings and disconnects, with right or wrong
-// signatures and sessions, and time moving between them. Nothing may crash or leak end points past
-// the stream's limit; every accepted end point is gone once the stream is.
+// signatures and sessions, and time moving between them; a record may instead be a raw datagram
+// read by the transport's own packet reader and dispatched through its port table. Nothing may
+// crash or hold more end points than the stream's limit.
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "kit/Transport/EndPointEventHandler.h"
 #include "kit/Transport/Packet.h"
 #include "kit/Transport/PRUDPStream.h"
+#include "kit/Transport/QueuingSocket.h"
 #include "kit/Transport/StreamSettings.h"
 #include "kit/Transport/UDPTransport.h"
 
@@ -45,9 +47,11 @@ struct fzRig
         Ostrel::EventLog::SetLevel(7);
         Ostrel::SystemClock::RegisterTimeProvider(&clock);
         transport = new Ostrel::UDPTransport();
+        socket = Ostrel::QueuingSocket::Create(&transport->GetNotifier(), 0, transport);
     }
     fzClock clock;
     Ostrel::UDPTransport* transport;
+    Ostrel::QueuingSocket* socket;
 };
 
 fzRig& Rig()
@@ -76,8 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 9;
         if (at + length > size)
             break;
+        const Ostrel::InetAddress peer = Ostrel::InetAddress::InetAddress_FromText("127.0.0.1", uint16_t(4000 + (r[0] & 1)));
+        if ((r[0] & 2) != 0)
+        {
+            // The record's bytes as a datagram of that peer, read and dispatched as received.
+            Ostrel::Buffer* datagram = new Ostrel::Buffer(length);
+            datagram->WriteAt(data + at, length, -1);
+            at += length;
+            if (rig.socket->ProcessReceived(datagram, peer, rig.transport->GetIncomingQueue()) == 0)
+                rig.transport->RejectPacket(datagram, peer);
+            datagram->Release();
+            rig.transport->PumpIncoming();
+            rig.clock.now += r[7] * 40u;
+            stream->Service();
+            continue;
+        }
         Ostrel::PacketIn* packet = new Ostrel::PacketIn();
-        packet->m_peer = Ostrel::InetAddress::InetAddress_FromText("127.0.0.1", uint16_t(4000 + (r[0] & 1)));
+        packet->m_peer = peer;
         packet->m_typeFlags = r[1];
         packet->m_sessionId = r[2];
         packet->m_sequenceId = uint16_t(r[3] | (r[4] << 8));
