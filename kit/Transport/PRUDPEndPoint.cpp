@@ -62,9 +62,14 @@ PRUDPEndPoint::~PRUDPEndPoint()
     timers.Remove(m_syn);
     m_syn->Release();
     m_syn = nullptr;
-    for (uint16_t id = m_window.GetOldestUnacknowledged(); m_window.GetCount() != 0 && id != m_window.GetNextId(); ++id)
+    // Queued ids lie from the oldest unacknowledged on (a full window holds all 65536).
+    uint32_t left = m_window.GetCount();
+    for (uint16_t id = m_window.GetOldestUnacknowledged(); left != 0; ++id)
         if (PacketOut* packet = m_window.Find(id))
+        {
             timers.Remove(packet);
+            --left;
+        }
     m_window.Purge();
     m_dispatch.Clear();
     if (m_reassembly != nullptr)
