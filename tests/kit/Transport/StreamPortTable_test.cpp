@@ -6,6 +6,7 @@
 
 #include "kit/Core/Buffer.h"
 #include "kit/Core/ByteStream.h"
+#include "kit/Transport/HighLevelStream.h"
 #include "kit/Transport/StationURL.h"
 
 namespace
@@ -186,5 +187,58 @@ TEST_F(KitPRUDPStream, UnreliableSendsAndTheirErrors)
     client.transport.refuse = true;
     EXPECT_EQ(client.stream->SendUnreliable(server.URL(), payload).GetReturnCode(), 0x80050007u);
     payload->Release();
+}
+}  // namespace
+
+namespace
+{
+class KeptUserPackets : public Ostrel::HighLevelStream
+{
+public:
+    explicit KeptUserPackets(Ostrel::RootTransport* transport) : HighLevelStream(Ostrel::StreamType::NAT, 1, transport) {}
+    void OnUserPacket(const Ostrel::StationURL& sender, Ostrel::Buffer* payload, uint16_t localPort) override
+    {
+        senders.push_back(sender.CStr());
+        payloads.push_back(payload != nullptr ? kitTest::BytesOf(*payload) : Bytes());
+        ports.push_back(localPort);
+    }
+    std::vector<std::string> senders;
+    std::vector<Bytes> payloads;
+    std::vector<uint16_t> ports;
+};
+
+TEST(KitHighLevelStream, TakesEveryPacketAsAUserPacketAndSendsOne)
+{
+    CaptureTransport transport(7400);
+    {
+        KeptUserPackets stream(&transport);
+        ASSERT_EQ(transport.GetStreamPortTable().Find(0x51), &stream);
+        Ostrel::PacketIn* in = new Ostrel::PacketIn();
+        in->SetTypeFlags(PacketType::DATA, 0);
+        in->m_source = 0x53;
+        in->m_peer = kitTransportTest::Loopback(4444);
+        Ostrel::Buffer* payload = kitTest::BufferOf(Bytes{5, 6});
+        in->SetPayload(payload);
+        EXPECT_TRUE(stream.ProcessPacket(7400, 3, in));
+        ASSERT_EQ(stream.payloads.size(), 1u);
+        EXPECT_EQ(stream.payloads[0], (Bytes{5, 6}));
+        EXPECT_EQ(stream.ports[0], 7400);
+        Ostrel::StationURL sender(stream.senders[0].c_str());
+        EXPECT_EQ(sender.GetPort(), 4444);
+        EXPECT_EQ(sender.GetStreamID(), 3);
+        EXPECT_EQ(sender.GetStreamType(), 5);
+
+        Ostrel::StationURL to("prudp:/address=127.0.0.1;port=5555;sid=2");
+        EXPECT_TRUE(stream.SendUserPacket(to, payload, 0));
+        ASSERT_EQ(transport.sent.size(), 1u);
+        Packet* out = transport.sent[0];
+        EXPECT_EQ(out->GetType(), PacketType::USER);
+        EXPECT_EQ(out->m_source, 0x51);
+        EXPECT_EQ(out->m_destination, 0x52);
+        EXPECT_EQ(out->m_peer.GetPort(), 5555);
+        EXPECT_EQ(out->m_localPort, 7400);
+        payload->Release();
+    }
+    EXPECT_EQ(transport.GetStreamPortTable().GetCount(), 0u);
 }
 }  // namespace
