@@ -47,7 +47,18 @@ public:
 
     RoutingStream& GetStream() { return *m_stream; }
     RouteTable& GetRouteTable() { return m_stream->GetRouteTable(); }
-    void SetPeerCheck(PeerCheck check) { m_peerCheck = std::move(check); }
+    // One check a transport; its owner (a key of its choice) clears it again.
+    void SetPeerCheck(PeerCheck check, const void* owner = nullptr)
+    {
+        m_peerCheck = std::move(check);
+        m_peerCheckOwner = owner;
+    }
+    bool HasPeerCheck() const { return static_cast<bool>(m_peerCheck); }
+    void ClearPeerCheck(const void* owner)
+    {
+        if (m_peerCheckOwner == owner)
+            SetPeerCheck(nullptr, nullptr);
+    }
     bool CheckPeer(const InetAddress& peer, uint32_t silence) const { return m_peerCheck && m_peerCheck(peer, silence); }
 
 private:
@@ -61,5 +72,6 @@ private:
     bool m_registered = false;
     RootTransport* m_transport = nullptr;
     PeerCheck m_peerCheck;
+    const void* m_peerCheckOwner = nullptr;
 };
 }  // namespace Ostrel

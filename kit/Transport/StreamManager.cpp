@@ -9,6 +9,7 @@
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/RootTransport.h"
+#include "kit/Transport/RoutingComponent.h"
 #include "kit/Transport/StreamSettings.h"
 #include "kit/Transport/UDPTransport.h"
 
@@ -42,6 +43,8 @@ void StreamManager::Stop()
         m_stopped = true;
         if (m_started)
         {
+            if (RoutingComponent* routing = m_transport->GetRouting())
+                routing->ClearPeerCheck(this);
             m_stream->Close();
             if (m_transport != nullptr && m_localPort != 0)
                 m_transport->Close(m_localPort);
@@ -92,6 +95,13 @@ bool StreamManager::Start(uint16_t udpPort, uint8_t streamPort, uint32_t flags)
         registered = m_stream->Open(0, &given);
     if (!registered)
         return false;
+    // The routing component vouches for the peers of the first started manager of its transport.
+    if (RoutingComponent* routing = m_transport->GetRouting())
+        if (!routing->HasPeerCheck())
+        {
+            PRUDPStream* stream = m_stream;
+            routing->SetPeerCheck([stream](const InetAddress& peer, uint32_t silence) { return stream->HasLivePeer(peer, silence); }, this);
+        }
     m_started = true;
     return true;
 }

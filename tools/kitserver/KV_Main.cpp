@@ -177,12 +177,10 @@ int main(int argc, char** argv)
     }
     if (status == 0)
     {
-        Ostrel::PRUDPStream* stream = manager->GetStream();
         {
+            // The relay: its manager's stream vouches for the peers it forwards between.
             Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
-            Ostrel::RoutingComponent* routing = transport->GetRouting();
-            routing->SetPeerCheck([stream](const Ostrel::InetAddress& peer, uint32_t silence) { return stream->HasLivePeer(peer, silence); });
-            routing->Enable(true);
+            transport->GetRouting()->Enable(true);
         }
         if (options.latency != 0 || options.jitter != 0 || options.loss > 0.0f || options.bandwidth != 0)
         {

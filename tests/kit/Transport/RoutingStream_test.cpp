@@ -2,7 +2,7 @@
 // back as written, routes that may not be learnt or added, and a relay that forwards nothing for
 // peers it does not know.
 
-#include "TransportTestSupport.h"
+#include "StreamTestSupport.h"
 
 #include "kit/Transport/RouteTable.h"
 #include "kit/Transport/RoutingComponent.h"
@@ -89,5 +89,47 @@ TEST(KitRoutingStream, RefusesShortPayloadsAndForwardsNothingForUnknownPeers)
     route->Release();
     inner->Release();
     EXPECT_EQ(transport.GetCounters().Get(Ostrel::TrafficCounters::ForwardedPacketsXmit), 0u);
+}
+// A relay's DATA for this peer: what it names is learnt as reached through the relay, unless a
+// route or a direct end point says otherwise; a failed delivery forgets the route again.
+TEST(KitRoutingStream, RoutesLearntFromDataNeverReplaceARouteOrADirectPeer)
+{
+    kitTransportTest::StreamSettingsScope settings;
+    kitStreamTest::CaptureTransport transport(7500);
+    Ostrel::RoutingComponent routing;
+    routing.SetTransport(&transport);
+    const InetAddress relay = InetAddress::InetAddress_FromText("127.0.0.1", 6100);
+    const InetAddress otherRelay = InetAddress::InetAddress_FromText("127.0.0.1", 6200);
+    const InetAddress direct = InetAddress::InetAddress_FromText("127.0.0.1", 6300);
+    const InetAddress far = InetAddress::InetAddress_FromText("127.0.0.1", 6400);
+    routing.SetPeerCheck([direct](const InetAddress& peer, uint32_t) { return peer == direct; }, &transport);
+    Ostrel::Buffer* inner = kitTest::BufferOf(Bytes(16, 3));
+    auto dataFrom = [&](const InetAddress& sender, const InetAddress& named) {
+        Ostrel::PacketOut* packet = Ostrel::RoutingStream::MakeRoutedPacket(inner, Ostrel::PacketType::DATA, named);
+        packet->m_peer = sender;
+        const bool taken = routing.GetStream().ProcessPacket(7500, 1, packet);
+        if (!taken)
+            packet->Release();
+        return taken;
+    };
+    transport.acceptDeliveries = true;
+    EXPECT_FALSE(dataFrom(relay, direct));
+    EXPECT_FALSE(routing.GetRouteTable().Contains(direct));
+    EXPECT_TRUE(dataFrom(relay, far));
+    ASSERT_EQ(transport.delivered.size(), 1u);
+    EXPECT_EQ(transport.delivered[0].second, far);
+    EXPECT_EQ(transport.delivered[0].first, Bytes(16, 3));
+    // Another relay claiming the same peer is refused; the first stays.
+    EXPECT_FALSE(dataFrom(otherRelay, far));
+    InetAddress through;
+    ASSERT_TRUE(routing.GetRouteTable().FindRoute(far, &through));
+    EXPECT_EQ(through, relay);
+    // A delivery that fails takes a new route away again.
+    transport.acceptDeliveries = false;
+    const InetAddress fresh = InetAddress::InetAddress_FromText("127.0.0.1", 6500);
+    EXPECT_FALSE(dataFrom(relay, fresh));
+    EXPECT_FALSE(routing.GetRouteTable().Contains(fresh));
+    inner->Release();
+    routing.SetTransport(nullptr);
 }
 }  // namespace

@@ -44,7 +44,12 @@ public:
         sent.push_back(packet);
         return true;
     }
-    bool Deliver(uint16_t, Ostrel::Buffer*, const Ostrel::InetAddress&) override { return false; }
+    // Datagrams handed back as received (the routing stream's deliveries); refused unless asked.
+    bool Deliver(uint16_t, Ostrel::Buffer* datagram, const Ostrel::InetAddress& from) override
+    {
+        delivered.emplace_back(kitTest::BytesOf(*datagram), from);
+        return acceptDeliveries;
+    }
     int32_t GetPacketCount() override { return 0; }
     int32_t GetPacketMemory() override { return 0; }
     void Stop() override {}
@@ -67,7 +72,9 @@ public:
 
     Ostrel::InetAddress address;
     std::vector<Ostrel::Packet*> sent;
+    std::vector<std::pair<Bytes, Ostrel::InetAddress>> delivered;
     bool refuse = false;
+    bool acceptDeliveries = false;
 };
 
 // An incoming copy of a sent packet, as its receiver reads it from the sender's address.
