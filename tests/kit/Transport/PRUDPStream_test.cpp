@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "kit/Calls/CallContext.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/PRUDPEndPoint.h"
@@ -175,5 +176,37 @@ TEST_F(KitPRUDP, RefusedWhenNotAcceptingAndTimesOut)
     EXPECT_EQ(server->GetStream()->GetEndPointCount(), 0u);
     // A second start of a started manager fails.
     EXPECT_FALSE(server->Start(0, 0, 0));
+}
+TEST_F(KitPRUDP, TheConnectionManagerTriesTheURLsInOrderAndDisconnects)
+{
+    // The first URL names a port nobody answers on; the second is the server.
+    kitTransportTest::PlainSocket silent;
+    Ostrel::StationURL nobody = ServerURL();
+    nobody.SetPort(silent.GetPort());
+    Ostrel::StationURLList urls;
+    urls.push_back(nobody);
+    urls.push_back(ServerURL());
+    Ostrel::CallContext* context = new Ostrel::CallContext();
+    ASSERT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, urls, &endPoint, 1500));
+    ASSERT_TRUE(WaitFor([&] { return context->IsFinished(); }, 10000));
+    EXPECT_EQ(context->GetState(), Ostrel::CallContext::CallFailure) << "the first URL alone used up the time";
+    context->Release();
+
+    // A URL that no managed stream takes is passed over.
+    context = new Ostrel::CallContext();
+    urls.clear();
+    urls.push_back(Ostrel::StationURL("udp:/address=127.0.0.1;port=9"));
+    urls.push_back(ServerURL());
+    ASSERT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, urls, &endPoint, 5000));
+    ASSERT_TRUE(WaitFor([&] { return context->IsFinished(); }, 10000));
+    EXPECT_EQ(context->GetState(), Ostrel::CallContext::CallSuccess);
+    context->Release();
+    ASSERT_NE(endPoint, nullptr);
+    EXPECT_TRUE(endPoint->IsConnected());
+    // Disconnecting gives the end point's use back: nobody holds it afterwards.
+    endPoint->Acquire();
+    EXPECT_TRUE(client->GetConnectionManager()->DisconnectAndWait(endPoint));
+    EXPECT_TRUE(endPoint->IsNotConnected());
+    EXPECT_TRUE(WaitFor([&] { return server->GetStream()->GetEndPointCount() == 0; }));
 }
 }  // namespace
