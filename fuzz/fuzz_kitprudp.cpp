@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KS_StreamRecord.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
@@ -70,14 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Ostrel::PRUDPStream* stream = new Ostrel::PRUDPStream(Ostrel::StreamType::CVSec, rig.transport);
     manager.AddStream(stream, 1);
     stream->Open(1, nullptr);
-    // Records: peer, type and flags, session, sequence (2), part, signature mode, time step, payload
-    // length, payload.
+    // Records as KS_StreamRecord.h lays them out.
     size_t at = 0;
-    while (at + 9 <= size)
+    while (at + ksStreamRecordHead <= size)
     {
         const uint8_t* r = data + at;
-        const uint32_t length = r[8] % 64;
-        at += 9;
+        const uint32_t length = r[8] % ksStreamRecordMaxPayload;
+        at += ksStreamRecordHead;
         if (at + length > size)
             break;
         const Ostrel::InetAddress peer = Ostrel::InetAddress::InetAddress_FromText("127.0.0.1", uint16_t(4000 + (r[0] & 1)));
