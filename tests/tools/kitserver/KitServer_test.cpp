@@ -187,4 +187,33 @@ TEST_F(KitServerTest, RelaysBetweenItsClients)
     Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
     EXPECT_TRUE(q.transport.GetRouting()->GetRouteTable().Contains(pAddress));
 }
+// Both ends seed the packet checksum from the access key and its number: a client with another key
+// (or number) is not heard, one with the same connects.
+TEST_F(KitServerTest, OnlyAClientWithTheSameAccessKeyAndNumberConnects)
+{
+    twKitServer::KitServer server({"--access-key", "test-server-key", "--key-number", "5"});
+    ASSERT_TRUE(server.IsReady());
+    const Ostrel::String saved = Ostrel::AccessKey::Get();
+    struct Case
+    {
+        const char* key;
+        int32_t number;
+        bool connects;
+    } cases[] = {{"test-server-key", 5, true}, {"test-server-key", 6, false}, {"another-key", 5, false}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Ostrel::AccessKey::Set(c.key));
+        Ostrel::AccessKey::SetNumber(c.number);
+        Client client;
+        Ostrel::StationURL url("prudp:/");
+        url.SetAddress("127.0.0.1");
+        url.SetPort(server.GetPort());
+        url.SetStreamID(1);
+        EndPoint* e = client.manager->GetConnectionManager()->CreateEndPoint(url);
+        client.endPoints.push_back(e);
+        EXPECT_EQ(e->Connect(nullptr, nullptr, nullptr, nullptr, 1200).IsSuccess(), c.connects) << c.key << " " << c.number;
+    }
+    Ostrel::AccessKey::Set(saved.CStr());
+    Ostrel::AccessKey::SetNumber(0);
+}
 }  // namespace
