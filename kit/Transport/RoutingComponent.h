@@ -47,7 +47,8 @@ public:
 
     RoutingStream& GetStream() { return *m_stream; }
     RouteTable& GetRouteTable() { return m_stream->GetRouteTable(); }
-    // One check a transport; its owner (a key of its choice) clears it again.
+    // One check a transport, set and cleared under the core lock; its owner (a key of its choice)
+    // clears it again.
     void SetPeerCheck(PeerCheck check, const void* owner = nullptr)
     {
         m_peerCheck = std::move(check);

@@ -96,6 +96,7 @@ bool StreamManager::Start(uint16_t udpPort, uint8_t streamPort, uint32_t flags)
     if (!registered)
         return false;
     // The routing component vouches for the peers of the first started manager of its transport.
+    ScopedCS hold(Core::GetCoreLock());
     if (RoutingComponent* routing = m_transport->GetRouting())
         if (!routing->HasPeerCheck())
         {
