@@ -104,9 +104,15 @@ public:
                     job->SetReady();
             }
     }
-    void Register() { Jobs().push_back(this); }
+    // The jobs that wait for a connect outcome, under the core lock.
+    void Register()
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        Jobs().push_back(this);
+    }
     void Unregister()
     {
+        ScopedCS hold(Core::GetCoreLock());
         auto& jobs = Jobs();
         for (auto it = jobs.begin(); it != jobs.end(); ++it)
             if (*it == this)
@@ -114,14 +120,6 @@ public:
                 jobs.erase(it);
                 break;
             }
-    }
-    void Complete() override
-    {
-        {
-            ScopedCS hold(Core::GetCoreLock());
-            Unregister();
-        }
-        Job::Complete();
     }
 
 private:
