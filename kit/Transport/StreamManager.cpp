@@ -1,5 +1,7 @@
 #include "kit/Transport/StreamManager.h"
 
+#include <cstring>
+
 #include "kit/Core/Core.h"
 #include "kit/Core/Linux/PlatformLinux.h"
 #include "kit/Core/MutexPrimitive.h"
@@ -126,7 +128,12 @@ void StreamManager::SetStreamKeepAliveTimeout(uint32_t milliseconds)
 
 bool StreamManager::SetAccessKey(const char* text)
 {
-    return AccessKey::Set(text);
+    if (text == nullptr)
+        return false;
+    // At most the key's 127 characters are taken.
+    char key[AccessKey::MaxLength + 1] = {};
+    strncpy(key, text, AccessKey::MaxLength);
+    return AccessKey::Set(key);
 }
 
 String StreamManager::GetAccessKey()

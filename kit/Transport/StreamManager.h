@@ -44,6 +44,7 @@ public:
     bool IsTerminated() const { return m_connections->IsTerminated(); }
     void SetStreamIdleTimeout(uint32_t milliseconds);
     void SetStreamKeepAliveTimeout(uint32_t milliseconds);
+    // The first 127 characters of the text become the access key.
     static bool SetAccessKey(const char* text);
     static String GetAccessKey();
 

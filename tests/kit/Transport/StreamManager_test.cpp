@@ -82,6 +82,10 @@ TEST_F(KitStreamManager, TheKeyNumberIsAppendedInDecimalBeforeTheSeed)
         EXPECT_EQ(Ostrel::StreamSettings::Get(Ostrel::StreamType::CVSec).GetChecksumSeed(), SumOf(c.text)) << c.number;
     }
     Ostrel::AccessKey::SetNumber(0);
+    // A longer text is cut to its first 127 characters.
+    const std::string longKey(200, 'k');
+    EXPECT_TRUE(StreamManager::SetAccessKey(longKey.c_str()));
+    EXPECT_EQ(std::string(StreamManager::GetAccessKey().CStr()), std::string(127, 'k'));
     StreamManager::SetAccessKey(saved.CStr());
 }
 
