@@ -8,10 +8,13 @@ namespace Ostrel
 {
 namespace
 {
-WaterMark& Level()
+// Made before the program's main code runs: the marks' list takes no lock, and end points are
+// made on the receive thread too.
+WaterMark* const s_dispatchLevel = new WaterMark("PRUDP Dispatch Queue", true, 60000);
+
+WaterMark& DispatchLevel()
 {
-    static WaterMark* level = new WaterMark("PRUDP Dispatch Queue", true, 60000);
-    return *level;
+    return *s_dispatchLevel;
 }
 }  // namespace
 
@@ -35,7 +38,7 @@ bool DispatchQueue::Insert(Packet* packet)
     if (m_packets.count(id) != 0)
         return false;
     packet->AddRef();
-    Level().Add(1);
+    DispatchLevel().Add(1);
     m_packets.emplace(id, packet);
     return true;
 }
@@ -57,7 +60,7 @@ void DispatchQueue::Remove(Packet* packet)
     if (found == m_packets.end() || found->second != packet)
         return;
     m_packets.erase(found);
-    Level().Subtract(1);
+    DispatchLevel().Subtract(1);
     packet->Release();
 }
 
@@ -65,7 +68,7 @@ void DispatchQueue::Clear()
 {
     for (auto& entry : m_packets)
     {
-        Level().Subtract(1);
+        DispatchLevel().Subtract(1);
         entry.second->Release();
     }
     m_packets.clear();

@@ -18,16 +18,21 @@ typedef std::map<uint32_t, SlidingWindow*, std::less<uint32_t>, KitAllocator<std
 PseudoGlobalVariable<uint32_t> s_windowCounter(1);
 PseudoGlobalVariable<uint32_t> s_threshold(SlidingWindow::InitialThreshold);
 
+// Made before the program's main code runs, as the instances' other values are.
+PseudoGlobalVariable<Registry>* const s_windows = new PseudoGlobalVariable<Registry>(Registry());
+
 PseudoGlobalVariable<Registry>& Windows()
 {
-    static PseudoGlobalVariable<Registry>* windows = new PseudoGlobalVariable<Registry>(Registry());
-    return *windows;
+    return *s_windows;
 }
 
-WaterMark& Level()
+// Made before the program's main code runs: the marks' list takes no lock, and end points are
+// made on the receive thread too.
+WaterMark* const s_windowLevel = new WaterMark("PRUDP Sliding Window", true, 60000);
+
+WaterMark& WindowLevel()
 {
-    static WaterMark* level = new WaterMark("PRUDP Sliding Window", true, 60000);
-    return *level;
+    return *s_windowLevel;
 }
 
 void LogLine(const char* operation, const StringStream& rest)
@@ -74,7 +79,7 @@ bool SlidingWindow::Push(PacketOut* packet)
     if (m_queue.count(m_nextId) != 0)
         return false;
     packet->AddRef();
-    Level().Add(1);
+    WindowLevel().Add(1);
     CheckThreshold("Push");
     if (packet->GetType() == PacketType::DATA)
         ++m_dataCount;
@@ -125,7 +130,7 @@ void SlidingWindow::Acknowledged(uint16_t id)
     }
     if (packet->GetType() == PacketType::DATA)
         --m_dataCount;
-    Level().Subtract(1);
+    WindowLevel().Subtract(1);
     CheckThreshold("Acknowledged");
     packet->Release();
 }
@@ -140,7 +145,7 @@ void SlidingWindow::Purge()
             first = m_queue.begin();
         PacketOut* packet = first->second;
         m_queue.erase(first);
-        Level().Subtract(1);
+        WindowLevel().Subtract(1);
         CheckThreshold("Purge");
         packet->Release();
     }
@@ -152,7 +157,7 @@ void SlidingWindow::CheckThreshold(const char* operation)
 {
     ScopedCS hold(Core::GetCoreLock());
     uint32_t& threshold = s_threshold.Get();
-    const uint32_t queued = Level().GetCurrent();
+    const uint32_t queued = WindowLevel().GetCurrent();
     const bool logging = EventLog::GetLevel() <= EventLog::Warning;
     if (queued > threshold)
     {
@@ -211,6 +216,6 @@ void SlidingWindow::SetThreshold(uint32_t value)
 
 uint32_t SlidingWindow::GetQueuedTotal()
 {
-    return Level().GetCurrent();
+    return WindowLevel().GetCurrent();
 }
 }  // namespace Ostrel
