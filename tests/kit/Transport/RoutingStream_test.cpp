@@ -132,4 +132,50 @@ TEST(KitRoutingStream, RoutesLearntFromDataNeverReplaceARouteOrADirectPeer)
     inner->Release();
     routing.SetTransport(nullptr);
 }
+// A relay resolves a virtual destination through its map and names the source by its own virtual
+// address, counting what it forwards.
+TEST(KitRoutingStream, ARelayForwardsToVirtualAddressesBetweenItsLivePeers)
+{
+    kitTransportTest::StreamSettingsScope settings;
+    kitStreamTest::CaptureTransport transport(7600);
+    Ostrel::RoutingComponent routing;
+    routing.SetTransport(&transport);
+    const InetAddress p = InetAddress::InetAddress_FromText("127.0.0.1", 6601);
+    const InetAddress q = InetAddress::InetAddress_FromText("127.0.0.1", 6602);
+    routing.SetPeerCheck([&](const InetAddress& peer, uint32_t) { return peer == p || peer == q; }, &transport);
+    InetAddress virtualP, virtualQ;
+    routing.AssignVirtualAddress(7, p, &virtualP);
+    routing.AssignVirtualAddress(8, q, &virtualQ);
+    EXPECT_EQ(virtualQ.GetIP(), Ostrel::RoutingComponent::GetVirtualNetwork());
+    EXPECT_EQ(virtualQ.GetPort(), 8);
+    Ostrel::Buffer* inner = kitTest::BufferOf(Bytes(20, 9));
+    Ostrel::PacketOut* route = Ostrel::RoutingStream::MakeRoutedPacket(inner, Ostrel::PacketType::ROUTE, virtualQ);
+    route->m_peer = p;
+    ASSERT_TRUE(routing.GetStream().ProcessPacket(7600, 1, route));
+    ASSERT_EQ(transport.sent.size(), 1u);
+    Ostrel::Packet* forwarded = transport.sent[0];
+    EXPECT_EQ(forwarded->GetType(), Ostrel::PacketType::DATA);
+    EXPECT_EQ(forwarded->m_peer, q);
+    EXPECT_EQ(forwarded->m_source, 0x81);
+    EXPECT_EQ(forwarded->m_destination, 0x81);
+    InetAddress named;
+    Ostrel::Buffer* carried = nullptr;
+    ASSERT_TRUE(Ostrel::RouteHeader::Read(*forwarded->GetPayload(), &named, &carried));
+    EXPECT_EQ(named, virtualP);
+    EXPECT_EQ(kitTest::BytesOf(*carried), Bytes(20, 9));
+    carried->Release();
+    EXPECT_EQ(transport.GetCounters().Get(Ostrel::TrafficCounters::ForwardedPacketsXmit), 1u);
+    EXPECT_EQ(transport.GetCounters().Get(Ostrel::TrafficCounters::ForwardedBitsXmit), 20u * 8 + 224);
+    // An unknown virtual id, or a destination that is the sender itself, is not forwarded.
+    for (const InetAddress& to : {InetAddress::InetAddress_FromText("255.0.0.0", 99), p})
+    {
+        Ostrel::PacketOut* refused = Ostrel::RoutingStream::MakeRoutedPacket(inner, Ostrel::PacketType::ROUTE, to);
+        refused->m_peer = p;
+        EXPECT_FALSE(routing.GetStream().ProcessPacket(7600, 1, refused));
+        refused->Release();
+    }
+    EXPECT_EQ(transport.sent.size(), 1u);
+    inner->Release();
+    routing.SetTransport(nullptr);
+}
 }  // namespace
