@@ -3,7 +3,7 @@
 // the cost of one service call of a host with 15 idle connected peers. The receiving host sends
 // a one-byte message back each round, as game traffic does: unreliable (its acknowledgements then
 // wait for the transport's own carrier, at most every 200 ms) or reliable (they leave at once).
-#include "RUDP_Host.h"
+#include "bench_rudppair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,60 +18,6 @@ namespace
 {
 constexpr size_t kMessageSize = 64;
 constexpr int kBatch = 24;  // reliable messages in flight stay below the transport's limit
-
-RudpAddress Loopback(uint16_t port)
-{
-    RudpAddress address = {};
-    address.host = htonl(INADDR_LOOPBACK);
-    address.port = port;
-    return address;
-}
-
-RudpHost* MakeHost(size_t peers)
-{
-    RudpAddress address = Loopback(0);
-    return rudp_host_create_plain(&address, peers, 0, 0, RUDP_GAME_VERSION);
-}
-
-// Services a host until it has no event; counts the packets received.
-int Drain(RudpHost* host)
-{
-    int received = 0;
-    RudpEvent event;
-    while (rudp_host_service(host, &event, 0) > 0)
-    {
-        if (event.type == RUDP_EVENT_TYPE_RECEIVE)
-        {
-            ++received;
-            rudp_packet_destroy(event.packet);
-        }
-    }
-    return received;
-}
-
-struct benchPair
-{
-    RudpHost* a = MakeHost(1);
-    RudpHost* b = MakeHost(1);
-    RudpPeer* ab = nullptr;
-    RudpPeer* ba = nullptr;
-    benchPair()
-    {
-        RudpAddress address = Loopback(rudp_host_port(b));
-        ab = rudp_host_connect(a, &address, 2);
-        for (int i = 0; i < 10000 && (ab->state != RUDP_PEER_STATE_CONNECTED || b->peers[0].state != RUDP_PEER_STATE_CONNECTED); ++i)
-        {
-            Drain(a);
-            Drain(b);
-        }
-        ba = &b->peers[0];
-    }
-    ~benchPair()
-    {
-        rudp_host_destroy(a);
-        rudp_host_destroy(b);
-    }
-};
 
 // One round: the sender tops its messages up (reliable ones while fewer than kBatch are
 // unacknowledged), both hosts are serviced and the receiver answers with its one-byte message.

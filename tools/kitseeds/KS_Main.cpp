@@ -14,6 +14,7 @@
 
 #include "KS_ChecksumInput.h"
 #include "KS_DatagramInput.h"
+#include "KS_StreamRecord.h"
 #include "KS_StreamOps.h"
 #include "kit/Core/BitStream.h"
 #include "kit/Core/Buffer.h"
@@ -306,10 +307,54 @@ bool ksTransportSeeds(const std::string& datagrams, const std::string& urls)
         ok = ok && ksWriteBytes(urls + "/url" + std::to_string(i) + ".txt", ksText(texts[i]));
     return ok;
 }
+// Handshake, fragments, acknowledgements, a ping and a disconnect of one peer; the same
+// interleaved with a second peer whose packets carry wrong signatures and sessions; routed DATA and
+// a ROUTE (the routing target's type byte, then the route header and an inner datagram).
+bool ksStreamSeeds(const std::string& prudp, const std::string& route)
+{
+    const uint8_t peer = 0x10;
+    const std::vector<ksStreamRecord> one = {
+        {peer, 0x20, 0, 7, 0, 0, 0, {}},
+        {peer, 0x31, 0x5A, 1, 0, 3, 1, ksText("connect")},
+        {peer, 0x32, 0x5A, 2, 1, 1, 0, ksText("first part ")},
+        {peer, 0x32, 0x5A, 3, 0, 1, 0, ksText("last part")},
+        {peer, 0x02, 0x5A, 0, 0, 1, 0, ksText("unreliable")},
+        {peer, 0x0A, 0x5A, 1, 0, 1, 0, {}},
+        {peer, 0x24, 0x5A, 1, 0, 1, 30, {}},
+        {peer, 0x33, 0x5A, 4, 0, 1, 1, {}}};
+    std::vector<uint8_t> onePeer, twoPeers;
+    bool ok = true;
+    for (const ksStreamRecord& record : one)
+    {
+        ok = ok && ksAppendStreamRecord(onePeer, record);
+        ksStreamRecord other = record;
+        other.peer = uint8_t(peer | 1);
+        other.signatureMode = uint8_t(record.signatureMode ^ 1);
+        other.session = uint8_t(record.session + 1);
+        ok = ok && ksAppendStreamRecord(twoPeers, record) && ksAppendStreamRecord(twoPeers, other);
+    }
+    ok = ok && ksWriteBytes(prudp + "/onepeer.bin", onePeer) && ksWriteBytes(prudp + "/twopeers.bin", twoPeers);
+    // Route header: 10.0.0.2:3074 (address as host order, little-endian), then the inner datagram.
+    const ksBytes inner = ksPacket(Ostrel::PacketType::SYN, Ostrel::PacketFlag::NEED_ACK, {});
+    ksBytes data = {0, 2, 0, 0, 10, 0x02, 0x0C};
+    data.insert(data.end(), inner.begin(), inner.end());
+    ksBytes routed = data;
+    routed[0] = 1;
+    return ok && ksWriteBytes(route + "/data.bin", data) && ksWriteBytes(route + "/route.bin", routed);
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "streams")
+    {
+        if (!ksStreamSeeds(argv[2], argv[3]))
+        {
+            std::fprintf(stderr, "twkitseeds: cannot write the stream seeds\n");
+            return 1;
+        }
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "transport")
     {
         if (!ksTransportSeeds(argv[2], argv[3]))
@@ -332,7 +377,8 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: twkitseeds <byte stream folder> <bit stream folder>\n"
                              "       twkitseeds plugins <frame folder> <checksum folder> <key text folder>\n"
-                             "       twkitseeds transport <datagram folder> <station URL folder>\n");
+                             "       twkitseeds transport <datagram folder> <station URL folder>\n"
+                             "       twkitseeds streams <PRUDP stream folder> <routing folder>\n");
         return 2;
     }
     if (!ksByteSeeds(argv[1]) || !ksBitSeeds(argv[2]))

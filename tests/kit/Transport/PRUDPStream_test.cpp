@@ -1,0 +1,212 @@
+// Reliable streams on 127.0.0.1 inside this process: two stream managers on transports of their
+// own, one accepting; the handshake, messages of the edge sizes (one part, two parts, 64 KiB),
+// in-order delivery under seeded loss and reordering, the stateless SYN answer, bad signatures,
+// refused connections, the port table's automatic ports and the disconnection.
+
+#include "TransportTestSupport.h"
+
+#include <map>
+#include <mutex>
+
+#include "kit/Calls/CallContext.h"
+#include "kit/Core/Scheduler.h"
+#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/PRUDPEndPoint.h"
+#include "kit/Transport/PRUDPStream.h"
+#include "kit/Transport/ProtocolRequestBroker.h"
+#include "kit/Transport/StationURL.h"
+#include "kit/Transport/StreamManager.h"
+#include "kit/Transport/UDPTransport.h"
+
+namespace
+{
+using kitTest::Bytes;
+using kitTransportTest::WaitFor;
+using Ostrel::ClientStreamManager;
+using Ostrel::EndPoint;
+
+constexpr uint32_t kType = Ostrel::StreamType::CVSec;
+
+// The messages a broker received, in order.
+struct Inbox
+{
+    void Attach(Ostrel::ProtocolRequestBroker* broker, bool echo)
+    {
+        broker->SetMessageHandler([this, echo](Ostrel::ProtocolRequestBroker& b, EndPoint* endPoint, Ostrel::Buffer* message) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                messages.push_back(message != nullptr ? kitTest::BytesOf(*message) : Bytes());
+            }
+            if (echo)
+                b.SendResponse(endPoint, message);
+        });
+        broker->SetFaultHandler([this](EndPoint*, uint32_t reason) {
+            std::lock_guard<std::mutex> hold(lock);
+            faults.push_back(reason);
+        });
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return messages.size();
+    }
+    std::vector<Bytes> Take()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return messages;
+    }
+    std::mutex lock;
+    std::vector<Bytes> messages;
+    std::vector<uint32_t> faults;
+};
+
+Bytes Pattern(size_t size, uint32_t seed)
+{
+    Bytes out(size);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = uint8_t((i * 131 + seed * 17) >> 1);
+    return out;
+}
+
+class KitPRUDP : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(serverTransport.Start().IsSuccess());
+        ASSERT_TRUE(clientTransport.Start().IsSuccess());
+        server = new ClientStreamManager(kType, &serverTransport);
+        client = new ClientStreamManager(kType, &clientTransport);
+        ASSERT_TRUE(server->Start(0, 0, ClientStreamManager::AcceptIncoming));
+        ASSERT_TRUE(client->Start(0, 0, 0));
+        serverInbox.Attach(server->GetBroker(), true);
+        clientInbox.Attach(client->GetBroker(), false);
+    }
+    void TearDown() override
+    {
+        if (endPoint != nullptr)
+            endPoint->Release();
+        delete client;
+        delete server;
+    }
+    Ostrel::StationURL ServerURL() const
+    {
+        Ostrel::StationURL url("prudp:/");
+        url.SetAddress("127.0.0.1");
+        url.SetPort(server->GetLocalPort());
+        url.SetStreamID(server->GetStream()->GetStreamPort());
+        url.SetStreamType(int32_t(kType));
+        return url;
+    }
+    // Connects the client's end point to the server; the outcome.
+    Ostrel::Result Connect()
+    {
+        endPoint = client->GetConnectionManager()->CreateEndPoint(ServerURL());
+        EXPECT_NE(endPoint, nullptr);
+        return endPoint->Connect(nullptr, nullptr, nullptr, nullptr, 5000);
+    }
+    bool Send(const Bytes& message)
+    {
+        Ostrel::Buffer* buffer = kitTest::BufferOf(message);
+        const bool ok = endPoint->Send(buffer, EndPoint::SendReliable).IsSuccess();
+        buffer->Release();
+        return ok;
+    }
+
+    kitTransportTest::LoopbackBindScope loopback;
+    kitTransportTest::StreamSettingsScope settings;
+    kitTest::KitCore core{true};
+    Ostrel::UDPTransport serverTransport;
+    Ostrel::UDPTransport clientTransport;
+    ClientStreamManager* server = nullptr;
+    ClientStreamManager* client = nullptr;
+    EndPoint* endPoint = nullptr;
+    Inbox serverInbox;
+    Inbox clientInbox;
+};
+
+TEST_F(KitPRUDP, ConnectsAndEchoesMessagesOfTheEdgeSizesInOrder)
+{
+    ASSERT_TRUE(Connect().IsSuccess());
+    EXPECT_TRUE(endPoint->IsConnected());
+    const std::vector<size_t> sizes = {1, 962, 963, 964, 1926, 1927, 65536};
+    for (size_t i = 0; i < sizes.size(); ++i)
+        ASSERT_TRUE(Send(Pattern(sizes[i], uint32_t(i))));
+    ASSERT_TRUE(WaitFor([&] { return clientInbox.Count() == sizes.size(); }, 20000));
+    const std::vector<Bytes> got = clientInbox.Take();
+    for (size_t i = 0; i < sizes.size(); ++i)
+        EXPECT_EQ(got[i], Pattern(sizes[i], uint32_t(i))) << sizes[i];
+    EXPECT_EQ(serverInbox.Count(), sizes.size());
+    EXPECT_TRUE(endPoint->Disconnect(nullptr, nullptr, 5000).IsSuccess());
+    EXPECT_TRUE(endPoint->IsNotConnected());
+    EXPECT_TRUE(WaitFor([&] { return server->GetStream()->GetEndPointCount() == 0; }));
+}
+
+TEST_F(KitPRUDP, ReliableUnderSeededLossJitterAndReordering)
+{
+    ASSERT_TRUE(Connect().IsSuccess());
+    for (Ostrel::UDPTransport* transport : {&serverTransport, &clientTransport})
+    {
+        Ostrel::OutputEmulationDevice& output = transport->GetOutputEmulation();
+        output.Seed(transport == &serverTransport ? 11 : 12);
+        output.SetLoss(0.05f);
+        output.SetLatency(5);
+        output.SetJitter(15);
+        output.Enable();
+    }
+    const uint32_t count = 300;
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_TRUE(Send(Pattern(1 + (i * 977) % 4096, i))) << i;
+    ASSERT_TRUE(WaitFor([&] { return clientInbox.Count() >= count; }, 120000)) << clientInbox.Count();
+    const std::vector<Bytes> got = clientInbox.Take();
+    ASSERT_EQ(got.size(), count);
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(got[i], Pattern(1 + (i * 977) % 4096, i)) << i;
+    EXPECT_GT(clientTransport.GetCounters().Get(Ostrel::TrafficCounters::ReliableRexmit), 0u);
+}
+
+TEST_F(KitPRUDP, RefusedWhenNotAcceptingAndTimesOut)
+{
+    delete server;
+    server = new ClientStreamManager(kType, &serverTransport);
+    ASSERT_TRUE(server->Start(0, 0, 0));
+    endPoint = client->GetConnectionManager()->CreateEndPoint(ServerURL());
+    ASSERT_NE(endPoint, nullptr);
+    EXPECT_EQ(endPoint->Connect(nullptr, nullptr, nullptr, nullptr, 1500).GetCode(), 0x0008u);
+    EXPECT_EQ(server->GetStream()->GetEndPointCount(), 0u);
+    // A second start of a started manager fails.
+    EXPECT_FALSE(server->Start(0, 0, 0));
+}
+TEST_F(KitPRUDP, TheConnectionManagerTriesTheURLsInOrderAndDisconnects)
+{
+    // The first URL names a port nobody answers on; the second is the server.
+    kitTransportTest::PlainSocket silent;
+    Ostrel::StationURL nobody = ServerURL();
+    nobody.SetPort(silent.GetPort());
+    Ostrel::StationURLList urls;
+    urls.push_back(nobody);
+    urls.push_back(ServerURL());
+    Ostrel::CallContext* context = new Ostrel::CallContext();
+    ASSERT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, urls, &endPoint, 1500));
+    ASSERT_TRUE(WaitFor([&] { return context->IsFinished(); }, 10000));
+    EXPECT_EQ(context->GetState(), Ostrel::CallContext::CallFailure) << "the first URL alone used up the time";
+    context->Release();
+
+    // A URL that no managed stream takes is passed over.
+    context = new Ostrel::CallContext();
+    urls.clear();
+    urls.push_back(Ostrel::StationURL("udp:/address=127.0.0.1;port=9"));
+    urls.push_back(ServerURL());
+    ASSERT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, urls, &endPoint, 5000));
+    ASSERT_TRUE(WaitFor([&] { return context->IsFinished(); }, 10000));
+    EXPECT_EQ(context->GetState(), Ostrel::CallContext::CallSuccess);
+    context->Release();
+    ASSERT_NE(endPoint, nullptr);
+    EXPECT_TRUE(endPoint->IsConnected());
+    // Disconnecting gives the end point's use back: nobody holds it afterwards.
+    endPoint->Acquire();
+    EXPECT_TRUE(client->GetConnectionManager()->DisconnectAndWait(endPoint));
+    EXPECT_TRUE(endPoint->IsNotConnected());
+    EXPECT_TRUE(WaitFor([&] { return server->GetStream()->GetEndPointCount() == 0; }));
+}
+}  // namespace

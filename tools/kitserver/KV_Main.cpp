@@ -1,0 +1,206 @@
+// kitserver: the kit's own local online back end. It listens on 127.0.0.1 (or the address named
+// with --listen) with a stream manager of stream type 3 whose PRUDP stream accepts incoming
+// connections, answers every reliable message with the same bytes, and relays routed traffic
+// (stream type 8) between the clients connected to it. Ready: one line "kitserver listening
+// ADDRESS PORT" on standard output. SIGTERM closes its connections and exits 0; a bad option or a
+// port that cannot be had exits 2 with a message. Keys are never written anywhere.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "kit/Core/Core.h"
+#include "kit/Core/EventLog.h"
+#include "kit/Core/MutexPrimitive.h"
+#include "kit/Plugins/RC4Encryption.h"
+#include "kit/Transport/InetAddress.h"
+#include "kit/Transport/Network.h"
+#include "kit/Transport/PRUDPStream.h"
+#include "kit/Transport/ProtocolRequestBroker.h"
+#include "kit/Transport/RoutingComponent.h"
+#include "kit/Transport/Socket.h"
+#include "kit/Transport/StreamManager.h"
+#include "kit/Transport/StreamSettings.h"
+#include "kit/Transport/UDPTransport.h"
+
+namespace
+{
+volatile sig_atomic_t s_stop = 0;
+
+void kvOnSignal(int)
+{
+    s_stop = 1;
+}
+
+struct kvOptions
+{
+    std::string address = "127.0.0.1";
+    unsigned port = 0;
+    std::string accessKey;
+    bool hasAccessKey = false;
+    long keyNumber = 0;
+    std::string payloadKey;
+    bool hasPayloadKey = false;
+    long bandwidth = 0;
+    unsigned latency = 0;
+    unsigned jitter = 0;
+    float loss = 0.0f;
+    unsigned seed = 1;
+    int logLevel = 4;
+    std::string data;
+};
+
+int kvFail(const std::string& message)
+{
+    fprintf(stderr, "kitserver: %s\n", message.c_str());
+    return 2;
+}
+
+bool kvNumber(const std::string& text, long low, long high, long* out)
+{
+    char* end = nullptr;
+    const long value = strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < low || value > high)
+        return false;
+    *out = value;
+    return true;
+}
+
+// One setting by name; false with a message for an unknown name or a bad value.
+bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::string* why)
+{
+    long n = 0;
+    if (key == "listen")
+    {
+        const size_t colon = value.rfind(':');
+        Ostrel::InetAddress check;
+        if (colon == std::string::npos || !check.SetAddress(value.substr(0, colon).c_str()) ||
+            !kvNumber(value.substr(colon + 1), 0, 65535, &n))
+            return *why = "--listen wants ADDRESS:PORT", false;
+        o.address = value.substr(0, colon);
+        o.port = unsigned(n);
+    }
+    else if (key == "access-key")
+        o.accessKey = value, o.hasAccessKey = true;
+    else if (key == "key-number" && kvNumber(value, -2147483647L, 2147483647L, &n))
+        o.keyNumber = n;
+    else if (key == "payload-key")
+        o.payloadKey = value, o.hasPayloadKey = true;
+    else if (key == "bandwidth" && kvNumber(value, 0, 2147483647L, &n))
+        o.bandwidth = n;
+    else if (key == "latency" && kvNumber(value, 0, 60000, &n))
+        o.latency = unsigned(n);
+    else if (key == "jitter" && kvNumber(value, 0, 60000, &n))
+        o.jitter = unsigned(n);
+    else if (key == "loss" && kvNumber(value, 0, 100, &n))
+        o.loss = float(n) / 100.0f;
+    else if (key == "seed" && kvNumber(value, 0, 4294967295L, &n))
+        o.seed = unsigned(n);
+    else if (key == "log-level" && kvNumber(value, 1, 7, &n))
+        o.logLevel = int(n);
+    else if (key == "data")
+        o.data = value;
+    else
+        return *why = "bad option --" + key, false;
+    return true;
+}
+
+// "key=value" lines; "#" starts a comment line.
+bool kvReadSettings(kvOptions& o, const std::string& path, std::string* why)
+{
+    std::ifstream in(path);
+    if (!in)
+        return *why = "cannot read the settings file", false;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos || !kvSet(o, line.substr(0, equals), line.substr(equals + 1), why))
+            return *why = *why + " in the settings file", false;
+    }
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    kvOptions options;
+    std::string why;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument.rfind("--", 0) != 0 || i + 1 >= argc)
+            return kvFail("bad option " + argument);
+        const std::string key = argument.substr(2);
+        const std::string value = argv[++i];
+        if (key == "settings" ? !kvReadSettings(options, value, &why) : !kvSet(options, key, value, &why))
+            return kvFail(why);
+    }
+    Ostrel::EventLog::SetLevel(options.logLevel);
+    if (options.hasAccessKey && !Ostrel::AccessKey::Set(options.accessKey.c_str()))
+        return kvFail("the access key is longer than 127 characters");
+    Ostrel::AccessKey::SetNumber(int32_t(options.keyNumber));
+    if (options.hasPayloadKey && !Ostrel::RC4Encryption::PayloadKey.SetValue(options.payloadKey.c_str()))
+        return kvFail("the payload key must hold 5 to 64 bytes");
+    if (!Ostrel::Socket::BindAddress.SetValue(options.address.c_str()))
+        return kvFail("the listen address must be a dotted IPv4 address");
+
+    struct sigaction action = {};
+    action.sa_handler = kvOnSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    Ostrel::Core::AcquireInstance();
+    Ostrel::Network* network = Ostrel::Network::Acquire();
+    Ostrel::UDPTransport* transport = network->GetTransport();
+    int status = 0;
+    if (!transport->Start().IsSuccess())
+        status = kvFail("the transport does not start");
+    Ostrel::ClientStreamManager* manager = nullptr;
+    if (status == 0)
+    {
+        manager = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec, transport);
+        manager->GetBroker()->SetMessageHandler(
+            [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
+                broker.SendResponse(endPoint, message);
+            });
+        if (!manager->Start(uint16_t(options.port), 1,
+                            Ostrel::StreamManager::AcceptIncoming | Ostrel::StreamManager::ExactPorts))
+            status = kvFail("cannot listen on " + options.address + ":" + std::to_string(options.port));
+    }
+    if (status == 0)
+    {
+        {
+            // The relay: its manager's stream vouches for the peers it forwards between.
+            Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+            transport->GetRouting()->Enable(true);
+        }
+        if (options.latency != 0 || options.jitter != 0 || options.loss > 0.0f || options.bandwidth != 0)
+        {
+            Ostrel::OutputEmulationDevice& output = transport->GetOutputEmulation();
+            output.Seed(options.seed);
+            output.SetLatency(options.latency);
+            output.SetJitter(options.jitter);
+            output.SetLoss(options.loss);
+            output.SetBandwidth(int32_t(options.bandwidth));
+            output.Enable();
+        }
+        printf("kitserver listening %s %u\n", options.address.c_str(), unsigned(manager->GetLocalPort()));
+        fflush(stdout);
+        while (s_stop == 0)
+            usleep(20000);
+    }
+    if (manager != nullptr)
+        manager->Stop();
+    delete manager;
+    Ostrel::Network::ReleaseInstance();
+    Ostrel::Core::ReleaseInstance();
+    return status;
+}
