@@ -29,6 +29,8 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_GraphicsSettings.h"
+#include "Collision/TW_PhysicsSceneManager.h"
 #include "PM_Profile.h"
 #include "PM_RenderEventMarkers.h"
 #include "PM_RenderState.h"
@@ -78,11 +80,14 @@ public:
     IgcPrepareScope& operator=(const IgcPrepareScope&) = delete;
 };
 
-// The scene shadow when one is made, switched on and holds its map.
+// The scene shadow when one is made, switched on (by the level and the player's settings) and
+// holds its map.
 slSceneShadow* IgcSceneShadow()
 {
     slSceneShadow* shadow = slSceneShadow::GetInstance();
-    return shadow != nullptr && !shadow->IsDisabled() && shadow->HasResources() ? shadow : nullptr;
+    return shadow != nullptr && !shadow->IsDisabled() && shadow->HasResources() && shadow->Frustum().shadowsOn != 0
+               ? shadow
+               : nullptr;
 }
 
 // Before a landmark pass: the scene shadows' flag (set while their depth passes draw) given to
@@ -411,6 +416,27 @@ void meInGameCommon::GenerateShadows()
     if (shadow == nullptr)
         return;
     const uint32_t kinds = slSceneShadow_GetCasterBits();
+    // Near the ground the shadows fade with the camera's height above it.
+    const twPhysicsSceneManager* physics = twPhysicsSceneManager::GetInstance();
+    if (physics != nullptr && physics->GetTerrainCollision() != nullptr && *shadow->GetAutoFadeAddress() != 0)
+    {
+        const maVector3D camera = shadow->Frustum().cameraPosition;
+        const float ground = physics->GetTerrainHeight(camera, nullptr);
+        const float fadeHeight =
+            (kinds & m_casterMask & slSceneShadowCaster_Terrain) != 0 ? meShadowFade_TerrainHeight : meShadowFade_Height;
+        shadow->SetFade(meInGameCommon_ShadowFade(ground, camera.y, fadeHeight, meShadowFade_Minimum),
+                        shadow->Frustum().depthRangeMax * meShadowFade_DistanceFactor, ground);
+    }
+    // The player's settings switch each caster kind's shadows, or all of them.
+    const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+    if (graphics != nullptr && graphics->ShadowsDisabled())
+    {
+        m_shadowsActive = false;
+        return;
+    }
+    const bool terrainOn = graphics == nullptr || graphics->terrainShadowsQuality != 0;
+    const bool landmarksOn = graphics == nullptr || graphics->landmarksShadowsQuality != 0;
+    const bool cityOn = graphics == nullptr || graphics->cityScapeShadowsQuality != 0;
     gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
     gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
     shadow->BeginShadowRender();
@@ -420,15 +446,16 @@ void meInGameCommon::GenerateShadows()
         {
             IgcScope terrain("shadows.terrain.zpass");
             // Only the splits culled this frame: the frame's mask too.
-            const uint32_t* count = environment != nullptr && (kinds & m_casterMask & slSceneShadowCaster_Terrain) != 0
-                                        ? environment->GetTerrainCullCount(uint32_t(split) + 1)
-                                        : nullptr;
+            const uint32_t* count =
+                environment != nullptr && terrainOn && (kinds & m_casterMask & slSceneShadowCaster_Terrain) != 0
+                    ? environment->GetTerrainCullCount(uint32_t(split) + 1)
+                    : nullptr;
             if (count != nullptr && *count > 0)
                 environment->RenderTerrainShadowZPass(environment->GetTerrainCullList(uint32_t(split) + 1), *count);
         }
         {
             IgcScope landmarks("shadows.landmarks.zpass");
-            if (buildings != nullptr && (kinds & slSceneShadowCaster_Landmarks) != 0)
+            if (buildings != nullptr && landmarksOn && (kinds & slSceneShadowCaster_Landmarks) != 0)
             {
                 IgcLandmarkPassSetUp(*buildings);
                 buildings->DrawShadowCascade(split + 1);
@@ -436,7 +463,7 @@ void meInGameCommon::GenerateShadows()
         }
         // The split's casters gathered and drawn, the bins emptied before the next split.
         IgcScope city("shadows.cityscape.zpass");
-        if (environment != nullptr && gfxRender_HasCityScape() && (kinds & slSceneShadowCaster_CityScape) != 0 &&
+        if (environment != nullptr && cityOn && gfxRender_HasCityScape() && (kinds & slSceneShadowCaster_CityScape) != 0 &&
             environment->GetCityScapeShadowSplit(uint32_t(split)) != nullptr)
         {
             environment->BeginCityScape();
@@ -447,6 +474,8 @@ void meInGameCommon::GenerateShadows()
     shadow->EndShadowRender();
     shadow->SetAllShaderConstants();
     shadow->AdvanceFrame();
+    // The mirrored views drawn before the scene take the full sun: the map is of the main view.
+    shadow->SetUpReceivers(false);
 }
 
 void meInGameCommon::RenderFrame(bool paused, float timeStep)
@@ -673,6 +702,9 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxRender_AddFrameLights();
         pmWriteMask_Set(0xF, 0);
     }
+    // The planes receive the scene shadows too: their inputs are set before them.
+    if (slSceneShadow* shadow = IgcSceneShadow())
+        shadow->SetUpReceivers(m_shadowsActive);
     {
         IgcScope planes("Planes render");
         gfxSwarmPlanes_RenderInstancesOpaque(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
@@ -684,7 +716,12 @@ void meInGameCommon::RenderScene(pmViewport*)
         if (environment != nullptr)
             environment->SetDefaultLighting();
     }
-    Step("Scene shadow receivers");
+    {
+        // The receivers below read this frame's map, or take the full sun without one.
+        IgcScope receivers("Scene shadow receivers");
+        if (slSceneShadow* shadow = IgcSceneShadow())
+            shadow->SetUpReceivers(m_shadowsActive);
+    }
     if (gfxRender_HasCityScape())
     {
         IgcScope impostors("Cityscape impostors");
