@@ -382,8 +382,10 @@ void gfxRender_Terrain()
     ++environment->passes.terrain;
 }
 
-void gfxRender_TerrainShadowTexture(pmTexture*, const maMatrix4x4&)
+void gfxRender_TerrainShadowTexture(pmTexture* texture, const maMatrix4x4& projection)
 {
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        planet->RenderTerrainGroundShadows(texture, projection);
     if (gfxEnvironment* environment = RbEnvironment())
         ++environment->passes.terrainShadowTexture;
 }

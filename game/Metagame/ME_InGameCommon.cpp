@@ -26,6 +26,7 @@
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
@@ -590,10 +591,26 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         IgcScope kick("KickSimulation");
         KickSimulation(timeStep);
     }
+    // No ground shadows until this frame's are drawn.
+    gfxRender_TerrainShadowTexture(nullptr, maMatrix4x4_Identity);
+    gfxSwarmPlaneShadowManager* planeShadows = gfxSwarmPlaneShadowManager::GetInstance();
+    bool groundShadows = false;
     {
         IgcScope ground("Plane ground shadows render");
+        if (m_planeShadowsDrawn && planeShadows != nullptr && planeShadows->IsGroundPassWanted() &&
+            planeShadows->AcquireRenderTargets())
+        {
+            groundShadows = planeShadows->RenderGroundShadows() > 0;
+            if (groundShadows)
+                gfxRender_TerrainShadowTexture(planeShadows->GetGroundShadowTexture(),
+                                               planeShadows->GetWorldToGroundMap());
+        }
     }
     RenderScene(viewport);
+    if (planeShadows != nullptr)
+        planeShadows->ReleaseRenderTargets();
+    if (groundShadows)
+        gfxRender_TerrainShadowTexture(nullptr, maMatrix4x4_Identity);
     if (!composite || viewport == nullptr)
     {
         if (gfxWater::IsStarted())

@@ -151,6 +151,10 @@ struct slShadowBounds
 void slSceneShadow_AccumulateBounds(slShadowBounds* out, int32_t selector, int32_t level,
                                     const slShadowBoundsRecord* records, int32_t count);
 
+// The receivers' inputs with no scene shadow (no shadow anywhere): set once the shader symbols
+// exist, and again when a scene shadow goes.
+void slSceneShadow_SetNoReceivers();
+
 class slSceneShadow : public crSingleton<slSceneShadow>
 {
 public:

@@ -20,6 +20,25 @@ const pmTargetClear k_noClear = {0, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0};
 int32_t s_shadowAcquireFailed = 0;
 } // namespace
 
+void slSceneShadow_SetNoReceivers()
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    pmShaderSymbolId_SetBoolean(pmShaderSymbols_GetId("g_bShadowsEnabled"), 0);
+    pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("g_txSceneShadowMap"), pmTextureDefaults_GetWhite(),
+                                           &pmSamplerState_LinearClamp);
+    char name[64];
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        std::snprintf(name, sizeof(name), "%s%d", "g_mWorldToLightProjUV", i);
+        pmShaderSymbolId_SetMatrix(pmShaderSymbols_GetId(name), maMatrix4x4_Identity);
+    }
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vViewSplits"), 0.0f, 0.0f, 0.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowViewDepth"), 0.0f, 0.0f, 1.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowFade"), 1.0f, 0.0f,
+                                 1.0f / float(k_shadowMapSize), 0.0f);
+}
+
 slSceneShadow::slSceneShadow(const slSceneShadowSettings& settings)
 {
     slShadowFrustum_SetDefaults(&m_Frustum, settings);
@@ -47,8 +66,7 @@ slSceneShadow::~slSceneShadow()
     if (m_HasResources == 0)
         return;
     // The receivers drawn after this shadow take the full sun.
-    pmShaderSymbolId_SetBoolean(m_SymShadowsEnabled, 0);
-    pmShaderSymbolId_SetTextureWithSampler(m_SymShadowMap, nullptr, nullptr);
+    slSceneShadow_SetNoReceivers();
     if (m_Target != nullptr)
         pmTarget_Destroy(m_Target);
     if (m_Depth != nullptr)

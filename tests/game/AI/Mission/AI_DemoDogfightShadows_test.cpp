@@ -14,7 +14,7 @@
 #include "TW_ReferenceImage.h"
 #include "TW_TestSupport.h"
 
-namespace
+namespace demo_shadows_test
 {
 constexpr int kFrame = 600;
 constexpr int kTolerance = 8;
@@ -124,4 +124,4 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
     EXPECT_TRUE(unshadowed.sameSize);
     EXPECT_GE(double(unshadowed.matching), 0.999 * double(unshadowed.total));
 }
-}  // namespace
+}  // namespace demo_shadows_test
