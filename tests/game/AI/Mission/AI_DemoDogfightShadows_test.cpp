@@ -1,9 +1,10 @@
 // The demo's scene shadows on the headless GL device, switched by the player's graphics settings
 // ("GraphicsSettings.ini" in a configuration folder of the test's own): frame 600 drawn with the
-// shadows of every kind, with only the terrain's off, and with all four off. In this level only
-// the terrain casts, so the frame with shadows differs from the frame without, by darker ground
-// only, and the frame without the terrain's shadows is the frame without any. Every run ends on
-// the same state hash: the shadows never change the simulation.
+// shadows of every kind, with the terrain's and the planes' off (the city's and the landmarks'
+// on), and with all four off. In this level only the terrain casts scene shadows, so the frame
+// with shadows differs from the frame without, by darker ground only, and the frame without the
+// terrain's and the planes' shadows is the frame without any. Every run ends on the same state
+// hash: the shadows never change the simulation.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -91,7 +92,7 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
 {
     twScopedTempDir directory;
     const ShadowSettings on = {"on", 1, 1, 1, 1};
-    const ShadowSettings noTerrain = {"noterrain", 1, 1, 0, 1};
+    const ShadowSettings noTerrain = {"noterrain", 1, 1, 0, 0};
     const ShadowSettings off = {"off", 0, 0, 0, 0};
     const ShadowRun withShadows = RunWith(on, directory.Path());
     if (twHeadlessRunHadNoGL(withShadows.run.log))
@@ -119,7 +120,7 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
     EXPECT_GT(differing, 0.005);
     EXPECT_LT(MeanBrightness(withShadows.png), MeanBrightness(without.png) - 0.1);
 
-    // Without the terrain's shadows nothing casts: the frame without any.
+    // Without the terrain's and the planes' shadows nothing casts: the frame without any.
     const twImageComparison unshadowed = twCompareFileWithReference(withoutTerrain.png, without.png, kTolerance);
     EXPECT_TRUE(unshadowed.sameSize);
     EXPECT_GE(double(unshadowed.matching), 0.999 * double(unshadowed.total));
