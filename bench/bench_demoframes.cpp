@@ -13,7 +13,10 @@
 // waiting for it. BM_DemoFrameRateGLOverNull sets the frame rates of both devices side by side.
 // The submission counters set the frame's draw calls and state changes (medians) against the
 // floor of a minimal instanced loop of the same meshes (one draw a distinct mesh range and
-// program, one change a program), and their ratios.
+// program, one change a program), and their ratios. BM_DemoFrameShadowsOnOverOff draws the frames
+// on the headless device with every shadow on and with the player's settings switching all four
+// off ("GraphicsSettings.ini" in a configuration folder of its own): the cost of the shadow passes
+// as the ratio of the frames' times and of their render spans' medians.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,11 +32,11 @@ constexpr int kShortFrames = 30;
 constexpr int kLongFrames = 330;
 
 // Seconds the game takes for that many frames of the demo on the device; negative on failure. The
-// log's frame profile lines go to profile.
-double RunGame(const char* device, int frames, std::string* profile)
+// log's frame profile lines go to profile. The prefix goes before the command (variables).
+double RunGame(const char* device, int frames, std::string* profile, const std::string& prefix = "")
 {
     const std::string build = TW_BENCH_BUILD_DIR;
-    const std::string command = std::string("TW_JOB_WORKERS=8 TW_GFX_DEVICE=") + device + " " + build +
+    const std::string command = prefix + std::string("TW_JOB_WORKERS=8 TW_GFX_DEVICE=") + device + " " + build +
                                 "/tarnwing -trace -frameProfile -bootlevel demo_dogfight -disablesound -renderAllFrames "
                                 "-dataroot " + build + "/data -width 640 -height 360 -frames " + std::to_string(frames) +
                                 " 2>&1";
@@ -98,11 +101,11 @@ void SetProfileCounters(benchmark::State& state, const std::string& profile)
 
 // Seconds of one frame on the device: the long run's extra frames over the short run's; negative
 // on failure. The long run's read-out goes to profile.
-double FrameSeconds(const char* device, std::string* profile)
+double FrameSeconds(const char* device, std::string* profile, const std::string& prefix = "")
 {
     std::string shortProfile;
-    const double shortRun = RunGame(device, kShortFrames, &shortProfile);
-    const double longRun = RunGame(device, kLongFrames, profile);
+    const double shortRun = RunGame(device, kShortFrames, &shortProfile, prefix);
+    const double longRun = RunGame(device, kLongFrames, profile, prefix);
     if (shortRun < 0.0 || longRun < 0.0)
         return -1.0;
     return (longRun - shortRun) / double(kLongFrames - kShortFrames);
@@ -146,10 +149,74 @@ void BM_DemoFrameRateGLOverNull(benchmark::State& state)
     }
 }
 
+// A configuration folder holding the player's settings with the four shadow switches at the value
+// given (every other key at its default); the prefix that points the game at it.
+std::string ShadowSettingsPrefix(const char* name, int shadows)
+{
+    const std::string folder = std::string(TW_BENCH_BUILD_DIR) + "/bench-shadows-" + name;
+    const std::string command = "mkdir -p " + folder + "/Tarnwing2";
+    if (std::system(command.c_str()) != 0)
+        return "";
+    const char* keys[] = {"ScreenWidth=1280", "ScreenHeight=720", "FullScreen=0", "SuperSampleQuality=0",
+                          "LightingQuality=1", "PostProcessingQuality=1", "CityScapeShadowsQuality=S",
+                          "LandmarksShadowsQuality=S", "TerrainShadowsQuality=S", "PlanesShadowsQuality=S",
+                          "ReflectionsQuality=1", "LandmarksDetail=1", "PlanesDetail=1", "LittlePeopleDetail=1",
+                          "CityscapeLODDistance=1", "MonoChromeQuality=1", "InverseQuality=1", "VBlurQuality=1",
+                          "HBlurQuality=1", "BrightPassQuality=1", "CombineQuality=1", "DownScaleQuality=1",
+                          "UpScaleQuality=1", "RBlurQuality=1", "DepthOfFieldQuality=1", "VignettingQuality=1",
+                          "GlareQuality=1", "BloomQuality=1", "TerrainTexturesQuality=1",
+                          "PlaneTexturesDroppedMipMaps=0", "LandmarkTexturesDroppedMipMaps=0",
+                          "CityscapeTexturesDroppedMipMaps=0", "VehicleTexturesDroppedMipMaps=0"};
+    FILE* file = std::fopen((folder + "/Tarnwing2/GraphicsSettings.ini").c_str(), "wb");
+    if (file == nullptr)
+        return "";
+    std::fputs("\"key\",\"value\"\n", file);
+    for (const char* key : keys)
+    {
+        const std::string text(key);
+        const size_t at = text.find('=');
+        const std::string value = text.substr(at + 1) == "S" ? std::to_string(shadows) : text.substr(at + 1);
+        std::fprintf(file, "\"%s\",\"%s\"\n", text.substr(0, at).c_str(), value.c_str());
+    }
+    std::fclose(file);
+    return "XDG_CONFIG_HOME=" + folder + " ";
+}
+
+// The demo frame drawn with every shadow and with none, in one run.
+void BM_DemoFrameShadowsOnOverOff(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::string onProfile;
+        std::string offProfile;
+        const double on = FrameSeconds("headless", &onProfile, ShadowSettingsPrefix("on", 1));
+        const double off = FrameSeconds("headless", &offProfile, ShadowSettingsPrefix("off", 0));
+        if (on <= 0.0 || off <= 0.0)
+        {
+            state.SkipWithError("the game did not run (build tarnwing and tw_data)");
+            return;
+        }
+        state.SetIterationTime(on);
+        state.counters["on_ms"] = on * 1000.0;
+        state.counters["off_ms"] = off * 1000.0;
+        state.counters["on_over_off"] = on / off;
+        const std::regex render(R"(frame profile render: median ([0-9.]+) ms)");
+        std::smatch a, b;
+        if (std::regex_search(onProfile, a, render) && std::regex_search(offProfile, b, render) &&
+            std::stod(b[1].str()) > 0.0)
+        {
+            state.counters["render_on_median_ms"] = std::stod(a[1].str());
+            state.counters["render_off_median_ms"] = std::stod(b[1].str());
+            state.counters["render_on_over_off"] = std::stod(a[1].str()) / std::stod(b[1].str());
+        }
+    }
+}
+
 // The rendered frame and its baseline, the simulation's frame on the null device.
 BENCHMARK_CAPTURE(BM_DemoFrame, Headless, "headless")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DemoFrame, Null, "null")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoFrameRateGLOverNull)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameShadowsOnOverOff)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
