@@ -81,14 +81,11 @@ public:
     IgcPrepareScope& operator=(const IgcPrepareScope&) = delete;
 };
 
-// The scene shadow when one is made, switched on (by the level and the player's settings) and
-// holds its map.
+// The scene shadow when one is made, switched on and holds its map.
 slSceneShadow* IgcSceneShadow()
 {
     slSceneShadow* shadow = slSceneShadow::GetInstance();
-    return shadow != nullptr && !shadow->IsDisabled() && shadow->HasResources() && shadow->Frustum().shadowsOn != 0
-               ? shadow
-               : nullptr;
+    return shadow != nullptr && !shadow->IsDisabled() && shadow->HasResources() ? shadow : nullptr;
 }
 
 // Before a landmark pass: the scene shadows' flag (set while their depth passes draw) given to
@@ -259,7 +256,9 @@ bool meInGameCommon::QueueShadowFit(pmViewport* viewport)
     if (environment != nullptr)
         environment->SetCityScapeShadowSplits(nullptr);
     slSceneShadow* shadow = IgcSceneShadow();
-    if (shadow == nullptr || viewport == nullptr)
+    // Nothing to fit while the player's settings switch every shadow off.
+    const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+    if (shadow == nullptr || viewport == nullptr || (graphics != nullptr && graphics->ShadowsDisabled()))
         return false;
     shadow->SetView(viewport);
     const maVector4D sun = environment != nullptr ? environment->GetSunDirection() : maVector4D(0.0f, 1.0f, 0.0f, 0.0f);

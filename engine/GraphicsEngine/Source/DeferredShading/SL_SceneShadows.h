@@ -154,6 +154,8 @@ void slSceneShadow_AccumulateBounds(slShadowBounds* out, int32_t selector, int32
 // The receivers' inputs with no scene shadow (no shadow anywhere): set once the shader symbols
 // exist, and again when a scene shadow goes.
 void slSceneShadow_SetNoReceivers();
+// The same when no scene shadow has set them yet (a draw outside a running game's frame).
+void slSceneShadow_SetNoReceiversIfUnset();
 
 class slSceneShadow : public crSingleton<slSceneShadow>
 {

@@ -39,6 +39,13 @@ void slSceneShadow_SetNoReceivers()
                                  1.0f / float(k_shadowMapSize), 0.0f);
 }
 
+void slSceneShadow_SetNoReceiversIfUnset()
+{
+    if (pmShaderSymbols_IsStarted() &&
+        pmShaderSymbolId_GetType(pmShaderSymbols_GetId("g_bShadowsEnabled")) == pmShaderSymbolType_Invalid)
+        slSceneShadow_SetNoReceivers();
+}
+
 slSceneShadow::slSceneShadow(const slSceneShadowSettings& settings)
 {
     slShadowFrustum_SetDefaults(&m_Frustum, settings);
