@@ -13,10 +13,10 @@
 // waiting for it. BM_DemoFrameRateGLOverNull sets the frame rates of both devices side by side.
 // The submission counters set the frame's draw calls and state changes (medians) against the
 // floor of a minimal instanced loop of the same meshes (one draw a distinct mesh range and
-// program, one change a program), and their ratios. BM_DemoFrameShadowsOnOverOff draws the frames
-// on the headless device with every shadow on and with the player's settings switching all four
-// off ("GraphicsSettings.ini" in a configuration folder of its own): the cost of the shadow passes
-// as the ratio of the frames' times and of their render spans' medians.
+// program, one change a program), and their ratios. BM_DemoFrameShadows draws the frames on the
+// headless device with every shadow on and with the player's settings switching all four off
+// ("GraphicsSettings.ini" in a configuration folder of its own): the cost of the shadow passes as
+// the ratio of the two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -182,33 +182,21 @@ std::string ShadowSettingsPrefix(const char* name, int shadows)
     return "XDG_CONFIG_HOME=" + folder + " ";
 }
 
-// The demo frame drawn with every shadow and with none, in one run.
-void BM_DemoFrameShadowsOnOverOff(benchmark::State& state)
+// The demo frame drawn on the headless device with every shadow (1) or none (0); its render span's
+// median as a counter.
+void BM_DemoFrameShadows(benchmark::State& state, int shadows)
 {
     for (auto _ : state)
     {
-        std::string onProfile;
-        std::string offProfile;
-        const double on = FrameSeconds("headless", &onProfile, ShadowSettingsPrefix("on", 1));
-        const double off = FrameSeconds("headless", &offProfile, ShadowSettingsPrefix("off", 0));
-        if (on <= 0.0 || off <= 0.0)
+        std::string profile;
+        const double frame = FrameSeconds("headless", &profile, ShadowSettingsPrefix(shadows != 0 ? "on" : "off", shadows));
+        if (frame <= 0.0)
         {
             state.SkipWithError("the game did not run (build tarnwing and tw_data)");
             return;
         }
-        state.SetIterationTime(on);
-        state.counters["on_ms"] = on * 1000.0;
-        state.counters["off_ms"] = off * 1000.0;
-        state.counters["on_over_off"] = on / off;
-        const std::regex render(R"(frame profile render: median ([0-9.]+) ms)");
-        std::smatch a, b;
-        if (std::regex_search(onProfile, a, render) && std::regex_search(offProfile, b, render) &&
-            std::stod(b[1].str()) > 0.0)
-        {
-            state.counters["render_on_median_ms"] = std::stod(a[1].str());
-            state.counters["render_off_median_ms"] = std::stod(b[1].str());
-            state.counters["render_on_over_off"] = std::stod(a[1].str()) / std::stod(b[1].str());
-        }
+        state.SetIterationTime(frame);
+        SetProfileCounters(state, profile);
     }
 }
 
@@ -216,7 +204,8 @@ void BM_DemoFrameShadowsOnOverOff(benchmark::State& state)
 BENCHMARK_CAPTURE(BM_DemoFrame, Headless, "headless")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DemoFrame, Null, "null")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoFrameRateGLOverNull)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DemoFrameShadowsOnOverOff)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DemoFrameShadows, On, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DemoFrameShadows, Off, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
