@@ -13,7 +13,10 @@
 // waiting for it. BM_DemoFrameRateGLOverNull sets the frame rates of both devices side by side.
 // The submission counters set the frame's draw calls and state changes (medians) against the
 // floor of a minimal instanced loop of the same meshes (one draw a distinct mesh range and
-// program, one change a program), and their ratios.
+// program, one change a program), and their ratios. BM_DemoFrameShadows draws the frames on the
+// headless device with every shadow on and with the player's settings switching all four off
+// ("GraphicsSettings.ini" in a configuration folder of its own): the cost of the shadow passes as
+// the ratio of the two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,11 +32,11 @@ constexpr int kShortFrames = 30;
 constexpr int kLongFrames = 330;
 
 // Seconds the game takes for that many frames of the demo on the device; negative on failure. The
-// log's frame profile lines go to profile.
-double RunGame(const char* device, int frames, std::string* profile)
+// log's frame profile lines go to profile. The prefix goes before the command (variables).
+double RunGame(const char* device, int frames, std::string* profile, const std::string& prefix = "")
 {
     const std::string build = TW_BENCH_BUILD_DIR;
-    const std::string command = std::string("TW_JOB_WORKERS=8 TW_GFX_DEVICE=") + device + " " + build +
+    const std::string command = prefix + std::string("TW_JOB_WORKERS=8 TW_GFX_DEVICE=") + device + " " + build +
                                 "/tarnwing -trace -frameProfile -bootlevel demo_dogfight -disablesound -renderAllFrames "
                                 "-dataroot " + build + "/data -width 640 -height 360 -frames " + std::to_string(frames) +
                                 " 2>&1";
@@ -98,11 +101,11 @@ void SetProfileCounters(benchmark::State& state, const std::string& profile)
 
 // Seconds of one frame on the device: the long run's extra frames over the short run's; negative
 // on failure. The long run's read-out goes to profile.
-double FrameSeconds(const char* device, std::string* profile)
+double FrameSeconds(const char* device, std::string* profile, const std::string& prefix = "")
 {
     std::string shortProfile;
-    const double shortRun = RunGame(device, kShortFrames, &shortProfile);
-    const double longRun = RunGame(device, kLongFrames, profile);
+    const double shortRun = RunGame(device, kShortFrames, &shortProfile, prefix);
+    const double longRun = RunGame(device, kLongFrames, profile, prefix);
     if (shortRun < 0.0 || longRun < 0.0)
         return -1.0;
     return (longRun - shortRun) / double(kLongFrames - kShortFrames);
@@ -146,10 +149,63 @@ void BM_DemoFrameRateGLOverNull(benchmark::State& state)
     }
 }
 
+// A configuration folder holding the player's settings with the four shadow switches at the value
+// given (every other key at its default); the prefix that points the game at it.
+std::string ShadowSettingsPrefix(const char* name, int shadows)
+{
+    const std::string folder = std::string(TW_BENCH_BUILD_DIR) + "/bench-shadows-" + name;
+    const std::string command = "mkdir -p " + folder + "/Tarnwing2";
+    if (std::system(command.c_str()) != 0)
+        return "";
+    const char* keys[] = {"ScreenWidth=1280", "ScreenHeight=720", "FullScreen=0", "SuperSampleQuality=0",
+                          "LightingQuality=1", "PostProcessingQuality=1", "CityScapeShadowsQuality=S",
+                          "LandmarksShadowsQuality=S", "TerrainShadowsQuality=S", "PlanesShadowsQuality=S",
+                          "ReflectionsQuality=1", "LandmarksDetail=1", "PlanesDetail=1", "LittlePeopleDetail=1",
+                          "CityscapeLODDistance=1", "MonoChromeQuality=1", "InverseQuality=1", "VBlurQuality=1",
+                          "HBlurQuality=1", "BrightPassQuality=1", "CombineQuality=1", "DownScaleQuality=1",
+                          "UpScaleQuality=1", "RBlurQuality=1", "DepthOfFieldQuality=1", "VignettingQuality=1",
+                          "GlareQuality=1", "BloomQuality=1", "TerrainTexturesQuality=1",
+                          "PlaneTexturesDroppedMipMaps=0", "LandmarkTexturesDroppedMipMaps=0",
+                          "CityscapeTexturesDroppedMipMaps=0", "VehicleTexturesDroppedMipMaps=0"};
+    FILE* file = std::fopen((folder + "/Tarnwing2/GraphicsSettings.ini").c_str(), "wb");
+    if (file == nullptr)
+        return "";
+    std::fputs("\"key\",\"value\"\n", file);
+    for (const char* key : keys)
+    {
+        const std::string text(key);
+        const size_t at = text.find('=');
+        const std::string value = text.substr(at + 1) == "S" ? std::to_string(shadows) : text.substr(at + 1);
+        std::fprintf(file, "\"%s\",\"%s\"\n", text.substr(0, at).c_str(), value.c_str());
+    }
+    std::fclose(file);
+    return "XDG_CONFIG_HOME=" + folder + " ";
+}
+
+// The demo frame drawn on the headless device with every shadow (1) or none (0); its render span's
+// median as a counter.
+void BM_DemoFrameShadows(benchmark::State& state, int shadows)
+{
+    for (auto _ : state)
+    {
+        std::string profile;
+        const double frame = FrameSeconds("headless", &profile, ShadowSettingsPrefix(shadows != 0 ? "on" : "off", shadows));
+        if (frame <= 0.0)
+        {
+            state.SkipWithError("the game did not run (build tarnwing and tw_data)");
+            return;
+        }
+        state.SetIterationTime(frame);
+        SetProfileCounters(state, profile);
+    }
+}
+
 // The rendered frame and its baseline, the simulation's frame on the null device.
 BENCHMARK_CAPTURE(BM_DemoFrame, Headless, "headless")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DemoFrame, Null, "null")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoFrameRateGLOverNull)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DemoFrameShadows, On, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DemoFrameShadows, Off, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

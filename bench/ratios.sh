@@ -197,3 +197,6 @@ rows hud "HUD both passes, full layout, null device ; gun sight update, 256 airc
 run demoframes bench_demoframes '^BM_DemoFrame/' no
 rows demoframes "demo frame, 8 workers, unpinned, 640 x 360 (headless llvmpipe / null device; ms per frame)" \
   BM_DemoFrame/Headless/iterations:1/manual_time BM_DemoFrame/Null/iterations:1/manual_time
+run demoshadows bench_demoframes '^BM_DemoFrameShadows/' no
+rows demoshadows "demo frame on llvmpipe, 8 workers, unpinned, 640 x 360 (every shadow on / all four off; ms per frame)" \
+  BM_DemoFrameShadows/On/iterations:1/manual_time BM_DemoFrameShadows/Off/iterations:1/manual_time

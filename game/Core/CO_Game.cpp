@@ -53,6 +53,7 @@
 #include "Metagame/ME_GameFlowNode.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
+#include "DeferredShading/SL_SceneShadows.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_LoadScreenFocusObject.h"
@@ -348,6 +349,8 @@ bool coGame::Initialise()
         return false;
     }
     m_displayStarted = true;
+    // Nothing is shadowed until a level makes its scene shadow.
+    slSceneShadow_SetNoReceivers();
     // The camera system drives camera 0, which the display made.
     gfxCamera_Startup();
     coScreenshot_Configure();

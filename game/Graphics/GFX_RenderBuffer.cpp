@@ -1,5 +1,7 @@
 #include "Graphics/GFX_RenderBuffer.h"
 
+#include "DeferredShading/SL_SceneShadows.h"
+
 #include <cmath>
 #include <vector>
 
@@ -186,6 +188,8 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         {512, 256, 1, pmTextureFormat(kRbColourFormat), 0},
         // The water's copy of the lit scene it refracts.
         {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
+        // The scene shadows' map of four splits.
+        {slSceneShadow_MapSize, slSceneShadow_MapSize, 1, pmTextureFormat(slSceneShadow_MapFormat), 0},
     };
     // The plane shadow buffers (in-game sizes) and their depth targets.
     gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);
@@ -378,8 +382,10 @@ void gfxRender_Terrain()
     ++environment->passes.terrain;
 }
 
-void gfxRender_TerrainShadowTexture(pmTexture*, const maMatrix4x4&)
+void gfxRender_TerrainShadowTexture(pmTexture* texture, const maMatrix4x4& projection)
 {
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        planet->RenderTerrainGroundShadows(texture, projection);
     if (gfxEnvironment* environment = RbEnvironment())
         ++environment->passes.terrainShadowTexture;
 }

@@ -26,9 +26,12 @@
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_GraphicsSettings.h"
+#include "Collision/TW_PhysicsSceneManager.h"
 #include "PM_Profile.h"
 #include "PM_RenderEventMarkers.h"
 #include "PM_RenderState.h"
@@ -253,7 +256,9 @@ bool meInGameCommon::QueueShadowFit(pmViewport* viewport)
     if (environment != nullptr)
         environment->SetCityScapeShadowSplits(nullptr);
     slSceneShadow* shadow = IgcSceneShadow();
-    if (shadow == nullptr || viewport == nullptr)
+    // Nothing to fit while the player's settings switch every shadow off.
+    const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+    if (shadow == nullptr || viewport == nullptr || (graphics != nullptr && graphics->ShadowsDisabled()))
         return false;
     shadow->SetView(viewport);
     const maVector4D sun = environment != nullptr ? environment->GetSunDirection() : maVector4D(0.0f, 1.0f, 0.0f, 0.0f);
@@ -411,6 +416,27 @@ void meInGameCommon::GenerateShadows()
     if (shadow == nullptr)
         return;
     const uint32_t kinds = slSceneShadow_GetCasterBits();
+    // Near the ground the shadows fade with the camera's height above it.
+    const twPhysicsSceneManager* physics = twPhysicsSceneManager::GetInstance();
+    if (physics != nullptr && physics->GetTerrainCollision() != nullptr && *shadow->GetAutoFadeAddress() != 0)
+    {
+        const maVector3D camera = shadow->Frustum().cameraPosition;
+        const float ground = physics->GetTerrainHeight(camera, nullptr);
+        const float fadeHeight =
+            (kinds & m_casterMask & slSceneShadowCaster_Terrain) != 0 ? meShadowFade_TerrainHeight : meShadowFade_Height;
+        shadow->SetFade(meInGameCommon_ShadowFade(ground, camera.y, fadeHeight, meShadowFade_Minimum),
+                        shadow->Frustum().depthRangeMax * meShadowFade_DistanceFactor, ground);
+    }
+    // The player's settings switch each caster kind's shadows, or all of them.
+    const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+    if (graphics != nullptr && graphics->ShadowsDisabled())
+    {
+        m_shadowsActive = false;
+        return;
+    }
+    const bool terrainOn = graphics == nullptr || graphics->terrainShadowsQuality != 0;
+    const bool landmarksOn = graphics == nullptr || graphics->landmarksShadowsQuality != 0;
+    const bool cityOn = graphics == nullptr || graphics->cityScapeShadowsQuality != 0;
     gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
     gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
     shadow->BeginShadowRender();
@@ -420,15 +446,16 @@ void meInGameCommon::GenerateShadows()
         {
             IgcScope terrain("shadows.terrain.zpass");
             // Only the splits culled this frame: the frame's mask too.
-            const uint32_t* count = environment != nullptr && (kinds & m_casterMask & slSceneShadowCaster_Terrain) != 0
-                                        ? environment->GetTerrainCullCount(uint32_t(split) + 1)
-                                        : nullptr;
+            const uint32_t* count =
+                environment != nullptr && terrainOn && (kinds & m_casterMask & slSceneShadowCaster_Terrain) != 0
+                    ? environment->GetTerrainCullCount(uint32_t(split) + 1)
+                    : nullptr;
             if (count != nullptr && *count > 0)
                 environment->RenderTerrainShadowZPass(environment->GetTerrainCullList(uint32_t(split) + 1), *count);
         }
         {
             IgcScope landmarks("shadows.landmarks.zpass");
-            if (buildings != nullptr && (kinds & slSceneShadowCaster_Landmarks) != 0)
+            if (buildings != nullptr && landmarksOn && (kinds & slSceneShadowCaster_Landmarks) != 0)
             {
                 IgcLandmarkPassSetUp(*buildings);
                 buildings->DrawShadowCascade(split + 1);
@@ -436,7 +463,7 @@ void meInGameCommon::GenerateShadows()
         }
         // The split's casters gathered and drawn, the bins emptied before the next split.
         IgcScope city("shadows.cityscape.zpass");
-        if (environment != nullptr && gfxRender_HasCityScape() && (kinds & slSceneShadowCaster_CityScape) != 0 &&
+        if (environment != nullptr && cityOn && gfxRender_HasCityScape() && (kinds & slSceneShadowCaster_CityScape) != 0 &&
             environment->GetCityScapeShadowSplit(uint32_t(split)) != nullptr)
         {
             environment->BeginCityScape();
@@ -447,6 +474,8 @@ void meInGameCommon::GenerateShadows()
     shadow->EndShadowRender();
     shadow->SetAllShaderConstants();
     shadow->AdvanceFrame();
+    // The mirrored views drawn before the scene take the full sun: the map is of the main view.
+    shadow->SetUpReceivers(false);
 }
 
 void meInGameCommon::RenderFrame(bool paused, float timeStep)
@@ -561,10 +590,26 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         IgcScope kick("KickSimulation");
         KickSimulation(timeStep);
     }
+    // No ground shadows until this frame's are drawn.
+    gfxRender_TerrainShadowTexture(nullptr, maMatrix4x4_Identity);
+    gfxSwarmPlaneShadowManager* planeShadows = gfxSwarmPlaneShadowManager::GetInstance();
+    bool groundShadows = false;
     {
         IgcScope ground("Plane ground shadows render");
+        if (m_planeShadowsDrawn && planeShadows != nullptr && planeShadows->IsGroundPassWanted() &&
+            planeShadows->AcquireRenderTargets())
+        {
+            groundShadows = planeShadows->RenderGroundShadows() > 0;
+            if (groundShadows)
+                gfxRender_TerrainShadowTexture(planeShadows->GetGroundShadowTexture(),
+                                               planeShadows->GetWorldToGroundMap());
+        }
     }
     RenderScene(viewport);
+    if (planeShadows != nullptr)
+        planeShadows->ReleaseRenderTargets();
+    if (groundShadows)
+        gfxRender_TerrainShadowTexture(nullptr, maMatrix4x4_Identity);
     if (!composite || viewport == nullptr)
     {
         if (gfxWater::IsStarted())
@@ -673,6 +718,9 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxRender_AddFrameLights();
         pmWriteMask_Set(0xF, 0);
     }
+    // The planes receive the scene shadows too: their inputs are set before them.
+    if (slSceneShadow* shadow = IgcSceneShadow())
+        shadow->SetUpReceivers(m_shadowsActive);
     {
         IgcScope planes("Planes render");
         gfxSwarmPlanes_RenderInstancesOpaque(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
@@ -684,7 +732,12 @@ void meInGameCommon::RenderScene(pmViewport*)
         if (environment != nullptr)
             environment->SetDefaultLighting();
     }
-    Step("Scene shadow receivers");
+    {
+        // The receivers below read this frame's map, or take the full sun without one.
+        IgcScope receivers("Scene shadow receivers");
+        if (slSceneShadow* shadow = IgcSceneShadow())
+            shadow->SetUpReceivers(m_shadowsActive);
+    }
     if (gfxRender_HasCityScape())
     {
         IgcScope impostors("Cityscape impostors");

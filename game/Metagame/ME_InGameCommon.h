@@ -27,6 +27,12 @@ uint32_t meInGameCommon_ShadowCasterMask(uint32_t globalMask, bool cityscapeEnab
 // camera above it by less than the fade height; then the altitude over the fade height, at least
 // the minimum fade.
 float meInGameCommon_ShadowFade(float groundHeight, float cameraHeight, float fadeHeight, float minimumFade);
+// The fade's settings: its height over terrain that casts, over other ground, the least fade,
+// and the shadow distance as a share of the shadows' depth range.
+constexpr float meShadowFade_TerrainHeight = 50.0f;
+constexpr float meShadowFade_Height = 100.0f;
+constexpr float meShadowFade_Minimum = 0.25f;
+constexpr float meShadowFade_DistanceFactor = 1.0f;
 
 class meInGameCommon
 {

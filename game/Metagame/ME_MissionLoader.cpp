@@ -45,6 +45,7 @@
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Metagame/ME_GraphicsSettings.h"
+#include "DeferredShading/SL_SceneShadows.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
@@ -1244,9 +1245,20 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     }
     case 63:
+    {
+        // The stage chooses what casts; the level's scene shadow is switched on when anything does.
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
             environment->ConfigureSceneShadows();
+        const bool casters = (slSceneShadow_GetCasterBits() & (slSceneShadowCaster_CityScape | slSceneShadowCaster_Terrain |
+                                                               slSceneShadowCaster_Landmarks)) != 0;
+        StepPool pool(coMemoryPoolType_VisualEffects);
+        slSceneShadow* shadow = slSceneShadow::GetInstance();
+        if (shadow == nullptr)
+            shadow = slSceneShadow::CreateInstance(slSceneShadowSettings());
+        shadow->SetEnabled(casters);
+        shadow->SetDisabled(!casters);
         break;
+    }
     case 64:
         if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
             if (game->CreateScreens())
@@ -1334,6 +1346,12 @@ void meMissionLoader::FinishLoad()
     StepPool pool(coMemoryPoolType_VisualEffects);
     if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
         environment->CreateSunOcclusionQuery();
+    // The scene shadows are drawn unless the player's settings switch every shadow off.
+    if (slSceneShadow* shadow = slSceneShadow::GetInstance())
+    {
+        const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+        shadow->SetShadowsOn(graphics == nullptr || !graphics->ShadowsDisabled());
+    }
     // The lit emitters' particle buffers, sized as the main viewport.
     if (slParticleBufferManager* buffers = slParticleBufferManager::GetInstance())
     {
@@ -1418,6 +1436,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<evEventManager>();
     DestroySingleton<cnCollisionManager>();
     DestroySingleton<twPhysicsSceneManager>();
+    DestroySingleton<slSceneShadow>();
     if (SoundEnabled())
         aiSound_SetSoundPoolLocked(kInGameSoundPool, true);
 }

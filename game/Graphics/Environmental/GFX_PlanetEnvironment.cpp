@@ -28,6 +28,7 @@
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
+#include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainCullRecords.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Metagame/ME_GameState.h"
@@ -1305,6 +1306,12 @@ const float* gfxPlanetEnvironment::GetTerrainCullBounds(uint32_t slot) const
 {
     const slTerrainCullOutput* output = m_terrain != nullptr ? m_terrain->GetCullOutput(slot) : nullptr;
     return output != nullptr ? output->depthRange : nullptr;
+}
+
+void gfxPlanetEnvironment::RenderTerrainGroundShadows(pmTexture* texture, const maMatrix4x4& projection)
+{
+    if (m_terrain != nullptr && m_terrain->GetTerrain() != nullptr)
+        m_terrain->GetTerrain()->SetProjectedTexture(texture, projection);
 }
 
 void gfxPlanetEnvironment::RenderTerrainShadowZPass(const uint16_t* list, uint32_t count)

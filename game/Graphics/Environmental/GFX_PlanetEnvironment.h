@@ -224,6 +224,9 @@ public:
     const uint32_t* GetTerrainCullCount(uint32_t slot) const;
     const float* GetTerrainCullBounds(uint32_t slot) const;
     void RenderTerrainShadowZPass(const uint16_t* list, uint32_t count);
+    // The planes' ground-shadow map and its world-to-map matrix for the terrain's shading (null
+    // and the identity: none).
+    void RenderTerrainGroundShadows(pmTexture* texture, const maMatrix4x4& projection);
 
     // The cityscape passes; each does nothing without a city ready to draw. The pre-cull starts
     // for the viewport; the cull queues the view's jobs for that viewport into the batch (its

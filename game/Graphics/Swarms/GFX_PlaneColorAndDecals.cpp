@@ -1,5 +1,7 @@
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 
+#include "DeferredShading/SL_SceneShadows.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <strings.h>
@@ -580,6 +582,8 @@ void gfxPlaneColorAndDecals_DrawFrontEndPlane(const pmModel* model, const gfxPla
     if (commands == nullptr)
         return;
     gfxPlaneColorAndDecals_ApplyScheme(scheme);
+    // The front end has no scene shadow: the bodies take the full sun.
+    slSceneShadow_SetNoReceiversIfUnset();
     s_frontEndPreviousDraw = pmModelCommandStream_GetHandler(pmModelCommand_DrawId);
     pmModelCommandStream_SetHandler(pmModelCommand_DrawId, DrawFrontEndNode);
     pmModel_BindStreams(model);

@@ -1,6 +1,8 @@
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 
+#include "DeferredShading/SL_SceneShadows.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -114,6 +116,8 @@ void gfxSwarm_SetRenderStates()
 
 void gfxSwarm_SetOpaqueRenderStates()
 {
+    // The bodies drawn under these states receive the scene shadow: none where no level made one.
+    slSceneShadow_SetNoReceiversIfUnset();
     gfxSwarm_SetRenderStates();
     pmBlendState_Set(&pmBlendState_Opaque, 0);
 }
@@ -140,6 +144,8 @@ namespace
 bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
                                   gfxSwarmPlanePass pass, pmShader* shader, bool decals = false)
 {
+    // The bodies receive the scene shadow: none where no level has made one.
+    slSceneShadow_SetNoReceiversIfUnset();
     const pmModel* model = actor.GetLODModel(level);
     const gfxSwarmPlaneLOD* lods = actor.GetLODs();
     if (model == nullptr || lods == nullptr)

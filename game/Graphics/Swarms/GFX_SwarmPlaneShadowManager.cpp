@@ -8,7 +8,9 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Maths/MA_Projection.h"
 #include "Maths/MA_VectorValue.h"
+#include "PM_Draw.h"
 #include "PM_RenderControl.h"
+#include "PM_WriteIterators.h"
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
@@ -25,6 +27,7 @@ constexpr pmTextureFormat k_shadowDepthFormat = 21;   // D24S8
 int32_t s_recordTargetHeld = 0;
 int32_t s_recordTargetFailed = 0;
 int32_t s_depthTargetFailed = 0;
+int32_t s_groundTargetFailed = 0;
 
 pmRenderTargetRequest ShadowRequest(uint32_t width, uint32_t height, bool depth)
 {
@@ -112,6 +115,40 @@ void gfxSwarmPlaneShadow_DescribeTargetPool(std::vector<pmRenderTargetPoolEntry>
         entries->push_back({small, small, 1, k_shadowColourFormat, 0});
     entries->push_back({1024, 1024, 1, k_shadowDepthFormat, 0});
     entries->push_back({small, small, 1, k_shadowDepthFormat, 0});
+    if (!frontEndQuality)
+        entries->push_back(
+            {gfxSwarmPlaneShadow_GroundMapSize, gfxSwarmPlaneShadow_GroundMapSize, 1, k_shadowColourFormat, 0});
+}
+
+maMatrix4x4 gfxSwarmPlaneShadow_GroundView(const maVector3D& lightDirection,
+                                           const std::vector<gfxSwarmPlaneShadowManager::GroundCaster>& casters)
+{
+    using namespace maVectorOps;
+    if (casters.empty())
+        return maMatrix4x4_Identity;
+    // The sun's axes across the light, as the shadow buffers' light views take them.
+    maMatrix4x4 axes;
+    maMatrix4x4_MakeOrientation(&axes, maVector3D(0.0f, 0.0f, 0.0f), lightDirection, maVector3D(0.0f, 1.0f, 0.0f));
+    const maVector3D right = maMatrix4x4_GetAxis(axes, 0), up = maMatrix4x4_GetAxis(axes, 1);
+    float lo[2] = {3.4028235e38f, 3.4028235e38f}, hi[2] = {-3.4028235e38f, -3.4028235e38f};
+    maVector3D centre(0.0f, 0.0f, 0.0f);
+    for (const gfxSwarmPlaneShadowManager::GroundCaster& caster : casters)
+    {
+        const float at[2] = {Dot(caster.position, right), Dot(caster.position, up)};
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            lo[axis] = std::min(lo[axis], at[axis] - caster.radius);
+            hi[axis] = std::max(hi[axis], at[axis] + caster.radius);
+        }
+        centre = Add(centre, Mul(caster.position, 1.0f / float(casters.size())));
+    }
+    // A square view around the bounds' middle, along the light through the casters' centre.
+    const float half = std::max(0.5f * std::max(hi[0] - lo[0], hi[1] - lo[1]), 1.0f);
+    const float alongCentre = Dot(centre, lightDirection);
+    const maVector3D middle =
+        Add(Add(Mul(right, 0.5f * (lo[0] + hi[0])), Mul(up, 0.5f * (lo[1] + hi[1]))), Mul(lightDirection, alongCentre));
+    maMatrix4x4 worldToView, projection;
+    return gfxSwarmPlaneShadow_LightView(lightDirection, middle, half, &worldToView, &projection);
 }
 
 gfxSwarmPlaneShadowManager::gfxSwarmPlaneShadowManager(int32_t shadows, int32_t candidateCapacity,
@@ -137,11 +174,15 @@ gfxSwarmPlaneShadowManager::~gfxSwarmPlaneShadowManager()
     DestroyRecords();
     if (m_weaponShader != nullptr)
         pmShader_Destroy(m_weaponShader);
+    if (m_copyShader != nullptr)
+        pmShader_Destroy(m_copyShader);
 }
 
 void gfxSwarmPlaneShadowManager::OnDeviceLost(void* user)
 {
-    static_cast<gfxSwarmPlaneShadowManager*>(user)->ReleaseShadowTargets();
+    auto* manager = static_cast<gfxSwarmPlaneShadowManager*>(user);
+    manager->ReleaseShadowTargets();
+    manager->ReleaseRenderTargets();
 }
 
 void gfxSwarmPlaneShadowManager::OnDeviceReset(pmRenderControl*, uint32_t, uint32_t, void* user)
@@ -159,6 +200,10 @@ void gfxSwarmPlaneShadowManager::DestroyRecords()
         shadow.viewport = nullptr;
     }
     m_shadows.clear();
+    ReleaseRenderTargets();
+    if (m_groundViewport != nullptr)
+        pmViewport_Destroy(m_groundViewport);
+    m_groundViewport = nullptr;
 }
 
 void gfxSwarmPlaneShadowManager::Setup(int32_t shadows, int32_t candidateCapacity, bool frontEndQuality)
@@ -181,6 +226,15 @@ void gfxSwarmPlaneShadowManager::Setup(int32_t shadows, int32_t candidateCapacit
                 pmViewport_SetClearColor(m_shadows[i].viewport, 1.0f, 1.0f, 1.0f, 1.0f);
         }
     }
+    // The ground map, in game only.
+    if (m_selfShadows && !frontEndQuality)
+    {
+        const pmTargetParameters params =
+            ShadowRequest(gfxSwarmPlaneShadow_GroundMapSize, gfxSwarmPlaneShadow_GroundMapSize, false).params;
+        m_groundViewport = pmViewport_CreateOffscreen(&params);
+        if (m_groundViewport != nullptr)
+            pmViewport_SetClearColor(m_groundViewport, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
     m_candidates.clear();
     m_candidates.reserve(size_t(m_capacity));
     m_inUse = 0;
@@ -193,8 +247,10 @@ int32_t gfxSwarmPlaneShadowManager::ChooseCasters(const std::vector<gfxSwarmPlan
     using namespace maVectorOps;
     m_inUse = 0;
     m_candidates.clear();
+    m_ground.clear();
     m_chosen.assign(m_shadows.size(), nullptr);
     m_groundPass = false;
+    m_lightDirection = view.lightDirection;
     const float sizeFactor = view.sizeFactor > 0.0f ? view.sizeFactor : 1.0f;
     bool anyGround = false;
     std::vector<const gfxSwarmPlaneShadowCaster*> sources;
@@ -289,7 +345,101 @@ int32_t gfxSwarmPlaneShadowManager::ChooseCasters(const std::vector<gfxSwarmPlan
         m_chosen[size_t(m_inUse)] = &caster;
         candidate.record = int16_t(m_inUse++);
     }
+    // The ground casters, no ground pass in the front end.
+    if (m_groundPass && !m_frontEndQuality)
+        for (size_t i = 0; i < m_candidates.size(); ++i)
+            if (m_candidates[i].groundShadow != 0)
+                m_ground.push_back({sortedSources[i]->position, sortedSources[i]->radius, m_candidates[i].groundFade,
+                                    m_candidates[i].record});
+    m_groundPass = m_groundPass && !m_ground.empty();
     return m_inUse;
+}
+
+bool gfxSwarmPlaneShadowManager::AcquireRenderTargets()
+{
+    ReleaseRenderTargets();
+    if (m_groundViewport == nullptr || !pmRenderTargetPool_Exists())
+        return false;
+    const pmRenderTargetRequest request =
+        ShadowRequest(gfxSwarmPlaneShadow_GroundMapSize, gfxSwarmPlaneShadow_GroundMapSize, false);
+    pmRenderTargetSet set = {};
+    if (pmRenderTargetPool_Acquire(&set, &request) != 0 || set.textures[0] == nullptr)
+    {
+        for (pmTexture* texture : set.textures)
+            if (texture != nullptr)
+                pmRenderTargetPool_Release(texture);
+        crLog_WarningRepeated(++s_groundTargetFailed,
+                              "gfxSwarmPlaneShadowManager::AcquireRenderTargets failed acquiring render targets.");
+        return false;
+    }
+    m_groundTexture = set.textures[0];
+    pmViewport_SetColorTargetTexture(m_groundViewport, 0, m_groundTexture);
+    return true;
+}
+
+void gfxSwarmPlaneShadowManager::ReleaseRenderTargets()
+{
+    if (m_groundTexture != nullptr)
+        pmRenderTargetPool_Release(m_groundTexture);
+    m_groundTexture = nullptr;
+    if (m_groundViewport != nullptr)
+        pmViewport_SetColorTargetTexture(m_groundViewport, 0, nullptr);
+}
+
+int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
+{
+    if (!m_groundPass || m_groundTexture == nullptr || m_groundViewport == nullptr)
+        return 0;
+    if (!m_copyShaderTried)
+    {
+        m_copyShaderTried = true;
+        m_copyShader = pmShader_Load("ShadowBufferCopy");
+        if (m_copyShader == nullptr)
+            crLog_Error("The planes' ground shadow shader ShadowBufferCopy did not load\n");
+    }
+    if (m_copyShader == nullptr)
+        return 0;
+    using namespace maVectorOps;
+    m_worldToGround = gfxSwarmPlaneShadow_GroundView(m_lightDirection, m_ground);
+    pmViewport_BeginRender(m_groundViewport, pmClear_All, 1.0f, 0);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    // The darkest shadow wins where two planes' shadows meet.
+    pmBlendState_Set(&pmBlendState_Minimum, 0xFFFFFFFFu);
+    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_UnitSquare);
+    pmImmediate2D_SetShader(m_copyShader);
+    const pmShaderSymbolId circle = pmShaderSymbols_GetId("g_groundShadowCircle");
+    pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_groundShadowStrength"), gfxSwarmPlaneShadow_GroundStrength);
+    const pmShaderSymbolId texture = pmShaderSymbols_GetId("m_pmDiffuseTexture");
+    int32_t drawn = 0;
+    for (const GroundCaster& caster : m_ground)
+    {
+        // A quad facing the light, centred on the plane, as wide as its buffer's view: the map's
+        // texture units per world unit are the length of its x column.
+        maVector3D at;
+        maMatrix4x4_TransformPoint(&at, m_worldToGround, caster.position);
+        const maMatrix4x4& m = m_worldToGround;
+        const float half = caster.radius * std::sqrt(m.m[0][0] * m.m[0][0] + m.m[1][0] * m.m[1][0] + m.m[2][0] * m.m[2][0]);
+        pmTexture* buffer = GetShadowTexture(caster.record);
+        // Without a buffer, a soft circle of 0.9 x the radius.
+        const float size = buffer != nullptr ? half : 0.9f * half;
+        pmShaderSymbolId_SetFloat(circle, buffer != nullptr ? 0.0f : 1.0f);
+        pmShaderSymbolId_SetTexture(texture, buffer != nullptr ? buffer : pmTextureDefaults_GetWhite());
+        const uint32_t alpha = uint32_t(std::clamp(caster.fade, 0.0f, 1.0f) * 255.0f + 0.5f);
+        pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6);
+        if (it == nullptr)
+            continue;
+        pmImmediate2D_WriteRect(&it->at, at.x - size, at.y - size, at.x + size, at.y + size, (alpha << 24) | 0xFFFFFFu,
+                                0.0f, 0.0f, 1.0f, 1.0f);
+        pmImmediate2D_End();
+        ++drawn;
+    }
+    pmShaderSymbolId_SetTexture(texture, nullptr);
+    pmImmediate2D_SetShader(nullptr);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    pmViewport_EndRender(m_groundViewport);
+    return drawn;
 }
 
 int32_t gfxSwarmPlaneShadowManager::AcquireShadowTargets()

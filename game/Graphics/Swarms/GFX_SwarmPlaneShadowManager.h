@@ -4,7 +4,8 @@
 // and gives the largest their shadow records, planes of one type in the same attitude sharing one.
 // Each record drawn renders its plane from the sun (level 1, else 3, depth only) into a colour
 // target from the render-target pool; targets are released on device loss and taken again on
-// reset. The ground map is not drawn yet.
+// reset. The planes close above the ground are drawn into one ground map seen from the sun (each
+// as its buffer's image, or a soft circle without one), which the terrain's shading receives.
 
 #include <cstdint>
 #include <functional>
@@ -149,6 +150,29 @@ public:
     int32_t GetFlags() const { return m_frontEndQuality ? 1 : 0; }
     int32_t GetShadowsInUse() const { return m_inUse; }
     bool IsGroundPassWanted() const { return m_groundPass; }
+
+    // The ground map (1024 x 1024, from the render-target pool, taken for the scene pass): false,
+    // with the warning, when the pool has none.
+    bool AcquireRenderTargets();
+    void ReleaseRenderTargets();
+    // Draws the frame's ground casters into the ground map seen from the sun (when the pass is
+    // wanted and the map is held); the casters drawn.
+    int32_t RenderGroundShadows();
+    pmTexture* GetGroundShadowTexture() const { return m_groundTexture; }
+    // The world to the ground map's texture space (set by the ground pass).
+    const maMatrix4x4& GetWorldToGroundMap() const { return m_worldToGround; }
+    // The sun's direction the frame's casters were chosen with.
+    const maVector3D& GetLightDirection() const { return m_lightDirection; }
+
+    // A plane over the ground this frame: where it is, its radius and fade, its buffer's record.
+    struct GroundCaster
+    {
+        maVector3D position;
+        float radius;
+        float fade;
+        int32_t record;
+    };
+    const std::vector<GroundCaster>& GetGroundCasters() const { return m_ground; }
     const std::vector<gfxSwarmPlaneShadowCandidate>& GetCandidates() const { return m_candidates; }
     const gfxSwarmPlaneShadow& GetShadow(int32_t index) const { return m_shadows[size_t(index)]; }
 
@@ -168,8 +192,25 @@ private:
     bool m_callbacks = false;
     pmShader* m_weaponShader = nullptr;  // "ShadowBuffer", loaded with the first buffer drawn
     bool m_weaponShaderTried = false;
+    std::vector<GroundCaster> m_ground;
+    maVector3D m_lightDirection = maVector3D(0.0f, -1.0f, 0.0f);
+    maMatrix4x4 m_worldToGround = maMatrix4x4_Identity;
+    pmViewport* m_groundViewport = nullptr;
+    pmTexture* m_groundTexture = nullptr;
+    pmShader* m_copyShader = nullptr;  // "ShadowBufferCopy", loaded with the first ground pass
+    bool m_copyShaderTried = false;
 };
 
+// The ground map's size and the share of the sunlight a plane's ground shadow takes away.
+constexpr uint32_t gfxSwarmPlaneShadow_GroundMapSize = 1024;
+constexpr float gfxSwarmPlaneShadow_GroundStrength = 0.55f;
+// A world point's place in a ground map: the sun's orthographic view of the casters' bounds
+// (across the light, each caster's radius around it), as world to texture space (bias 0.5, -0.5;
+// 0.5, 0.5). Identity without casters.
+maMatrix4x4 gfxSwarmPlaneShadow_GroundView(const maVector3D& lightDirection,
+                                           const std::vector<gfxSwarmPlaneShadowManager::GroundCaster>& casters);
+
 // The render-target pool's entries of the plane shadows: the colour buffers (one 1024 x 1024,
-// three of the smaller size) and one depth target of each size (taken while a buffer draws).
+// three of the smaller size), one depth target of each size (taken while a buffer draws) and, in
+// game, the ground map.
 void gfxSwarmPlaneShadow_DescribeTargetPool(std::vector<pmRenderTargetPoolEntry>* entries, bool frontEndQuality);

@@ -1,5 +1,7 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 
+#include "DeferredShading/SL_SceneShadows.h"
+
 #include <cstring>
 
 #include "Graphics/Cameras/GFX_Camera.h"
@@ -49,6 +51,8 @@ int32_t gfxSwarmShip_BindMaterial(uint32_t batch, void* material)
 {
     if (s_shipShader == nullptr)
         return pmModelCommandStream_DefaultMaterialHook(batch, material);
+    // The hulls receive the scene shadow: none where no level has made one.
+    slSceneShadow_SetNoReceiversIfUnset();
     pmShader_SetCurrent(s_shipShader);
     pmModelRenderStateStream_ApplySettings(static_cast<pmModelRenderState*>(material));
     return 1;

@@ -1106,6 +1106,7 @@ TEST_F(MissionLoaderTest, EachStepPushesItsPoolsInBothModes)
         {56, {P::coMemoryPoolType_MissionPersistent, P::coMemoryPoolType_Mission}},
         {58, {P::coMemoryPoolType_Clouds}},
         {60, {P::coMemoryPoolType_Mission}},
+        {63, {P::coMemoryPoolType_VisualEffects}},
         {65, {P::coMemoryPoolType_HUD}},
         {66, {P::coMemoryPoolType_GlobalSound}},
         {67, {P::coMemoryPoolType_DebugPages}},

@@ -39,6 +39,9 @@ enum : uint32_t
 };
 
 inline constexpr int32_t slSceneShadow_MaxSplits = 4;
+// The map the splits share, from the render-target pool: its size and colour format (R32F).
+inline constexpr uint32_t slSceneShadow_MapSize = 2048;
+inline constexpr uint32_t slSceneShadow_MapFormat = 18;
 
 struct slShadowSplit
 {
@@ -148,6 +151,12 @@ struct slShadowBounds
 void slSceneShadow_AccumulateBounds(slShadowBounds* out, int32_t selector, int32_t level,
                                     const slShadowBoundsRecord* records, int32_t count);
 
+// The receivers' inputs with no scene shadow (no shadow anywhere): set once the shader symbols
+// exist, and again when a scene shadow goes.
+void slSceneShadow_SetNoReceivers();
+// The same when no scene shadow has set them yet (a draw outside a running game's frame).
+void slSceneShadow_SetNoReceiversIfUnset();
+
 class slSceneShadow : public crSingleton<slSceneShadow>
 {
 public:
@@ -218,6 +227,16 @@ public:
     void SetShaderConstants();
     void SetAllShaderConstants();
     void SetShadowsEnabledSymbol();
+    // The receivers' inputs of the frame: whether the map was drawn (else they take the full sun),
+    // the fade near the ground (1 full shadow), the view distance where the shadows end and the
+    // ground height below the camera.
+    void SetFade(float fade, float distance, float groundHeight);
+    float GetFade() const { return m_Fade; }
+    float GetFadeDistance() const { return m_FadeDistance; }
+    void SetUpReceivers(bool mapDrawn);
+    // The world to a split's quadrant of the map: the camera's world-to-view times the split's
+    // view-to-map matrix, made once a frame for every receiver's shader.
+    maMatrix4x4 GetSplitWorldToUV(int32_t split) const;
     void DrawDebugOverlay();
     pmViewport* GetMainViewport() const { return m_MainViewport; }
     pmViewport* GetSplitViewport(int32_t split) const { return m_SplitViewports[split]; }
@@ -256,6 +275,12 @@ private:
     pmShaderSymbolId m_SymNormOffs = -1;
     pmShaderSymbolId m_SymZRange = -1;
     pmShaderSymbolId m_SymZBias = -1;
+    pmShaderSymbolId m_SymWorldToLightProjUV[slSceneShadow_MaxSplits] = {-1, -1, -1, -1};
+    pmShaderSymbolId m_SymViewDepth = -1;
+    pmShaderSymbolId m_SymFade = -1;
+    float m_Fade = 1.0f;
+    float m_FadeDistance = 3.4028235e38f;
+    float m_GroundHeight = 0.0f;
 };
 
 // The kinds of scene that cast into the scene shadows, as the level sets them: bit 1 the

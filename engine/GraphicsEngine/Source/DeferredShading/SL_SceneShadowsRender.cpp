@@ -13,12 +13,38 @@
 
 namespace
 {
-constexpr pmTextureFormat k_shadowColourFormat = 18; // R32F render target
+constexpr pmTextureFormat k_shadowColourFormat = pmTextureFormat(slSceneShadow_MapFormat);
 constexpr pmTextureFormat k_shadowDepthFormat = 21;  // D24S8
-constexpr uint32_t k_shadowMapSize = 2048;
+constexpr uint32_t k_shadowMapSize = slSceneShadow_MapSize;
 const pmTargetClear k_noClear = {0, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0};
 int32_t s_shadowAcquireFailed = 0;
 } // namespace
+
+void slSceneShadow_SetNoReceivers()
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    pmShaderSymbolId_SetBoolean(pmShaderSymbols_GetId("g_bShadowsEnabled"), 0);
+    pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("g_txSceneShadowMap"), pmTextureDefaults_GetWhite(),
+                                           &pmSamplerState_LinearClamp);
+    char name[64];
+    for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
+    {
+        std::snprintf(name, sizeof(name), "%s%d", "g_mWorldToLightProjUV", i);
+        pmShaderSymbolId_SetMatrix(pmShaderSymbols_GetId(name), maMatrix4x4_Identity);
+    }
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vViewSplits"), 0.0f, 0.0f, 0.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowViewDepth"), 0.0f, 0.0f, 1.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowFade"), 1.0f, 0.0f,
+                                 1.0f / float(k_shadowMapSize), 0.0f);
+}
+
+void slSceneShadow_SetNoReceiversIfUnset()
+{
+    if (pmShaderSymbols_IsStarted() &&
+        pmShaderSymbolId_GetType(pmShaderSymbols_GetId("g_bShadowsEnabled")) == pmShaderSymbolType_Invalid)
+        slSceneShadow_SetNoReceivers();
+}
 
 slSceneShadow::slSceneShadow(const slSceneShadowSettings& settings)
 {
@@ -46,6 +72,8 @@ slSceneShadow::~slSceneShadow()
     }
     if (m_HasResources == 0)
         return;
+    // The receivers drawn after this shadow take the full sun.
+    slSceneShadow_SetNoReceivers();
     if (m_Target != nullptr)
         pmTarget_Destroy(m_Target);
     if (m_Depth != nullptr)
@@ -91,7 +119,13 @@ void slSceneShadow::CreateResources()
         char name[64];
         std::snprintf(name, sizeof(name), "%s%d", "g_mViewToLightProjUV", i);
         m_SymViewToLightProjUV[i] = pmShaderSymbols_GetId(name);
+        std::snprintf(name, sizeof(name), "%s%d", "g_mWorldToLightProjUV", i);
+        m_SymWorldToLightProjUV[i] = pmShaderSymbols_GetId(name);
     }
+    m_SymViewDepth = pmShaderSymbols_GetId("g_vSceneShadowViewDepth");
+    m_SymFade = pmShaderSymbols_GetId("g_vSceneShadowFade");
+    pmShaderSymbolId_SetVector4D(m_SymViewDepth, 0.0f, 0.0f, 1.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(m_SymFade, 1.0f, 0.0f, 1.0f / float(k_shadowMapSize), 0.0f);
     m_SymViewSplits = pmShaderSymbols_GetId("g_vViewSplits");
     m_SymNormOffs = pmShaderSymbols_GetId("m_csmVNormOffs");
     m_SymZRange = pmShaderSymbols_GetId("g_csmZRange");
@@ -208,6 +242,36 @@ void slSceneShadow::SetSplitUVMatrix(int32_t split)
     if (split < 0 || split >= slSceneShadow_MaxSplits)
         return;
     pmShaderSymbolId_SetMatrix(m_SymViewToLightProjUV[split], m_Frustum.splits[split].viewToUV);
+    pmShaderSymbolId_SetMatrix(m_SymWorldToLightProjUV[split], GetSplitWorldToUV(split));
+}
+
+maMatrix4x4 slSceneShadow::GetSplitWorldToUV(int32_t split) const
+{
+    if (split < 0 || split >= slSceneShadow_MaxSplits)
+        return maMatrix4x4_Identity;
+    maMatrix4x4 worldToUV;
+    maMatrix4x4_Multiply(&worldToUV, m_Frustum.splits[split].viewToUV, m_Frustum.worldToView);
+    return worldToUV;
+}
+
+void slSceneShadow::SetFade(float fade, float distance, float groundHeight)
+{
+    m_Fade = std::clamp(fade, 0.0f, 1.0f);
+    m_FadeDistance = distance > 0.0f ? distance : 3.4028235e38f;
+    m_GroundHeight = groundHeight;
+    m_Frustum.groundValue = groundHeight;
+}
+
+void slSceneShadow::SetUpReceivers(bool mapDrawn)
+{
+    const bool on = mapDrawn && m_Frustum.shadowsOn != 0 && m_Enabled != 0 && m_Set.textures[0] != nullptr;
+    pmShaderSymbolId_SetBoolean(m_SymShadowsEnabled, on ? 1 : 0);
+    if (!on)
+        return;
+    // The view depth of a world point: the world-to-view matrix's z column.
+    const maMatrix4x4& v = m_Frustum.worldToView;
+    pmShaderSymbolId_SetVector4D(m_SymViewDepth, v.m[0][2], v.m[1][2], v.m[2][2], v.m[3][2]);
+    pmShaderSymbolId_SetVector4D(m_SymFade, m_Fade, m_FadeDistance, 1.0f / float(k_shadowMapSize), 0.0f);
 }
 
 void slSceneShadow::EndShadowRender()

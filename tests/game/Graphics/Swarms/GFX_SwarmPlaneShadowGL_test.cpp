@@ -21,6 +21,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "PM_Draw.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
 #include "PM_RenderControl.h"
@@ -88,6 +89,9 @@ protected:
         pmCommonShaderSymbols_Startup();
         pmMatrixStack_Startup(32);
         pmShader_SetLoadHook(pmTestDataShaderHook);
+        // The ground pass's quads (the default 2-D shader is the game's, not loaded here).
+        pmDrawImmediateVertices_Startup(4096);
+        pmImmediate2D_Startup();
     }
     void TearDown() override
     {
@@ -97,6 +101,8 @@ protected:
         pmShader_SetLoadHook(nullptr);
         if (m_files != nullptr)
         {
+            pmImmediate2D_Shutdown();
+            pmDrawImmediateVertices_Shutdown();
             pmMatrixStack_Shutdown();
             pmCommonShaderSymbols_Shutdown();
             pmShaderSymbols_Shutdown();
@@ -264,6 +270,109 @@ Darkened Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 // sun behind the camera nothing it lights is hidden from it, so the buffer changes nothing. A larger
 // wingman sharing the lead's record is shaded the same way; an instance the choice gave no record
 // draws as without shadows; the symbols are reset after each plane.
+// The ground pass: planes over the ground (the sun's ray from each hits 40 units below it) drawn
+// into the ground map seen from the sun. A plane with a buffer leaves its outline, one without
+// (more planes than records) a soft circle; each darkens to the ground's share of the sunlight
+// (1 - the ground strength), the rest of the map stays cleared to 1. Without the sun test's hit
+// there is no ground pass and nothing is drawn.
+TEST_F(GfxSwarmPlaneShadowGL, TheGroundPassDrawsThePlanesOverTheGroundIntoTheGroundMap)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    gfxSwarmPlaneInstance instances[2];
+    for (gfxSwarmPlaneInstance& instance : instances)
+        instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    // Far apart and in different attitudes: with one record the second gets none.
+    instances[0].State().matrix = Placement(0.7f, -30.0f, 0.0f, 60.0f);
+    instances[1].State().matrix = Placement(2.2f, 30.0f, 0.0f, 90.0f);
+    gfxSwarmPlaneShadowManager manager(1, 30, 0, true);
+    ASSERT_EQ(manager.AcquireShadowTargets(), 1);
+    gfxSwarmPlaneShadowView view = View();
+    view.sunTestHit = true;
+    view.rayCast = [](const maVector3D& from, const maVector3D& to, maVector3D* hit) {
+        const float t = 40.0f / std::fabs(to.y - from.y);
+        *hit = maVector3D(from.x + (to.x - from.x) * t, from.y - 40.0f, from.z + (to.z - from.z) * t);
+        return true;
+    };
+    const std::vector<gfxSwarmPlaneShadowCaster> casters = {Caster(actor, instances[0], 0),
+                                                            Caster(actor, instances[1], 1)};
+    ASSERT_EQ(UpdateInFrame(manager, casters, view), 1);
+    ASSERT_TRUE(manager.IsGroundPassWanted());
+    ASSERT_EQ(manager.GetGroundCasters().size(), 2u);
+
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    ASSERT_TRUE(manager.AcquireRenderTargets());
+    EXPECT_EQ(manager.RenderGroundShadows(), 2);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    const std::vector<float> map = ReadBuffer(manager.GetGroundShadowTexture(), "planeshadow_groundmap");
+    ASSERT_EQ(map.size(), size_t(gfxSwarmPlaneShadow_GroundMapSize) * gfxSwarmPlaneShadow_GroundMapSize);
+    const float shade = 1.0f - gfxSwarmPlaneShadow_GroundStrength;
+    const uint32_t size = gfxSwarmPlaneShadow_GroundMapSize;
+    for (size_t corner : {size_t(0), size_t(size - 1), size_t(size - 1) * size, size_t(size) * size - 1})
+        EXPECT_FLOAT_EQ(map[corner], 1.0f) << corner;
+    float darkest = 1.0f;
+    for (float v : map)
+        darkest = std::fmin(darkest, v);
+    EXPECT_NEAR(darkest, shade, 0.01f);
+
+    struct Case
+    {
+        const char* what;
+        size_t caster;
+        int least;  // covered pixels within the caster's square, at least
+        bool centreShaded;
+    };
+    const Case cases[] = {
+        // The plane's outline: part of its square (its buffer's view), not all of it.
+        {"outline from the buffer", 0, 2000, false},
+        // The circle: most of its square, its centre shaded in full.
+        {"circle without a buffer", 1, 2000, true},
+    };
+    const maMatrix4x4& toMap = manager.GetWorldToGroundMap();
+    const float perUnit = std::sqrt(toMap.m[0][0] * toMap.m[0][0] + toMap.m[1][0] * toMap.m[1][0] +
+                                    toMap.m[2][0] * toMap.m[2][0]);
+    for (const Case& c : cases)
+    {
+        const gfxSwarmPlaneShadowManager::GroundCaster& caster = manager.GetGroundCasters()[c.caster];
+        EXPECT_EQ(caster.record < 0, c.centreShaded) << c.what;
+        maVector3D at;
+        maMatrix4x4_TransformPoint(&at, toMap, caster.position);
+        ASSERT_GT(at.x, 0.0f) << c.what;
+        ASSERT_LT(at.x, 1.0f) << c.what;
+        ASSERT_GT(at.y, 0.0f) << c.what;
+        ASSERT_LT(at.y, 1.0f) << c.what;
+        const int half = int(caster.radius * perUnit * float(size));
+        const int cx = int(at.x * float(size)), cy = int(at.y * float(size));
+        int covered = 0, square = 0;
+        for (int y = std::max(cy - half, 0); y < std::min(cy + half, int(size)); ++y)
+            for (int x = std::max(cx - half, 0); x < std::min(cx + half, int(size)); ++x)
+            {
+                ++square;
+                covered += map[size_t(y) * size + size_t(x)] < 0.999f ? 1 : 0;
+            }
+        EXPECT_GE(covered, c.least) << c.what;
+        EXPECT_LT(covered, square) << c.what;
+        if (c.centreShaded)
+        {
+            EXPECT_NEAR(map[size_t(cy) * size + size_t(cx)], shade, 0.02f) << c.what;
+        }
+    }
+    manager.ReleaseRenderTargets();
+    EXPECT_EQ(manager.GetGroundShadowTexture(), nullptr);
+
+    // No sun test hit: no ground pass, nothing drawn.
+    view.sunTestHit = false;
+    ASSERT_EQ(UpdateInFrame(manager, casters, view), 1);
+    EXPECT_FALSE(manager.IsGroundPassWanted());
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    ASSERT_TRUE(manager.AcquireRenderTargets());
+    EXPECT_EQ(manager.RenderGroundShadows(), 0);
+    pmRenderControl_EndRender();
+    manager.ReleaseRenderTargets();
+}
+
 TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
 {
     m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
@@ -439,7 +548,8 @@ TEST(SwarmPlaneShadowTargets, DeviceLossReturnsTheTargetsAndTheResetTakesThemAga
         for (int32_t r = 1; r < 4; ++r)
             EXPECT_EQ(pmTexture_GetWidth(manager->GetShadowTexture(r)), 256u) << r;
 
-        // A second manager finds the pool's shadow buffers taken.
+        // With the ground map taken as well, a second manager finds the pool's shadow buffers taken.
+        EXPECT_TRUE(manager->AcquireRenderTargets());
         gfxSwarmPlaneShadowManager second(1, 30, 0, true);
         EXPECT_EQ(second.AcquireShadowTargets(), 0);
         EXPECT_EQ(second.GetShadowTexture(0), nullptr);
@@ -447,6 +557,7 @@ TEST(SwarmPlaneShadowTargets, DeviceLossReturnsTheTargetsAndTheResetTakesThemAga
                                   "shadow texture will be NULL."),
                   std::string::npos)
             << log.Text();
+        manager->ReleaseRenderTargets();
 
         // Taking them again while held: released first, with the error, and taken again.
         EXPECT_EQ(manager->AcquireShadowTargets(), 4);

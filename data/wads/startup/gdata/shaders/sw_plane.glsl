@@ -6,8 +6,11 @@
 // The skin (m_pmDiffuseTexture, multiplying the paint colour) is laid over each face from the
 // model axis it faces most. The sun is kept off what the plane's shadow buffer
 // (g_tarnwing2ShadowTexture, reached from the world position through g_tarnwing2LocalToShadow)
-// shows nearer the sun; a buffer of size 1 x 1 is none.
+// shows nearer the sun, and off what the scene shadow shades; a buffer of size 1 x 1 is none.
 #include "sw_common.glsl"
+#ifdef SW_FRAGMENT
+#include "sl_sceneshadow.glsl"
+#endif
 
 #ifdef SW_VERTEX
 uniform mat4 g_tarnwing2LocalToShadow;
@@ -132,7 +135,7 @@ float swSunShare()
 void main()
 {
     swSurface s = swLitSurface();
-    float sun = swSunShare();
+    float sun = min(swSunShare(), slSceneShadowSunShare(v_world));
     float specular = swSpecular(s, 24.0) * sun;
     vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * (s.diffuse * sun);
 #ifdef SW_POINT_LIGHTS

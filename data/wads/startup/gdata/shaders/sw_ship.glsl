@@ -2,8 +2,12 @@
 // the paint as g_damageValue falls from 3 (whole) to 0 (sinking), and the world's reflection
 // (m_pmReflectionTexture, longitude across, the angle from the zenith down) weighted by
 // g_tarnwing2Reflectivity. The same shader draws the planes into their shadow buffers: while
-// g_swDepthPass is 1 it writes only the depth, into red.
+// g_swDepthPass is 1 it writes only the depth, into red. The sun is kept off what the scene shadow
+// shades.
 #include "sw_common.glsl"
+#ifdef SW_FRAGMENT
+#include "sl_sceneshadow.glsl"
+#endif
 
 #ifdef SW_VERTEX
 void main()
@@ -31,8 +35,9 @@ void main()
         return;
     }
     swSurface s = swLitSurface();
-    float specular = swSpecular(s, max(m_pmShininess, 1.0));
-    vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * s.diffuse;
+    float sun = slSceneShadowSunShare(v_world);
+    float specular = swSpecular(s, max(m_pmShininess, 1.0)) * sun;
+    vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * (s.diffuse * sun);
 
     vec3 damage = texture(m_damageDiffuseTexture, swFacingUV() * 0.0625).rgb;
     float damaged = clamp(1.0 - g_damageValue / 3.0, 0.0, 1.0);

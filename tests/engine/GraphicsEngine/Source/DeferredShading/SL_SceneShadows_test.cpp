@@ -301,3 +301,58 @@ TEST(SlSceneShadowLight, TheDirectionIsScaledInYNormalisedAndPublishedForTheCity
     EXPECT_NEAR(origin.y, 0.0f, 0.05f);
     EXPECT_NEAR(origin.z, -100000.0f, 0.05f);
 }
+
+// The receivers' world-to-map matrix of each split is the camera's world-to-view followed by the
+// split's view-to-map matrix: a world point lands where its view point does, inside the split's
+// quadrant for points of its slice; the fade is kept between 0 and 1, and no distance means none.
+TEST_F(ShadowViewFixture, EachSplitsWorldToMapMatrixTakesAWorldPointWhereItsViewPointGoes)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    RunFrame(shadow, maVector3D(0.3f, -1.0f, 0.2f));
+    const slShadowFrustumData& data = shadow.Frustum();
+    const maMatrix4x4& cameraToWorld = data.cameraToWorld;
+    for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
+    {
+        const maMatrix4x4 worldToUV = shadow.GetSplitWorldToUV(split);
+        // The middle of the split's slice, and points off it to the sides.
+        const float depth = 0.5f * (data.splits[split].nearDepth + data.splits[split].farDepth);
+        for (const maVector3D& view : {maVector3D(0.0f, 0.0f, depth), maVector3D(0.2f * depth, -0.1f * depth, depth),
+                                       maVector3D(-0.3f * depth, 0.05f * depth, depth)})
+        {
+            maVector3D world, viaView, viaWorld;
+            maMatrix4x4_TransformPoint(&world, cameraToWorld, view);
+            maMatrix4x4_TransformPoint(&viaView, data.splits[split].viewToUV, view);
+            maMatrix4x4_TransformPoint(&viaWorld, worldToUV, world);
+            EXPECT_NEAR(viaWorld.x, viaView.x, 1e-3f) << split;
+            EXPECT_NEAR(viaWorld.y, viaView.y, 1e-3f) << split;
+            EXPECT_NEAR(viaWorld.z, viaView.z, 1e-3f) << split;
+        }
+        maVector3D centre, uv;
+        maMatrix4x4_TransformPoint(&centre, cameraToWorld, maVector3D(0.0f, 0.0f, depth));
+        maMatrix4x4_TransformPoint(&uv, worldToUV, centre);
+        const float u0 = (split & 1) != 0 ? 0.5f : 0.0f, v0 = split >= 2 ? 0.5f : 0.0f;
+        EXPECT_GT(uv.x, u0) << split;
+        EXPECT_LT(uv.x, u0 + 0.5f) << split;
+        EXPECT_GT(uv.y, v0) << split;
+        EXPECT_LT(uv.y, v0 + 0.5f) << split;
+    }
+    EXPECT_EQ(shadow.GetSplitWorldToUV(slSceneShadow_MaxSplits).m[0][0], 1.0f);
+
+    struct Case
+    {
+        float fade, distance;
+        float keptFade, keptDistance;
+    };
+    const Case cases[] = {
+        {0.5f, 5000.0f, 0.5f, 5000.0f},
+        {1.5f, 100.0f, 1.0f, 100.0f},
+        {-0.2f, 0.0f, 0.0f, 3.4028235e38f},
+    };
+    for (const Case& c : cases)
+    {
+        shadow.SetFade(c.fade, c.distance, 12.0f);
+        EXPECT_FLOAT_EQ(shadow.GetFade(), c.keptFade);
+        EXPECT_FLOAT_EQ(shadow.GetFadeDistance(), c.keptDistance);
+        EXPECT_FLOAT_EQ(shadow.Frustum().groundValue, 12.0f);
+    }
+}

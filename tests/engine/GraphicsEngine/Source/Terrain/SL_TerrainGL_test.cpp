@@ -312,9 +312,10 @@ pmTexture* TerrainPlainTexture(uint32_t colour)
 }
 
 // The tile texture and the constants a clipmap variant reads besides the stacks' (no fade, white
-// ambient light only).
+// ambient light only, no scene shadow).
 void TerrainClipmapConstants(slTerrainRendererResources* resources, pmTexture* tileTexture)
 {
+    slSceneShadow_SetNoReceivers();
     pmShaderSymbolId_SetVector2D(resources->positionToTextureScale, 0.01f, 0.01f);
     pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("diffusefadeinamount"), 0.0f);
     pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("normalfadeinamount"), 0.0f);
@@ -372,6 +373,26 @@ void TerrainClipmapDraw(pmViewport* viewport, pmShader* shader, slTerrainRendere
     pmViewport_EndRender(viewport);
     pmRenderControl_EndRender();
     pmRenderControl_Present();
+}
+
+// Ground points and the colour (0xRRGGBB) each must show in the frame read back, each channel within
+// the tolerance.
+struct TerrainColourAt
+{
+    float x, z;
+    uint32_t colour;
+};
+void TerrainExpectColours(pmViewport* viewport, const std::vector<uint8_t>& rgba, uint32_t frame,
+                          const std::vector<TerrainColourAt>& cases, int tolerance)
+{
+    for (const TerrainColourAt& c : cases)
+    {
+        const TerrainPoint p = TerrainProject(viewport, c.x, 0.0f, c.z, frame);
+        const uint8_t* pixel = &rgba[(size_t(p.y) * frame + size_t(p.x)) * 4];
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(int(pixel[channel]), int((c.colour >> (16 - 8 * channel)) & 0xFF), tolerance)
+                << "at " << c.x << ", " << c.z << ", channel " << channel;
+    }
 }
 }  // namespace
 
@@ -475,26 +496,68 @@ TEST(SlTerrainGL, AClipmapVariantReadsEachLevelFromItsOwnTexture)
         std::vector<uint8_t> rgba;
         TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, rgba);
 
-        struct Case
-        {
-            float x, z;
-            uint32_t colour;
-        };
-        const Case cases[] = {
-            {12.5f, 50.0f, fineColour},   {37.5f, 30.0f, fineColour},   {45.0f, 70.0f, fineColour},
-            {62.5f, 50.0f, coarseColour}, {87.5f, 50.0f, coarseColour}, {12.5f, 12.5f, coarseColour},
-            {37.5f, 87.5f, coarseColour}, {55.0f, 20.0f, coarseColour},
-        };
-        for (const Case& c : cases)
-        {
-            const TerrainPoint p = TerrainProject(scene.viewport, c.x, 0.0f, c.z, frame);
-            const uint8_t* pixel = &rgba[(size_t(p.y) * frame + size_t(p.x)) * 4];
-            for (int channel = 0; channel < 3; ++channel)
-                EXPECT_NEAR(int(pixel[channel]), int((c.colour >> (16 - 8 * channel)) & 0xFF), 2)
-                    << "at " << c.x << ", " << c.z << ", channel " << channel;
-        }
+        TerrainExpectColours(scene.viewport, rgba, frame,
+                             {{12.5f, 50.0f, fineColour},
+                              {37.5f, 30.0f, fineColour},
+                              {45.0f, 70.0f, fineColour},
+                              {62.5f, 50.0f, coarseColour},
+                              {87.5f, 50.0f, coarseColour},
+                              {12.5f, 12.5f, coarseColour},
+                              {37.5f, 87.5f, coarseColour},
+                              {55.0f, 20.0f, coarseColour}},
+                             2);
         pmShader_SetCurrent(nullptr);
     }
+    slTerrainRendererResources::Destroy(resources);
+    EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
+}
+
+// The planes' ground-shadow map projected onto the ground through the textured variant with the
+// projected shadow texture: the map (x and z over the tile to its u and v) holds the ground's share
+// of the sun, 0.45 over the tile's left half and 1 over its right; the ground there is the tile's
+// colour times that share.
+TEST(SlTerrainGL, AProjectedGroundShadowMapDarkensTheGroundUnderItsShade)
+{
+    constexpr uint32_t frame = 128;
+    pmTestControl control(pmBackEnd_Headless, frame, frame);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    TerrainGLData data;
+    slTerrainTestScope scope;
+
+    TerrainClipmapScene scene;
+    slTerrainRendererResources* resources = slTerrainRendererResources::Create(false);
+    pmShader* shader =
+        resources->GetShader(slTerrainRendererResources::RenderFlag_Textured | slTerrainRendererResources::RenderFlag_Shadow2);
+    ASSERT_NE(shader, nullptr) << scope.LogText();
+    TerrainClipmapConstants(resources, scene.tileTexture);
+    constexpr uint32_t size = 8, shade = 115;  // 0.45 of 255
+    std::vector<uint32_t> texels(size_t(size) * size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+        {
+            const uint32_t v = x < size / 2 ? shade : 255u;
+            texels[size_t(y) * size + x] = (v << 24) | (v << 16) | (v << 8) | 0xFFu;
+        }
+    pmTexture* map = pmTexture_Create2D("terrain_test_groundshadow", size, size, 1, 1);
+    ASSERT_EQ(pmTexture_FillFromRGBA(map, texels.data()), 1);
+    maMatrix4x4 projector = maMatrix4x4_Identity;
+    projector.m[0][0] = 0.01f;
+    projector.m[1][1] = 0.0f;
+    projector.m[2][1] = 0.01f;
+    projector.m[2][2] = 0.0f;
+    pmShaderSymbolId_SetTextureWithSampler(resources->shadowTexture2, map, &pmSamplerState_LinearBorderWhite);
+    pmShaderSymbolId_SetMatrix(resources->shadowProjection2, projector);
+    std::vector<uint8_t> rgba;
+    TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, rgba);
+
+    const uint32_t shaded = (0x80u * shade / 255u) * 0x010101u;
+    TerrainExpectColours(scene.viewport, rgba, frame,
+                         {{12.5f, 50.0f, shaded}, {30.0f, 20.0f, shaded}, {70.0f, 50.0f, k_terrainTileColour},
+                          {87.5f, 80.0f, k_terrainTileColour}},
+                         3);
+    pmShaderSymbolId_SetTexture(resources->shadowTexture2, nullptr);
+    pmShader_SetCurrent(nullptr);
+    pmTexture_Destroy(map);
     slTerrainRendererResources::Destroy(resources);
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
 }

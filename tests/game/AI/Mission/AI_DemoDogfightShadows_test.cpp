@@ -1,0 +1,128 @@
+// The demo's scene shadows on the headless GL device, switched by the player's graphics settings
+// ("GraphicsSettings.ini" in a configuration folder of the test's own): frame 600 drawn with the
+// shadows of every kind, with the terrain's and the planes' off (the city's and the landmarks'
+// on), and with all four off. In this level only the terrain casts scene shadows, so the frame
+// with shadows differs from the frame without, by darker ground only, and the frame without the
+// terrain's and the planes' shadows is the frame without any. Every run ends on the same state
+// hash: the shadows never change the simulation.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "AI_GameRunTestSupport.h"
+#include "TW_ReferenceImage.h"
+#include "TW_TestSupport.h"
+
+namespace demo_shadows_test
+{
+constexpr int kFrame = 600;
+constexpr int kTolerance = 8;
+
+struct ShadowSettings
+{
+    const char* name;
+    int cityscape, landmarks, terrain, planes;
+};
+
+// The settings file the game reads, every key at its default but the four shadow switches.
+std::string SettingsText(const ShadowSettings& s)
+{
+    const std::pair<const char*, int> keys[] = {
+        {"ScreenWidth", 640}, {"ScreenHeight", 360}, {"FullScreen", 0}, {"SuperSampleQuality", 0},
+        {"LightingQuality", 1}, {"PostProcessingQuality", 1}, {"CityScapeShadowsQuality", s.cityscape},
+        {"LandmarksShadowsQuality", s.landmarks}, {"TerrainShadowsQuality", s.terrain},
+        {"PlanesShadowsQuality", s.planes}, {"ReflectionsQuality", 1}, {"LandmarksDetail", 1}, {"PlanesDetail", 1},
+        {"LittlePeopleDetail", 1}, {"CityscapeLODDistance", 1}, {"MonoChromeQuality", 1}, {"InverseQuality", 1},
+        {"VBlurQuality", 1}, {"HBlurQuality", 1}, {"BrightPassQuality", 1}, {"CombineQuality", 1},
+        {"DownScaleQuality", 1}, {"UpScaleQuality", 1}, {"RBlurQuality", 1}, {"DepthOfFieldQuality", 1},
+        {"VignettingQuality", 1}, {"GlareQuality", 1}, {"BloomQuality", 1}, {"TerrainTexturesQuality", 1},
+        {"PlaneTexturesDroppedMipMaps", 0}, {"LandmarkTexturesDroppedMipMaps", 0},
+        {"CityscapeTexturesDroppedMipMaps", 0}, {"VehicleTexturesDroppedMipMaps", 0},
+    };
+    std::string text = "\"key\",\"value\"\n";
+    for (const auto& [key, value] : keys)
+        text += "\"" + std::string(key) + "\",\"" + std::to_string(value) + "\"\n";
+    return text;
+}
+
+struct ShadowRun
+{
+    twGameRun run;
+    std::string png;
+};
+
+ShadowRun RunWith(const ShadowSettings& settings, const std::string& root)
+{
+    const std::string config = root + "/" + settings.name + "/config";
+    const std::string shots = root + "/" + settings.name + "/shots";
+    std::filesystem::create_directories(config + "/Tarnwing2");
+    std::filesystem::create_directories(shots);
+    std::FILE* file = std::fopen((config + "/Tarnwing2/GraphicsSettings.ini").c_str(), "wb");
+    const std::string text = SettingsText(settings);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    const std::string build = twBinaryDir();
+    ShadowRun result;
+    result.run = twRunCommand("XDG_CONFIG_HOME=" + config + " TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) +
+                                  build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames " +
+                                  "-dataroot " + build + "/data -width 640 -height 360 -screenshotframe " +
+                                  std::to_string(kFrame) + " -screenshotexit -screenshotdir " + shots,
+                              root + "/" + settings.name + ".txt");
+    result.png = shots + "/screenshot000.png";
+    return result;
+}
+
+// The mean of the three channels over the picture.
+double MeanBrightness(const std::string& png)
+{
+    int width = 0, height = 0, stored = 0;
+    stbi_uc* pixels = stbi_load(png.c_str(), &width, &height, &stored, 3);
+    if (pixels == nullptr)
+        return -1.0;
+    double sum = 0.0;
+    for (int i = 0; i < width * height * 3; ++i)
+        sum += pixels[i];
+    stbi_image_free(pixels);
+    return sum / double(width * height * 3);
+}
+
+TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
+{
+    twScopedTempDir directory;
+    const ShadowSettings on = {"on", 1, 1, 1, 1};
+    const ShadowSettings noTerrain = {"noterrain", 1, 1, 0, 0};
+    const ShadowSettings off = {"off", 0, 0, 0, 0};
+    const ShadowRun withShadows = RunWith(on, directory.Path());
+    if (twHeadlessRunHadNoGL(withShadows.run.log))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+        GTEST_SKIP() << "no headless GL context on this machine";
+    }
+    const ShadowRun withoutTerrain = RunWith(noTerrain, directory.Path());
+    const ShadowRun without = RunWith(off, directory.Path());
+    for (const ShadowRun* run : {&withShadows, &withoutTerrain, &without})
+    {
+        ASSERT_TRUE(twRunEndedAsAsked(run->run, 0));
+        ASSERT_TRUE(std::filesystem::exists(run->png)) << run->png;
+    }
+    EXPECT_FALSE(twStateHash(withShadows.run.log).empty());
+    EXPECT_EQ(twStateHash(withShadows.run.log), twStateHash(without.run.log));
+    EXPECT_EQ(twStateHash(withShadows.run.log), twStateHash(withoutTerrain.run.log));
+
+    // The shadowed frame against the unshadowed: a share of the ground darker, nothing brighter.
+    const twImageComparison shadowed = twCompareFileWithReference(withShadows.png, without.png, kTolerance);
+    ASSERT_TRUE(shadowed.sameSize);
+    const double differing = double(shadowed.total - shadowed.matching) / double(shadowed.total);
+    std::printf("shadows on against off: %.4f of the pixels differ, PSNR %.2f dB\n", differing, shadowed.psnr);
+    EXPECT_GT(differing, 0.005);
+    EXPECT_LT(MeanBrightness(withShadows.png), MeanBrightness(without.png) - 0.1);
+
+    // Without the terrain's and the planes' shadows nothing casts: the frame without any.
+    const twImageComparison unshadowed = twCompareFileWithReference(withoutTerrain.png, without.png, kTolerance);
+    EXPECT_TRUE(unshadowed.sameSize);
+    EXPECT_GE(double(unshadowed.matching), 0.999 * double(unshadowed.total));
+}
+}  // namespace demo_shadows_test
