@@ -85,6 +85,8 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
     EXPECT_EQ(twStateHash(run.log), "c538f4fe75f1e416");
+    // With sound on, the sound records the run looks for (weapons, music, heartbeat) are there too.
+    EXPECT_EQ(twMissingOrErrorLines(run.log), "");
 
     // The header: PCM, stereo, 48 kHz, 16 bits, and the data that follows it.
     const std::string bytes = twReadFile(wav);
