@@ -23,6 +23,7 @@
 #include "Metagame/ME_GreenScreen.h"
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/ME_MetagameRecords.h"
 #include "Metagame/ME_NetworkFlowNode.h"
 #include "Metagame/ME_SellScreen.h"
 #include "Network/NG_RudpInterface.h"
@@ -167,6 +168,8 @@ void meGameFlowNode::OnDeactivate()
 void meGameFlowNode::OnStart()
 {
     m_firstScreen = crString(meGameFlowNode_ChooseFirstScreen(meGameFlowNode_RunInputs()));
+    if (m_firstScreen == "InGame")
+        NameBootMission();
     // The front end is the flow description when there is one; screens that have no node
     // yet start it too.
     const bool described = !GetBootChild().empty();
@@ -185,6 +188,28 @@ void meGameFlowNode::OnStart()
         muloQuillaneSystem_Start(0);
     }
     fwRootGameNode::OnStart();
+}
+
+void meGameFlowNode::NameBootMission()
+{
+    // A run that starts in its mission names it by code as the mission select screen would, so
+    // that its completion is recorded in the profile under the same name.
+    fwMetaValues* values = fwMetaValues::GetInstance();
+    const meGameState* state = meGameState::GetInstance();
+    if (values == nullptr || state == nullptr)
+        return;
+    const char* current = values->GetMetaValue("feCurrentMission");
+    if (current != nullptr && current[0] != '\0')
+        return;
+    const meMissionInfo* mission = meMissionInfo::Find(state->GetCurrentMission());
+    const char* code = mission != nullptr && mission->MissionCode.c_str()[0] != '\0' ? mission->MissionCode.c_str()
+                                                                            : state->GetCurrentMission();
+    if (code == nullptr || code[0] == '\0')
+        return;
+    coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+    values->SetMetaValue("feCurrentMission", code);
+    coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+    crLog_Info("meGameFlowNode - boot mission \"%s\" has code \"%s\"\n", state->GetCurrentMission(), code);
 }
 
 void meGameFlowNode::GoTo(const char* child)

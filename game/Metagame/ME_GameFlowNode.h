@@ -101,6 +101,8 @@ protected:
     void OnStart() override;
 
 private:
+    // A mission started without the front end: "feCurrentMission" gets its code.
+    static void NameBootMission();
     void GoTo(const char* child);
     // Where "ExitGame" with the argument leads.
     void ExitGame(const crString& argument);

@@ -73,8 +73,9 @@ void meMissionFile_Request(const char* path)
     MissionFile file;
     file.path = path;
     const std::string chunk = file.path + ".chunk";
-    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(chunk.c_str());
-    file.cached = sizes.first != 0 || sizes.second != 0;
+    // A file the table does not list is read loose, without the lookup's miss warning.
+    const fiTocEntry* entry = fiAsync_LookUpChunk(chunk.c_str());
+    file.cached = entry != nullptr && (entry->m_size0 != 0 || entry->m_size1 != 0);
     if (file.cached)
         fiCachedFile_Request(path, 0);
     else

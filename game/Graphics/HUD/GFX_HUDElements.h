@@ -103,6 +103,8 @@ private:
     bool m_paused = false;
     float m_textScale = 0.5333f;
     void* m_teletypeProperties = nullptr;
+    // The game state's sound switch when the element was made (on without a game state).
+    bool m_soundEnabled = true;
     void* m_teletypeSample = nullptr;
 };
 

@@ -193,9 +193,8 @@ void gfxHUD_ReleaseFonts()
         if (!s_fontLoaded[i] || !pmFont_AreManagedFontsStarted() || !pmFont_IsManagedFont(font.name))
             continue;
         s_fontLoaded[i] = false;
-        pmFont* managed = pmFont_FindManagedFont(font.name);
+        // Unmanaging drops the font's one reference, which destroys it.
         pmFont_UnmanageFont(font.name);
-        pmFont_Destroy(managed);
     }
 }
 

@@ -75,6 +75,7 @@ gfxMessageBase::gfxMessageBase(const char* name) : gfxHUDElement(name)
     m_queue.reserve(kReserved);
     m_font = gfxHUD_FindFont("Calibri");
     const meGameState* state = meGameState::GetInstance();
+    m_soundEnabled = state == nullptr || state->IsSoundEnabled();
     if (state != nullptr && state->IsSoundEnabled())
         m_teletypeProperties = gfxMessageBase_FindTeletype();
 }
@@ -132,8 +133,12 @@ bool gfxMessageBase::QueueMessage(const gfxHUDMessage& message, bool typed, int3
         if (record.charsToType > 0)
             delay = std::min(delay, record.duration / float(record.charsToType));
         record.charDelay = std::max(delay, 0.01f);
+        // A run without sound looks up no properties: nothing is missing then.
         if (m_teletypeProperties == nullptr)
-            crLog_Warning("Couldn't create <Teletype> sound. No valid sound properties available");
+        {
+            if (m_soundEnabled)
+                crLog_Warning("Couldn't create <Teletype> sound. No valid sound properties available");
+        }
         else if (m_teletypeSample == nullptr)
         {
             m_teletypeSample =

@@ -265,6 +265,9 @@ void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlane
             if (const pmShaderSymbolId id = unset(name); id >= 0)
                 pmShaderSymbolId_SetTexture(id, pmTextureDefaults_GetWhite());
     }
+    // The body shader reads the reflectivity in every pass; a depth draw before the frame's first
+    // opaque one would read it unset.
+    gfxSwarmPlane_SetReflectivity(0.0f);
     gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque,
                                  actor.GetShader(gfxSwarmActorPlane::Shader_Depth));
     if (depthPass >= 0)

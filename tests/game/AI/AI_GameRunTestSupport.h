@@ -104,3 +104,31 @@ inline std::string twLeftInAPool(const std::string& output)
     }
     return "";
 }
+
+// The lines of a run's log that say something went wrong or is missing from the data: every
+// ERROR line and every warning of a file, chunk, font, texture, string, record or sequence not
+// found; "" when there are none.
+inline std::string twMissingOrErrorLines(const std::string& log)
+{
+    static const char* const kMissing[] = {
+        "Couldn't find", "Could not find", "Failed to find", "not found", "was not localised", "Unable to find",
+        "No sound information", "Failed to resolve", "unable to load", "Can't open", "Couldn't create",
+    };
+    std::string lines;
+    size_t begin = 0;
+    while (begin < log.size())
+    {
+        size_t end = log.find('\n', begin);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(begin, end - begin);
+        bool bad = line.find("\t: ERROR") != std::string::npos;
+        if (!bad && line.find("\t: WARN") != std::string::npos)
+            for (const char* mark : kMissing)
+                bad = bad || line.find(mark) != std::string::npos;
+        if (bad)
+            lines += line + "\n";
+        begin = end + 1;
+    }
+    return lines;
+}

@@ -44,14 +44,15 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // "planeSelectOrder" in "metagame"; the demo's sound records (effects, ace kill, environment,
     // explosions, filters, planes, weapons, the test mission's music, the radio's breaker and
     // interference, the demo's two music tracks, the two default speakers, the pilot banter
-    // settings and its two generic voice-over sets) under "sound", the rain and snow effects and
+    // settings and its two generic voice-over sets, the flares' and the flak shell's weapon sound
+    // types) under "sound", the rain and snow effects and
     // the vertical sprite's shader definition; the reward manager's record; the landmarks' six
     // shader records, the crew definitions, the data vehicles', the goods train's and the searchlight's records, "allVehicles" in "swarms/Vehicles" and the ship and vehicle
     // sound types; the front end's video queue "intro" in "videoqueues" and the subtitle players
     // "intro" and "globe" in "subtitles/video"; the planes' decal shader "DiffuseNormalSpecDecal",
     // their decal textures "decalTextures", the shadow buffers' weapon shader "ShadowBuffer" and the
     // crews' two skinning shaders; the plane view's three environments in "environment/planes".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 95 sub-folder(s), 501 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 97 sub-folder(s), 506 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

@@ -393,7 +393,7 @@ bool fiAsync_OpenBigFiles(const char* path)
 // ---------------------------------------------------------------------------
 // Lookups
 
-const fiTocEntry* fiAsync_FindChunk(const char* name)
+const fiTocEntry* fiAsync_LookUpChunk(const char* name)
 {
     const fiAsyncLoader& a = g_fiAsync;
     if (name == nullptr || name[0] == '\0' || a.m_chunkSource == fiChunkSource_None)
@@ -401,11 +401,16 @@ const fiTocEntry* fiAsync_FindChunk(const char* name)
     const int32_t index =
         a.m_tocKeyIndex.Find(a.m_tocBuffer, a.m_chunkCount, fiTocEntrySize, fiNormaliseName(a.m_seed, name));
     if (index < 0)
-    {
-        crLog_Warning("---> Couldn't find chunk '%s'", name);
         return nullptr;
-    }
     return reinterpret_cast<const fiTocEntry*>(a.m_tocBuffer + static_cast<size_t>(index) * fiTocEntrySize);
+}
+
+const fiTocEntry* fiAsync_FindChunk(const char* name)
+{
+    const fiTocEntry* entry = fiAsync_LookUpChunk(name);
+    if (entry == nullptr && name != nullptr && name[0] != '\0' && g_fiAsync.m_chunkSource != fiChunkSource_None)
+        crLog_Warning("---> Couldn't find chunk '%s'", name);
+    return entry;
 }
 
 std::pair<uint32_t, uint32_t> fiAsync_GetChunkSizes(const char* name)

@@ -81,6 +81,9 @@ bool fiAsync_ReloadTableOfContents();
 bool fiAsync_OpenBigFiles(const char* path);
 
 const fiTocEntry* fiAsync_FindChunk(const char* name);
+// The same lookup without the miss warning: for callers that read a loose file when the table
+// has no chunk of that name.
+const fiTocEntry* fiAsync_LookUpChunk(const char* name);
 std::pair<uint32_t, uint32_t> fiAsync_GetChunkSizes(const char* name);
 uint32_t fiAsync_GetChunkSize(const char* name);
 uint32_t fiAsync_GetChunkHash(const char* name);

@@ -1,12 +1,14 @@
 // The demo mission's sound mixed offline into a WAV file (16-bit stereo, 48 kHz) on the null
 // device, with the times at which machine guns start and stop in the log: the mix lasts as long
-// as the run's frames, the simulation ends on the null-device hash, and the mix is louder where
-// the log says guns fired than in the windows far from any firing.
+// as the run's frames, the simulation ends on the null-device hash, the mix keeps its headroom
+// (no clipped tops) and never drops out, and it is louder where the log says guns fired than in
+// the windows far from any firing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -85,6 +87,8 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
     EXPECT_EQ(twStateHash(run.log), "c538f4fe75f1e416");
+    // With sound on, the sound records the run looks for (weapons, music, heartbeat) are there too.
+    EXPECT_EQ(twMissingOrErrorLines(run.log), "");
 
     // The header: PCM, stereo, 48 kHz, 16 bits, and the data that follows it.
     const std::string bytes = twReadFile(wav);
@@ -118,6 +122,38 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     }();
     ASSERT_FALSE(frames.empty());
     EXPECT_NEAR(double(samples.size() / 2) / kRate, std::stod(frames[1]) / 30.0, 0.1);
+
+    // Headroom: no sample within 0.1 dB of full scale held flat for two samples in a channel (a
+    // clipped top), and every peak at least half a decibel under full scale.
+    size_t flat = 0;
+    int peak = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        peak = std::max(peak, std::abs(int(samples[i])));
+        if (i >= 2 && samples[i] == samples[i - 2] && std::abs(int(samples[i])) >= 32390)
+            ++flat;
+    }
+    EXPECT_EQ(flat, 0u) << "clipped samples in the mix";
+    EXPECT_LE(peak, 30934) << "less than half a decibel of headroom";
+    // The engines drone through the whole run: no second of it falls far below the run's median
+    // (a voice that stops or a mix that drops out).
+    {
+        std::vector<double> seconds;
+        const size_t perSecond = size_t(kRate) * 2;
+        for (size_t at = 0; at + perSecond <= samples.size(); at += perSecond)
+        {
+            double sum = 0.0;
+            for (size_t i = at; i < at + perSecond; ++i)
+                sum += double(samples[i]) * double(samples[i]);
+            seconds.push_back(std::sqrt(sum / double(perSecond)));
+        }
+        ASSERT_GE(seconds.size(), 30u);
+        std::vector<double> sorted = seconds;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        for (size_t second = 0; second < seconds.size(); ++second)
+            EXPECT_GT(seconds[second], 0.4 * median) << "second " << second << " of the mix";
+    }
 
     const std::vector<Burst> bursts = Bursts(run.log);
     ASSERT_GE(bursts.size(), 3u) << "no firing in the log";

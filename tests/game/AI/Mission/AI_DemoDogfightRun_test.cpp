@@ -159,6 +159,10 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     EXPECT_EQ(log.find("that wasn't kicked"), std::string::npos);
     // The mission's end handed the player's values (no kills of its own) to the profile once.
     EXPECT_EQ(twCountOf(log, "Profile - career statistics: kills 0, wingman kills 0, deaths 0, points 0\n"), 1);
+    // The demo data is whole: nothing the run looks for is missing, and nothing fails.
+    EXPECT_EQ(twMissingOrErrorLines(log), "");
+    // The boot level names its mission by code, as the mission select does, for the profile.
+    EXPECT_EQ(twCountOf(log, "meGameFlowNode - boot mission \"demo_dogfight\" has code \"DEMO01\""), 1);
 }
 
 // The plane effects of the three kills: after each bandit begins dying, its handler starts these

@@ -11,6 +11,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Metagame/ME_GameState.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -165,6 +166,30 @@ TEST(HUDMessages, PausedElementsNeitherAdvanceNorType)
     EXPECT_FALSE(messager.IsPaused());
     EXPECT_TRUE(messager.GetQueue().empty());
     EXPECT_EQ(messager.GetState(), 0);
+}
+
+// A run without sound looks up no teletype properties, so a typed message reports nothing
+// missing; with sound on and no properties it does.
+TEST(HUDMessages, TheMissingTeletypeIsReportedOnlyWhenSoundIsOn)
+{
+    for (const bool sound : {false, true})
+    {
+        SCOPED_TRACE(sound);
+        meGameState* state = meGameState::CreateInstance();
+        state->SetSoundEnabled(sound);
+        {
+            gfxMessager messager("Typer");
+            messager.SetFloat(2, 0.05f);
+            gfxHUDMessage message;
+            message.text = "abc";
+            message.duration = 2.0f;
+            twLogCapture log;
+            ASSERT_TRUE(messager.QueueMessage(message, true, 2));
+            EXPECT_EQ(log.Text().find("Couldn't create <Teletype> sound") != std::string::npos, sound) << log.Text();
+            EXPECT_EQ(messager.GetCurrentMessage()->typed, 1);
+        }
+        meGameState::DestroyInstance();
+    }
 }
 
 TEST(HUDMessages, TypingDelaysAndTheFirstLine)

@@ -200,7 +200,7 @@ TEST_F(GfxPlaneSkinStreaming, AlternativeSkinsTakeAFreeSkinSlotOrAreRefused)
     };
     const Request requests[] = {
         {0, 0, false, nullptr},  // the base skin has no skin slot
-        {1, 1, false, "Failed to stream in low res texture data for hurricane(1)"},
+        {2, 1, false, "Failed to stream in low res texture data for nosuchplane(1)"},
         {0, 1, true, "Streaming IN textures: spitfire(1)"},
         {0, 1, true, nullptr},  // already held
         {0, 2, false, "This level is trying to use too many different skins ( max slots = 1 )"},
