@@ -26,6 +26,8 @@ struct fzPeerMesh
     void (*registerProperties)(ngPropertyManager& manager) = nullptr;
     std::unique_ptr<ngSystem> system;
     std::unique_ptr<RudpPeer[]> transportPeers;
+    // The system starts with its voice controller.
+    bool voice = false;
 
     // The stack is made once; each input gets a fresh session (the system's reset). Host: this
     // machine is node 0 with clients 1 and 2 direct.
@@ -38,7 +40,9 @@ struct fzPeerMesh
             system = std::make_unique<ngSystem>();
             if (registerProperties)
                 registerProperties(*system->GetPropertyManager());
-            system->Start(16, 15);
+            ngSystemStartParams params;
+            params.voiceEnabled = voice;
+            system->Start(params);
             system->PollStartup();
         }
         system->Reset();

@@ -33,6 +33,7 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkGameHooks.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "Graphics/HUD/GFX_HUDElements.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
@@ -1563,15 +1564,9 @@ bool meInGameFocusObject::OnScoreboardClose(const ctlInputData& input)
 
 bool meInGameFocusObject::OnPushToTalk(const ctlInputData& input)
 {
-    if (!IsNetworkGame())
-        return false;
-    if (input.IsDown() && !m_microphoneOn)
-    {
-        m_microphoneOn = true;
-        ngPrintf("PTT: enabling microphone on button press\n");
-    }
-    else if (!input.IsDown())
-        m_microphoneOn = false;
+    // Every frame the signal is held; the input stays with its other users.
+    if (input.IsDown())
+        aiNetwork_OnPushToTalkPressed();
     return false;
 }
 

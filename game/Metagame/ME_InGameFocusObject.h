@@ -73,7 +73,6 @@ public:
     // Frame-stepping debug mode: the simulation halts, and runs one frame per step request.
     bool IsMatrixMode() const { return m_matrixMode; }
     // Push-to-talk in a network game: the local talker's microphone while the action is held.
-    bool IsMicrophoneOn() const { return m_microphoneOn; }
 
     // Builds the batch's job lists (after the mission's entities exist, and after a restart).
     void FinaliseGodBatch();
@@ -243,7 +242,6 @@ private:
     bool m_matrixTookControls = false;
     bool m_stepRequest = false;
     int32_t m_stepHoldCount = 0;
-    bool m_microphoneOn = false;
     bool m_scoreboardFromPause = false;
     int32_t m_pauseForProfileFrame = 0;
     std::unique_ptr<utlRandom[]> m_startRandom;

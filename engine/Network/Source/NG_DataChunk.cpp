@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 const utlRTTI ngDataChunk::s_rtti("ngDataChunk", &sfSerialisable::s_rtti);
 ngDataChunk ngDataChunk::s_prototype;
@@ -52,10 +53,27 @@ void ngChunkWriter::WriteValue(uint32_t value, uint32_t maximum)
     m_stream->WriteValue(value, maximum);
 }
 
+namespace
+{
+// Classes whose received messages have been logged this session (a peer may repeat them).
+std::vector<const utlRTTI*> s_unhandledLogged;
+}  // namespace
+
 bool ngDataChunk::OnReceive(ngPeerConnectionId)
 {
-    crLog_Fatal("Polymorphism has failed, this function should be overridden by a specific ngDataChunk\n");
+    const utlRTTI* type = GetType();
+    if (std::find(s_unhandledLogged.begin(), s_unhandledLogged.end(), type) == s_unhandledLogged.end())
+    {
+        s_unhandledLogged.push_back(type);
+        crLog_Warning("Dropping a received %s: this message has no receive operation\n",
+                      type ? type->GetName() : "message");
+    }
     return false;
+}
+
+void ngDataChunk_ResetUnhandledLog()
+{
+    s_unhandledLogged.clear();
 }
 
 void ngChunkRegistration_Push(ngChunkRegistration& node)

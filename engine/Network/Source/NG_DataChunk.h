@@ -49,7 +49,7 @@ public:
     ~ngDataChunk() override = default;
 
     virtual const utlRTTI* GetType() const { return &s_rtti; }
-    // Acts on the message where it arrives. Every registered class overrides it.
+    // Acts on the message where it arrives. A class without its own is logged once and dropped.
     virtual bool OnReceive(ngPeerConnectionId connection);
     virtual ngTrafficStatistics* GetStatistics() const { return &s_statistics; }
     // The id held by the class's prototype (instances hold NoTypeId).
@@ -80,6 +80,9 @@ struct ngChunkRegistration
 
 // Pushes a class onto the front of the start-up list (static initialisers call it).
 void ngChunkRegistration_Push(ngChunkRegistration& node);
+// A message class with no receive operation of its own is logged once per session, then dropped;
+// the network system's start begins a new session.
+void ngDataChunk_ResetUnhandledLog();
 ngChunkRegistration* ngChunkRegistration_Head();
 
 // In a message class's body: its type record, prototype and statistics record.

@@ -2,6 +2,7 @@
 
 #include "NG_LobbyMessages.h"
 #include "NG_PeerList.h"
+#include "NG_PlayerManager.h"
 #include "NG_System.h"
 #include "NG_VoiceController.h"
 #include "Tracing/CR_Log.h"
@@ -22,6 +23,25 @@ ngVoiceController* Voice()
 {
     const ngSystem* system = ngSystem::GetInstance();
     return system ? system->GetVoice() : nullptr;
+}
+
+// A voice list may name only active players (0..15) of the node that sent it.
+bool IsSendersPlayer(ngPeerConnectionId connection, uint64_t player)
+{
+    ngPeerList* peers = ngPeerList::GetInstance();
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (!peers || !players || player >= ngPlayerManager::MaxPlayers || connection >= uint32_t(peers->GetConnectionCount()))
+        return false;
+    const ngPlayer* record = players->GetPlayer(uint32_t(player));
+    const ngPeerConnection* link = peers->GetConnection(connection);
+    return record && record->m_active && link && record->m_peerNodeId == link->m_peerNodeId;
+}
+
+bool Refused(const char* list, ngPeerConnectionId connection, uint64_t player)
+{
+    crLog_Warning("%s from connection %u names player %llu, not one of its node's: refused\n", list, connection,
+                  static_cast<unsigned long long>(player));
+    return false;
 }
 
 // A received count above the array refuses the message.
@@ -119,11 +139,14 @@ void ngMessage_TalkerList::Deserialise(ngChunkReader& reader)
             return;
 }
 
-bool ngMessage_TalkerList::OnReceive(ngPeerConnectionId)
+bool ngMessage_TalkerList::OnReceive(ngPeerConnectionId connection)
 {
     ngVoiceController* voice = Voice();
     if (!voice)
         return false;
+    for (uint32_t i = 0; i < m_talkerCount && i < MaxTalkers; ++i)
+        if (!IsSendersPlayer(connection, m_talkers[i]))
+            return Refused("ngMessage_TalkerList", connection, m_talkers[i]);
     voice->OnReceiveTalkerList(*this);
     return true;
 }
@@ -186,11 +209,14 @@ void ngMessage_MuteListChange::Deserialise(ngChunkReader& reader)
     }
 }
 
-bool ngMessage_MuteListChange::OnReceive(ngPeerConnectionId)
+bool ngMessage_MuteListChange::OnReceive(ngPeerConnectionId connection)
 {
     ngVoiceController* voice = Voice();
     if (!voice)
         return false;
+    for (uint32_t l = 0; l < m_listCount && l < MaxLists; ++l)
+        if (!IsSendersPlayer(connection, m_lists[l].m_owner))
+            return Refused("ngMessage_MuteListChange", connection, m_lists[l].m_owner);
     voice->OnReceiveMuteListChange(*this);
     return true;
 }
@@ -221,11 +247,14 @@ void ngMessage_MicrophoneChangeList::Deserialise(ngChunkReader& reader)
     }
 }
 
-bool ngMessage_MicrophoneChangeList::OnReceive(ngPeerConnectionId)
+bool ngMessage_MicrophoneChangeList::OnReceive(ngPeerConnectionId connection)
 {
     ngVoiceController* voice = Voice();
     if (!voice)
         return false;
+    for (uint32_t i = 0; i < m_changeCount && i < MaxChanges; ++i)
+        if (!IsSendersPlayer(connection, m_changes[i][0]))
+            return Refused("ngMessage_MicrophoneChangeList", connection, m_changes[i][0]);
     voice->OnReceiveMicrophoneChangeList(*this);
     return true;
 }

@@ -13,7 +13,7 @@
 #include "NG_RudpInterface.h"
 #include "NG_TimeManager.h"
 #include "NG_TrafficStatistics.h"
-#include "NG_VoiceController.h"
+#include "NG_LinuxVoiceController.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 #include "kit/Core/EventLog.h"
@@ -211,9 +211,14 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
     if (params.voiceEnabled)
     {
         PushPool(m_voicePool);
-        m_voice = std::make_unique<ngVoiceController>();
+        ngVoiceConfig config;
+        config.outputDevice = reinterpret_cast<uintptr_t>(params.soundOutputHandle);
+        config.online = params.useOnlineLobby ? 1 : 0;
+        m_voice = std::make_unique<ngLinuxVoiceController>(config);
+        static_cast<ngRudpInterface*>(m_services[Service_Transport].get())->SetVoiceReceiver(m_voice.get());
         PopPool(m_voicePool);
     }
+    ngDataChunk_ResetUnhandledLog();
     m_errorManager = std::make_unique<ngErrorManager>();
     ngErrorManager::SetSystemManager(m_errorManager.get());
     m_sessionStartTime = Now();
@@ -262,6 +267,8 @@ void ngSystem::Update()
                 }
                 if (m_activeLobby)
                     m_activeLobby->Update();
+                if (m_voice)
+                    m_voice->Update();
                 ngRudpInterface* transport = GetTransport();
                 if (transport)
                     transport->ProcessSecureResponses();
@@ -300,6 +307,9 @@ int32_t ngSystem::Shutdown()
     if (m_voice)
     {
         PushPool(m_voicePool);
+        if (ngRudpInterface* transport = GetTransport(); transport && transport->GetVoiceReceiver() == m_voice.get())
+            transport->SetVoiceReceiver(nullptr);
+        m_voice->DetachFromLobby();
         m_voice.reset();
         PopPool(m_voicePool);
     }
@@ -423,12 +433,16 @@ void ngSystem::NotifyPeerNodeConnected(ngPeerNodeId node)
     PushPool(m_networkPool);
     if (m_peerNodeConnected)
         m_peerNodeConnected(node);
+    if (m_voice)
+        m_voice->OnPeerConnected(node);
     PopPool(m_networkPool);
 }
 
 void ngSystem::NotifyPeerNodeDisconnected(ngPeerNodeId node)
 {
     PushPool(m_networkPool);
+    if (m_voice)
+        m_voice->OnPeerDisconnected(node);
     if (m_peerNodeDisconnected)
         m_peerNodeDisconnected(node);
     PopPool(m_networkPool);

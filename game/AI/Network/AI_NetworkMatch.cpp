@@ -28,6 +28,7 @@
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
 #include "Network/NG_Trace.h"
+#include "Network/NG_VoiceController.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -507,6 +508,7 @@ void aiNetwork_EndGame()
 {
     if (aiNetwork_IsNetworkGame())
     {
+        aiNetwork_ForceMicrophoneOn();
         const ngPlayerManager* players = ngPlayerManager::GetInstance();
         ngPlayer* local = players != nullptr ? players->GetLocalPlayer(0) : nullptr;
         if (local != nullptr && local->m_active)
@@ -1000,7 +1002,102 @@ void aiNetwork_SendGameOver()
         handler->OnNetworkGameOver(0);
 }
 
-void aiNetwork_UpdatePushToTalk() {}
+// ---------------------------------------------------------------------------
+// Push-to-talk: the game's policy over the network system's voice controller, which keeps the
+// microphone flag, its talk timer and the talk permissions.
+
+namespace
+{
+constexpr int32_t kPushToTalkTeamSize = 4;
+constexpr float kPushToTalkSilence = 1.0f;
+
+ngVoiceController* PushToTalkVoice()
+{
+    const ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr ? system->GetVoice() : nullptr;
+}
+
+const ngPlayer* PushToTalkLocalPlayer()
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    return players != nullptr ? players->GetLocalPlayer(0) : nullptr;
+}
+}  // namespace
+
+void aiNetwork_OnPushToTalkPressed()
+{
+    ngVoiceController* voice = PushToTalkVoice();
+    if (!aiNetwork_IsNetworkGame() || voice == nullptr)
+        return;
+    if (voice->IsMicrophoneEnabled())
+    {
+        voice->ResetTalkTimer();
+        return;
+    }
+    crLog_Info("PTT: enabling microphone on button press");
+    voice->SetMicrophoneEnabled(true);
+}
+
+void aiNetwork_UpdatePushToTalk()
+{
+    if (!aiNetwork_IsNetworkGame())
+        return;
+    const ngPlayer* local = PushToTalkLocalPlayer();
+    if (local == nullptr)
+        return;
+    const int32_t team = PlayerProperty(*local, "Team", -1);
+    const int32_t teamPlayers = aiNetwork_CountTeamPlayersInGame(team);
+    ngVoiceController* voice = PushToTalkVoice();
+    if (voice == nullptr)
+        return;
+    if (voice->IsMicrophoneEnabled())
+    {
+        if (teamPlayers > kPushToTalkTeamSize && voice->GetSecondsSinceTalk() > kPushToTalkSilence)
+        {
+            crLog_Info("PTT: user hasn't talked for %.1f seconds, disabling microphone", double(kPushToTalkSilence));
+            voice->SetMicrophoneEnabled(false);
+        }
+    }
+    else if (teamPlayers <= kPushToTalkTeamSize)
+    {
+        crLog_Info("PTT: less than %d players on team, mic going hot", kPushToTalkTeamSize);
+        voice->SetMicrophoneEnabled(true);
+    }
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const int32_t localState = PlayerProperty(*local, "InGameState", 0);
+    for (uint32_t i = 0; i < ngVoiceController::PermissionCount; ++i)
+    {
+        const ngPlayer* other = players->GetPlayer(i);
+        if (other == nullptr)
+            continue;
+        const int32_t otherState = PlayerProperty(*other, "InGameState", 0);
+        const bool same = (localState == 0) == (otherState == 0);
+        const bool allowed = localState != 2 ? same : same && PlayerProperty(*other, "Team", -1) == team;
+        voice->SetTalkPermission(i, allowed);
+    }
+}
+
+void aiNetwork_ForceMicrophoneOn()
+{
+    ngVoiceController* voice = PushToTalkVoice();
+    if (voice == nullptr)
+        return;
+    crLog_Info("PTT: forcing microphone to be enabled");
+    voice->SetMicrophoneEnabled(true);
+    voice->ResetTalkPermissions();
+}
+
+bool aiNetwork_HasTalkedRecently()
+{
+    const ngVoiceController* voice = PushToTalkVoice();
+    return voice != nullptr && voice->GetSecondsSinceTalk() < kPushToTalkSilence;
+}
+
+bool aiNetwork_IsLargeTeam()
+{
+    const ngPlayer* local = aiNetwork_IsNetworkGame() ? PushToTalkLocalPlayer() : nullptr;
+    return local != nullptr && aiNetwork_CountTeamPlayersInGame(PlayerProperty(*local, "Team", -1)) > kPushToTalkTeamSize;
+}
 
 // ---------------------------------------------------------------------------
 // Counting helpers

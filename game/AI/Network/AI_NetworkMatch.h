@@ -105,8 +105,17 @@ void aiNetwork_AwardMatchStatistics();
 void aiNetwork_BeginNextRound();
 // The host tells every peer that the round is over (NV_NetworkGameOver with 0).
 void aiNetwork_SendGameOver();
-// The push-to-talk step of a started match; no voice is carried.
+// Push-to-talk over the network system's voice controller (nothing without one). The per-frame
+// step of a started match: a team of more than four players in the game closes the microphone
+// after a second without speech, a smaller one keeps it open; talk permissions follow the
+// players' "InGameState" and "Team".
 void aiNetwork_UpdatePushToTalk();
+// The press (each frame the signal is held): opens the microphone or restarts its silence timer.
+void aiNetwork_OnPushToTalkPressed();
+// The end of a network game: the microphone open and every talk permission granted.
+void aiNetwork_ForceMicrophoneOn();
+bool aiNetwork_HasTalkedRecently();
+bool aiNetwork_IsLargeTeam();
 
 // ---- Counting helpers ----
 int32_t aiNetwork_CountLivePlayers(int32_t team);

@@ -40,6 +40,8 @@
 #include "Network/NG_TrafficStatistics.h"
 #include "Network/NG_TimeManager.h"
 #include "Network/NG_Trace.h"
+#include "Network/NG_VoiceController.h"
+#include "Utility/CR_Time.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -1020,21 +1022,60 @@ TEST_F(InGameActionsTest, TheScoreboardKeyOpensTheScoreboardInNetworkGamesOnly)
     meGameState::GetInstance()->SetNetworkGame(false);
 }
 
+namespace
+{
+uint64_t s_pushToTalkTicks = 0;
+uint64_t PushToTalkClock()
+{
+    return s_pushToTalkTicks;
+}
+}  // namespace
+
+// The held signal reaches the voice controller every frame through the replay device: a closed
+// microphone opens once (one log line), an open one only has its silence timer restarted.
 TEST_F(InGameActionsTest, PushToTalkEnablesTheMicrophoneWhileHeldInANetworkGame)
 {
-    meGameState::GetInstance()->SetNetworkGame(true);
-    Start(Hold(kKeyA, 2, 5));
-    twLogCapture log;
-    Frame();
-    EXPECT_FALSE(m_game->IsMicrophoneOn());
-    for (int frame = 2; frame < 5; ++frame)
+    if (!ngMarshallingRegistrar::IsInitialised())
+        ngMarshallingRegistrar::Initialise();
+    ngVoiceController_SetClock(&PushToTalkClock);
+    const uint64_t second = crTime_GetFrequency();
+    for (const bool network : {false, true})
     {
+        SCOPED_TRACE(network);
+        ngSystem system;
+        ngSystemStartParams params;
+        params.voiceEnabled = true;
+        system.Start(params);
+        ngVoiceController& voice = *system.GetVoice();
+        voice.SetMicrophoneEnabled(false);
+        meGameState::GetInstance()->SetNetworkGame(network);
+        delete m_game;
+        m_game = new meInGameFocusObject(m_owner, "InGame");
+        twInputManager::DestroyInstance();
+        Start(Hold(kKeyA, 2, 5));
+        twLogCapture log;
+        s_pushToTalkTicks += second;
         Frame();
-        EXPECT_TRUE(m_game->IsMicrophoneOn()) << frame;
+        EXPECT_FALSE(voice.IsMicrophoneEnabled());
+        for (int frame = 2; frame < 5; ++frame)
+        {
+            s_pushToTalkTicks += second;
+            Frame();
+            EXPECT_EQ(voice.IsMicrophoneEnabled(), network) << frame;
+            if (network)
+            {
+                EXPECT_EQ(voice.GetSecondsSinceTalk(), 0.0f) << frame;
+            }
+        }
+        s_pushToTalkTicks += second;
+        Frame();
+        EXPECT_EQ(voice.IsMicrophoneEnabled(), network);
+        EXPECT_GT(voice.GetSecondsSinceTalk(), 0.5f);
+        EXPECT_EQ(twCountOf(log.Text(), "PTT: enabling microphone on button press"), network ? 1 : 0);
+        m_game->DisconnectActions();
+        system.Shutdown();
     }
-    Frame();
-    EXPECT_FALSE(m_game->IsMicrophoneOn());
-    EXPECT_EQ(twCountOf(log.Text(), "PTT: enabling microphone on button press"), 1);
+    ngVoiceController_SetClock(nullptr);
     meGameState::GetInstance()->SetNetworkGame(false);
 }
 

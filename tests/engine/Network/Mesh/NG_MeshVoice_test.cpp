@@ -29,6 +29,7 @@ struct VoiceReport
     std::vector<unsigned> order;     // sequences of the frames decoded
     std::vector<unsigned> received;  // sequences of the fragments taken, in arrival order
     int node = -1;
+    int talkers = -1, localTalker = -1;  // remote talkers and the local one at the report
 };
 
 class ngMeshVoiceTest : public ngMeshProcessFixture
@@ -104,6 +105,11 @@ protected:
                     std::string skip;
                     in >> report.sent >> skip >> report.frames >> skip >> report.decoded >> skip >> report.oos >>
                         skip >> report.overruns >> skip >> report.drops;
+                }
+                else if (kind == "talkers")
+                {
+                    std::string skip;
+                    in >> report.talkers >> skip >> report.localTalker;
                 }
                 else if (kind == "order" || kind == "received")
                 {
@@ -227,6 +233,51 @@ TEST_F(ngMeshVoiceTest, ImpairedLinkPlaysInOrderAndResetsOutOfSequence)
             EXPECT_TRUE(q == 16 || q == 0 || q == (listener.order[i - 1] == 16 ? 1 : listener.order[i - 1] + 1))
                 << "frame " << i << ": " << listener.order[i - 1] << " then " << q;
         }
+    }
+}
+// Both machines run the voice through their network system's voice controller, attached to the
+// online lobby whose player notifications they raise: each registers the other as a talker and
+// itself as the local one, and each hears the other. Then B refuses A's player: B takes A's
+// fragments but mixes none of them, while A still hears B.
+TEST_F(ngMeshVoiceTest, ControllersAttachedToTheLobbyTalkBothWaysAndARefusedTalkerIsNotMixed)
+{
+    for (const bool refuse : {false, true})
+    {
+        SCOPED_TRACE(refuse ? "B refuses A" : "both allowed");
+        const uint16_t a = twFreePort(), b = twFreePort();
+        std::vector<std::string> onB = {"--controller", "1", "--voice-wav", m_dir + "/a.wav", "--voice-at", "12"};
+        if (refuse)
+            onB.insert(onB.end(), {"--refuse-talker", "0"});
+        Start("a", a, Voice("a", {"--controller", "1", "--voice-wav", m_dir + "/a.wav", "--voice-at", "10"}));
+        Join("b", b, a, Voice("b", onB));
+        std::map<std::string, VoiceReport> reports = Finish();
+        for (const char* name : {"a", "b"})
+        {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(reports[name].complete) << Log(name);
+            // The other machine's player and this one's own.
+            EXPECT_EQ(reports[name].talkers, 1);
+            EXPECT_EQ(reports[name].localTalker, 1);
+            EXPECT_GT(reports[name].sent, 120u);
+        }
+        ASSERT_EQ(reports["a"].node, 0);
+        const VoiceReport& onA = reports["a"];
+        const VoiceReport& onBReport = reports["b"];
+        EXPECT_EQ(onA.decoded, onBReport.sent);
+        EXPECT_GT(Energy(Dump("a")), 0.0);
+        EXPECT_GE(onBReport.received.size(), size_t(onA.sent));
+        if (refuse)
+        {
+            EXPECT_EQ(onBReport.decoded, 0u);
+        }
+        else
+        {
+            EXPECT_EQ(onBReport.decoded, onA.sent);
+            EXPECT_GT(Energy(Dump("b")), 0.0);
+        }
+        TearDown();
+        m_names.clear();
+        SetUp();
     }
 }
 }  // namespace ngMeshVoiceTest

@@ -4,12 +4,15 @@
 //   ng_mesh_driver --port P [--join HOSTPORT] [--join-at S] [--seconds S] [--leave-at S]
 //                  [--drop PORT]... [--drop-at S] [--route-via-host] [--report-at S] --report FILE
 //                  [--voice-wav FILE] [--voice-at S] [--voice-dump FILE] [--impair TEXT]
+//                  [--controller 1] [--refuse-talker P]
 //
 // With a voice option the machine runs a voice manager: player n is node n's, every other node's
 // player is a remote talker; --voice-wav captures the WAV file from --voice-at on (this machine
 // talks), --voice-dump writes every mixed frame of the playback ring (240 samples, 16-bit) to the
 // file; the report then holds the voice lines. --impair impairs this machine's sends (the
-// "-netImpair" text).
+// "-netImpair" text). --controller runs the voice through the network system's voice controller
+// instead: attached to the online lobby, whose player-joined notifications this machine raises for
+// the session's players; --refuse-talker P refuses player P's talk permission here.
 //
 // The report is written at --report-at (6 s before the end unless given), while the machines
 // that end at about the same time are all still there (their clocks start a little apart).
@@ -19,6 +22,7 @@
 
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_IVoiceManager.h"
+#include "Network/NG_LinuxVoiceController.h"
 #include "Network/NG_LinuxVoiceManager.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Lobby.h"
@@ -32,6 +36,7 @@
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
+#include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
 
 #include <chrono>
@@ -78,6 +83,8 @@ struct Options
     double voiceAt = 0.0;
     std::string voiceDump;
     std::string impair;
+    bool controller = false;
+    int32_t refuseTalker = -1;
     bool Voice() const { return !voiceWav.empty() || !voiceDump.empty(); }
 };
 
@@ -93,12 +100,32 @@ struct NotingReceiver : ngVoiceManagerReceiver
     std::vector<uint32_t> received;
 };
 
+// The same through the voice controller.
+struct NotingControllerReceiver : ngRudpVoiceReceiver
+{
+    explicit NotingControllerReceiver(ngVoiceController* voice) : controller(voice) {}
+    void BeginReceiveVoice() override { controller->BeginReceiveVoice(); }
+    void ReceiveVoice(ngPeerConnectionId connection, const rudpVoiceRecord& record) override
+    {
+        received->push_back(record.fragmentWord);
+        controller->ReceiveVoice(connection, record);
+    }
+    void EndReceiveVoice() override { controller->EndReceiveVoice(); }
+    ngVoiceController* controller;
+    std::vector<uint32_t>* received = nullptr;
+};
+
 // The voice side of the machine.
 struct Voice
 {
     std::unique_ptr<ngVoiceWavCapture> capture;
-    std::unique_ptr<ngLinuxVoiceManager> manager;
+    std::unique_ptr<ngLinuxVoiceManager> ownedManager;
+    ngLinuxVoiceManager* manager = nullptr;
+    ngLinuxVoiceController* controller = nullptr;
     std::unique_ptr<NotingReceiver> receiver;
+    std::unique_ptr<NotingControllerReceiver> controllerReceiver;
+    ngVoiceWavCapture* deviceCapture = nullptr;
+    std::vector<int16_t> samples;
     FILE* dump = nullptr;
     uint32_t frames = 0;
     uint64_t captured = 0;
@@ -158,6 +185,10 @@ bool Parse(int argc, char** argv, Options& options)
             options.voiceDump = value;
         else if (key == "--impair")
             options.impair = value;
+        else if (key == "--controller")
+            options.controller = std::atoi(value) != 0;
+        else if (key == "--refuse-talker")
+            options.refuseTalker = std::atoi(value);
         else
             return false;
     }
@@ -213,30 +244,51 @@ void WriteReport(ngSystem& system)
         std::fprintf(file, "\nvoice received");
         for (uint32_t q : s_voice.receiver->received)
             std::fprintf(file, " %u", q);
+        std::fprintf(file, "\nvoice talkers %d local %d", s_voice.manager->GetRemoteTalkerCount(),
+                     s_voice.manager->GetLocalTalker().registered ? 1 : 0);
     }
     std::fprintf(file, "\nend\n");
     std::fclose(file);
 }
 
-int StartVoice(ngRudpInterface& transport)
+int LoadVoiceWav()
 {
-    std::vector<int16_t> samples;
-    if (!s_options.voiceWav.empty())
+    if (s_options.voiceWav.empty())
+        return 0;
+    std::string error;
+    if (!ngVoiceWav_Load(s_options.voiceWav, s_voice.samples, error))
     {
-        std::string error;
-        if (!ngVoiceWav_Load(s_options.voiceWav, samples, error))
-        {
-            std::fprintf(stderr, "ng_mesh_driver: %s\n", error.c_str());
-            return 5;
-        }
+        std::fprintf(stderr, "ng_mesh_driver: %s\n", error.c_str());
+        return 5;
     }
-    s_voice.capture = std::make_unique<ngVoiceWavCapture>(std::move(samples));
-    s_voice.manager = std::make_unique<ngLinuxVoiceManager>(s_voice.capture.get());
-    s_voice.receiver = std::make_unique<NotingReceiver>(s_voice.manager.get());
-    s_voice.manager->Initialise(0);
-    const uint32_t user = 0;
-    s_voice.manager->RegisterLocalTalker(&user);
-    s_voice.manager->SetLocalTalkerMicrophone(&user, !s_options.voiceWav.empty());
+    return 0;
+}
+
+uint64_t HeldTicks()
+{
+    return uint64_t(rudp_time_get()) * crTime_GetFrequency() / 1000u;
+}
+
+int StartVoice(ngRudpInterface& transport, ngSystem& system)
+{
+    if (s_options.controller)
+    {
+        s_voice.controller = static_cast<ngLinuxVoiceController*>(system.GetVoice());
+        if (!s_voice.controller || !s_voice.deviceCapture)
+            return 6;
+        s_voice.manager = &s_voice.controller->GetManager();
+    }
+    else
+    {
+        s_voice.capture = std::make_unique<ngVoiceWavCapture>(s_voice.samples);
+        s_voice.ownedManager = std::make_unique<ngLinuxVoiceManager>(s_voice.capture.get());
+        s_voice.manager = s_voice.ownedManager.get();
+        s_voice.manager->Initialise(0);
+        const uint32_t user = 0;
+        s_voice.manager->RegisterLocalTalker(&user);
+        s_voice.manager->SetLocalTalkerMicrophone(&user, !s_options.voiceWav.empty());
+    }
+    s_voice.receiver = std::make_unique<NotingReceiver>(s_voice.manager);
     if (!s_options.voiceDump.empty())
         s_voice.dump = std::fopen(s_options.voiceDump.c_str(), "wb");
     s_voice.manager->SetRingListener([](void*, const int16_t* samples, int32_t count) {
@@ -247,6 +299,14 @@ int StartVoice(ngRudpInterface& transport)
     s_voice.manager->GetMixBin().SetDecodeListener([](void*, int32_t, const ngVoiceFragment& fragment) {
         s_voice.order.push_back(fragment.sequence);
     }, nullptr);
+    if (s_voice.controller)
+    {
+        s_voice.controllerReceiver = std::make_unique<NotingControllerReceiver>(s_voice.controller);
+        s_voice.controllerReceiver->received = &s_voice.receiver->received;
+        transport.SetVoiceReceiver(s_voice.controllerReceiver.get());
+        s_voice.controller->AttachToLobby();
+        return 0;
+    }
     transport.SetVoiceReceiver(s_voice.receiver.get());
     return 0;
 }
@@ -269,6 +329,16 @@ void UpdateVoice(ngSystem& system, double t)
         player.m_playerIndex = ngPlayerIndex(n);
         player.m_peerNodeId = ngPeerNodeId(n);
         player.m_active = true;
+        if (s_voice.controller)
+        {
+            // The online lobby tells its listeners, the controller among them.
+            player.m_localIndex = n == local ? 0 : ngPlayer::NoLocalIndex;
+            system.GetOnlineLobby()->GetPlayerManagement().OnJoinAnnouncement(player);
+            if (n == local)
+                players->SetLocalPlayer(ngPlayerIndex(n), 0);
+            s_voice.registered[n] = true;
+            continue;
+        }
         players->SetPlayer(player);
         if (n == local)
             players->SetLocalPlayer(ngPlayerIndex(n), 0);
@@ -284,11 +354,16 @@ void UpdateVoice(ngSystem& system, double t)
         const uint64_t due = uint64_t((t - s_options.voiceAt) * 8000.0);
         if (due > s_voice.captured)
         {
-            s_voice.capture->Capture(uint32_t(due - s_voice.captured));
+            (s_voice.controller ? s_voice.deviceCapture : s_voice.capture.get())
+                ->Capture(uint32_t(due - s_voice.captured));
             s_voice.captured = due;
         }
     }
-    s_voice.manager->Update(float(t - last));
+    // The controller's update runs in the network system's.
+    if (!s_voice.controller)
+        s_voice.manager->Update(float(t - last));
+    else if (s_options.refuseTalker >= 0)
+        s_voice.controller->SetTalkPermission(uint32_t(s_options.refuseTalker), false);
     last = t;
     // The dump has every frame the ring took; emptied here, the ring never fills however the
     // updates fall.
@@ -303,7 +378,23 @@ uint64_t Run(uint64_t)
     ngTimeManager::SetClockSource(&TransportSeconds);
     ngMarshallingRegistrar::Initialise();
     ngSystem system;
-    system.Start(16, 15);
+    if (s_options.Voice() && LoadVoiceWav() != 0)
+        return 5;
+    if (s_options.Voice() && s_options.controller)
+    {
+        // The controller's manager captures from the WAV file on the held clock.
+        ngVoiceController_SetClock(&HeldTicks);
+        ngVoiceInput_SetDeviceMaker([]() -> std::unique_ptr<ngVoiceCaptureDevice> {
+            auto device = std::make_unique<ngVoiceWavCapture>(s_voice.samples);
+            s_voice.deviceCapture = device.get();
+            return device;
+        });
+        ngSystemStartParams params;
+        params.voiceEnabled = true;
+        system.Start(params);
+    }
+    else
+        system.Start(16, 15);
     if (system.PollStartup() != 0)
         return 2;
     system.SetPeerNodeDelegates([](ngPeerNodeId n) { s_connected.push_back(n); },
@@ -325,8 +416,8 @@ uint64_t Run(uint64_t)
             return 4;
         rudp_impair_enable(settings);
     }
-    if (s_options.Voice())
-        StartVoice(*transport);
+    if (s_options.Voice() && StartVoice(*transport, system) != 0)
+        return 6;
     bool joined = s_options.join == 0;
     bool left = false;
     bool reported = false;
@@ -392,13 +483,24 @@ uint64_t Run(uint64_t)
     if (s_voice.manager)
     {
         transport->SetVoiceReceiver(nullptr);
-        s_voice.manager.reset();
+        if (s_voice.controller)
+            s_voice.controller->DetachFromLobby();
+        s_voice.ownedManager.reset();
         if (s_voice.dump)
             std::fclose(s_voice.dump);
     }
     system.SetActiveLobby(nullptr);
     system.ClearPeerNodeDelegates();
     system.Shutdown();
+    if (s_voice.controller)
+    {
+        // Detached and deleted: no talker is left.
+        s_voice.controller = nullptr;
+        s_voice.manager = nullptr;
+        s_voice.deviceCapture = nullptr;
+        ngVoiceController_SetClock(nullptr);
+        ngVoiceInput_SetDeviceMaker(nullptr);
+    }
     rudp_impair_disable();
     ngTimeManager::SetClockSource(nullptr);
     return 0;
@@ -413,7 +515,8 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: ng_mesh_driver --port P [--join HOSTPORT] [--join-at S] [--seconds S] "
                              "[--leave-at S] [--drop PORT]... [--drop-at S] [--route-via-host] [--report-at S] "
-                             "--report FILE [--voice-wav FILE] [--voice-at S] [--voice-dump FILE] [--impair TEXT]\n");
+                             "--report FILE [--voice-wav FILE] [--voice-at S] [--voice-dump FILE] [--impair TEXT] "
+                             "[--controller 1] [--refuse-talker P]\n");
         return 2;
     }
     crLog_Startup();

@@ -4,7 +4,7 @@
 
 #include "NG_LobbyTestSupport.h"
 #include "Network/NG_LobbyDataChunks.h"
-#include "Network/NG_VoiceController.h"
+#include "Network/NG_LinuxVoiceController.h"
 #include "TW_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +195,7 @@ TEST_F(ngLobbyDataChunksTest, VoiceListsNeedTheVoiceControllerAndChangeNothing)
     ASSERT_NE(voice, nullptr);
     for (auto& list : VoiceLists())
         EXPECT_TRUE(list->OnReceive(0)) << list->GetType()->GetName() << " with voice on";
-    EXPECT_EQ(voice->GetListsReceived(), 3);
+    EXPECT_EQ(static_cast<ngLinuxVoiceController*>(voice)->GetListsReceived(), 3);
 }
 
 TEST_F(ngLobbyDataChunksTest, VoiceListsOnTheWire)
