@@ -16,6 +16,7 @@
 #include "Utility/CR_Singleton.h"
 
 class aiEntity;
+struct evEvent_NetworkAuthorityTransfer;
 
 constexpr int32_t aiNetwork_SlotCount = 16;
 // Slot, player and node values meaning none.
@@ -113,6 +114,22 @@ public:
     // exists nothing is sent. Returns whether it was answered.
     using ControlDataReply = bool (*)(ngPeerConnectionId connection);
     static void SetControlDataReply(ControlDataReply reply);
+
+    // ---- Authority ----
+    // The player slot of a peer node's network player; 16 for node 16 or a node without one.
+    static uint8_t SlotOfPeerNode(ngPeerNodeId node);
+    // Moves the id to the end of the to list; false when the from list does not hold it.
+    static bool MoveEntityBetweenLists(int32_t entityId, std::vector<int32_t>& from, std::vector<int32_t>& to);
+    // The entity's ownership flag and activation after a move to a player's slot or to the
+    // inactive list.
+    void ApplyEntityControl(int32_t entityId, bool movedToPlayer, uint8_t playerIndex);
+    // Applies a transfer to the lists. A record the lists cannot take as a whole (an id in
+    // neither list, a swap that cannot be completed) is logged and changes nothing: false.
+    bool DoAuthorityTransfer(const evEvent_NetworkAuthorityTransfer& record);
+    // The player's controls move to the aircraft that became the local player's (the entity
+    // manager's hand-over, not built yet: a hook, null by default).
+    using PlayerControlHandOver = void (*)(int32_t entityId);
+    static void SetPlayerControlHandOver(PlayerControlHandOver handOver);
 
     // ---- Frame and respawn ----
     void Update();

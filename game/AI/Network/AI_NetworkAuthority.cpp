@@ -1,0 +1,174 @@
+// Ownership changes: the moves between the slots' owned lists and the inactive list, and what a
+// move does to the entity on this machine.
+
+#include "AI/Network/AI_NetworkController.h"
+
+#include <algorithm>
+
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetworkMessages.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_Trace.h"
+
+namespace
+{
+aiNetworkController::PlayerControlHandOver s_handOver = nullptr;
+
+enum : int32_t
+{
+    TransferType_Move = 0,
+    TransferType_Swap = 1,
+};
+}  // namespace
+
+void aiNetworkController::SetPlayerControlHandOver(PlayerControlHandOver handOver)
+{
+    s_handOver = handOver;
+}
+
+uint8_t aiNetworkController::SlotOfPeerNode(ngPeerNodeId node)
+{
+    if (node >= ngInvalidId)
+        return aiNetwork_NoSlot;
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const ngPlayer* player = players != nullptr ? players->FindPlayerByNode(node) : nullptr;
+    return player != nullptr && player->m_playerIndex < aiNetwork_SlotCount ? player->m_playerIndex : aiNetwork_NoSlot;
+}
+
+bool aiNetworkController::MoveEntityBetweenLists(int32_t entityId, std::vector<int32_t>& from, std::vector<int32_t>& to)
+{
+    auto found = std::find(from.begin(), from.end(), entityId);
+    if (found == from.end())
+        return false;
+    from.erase(found);
+    to.push_back(entityId);
+    return true;
+}
+
+void aiNetworkController::ApplyEntityControl(int32_t entityId, bool movedToPlayer, uint8_t playerIndex)
+{
+    aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (entities == nullptr || entityId < 0)
+        return;
+    aiEntity* entity = entities->GetEntity(entityId);
+    if (entity == nullptr)
+        return;
+    const int32_t local = aiNetwork_IsNetworkGame() ? aiNetwork_GetLocalNetPlayerIndex() : 0;
+    const bool ownedHere = movedToPlayer && int32_t(playerIndex) == local;
+    if (aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*entity)))
+    {
+        if (ownedHere)
+            physics->m_networkFlags = uint16_t(physics->m_networkFlags & ~aiPhysicsNetworkFlag_Remote);
+        else
+            physics->m_networkFlags = uint16_t(physics->m_networkFlags | aiPhysicsNetworkFlag_Remote);
+    }
+    if (movedToPlayer)
+    {
+        if (entity->type != aiEntityType_PlayerAircraft)
+        {
+            if (!entity->IsActive())
+                entities->ActivateEntity(entityId);
+            return;
+        }
+        if (ownedHere && s_handOver != nullptr)
+            s_handOver(entityId);
+        return;
+    }
+    if (entity->IsActive() && !entity->IsDeadOrDying())
+        entities->DeactivateEntity(entityId);
+}
+
+bool aiNetworkController::DoAuthorityTransfer(const evEvent_NetworkAuthorityTransfer& record)
+{
+    const uint8_t b = SlotOfPeerNode(record.sourcePeer);
+    const uint8_t c = SlotOfPeerNode(record.destPeer);
+    std::vector<int32_t>& fromList = b < m_slots.size() ? m_slots[b].ownedEntities : m_inactiveEntities;
+    std::vector<int32_t>& toList = c < m_slots.size() ? m_slots[c].ownedEntities : m_inactiveEntities;
+    if (&fromList == &toList)
+        return true;
+    const bool fromInactive = &fromList == &m_inactiveEntities;
+    const bool toInactive = &toList == &m_inactiveEntities;
+    const int32_t sourcePlayer = b < m_slots.size() ? m_slots[b].playerEntity : -1;
+    const int32_t destPlayer = c < m_slots.size() ? m_slots[c].playerEntity : -1;
+
+    // The moves run on copies; the lists change only once the whole record went through.
+    std::vector<int32_t> from = fromList;
+    std::vector<int32_t> to = toList;
+    struct Applied
+    {
+        int32_t id;
+        bool toPlayer;
+        uint8_t player;
+    };
+    std::vector<Applied> applied;
+    bool hadSourcePlayer = false;
+    bool hadDestPlayer = false;
+    size_t count = 0;
+    for (; count < size_t(aiNetworkEntity_ListLength) && record.entities[count] != -1; ++count)
+    {
+        const int32_t id = record.entities[count];
+        if (MoveEntityBetweenLists(id, from, to))
+            applied.push_back({id, !toInactive, c});
+        else if (record.transferType == TransferType_Swap && MoveEntityBetweenLists(id, to, from))
+            applied.push_back({id, !fromInactive, b});
+        else
+        {
+            ngPrintf("Couldn't transfer entity %d ownership from peer %d to peer %d on request of peer %d (transfer "
+                     "type=%d)\n",
+                     int(id), int(record.sourcePeer), int(record.destPeer), int(record.requestingPeer),
+                     int(record.transferType));
+            return false;
+        }
+        ngPrintf("DoAuthorityTransfer: (%d) entity %d changed ownership between peers %d and %d on request of peer %d "
+                 "(transfer type=%d)\n",
+                 int(count), int(id), int(record.sourcePeer), int(record.destPeer), int(record.requestingPeer),
+                 int(record.transferType));
+        hadDestPlayer = hadDestPlayer || (id == destPlayer && id != -1);
+        hadSourcePlayer = hadSourcePlayer || (id == sourcePlayer && id != -1);
+    }
+
+    int32_t newDestPlayer = destPlayer;
+    int32_t newSourcePlayer = sourcePlayer;
+    if (record.transferType == TransferType_Move && hadSourcePlayer)
+    {
+        ngPrintf("In-use player entity %d ownership transferred from peer %d to peer %d on request of peer %d without "
+                 "swapping\n",
+                 int(sourcePlayer), int(record.sourcePeer), int(record.destPeer), int(record.requestingPeer));
+        return false;
+    }
+    if (record.transferType == TransferType_Swap)
+    {
+        if (hadDestPlayer && hadSourcePlayer)
+            std::swap(newDestPlayer, newSourcePlayer);
+        else if (hadDestPlayer && fromInactive && !to.empty())
+        {
+            if (count != 2)
+            {
+                ngPrintf("Player entity authority swapped to inactive list, but can't determine new player entity\n");
+                return false;
+            }
+            newDestPlayer = to.back();
+        }
+        else
+        {
+            ngPrintf("Player entity authority swapped in an unhandled manner!\n");
+            return false;
+        }
+    }
+
+    fromList = std::move(from);
+    toList = std::move(to);
+    if (b < m_slots.size())
+        m_slots[b].playerEntity = newSourcePlayer;
+    if (c < m_slots.size())
+        m_slots[c].playerEntity = newDestPlayer;
+    for (const Applied& move : applied)
+        ApplyEntityControl(move.id, move.toPlayer, move.player);
+    return true;
+}
