@@ -8,7 +8,9 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_Enumerations.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkEventsListener.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkMessages.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
@@ -24,7 +26,24 @@ enum : int32_t
 {
     TransferType_Move = 0,
     TransferType_Swap = 1,
+    TransferType_SwapOneOfMany = 2,
+    TransferType_SwapOneOfManyFailed = 3,
 };
+
+evEvent_NetworkAuthorityTransfer HostAnswer(ngPeerNodeId destination, int32_t type, std::initializer_list<int32_t> ids)
+{
+    evEvent_NetworkAuthorityTransfer record;
+    record.gameTime = aiNetwork_GetGameTime();
+    record.requestingPeer = 0;
+    record.sourcePeer = ngInvalidId;
+    record.destPeer = destination;
+    record.transferType = type;
+    size_t i = 0;
+    for (int32_t id : ids)
+        record.entities[i++] = id;
+    record.entities[i] = -1;
+    return record;
+}
 }  // namespace
 
 void aiNetworkController::SetPlayerControlHandOver(PlayerControlHandOver handOver)
@@ -171,4 +190,96 @@ bool aiNetworkController::DoAuthorityTransfer(const evEvent_NetworkAuthorityTran
     for (const Applied& move : applied)
         ApplyEntityControl(move.id, move.toPlayer, move.player);
     return true;
+}
+
+void aiNetworkController::TransferAndNotify(const evEvent_NetworkAuthorityTransfer& record, int32_t spawnerId,
+                                           ngPeerNodeId destination)
+{
+    DoAuthorityTransfer(record);
+    if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
+    {
+        handler->OnNetworkAuthorityTransfer(record);
+        handler->OnSetRespawner(spawnerId, destination);
+    }
+}
+
+void aiNetworkController::TransferAuthority(const evEvent_NetworkAuthorityTransfer& record)
+{
+    if (aiNetwork_IsHost())
+    {
+        ngPrintf("Host called TransferAuthority.\n");
+        OnNetworkAuthorityTransfer(record);
+        aiNetwork_RequestRespawn();
+        return;
+    }
+    ngPrintf("Client called TransferAuthority.\n");
+    if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
+        handler->OnNetworkAuthorityTransfer(record);
+}
+
+void aiNetworkController::OnNetworkAuthorityTransfer(const evEvent_NetworkAuthorityTransfer& record)
+{
+    if (aiNetwork_IsHost())
+    {
+        ngPrintf("Host received an evEvent_NetworkAuthorityTransfer\n");
+        if (record.transferType != TransferType_SwapOneOfMany || record.entities[0] == -1)
+            return;
+        const int32_t first = record.entities[0];
+        const int32_t spawn = SelectRandomizedSpawn(first);
+        for (size_t i = 1; i < size_t(aiNetworkEntity_ListLength) && record.entities[i] != -1; ++i)
+        {
+            const int32_t candidate = record.entities[i];
+            if (!IsInactiveEntity(candidate))
+                continue;
+            ngPrintf("Found a candidate for evAuthorityTransferType_SwapOneOfManyBetween for peer %d.\n",
+                     int(record.destPeer));
+            TransferAndNotify(HostAnswer(record.destPeer, TransferType_Swap, {candidate, first}), spawn, record.destPeer);
+            return;
+        }
+        if (record.destPeer == 0)
+            return;
+        ngPrintf("Failed to find a candidate for evAuthorityTransferType_SwapOneOfManyBetween. Notifying peer %d.\n",
+                 int(record.destPeer));
+        if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
+        {
+            handler->OnNetworkAuthorityTransfer(HostAnswer(record.destPeer, TransferType_SwapOneOfManyFailed, {first}));
+            handler->OnSetRespawner(spawn, record.destPeer);
+        }
+        return;
+    }
+    if (!m_initialSetupComplete)
+        return;
+    if (record.transferType == TransferType_SwapOneOfManyFailed)
+    {
+        ngPrintf("Client received evAuthorityTransferType_SwapOneOfManyBetween_Failed. Respawning.\n");
+        aiNetwork_RequestRespawn();
+        return;
+    }
+    const uint8_t destination = SlotOfPeerNode(record.destPeer);
+    if (DoAuthorityTransfer(record) && destination != aiNetwork_NoSlot &&
+        int32_t(destination) == aiNetwork_GetLocalNetPlayerIndex())
+    {
+        ngPrintf("Player entity changed. Respawn time!\n");
+        aiNetwork_RequestRespawn();
+    }
+}
+
+void aiNetworkController::RequestRespawnSwap(const std::vector<int32_t>& candidates)
+{
+    const int32_t local = aiNetwork_GetLocalNetPlayerIndex();
+    const ngPeerNodeId node = aiNetwork_GetLocalPeerNode();
+    evEvent_NetworkAuthorityTransfer record;
+    record.gameTime = aiNetwork_GetGameTime();
+    record.requestingPeer = node;
+    record.sourcePeer = ngInvalidId;
+    record.destPeer = node;
+    record.transferType = TransferType_SwapOneOfMany;
+    std::vector<int32_t> ids;
+    ids.push_back(GetNetPlayerEntity(uint32_t(local)));
+    ids.insert(ids.end(), candidates.begin(), candidates.end());
+    const size_t count = std::min(ids.size(), size_t(aiNetworkEntity_ListLength));
+    std::copy(ids.begin(), ids.begin() + std::ptrdiff_t(count), record.entities);
+    if (count < size_t(aiNetworkEntity_ListLength))
+        record.entities[count] = -1;
+    TransferAuthority(record);
 }

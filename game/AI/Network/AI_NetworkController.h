@@ -129,6 +129,15 @@ public:
     // The player's controls move to the aircraft that became the local player's (the entity
     // manager's hand-over, not built yet: a hook, null by default).
     using PlayerControlHandOver = void (*)(int32_t entityId);
+    // Every ownership change: the host decides at once, a client asks the host.
+    void TransferAuthority(const evEvent_NetworkAuthorityTransfer& record);
+    // A transfer arrived (or, on the host, was asked for here): the host answers swap requests,
+    // a client whose set-up is complete applies the host's decisions.
+    void OnNetworkAuthorityTransfer(const evEvent_NetworkAuthorityTransfer& record);
+    // Applies the transfer and tells the other machines, with the respawner chosen for it.
+    void TransferAndNotify(const evEvent_NetworkAuthorityTransfer& record, int32_t spawnerId, ngPeerNodeId destination);
+    // The respawn screen's choice: the local player's aircraft, then the spare aircraft that fit.
+    void RequestRespawnSwap(const std::vector<int32_t>& candidates);
     static void SetPlayerControlHandOver(PlayerControlHandOver handOver);
 
     // ---- Frame and respawn ----

@@ -198,3 +198,96 @@ TEST_F(aiNetworkAuthorityTest, SameListIsIgnoredAndSixtyFourIdsWithoutTerminator
     EXPECT_EQ(Controller().GetSlot(2)->ownedEntities.size(), 65u);
     EXPECT_EQ(Controller().GetInactiveEntities(), std::vector<int32_t>{164});
 }
+
+TEST_F(aiNetworkAuthorityTest, HostAnswersSwapRequests)
+{
+    Controller().CompleteInitialSetup();
+    aiNetwork_ClearRespawnRequest();
+    // A client's request: the first listed aircraft still spare goes to it.
+    Controller().OnNetworkAuthorityTransfer(Record(16, 1, 2, {1, 9, 4, 3}));
+    EXPECT_EQ(Controller().GetSlot(1)->playerEntity, 4);
+    EXPECT_EQ(Controller().GetInactiveEntities(), (std::vector<int32_t>{3, 1}));
+    EXPECT_TRUE(Traced("Found a candidate for evAuthorityTransferType_SwapOneOfManyBetween for peer 1."));
+    // Every spare it lists has been taken: nothing changes, the requester is told (type 3).
+    const Lists before = Now();
+    TraceLines();
+    Controller().OnNetworkAuthorityTransfer(Record(16, 2, 2, {2, 4, 0}));
+    EXPECT_EQ(Now(), before);
+    EXPECT_TRUE(Traced("Failed to find a candidate for evAuthorityTransferType_SwapOneOfManyBetween. Notifying peer 2."));
+    // Other types are not the host's to take.
+    Controller().OnNetworkAuthorityTransfer(Record(16, 2, 1, {3, 2}));
+    EXPECT_EQ(Now(), before);
+    EXPECT_FALSE(aiNetwork_IsRespawnRequested());
+
+    // The host's own request is handled at once and asks for its respawn.
+    Controller().RequestRespawnSwap({1});
+    EXPECT_EQ(Controller().GetSlot(0)->playerEntity, 1);
+    EXPECT_EQ(HandedOver(), std::vector<int32_t>{1});
+    EXPECT_FALSE(Remote(1));
+    EXPECT_TRUE(aiNetwork_IsRespawnRequested());
+}
+
+TEST_F(aiNetworkAuthorityTest, TheTransferMessageIsTakenOnlyFromWhoMayAskOrDecide)
+{
+    const auto receive = [](const evEvent_NetworkAuthorityTransfer& record, ngPeerConnectionId connection)
+    { return NV_NetworkAuthorityTransfer(record).OnReceive(connection); };
+    // At the host: a client's own swap request only.
+    EXPECT_FALSE(receive(Record(16, 1, 1, {3, 1}), 1));
+    EXPECT_FALSE(receive(Record(16, 2, 2, {1, 3}), 1));
+    EXPECT_FALSE(receive(Record(16, 1, 2, {1, 700}), 1));
+    EXPECT_EQ(aiNetworkMessages_GetCounts().notFromController, 2u);
+    EXPECT_EQ(aiNetworkMessages_GetCounts().outsideEntityTable, 1u);
+    EXPECT_EQ(Controller().GetSlot(1)->playerEntity, 1);
+    EXPECT_TRUE(receive(Record(16, 1, 2, {1, 3}), 1));
+    EXPECT_EQ(Controller().GetSlot(1)->playerEntity, 3);
+}
+
+// This machine is client node 2 (slot 2).
+class aiNetworkAuthorityClientTest : public aiNetworkAuthorityTest
+{
+protected:
+    void SetUp() override
+    {
+        aiNetworkFixture::SetUp();
+        for (int32_t i = 0; i < 5; ++i)
+            Add({aiEntityType_PlayerAircraft, 100.0f, i < 3, maVector3D(float(i) * 100.0f, 500.0f, 0.0f)});
+        Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(600.0f, 500.0f, 0.0f)});
+        Build().ActivateInitialEntities();
+        Mesh(false);
+        aiNetworkController::SetPlayerControlHandOver(&RecordHandOver);
+        Assign();
+        aiNetwork_ClearRespawnRequest();
+    }
+};
+
+TEST_F(aiNetworkAuthorityClientTest, ClientAppliesTheHostsDecisions)
+{
+    const auto receive = [](const evEvent_NetworkAuthorityTransfer& record, ngPeerConnectionId connection)
+    { return NV_NetworkAuthorityTransfer(record).OnReceive(connection); };
+    const Lists before = Now();
+    // Before the set-up nothing is applied.
+    EXPECT_TRUE(receive(Record(16, 2, 1, {3, 2}), 0));
+    EXPECT_EQ(Now(), before);
+    Controller().CompleteInitialSetup();
+    // Only from the host.
+    EXPECT_FALSE(receive(Record(16, 2, 1, {3, 2}), 1));
+    EXPECT_EQ(aiNetworkMessages_GetCounts().notFromHost, 1u);
+    EXPECT_EQ(Now(), before);
+    // Another player's swap: no respawn here.
+    EXPECT_TRUE(receive(Record(16, 1, 1, {4, 1}), 0));
+    EXPECT_EQ(Controller().GetSlot(1)->playerEntity, 4);
+    EXPECT_TRUE(Remote(4));
+    EXPECT_FALSE(aiNetwork_IsRespawnRequested());
+    // This machine's swap: its controls move and it respawns.
+    EXPECT_TRUE(receive(Record(16, 2, 1, {3, 2}), 0));
+    EXPECT_EQ(Controller().GetSlot(2)->playerEntity, 3);
+    EXPECT_EQ(HandedOver(), std::vector<int32_t>{3});
+    EXPECT_FALSE(Remote(3));
+    EXPECT_TRUE(aiNetwork_IsRespawnRequested());
+    // The host found no spare: respawn with the aircraft it has.
+    aiNetwork_ClearRespawnRequest();
+    const Lists now = Now();
+    EXPECT_TRUE(receive(Record(16, 2, 3, {3}), 0));
+    EXPECT_EQ(Now(), now);
+    EXPECT_TRUE(aiNetwork_IsRespawnRequested());
+}
