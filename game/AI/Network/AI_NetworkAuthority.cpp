@@ -2,6 +2,7 @@
 // move does to the entity on this machine.
 
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkControllerPool.h"
 
 #include <algorithm>
 
@@ -117,6 +118,7 @@ bool aiNetworkController::DoAuthorityTransfer(const evEvent_NetworkAuthorityTran
     const int32_t destPlayer = c < m_slots.size() ? m_slots[c].playerEntity : -1;
 
     // The moves run on copies; the lists change only once the whole record went through.
+    const aiNetworkControllerPool pool;
     std::vector<int32_t> from = fromList;
     std::vector<int32_t> to = toList;
     struct Applied
@@ -190,6 +192,52 @@ bool aiNetworkController::DoAuthorityTransfer(const evEvent_NetworkAuthorityTran
     for (const Applied& move : applied)
         ApplyEntityControl(move.id, move.toPlayer, move.player);
     return true;
+}
+
+void aiNetworkController::SetUpInitialControl()
+{
+    const aiNetworkControllerPool pool;
+    if (aiNetwork_IsHost())
+    {
+        const uint8_t hostSlot = SlotOfPeerNode(0);
+        const aiEntityManager* entities = aiEntityManager::GetInstance();
+        const int32_t count = entities != nullptr ? entities->GetEntityCount() : 0;
+        for (int32_t id = 0; id < count; ++id)
+        {
+            const aiEntity* entity = entities->GetEntity(id);
+            if (entity == nullptr)
+                continue;
+            switch (entity->type)
+            {
+            case aiEntityType_PlayerAircraft:
+            {
+                const auto flying = std::find_if(m_slots.begin(), m_slots.end(),
+                                                 [id](const aiNetworkPlayerSlot& slot) { return slot.playerEntity == id; });
+                (flying != m_slots.end() ? flying->ownedEntities : m_inactiveEntities).push_back(id);
+                break;
+            }
+            case aiEntityType_ComplexAIAircraft:
+            case aiEntityType_Building:
+            case aiEntityType_ComplexVehicle:
+            case aiEntityType_FlakGun:
+            case aiEntityType_Spotlight:
+                if (hostSlot < m_slots.size())
+                    m_slots[hostSlot].ownedEntities.push_back(id);
+                break;
+            default:
+                break;
+            }
+        }
+        m_initialSetupComplete = true;
+        DumpAuthorityData();
+    }
+    // Room for every entity in every list: no transfer reallocates.
+    size_t total = m_inactiveEntities.size();
+    for (const aiNetworkPlayerSlot& slot : m_slots)
+        total += slot.ownedEntities.size();
+    m_inactiveEntities.reserve(total);
+    for (aiNetworkPlayerSlot& slot : m_slots)
+        slot.ownedEntities.reserve(total);
 }
 
 void aiNetworkController::TransferAndNotify(const evEvent_NetworkAuthorityTransfer& record, int32_t spawnerId,

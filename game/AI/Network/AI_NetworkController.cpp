@@ -1,4 +1,5 @@
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkControllerPool.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
@@ -41,27 +42,6 @@
 namespace
 {
 aiNetworkController::ControlDataReply s_controlDataReply = nullptr;
-
-// The controller's vectors live in the network pool: it is current while they grow.
-class ControllerPool
-{
-public:
-    ControllerPool() : m_pushed(coMemoryPools::GetInstance() != nullptr)
-    {
-        if (m_pushed)
-            coMemoryPools::PushPool(coMemoryPoolType_Network);
-    }
-    ~ControllerPool()
-    {
-        if (m_pushed)
-            coMemoryPools::PopPool(coMemoryPoolType_Network);
-    }
-    ControllerPool(const ControllerPool&) = delete;
-    ControllerPool& operator=(const ControllerPool&) = delete;
-
-private:
-    bool m_pushed;
-};
 
 ngPlayer* ControllerNetworkPlayer(uint32_t index)
 {
@@ -129,7 +109,7 @@ uint8_t LocalPlayerIndex()
 
 aiNetworkController::aiNetworkController()
 {
-    const ControllerPool pool;
+    const aiNetworkControllerPool pool;
     m_slots.resize(aiNetwork_SlotCount);
     m_pendingControlRequests.reserve(aiNetwork_SlotCount);
     m_queuedLeaves.reserve(aiNetwork_SlotCount);
@@ -189,7 +169,7 @@ void aiNetworkController::OnPlayerUpdatedDelegate(uint8_t*)
 
 void aiNetworkController::Reset()
 {
-    const ControllerPool pool;
+    const aiNetworkControllerPool pool;
     m_initialSetupComplete = false;
     m_pendingControlRequests.clear();
     m_slots.clear();
@@ -426,7 +406,7 @@ void aiNetworkController::OnPlayerLeft(uint8_t index)
         ngPrintf("aiNetworkController::OnPlayerLeft(%d)->Loading, WAS ALREADY queued...\n", int(index));
         return;
     }
-    const ControllerPool pool;
+    const aiNetworkControllerPool pool;
     m_queuedLeaves.push_back(index);
     ngPrintf("aiNetworkController::OnPlayerLeft(%d)->Loading, queued...\n", int(index));
 }
@@ -493,7 +473,7 @@ void aiNetworkController::OnReceiveInitialControlDataRequest(ngPeerConnectionId 
     ngPrintf("aiNetworkController::OnReceiveInitialControlDataRequest called.\n");
     if (!m_initialSetupComplete)
     {
-        const ControllerPool pool;
+        const aiNetworkControllerPool pool;
         m_pendingControlRequests.push_back(connection);
         ngPrintf("aiNetworkController::OnReceiveInitialControlDataRequest. m_initialSetupComplete was false.\n");
         return;

@@ -116,6 +116,11 @@ public:
     static void SetControlDataReply(ControlDataReply reply);
 
     // ---- Authority ----
+    // At a network mission's load. The host gives each player aircraft to the slot flying it (or
+    // the inactive list) and the complex AI aircraft, buildings, complex vehicles, flak guns and
+    // searchlights to its own slot (none when its player has no slot); the other kinds belong to
+    // no machine. Every machine then sizes the lists for the match.
+    void SetUpInitialControl();
     // The player slot of a peer node's network player; 16 for node 16 or a node without one.
     static uint8_t SlotOfPeerNode(ngPeerNodeId node);
     // Moves the id to the end of the to list; false when the from list does not hold it.

@@ -291,3 +291,68 @@ TEST_F(aiNetworkAuthorityClientTest, ClientAppliesTheHostsDecisions)
     EXPECT_EQ(Now(), now);
     EXPECT_TRUE(aiNetwork_IsRespawnRequested());
 }
+
+// The host's set-up over every kind: two player aircraft flown by slots 0 and 1, a spare, and one
+// entity of each AI kind.
+class aiNetworkInitialControlTest : public aiNetworkFixture
+{
+protected:
+    void SetUp() override
+    {
+        aiNetworkFixture::SetUp();
+        const aiEntityType types[] = {aiEntityType_PlayerAircraft,    aiEntityType_PlayerAircraft,
+                                      aiEntityType_PlayerAircraft,    aiEntityType_ComplexAIAircraft,
+                                      aiEntityType_SimpleAIAircraft,  aiEntityType_Building,
+                                      aiEntityType_ComplexVehicle,    aiEntityType_SimpleVehicle,
+                                      aiEntityType_FlakGun,           aiEntityType_Spotlight,
+                                      aiEntityType_Ship,              aiEntityType_LandMark};
+        float x = 0.0f;
+        for (aiEntityType type : types)
+            Add({type, 100.0f, true, maVector3D(x += 100.0f, 500.0f, 0.0f)});
+        Build().ActivateInitialEntities();
+    }
+    void Players(bool host)
+    {
+        Mesh(host);
+        for (uint32_t s = 0; s < 2; ++s)
+        {
+            Controller().GetSlot(s)->active = true;
+            Controller().GetSlot(s)->playerEntity = int32_t(s);
+        }
+    }
+};
+
+TEST_F(aiNetworkInitialControlTest, HostAssignsEveryKind)
+{
+    Players(true);
+    Controller().SetUpInitialControl();
+    EXPECT_TRUE(Controller().IsInitialSetupComplete());
+    EXPECT_EQ(Controller().GetSlot(0)->ownedEntities, (std::vector<int32_t>{0, 3, 5, 6, 8, 9}));
+    EXPECT_EQ(Controller().GetSlot(1)->ownedEntities, std::vector<int32_t>{1});
+    EXPECT_EQ(Controller().GetInactiveEntities(), std::vector<int32_t>{2});
+    EXPECT_TRUE(Traced("dumping authority data"));
+    // Room for all of them in every list.
+    EXPECT_GE(Controller().GetInactiveEntities().capacity(), 8u);
+    EXPECT_GE(Controller().GetSlot(7)->ownedEntities.capacity(), 8u);
+}
+
+TEST_F(aiNetworkInitialControlTest, HostWithoutNetworkPlayerLeavesTheAIToEveryMachine)
+{
+    Players(true);
+    ngPlayerManager::GetInstance()->FindPlayerByNode(0)->m_peerNodeId = 9;
+    Controller().SetUpInitialControl();
+    EXPECT_EQ(Controller().GetSlot(0)->ownedEntities, std::vector<int32_t>{0});
+    EXPECT_EQ(Controller().GetSlot(1)->ownedEntities, std::vector<int32_t>{1});
+    EXPECT_EQ(Controller().GetInactiveEntities(), std::vector<int32_t>{2});
+    // Owned by no slot: no machine controls the AI aircraft.
+    EXPECT_EQ(Controller().GetEntityOwnerPeerNode(3), ngInvalidId);
+}
+
+TEST_F(aiNetworkInitialControlTest, ClientOnlySizesItsLists)
+{
+    Players(false);
+    Controller().SetUpInitialControl();
+    EXPECT_FALSE(Controller().IsInitialSetupComplete());
+    EXPECT_TRUE(Controller().GetSlot(0)->ownedEntities.empty());
+    EXPECT_TRUE(Controller().GetInactiveEntities().empty());
+}
