@@ -8,6 +8,7 @@
 
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/World/AI_ComponentAccess.h"
+#include "AI/Network/AI_NetworkArbitration.h"
 #include "AI_NetworkFixture.h"
 
 namespace
@@ -355,4 +356,31 @@ TEST_F(aiNetworkInitialControlTest, ClientOnlySizesItsLists)
     EXPECT_FALSE(Controller().IsInitialSetupComplete());
     EXPECT_TRUE(Controller().GetSlot(0)->ownedEntities.empty());
     EXPECT_TRUE(Controller().GetInactiveEntities().empty());
+}
+
+TEST(aiNetworkArbitrationTest, ListenerSubscribesAndUnsubscribesItsFourCallbacks)
+{
+    ASSERT_EQ(evEventManager::GetInstance(), nullptr);
+    evEventManager& events = *evEventManager::CreateInstance();
+    uint32_t count = 0;
+    const int32_t* types = aiArbitrationEventListener::GetSubscribedEvents(&count);
+    ASSERT_EQ(std::vector<int32_t>(types, types + count), (std::vector<int32_t>{0, 1, 4, 5}));
+    std::vector<uint32_t> before;
+    for (int32_t type = 0; type < 6; ++type)
+        before.push_back(events.GetListenerCount(type));
+    aiArbitrationEventListener::CreateInstance();
+    aiNetworkArbitration::CreateInstance();
+    aiNetworkArbitration::GetInstance()->Update();
+    for (int32_t type = 0; type < 6; ++type)
+        EXPECT_EQ(events.GetListenerCount(type), before[size_t(type)] + (type == 0 || type == 1 || type >= 4 ? 1u : 0u))
+            << type;
+    // The callbacks do nothing with what they hear.
+    evEvent_AceKillActivated record{};
+    events.RaiseEvent(4, &record);
+    events.DispatchEvents();
+    aiArbitrationEventListener::DestroyInstance();
+    aiNetworkArbitration::DestroyInstance();
+    for (int32_t type = 0; type < 6; ++type)
+        EXPECT_EQ(events.GetListenerCount(type), before[size_t(type)]) << type;
+    evEventManager::DestroyInstance();
 }
