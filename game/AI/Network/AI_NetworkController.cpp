@@ -176,6 +176,7 @@ void aiNetworkController::Reset()
     m_slots.resize(aiNetwork_SlotCount);
     m_inactiveEntities.clear();
     m_queuedLeaves.clear();
+    m_controlDataRequestWaiting = false;
 }
 
 void aiNetworkController::CompleteInitialSetup()
@@ -455,12 +456,23 @@ void aiNetworkController::ProcessQueuedPlayerLeaveEvents()
 
 bool aiNetworkController::RequestAuthorityDataFromHost()
 {
+    ngPrintf("aiNetworkController::RequestAuthorityDataFromHost called.\n");
+    m_controlDataRequestWaiting = true;
+    return SendWaitingControlDataRequest();
+}
+
+bool aiNetworkController::SendWaitingControlDataRequest()
+{
     ngPeerList* peers = ngPeerList::GetInstance();
     ngPeerConnection* host = peers != nullptr ? peers->GetHostConnection() : nullptr;
-    if (host == nullptr)
+    if (!m_controlDataRequestWaiting || host == nullptr)
         return false;
     const aiNetworkInitialControlDataRequest request;
-    return host->Send(request) != 0;
+    if (host->Send(request) == 0)
+        return false;
+    m_controlDataRequestWaiting = false;
+    ngPrintf("aiNetworkController::RequestAuthorityDataFromHost sending packet to host.\n");
+    return true;
 }
 
 void aiNetworkController::SetControlDataReply(ControlDataReply reply)
@@ -503,7 +515,12 @@ void aiNetworkController::ProcessPendingControlDataRequests()
 void aiNetworkController::Update()
 {
     if (!m_initialSetupComplete)
+    {
+        // A request made before the host's connection was up goes once it is.
+        if (!aiNetwork_IsHost())
+            SendWaitingControlDataRequest();
         return;
+    }
     const bool started = aiNetwork_HasGameStarted();
     if (started)
         aiNetwork_UpdatePushToTalk();

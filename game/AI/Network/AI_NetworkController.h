@@ -103,8 +103,10 @@ public:
     const std::vector<uint8_t>& GetQueuedLeaves() const { return m_queuedLeaves; }
 
     // ---- Control data ----
-    // A joining client asks the host (reliable, on the host's connection).
+    // A joining client asks the host (reliable, on the host's connection); without the host's
+    // connection the request waits and the controller's update sends it once the connection is up.
     bool RequestAuthorityDataFromHost();
+    bool IsControlDataRequestWaiting() const { return m_controlDataRequestWaiting; }
     // On the host; a request before the set-up waits in the pending list.
     void OnReceiveInitialControlDataRequest(ngPeerConnectionId connection);
     // Answers the pending requests, the most recent first.
@@ -169,6 +171,7 @@ private:
     void OnPlayerJoinedDelegate(uint8_t* index) { OnPlayerJoined(*index); }
     void OnPlayerLeftDelegate(uint8_t* index) { OnPlayerLeft(*index); }
     void AttachToLobbies(bool attach);
+    bool SendWaitingControlDataRequest();
     int32_t SelectSpawn(int32_t entityId);
 
     std::vector<aiNetworkPlayerSlot> m_slots;
@@ -184,6 +187,7 @@ private:
     std::vector<uint8_t> m_pendingControlRequests;
     std::vector<uint8_t> m_queuedLeaves;
     bool m_attached = false;
+    bool m_controlDataRequestWaiting = false;
 };
 
 // The network player index of the player with that unique id; 16 without one.

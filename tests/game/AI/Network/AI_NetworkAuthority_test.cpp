@@ -384,3 +384,28 @@ TEST(aiNetworkArbitrationTest, ListenerSubscribesAndUnsubscribesItsFourCallbacks
         EXPECT_EQ(events.GetListenerCount(type), before[size_t(type)]) << type;
     evEventManager::DestroyInstance();
 }
+
+TEST_F(aiNetworkAuthorityClientTest, ControlDataRequestWaitsForTheHostsConnection)
+{
+    ngPeerList& peers = *ngPeerList::GetInstance();
+    ngPeerConnection* host = peers.GetHostConnection();
+    ASSERT_NE(host, nullptr);
+    Controller().Reset();
+    // The host's connection is not up yet: nothing goes, the request waits.
+    peers.GetNode(0)->m_route = nullptr;
+    EXPECT_FALSE(Controller().RequestAuthorityDataFromHost());
+    EXPECT_TRUE(Controller().IsControlDataRequestWaiting());
+    Controller().Update();
+    EXPECT_TRUE(Controller().IsControlDataRequestWaiting());
+    EXPECT_FALSE(host->HasPendingOutput());
+    // Once it is, the controller's update sends it, once.
+    peers.GetNode(0)->m_route = host;
+    TraceLines();
+    Controller().Update();
+    EXPECT_FALSE(Controller().IsControlDataRequestWaiting());
+    EXPECT_TRUE(host->HasPendingOutput());
+    EXPECT_TRUE(Traced("RequestAuthorityDataFromHost sending packet to host."));
+    TraceLines();
+    Controller().Update();
+    EXPECT_FALSE(Traced("sending packet to host"));
+}
