@@ -119,6 +119,9 @@ rows chunkstream "range-coded values write ; read ; decoded chunks (against a bi
   BM_RangeCoderWrite BM_BitPackerWrite BM_RangeCoderRead BM_BitPackerRead BM_ChunksDecoded BM_ChunksBitPacked
 rows chunkstream "range-coded values write ; read ; decoded chunks (against raw 32-bit words)" \
   BM_RangeCoderWrite BM_RawWordsWrite BM_RangeCoderRead BM_RawWordsRead BM_ChunksDecoded BM_ChunksRawWords
+run objectmanager bench_objectmanager '^BM_(ObjectManagerUpdate|PlainDirtyLoop)/(8|32|64)$'
+rows objectmanager "network object manager update, 8 / 32 / 64 aircraft (against a plain loop sending every dirty object)" \
+  BM_ObjectManagerUpdate/8 BM_PlainDirtyLoop/8 BM_ObjectManagerUpdate/32 BM_PlainDirtyLoop/32 BM_ObjectManagerUpdate/64 BM_PlainDirtyLoop/64
 run speech bench_speechcodec '^BM_(SpeechEncode|OpusEncode|SpeechDecode|OpusDecode|MixBinSevenChannels|PlainSumSevenFrames)$'
 rows speech "speech codec encode ; decode, 30 ms frames (against Opus at 8 kbit/s narrowband) ; mix bin, 7 channels (against a plain sum of 7 frames)" \
   BM_SpeechEncode BM_OpusEncode BM_SpeechDecode BM_OpusDecode BM_MixBinSevenChannels BM_PlainSumSevenFrames

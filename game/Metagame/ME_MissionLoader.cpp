@@ -1,4 +1,5 @@
 #include "Metagame/ME_MissionLoader.h"
+#include "AI/Network/AI_NetworkArbitration.h"
 #include "AI/Network/AI_NetworkEventsListener.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 
@@ -1319,11 +1320,15 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         aiNetwork_ResetGameVariables();
         break;
     case 35:
-        // No network arbitration or object managers yet; the events listener turns this
-        // machine's game events into network messages.
+        // The arbitration shells around the events listener, which turns this machine's game
+        // events into network messages (no network object manager yet).
         aiNetwork_ResetGameVariables();
+        if (network && aiNetworkArbitration::GetInstance() == nullptr)
+            CreateSingleton<aiNetworkArbitration>();
         if (network && aiNetworkEventsListener::GetInstance() == nullptr)
             CreateSingleton<aiNetworkEventsListener>();
+        if (network && aiArbitrationEventListener::GetInstance() == nullptr)
+            CreateSingleton<aiArbitrationEventListener>();
         break;
     case 17: // the master scripts run with the mission's at step 60, where their functions are bound
     case 45: // the swarm actors stream and are waited for with the swarms level load
@@ -1430,7 +1435,9 @@ void meMissionLoader::UnloadWorld(int32_t reached)
             meStatistics_UnloadMission(*statistics);
     DestroySingleton<meStatisticsEventListener>();
     DestroySingleton<gfxNetworkMessageLogEventListener>();
+    DestroySingleton<aiArbitrationEventListener>();
     DestroySingleton<aiNetworkEventsListener>();
+    DestroySingleton<aiNetworkArbitration>();
     DestroySingleton<meStatisticsDatabase>();
     DestroySingleton<dsDebugMessage>();
     DestroySingleton<evEventManager>();

@@ -5,6 +5,7 @@
 #include "NG_Lobby.h"
 #include "NG_UserAccounts.h"
 #include "NG_MarshallingRegistrar.h"
+#include "NG_ObjectManager.h"
 #include "NG_PeerList.h"
 #include "NG_PeerRouteGraph.h"
 #include "NG_PlayerManager.h"
@@ -200,7 +201,7 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
     m_started = false;
     m_services.clear();
     m_services.resize(Service_Count);
-    m_services[Service_ObjectManager] = std::make_unique<ngStandIn>("object manager");
+    m_services[Service_ObjectManager] = std::make_unique<ngObjectManager>();
     m_services[Service_PeerList] = std::make_unique<ngPeerList>(m_maxPeers, m_maxDirectPeers);
     m_services[Service_Time] = std::make_unique<ngTimeManager>();
     m_services[Service_Accounts] = std::make_unique<ngUserAccountManager>();
@@ -276,6 +277,8 @@ void ngSystem::Update()
                     time->Poll();
                 if (transport)
                     transport->Update();
+                if (ngObjectManager* objects = GetObjectManager())
+                    objects->Update(elapsed);
                 if (ngPeerList* peers = GetPeerList())
                     for (int32_t i = 0; i < peers->GetConnectionCount(); ++i)
                     {
@@ -347,6 +350,11 @@ Service* ServiceAt(const std::vector<std::unique_ptr<ngStandIn>>& services, size
     return services.size() == Service_Count ? static_cast<Service*>(services[index].get()) : nullptr;
 }
 }  // namespace
+
+ngObjectManager* ngSystem::GetObjectManager() const
+{
+    return ServiceAt<ngObjectManager>(m_services, Service_ObjectManager);
+}
 
 ngPeerList* ngSystem::GetPeerList() const
 {

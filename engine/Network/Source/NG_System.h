@@ -4,7 +4,7 @@
 // holds the session's facts and runs the network update at a bounded rate.
 //
 // Every service records its creation and deletion in the lifecycle list; those not built yet
-// (object manager, accounts, voice) are least stand-ins, and the two lobbies are the lobby base's
+// (accounts, voice) are least stand-ins, and the two lobbies are the lobby base's
 // least form.
 
 #include "NG_ErrorManager.h"
@@ -46,6 +46,7 @@ class ngLobby;
 class ngPropertyManager;
 class ngVoiceController;
 class ngPeerList;
+class ngObjectManager;
 class ngTimeManager;
 class ngPlayerManager;
 class ngPeerRouteGraph;
@@ -107,6 +108,7 @@ public:
     void SetActiveLobby(ngLobby* lobby) { m_activeLobby = lobby; }
     int32_t GetDisconnectCount() const { return m_disconnects; }
 
+    ngObjectManager* GetObjectManager() const;
     ngPeerList* GetPeerList() const;
     ngRudpInterface* GetTransport() const;
     ngTimeManager* GetTimeManager() const;

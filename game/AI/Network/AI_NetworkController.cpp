@@ -1,4 +1,5 @@
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkControllerPool.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
@@ -41,27 +42,6 @@
 namespace
 {
 aiNetworkController::ControlDataReply s_controlDataReply = nullptr;
-
-// The controller's vectors live in the network pool: it is current while they grow.
-class ControllerPool
-{
-public:
-    ControllerPool() : m_pushed(coMemoryPools::GetInstance() != nullptr)
-    {
-        if (m_pushed)
-            coMemoryPools::PushPool(coMemoryPoolType_Network);
-    }
-    ~ControllerPool()
-    {
-        if (m_pushed)
-            coMemoryPools::PopPool(coMemoryPoolType_Network);
-    }
-    ControllerPool(const ControllerPool&) = delete;
-    ControllerPool& operator=(const ControllerPool&) = delete;
-
-private:
-    bool m_pushed;
-};
 
 ngPlayer* ControllerNetworkPlayer(uint32_t index)
 {
@@ -129,7 +109,7 @@ uint8_t LocalPlayerIndex()
 
 aiNetworkController::aiNetworkController()
 {
-    const ControllerPool pool;
+    const aiNetworkControllerPool pool;
     m_slots.resize(aiNetwork_SlotCount);
     m_pendingControlRequests.reserve(aiNetwork_SlotCount);
     m_queuedLeaves.reserve(aiNetwork_SlotCount);
@@ -189,13 +169,14 @@ void aiNetworkController::OnPlayerUpdatedDelegate(uint8_t*)
 
 void aiNetworkController::Reset()
 {
-    const ControllerPool pool;
+    const aiNetworkControllerPool pool;
     m_initialSetupComplete = false;
     m_pendingControlRequests.clear();
     m_slots.clear();
     m_slots.resize(aiNetwork_SlotCount);
     m_inactiveEntities.clear();
     m_queuedLeaves.clear();
+    m_controlDataRequestWaiting = false;
 }
 
 void aiNetworkController::CompleteInitialSetup()
@@ -426,7 +407,7 @@ void aiNetworkController::OnPlayerLeft(uint8_t index)
         ngPrintf("aiNetworkController::OnPlayerLeft(%d)->Loading, WAS ALREADY queued...\n", int(index));
         return;
     }
-    const ControllerPool pool;
+    const aiNetworkControllerPool pool;
     m_queuedLeaves.push_back(index);
     ngPrintf("aiNetworkController::OnPlayerLeft(%d)->Loading, queued...\n", int(index));
 }
@@ -475,12 +456,23 @@ void aiNetworkController::ProcessQueuedPlayerLeaveEvents()
 
 bool aiNetworkController::RequestAuthorityDataFromHost()
 {
+    ngPrintf("aiNetworkController::RequestAuthorityDataFromHost called.\n");
+    m_controlDataRequestWaiting = true;
+    return SendWaitingControlDataRequest();
+}
+
+bool aiNetworkController::SendWaitingControlDataRequest()
+{
     ngPeerList* peers = ngPeerList::GetInstance();
     ngPeerConnection* host = peers != nullptr ? peers->GetHostConnection() : nullptr;
-    if (host == nullptr)
+    if (!m_controlDataRequestWaiting || host == nullptr)
         return false;
     const aiNetworkInitialControlDataRequest request;
-    return host->Send(request) != 0;
+    if (host->Send(request) == 0)
+        return false;
+    m_controlDataRequestWaiting = false;
+    ngPrintf("aiNetworkController::RequestAuthorityDataFromHost sending packet to host.\n");
+    return true;
 }
 
 void aiNetworkController::SetControlDataReply(ControlDataReply reply)
@@ -493,7 +485,7 @@ void aiNetworkController::OnReceiveInitialControlDataRequest(ngPeerConnectionId 
     ngPrintf("aiNetworkController::OnReceiveInitialControlDataRequest called.\n");
     if (!m_initialSetupComplete)
     {
-        const ControllerPool pool;
+        const aiNetworkControllerPool pool;
         m_pendingControlRequests.push_back(connection);
         ngPrintf("aiNetworkController::OnReceiveInitialControlDataRequest. m_initialSetupComplete was false.\n");
         return;
@@ -523,7 +515,12 @@ void aiNetworkController::ProcessPendingControlDataRequests()
 void aiNetworkController::Update()
 {
     if (!m_initialSetupComplete)
+    {
+        // A request made before the host's connection was up goes once it is.
+        if (!aiNetwork_IsHost())
+            SendWaitingControlDataRequest();
         return;
+    }
     const bool started = aiNetwork_HasGameStarted();
     if (started)
         aiNetwork_UpdatePushToTalk();

@@ -16,6 +16,7 @@
 #include "Utility/CR_Singleton.h"
 
 class aiEntity;
+struct evEvent_NetworkAuthorityTransfer;
 
 constexpr int32_t aiNetwork_SlotCount = 16;
 // Slot, player and node values meaning none.
@@ -102,8 +103,10 @@ public:
     const std::vector<uint8_t>& GetQueuedLeaves() const { return m_queuedLeaves; }
 
     // ---- Control data ----
-    // A joining client asks the host (reliable, on the host's connection).
+    // A joining client asks the host (reliable, on the host's connection); without the host's
+    // connection the request waits and the controller's update sends it once the connection is up.
     bool RequestAuthorityDataFromHost();
+    bool IsControlDataRequestWaiting() const { return m_controlDataRequestWaiting; }
     // On the host; a request before the set-up waits in the pending list.
     void OnReceiveInitialControlDataRequest(ngPeerConnectionId connection);
     // Answers the pending requests, the most recent first.
@@ -113,6 +116,36 @@ public:
     // exists nothing is sent. Returns whether it was answered.
     using ControlDataReply = bool (*)(ngPeerConnectionId connection);
     static void SetControlDataReply(ControlDataReply reply);
+
+    // ---- Authority ----
+    // At a network mission's load. The host gives each player aircraft to the slot flying it (or
+    // the inactive list) and the complex AI aircraft, buildings, complex vehicles, flak guns and
+    // searchlights to its own slot (none when its player has no slot); the other kinds belong to
+    // no machine. Every machine then sizes the lists for the match.
+    void SetUpInitialControl();
+    // The player slot of a peer node's network player; 16 for node 16 or a node without one.
+    static uint8_t SlotOfPeerNode(ngPeerNodeId node);
+    // Moves the id to the end of the to list; false when the from list does not hold it.
+    static bool MoveEntityBetweenLists(int32_t entityId, std::vector<int32_t>& from, std::vector<int32_t>& to);
+    // The entity's ownership flag and activation after a move to a player's slot or to the
+    // inactive list.
+    void ApplyEntityControl(int32_t entityId, bool movedToPlayer, uint8_t playerIndex);
+    // Applies a transfer to the lists. A record the lists cannot take as a whole (an id in
+    // neither list, a swap that cannot be completed) is logged and changes nothing: false.
+    bool DoAuthorityTransfer(const evEvent_NetworkAuthorityTransfer& record);
+    // The player's controls move to the aircraft that became the local player's (the entity
+    // manager's hand-over, not built yet: a hook, null by default).
+    using PlayerControlHandOver = void (*)(int32_t entityId);
+    // Every ownership change: the host decides at once, a client asks the host.
+    void TransferAuthority(const evEvent_NetworkAuthorityTransfer& record);
+    // A transfer arrived (or, on the host, was asked for here): the host answers swap requests,
+    // a client whose set-up is complete applies the host's decisions.
+    void OnNetworkAuthorityTransfer(const evEvent_NetworkAuthorityTransfer& record);
+    // Applies the transfer and tells the other machines, with the respawner chosen for it.
+    void TransferAndNotify(const evEvent_NetworkAuthorityTransfer& record, int32_t spawnerId, ngPeerNodeId destination);
+    // The respawn screen's choice: the local player's aircraft, then the spare aircraft that fit.
+    void RequestRespawnSwap(const std::vector<int32_t>& candidates);
+    static void SetPlayerControlHandOver(PlayerControlHandOver handOver);
 
     // ---- Frame and respawn ----
     void Update();
@@ -138,6 +171,7 @@ private:
     void OnPlayerJoinedDelegate(uint8_t* index) { OnPlayerJoined(*index); }
     void OnPlayerLeftDelegate(uint8_t* index) { OnPlayerLeft(*index); }
     void AttachToLobbies(bool attach);
+    bool SendWaitingControlDataRequest();
     int32_t SelectSpawn(int32_t entityId);
 
     std::vector<aiNetworkPlayerSlot> m_slots;
@@ -153,6 +187,7 @@ private:
     std::vector<uint8_t> m_pendingControlRequests;
     std::vector<uint8_t> m_queuedLeaves;
     bool m_attached = false;
+    bool m_controlDataRequestWaiting = false;
 };
 
 // The network player index of the player with that unique id; 16 without one.

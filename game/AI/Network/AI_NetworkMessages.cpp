@@ -1127,9 +1127,41 @@ void NV_NetworkAuthorityTransfer::Deserialise(ngChunkReader& reader)
 }
 
 // Authority and arbitration are not built: refused.
-bool NV_NetworkAuthorityTransfer::OnReceive(ngPeerConnectionId)
+bool NV_NetworkAuthorityTransfer::OnReceive(ngPeerConnectionId connection)
 {
-    return false;
+    aiNetworkController* controller = aiNetworkController::GetInstance();
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (controller == nullptr || entities == nullptr)
+        return false;
+    evEvent_NetworkAuthorityTransfer record;
+    ToEvent(record);
+    for (int32_t id : record.entities)
+    {
+        if (id == -1)
+            break;
+        if (id < 0 || id >= entities->GetEntityCount())
+        {
+            ++aiNetworkMessages_GetCounts().outsideEntityTable;
+            ngPrintf("NV_NetworkAuthorityTransfer dropped: entity %d outside the entity table\n", int(id));
+            return false;
+        }
+    }
+    if (aiNetwork_IsHost())
+    {
+        // The host takes only a machine's own swap request.
+        const ngPeerNodeId sender = SenderNode(connection);
+        if (record.transferType != 2 || sender == ngInvalidId || record.destPeer != sender ||
+            record.requestingPeer != sender)
+        {
+            ++aiNetworkMessages_GetCounts().notFromController;
+            ngPrintf("NV_NetworkAuthorityTransfer dropped: node %d may only ask for its own swap\n", int(sender));
+            return false;
+        }
+    }
+    else if (!FromHost("NV_NetworkAuthorityTransfer", connection))
+        return false;
+    controller->OnNetworkAuthorityTransfer(record);
+    return true;
 }
 
 void NV_NetworkSetRespawner::Serialise(ngChunkWriter& writer) const

@@ -24,6 +24,7 @@ struct aiNetworkMessageCounts
 {
     uint32_t notFromController = 0; // an entity message from a machine that does not control it
     uint32_t notFromHost = 0;       // a host-only message from another machine
+    uint32_t outsideEntityTable = 0; // a message naming an id the entity table does not hold
 };
 aiNetworkMessageCounts& aiNetworkMessages_GetCounts();
 

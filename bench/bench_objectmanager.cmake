@@ -1,0 +1,2 @@
+# The network object manager lives in the network layer.
+target_link_libraries(${name} PRIVATE tw_network)

@@ -1,0 +1,333 @@
+// Ownership changes: the moves between the slots' owned lists and the inactive list, and what a
+// move does to the entity on this machine.
+
+#include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkControllerPool.h"
+
+#include <algorithm>
+
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkEventsListener.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetworkMatch.h"
+#include "AI/Network/AI_NetworkMessages.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_Trace.h"
+
+namespace
+{
+aiNetworkController::PlayerControlHandOver s_handOver = nullptr;
+
+enum : int32_t
+{
+    TransferType_Move = 0,
+    TransferType_Swap = 1,
+    TransferType_SwapOneOfMany = 2,
+    TransferType_SwapOneOfManyFailed = 3,
+};
+
+evEvent_NetworkAuthorityTransfer HostAnswer(ngPeerNodeId destination, int32_t type, std::initializer_list<int32_t> ids)
+{
+    evEvent_NetworkAuthorityTransfer record;
+    record.gameTime = aiNetwork_GetGameTime();
+    record.requestingPeer = 0;
+    record.sourcePeer = ngInvalidId;
+    record.destPeer = destination;
+    record.transferType = type;
+    size_t i = 0;
+    for (int32_t id : ids)
+        record.entities[i++] = id;
+    record.entities[i] = -1;
+    return record;
+}
+}  // namespace
+
+void aiNetworkController::SetPlayerControlHandOver(PlayerControlHandOver handOver)
+{
+    s_handOver = handOver;
+}
+
+uint8_t aiNetworkController::SlotOfPeerNode(ngPeerNodeId node)
+{
+    if (node >= ngInvalidId)
+        return aiNetwork_NoSlot;
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const ngPlayer* player = players != nullptr ? players->FindPlayerByNode(node) : nullptr;
+    return player != nullptr && player->m_playerIndex < aiNetwork_SlotCount ? player->m_playerIndex : aiNetwork_NoSlot;
+}
+
+bool aiNetworkController::MoveEntityBetweenLists(int32_t entityId, std::vector<int32_t>& from, std::vector<int32_t>& to)
+{
+    auto found = std::find(from.begin(), from.end(), entityId);
+    if (found == from.end())
+        return false;
+    from.erase(found);
+    to.push_back(entityId);
+    return true;
+}
+
+void aiNetworkController::ApplyEntityControl(int32_t entityId, bool movedToPlayer, uint8_t playerIndex)
+{
+    aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (entities == nullptr || entityId < 0)
+        return;
+    aiEntity* entity = entities->GetEntity(entityId);
+    if (entity == nullptr)
+        return;
+    const int32_t local = aiNetwork_IsNetworkGame() ? aiNetwork_GetLocalNetPlayerIndex() : 0;
+    const bool ownedHere = movedToPlayer && int32_t(playerIndex) == local;
+    if (aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*entity)))
+    {
+        if (ownedHere)
+            physics->m_networkFlags = uint16_t(physics->m_networkFlags & ~aiPhysicsNetworkFlag_Remote);
+        else
+            physics->m_networkFlags = uint16_t(physics->m_networkFlags | aiPhysicsNetworkFlag_Remote);
+    }
+    if (movedToPlayer)
+    {
+        if (entity->type != aiEntityType_PlayerAircraft)
+        {
+            if (!entity->IsActive())
+                entities->ActivateEntity(entityId);
+            return;
+        }
+        if (ownedHere && s_handOver != nullptr)
+            s_handOver(entityId);
+        return;
+    }
+    if (entity->IsActive() && !entity->IsDeadOrDying())
+        entities->DeactivateEntity(entityId);
+}
+
+bool aiNetworkController::DoAuthorityTransfer(const evEvent_NetworkAuthorityTransfer& record)
+{
+    const uint8_t b = SlotOfPeerNode(record.sourcePeer);
+    const uint8_t c = SlotOfPeerNode(record.destPeer);
+    std::vector<int32_t>& fromList = b < m_slots.size() ? m_slots[b].ownedEntities : m_inactiveEntities;
+    std::vector<int32_t>& toList = c < m_slots.size() ? m_slots[c].ownedEntities : m_inactiveEntities;
+    if (&fromList == &toList)
+        return true;
+    const bool fromInactive = &fromList == &m_inactiveEntities;
+    const bool toInactive = &toList == &m_inactiveEntities;
+    const int32_t sourcePlayer = b < m_slots.size() ? m_slots[b].playerEntity : -1;
+    const int32_t destPlayer = c < m_slots.size() ? m_slots[c].playerEntity : -1;
+
+    // The moves run on copies; the lists change only once the whole record went through.
+    const aiNetworkControllerPool pool;
+    std::vector<int32_t> from = fromList;
+    std::vector<int32_t> to = toList;
+    struct Applied
+    {
+        int32_t id;
+        bool toPlayer;
+        uint8_t player;
+    };
+    std::vector<Applied> applied;
+    bool hadSourcePlayer = false;
+    bool hadDestPlayer = false;
+    size_t count = 0;
+    for (; count < size_t(aiNetworkEntity_ListLength) && record.entities[count] != -1; ++count)
+    {
+        const int32_t id = record.entities[count];
+        if (MoveEntityBetweenLists(id, from, to))
+            applied.push_back({id, !toInactive, c});
+        else if (record.transferType == TransferType_Swap && MoveEntityBetweenLists(id, to, from))
+            applied.push_back({id, !fromInactive, b});
+        else
+        {
+            ngPrintf("Couldn't transfer entity %d ownership from peer %d to peer %d on request of peer %d (transfer "
+                     "type=%d)\n",
+                     int(id), int(record.sourcePeer), int(record.destPeer), int(record.requestingPeer),
+                     int(record.transferType));
+            return false;
+        }
+        ngPrintf("DoAuthorityTransfer: (%d) entity %d changed ownership between peers %d and %d on request of peer %d "
+                 "(transfer type=%d)\n",
+                 int(count), int(id), int(record.sourcePeer), int(record.destPeer), int(record.requestingPeer),
+                 int(record.transferType));
+        hadDestPlayer = hadDestPlayer || (id == destPlayer && id != -1);
+        hadSourcePlayer = hadSourcePlayer || (id == sourcePlayer && id != -1);
+    }
+
+    int32_t newDestPlayer = destPlayer;
+    int32_t newSourcePlayer = sourcePlayer;
+    if (record.transferType == TransferType_Move && hadSourcePlayer)
+    {
+        ngPrintf("In-use player entity %d ownership transferred from peer %d to peer %d on request of peer %d without "
+                 "swapping\n",
+                 int(sourcePlayer), int(record.sourcePeer), int(record.destPeer), int(record.requestingPeer));
+        return false;
+    }
+    if (record.transferType == TransferType_Swap)
+    {
+        if (hadDestPlayer && hadSourcePlayer)
+            std::swap(newDestPlayer, newSourcePlayer);
+        else if (hadDestPlayer && fromInactive && !to.empty())
+        {
+            if (count != 2)
+            {
+                ngPrintf("Player entity authority swapped to inactive list, but can't determine new player entity\n");
+                return false;
+            }
+            newDestPlayer = to.back();
+        }
+        else
+        {
+            ngPrintf("Player entity authority swapped in an unhandled manner!\n");
+            return false;
+        }
+    }
+
+    fromList = std::move(from);
+    toList = std::move(to);
+    if (b < m_slots.size())
+        m_slots[b].playerEntity = newSourcePlayer;
+    if (c < m_slots.size())
+        m_slots[c].playerEntity = newDestPlayer;
+    for (const Applied& move : applied)
+        ApplyEntityControl(move.id, move.toPlayer, move.player);
+    return true;
+}
+
+void aiNetworkController::SetUpInitialControl()
+{
+    const aiNetworkControllerPool pool;
+    if (aiNetwork_IsHost())
+    {
+        const uint8_t hostSlot = SlotOfPeerNode(0);
+        const aiEntityManager* entities = aiEntityManager::GetInstance();
+        const int32_t count = entities != nullptr ? entities->GetEntityCount() : 0;
+        for (int32_t id = 0; id < count; ++id)
+        {
+            const aiEntity* entity = entities->GetEntity(id);
+            if (entity == nullptr)
+                continue;
+            switch (entity->type)
+            {
+            case aiEntityType_PlayerAircraft:
+            {
+                const auto flying = std::find_if(m_slots.begin(), m_slots.end(),
+                                                 [id](const aiNetworkPlayerSlot& slot) { return slot.playerEntity == id; });
+                (flying != m_slots.end() ? flying->ownedEntities : m_inactiveEntities).push_back(id);
+                break;
+            }
+            case aiEntityType_ComplexAIAircraft:
+            case aiEntityType_Building:
+            case aiEntityType_ComplexVehicle:
+            case aiEntityType_FlakGun:
+            case aiEntityType_Spotlight:
+                if (hostSlot < m_slots.size())
+                    m_slots[hostSlot].ownedEntities.push_back(id);
+                break;
+            default:
+                break;
+            }
+        }
+        m_initialSetupComplete = true;
+        DumpAuthorityData();
+    }
+    // Room for every entity in every list: no transfer reallocates.
+    size_t total = m_inactiveEntities.size();
+    for (const aiNetworkPlayerSlot& slot : m_slots)
+        total += slot.ownedEntities.size();
+    m_inactiveEntities.reserve(total);
+    for (aiNetworkPlayerSlot& slot : m_slots)
+        slot.ownedEntities.reserve(total);
+}
+
+void aiNetworkController::TransferAndNotify(const evEvent_NetworkAuthorityTransfer& record, int32_t spawnerId,
+                                           ngPeerNodeId destination)
+{
+    DoAuthorityTransfer(record);
+    if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
+    {
+        handler->OnNetworkAuthorityTransfer(record);
+        handler->OnSetRespawner(spawnerId, destination);
+    }
+}
+
+void aiNetworkController::TransferAuthority(const evEvent_NetworkAuthorityTransfer& record)
+{
+    if (aiNetwork_IsHost())
+    {
+        ngPrintf("Host called TransferAuthority.\n");
+        OnNetworkAuthorityTransfer(record);
+        aiNetwork_RequestRespawn();
+        return;
+    }
+    ngPrintf("Client called TransferAuthority.\n");
+    if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
+        handler->OnNetworkAuthorityTransfer(record);
+}
+
+void aiNetworkController::OnNetworkAuthorityTransfer(const evEvent_NetworkAuthorityTransfer& record)
+{
+    if (aiNetwork_IsHost())
+    {
+        ngPrintf("Host received an evEvent_NetworkAuthorityTransfer\n");
+        if (record.transferType != TransferType_SwapOneOfMany || record.entities[0] == -1)
+            return;
+        const int32_t first = record.entities[0];
+        const int32_t spawn = SelectRandomizedSpawn(first);
+        for (size_t i = 1; i < size_t(aiNetworkEntity_ListLength) && record.entities[i] != -1; ++i)
+        {
+            const int32_t candidate = record.entities[i];
+            if (!IsInactiveEntity(candidate))
+                continue;
+            ngPrintf("Found a candidate for evAuthorityTransferType_SwapOneOfManyBetween for peer %d.\n",
+                     int(record.destPeer));
+            TransferAndNotify(HostAnswer(record.destPeer, TransferType_Swap, {candidate, first}), spawn, record.destPeer);
+            return;
+        }
+        if (record.destPeer == 0)
+            return;
+        ngPrintf("Failed to find a candidate for evAuthorityTransferType_SwapOneOfManyBetween. Notifying peer %d.\n",
+                 int(record.destPeer));
+        if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
+        {
+            handler->OnNetworkAuthorityTransfer(HostAnswer(record.destPeer, TransferType_SwapOneOfManyFailed, {first}));
+            handler->OnSetRespawner(spawn, record.destPeer);
+        }
+        return;
+    }
+    if (!m_initialSetupComplete)
+        return;
+    if (record.transferType == TransferType_SwapOneOfManyFailed)
+    {
+        ngPrintf("Client received evAuthorityTransferType_SwapOneOfManyBetween_Failed. Respawning.\n");
+        aiNetwork_RequestRespawn();
+        return;
+    }
+    const uint8_t destination = SlotOfPeerNode(record.destPeer);
+    if (DoAuthorityTransfer(record) && destination != aiNetwork_NoSlot &&
+        int32_t(destination) == aiNetwork_GetLocalNetPlayerIndex())
+    {
+        ngPrintf("Player entity changed. Respawn time!\n");
+        aiNetwork_RequestRespawn();
+    }
+}
+
+void aiNetworkController::RequestRespawnSwap(const std::vector<int32_t>& candidates)
+{
+    const int32_t local = aiNetwork_GetLocalNetPlayerIndex();
+    const ngPeerNodeId node = aiNetwork_GetLocalPeerNode();
+    evEvent_NetworkAuthorityTransfer record;
+    record.gameTime = aiNetwork_GetGameTime();
+    record.requestingPeer = node;
+    record.sourcePeer = ngInvalidId;
+    record.destPeer = node;
+    record.transferType = TransferType_SwapOneOfMany;
+    std::vector<int32_t> ids;
+    ids.push_back(GetNetPlayerEntity(uint32_t(local)));
+    ids.insert(ids.end(), candidates.begin(), candidates.end());
+    const size_t count = std::min(ids.size(), size_t(aiNetworkEntity_ListLength));
+    std::copy(ids.begin(), ids.begin() + std::ptrdiff_t(count), record.entities);
+    if (count < size_t(aiNetworkEntity_ListLength))
+        record.entities[count] = -1;
+    TransferAuthority(record);
+}
