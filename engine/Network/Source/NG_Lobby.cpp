@@ -28,7 +28,7 @@ const char* ngLobby::GetStateName(int32_t state)
     return state >= 0 && state < ngLobbyState_Count ? kStateNames[state] : "ngLobbyState_Invalid";
 }
 
-ngLobby::ngLobby(const char* name) : ngStandIn(name)
+ngLobby::ngLobby(const char* name) : ngNamedService(name)
 {
     m_stateListeners.reserve(8);
     m_playerManagement.SetLobby(this);

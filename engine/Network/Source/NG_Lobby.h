@@ -62,7 +62,7 @@ public:
     virtual void OnExit() = 0;
 };
 
-class ngLobby : public ngStandIn
+class ngLobby : public ngNamedService
 {
 public:
     explicit ngLobby(const char* name);

@@ -136,7 +136,7 @@ void ngNetworkObject::DefaultPriority(ngPeerNodeId node, ngNetworkObject& object
     object.SetPriority(node, object.GetPriority(node) + (object.IsDirty(node) ? 1.0f : 0.0f));
 }
 
-ngObjectManager::ngObjectManager() : ngStandIn("object manager")
+ngObjectManager::ngObjectManager() : ngNamedService("object manager")
 {
     if (!GetInstance())
         SetInstance(this);

@@ -130,7 +130,7 @@ private:
     ngObjectManager* m_manager = nullptr;
 };
 
-class ngObjectManager : public ngStandIn, public crSingleton<ngObjectManager>
+class ngObjectManager : public ngNamedService, public crSingleton<ngObjectManager>
 {
 public:
     static constexpr uint32_t DefaultBudget = 200;

@@ -197,7 +197,7 @@ uint32_t ngPeerConnection::SendVoice(const rudpVoiceRecord& record, const ngRout
 // List
 
 ngPeerList::ngPeerList(int32_t nodeCount, int32_t connectionCount)
-    : ngStandIn("peer list", " " + std::to_string(nodeCount) + " " + std::to_string(connectionCount)),
+    : ngNamedService("peer list", " " + std::to_string(nodeCount) + " " + std::to_string(connectionCount)),
       m_nodeCount(nodeCount < 0 ? 0 : (nodeCount > ngMaxPeers ? ngMaxPeers : nodeCount)),
       m_connectionCount(connectionCount < 0 ? 0 : (connectionCount > ngMaxPeers ? ngMaxPeers : connectionCount)),
       m_nodes(new ngPeerNode[size_t(m_nodeCount)]),

@@ -93,7 +93,7 @@ private:
     float m_accumulator = 0.0f;
 };
 
-class ngPeerList : public ngStandIn, public crSingleton<ngPeerList>
+class ngPeerList : public ngNamedService, public crSingleton<ngPeerList>
 {
 public:
     ngPeerList(int32_t nodeCount, int32_t connectionCount);

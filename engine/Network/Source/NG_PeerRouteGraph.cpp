@@ -2,7 +2,7 @@
 
 #include "NG_PeerList.h"
 
-ngPeerRouteGraph::ngPeerRouteGraph() : ngStandIn("route graph")
+ngPeerRouteGraph::ngPeerRouteGraph() : ngNamedService("route graph")
 {
     if (!GetInstance())
         SetInstance(this);

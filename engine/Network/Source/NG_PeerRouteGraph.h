@@ -13,7 +13,7 @@
 
 class ngPeerList;
 
-class ngPeerRouteGraph : public ngStandIn, public crSingleton<ngPeerRouteGraph>
+class ngPeerRouteGraph : public ngNamedService, public crSingleton<ngPeerRouteGraph>
 {
 public:
     ngPeerRouteGraph();

@@ -41,7 +41,7 @@ void ngPlayer::Reset()
 // ---------------------------------------------------------------------------------------------
 // Manager
 
-ngPlayerManager::ngPlayerManager() : ngStandIn("player manager")
+ngPlayerManager::ngPlayerManager() : ngNamedService("player manager")
 {
     if (!GetInstance())
         SetInstance(this);

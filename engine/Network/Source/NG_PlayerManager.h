@@ -34,7 +34,7 @@ public:
     std::string m_name;
 };
 
-class ngPlayerManager : public ngStandIn, public crSingleton<ngPlayerManager>
+class ngPlayerManager : public ngNamedService, public crSingleton<ngPlayerManager>
 {
 public:
     static constexpr int32_t MaxLocalPlayers = 4;

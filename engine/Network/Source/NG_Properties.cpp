@@ -508,7 +508,7 @@ void ngLobby_GameDetails::CopyFrom(const ngLobby_GameDetails& other)
 // ---------------------------------------------------------------------------------------------
 // Manager
 
-ngPropertyManager::ngPropertyManager() : ngStandIn("property manager")
+ngPropertyManager::ngPropertyManager() : ngNamedService("property manager")
 {
     if (!GetInstance())
         SetInstance(this);

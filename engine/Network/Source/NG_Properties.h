@@ -260,7 +260,7 @@ public:
     uint8_t m_inUse = 0;
 };
 
-class ngPropertyManager : public ngStandIn, public crSingleton<ngPropertyManager>
+class ngPropertyManager : public ngNamedService, public crSingleton<ngPropertyManager>
 {
 public:
     // Makes custom-kind values (empty unless the application installs one).

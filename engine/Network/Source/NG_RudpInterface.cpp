@@ -112,7 +112,7 @@ int32_t ngNATTransportAdapter::RegisterLocalURLs()
 // ---------------------------------------------------------------------------------------------
 // Interface
 
-ngSecureSessionWorker::ngSecureSessionWorker() : ngStandIn("secure worker")
+ngSecureSessionWorker::ngSecureSessionWorker() : ngNamedService("secure worker")
 {
     RudpSecureSessionWorker_Start();
 }
@@ -122,7 +122,7 @@ ngSecureSessionWorker::~ngSecureSessionWorker()
     RudpSecureSessionWorker_Stop();
 }
 
-ngRudpInterface::ngRudpInterface() : ngStandIn("transport interface")
+ngRudpInterface::ngRudpInterface() : ngNamedService("transport interface")
 {
     SetInstance(this);
 }

@@ -73,14 +73,14 @@ public:
 };
 
 // The secure session's worker thread, running while the network system exists.
-class ngSecureSessionWorker : public ngStandIn
+class ngSecureSessionWorker : public ngNamedService
 {
 public:
     ngSecureSessionWorker();
     ~ngSecureSessionWorker() override;
 };
 
-class ngRudpInterface : public ngStandIn, public crSingleton<ngRudpInterface>
+class ngRudpInterface : public ngNamedService, public crSingleton<ngRudpInterface>
 {
 public:
     ngRudpInterface();

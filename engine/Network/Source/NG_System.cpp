@@ -77,12 +77,12 @@ void ngSystem::RecordLifecycle(const char* action, const std::string& name, cons
     mem_PopPool();
 }
 
-ngStandIn::ngStandIn(const char* name, std::string detail) : m_name(name), m_pool(mem_GetCurrentPool())
+ngNamedService::ngNamedService(const char* name, std::string detail) : m_name(name), m_pool(mem_GetCurrentPool())
 {
     ngSystem::RecordLifecycle("create ", m_name, detail);
 }
 
-ngStandIn::~ngStandIn()
+ngNamedService::~ngNamedService()
 {
     ngSystem::RecordLifecycle("delete ", m_name);
 }
@@ -345,7 +345,7 @@ int32_t ngSystem::Shutdown()
 namespace
 {
 template <class Service>
-Service* ServiceAt(const std::vector<std::unique_ptr<ngStandIn>>& services, size_t index)
+Service* ServiceAt(const std::vector<std::unique_ptr<ngNamedService>>& services, size_t index)
 {
     return services.size() == Service_Count ? static_cast<Service*>(services[index].get()) : nullptr;
 }

@@ -26,11 +26,11 @@ struct ngSystemStartParams
 };
 
 // A network service's record in the lifecycle list (a service not built yet is only that).
-class ngStandIn
+class ngNamedService
 {
 public:
-    ngStandIn(const char* name, std::string detail = "");
-    virtual ~ngStandIn();
+    ngNamedService(const char* name, std::string detail = "");
+    virtual ~ngNamedService();
     const std::string& GetName() const { return m_name; }
     // The memory pool current when it was made.
     int32_t GetCreationPool() const { return m_pool; }
@@ -169,5 +169,5 @@ private:
     std::unique_ptr<ngErrorManager> m_errorManager;
     std::unique_ptr<ngVoiceController> m_voice;
     // Object manager, peer list, time, accounts, players, route graph, transport, secure worker.
-    std::vector<std::unique_ptr<ngStandIn>> m_services;
+    std::vector<std::unique_ptr<ngNamedService>> m_services;
 };

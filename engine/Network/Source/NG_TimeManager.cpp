@@ -114,7 +114,7 @@ bool ngTimeMessage::OnReceive(ngPeerConnectionId connection)
 // ---------------------------------------------------------------------------------------------
 // Manager
 
-ngTimeManager::ngTimeManager() : ngStandIn("time manager")
+ngTimeManager::ngTimeManager() : ngNamedService("time manager")
 {
     if (!GetInstance())
         SetInstance(this);

@@ -45,7 +45,7 @@ struct ngTimePeer
 class ngTimeMessage;
 
 // The first one made is the instance.
-class ngTimeManager : public ngStandIn, public crSingleton<ngTimeManager>
+class ngTimeManager : public ngNamedService, public crSingleton<ngTimeManager>
 {
 public:
     static constexpr float MinimumPoll = 0.1f;

@@ -76,7 +76,7 @@ bool ngUserAccount::HasSameStoredFields(const ngUserAccount* slot, const ngUserA
     return HasSameStoredFieldsButPassword(slot, stored) && ngAccountText_Equal(slot->m_password, stored->m_password);
 }
 
-ngUserAccountManager::ngUserAccountManager() : ngStandIn("user accounts")
+ngUserAccountManager::ngUserAccountManager() : ngNamedService("user accounts")
 {
     SetInstance(this);
 }

@@ -76,7 +76,7 @@ public:
     uint32_t m_reserved1 = 0;
 };
 
-class ngUserAccountManager : public ngStandIn, public crSingleton<ngUserAccountManager>
+class ngUserAccountManager : public ngNamedService, public crSingleton<ngUserAccountManager>
 {
 public:
     static constexpr int32_t MaxUsers = 4;

@@ -70,7 +70,7 @@ public:
     void ReceiveVoice(ngPeerConnectionId connection, const rudpVoiceRecord& record) override;
 
 protected:
-    ngStandIn m_lifecycle{"voice controller"};
+    ngNamedService m_lifecycle{"voice controller"};
     uint8_t m_microphoneEnabled = 1;
     uint64_t m_lastTalk = 0;
     uint8_t m_permissions[PermissionCount];

@@ -115,9 +115,8 @@ enum : uint32_t
 };
 
 // ---------------------------------------------------------------------------
-// Per-entity routines of the later subsystems (flight physics, AI behaviour, weapons). Until
-// those are written the defaults are stand-ins that only count their calls; tests and later
-// subsystems install their own.
+// Per-entity routines of the flight physics, AI behaviour and weapons, installed by those
+// subsystems (and by tests); the defaults only count their calls.
 struct aiKernelEntityCall
 {
     void* records[aiEntityJob_MaxArrays]; // in the table's call order

@@ -387,9 +387,6 @@ private:
     std::vector<int32_t> m_drawnLevels;
 };
 
-// The stand-in's name.
-using gfxSwarmShipActor = gfxSwarmActorShip;
-
 // Runs a streaming step on every ship of the registry in order; true as soon as one is not done
 // (the ships behind it are not stepped).
 bool gfxSwarmManager_StreamShips();

@@ -145,7 +145,7 @@ public:
     int32_t FindRecord(const void* actor, int32_t instance) const;
 
     int32_t GetShadowCount() const { return int32_t(m_shadows.size()); }
-    // The stand-in's name of the candidate capacity.
+    // The candidate capacity, under the name its callers read.
     int32_t GetDistance() const { return m_capacity; }
     int32_t GetFlags() const { return m_frontEndQuality ? 1 : 0; }
     int32_t GetShadowsInUse() const { return m_inUse; }

@@ -89,7 +89,7 @@ protected:
         return evEvent_EntityDying(entity.GetId(), entity.team, 0, evEvent_DamageEffect(-1, entity.GetId(), 1000.0f), 0);
     }
 
-    gfxSwarmShipActor m_ships{4};
+    gfxSwarmActorShip m_ships{4};
     gfxSwarmVehicleActor m_vehicles{4};
     gfxSwarmSpotlightActor m_spotlights{4};
     gfxSwarmDebugBoxActor m_debugBoxes{4};

@@ -485,8 +485,8 @@ TEST_F(aiEntityLifeCycle, ShipsTakeTheirShipActorsCollisionPrototype)
     maAlignedBox bounds;
     bounds.min = maVector3D(-5.0f, -3.0f, -40.0f);
     bounds.max = maVector3D(5.0f, 8.0f, 40.0f);
-    gfxSwarmShipActor destroyers{2};
-    gfxSwarmShipActor bare{1};
+    gfxSwarmActorShip destroyers{2};
+    gfxSwarmActorShip bare{1};
     destroyers.SetCollisionPrototype(cnCollisionModelPrototype::CreateFromBounds(bounds, 500.0f, maVector3D(4.0f, 4.0f, 8.0f)));
     ASSERT_NE(destroyers.GetCollisionPrototype(), nullptr);
     gfxSwarmRegistry registry;

@@ -263,7 +263,7 @@ protected:
     gfxSwarmPlanePool m_smallPool{3};
     gfxSwarmPlanePool m_largePool{81};
     gfxPlaneType m_small, m_large;
-    gfxSwarmShipActor m_ships{2};
+    gfxSwarmActorShip m_ships{2};
     gfxSwarmRegistry m_shipRegistry;
     aiEntity* m_planeA = nullptr;
     aiEntity* m_planeB = nullptr;

@@ -172,7 +172,7 @@ protected:
         return evEvent_EntityDying(entity.GetId(), entity.team, 0, fatal, 0);
     }
 
-    gfxSwarmShipActor m_ships{4};
+    gfxSwarmActorShip m_ships{4};
     gfxSwarmVehicleActor m_vehicles{4};
     gfxSwarmRegistry m_shipRegistry;
     gfxSwarmRegistry m_vehicleRegistry;

@@ -84,7 +84,7 @@ TEST(gfxSwarmInstancePool, InstancesSitAtTheirTypesAlignment)
     EXPECT_EQ(boxes.GetInstance(3)->transform.m[0][0], 1.0f);
     EXPECT_EQ(boxes.GetInstance(3)->entity, -1);
     // Ships own vectors: built and destroyed with the pool (the sanitizers watch this).
-    gfxSwarmShipActor ships(2);
+    gfxSwarmActorShip ships(2);
     ships.GetInstance(1)->effects.assign(100, {"deadstatesmokemedium", 7, maVector3D(0.0f, 1.0f, 0.0f)});
     EXPECT_EQ(ships.GetInstance(0)->animationTime, -1.0f) << "no animation plays";
 }
@@ -144,7 +144,7 @@ TEST(gfxSwarmNodeQueries, NamesAreTriedBareThenWithLevelPrefixes)
     };
     for (const Case& c : cases)
     {
-        gfxSwarmShipActor ship(1);
+        gfxSwarmActorShip ship(1);
         gfxSwarmVehicleActor vehicle(1);
         gfxSwarmPlanePool plane(1);
         gfxSwarmLOD lod;

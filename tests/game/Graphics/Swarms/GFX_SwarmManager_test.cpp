@@ -342,8 +342,8 @@ TEST_F(gfxSwarmManagerTest, AListOverItsRegistrysSlotsIsRefusedNamingTheKind)
 
     // A registry filled by hand refuses the actor past its slots.
     gfxSwarmSlotRegistry ships("Ship", 1, 1);
-    EXPECT_EQ(ships.Register("Destroyer", new gfxSwarmShipActor(1)), 0);
-    EXPECT_EQ(ships.Register("Cruiser", new gfxSwarmShipActor(1)), -1);
+    EXPECT_EQ(ships.Register("Destroyer", new gfxSwarmActorShip(1)), 0);
+    EXPECT_EQ(ships.Register("Cruiser", new gfxSwarmActorShip(1)), -1);
     EXPECT_THAT(log.Text(), HasSubstr("Swarm registry Ship is full (1 actors): Cruiser is left out"));
     EXPECT_EQ(ships.GetCount(), 1u);
     // Names are kept to 31 characters.
