@@ -65,6 +65,7 @@ bool ngDataChunk::OnReceive(ngPeerConnectionId)
     if (std::find(s_unhandledLogged.begin(), s_unhandledLogged.end(), type) == s_unhandledLogged.end())
     {
         s_unhandledLogged.push_back(type);
+        crLog_Warning("Polymorphism has failed, this function should be overridden by a specific ngDataChunk\n");
         crLog_Warning("Dropping a received %s: this message has no receive operation\n",
                       type ? type->GetName() : "message");
     }

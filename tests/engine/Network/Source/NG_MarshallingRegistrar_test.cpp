@@ -132,6 +132,7 @@ TEST(ngMarshallingRegistrar, TheStartUpListHoldsTheTerminator)
 TEST(ngDataChunk, AClassWithoutItsOwnReceiveReportsIt)
 {
     const crLogFatalTest previous = crLog_SetFatalTest(crLog_GetInstance(), [](int32_t) { return false; });
+    ngDataChunk_ResetUnhandledLog();
     twLogCapture capture;
     RegTestDirect chunk;
     EXPECT_FALSE(chunk.OnReceive(0));
