@@ -31,10 +31,7 @@ bool ThreadVariableRegistryReady()
 }
 }  // namespace
 
-ThreadVariableRoot::ThreadVariableRoot()
-{
-    ThreadVariableRegistry::Register(this);
-}
+ThreadVariableRoot::ThreadVariableRoot() = default;
 
 ThreadVariableRoot::~ThreadVariableRoot()
 {

@@ -44,8 +44,18 @@ template <class T>
 class ThreadVariable : public ThreadVariableRoot
 {
 public:
-    explicit ThreadVariable(const T& defaultValue = T()) : m_default(defaultValue) { Get(); }
-    ~ThreadVariable() override { ClearAll(); }
+    // Registered once whole and unregistered before its members go: another thread's end walks
+    // the registry and calls into every variable in it.
+    explicit ThreadVariable(const T& defaultValue = T()) : m_default(defaultValue)
+    {
+        Get();
+        ThreadVariableRegistry::Register(this);
+    }
+    ~ThreadVariable() override
+    {
+        ThreadVariableRegistry::Unregister(this);
+        ClearAll();
+    }
 
     T& Get()
     {
