@@ -3,6 +3,7 @@
 // and the big unsigned integers' 512-bit multiply and divide against GMP.
 #include "BigUnsigned.h"
 #include "RUDP_Host.h"
+#include "bench_rudppair.h"
 #include "RUDP_SecureSession.h"
 
 #include <benchmark/benchmark.h>
@@ -20,26 +21,11 @@ namespace
 constexpr size_t kMessageSize = 64;
 constexpr size_t kBatch = 24;
 
-RudpAddress Loopback(uint16_t port)
-{
-    RudpAddress address = {};
-    address.host = htonl(INADDR_LOOPBACK);
-    address.port = port;
-    return address;
-}
-
-int Drain(RudpHost* host)
+// The secure worker's answers first, then the plain service pass.
+int DrainSecure(RudpHost* host)
 {
     RudpSecureSessionWorker_ProcessResponses();
-    int received = 0;
-    RudpEvent event;
-    while (rudp_host_service(host, &event, 0) > 0)
-        if (event.type == RUDP_EVENT_TYPE_RECEIVE)
-        {
-            ++received;
-            rudp_packet_destroy(event.packet);
-        }
-    return received;
+    return Drain(host);
 }
 
 void Transfer(benchmark::State& state, uint8_t secure)
@@ -52,8 +38,8 @@ void Transfer(benchmark::State& state, uint8_t secure)
     RudpPeer* ab = rudp_host_connect(a, &address, 2);
     for (int i = 0; i < 100000 && (ab->state != RUDP_PEER_STATE_CONNECTED || b->peers[0].state != RUDP_PEER_STATE_CONNECTED); ++i)
     {
-        Drain(a);
-        Drain(b);
+        DrainSecure(a);
+        DrainSecure(b);
     }
     const std::vector<uint8_t> message(kMessageSize, 0x42);
     const uint8_t tick = 1;
@@ -62,8 +48,8 @@ void Transfer(benchmark::State& state, uint8_t secure)
     {
         while (rudp_peer_reliable_in_flight(ab) < kBatch)
             rudp_peer_send(ab, 0, rudp_packet_create(message.data(), message.size(), RUDP_PACKET_FLAG_RELIABLE));
-        Drain(a);
-        delivered += Drain(b);
+        DrainSecure(a);
+        delivered += DrainSecure(b);
         if (rudp_peer_reliable_in_flight(&b->peers[0]) < kBatch)
             rudp_peer_send(&b->peers[0], 1, rudp_packet_create(&tick, 1, RUDP_PACKET_FLAG_RELIABLE));
     }
