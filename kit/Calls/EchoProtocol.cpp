@@ -43,7 +43,8 @@ bool EchoProtocolClient::ReadResponse(Message& response, uint16_t methodId, Prot
     {
         uint32_t number = 0;
         String text;
-        if (!response.Read(number) || !response.ReadString(text))
+        // Every value must have read before any is delivered.
+        if (!response.Read(number) || !response.ReadString(text) || response.HasError())
             return false;
         ProtocolWire::Deliver(context, 0, number);
         ProtocolWire::Deliver(context, 1, text);
@@ -52,7 +53,7 @@ bool EchoProtocolClient::ReadResponse(Message& response, uint16_t methodId, Prot
     case EchoProtocol::Sum:
     {
         uint32_t sum = 0;
-        if (!response.Read(sum))
+        if (!response.Read(sum) || response.HasError())
             return false;
         ProtocolWire::Deliver(context, 0, sum);
         return true;
@@ -75,7 +76,7 @@ void EchoProtocolServer::DispatchMethod(Message& request, Message& body, bool& r
     {
         uint32_t number = 0;
         String text;
-        if (!request.Read(number) || !request.ReadString(text))
+        if (!request.Read(number) || !request.ReadString(text) || request.HasError())
             return;
         body.Write(uint32_t(EchoProtocol::Echo + ResponseBit));
         body.Write(number);

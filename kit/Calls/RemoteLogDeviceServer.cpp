@@ -24,7 +24,10 @@ RemoteLogDeviceServer::~RemoteLogDeviceServer()
 bool RemoteLogDeviceServer::ReadLogRequest(Message& request, String& line)
 {
     line = String();
-    return request.ReadString(line) && !request.HasError();
+    if (request.ReadString(line) && !request.HasError())
+        return true;
+    line = String();
+    return false;
 }
 
 String RemoteLogDeviceServer::EscapeLine(const String& line)

@@ -301,6 +301,8 @@ TEST_F(KitCallsBroker, HostileResponsesAreRefusedAndWriteNoOutValue)
          &endPoint, CallContext::CallFailure, 0x80010001},
         {"out values cut short", [](uint32_t id) { return Framed(Join({{0x64, 1}, U32(id), U32(0x8001), U32(9), {5, 0, 'a'}})); },
          &endPoint, CallContext::CallFailure, 0x80010001},
+        {"the text's length missing", [](uint32_t id) { return Framed(Join({{0x64, 1}, U32(id), U32(0x8001), U32(9)})); },
+         &endPoint, CallContext::CallFailure, 0x80010001},
         {"a length that lies", [](uint32_t id) {
              Bytes b = Framed(Join({{0x64, 1}, U32(id), U32(0x8001), U32(9), KitString("x")}));
              b[0] = uint8_t(b[0] + 1);
