@@ -103,12 +103,12 @@ void EchoProtocolServer::DispatchMethod(Message& request, Message& body, bool& r
         SetOperationResult(Result(CallResult::UnknownMethod));
         return;
     }
-    switch (m_answer)
+    switch (m_answer.load())
     {
     case Answer::Values:
         break;
     case Answer::Failure:
-        SetOperationResult(Result(m_failureCode));
+        SetOperationResult(Result(m_failureCode.load()));
         break;
     case Answer::Silence:
         respond = false;

@@ -4,6 +4,7 @@
 // 32-bit numbers) answers their sum. The server answers as its mode says: with the values, with a
 // failure code, not at all, or by dropping the caller's connection.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -47,15 +48,16 @@ public:
     void DispatchMethod(Message& request, Message& body, bool& respond) override;
     void SetAnswer(Answer answer, uint32_t failureCode = 0x80030065)
     {
-        m_answer = answer;
-        m_failureCode = failureCode;
+        m_failureCode.store(failureCode);
+        m_answer.store(answer);
     }
-    Answer GetAnswer() const { return m_answer; }
-    uint32_t GetServedCount() const { return m_served; }
+    Answer GetAnswer() const { return m_answer.load(); }
+    uint32_t GetServedCount() const { return m_served.load(); }
 
 private:
-    Answer m_answer = Answer::Values;
-    uint32_t m_failureCode = 0x80030065;
-    uint32_t m_served = 0;
+    // Set by a test or the server's settings while the worker may serve.
+    std::atomic<Answer> m_answer{Answer::Values};
+    std::atomic<uint32_t> m_failureCode{0x80030065};
+    std::atomic<uint32_t> m_served{0};
 };
 }  // namespace Ostrel
