@@ -68,6 +68,18 @@ void CallContext::SetCancelHook(CallCancelHook* hook)
         delete old;
 }
 
+void CallContext::SetDeadline(Time deadline)
+{
+    ScopedCS hold(Core::GetCoreLock());
+    m_deadline = deadline;
+}
+
+Time CallContext::GetDeadline() const
+{
+    ScopedCS hold(Core::GetCoreLock());
+    return m_deadline;
+}
+
 bool CallContext::Cancel(uint32_t targetState)
 {
     CallCancelHook* hook = nullptr;

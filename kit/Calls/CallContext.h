@@ -84,8 +84,9 @@ public:
     // Takes the hook over (a previous one is deleted).
     void SetCancelHook(CallCancelHook* hook);
     CallCancelHook* GetCancelHook() const { return m_cancelHook; }
-    void SetDeadline(Time deadline) { m_deadline = deadline; }
-    Time GetDeadline() const { return m_deadline; }
+    // Under the core lock: the register's expiry job reads it on the dispatching thread.
+    void SetDeadline(Time deadline);
+    Time GetDeadline() const;
     void SetTimeout(uint64_t milliseconds) { m_timeout = milliseconds; }
     uint64_t GetTimeout() const { return m_timeout; }
     // The id under which the call in progress is registered (0: none).
