@@ -54,6 +54,11 @@ void Protocol::OnTerminate()
         m_broker->UnregisterProtocol(this);
 }
 
+CallProtocolMethodOperation* Protocol::GetCurrentOperation() const
+{
+    return m_broker != nullptr ? m_broker->GetCurrentOperation() : nullptr;
+}
+
 void Protocol::SetCurrentCaller(EndPoint* endPoint)
 {
     if (m_loopback && endPoint == nullptr)
@@ -253,9 +258,8 @@ void ServerProtocol::NameCounters()
 
 void ServerProtocol::SetOperationResult(const Result& result)
 {
-    if (m_broker != nullptr)
-        if (CallProtocolMethodOperation* operation = m_broker->GetCurrentOperation())
-            operation->SetResult(result);
+    if (CallProtocolMethodOperation* operation = GetCurrentOperation())
+        operation->SetResult(result);
 }
 
 void ServerProtocol::DispatchRequest(Message& request, Message& body, bool& respond, EndPoint* endPoint)

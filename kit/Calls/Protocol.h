@@ -19,6 +19,7 @@
 
 namespace Ostrel
 {
+class CallProtocolMethodOperation;
 class EndPoint;
 class PerfCounter;
 class ProtocolRequestBroker;
@@ -83,6 +84,8 @@ public:
     void SetLoopback(uint32_t principalId, uint32_t connectionId);
     bool IsLoopback() const { return m_loopback; }
     EndPoint* GetCurrentCaller() const { return m_caller; }
+    // The operation of the call this protocol's broker serves on the calling thread, or null.
+    CallProtocolMethodOperation* GetCurrentOperation() const;
     uint32_t GetCallerPrincipalId() const { return m_callerPrincipal; }
     uint32_t GetCallerConnectionId() const { return m_callerConnection; }
 

@@ -148,6 +148,10 @@ TEST_F(KitServerCalls, AnAnsweredCallFillsItsOutValuesAndMatchesTheLoopbackBytes
 
 TEST_F(KitServerCalls, AFailureAnswerEndsTheCallWithTheServersCode)
 {
+    // Settings it does not know are refused at the start.
+    EXPECT_EQ(twKitServer::Run({"--answer", "sometimes"}), 2);
+    EXPECT_EQ(twKitServer::Run({"--answer-code", "0x1FFFFFFFF"}), 2);
+    EXPECT_EQ(twKitServer::Run({"--answer-code", "code"}), 2);
     twKitServer::KitServer server({"--answer", "failure", "--answer-code", "0x80030065"});
     ASSERT_TRUE(server.IsReady());
     Connect(server);
