@@ -264,45 +264,50 @@ void ServerProtocol::SetOperationResult(const Result& result)
 
 void ServerProtocol::DispatchRequest(Message& request, Message& body, bool& respond, EndPoint* endPoint)
 {
-    // T0 counts the wait for the kit lock too.
+    // T0 counts the wait for the kit lock too. The counters take the kit clock once each side.
     const uint64_t t0 = NowMilliseconds();
     uint64_t t1 = t0;
+    const Time start = Time::GetTime();
     {
         ScopedCS hold(Core::GetCoreLock());
         if (!m_named)
             NameCounters();
-        m_calls->Add(1, Time::GetTime());
+        m_calls->Add(1, start);
         SetCurrentCaller(endPoint);
     }
     Core::PushSecurityContext(GetCallerPrincipalId(), GetCallerConnectionId());
     if (TestOptions(DispatchWithoutLock))
     {
-        NonBlockingRequests().Add(1, Time::GetTime());
+        NonBlockingRequests().Add(1, start);
         t1 = NowMilliseconds();
         DispatchMethod(request, body, respond);
     }
     else
     {
         ScopedCS hold(Core::GetCoreLock());
-        BlockingRequests().Add(1, Time::GetTime());
         t1 = NowMilliseconds();
+        BlockingRequests().Add(1, start);
         DispatchMethod(request, body, respond);
     }
     const uint64_t end = NowMilliseconds();
-    if (end - t0 > SlowRequest)
-        SlowRequestsTotal().Add(1, Time::GetTime());
-    if (end - t1 > SlowRequest)
-        SlowRequestsExecution().Add(1, Time::GetTime());
+    const bool slowTotal = end - t0 > SlowRequest;
+    const bool slowExecution = end - t1 > SlowRequest;
+    const bool traffic = TestOptions(RegisterWhenInitialized) && endPoint != nullptr;
+    const Time finish = slowTotal || slowExecution || traffic ? Time::GetTime() : start;
+    if (slowTotal)
+        SlowRequestsTotal().Add(1, finish);
+    if (slowExecution)
+        SlowRequestsExecution().Add(1, finish);
     Core::PopSecurityContext();
     ScopedCS hold(Core::GetCoreLock());
     SetCurrentCaller(nullptr);
     if (TestOptions(NoResponse))
         respond = false;
-    if (TestOptions(RegisterWhenInitialized) && endPoint != nullptr)
+    if (traffic)
     {
-        m_requestTraffic->Add(request.GetPayloadLength(), Time::GetTime());
+        m_requestTraffic->Add(request.GetPayloadLength(), finish);
         if (respond)
-            m_responseTraffic->Add(body.GetPayloadLength() + 6, Time::GetTime());
+            m_responseTraffic->Add(body.GetPayloadLength() + 6, finish);
     }
 }
 }  // namespace Ostrel
