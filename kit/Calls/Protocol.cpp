@@ -276,18 +276,31 @@ void ServerProtocol::DispatchRequest(Message& request, Message& body, bool& resp
         SetCurrentCaller(endPoint);
     }
     Core::PushSecurityContext(GetCallerPrincipalId(), GetCallerConnectionId());
+    // A length error of a container fails this call alone; the caller's context is popped.
+    auto dispatch = [&] {
+        try
+        {
+            DispatchMethod(request, body, respond);
+        }
+        catch (const std::exception&)
+        {
+            body.Reset();
+            SetOperationResult(Result(CallResult::Exception));
+            respond = true;
+        }
+    };
     if (TestOptions(DispatchWithoutLock))
     {
         NonBlockingRequests().Add(1, start);
         t1 = NowMilliseconds();
-        DispatchMethod(request, body, respond);
+        dispatch();
     }
     else
     {
         ScopedCS hold(Core::GetCoreLock());
         t1 = NowMilliseconds();
         BlockingRequests().Add(1, start);
-        DispatchMethod(request, body, respond);
+        dispatch();
     }
     const uint64_t end = NowMilliseconds();
     const bool slowTotal = end - t0 > SlowRequest;

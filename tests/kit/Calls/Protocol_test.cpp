@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -572,5 +573,55 @@ TEST_F(KitCallsBroker, MessagesWithNoProtocolGoToTheRawHandlerWhenOneIsSet)
     // The registered protocol still takes its own.
     EXPECT_EQ(Deliver(Framed(Join({{0xE4}, U32(1), U32(1), U32(0), KitString("")})), &endPoint).size(), 1u);
     EXPECT_EQ(raw.size(), 1u);
+}
+}  // namespace
+
+namespace
+{
+// A server method and a response reader that throw as a container's length error does.
+class ThrowingServer : public EchoProtocolServer
+{
+public:
+    void DispatchMethod(Ostrel::Message&, Ostrel::Message& body, bool& respond) override
+    {
+        body.Write(uint32_t(0x8001));
+        respond = true;
+        throw std::length_error("list<T> too long");
+    }
+};
+class ThrowingClient : public EchoProtocolClient
+{
+public:
+    bool ReadResponse(Ostrel::Message&, uint16_t, ProtocolCallContext*) override { throw std::length_error("list<T> too long"); }
+};
+
+TEST_F(KitCallsBroker, AnExceptionInADispatchFailsThatCallAlone)
+{
+    ThrowingServer server;
+    ThrowingClient client;
+    ASSERT_TRUE(broker.RegisterProtocol(&server));
+    ASSERT_TRUE(broker.RegisterProtocol(&client));
+    endPoint.SetIds(42, 7);
+    std::vector<Bytes> answers = Deliver(Framed(Join({{0xE4}, U32(6), U32(1), U32(0), KitString("")})), &endPoint);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Payload(answers[0]), Join({{0x64, 0}, U32(0x80010005), U32(6)}));
+    // The caller pushed for the dispatch is gone again.
+    EXPECT_EQ(Ostrel::Core::GetCallerPrincipalID(), 0u);
+    EXPECT_EQ(server.GetCurrentCaller(), nullptr);
+    endPoint.SetIds(0, 0);
+
+    client.SetEndPoint(&endPoint);
+    ProtocolCallContext context;
+    uint32_t number = 3;
+    ASSERT_TRUE(client.CallEcho(&context, 1, "", &number, nullptr));
+    Deliver(Framed(Join({{0x64, 1}, U32(context.GetCallId()), U32(0x8001), U32(1), KitString("")})), &endPoint);
+    EXPECT_EQ(context.GetState(), CallContext::CallFailure);
+    EXPECT_EQ(context.GetResult().GetReturnCode(), 0x80010005u);
+    EXPECT_EQ(number, 3u);
+    // The broker goes on: the next request is served.
+    EchoProtocolServer plain;
+    plain.SetProtocolId(15);
+    ASSERT_TRUE(broker.RegisterProtocol(&plain));
+    EXPECT_EQ(Deliver(Framed(Join({{0x8F}, U32(7), U32(1), U32(0), KitString("")})), &endPoint).size(), 1u);
 }
 }  // namespace
