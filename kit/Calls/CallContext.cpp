@@ -5,6 +5,8 @@
 #include "kit/Core/ErrorSignal.h"
 #include "kit/Core/Job.h"
 #include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/ObjectThreadRoot.h"
+#include "kit/Core/Scheduler.h"
 
 namespace Ostrel
 {
@@ -34,16 +36,106 @@ CallContext::CallContext() = default;
 CallContext::~CallContext()
 {
     CompletionList dropped;
+    CallCancelHook* hook = nullptr;
     {
         ScopedCS hold(Core::GetCoreLock());
+        // Only a context with a hook can be cancelled; the callbacks of that move have run.
+        if (GetState() == CallInProgress)
+            Cancel(CallCancelled);
         if (m_callId != 0 && m_register != nullptr)
             m_register->Unregister(m_callId, this);
         m_callId = 0;
         m_register = nullptr;
         dropped.swap(m_callbacks);
+        hook = m_cancelHook;
+        m_cancelHook = nullptr;
+        m_deadline.Clear();
     }
+    delete hook;
     for (const CompletionEntry& entry : dropped)
         delete entry.callback;
+}
+
+void CallContext::SetCancelHook(CallCancelHook* hook)
+{
+    CallCancelHook* old = nullptr;
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        old = m_cancelHook;
+        m_cancelHook = hook;
+    }
+    if (old != hook)
+        delete old;
+}
+
+void CallContext::SetDeadline(Time deadline)
+{
+    ScopedCS hold(Core::GetCoreLock());
+    m_deadline = deadline;
+}
+
+Time CallContext::GetDeadline() const
+{
+    ScopedCS hold(Core::GetCoreLock());
+    return m_deadline;
+}
+
+bool CallContext::Cancel(uint32_t targetState)
+{
+    CallCancelHook* hook = nullptr;
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        const uint32_t state = GetState();
+        if (IsFinishedState(state))
+            return true;
+        if (state != CallInProgress || m_cancelHook == nullptr || !CanTransition(CallInProgress, targetState))
+            return false;
+        hook = m_cancelHook;
+    }
+    // The hook stays owned by the context; the move runs the callbacks outside the lock.
+    if (!SetState(targetState))
+        return IsFinished();
+    hook->Cancel(this);
+    return true;
+}
+
+bool CallContext::Wait(int32_t timeoutMs)
+{
+    const uint32_t timeout = timeoutMs < 0 ? 0xffffffffu : uint32_t(timeoutMs);
+    if (GetState() == CallInProgress)
+    {
+        Scheduler* scheduler = Scheduler::GetCurrent();
+        const bool inside = scheduler != nullptr && scheduler->IsDispatchingThread();
+        if (timeout != 0 && (inside || !Scheduler::MustWaitPassively()))
+        {
+            // A call cannot be awaited from within the dispatch that would complete it.
+            if (inside)
+            {
+                SignalError(nullptr, 0, ErrorInvalidWait, 0);
+                return false;
+            }
+            SpinTest test(10, timeout);
+            test.SetSignalMode();
+            for (;;)
+            {
+                // The check of a passive wait of 0, without its time-out signal.
+                if (GetState() != CallInProgress)
+                    return IsFinished();
+                Scheduler::DispatchCurrent(test.GetRemainingTime() == 0xffffffffu ? 10 : test.GetRemainingTime());
+                if (!test.Test("CallContext.cpp", 294, "(vResult=Wait(0))==false"))
+                    return false;
+            }
+        }
+        SpinTest test(10, timeout);
+        test.SetSignalMode();
+        while (GetState() == CallInProgress)
+        {
+            Scheduler::DispatchCurrent(test.GetRemainingTime() == 0xffffffffu ? 10 : test.GetRemainingTime());
+            if (GetState() != CallInProgress || !test.Test("CallContext.cpp", 298, "GetState()==CallContext::CallInProgress"))
+                break;
+        }
+    }
+    return IsFinished();
 }
 
 bool CallContext::QueryFlag() const
@@ -167,6 +259,7 @@ bool CallContext::SetState(uint32_t state, const Result& result, bool copyResult
 bool CallContext::Reset()
 {
     CompletionList dropped;
+    CallCancelHook* hook = nullptr;
     {
         ScopedCS hold(Core::GetCoreLock());
         const uint32_t state = GetState();
@@ -180,9 +273,39 @@ bool CallContext::Reset()
         SetState(Available);
         m_deadline.Clear();
         dropped.swap(m_callbacks);
+        hook = m_cancelHook;
+        m_cancelHook = nullptr;
     }
+    delete hook;
     for (const CompletionEntry& entry : dropped)
         delete entry.callback;
     return true;
+}
+
+ProtocolCallContext::~ProtocolCallContext()
+{
+    ScopedCS hold(Core::GetCoreLock());
+    m_failureFlag = nullptr;
+    m_failureResult = nullptr;
+}
+
+void ProtocolCallContext::AddOutValue(void* address)
+{
+    m_outValues.push_back(address);
+}
+
+void ProtocolCallContext::OnStateChange(uint32_t newState, const Result& result, bool resultGiven)
+{
+    if (newState == Available)
+        m_outValues.clear();
+    if (newState == CallFailure && resultGiven)
+    {
+        if (m_failureFlag != nullptr)
+            *m_failureFlag = false;
+        if (m_failureResult != nullptr)
+            *m_failureResult = result;
+        m_failureFlag = nullptr;
+        m_failureResult = nullptr;
+    }
 }
 }  // namespace Ostrel

@@ -19,7 +19,16 @@
 namespace Ostrel
 {
 class CallbackRoot;
+class CallContext;
 class CallContextRegister;
+
+// What Cancel asks to stop the work behind a call; the context owns it.
+class CallCancelHook : public RootObject
+{
+public:
+    virtual ~CallCancelHook() = default;
+    virtual void Cancel(CallContext* context) = 0;
+};
 
 class CallContext : public RefCountedObject
 {
@@ -72,8 +81,12 @@ public:
     void SetEndPoint(void* endPoint, uint32_t connectionId);
     void* GetEndPoint() const { return m_endPoint; }
     uint32_t GetConnectionId() const { return m_connectionId; }
-    void SetDeadline(Time deadline) { m_deadline = deadline; }
-    Time GetDeadline() const { return m_deadline; }
+    // Takes the hook over (a previous one is deleted).
+    void SetCancelHook(CallCancelHook* hook);
+    CallCancelHook* GetCancelHook() const { return m_cancelHook; }
+    // Under the core lock: the register's expiry job reads it on the dispatching thread.
+    void SetDeadline(Time deadline);
+    Time GetDeadline() const;
     void SetTimeout(uint64_t milliseconds) { m_timeout = milliseconds; }
     uint64_t GetTimeout() const { return m_timeout; }
     // The id under which the call in progress is registered (0: none).
@@ -98,6 +111,14 @@ public:
     // A finished context back to Available, without its deadline and callbacks; a context in
     // progress stays as it is (0xE000000E, false).
     bool Reset();
+    // A call in progress with a cancel hook moves to the target state (when the move is allowed)
+    // and the hook is told; true also for a finished context. False without a hook, for an
+    // Available context and for a move that is not allowed.
+    bool Cancel(uint32_t targetState);
+    // Blocks until the context is finished, pumping the scheduler when no worker thread runs it
+    // (-1: no limit). False on a time-out (0xE000000C) and for a wait with a time-out from inside
+    // a dispatch (0xE000001A).
+    bool Wait(int32_t timeoutMs);
 
 private:
     friend class CallContextRegister;
@@ -117,7 +138,40 @@ private:
     CallContextRegister* m_register = nullptr;
     void* m_endPoint = nullptr;
     uint32_t m_connectionId = 0;
+    CallCancelHook* m_cancelHook = nullptr;
     Time m_deadline;
     uint64_t m_timeout = 0;
+};
+
+// A remote call's context: where the response's out values go (index 0 first; a null entry: not
+// wanted), and the caller's bool and Result that a failure writes. It also keeps the protocol and
+// method the request named, so that a response for another call is refused.
+class ProtocolCallContext : public CallContext
+{
+public:
+    ProtocolCallContext() = default;
+    ~ProtocolCallContext() override;
+    void OnStateChange(uint32_t newState, const Result& result, bool resultGiven) override;
+
+    void AddOutValue(void* address);
+    void* GetOutValue(uint32_t index) const { return index < m_outValues.size() ? m_outValues[index] : nullptr; }
+    uint32_t GetOutValueCount() const { return uint32_t(m_outValues.size()); }
+    void SetFailureFlagAddress(bool* address) { m_failureFlag = address; }
+    void SetFailureResultAddress(Result* address) { m_failureResult = address; }
+    // The protocol id and the method id (its low 16 bits) of the request in flight.
+    void SetRequest(uint8_t protocolId, uint16_t methodId)
+    {
+        m_protocolId = protocolId;
+        m_methodId = methodId;
+    }
+    uint8_t GetRequestProtocol() const { return m_protocolId; }
+    uint16_t GetRequestMethod() const { return m_methodId; }
+
+private:
+    std::vector<void*, KitAllocator<void*>> m_outValues;
+    bool* m_failureFlag = nullptr;
+    Result* m_failureResult = nullptr;
+    uint8_t m_protocolId = 0;
+    uint16_t m_methodId = 0;
 };
 }  // namespace Ostrel

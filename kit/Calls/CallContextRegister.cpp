@@ -6,6 +6,8 @@
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Scheduler.h"
+#include "kit/Core/SystemSetting.h"
 
 namespace Ostrel
 {
@@ -15,6 +17,8 @@ CallContextRegister::CallContextRegister() : SystemComponent("CallContextRegiste
 
 CallContextRegister::~CallContextRegister()
 {
+    // Normally stopped by the termination already.
+    OnTerminate();
     std::vector<CallContext*, KitAllocator<CallContext*>> pending;
     {
         ScopedCS hold(Core::GetCoreLock());
@@ -37,14 +41,100 @@ CallContextRegister::~CallContextRegister()
     }
 }
 
+void CallContextRegister::OnInitialize()
+{
+    SystemComponent::OnInitialize();
+    ScopedCS hold(Core::GetCoreLock());
+    Core* core = Core::GetInstance();
+    Scheduler* scheduler = core != nullptr ? core->GetScheduler() : nullptr;
+    if (m_expiryJob != nullptr || scheduler == nullptr)
+        return;
+    m_expiryJob = new ("CallContextRegister", 0)
+        ExpiryJob("CallContextRegister::CheckExpiredCalls", this, &CallContextRegister::CheckExpiredCalls, 0);
+    m_expiryJob->SetPeriod(KitSettings::CallContextRegisterCheckExpiredCalls.GetValue());
+    // One reference is the register's, the other the scheduler's.
+    m_expiryJob->AddRef();
+    scheduler->Queue(m_expiryJob);
+}
+
+void CallContextRegister::OnTerminate()
+{
+    SystemComponent::OnTerminate();
+    ExpiryJob* job = nullptr;
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        job = m_expiryJob;
+        m_expiryJob = nullptr;
+    }
+    if (job == nullptr)
+        return;
+    Core* core = Core::GetInstance();
+    Scheduler* scheduler = core != nullptr ? core->GetScheduler() : nullptr;
+    if (scheduler == nullptr || !scheduler->Remove(job))
+        job->Stop();
+    job->Release();
+}
+
 uint32_t CallContextRegister::Register(CallContext* context)
 {
     ScopedCS hold(Core::GetCoreLock());
-    const uint32_t id = m_nextId++;
-    if (m_nextId == 0)
-        m_nextId = 1;
+    uint32_t id = m_nextId;
+    // At most one lap: a full map of 2^32 - 1 calls cannot be had.
+    while (id == 0 || m_calls.count(id) != 0)
+        ++id;
+    m_nextId = id + 1;
     m_calls[id] = context;
     return id;
+}
+
+void CallContextRegister::FailAll(ContextList& contexts, uint32_t code)
+{
+    for (CallContext* context : contexts)
+    {
+        if (context->GetState() == CallContext::CallInProgress)
+            context->SetFailure(Result(code));
+        context->Release();
+    }
+}
+
+void CallContextRegister::CheckExpiredCalls(uint32_t)
+{
+    const Time now = Time::GetTime();
+    ContextList expired;
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        for (auto& entry : m_calls)
+        {
+            CallContext* context = entry.second;
+            if (context->GetState() == CallContext::CallInProgress && !context->GetDeadline().IsNull() &&
+                now.GetValue() > context->GetDeadline().GetValue())
+            {
+                context->AddRef();
+                expired.push_back(context);
+            }
+        }
+    }
+    FailAll(expired, ExpiredCall);
+}
+
+void CallContextRegister::CancelCalls(const void* endPoint, uint32_t connectionId)
+{
+    ContextList lost;
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        for (auto& entry : m_calls)
+        {
+            CallContext* context = entry.second;
+            if (context->GetState() == CallContext::CallInProgress &&
+                ((endPoint != nullptr && context->GetEndPoint() == endPoint) ||
+                 (connectionId != 0 && context->GetConnectionId() == connectionId)))
+            {
+                context->AddRef();
+                lost.push_back(context);
+            }
+        }
+    }
+    FailAll(lost, AbortedCall);
 }
 
 void CallContextRegister::Unregister(uint32_t callId, const CallContext* context)

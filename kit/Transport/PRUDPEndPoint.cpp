@@ -189,7 +189,8 @@ Result PRUDPEndPoint::Disconnect(EndPointCompletion callback, uint32_t* context,
 {
     {
         ScopedCS hold(Core::GetCoreLock());
-        if (!IsConnected())
+        // An accepted connection (the peer opened it) can be closed from this side too.
+        if (!IsConnected() && !m_accepted)
             return Result(0x80050002, "PRUDPEndPoint", __LINE__);
         SetState(EndPointState::Disconnecting);
         ClearCompletion();
@@ -505,16 +506,29 @@ void PRUDPEndPoint::ProcessPacket(PacketIn* packet)
         if (!ack)
         {
             const bool wasAccepted = m_accepted;
+            // A connection this side opened and the peer closed ends here too.
+            const bool wasConnected = IsConnected();
             m_accepted = false;
-            if (wasAccepted && m_handler != nullptr)
+            if (wasConnected)
+            {
+                StopKeepAlive();
+                SetState(EndPointState::NotConnected);
+            }
+            if ((wasAccepted || wasConnected) && m_handler != nullptr)
                 m_handler->OnDisconnect(this);
             GetPRUDPStream()->RemoveEndPoint(this);
         }
         else
         {
-            if (IsDisconnecting())
+            const bool closed = IsDisconnecting();
+            if (closed)
                 SetState(EndPointState::NotConnected);
             OnAcknowledgement(packet);
+            if (closed && m_accepted)
+            {
+                m_accepted = false;
+                GetPRUDPStream()->RemoveEndPoint(this);
+            }
         }
         break;
     case PacketType::PING:

@@ -145,13 +145,7 @@ ClientStreamManager::ClientStreamManager(uint32_t streamType, RootTransport* tra
 
 void ClientStreamManager::OnData(EndPoint* endPoint, Buffer* payload)
 {
-    Core* core = Core::GetInstance();
-    Scheduler* scheduler = core != nullptr ? core->GetScheduler() : nullptr;
-    if (scheduler == nullptr)
-        return;
-    JobProcessProtocolMessage* job = new JobProcessProtocolMessage(m_broker, endPoint, payload);
-    // The scheduler takes the job's reference over (and gives it back when it refuses the job).
-    scheduler->Queue(job);
+    m_broker->OnMessage(payload, endPoint);
 }
 
 void ClientStreamManager::OnFault(EndPoint* endPoint, uint32_t reason)

@@ -342,10 +342,76 @@ bool ksStreamSeeds(const std::string& prudp, const std::string& route)
     routed[0] = 1;
     return ok && ksWriteBytes(route + "/data.bin", data) && ksWriteBytes(route + "/route.bin", routed);
 }
+// A remote-call message with the kit's message writer: its bytes, length field first.
+class ksCallMessage
+{
+public:
+    ksCallMessage& Byte(uint8_t value) { return m_message.Write(value), *this; }
+    ksCallMessage& Word(uint32_t value) { return m_message.Write(value), *this; }
+    ksCallMessage& Text(const char* text) { return m_message.WriteString(Ostrel::String(text)), *this; }
+    const Ostrel::Buffer& Bytes() { return *m_message.GetBuffer(); }
+    // The body alone, after the length field.
+    ksBytes Body()
+    {
+        const Ostrel::Buffer& all = Bytes();
+        return ksBytes(all.GetContent() + Ostrel::Message::HeaderSize, all.GetContent() + all.GetLength());
+    }
+
+private:
+    Ostrel::Message m_message;
+};
+
+// The broker target's seeds: its framing byte 0 (the bytes are the whole message, from the calls'
+// end point), then a request or a response of each kind its protocols take. The calls it has
+// outstanding are 1 (Echo of 100), 2 (Sum of 100) and 3 (Echo of 10).
+bool ksCallSeeds(const std::string& broker, const std::string& remoteLog)
+{
+    const ksBytes raw{0};
+    struct Seed
+    {
+        const char* name;
+        ksCallMessage message;
+    };
+    std::vector<Seed> seeds(8);
+    seeds[0].name = "echo_request.bin";
+    seeds[0].message.Byte(0xE4).Word(7).Word(1).Word(5).Text("x");
+    seeds[1].name = "sum_request.bin";
+    seeds[1].message.Byte(0xE4).Word(8).Word(2).Word(3).Word(1).Word(2).Word(3);
+    seeds[2].name = "echo_response.bin";
+    seeds[2].message.Byte(0x64).Byte(1).Word(1).Word(0x8001).Word(5).Text("x");
+    seeds[3].name = "sum_response.bin";
+    seeds[3].message.Byte(0x64).Byte(1).Word(2).Word(0x8002).Word(3);
+    seeds[4].name = "failure_response.bin";
+    seeds[4].message.Byte(0x0A).Byte(0).Word(0x80030065).Word(3);
+    seeds[5].name = "remote_log.bin";
+    seeds[5].message.Byte(0x81).Word(9).Word(1).Text("a line the back end logs");
+    seeds[6].name = "unknown_server.bin";
+    seeds[6].message.Byte(0x95).Word(10).Word(1);
+    seeds[7].name = "unknown_client.bin";
+    seeds[7].message.Byte(0x0E).Byte(1).Word(1).Word(0x8001);
+    bool ok = true;
+    for (Seed& seed : seeds)
+        ok = ok && ksWrite(broker + "/" + seed.name, raw, seed.message.Bytes());
+    // The remote-log reader sees the body after the method id: one kit string.
+    ksCallMessage line;
+    line.Text("a line the back end logs\twith a tab");
+    ksCallMessage empty;
+    empty.Text("");
+    return ok && ksWriteBytes(remoteLog + "/line.bin", line.Body()) && ksWriteBytes(remoteLog + "/empty.bin", empty.Body());
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "calls")
+    {
+        if (!ksCallSeeds(argv[2], argv[3]))
+        {
+            std::fprintf(stderr, "twkitseeds: cannot write the remote-call seeds\n");
+            return 1;
+        }
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "streams")
     {
         if (!ksStreamSeeds(argv[2], argv[3]))
@@ -378,7 +444,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: twkitseeds <byte stream folder> <bit stream folder>\n"
                              "       twkitseeds plugins <frame folder> <checksum folder> <key text folder>\n"
                              "       twkitseeds transport <datagram folder> <station URL folder>\n"
-                             "       twkitseeds streams <PRUDP stream folder> <routing folder>\n");
+                             "       twkitseeds streams <PRUDP stream folder> <routing folder>\n"
+                             "       twkitseeds calls <broker folder> <remote log folder>\n");
         return 2;
     }
     if (!ksByteSeeds(argv[1]) || !ksBitSeeds(argv[2]))

@@ -1,9 +1,12 @@
 // kitserver: the kit's own local online back end. It listens on 127.0.0.1 (or the address named
 // with --listen) with a stream manager of stream type 3 whose PRUDP stream accepts incoming
 // connections, answers every reliable message with the same bytes, and relays routed traffic
-// (stream type 8) between the clients connected to it. Ready: one line "kitserver listening
-// ADDRESS PORT" on standard output. SIGTERM closes its connections and exits 0; a bad option or a
-// port that cannot be had exits 2 with a message. Keys are never written anywhere.
+// (stream type 8) between the clients connected to it. It also serves protocol 100, the test
+// protocol, answering as the setting "answer" says: "values" (the default), "failure" (with the
+// code of "answer-code", default 0x80030065), "silence", or "drop" (the caller's connection).
+// Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
+// connections and exits 0; a bad option or a port that cannot be had exits 2 with a message. Keys
+// are never written anywhere.
 
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "kit/Calls/EchoProtocol.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/MutexPrimitive.h"
@@ -53,6 +57,8 @@ struct kvOptions
     unsigned seed = 1;
     int logLevel = 4;
     std::string data;
+    Ostrel::EchoProtocolServer::Answer answer = Ostrel::EchoProtocolServer::Answer::Values;
+    uint32_t answerCode = 0x80030065;
 };
 
 int kvFail(const std::string& message)
@@ -105,6 +111,19 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
         o.logLevel = int(n);
     else if (key == "data")
         o.data = value;
+    else if (key == "answer" && (value == "values" || value == "failure" || value == "silence" || value == "drop"))
+        o.answer = value == "values"    ? Ostrel::EchoProtocolServer::Answer::Values
+                   : value == "failure" ? Ostrel::EchoProtocolServer::Answer::Failure
+                   : value == "silence" ? Ostrel::EchoProtocolServer::Answer::Silence
+                                        : Ostrel::EchoProtocolServer::Answer::Drop;
+    else if (key == "answer-code")
+    {
+        char* end = nullptr;
+        const unsigned long code = strtoul(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0' || code > 0xFFFFFFFFul)
+            return *why = "--answer-code wants a 32-bit number", false;
+        o.answerCode = uint32_t(code);
+    }
     else
         return *why = "bad option --" + key, false;
     return true;
@@ -164,9 +183,12 @@ int main(int argc, char** argv)
     if (!transport->Start().IsSuccess())
         status = kvFail("the transport does not start");
     Ostrel::ClientStreamManager* manager = nullptr;
+    Ostrel::EchoProtocolServer echo;
+    echo.SetAnswer(options.answer, options.answerCode);
     if (status == 0)
     {
         manager = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec, transport);
+        manager->GetBroker()->RegisterProtocol(&echo);
         manager->GetBroker()->SetMessageHandler(
             [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
                 broker.SendResponse(endPoint, message);
@@ -199,6 +221,7 @@ int main(int argc, char** argv)
     }
     if (manager != nullptr)
         manager->Stop();
+    // The broker lets go of the test protocol as it goes.
     delete manager;
     Ostrel::Network::ReleaseInstance();
     Ostrel::Core::ReleaseInstance();

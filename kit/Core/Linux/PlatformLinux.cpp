@@ -76,7 +76,9 @@ bool ThreadJoin(uint64_t handle, uint32_t milliseconds)
 
 uint32_t CurrentThreadId()
 {
-    return uint32_t(gettid());
+    // Asked on every lock and call policy: the system call once a thread.
+    static thread_local const uint32_t t_id = uint32_t(gettid());
+    return t_id;
 }
 
 void SetCurrentThreadName(const char* name)

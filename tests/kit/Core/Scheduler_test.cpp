@@ -428,6 +428,8 @@ TEST(KitSchedulerThreads, QueueRemoveAndDispatchFromFourThreads)
 {
     kitTest::KitCore kit(true);
     Scheduler* scheduler = kit.core->GetScheduler();
+    // The core's own periodic jobs (the expiry check of outstanding calls) stay queued.
+    const uint32_t standing = scheduler->GetTotalQueueSize();
     std::atomic<int> live{0};
     class CountedJob : public Job
     {
@@ -473,9 +475,9 @@ TEST(KitSchedulerThreads, QueueRemoveAndDispatchFromFourThreads)
     for (std::thread& thread : threads)
         thread.join();
     // The worker runs what is left.
-    for (int tries = 0; tries < 3000 && scheduler->GetTotalQueueSize() > 0; ++tries)
+    for (int tries = 0; tries < 3000 && scheduler->GetTotalQueueSize() > standing; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(scheduler->GetTotalQueueSize(), 0u);
+    EXPECT_EQ(scheduler->GetTotalQueueSize(), standing);
     for (auto& list : jobs)
     {
         for (CountedJob* job : list)

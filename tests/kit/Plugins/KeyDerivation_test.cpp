@@ -143,6 +143,8 @@ TEST_F(KitDerivationJob, ShortDispatchesDeliverTheSynchronousKey)
 {
     kitTest::KitCore kit(false);
     Ostrel::Scheduler* scheduler = kit.core->GetScheduler();
+    // The core's own periodic jobs (the expiry check of outstanding calls) stay queued.
+    const uint32_t standing = scheduler->GetTotalQueueSize();
     MD5KeyDerivation scheme(2000, 1024);
     Key expected;
     scheme.DeriveKey(expected, 1000, "password");
@@ -157,7 +159,7 @@ TEST_F(KitDerivationJob, ShortDispatchesDeliverTheSynchronousKey)
     ASSERT_EQ(context->GetState(), uint32_t(CallContext::CallSuccess));
     EXPECT_EQ(context->GetResult().GetReturnCode(), 0x10001u);
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(scheduler->GetTotalQueueSize(), 0u);
+    EXPECT_EQ(scheduler->GetTotalQueueSize(), standing);
 
     // The other two asynchronous forms, with no deadline: one dispatch each.
     Key initial, fromInitial;
@@ -176,17 +178,18 @@ TEST_F(KitDerivationJob, AContextGoneFirstLeavesOutUntouched)
 {
     kitTest::KitCore kit(false);
     Ostrel::Scheduler* scheduler = kit.core->GetScheduler();
+    const uint32_t standing = scheduler->GetTotalQueueSize();
     MD5KeyDerivation scheme(3000, 1024);
     const uint8_t sentinel[] = {0x5a, 0x5a};
     Key out(sentinel, 2);
     CallContext* context = new CallContext();
     ASSERT_TRUE(scheme.DeriveKeyAsync(context, 7, "password", &out));
     scheduler->Dispatch(1, 0);
-    ASSERT_GT(scheduler->GetTotalQueueSize(), 0u) << "the job is not done after one dispatch";
+    ASSERT_GT(scheduler->GetTotalQueueSize(), standing) << "the job is not done after one dispatch";
     context->Release();
-    for (uint32_t i = 0; i < 100000 && scheduler->GetTotalQueueSize() > 0; ++i)
+    for (uint32_t i = 0; i < 100000 && scheduler->GetTotalQueueSize() > standing; ++i)
         scheduler->Dispatch(1, 0);
-    EXPECT_EQ(scheduler->GetTotalQueueSize(), 0u);
+    EXPECT_EQ(scheduler->GetTotalQueueSize(), standing);
     EXPECT_EQ(out, Key(sentinel, 2));
 }
 
@@ -196,11 +199,12 @@ TEST_F(KitDerivationJob, AContextInProgressOrNoCoreQueuesNothing)
     Key out;
     {
         kitTest::KitCore kit(false);
+        const uint32_t standing = kit.core->GetScheduler()->GetTotalQueueSize();
         CallContext* context = new CallContext();
         ASSERT_TRUE(context->Start());
         EXPECT_FALSE(scheme.DeriveKeyAsync(context, 1, "password", &out));
         EXPECT_FALSE(KerberosEncryption::DeriveInitialHashAsync(context, "password", &out));
-        EXPECT_EQ(kit.core->GetScheduler()->GetTotalQueueSize(), 0u);
+        EXPECT_EQ(kit.core->GetScheduler()->GetTotalQueueSize(), standing);
         EXPECT_EQ(context->GetState(), uint32_t(CallContext::CallInProgress));
         EXPECT_FALSE(scheme.DeriveKeyAsync(nullptr, 1, "password", &out));
         context->Release();

@@ -56,14 +56,15 @@ TEST(KitBandwidthCounter, ListFollowsTheCountersLife)
 
 TEST(KitBandwidthCounter, BrokerCountsPerProtocolOnlyWhenEnabled)
 {
-    const kitTest::Bytes message{0x80 | 20, 1, 2, 3};
+    // A response of protocol 20 (for no client protocol): the key follows the length field.
+    const kitTest::Bytes message{4, 0, 0, 0, 20, 1, 2, 3};
     Ostrel::Buffer* buffer = kitTest::BufferOf(message);
     {
         Ostrel::ProtocolRequestBroker broker;
         broker.ProcessMessage(nullptr, buffer);
         BandwidthCounter* in = BandwidthCounter::Find("Protocol 20/Incoming");
         ASSERT_NE(in, nullptr);
-        EXPECT_EQ(in->GetTotal(), 4u);
+        EXPECT_EQ(in->GetTotal(), 8u);
     }
     Ostrel::KitSettings::EnableBandwidthCounters.SetValue(0);
     {
