@@ -432,6 +432,12 @@ void meStatisticsCollector::SetPlayerAce(int32_t entityId, bool ace)
         player->ace = ace;
 }
 
+float meStatisticsCollector::GetPlayerTieValue(int32_t slot) const
+{
+    const mePlayerStatisticsRecord* player = GetPlayerRecord(slot);
+    return player != nullptr ? player->timeOfLastDeath : 0.0f;
+}
+
 float meStatisticsCollector::GetPlayerTimeOfDeath(int32_t entityId) const
 {
     const mePlayerStatisticsRecord* player = FindSlotOfEntity(entityId);

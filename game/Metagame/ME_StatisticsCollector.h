@@ -164,6 +164,9 @@ public:
 
     // --- player slots ---
     float GetPlayerStatistic(int32_t slot, int32_t id) const;
+    // What breaks a tie in the lead once every player aircraft is down: the network time of the
+    // slot's last death (a later death, a longer survival, ranks higher); 0 without a record.
+    float GetPlayerTieValue(int32_t slot) const;
     float GetLocalPlayerStatistic(int32_t id) const { return GetPlayerStatistic(m_localSlot, id); }
     // The same for a slot; changes of the local slot are reported to the reward manager.
     float AddToPlayerStatistic(int32_t slot, int32_t id, float delta);

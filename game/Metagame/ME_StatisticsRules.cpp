@@ -394,6 +394,12 @@ void meStatistics_BeginMission(meStatisticsCollector& collector, const meStatist
     if (evEventManager* events = evEventManager::GetInstance())
         events->AddListener(evEventType_NetworkPlayerLeft, &meStatistics_OnPlayerLeftEvent);
     collector.BeginMissionRecords(database);
+    // Every network player's slot reads and writes through its aircraft, with or without a
+    // statistics configuration (without one this machine's own player would count nowhere).
+    if (aiNetwork_IsNetworkGame())
+        for (int32_t slot = 0; slot < meStatistics_MaxPlayers; ++slot)
+            if (const aiEntity* entity = meStatistics_Entity(aiNetwork_GetNetPlayerEntity(uint32_t(slot))))
+                collector.RegisterPlayer(slot, entity->GetId(), int32_t(entity->team));
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     if (database == nullptr || entities == nullptr)
         return;
@@ -404,10 +410,6 @@ void meStatistics_BeginMission(meStatisticsCollector& collector, const meStatist
         if (entity != nullptr && record != nullptr && collector.FindPlayerRecordByOwner(int32_t(id)) == nullptr)
             meStatistics_SetPointValues(*record, *database, *entity);
     }
-    if (aiNetwork_IsNetworkGame())
-        for (int32_t slot = 0; slot < meStatistics_MaxPlayers; ++slot)
-            if (const aiEntity* entity = meStatistics_Entity(aiNetwork_GetNetPlayerEntity(uint32_t(slot))))
-                collector.RegisterPlayer(slot, entity->GetId(), int32_t(entity->team));
     for (uint32_t slot = 0; slot < collector.GetPlayerRecordCount(); ++slot)
     {
         mePlayerStatisticsRecord* player = collector.GetPlayerRecord(int32_t(slot));

@@ -146,7 +146,6 @@ namespace
 {
 struct aiNetworkPlayers
 {
-    int32_t killScores[aiNetwork_MaxPlayers] = {};
     std::string names[aiNetwork_MaxPlayers];
     bool host = false;
 };
@@ -281,35 +280,6 @@ bool aiNetwork_FindMostKills(int32_t* slot, float* value, int32_t excluded)
     if (value != nullptr)
         *value = most;
     return true;
-}
-
-void aiNetwork_SetKillScore(int32_t slot, int32_t kills)
-{
-    if (IsSlot(slot))
-        Players().killScores[slot] = kills;
-}
-
-int32_t aiNetwork_GetKillScore(int32_t slot)
-{
-    return IsSlot(slot) ? Players().killScores[slot] : 0;
-}
-
-int32_t aiNetwork_GetLeadingKillsSlot()
-{
-    int32_t leader = aiNetwork_MaxPlayers;
-    for (int32_t slot = 0; slot < aiNetwork_MaxPlayers; ++slot)
-        if (SlotInMatch(slot) &&
-            (leader == aiNetwork_MaxPlayers || Players().killScores[slot] > Players().killScores[leader]))
-            leader = slot;
-    return leader;
-}
-
-float aiNetwork_GetKillPercentage(int32_t slot)
-{
-    const int32_t limit = aiNetworkGame_GetKillLimit();
-    if (!IsSlot(slot) || limit <= 0)
-        return 0.0f;
-    return float(Players().killScores[slot]) * 100.0f / float(limit);
 }
 
 bool aiNetwork_IsHost()

@@ -134,10 +134,7 @@ void aiNetwork_FormatLocalisedText(char* buffer, size_t size, const char* key,
 bool aiNetwork_IsHost();
 void aiNetwork_SetHost(bool host);
 
-// Kill scores of the slots' players. A slot counts below while the network controller has it
-// active with a player entity.
-void aiNetwork_SetKillScore(int32_t slot, int32_t kills);
-int32_t aiNetwork_GetKillScore(int32_t slot);
+// A slot counts below while the network controller has it active with a player entity.
 // The team of the slot's entity; aiEntity_NotKilledTeam (4) when the slot has none.
 int32_t aiNetwork_GetSlotTeam(int32_t slot);
 // Slots in the match whose entity is on the team; slots whose entity exists and is neither
@@ -154,13 +151,6 @@ int32_t aiNetwork_FindFewestDeaths(int32_t* slot, float* value, int32_t excluded
 // The most "Kills" over the slots in the match but the excluded one; the first such slot wins ties.
 // False (slot and value untouched) when no slot counts.
 bool aiNetwork_FindMostKills(int32_t* slot, float* value, int32_t excluded);
-// The slot in the match with the highest kill score, the lowest slot on a tie;
-// aiNetwork_MaxPlayers when none is.
-int32_t aiNetwork_GetLeadingKillsSlot();
-// The slot's kills as a percentage of the match's kill limit; 0 for a slot out of range or a
-// match without a positive kill limit.
-float aiNetwork_GetKillPercentage(int32_t slot);
-
 // The lobby property "GameHasStarted" (true outside network games).
 bool aiNetwork_HasGameStarted();
 void aiNetwork_SetGameHasStarted(bool started);

@@ -1,6 +1,7 @@
 #include "AI/Network/AI_NetworkEventsListener.h"
 
 #include "AI/Events/EV_EventQueue.h"
+#include "AI/Network/AI_NetworkMessages.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 
@@ -168,6 +169,8 @@ static_assert(kSubscriptionCount == 16);
 
 aiNetworkEventsListener::aiNetworkEventsListener()
 {
+    // A mission's resend flags start clear and go with it.
+    aiNetwork_ClearHealthResends();
     if (evEventManager* events = evEventManager::GetInstance())
         for (const ListenSubscription& subscription : kListenSubscriptions)
             events->AddListener(subscription.type, subscription.callback);
@@ -182,6 +185,7 @@ aiNetworkEventsListener::aiNetworkEventsListener()
 
 aiNetworkEventsListener::~aiNetworkEventsListener()
 {
+    aiNetwork_ClearHealthResends();
     if (evEventManager* events = evEventManager::GetInstance())
         for (const ListenSubscription& subscription : kListenSubscriptions)
             events->RemoveListener(subscription.type, subscription.callback);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "AI/Mission/AI_Mission.h"
@@ -563,6 +565,14 @@ void aiNetwork_SetGameHasEnded()
 
 int32_t aiNetwork_FindLeader(uint8_t* leader, float* score, bool countSuicides, uint32_t excluded)
 {
+    // Once every player aircraft is down, the players who died before the last one lose a point.
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    const bool tieBreak = countSuicides && statistics != nullptr && aiNetwork_CountAlivePlayerAircraft() == 0;
+    float latest = -std::numeric_limits<float>::infinity();
+    for (uint32_t slot = 0; tieBreak && controller != nullptr && slot < uint32_t(aiNetwork_SlotCount); ++slot)
+        if (controller->IsSlotActive(slot))
+            latest = std::max(latest, statistics->GetPlayerTieValue(int32_t(slot)));
     uint8_t best = aiNetwork_NoSlot;
     float bestScore = -1000.0f;
     int32_t sharing = 0;
@@ -573,6 +583,8 @@ int32_t aiNetwork_FindLeader(uint8_t* leader, float* score, bool countSuicides, 
         float s = SlotStatistic(slot, meStatistic_Kills);
         if (countSuicides)
             s -= SlotStatistic(slot, meStatistic_Suicides);
+        if (tieBreak && statistics->GetPlayerTieValue(int32_t(slot)) < latest)
+            s -= 1.0f;
         if (s > bestScore)
         {
             bestScore = s;
@@ -587,6 +599,46 @@ int32_t aiNetwork_FindLeader(uint8_t* leader, float* score, bool countSuicides, 
     if (score != nullptr)
         *score = bestScore;
     return sharing;
+}
+
+int32_t aiNetwork_GetLeadingKillsPlayer()
+{
+    uint8_t leader = aiNetwork_NoSlot;
+    const bool suicides = aiNetwork_IsSuddenDeath() && aiNetwork_GetGameMode() == aiNetworkGameMode_Deathmatch;
+    aiNetwork_FindLeader(&leader, nullptr, suicides, 16);
+    return int32_t(leader);
+}
+
+float aiNetwork_GetKillProgress(int32_t slot)
+{
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    const bool active = controller != nullptr && slot >= 0 && slot < aiNetwork_SlotCount &&
+                        controller->IsSlotActive(uint32_t(slot));
+    const int32_t limit = aiNetworkGame_GetKillLimit();
+    switch (aiNetwork_GetGameMode())
+    {
+    case aiNetworkGameMode_Deathmatch: {
+        const meStatisticsCollector* statistics = meGameState::GetStatistics();
+        if (limit <= 0 || !active || statistics == nullptr)
+            return 0.0f;
+        return statistics->GetStatistic(controller->GetNetPlayerEntity(uint32_t(slot)), meStatistic_Kills) /
+               float(limit) * 100.0f;
+    }
+    case aiNetworkGameMode_TeamDeathmatch: {
+        const ngPlayerManager* players = ngPlayerManager::GetInstance();
+        const ngPlayer* player = players != nullptr && active ? players->GetPlayer(uint32_t(slot)) : nullptr;
+        if (limit <= 0 || player == nullptr)
+            return 0.0f;
+        return TeamStatistic(PlayerProperty(*player, "Team", -1), meTeamStatistic_Kills) / float(limit) * 100.0f;
+    }
+    case aiNetworkGameMode_SurvivorMode:
+    case aiNetworkGameMode_TeamSurvivorMode: {
+        const int32_t rounds = aiNetwork_GetRoundCount();
+        return rounds > 0 ? float(aiNetwork_GetRoundNumber()) / float(rounds) * 100.0f : 0.0f;
+    }
+    default:
+        return 0.0f;
+    }
 }
 
 bool aiNetwork_IsLeadShared()

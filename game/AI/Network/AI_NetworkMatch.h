@@ -91,6 +91,13 @@ void aiNetwork_SetGameHasEnded();
 // share the leading score.
 int32_t aiNetwork_FindLeader(uint8_t* leader, float* score, bool countSuicides, uint32_t excluded);
 bool aiNetwork_IsLeadShared();
+// The scripts' leader: aiNetwork_FindLeader over every slot, suicides counted only in a
+// deathmatch's sudden death; 16 when no slot leads.
+int32_t aiNetwork_GetLeadingKillsPlayer();
+// The slot's way to the match goal in percent: its kills (deathmatch) or its team's kills (team
+// deathmatch) of the kill limit, the round counter of the rounds (survivor modes); 0 otherwise,
+// without a positive kill limit or for a slot that is not active.
+float aiNetwork_GetKillProgress(int32_t slot);
 // Every frame while the match runs: true when the round ends now.
 bool aiNetwork_CheckRoundEnd();
 bool aiNetwork_CanPlayAnotherRound();

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Damage/AI_EntityDamage.h"
@@ -1292,25 +1293,45 @@ bool aiNetworkInitialControlDataRequest::OnReceive(ngPeerConnectionId connection
 
 namespace
 {
-uint32_t& VehicleHealthResends()
+// By entity id; grown to the entity table when marked.
+std::vector<uint8_t>& HealthResends()
 {
-    static uint32_t count = 0;
-    return count;
+    static std::vector<uint8_t> flags;
+    return flags;
 }
 } // namespace
 
 void aiNetwork_MarkVehicleHealthForResend()
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
-    for (int32_t id = 0; entities != nullptr && id < entities->GetEntityCount(); ++id)
+    if (entities == nullptr)
+        return;
+    std::vector<uint8_t>& flags = HealthResends();
+    if (flags.size() < size_t(entities->GetEntityCount()))
+        flags.resize(size_t(entities->GetEntityCount()), 0);
+    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
     {
         const aiEntity* entity = entities->GetEntity(id);
         if (entity != nullptr && (entity->type == aiEntityType_ComplexVehicle || entity->type == aiEntityType_SimpleVehicle))
-            ++VehicleHealthResends();
+            flags[size_t(id)] = 1;
     }
 }
 
-uint32_t aiNetwork_GetVehicleHealthResendCount()
+bool aiNetwork_IsHealthResendMarked(int32_t entityId)
 {
-    return VehicleHealthResends();
+    const std::vector<uint8_t>& flags = HealthResends();
+    return entityId >= 0 && size_t(entityId) < flags.size() && flags[size_t(entityId)] != 0;
+}
+
+bool aiNetwork_TakeHealthResend(int32_t entityId)
+{
+    if (!aiNetwork_IsHealthResendMarked(entityId))
+        return false;
+    HealthResends()[size_t(entityId)] = 0;
+    return true;
+}
+
+void aiNetwork_ClearHealthResends()
+{
+    HealthResends().clear();
 }

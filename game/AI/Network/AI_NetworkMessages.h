@@ -291,10 +291,12 @@ class NV_StatisticsUpdate : public ngDataChunk
 };
 
 // On the host, for a machine that entered the game: the health of every complex and simple
-// vehicle is sent again (its network object's resend flag).
+// vehicle is sent again. Each such entity's resend flag is set; its health network object takes
+// (reads and clears) the flag when it next scores its sends. The flags last one mission.
 void aiNetwork_MarkVehicleHealthForResend();
-// Counts the calls (the health network objects do not exist yet).
-uint32_t aiNetwork_GetVehicleHealthResendCount();
+bool aiNetwork_IsHealthResendMarked(int32_t entityId);
+bool aiNetwork_TakeHealthResend(int32_t entityId);
+void aiNetwork_ClearHealthResends();
 
 // The authority transfer event's record.
 struct evEvent_NetworkAuthorityTransfer

@@ -7,6 +7,7 @@
 
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Flight/AI_BuildingEntity.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
@@ -435,7 +436,7 @@ const char* NetworkGetLocalisedString(const char* key)
     return s_text;
 }
 
-int32_t NetworkGetLeadingKillsPlayer() { return aiNetwork_GetLeadingKillsSlot(); }
+int32_t NetworkGetLeadingKillsPlayer() { return aiNetwork_GetLeadingKillsPlayer(); }
 
 float NetworkGetPlayerKillPercentageCompleted(int32_t slot)
 {
@@ -444,7 +445,7 @@ float NetworkGetPlayerKillPercentageCompleted(int32_t slot)
         dsReportError(kScriptFunctionsMissionChannel, "Network_GetPlayerKillPercentageCompleted(%d) - no such player slot\n", slot);
         return 0.0f;
     }
-    return aiNetwork_GetKillPercentage(slot);
+    return aiNetwork_GetKillProgress(slot);
 }
 
 float NetworkGetPercentageTimeElapsed()

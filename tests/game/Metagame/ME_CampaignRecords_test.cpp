@@ -348,9 +348,10 @@ TEST_F(meCampaignRecords, TheDemoDataHoldsTheCampaignRecords)
     // database the game loads binds them all (its start-up test reports no unbound reference).
     const meConquestWarMissions* war = meConquestWarMissions::Find();
     ASSERT_NE(war, nullptr);
-    ASSERT_EQ(war->Missions.size(), 1u);
-    ASSERT_NE(meRecord_Find("global/network/missions", "ChannelDogfight", meNetworkMission::GetStaticObjectType()),
-              nullptr);
+    ASSERT_EQ(war->Missions.size(), 2u);
+    for (const char* name : {"ChannelDogfight", "NetworkConquest"})
+        ASSERT_NE(meRecord_Find("global/network/missions", name, meNetworkMission::GetStaticObjectType()), nullptr)
+            << name;
     dbNamedObject* tie = objects->FindObjectByPath("global/metagame/planepacks/DemoDogfight");
     ASSERT_NE(tie, nullptr);
     EXPECT_EQ(tie->GetObjectType(), meMissionPlanePack::GetStaticObjectType());

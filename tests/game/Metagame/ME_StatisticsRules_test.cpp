@@ -538,6 +538,32 @@ TEST_F(meStatisticsRulesTest, TheMissionsEndHandsTheLocalPlayersValuesToTheProfi
     evEventManager::DestroyInstance();
 }
 
+// A network mission without a statistics configuration still gives every network player's slot
+// its aircraft, this machine's own among them: its kill and the other's death count on the slots.
+TEST_F(meStatisticsRulesTest, ANetworkMissionWithoutAConfigurationRegistersEverySlot)
+{
+    twNetworkSlots slots;
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    meGameState::GetInstance()->SetNetworkGame(true);
+    slots.Set(0, 0);
+    slots.Set(1, 1);
+    meStatistics_BeginMission(*collector, nullptr);
+    for (int32_t slot = 0; slot < 2; ++slot)
+    {
+        ASSERT_NE(collector->GetPlayerRecord(slot), nullptr) << slot;
+        EXPECT_EQ(collector->GetPlayerRecord(slot)->owner, slot);
+    }
+    evEvent_EntityDying dying;
+    dying.m_target = 1;
+    dying.m_fatalDamage = evEvent_DamageEffect(0, 1, 1000.0f);
+    meStatistics_OnEntityDying(*collector, dying);
+    EXPECT_EQ(collector->GetPlayerStatistic(0, meStatistic_Kills), 1.0f);
+    EXPECT_EQ(collector->GetPlayerStatistic(1, meStatistic_Deaths), 1.0f);
+    meGameState::GetInstance()->SetNetworkGame(false);
+    aiNetwork_ClearPlayers();
+}
+
 TEST_F(meStatisticsRulesTest, AnAcePlayerDyingLosesItsFlagAndItsVictims)
 {
     twNetworkSlots slots;

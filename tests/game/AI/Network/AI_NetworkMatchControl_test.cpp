@@ -253,7 +253,7 @@ TEST_F(aiNetworkMatchControlTest, APlayerEnteringTheGame)
         SCOPED_TRACE(host ? "host" : "client");
         Match(host);
         Clock().joins.clear();
-        const uint32_t resends = aiNetwork_GetVehicleHealthResendCount();
+        aiNetwork_ClearHealthResends();
         const ngPeerConnectionId from = host ? 1 : kFromHost;
         EXPECT_FALSE(NV_NetworkPlayerEnteredGame(9).OnReceive(from)) << "no player on node 9";
         meGameState::GetInstance()->SetLoading(true);
@@ -273,7 +273,12 @@ TEST_F(aiNetworkMatchControlTest, APlayerEnteringTheGame)
         ASSERT_EQ(Clock().joins.size(), 1u);
         EXPECT_EQ(Clock().joins[0].substr(0, 2), "1 ");
         EXPECT_EQ(meGameState::GetStatistics()->GetPlayerRecord(1)->owner, 1);
-        EXPECT_EQ(aiNetwork_GetVehicleHealthResendCount() - resends, host ? 1u : 0u);
+        // The vehicle's health goes again (once: taking the flag clears it), never an aircraft's.
+        EXPECT_EQ(aiNetwork_IsHealthResendMarked(4), host);
+        for (int32_t id : {-1, 0, 1, 3, 5, 1000})
+            EXPECT_FALSE(aiNetwork_IsHealthResendMarked(id)) << id;
+        EXPECT_EQ(aiNetwork_TakeHealthResend(4), host);
+        EXPECT_FALSE(aiNetwork_TakeHealthResend(4));
         EXPECT_FALSE(NV_NetworkPlayerLeftGame(1).OnReceive(from));
         aiNetworkController::DestroyInstance();
     }

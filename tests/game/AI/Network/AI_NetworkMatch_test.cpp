@@ -177,6 +177,50 @@ TEST_F(aiNetworkMatchTest, DeathmatchSuddenDeath)
     EXPECT_EQ(aiNetwork_GetWinners().roundWinnerSlot, 0);
 }
 
+// With suicides counted and every player aircraft down, those who died before the last to die
+// lose a point: the one who survived longest breaks the tie. While any aircraft flies, or with
+// suicides not counted, the kills alone lead.
+TEST_F(aiNetworkMatchTest, TheLastToDieBreaksATie)
+{
+    SetKills({3.0f, 3.0f, 1.0f});
+    meStatisticsCollector& statistics = *meGameState::GetStatistics();
+    const struct
+    {
+        const char* label;
+        std::vector<float> deaths; // time of each slot's last death
+        std::vector<bool> down;
+        bool countSuicides;
+        int32_t sharing;
+        uint8_t leader;
+        float score;
+    } cases[] = {
+        {"all flying", {10.0f, 20.0f, 30.0f}, {false, false, false}, true, 2, 0, 3.0f},
+        {"one flying", {10.0f, 20.0f, 30.0f}, {true, false, true}, true, 2, 0, 3.0f},
+        {"all down, slot 1 last of the leaders", {10.0f, 20.0f, 5.0f}, {true, true, true}, true, 1, 1, 3.0f},
+        {"all down, slot 2 last", {10.0f, 20.0f, 30.0f}, {true, true, true}, true, 2, 0, 2.0f},
+        {"all down at once", {20.0f, 20.0f, 20.0f}, {true, true, true}, true, 2, 0, 3.0f},
+        {"all down, suicides not counted", {10.0f, 20.0f, 5.0f}, {true, true, true}, false, 2, 0, 3.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        for (int32_t slot = 0; slot < 3; ++slot)
+        {
+            statistics.GetPlayerRecord(slot)->timeOfLastDeath = c.deaths[size_t(slot)];
+            EXPECT_EQ(statistics.GetPlayerTieValue(slot), c.deaths[size_t(slot)]);
+            // The rows only ever bring more aircraft down.
+            if (c.down[size_t(slot)] && !m_entities[size_t(slot)]->IsDeadOrDying())
+                m_entities[size_t(slot)]->ForceDead();
+        }
+        uint8_t leader = 99;
+        float score = 0.0f;
+        EXPECT_EQ(aiNetwork_FindLeader(&leader, &score, c.countSuicides, 16), c.sharing);
+        EXPECT_EQ(leader, c.leader);
+        EXPECT_EQ(score, c.score);
+    }
+    EXPECT_EQ(statistics.GetPlayerTieValue(3), 0.0f) << "a slot without a record";
+}
+
 // The last live aircraft of a survivor round decides it; 2 s later the survivor gains a round and
 // the result shows; 7 s after the decision the round ends; the next round clears the flags.
 TEST_F(aiNetworkMatchTest, SurvivorRoundDecisionResultAndEnd)

@@ -443,24 +443,43 @@ TEST_F(aiScriptNetworkFunctions, PlayerIndicesCountFromOne)
     EXPECT_EQ(Eval("Network_IsEntityLocallyControlled(100)"), "true");
 }
 
-// The leader is 0-based, the lowest slot on a tie, 16 without players.
+// The leader is 0-based, by the statistics' kills, the lowest slot on a tie, 16 without players;
+// suicides count only in a deathmatch's sudden death. The progress follows the mode.
 TEST_F(aiScriptNetworkFunctions, KillsLeaderAndProgress)
 {
+    meStatisticsCollector& statistics = *meGameState::GetStatistics();
+    statistics.ResetAll();
+    statistics.RegisterPlayer(0, 0, aiTeam_Allies);
+    statistics.RegisterPlayer(3, 1, aiTeam_Axis);
     EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "0");
-    aiNetwork_SetKillScore(3, 4);
+    statistics.AddToPlayerStatistic(3, meStatistic_Kills, 4.0f);
     EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "3");
-    aiNetwork_SetKillScore(0, 4);
+    statistics.AddToPlayerStatistic(0, meStatistic_Kills, 4.0f);
     EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "0");
+    statistics.AddToPlayerStatistic(0, meStatistic_Suicides, 1.0f);
+    EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "0") << "suicides do not count outside sudden death";
+    aiNetwork_GetSettings().suddenDeath = true;
+    EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "3");
+    aiNetwork_GetSettings().suddenDeath = false;
     aiNetwork_ClearPlayers();
     m_slots->Release(0);
     m_slots->Release(3);
     EXPECT_EQ(Eval("Network_GetLeadingKillsPlayer()"), "16");
 
-    m_slots->Set(0, 2);
-    aiNetwork_SetKillScore(2, 5);
+    m_slots->Set(3, 2);
+    statistics.RegisterPlayer(2, 3, aiTeam_Allies);
+    statistics.AddToPlayerStatistic(2, meStatistic_Kills, 5.0f);
     twMatchLobby match;
     match.Set("IDS_kill_limit", 2); // 10 kills
     EXPECT_EQ(Eval("Network_GetPlayerKillPercentageCompleted(2)"), "50");
+    EXPECT_EQ(Eval("Network_GetPlayerKillPercentageCompleted(3)"), "0") << "an inactive slot";
+    match.Set("IDS_game_mode", 2);
+    aiNetwork_GetSettings().roundNumber = 1;
+    match.Set("IDS_rounds", 2); // 5 rounds
+    EXPECT_EQ(Eval("Network_GetPlayerKillPercentageCompleted(3)"), "20") << "the rounds played";
+    match.Set("IDS_game_mode", 4);
+    EXPECT_EQ(Eval("Network_GetPlayerKillPercentageCompleted(2)"), "0");
+    match.Set("IDS_game_mode", 0);
     match.Set("IDS_kill_limit", 0); // no limit
     EXPECT_EQ(Eval("Network_GetPlayerKillPercentageCompleted(2)"), "0");
     for (const char* slot : {"16", "-1"})

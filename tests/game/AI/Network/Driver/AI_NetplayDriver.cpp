@@ -3,7 +3,8 @@
 // flying entity 0 and the client entity 2. What it saw goes to a report on exit.
 //
 //   ai_netplay_driver --port P --report FILE (--host | --join HOSTPORT) [--seconds S]
-//                     [--user NAME] [--mode M] [-netImpair SETTINGS] -- <game options>
+//                     [--user NAME] [--mode M] [--property NAME=VALUE]... [-netImpair SETTINGS]
+//                     -- <game options>
 //
 // The game runs as a test runs it (no asset server, so not a development run of the game); the
 // driver's development switch -netImpair puts the transport's seeded impairment layer under
@@ -18,9 +19,18 @@
 //   3. the death reaches the host, which picks the respawner and tells the client; the client's
 //      respawn request is carried out and the respawn reaches the host;
 //   4. a timer of the mission's scripts sends a script event to the other machine;
-//   5. with --mode, the match runs under that game mode's rules (three rounds): both machines
-//      wait until the first round is decided and its result shown, the host's game-over message
-//      starts the next round on the client, and the winner each saw is reported;
+//   5. with --mode, the match runs under that game mode's rules (three rounds, the lobby's
+//      game properties of --property on both machines): both machines wait until the first
+//      round is decided and its result shown, the host's game-over message starts the next
+//      round on the client, and the winner each saw is reported. What decides the round:
+//      - deathmatch and team deathmatch: the host moves the match clock to a second before the
+//        time limit (its start signal carries it to the client); the lead is shared there, so
+//        sudden death begins on both (the host marks when it began there); then the host's
+//        aircraft shoots the client's down (a deathmatch's player left behind is not respawned);
+//      - survivor and team survivor: the client's crash leaves one aircraft, one team, alive;
+//      - ace match: the host's player is credited an ace kill (its statistic change is sent);
+//      - conquest and conquest war: the host's aircraft destroys the Axis depot, which decides
+//        the mission's objectives on both machines ("network_conquest");
 //   6. both wait for each other's end mark and leave.
 // The report lists counts, healths and the dropped messages; the exit status is 0 when every
 // phase was reached.
@@ -42,9 +52,11 @@
 #include "Core/Linux/CO_PlatformLinux.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Network/NG_LanLobby.h"
 #include "Network/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
+#include "Network/NG_Properties.h"
 #include "Network/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TimeManager.h"
@@ -61,6 +73,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,12 +113,24 @@ constexpr float kSecondsWithoutProgress = 30.0f;
 constexpr float kLingerSeconds = 5.0f;
 // Player aircraft are protected for their first 5 s of network time: the match begins after it.
 constexpr float kMatchStartNetworkTime = 6.0f;
+// The depots of "network_conquest": the host's slot controls them, as the host's set-up does.
+constexpr int32_t kAlliedDepot = 4;
+constexpr int32_t kAxisDepot = 5;
+// The match clock moves to this long before the time limit.
+constexpr float kBeforeTimeLimit = 1.0f;
+// The statistics the report lists: "Kills", "Deaths", "Suicides", "AceKillSuccesses",
+// "SurvivorRoundsWon"; the team's "Team_Kills" and "Team_SurvivorRoundsWon".
+constexpr int32_t kAceKillSuccesses = 40;
+constexpr int32_t kReportedStatistics[] = {meStatistic_Kills, meStatistic_Deaths, meStatistic_Suicides, kAceKillSuccesses, 61};
+constexpr int32_t kReportedTeamStatistics[] = {meTeamStatistic_Kills, 11};
 
 enum Phase : uint32_t
 {
     Phase_Shooting = 1,  // host -> client: the shooting is over, with the damage messages sent
     Phase_Respawned = 2, // host -> client: the respawn arrived
     Phase_Finished = 3,  // both: this machine has seen everything
+    Phase_SuddenDeath = 4, // host -> client: sudden death began here
+    Phase_Count = 5,
 };
 
 struct Options
@@ -119,6 +144,8 @@ struct Options
     std::string impairment;
     // The game mode of the match's rules; -1: none (no round ends).
     int32_t mode = -1;
+    // The lobby's integer game properties.
+    std::vector<std::pair<std::string, int32_t>> properties;
 };
 
 struct Counts
@@ -132,21 +159,50 @@ struct Counts
     uint32_t respawnReceived = 0;
     uint32_t scriptSent = 0;
     uint32_t respawnerSent = 0;
+    uint32_t depotHits = 0;
 };
 
 Options s_options;
 Counts s_counts;
 std::vector<std::string> s_notes;
 bool s_listening = false;
-uint32_t s_peerMark[4] = {};
-uint32_t s_peerMarkValue[4] = {};
+uint32_t s_peerMark[Phase_Count] = {};
+uint32_t s_peerMarkValue[Phase_Count] = {};
 float s_healthAfterHits = -1.0f;
 int32_t s_respawner = -1;
 bool s_crashed = false;
 bool s_respawnRequested = false;
-bool s_markSent[4] = {};
+bool s_markSent[Phase_Count] = {};
 uint32_t s_frame = 0;
 crLogOutputSink s_previousSink = nullptr;
+
+// ---- What decides a mode's first round ----
+
+bool TimeLimitedMode()
+{
+    return s_options.mode == aiNetworkGameMode_Deathmatch || s_options.mode == aiNetworkGameMode_TeamDeathmatch;
+}
+
+bool ConquestMode()
+{
+    return s_options.mode == aiNetworkGameMode_Conquest || s_options.mode == aiNetworkGameMode_ConquestWar;
+}
+
+// A deathmatch's player left behind in sudden death is not respawned; the decision ends a
+// team deathmatch's round before its respawn is due.
+bool RespawnExpected()
+{
+    return !TimeLimitedMode();
+}
+
+// A survivor modes' player who went down waits for the round's result before coming back.
+bool WaitsForTheRound()
+{
+    return s_options.mode == aiNetworkGameMode_SurvivorMode || s_options.mode == aiNetworkGameMode_TeamSurvivorMode;
+}
+
+bool s_clockMoved = false;
+bool s_decided = false;
 
 bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::string>& game)
 {
@@ -180,6 +236,13 @@ bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::strin
             options.user = value;
         else if (key == "--mode")
             options.mode = std::atoi(value);
+        else if (key == "--property")
+        {
+            const char* equals = std::strchr(value, '=');
+            if (equals == nullptr)
+                return false;
+            options.properties.emplace_back(std::string(value, equals), std::atoi(equals + 1));
+        }
         else if (key == "-netImpair")
             options.impairment = value;
         else
@@ -238,6 +301,11 @@ void OnDamage(const void* payload)
     const aiEntity* source = Entity(damage.m_source);
     if (target == nullptr || target->IsDeadOrDying() || !target->IsActive())
         return;
+    if (target->type == aiEntityType_Building)
+    {
+        ++s_counts.depotHits;
+        return;
+    }
     const bool shooterHere = source != nullptr && source->type == aiEntityType_PlayerAircraft &&
                              aiNetwork_IsEntityControlledHere(*source);
     const bool victimHere = target->type == aiEntityType_PlayerAircraft && aiNetwork_IsEntityControlledHere(*target) &&
@@ -358,7 +426,32 @@ struct RoundSeen
     int32_t winnerSlot = -1;
     int32_t winningTeam = -1;
     int32_t nextRoundFrame = -1;
+    bool suddenDeath = false;
+    int32_t front = -2;
+    std::string statistics;
 };
+
+// The players' and teams' reported statistics, as one line.
+std::string StatisticsLine()
+{
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
+    std::string line;
+    char value[32];
+    for (int32_t slot = 0; statistics != nullptr && slot < 2; ++slot)
+        for (int32_t id : kReportedStatistics)
+        {
+            std::snprintf(value, sizeof(value), " s%d.%d=%g", int(slot), int(id),
+                          double(statistics->GetPlayerStatistic(slot, id)));
+            line += value;
+        }
+    for (int32_t team = 1; statistics != nullptr && team <= 2; ++team)
+        for (int32_t id : kReportedTeamStatistics)
+        {
+            std::snprintf(value, sizeof(value), " t%d.%d=%g", int(team), int(id), double(statistics->GetTeamStatistic(team, id)));
+            line += value;
+        }
+    return line;
+}
 RoundSeen s_round;
 
 void WatchRound()
@@ -370,7 +463,14 @@ void WatchRound()
         s_round.resultFrame = int32_t(s_frame);
         s_round.winnerSlot = aiNetwork_GetWinners().roundWinnerSlot;
         s_round.winningTeam = aiNetwork_GetWinners().roundWinningTeam;
+        s_round.front = aiNetwork_GetConquestWarFront();
+        s_round.statistics = StatisticsLine();
         s_notes.push_back(std::string("round result ") + aiNetwork_GetLastObjectiveMessage());
+    }
+    if (aiNetwork_IsSuddenDeath() && !s_round.suddenDeath)
+    {
+        s_round.suddenDeath = true;
+        s_notes.push_back("sudden death at frame " + std::to_string(s_frame));
     }
     if (s_round.nextRoundFrame < 0 && aiNetwork_GetRoundNumber() >= 2)
         s_round.nextRoundFrame = int32_t(s_frame);
@@ -393,6 +493,55 @@ void NoteAircraft(const char* when)
                           double(entity->currentHealth), double(at.x), double(at.y), double(at.z));
             s_notes.push_back(text);
         }
+}
+
+// The host's part of deciding the first round (see the top of the file).
+void HostDecides()
+{
+    if (s_options.mode < 0)
+        return;
+    if (TimeLimitedMode() && !s_clockMoved && s_frame >= kShootingEndFrame)
+    {
+        const int32_t limit = aiNetworkGame_GetTimeLimitSeconds();
+        const float at = float(limit) - kBeforeTimeLimit;
+        if (limit > 0 && aiNetwork_SetAuthoritativeTime(at))
+        {
+            s_clockMoved = true;
+            SendToAll(NV_HostSignalStartGame(at));
+            s_notes.push_back("match clock at " + std::to_string(at) + " at frame " + std::to_string(s_frame));
+        }
+    }
+    if (TimeLimitedMode() && aiNetwork_IsSuddenDeath())
+        SendMark(Phase_SuddenDeath, 0);
+    if (s_decided || s_counts.respawnReceived == 0)
+        return;
+    if (s_options.mode == aiNetworkGameMode_Acematch)
+    {
+        // An ace kill of the host's player: the statistic changes here and its change goes out.
+        if (meStatisticsCollector* statistics = meGameState::GetStatistics())
+        {
+            s_decided = true;
+            statistics->AddToStatistic(kHostAircraft, kAceKillSuccesses, 1.0f);
+            evEvent_StatisticChange change;
+            change.ownerId = kHostAircraft;
+            change.statisticId = kAceKillSuccesses;
+            change.value = 1.0f;
+            change.mode = aiNetworkStatistic_Delta;
+            if (evEventManager* events = evEventManager::GetInstance())
+                events->RaiseEvent(evEventType_StatisticChange, &change);
+            s_notes.push_back("ace kill at frame " + std::to_string(s_frame));
+        }
+    }
+    else if (ConquestMode())
+    {
+        if (aiEntity* depot = Entity(kAxisDepot))
+        {
+            s_decided = true;
+            evEvent_DamageEffect hit(kHostAircraft, kAxisDepot, 100000.0f);
+            depot->TakeDamage(hit);
+            s_notes.push_back("axis depot hit at frame " + std::to_string(s_frame));
+        }
+    }
 }
 
 void HostStep()
@@ -434,6 +583,7 @@ void HostStep()
         }
     if (s_counts.respawnReceived > 0)
         SendMark(Phase_Respawned, s_counts.respawnReceived);
+    HostDecides();
 }
 
 void ClientStep()
@@ -441,20 +591,32 @@ void ClientStep()
     aiEntity* own = Entity(kClientAircraft);
     if (own == nullptr)
         return;
-    // Every damage message came before the mark on the same ordered stream.
-    if (s_peerMark[Phase_Shooting] != 0 && !s_crashed && s_counts.damageReceived >= s_peerMarkValue[Phase_Shooting])
+    // Every damage message came before the mark on the same ordered stream. Under a time limit
+    // the aircraft goes down only once sudden death has begun on both machines.
+    if (s_peerMark[Phase_Shooting] != 0 && !s_crashed && s_counts.damageReceived >= s_peerMarkValue[Phase_Shooting] &&
+        (!TimeLimitedMode() || (aiNetwork_IsSuddenDeath() && s_peerMark[Phase_SuddenDeath] != 0)))
     {
         s_healthAfterHits = own->currentHealth;
         s_crashed = true;
-        // A crash into the ground: fatal, from nobody.
-        evEvent_DamageEffect crash(-1, kClientAircraft, 100000.0f);
-        crash.m_flags = evDamageFlags_GroundImpact;
-        own->TakeDamage(crash);
+        if (TimeLimitedMode())
+        {
+            // Shot down by the host's player: a kill for the host.
+            evEvent_DamageEffect kill(kHostAircraft, kClientAircraft, 100000.0f);
+            own->TakeDamage(kill);
+        }
+        else
+        {
+            // A crash into the ground: fatal, from nobody.
+            evEvent_DamageEffect crash(-1, kClientAircraft, 100000.0f);
+            crash.m_flags = evDamageFlags_GroundImpact;
+            own->TakeDamage(crash);
+        }
+        s_notes.push_back("client aircraft down at frame " + std::to_string(s_frame));
     }
     // The respawn screen's request, once the host chose where (the controller carries it out).
     const aiNetworkController* controller = aiNetworkController::GetInstance();
     if (s_crashed && !s_respawnRequested && own->IsDeadOrDying() && controller != nullptr &&
-        controller->GetChosenRespawner() != -1)
+        controller->GetChosenRespawner() != -1 && (!WaitsForTheRound() || s_round.resultFrame >= 0 || aiNetwork_GetRoundNumber() >= 2))
     {
         s_respawnRequested = true;
         aiNetwork_RequestRespawn();
@@ -557,6 +719,32 @@ bool WaitForNetworkTime(ngSystem& system, float start)
     return false;
 }
 
+// The match's game properties on this machine's lobby (the matchmaking screens do not register
+// their definitions yet, so both machines set the same values).
+std::vector<std::unique_ptr<ngPropertyDefinition>> s_definitions;
+void SetLobbyProperties()
+{
+    ngSystem* system = ngSystem::GetInstance();
+    ngLobby* lobby = system != nullptr ? system->GetActiveLobby() : nullptr;
+    if (lobby == nullptr)
+        return;
+    ngPropertySet& values = lobby->GetGameDetails().m_values;
+    for (const auto& [name, value] : s_options.properties)
+    {
+        ngPropertyValue* property = values.FindValue(name.c_str());
+        if (property == nullptr)
+        {
+            s_definitions.push_back(std::make_unique<ngPropertyDefinition>(name.c_str(), ngPropertyKind_Integer));
+            auto* fresh = new ngPropertyIntValue();
+            fresh->SetDefinition(s_definitions.back().get());
+            values.AddValue(fresh);
+            property = fresh;
+        }
+        property->SetFromInt(value);
+        s_notes.push_back("lobby " + name + " " + std::to_string(value));
+    }
+}
+
 // The slots as the host's set-up of the control data will make them: each network player's
 // slot flies the host's or the client's aircraft, and the two others are spare.
 bool PrepareMatch()
@@ -576,6 +764,9 @@ bool PrepareMatch()
         controller.SetPlayerActiveFlagWithoutActivation(i, true);
         controller.SetNetPlayerEntity(i, entity);
         controller.GetSlot(i)->ownedEntities.assign(1, entity);
+        if (entity == kHostAircraft && ConquestMode())
+            controller.GetSlot(i)->ownedEntities.insert(controller.GetSlot(i)->ownedEntities.end(),
+                                                        {kAlliedDepot, kAxisDepot});
         if (player->m_peerNodeId == peers->GetLocalNodeId())
             localEntity = entity;
         s_notes.push_back("slot " + std::to_string(i) + " node " + std::to_string(player->m_peerNodeId) + " entity " +
@@ -595,6 +786,7 @@ bool PrepareMatch()
     {
         aiNetwork_GetSettings().gameMode = s_options.mode;
         aiNetwork_GetSettings().roundCount = 3;
+        SetLobbyProperties();
         aiNetwork_ResetGameVariables();
     }
     return true;
@@ -616,6 +808,7 @@ void WriteReport(bool complete)
     std::fprintf(file, "respawn_received %u\n", s_counts.respawnReceived);
     std::fprintf(file, "respawner_sent %u\n", s_counts.respawnerSent);
     std::fprintf(file, "script_sent %u\n", s_counts.scriptSent);
+    std::fprintf(file, "depot_hits %u\n", s_counts.depotHits);
     std::fprintf(file, "script_received %d\n", int(ScriptCount("networkHellos")));
     std::fprintf(file, "health_after_hits %.6f\n", double(s_healthAfterHits));
     for (int32_t id : {kHostAircraft, kClientAircraft})
@@ -637,6 +830,11 @@ void WriteReport(bool complete)
         std::fprintf(file, "round_team %d\n", int(s_round.winningTeam));
         std::fprintf(file, "next_round_frame %d\n", int(s_round.nextRoundFrame));
         std::fprintf(file, "round_number %d\n", int(aiNetwork_GetRoundNumber()));
+        std::fprintf(file, "sudden_death %d\n", s_round.suddenDeath ? 1 : 0);
+        std::fprintf(file, "front %d\n", int(s_round.front));
+        std::fprintf(file, "invalid_mode_reports %u\n", aiNetwork_GetInvalidModeReports());
+        // The statistics as they stood when the round's result showed.
+        std::fprintf(file, "statistics %s\n", s_round.statistics.c_str());
     }
     for (const std::string& note : s_notes)
         std::fprintf(file, "note %s\n", note.c_str());
@@ -686,13 +884,14 @@ int32_t DriverMain(int, char**)
                         events->DispatchEvents();
                     WatchRound();
                     const bool scripted = ScriptCount("networkHellos") >= 1 && RoundDone();
-                    const bool seen = s_options.host ? s_counts.respawnReceived >= 1 && s_counts.dyingReceived >= 1
-                                                     : s_peerMark[Phase_Respawned] != 0;
+                    const bool seen =
+                        s_options.host ? (s_counts.respawnReceived >= 1 || !RespawnExpected()) && s_counts.dyingReceived >= 1
+                                       : RespawnExpected() ? s_peerMark[Phase_Respawned] != 0 : s_crashed;
                     if (seen && scripted)
                         SendMark(Phase_Finished, 0);
                     // Under a mode's rules the frames of the round's wait are progress too.
                     const uint32_t now = s_counts.damageSent + s_counts.damageReceived + s_counts.dyingReceived +
-                                         s_counts.respawnReceived + s_peerMark[1] + s_peerMark[2] + s_peerMark[3] +
+                                         s_counts.respawnReceived + s_peerMark[1] + s_peerMark[2] + s_peerMark[3] + s_peerMark[4] +
                                          (RoundDone() ? 0u : s_frame);
                     if (now != progress)
                     {
@@ -740,7 +939,7 @@ int32_t DriverMain(int, char**)
 
 bool aiNetplayDriverMark::OnReceive(ngPeerConnectionId)
 {
-    if (m_phase < 4)
+    if (m_phase < Phase_Count)
     {
         ++s_peerMark[m_phase];
         s_peerMarkValue[m_phase] = m_value;

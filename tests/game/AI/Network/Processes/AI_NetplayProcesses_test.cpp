@@ -3,7 +3,8 @@
 // what each does). The host's guns damage the client's aircraft and both machines end with the
 // same health for it; its death, its respawn and a script event arrive exactly once; the host
 // runs one job worker and the client four; with the impairment layer losing and delaying
-// datagrams the reliable messages still arrive once.
+// datagrams the reliable messages still arrive once. Under each game mode's rules both machines
+// decide the first round alike: the same winner, the same statistics.
 
 #include <gtest/gtest.h>
 
@@ -92,10 +93,18 @@ struct Machine
     std::string folder;
 };
 
-class aiNetplayProcessesTest : public ::testing::Test
+// One match: the mode's rules (-1: none), the lobby's game properties, the mission.
+struct MatchSetUp
+{
+    int mode = -1;
+    std::vector<std::string> properties;
+    std::string mission = "network_dogfight";
+};
+
+class aiNetplayProcessesBase
 {
 protected:
-    void TearDown() override
+    void StopMachines()
     {
         for (Machine& machine : m_machines)
             if (machine.pid > 0)
@@ -115,8 +124,8 @@ protected:
         std::vector<std::string> arguments = {AI_NETPLAY_DRIVER, "--report", machine.folder + "/report.txt"};
         arguments.insert(arguments.end(), driver.begin(), driver.end());
         arguments.push_back("--");
-        arguments.insert(arguments.end(), {"-trace", "-hostip", "127.0.0.1", "-bootlevel", "network_dogfight",
-                                           "-disablesound", "-renderAllFrames", "-dataroot", twBinaryDir() + "/data"});
+        arguments.insert(arguments.end(), {"-trace", "-hostip", "127.0.0.1", "-bootlevel", m_mission, "-disablesound",
+                                           "-renderAllFrames", "-dataroot", twBinaryDir() + "/data"});
         arguments.insert(arguments.end(), game.begin(), game.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
@@ -167,8 +176,9 @@ protected:
 
     // A host with one job worker and a client with four; the impairment, when given, on both;
     // the game mode's rules, when given, on both.
-    void Play(const std::string& impairment, std::vector<Report>& reports, int mode = -1)
+    void Play(const std::string& impairment, std::vector<Report>& reports, const MatchSetUp& match = MatchSetUp())
     {
+        m_mission = match.mission;
         const uint16_t hostPort = twFreePort();
         const uint16_t clientPort = twFreePort();
         std::vector<std::string> extra;
@@ -182,9 +192,13 @@ protected:
         std::vector<std::string> hostDriver = {"--host", "--port", std::to_string(hostPort), "--seconds", "150"};
         std::vector<std::string> clientDriver = {"--join",    std::to_string(hostPort), "--port", std::to_string(clientPort),
                                                  "--seconds", "150",                    "--user", "Wingco"};
-        if (mode >= 0)
+        if (match.mode >= 0)
             for (std::vector<std::string>* driver : {&hostDriver, &clientDriver})
-                driver->insert(driver->end(), {"--mode", std::to_string(mode)});
+            {
+                driver->insert(driver->end(), {"--mode", std::to_string(match.mode)});
+                for (const std::string& property : match.properties)
+                    driver->insert(driver->end(), {"--property", property});
+            }
         Start("host", hostDriver, host);
         Start("client", clientDriver, client);
         reports = Finish(twTimeoutScale() * 200);
@@ -192,11 +206,20 @@ protected:
 
     twScopedTempDir m_directory;
     std::vector<Machine> m_machines;
+    std::string m_mission;
+};
+
+class aiNetplayProcessesTest : public aiNetplayProcessesBase, public ::testing::Test
+{
+protected:
+    void TearDown() override { StopMachines(); }
 };
 
 // What both runs must show; the reports are the host's and the client's.
+// Without a respawn (a deathmatch's player left behind in sudden death) the client's aircraft
+// stays down on both machines.
 void ExpectTheMatch(const std::vector<Report>& reports, const std::vector<Machine>& machines,
-                    const std::function<std::string(size_t)>& tail)
+                    const std::function<std::string(size_t)>& tail, bool respawned = true)
 {
     ASSERT_EQ(reports.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
@@ -219,16 +242,20 @@ void ExpectTheMatch(const std::vector<Report>& reports, const std::vector<Machin
     EXPECT_EQ(client.Number("dying_sent"), 1.0) << client.text;
     EXPECT_EQ(host.Number("dying_received"), 1.0) << host.text;
     EXPECT_EQ(host.Number("respawner_sent"), 1.0) << host.text;
-    EXPECT_EQ(client.Number("respawn_sent"), 1.0) << client.text;
-    EXPECT_EQ(host.Number("respawn_received"), 1.0) << host.text;
+    EXPECT_EQ(client.Number("respawn_sent"), respawned ? 1.0 : 0.0) << client.text;
+    EXPECT_EQ(host.Number("respawn_received"), respawned ? 1.0 : 0.0) << host.text;
     for (const Report& report : reports)
     {
         EXPECT_EQ(report.Number("script_sent"), 1.0) << report.text;
         EXPECT_EQ(report.Number("script_received"), 1.0) << report.text;
         EXPECT_EQ(report.values.at("dropped"), "0 0") << report.text;
     }
-    // Respawned: full health again, alive on both machines.
+    // Respawned: full health again, alive on both machines; else down on both.
     EXPECT_EQ(client.values.at("health 2"), host.values.at("health 2")) << host.text << client.text;
+    if (!respawned)
+    {
+        EXPECT_EQ(client.values.at("health 2"), "0.000000") << client.text;
+    }
 }
 
 TEST_F(aiNetplayProcessesTest, GunsDeathRespawnAndScriptsReachTheOtherMachineOnce)
@@ -243,7 +270,9 @@ TEST_F(aiNetplayProcessesTest, GunsDeathRespawnAndScriptsReachTheOtherMachineOnc
 TEST_F(aiNetplayProcessesTest, ASurvivorRoundEndsWithTheSameWinnerOnBothMachines)
 {
     std::vector<Report> reports;
-    Play("", reports, 2);
+    MatchSetUp survivor;
+    survivor.mode = 2;
+    Play("", reports, survivor);
     ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); });
     const Report& host = reports[0];
     const Report& client = reports[1];
@@ -258,6 +287,79 @@ TEST_F(aiNetplayProcessesTest, ASurvivorRoundEndsWithTheSameWinnerOnBothMachines
     EXPECT_LT(host.Number("round_winner"), 16.0) << host.text;
     EXPECT_EQ(client.Number("round_winner"), host.Number("round_winner")) << host.text << client.text;
 }
+
+// The other modes' first rounds (the driver says what decides each): the winner slot (deathmatch,
+// ace match) or team, sudden death, the respawn of the client's aircraft and the conquest war's
+// front, the same on both machines, and the same statistics on both.
+struct ModeMatch
+{
+    const char* name;
+    MatchSetUp setUp;
+    int winnerSlot;  // -1: a team mode
+    int winningTeam; // -1: a free-for-all mode
+    bool suddenDeath;
+    bool respawned;
+    int front; // -2: no war
+    // The depot's destruction reaches only the host until buildings replicate their health: the
+    // client decides the round by the objectives the host sends, but not its winner.
+    bool winnerOnTheHostOnly = false;
+};
+
+void PrintTo(const ModeMatch& match, std::ostream* out)
+{
+    *out << match.name;
+}
+
+class aiNetplayModeTest : public aiNetplayProcessesBase, public ::testing::TestWithParam<ModeMatch>
+{
+protected:
+    void TearDown() override { StopMachines(); }
+};
+
+TEST_P(aiNetplayModeTest, BothMachinesDecideTheFirstRoundAlike)
+{
+    const ModeMatch& match = GetParam();
+    std::vector<Report> reports;
+    Play("", reports, match.setUp);
+    ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); }, match.respawned);
+    const Report& host = reports[0];
+    const Report& client = reports[1];
+    for (const Report& report : reports)
+    {
+        const bool decides = &report == &host || !match.winnerOnTheHostOnly;
+        EXPECT_EQ(report.Number("mode"), double(match.setUp.mode)) << report.text;
+        EXPECT_GE(report.Number("round_result_frame"), 0.0) << report.text;
+        EXPECT_GE(report.Number("next_round_frame"), report.Number("round_result_frame")) << report.text;
+        EXPECT_EQ(report.Number("round_number"), 2.0) << report.text;
+        EXPECT_EQ(report.Number("sudden_death"), match.suddenDeath ? 1.0 : 0.0) << report.text;
+        EXPECT_EQ(report.Number("invalid_mode_reports"), 0.0) << report.text;
+        if (match.winnerSlot >= 0 && decides)
+        {
+            EXPECT_EQ(report.Number("round_winner"), double(match.winnerSlot)) << report.text;
+        }
+        if (match.winningTeam >= 0 && decides)
+        {
+            EXPECT_EQ(report.Number("round_team"), double(match.winningTeam)) << report.text;
+        }
+        if (match.front != -2 && decides)
+        {
+            EXPECT_EQ(report.Number("front"), double(match.front)) << report.text;
+        }
+    }
+    EXPECT_EQ(client.values.at("statistics"), host.values.at("statistics")) << host.text << client.text;
+}
+
+const ModeMatch kModeMatches[] = {
+    {"Deathmatch", {0, {"IDS_time_limit=1"}}, 0, -1, true, false, -2},
+    {"TeamDeathmatch", {1, {"IDS_time_limit=1"}}, -1, 1, true, false, -2},
+    {"TeamSurvivor", {3, {}}, -1, 1, false, true, -2},
+    {"Acematch", {4, {}}, 0, -1, false, true, -2},
+    {"Conquest", {5, {}, "network_conquest"}, -1, 1, false, true, -2, true},
+    {"ConquestWar", {6, {}, "network_conquest"}, -1, 1, false, true, 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, aiNetplayModeTest, ::testing::ValuesIn(kModeMatches),
+                         [](const ::testing::TestParamInfo<ModeMatch>& info) { return std::string(info.param.name); });
 
 TEST_F(aiNetplayProcessesTest, ReliableMessagesArriveOnceThroughLossAndDelay)
 {
