@@ -77,6 +77,24 @@ void pdrCallContext::End()
     m_registersUsed = 0;
 }
 
+void pdrCallContext::RememberLocal(const pdrOperand& name, pdrPropertyNode* local)
+{
+    if (local == nullptr || name.GetType() != pdrType_Constant || m_program == nullptr ||
+        name.GetConstantProgram() != m_program->GetHandle())
+        return;
+    if (m_program != m_slotProgram || m_program->GetHandle() != m_slotProgramHandle ||
+        m_program->GetRevision() != m_slotProgramRevision || m_locals.GetProperties().GetRevision() != m_slotLocalsRevision)
+    {
+        ++m_slotEpoch;
+        m_slotProgram = m_program;
+        m_slotProgramHandle = m_program->GetHandle();
+        m_slotProgramRevision = m_program->GetRevision();
+        m_slotLocalsRevision = m_locals.GetProperties().GetRevision();
+    }
+    const uint16_t index = name.GetConstantIndex();
+    m_localSlots[index % kLocalSlotCount] = LocalSlot{local, m_slotEpoch, index};
+}
+
 pdrOperand* pdrCallContext::PushNull()
 {
     if (!Report(m_stackTop < m_stackCapacity, "Operand stack is full"))

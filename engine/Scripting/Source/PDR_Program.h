@@ -32,6 +32,7 @@ public:
     void Attach(pdrVirtualMachine& machine);
     static void CheckBreakpoint(pdrVirtualMachine& machine, void* program);
     bool HasBreakpoint(uint32_t offset) const;
+    bool HasBreakpoints() const { return !m_breakpoints.empty(); }
     // Removes the breakpoint when present, else adds it.
     void ToggleBreakpoint(uint32_t offset);
 
@@ -40,12 +41,16 @@ public:
     uint32_t GetConstantCount() const { return uint32_t(m_constants.size()); }
     // Appends a constant (the text must outlive its use); its index, or -1 when the table is full.
     int32_t AddConstant(const char* text);
-    void ClearConstants() { m_constants.clear(); }
+    void ClearConstants();
+    // A number no other program or table state of this process has had: it changes with every
+    // change of the constant table.
+    uint64_t GetRevision() const { return m_revision; }
 
 private:
     const uint8_t* m_code;
     uint32_t m_size;
     uint32_t m_handle;
+    uint64_t m_revision;
     std::vector<uint32_t, memPoolSTLAllocator<uint32_t>> m_breakpoints;
     std::vector<const char*, memPoolSTLAllocator<const char*>> m_constants;
 };

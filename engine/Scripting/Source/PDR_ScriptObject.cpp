@@ -86,7 +86,7 @@ pdrScriptObjectPropertyPool::pdrScriptObjectPropertyPool(uint32_t capacity)
 // ---------------------------------------------------------------------------
 // Property map
 
-pdrPropertyMap::pdrPropertyMap() : m_pool(pdrScriptObjectPropertyPool::GetInstance()), m_root(nullptr), m_count(0) {}
+pdrPropertyMap::pdrPropertyMap() : m_pool(pdrScriptObjectPropertyPool::GetInstance()), m_root(nullptr), m_count(0), m_revision(0) {}
 
 pdrPropertyNode* pdrPropertyMap::Find(const pdrOperand& name) const
 {
@@ -189,6 +189,7 @@ void pdrPropertyMap::Remove(const pdrOperand& name)
             node = *link;
             continue;
         }
+        ++m_revision;
         if (node->left != nullptr)
         {
             // The greatest name of the left subtree moves here; that name then leaves the subtree.
@@ -218,6 +219,7 @@ void pdrPropertyMap::Clear()
     pdrPropertyNode* root = m_root;
     m_root = nullptr;
     m_count = 0;
+    ++m_revision;
     FreeTree(root);
 }
 

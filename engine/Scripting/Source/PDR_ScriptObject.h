@@ -53,6 +53,9 @@ public:
     const pdrPropertyNode* GetRoot() const { return m_root; }
     uint32_t GetCount() const { return m_count; }
     bool IsEmpty() const { return m_root == nullptr; }
+    // Changes whenever a node may leave or take another name (a removal or a clear); an
+    // insertion keeps every node where it is.
+    uint32_t GetRevision() const { return m_revision; }
 
 private:
     pdrPropertyNode* Insert(pdrPropertyNode* node, const pdrString& name, pdrPropertyNode*& found);
@@ -61,6 +64,7 @@ private:
     pdrScriptObjectPropertyPool* m_pool;
     pdrPropertyNode* m_root;
     uint32_t m_count;
+    uint32_t m_revision;
 };
 
 class pdrArgumentList;

@@ -54,7 +54,11 @@ T StepApply(uint8_t opcode, T a, T b)
 
 void pdrVirtualMachine::Step()
 {
-    pdrCallContext& context = m_contexts[m_top];
+    Execute(m_contexts[m_top]);
+}
+
+void pdrVirtualMachine::Execute(pdrCallContext& context)
+{
     uint8_t opcode;
     if (!context.ReadUInt8(opcode))
         return;

@@ -110,7 +110,10 @@ uint8_t pdrVirtualMachine::RunLoop()
                 context.SetStatus(pdrStatus_Abort);
             break;
         }
-        if (m_stepCallback != nullptr && !m_skipStepCallback)
+        // The breakpoint check of a program without breakpoints is skipped: it would find none.
+        if (m_stepCallback != nullptr && !m_skipStepCallback &&
+            !(m_stepCallback == &pdrProgram::CheckBreakpoint && m_stepUserData != nullptr &&
+              !static_cast<const pdrProgram*>(m_stepUserData)->HasBreakpoints()))
             m_stepCallback(*this, m_stepUserData);
         m_skipStepCallback = false;
         if (context.GetStatus() != 0)
@@ -121,7 +124,7 @@ uint8_t pdrVirtualMachine::RunLoop()
             context.SetStatus(pdrStatus_Abort);
             break;
         }
-        Step();
+        Execute(context);
     }
 
     const uint8_t status = m_contexts[m_top].GetStatus();

@@ -14,6 +14,7 @@
 
 #include "Memory/MEM_PoolSTLAllocator.h"
 #include "Scripting/PDR_Operand.h"
+#include "Scripting/PDR_Program.h"
 #include "Scripting/PDR_ScriptObject.h"
 
 class memGarbageCollectedPool;
@@ -202,6 +203,21 @@ public:
     void SetLocal(const pdrString& name, const pdrOperand& value) { m_locals.SetProperty(name, value); }
     void DefineLocal(const pdrString& name, const pdrOperand& value) { m_locals.DefineProperty(name, value, true); }
     pdrScriptObject& GetLocals() { return m_locals; }
+    // The local a constant name of the running program was last found as (RememberLocal), or
+    // null: a local is remembered while the locals keep their nodes and the program its table,
+    // so a name by constant skips its text and the search.
+    pdrPropertyNode* FindRememberedLocal(const pdrOperand& name) const
+    {
+        if (name.GetType() != pdrType_Constant || m_program != m_slotProgram || m_program == nullptr ||
+            name.GetConstantProgram() != m_slotProgramHandle || m_program->GetRevision() != m_slotProgramRevision ||
+            m_locals.GetProperties().GetRevision() != m_slotLocalsRevision)
+            return nullptr;
+        const uint16_t index = name.GetConstantIndex();
+        const LocalSlot& slot = m_localSlots[index % kLocalSlotCount];
+        return slot.epoch == m_slotEpoch && slot.index == index ? slot.node : nullptr;
+    }
+    // Remembers the node of the locals a constant name of the running program was found as.
+    void RememberLocal(const pdrOperand& name, pdrPropertyNode* local);
 
     pdrVirtualMachine* GetVirtualMachine() const { return m_machine; }
     const pdrOperand& GetThis() const { return m_this; }
@@ -213,6 +229,14 @@ public:
     const pdrOperand* GetParameter(uint32_t index) const { return index < kParameterCount ? &m_parameters[index] : nullptr; }
 
 private:
+    static constexpr uint32_t kLocalSlotCount = 64;
+    struct LocalSlot
+    {
+        pdrPropertyNode* node = nullptr;
+        uint64_t epoch = 0;
+        uint16_t index = 0;
+    };
+
     bool Report(bool condition, const char* message);
     bool CheckRead(uint32_t bytes);
 
@@ -237,6 +261,14 @@ private:
     pdrOperand* m_returnTarget;
     pdrOperand m_parameters[kParameterCount];
     pdrScriptObject m_locals;
+    // Remembered locals: a slot counts when its epoch is the current one, and the epoch moves
+    // on whenever the program, its table or the locals' nodes change.
+    const pdrProgram* m_slotProgram = nullptr;
+    uint32_t m_slotProgramHandle = 0;
+    uint64_t m_slotProgramRevision = 0;
+    uint32_t m_slotLocalsRevision = 0;
+    uint64_t m_slotEpoch = 1;
+    LocalSlot m_localSlots[kLocalSlotCount];
 };
 
 class pdrVirtualMachine
@@ -292,6 +324,8 @@ public:
 
 private:
     uint8_t RunLoop();
+    // One instruction of the context (the top frame's).
+    void Execute(pdrCallContext& context);
     // END and RETURN: back from a local call, else the end of the frame's code.
     void EndOfCode(pdrCallContext& context);
     void ExecutePush(pdrCallContext& context);

@@ -128,6 +128,12 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
 {
     const pdrOperand name = context.Pop();
     qlnLastLoadName = name;
+    // A local found by this constant before (so no global object either) is read in place.
+    if (const pdrPropertyNode* remembered = context.FindRememberedLocal(name))
+    {
+        context.Push(remembered->value);
+        return;
+    }
     const pdrOperand& self = context.GetThis();
     // A constant's text is looked up once for both uses.
     const char* text = name.GetString();
@@ -137,8 +143,9 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
         return;
     }
     const pdrString key = name.GetType() == pdrType_String ? pdrString(name) : pdrString(text);
-    if (const pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
+    if (pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
     {
+        context.RememberLocal(name, local);
         context.Push(local->value);
         return;
     }
@@ -154,7 +161,13 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
 void qlnLanguage::OperationStore(pdrCallContext& context)
 {
     const pdrOperand value = context.Pop();
-    const pdrString key(context.Pop());
+    const pdrOperand name = context.Pop();
+    if (pdrPropertyNode* remembered = context.FindRememberedLocal(name))
+    {
+        remembered->value = value;
+        return;
+    }
+    const pdrString key(name);
     if (pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
         local->value = value;
     else if (pdrScriptObject* object = context.GetThis().GetScriptObject())

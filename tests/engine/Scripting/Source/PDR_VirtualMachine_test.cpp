@@ -707,3 +707,71 @@ TEST(ScriptMachine, InvokingWithAThisNeedsTheInvokers)
     }
 }
 }  // namespace
+
+// A local remembered by its constant name is answered only while nothing could have moved it:
+// every change of the program, its table or the locals' nodes forgets it, an insertion does not.
+TEST(ScriptMachine, RememberedLocalsAreForgottenWhenTheyMayHaveMoved)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(pdrCallContext& context, pdrProgram& program, pdrProgram& other);
+        // The name asked for after the change: 0 the remembered constant, 1 the same text as a
+        // String, 2 the same index of the other program, 3 an index sharing the slot.
+        int asked;
+        bool remembered;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](pdrCallContext&, pdrProgram&, pdrProgram&) {}, 0, true},
+        {"another local defined",
+         [](pdrCallContext& context, pdrProgram&, pdrProgram&) { context.DefineLocal(pdrString("a"), pdrOperand(int32_t(2))); },
+         0, true},
+        {"the value set in place",
+         [](pdrCallContext& context, pdrProgram&, pdrProgram&) { context.SetLocal(pdrString("x"), pdrOperand(int32_t(3))); },
+         0, true},
+        {"the table grew", [](pdrCallContext&, pdrProgram& program, pdrProgram&) { program.AddConstant("y"); }, 0, false},
+        {"the table was cleared", [](pdrCallContext&, pdrProgram& program, pdrProgram&) { program.ClearConstants(); }, 0,
+         false},
+        {"another local removed",
+         [](pdrCallContext& context, pdrProgram&, pdrProgram&) { context.GetLocals().RemoveProperty("w"); }, 0, false},
+        {"the locals cleared", [](pdrCallContext& context, pdrProgram&, pdrProgram&) { context.GetLocals().Clear(); }, 0,
+         false},
+        {"begun again with another program",
+         [](pdrCallContext& context, pdrProgram&, pdrProgram& other) { context.Begin(nullptr, &other, nullptr, pdrOperand()); },
+         0, false},
+        {"asked by text", [](pdrCallContext&, pdrProgram&, pdrProgram&) {}, 1, false},
+        {"asked by another program's constant", [](pdrCallContext&, pdrProgram&, pdrProgram&) {}, 2, false},
+        {"asked by an index of the same slot", [](pdrCallContext&, pdrProgram&, pdrProgram&) {}, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pdrTestWorld world;
+        const std::vector<uint8_t> code = Code({Op(1)});
+        pdrProgram program(code.data(), uint32_t(code.size()));
+        pdrProgram other(code.data(), uint32_t(code.size()));
+        program.ClearConstants();
+        other.ClearConstants();
+        for (uint32_t i = 0; i < 65; ++i)
+        {
+            program.AddConstant(i == 0 ? "x" : "z");
+            other.AddConstant("x");
+        }
+        pdrCallContext& context = *world.machine->GetContext(1);
+        context.Begin(nullptr, &program, nullptr, pdrOperand());
+        context.DefineLocal(pdrString("w"), pdrOperand(int32_t(0)));
+        context.DefineLocal(pdrString("x"), pdrOperand(int32_t(1)));
+        pdrPropertyNode* node = context.GetLocals().GetProperties().Find(pdrString("x"));
+        ASSERT_NE(node, nullptr);
+        const pdrOperand name = pdrOperand::MakeConstant(&program, 0);
+        EXPECT_EQ(context.FindRememberedLocal(name), nullptr);
+        context.RememberLocal(name, node);
+        ASSERT_EQ(context.FindRememberedLocal(name), node);
+
+        c.change(context, program, other);
+        const pdrOperand asked[] = {name, pdrOperand("x"), pdrOperand::MakeConstant(&other, 0),
+                                    pdrOperand::MakeConstant(&program, 64)};
+        EXPECT_EQ(context.FindRememberedLocal(asked[c.asked]), c.remembered ? node : nullptr);
+        context.GetLocals().Clear();
+    }
+}

@@ -1,5 +1,7 @@
 #include "UI/Core/QLN_Executor.h"
 
+#include "UI/Core/QLN_ActionTranslator.h"
+
 #include "../../../Scripting/Source/PDR_TestWorld.h"
 #include "UI/Core/QLN_Debug.h"
 #include "UI/Core/QLN_ScriptFunction.h"
@@ -286,6 +288,69 @@ TEST_F(UIExecutor, QueuedScriptCommandRunsWithTheContextsThis)
     context.PerformActions();
     EXPECT_EQ(g_thisSeen, (std::vector<std::string>{"Int32:7 count 0"}));
     EXPECT_EQ(g_currents, (std::vector<qlnPindrelCommand*>{command}));
+}
+
+// Action records for the locals test: a pool, pushes of pool entries, texts and integers.
+std::vector<uint8_t> ActionRecord(uint8_t code, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> record = {code, uint8_t(data.size()), uint8_t(data.size() >> 8)};
+    record.insert(record.end(), data.begin(), data.end());
+    return record;
+}
+std::vector<uint8_t> ActionPool(std::initializer_list<const char*> names)
+{
+    std::vector<uint8_t> data = {uint8_t(names.size()), 0};
+    for (const char* name : names)
+        data.insert(data.end(), name, name + std::strlen(name) + 1);
+    return ActionRecord(0x88, data);
+}
+std::vector<uint8_t> ActionPushEntry(uint8_t index) { return ActionRecord(0x96, {8, index}); }
+std::vector<uint8_t> ActionPushText(const char* text)
+{
+    std::vector<uint8_t> data = {0};
+    data.insert(data.end(), text, text + std::strlen(text) + 1);
+    return ActionRecord(0x96, data);
+}
+std::vector<uint8_t> ActionPushInt(uint8_t value) { return ActionRecord(0x96, {7, value, 0, 0, 0}); }
+
+// Locals named by the constant pool are read and written through the name each use gives: a
+// local found once stays the local of its name, and a pool defined again mid-script renames
+// the entries (the old entry then names a property of the clip).
+TEST_F(UIExecutor, LocalsFollowThePoolsNames)
+{
+    constexpr uint8_t kGetVariable = 0x1C, kSetVariable = 0x1D, kDefineLocal = 0x3C;
+    std::vector<uint8_t> stream;
+    auto add = [&stream](std::initializer_list<std::vector<uint8_t>> records) {
+        for (const std::vector<uint8_t>& record : records)
+            stream.insert(stream.end(), record.begin(), record.end());
+    };
+    add({ActionPool({"x", "y"}), ActionPushEntry(0), ActionPushInt(5), {kDefineLocal}});
+    add({ActionPushText("a"), ActionPushEntry(0), {kGetVariable}, {kSetVariable}});
+    add({ActionPushEntry(0), ActionPushInt(6), {kSetVariable}});
+    add({ActionPool({"y", "x"})});
+    add({ActionPushText("b"), ActionPushEntry(0), {kGetVariable}, {kSetVariable}});
+    add({ActionPushText("c"), ActionPushEntry(1), {kGetVariable}, {kSetVariable}});
+    add({ActionPushEntry(0), ActionPushInt(7), {kSetVariable}});
+    std::vector<uint8_t> code;
+    ASSERT_TRUE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code));
+
+    pdrOperand self;
+    self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    pdrScriptObject* clip = self.GetScriptObject();
+    ASSERT_NE(clip, nullptr);
+    clip->SetProperty("y", pdrOperand(int32_t(9)));
+    qlnPindrelCommand command;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(Run(command, code, self), pdrStatus_Finished);
+        EXPECT_EQ(clip->GetProperty("a").GetInt(), 5);
+        EXPECT_EQ(clip->GetProperty("b").GetInt(), run == 0 ? 9 : 7);
+        EXPECT_EQ(clip->GetProperty("c").GetInt(), 6);
+        EXPECT_EQ(clip->GetProperty("y").GetInt(), 7);
+        EXPECT_FALSE(clip->HasProperty("x"));
+    }
+    EXPECT_TRUE(g_output.empty());
 }
 
 int32_t Hook(const char* text, void* object, int32_t value)
