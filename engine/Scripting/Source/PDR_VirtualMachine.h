@@ -103,17 +103,17 @@ public:
     // Sets the parameters and registers to Null.
     void End();
 
-    bool Push(const pdrOperand& operand)
+    __attribute__((always_inline)) bool Push(const pdrOperand& operand)
     {
-        if (m_stackTop >= m_stackCapacity)
-            return Report(false, "Operand stack is full");
+        if (m_stackTop >= m_stackCapacity) [[unlikely]]
+            return ReportFullStack();
         m_stack[m_stackTop++] = operand;
         return true;
     }
-    bool Push(pdrOperand&& operand)
+    __attribute__((always_inline)) bool Push(pdrOperand&& operand)
     {
-        if (m_stackTop >= m_stackCapacity)
-            return Report(false, "Operand stack is full");
+        if (m_stackTop >= m_stackCapacity) [[unlikely]]
+            return ReportFullStack();
         m_stack[m_stackTop++] = static_cast<pdrOperand&&>(operand);
         return true;
     }
@@ -121,15 +121,19 @@ public:
     pdrOperand* PushNull();
     bool PushRegister(uint32_t index);
     // The top operand (its slot set to Null); Null from an empty stack.
-    pdrOperand Pop()
+    __attribute__((always_inline)) pdrOperand Pop()
     {
-        if (m_stackTop == 0)
+        if (m_stackTop == 0) [[unlikely]]
         {
-            Report(false, "Attempting to pop from operand stack when it is empty");
+            ReportEmptyStack();
             return pdrOperand();
         }
         return static_cast<pdrOperand&&>(m_stack[--m_stackTop]);
     }
+    // The operand at the depth below the top (0: the top) in place; null past the bottom.
+    pdrOperand* Peek(uint32_t depth) { return depth < m_stackTop ? &m_stack[m_stackTop - 1 - depth] : nullptr; }
+    // Drops the top operand of a stack known to hold one (the caller peeked it).
+    void DropTop() { m_stack[--m_stackTop] = pdrOperand(); }
     bool SetRegister(uint32_t index, const pdrOperand& operand);
     const pdrOperand* GetRegister(uint32_t index) const { return index < m_registerCount ? &m_registers[index] : nullptr; }
     uint32_t GetStackDepth() const { return m_stackTop; }
@@ -171,9 +175,38 @@ public:
         value = 0;
         return CheckRead(1);
     }
-    bool ReadUInt16(uint16_t& value);
-    bool ReadInt16(int16_t& value);
-    bool ReadUInt32(uint32_t& value);
+    bool ReadUInt16(uint16_t& value)
+    {
+        if (m_instruction >= 0 && m_instruction + 2 <= m_codeSize)
+        {
+            const uint8_t* at = m_code + m_instruction;
+            value = uint16_t(at[0] | (at[1] << 8));
+            m_instruction += 2;
+            return true;
+        }
+        value = 0;
+        return CheckRead(2);
+    }
+    bool ReadInt16(int16_t& value)
+    {
+        uint16_t bits;
+        if (!ReadUInt16(bits))
+            return false;
+        value = int16_t(bits);
+        return true;
+    }
+    bool ReadUInt32(uint32_t& value)
+    {
+        if (m_instruction >= 0 && m_instruction + 4 <= m_codeSize)
+        {
+            const uint8_t* at = m_code + m_instruction;
+            value = uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
+            m_instruction += 4;
+            return true;
+        }
+        value = 0;
+        return CheckRead(4);
+    }
     bool ReadFloat64(double& value);
     // A zero-terminated text inside the code.
     bool ReadText(const char*& text);
@@ -238,6 +271,8 @@ private:
     };
 
     bool Report(bool condition, const char* message);
+    __attribute__((noinline, cold)) bool ReportFullStack();
+    __attribute__((noinline, cold)) void ReportEmptyStack();
     bool CheckRead(uint32_t bytes);
 
     pdrVirtualMachine* m_machine;
@@ -304,6 +339,9 @@ public:
     uint8_t Continue();
     // Executes one instruction of the top frame.
     void Step();
+    // Executes a base instruction without inline operands (POP, the arithmetic and logic
+    // instructions, NOT and COMPARE) on the context as its step would; others are reported.
+    void ExecuteOperation(pdrCallContext& context, uint8_t opcode);
 
     // Enters the next frame for a nested call (the caller begins it); the top context
     // unchanged (reported) when no frame is free.

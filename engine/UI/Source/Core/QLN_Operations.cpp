@@ -124,9 +124,89 @@ void qlnLanguage::OperationGotoFrameStackBased(pdrCallContext& context)
     CallTimeline(context, (flags & qlnGotoFlag_Play) != 0 ? "gotoAndPlay" : "gotoAndStop", &frame);
 }
 
+namespace
+{
+void LoadName(pdrCallContext& context, const pdrOperand& name);
+
+// Whether the steps of a sequence go on: an abort ends the run (a break only pauses it after).
+bool Runs(const pdrCallContext& context)
+{
+    return (context.GetStatus() & pdrStatus_Abort) == 0;
+}
+
+// COMPARE, PUSH SInteger bound, COMPARE, NOT: 1 when the first comparison gives the bound.
+void CompareWithBound(pdrCallContext& context, int32_t bound)
+{
+    pdrOperand* top = context.Peek(0);
+    pdrOperand* below = context.Peek(1);
+    if (below != nullptr && top->GetType() == pdrType_Int32 && below->GetType() == pdrType_Int32)
+    {
+        *below = pdrOperand(int32_t(top->Compare(*below) == bound ? 1 : 0));
+        context.DropTop();
+        return;
+    }
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    if (machine == nullptr)
+        return;
+    machine->ExecuteOperation(context, pdrOpcode_Compare);
+    if (Runs(context))
+        context.Push(pdrOperand(bound));
+    if (Runs(context))
+        machine->ExecuteOperation(context, pdrOpcode_Compare);
+    if (Runs(context))
+        machine->ExecuteOperation(context, pdrOpcode_Not);
+}
+}  // namespace
+
+void qlnLanguage::OperationLoadConstant(pdrCallContext& context)
+{
+    uint8_t index = 0;
+    if (!context.ReadUInt8(index))
+        return;
+    const pdrOperand name = pdrOperand::MakeConstant(context.GetProgram(), index);
+    // A full stack: the push is refused (reported) and the load takes what is on top.
+    if (context.GetStackDepth() >= context.GetStackCapacity())
+    {
+        context.Push(name);
+        if (Runs(context))
+            OperationLoad(context);
+        return;
+    }
+    LoadName(context, name);
+}
+
+void qlnLanguage::OperationLess(pdrCallContext& context) { CompareWithBound(context, 1); }
+
+void qlnLanguage::OperationGreater(pdrCallContext& context) { CompareWithBound(context, -1); }
+
+// PUSH Integer 1, ADD.
+void qlnLanguage::OperationIncrement(pdrCallContext& context)
+{
+    pdrOperand* top = context.Peek(0);
+    if (top != nullptr && (top->GetType() == pdrType_Int32 || top->GetType() == pdrType_UInt32) &&
+        context.GetStackDepth() < context.GetStackCapacity())
+    {
+        *top = pdrOperand(uint32_t(top->GetUInt() + 1));
+        return;
+    }
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    if (machine == nullptr)
+        return;
+    context.Push(pdrOperand(uint32_t(1)));
+    if (Runs(context))
+        machine->ExecuteOperation(context, pdrOpcode_Add);
+}
+
 void qlnLanguage::OperationLoad(pdrCallContext& context)
 {
     const pdrOperand name = context.Pop();
+    LoadName(context, name);
+}
+
+namespace
+{
+void LoadName(pdrCallContext& context, const pdrOperand& name)
+{
     qlnLastLoadName = name;
     // A local found by this constant before (so no global object either) is read in place.
     if (const pdrPropertyNode* remembered = context.FindRememberedLocal(name))
@@ -157,6 +237,7 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
     }
     context.Push(object->GetProperty(key));
 }
+}  // namespace
 
 void qlnLanguage::OperationStore(pdrCallContext& context)
 {

@@ -23,8 +23,8 @@ qlnPindrelCommand* g_inner = nullptr;
 
 void Capture(const char* text) { g_output.push_back(text); }
 
-// Host opcodes of the tests, outside the UI set: 40 counts, 41 runs the inner command, 42 records
-// the current command, 43 records "this".
+// Host opcodes of the tests, outside the UI set: 60 counts, 61 runs the inner command, 62 records
+// the current command, 63 records "this".
 void Reach(pdrCallContext&) { ++g_reached; }
 void RunInner(pdrCallContext& context)
 {
@@ -37,10 +37,12 @@ void RecordThis(pdrCallContext& context)
     g_thisSeen.push_back(pdrDescribe(self) + " count " + std::to_string(self.GetHeapRefCount()));
 }
 
-constexpr uint8_t k_reach = 40;
-constexpr uint8_t k_runInner = 41;
-constexpr uint8_t k_recordCurrent = 42;
-constexpr uint8_t k_recordThis = 43;
+constexpr uint8_t k_reach = 60;
+constexpr uint8_t k_runInner = 61;
+constexpr uint8_t k_recordCurrent = 62;
+constexpr uint8_t k_recordThis = 63;
+// The first opcode past the UI set, which has no operation.
+constexpr uint8_t k_unknown = qlnOpcode_Last + 1;
 
 class UIExecutor : public ::testing::Test
 {
@@ -130,13 +132,13 @@ TEST_F(UIExecutor, AssertModes)
         uint32_t reached;
     };
     const Case cases[] = {
-        {qlnAssertMode_Break, {k_reach, 38, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+        {qlnAssertMode_Break, {k_reach, k_unknown, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
          pdrStatus_Finished, 2},
-        {qlnAssertMode_Abort, {k_reach, 38, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+        {qlnAssertMode_Abort, {k_reach, k_unknown, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
          pdrStatus_Abort, 1},
-        {qlnAssertMode_Continue, {k_reach, 38, k_reach, 0},
+        {qlnAssertMode_Continue, {k_reach, k_unknown, k_reach, 0},
          "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n", pdrStatus_Finished, 2},
-        {7, {k_reach, 38, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+        {7, {k_reach, k_unknown, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
          pdrStatus_Finished, 2},
         // An empty message (a jump out of the code) reads "Assert failed!"; the run ends there.
         {qlnAssertMode_Continue, Code({{k_reach}, Jump(pdrOpcode_Jump, 1000)}), "ERROR : Assert failed!\n",
@@ -198,7 +200,7 @@ TEST_F(UIExecutor, RunsNest)
     inner.SetCode({k_recordCurrent, 0});
     g_inner = &inner;
     qlnPindrelCommand outer;
-    EXPECT_EQ(Run(outer, {k_recordCurrent, k_runInner, k_recordCurrent, 38, k_reach, 0}), pdrStatus_Abort);
+    EXPECT_EQ(Run(outer, {k_recordCurrent, k_runInner, k_recordCurrent, k_unknown, k_reach, 0}), pdrStatus_Abort);
     EXPECT_EQ(g_currents, (std::vector<qlnPindrelCommand*>{&outer, &inner, &outer}));
     EXPECT_EQ(g_reached, 0u);
     EXPECT_EQ(qlnExecutor::GetInstance()->GetCurrentCommand(), nullptr);
