@@ -263,12 +263,16 @@ void pdrVirtualMachine::ExecuteCall(pdrCallContext& context)
 
 void pdrVirtualMachine::ExecuteAdd(pdrCallContext& context)
 {
-    // Two integers add in place.
+    // Two integers add in place: Int32 when both are, else UInt32.
     pdrOperand* top = context.Peek(0);
     pdrOperand* below = context.Peek(1);
-    if (below != nullptr && top->GetType() == pdrType_Int32 && below->GetType() == pdrType_Int32)
+    if (below != nullptr && top->IsInteger() && below->IsInteger())
     {
-        *below = pdrOperand(int32_t(below->GetUInt() + top->GetUInt()));
+        const uint32_t sum = below->GetUInt() + top->GetUInt();
+        if (top->GetType() == pdrType_Int32 && below->GetType() == pdrType_Int32)
+            *below = pdrOperand(int32_t(sum));
+        else
+            *below = pdrOperand(sum);
         context.DropTop();
         return;
     }
@@ -377,7 +381,7 @@ void pdrVirtualMachine::ExecuteCompare(pdrCallContext& context)
     // Two integers compare in place.
     pdrOperand* top = context.Peek(0);
     pdrOperand* below = context.Peek(1);
-    if (below != nullptr && top->GetType() == pdrType_Int32 && below->GetType() == pdrType_Int32)
+    if (below != nullptr && top->IsInteger() && below->IsInteger())
     {
         *below = pdrOperand(top->Compare(*below));
         context.DropTop();

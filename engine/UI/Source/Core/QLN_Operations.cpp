@@ -139,7 +139,7 @@ void CompareWithBound(pdrCallContext& context, int32_t bound)
 {
     pdrOperand* top = context.Peek(0);
     pdrOperand* below = context.Peek(1);
-    if (below != nullptr && top->GetType() == pdrType_Int32 && below->GetType() == pdrType_Int32)
+    if (below != nullptr && top->IsInteger() && below->IsInteger())
     {
         *below = pdrOperand(int32_t(top->Compare(*below) == bound ? 1 : 0));
         context.DropTop();
