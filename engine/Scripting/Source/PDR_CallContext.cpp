@@ -87,22 +87,48 @@ void pdrCallContext::End()
     m_registersUsed = 0;
 }
 
-void pdrCallContext::RememberLocal(const pdrOperand& name, pdrPropertyNode* local)
+const char* pdrCallContext::PrepareSlots(const pdrOperand& name)
 {
-    if (local == nullptr || name.GetType() != pdrType_Constant || m_program == nullptr ||
-        name.GetConstantProgram() != m_program->GetHandle())
-        return;
+    if (name.GetType() != pdrType_Constant || m_program == nullptr || name.GetConstantProgram() != m_program->GetHandle())
+        return nullptr;
     if (m_program != m_slotProgram || m_program->GetHandle() != m_slotProgramHandle ||
-        m_program->GetRevision() != m_slotProgramRevision || m_locals.GetProperties().GetRevision() != m_slotLocalsRevision)
+        m_program->GetIdentity() != m_slotProgramIdentity)
     {
         ++m_slotEpoch;
         m_slotProgram = m_program;
         m_slotProgramHandle = m_program->GetHandle();
-        m_slotProgramRevision = m_program->GetRevision();
-        m_slotLocalsRevision = m_locals.GetProperties().GetRevision();
+        m_slotProgramIdentity = m_program->GetIdentity();
     }
+    return m_program->FindConstant(name.GetConstantIndex());
+}
+
+void pdrCallContext::RememberLocal(const pdrOperand& name, pdrPropertyNode* local)
+{
+    const char* text = local != nullptr ? PrepareSlots(name) : nullptr;
+    if (text == nullptr)
+        return;
     const uint16_t index = name.GetConstantIndex();
-    m_localSlots[index % kLocalSlotCount] = LocalSlot{local, m_slotEpoch, index};
+    LocalSlot& slot = m_localSlots[index % kSlotCount];
+    slot.node = local;
+    slot.text = text;
+    slot.epoch = m_slotEpoch;
+    slot.mapRevision = m_locals.GetProperties().GetRevision();
+    slot.index = index;
+}
+
+void pdrCallContext::RememberMember(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node)
+{
+    const char* text = node != nullptr ? PrepareSlots(name) : nullptr;
+    if (text == nullptr)
+        return;
+    const uint16_t index = name.GetConstantIndex();
+    MemberSlot& slot = m_memberSlots[index % kSlotCount];
+    slot.node = node;
+    slot.text = text;
+    slot.epoch = m_slotEpoch;
+    slot.mapRevision = properties.GetRevision();
+    slot.index = index;
+    slot.map = &properties;
 }
 
 pdrOperand* pdrCallContext::PushNull()

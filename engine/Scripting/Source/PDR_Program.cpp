@@ -8,19 +8,14 @@
 
 namespace
 {
-std::atomic<uint64_t> s_revisions{0};
-
-uint64_t NextRevision()
-{
-    return s_revisions.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+std::atomic<uint64_t> s_identities{0};
 }  // namespace
 
 pdrProgram::pdrProgram(const uint8_t* code, uint32_t size)
     : m_code(code),
       m_size(code != nullptr ? size : 0),
       m_handle(pdrRegistry_Programs().RegisterNew(this)),
-      m_revision(NextRevision())
+      m_identity(s_identities.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     m_constants.assign(kInitialConstants, nullptr);
 }
@@ -65,12 +60,5 @@ int32_t pdrProgram::AddConstant(const char* text)
     if (m_constants.size() >= kMaxConstants)
         return -1;
     m_constants.push_back(text);
-    m_revision = NextRevision();
     return int32_t(m_constants.size() - 1);
-}
-
-void pdrProgram::ClearConstants()
-{
-    m_constants.clear();
-    m_revision = NextRevision();
 }

@@ -41,16 +41,15 @@ public:
     uint32_t GetConstantCount() const { return uint32_t(m_constants.size()); }
     // Appends a constant (the text must outlive its use); its index, or -1 when the table is full.
     int32_t AddConstant(const char* text);
-    void ClearConstants();
-    // A number no other program or table state of this process has had: it changes with every
-    // change of the constant table.
-    uint64_t GetRevision() const { return m_revision; }
+    void ClearConstants() { m_constants.clear(); }
+    // A number no other program of this process has had.
+    uint64_t GetIdentity() const { return m_identity; }
 
 private:
     const uint8_t* m_code;
     uint32_t m_size;
     uint32_t m_handle;
-    uint64_t m_revision;
+    uint64_t m_identity;
     std::vector<uint32_t, memPoolSTLAllocator<uint32_t>> m_breakpoints;
     std::vector<const char*, memPoolSTLAllocator<const char*>> m_constants;
 };

@@ -236,21 +236,35 @@ public:
     void SetLocal(const pdrString& name, const pdrOperand& value) { m_locals.SetProperty(name, value); }
     void DefineLocal(const pdrString& name, const pdrOperand& value) { m_locals.DefineProperty(name, value, true); }
     pdrScriptObject& GetLocals() { return m_locals; }
-    // The local a constant name of the running program was last found as (RememberLocal), or
-    // null: a local is remembered while the locals keep their nodes and the program its table,
-    // so a name by constant skips its text and the search.
+    // Names by a constant of the running program remember what they were found as, per pool
+    // index: the local (while the locals keep their nodes) and the node of an object's own
+    // properties (while that map keeps its nodes), both while the program is the same and the
+    // index names the same text of its code. A remembered name skips its text and the search.
     pdrPropertyNode* FindRememberedLocal(const pdrOperand& name) const
     {
-        if (name.GetType() != pdrType_Constant || m_program != m_slotProgram || m_program == nullptr ||
-            name.GetConstantProgram() != m_slotProgramHandle || m_program->GetRevision() != m_slotProgramRevision ||
-            m_locals.GetProperties().GetRevision() != m_slotLocalsRevision)
+        if (!SlotsCurrent(name))
             return nullptr;
         const uint16_t index = name.GetConstantIndex();
-        const LocalSlot& slot = m_localSlots[index % kLocalSlotCount];
-        return slot.epoch == m_slotEpoch && slot.index == index ? slot.node : nullptr;
+        const LocalSlot& slot = m_localSlots[index % kSlotCount];
+        return slot.epoch == m_slotEpoch && slot.index == index && slot.text == m_program->FindConstant(index) &&
+                       slot.mapRevision == m_locals.GetProperties().GetRevision()
+                   ? slot.node
+                   : nullptr;
     }
-    // Remembers the node of the locals a constant name of the running program was found as.
     void RememberLocal(const pdrOperand& name, pdrPropertyNode* local);
+    pdrPropertyNode* FindRememberedMember(const pdrOperand& name, const pdrPropertyMap& properties) const
+    {
+        if (!SlotsCurrent(name))
+            return nullptr;
+        const uint16_t index = name.GetConstantIndex();
+        const MemberSlot& slot = m_memberSlots[index % kSlotCount];
+        return slot.epoch == m_slotEpoch && slot.index == index && slot.map == &properties &&
+                       slot.text == m_program->FindConstant(index) && slot.mapRevision == properties.GetRevision()
+                   ? slot.node
+                   : nullptr;
+    }
+    // The node must be one of the map's own.
+    void RememberMember(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node);
 
     pdrVirtualMachine* GetVirtualMachine() const { return m_machine; }
     const pdrOperand& GetThis() const { return m_this; }
@@ -262,13 +276,29 @@ public:
     const pdrOperand* GetParameter(uint32_t index) const { return index < kParameterCount ? &m_parameters[index] : nullptr; }
 
 private:
-    static constexpr uint32_t kLocalSlotCount = 64;
+    static constexpr uint32_t kSlotCount = 64;
     struct LocalSlot
     {
         pdrPropertyNode* node = nullptr;
+        // The text the index named (never null in a slot that counts).
+        const char* text = nullptr;
         uint64_t epoch = 0;
+        uint64_t mapRevision = 0;
         uint16_t index = 0;
     };
+    struct MemberSlot : LocalSlot
+    {
+        const pdrPropertyMap* map = nullptr;
+    };
+
+    bool SlotsCurrent(const pdrOperand& name) const
+    {
+        return name.GetType() == pdrType_Constant && m_program != nullptr && m_program == m_slotProgram &&
+               name.GetConstantProgram() == m_slotProgramHandle && m_program->GetIdentity() == m_slotProgramIdentity;
+    }
+    // The text the name's index gives, null when the name is no constant of the running program
+    // (or its entry is empty); renews the slots when the program changed.
+    const char* PrepareSlots(const pdrOperand& name);
 
     bool Report(bool condition, const char* message);
     __attribute__((noinline, cold)) bool ReportFullStack();
@@ -296,14 +326,15 @@ private:
     pdrOperand* m_returnTarget;
     pdrOperand m_parameters[kParameterCount];
     pdrScriptObject m_locals;
-    // Remembered locals: a slot counts when its epoch is the current one, and the epoch moves
-    // on whenever the program, its table or the locals' nodes change.
+    // Remembered names: a slot counts when its epoch is the current one (the epoch moves on
+    // whenever the program changes), its index names the same text and its map has the revision
+    // it had.
     const pdrProgram* m_slotProgram = nullptr;
     uint32_t m_slotProgramHandle = 0;
-    uint64_t m_slotProgramRevision = 0;
-    uint32_t m_slotLocalsRevision = 0;
+    uint64_t m_slotProgramIdentity = 0;
     uint64_t m_slotEpoch = 1;
-    LocalSlot m_localSlots[kLocalSlotCount];
+    LocalSlot m_localSlots[kSlotCount];
+    MemberSlot m_memberSlots[kSlotCount];
 };
 
 class pdrVirtualMachine

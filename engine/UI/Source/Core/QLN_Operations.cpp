@@ -276,10 +276,25 @@ void qlnLanguage::OperationLoadMember(pdrCallContext& context)
         context.PushNull();
         return;
     }
-    const pdrString key(member);
-    if (const pdrPropertyNode* found = target->FindProperty(key))
+    // A member found in the object's own properties before is read in place.
+    const pdrPropertyMap& own = target->GetProperties();
+    if (const pdrPropertyNode* remembered = context.FindRememberedMember(member, own))
     {
+        context.Push(remembered->value);
+        return;
+    }
+    const pdrString key(member);
+    if (pdrPropertyNode* found = own.Find(key))
+    {
+        context.RememberMember(member, own, found);
         context.Push(found->value);
+        return;
+    }
+    // Past the object's own properties only once it has some (as FindProperty looks).
+    const pdrPropertyNode* inherited = !own.IsEmpty() && target->GetParent() != nullptr ? target->GetParent()->FindProperty(key) : nullptr;
+    if (inherited != nullptr)
+    {
+        context.Push(inherited->value);
         return;
     }
     pdrVirtualMachine* machine = context.GetVirtualMachine();
@@ -305,7 +320,18 @@ void qlnLanguage::OperationSetMember(pdrCallContext& context)
                "Incorrect type for set member operation. This is probably some actionscript of the form "
                "'blah.yaya = \"xxx\"' where blah is not a valid object."))
         return;
-    target->SetProperty(pdrString(member), value);
+    const pdrPropertyMap& own = target->GetProperties();
+    if (pdrPropertyNode* remembered = context.FindRememberedMember(member, own))
+    {
+        remembered->value = value;
+        return;
+    }
+    // Releasing the old value may run code that changes the map: its node is remembered only
+    // when it did not.
+    const uint64_t revision = own.GetRevision();
+    pdrPropertyNode* node = target->SetOwnProperty(pdrString(member), value);
+    if (own.GetRevision() == revision)
+        context.RememberMember(member, own, node);
 }
 
 void qlnLanguage::OperationDuplicate(pdrCallContext& context)

@@ -355,6 +355,51 @@ TEST_F(UIExecutor, LocalsFollowThePoolsNames)
     EXPECT_TRUE(g_output.empty());
 }
 
+// Members named by the pool are read and written on the object each use gives, never on the
+// object the name was found in before.
+TEST_F(UIExecutor, MembersFollowTheirObjects)
+{
+    constexpr uint8_t kGetVariable = 0x1C, kSetVariable = 0x1D, kGetMember = 0x4E, kSetMember = 0x4F;
+    std::vector<uint8_t> stream;
+    auto add = [&stream](std::initializer_list<std::vector<uint8_t>> records) {
+        for (const std::vector<uint8_t>& record : records)
+            stream.insert(stream.end(), record.begin(), record.end());
+    };
+    add({ActionPool({"a", "b", "v", "r1", "r2", "r3", "r4"})});
+    add({ActionPushEntry(3), ActionPushEntry(0), {kGetVariable}, ActionPushEntry(2), {kGetMember}, {kSetVariable}});
+    add({ActionPushEntry(4), ActionPushEntry(1), {kGetVariable}, ActionPushEntry(2), {kGetMember}, {kSetVariable}});
+    add({ActionPushEntry(0), {kGetVariable}, ActionPushEntry(2), ActionPushInt(9), {kSetMember}});
+    add({ActionPushEntry(5), ActionPushEntry(0), {kGetVariable}, ActionPushEntry(2), {kGetMember}, {kSetVariable}});
+    add({ActionPushEntry(6), ActionPushEntry(1), {kGetVariable}, ActionPushEntry(2), {kGetMember}, {kSetVariable}});
+    std::vector<uint8_t> code;
+    ASSERT_TRUE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code));
+
+    pdrOperand self;
+    pdrOperand a;
+    pdrOperand b;
+    self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    a.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    b.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    // "b" has "v" only from its parent, "a" has its own.
+    pdrScriptObject parent;
+    parent.SetProperty("v", pdrOperand(int32_t(2)));
+    b.GetScriptObject()->SetParent(&parent);
+    b.GetScriptObject()->SetProperty("w", pdrOperand(int32_t(0)));
+    a.GetScriptObject()->SetProperty("v", pdrOperand(int32_t(1)));
+    pdrScriptObject* clip = self.GetScriptObject();
+    clip->SetProperty("a", a);
+    clip->SetProperty("b", b);
+    qlnPindrelCommand command;
+    ASSERT_EQ(Run(command, code, self), pdrStatus_Finished);
+    EXPECT_EQ(clip->GetProperty("r1").GetInt(), 1);
+    EXPECT_EQ(clip->GetProperty("r2").GetInt(), 2);
+    EXPECT_EQ(clip->GetProperty("r3").GetInt(), 9);
+    EXPECT_EQ(clip->GetProperty("r4").GetInt(), 2);
+    EXPECT_EQ(a.GetScriptObject()->GetProperty("v").GetInt(), 9);
+    EXPECT_TRUE(g_output.empty());
+    b.GetScriptObject()->SetParent(nullptr);
+}
+
 int32_t Hook(const char* text, void* object, int32_t value)
 {
     g_output.push_back(std::string(text) + "|" + static_cast<const char*>(object) + "|" + std::to_string(value));
