@@ -56,7 +56,14 @@ public:
     explicit pdrOperand(pdrNativeMethod* method) : pdrOperand() { SetPointer(pdrType_Method, method); }
     // A Constant: entry index of the program's constant table.
     static pdrOperand MakeConstant(const pdrProgram* program, uint16_t index);
-    static pdrOperand MakeConstant(uint32_t programHandle, uint16_t index);
+    static pdrOperand MakeConstant(uint32_t programHandle, uint16_t index)
+    {
+        pdrOperand operand;
+        operand.m_type = pdrType_Constant;
+        operand.m_data.constant.program = programHandle;
+        operand.m_data.constant.index = index;
+        return operand;
+    }
     // An Object: a handle of pdrRegistry_Objects.
     static pdrOperand MakeObject(uint32_t handle);
 

@@ -163,7 +163,8 @@ void qlnLanguage::OperationLoadConstant(pdrCallContext& context)
     uint8_t index = 0;
     if (!context.ReadUInt8(index))
         return;
-    const pdrOperand name = pdrOperand::MakeConstant(context.GetProgram(), index);
+    const pdrProgram* program = context.GetProgram();
+    const pdrOperand name = pdrOperand::MakeConstant(program != nullptr ? program->GetHandle() : 0u, index);
     // A full stack: the push is refused (reported) and the load takes what is on top.
     if (context.GetStackDepth() >= context.GetStackCapacity())
     {
