@@ -201,7 +201,7 @@ void qlnActionTranslator::SetBranchTargets(std::vector<uint32_t> targets)
     m_branchTargets = std::make_unique<std::vector<uint32_t>>(std::move(targets));
 }
 
-bool qlnActionTranslator::FusesLoadAt(uint32_t offset) const
+bool qlnActionTranslator::JoinsAt(uint32_t offset) const
 {
     return m_branchTargets != nullptr && !std::binary_search(m_branchTargets->begin(), m_branchTargets->end(), offset);
 }
@@ -245,11 +245,13 @@ bool qlnActionTranslator::TranslateAction(uint8_t code, const uint8_t* data, uin
     const uint8_t* const readEnd = data != nullptr ? data + length : data;
     const char* shortRecord = "the record is shorter than its fields";
     const uint32_t constantPushEnd = m_constantPushEnd;
+    const uint32_t notEnd = m_notEnd;
     m_constantPushEnd = kNoOffset;
+    m_notEnd = kNoOffset;
 
     bool fixed = false;
     // GetVariable right after the push of a pool entry, where no branch lands: one instruction.
-    if (code == 0x1C && constantPushEnd == out.Offset() && constantPushEnd >= 3 && FusesLoadAt(m_recordOffset))
+    if (code == 0x1C && constantPushEnd == out.Offset() && constantPushEnd >= 3 && JoinsAt(m_recordOffset))
     {
         const uint8_t index = m_base[constantPushEnd - 1];
         out.Rewind(3);
@@ -260,7 +262,8 @@ bool qlnActionTranslator::TranslateAction(uint8_t code, const uint8_t* data, uin
     for (const FixedAction& action : k_fixedActions)
         if (!fixed && action.code == code)
         {
-            out.Bytes(action.bytes, action.size);
+            if (out.Bytes(action.bytes, action.size) && action.bytes[action.size - 1] == pdrOpcode_Not)
+                m_notEnd = out.Offset();
             fixed = true;
             break;
         }
@@ -315,7 +318,7 @@ bool qlnActionTranslator::TranslateAction(uint8_t code, const uint8_t* data, uin
             EmitDefineFunction(false, read, readEnd, out);
             break;
         case 0x9D:
-            EmitBranch(pdrOpcode_JumpIf, read, readEnd, out);
+            EmitBranch(pdrOpcode_JumpIf, read, readEnd, out, notEnd);
             break;
         case 0x9F:  // GotoFrame2
         {
@@ -440,12 +443,19 @@ bool qlnActionTranslator::EmitConstantPool(const uint8_t* read, const uint8_t* r
     return true;
 }
 
-bool qlnActionTranslator::EmitBranch(uint8_t opcode, const uint8_t* read, const uint8_t* readEnd, Output& out)
+bool qlnActionTranslator::EmitBranch(uint8_t opcode, const uint8_t* read, const uint8_t* readEnd, Output& out,
+                                     uint32_t notEnd)
 {
     uint16_t bits = 0;
     if (!ReadU16(read, readEnd, bits))
         return Fail("the record is shorter than its fields");
     const int16_t offset = int16_t(bits);
+    // If right after a NOT, where no branch lands: one instruction.
+    if (opcode == pdrOpcode_JumpIf && notEnd == out.Offset() && notEnd >= 1 && JoinsAt(m_recordOffset))
+    {
+        out.Rewind(1);
+        opcode = qlnOpcode_JumpIfNot;
+    }
     if (!out.Byte(opcode))
         return false;
     const uint32_t slot = out.Offset();

@@ -20,6 +20,7 @@ pdrOpcodeHandler s_operations[qlnLanguage::OperationCount] = {
     &qlnLanguage::OperationToString,      &qlnLanguage::OperationTrace,
     &qlnLanguage::OperationLoadConstant,  &qlnLanguage::OperationLess,
     &qlnLanguage::OperationGreater,       &qlnLanguage::OperationIncrement,
+    &qlnLanguage::OperationJumpIfNot,
 };
 
 void AppendUInt16(std::vector<uint8_t>& bytes, uint16_t value)
@@ -83,6 +84,7 @@ const UIInstruction k_instructions[] = {
     {"LESS", qlnOpcode_Less},
     {"GREATER", qlnOpcode_Greater},
     {"INCREMENT", qlnOpcode_Increment},
+    {"JUMPIFNOT", qlnOpcode_JumpIfNot},
 };
 }  // namespace
 
@@ -210,6 +212,9 @@ qlnLanguage::qlnLanguage()
             break;
         case qlnOpcode_LoadConstant:
             instruction->AddCodec(std::make_unique<pdrUInt8Codec>());
+            break;
+        case qlnOpcode_JumpIfNot:
+            instruction->AddCodec(std::make_unique<pdrUInt16Codec>(true));
             break;
         default:
             break;

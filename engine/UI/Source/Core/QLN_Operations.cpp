@@ -198,6 +198,17 @@ void qlnLanguage::OperationIncrement(pdrCallContext& context)
         machine->ExecuteOperation(context, pdrOpcode_Add);
 }
 
+// NOT, JUMPIF: to the operand's offset when the top value is 0.
+void qlnLanguage::OperationJumpIfNot(pdrCallContext& context)
+{
+    int16_t offset = 0;
+    if (!context.ReadInt16(offset))
+        return;
+    const bool zero = context.Pop().GetInt() == 0;
+    if (zero && Runs(context))
+        context.SetInstructionOffset(offset);
+}
+
 void qlnLanguage::OperationLoad(pdrCallContext& context)
 {
     const pdrOperand name = context.Pop();

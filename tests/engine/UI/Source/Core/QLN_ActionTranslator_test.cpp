@@ -285,6 +285,23 @@ TEST_F(UIActionTranslator, PoolEntryLoadsJoinWhereNoBranchLands)
         EXPECT_TRUE(g_errors.empty());
     }
 
+    // An If right after a NOT (NOT alone or ending Equals2) jumps in one instruction, on the same terms.
+    const Case ifCases[] = {
+        {"a not then the if", Cat({Rec(0x12), Rec(0x9D, I16(0))}), true},
+        {"equals then the if", Cat({Rec(0x49), Rec(0x9D, I16(0))}), true},
+        {"an integer then the if", Cat({Rec(0x96, Cat({{7}, I32(1)})), Rec(0x9D, I16(0))}), false},
+        {"a branch to the if", Cat({Rec(0x99, I16(1)), Rec(0x12), Rec(0x9D, I16(0))}), false},
+    };
+    for (const Case& c : ifCases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes code;
+        ASSERT_TRUE(qlnTranslateActionStream(c.stream.data(), uint32_t(c.stream.size()), code));
+        const std::string listing = Listing(code);
+        EXPECT_EQ(listing.find("JUMPIFNOT") != std::string::npos, c.joined) << listing;
+        EXPECT_EQ(listing.find("JUMPIF ") != std::string::npos, !c.joined) << listing;
+    }
+
     // Records translated one by one know no branch targets: each keeps its instructions.
     uint8_t buffer[32];
     qlnActionTranslator translator;

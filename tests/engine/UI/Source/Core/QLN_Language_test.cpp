@@ -24,7 +24,7 @@ TEST(UILanguage, InstructionsAfterTheBaseSetInOrder)
     const qlnLanguage language;
     const pdrLanguage base;
     ASSERT_EQ(base.GetInstructionCount(), 18u);
-    ASSERT_EQ(language.GetInstructionCount(), 42u);
+    ASSERT_EQ(language.GetInstructionCount(), 43u);
     for (uint32_t i = 0; i < 18; ++i)
         EXPECT_EQ(language.GetInstruction(i)->GetName(), base.GetInstruction(i)->GetName());
     struct Row
@@ -42,8 +42,9 @@ TEST(UILanguage, InstructionsAfterTheBaseSetInOrder)
         {"GOTOLABEL", 29, 1},     {"CALLFUNCTION", 30, 0},   {"CALLMETHOD", 31, 0},
         {"DEFINEFUNCTION", 32, 3}, {"GOTOFRAMESTACKBASED", 34, 1}, {"LOADCONSTANT", 38, 1},
         {"LESS", 39, 0},          {"GREATER", 40, 0},        {"INCREMENT", 41, 0},
+        {"JUMPIFNOT", 42, 1},
     };
-    for (uint32_t i = 0; i < 24; ++i)
+    for (uint32_t i = 0; i < 25; ++i)
     {
         SCOPED_TRACE(rows[i].name);
         const pdrInstruction* instruction = language.GetInstruction(18 + i);
@@ -87,6 +88,7 @@ TEST(UILanguage, OperandLayouts)
         {{38, 200}, "LOADCONSTANT 200", {38, 200}},
         {{39}, "LESS", {39}},
         {{41}, "INCREMENT", {41}},
+        {{42, 5, 1}, "JUMPIFNOT 261", {42, 1, 5}},
     };
     const qlnLanguage language;
     for (const Case& c : cases)
@@ -147,7 +149,7 @@ TEST(UILanguage, RefusedText)
 uint32_t g_played = 0;
 void Play(pdrCallContext&) { ++g_played; }
 
-// RegisterOperations installs the table's handlers for 18 to 41 (the UI operations until replaced;
+// RegisterOperations installs the table's handlers for 18 to 42 (the UI operations until replaced;
 // an empty entry leaves the opcode unrecognised).
 TEST(UILanguage, RegisterOperationsInstallsTheTable)
 {
@@ -163,9 +165,9 @@ TEST(UILanguage, RegisterOperationsInstallsTheTable)
     qlnLanguage::SetOperation(qlnOpcode_Play, &Play);
     qlnLanguage::SetOperation(qlnOpcode_Stop, nullptr);
     qlnLanguage::SetOperation(17, &Play);
-    qlnLanguage::SetOperation(42, &Play);
+    qlnLanguage::SetOperation(43, &Play);
     EXPECT_EQ(qlnLanguage::GetOperation(17), nullptr);
-    EXPECT_EQ(qlnLanguage::GetOperation(42), nullptr);
+    EXPECT_EQ(qlnLanguage::GetOperation(43), nullptr);
     language.RegisterOperations(machine);
     qlnLanguage::SetOperation(qlnOpcode_Play, play);
     qlnLanguage::SetOperation(qlnOpcode_Stop, stop);
@@ -247,6 +249,19 @@ TEST(UILanguage, JoinedInstructionsDoWhatTheirSequencesDo)
         {"increment", increment, {qlnOpcode_Increment}, &singles},
         {"load constant", loadConstant, {qlnOpcode_LoadConstant, 0}, &singles},
     };
+    // NOT and JUMPIF over a marker's push, against JUMPIFNOT over it.
+    for (size_t i = 0; i < singles.size(); ++i)
+        for (uint8_t onError : {uint8_t(0), pdrStatus_Abort})
+        {
+            SCOPED_TRACE("jump if not, operands " + std::to_string(i) + (onError != 0 ? " aborting" : ""));
+            auto jumpOver = [&](const std::vector<uint8_t>& jump) {
+                const std::vector<uint8_t> head = Code({singles[i], jump});
+                // The target is the instruction after the jump's operand and the marker's push.
+                return Code({head, Le16(uint16_t(head.size() + 2 + 6)), PushSInt(99)});
+            };
+            EXPECT_EQ(RunUI(jumpOver({qlnOpcode_JumpIfNot}), onError),
+                      RunUI(jumpOver({pdrOpcode_Not, pdrOpcode_JumpIf}), onError));
+        }
     for (const Joined& j : joined)
         for (size_t i = 0; i < j.operands->size(); ++i)
             for (uint8_t onError : {uint8_t(0), pdrStatus_Abort})
