@@ -341,11 +341,13 @@ TEST_F(UIExecutor, LocalsFollowThePoolsNames)
     pdrScriptObject* clip = self.GetScriptObject();
     ASSERT_NE(clip, nullptr);
     clip->SetProperty("y", pdrOperand(int32_t(9)));
+    // The clip's new properties are named by texts of the code: it is set once for both runs.
     qlnPindrelCommand command;
+    command.SetCode(code);
     for (int run = 0; run < 2; ++run)
     {
         SCOPED_TRACE(run);
-        ASSERT_EQ(Run(command, code, self), pdrStatus_Finished);
+        ASSERT_EQ(qlnExecutor::GetInstance()->Execute(command, self), pdrStatus_Finished);
         EXPECT_EQ(clip->GetProperty("a").GetInt(), 5);
         EXPECT_EQ(clip->GetProperty("b").GetInt(), run == 0 ? 9 : 7);
         EXPECT_EQ(clip->GetProperty("c").GetInt(), 6);
