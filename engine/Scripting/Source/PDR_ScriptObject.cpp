@@ -94,7 +94,10 @@ pdrScriptObjectPropertyPool::pdrScriptObjectPropertyPool(uint32_t capacity)
 // ---------------------------------------------------------------------------
 // Property map
 
-pdrPropertyMap::pdrPropertyMap() : m_pool(pdrScriptObjectPropertyPool::GetInstance()), m_root(nullptr), m_count(0), m_revision(NextMapRevision()) {}
+pdrPropertyMap::pdrPropertyMap()
+    : m_pool(pdrScriptObjectPropertyPool::GetInstance()), m_root(nullptr), m_count(0), m_revision(NextMapRevision())
+{
+}
 
 pdrPropertyNode* pdrPropertyMap::Find(const pdrOperand& name) const
 {

@@ -303,7 +303,8 @@ void qlnLanguage::OperationLoadMember(pdrCallContext& context)
         return;
     }
     // Past the object's own properties only once it has some (as FindProperty looks).
-    const pdrPropertyNode* inherited = !own.IsEmpty() && target->GetParent() != nullptr ? target->GetParent()->FindProperty(key) : nullptr;
+    const pdrScriptObject* parent = target->GetParent();
+    const pdrPropertyNode* inherited = !own.IsEmpty() && parent != nullptr ? parent->FindProperty(key) : nullptr;
     if (inherited != nullptr)
     {
         context.Push(inherited->value);
