@@ -126,7 +126,17 @@ void qlnLanguage::OperationGotoFrameStackBased(pdrCallContext& context)
 
 namespace
 {
-void LoadName(pdrCallContext& context, const pdrOperand& name);
+void SearchName(pdrCallContext& context, const pdrOperand& name);
+
+void LoadName(pdrCallContext& context, const pdrOperand& name)
+{
+    qlnLastLoadName = name;
+    // A local found by this constant before (so no global object either) is read in place.
+    if (const pdrPropertyNode* remembered = context.FindRememberedLocal(name))
+        context.Push(remembered->value);
+    else
+        SearchName(context, name);
+}
 
 // Whether the steps of a sequence go on: an abort ends the run (a break only pauses it after).
 bool Runs(const pdrCallContext& context)
@@ -217,15 +227,9 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
 
 namespace
 {
-void LoadName(pdrCallContext& context, const pdrOperand& name)
+// The global object, local or property of "this" the name gives.
+__attribute__((noinline)) void SearchName(pdrCallContext& context, const pdrOperand& name)
 {
-    qlnLastLoadName = name;
-    // A local found by this constant before (so no global object either) is read in place.
-    if (const pdrPropertyNode* remembered = context.FindRememberedLocal(name))
-    {
-        context.Push(remembered->value);
-        return;
-    }
     const pdrOperand& self = context.GetThis();
     // A constant's text is looked up once for both uses.
     const char* text = name.GetString();
