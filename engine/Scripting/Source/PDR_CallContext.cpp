@@ -43,6 +43,16 @@ bool pdrCallContext::Report(bool condition, const char* message)
     return condition;
 }
 
+bool pdrCallContext::ReportFullStack()
+{
+    return Report(false, "Operand stack is full");
+}
+
+void pdrCallContext::ReportEmptyStack()
+{
+    Report(false, "Attempting to pop from operand stack when it is empty");
+}
+
 void pdrCallContext::Begin(pdrOperand* returnTarget, pdrProgram* program, const uint8_t* start, const pdrOperand& thisValue)
 {
     m_returnTarget = returnTarget;
@@ -75,6 +85,50 @@ void pdrCallContext::End()
         m_registers[i] = pdrOperand();
     m_parametersUsed = 0;
     m_registersUsed = 0;
+}
+
+const char* pdrCallContext::PrepareSlots(const pdrOperand& name)
+{
+    if (name.GetType() != pdrType_Constant || m_program == nullptr || name.GetConstantProgram() != m_program->GetHandle())
+        return nullptr;
+    if (m_program != m_slotProgram || m_program->GetHandle() != m_slotProgramHandle ||
+        m_program->GetIdentity() != m_slotProgramIdentity)
+    {
+        ++m_slotEpoch;
+        m_slotProgram = m_program;
+        m_slotProgramHandle = m_program->GetHandle();
+        m_slotProgramIdentity = m_program->GetIdentity();
+    }
+    return m_program->FindConstant(name.GetConstantIndex());
+}
+
+void pdrCallContext::RememberLocal(const pdrOperand& name, pdrPropertyNode* local)
+{
+    const char* text = local != nullptr ? PrepareSlots(name) : nullptr;
+    if (text == nullptr)
+        return;
+    const uint16_t index = name.GetConstantIndex();
+    LocalSlot& slot = m_localSlots[index % kSlotCount];
+    slot.node = local;
+    slot.text = text;
+    slot.epoch = m_slotEpoch;
+    slot.mapRevision = m_locals.GetProperties().GetRevision();
+    slot.index = index;
+}
+
+void pdrCallContext::RememberMember(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node)
+{
+    const char* text = node != nullptr ? PrepareSlots(name) : nullptr;
+    if (text == nullptr)
+        return;
+    const uint16_t index = name.GetConstantIndex();
+    MemberSlot& slot = m_memberSlots[index % kSlotCount];
+    slot.node = node;
+    slot.text = text;
+    slot.epoch = m_slotEpoch;
+    slot.mapRevision = properties.GetRevision();
+    slot.index = index;
+    slot.map = &properties;
 }
 
 pdrOperand* pdrCallContext::PushNull()
@@ -123,35 +177,6 @@ bool pdrCallContext::CheckRead(uint32_t bytes)
     Report(false, "Instruction operands run past the end of the code");
     SetStatus(pdrStatus_Abort);
     return false;
-}
-
-bool pdrCallContext::ReadUInt16(uint16_t& value)
-{
-    if (!CheckRead(2))
-        return false;
-    const uint8_t* at = m_program->GetCode() + m_instruction;
-    value = uint16_t(at[0] | (at[1] << 8));
-    m_instruction += 2;
-    return true;
-}
-
-bool pdrCallContext::ReadInt16(int16_t& value)
-{
-    uint16_t bits;
-    if (!ReadUInt16(bits))
-        return false;
-    value = int16_t(bits);
-    return true;
-}
-
-bool pdrCallContext::ReadUInt32(uint32_t& value)
-{
-    if (!CheckRead(4))
-        return false;
-    const uint8_t* at = m_program->GetCode() + m_instruction;
-    value = uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
-    m_instruction += 4;
-    return true;
 }
 
 bool pdrCallContext::ReadFloat64(double& value)

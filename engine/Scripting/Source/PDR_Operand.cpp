@@ -49,15 +49,6 @@ pdrOperand pdrOperand::MakeConstant(const pdrProgram* program, uint16_t index)
     return MakeConstant(program != nullptr ? program->GetHandle() : 0u, index);
 }
 
-pdrOperand pdrOperand::MakeConstant(uint32_t programHandle, uint16_t index)
-{
-    pdrOperand operand;
-    operand.m_type = pdrType_Constant;
-    operand.m_data.constant.program = programHandle;
-    operand.m_data.constant.index = index;
-    return operand;
-}
-
 pdrOperand pdrOperand::MakeObject(uint32_t handle)
 {
     pdrOperand operand;

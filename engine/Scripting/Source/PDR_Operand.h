@@ -56,7 +56,14 @@ public:
     explicit pdrOperand(pdrNativeMethod* method) : pdrOperand() { SetPointer(pdrType_Method, method); }
     // A Constant: entry index of the program's constant table.
     static pdrOperand MakeConstant(const pdrProgram* program, uint16_t index);
-    static pdrOperand MakeConstant(uint32_t programHandle, uint16_t index);
+    static pdrOperand MakeConstant(uint32_t programHandle, uint16_t index)
+    {
+        pdrOperand operand;
+        operand.m_type = pdrType_Constant;
+        operand.m_data.constant.program = programHandle;
+        operand.m_data.constant.index = index;
+        return operand;
+    }
     // An Object: a handle of pdrRegistry_Objects.
     static pdrOperand MakeObject(uint32_t handle);
 
@@ -77,7 +84,7 @@ public:
         other.m_flags = 0;
         other.m_data.bits = 0;
     }
-    pdrOperand& operator=(pdrOperand&& other) noexcept
+    __attribute__((always_inline)) pdrOperand& operator=(pdrOperand&& other) noexcept
     {
         if (this != &other)
         {
@@ -118,6 +125,8 @@ public:
     bool IsReference() const { return (m_flags & pdrOperandFlag_Reference) != 0; }
     bool IsBorrowed() const { return (m_flags & pdrOperandFlag_Borrowed) != 0; }
     bool IsCounted() const { return (m_flags & (pdrOperandFlag_Reference | pdrOperandFlag_Borrowed)) == pdrOperandFlag_Reference; }
+    // Int32 and UInt32.
+    bool IsInteger() const { return m_type == pdrType_Int32 || m_type == pdrType_UInt32; }
     // Bool, UInt32, Int32, Float32 and Float64.
     bool IsNumeric() const { return m_type == pdrType_Bool || (m_type >= pdrType_UInt32 && m_type <= pdrType_Float64); }
 

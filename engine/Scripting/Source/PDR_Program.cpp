@@ -1,12 +1,21 @@
 #include "Scripting/PDR_Program.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Scripting/PDR_Registry.h"
 #include "Scripting/PDR_VirtualMachine.h"
 
+namespace
+{
+std::atomic<uint64_t> s_identities{0};
+}  // namespace
+
 pdrProgram::pdrProgram(const uint8_t* code, uint32_t size)
-    : m_code(code), m_size(code != nullptr ? size : 0), m_handle(pdrRegistry_Programs().RegisterNew(this))
+    : m_code(code),
+      m_size(code != nullptr ? size : 0),
+      m_handle(pdrRegistry_Programs().RegisterNew(this)),
+      m_identity(s_identities.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     m_constants.assign(kInitialConstants, nullptr);
 }

@@ -32,6 +32,7 @@ public:
     void Attach(pdrVirtualMachine& machine);
     static void CheckBreakpoint(pdrVirtualMachine& machine, void* program);
     bool HasBreakpoint(uint32_t offset) const;
+    bool HasBreakpoints() const { return !m_breakpoints.empty(); }
     // Removes the breakpoint when present, else adds it.
     void ToggleBreakpoint(uint32_t offset);
 
@@ -41,11 +42,14 @@ public:
     // Appends a constant (the text must outlive its use); its index, or -1 when the table is full.
     int32_t AddConstant(const char* text);
     void ClearConstants() { m_constants.clear(); }
+    // A number no other program of this process has had.
+    uint64_t GetIdentity() const { return m_identity; }
 
 private:
     const uint8_t* m_code;
     uint32_t m_size;
     uint32_t m_handle;
+    uint64_t m_identity;
     std::vector<uint32_t, memPoolSTLAllocator<uint32_t>> m_breakpoints;
     std::vector<const char*, memPoolSTLAllocator<const char*>> m_constants;
 };

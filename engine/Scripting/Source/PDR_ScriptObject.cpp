@@ -1,6 +1,7 @@
 #include "Scripting/PDR_ScriptObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "Memory/MEM_GCPool.h"
@@ -52,6 +53,13 @@ pdrPropertyNode* PropertyRotateLeft(pdrPropertyNode* node)
     return pivot;
 }
 
+std::atomic<uint64_t> s_mapRevisions{0};
+
+uint64_t NextMapRevision()
+{
+    return s_mapRevisions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void ScriptObjectDestroyInHeap(void* data)
 {
     static_cast<pdrScriptObject*>(data)->~pdrScriptObject();
@@ -86,7 +94,10 @@ pdrScriptObjectPropertyPool::pdrScriptObjectPropertyPool(uint32_t capacity)
 // ---------------------------------------------------------------------------
 // Property map
 
-pdrPropertyMap::pdrPropertyMap() : m_pool(pdrScriptObjectPropertyPool::GetInstance()), m_root(nullptr), m_count(0) {}
+pdrPropertyMap::pdrPropertyMap()
+    : m_pool(pdrScriptObjectPropertyPool::GetInstance()), m_root(nullptr), m_count(0), m_revision(NextMapRevision())
+{
+}
 
 pdrPropertyNode* pdrPropertyMap::Find(const pdrOperand& name) const
 {
@@ -189,6 +200,7 @@ void pdrPropertyMap::Remove(const pdrOperand& name)
             node = *link;
             continue;
         }
+        m_revision = NextMapRevision();
         if (node->left != nullptr)
         {
             // The greatest name of the left subtree moves here; that name then leaves the subtree.
@@ -218,6 +230,7 @@ void pdrPropertyMap::Clear()
     pdrPropertyNode* root = m_root;
     m_root = nullptr;
     m_count = 0;
+    m_revision = NextMapRevision();
     FreeTree(root);
 }
 
@@ -307,10 +320,12 @@ const pdrPropertyNode* pdrScriptObject::FindProperty(const pdrOperand& name) con
     return nullptr;
 }
 
-void pdrScriptObject::SetProperty(const pdrString& name, const pdrOperand& value)
+pdrPropertyNode* pdrScriptObject::SetOwnProperty(const pdrString& name, const pdrOperand& value)
 {
-    if (pdrPropertyNode* node = m_properties.FindOrInsert(name))
+    pdrPropertyNode* node = m_properties.FindOrInsert(name);
+    if (node != nullptr)
         node->value = value;
+    return node;
 }
 
 void pdrScriptObject::SetPropertyWeak(const pdrString& name, const pdrOperand& value)

@@ -53,6 +53,9 @@ public:
     const pdrPropertyNode* GetRoot() const { return m_root; }
     uint32_t GetCount() const { return m_count; }
     bool IsEmpty() const { return m_root == nullptr; }
+    // A number no other map state of this process has had: it changes whenever a node may leave
+    // or take another name (a removal or a clear); an insertion keeps every node where it is.
+    uint64_t GetRevision() const { return m_revision; }
 
 private:
     pdrPropertyNode* Insert(pdrPropertyNode* node, const pdrString& name, pdrPropertyNode*& found);
@@ -61,6 +64,7 @@ private:
     pdrScriptObjectPropertyPool* m_pool;
     pdrPropertyNode* m_root;
     uint32_t m_count;
+    uint64_t m_revision;
 };
 
 class pdrArgumentList;
@@ -83,7 +87,9 @@ public:
     const pdrPropertyNode* FindProperty(const pdrOperand& name) const;
     bool HasProperty(const char* name) const { return HasProperty(pdrString(name)); }
     // Sets the property in the object itself (a reference value counted).
-    void SetProperty(const pdrString& name, const pdrOperand& value);
+    void SetProperty(const pdrString& name, const pdrOperand& value) { SetOwnProperty(name, value); }
+    // As SetProperty; the node that holds the value (null when the pool is empty).
+    pdrPropertyNode* SetOwnProperty(const pdrString& name, const pdrOperand& value);
     void SetProperty(const char* name, const pdrOperand& value) { SetProperty(pdrString(name), value); }
     // As SetProperty, a reference value stored borrowed (links upwards, no count).
     void SetPropertyWeak(const pdrString& name, const pdrOperand& value);

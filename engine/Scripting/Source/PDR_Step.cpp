@@ -54,7 +54,11 @@ T StepApply(uint8_t opcode, T a, T b)
 
 void pdrVirtualMachine::Step()
 {
-    pdrCallContext& context = m_contexts[m_top];
+    Execute(m_contexts[m_top]);
+}
+
+void pdrVirtualMachine::Execute(pdrCallContext& context)
+{
     uint8_t opcode;
     if (!context.ReadUInt8(opcode))
         return;
@@ -71,7 +75,15 @@ void pdrVirtualMachine::Step()
         ExecutePush(context);
         break;
     case pdrOpcode_Pop:
-        context.Pop();
+    case pdrOpcode_Add:
+    case pdrOpcode_Subtract:
+    case pdrOpcode_Multiply:
+    case pdrOpcode_Divide:
+    case pdrOpcode_Not:
+    case pdrOpcode_And:
+    case pdrOpcode_Or:
+    case pdrOpcode_Compare:
+        ExecuteOperation(context, opcode);
         break;
     case pdrOpcode_StoreToRegister:
     {
@@ -83,24 +95,6 @@ void pdrVirtualMachine::Step()
         context.Push(static_cast<pdrOperand&&>(value));
         break;
     }
-    case pdrOpcode_Add:
-        ExecuteAdd(context);
-        break;
-    case pdrOpcode_Subtract:
-    case pdrOpcode_Multiply:
-    case pdrOpcode_Divide:
-        ExecuteArithmetic(context, opcode);
-        break;
-    case pdrOpcode_Not:
-        context.Push(pdrOperand(int32_t(context.Pop().GetInt() == 0 ? 1 : 0)));
-        break;
-    case pdrOpcode_And:
-    case pdrOpcode_Or:
-        ExecuteLogic(context, opcode);
-        break;
-    case pdrOpcode_Compare:
-        ExecuteCompare(context);
-        break;
     case pdrOpcode_Jump:
     {
         int16_t offset;
@@ -131,6 +125,40 @@ void pdrVirtualMachine::Step()
             m_handlers[opcode](context);
         else
             Assert(false, "Unrecognised opcode encountered");
+        break;
+    }
+}
+
+void pdrVirtualMachine::ExecuteOperation(pdrCallContext& context, uint8_t opcode)
+{
+    switch (opcode)
+    {
+    case pdrOpcode_Pop:
+        context.Pop();
+        break;
+    case pdrOpcode_Add:
+        ExecuteAdd(context);
+        break;
+    case pdrOpcode_Subtract:
+    case pdrOpcode_Multiply:
+    case pdrOpcode_Divide:
+        ExecuteArithmetic(context, opcode);
+        break;
+    case pdrOpcode_Not:
+        if (pdrOperand* top = context.Peek(0); top != nullptr && !top->IsCounted())
+            *top = pdrOperand(int32_t(top->GetInt() == 0 ? 1 : 0));
+        else
+            context.Push(pdrOperand(int32_t(context.Pop().GetInt() == 0 ? 1 : 0)));
+        break;
+    case pdrOpcode_And:
+    case pdrOpcode_Or:
+        ExecuteLogic(context, opcode);
+        break;
+    case pdrOpcode_Compare:
+        ExecuteCompare(context);
+        break;
+    default:
+        Assert(false, "Unrecognised opcode encountered");
         break;
     }
 }
@@ -235,6 +263,19 @@ void pdrVirtualMachine::ExecuteCall(pdrCallContext& context)
 
 void pdrVirtualMachine::ExecuteAdd(pdrCallContext& context)
 {
+    // Two integers add in place: Int32 when both are, else UInt32.
+    pdrOperand* top = context.Peek(0);
+    pdrOperand* below = context.Peek(1);
+    if (below != nullptr && top->IsInteger() && below->IsInteger())
+    {
+        const uint32_t sum = below->GetUInt() + top->GetUInt();
+        if (top->GetType() == pdrType_Int32 && below->GetType() == pdrType_Int32)
+            *below = pdrOperand(int32_t(sum));
+        else
+            *below = pdrOperand(sum);
+        context.DropTop();
+        return;
+    }
     const pdrOperand b = context.Pop();
     const pdrOperand a = context.Pop();
     const uint32_t typeA = a.GetType();
@@ -337,6 +378,15 @@ void pdrVirtualMachine::ExecuteLogic(pdrCallContext& context, uint8_t opcode)
 
 void pdrVirtualMachine::ExecuteCompare(pdrCallContext& context)
 {
+    // Two integers compare in place.
+    pdrOperand* top = context.Peek(0);
+    pdrOperand* below = context.Peek(1);
+    if (below != nullptr && top->IsInteger() && below->IsInteger())
+    {
+        *below = pdrOperand(top->Compare(*below));
+        context.DropTop();
+        return;
+    }
     const pdrOperand b = context.Pop();
     const pdrOperand a = context.Pop();
     if (b.IsNull())

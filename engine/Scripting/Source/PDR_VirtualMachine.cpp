@@ -110,18 +110,25 @@ uint8_t pdrVirtualMachine::RunLoop()
                 context.SetStatus(pdrStatus_Abort);
             break;
         }
-        if (m_stepCallback != nullptr && !m_skipStepCallback)
+        // The breakpoint check of a program without breakpoints is skipped: it would find none.
+        if (m_skipStepCallback)
+            m_skipStepCallback = false;
+        else if (m_stepCallback != nullptr &&
+                 !(m_stepCallback == &pdrProgram::CheckBreakpoint && m_stepUserData != nullptr &&
+                   !static_cast<const pdrProgram*>(m_stepUserData)->HasBreakpoints()))
+        {
             m_stepCallback(*this, m_stepUserData);
-        m_skipStepCallback = false;
-        if (context.GetStatus() != 0)
-            break;
+            // Only the callback can have stopped the run since the check above.
+            if (context.GetStatus() != 0)
+                break;
+        }
         if (m_stepLimit != 0 && ++m_stepsTaken > m_stepLimit)
         {
             Assert(false, "Script ran for more than %u steps", m_stepLimit);
             context.SetStatus(pdrStatus_Abort);
             break;
         }
-        Step();
+        Execute(context);
     }
 
     const uint8_t status = m_contexts[m_top].GetStatus();

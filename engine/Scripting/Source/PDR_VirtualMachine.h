@@ -14,6 +14,7 @@
 
 #include "Memory/MEM_PoolSTLAllocator.h"
 #include "Scripting/PDR_Operand.h"
+#include "Scripting/PDR_Program.h"
 #include "Scripting/PDR_ScriptObject.h"
 
 class memGarbageCollectedPool;
@@ -102,17 +103,17 @@ public:
     // Sets the parameters and registers to Null.
     void End();
 
-    bool Push(const pdrOperand& operand)
+    __attribute__((always_inline)) bool Push(const pdrOperand& operand)
     {
-        if (m_stackTop >= m_stackCapacity)
-            return Report(false, "Operand stack is full");
+        if (m_stackTop >= m_stackCapacity) [[unlikely]]
+            return ReportFullStack();
         m_stack[m_stackTop++] = operand;
         return true;
     }
-    bool Push(pdrOperand&& operand)
+    __attribute__((always_inline)) bool Push(pdrOperand&& operand)
     {
-        if (m_stackTop >= m_stackCapacity)
-            return Report(false, "Operand stack is full");
+        if (m_stackTop >= m_stackCapacity) [[unlikely]]
+            return ReportFullStack();
         m_stack[m_stackTop++] = static_cast<pdrOperand&&>(operand);
         return true;
     }
@@ -120,15 +121,19 @@ public:
     pdrOperand* PushNull();
     bool PushRegister(uint32_t index);
     // The top operand (its slot set to Null); Null from an empty stack.
-    pdrOperand Pop()
+    __attribute__((always_inline)) pdrOperand Pop()
     {
-        if (m_stackTop == 0)
+        if (m_stackTop == 0) [[unlikely]]
         {
-            Report(false, "Attempting to pop from operand stack when it is empty");
+            ReportEmptyStack();
             return pdrOperand();
         }
         return static_cast<pdrOperand&&>(m_stack[--m_stackTop]);
     }
+    // The operand at the depth below the top (0: the top) in place; null past the bottom.
+    pdrOperand* Peek(uint32_t depth) { return depth < m_stackTop ? &m_stack[m_stackTop - 1 - depth] : nullptr; }
+    // Drops the top operand of a stack known to hold one (the caller peeked it).
+    void DropTop() { m_stack[--m_stackTop] = pdrOperand(); }
     bool SetRegister(uint32_t index, const pdrOperand& operand);
     const pdrOperand* GetRegister(uint32_t index) const { return index < m_registerCount ? &m_registers[index] : nullptr; }
     uint32_t GetStackDepth() const { return m_stackTop; }
@@ -170,9 +175,38 @@ public:
         value = 0;
         return CheckRead(1);
     }
-    bool ReadUInt16(uint16_t& value);
-    bool ReadInt16(int16_t& value);
-    bool ReadUInt32(uint32_t& value);
+    bool ReadUInt16(uint16_t& value)
+    {
+        if (m_instruction >= 0 && m_instruction + 2 <= m_codeSize)
+        {
+            const uint8_t* at = m_code + m_instruction;
+            value = uint16_t(at[0] | (at[1] << 8));
+            m_instruction += 2;
+            return true;
+        }
+        value = 0;
+        return CheckRead(2);
+    }
+    bool ReadInt16(int16_t& value)
+    {
+        uint16_t bits;
+        if (!ReadUInt16(bits))
+            return false;
+        value = int16_t(bits);
+        return true;
+    }
+    bool ReadUInt32(uint32_t& value)
+    {
+        if (m_instruction >= 0 && m_instruction + 4 <= m_codeSize)
+        {
+            const uint8_t* at = m_code + m_instruction;
+            value = uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
+            m_instruction += 4;
+            return true;
+        }
+        value = 0;
+        return CheckRead(4);
+    }
     bool ReadFloat64(double& value);
     // A zero-terminated text inside the code.
     bool ReadText(const char*& text);
@@ -202,6 +236,35 @@ public:
     void SetLocal(const pdrString& name, const pdrOperand& value) { m_locals.SetProperty(name, value); }
     void DefineLocal(const pdrString& name, const pdrOperand& value) { m_locals.DefineProperty(name, value, true); }
     pdrScriptObject& GetLocals() { return m_locals; }
+    // Names by a constant of the running program remember what they were found as, per pool
+    // index: the local (while the locals keep their nodes) and the node of an object's own
+    // properties (while that map keeps its nodes), both while the program is the same and the
+    // index names the same text of its code. A remembered name skips its text and the search.
+    pdrPropertyNode* FindRememberedLocal(const pdrOperand& name) const
+    {
+        if (!SlotsCurrent(name))
+            return nullptr;
+        const uint16_t index = name.GetConstantIndex();
+        const LocalSlot& slot = m_localSlots[index % kSlotCount];
+        return slot.epoch == m_slotEpoch && slot.index == index && slot.text == m_program->FindConstant(index) &&
+                       slot.mapRevision == m_locals.GetProperties().GetRevision()
+                   ? slot.node
+                   : nullptr;
+    }
+    void RememberLocal(const pdrOperand& name, pdrPropertyNode* local);
+    pdrPropertyNode* FindRememberedMember(const pdrOperand& name, const pdrPropertyMap& properties) const
+    {
+        if (!SlotsCurrent(name))
+            return nullptr;
+        const uint16_t index = name.GetConstantIndex();
+        const MemberSlot& slot = m_memberSlots[index % kSlotCount];
+        return slot.epoch == m_slotEpoch && slot.index == index && slot.map == &properties &&
+                       slot.text == m_program->FindConstant(index) && slot.mapRevision == properties.GetRevision()
+                   ? slot.node
+                   : nullptr;
+    }
+    // The node must be one of the map's own.
+    void RememberMember(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node);
 
     pdrVirtualMachine* GetVirtualMachine() const { return m_machine; }
     const pdrOperand& GetThis() const { return m_this; }
@@ -213,7 +276,33 @@ public:
     const pdrOperand* GetParameter(uint32_t index) const { return index < kParameterCount ? &m_parameters[index] : nullptr; }
 
 private:
+    static constexpr uint32_t kSlotCount = 64;
+    struct LocalSlot
+    {
+        pdrPropertyNode* node = nullptr;
+        // The text the index named (never null in a slot that counts).
+        const char* text = nullptr;
+        uint64_t epoch = 0;
+        uint64_t mapRevision = 0;
+        uint16_t index = 0;
+    };
+    struct MemberSlot : LocalSlot
+    {
+        const pdrPropertyMap* map = nullptr;
+    };
+
+    bool SlotsCurrent(const pdrOperand& name) const
+    {
+        return name.GetType() == pdrType_Constant && m_program != nullptr && m_program == m_slotProgram &&
+               name.GetConstantProgram() == m_slotProgramHandle && m_program->GetIdentity() == m_slotProgramIdentity;
+    }
+    // The text the name's index gives, null when the name is no constant of the running program
+    // (or its entry is empty); renews the slots when the program changed.
+    const char* PrepareSlots(const pdrOperand& name);
+
     bool Report(bool condition, const char* message);
+    __attribute__((noinline, cold)) bool ReportFullStack();
+    __attribute__((noinline, cold)) void ReportEmptyStack();
     bool CheckRead(uint32_t bytes);
 
     pdrVirtualMachine* m_machine;
@@ -237,6 +326,15 @@ private:
     pdrOperand* m_returnTarget;
     pdrOperand m_parameters[kParameterCount];
     pdrScriptObject m_locals;
+    // Remembered names: a slot counts when its epoch is the current one (the epoch moves on
+    // whenever the program changes), its index names the same text and its map has the revision
+    // it had.
+    const pdrProgram* m_slotProgram = nullptr;
+    uint32_t m_slotProgramHandle = 0;
+    uint64_t m_slotProgramIdentity = 0;
+    uint64_t m_slotEpoch = 1;
+    LocalSlot m_localSlots[kSlotCount];
+    MemberSlot m_memberSlots[kSlotCount];
 };
 
 class pdrVirtualMachine
@@ -272,6 +370,9 @@ public:
     uint8_t Continue();
     // Executes one instruction of the top frame.
     void Step();
+    // Executes a base instruction without inline operands (POP, the arithmetic and logic
+    // instructions, NOT and COMPARE) on the context as its step would; others are reported.
+    void ExecuteOperation(pdrCallContext& context, uint8_t opcode);
 
     // Enters the next frame for a nested call (the caller begins it); the top context
     // unchanged (reported) when no frame is free.
@@ -292,6 +393,8 @@ public:
 
 private:
     uint8_t RunLoop();
+    // One instruction of the context (the top frame's).
+    void Execute(pdrCallContext& context);
     // END and RETURN: back from a local call, else the end of the frame's code.
     void EndOfCode(pdrCallContext& context);
     void ExecutePush(pdrCallContext& context);

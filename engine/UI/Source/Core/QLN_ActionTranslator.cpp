@@ -73,16 +73,15 @@ const FixedAction k_fixedActions[] = {
     {0x3C, 1, {qlnOpcode_DefineLocal}},
     {0x3D, 1, {qlnOpcode_CallFunction}},
     {0x3E, 1, {pdrOpcode_Return}},
-    {0x48, 9, {pdrOpcode_Compare, pdrOpcode_Push, pdrPush_SInteger, 1, 0, 0, 0, pdrOpcode_Compare, pdrOpcode_Not}},
+    {0x48, 1, {qlnOpcode_Less}},
     {0x49, 2, {pdrOpcode_Compare, pdrOpcode_Not}},
     {0x4B, 1, {qlnOpcode_ToString}},
     {0x4C, 1, {qlnOpcode_Duplicate}},
     {0x4E, 1, {qlnOpcode_LoadMember}},
     {0x4F, 1, {qlnOpcode_SetMember}},
-    {0x50, 7, {pdrOpcode_Push, pdrPush_Integer, 1, 0, 0, 0, pdrOpcode_Add}},
+    {0x50, 1, {qlnOpcode_Increment}},
     {0x52, 1, {qlnOpcode_CallMethod}},
-    {0x67, 9,
-     {pdrOpcode_Compare, pdrOpcode_Push, pdrPush_SInteger, 0xFF, 0xFF, 0xFF, 0xFF, pdrOpcode_Compare, pdrOpcode_Not}},
+    {0x67, 1, {qlnOpcode_Greater}},
 };
 
 // Flash push value types.
@@ -172,6 +171,8 @@ public:
         return Bytes(bytes, 2);
     }
     bool Text(const char* text) { return Bytes(text, uint32_t(std::strlen(text)) + 1); }
+    // Takes back the last bytes written.
+    void Rewind(uint32_t size) { m_cursor -= size; }
     // The output offset of the cursor.
     uint32_t Offset() const { return uint32_t(m_cursor - m_translator.m_base); }
 
@@ -190,6 +191,19 @@ void qlnActionTranslator::Reset(uint8_t* outputBase)
     m_offsets.clear();
     m_fixups.clear();
     m_functionEnds.clear();
+    m_branchTargets.reset();
+    m_constantPushEnd = kNoOffset;
+}
+
+void qlnActionTranslator::SetBranchTargets(std::vector<uint32_t> targets)
+{
+    std::sort(targets.begin(), targets.end());
+    m_branchTargets = std::make_unique<std::vector<uint32_t>>(std::move(targets));
+}
+
+bool qlnActionTranslator::JoinsAt(uint32_t offset) const
+{
+    return m_branchTargets != nullptr && !std::binary_search(m_branchTargets->begin(), m_branchTargets->end(), offset);
 }
 
 bool qlnActionTranslator::Fail(const char* reason)
@@ -230,12 +244,26 @@ bool qlnActionTranslator::TranslateAction(uint8_t code, const uint8_t* data, uin
     const uint8_t* read = data;
     const uint8_t* const readEnd = data != nullptr ? data + length : data;
     const char* shortRecord = "the record is shorter than its fields";
+    const uint32_t constantPushEnd = m_constantPushEnd;
+    const uint32_t notEnd = m_notEnd;
+    m_constantPushEnd = kNoOffset;
+    m_notEnd = kNoOffset;
 
     bool fixed = false;
+    // GetVariable right after the push of a pool entry, where no branch lands: one instruction.
+    if (code == 0x1C && constantPushEnd == out.Offset() && constantPushEnd >= 3 && JoinsAt(m_recordOffset))
+    {
+        const uint8_t index = m_base[constantPushEnd - 1];
+        out.Rewind(3);
+        out.Byte(qlnOpcode_LoadConstant);
+        out.Byte(index);
+        fixed = true;
+    }
     for (const FixedAction& action : k_fixedActions)
-        if (action.code == code)
+        if (!fixed && action.code == code)
         {
-            out.Bytes(action.bytes, action.size);
+            if (out.Bytes(action.bytes, action.size) && action.bytes[action.size - 1] == pdrOpcode_Not)
+                m_notEnd = out.Offset();
             fixed = true;
             break;
         }
@@ -290,7 +318,7 @@ bool qlnActionTranslator::TranslateAction(uint8_t code, const uint8_t* data, uin
             EmitDefineFunction(false, read, readEnd, out);
             break;
         case 0x9D:
-            EmitBranch(pdrOpcode_JumpIf, read, readEnd, out);
+            EmitBranch(pdrOpcode_JumpIf, read, readEnd, out, notEnd);
             break;
         case 0x9F:  // GotoFrame2
         {
@@ -334,6 +362,7 @@ bool qlnActionTranslator::EmitPush(uint8_t type, const uint8_t*& read, const uin
     const char* shortRecord = "the record is shorter than its fields";
     const uint8_t* bytes = nullptr;
     uint8_t byte = 0;
+    m_constantPushEnd = kNoOffset;
     switch (type)
     {
     case PushType_String:
@@ -378,7 +407,10 @@ bool qlnActionTranslator::EmitPush(uint8_t type, const uint8_t*& read, const uin
     case PushType_Constant8:
         if (!ReadU8(read, readEnd, byte))
             return Fail(shortRecord);
-        return out.Byte(pdrOpcode_Push) && out.Byte(pdrPush_Constant) && out.Byte(byte);
+        if (!(out.Byte(pdrOpcode_Push) && out.Byte(pdrPush_Constant) && out.Byte(byte)))
+            return false;
+        m_constantPushEnd = out.Offset();
+        return true;
     default:
         // The rest of the record cannot be read in step: nothing more of it is emitted.
         qlnDebugError("Unrecognised Push type.\n");
@@ -411,12 +443,19 @@ bool qlnActionTranslator::EmitConstantPool(const uint8_t* read, const uint8_t* r
     return true;
 }
 
-bool qlnActionTranslator::EmitBranch(uint8_t opcode, const uint8_t* read, const uint8_t* readEnd, Output& out)
+bool qlnActionTranslator::EmitBranch(uint8_t opcode, const uint8_t* read, const uint8_t* readEnd, Output& out,
+                                     uint32_t notEnd)
 {
     uint16_t bits = 0;
     if (!ReadU16(read, readEnd, bits))
         return Fail("the record is shorter than its fields");
     const int16_t offset = int16_t(bits);
+    // If right after a NOT, where no branch lands: one instruction.
+    if (opcode == pdrOpcode_JumpIf && notEnd == out.Offset() && notEnd >= 1 && JoinsAt(m_recordOffset))
+    {
+        out.Rewind(1);
+        opcode = qlnOpcode_JumpIfNot;
+    }
     if (!out.Byte(opcode))
         return false;
     const uint32_t slot = out.Offset();
@@ -484,6 +523,30 @@ bool qlnTranslateActionStream(const uint8_t* stream, uint32_t size, std::vector<
     code.assign(capacity, 0);
     qlnActionTranslator translator;
     translator.Reset(code.data());
+    // Where the stream's branches land (a record there must keep its own instructions).
+    std::vector<uint32_t> targets;
+    for (uint32_t at = 0; at < size && stream[at] != 0;)
+    {
+        if (stream[at] < 0x80)
+        {
+            ++at;
+            continue;
+        }
+        if (size - at < 3)
+            break;
+        const uint32_t length = uint32_t(stream[at + 1] | (stream[at + 2] << 8));
+        if (length > size - at - 3)
+            break;
+        const uint32_t next = at + 3 + length;
+        if ((stream[at] == 0x99 || stream[at] == 0x9D) && length >= 2)
+        {
+            const int64_t target = int64_t(next) + int16_t(uint16_t(stream[at + 3] | (stream[at + 4] << 8)));
+            if (target >= 0)
+                targets.push_back(uint32_t(target));
+        }
+        at = next;
+    }
+    translator.SetBranchTargets(std::move(targets));
     uint8_t* cursor = code.data();
     const uint8_t* const end = code.data() + code.size();
     uint32_t at = 0;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 // The name of a Flash action code; "Unknown" for a code not in the table.
@@ -23,8 +24,13 @@ bool qlnReadActionString(const uint8_t*& cursor, const uint8_t* end, const char*
 class qlnActionTranslator
 {
 public:
-    // Starts a stream: input offset 0, the output base, every map emptied, no failure.
+    // Starts a stream: input offset 0, the output base, every map emptied, no failure, and no
+    // branch targets known (so every record keeps its own instructions).
     void Reset(uint8_t* outputBase);
+    // The input offsets every branch of the stream leads to: a GetVariable record that is not
+    // one of them joins the push of a pool entry before it into one LOADCONSTANT, an If record
+    // the NOT before it into one JUMPIFNOT.
+    void SetBranchTargets(std::vector<uint32_t> targets);
 
     // Emits the instructions of one record at the cursor and advances it; false once the
     // translation has failed (nothing more is written).
@@ -43,11 +49,14 @@ public:
 private:
     class Output;
 
+    static constexpr uint32_t kNoOffset = UINT32_MAX;
+
     bool Fail(const char* reason);
+    bool JoinsAt(uint32_t offset) const;
     bool WriteSlot(uint32_t slot, uint32_t value);
     bool EmitPush(uint8_t type, const uint8_t*& read, const uint8_t* readEnd, Output& out);
     bool EmitConstantPool(const uint8_t* read, const uint8_t* readEnd, Output& out);
-    bool EmitBranch(uint8_t opcode, const uint8_t* read, const uint8_t* readEnd, Output& out);
+    bool EmitBranch(uint8_t opcode, const uint8_t* read, const uint8_t* readEnd, Output& out, uint32_t notEnd = kNoOffset);
     bool EmitDefineFunction(bool second, const uint8_t* read, const uint8_t* readEnd, Output& out);
 
     uint32_t m_inputOffset = 0;
@@ -60,6 +69,12 @@ private:
     // Function ends by input offset: the end-offset slots of the functions that end there, in
     // definition order (the innermost last).
     std::map<uint32_t, std::vector<uint32_t>> m_functionEnds;
+    // The branch targets, sorted; null when unknown.
+    std::unique_ptr<std::vector<uint32_t>> m_branchTargets;
+    // The output offset just after the push of a pool entry that ended the last record, else kNoOffset.
+    uint32_t m_constantPushEnd = kNoOffset;
+    // The output offset just after a NOT that ended the last record, else kNoOffset.
+    uint32_t m_notEnd = kNoOffset;
 };
 
 // A whole action stream (records of a code byte, for codes of 0x80 and above a 16-bit length,

@@ -18,6 +18,9 @@ pdrOpcodeHandler s_operations[qlnLanguage::OperationCount] = {
     &qlnLanguage::OperationDefineFunction, &qlnLanguage::OperationDuplicate,
     &qlnLanguage::OperationGotoFrameStackBased, &qlnLanguage::OperationClearConstantPool,
     &qlnLanguage::OperationToString,      &qlnLanguage::OperationTrace,
+    &qlnLanguage::OperationLoadConstant,  &qlnLanguage::OperationLess,
+    &qlnLanguage::OperationGreater,       &qlnLanguage::OperationIncrement,
+    &qlnLanguage::OperationJumpIfNot,
 };
 
 void AppendUInt16(std::vector<uint8_t>& bytes, uint16_t value)
@@ -77,6 +80,11 @@ const UIInstruction k_instructions[] = {
     {"CALLMETHOD", qlnOpcode_CallMethod},
     {"DEFINEFUNCTION", qlnOpcode_DefineFunction},
     {"GOTOFRAMESTACKBASED", qlnOpcode_GotoFrameStackBased},
+    {"LOADCONSTANT", qlnOpcode_LoadConstant},
+    {"LESS", qlnOpcode_Less},
+    {"GREATER", qlnOpcode_Greater},
+    {"INCREMENT", qlnOpcode_Increment},
+    {"JUMPIFNOT", qlnOpcode_JumpIfNot},
 };
 }  // namespace
 
@@ -201,6 +209,12 @@ qlnLanguage::qlnLanguage()
             break;
         case qlnOpcode_GotoFrameStackBased:
             instruction->AddCodec(std::make_unique<qlnGotoFlagsCodec>());
+            break;
+        case qlnOpcode_LoadConstant:
+            instruction->AddCodec(std::make_unique<pdrUInt8Codec>());
+            break;
+        case qlnOpcode_JumpIfNot:
+            instruction->AddCodec(std::make_unique<pdrUInt16Codec>(true));
             break;
         default:
             break;

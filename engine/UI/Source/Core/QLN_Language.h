@@ -1,6 +1,6 @@
 #pragma once
 // qlnLanguage: the script language of UI movies, the base instruction set with the UI
-// instructions 18 to 37 appended (opcode, name and operand layout), and the installation of
+// instructions 18 to 42 appended (opcode, name and operand layout), and the installation of
 // their handlers in a virtual machine.
 
 #include "Scripting/PDR_Language.h"
@@ -28,8 +28,16 @@ enum qlnOpcode : uint8_t
     qlnOpcode_ClearConstantPool = 35,
     qlnOpcode_ToString = 36,
     qlnOpcode_Trace = 37,
+    // Instructions the translator puts in place of common sequences, each doing exactly what the
+    // sequence does: PUSH Constant n and LOAD; the Less, Greater and Increment expansions; NOT
+    // and JUMPIF.
+    qlnOpcode_LoadConstant = 38,
+    qlnOpcode_Less = 39,
+    qlnOpcode_Greater = 40,
+    qlnOpcode_Increment = 41,
+    qlnOpcode_JumpIfNot = 42,
     qlnOpcode_First = qlnOpcode_Stop,
-    qlnOpcode_Last = qlnOpcode_Trace
+    qlnOpcode_Last = qlnOpcode_JumpIfNot
 };
 
 // GOTOFRAMESTACKBASED flag bits.
@@ -79,7 +87,7 @@ public:
     qlnLanguage();
     ~qlnLanguage() override;
 
-    // Installs the handlers of opcodes 18 to 37 (an empty entry reports the opcode as unrecognised).
+    // Installs the handlers of opcodes 18 to 42 (an empty entry reports the opcode as unrecognised).
     void RegisterOperations(pdrVirtualMachine& machine) override;
     // Clears the language's current-target values after a script run.
     virtual void ResetRunState() {}
@@ -88,7 +96,7 @@ public:
     static void SetOperation(uint8_t opcode, pdrOpcodeHandler handler);
     static pdrOpcodeHandler GetOperation(uint8_t opcode);
 
-    // The UI script operations, opcodes 18 to 37 in order. Each finds the instruction pointer on
+    // The UI script operations, opcodes 18 to 42 in order. Each finds the instruction pointer on
     // its first inline operand and leaves it on the next instruction.
     static void OperationStop(pdrCallContext& context);
     static void OperationPlay(pdrCallContext& context);
@@ -110,6 +118,11 @@ public:
     static void OperationClearConstantPool(pdrCallContext& context);
     static void OperationToString(pdrCallContext& context);
     static void OperationTrace(pdrCallContext& context);
+    static void OperationLoadConstant(pdrCallContext& context);
+    static void OperationLess(pdrCallContext& context);
+    static void OperationGreater(pdrCallContext& context);
+    static void OperationIncrement(pdrCallContext& context);
+    static void OperationJumpIfNot(pdrCallContext& context);
 };
 
 // The names popped by the last LOAD and the last LOADMEMBER (CALLMETHOD puts Null back), for

@@ -124,10 +124,112 @@ void qlnLanguage::OperationGotoFrameStackBased(pdrCallContext& context)
     CallTimeline(context, (flags & qlnGotoFlag_Play) != 0 ? "gotoAndPlay" : "gotoAndStop", &frame);
 }
 
+namespace
+{
+void SearchName(pdrCallContext& context, const pdrOperand& name);
+
+void LoadName(pdrCallContext& context, const pdrOperand& name)
+{
+    qlnLastLoadName = name;
+    // A local found by this constant before (so no global object either) is read in place.
+    if (const pdrPropertyNode* remembered = context.FindRememberedLocal(name))
+        context.Push(remembered->value);
+    else
+        SearchName(context, name);
+}
+
+// Whether the steps of a sequence go on: an abort ends the run (a break only pauses it after).
+bool Runs(const pdrCallContext& context)
+{
+    return (context.GetStatus() & pdrStatus_Abort) == 0;
+}
+
+// COMPARE, PUSH SInteger bound, COMPARE, NOT: 1 when the first comparison gives the bound.
+void CompareWithBound(pdrCallContext& context, int32_t bound)
+{
+    pdrOperand* top = context.Peek(0);
+    pdrOperand* below = context.Peek(1);
+    if (below != nullptr && top->IsInteger() && below->IsInteger())
+    {
+        *below = pdrOperand(int32_t(top->Compare(*below) == bound ? 1 : 0));
+        context.DropTop();
+        return;
+    }
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    if (machine == nullptr)
+        return;
+    machine->ExecuteOperation(context, pdrOpcode_Compare);
+    if (Runs(context))
+        context.Push(pdrOperand(bound));
+    if (Runs(context))
+        machine->ExecuteOperation(context, pdrOpcode_Compare);
+    if (Runs(context))
+        machine->ExecuteOperation(context, pdrOpcode_Not);
+}
+}  // namespace
+
+void qlnLanguage::OperationLoadConstant(pdrCallContext& context)
+{
+    uint8_t index = 0;
+    if (!context.ReadUInt8(index))
+        return;
+    const pdrProgram* program = context.GetProgram();
+    const pdrOperand name = pdrOperand::MakeConstant(program != nullptr ? program->GetHandle() : 0u, index);
+    // A full stack: the push is refused (reported) and the load takes what is on top.
+    if (context.GetStackDepth() >= context.GetStackCapacity())
+    {
+        context.Push(name);
+        if (Runs(context))
+            OperationLoad(context);
+        return;
+    }
+    LoadName(context, name);
+}
+
+void qlnLanguage::OperationLess(pdrCallContext& context) { CompareWithBound(context, 1); }
+
+void qlnLanguage::OperationGreater(pdrCallContext& context) { CompareWithBound(context, -1); }
+
+// PUSH Integer 1, ADD.
+void qlnLanguage::OperationIncrement(pdrCallContext& context)
+{
+    pdrOperand* top = context.Peek(0);
+    if (top != nullptr && (top->GetType() == pdrType_Int32 || top->GetType() == pdrType_UInt32) &&
+        context.GetStackDepth() < context.GetStackCapacity())
+    {
+        *top = pdrOperand(uint32_t(top->GetUInt() + 1));
+        return;
+    }
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    if (machine == nullptr)
+        return;
+    context.Push(pdrOperand(uint32_t(1)));
+    if (Runs(context))
+        machine->ExecuteOperation(context, pdrOpcode_Add);
+}
+
+// NOT, JUMPIF: to the operand's offset when the top value is 0.
+void qlnLanguage::OperationJumpIfNot(pdrCallContext& context)
+{
+    int16_t offset = 0;
+    if (!context.ReadInt16(offset))
+        return;
+    const bool zero = context.Pop().GetInt() == 0;
+    if (zero && Runs(context))
+        context.SetInstructionOffset(offset);
+}
+
 void qlnLanguage::OperationLoad(pdrCallContext& context)
 {
     const pdrOperand name = context.Pop();
-    qlnLastLoadName = name;
+    LoadName(context, name);
+}
+
+namespace
+{
+// The global object, local or property of "this" the name gives.
+__attribute__((noinline)) void SearchName(pdrCallContext& context, const pdrOperand& name)
+{
     const pdrOperand& self = context.GetThis();
     // A constant's text is looked up once for both uses.
     const char* text = name.GetString();
@@ -137,8 +239,9 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
         return;
     }
     const pdrString key = name.GetType() == pdrType_String ? pdrString(name) : pdrString(text);
-    if (const pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
+    if (pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
     {
+        context.RememberLocal(name, local);
         context.Push(local->value);
         return;
     }
@@ -150,11 +253,18 @@ void qlnLanguage::OperationLoad(pdrCallContext& context)
     }
     context.Push(object->GetProperty(key));
 }
+}  // namespace
 
 void qlnLanguage::OperationStore(pdrCallContext& context)
 {
     const pdrOperand value = context.Pop();
-    const pdrString key(context.Pop());
+    const pdrOperand name = context.Pop();
+    if (pdrPropertyNode* remembered = context.FindRememberedLocal(name))
+    {
+        remembered->value = value;
+        return;
+    }
+    const pdrString key(name);
     if (pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
         local->value = value;
     else if (pdrScriptObject* object = context.GetThis().GetScriptObject())
@@ -182,10 +292,26 @@ void qlnLanguage::OperationLoadMember(pdrCallContext& context)
         context.PushNull();
         return;
     }
-    const pdrString key(member);
-    if (const pdrPropertyNode* found = target->FindProperty(key))
+    // A member found in the object's own properties before is read in place.
+    const pdrPropertyMap& own = target->GetProperties();
+    if (const pdrPropertyNode* remembered = context.FindRememberedMember(member, own))
     {
+        context.Push(remembered->value);
+        return;
+    }
+    const pdrString key(member);
+    if (pdrPropertyNode* found = own.Find(key))
+    {
+        context.RememberMember(member, own, found);
         context.Push(found->value);
+        return;
+    }
+    // Past the object's own properties only once it has some (as FindProperty looks).
+    const pdrScriptObject* parent = target->GetParent();
+    const pdrPropertyNode* inherited = !own.IsEmpty() && parent != nullptr ? parent->FindProperty(key) : nullptr;
+    if (inherited != nullptr)
+    {
+        context.Push(inherited->value);
         return;
     }
     pdrVirtualMachine* machine = context.GetVirtualMachine();
@@ -211,7 +337,18 @@ void qlnLanguage::OperationSetMember(pdrCallContext& context)
                "Incorrect type for set member operation. This is probably some actionscript of the form "
                "'blah.yaya = \"xxx\"' where blah is not a valid object."))
         return;
-    target->SetProperty(pdrString(member), value);
+    const pdrPropertyMap& own = target->GetProperties();
+    if (pdrPropertyNode* remembered = context.FindRememberedMember(member, own))
+    {
+        remembered->value = value;
+        return;
+    }
+    // Releasing the old value may run code that changes the map: its node is remembered only
+    // when it did not.
+    const uint64_t revision = own.GetRevision();
+    pdrPropertyNode* node = target->SetOwnProperty(pdrString(member), value);
+    if (own.GetRevision() == revision)
+        context.RememberMember(member, own, node);
 }
 
 void qlnLanguage::OperationDuplicate(pdrCallContext& context)

@@ -2,6 +2,8 @@
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_Registry.h"
 
+#include <optional>
+
 using namespace pdrBytes;
 
 namespace
@@ -707,3 +709,132 @@ TEST(ScriptMachine, InvokingWithAThisNeedsTheInvokers)
     }
 }
 }  // namespace
+
+// A local remembered by its constant name is answered only while nothing could have moved it:
+// another program, another text at its index or a change of the locals' nodes forgets it; an
+// insertion, or the table built again with the same texts, does not.
+const char k_rememberedName[] = "x";
+
+TEST(ScriptMachine, RememberedLocalsAreForgottenWhenTheyMayHaveMoved)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(pdrCallContext& context, pdrProgram& program, pdrProgram& other);
+        // The name asked for after the change: 0 the remembered constant, 1 the same text as a
+        // String, 2 the same index of the other program, 3 an index sharing the slot.
+        int asked;
+        bool remembered;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](pdrCallContext&, pdrProgram&, pdrProgram&) {}, 0, true},
+        {"another local defined",
+         [](pdrCallContext& context, pdrProgram&, pdrProgram&) { context.DefineLocal(pdrString("a"), pdrOperand(int32_t(2))); },
+         0, true},
+        {"the value set in place",
+         [](pdrCallContext& context, pdrProgram&, pdrProgram&) { context.SetLocal(pdrString("x"), pdrOperand(int32_t(3))); },
+         0, true},
+        {"the table grew", [](pdrCallContext&, pdrProgram& program, pdrProgram&) { program.AddConstant("y"); }, 0, true},
+        {"the table was cleared", [](pdrCallContext&, pdrProgram& program, pdrProgram&) { program.ClearConstants(); }, 0,
+         false},
+        {"the table built again with the same texts",
+         [](pdrCallContext&, pdrProgram& program, pdrProgram&) {
+             program.ClearConstants();
+             program.AddConstant(k_rememberedName);
+         },
+         0, true},
+        {"the index names another text",
+         [](pdrCallContext&, pdrProgram& program, pdrProgram&) {
+             program.ClearConstants();
+             program.AddConstant("w");
+         },
+         0, false},
+        {"another local removed",
+         [](pdrCallContext& context, pdrProgram&, pdrProgram&) { context.GetLocals().RemoveProperty("w"); }, 0, false},
+        {"the locals cleared", [](pdrCallContext& context, pdrProgram&, pdrProgram&) { context.GetLocals().Clear(); }, 0,
+         false},
+        {"begun again with another program",
+         [](pdrCallContext& context, pdrProgram&, pdrProgram& other) { context.Begin(nullptr, &other, nullptr, pdrOperand()); },
+         0, false},
+        {"asked by text", [](pdrCallContext&, pdrProgram&, pdrProgram&) {}, 1, false},
+        {"asked by another program's constant", [](pdrCallContext&, pdrProgram&, pdrProgram&) {}, 2, false},
+        {"asked by an index of the same slot", [](pdrCallContext&, pdrProgram&, pdrProgram&) {}, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pdrTestWorld world;
+        const std::vector<uint8_t> code = Code({Op(1)});
+        pdrProgram program(code.data(), uint32_t(code.size()));
+        pdrProgram other(code.data(), uint32_t(code.size()));
+        program.ClearConstants();
+        other.ClearConstants();
+        for (uint32_t i = 0; i < 65; ++i)
+        {
+            program.AddConstant(i == 0 ? k_rememberedName : "z");
+            other.AddConstant("x");
+        }
+        pdrCallContext& context = *world.machine->GetContext(1);
+        context.Begin(nullptr, &program, nullptr, pdrOperand());
+        context.DefineLocal(pdrString("w"), pdrOperand(int32_t(0)));
+        context.DefineLocal(pdrString("x"), pdrOperand(int32_t(1)));
+        pdrPropertyNode* node = context.GetLocals().GetProperties().Find(pdrString("x"));
+        ASSERT_NE(node, nullptr);
+        const pdrOperand name = pdrOperand::MakeConstant(&program, 0);
+        EXPECT_EQ(context.FindRememberedLocal(name), nullptr);
+        context.RememberLocal(name, node);
+        ASSERT_EQ(context.FindRememberedLocal(name), node);
+
+        c.change(context, program, other);
+        const pdrOperand asked[] = {name, pdrOperand("x"), pdrOperand::MakeConstant(&other, 0),
+                                    pdrOperand::MakeConstant(&program, 64)};
+        EXPECT_EQ(context.FindRememberedLocal(asked[c.asked]), c.remembered ? node : nullptr);
+        context.GetLocals().Clear();
+    }
+}
+
+// A member remembered by its constant name is answered only for the map it was found in, while
+// that map keeps its nodes (a map made again in the same place is another map).
+TEST(ScriptMachine, RememberedMembersBelongToTheirMap)
+{
+    pdrTestWorld world;
+    const std::vector<uint8_t> code = Code({Op(1)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    program.ClearConstants();
+    program.AddConstant("v");
+    pdrCallContext& context = *world.machine->GetContext(1);
+    context.Begin(nullptr, &program, nullptr, pdrOperand());
+    const pdrOperand name = pdrOperand::MakeConstant(&program, 0);
+
+    pdrScriptObject other;
+    other.SetProperty("v", pdrOperand(int32_t(2)));
+    std::optional<pdrScriptObject> object(std::in_place);
+    pdrPropertyNode* node = object->SetOwnProperty(pdrString("v"), pdrOperand(int32_t(1)));
+    object->SetProperty("w", pdrOperand(int32_t(0)));
+    ASSERT_NE(node, nullptr);
+    context.RememberMember(name, object->GetProperties(), node);
+    EXPECT_EQ(context.FindRememberedMember(name, object->GetProperties()), node);
+    EXPECT_EQ(context.FindRememberedMember(name, other.GetProperties()), nullptr);
+    // The locals are another map: a member is no local.
+    EXPECT_EQ(context.FindRememberedLocal(name), nullptr);
+
+    object->SetProperty("x", pdrOperand(int32_t(3)));
+    EXPECT_EQ(context.FindRememberedMember(name, object->GetProperties()), node);
+    object->RemoveProperty("w");
+    EXPECT_EQ(context.FindRememberedMember(name, object->GetProperties()), nullptr);
+
+    node = object->GetProperties().Find(pdrString("v"));
+    context.RememberMember(name, object->GetProperties(), node);
+    const pdrPropertyMap* place = &object->GetProperties();
+    object.reset();
+    object.emplace();
+    ASSERT_EQ(&object->GetProperties(), place);
+    EXPECT_EQ(context.FindRememberedMember(name, object->GetProperties()), nullptr);
+
+    node = object->SetOwnProperty(pdrString("v"), pdrOperand(int32_t(4)));
+    context.RememberMember(name, object->GetProperties(), node);
+    EXPECT_EQ(context.FindRememberedMember(name, object->GetProperties()), node);
+    program.ClearConstants();
+    program.AddConstant("y");
+    EXPECT_EQ(context.FindRememberedMember(name, object->GetProperties()), nullptr);
+}

@@ -188,9 +188,9 @@ TEST_F(UIActionTranslator, FixedActions)
         {0x0D, "DIVIDE"},    {0x10, "AND"},           {0x11, "OR"},     {0x12, "NOT"},
         {0x17, "POP"},       {0x1C, "LOAD"},          {0x1D, "STORE"},  {0x26, "TRACE"},
         {0x3C, "DEFINELOCAL"}, {0x3D, "CALLFUNCTION"}, {0x3E, "RETURN"},
-        {0x48, "COMPARE|PUSH SINTEGER 1|COMPARE|NOT"}, {0x49, "COMPARE|NOT"}, {0x4B, "TOSTRING"},
-        {0x4C, "DUPLICATE"}, {0x4E, "LOADMEMBER"},    {0x4F, "SETMEMBER"}, {0x50, "PUSH INTEGER 1|ADD"},
-        {0x52, "CALLMETHOD"}, {0x67, "COMPARE|PUSH SINTEGER -1|COMPARE|NOT"},
+        {0x48, "LESS"},      {0x49, "COMPARE|NOT"},   {0x4B, "TOSTRING"},
+        {0x4C, "DUPLICATE"}, {0x4E, "LOADMEMBER"},    {0x4F, "SETMEMBER"}, {0x50, "INCREMENT"},
+        {0x52, "CALLMETHOD"}, {0x67, "GREATER"},
     };
     const uint8_t withData[] = {0x81, 0x87, 0x88, 0x8C, 0x8E, 0x96, 0x99, 0x9B, 0x9D, 0x9F};
     for (uint32_t code = 1; code < 256; ++code)
@@ -248,6 +248,69 @@ TEST_F(UIActionTranslator, ConstantPoolInBatches)
     const Bytes empty = Rec(0x88, U16(0));
     ASSERT_TRUE(qlnTranslateActionStream(empty.data(), uint32_t(empty.size()), code));
     EXPECT_EQ(Listing(code), "CLEARCONSTANTPOOL|END");
+}
+
+// A GetVariable right after the push of a pool entry loads in one instruction, unless a branch
+// of the stream lands on it (the push would then be skipped) or something else came between.
+TEST_F(UIActionTranslator, PoolEntryLoadsJoinWhereNoBranchLands)
+{
+    const Bytes pushEntry2 = Rec(0x96, {8, 2});
+    const Bytes getVariable = Rec(0x1C);
+    struct Case
+    {
+        const char* name;
+        Bytes stream;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"an entry then the load", Cat({pushEntry2, getVariable}), true},
+        {"two entries in one record", Cat({Rec(0x96, {8, 1, 8, 2}), getVariable}), true},
+        {"a text", Cat({Rec(0x96, Cat({{0}, Str("s")})), getVariable}), false},
+        {"an integer after the entry", Cat({Rec(0x96, Cat({{8, 2, 7}, I32(1)})), getVariable}), false},
+        {"a forward branch to the load",
+         Cat({Rec(0x96, {8, 1}), Rec(0x9D, I16(5)), pushEntry2, getVariable}), false},
+        {"a backward branch to the load", Cat({pushEntry2, getVariable, Rec(0x99, I16(-6))}), false},
+        {"a branch to the push", Cat({pushEntry2, getVariable, Rec(0x99, I16(-11))}), true},
+        {"a function ending between",
+         Cat({Rec(0x9B, Cat({Str("f"), U16(0), U16(5)})), pushEntry2, getVariable}), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes code;
+        ASSERT_TRUE(qlnTranslateActionStream(c.stream.data(), uint32_t(c.stream.size()), code));
+        const std::string listing = Listing(code);
+        EXPECT_EQ(listing.find("LOADCONSTANT 2") != std::string::npos, c.joined) << listing;
+        EXPECT_EQ(("|" + listing).find("|LOAD|") != std::string::npos, !c.joined) << listing;
+        EXPECT_TRUE(g_errors.empty());
+    }
+
+    // An If right after a NOT (NOT alone or ending Equals2) jumps in one instruction, on the same terms.
+    const Case ifCases[] = {
+        {"a not then the if", Cat({Rec(0x12), Rec(0x9D, I16(0))}), true},
+        {"equals then the if", Cat({Rec(0x49), Rec(0x9D, I16(0))}), true},
+        {"an integer then the if", Cat({Rec(0x96, Cat({{7}, I32(1)})), Rec(0x9D, I16(0))}), false},
+        {"a branch to the if", Cat({Rec(0x99, I16(1)), Rec(0x12), Rec(0x9D, I16(0))}), false},
+    };
+    for (const Case& c : ifCases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes code;
+        ASSERT_TRUE(qlnTranslateActionStream(c.stream.data(), uint32_t(c.stream.size()), code));
+        const std::string listing = Listing(code);
+        EXPECT_EQ(listing.find("JUMPIFNOT") != std::string::npos, c.joined) << listing;
+        EXPECT_EQ(listing.find("JUMPIF ") != std::string::npos, !c.joined) << listing;
+    }
+
+    // Records translated one by one know no branch targets: each keeps its instructions.
+    uint8_t buffer[32];
+    qlnActionTranslator translator;
+    translator.Reset(buffer);
+    uint8_t* cursor = buffer;
+    const uint8_t entry[] = {8, 2};
+    ASSERT_TRUE(translator.TranslateAction(0x96, entry, 2, cursor, buffer + sizeof(buffer)));
+    ASSERT_TRUE(translator.TranslateAction(0x1C, nullptr, 0, cursor, buffer + sizeof(buffer)));
+    EXPECT_EQ(Listing(Bytes(buffer, cursor)), "PUSH CONSTANT 2|LOAD");
 }
 
 // Writes stay inside the output: a record that does not fit fails the translation, writes

@@ -1,5 +1,7 @@
 #include "UI/Core/QLN_Executor.h"
 
+#include "UI/Core/QLN_ActionTranslator.h"
+
 #include "../../../Scripting/Source/PDR_TestWorld.h"
 #include "UI/Core/QLN_Debug.h"
 #include "UI/Core/QLN_ScriptFunction.h"
@@ -21,8 +23,8 @@ qlnPindrelCommand* g_inner = nullptr;
 
 void Capture(const char* text) { g_output.push_back(text); }
 
-// Host opcodes of the tests, outside the UI set: 40 counts, 41 runs the inner command, 42 records
-// the current command, 43 records "this".
+// Host opcodes of the tests, outside the UI set: 60 counts, 61 runs the inner command, 62 records
+// the current command, 63 records "this".
 void Reach(pdrCallContext&) { ++g_reached; }
 void RunInner(pdrCallContext& context)
 {
@@ -35,10 +37,12 @@ void RecordThis(pdrCallContext& context)
     g_thisSeen.push_back(pdrDescribe(self) + " count " + std::to_string(self.GetHeapRefCount()));
 }
 
-constexpr uint8_t k_reach = 40;
-constexpr uint8_t k_runInner = 41;
-constexpr uint8_t k_recordCurrent = 42;
-constexpr uint8_t k_recordThis = 43;
+constexpr uint8_t k_reach = 60;
+constexpr uint8_t k_runInner = 61;
+constexpr uint8_t k_recordCurrent = 62;
+constexpr uint8_t k_recordThis = 63;
+// The first opcode past the UI set, which has no operation.
+constexpr uint8_t k_unknown = qlnOpcode_Last + 1;
 
 class UIExecutor : public ::testing::Test
 {
@@ -128,13 +132,13 @@ TEST_F(UIExecutor, AssertModes)
         uint32_t reached;
     };
     const Case cases[] = {
-        {qlnAssertMode_Break, {k_reach, 38, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+        {qlnAssertMode_Break, {k_reach, k_unknown, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
          pdrStatus_Finished, 2},
-        {qlnAssertMode_Abort, {k_reach, 38, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+        {qlnAssertMode_Abort, {k_reach, k_unknown, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
          pdrStatus_Abort, 1},
-        {qlnAssertMode_Continue, {k_reach, 38, k_reach, 0},
+        {qlnAssertMode_Continue, {k_reach, k_unknown, k_reach, 0},
          "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n", pdrStatus_Finished, 2},
-        {7, {k_reach, 38, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
+        {7, {k_reach, k_unknown, k_reach, 0}, "ERROR : Assert failed : ¡Unrecognised opcode encountered!\n",
          pdrStatus_Finished, 2},
         // An empty message (a jump out of the code) reads "Assert failed!"; the run ends there.
         {qlnAssertMode_Continue, Code({{k_reach}, Jump(pdrOpcode_Jump, 1000)}), "ERROR : Assert failed!\n",
@@ -196,7 +200,7 @@ TEST_F(UIExecutor, RunsNest)
     inner.SetCode({k_recordCurrent, 0});
     g_inner = &inner;
     qlnPindrelCommand outer;
-    EXPECT_EQ(Run(outer, {k_recordCurrent, k_runInner, k_recordCurrent, 38, k_reach, 0}), pdrStatus_Abort);
+    EXPECT_EQ(Run(outer, {k_recordCurrent, k_runInner, k_recordCurrent, k_unknown, k_reach, 0}), pdrStatus_Abort);
     EXPECT_EQ(g_currents, (std::vector<qlnPindrelCommand*>{&outer, &inner, &outer}));
     EXPECT_EQ(g_reached, 0u);
     EXPECT_EQ(qlnExecutor::GetInstance()->GetCurrentCommand(), nullptr);
@@ -286,6 +290,116 @@ TEST_F(UIExecutor, QueuedScriptCommandRunsWithTheContextsThis)
     context.PerformActions();
     EXPECT_EQ(g_thisSeen, (std::vector<std::string>{"Int32:7 count 0"}));
     EXPECT_EQ(g_currents, (std::vector<qlnPindrelCommand*>{command}));
+}
+
+// Action records for the locals test: a pool, pushes of pool entries, texts and integers.
+std::vector<uint8_t> ActionRecord(uint8_t code, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> record = {code, uint8_t(data.size()), uint8_t(data.size() >> 8)};
+    record.insert(record.end(), data.begin(), data.end());
+    return record;
+}
+std::vector<uint8_t> ActionPool(std::initializer_list<const char*> names)
+{
+    std::vector<uint8_t> data = {uint8_t(names.size()), 0};
+    for (const char* name : names)
+        data.insert(data.end(), name, name + std::strlen(name) + 1);
+    return ActionRecord(0x88, data);
+}
+std::vector<uint8_t> ActionPushEntry(uint8_t index) { return ActionRecord(0x96, {8, index}); }
+std::vector<uint8_t> ActionPushText(const char* text)
+{
+    std::vector<uint8_t> data = {0};
+    data.insert(data.end(), text, text + std::strlen(text) + 1);
+    return ActionRecord(0x96, data);
+}
+std::vector<uint8_t> ActionPushInt(uint8_t value) { return ActionRecord(0x96, {7, value, 0, 0, 0}); }
+
+// Locals named by the constant pool are read and written through the name each use gives: a
+// local found once stays the local of its name, and a pool defined again mid-script renames
+// the entries (the old entry then names a property of the clip).
+TEST_F(UIExecutor, LocalsFollowThePoolsNames)
+{
+    constexpr uint8_t kGetVariable = 0x1C, kSetVariable = 0x1D, kDefineLocal = 0x3C;
+    std::vector<uint8_t> stream;
+    auto add = [&stream](std::initializer_list<std::vector<uint8_t>> records) {
+        for (const std::vector<uint8_t>& record : records)
+            stream.insert(stream.end(), record.begin(), record.end());
+    };
+    add({ActionPool({"x", "y"}), ActionPushEntry(0), ActionPushInt(5), {kDefineLocal}});
+    add({ActionPushText("a"), ActionPushEntry(0), {kGetVariable}, {kSetVariable}});
+    add({ActionPushEntry(0), ActionPushInt(6), {kSetVariable}});
+    add({ActionPool({"y", "x"})});
+    add({ActionPushText("b"), ActionPushEntry(0), {kGetVariable}, {kSetVariable}});
+    add({ActionPushText("c"), ActionPushEntry(1), {kGetVariable}, {kSetVariable}});
+    add({ActionPushEntry(0), ActionPushInt(7), {kSetVariable}});
+    std::vector<uint8_t> code;
+    ASSERT_TRUE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code));
+
+    pdrOperand self;
+    self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    pdrScriptObject* clip = self.GetScriptObject();
+    ASSERT_NE(clip, nullptr);
+    clip->SetProperty("y", pdrOperand(int32_t(9)));
+    // The clip's new properties are named by texts of the code: it is set once for both runs.
+    qlnPindrelCommand command;
+    command.SetCode(code);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(qlnExecutor::GetInstance()->Execute(command, self), pdrStatus_Finished);
+        EXPECT_EQ(clip->GetProperty("a").GetInt(), 5);
+        EXPECT_EQ(clip->GetProperty("b").GetInt(), run == 0 ? 9 : 7);
+        EXPECT_EQ(clip->GetProperty("c").GetInt(), 6);
+        EXPECT_EQ(clip->GetProperty("y").GetInt(), 7);
+        EXPECT_FALSE(clip->HasProperty("x"));
+    }
+    EXPECT_TRUE(g_output.empty());
+}
+
+// Members named by the pool are read and written on the object each use gives, never on the
+// object the name was found in before.
+TEST_F(UIExecutor, MembersFollowTheirObjects)
+{
+    constexpr uint8_t kGetVariable = 0x1C, kSetVariable = 0x1D, kGetMember = 0x4E, kSetMember = 0x4F;
+    std::vector<uint8_t> stream;
+    auto add = [&stream](std::initializer_list<std::vector<uint8_t>> records) {
+        for (const std::vector<uint8_t>& record : records)
+            stream.insert(stream.end(), record.begin(), record.end());
+    };
+    add({ActionPool({"a", "b", "v", "r1", "r2", "r3", "r4"})});
+    add({ActionPushEntry(3), ActionPushEntry(0), {kGetVariable}, ActionPushEntry(2), {kGetMember}, {kSetVariable}});
+    add({ActionPushEntry(4), ActionPushEntry(1), {kGetVariable}, ActionPushEntry(2), {kGetMember}, {kSetVariable}});
+    add({ActionPushEntry(0), {kGetVariable}, ActionPushEntry(2), ActionPushInt(9), {kSetMember}});
+    add({ActionPushEntry(5), ActionPushEntry(0), {kGetVariable}, ActionPushEntry(2), {kGetMember}, {kSetVariable}});
+    add({ActionPushEntry(6), ActionPushEntry(1), {kGetVariable}, ActionPushEntry(2), {kGetMember}, {kSetVariable}});
+    std::vector<uint8_t> code;
+    ASSERT_TRUE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code));
+
+    pdrOperand self;
+    pdrOperand a;
+    pdrOperand b;
+    self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    a.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    b.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    // "b" has "v" only from its parent, "a" has its own.
+    pdrScriptObject parent;
+    parent.SetProperty("v", pdrOperand(int32_t(2)));
+    b.GetScriptObject()->SetParent(&parent);
+    b.GetScriptObject()->SetProperty("w", pdrOperand(int32_t(0)));
+    a.GetScriptObject()->SetProperty("v", pdrOperand(int32_t(1)));
+    pdrScriptObject* clip = self.GetScriptObject();
+    clip->SetProperty("a", a);
+    clip->SetProperty("b", b);
+    qlnPindrelCommand command;
+    ASSERT_EQ(Run(command, code, self), pdrStatus_Finished);
+    EXPECT_EQ(clip->GetProperty("r1").GetInt(), 1);
+    EXPECT_EQ(clip->GetProperty("r2").GetInt(), 2);
+    EXPECT_EQ(clip->GetProperty("r3").GetInt(), 9);
+    EXPECT_EQ(clip->GetProperty("r4").GetInt(), 2);
+    EXPECT_EQ(a.GetScriptObject()->GetProperty("v").GetInt(), 9);
+    EXPECT_TRUE(g_output.empty());
+    b.GetScriptObject()->SetParent(nullptr);
 }
 
 int32_t Hook(const char* text, void* object, int32_t value)

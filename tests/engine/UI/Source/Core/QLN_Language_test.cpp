@@ -1,5 +1,7 @@
 #include "UI/Core/QLN_Language.h"
 
+#include "../../../Scripting/Source/PDR_TestWorld.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +24,7 @@ TEST(UILanguage, InstructionsAfterTheBaseSetInOrder)
     const qlnLanguage language;
     const pdrLanguage base;
     ASSERT_EQ(base.GetInstructionCount(), 18u);
-    ASSERT_EQ(language.GetInstructionCount(), 38u);
+    ASSERT_EQ(language.GetInstructionCount(), 43u);
     for (uint32_t i = 0; i < 18; ++i)
         EXPECT_EQ(language.GetInstruction(i)->GetName(), base.GetInstruction(i)->GetName());
     struct Row
@@ -38,9 +40,11 @@ TEST(UILanguage, InstructionsAfterTheBaseSetInOrder)
         {"ADDTOCONSTANTPOOL", 26, 0}, {"DEFINELOCAL", 27, 0}, {"DUPLICATE", 33, 0},
         {"TOSTRING", 36, 0},      {"TRACE", 37, 0},          {"GOTOFRAME", 28, 1},
         {"GOTOLABEL", 29, 1},     {"CALLFUNCTION", 30, 0},   {"CALLMETHOD", 31, 0},
-        {"DEFINEFUNCTION", 32, 3}, {"GOTOFRAMESTACKBASED", 34, 1},
+        {"DEFINEFUNCTION", 32, 3}, {"GOTOFRAMESTACKBASED", 34, 1}, {"LOADCONSTANT", 38, 1},
+        {"LESS", 39, 0},          {"GREATER", 40, 0},        {"INCREMENT", 41, 0},
+        {"JUMPIFNOT", 42, 1},
     };
-    for (uint32_t i = 0; i < 20; ++i)
+    for (uint32_t i = 0; i < 25; ++i)
     {
         SCOPED_TRACE(rows[i].name);
         const pdrInstruction* instruction = language.GetInstruction(18 + i);
@@ -81,6 +85,10 @@ TEST(UILanguage, OperandLayouts)
         {{34, 0}, "GOTOFRAMESTACKBASED STOP", {34, 0}},
         {{34, 1}, "GOTOFRAMESTACKBASED PLAY", {34, 1}},
         {{34, 2, 0, 1}, "GOTOFRAMESTACKBASED STOP 256", {34, 2, 1, 0}},
+        {{38, 200}, "LOADCONSTANT 200", {38, 200}},
+        {{39}, "LESS", {39}},
+        {{41}, "INCREMENT", {41}},
+        {{42, 5, 1}, "JUMPIFNOT 261", {42, 1, 5}},
     };
     const qlnLanguage language;
     for (const Case& c : cases)
@@ -141,7 +149,7 @@ TEST(UILanguage, RefusedText)
 uint32_t g_played = 0;
 void Play(pdrCallContext&) { ++g_played; }
 
-// RegisterOperations installs the table's handlers for 18 to 37 (the UI operations until replaced;
+// RegisterOperations installs the table's handlers for 18 to 42 (the UI operations until replaced;
 // an empty entry leaves the opcode unrecognised).
 TEST(UILanguage, RegisterOperationsInstallsTheTable)
 {
@@ -157,9 +165,9 @@ TEST(UILanguage, RegisterOperationsInstallsTheTable)
     qlnLanguage::SetOperation(qlnOpcode_Play, &Play);
     qlnLanguage::SetOperation(qlnOpcode_Stop, nullptr);
     qlnLanguage::SetOperation(17, &Play);
-    qlnLanguage::SetOperation(38, &Play);
+    qlnLanguage::SetOperation(43, &Play);
     EXPECT_EQ(qlnLanguage::GetOperation(17), nullptr);
-    EXPECT_EQ(qlnLanguage::GetOperation(38), nullptr);
+    EXPECT_EQ(qlnLanguage::GetOperation(43), nullptr);
     language.RegisterOperations(machine);
     qlnLanguage::SetOperation(qlnOpcode_Play, play);
     qlnLanguage::SetOperation(qlnOpcode_Stop, stop);
@@ -170,4 +178,98 @@ TEST(UILanguage, RegisterOperationsInstallsTheTable)
     EXPECT_EQ(g_played, 2u);
     EXPECT_EQ(errors, (std::vector<std::string>{"Unrecognised opcode encountered"}));
 }
+// What a run leaves: its status, the reports and the top frame's stack.
+struct RunResult
+{
+    uint8_t status;
+    std::vector<std::string> messages;
+    std::vector<std::string> stack;
+    bool operator==(const RunResult&) const = default;
+};
+
+// Runs the code (then YIELD and END) on a machine with the UI operations; the program's
+// constant 0 is "x".
+RunResult RunUI(const std::vector<uint8_t>& body, uint8_t statusOnError)
+{
+    pdrTestWorld world;
+    world.statusOnError = statusOnError;
+    qlnLanguage language;
+    language.RegisterOperations(*world.machine);
+    std::vector<uint8_t> code = body;
+    code.push_back(pdrOpcode_Yield);
+    code.push_back(pdrOpcode_End);
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    program.ClearConstants();
+    program.AddConstant("x");
+    RunResult result;
+    result.status = world.machine->RunCode(&program, nullptr, pdrOperand());
+    result.messages = world.messages;
+    if (result.status == pdrStatus_Yielded)
+    {
+        result.stack = pdrDescribeStack(world);
+        world.machine->Continue();
+    }
+    return result;
+}
+
+// The instructions the translator puts in place of a sequence leave what the sequence leaves,
+// whatever the operands (an abort on a report stops both at the same point).
+TEST(UILanguage, JoinedInstructionsDoWhatTheirSequencesDo)
+{
+    using namespace pdrBytes;
+    const std::vector<uint8_t> less = Code({Op(pdrOpcode_Compare), PushSInt(1), Op(pdrOpcode_Compare), Op(pdrOpcode_Not)});
+    const std::vector<uint8_t> greater =
+        Code({Op(pdrOpcode_Compare), PushSInt(-1), Op(pdrOpcode_Compare), Op(pdrOpcode_Not)});
+    const std::vector<uint8_t> increment = Code({PushUInt(1), Op(pdrOpcode_Add)});
+    const std::vector<uint8_t> loadConstant = Code({{pdrOpcode_Push, pdrPush_Constant, 0}, Op(qlnOpcode_Load)});
+    std::vector<uint8_t> fullStack;
+    for (int i = 0; i < 128; ++i)
+        fullStack = Code({fullStack, PushSInt(i)});
+    const std::vector<std::vector<uint8_t>> pairs = {
+        Code({PushSInt(3), PushSInt(5)}),   Code({PushSInt(5), PushSInt(3)}),   Code({PushSInt(4), PushSInt(4)}),
+        Code({PushSInt(-2), PushUInt(4)}),  Code({PushDouble(2.5), PushSInt(2)}), Code({PushString("a"), PushSInt(1)}),
+        Code({PushSInt(1), PushString("b")}), Code({PushString("a"), PushString("b")}), Code({PushNull(), PushSInt(1)}),
+        Code({PushSInt(1), PushNull()}),     Code({PushNull(), PushNull()}),     Code({PushSInt(1)}),
+        {},
+    };
+    const std::vector<std::vector<uint8_t>> singles = {
+        PushSInt(7), PushSInt(INT32_MAX), PushUInt(0xFFFFFFFFu), PushDouble(1.5), PushString("a"), PushBool(true),
+        PushNull(), {}, fullStack, Code({fullStack, {pdrOpcode_Pop}}),
+    };
+    struct Joined
+    {
+        const char* name;
+        std::vector<uint8_t> sequence;
+        std::vector<uint8_t> instruction;
+        const std::vector<std::vector<uint8_t>>* operands;
+    };
+    const Joined joined[] = {
+        {"less", less, {qlnOpcode_Less}, &pairs},
+        {"greater", greater, {qlnOpcode_Greater}, &pairs},
+        {"increment", increment, {qlnOpcode_Increment}, &singles},
+        {"load constant", loadConstant, {qlnOpcode_LoadConstant, 0}, &singles},
+    };
+    // NOT and JUMPIF over a marker's push, against JUMPIFNOT over it.
+    for (size_t i = 0; i < singles.size(); ++i)
+        for (uint8_t onError : {uint8_t(0), pdrStatus_Abort})
+        {
+            SCOPED_TRACE("jump if not, operands " + std::to_string(i) + (onError != 0 ? " aborting" : ""));
+            auto jumpOver = [&](const std::vector<uint8_t>& jump) {
+                const std::vector<uint8_t> head = Code({singles[i], jump});
+                // The target is the instruction after the jump's operand and the marker's push.
+                return Code({head, Le16(uint16_t(head.size() + 2 + 6)), PushSInt(99)});
+            };
+            EXPECT_EQ(RunUI(jumpOver({qlnOpcode_JumpIfNot}), onError),
+                      RunUI(jumpOver({pdrOpcode_Not, pdrOpcode_JumpIf}), onError));
+        }
+    for (const Joined& j : joined)
+        for (size_t i = 0; i < j.operands->size(); ++i)
+            for (uint8_t onError : {uint8_t(0), pdrStatus_Abort})
+            {
+                SCOPED_TRACE(std::string(j.name) + " operands " + std::to_string(i) + (onError != 0 ? " aborting" : ""));
+                const std::vector<uint8_t>& operands = (*j.operands)[i];
+                EXPECT_EQ(RunUI(Code({operands, j.instruction}), onError), RunUI(Code({operands, j.sequence}), onError));
+            }
+}
+
 }  // namespace
