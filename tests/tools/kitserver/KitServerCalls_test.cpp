@@ -208,13 +208,17 @@ TEST_F(KitServerCalls, ADroppedConnectionFailsTheCallsSentOnIt)
     ProtocolCallContext first;
     ProtocolCallContext second;
     ASSERT_TRUE(client.CallEcho(&first, 1, "bye", nullptr, nullptr));
-    ASSERT_TRUE(client.CallEcho(&second, 2, "bye", nullptr, nullptr));
+    // The server may drop the connection before the second call leaves: then its send fails
+    // at once; else the loss fails it with the first.
+    const bool secondSent = client.CallEcho(&second, 2, "bye", nullptr, nullptr);
     ASSERT_TRUE(first.Wait(15000));
-    ASSERT_TRUE(second.Wait(15000));
-    for (ProtocolCallContext* context : {&first, &second})
+    EXPECT_EQ(first.GetState(), CallContext::CallFailure);
+    EXPECT_EQ(first.GetResult().GetReturnCode(), 0x80010004u);
+    if (secondSent)
     {
-        EXPECT_EQ(context->GetState(), CallContext::CallFailure);
-        EXPECT_EQ(context->GetResult().GetReturnCode(), 0x80010004u);
+        ASSERT_TRUE(second.Wait(15000));
+        EXPECT_EQ(second.GetResult().GetReturnCode(), 0x80010004u);
     }
+    EXPECT_EQ(second.GetState(), CallContext::CallFailure);
 }
 }  // namespace
