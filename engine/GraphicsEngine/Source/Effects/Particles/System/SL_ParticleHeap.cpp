@@ -21,6 +21,21 @@ uint64_t slHeap_BlocksFor(uint64_t total, const slParticleHeapBucket& bucket)
 void slHeap_Mark(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, bool taken)
 {
     const uint64_t end = std::min(first + count, bucket.blockCount);
+    // Most runs lie in one word: one mask, no loop.
+    if (first < end && (first ^ (end - 1)) < 64)
+    {
+        const uint64_t n = end - first;
+        const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (first % 64);
+        uint64_t& word = bucket.freeBits[first / 64];
+        if (taken)
+            word &= ~mask;
+        else
+        {
+            word |= mask;
+            bucket.fullWords = std::min(bucket.fullWords, first / 64);
+        }
+        return;
+    }
     for (uint64_t b = first; b < end;)
     {
         const uint64_t w = b / 64, from = b % 64;
@@ -62,7 +77,14 @@ slParticleHeap::slParticleHeap(uint32_t size) : m_size(size)
         bucket.freeBits.assign((bucket.blockCount + 63) / 64, 0u);
         slHeap_Mark(bucket, 0, bucket.blockCount, false);
         offset += bucket.regionSize;
+        SetOpen(bucket);
     }
+}
+
+void slParticleHeap::SetOpen(const slParticleHeapBucket& bucket)
+{
+    const uint32_t bit = uint32_t(1) << (&bucket - m_buckets);
+    m_openBuckets = (m_openBuckets & ~bit) | (bucket.usedBlocks < bucket.blockCount ? bit : 0u);
 }
 
 slParticleHeap::~slParticleHeap()
@@ -75,6 +97,7 @@ void* slParticleHeap::Take(slParticleHeapBucket& bucket, uint64_t first, uint64_
 {
     slHeap_Mark(bucket, first, count, true);
     bucket.usedBlocks += count;
+    SetOpen(bucket);
     bucket.allocationCount += 1;
     uint8_t* block = bucket.regionBase + (first << bucket.blockShift);
     const uintptr_t start = reinterpret_cast<uintptr_t>(block) + kHeaderSize;
@@ -102,10 +125,14 @@ void* slParticleHeap::Allocate(uint32_t size, uint32_t alignment)
 
     // One block of the first bucket whose blocks are large enough and that has a free one: the
     // lowest free block.
-    for (slParticleHeapBucket& bucket : m_buckets)
+    // Block sizes grow with the index: the buckets whose blocks are too small are counted without
+    // a branch (the size of a request is not predictable), the open ones taken from their bits.
+    int32_t first = 0;
+    for (const slParticleHeapBucket& bucket : m_buckets)
+        first += int32_t(bucket.blockSize < total);
+    for (uint32_t open = m_openBuckets >> first << first; open != 0; open &= open - 1)
     {
-        if (bucket.blockSize < total || bucket.usedBlocks >= bucket.blockCount)
-            continue;
+        slParticleHeapBucket& bucket = m_buckets[std::countr_zero(open)];
         const uint64_t b = bucket.NextFree(0);
         if (b < bucket.blockCount)
             return Take(bucket, b, 1, uint32_t(total), alignment);
@@ -159,15 +186,18 @@ void slParticleHeap::Free(void* address)
         crLog_Fatal("Memory at %p (size %d) is corrupted", address, int(total));
         return;
     }
-    for (slParticleHeapBucket& bucket : m_buckets)
+    // Regions follow each other: the block's bucket is the count of regions ending at or before it.
+    int32_t owner = 0;
+    for (const slParticleHeapBucket& bucket : m_buckets)
+        owner += int32_t(bucket.regionOffset + bucket.regionSize <= firstOffset);
+    if (owner < kBucketCount)
     {
-        if (bucket.regionOffset + bucket.regionSize <= firstOffset)
-            continue;
+        slParticleHeapBucket& bucket = m_buckets[owner];
         const uint64_t n = slHeap_BlocksFor(total, bucket);
         const uint64_t index = (firstOffset - bucket.regionOffset) >> bucket.blockShift;
         slHeap_Mark(bucket, index, n, false);
         bucket.usedBlocks -= n;
+        SetOpen(bucket);
         bucket.allocationCount -= 1;
-        return;
     }
 }

@@ -85,8 +85,11 @@ public:
 
 private:
     void* Take(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, uint32_t total, uint32_t alignment);
+    // Sets the bucket's bit of m_openBuckets from its used blocks.
+    void SetOpen(const slParticleHeapBucket& bucket);
 
     uint32_t m_size;
     uint8_t* m_base;
     slParticleHeapBucket m_buckets[kBucketCount];
+    uint32_t m_openBuckets = 0;  // a bit a bucket with a free block
 };
