@@ -713,7 +713,6 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
     pdrScriptObjectPropertyPool::CreateInstance(256u);
     qlnGlobalObjects::CreateInstance();
     ngMarshallingRegistrar::Initialise();
-    ngUiManager* ui = ngUiManager::CreateInstance();
     // The stored accounts go to a data folder of the test's own.
     std::string home = (std::filesystem::temp_directory_path() / "tw_accounts_XXXXXX").string();
     ASSERT_NE(mkdtemp(home.data()), nullptr);
@@ -742,6 +741,10 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             ASSERT_TRUE(network->IsStarted());
             EXPECT_STREQ(network->GetActiveChildName().c_str(), lan ? "NetworkLAN" : "NetworkOnline");
             EXPECT_TRUE(network->IsUIActive());
+            // The network update focus object made the network UI, which the start played online.
+            ngUiManager* ui = ngUiManager::GetInstance();
+            ASSERT_NE(ui, nullptr);
+            ASSERT_NE(network->GetUpdateFocusObject(), nullptr);
             EXPECT_EQ(ui->GetExecutedActions().back(), ngUiAction_PlayOnline);
             const ngSystem* system = ngSystem::GetInstance();
             ASSERT_NE(system, nullptr);
@@ -804,7 +807,7 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
         }
         meGameState::DestroyInstance();
     }
-    ngUiManager::DestroyInstance();
+    EXPECT_EQ(ngUiManager::GetInstance(), nullptr) << "the network front end's stop takes the network UI down";
     ngMarshallingRegistrar::Shutdown();
     qlnGlobalObjects::DestroyInstance();
     pdrScriptObjectPropertyPool::DestroyInstance();
