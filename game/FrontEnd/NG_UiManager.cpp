@@ -56,6 +56,9 @@ void ngUiManager::Start(bool online, const char* path)
     AddTransition(ngUiPageId_External, ngUiAction_PlayOnline, ngUiPageId_Multiplayer);
     AddTransition(ngUiPageId_Multiplayer, ngUiAction_Back, ngUiPageId_External);
     AddTransition(ngUiPageId_Multiplayer, ngUiAction_ExitOnline, ngUiPageId_External);
+    // The menu's element that leaves multiplayer.
+    AddTransition(ngUiPageId_Multiplayer, ngUiAction_Select, ngUiPageId_PlayOnline);
+    AddTransition(ngUiPageId_PlayOnline, ngUiAction_ExitOnline, ngUiPageId_External);
     AddTransition(ngUiPageId_Multiplayer, ngUiAction_CreateMatch, ngUiPageId_WaitingForPlayers);
     AddTransition(ngUiPageId_WaitingForPlayers, ngUiAction_Cancel, ngUiPageId_Multiplayer);
     AddTransition(ngUiPageId_WaitingForPlayers, ngUiAction_StartGame, ngUiPageId_Playing);

@@ -179,10 +179,17 @@ ngRudpInterface* meNetworkFlowNode_Transport()
     return system != nullptr ? system->GetTransport() : nullptr;
 }
 
-bool meNetworkFlowNode_InterfaceConnected()
+bool meNetworkFlowNode_TransportHasInterface()
 {
     const ngRudpInterface* transport = meNetworkFlowNode_Transport();
     return transport != nullptr && transport->IsNetworkAvailable();
+}
+
+meNetworkFlowNode::InterfaceProbe s_interfaceProbe = &meNetworkFlowNode_TransportHasInterface;
+
+bool meNetworkFlowNode_InterfaceConnected()
+{
+    return s_interfaceProbe();
 }
 
 // The active lobby is the online lobby with a connected interface.
@@ -228,6 +235,11 @@ void meNetworkFlowNode_SetMeta(const char* name, const char* value)
     }
 }
 } // namespace
+
+void meNetworkFlowNode::SetInterfaceProbe(InterfaceProbe probe)
+{
+    s_interfaceProbe = probe != nullptr ? probe : &meNetworkFlowNode_TransportHasInterface;
+}
 
 double meNetworkFlowNode::Now()
 {

@@ -118,6 +118,9 @@ public:
     using Clock = double (*)();
     static void SetClock(Clock clock);
     static double Now();
+    // Whether a network interface is connected (the transport's answer unless a test sets one).
+    using InterfaceProbe = bool (*)();
+    static void SetInterfaceProbe(InterfaceProbe probe);
 
     bool IsNetworkUIActive() const override { return m_uiActive; }
     bool IsHandlingNetworkExit() const { return m_exitHandling; }

@@ -42,6 +42,7 @@
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_NetworkFlowNode.h"
+#include "MatchMaking/MM_UiScreen.h"
 #include "Network/NG_UserAccounts.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
@@ -785,6 +786,15 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             EXPECT_NE(ngSystem::GetInstance(), nullptr);
             EXPECT_EQ(meNetworkFlowNode::GetPublished(), network);
 
+            // "ChangeScreen" shows the wait screen as the mission's load screen.
+            dbFolder* screens = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(mmUiScreen::kFolder);
+            dbNamedObject* wait = dbTypeManager::Instance()->CreateObject("mmUiScreen", "WaitScreen");
+            screens->AddObject(wait, true);
+            network->OnReceiveSignal(crString("ChangeScreen"), crString());
+            EXPECT_EQ(network->GetCurrentScreen(), wait->GetData());
+            EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("feMPLoadScreen"), "playing");
+            EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("mpHideCancelButton"), "1");
+
             network->OnReceiveSignal(crString("ExitNetworkFrontEnd"), crString());
             network->OnReceiveSignal(crString("ExitNetworkFrontEnd"), crString());
             EXPECT_TRUE(network->IsExiting());
@@ -802,6 +812,8 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             for (const char* name : functions)
                 EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand(name)).IsNull()) << name;
             root.Deactivate();
+            screens->RemoveObject(wait);
+            wait->GetObjectType()->DestroyInstance(wait, false);
             // The next pass finds the account only in the file.
             dbObjectManager::Instance()->FindObject("/network/accounts")->DeleteObjects();
         }
