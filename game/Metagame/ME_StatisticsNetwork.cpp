@@ -205,7 +205,9 @@ bool meStatisticsCollector::OnStatisticChange(const evEvent_StatisticChange& rec
     switch (record.mode)
     {
     case meStatisticChange_Delta:
-        if (FindRecord(record.ownerId) == nullptr)
+        // A delta that would take the value past the float range is refused.
+        if (FindRecord(record.ownerId) == nullptr ||
+            !std::isfinite(GetStatistic(record.ownerId, record.statisticId) + record.value))
             return false;
         AddToStatistic(record.ownerId, record.statisticId, record.value);
         return true;
@@ -235,6 +237,8 @@ bool meStatisticsCollector::OnTeamStatisticChange(const evEvent_TeamStatisticCha
     switch (record.mode)
     {
     case meStatisticChange_Delta:
+        if (!std::isfinite(GetTeamStatistic(record.team, record.statisticId) + record.value))
+            return false;
         AddToTeamStatistic(record.team, record.statisticId, record.value);
         return true;
     case meStatisticChange_HostValue:

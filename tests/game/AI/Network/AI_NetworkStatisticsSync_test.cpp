@@ -146,6 +146,18 @@ TEST_F(aiNetworkStatisticsSyncTest, ChangesTakenByKindIdAndOwner)
         // Receiving sends nothing on.
         EXPECT_TRUE(m_sink.sent.empty());
     }
+    // A delta that would leave the float range is refused, for a player and for a team.
+    Statistics().SetStatistic(1, meStatistic_Kills, 3e38f);
+    EXPECT_FALSE(Statistics().OnStatisticChange(Change(1, 0, 3e38f, 0)));
+    EXPECT_EQ(Statistics().GetStatistic(1, meStatistic_Kills), 3e38f);
+    Statistics().SetTeamStatistic(2, meTeamStatistic_Kills, -3e38f);
+    evEvent_TeamStatisticChange team;
+    team.team = 2;
+    team.statisticId = meTeamStatistic_Kills;
+    team.value = -3e38f;
+    team.mode = 0;
+    EXPECT_FALSE(Statistics().OnTeamStatisticChange(team));
+    EXPECT_EQ(Statistics().GetTeamStatistic(2, meTeamStatistic_Kills), -3e38f);
 }
 
 TEST_F(aiNetworkStatisticsSyncTest, TeamChangesTakenByKindTeamAndId)
