@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include "AI/Network/AI_NetworkController.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "GameFlow/FW_FocusStack.h"
@@ -13,7 +15,9 @@
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_Trace.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
 
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "Core/CO_GameMemoryPools.h"
@@ -253,8 +257,17 @@ void meNetworkFlowNode::SetClock(Clock clock)
 
 meNetworkFlowNode::meNetworkFlowNode()
     : m_onlineNode(new meNetworkOnlineFlowNode(this)), m_lanNode(new meNetworkLANFlowNode(this)),
-      m_shutdownStart(Now())
+      m_shutdownStart(Now()), m_networkLog(enEnvironment_HasOption("netlog"))
 {
+    if (m_networkLog)
+    {
+        // The network trace goes to a file of this process, and so do the memory trace's lines.
+        crLogChannel* channel = crLog_GetChannel("net");
+        const int process = int(getpid());
+        crLog_OpenChannelFileAt(channel, crString::Printf("networkLog_%d.txt", process).c_str());
+        mem_SetTraceFileName(crString::Printf("memorytrace_%d.txt", process).c_str());
+        crLog_SetChannelFlags(channel, crLogChannel_ToFile);
+    }
     AddChild(m_onlineNode, crString("NetworkOnline"), true);
     AddChild(m_lanNode, crString("NetworkLAN"), true);
 }
@@ -268,6 +281,11 @@ meNetworkFlowNode::~meNetworkFlowNode()
     }
     if (s_published == this)
         s_published = nullptr;
+    if (m_networkLog)
+    {
+        mem_SetTraceFileName("memorytrace.txt");
+        crLog_SetChannelFlags(crLog_GetChannel("net"), crLogChannel_ToOutput);
+    }
 }
 
 meNetworkFlowNode* meNetworkFlowNode::GetPublished()

@@ -180,6 +180,8 @@ private:
     mmFlowPage* m_currentPage = nullptr;
     std::vector<int32_t> m_pageQueue;
     double m_shutdownStart = 0.0;
+    // "netlog": the network trace's own file, closed again at destruction.
+    bool m_networkLog = false;
     bool m_shutdownRunning = false;
     bool m_rebootPosted = false;
     uint16_t m_hostPort = 0;

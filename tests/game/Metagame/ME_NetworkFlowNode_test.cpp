@@ -29,6 +29,11 @@
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
+#include "Network/NG_Trace.h"
+#include "Tracing/CR_Log.h"
+
+#include <unistd.h>
+#include "FileIO/FI_TestSupport.h"
 #include "TW_TestSupport.h"
 #include "UTL_ObjectFactory.h"
 
@@ -519,5 +524,28 @@ TEST_F(NetworkFlowDeathTest, OneUpdateObjectAtATime)
     m_network->ReleaseScreens();
     meNetworkUpdateFocusObject update(m_network);
     EXPECT_DEATH(meNetworkUpdateFocusObject second(m_network), "meNetworkUpdateFocusObject created more than once!");
+}
+} // namespace
+
+namespace
+{
+// "netlog": the network trace goes to "networkLog_<process>.txt" while the node lives.
+TEST(NetworkFlowLog, TheNetworkTraceHasAFileOfTheProcessWhileTheNodeLives)
+{
+    twScopedTempDir directory;
+    fiTestSystem files;
+    twScopedEnvironment environment(std::vector<std::string>{"tarnwing", "-netlog"});
+    // The file system keeps its file names in lower case.
+    const std::string file = "networklog_" + std::to_string(getpid()) + ".txt";
+    crLogChannel* channel = crLog_GetChannel("net");
+    {
+        meNetworkFlowNode node;
+        EXPECT_EQ(crLog_GetChannelFlags(channel), crLogChannel_ToFile);
+        ASSERT_NE(channel->file, nullptr);
+        ngPrintf("a line for the network log\n");
+    }
+    EXPECT_EQ(channel->file, nullptr) << "closed with the node";
+    EXPECT_EQ(crLog_GetChannelFlags(channel), crLogChannel_ToOutput);
+    EXPECT_NE(twReadFile(directory.Path() + "/" + file).find("a line for the network log"), std::string::npos);
 }
 } // namespace
