@@ -774,6 +774,9 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             }
             EXPECT_EQ(CallGlobal("IsDisconnectionComplete", 0).second.GetInt(), 1);
             EXPECT_EQ(CallGlobal("IsOperationInProgress", 0).second.GetInt(), 0);
+            ui->SetOperationInProgress(true);
+            EXPECT_EQ(CallGlobal("IsOperationInProgress", 0).second.GetInt(), 1);
+            ui->SetOperationInProgress(false);
             EXPECT_TRUE(CallGlobal("NetworkCancelLobby", 0).first);
             EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("mpQuittingGame"), "true");
 
