@@ -748,6 +748,8 @@ void meNetworkFlowNode::ShowScreen(const mmUiScreen* screen)
 
 void meNetworkFlowNode::ReleaseScreens()
 {
+    // A screen shown while the network UI was down has its focus object still.
+    RemoveScreenFocusObject();
     if (m_currentScreen != nullptr)
         m_currentScreen->Leave(ngUiPageId_None);
     m_currentScreen = nullptr;

@@ -109,7 +109,7 @@ public:
     // Leaves the page with the action until the page changes; the page reached.
     int32_t ExitPage(int32_t page, int32_t action);
     void ShowScreen(const mmUiScreen* screen);
-    // The current screen left, the pages deleted.
+    // The screen's focus object removed, the current screen left, the pages deleted.
     void ReleaseScreens();
     // The first screen of "global/ui/network/screens" that shows the page; null without one.
     static const mmUiScreen* FindScreenForPage(int32_t pageId);

@@ -265,6 +265,8 @@ public:
     bool OnTeamStatisticChange(const evEvent_TeamStatisticChange& record);
     // The fourteen carried values; the match clock restarts at the host's time.
     bool OnStatisticsUpdate(const evEvent_StatisticsUpdate& record);
+    // The records the receivers did not write (malformed, or a host value at the host).
+    uint32_t GetRefusedNetworkRecords() const { return m_refusedNetworkRecords; }
     // False while a present player's "SyncedStats" reads 0.
     bool AreAllPlayersStatisticsSynced() const;
     static void SetNetworkSink(meStatisticsNetworkSink* sink) { s_networkSink = sink; }
@@ -336,6 +338,7 @@ private:
     bool m_changed = false;
     bool m_missionEnded = false;
     int32_t m_localSlot = 0;
+    uint32_t m_refusedNetworkRecords = 0;
     static inline SlotFinder s_slotFinder = nullptr;
     static inline meStatisticsNetworkSink* s_networkSink = nullptr;
 };

@@ -200,75 +200,90 @@ void meStatisticsCollector::PerformEndOfGameStatisticsSync()
 
 bool meStatisticsCollector::OnStatisticChange(const evEvent_StatisticChange& record)
 {
-    if (record.ownerId == -1 || !meStatistics_IsStored(record.statisticId) || !std::isfinite(record.value))
-        return false;
-    switch (record.mode)
-    {
-    case meStatisticChange_Delta:
-        // A delta that would take the value past the float range is refused.
-        if (FindRecord(record.ownerId) == nullptr ||
-            !std::isfinite(GetStatistic(record.ownerId, record.statisticId) + record.value))
+    const bool taken = [&] {
+        if (record.ownerId == -1 || !meStatistics_IsStored(record.statisticId) || !std::isfinite(record.value))
             return false;
-        AddToStatistic(record.ownerId, record.statisticId, record.value);
-        return true;
-    case meStatisticChange_HostValue:
-    case meStatisticChange_PeerValue:
-    {
-        if (record.mode == meStatisticChange_HostValue && !aiNetwork_IsClient())
+        switch (record.mode)
+        {
+        case meStatisticChange_Delta:
+            // A delta that would take the value past the float range is refused.
+            if (FindRecord(record.ownerId) == nullptr ||
+                !std::isfinite(GetStatistic(record.ownerId, record.statisticId) + record.value))
+                return false;
+            AddToStatistic(record.ownerId, record.statisticId, record.value);
+            return true;
+        case meStatisticChange_HostValue:
+        case meStatisticChange_PeerValue:
+        {
+            if (record.mode == meStatisticChange_HostValue && !aiNetwork_IsClient())
+                return false;
+            meStatisticsRecord* owner = FindRecord(record.ownerId);
+            if (owner == nullptr)
+                return false;
+            owner->values[size_t(record.statisticId)] = record.value;
+            if (record.mode == meStatisticChange_PeerValue)
+                ngPrintf("Received peer-controlled stat for entity %d: %s = %.2f\n", int(record.ownerId),
+                         meStatisticsDatabase::GetStatisticName(record.statisticId), double(record.value));
+            return true;
+        }
+        default:
             return false;
-        meStatisticsRecord* owner = FindRecord(record.ownerId);
-        if (owner == nullptr)
-            return false;
-        owner->values[size_t(record.statisticId)] = record.value;
-        if (record.mode == meStatisticChange_PeerValue)
-            ngPrintf("Received peer-controlled stat for entity %d: %s = %.2f\n", int(record.ownerId),
-                     meStatisticsDatabase::GetStatisticName(record.statisticId), double(record.value));
-        return true;
-    }
-    default:
-        return false;
-    }
+        }
+    }();
+    if (!taken)
+        ++m_refusedNetworkRecords;
+    return taken;
 }
 
 bool meStatisticsCollector::OnTeamStatisticChange(const evEvent_TeamStatisticChange& record)
 {
-    if (!meStatistics_IsTeam(record.team, record.statisticId) || !std::isfinite(record.value))
-        return false;
-    switch (record.mode)
-    {
-    case meStatisticChange_Delta:
-        if (!std::isfinite(GetTeamStatistic(record.team, record.statisticId) + record.value))
+    const bool taken = [&] {
+        if (!meStatistics_IsTeam(record.team, record.statisticId) || !std::isfinite(record.value))
             return false;
-        AddToTeamStatistic(record.team, record.statisticId, record.value);
-        return true;
-    case meStatisticChange_HostValue:
-        if (!aiNetwork_IsClient())
+        switch (record.mode)
+        {
+        case meStatisticChange_Delta:
+            if (!std::isfinite(GetTeamStatistic(record.team, record.statisticId) + record.value))
+                return false;
+            AddToTeamStatistic(record.team, record.statisticId, record.value);
+            return true;
+        case meStatisticChange_HostValue:
+            if (!aiNetwork_IsClient())
+                return false;
+            SetTeamStatistic(record.team, record.statisticId, record.value);
+            return true;
+        case meStatisticChange_PeerValue:
+            SetTeamStatistic(record.team, record.statisticId, record.value);
+            return true;
+        default:
             return false;
-        SetTeamStatistic(record.team, record.statisticId, record.value);
-        return true;
-    case meStatisticChange_PeerValue:
-        SetTeamStatistic(record.team, record.statisticId, record.value);
-        return true;
-    default:
-        return false;
-    }
+        }
+    }();
+    if (!taken)
+        ++m_refusedNetworkRecords;
+    return taken;
 }
 
 bool meStatisticsCollector::OnStatisticsUpdate(const evEvent_StatisticsUpdate& record)
 {
-    if (record.ownerId == -1)
-        return false;
-    for (const float value : record.values)
-        if (!std::isfinite(value))
+    const bool taken = [&] {
+        if (record.ownerId == -1)
             return false;
-    const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
-    if (meStatisticsRecord* owner = FindRecord(record.ownerId))
-        for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
-            owner->values[size_t(ids[i])] = record.values[i];
-    if (aiNetwork_SetAuthoritativeTime(record.values[NV_StatisticsUpdate::kStatisticCount]))
-        aiNetwork_MarkHostEntryTime();
-    m_changed = true;
-    return true;
+        for (const float value : record.values)
+            if (!std::isfinite(value))
+                return false;
+        const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
+        if (meStatisticsRecord* owner = FindRecord(record.ownerId))
+            for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
+                owner->values[size_t(ids[i])] = record.values[i];
+        if (aiNetwork_SetAuthoritativeTime(record.values[NV_StatisticsUpdate::kStatisticCount]))
+            aiNetwork_MarkHostEntryTime();
+        m_changed = true;
+        return true;
+    }();
+    if (!taken)
+        ++m_refusedNetworkRecords;
+    return taken;
 }
 
 bool meStatisticsCollector::AreAllPlayersStatisticsSynced() const

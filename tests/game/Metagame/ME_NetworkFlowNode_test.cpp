@@ -108,6 +108,8 @@ protected:
             m_folder->RemoveObject(screen);
             screen->GetObjectType()->DestroyInstance(screen, false);
         }
+        // The UI system goes before the start-up fonts it holds.
+        muloQuillaneSystem_Shutdown();
         m_ui->RemoveObject(m_fonts);
         m_fonts->GetObjectType()->DestroyInstance(m_fonts, false);
         meGameState::DestroyInstance();
@@ -116,7 +118,6 @@ protected:
         fwFocusStack::DestroyInstance();
         if (m_createdFactory)
             utlObjectFactory::DestroyInstance();
-        muloQuillaneSystem_Shutdown();
         m_environment.reset();
     }
 

@@ -140,7 +140,9 @@ TEST_F(aiNetworkStatisticsSyncTest, ChangesTakenByKindIdAndOwner)
         Match(c.host);
         Statistics().SetStatistic(1, meStatistic_Kills, 5.0f);
         m_capture.Take();
+        const uint32_t refused = Statistics().GetRefusedNetworkRecords();
         EXPECT_EQ(Statistics().OnStatisticChange(Change(c.owner, c.id, c.value, c.kind)), c.taken);
+        EXPECT_EQ(Statistics().GetRefusedNetworkRecords() - refused, c.taken ? 0u : 1u) << "refusals are counted";
         EXPECT_EQ(Statistics().GetStatistic(1, meStatistic_Kills), c.kills);
         EXPECT_EQ(Traced("Received peer-controlled stat for entity 1: Kills = 2.00\n"), c.taken && c.kind == 2);
         // Receiving sends nothing on.
