@@ -517,6 +517,14 @@ TEST_F(NetworkFlowTest, TheUpdateObjectsFrame)
     update.Update();
     EXPECT_EQ(update.GetLimiterSleep(), 0u);
     EXPECT_EQ(s_sleeps, std::vector<uint32_t>{23u});
+    // A screen shown: it advances by the frame, and the limiter leaves the frame to it.
+    m_network->OnReceiveSignal(crString("ChangeScreen"), crString());
+    ASSERT_NE(m_network->GetScreenFocusObject(), nullptr);
+    s_now += 0.010;
+    update.Update();
+    EXPECT_EQ(update.GetLimiterSleep(), 0u);
+    EXPECT_NEAR(Screen("WaitScreen")->advanced, 1.0f / 30.0f, 1e-6f);
+    EXPECT_EQ(s_sleeps, std::vector<uint32_t>{23u});
 }
 
 TEST_F(NetworkFlowDeathTest, OneUpdateObjectAtATime)
