@@ -121,6 +121,8 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_Tra
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_EffectRecords.cpp)
 # The loading screens' records of "global/ui/LoadScreens".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_LoadScreenRecords.cpp)
+# The matchmaking screens of "global/ui/network/screens".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/MatchMaking/MM_UiScreenRecord.cpp)
 # The front end's plane and font records of "global/metagame" and "global/ui/startupfonts".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_FrontEndRecords.cpp)
 # The front-end manager, the database object a tool reloads front-end screens through.

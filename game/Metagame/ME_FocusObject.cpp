@@ -56,15 +56,22 @@ void meFocusObject::Update()
         Render();
         coDisplay_EndFrame(1);
     }
-    const coTimeManager* time = coTimeManager::GetInstance();
-    const float budget = time != nullptr ? time->GetCurrentScale(coTimeScale_Simulation) * time->GetTimeStep()
-                                         : kFixedStep;
     const float elapsed = crTime_TicksToSeconds(crTime_TicksBetween(start, crTime_GetTicks()));
-    m_lastSleep = meFocusObject_SleepMilliseconds(budget, elapsed);
-    if (m_lastSleep == 0)
-        return;
+    m_lastSleep = meFocusObject_SleepMilliseconds(GetFrameBudget(), elapsed);
+    if (m_lastSleep != 0)
+        Sleep(m_lastSleep);
+}
+
+float meFocusObject::GetFrameBudget()
+{
+    const coTimeManager* time = coTimeManager::GetInstance();
+    return time != nullptr ? time->GetCurrentScale(coTimeScale_Simulation) * time->GetTimeStep() : kFixedStep;
+}
+
+void meFocusObject::Sleep(uint32_t milliseconds)
+{
     if (s_meFocusObjectSleepHook != nullptr)
-        s_meFocusObjectSleepHook(m_lastSleep);
+        s_meFocusObjectSleepHook(milliseconds);
     else
-        syThread_Sleep(m_lastSleep);
+        syThread_Sleep(milliseconds);
 }

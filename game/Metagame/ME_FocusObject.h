@@ -39,6 +39,10 @@ public:
     // Stands in for the thread's sleep (tests); null sleeps.
     typedef void (*SleepHook)(uint32_t milliseconds);
     static void SetSleepHook(SleepHook hook);
+    // Sleeps through the hook when one is set.
+    static void Sleep(uint32_t milliseconds);
+    // The frame budget: the time manager's simulation scale times its fixed step (1/30 s without one).
+    static float GetFrameBudget();
 
 private:
     fwFlowNode* m_owner;

@@ -75,6 +75,7 @@
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Metagame/ME_MissionFile.h"
 #include "Metagame/ME_PauseScreen.h"
 #include "Metagame/ME_ResultsScreen.h"
@@ -431,7 +432,6 @@ float meInGameFocusObject::SimulationTimeStep() const
 }
 
 bool meInGameFocusObject::s_scoreboardRequested = false;
-bool meInGameFocusObject::s_statisticsSynchronised = false;
 
 // ---- The god batch ----
 
@@ -1130,7 +1130,9 @@ void meInGameFocusObject::WaitForNetworkEnd()
     const float now = ngTimeManager::GetNetworkTime();
     if (m_networkEndStart < 0.0f)
         m_networkEndStart = now;
-    if (meInGameFlow_UpdateNetworkEnd(double(now - m_networkEndStart), s_statisticsSynchronised))
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
+    const bool synced = statistics == nullptr || statistics->AreAllPlayersStatisticsSynced();
+    if (meInGameFlow_UpdateNetworkEnd(double(now - m_networkEndStart), synced))
         aiNetwork_GetSettings().gameHasEnded = true;
 }
 

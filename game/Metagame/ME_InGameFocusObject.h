@@ -142,10 +142,6 @@ public:
     // The frame at which "pauseForProfile" opens the pause screen (0: the option is off).
     int32_t GetPauseForProfileFrame() const { return m_pauseForProfileFrame; }
 
-    // Least form until the players' statistics are synchronised over the network: whether every
-    // connected player's "SyncedStats" reports synced (tests set it; false at start).
-    static void SetStatisticsSynchronised(bool synced) { s_statisticsSynchronised = synced; }
-    static bool AreStatisticsSynchronised() { return s_statisticsSynchronised; }
     float GetLag() const { return m_lag; }
     uint32_t GetKickCount() const { return m_kickCount; }
     uint32_t GetCatchUpFrameCount() const { return m_catchUpFrames; }
@@ -250,7 +246,6 @@ private:
     int32_t m_restartAtFrame = 0;
     float m_networkEndStart = -1.0f;
     static bool s_scoreboardRequested;
-    static bool s_statisticsSynchronised;
     // Releases the screens' requested movies (a load that stopped before the screens were made).
     void ReleaseScreenFiles();
     bool m_screensLoading = false;

@@ -1,10 +1,29 @@
 #include "Metagame/ME_NetworkFlowNode.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 
+#include <algorithm>
+
+#include <unistd.h>
+
+#include "AI/Network/AI_NetworkController.h"
+#include "FrontEnd/FE_QuillaneFocusObject.h"
+#include "GameFlow/FW_FocusStack.h"
+#include "MatchMaking/MM_FlowPage.h"
+#include "MatchMaking/MM_NetworkErrorDialog.h"
+#include "MatchMaking/MM_UiScreen.h"
+#include "Metagame/ME_NetworkUpdateFocusObject.h"
+#include "Metagame/ME_PlayerProfileManager.h"
+#include "Network/NG_ErrorManager.h"
+#include "Network/NG_Trace.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
+
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/NG_UiManager.h"
@@ -102,7 +121,8 @@ bool meNetworkFlowNode_IsOperationInProgress(pdrArgumentList& arguments, pdrCall
 {
     if (!meNetworkFlowNode_NoArguments(arguments, context))
         return false;
-    context.SetReturnValue(pdrOperand(int32_t(0)));
+    const ngUiManager* ui = ngUiManager::GetInstance();
+    context.SetReturnValue(pdrOperand(int32_t(ui != nullptr && ui->IsOperationInProgress() ? 1 : 0)));
     return true;
 }
 
@@ -148,9 +168,106 @@ void meNetworkModeFlowNode::OnStop()
     m_owner->StopNetworkUI();
 }
 
-meNetworkFlowNode::meNetworkFlowNode()
-    : m_onlineNode(new meNetworkOnlineFlowNode(this)), m_lanNode(new meNetworkLANFlowNode(this))
+namespace
 {
+double meNetworkFlowNode_RealClock()
+{
+    return double(crTime_TicksToSeconds(crTime_GetTicks()));
+}
+
+meNetworkFlowNode::Clock s_networkFlowClock = &meNetworkFlowNode_RealClock;
+
+ngRudpInterface* meNetworkFlowNode_Transport()
+{
+    ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr ? system->GetTransport() : nullptr;
+}
+
+bool meNetworkFlowNode_TransportHasInterface()
+{
+    const ngRudpInterface* transport = meNetworkFlowNode_Transport();
+    return transport != nullptr && transport->IsNetworkAvailable();
+}
+
+meNetworkFlowNode::InterfaceProbe s_interfaceProbe = &meNetworkFlowNode_TransportHasInterface;
+
+bool meNetworkFlowNode_InterfaceConnected()
+{
+    return s_interfaceProbe();
+}
+
+// The active lobby is the online lobby with a connected interface.
+bool meNetworkFlowNode_Online()
+{
+    const ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr && system->IsOnlineLobbyActive() && meNetworkFlowNode_InterfaceConnected();
+}
+
+ngErrorManager* meNetworkFlowNode_Errors()
+{
+    ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr ? system->GetErrorManager() : nullptr;
+}
+
+const char* meNetworkFlowNode_CurrentPageName()
+{
+    const ngUiManager* ui = ngUiManager::GetInstance();
+    return ngUiManager::GetPageName(ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageId_None));
+}
+
+int32_t meNetworkFlowNode_CurrentPage()
+{
+    const ngUiManager* ui = ngUiManager::GetInstance();
+    return ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageId_None);
+}
+
+// The pages that need the network controller.
+bool meNetworkFlowNode_NeedsController(int32_t page, bool uiActive)
+{
+    if (page == ngUiPageId_WaitingForPlayers || page == ngUiPageId_Playing)
+        return true;
+    return !uiActive && (page == ngUiPageId_ConnectionError || page == ngUiPageId_Error);
+}
+
+void meNetworkFlowNode_SetMeta(const char* name, const char* value)
+{
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
+        values->SetMetaValue(name, value);
+        coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
+    }
+}
+} // namespace
+
+void meNetworkFlowNode::SetInterfaceProbe(InterfaceProbe probe)
+{
+    s_interfaceProbe = probe != nullptr ? probe : &meNetworkFlowNode_TransportHasInterface;
+}
+
+double meNetworkFlowNode::Now()
+{
+    return s_networkFlowClock();
+}
+
+void meNetworkFlowNode::SetClock(Clock clock)
+{
+    s_networkFlowClock = clock != nullptr ? clock : &meNetworkFlowNode_RealClock;
+}
+
+meNetworkFlowNode::meNetworkFlowNode()
+    : m_onlineNode(new meNetworkOnlineFlowNode(this)), m_lanNode(new meNetworkLANFlowNode(this)),
+      m_shutdownStart(Now()), m_networkLog(enEnvironment_HasOption("netlog"))
+{
+    if (m_networkLog)
+    {
+        // The network trace goes to a file of this process, and so do the memory trace's lines.
+        crLogChannel* channel = crLog_GetChannel("net");
+        const int process = int(getpid());
+        crLog_OpenChannelFileAt(channel, crString::Printf("networkLog_%d.txt", process).c_str());
+        mem_SetTraceFileName(crString::Printf("memorytrace_%d.txt", process).c_str());
+        crLog_SetChannelFlags(channel, crLogChannel_ToFile);
+    }
     AddChild(m_onlineNode, crString("NetworkOnline"), true);
     AddChild(m_lanNode, crString("NetworkLAN"), true);
 }
@@ -158,9 +275,17 @@ meNetworkFlowNode::meNetworkFlowNode()
 meNetworkFlowNode::~meNetworkFlowNode()
 {
     if (!fwFlowNode_IsQuitting())
+    {
         StopNetworkUI();
+        ReleaseScreens();
+    }
     if (s_published == this)
         s_published = nullptr;
+    if (m_networkLog)
+    {
+        mem_SetTraceFileName("memorytrace.txt");
+        crLog_SetChannelFlags(crLog_GetChannel("net"), crLogChannel_ToOutput);
+    }
 }
 
 meNetworkFlowNode* meNetworkFlowNode::GetPublished()
@@ -191,8 +316,20 @@ void meNetworkFlowNode::OnStart()
     params.useOnlineLobby = false;
     system->Start(params);
     UseStoredAccounts();
-    if (system->PollStartup() != 0)
+    if (system->PollStartup() != 0 || !meNetworkFlowNode_InterfaceConnected())
+    {
+        // No step of the start runs without a network: back to the front end.
         crLog_Info("Network System startup Failed, no network for you\n");
+        system->Shutdown();
+        if (m_createdSystem)
+            delete system;
+        m_createdSystem = false;
+        coMemoryPools::PopPool(coMemoryPoolType_Network);
+        m_exiting = true;
+        fwFlowNode::PostSignal(this, crString("goto"), crString("FrontEnd"));
+        SetFrontEndDefaultChild("MPMainMenu");
+        return;
+    }
     m_hostPort = 0;
     if (ngRudpInterface* transport = system->GetTransport())
     {
@@ -203,13 +340,17 @@ void meNetworkFlowNode::OnStart()
             crLog_Warning("Permanent failure calling StartHost() - ran out of sockets to try\n");
     }
     system->SetActiveLobby(system->GetLanLobby());
-    if (fwMetaValues* values = fwMetaValues::GetInstance())
-    {
-        coMemoryPools::PushPool(coMemoryPoolType_GlobalMetagame);
-        values->SetMetaValue("mpQuickmatchFailed", "0");
-        coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
-    }
+    meNetworkFlowNode_SetMeta("mpQuickmatchFailed", "0");
+    muloQuillaneSystem_CacheScreen("frontend/neterrordialog.qla");
+    coMemoryPools::PushPool(coMemoryPoolType_NetworkPopup);
+    m_errorDialog = new mmNetworkErrorDialog(this);
+    coMemoryPools::PopPool(coMemoryPoolType_NetworkPopup);
+    if (ngErrorManager* errors = system->GetErrorManager())
+        errors->AddListener(m_errorDialog);
     m_started = true;
+    m_updateFocus = new meNetworkUpdateFocusObject(this);
+    if (fwFocusStack* stack = fwFocusStack::GetInstance())
+        stack->PushBack(m_updateFocus, false);
     for (meNetworkScriptFunction& function : s_functions)
         qlnAddGlobalMethod(function.name, pdrOperand(&function.method));
     s_published = this;
@@ -238,6 +379,9 @@ void meNetworkFlowNode::OnStop()
     if (!m_started)
         return;
     coMemoryPools::PushPool(coMemoryPoolType_Network);
+    if (m_updateFocus != nullptr && meNetworkFlowNode_Online() && !fwFlowNode_IsQuitting())
+        ShutdownOnline();
+    aiNetworkController::DestroyInstance();
     if (s_published == this)
     {
         for (const meNetworkScriptFunction& function : s_functions)
@@ -245,16 +389,37 @@ void meNetworkFlowNode::OnStop()
         s_published = nullptr;
     }
     ngSystem* system = ngSystem::GetInstance();
+    ngErrorManager* errors = meNetworkFlowNode_Errors();
+    if (errors != nullptr)
+        errors->ResolveAllErrors(2, 2);
+    if (m_updateFocus != nullptr)
+    {
+        if (fwFocusStack* stack = fwFocusStack::GetInstance())
+            stack->Remove(m_updateFocus, true);
+        delete m_updateFocus;
+        m_updateFocus = nullptr;
+    }
+    if (m_errorDialog != nullptr)
+    {
+        if (errors != nullptr)
+            errors->RemoveListener(m_errorDialog);
+        coMemoryPools::PushPool(coMemoryPoolType_NetworkPopup);
+        delete m_errorDialog;
+        coMemoryPools::PopPool(coMemoryPoolType_NetworkPopup);
+        m_errorDialog = nullptr;
+    }
     if (system != nullptr)
     {
-        if (ngErrorManager* errors = system->GetErrorManager())
-            errors->ResolveAllErrors(2, 2);
         if (ngRudpInterface* transport = system->GetTransport())
             transport->Shutdown();
         system->Shutdown();
         if (m_createdSystem)
             delete system;
     }
+    if (m_currentScreen != nullptr)
+        m_currentScreen->Leave(ngUiPageId_None);
+    m_currentScreen = nullptr;
+    m_currentPage = nullptr;
     m_createdSystem = false;
     m_hostPort = 0;
     coMemoryPools::PopPool(coMemoryPoolType_Network);
@@ -283,9 +448,28 @@ void meNetworkFlowNode::SetFrontEndDefaultChild(const char* child)
 
 void meNetworkFlowNode::OnReceiveSignal(const crString& signal, const crString& argument)
 {
-    if (signal == "PerformQueuedPageTransitions" || signal == "ChangeScreen")
+    if (signal == "PerformQueuedPageTransitions")
     {
-        // No network UI pages or screens yet.
+        PerformQueuedPageTransitions();
+        return;
+    }
+    if (signal == "ChangeScreen")
+    {
+        const mmUiScreen* screen = nullptr;
+        if (dbObjectManager* objects = dbObjectManager::GetInstance())
+            if (dbNamedObject* object =
+                    objects->FindObjectByPath(crString::Printf("%s/WaitScreen", mmUiScreen::kFolder).c_str()))
+                screen = dbClassTypeCache<mmUiScreen>::Get() == object->GetObjectType()
+                             ? static_cast<const mmUiScreen*>(object->GetData())
+                             : nullptr;
+        if (screen == nullptr)
+        {
+            crLog_Fatal("meNetworkFlowNode::OnReceiveSignal() - ChangeScreen signal got a NULL screen");
+            return;
+        }
+        meNetworkFlowNode_SetMeta("feMPLoadScreen", "playing");
+        meNetworkFlowNode_SetMeta("mpHideCancelButton", "1");
+        ShowScreen(screen);
         return;
     }
     if (signal == "StartNetworkGame")
@@ -316,6 +500,8 @@ void meNetworkFlowNode::OnReceiveSignal(const crString& signal, const crString& 
             mode->Stop();
         StopNetworkUI();
         OnStop();
+        m_pageQueue.clear();
+        m_pageQueue.shrink_to_fit();
         if (!fwFlowNode_IsQuitting())
             OnStart();
         m_rebooting = false;
@@ -333,8 +519,12 @@ void meNetworkFlowNode::StartNetworkUI()
     muloQuillaneSystem_Start(1);
     muloQuillaneSystem_UncacheAllScreens();
     muloQuillaneSystem_CacheScreen("frontend/mp_lobby.qla");
-    // TODO(profile): save the player profile after a game (page Playing) or when asked.
-    m_saveProfile = false;
+    if (meNetworkFlowNode_CurrentPage() == ngUiPageId_Playing || m_saveProfile)
+    {
+        if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+            profiles->SaveProfile(1);
+        m_saveProfile = false;
+    }
     m_uiActive = true;
 }
 
@@ -342,8 +532,390 @@ void meNetworkFlowNode::StopNetworkUI()
 {
     if (!m_uiActive)
         return;
+    RemoveScreenFocusObject();
     muloQuillaneSystem_UncacheAllScreens();
     m_uiActive = false;
     m_exitPending = false;
     m_exitHandling = false;
+}
+
+void meNetworkFlowNode::CreateFlowPages()
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    m_pages.assign(ngUiPageId_Count, nullptr);
+    for (int32_t i = 0; i < ngUiPageId_Count; ++i)
+    {
+        const int32_t id = ngUiPageId_First + i;
+        mmFlowPage* page = nullptr;
+        switch (id)
+        {
+        case 4000: page = new mmFlowPage_PlayOnline(id); break;
+        case 4002: page = new mmFlowPage_Login(id); break;
+        case 4003: case 4012: case 4019: case 4020: case 4023: case 4027: page = new mmFlowPage_Wait(id); break;
+        case 4004: page = new mmFlowPage_ConnectionError(id, this); break;
+        case 4005: page = new mmFlowPage_MultiplayerMenu(id); break;
+        case 4008: page = new mmFlowPage_CreateGame(id); break;
+        case 4009: page = new mmFlowPage_BrowseGames(id); break;
+        case 4021: page = new mmFlowPage_DeletingGame(id); break;
+        case 4022: page = new mmFlowPage_Lobby(id); break;
+        case 4024: page = new mmFlowPage_Playing(id, this); break;
+        case 4025: page = new mmFlowPage_GameDebriefing(id); break;
+        case 4026: page = new mmFlowPage_QuickMatch(id, this); break;
+        case 4028: page = new mmFlowPage_FoundGame(id); break;
+        case 4034: case 4035: case 4036: case 4037: page = new mmFlowPage_Leaderboard(id); break;
+        case 4040: page = new mmFlowPage_Error(id, this); break;
+        case 4041: case 4042: case 4043: break;
+        default: page = new mmFlowPage(id); break;
+        }
+        m_pages[size_t(i)] = page;
+        if (page != nullptr)
+            if (ngUiManager* ui = ngUiManager::GetInstance())
+                ui->RegisterPage(page->GetName(), page);
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+}
+
+const mmUiScreen* meNetworkFlowNode::FindScreenForPage(int32_t pageId)
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    const dbFolder* folder = objects != nullptr ? objects->FindObject(mmUiScreen::kFolder) : nullptr;
+    if (folder == nullptr)
+        return nullptr;
+    const dbObjectType* type = dbClassTypeCache<mmUiScreen>::Get();
+    for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
+    {
+        dbNamedObject* entry = folder->GetObjectAt(i);
+        if (entry == nullptr || type == nullptr || entry->GetObjectType() != type)
+            continue;
+        const auto* screen = static_cast<const mmUiScreen*>(entry->GetData());
+        if (screen->ShowsPage(pageId))
+            return screen;
+    }
+    return nullptr;
+}
+
+void meNetworkFlowNode::UpdateNetworkController(int32_t page)
+{
+    if (meNetworkFlowNode_NeedsController(page, m_uiActive))
+    {
+        if (aiNetworkController::GetInstance() == nullptr)
+        {
+            coMemoryPools::PushPool(coMemoryPoolType_Network);
+            aiNetworkController::CreateInstance();
+            coMemoryPools::PopPool(coMemoryPoolType_Network);
+        }
+    }
+    else if (aiNetworkController::GetInstance() != nullptr)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_Network);
+        aiNetworkController::DestroyInstance();
+        coMemoryPools::PopPool(coMemoryPoolType_Network);
+    }
+}
+
+bool meNetworkFlowNode::HandlePageChange(int32_t previous, int32_t page)
+{
+    (void)previous;
+    UpdateNetworkController(page);
+    const bool home = page == ngUiPageId_PlayOnline || page == ngUiPageId_Multiplayer || page == ngUiPageId_External;
+    if (home && m_exitPending && !m_uiActive)
+    {
+        fwFlowNode::PostSignal(this, crString("quit"), crString());
+        fwFlowNode::PostSignal(this, crString("ExitGame"), crString());
+        m_exitPending = false;
+        m_saveProfile = true;
+        return false;
+    }
+    if (page == ngUiPageId_External)
+    {
+        if (!m_rebooting && !m_exiting)
+        {
+            m_exiting = true;
+            fwFlowNode::PostSignal(this, crString("goto"), crString("FrontEnd"));
+            SetFrontEndDefaultChild("MPMainMenu");
+        }
+        return true;
+    }
+    if (m_rebooting || m_shutdownRunning || m_exiting)
+        return true;
+    const int32_t index = page - ngUiPageId_First;
+    mmFlowPage* entry = index >= 0 && index < int32_t(m_pages.size()) ? m_pages[size_t(index)] : nullptr;
+    if (m_currentScreen != nullptr && FindScreenForPage(page) == m_currentScreen)
+    {
+        m_currentPage = entry;
+    }
+    else
+    {
+        ngPrintf("Queue page %s\n", ngUiManager::GetPageName(page));
+        m_pageQueue.push_back(page);
+        fwFlowNode::PostSignal(this, crString("PerformQueuedPageTransitions"), crString());
+    }
+    if (!meNetworkFlowNode_InterfaceConnected())
+    {
+        const meGameState* state = meGameState::GetInstance();
+        if (state != nullptr && state->NetworkLANMode)
+            if (ngErrorManager* errors = meNetworkFlowNode_Errors())
+                errors->PostErrorId(kNoInterfaceError);
+    }
+    return true;
+}
+
+void meNetworkFlowNode::PerformQueuedPageTransitions()
+{
+    while (!m_pageQueue.empty())
+    {
+        const int32_t id = m_pageQueue.front();
+        const int32_t previous = m_currentPage != nullptr ? m_currentPage->GetPageId() : int32_t(ngUiPageId_None);
+        const mmUiScreen* wanted = FindScreenForPage(id);
+        const int32_t index = id - ngUiPageId_First;
+        mmFlowPage* entry = index >= 0 && index < int32_t(m_pages.size()) ? m_pages[size_t(index)] : nullptr;
+        const bool errorPage = id == ngUiPageId_Error || id == ngUiPageId_ConnectionError;
+        if (errorPage)
+        {
+            if (m_uiActive && m_currentScreen == nullptr)
+            {
+                crLog_Info("Front End active, no current screen, give them the multiplayer main menu screen "
+                           "(ngUiPageId_Multiplayer)...\n");
+                m_currentScreen = FindScreenForPage(ngUiPageId_Multiplayer);
+            }
+            wanted = m_currentScreen;
+        }
+        const bool changes = wanted != m_currentScreen || (m_uiActive && m_screenFocus == nullptr);
+        if (wanted == m_currentScreen && !m_uiActive && m_screenFocus == nullptr && errorPage)
+        {
+            if (m_rebootPosted)
+                m_rebootPosted = false;
+            else if (meGameState::GetInstance() == nullptr || meGameState::GetInstance()->GetInGameFocusObject() == nullptr)
+            {
+                if (!fwFlowNode_IsQuitting())
+                {
+                    fwFlowNode::PostSignal(this, crString("RebootNetworkFrontEnd"), crString());
+                    m_rebootPosted = true;
+                }
+            }
+            return;
+        }
+        m_pageQueue.erase(m_pageQueue.begin());
+        if (changes && m_currentScreen != nullptr)
+            m_currentScreen->Leave(id);
+        m_currentPage = entry;
+        if (changes)
+            ReplaceScreenFocusObject(wanted, previous);
+        if (ngUiManager* ui = ngUiManager::GetInstance())
+            ui->Update();
+    }
+}
+
+void meNetworkFlowNode::RemoveScreenFocusObject()
+{
+    if (m_screenFocus == nullptr)
+        return;
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->WithdrawScriptFunctions();
+    if (fwFocusStack* stack = fwFocusStack::GetInstance())
+        stack->Remove(m_screenFocus, true);
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    if (profiles != nullptr)
+        profiles->SetDrawIndicator(true);
+    m_screenFocus->OnScreenStop();
+    delete m_screenFocus;
+    m_screenFocus = nullptr;
+}
+
+void meNetworkFlowNode::ReplaceScreenFocusObject(const mmUiScreen* screen, int32_t enteredFrom)
+{
+    m_currentScreen = screen;
+    RemoveScreenFocusObject();
+    if (screen == nullptr)
+        return;
+    m_screenFocus = screen->CreateFocusObject(this);
+    m_screenFocus->OnScreenStart();
+    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+        profiles->SetDrawIndicator(false);
+    if (fwFocusStack* stack = fwFocusStack::GetInstance())
+        stack->PushBack(m_screenFocus, true);
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->PublishScriptFunctions();
+    screen->Enter(enteredFrom);
+}
+
+void meNetworkFlowNode::ShowScreen(const mmUiScreen* screen)
+{
+    if (m_currentScreen != nullptr)
+        m_currentScreen->Leave(ngUiPageId_PlayOnline);
+    ReplaceScreenFocusObject(screen, ngUiPageId_None);
+}
+
+void meNetworkFlowNode::ReleaseScreens()
+{
+    // A screen shown while the network UI was down has its focus object still.
+    RemoveScreenFocusObject();
+    if (m_currentScreen != nullptr)
+        m_currentScreen->Leave(ngUiPageId_None);
+    m_currentScreen = nullptr;
+    m_currentPage = nullptr;
+    for (mmFlowPage* page : m_pages)
+        delete page;
+    m_pages.clear();
+}
+
+void meNetworkFlowNode::HandleNetworkExit()
+{
+    m_exitHandling = true;
+    ngPrintf("HandleExitEmbrin on page [%s]\n", meNetworkFlowNode_CurrentPageName());
+    const int32_t page = meNetworkFlowNode_CurrentPage();
+    const meGameState* state = meGameState::GetInstance();
+    const int32_t code = state != nullptr ? state->networkExitCode : 6;
+    const bool online = meNetworkFlowNode_Online();
+    const crString none;
+    if (page == ngUiPageId_ConnectionError || page == ngUiPageId_Error)
+    {
+        if (code == 2 && !online)
+            OnReceiveSignal(crString("ExitNetworkGame"), none);
+        else if (code == 4)
+            m_exitPending = true;
+        else
+        {
+            m_exitPending = true;
+            ShutdownOnline();
+        }
+    }
+    else if (page == ngUiPageId_Playing)
+    {
+        if (code == 3 && online)
+        {
+            m_exitPending = true;
+            ShutdownOnline();
+        }
+        else if (code == 5)
+            OnReceiveSignal(crString("goto"), crString(online ? "NetworkOnline" : "NetworkLAN"));
+        else
+            OnReceiveSignal(crString("ExitNetworkGame"), none);
+    }
+    m_exitHandling = false;
+}
+
+void meNetworkFlowNode::RunUpdateFrame()
+{
+    if (m_updateFocus != nullptr)
+        m_updateFocus->Update();
+}
+
+void meNetworkFlowNode::CheckShutdownTime()
+{
+    // The front end's loading animation is not drawn here yet (it shows after the first second).
+    if (Now() - m_shutdownStart > kShutdownLimitSeconds)
+        crLog_Fatal("ShutdownEmbrin has been stuck for 5 minutes. This is bad. Check the callstack for details.");
+}
+
+int32_t meNetworkFlowNode::ExitPage(int32_t page, int32_t action)
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui == nullptr || ui->GetCurrentPageId() != page)
+        return meNetworkFlowNode_CurrentPage();
+    while (ui->GetCurrentPageId() == page && !fwFlowNode_IsQuitting())
+    {
+        ui->ExecuteAction(action);
+        RunUpdateFrame();
+        CheckShutdownTime();
+        // A page the action does not leave ends the shutdown through its limit.
+        if (ui->GetCurrentPageId() == page && Now() - m_shutdownStart > kShutdownLimitSeconds)
+            break;
+    }
+    ngPrintf("Exited page [%s] to page [%s] ( action was [%s] )\n", ngUiManager::GetPageName(page),
+             ngUiManager::GetPageName(ui->GetCurrentPageId()), ngUiManager::GetActionName(action));
+    return ui->GetCurrentPageId();
+}
+
+void meNetworkFlowNode::ClearPageErrors(bool okOnly)
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui == nullptr)
+        return;
+    for (int32_t page = ui->GetCurrentPageId();
+         (page == ngUiPageId_Error || page == ngUiPageId_ConnectionError) && !fwFlowNode_IsQuitting();
+         page = ui->GetCurrentPageId())
+    {
+        // The first action the page takes; the least UI takes each, so Ok leads.
+        ui->ExecuteAction(ngUiAction_Ok);
+        if (!okOnly && ui->GetCurrentPageId() == page)
+            ui->ExecuteAction(ngUiAction_Back);
+        RunUpdateFrame();
+        CheckShutdownTime();
+        if (ui->GetCurrentPageId() == page && Now() - m_shutdownStart > kShutdownLimitSeconds)
+            break;
+    }
+}
+
+void meNetworkFlowNode::ShutdownOnline()
+{
+    m_shutdownStart = Now();
+    m_shutdownRunning = true;
+    ngPrintf("Shutting down embrin on page [%s]\n", meNetworkFlowNode_CurrentPageName());
+    meNetworkFlowNode_LeaveLobby();
+    ClearPageErrors(false);
+    static constexpr int32_t kFirstWalk[][2] = {
+        {4026, ngUiAction_Back},   {4023, ngUiAction_Cancel}, {4030, ngUiAction_Back}, {4029, ngUiAction_Back},
+        {4031, ngUiAction_Back},   {4008, ngUiAction_Back},   {4027, ngUiAction_Cancel}, {4010, ngUiAction_Back},
+        {4009, ngUiAction_Back},   {4041, ngUiAction_Back},   {4028, ngUiAction_Back}, {4026, ngUiAction_Back},
+        {4008, ngUiAction_Back},   {4020, ngUiAction_Error},  {4025, ngUiAction_Quit}, {4019, ngUiAction_Ok},
+        {4022, ngUiAction_Cancel}, {4021, ngUiAction_Ok},     {4024, ngUiAction_QuitGame}, {4043, ngUiAction_Ok},
+        {4034, ngUiAction_Back},   {4035, ngUiAction_Back},   {4036, ngUiAction_Back}, {4037, ngUiAction_Back},
+    };
+    for (const auto& step : kFirstWalk)
+    {
+        const bool clears = step[0] == 4020 && meNetworkFlowNode_CurrentPage() == 4020;
+        ExitPage(step[0], step[1]);
+        if (clears)
+            ClearPageErrors(false);
+    }
+    ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui != nullptr && ui->GetCurrentPageId() == ngUiPageId_Multiplayer)
+    {
+        ui->FocusOnElement(5008);
+        while (ui->GetCurrentPageId() == ngUiPageId_Multiplayer && !fwFlowNode_IsQuitting())
+        {
+            ui->ExecuteAction(ngUiAction_Select);
+            RunUpdateFrame();
+            CheckShutdownTime();
+            if (ui->GetCurrentPageId() == ngUiPageId_Multiplayer && Now() - m_shutdownStart > kShutdownLimitSeconds)
+                break;
+        }
+    }
+    static constexpr int32_t kSecondWalk[][2] = {
+        {4013, ngUiAction_Cancel}, {4012, ngUiAction_Cancel}, {4011, ngUiAction_Back},
+        {4018, ngUiAction_Back},   {4014, ngUiAction_Back},   {4017, ngUiAction_Back},
+        {4016, ngUiAction_Back},   {4002, ngUiAction_Back},   {4000, ngUiAction_ExitOnline},
+    };
+    for (const auto& step : kSecondWalk)
+        ExitPage(step[0], step[1]);
+    if (meNetworkFlowNode_CurrentPage() == ngUiPageId_ConnectionError)
+        ClearPageErrors(true);
+    ExitPage(ngUiPageId_PlayOnline, ngUiAction_ExitOnline);
+    if (meNetworkFlowNode_CurrentPage() != ngUiPageId_External && !fwFlowNode_IsQuitting())
+        crLog_Fatal("Embrin finished on the wrong page [%s] instead of external/login", meNetworkFlowNode_CurrentPageName());
+    if (!fwFlowNode_IsQuitting())
+    {
+        ngSystem* system = ngSystem::GetInstance();
+        for (;;)
+        {
+            ngRudpInterface* transport = meNetworkFlowNode_Transport();
+            ngLobby* lobby = system != nullptr ? system->GetActiveLobby() : nullptr;
+            if (transport == nullptr || system == nullptr || !system->IsStarted() || !transport->IsNetworkAvailable())
+                break;
+            const bool idle = lobby == nullptr || lobby->GetCurrentState() == 1;
+            if (idle && transport->GetConnectedCount() == 0)
+                break;
+            meNetworkFlowNode_LeaveLobby();
+            RunUpdateFrame();
+            CheckShutdownTime();
+            if (Now() - m_shutdownStart > kShutdownLimitSeconds)
+                break;
+        }
+        if (const ngRudpInterface* transport = meNetworkFlowNode_Transport())
+            if (transport->GetConnectedCount() > 0)
+                crLog_Fatal("We still have %i connections after shutting down Embrin", int(transport->GetConnectedCount()));
+    }
+    ngPrintf("ShutdownEmbrin completed after %.2f seconds\n", Now() - m_shutdownStart);
+    m_shutdownRunning = false;
 }

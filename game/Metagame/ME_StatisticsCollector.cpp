@@ -170,11 +170,6 @@ float meStatisticsCollector::AddToStatistic(int32_t entityId, int32_t id, float 
     return value;
 }
 
-float meStatisticsCollector::AddToStatisticAndBroadcast(int32_t entityId, int32_t id, float delta)
-{
-    return AddToStatistic(entityId, id, delta);
-}
-
 void meStatisticsCollector::SetStatistic(int32_t entityId, int32_t id, float value)
 {
     if (!IsStoredId(id, "SetStatistic"))
@@ -281,11 +276,6 @@ float meStatisticsCollector::AddToTeamStatistic(int32_t team, int32_t id, float 
         return 0.0f;
     meTeamStatisticsRecord* record = GetTeamRecord(team);
     return record != nullptr ? record->values[size_t(id)] += delta : 0.0f;
-}
-
-float meStatisticsCollector::AddToTeamStatisticAndBroadcast(int32_t team, int32_t id, float delta)
-{
-    return AddToTeamStatistic(team, id, delta);
 }
 
 void meStatisticsCollector::SetTeamStatistic(int32_t team, int32_t id, float value)

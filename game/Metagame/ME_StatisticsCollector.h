@@ -10,6 +10,29 @@
 class utlSerializer;
 class meStatisticsDatabase;
 struct meStatisticsEntityFacts;
+struct evEvent_StatisticChange;
+struct evEvent_TeamStatisticChange;
+struct evEvent_StatisticsUpdate;
+
+// Kinds of a statistic change that travels: a delta the receiver adds, a value the host keeps
+// (stored by clients only), a value the machine flying the aircraft keeps (stored everywhere).
+enum meStatisticChangeKind : int32_t
+{
+    meStatisticChange_Delta = 0,
+    meStatisticChange_HostValue = 1,
+    meStatisticChange_PeerValue = 2,
+};
+
+// Where the statistics' network side sends its records; the network game's non-entity handler
+// unless one is set (tests record what leaves).
+class meStatisticsNetworkSink
+{
+public:
+    virtual ~meStatisticsNetworkSink() = default;
+    virtual void SendChange(const evEvent_StatisticChange& record) = 0;
+    virtual void SendTeamChange(const evEvent_TeamStatisticChange& record) = 0;
+    virtual void SendUpdate(const evEvent_StatisticsUpdate& record) = 0;
+};
 
 enum meStatisticId : int32_t
 {
@@ -157,7 +180,7 @@ public:
     // change of the local player's aircraft is reported to the reward manager. Ids outside 0-61
     // are refused with an error.
     float AddToStatistic(int32_t entityId, int32_t id, float delta);
-    // The same; the network message comes with the network's statistics.
+    // The same, then the delta goes to every peer (kind 0) in a network game.
     float AddToStatisticAndBroadcast(int32_t entityId, int32_t id, float delta);
     void SetStatistic(int32_t entityId, int32_t id, float value);
     float ResetStatistic(int32_t entityId, int32_t id);
@@ -185,6 +208,7 @@ public:
     // --- teams ---
     float GetTeamStatistic(int32_t team, int32_t id) const;
     float AddToTeamStatistic(int32_t team, int32_t id, float delta);
+    // The same, then the delta goes to every peer (kind 0) in a network game.
     float AddToTeamStatisticAndBroadcast(int32_t team, int32_t id, float delta);
     void SetTeamStatistic(int32_t team, int32_t id, float value);
     void ResetTeamStatistic(int32_t team, int32_t id) { SetTeamStatistic(team, id, 0.0f); }
@@ -224,6 +248,32 @@ public:
     void SetPlayerAce(int32_t entityId, bool ace);
     float GetPlayerTimeOfDeath(int32_t entityId) const;
     void ClearVictims(int32_t entityId);
+
+    // --- network synchronisation (defined with the network game, ME_StatisticsNetwork.cpp) ---
+    // The host's current value (derived ids computed) to every peer as a host value.
+    void SendStatistic(int32_t entityId, int32_t id);
+    void SendTeamStatistic(int32_t team, int32_t id);
+    // The value of an aircraft this machine controls to every peer as a peer value.
+    void SendPeerControlledStatistic(int32_t entityId, int32_t id);
+    // Host only: the owner's scoreboard snapshot and the match time to one peer node.
+    void SendStatisticsUpdate(int32_t entityId, uint8_t destination);
+    // Host only: ids 12-14 and the snapshot of every active slot's aircraft, then the two
+    // armies' deaths and kills; the changed flag is set on every machine.
+    void BroadcastAllStatistics(uint8_t destination);
+    // The local aircraft's peer values at the end of a network game; its "SyncedStats" set to 1.
+    void PerformEndOfGameStatisticsSync();
+    // Receivers: answer whether a value was written. Owner -1, ids outside 0-61 (teams outside
+    // 0-3, team ids outside 0-11), unknown kinds and values that are no number change nothing.
+    bool OnStatisticChange(const evEvent_StatisticChange& record);
+    bool OnTeamStatisticChange(const evEvent_TeamStatisticChange& record);
+    // The fourteen carried values; the match clock restarts at the host's time.
+    bool OnStatisticsUpdate(const evEvent_StatisticsUpdate& record);
+    // The records the receivers did not write (malformed, or a host value at the host).
+    uint32_t GetRefusedNetworkRecords() const { return m_refusedNetworkRecords; }
+    // False while a present player's "SyncedStats" reads 0.
+    bool AreAllPlayersStatisticsSynced() const;
+    static void SetNetworkSink(meStatisticsNetworkSink* sink) { s_networkSink = sink; }
+    static meStatisticsNetworkSink* GetNetworkSink() { return s_networkSink; }
 
     // --- the mission ---
     // Fills the contribution pool and the team records, takes the configuration's thresholds and
@@ -291,5 +341,7 @@ private:
     bool m_changed = false;
     bool m_missionEnded = false;
     int32_t m_localSlot = 0;
+    uint32_t m_refusedNetworkRecords = 0;
     static inline SlotFinder s_slotFinder = nullptr;
+    static inline meStatisticsNetworkSink* s_networkSink = nullptr;
 };

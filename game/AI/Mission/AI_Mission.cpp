@@ -278,4 +278,7 @@ void aiMission::EndNetworkGame()
     m_status = aiMissionStatus_NetworkEnded;
     if (meGameState* state = meGameState::GetInstance())
         state->SetMissionEndState(aiMissionEndState_NetworkEnded);
+    // This machine's aircraft sends what only it measured; its player is then synced.
+    if (meStatisticsCollector* statistics = meGameState::GetStatistics())
+        statistics->PerformEndOfGameStatisticsSync();
 }

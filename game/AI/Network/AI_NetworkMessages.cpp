@@ -909,55 +909,30 @@ void NV_StatisticChangeBroadcast::Deserialise(ngChunkReader& reader)
 
 namespace
 {
-// A statistic kept by the host (types 0 and 1) comes from the host; one kept by the owner's
-// machine (type 2) from the host, which relays, or the machine that controls the owner.
+// A delta comes from any connected node of the session (the machine flying a dying aircraft
+// sends them); a host-kept value from the host; an owner-kept value from the host, which
+// relays, or the machine that controls the owner.
 bool StatisticFromKeeper(const char* message, ngPeerConnectionId connection, uint32_t type, int32_t owner)
 {
     if (type == aiNetworkStatistic_OwnerKept)
         return FromController(message, connection, owner);
+    if (type == aiNetworkStatistic_Delta && SenderNode(connection) != ngInvalidId)
+        return true;
     return FromHost(message, connection);
-}
-
-// Type 0 adds, type 1 sets on clients only, type 2 sets everywhere; answers whether it wrote.
-template <class Add, class Set>
-bool ApplyStatistic(uint32_t type, float value, Add&& add, Set&& set)
-{
-    switch (type)
-    {
-    case aiNetworkStatistic_Delta:
-        add(value);
-        return true;
-    case aiNetworkStatistic_HostKept:
-        if (aiNetwork_IsHost())
-            return false;
-        set(value);
-        return true;
-    case aiNetworkStatistic_OwnerKept:
-        set(value);
-        return true;
-    default:
-        return false;
-    }
 }
 } // namespace
 
 bool NV_StatisticChangeBroadcast::OnReceive(ngPeerConnectionId connection)
 {
     meStatisticsCollector* statistics = meGameState::GetStatistics();
-    // A value that is no number would spread through every total.
     if (statistics == nullptr || m_entityID == -1 || m_statisticID >= uint32_t(meStatistic_StoredCount) ||
         m_type > aiNetworkStatistic_OwnerKept || !std::isfinite(m_value))
         return false;
     if (!StatisticFromKeeper("NV_StatisticChangeBroadcast", connection, m_type, m_entityID))
         return false;
-    const int32_t id = int32_t(m_statisticID);
-    const bool written = ApplyStatistic(
-        m_type, m_value, [&](float delta) { statistics->AddToStatistic(m_entityID, id, delta); },
-        [&](float value) { statistics->SetStatistic(m_entityID, id, value); });
-    if (written && m_type == aiNetworkStatistic_OwnerKept)
-        ngPrintf("Received peer-controlled stat for entity %d: %s = %.2f\n", int(m_entityID),
-                 meStatisticsDatabase::GetStatisticName(id), double(m_value));
-    return written;
+    evEvent_StatisticChange record;
+    ToEvent(record);
+    return statistics->OnStatisticChange(record);
 }
 
 NV_TeamStatisticChangeBroadcast::NV_TeamStatisticChangeBroadcast(const evEvent_TeamStatisticChange& record)
@@ -996,13 +971,13 @@ bool NV_TeamStatisticChangeBroadcast::OnReceive(ngPeerConnectionId connection)
     if (statistics == nullptr || m_team >= 4 || m_statisticID >= uint32_t(meTeamStatistic_Count) ||
         m_type > aiNetworkStatistic_OwnerKept || !std::isfinite(m_value))
         return false;
-    if (!FromHost("NV_TeamStatisticChangeBroadcast", connection))
+    // A team has no aircraft: only deltas come from any node, the rest from the host.
+    if (!StatisticFromKeeper("NV_TeamStatisticChangeBroadcast", connection,
+                             m_type == aiNetworkStatistic_OwnerKept ? aiNetworkStatistic_HostKept : m_type, -1))
         return false;
-    const int32_t team = int32_t(m_team);
-    const int32_t id = int32_t(m_statisticID);
-    return ApplyStatistic(
-        m_type, m_value, [&](float delta) { statistics->AddToTeamStatistic(team, id, delta); },
-        [&](float value) { statistics->SetTeamStatistic(team, id, value); });
+    evEvent_TeamStatisticChange record;
+    ToEvent(record);
+    return statistics->OnTeamStatisticChange(record);
 }
 
 NV_StatisticsUpdate::NV_StatisticsUpdate(const evEvent_StatisticsUpdate& record)
@@ -1077,13 +1052,9 @@ bool NV_StatisticsUpdate::OnReceive(ngPeerConnectionId connection)
     // Only an active slot's aircraft has statistics that travel.
     if (controller == nullptr || controller->FindNetPlayerByEntity(m_entityID) == aiNetwork_NoSlot)
         return false;
-    const int32_t* ids = GetStatisticIds();
-    for (int32_t i = 0; i < kStatisticCount; ++i)
-        statistics->SetStatistic(m_entityID, ids[i], m_statistics[i]);
-    if (aiNetwork_SetAuthoritativeTime(m_hostGameTime))
-        aiNetwork_MarkHostEntryTime();
-    statistics->SetChanged(true);
-    return true;
+    evEvent_StatisticsUpdate record;
+    ToEvent(record);
+    return statistics->OnStatisticsUpdate(record);
 }
 
 // ---------------------------------------------------------------------------
@@ -1221,6 +1192,9 @@ bool NV_NetworkPlayerEnteredGame::OnReceive(ngPeerConnectionId connection)
         aiNetwork_PostPlayerJoin(entityId, player->m_name.c_str());
     if (aiNetwork_IsHost())
         aiNetwork_MarkVehicleHealthForResend();
+    // The joiner catches up on the host's view of every active player.
+    if (statistics != nullptr)
+        statistics->BroadcastAllStatistics(uint8_t(m_playerPeerNode));
     return true;
 }
 

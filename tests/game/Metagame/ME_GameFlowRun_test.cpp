@@ -2070,7 +2070,7 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
 }
 
 // The developer menu's "NetworkFrontEnd" (Down twice, Enter) brings the network front end up with
-// no traffic; the run ends there by its frame limit or by a quit message (SIGTERM, as a closed
+// no traffic and shows the multiplayer menu's screen; the run ends there by its frame limit or by a quit message (SIGTERM, as a closed
 // window), and the network shuts down leaving no block in the "Network" pool or any other.
 TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
 {
@@ -2100,7 +2100,12 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         const std::string output = twReadFile("run.txt");
         ASSERT_EQ(twReadFile("status.txt"), "0\n") << Tail(output);
         ASSERT_NE(output.find(c.end), std::string::npos) << Tail(output);
-        EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkFlowNode - network front end up (online, host port ",
+        // The network UI comes up on External, plays online to the multiplayer menu, whose screen
+        // shows its movie.
+        EXPECT_EQ(FirstMissingInOrder(output, {"ngUiManager - started (LAN, /global/ui/network/lan)",
+                                               "meNetworkFlowNode - network front end up (online, host port ",
+                                               "ngUiManager::ExecuteAction - 23",
+                                               "mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
                   "")
             << Tail(output);

@@ -42,6 +42,7 @@
 #include "Metagame/ME_InGameFlowNode.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_NetworkFlowNode.h"
+#include "MatchMaking/MM_UiScreen.h"
 #include "Network/NG_UserAccounts.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
@@ -713,7 +714,6 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
     pdrScriptObjectPropertyPool::CreateInstance(256u);
     qlnGlobalObjects::CreateInstance();
     ngMarshallingRegistrar::Initialise();
-    ngUiManager* ui = ngUiManager::CreateInstance();
     // The stored accounts go to a data folder of the test's own.
     std::string home = (std::filesystem::temp_directory_path() / "tw_accounts_XXXXXX").string();
     ASSERT_NE(mkdtemp(home.data()), nullptr);
@@ -742,6 +742,10 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             ASSERT_TRUE(network->IsStarted());
             EXPECT_STREQ(network->GetActiveChildName().c_str(), lan ? "NetworkLAN" : "NetworkOnline");
             EXPECT_TRUE(network->IsUIActive());
+            // The network update focus object made the network UI, which the start played online.
+            ngUiManager* ui = ngUiManager::GetInstance();
+            ASSERT_NE(ui, nullptr);
+            ASSERT_NE(network->GetUpdateFocusObject(), nullptr);
             EXPECT_EQ(ui->GetExecutedActions().back(), ngUiAction_PlayOnline);
             const ngSystem* system = ngSystem::GetInstance();
             ASSERT_NE(system, nullptr);
@@ -770,6 +774,9 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             }
             EXPECT_EQ(CallGlobal("IsDisconnectionComplete", 0).second.GetInt(), 1);
             EXPECT_EQ(CallGlobal("IsOperationInProgress", 0).second.GetInt(), 0);
+            ui->SetOperationInProgress(true);
+            EXPECT_EQ(CallGlobal("IsOperationInProgress", 0).second.GetInt(), 1);
+            ui->SetOperationInProgress(false);
             EXPECT_TRUE(CallGlobal("NetworkCancelLobby", 0).first);
             EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("mpQuittingGame"), "true");
 
@@ -781,6 +788,15 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             EXPECT_TRUE(network->IsStarted());
             EXPECT_NE(ngSystem::GetInstance(), nullptr);
             EXPECT_EQ(meNetworkFlowNode::GetPublished(), network);
+
+            // "ChangeScreen" shows the wait screen as the mission's load screen.
+            dbFolder* screens = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(mmUiScreen::kFolder);
+            dbNamedObject* wait = dbTypeManager::Instance()->CreateObject("mmUiScreen", "WaitScreen");
+            screens->AddObject(wait, true);
+            network->OnReceiveSignal(crString("ChangeScreen"), crString());
+            EXPECT_EQ(network->GetCurrentScreen(), wait->GetData());
+            EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("feMPLoadScreen"), "playing");
+            EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("mpHideCancelButton"), "1");
 
             network->OnReceiveSignal(crString("ExitNetworkFrontEnd"), crString());
             network->OnReceiveSignal(crString("ExitNetworkFrontEnd"), crString());
@@ -799,12 +815,14 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             for (const char* name : functions)
                 EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand(name)).IsNull()) << name;
             root.Deactivate();
+            screens->RemoveObject(wait);
+            wait->GetObjectType()->DestroyInstance(wait, false);
             // The next pass finds the account only in the file.
             dbObjectManager::Instance()->FindObject("/network/accounts")->DeleteObjects();
         }
         meGameState::DestroyInstance();
     }
-    ngUiManager::DestroyInstance();
+    EXPECT_EQ(ngUiManager::GetInstance(), nullptr) << "the network front end's stop takes the network UI down";
     ngMarshallingRegistrar::Shutdown();
     qlnGlobalObjects::DestroyInstance();
     pdrScriptObjectPropertyPool::DestroyInstance();

@@ -26,6 +26,7 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "Metagame/ME_CheckpointManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsCollector.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "DevSupport/DS_DebugMessage.h"
@@ -36,6 +37,7 @@
 #include "Graphics/Cameras/GFX_FullScreenEffects.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TrafficStatistics.h"
 #include "Network/NG_TimeManager.h"
@@ -528,6 +530,14 @@ TEST_F(InGameFocusObjectTest, ANetworkEndWaitsForTheStatisticsBetweenTwoAndTenSe
         double completesAfter; // seconds of waiting after which the mission completes
     };
     ngTimeManager* network = new ngTimeManager();
+    // One present player whose "SyncedStats" tells whether its end-of-game values arrived.
+    const ngPropertyDefinition syncedStats("SyncedStats", ngPropertyKind_Integer);
+    ngPlayerManager players;
+    ngPlayer* player = players.GetPlayer(uint32_t(players.AddPlayer(0, 7, 1, "peer")));
+    ASSERT_NE(player, nullptr);
+    player->m_properties.AddValue(syncedStats.CreateValue());
+    ngPropertyValue* synced = player->m_properties.FindValue("SyncedStats");
+    ASSERT_NE(synced, nullptr);
     for (const Case& c : {Case{true, 2.0}, Case{false, 10.0}})
     {
         SCOPED_TRACE(c.synced);
@@ -535,7 +545,8 @@ TEST_F(InGameFocusObjectTest, ANetworkEndWaitsForTheStatisticsBetweenTwoAndTenSe
         aiNetwork_GetSettings().gameHasEnded = false;
         delete m_game;
         m_game = new meInGameFocusObject(m_owner, "InGame");
-        meInGameFocusObject::SetStatisticsSynchronised(c.synced);
+        synced->SetFromInt(c.synced ? 1 : 0);
+        EXPECT_EQ(meGameState::GetStatistics()->AreAllPlayersStatisticsSynced(), c.synced);
         aiMission::GetInstance()->EndNetworkGame();
         s_networkClock = 50.0;
         UpdateAfter(1.0);
@@ -557,7 +568,6 @@ TEST_F(InGameFocusObjectTest, ANetworkEndWaitsForTheStatisticsBetweenTwoAndTenSe
     state->SetMissionEndState(aiMissionEndState_NetworkEnded);
     UpdateAfter(1.0);
     EXPECT_EQ(state->GetMissionEndState(), 0);
-    meInGameFocusObject::SetStatisticsSynchronised(false);
     aiNetwork_GetSettings().gameHasEnded = false;
     ngTimeManager::SetClockSource(nullptr);
     state->SetNetworkResultHandled(false);

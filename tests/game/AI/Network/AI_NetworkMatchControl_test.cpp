@@ -111,7 +111,9 @@ TEST_F(aiNetworkMatchControlTest, StatisticChangesByTypeIdAndSender)
         {"statistic 62 is not stored", false, 1, 62, 0, kFromHost, false, 5.0f, 0, 0},
         {"type 3 is no type", false, 1, 0, 3, kFromHost, false, 5.0f, 0, 0},
         {"no owner", false, -1, 0, 0, kFromHost, false, 5.0f, 0, 0},
-        {"a delta from a client", false, 1, 0, 0, kFromClient1, false, 5.0f, 1, 0},
+        // The machine flying a dying aircraft sends the assist's deltas.
+        {"a delta from a client", false, 1, 0, 0, kFromClient1, true, 7.0f, 0, 0},
+        {"a delta from no node of the session", false, 1, 0, 0, 9, false, 5.0f, 1, 0},
         {"an owner-kept value about another's aircraft", false, 0, 0, 2, kFromClient1, false, 5.0f, 0, 1},
         {"the host keeps its own host-kept values", true, 1, 0, 1, kFromClient1, false, 5.0f, 1, 0},
         {"the host takes an owner-kept value from its owner", true, 1, 0, 2, kFromClient1, true, 2.0f, 0, 0},
@@ -152,7 +154,8 @@ TEST_F(aiNetworkMatchControlTest, TeamStatisticChangesStopAtTeamFourAndTheirIds)
         bool taken;
     } cases[] = {
         {1, 0, 0, kFromHost, true}, {3, 11, 1, kFromHost, true}, {4, 0, 0, kFromHost, false},
-        {1, 12, 0, kFromHost, false}, {1, 0, 3, kFromHost, false}, {2, 0, 0, kFromClient1, false},
+        {1, 12, 0, kFromHost, false}, {1, 0, 3, kFromHost, false}, {2, 0, 0, kFromClient1, true},
+        {2, 0, 1, kFromClient1, false}, {2, 0, 2, kFromClient1, false}, {2, 0, 0, 9, false},
     };
     for (const auto& c : cases)
     {

@@ -820,6 +820,24 @@ void WriteReport(bool complete)
         if (s_shotsEnded[reason] != 0)
             shots += " " + std::to_string(reason) + ":" + std::to_string(s_shotsEnded[reason]);
     s_notes.push_back(shots);
+    // Each player aircraft's scoreboard statistics (the snapshot's fourteen) and the armies' kills
+    // and deaths, which every machine keeps in step.
+    if (const meStatisticsCollector* statistics = meGameState::GetStatistics())
+    {
+        for (int32_t id : {kHostAircraft, kClientAircraft})
+        {
+            std::string line;
+            const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
+            for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
+                line += " " + std::to_string(statistics->GetStatistic(id, ids[i]));
+            std::fprintf(file, "stats_%d%s\n", int(id), line.c_str());
+        }
+        std::string teams;
+        for (int32_t team = 0; team < 4; ++team)
+            for (int32_t id : {meTeamStatistic_Kills, meTeamStatistic_Deaths})
+                teams += " " + std::to_string(statistics->GetTeamStatistic(team, id));
+        std::fprintf(file, "team_stats%s\n", teams.c_str());
+    }
     const aiNetworkMessageCounts& dropped = aiNetworkMessages_GetCounts();
     std::fprintf(file, "dropped %u %u\n", dropped.notFromController, dropped.notFromHost);
     if (s_options.mode >= 0)

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -256,6 +257,21 @@ void ExpectTheMatch(const std::vector<Report>& reports, const std::vector<Machin
     {
         EXPECT_EQ(client.values.at("health 2"), "0.000000") << client.text;
     }
+    // Both machines end with the same scores for both aircraft (kills, deaths, assists, kills of
+    // fighters and bombers, points won and lost) and the same army totals; what only the flying
+    // machine measures (flying and firing) travels at a death and at the end of a game.
+    const auto scores = [](const std::string& line) {
+        std::istringstream fields(line);
+        std::vector<std::string> values((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
+        std::string kept;
+        for (size_t field : {0u, 1u, 2u, 4u, 5u, 6u, 7u})
+            kept += (field < values.size() ? values[field] : std::string("?")) + " ";
+        return kept;
+    };
+    for (const char* key : {"stats_0", "stats_2"})
+        EXPECT_EQ(scores(client.values.at(key)), scores(host.values.at(key))) << key << "\n" << host.text << client.text;
+    EXPECT_EQ(client.values.at("team_stats"), host.values.at("team_stats")) << host.text << client.text;
+    EXPECT_EQ(host.values.at("stats_2").substr(0, 17), "0.000000 1.000000") << "the client's aircraft died once";
 }
 
 TEST_F(aiNetplayProcessesTest, GunsDeathRespawnAndScriptsReachTheOtherMachineOnce)

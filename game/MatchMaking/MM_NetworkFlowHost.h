@@ -1,0 +1,15 @@
+#pragma once
+// What the matchmaking pages and dialogs ask of the network front end that made them; the
+// network flow node implements it.
+
+class mmNetworkFlowHost
+{
+public:
+    virtual ~mmNetworkFlowHost() = default;
+    // The network UI and its screens are up (errors are then the UI's to show).
+    virtual bool IsNetworkUIActive() const = 0;
+    // Walks the online services back to their starting page.
+    virtual void ShutdownOnline() = 0;
+    // The LAN node leaves for the front end when it starts next.
+    virtual void SetLeaveOnLANStart(bool leave) = 0;
+};

@@ -1,0 +1,37 @@
+#include "MatchMaking/MM_UiScreen.h"
+
+#include "FrontEnd/FE_QuillaneFocusObject.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/NG_UiManager.h"
+#include "Tracing/CR_Log.h"
+
+bool mmUiScreen::ShowsPage(int32_t pageId) const
+{
+    const char* name = ngUiManager::GetPageName(pageId);
+    for (int32_t i = 0; i < Pages.GetSize(); ++i)
+        if (Pages[size_t(i)] == name)
+            return true;
+    return false;
+}
+
+muloQuillaneFocusObject* mmUiScreen::CreateFocusObject(fwFlowNode* owner) const
+{
+    muloQuillaneSystem_CacheScreen(Movie.c_str());
+    return new muloQuillaneFocusObject(owner, Movie.c_str(), 1280.0f, 720.0f);
+}
+
+void mmUiScreen::Enter(int32_t previousPage) const
+{
+    enteredFrom = previousPage;
+    crLog_Info("mmUiScreen - %s entered from [%s]\n", Movie.c_str(), ngUiManager::GetPageName(previousPage));
+}
+
+void mmUiScreen::Leave(int32_t nextPage) const
+{
+    leftFor = nextPage;
+}
+
+void mmUiScreen::Advance(float seconds) const
+{
+    advanced += seconds;
+}

@@ -1,0 +1,94 @@
+#include "Metagame/ME_NetworkUpdateFocusObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "AI/World/AI_EntityManager.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_TimeManager.h"
+#include "FrontEnd/FE_QuillaneFocusObject.h"
+#include "FrontEnd/NG_UiManager.h"
+#include "GameFlow/FW_FlowNode.h"
+#include "MatchMaking/MM_NetworkErrorDialog.h"
+#include "MatchMaking/MM_UiScreen.h"
+#include "Metagame/ME_GameState.h"
+#include "Metagame/ME_NetworkFlowNode.h"
+#include "Network/NG_RudpInterface.h"
+#include "Network/NG_System.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+bool meNetworkUpdate_OnlineConnected()
+{
+    const ngSystem* system = ngSystem::GetInstance();
+    const ngRudpInterface* transport = system != nullptr ? system->GetTransport() : nullptr;
+    return system != nullptr && system->IsOnlineLobbyActive() && transport != nullptr &&
+           transport->IsNetworkAvailable();
+}
+} // namespace
+
+meNetworkUpdateFocusObject* meNetworkUpdateFocusObject::s_instance = nullptr;
+
+meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
+    : meFocusObject(node, crString("NetworkUpdateFocusObject")), m_node(node), m_lastSeenPage(ngUiPageId_None),
+      m_frameTimer(meNetworkFlowNode::Now())
+{
+    if (s_instance != nullptr)
+        crLog_Fatal("meNetworkUpdateFocusObject created more than once!");
+    s_instance = this;
+    // The online services are not built: no online server settings, no lobby preparation and
+    // no leaderboards. The network UI comes up on the LAN path.
+    const bool online = meNetworkUpdate_OnlineConnected();
+    ngUiManager* ui = ngUiManager::CreateInstance();
+    ui->Start(online, kLanPath);
+    m_node->CreateFlowPages();
+    m_frameTimer = meNetworkFlowNode::Now();
+}
+
+meNetworkUpdateFocusObject::~meNetworkUpdateFocusObject()
+{
+    m_node->ReleaseScreens();
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->Shutdown();
+    ngUiManager::DestroyInstance();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void meNetworkUpdateFocusObject::Update()
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    const bool inMission = aiEntityManager::GetInstance() != nullptr;
+    if (ngSystem* system = ngSystem::GetInstance())
+        if ((m_node->IsShutdownRunning() || !inMission) && !fwFlowNode_IsQuitting())
+            system->Update();
+    if (meGameState* state = meGameState::GetInstance(); state != nullptr && state->networkExitCode < 6)
+    {
+        if (!m_node->IsHandlingNetworkExit() && !m_node->IsNetworkUIActive())
+            m_node->HandleNetworkExit();
+        state->networkExitCode = 6;
+    }
+    ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui != nullptr)
+        ui->Update();
+    if (mmNetworkErrorDialog* dialog = m_node->GetErrorDialog())
+        dialog->Update();
+    const int32_t current = ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageId_None);
+    if (const mmUiScreen* screen = m_node->GetCurrentScreen())
+        screen->Advance(meFocusObject::GetFrameBudget());
+    if (current != m_lastSeenPage && m_node->HandlePageChange(m_lastSeenPage, current))
+        m_lastSeenPage = current;
+    m_limiterSleep = 0;
+    if (!inMission && m_node->GetScreenFocusObject() == nullptr)
+    {
+        const double now = meNetworkFlowNode::Now();
+        const double elapsed = now - m_frameTimer;
+        m_frameTimer = now;
+        const double remaining = std::max(0.0, double(meFocusObject::GetFrameBudget()) - elapsed);
+        m_limiterSleep = uint32_t(std::min(1000.0, std::trunc(remaining * 1000.0)));
+        if (m_limiterSleep != 0)
+            meFocusObject::Sleep(m_limiterSleep);
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+}
