@@ -4,9 +4,9 @@
 # (default demo_dogfight) headless from start to end:
 #     tarnwing -trace -bootlevel <mission> -disablesound -renderAllFrames
 # in build/release/mission-<mission>/ (its log in run.log), replaying the mission's screen recording
-# data/recordings/<mission>_screens.txt where there is one (-inputReplay): it leaves the controls
-# alone while the mission plays and then works the in-game screens (demo_dogfight confirms the
-# results, demo_dogfight_failure picks the failure pause's "quit" and confirms its results). The
+# data/recordings/<mission>_screens.txt where there is one (-inputReplay): demo_dogfight's flies
+# the player's recorded flight and confirms the results; demo_dogfight_failure leaves the controls
+# alone, picks the failure pause's "quit" and confirms its results. The
 # job fails unless the run logs "Mission Status - Mission Complete!", the recording (where there is
 # one) confirmed the results screen, and the run exits 0; it prints the run's "State hash:" line.
 # --rendered plays it on the headless GL device at 640x360 with the sound mixed offline instead:

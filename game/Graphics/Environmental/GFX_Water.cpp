@@ -145,7 +145,8 @@ void DropMeshes()
         if (mesh.vertices != nullptr)
             pmVertexBuffer_Destroy(mesh.vertices);
     }
-    s_water.meshes.clear();
+    // The storage too: it came from the level's pool, which must end empty.
+    std::vector<WaterMesh>().swap(s_water.meshes);
 }
 
 void AddMesh(const gfxWaterSurface* surface, bool river, const std::vector<gfxWaterVertex>& vertices)

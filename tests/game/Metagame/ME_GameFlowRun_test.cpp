@@ -1539,7 +1539,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
                    "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
                    "meInGameFlowNode - loading mission <demo_dogfight>", "meInGameFlowNode - mission <demo_dogfight> loaded",
                    "Mission Status - Mission Complete!", "meResultsScreen - shown",
-                   "meResultsScreen - ExitGame \"DebriefScreen\"", "State hash: ", "Statistics - entity 1: kills 3",
+                   "meResultsScreen - ExitGame \"DebriefScreen\"", "State hash: ", "Statistics - slot 0: kills 1",
                    "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
                    "feFrontEnd - screen \"RewardViewer\" up", "SaveProfile(1)",
                    "mePlayerProfileManager state transition 0 => 2", "feFrontEnd - screen \"AutosaveMessage\" up",
@@ -1779,8 +1779,8 @@ TEST(TarnwingFrontEnd, TheWalkScriptFailsOnAStuckScreenAMissingLineAndAnotherHas
         int timeout; // seconds
         const char* says;
     } cases[] = {
-        {"stuck.txt", "c538f4fe75f1e416", 20, "; stuck on \"Menu\""},
-        {"frontend_walk.txt", "c538f4fe75f1e416", 240, "walk.sh: missing, after line "},
+        {"stuck.txt", "a1f35e04acef1f11", 20, "; stuck on \"Menu\""},
+        {"frontend_walk.txt", "a1f35e04acef1f11", 240, "walk.sh: missing, after line "},
         {"frontend_demo.txt", "0000000000000000", 240, "differs from the boot-level run's 0000000000000000"},
     };
     for (const auto& c : cases)

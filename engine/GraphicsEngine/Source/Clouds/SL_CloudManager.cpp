@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Memory/MEM_PoolTable.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
@@ -335,7 +336,11 @@ void slClouds_RegisterShaderSymbols()
 {
     for (int32_t i = 0; i < slCloudsSymbol_Count; ++i)
         s_cloudMgrSymbolIds[i] = pmShaderSymbols_GetId(k_cloudMgrSymbolNames[i]);
+    // The symbol table lives as long as the process: its array grows in the base pool, never in
+    // the level's pool that is current while a mission loads its clouds.
+    mem_PushPool(0);
     pmShaderSymbolId_SetVector4DArraySize(s_cloudMgrSymbolIds[slCloudsSymbol_SunGrad], 10);
+    mem_PopPool();
     s_cloudMgrSymbolGeneration = pmShaderSymbols_GetGeneration();
     s_cloudMgrSymbolsRegistered = true;
 }

@@ -58,12 +58,22 @@ CloudGroupDevice& CloudGroupDeviceOf(const slCloudParticleGroup* group)
     return CloudGroupDevices()[group];
 }
 
+// The map's buckets come from the pool current when it grew (a mission's): once its last group
+// has gone they go back, so that the pool ends empty.
+void ReleaseCloudGroupDevicesIfNone()
+{
+    auto& devices = CloudGroupDevices();
+    if (devices.empty())
+        std::unordered_map<const slCloudParticleGroup*, CloudGroupDevice>().swap(devices);
+}
+
 void DropCloudGroupDeviceIfEmpty(const slCloudParticleGroup* group)
 {
     auto& devices = CloudGroupDevices();
     auto it = devices.find(group);
     if (it != devices.end() && it->second.IsEmpty())
         devices.erase(it);
+    ReleaseCloudGroupDevicesIfNone();
 }
 
 void DestroyCloudGroupIndexBuffers(CloudGroupDevice& device)
@@ -112,6 +122,7 @@ void slCloudParticleGroup::Destroy(slCloudParticleGroup* group)
         return;
     group->ReleaseVertexData();
     CloudGroupDevices().erase(group);
+    ReleaseCloudGroupDevicesIfNone();
     slCloudMemory_Free(group);
 }
 

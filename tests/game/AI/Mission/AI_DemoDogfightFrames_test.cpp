@@ -6,6 +6,8 @@
 //     TW_UPDATE_REFERENCE_IMAGES=1 ctest --test-dir build/release -R DemoDogfightFrames
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -42,15 +44,19 @@ std::string Describe(const twImageComparison& comparison)
 }
 
 // The demo on the headless device writing the frames named ("60,600") into the folder; it quits
-// after the last.
+// after the last. The player flies his recorded flight, so the frames show his fight.
 twGameRun FramesRun(const std::string& frames, const std::string& directory, const std::string& extra,
                     const std::string& logName)
 {
     const std::string build = twBinaryDir();
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string flight = source != nullptr ? std::string(" -inputReplay ") + source +
+                                                       "/data/recordings/demo_dogfight.txt"
+                                                 : std::string();
     return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build +
                             "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
                             build + "/data -width 640 -height 360 -screenshotframe " + frames +
-                            " -screenshotexit -screenshotdir " + directory + extra,
+                            " -screenshotexit -screenshotdir " + directory + flight + extra,
                         logName);
 }
 

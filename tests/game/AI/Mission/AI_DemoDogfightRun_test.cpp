@@ -67,8 +67,12 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     // between frames 350 and 360, and the longer run must end before it too.
     constexpr int kFrames = 300;
     // Each run must have reached its frames before its hash says anything.
-    const auto played = [](int workers, int frames, const char* log, const char* extra, bool null) {
-        const GameRun run = PlayDemo(workers, frames, log, extra, null);
+    // The player flies his recorded flight: the replay drives the simulation the same way too.
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string flight = std::string(" -inputReplay ") + source + "/data/recordings/demo_dogfight.txt";
+    const auto played = [&flight](int workers, int frames, const char* log, const char* extra, bool null) {
+        const GameRun run = PlayDemo(workers, frames, log, extra + flight, null);
         EXPECT_TRUE(twRunEndedAsAsked(run, 0, uint32_t(frames))) << log;
         return run;
     };
@@ -145,9 +149,11 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     EXPECT_EQ(twCountOf(log, "Entity (1) is now a DyingAircraft"), 0);
     EXPECT_EQ(twCountOf(log, "Mission Status - Mission Complete!"), 1);
     EXPECT_EQ(log.find("Mission Status - Mission Failed"), std::string::npos);
-    // The wingman brought the three down: its kills and points (kill values 25 each and the
-    // damage points of the demo's statistics set), one death for each bandit.
-    EXPECT_EQ(StatisticsLines(log), "Statistics - entity 1: kills 3, deaths 0, points 217.964\n"
+    // The player's recorded flight shoots the level bandit down head-on (kill value 25) and the
+    // wingman the other two (their kills and the damage points of the demo's statistics set), one
+    // death for each bandit.
+    EXPECT_EQ(StatisticsLines(log), "Statistics - slot 0: kills 1, deaths 0, points 25\n"
+                                    "Statistics - entity 1: kills 2, deaths 0, points 132.346\n"
                                     "Statistics - entity 2: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 3: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 4: kills 0, deaths 1, points 0\n");
@@ -157,8 +163,10 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     EXPECT_EQ(twCountOf(log, "aiCrewManager - 5 aircraft with 5 pilots and 0 gunners"), 1);
     // The frame's shadow batch (kicked for the city's cull) is waited for once a frame.
     EXPECT_EQ(log.find("that wasn't kicked"), std::string::npos);
-    // The mission's end handed the player's values (no kills of its own) to the profile once.
-    EXPECT_EQ(twCountOf(log, "Profile - career statistics: kills 0, wingman kills 0, deaths 0, points 0\n"), 1);
+    // The mission's end handed the player's values (his one kill) to the profile once.
+    EXPECT_EQ(twCountOf(log, "Profile - career statistics: kills 1, wingman kills 0, deaths 0, points 25\n"), 1);
+    // The main job's run ends on the hash of the demo as the player flies it.
+    EXPECT_EQ(twStateHash(log), "a1f35e04acef1f11");
     // The demo data is whole: nothing the run looks for is missing, and nothing fails.
     EXPECT_EQ(twMissingOrErrorLines(log), "");
     // The boot level names its mission by code, as the mission select does, for the profile.
