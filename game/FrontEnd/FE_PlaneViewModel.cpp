@@ -1,5 +1,6 @@
 #include "FrontEnd/FE_PlaneViewModel.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,7 +11,9 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_PlaneSelectScreen.h"
+#include "Database/DB_Folder.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
@@ -32,9 +35,19 @@ struct PlaneViewModel
     int32_t level = -1;
     uint32_t draws = 0;
     int32_t weapons = 0;
+    int32_t crew = 0;
+    std::string plane;
 };
 PlaneViewModel s_view;
 std::string s_modelName;
+
+// The crew the view started (a mission's crew, when one runs, is left to it).
+struct PlaneViewCrew
+{
+    bool asked = false;
+    bool owned = false;
+};
+PlaneViewCrew s_crew;
 
 // Waits for the high chunk's read (its buffer must outlive it).
 void WaitForHighChunk()
@@ -66,6 +79,7 @@ bool Load(const char* name)
     const char* model = muloPlaneViewModel_ModelName(name);
     if (model[0] == '\0')
         return false;
+    s_view.plane = name;
     s_view.actor = std::make_unique<gfxSwarmActorPlane>(model);
     s_view.actor->StartLoad();
     const std::string high = std::string("planes/") + model + ".plane_high.w32.chunk";
@@ -103,9 +117,21 @@ bool Streamed()
         return true;
     }
     s_view.actor->ResolveModels();
+    // Its pilots and gunners as the plane's record names them (else the plain ones).
+    std::vector<std::string> pilots;
+    std::vector<std::string> gunners;
+    if (const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(s_view.plane.c_str()))
+    {
+        for (const crString& crew : record->CrewPilot)
+            pilots.emplace_back(crew.c_str());
+        for (const crString& crew : record->CrewGunner)
+            gunners.emplace_back(crew.c_str());
+    }
+    s_view.actor->AssignCrew(pilots, gunners);
     s_view.instance = std::make_unique<gfxSwarmPlaneInstance>();
     s_view.instance->InitRenderState(s_view.actor->GetLODs(), s_view.actor->GetNodeStride());
     s_view.instance->levelFade = 1.0f;
+    s_view.instance->visible = true;
     // The nearest level the plane has: 0 and 1 come with the high chunk.
     for (int32_t level = 0; level < gfxSwarmActorPlane_LodCount && s_view.level < 0; ++level)
         if (s_view.actor->HasLODModel(level))
@@ -136,7 +162,52 @@ void Draw()
     gfxSwarmPlane_DrawLevelOpaque(*s_view.actor, *s_view.instance, s_view.level);
     pmMatrixStack_PopMatrix();
     s_view.weapons += gfxSwarmPlane_DrawAttachedWeapons(*s_view.instance, nullptr);
+    // The crew in their seats, idle, seen from the view's camera at the origin.
+    if (gfxSwarmActorCrew::IsStarted())
+    {
+        const maVector3D at = maMatrix4x4_GetAxis(s_view.matrix, 3);
+        gfxSwarmActorCrew::BeginFrame(maVector3D(0.0f, 0.0f, 0.0f));
+        const int32_t queued = gfxSwarmActorCrew::QueuePlaneCrew(*s_view.actor, *s_view.instance, s_view.matrix,
+                                                                 s_view.level, maVector3D::Dot(at, at));
+        if (queued > 0)
+            gfxSwarmActorCrew::RenderFrame();
+        s_view.crew += queued;
+    }
     ++s_view.draws;
+}
+
+// The crew of every definition in "global/crewdefinitions" (but the two examples), started from
+// the crew wad once; true when their models have arrived (or there is no crew to show).
+bool LoadResources()
+{
+    if (!s_crew.asked)
+    {
+        s_crew.asked = true;
+        const dbFolder* definitions = gfxSwarmActorCrew::GetDefinitionFolder();
+        if (gfxSwarmActorCrew::IsStarted() || definitions == nullptr || definitions->GetObjectCount() == 0)
+            return true;
+        for (uint32_t i = 0; i < definitions->GetObjectCount(); ++i)
+        {
+            const char* name = definitions->GetObjectAt(i)->GetName();
+            if (std::strcmp(name, "exampleTextureReplace") != 0 &&
+                std::strcmp(name, "exampleTextureReplaceAndNodeMasking") != 0)
+                gfxSwarmActorCrew::GetCrewTypeIndex(name);
+        }
+        gfxSwarmManager_StartCrew(1, {});
+        s_crew.owned = gfxSwarmActorCrew::IsStarted();
+    }
+    if (!s_crew.owned)
+        return true;
+    if (pmAsyncModel_IsStarted())
+        pmAsyncModel_UpdateAll();
+    return !gfxSwarmActorCrew::IsLoading();
+}
+
+void ReleaseResources()
+{
+    if (s_crew.owned && gfxSwarmActorCrew::IsStarted())
+        gfxSwarmActorCrew::Shutdown();
+    s_crew = {};
 }
 
 // This frame's weapons at the plane's weapon points (the last frame's instances given back first).
@@ -150,7 +221,9 @@ void Attach(const muloPlaneWeapon* weapons, uint32_t count)
                                s_view.instance->GetWeaponPointTransform(weapons[i].slot, weapons[i].point, true), -1);
 }
 
-const muloPlaneModelHooks kHooks = {&Load, &Streamed, &Place, &Release, &Released, &Draw, &Attach};
+const muloPlaneModelHooks kHooks = {&Load,    &Streamed, &Place,         &Release,
+                                    &Released, &Draw,    &Attach,        &LoadResources,
+                                    &ReleaseResources};
 } // namespace
 
 const muloPlaneModelHooks* muloPlaneViewModel_GetHooks()
@@ -187,4 +260,9 @@ uint32_t muloPlaneViewModel_GetDrawCount()
 int32_t muloPlaneViewModel_GetWeaponDrawCount()
 {
     return s_view.weapons;
+}
+
+int32_t muloPlaneViewModel_GetCrewDrawCount()
+{
+    return s_view.crew;
 }
