@@ -6,12 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "Core/CO_FileSystemStartup.h"
+#include "Database/DB_Folder.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_PlaneSelectScreen.h"
-#include "Database/DB_Folder.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
@@ -193,7 +195,11 @@ bool LoadResources()
                 std::strcmp(name, "exampleTextureReplaceAndNodeMasking") != 0)
                 gfxSwarmActorCrew::GetCrewTypeIndex(name);
         }
+        // Opening the crew wad closes the one open before (the start-up WAD in the game).
+        const bool wadWasOpen = fiWad_IsOpen();
         gfxSwarmManager_StartCrew(1, {});
+        if (wadWasOpen)
+            coFileSystem_ReopenStartupWad();
         s_crew.owned = gfxSwarmActorCrew::IsStarted();
     }
     if (!s_crew.owned)
