@@ -1360,11 +1360,13 @@ const std::vector<std::string> kProfileLoadedFromTheSave = {
 namespace
 {
 // Checks the probes ('#' comments) against the first shot of each screen among the
-// "<step>_<screen>.png" files of the folder; the first failure, "" when all hold. Three kinds:
+// "<step>_<screen>.png" files of the folder; the first failure, "" when all hold. Four kinds:
 //     <screen> <x> <y> is|not <rrggbb> <tolerance>      a pixel's colour
 //     <screen> words <x0> <y0> <x1> <y1> <text>         the words read in the box (x1, y1 excluded)
 //     <screen> lit <x0> <y0> <x1> <y1> <count>          at least count pixels of the box brighter
 //                                                       than black (a channel sum over 60)
+//     <screen> dark <x0> <y0> <x1> <y1> <count>         at least count pixels of the box darker
+//                                                       than a dim grey (a channel sum under 150)
 // Coordinates are of a 640 x 360 frame, scaled to the shot's width.
 std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::string>& shots,
                              const std::string& folder)
@@ -1400,21 +1402,23 @@ std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::s
         if (shot.rgb.empty())
             return "cannot read " + first;
         const int scale = std::max(1, shot.width / 640);
-        if (kind == "lit")
+        if (kind == "lit" || kind == "dark")
         {
             twScreenBox box;
             int wanted = 0;
             if (!(fields >> box.x0 >> box.y0 >> box.x1 >> box.y1 >> wanted))
                 return "unreadable probe: " + line;
-            int lit = 0;
+            const bool lit = kind == "lit";
+            int found = 0;
             for (int y = std::max(0, box.y0 * scale); y < std::min(shot.height, box.y1 * scale); ++y)
                 for (int x = std::max(0, box.x0 * scale); x < std::min(shot.width, box.x1 * scale); ++x)
                 {
                     const unsigned char* p = shot.At(x, y);
-                    lit += int(p[0]) + int(p[1]) + int(p[2]) > 60 ? 1 : 0;
+                    const int sum = int(p[0]) + int(p[1]) + int(p[2]);
+                    found += (lit ? sum > 60 : sum < 150) ? 1 : 0;
                 }
-            if (lit < wanted * scale * scale)
-                return first + ": " + line + " (" + std::to_string(lit) + " lit)";
+            if (found < wanted * scale * scale)
+                return first + ": " + line + " (" + std::to_string(found) + " " + kind + ")";
             ++count;
             continue;
         }
