@@ -347,7 +347,8 @@ const muloPlaneModelHooks kModels = {[](const char* name) {
                                          return true;
                                      },
                                      [] { return g_models->streamed; }, [](const maMatrix4x4&) {},
-                                     [] { ++g_models->releases; }, [] { return true; }, nullptr, nullptr, nullptr, nullptr};
+                                     [] { ++g_models->releases; }, [] { return true; }, nullptr, nullptr,
+                                     nullptr, nullptr};
 
 class PlaneView : public PlaneScreens
 {
