@@ -14,6 +14,7 @@
 #include "FileIO/FI_Wad.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_PlaneSelectScreen.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
@@ -50,6 +51,7 @@ struct PlaneViewCrew
     bool owned = false;
 };
 PlaneViewCrew s_crew;
+constexpr const char* kPlaneScreensPack = "images/planeselect.texpack";
 
 // Waits for the high chunk's read (its buffer must outlive it).
 void WaitForHighChunk()
@@ -178,12 +180,15 @@ void Draw()
     ++s_view.draws;
 }
 
-// The crew of every definition in "global/crewdefinitions" (but the two examples), started from
-// the crew wad once; true when their models have arrived (or there is no crew to show).
+// Once the flow has cached the plane screens' texture pack, the crew of every definition in
+// "global/crewdefinitions" (but the two examples), started from the crew wad once; true when their
+// models have arrived (or there is no crew to show).
 bool LoadResources()
 {
     if (!s_crew.asked)
     {
+        if (!muloQuillaneSystem_IsTexturePackLoaded(kPlaneScreensPack))
+            return false;
         s_crew.asked = true;
         const dbFolder* definitions = gfxSwarmActorCrew::GetDefinitionFolder();
         if (gfxSwarmActorCrew::IsStarted() || definitions == nullptr || definitions->GetObjectCount() == 0)

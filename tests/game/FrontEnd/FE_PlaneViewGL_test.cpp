@@ -21,6 +21,7 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_PlaneViewModel.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "GFX_TestDevice.h"
 #include "Metagame/ME_GameState.h"
@@ -98,6 +99,7 @@ protected:
         muloCommonPlaneScreen_SetModelHooks(nullptr);
         if (!m_started)
             return;
+        muloQuillaneSystem_UncacheTexturePack("images/planeselect.texpack");
         meGameState::DestroyInstance();
         dbObjectManager::Instance()->Clear();
         pmAsyncModel_Shutdown();
@@ -211,6 +213,13 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_EQ(Cover(sky).count, int32_t(kWidth * kHeight));
     const uint8_t* top = &sky[(size_t(2) * kWidth + kWidth / 2) * 4];
     EXPECT_GT(int32_t(top[2]), int32_t(top[0]) + 60) << "the sky's blue";
+    // Until the flow has cached the plane screens' texture pack the view waits: no crew, no plane.
+    for (int32_t frame = 0; frame < 30; ++frame)
+        view.Update(1.0f / 30.0f);
+    EXPECT_FALSE(view.AreServicesReady());
+    EXPECT_FALSE(view.IsPresented());
+    EXPECT_FALSE(gfxSwarmActorCrew::IsStarted());
+    muloQuillaneSystem_CacheTexturePack("images/planeselect.texpack");
     FlyIn(view, 2.0f);  // its record flies in over 1.5 s
     ASSERT_TRUE(view.IsPresented());
     EXPECT_EQ(muloPlaneViewModel_GetDrawLevel(), 0) << "the high chunk's close level";

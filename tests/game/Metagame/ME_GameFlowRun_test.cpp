@@ -200,6 +200,7 @@ void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps, const
 	<CacheScreen file="frontend/missionselect.qla" />
 	<CacheScreen file="frontend/DEMO01.qla" />
 	<CacheScreen file="frontend/planeselect.qla" />
+	<CacheTexturePack file="images/planeselect.texpack" />
 )" << modeBehaviours << R"(	<fwFlowNode name="MissionSelect">
 		<MissionSelectScreen file="frontend/missionselect.qla" pool="FrontEnd" />
 		<Map command="gotoBriefing" signal="goto" parameter="Briefing" />
@@ -1030,6 +1031,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 <fwGameModeNode name="AfterMission">
 	<initialiser>Rewards</initialiser>
 	<CacheScreen file="frontend/rewardviewer.qla" />
+	<CacheTexturePack file="images/planeselect.texpack" />
 	<CacheScreen file="frontend/autosave_message.qla" />
 	<CacheScreen file="frontend/testsecond.qla" />
 	<UnlockPlanes />
