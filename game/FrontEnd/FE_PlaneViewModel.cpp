@@ -121,17 +121,21 @@ bool Streamed()
         return true;
     }
     s_view.actor->ResolveModels();
-    // Its pilots and gunners as the plane's record names them (else the plain ones).
-    std::vector<std::string> pilots;
-    std::vector<std::string> gunners;
-    if (const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(s_view.plane.c_str()))
+    // Its pilots and gunners as the plane's record names them (else the plain ones), when there
+    // is a crew to draw (their names would otherwise stay registered without one).
+    if (gfxSwarmActorCrew::IsStarted())
     {
-        for (const crString& crew : record->CrewPilot)
-            pilots.emplace_back(crew.c_str());
-        for (const crString& crew : record->CrewGunner)
-            gunners.emplace_back(crew.c_str());
+        std::vector<std::string> pilots;
+        std::vector<std::string> gunners;
+        if (const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(s_view.plane.c_str()))
+        {
+            for (const crString& crew : record->CrewPilot)
+                pilots.emplace_back(crew.c_str());
+            for (const crString& crew : record->CrewGunner)
+                gunners.emplace_back(crew.c_str());
+        }
+        s_view.actor->AssignCrew(pilots, gunners);
     }
-    s_view.actor->AssignCrew(pilots, gunners);
     s_view.instance = std::make_unique<gfxSwarmPlaneInstance>();
     s_view.instance->InitRenderState(s_view.actor->GetLODs(), s_view.actor->GetNodeStride());
     s_view.instance->levelFade = 1.0f;

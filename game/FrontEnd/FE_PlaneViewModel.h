@@ -5,9 +5,9 @@
 // view's fly-in puts it and drawn at the nearest level it has, with its crew in their seats. Once
 // the flow has cached the plane screens' texture pack "images/planeselect.texpack" (until then
 // the view shows no plane), the crew (every definition of "global/crewdefinitions" but the two
-// examples) starts from the crew wad "wads/crew/common" before the first plane loads and goes with the view; a crew already
-// running (a mission's) is used as it is. The game installs it as the view's model hooks
-// (muloPlaneViewModel_Install).
+// examples) starts from the crew wad "wads/crew/common" before the first plane loads and goes
+// with the view; a crew already running (a mission's) is used as it is. The game installs it as
+// the view's model hooks (muloPlaneViewModel_Install).
 
 #include <cstdint>
 
