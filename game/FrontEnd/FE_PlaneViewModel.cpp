@@ -22,6 +22,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "Metagame/ME_MissionFile.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
@@ -48,10 +49,34 @@ std::string s_modelName;
 struct PlaneViewCrew
 {
     bool asked = false;
+    bool reading = false;  // the crew wad requested, not yet taken
     bool owned = false;
 };
 PlaneViewCrew s_crew;
 constexpr const char* kPlaneScreensPack = "images/planeselect.texpack";
+constexpr const char* kCrewWad = "wads/crew/common.wad.w32";
+
+// The crew from the wad read (status above 0; below 0 the read failed: logged, no crew).
+void StartCrew(int32_t status)
+{
+    const dbFolder* definitions = gfxSwarmActorCrew::GetDefinitionFolder();
+    if (status > 0)
+        for (uint32_t i = 0; i < definitions->GetObjectCount(); ++i)
+        {
+            const char* name = definitions->GetObjectAt(i)->GetName();
+            if (std::strcmp(name, "exampleTextureReplace") != 0 &&
+                std::strcmp(name, "exampleTextureReplaceAndNodeMasking") != 0)
+                gfxSwarmActorCrew::GetCrewTypeIndex(name);
+        }
+    // Opening the crew wad closes the one open before (the start-up WAD in the game).
+    const bool wadWasOpen = fiWad_IsOpen();
+    gfxSwarmManager_StartCrew(status, {});
+    if (wadWasOpen && status > 0)
+        coFileSystem_ReopenStartupWad();
+    meMissionFile_Release(kCrewWad);
+    s_crew.reading = false;
+    s_crew.owned = gfxSwarmActorCrew::IsStarted();
+}
 
 // Waits for the high chunk's read (its buffer must outlive it).
 void WaitForHighChunk()
@@ -197,19 +222,15 @@ bool LoadResources()
         const dbFolder* definitions = gfxSwarmActorCrew::GetDefinitionFolder();
         if (gfxSwarmActorCrew::IsStarted() || definitions == nullptr || definitions->GetObjectCount() == 0)
             return true;
-        for (uint32_t i = 0; i < definitions->GetObjectCount(); ++i)
-        {
-            const char* name = definitions->GetObjectAt(i)->GetName();
-            if (std::strcmp(name, "exampleTextureReplace") != 0 &&
-                std::strcmp(name, "exampleTextureReplaceAndNodeMasking") != 0)
-                gfxSwarmActorCrew::GetCrewTypeIndex(name);
-        }
-        // Opening the crew wad closes the one open before (the start-up WAD in the game).
-        const bool wadWasOpen = fiWad_IsOpen();
-        gfxSwarmManager_StartCrew(1, {});
-        if (wadWasOpen)
-            coFileSystem_ReopenStartupWad();
-        s_crew.owned = gfxSwarmActorCrew::IsStarted();
+        meMissionFile_Request(kCrewWad);
+        s_crew.reading = true;
+    }
+    if (s_crew.reading)
+    {
+        const int32_t status = meMissionFile_GetStatus(kCrewWad);
+        if (status == 0)
+            return false;
+        StartCrew(status);
     }
     if (!s_crew.owned)
         return true;
@@ -220,6 +241,18 @@ bool LoadResources()
 
 void ReleaseResources()
 {
+    // A read under way ends first (its buffers belong to the loader until then).
+    while (s_crew.reading && meMissionFile_GetStatus(kCrewWad) == 0)
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
+    }
+    if (s_crew.reading)
+    {
+        meMissionFile_Release(kCrewWad);
+        s_crew.reading = false;
+    }
     if (s_crew.owned && gfxSwarmActorCrew::IsStarted())
         gfxSwarmActorCrew::Shutdown();
     s_crew = {};

@@ -66,6 +66,9 @@ protected:
         fiStartupOptions_SetDefaults(&options);
         options.m_chunkSource = fiChunkSource_LooseFiles;
         options.m_maxAsyncRequests = 127;
+        // The crew wad comes as a cached file, a memory file once in.
+        options.m_maxMemoryFiles = 8;
+        options.m_maxCachedFiles = 8;
         fiSystem_Startup(&options);
         fiSetRootPath((twBinaryDir() + "/data").c_str());
         ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("chunks/chunks"))

@@ -15,5 +15,7 @@ add_dependencies(${name} tw_data_movies)
 add_dependencies(${name} tw_data_textures)
 # The plane view draws the planes' pictures of the data's frontend/.
 add_dependencies(${name} tw_data_frontend_pictures)
+# The plane view's crew comes from the crew wad of the mission-load data.
+add_dependencies(${name} tw_data_mission_load)
 # The video screen's sound test plays a short clip that the video encoder makes.
 target_link_libraries(${name} PRIVATE tw_videotool)
