@@ -27,6 +27,7 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_PlaneViewModel.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Metagame/ME_GameState.h"
@@ -95,6 +96,8 @@ struct PlaneSwapBench : benchScreen::HeadlessDevice
             ready = ready && ReadRecord("global/swarms/planes", plane);
         dbTypeManager::Instance()->ResolveAll();
         muloPlaneViewModel_Install();
+        // The plane screens' texture pack, which the front-end flow caches before a plane view.
+        muloQuillaneSystem_CacheTexturePack("images/planeselect.texpack");
     }
     ~PlaneSwapBench()
     {
@@ -103,6 +106,7 @@ struct PlaneSwapBench : benchScreen::HeadlessDevice
         dbObjectManager::Instance()->Clear();
         if (HasContext())
         {
+            muloQuillaneSystem_UncacheTexturePack("images/planeselect.texpack");
             pmRenderTargetPool_Destroy();
             pmRenderTargetPool_SetCreationCallback(nullptr);
             pmTexturePack_Shutdown();

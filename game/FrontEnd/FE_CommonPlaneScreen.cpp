@@ -157,6 +157,10 @@ muloCommonPlaneScreen::~muloCommonPlaneScreen()
                 fiSystem_Update();
         }
     DestroyPlaneServices();
+    // The shared resources go last, once the plane that used them has gone (a load under way
+    // finishes first).
+    if (s_model != nullptr && s_model->releaseResources != nullptr)
+        s_model->releaseResources();
     if (m_backgroundTexture != nullptr)
         pmTexture_Destroy(m_backgroundTexture);
     m_backgroundTexture = nullptr;
@@ -556,6 +560,17 @@ void muloCommonPlaneScreen::Update()
 
 void muloCommonPlaneScreen::Update(float dt)
 {
+    // The shared resources first (the crew), then the view's world; the model loads after them.
+    if (!m_ready && s_model != nullptr && s_model->loadResources != nullptr && !s_model->loadResources())
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        if (pmTexturePack_IsStarted())
+            pmTexturePack_UpdateAll();
+        if (pmAsyncModel_IsStarted())
+            pmAsyncModel_UpdateAll();
+        return;
+    }
     CreatePlaneServices();
     if (!m_switchPause || (m_planeState != Plane_Shown && m_planeState != Plane_Start))
     {

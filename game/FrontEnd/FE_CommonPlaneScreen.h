@@ -48,8 +48,9 @@ struct muloPlaneWeapon
 
 // The swarm side of the view: start loading a model (false: none could be made), whether it has
 // finished streaming, place it with a matrix, release it, whether the release has finished, draw
-// the shown model into the current viewport, and hang this frame's weapons on it (the last two
-// may be null).
+// the shown model into the current viewport, and hang this frame's weapons on it; then the shared
+// resources every plane needs (the crew): one step of their loading (true once they are ready)
+// and their release when the view goes (the last four may be null: no weapons, no resources).
 struct muloPlaneModelHooks
 {
     bool (*load)(const char* name);
@@ -59,6 +60,8 @@ struct muloPlaneModelHooks
     bool (*released)();
     void (*draw)();
     void (*attach)(const muloPlaneWeapon* weapons, uint32_t count);
+    bool (*loadResources)();
+    void (*releaseResources)();
 };
 void muloCommonPlaneScreen_SetModelHooks(const muloPlaneModelHooks* hooks);
 

@@ -1,21 +1,28 @@
 #include "FrontEnd/FE_PlaneViewModel.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Core/CO_FileSystemStartup.h"
+#include "Database/DB_Folder.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_PlaneSelectScreen.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
 #include "Graphics/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "Metagame/ME_MissionFile.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
@@ -32,9 +39,44 @@ struct PlaneViewModel
     int32_t level = -1;
     uint32_t draws = 0;
     int32_t weapons = 0;
+    int32_t crew = 0;
+    std::string plane;
 };
 PlaneViewModel s_view;
 std::string s_modelName;
+
+// The crew the view started (a mission's crew, when one runs, is left to it).
+struct PlaneViewCrew
+{
+    bool asked = false;
+    bool reading = false;  // the crew wad requested, not yet taken
+    bool owned = false;
+};
+PlaneViewCrew s_crew;
+constexpr const char* kPlaneScreensPack = "images/planeselect.texpack";
+constexpr const char* kCrewWad = "wads/crew/common.wad.w32";
+
+// The crew from the wad read (status above 0; below 0 the read failed: logged, no crew).
+void StartCrew(int32_t status)
+{
+    const dbFolder* definitions = gfxSwarmActorCrew::GetDefinitionFolder();
+    if (status > 0)
+        for (uint32_t i = 0; i < definitions->GetObjectCount(); ++i)
+        {
+            const char* name = definitions->GetObjectAt(i)->GetName();
+            if (std::strcmp(name, "exampleTextureReplace") != 0 &&
+                std::strcmp(name, "exampleTextureReplaceAndNodeMasking") != 0)
+                gfxSwarmActorCrew::GetCrewTypeIndex(name);
+        }
+    // Opening the crew wad closes the one open before (the start-up WAD in the game).
+    const bool wadWasOpen = fiWad_IsOpen();
+    gfxSwarmManager_StartCrew(status, {});
+    if (wadWasOpen && status > 0)
+        coFileSystem_ReopenStartupWad();
+    meMissionFile_Release(kCrewWad);
+    s_crew.reading = false;
+    s_crew.owned = gfxSwarmActorCrew::IsStarted();
+}
 
 // Waits for the high chunk's read (its buffer must outlive it).
 void WaitForHighChunk()
@@ -66,6 +108,7 @@ bool Load(const char* name)
     const char* model = muloPlaneViewModel_ModelName(name);
     if (model[0] == '\0')
         return false;
+    s_view.plane = name;
     s_view.actor = std::make_unique<gfxSwarmActorPlane>(model);
     s_view.actor->StartLoad();
     const std::string high = std::string("planes/") + model + ".plane_high.w32.chunk";
@@ -103,9 +146,25 @@ bool Streamed()
         return true;
     }
     s_view.actor->ResolveModels();
+    // Its pilots and gunners as the plane's record names them (else the plain ones), when there
+    // is a crew to draw (their names would otherwise stay registered without one).
+    if (gfxSwarmActorCrew::IsStarted())
+    {
+        std::vector<std::string> pilots;
+        std::vector<std::string> gunners;
+        if (const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(s_view.plane.c_str()))
+        {
+            for (const crString& crew : record->CrewPilot)
+                pilots.emplace_back(crew.c_str());
+            for (const crString& crew : record->CrewGunner)
+                gunners.emplace_back(crew.c_str());
+        }
+        s_view.actor->AssignCrew(pilots, gunners);
+    }
     s_view.instance = std::make_unique<gfxSwarmPlaneInstance>();
     s_view.instance->InitRenderState(s_view.actor->GetLODs(), s_view.actor->GetNodeStride());
     s_view.instance->levelFade = 1.0f;
+    s_view.instance->visible = true;
     // The nearest level the plane has: 0 and 1 come with the high chunk.
     for (int32_t level = 0; level < gfxSwarmActorPlane_LodCount && s_view.level < 0; ++level)
         if (s_view.actor->HasLODModel(level))
@@ -136,7 +195,67 @@ void Draw()
     gfxSwarmPlane_DrawLevelOpaque(*s_view.actor, *s_view.instance, s_view.level);
     pmMatrixStack_PopMatrix();
     s_view.weapons += gfxSwarmPlane_DrawAttachedWeapons(*s_view.instance, nullptr);
+    // The crew in their seats, idle, seen from the view's camera at the origin.
+    if (gfxSwarmActorCrew::IsStarted())
+    {
+        const maVector3D at = maMatrix4x4_GetAxis(s_view.matrix, 3);
+        gfxSwarmActorCrew::BeginFrame(maVector3D(0.0f, 0.0f, 0.0f));
+        const int32_t queued = gfxSwarmActorCrew::QueuePlaneCrew(*s_view.actor, *s_view.instance, s_view.matrix,
+                                                                 s_view.level, maVector3D::Dot(at, at));
+        if (queued > 0)
+            gfxSwarmActorCrew::RenderFrame();
+        s_view.crew += queued;
+    }
     ++s_view.draws;
+}
+
+// Once the flow has cached the plane screens' texture pack, the crew of every definition in
+// "global/crewdefinitions" (but the two examples), started from the crew wad once; true when their
+// models have arrived (or there is no crew to show).
+bool LoadResources()
+{
+    if (!s_crew.asked)
+    {
+        if (!muloQuillaneSystem_IsTexturePackLoaded(kPlaneScreensPack))
+            return false;
+        s_crew.asked = true;
+        const dbFolder* definitions = gfxSwarmActorCrew::GetDefinitionFolder();
+        if (gfxSwarmActorCrew::IsStarted() || definitions == nullptr || definitions->GetObjectCount() == 0)
+            return true;
+        meMissionFile_Request(kCrewWad);
+        s_crew.reading = true;
+    }
+    if (s_crew.reading)
+    {
+        const int32_t status = meMissionFile_GetStatus(kCrewWad);
+        if (status == 0)
+            return false;
+        StartCrew(status);
+    }
+    if (!s_crew.owned)
+        return true;
+    if (pmAsyncModel_IsStarted())
+        pmAsyncModel_UpdateAll();
+    return !gfxSwarmActorCrew::IsLoading();
+}
+
+void ReleaseResources()
+{
+    // A read under way ends first (its buffers belong to the loader until then).
+    while (s_crew.reading && meMissionFile_GetStatus(kCrewWad) == 0)
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
+    }
+    if (s_crew.reading)
+    {
+        meMissionFile_Release(kCrewWad);
+        s_crew.reading = false;
+    }
+    if (s_crew.owned && gfxSwarmActorCrew::IsStarted())
+        gfxSwarmActorCrew::Shutdown();
+    s_crew = {};
 }
 
 // This frame's weapons at the plane's weapon points (the last frame's instances given back first).
@@ -150,7 +269,9 @@ void Attach(const muloPlaneWeapon* weapons, uint32_t count)
                                s_view.instance->GetWeaponPointTransform(weapons[i].slot, weapons[i].point, true), -1);
 }
 
-const muloPlaneModelHooks kHooks = {&Load, &Streamed, &Place, &Release, &Released, &Draw, &Attach};
+const muloPlaneModelHooks kHooks = {&Load,    &Streamed, &Place,         &Release,
+                                    &Released, &Draw,    &Attach,        &LoadResources,
+                                    &ReleaseResources};
 } // namespace
 
 const muloPlaneModelHooks* muloPlaneViewModel_GetHooks()
@@ -187,4 +308,9 @@ uint32_t muloPlaneViewModel_GetDrawCount()
 int32_t muloPlaneViewModel_GetWeaponDrawCount()
 {
     return s_view.weapons;
+}
+
+int32_t muloPlaneViewModel_GetCrewDrawCount()
+{
+    return s_view.crew;
 }

@@ -2,8 +2,12 @@
 // The plane view's model: one plane actor of the instanced plane renderer, loaded from the
 // plane's chunks ("planes/<model>.plane_low.w32.chunk" with its low-resolution skin, then
 // "planes/<model>.plane_high.w32.chunk" for the close levels), one instance placed where the
-// view's fly-in puts it and drawn at the nearest level it has. The game installs it as the
-// view's model hooks (muloPlaneViewModel_Install).
+// view's fly-in puts it and drawn at the nearest level it has, with its crew in their seats. Once
+// the flow has cached the plane screens' texture pack "images/planeselect.texpack" (until then
+// the view shows no plane), the crew (every definition of "global/crewdefinitions" but the two
+// examples) starts from the crew wad "wads/crew/common" before the first plane loads and goes
+// with the view; a crew already running (a mission's) is used as it is. The game installs it as
+// the view's model hooks (muloPlaneViewModel_Install).
 
 #include <cstdint>
 
@@ -23,3 +27,5 @@ int32_t muloPlaneViewModel_GetDrawLevel();
 uint32_t muloPlaneViewModel_GetDrawCount();
 // How many weapon models were drawn on the plane so far.
 int32_t muloPlaneViewModel_GetWeaponDrawCount();
+// How many crew members were drawn in the plane so far.
+int32_t muloPlaneViewModel_GetCrewDrawCount();

@@ -347,7 +347,8 @@ const muloPlaneModelHooks kModels = {[](const char* name) {
                                          return true;
                                      },
                                      [] { return g_models->streamed; }, [](const maMatrix4x4&) {},
-                                     [] { ++g_models->releases; }, [] { return true; }, nullptr, nullptr};
+                                     [] { ++g_models->releases; }, [] { return true; }, nullptr, nullptr,
+                                     nullptr, nullptr};
 
 class PlaneView : public PlaneScreens
 {
@@ -389,6 +390,47 @@ TEST_F(PlaneView, AQuickChangeLoadsOnlyTheLastPlane)
     EXPECT_EQ(m_models.loads, (std::vector<std::string>{"spitfire1", "hurricane1"}));
     EXPECT_STREQ(view.GetLoadedPlane().c_str(), "hurricane1");
     EXPECT_STREQ(view.GetBackgroundImage().c_str(), "images/hurri");
+}
+
+// The shared resources (the crew) come first: no plane loads and the view's world is not made
+// while they load; they are released once, after the plane, when the view goes.
+TEST_F(PlaneView, NoPlaneLoadsBeforeTheSharedResourcesAndTheyGoAfterThePlane)
+{
+    struct Resources
+    {
+        int32_t steps = 0;
+        int32_t readyAt = 5;
+        std::vector<std::string> events;
+    };
+    static Resources* resources = nullptr;
+    Resources state;
+    resources = &state;
+    static const muloPlaneModelHooks hooks = {
+        [](const char* name) {
+            resources->events.push_back(std::string("load ") + name);
+            return true;
+        },
+        [] { return true; }, [](const maMatrix4x4&) {}, [] { resources->events.push_back("release"); },
+        [] { return true; }, nullptr, nullptr,
+        [] { return ++resources->steps >= resources->readyAt; },
+        [] { resources->events.push_back("resources released"); }};
+    muloCommonPlaneScreen_SetModelHooks(&hooks);
+    {
+        muloCommonPlaneScreen view;
+        view.SetPlane("spitfire1");
+        Run(view, 0.2f);  // four frames: the fifth step is the ready one
+        EXPECT_EQ(state.steps, 4);
+        EXPECT_TRUE(state.events.empty());
+        EXPECT_FALSE(view.AreServicesReady());
+        Run(view, 1.0f);
+        EXPECT_EQ(state.steps, 5) << "not asked again once ready";
+        EXPECT_TRUE(view.AreServicesReady());
+        EXPECT_EQ(state.events, std::vector<std::string>{"load spitfire1"});
+        EXPECT_TRUE(view.IsPresented());
+    }
+    EXPECT_EQ(state.events, (std::vector<std::string>{"load spitfire1", "release", "resources released"}));
+    muloCommonPlaneScreen_SetModelHooks(&kModels);
+    resources = nullptr;
 }
 
 // A name without a selectable-plane record: the first record's image and flight path, the

@@ -1,9 +1,10 @@
 // The plane view on the headless GL device over the demo data ("plane_view_*.png" beside the
 // run): the plane's chunks read through the chunk table, its model drawn by the plane renderer
 // into the view's own viewport and laid over the frame. A plane with a model differs from the
-// cleared background where it flies; a plane without one shows only its picture.
+// picture behind it where it flies; a plane without one shows only its picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_PlaneViewModel.h"
+#include "FrontEnd/FE_QuillaneSystem.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "GFX_TestDevice.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_Model.h"
@@ -63,6 +66,9 @@ protected:
         fiStartupOptions_SetDefaults(&options);
         options.m_chunkSource = fiChunkSource_LooseFiles;
         options.m_maxAsyncRequests = 127;
+        // The crew wad comes as a cached file, a memory file once in.
+        options.m_maxMemoryFiles = 8;
+        options.m_maxCachedFiles = 8;
         fiSystem_Startup(&options);
         fiSetRootPath((twBinaryDir() + "/data").c_str());
         ASSERT_TRUE(fiAsync_LoadTableOfContents("chunks/chunks") && fiAsync_OpenBigFiles("chunks/chunks"))
@@ -82,6 +88,8 @@ protected:
                                                                      "/data/databases/global/weapons"))
             if (entry.is_regular_file() && entry.path().filename().string()[0] != '_')
                 ReadRecord("global/weapons", entry.path().stem().stem().string().c_str());
+        for (const char* crew : {"Pilot", "Gunner"})
+            ReadRecord("global/crewdefinitions", crew);
         for (const char* plane : {"spitfire1", "whirlwind1"})
             ReadRecord("global/metagame/planes", plane);
         for (const char* plane : {"Spitfire", "default", "allPlanes"})
@@ -94,6 +102,7 @@ protected:
         muloCommonPlaneScreen_SetModelHooks(nullptr);
         if (!m_started)
             return;
+        muloQuillaneSystem_UncacheTexturePack("images/planeselect.texpack");
         meGameState::DestroyInstance();
         dbObjectManager::Instance()->Clear();
         pmAsyncModel_Shutdown();
@@ -169,9 +178,30 @@ Coverage Cover(const std::vector<uint8_t>& rgba)
     return c;
 }
 
+// The pixels of a frame that differ from another (by more than a rounding step), and their bounds.
+Coverage Differ(const std::vector<uint8_t>& rgba, const std::vector<uint8_t>& from)
+{
+    Coverage c;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            const size_t at = (size_t(y) * kWidth + x) * 4;
+            int32_t change = 0;
+            for (size_t k = 0; k < 3; ++k)
+                change += std::abs(int32_t(rgba[at + k]) - int32_t(from[at + k]));
+            if (change <= 12)
+                continue;
+            ++c.count;
+            c.minX = std::min(c.minX, x), c.maxX = std::max(c.maxX, x);
+            c.minY = std::min(c.minY, y), c.maxY = std::max(c.maxY, y);
+        }
+    return c;
+}
+
 TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShowsItsPicture)
 {
-    muloCommonPlaneScreen view;
+    auto owned = std::make_unique<muloCommonPlaneScreen>();
+    muloCommonPlaneScreen& view = *owned;
     ASSERT_NE(view.GetViewport(), nullptr);
     ASSERT_NE(pmViewport_GetColorTargetTexture(view.GetViewport(), 0), nullptr) << "the pool's colour target";
 
@@ -179,8 +209,20 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     const Coverage empty = Cover(Frame(view, "plane_view_empty"));
     EXPECT_EQ(empty.count, 0);
 
+    // Its picture at once, before the plane has loaded: the sky fills the view, blue at the top.
     view.SetPlane("spitfire1");
-    EXPECT_EQ(view.GetBackgroundTexture(), nullptr) << "its picture is not in the data: none, not the missing texture";
+    ASSERT_NE(view.GetBackgroundTexture(), nullptr) << "frontend/planeselect_Spitfire";
+    const std::vector<uint8_t> sky = Frame(view, "plane_view_spitfire_picture");
+    EXPECT_EQ(Cover(sky).count, int32_t(kWidth * kHeight));
+    const uint8_t* top = &sky[(size_t(2) * kWidth + kWidth / 2) * 4];
+    EXPECT_GT(int32_t(top[2]), int32_t(top[0]) + 60) << "the sky's blue";
+    // Until the flow has cached the plane screens' texture pack the view waits: no crew, no plane.
+    for (int32_t frame = 0; frame < 30; ++frame)
+        view.Update(1.0f / 30.0f);
+    EXPECT_FALSE(view.AreServicesReady());
+    EXPECT_FALSE(view.IsPresented());
+    EXPECT_FALSE(gfxSwarmActorCrew::IsStarted());
+    muloQuillaneSystem_CacheTexturePack("images/planeselect.texpack");
     FlyIn(view, 2.0f);  // its record flies in over 1.5 s
     ASSERT_TRUE(view.IsPresented());
     EXPECT_EQ(muloPlaneViewModel_GetDrawLevel(), 0) << "the high chunk's close level";
@@ -192,11 +234,16 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GT(muloPlaneViewModel_GetWeaponDrawCount(), 0);
+    // Its pilot sits in it: the crew started from the crew wad before the plane loaded.
+    EXPECT_TRUE(gfxSwarmActorCrew::IsStarted());
+    const int32_t crew = muloPlaneViewModel_GetCrewDrawCount();
+    EXPECT_GT(crew, 0);
     const uint32_t draws = muloPlaneViewModel_GetDrawCount();
-    const Coverage plane = Cover(Frame(view, "plane_view_spitfire"));
+    const Coverage plane = Differ(Frame(view, "plane_view_spitfire"), sky);
     EXPECT_EQ(muloPlaneViewModel_GetDrawCount(), draws + 1);
-    // The plane 25 units ahead, on the view's axis: a shape of some size about the centre, not the
-    // whole frame.
+    EXPECT_EQ(muloPlaneViewModel_GetCrewDrawCount(), crew + 1) << "one pilot a frame";
+    // The plane flown in ahead of the view: a shape of some size about the centre over its picture,
+    // not the whole frame.
     EXPECT_GT(plane.count, 400);
     EXPECT_LT(plane.count, int32_t(kWidth * kHeight / 2));
     EXPECT_LT(plane.minX, kWidth / 2);
@@ -211,7 +258,7 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     ASSERT_NE(view.GetViewport(), nullptr);
     EXPECT_EQ(pmViewport_GetColorTargetTexture(view.GetViewport(), 0), pmRenderTargetPool_GetEntryTexture(0))
         << "the rebuilt pool's colour target";
-    EXPECT_GT(Cover(Frame(view, "plane_view_after_reset")).count, 400);
+    EXPECT_GT(Differ(Frame(view, "plane_view_after_reset"), sky).count, 400);
 
     // A plane whose model has no chunks: its picture fills the view, no model is drawn.
     twLogCapture log;
@@ -222,5 +269,9 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_EQ(muloPlaneViewModel_GetDrawLevel(), -1);
     EXPECT_GT(picture.count, int32_t(kWidth * kHeight * 9 / 10));
     EXPECT_EQ(twCountOf(log.Text(), "has no model to show"), 1);
+
+    // The crew the view started goes with it.
+    owned.reset();
+    EXPECT_FALSE(gfxSwarmActorCrew::IsStarted());
 }
 } // namespace plane_view_gl_test

@@ -13,5 +13,9 @@ target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_FRONTEND_TESTS)
 add_dependencies(${name} tw_data_movies)
 # The fixed-image screen on GL draws the data's demo page as the data build made it.
 add_dependencies(${name} tw_data_textures)
+# The plane view draws the planes' pictures of the data's frontend/.
+add_dependencies(${name} tw_data_frontend_pictures)
+# The plane view's crew comes from the crew wad of the mission-load data.
+add_dependencies(${name} tw_data_mission_load)
 # The video screen's sound test plays a short clip that the video encoder makes.
 target_link_libraries(${name} PRIVATE tw_videotool)

@@ -200,6 +200,7 @@ void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps, const
 	<CacheScreen file="frontend/missionselect.qla" />
 	<CacheScreen file="frontend/DEMO01.qla" />
 	<CacheScreen file="frontend/planeselect.qla" />
+	<CacheTexturePack file="images/planeselect.texpack" />
 )" << modeBehaviours << R"(	<fwFlowNode name="MissionSelect">
 		<MissionSelectScreen file="frontend/missionselect.qla" pool="FrontEnd" />
 		<Map command="gotoBriefing" signal="goto" parameter="Briefing" />
@@ -1001,16 +1002,16 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
         // mission's bar (0x3070C0, 52..652 x 140..204) on its panel over the globe video (loose
         // beside the front end's WAD; its test pattern's lower half red on the left, blue on the
         // right), the briefing's map panel (0xC0A060, 64..624 x 190..590) on its field
-        // (0x102418), the plane select's panel (0x16263C at alpha 0xE0, 32..492 x 110..670) beside
-        // the plane view's cleared frame.
+        // (0x102418), the plane select's panel (0x16263C at alpha 0xE0, 32..492 x 110..670) over
+        // the Spitfire's sky picture, and that sky beside it.
         ExpectFrameProbes(run.output,
                           {{"frontend/missionselect.qla", 300, 95, {0x30, 0x70, 0xC0}},
                            {"frontend/missionselect.qla", 8, 300, {220, 30, 30}},
                            {"frontend/missionselect.qla", 540, 300, {30, 30, 220}},
                            {"frontend/DEMO01.qla", 100, 250, {0xC0, 0xA0, 0x60}},
                            {"frontend/DEMO01.qla", 60, 320, {0x10, 0x24, 0x18}},
-                           {"frontend/planeselect.qla", 90, 180, {0x13, 0x21, 0x35}},
-                           {"frontend/planeselect.qla", 560, 100, {0, 0, 0}}},
+                           {"frontend/planeselect.qla", 90, 180, {0x24, 0x37, 0x4F}},
+                           {"frontend/planeselect.qla", 560, 100, {0x5C, 0x8B, 0xBD}}},
                           4);
     }
 }
@@ -1030,6 +1031,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 <fwGameModeNode name="AfterMission">
 	<initialiser>Rewards</initialiser>
 	<CacheScreen file="frontend/rewardviewer.qla" />
+	<CacheTexturePack file="images/planeselect.texpack" />
 	<CacheScreen file="frontend/autosave_message.qla" />
 	<CacheScreen file="frontend/testsecond.qla" />
 	<UnlockPlanes />
@@ -1097,15 +1099,16 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
         << tail;
     EXPECT_EQ(twLeftInAPool(run.output), "");
 
-    // The reward viewer: its banner (0x203048 at 0xE0 over the black clear), the underline in the
-    // plane reward's colour (0x4080E0) over the plane's name and text; the autosave notice: its
+    // The reward viewer: its banner (0x203048 at 0xE0 over the Spitfire's sky picture), the sky
+    // below it, the underline in the plane reward's colour (0x4080E0) over the plane's name and
+    // text on their band; the autosave notice: its
     // panel (0x18243A, 120..520 x 125..235 of the frame) on the dark field (0x0C1018), and the save
     // indicator's four blocks (0xF0E0B0, lit or at a quarter) in the bottom right corner: the
     // profile is being saved under it.
     ExpectFrameProbes(run.output,
-                      {{"frontend/rewardviewer.qla", 300, 20, {0x1C, 0x2A, 0x3F}},
+                      {{"frontend/rewardviewer.qla", 300, 20, {0x23, 0x37, 0x53}},
                        {"frontend/rewardviewer.qla", 320, 246, {0x40, 0x80, 0xE0}},
-                       {"frontend/rewardviewer.qla", 100, 100, {0, 0, 0}},
+                       {"frontend/rewardviewer.qla", 100, 100, {0x5C, 0x8B, 0xBD}},
                        {"frontend/autosave_message.qla", 200, 180, {0x18, 0x24, 0x3A}},
                        {"frontend/autosave_message.qla", 470, 225, {0x18, 0x24, 0x3A}},
                        {"frontend/autosave_message.qla", 100, 300, {0x0C, 0x10, 0x18}},
@@ -1231,7 +1234,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     ExpectFrameProbes(run.output,
                       {{"frontend/debrief.qla", 500, 290, {0x60, 0x80, 0x40}},
                        {"frontend/debrief.qla", 40, 300, {0x14, 0x20, 0x1A}},
-                       {"frontend/rewardviewer.qla", 300, 20, {0x1C, 0x2A, 0x3F}},
+                       {"frontend/rewardviewer.qla", 300, 20, {0x23, 0x37, 0x53}},
                        {"frontend/rewardviewer.qla", 320, 246, {0x40, 0x80, 0xE0}},
                        {"frontend/autosave_message.qla", 200, 180, {0x18, 0x24, 0x3A}},
                        {"frontend/autosave_message.qla", 100, 300, {0x0C, 0x10, 0x18}}},
@@ -1360,11 +1363,13 @@ const std::vector<std::string> kProfileLoadedFromTheSave = {
 namespace
 {
 // Checks the probes ('#' comments) against the first shot of each screen among the
-// "<step>_<screen>.png" files of the folder; the first failure, "" when all hold. Three kinds:
+// "<step>_<screen>.png" files of the folder; the first failure, "" when all hold. Four kinds:
 //     <screen> <x> <y> is|not <rrggbb> <tolerance>      a pixel's colour
 //     <screen> words <x0> <y0> <x1> <y1> <text>         the words read in the box (x1, y1 excluded)
 //     <screen> lit <x0> <y0> <x1> <y1> <count>          at least count pixels of the box brighter
 //                                                       than black (a channel sum over 60)
+//     <screen> dark <x0> <y0> <x1> <y1> <count>         at least count pixels of the box darker
+//                                                       than a dim grey (a channel sum under 150)
 // Coordinates are of a 640 x 360 frame, scaled to the shot's width.
 std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::string>& shots,
                              const std::string& folder)
@@ -1400,21 +1405,23 @@ std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::s
         if (shot.rgb.empty())
             return "cannot read " + first;
         const int scale = std::max(1, shot.width / 640);
-        if (kind == "lit")
+        if (kind == "lit" || kind == "dark")
         {
             twScreenBox box;
             int wanted = 0;
             if (!(fields >> box.x0 >> box.y0 >> box.x1 >> box.y1 >> wanted))
                 return "unreadable probe: " + line;
-            int lit = 0;
+            const bool lit = kind == "lit";
+            int found = 0;
             for (int y = std::max(0, box.y0 * scale); y < std::min(shot.height, box.y1 * scale); ++y)
                 for (int x = std::max(0, box.x0 * scale); x < std::min(shot.width, box.x1 * scale); ++x)
                 {
                     const unsigned char* p = shot.At(x, y);
-                    lit += int(p[0]) + int(p[1]) + int(p[2]) > 60 ? 1 : 0;
+                    const int sum = int(p[0]) + int(p[1]) + int(p[2]);
+                    found += (lit ? sum > 60 : sum < 150) ? 1 : 0;
                 }
-            if (lit < wanted * scale * scale)
-                return first + ": " + line + " (" + std::to_string(lit) + " lit)";
+            if (found < wanted * scale * scale)
+                return first + ": " + line + " (" + std::to_string(found) + " " + kind + ")";
             ++count;
             continue;
         }
