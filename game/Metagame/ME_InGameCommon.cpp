@@ -5,6 +5,7 @@
 
 #include "Cityscape/SL_CityScape.h"
 #include "Collision/CN_CollisionManager.h"
+#include "Collision/CN_PlaneChunkManager.h"
 #include "Cityscape/SL_CityScapeCull.h"
 #include "DeferredShading/SL_SceneShadows.h"
 #include "GFX_RenderDevice.h"
@@ -26,6 +27,7 @@
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Job/JOB_Batch.h"
@@ -43,6 +45,7 @@
 #include "Tracing/CR_Log.h"
 #include "SL_DeferredLightManager.h"
 #include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
@@ -217,6 +220,7 @@ meInGameCommon::meInGameCommon()
     // Developer options: where the planes land on screen, and the planes' bodies left out.
     gfxSwarmPlanes_SetTrace(enEnvironment_HasOption("tracePlanes"));
     gfxSwarmPlanes_AccessOptions().drawBodies = !enEnvironment_HasOption("noPlaneBodies");
+    gfxSwarmPlanes_AccessOptions().drawNodeBounds = enEnvironment_HasOption("drawPlaneNodeBounds");
 }
 
 meInGameCommon::~meInGameCommon()
@@ -651,6 +655,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
         buildings->Draw(2, IgcLandmarkPassSetUp(*buildings));
     Step("Weapons");
+    if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        weapons->DebugDraw();
     Step("Kill zones");
     {
         IgcScope trails("Trails");
@@ -732,6 +738,13 @@ void meInGameCommon::RenderScene(pmViewport*)
         if (environment != nullptr)
             environment->SetDefaultLighting();
     }
+    if (cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance())
+    {
+        // The parts broken off the planes, with the planes' states.
+        IgcScope parts("Plane chunks render");
+        gfxSwarm_SetOpaqueRenderStates();
+        chunks->Draw();
+    }
     {
         // The receivers below read this frame's map, or take the full sun without one.
         IgcScope receivers("Scene shadow receivers");
@@ -778,6 +791,8 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         IgcScope glass("Plane glass render");
         gfxSwarmPlanes_RenderInstancesGlass(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
+        if (cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance())
+            chunks->DrawGlass();
     }
     {
         IgcScope highlights("Plane highlight render");
