@@ -50,6 +50,13 @@
 namespace
 {
 std::vector<std::string>* s_igcRecorder = nullptr;
+struct IgcDrawHook
+{
+    meInGameCommon::DrawHook hook = nullptr;
+    void* user = nullptr;
+};
+IgcDrawHook s_igcEntityDraw;
+IgcDrawHook s_igcGlobalDraw;
 
 // A named step: its profiling scope, its render-event marker (a GL debug group) and its name for
 // the recorder.
@@ -235,6 +242,16 @@ void meInGameCommon::SetStepRecorder(std::vector<std::string>* recorder)
 }
 
 pmViewport* meInGameCommon::MainViewport() { return IgcMainViewport(); }
+
+void meInGameCommon::SetEntityDrawHook(DrawHook hook, void* user)
+{
+    s_igcEntityDraw = IgcDrawHook{hook, user};
+}
+
+void meInGameCommon::SetGlobalDrawHook(DrawHook hook, void* user)
+{
+    s_igcGlobalDraw = IgcDrawHook{hook, user};
+}
 
 void meInGameCommon::Step(const char* name)
 {
@@ -614,28 +631,37 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         planeShadows->ReleaseRenderTargets();
     if (groundShadows)
         gfxRender_TerrainShadowTexture(nullptr, maMatrix4x4_Identity);
-    if (!composite || viewport == nullptr)
+    if (viewport == nullptr)
     {
         if (gfxWater::IsStarted())
             gfxRender_WaterEnd();
         return;
     }
-    // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
-    gfxFullScreenEffects_TakeSceneImage();
+    if (composite)
     {
-        IgcScope lights("Deferred lights");
-        if (gfxLightManager* manager = gfxLightManager::GetInstance())
-            manager->DrawLights();
+        // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
+        gfxFullScreenEffects_TakeSceneImage();
+        {
+            IgcScope lights("Deferred lights");
+            if (gfxLightManager* manager = gfxLightManager::GetInstance())
+                manager->DrawLights();
+        }
+        if (gfxWater::IsStarted())
+        {
+            // Rivers, then lakes, over the lit scene: its colour so far copied, its view depth read.
+            IgcScope water("Water");
+            pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
+            gfxRender_Water(gfxWater::CopySceneColour(viewport), depth);
+            gfxRender_WaterEnd();
+            if (depth != nullptr)
+                pmTexture_Destroy(depth);
+        }
     }
-    if (gfxWater::IsStarted())
+    else if (gfxWater::IsStarted())
     {
-        // Rivers, then lakes, over the lit scene: its colour so far copied, its view depth read.
-        IgcScope water("Water");
-        pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
-        gfxRender_Water(gfxWater::CopySceneColour(viewport), depth);
+        // Drawn straight into the viewport there is no lit scene image to light or to refract:
+        // what follows draws over the scene as it is.
         gfxRender_WaterEnd();
-        if (depth != nullptr)
-            pmTexture_Destroy(depth);
     }
     {
         IgcScope sky("Sun, moon and lens flare");
@@ -658,6 +684,19 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         weapons->DebugDraw();
     Step("Kill zones");
+    {
+        IgcScope hooks("Draw hooks");
+        if (s_igcEntityDraw.hook != nullptr)
+        {
+            Step("Entity draw hook");
+            s_igcEntityDraw.hook(s_igcEntityDraw.user);
+        }
+        if (s_igcGlobalDraw.hook != nullptr)
+        {
+            Step("Global draw hook");
+            s_igcGlobalDraw.hook(s_igcGlobalDraw.user);
+        }
+    }
     {
         IgcScope trails("Trails");
         if (gfxTrailManager* manager = gfxTrailManager::GetInstance())
@@ -701,7 +740,9 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Spot lights");
     if (const gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())
         gfxSpotLightBeams_Render(*lights, viewport);
-    pmViewport_EndRender(viewport);
+    // The composed scene's viewport ends here; the main viewport goes on to the HUD.
+    if (composite)
+        pmViewport_EndRender(viewport);
 }
 
 void meInGameCommon::RenderScene(pmViewport*)

@@ -58,6 +58,12 @@ public:
 
     // Tests and tools: the names of the steps as they run (null stops recording).
     static void SetStepRecorder(std::vector<std::string>* recorder);
+    // Drawings over the lit scene after the kill zones, before the HUD's scene pass: the entities'
+    // hook, then the global one (each with its user value; null: none). Higher floors and
+    // developer tools install them.
+    using DrawHook = void (*)(void* user);
+    static void SetEntityDrawHook(DrawHook hook, void* user);
+    static void SetGlobalDrawHook(DrawHook hook, void* user);
     // Records a step (the world step names its steps through it too).
     static void Step(const char* name);
     // The render device's main viewport, null without one.

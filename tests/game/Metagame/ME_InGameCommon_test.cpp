@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/CO_TimeManager.h"
+#include "GFX_TestDevice.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
@@ -208,3 +209,46 @@ TEST_F(InGameCommonTest, AHaltedFrameStillMovesTheCameraViewHUDDebugPagesAndPart
     meGameState::DestroyInstance();
 }
 } // namespace
+
+namespace
+{
+// The hooks count their calls in the user value and name themselves among the steps.
+void CountEntityDraw(void* user)
+{
+    ++*static_cast<int*>(user);
+}
+void CountGlobalDraw(void* user)
+{
+    *static_cast<int*>(user) += 10;
+}
+}  // namespace
+
+// With the scene drawn straight into the main viewport (no full-screen passes) the frame still
+// draws over it: flare, clouds, the landmarks' second pass, weapons, kill zones, the draw hooks,
+// trails, the HUD's scene pass, particles and spot lights, in that order; only the deferred
+// lights and the water's composite need the lit scene image. Hooks run once each, when set.
+TEST_F(InGameCommonTest, WithoutTheFullScreenPassesTheFrameStillDrawsOverTheSceneAndRunsTheHooks)
+{
+    gfxTestGLDevice device(64, 64, pmBackEnd_Null);
+    ASSERT_TRUE(device.Ready());
+    ASSERT_NE(meInGameCommon::MainViewport(), nullptr);
+    CountingCommon common;
+    int calls = 0;
+    meInGameCommon::SetEntityDrawHook(&CountEntityDraw, &calls);
+    meInGameCommon::SetGlobalDrawHook(&CountGlobalDraw, &calls);
+    common.RenderFrame(false, 1.0f / 30.0f);
+    EXPECT_EQ(calls, 11);
+    EXPECT_TRUE(RunInOrder(m_steps, {"RenderScene", "Sky dome", "Sun occlusion", "Sun, moon and lens flare", "Clouds",
+                                     "Landmarks second pass", "Weapons", "Kill zones", "Draw hooks",
+                                     "Entity draw hook", "Global draw hook", "Trails", "HUD pass 2", "Particles",
+                                     "Spot lights", "hud"}));
+    EXPECT_EQ(IndexOf(m_steps, "Deferred lights"), std::string::npos);
+    meInGameCommon::SetEntityDrawHook(nullptr, nullptr);
+    meInGameCommon::SetGlobalDrawHook(nullptr, nullptr);
+    m_steps.clear();
+    common.RenderFrame(false, 1.0f / 30.0f);
+    EXPECT_EQ(calls, 11);
+    EXPECT_NE(IndexOf(m_steps, "Draw hooks"), std::string::npos);
+    EXPECT_EQ(IndexOf(m_steps, "Entity draw hook"), std::string::npos);
+    EXPECT_EQ(IndexOf(m_steps, "Global draw hook"), std::string::npos);
+}
