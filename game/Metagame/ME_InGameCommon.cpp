@@ -779,12 +779,15 @@ void meInGameCommon::RenderScene(pmViewport*)
         if (environment != nullptr)
             environment->SetDefaultLighting();
     }
-    if (cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance())
     {
-        // The parts broken off the planes, with the planes' states.
+        // The parts broken off the planes, under the planes' states.
         IgcScope parts("Plane chunks render");
-        gfxSwarm_SetOpaqueRenderStates();
-        chunks->Draw();
+        cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
+        if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() > 0)
+        {
+            gfxSwarm_SetOpaqueRenderStates();
+            chunks->Draw();
+        }
     }
     {
         // The receivers below read this frame's map, or take the full sun without one.
@@ -832,7 +835,8 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         IgcScope glass("Plane glass render");
         gfxSwarmPlanes_RenderInstancesGlass(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
-        if (cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance())
+        cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
+        if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() > 0)
             chunks->DrawGlass();
     }
     {

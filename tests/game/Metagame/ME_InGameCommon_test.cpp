@@ -238,7 +238,7 @@ TEST_F(InGameCommonTest, WithoutTheFullScreenPassesTheFrameStillDrawsOverTheScen
     meInGameCommon::SetGlobalDrawHook(&CountGlobalDraw, &calls);
     common.RenderFrame(false, 1.0f / 30.0f);
     EXPECT_EQ(calls, 11);
-    EXPECT_TRUE(RunInOrder(m_steps, {"RenderScene", "Sky dome", "Sun occlusion", "Sun, moon and lens flare", "Clouds",
+    EXPECT_TRUE(RunInOrder(m_steps, {"RenderScene", "Planes render", "Plane chunks render", "Sky dome", "Sun occlusion", "Sun, moon and lens flare", "Clouds",
                                      "Landmarks second pass", "Weapons", "Kill zones", "Draw hooks",
                                      "Entity draw hook", "Global draw hook", "Trails", "HUD pass 2", "Particles",
                                      "Spot lights", "hud"}));
