@@ -200,6 +200,11 @@ struct meShadowJobData
     gfxShadowFrustumOutput output;
 };
 
+void meInGameCommon_ResetMissionTiming()
+{
+    gfxWater::ResetTime();
+}
+
 uint32_t meInGameCommon_ShadowCasterMask(uint32_t globalMask, bool cityscapeEnabled, bool terrainEnabled)
 {
     uint32_t mask = globalMask;

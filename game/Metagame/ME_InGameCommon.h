@@ -34,6 +34,10 @@ constexpr float meShadowFade_Height = 100.0f;
 constexpr float meShadowFade_Minimum = 0.25f;
 constexpr float meShadowFade_DistanceFactor = 1.0f;
 
+// The renderer's per-mission timing values back to their start: the water's and the sea's
+// animation clocks and flow (a mission started or started again draws its first frame alike).
+void meInGameCommon_ResetMissionTiming();
+
 class meInGameCommon
 {
 public:

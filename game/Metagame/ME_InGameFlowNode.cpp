@@ -19,6 +19,7 @@
 #include "GameFlow/FW_FocusStack.h"
 #include "Job/JOB_Scheduler.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameCommon.h"
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_MissionLoader.h"
@@ -393,6 +394,7 @@ int32_t meInGameFlowNode::OnHookFunction(const char* command, void* context, int
 void meInGameFlowNode::ResetForRestart()
 {
     ++m_timingResets;
+    meInGameCommon_ResetMissionTiming();
 }
 
 void meInGameFlowNode::SendToFocusObject(const char* signal)
