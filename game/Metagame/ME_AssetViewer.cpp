@@ -907,6 +907,7 @@ void meAssetViewerFlowNode::OnActivate()
         coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
         m_poolPushed = true;
     }
+    gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
     {
         // The frame's render buffer, its lights and the full-screen passes, as a mission has them.
         AvPool pool(coMemoryPoolType_VisualEffects);
@@ -973,4 +974,5 @@ void meAssetViewerFlowNode::OnDeactivate()
     }
     if (coMemoryPools* pools = coMemoryPools::GetInstance())
         pools->ApplyInGameConfiguration("FrontEnd", static_cast<const char*>(nullptr), true);
+    gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
 }
