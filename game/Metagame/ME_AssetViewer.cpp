@@ -28,6 +28,8 @@
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
+#include "Metagame/ME_GraphicsSettings.h"
+#include "Metagame/ME_InGameCommon.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
@@ -921,6 +923,7 @@ void meAssetViewerFlowNode::OnActivate()
             gfxLightManager::CreateInstance();
             gfxLightManager::GetInstance()->SetDiffuseTextureDimensions();
             gfxFullScreenEffects_Startup();
+            gfxFullScreenEffects_SetQuality(meInGameCommon_FullScreenQuality(meGraphicsSettings::Get()));
             m_renderBufferStarted = true;
         }
     }

@@ -205,6 +205,24 @@ void meInGameCommon_ResetMissionTiming()
     gfxWater::ResetTime();
 }
 
+gfxFullScreenQuality meInGameCommon_FullScreenQuality(const meGraphicsSettings* settings)
+{
+    gfxFullScreenQuality quality;
+    if (settings == nullptr)
+        return quality;
+    const uint8_t passes[gfxFullScreenPass_End] = {
+        settings->monoChromeQuality, settings->inverseQuality,     settings->vBlurQuality,
+        settings->hBlurQuality,      settings->brightPassQuality,  settings->combineQuality,
+        settings->downScaleQuality,  settings->upScaleQuality,     settings->rBlurQuality,
+        settings->depthOfFieldQuality};
+    for (int32_t kind = 0; kind < gfxFullScreenPass_End; ++kind)
+        quality.pass[kind] = passes[kind];
+    quality.vignetting = settings->vignettingQuality;
+    quality.glare = settings->glareQuality;
+    quality.bloom = settings->bloomQuality;
+    return quality;
+}
+
 uint32_t meInGameCommon_ShadowCasterMask(uint32_t globalMask, bool cityscapeEnabled, bool terrainEnabled)
 {
     uint32_t mask = globalMask;

@@ -38,6 +38,13 @@ constexpr float meShadowFade_DistanceFactor = 1.0f;
 // animation clocks and flow (a mission started or started again draws its first frame alike).
 void meInGameCommon_ResetMissionTiming();
 
+// The full-screen passes' switches from the player's post-processing settings: one per pass kind
+// (monochrome to depth of field, in the passes' order), vignetting, glare and bloom; a pass whose
+// quality is 0 is left out of the chain. Without settings every pass is on.
+struct gfxFullScreenQuality;
+class meGraphicsSettings;
+gfxFullScreenQuality meInGameCommon_FullScreenQuality(const meGraphicsSettings* settings);
+
 class meInGameCommon
 {
 public:

@@ -12,8 +12,10 @@
 #include "Core/CO_TimeManager.h"
 #include "GFX_TestDevice.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 
@@ -105,6 +107,52 @@ TEST(InGameCommonShadows, TheFadeNearTheGroundFollowsTheAltitudeAboveTheMinimum)
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(meInGameCommon_ShadowFade(c.ground, c.camera, c.fadeHeight, c.minimum), c.fade)
             << c.ground << " " << c.camera << " " << c.minimum;
+}
+
+// Each post-processing key of the player's settings switches its own pass (and only it) in the
+// full-screen passes' record; without settings all are on.
+TEST(InGameCommonSettings, EachPostProcessingKeySwitchesItsOwnFullScreenPass)
+{
+    struct Case
+    {
+        const char* key;
+        uint8_t meGraphicsSettings::*field;
+        int32_t pass; // the pass kind, or -1 vignetting, -2 glare, -3 bloom
+    };
+    const Case cases[] = {
+        {"MonoChromeQuality", &meGraphicsSettings::monoChromeQuality, gfxFullScreenPass_Monochrome},
+        {"InverseQuality", &meGraphicsSettings::inverseQuality, gfxFullScreenPass_Inverse},
+        {"VBlurQuality", &meGraphicsSettings::vBlurQuality, gfxFullScreenPass_VerticalBlur},
+        {"HBlurQuality", &meGraphicsSettings::hBlurQuality, gfxFullScreenPass_HorizontalBlur},
+        {"BrightPassQuality", &meGraphicsSettings::brightPassQuality, gfxFullScreenPass_BrightPass},
+        {"CombineQuality", &meGraphicsSettings::combineQuality, gfxFullScreenPass_Combine},
+        {"DownScaleQuality", &meGraphicsSettings::downScaleQuality, gfxFullScreenPass_DownScale},
+        {"UpScaleQuality", &meGraphicsSettings::upScaleQuality, gfxFullScreenPass_UpScale},
+        {"RBlurQuality", &meGraphicsSettings::rBlurQuality, gfxFullScreenPass_RadialBlur},
+        {"DepthOfFieldQuality", &meGraphicsSettings::depthOfFieldQuality, gfxFullScreenPass_DepthOfField},
+        {"VignettingQuality", &meGraphicsSettings::vignettingQuality, -1},
+        {"GlareQuality", &meGraphicsSettings::glareQuality, -2},
+        {"BloomQuality", &meGraphicsSettings::bloomQuality, -3},
+    };
+    const auto switches = [](const gfxFullScreenQuality& quality) {
+        std::vector<int> on(quality.pass, quality.pass + gfxFullScreenPass_End);
+        on.push_back(quality.vignetting);
+        on.push_back(quality.glare);
+        on.push_back(quality.bloom);
+        return on;
+    };
+    const std::vector<int> allOn = switches(meInGameCommon_FullScreenQuality(nullptr));
+    EXPECT_EQ(allOn, std::vector<int>(13, 1));
+    const meGraphicsSettings defaults;
+    EXPECT_EQ(switches(meInGameCommon_FullScreenQuality(&defaults)), allOn);
+    for (const Case& c : cases)
+    {
+        meGraphicsSettings settings;
+        settings.*c.field = 0;
+        std::vector<int> expected = allOn;
+        expected[size_t(c.pass >= 0 ? c.pass : gfxFullScreenPass_End - 1 - c.pass)] = 0;
+        EXPECT_EQ(switches(meInGameCommon_FullScreenQuality(&settings)), expected) << c.key;
+    }
 }
 
 TEST(InGameCommonShadows, TheCasterMaskDropsTheCityscapeAndTerrainWhenTheyAreOff)
