@@ -1,5 +1,6 @@
 #include "Graphics/GFX_RenderBuffer.h"
 
+#include "Core/CO_GameMemoryPools.h"
 #include "DeferredShading/SL_SceneShadows.h"
 
 #include <cmath>
@@ -214,8 +215,11 @@ void gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode mode)
     if (const int32_t held = pmRenderTargetPool_GetInUseCount(); held > 0)
         crLog_Error("gfxRenderBuffer_RecreateTargetPool - %d render target(s) still held while the pool is remade\n",
                     held);
+    // The pool outlives the mission's and the front end's memory pools.
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
     pmRenderTargetPool_Destroy();
     pmRenderTargetPool_Create();
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
 }
 
 int32_t gfxRenderBuffer_GetStartupCount()
