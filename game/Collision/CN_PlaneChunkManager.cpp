@@ -13,6 +13,8 @@
 #include "Core/CO_TimeManager.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_VectorValue.h"
 #include "SL_Camera.h"
@@ -967,12 +969,123 @@ void cnPlaneChunkManager::CollectVisible()
         consider(chunk);
 }
 
-void cnPlaneChunkManager::Draw()
+namespace
 {
-    CollectVisible();
+// The finest of levels 0 to 2 the actor holds a model for; -1 without one.
+int32_t ChunkLevel(const gfxSwarmActorPlane& actor)
+{
+    for (int32_t level = 0; level < cnPlaneChunkNode::LodCount; ++level)
+        if (actor.HasLODModel(level))
+            return level;
+    return -1;
 }
 
-void cnPlaneChunkManager::DrawShadows()
+// The instance a part draws with when its aircraft is gone: every node intact, the first skin.
+const gfxSwarmPlaneInstance& NeutralInstance()
+{
+    static const gfxSwarmPlaneInstance s_instance;
+    return s_instance;
+}
+
+maMatrix4x4 ScaleMatrix(float scale)
+{
+    maMatrix4x4 m = maMatrix4x4_Identity;
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = scale;
+    return m;
+}
+}  // namespace
+
+int32_t cnPlaneChunkManager::DrawChunks(cnChunkPass pass)
 {
     CollectVisible();
+    int32_t drawn = 0;
+    const auto drawNode = [&](gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
+                              uint16_t node, const maMatrix4x4& transform) {
+        bool done = false;
+        switch (pass)
+        {
+        case cnChunkPass::Opaque:
+            done = gfxSwarmPlane_DrawMaterial(actor, instance, level, node, transform, true);
+            break;
+        case cnChunkPass::Glass:
+            done = gfxSwarmPlane_DrawGlassMaterial(actor, instance, level, node, transform);
+            break;
+        case cnChunkPass::Depth:
+            done = gfxSwarmPlane_DrawMaterialDepth(actor, instance, level, node, transform);
+            break;
+        }
+        drawn += done ? 1 : 0;
+    };
+    for (const cnSimpleRigidBody* body : m_drawList)
+    {
+        if (const cnPlaneChunk* chunk = dynamic_cast<const cnPlaneChunk*>(body))
+        {
+            // A dangling panel is still drawn by its aircraft; a falling one by itself.
+            gfxSwarmActorPlane* actor = chunk->m_spec != nullptr ? chunk->m_spec->GetBoundActor() : nullptr;
+            const int32_t level = actor != nullptr ? ChunkLevel(*actor) : -1;
+            if (chunk->m_state != cnPlaneChunk::State_Falling || level < 0)
+                continue;
+            cnChunkOwner owner;
+            const gfxSwarmPlaneInstance& instance =
+                FindOwner(chunk->m_ownerId, &owner) && owner.planeInstance != nullptr &&
+                        owner.planeInstance->GetActor() == actor
+                    ? *owner.planeInstance
+                    : NeutralInstance();
+            // The model scaled, moved so that the centre of mass is at the chunk's origin, then the chunk.
+            const maVector3D centre = Scaled(chunk->m_spec->CentreOfMass, -chunk->m_modelScale);
+            maMatrix4x4 local = ScaleMatrix(chunk->m_modelScale);
+            SetPoint(&local, centre);
+            maMatrix4x4 transform;
+            maMatrix4x4_Multiply(&transform, chunk->m_matrix, local);
+            for (int32_t i = 0; i < chunk->m_spec->GetChunkNodeCount(); ++i)
+            {
+                const cnPlaneChunkNode* node = chunk->m_spec->GetChunkNode(i);
+                if (node != nullptr && node->lodNodes[level] >= 0)
+                    drawNode(*actor, instance, level, uint16_t(node->lodNodes[level]), transform);
+            }
+            continue;
+        }
+        const cnBasicModelChunk* chunk = dynamic_cast<const cnBasicModelChunk*>(body);
+        gfxSwarmActorPlane* actor = chunk != nullptr && chunk->m_instance != nullptr ? chunk->m_instance->GetActor()
+                                                                                     : nullptr;
+        const gfxPlaneModelParts* parts = actor != nullptr ? actor->GetModelParts(chunk->m_lodSet) : nullptr;
+        const int32_t level = actor != nullptr ? ChunkLevel(*actor) : -1;
+        if (parts == nullptr || level < 0 || chunk->m_partIndex < 0 || size_t(chunk->m_partIndex) >= parts->size() ||
+            actor->GetLODs() == nullptr)
+            continue;
+        const gfxPlaneModelPart& part = (*parts)[size_t(chunk->m_partIndex)];
+        const uint16_t node = actor->GetLODs()[level].FindNodeByName(part.nodeName.c_str());
+        if (node == gfxSwarmLOD_NoNode)
+            continue;
+        // The chunk sits at the part box's centre turned by the part: the model scaled, moved by
+        // minus that centre and turned back by the part's rotation, then the chunk.
+        maVector3D centre;
+        maVector3D::Add(&centre, chunk->m_boxMin, chunk->m_boxMax);
+        maMatrix4x4 local = ScaleMatrix(chunk->m_modelScale);
+        SetPoint(&local, Scaled(centre, -0.5f * chunk->m_modelScale));
+        maMatrix4x4 turn = part.matrix;
+        SetPoint(&turn, maVector3D(0.0f, 0.0f, 0.0f));
+        maMatrix4x4 unturn;
+        maMatrix4x4_InverseOf(&unturn, turn);
+        maMatrix4x4 inPart, transform;
+        maMatrix4x4_Multiply(&inPart, unturn, local);
+        maMatrix4x4_Multiply(&transform, chunk->m_matrix, inPart);
+        drawNode(*actor, *chunk->m_instance, level, node, transform);
+    }
+    return drawn;
+}
+
+int32_t cnPlaneChunkManager::Draw()
+{
+    return DrawChunks(cnChunkPass::Opaque);
+}
+
+int32_t cnPlaneChunkManager::DrawGlass()
+{
+    return DrawChunks(cnChunkPass::Glass);
+}
+
+int32_t cnPlaneChunkManager::DrawShadows()
+{
+    return DrawChunks(cnChunkPass::Depth);
 }

@@ -205,9 +205,14 @@ public:
     // The scripted and octopus deaths.
     void BreakApart(int32_t entityId, const cnBreakApartDeath& death);
     void Update(float dt);
-    // Draw every chunk within the plane draw distance of the camera.
-    void Draw();
-    void DrawShadows();
+    // Draw every chunk within the plane draw distance of the camera (camera 0) under the current
+    // view: the falling plane chunks' nodes and the basic chunks' parts, each at the finest of the
+    // aircraft's levels 0 to 2 that has a model. Draw takes the body nodes, DrawGlass the glass
+    // ones, DrawShadows the body nodes' depth (the shadow buffers). Dangling chunks are still
+    // part of their aircraft's draw. The nodes drawn.
+    int32_t Draw();
+    int32_t DrawGlass();
+    int32_t DrawShadows();
 
     void ReleaseEntityChunk(cnPlaneChunkSlot* slot);
     void ReleaseAll();
@@ -267,6 +272,13 @@ private:
     void ReturnBasicChunk(size_t activeIndex);
     void ReportFullPool(bool planeChunks);
     void CollectVisible();
+    enum class cnChunkPass
+    {
+        Opaque,
+        Glass,
+        Depth
+    };
+    int32_t DrawChunks(cnChunkPass pass);
 
     cnPlaneChunk* m_planeChunks = nullptr;
     std::vector<cnPlaneChunk*> m_freePlaneChunks;

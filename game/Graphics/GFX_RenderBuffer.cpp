@@ -1,5 +1,6 @@
 #include "Graphics/GFX_RenderBuffer.h"
 
+#include "Core/CO_GameMemoryPools.h"
 #include "DeferredShading/SL_SceneShadows.h"
 
 #include <cmath>
@@ -164,6 +165,8 @@ void gfxRenderBuffer_Shutdown()
     s_rb.viewDepthSymbol = -1;
 }
 
+static gfxTargetPoolMode s_rbPoolMode = gfxTargetPoolMode_InGame;
+
 void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
 {
     const int32_t mode = gfxAAManager_GetMode();
@@ -182,18 +185,41 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         // The lit emitters' two particle buffers, as large as the view.
         {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
         {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
-        // The water's mirrored view and the sea's normal map.
-        {512, 512, 1, pmTextureFormat(kRbColourFormat), 0},
-        {512, 512, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
-        {512, 256, 1, pmTextureFormat(kRbColourFormat), 0},
-        // The water's copy of the lit scene it refracts.
-        {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
-        // The scene shadows' map of four splits.
-        {slSceneShadow_MapSize, slSceneShadow_MapSize, 1, pmTextureFormat(slSceneShadow_MapFormat), 0},
     };
+    if (s_rbPoolMode == gfxTargetPoolMode_InGame)
+    {
+        const std::vector<pmRenderTargetPoolEntry> mission = {
+            // The water's mirrored view and the sea's normal map.
+            {512, 512, 1, pmTextureFormat(kRbColourFormat), 0},
+            {512, 512, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
+            {512, 256, 1, pmTextureFormat(kRbColourFormat), 0},
+            // The water's copy of the lit scene it refracts.
+            {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
+            // The scene shadows' map of four splits.
+            {slSceneShadow_MapSize, slSceneShadow_MapSize, 1, pmTextureFormat(slSceneShadow_MapFormat), 0},
+        };
+        entries.insert(entries.end(), mission.begin(), mission.end());
+    }
     // The plane shadow buffers (in-game sizes) and their depth targets.
     gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);
     pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
+}
+
+gfxTargetPoolMode gfxRenderBuffer_GetTargetPoolMode() { return s_rbPoolMode; }
+
+void gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode mode)
+{
+    s_rbPoolMode = mode;
+    if (!pmRenderTargetPool_Exists())
+        return;
+    if (const int32_t held = pmRenderTargetPool_GetInUseCount(); held > 0)
+        crLog_Error("gfxRenderBuffer_RecreateTargetPool - %d render target(s) still held while the pool is remade\n",
+                    held);
+    // The pool outlives the mission's and the front end's memory pools.
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    pmRenderTargetPool_Destroy();
+    pmRenderTargetPool_Create();
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
 }
 
 int32_t gfxRenderBuffer_GetStartupCount()

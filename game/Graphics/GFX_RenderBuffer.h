@@ -25,7 +25,23 @@ void gfxRenderBuffer_ResolveFrameSymbols();
 // The render-target pool's set-up (the pool's creation callback): the render buffer's three
 // targets at the anti-aliasing manager's sampling size, the post-processing targets at the
 // window size and the two 512 x 256 bloom buffers.
+// The front end's list leaves out the mission's own targets (the scene shadows' map, the water's
+// mirror, the sea's normal map and the refraction copy); the rest (plane views, post-processing,
+// particle buffers, plane shadows) stays for the front end's plane views.
 void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height);
+
+// The list the pool is made with: the front end's or a mission's (a mission's from the start, so
+// that a run booted straight into a level has its targets).
+enum gfxTargetPoolMode : int32_t
+{
+    gfxTargetPoolMode_FrontEnd = 0,
+    gfxTargetPoolMode_InGame = 1,
+};
+gfxTargetPoolMode gfxRenderBuffer_GetTargetPoolMode();
+// Destroys the render-target pool and makes it again with the mode's list (only the mode is kept
+// while no pool exists: the device's creation makes it). Targets still held are an error: they
+// came from the old pool and can no longer go back to it.
+void gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode mode);
 
 // Per frame.
 void gfxRenderBuffer_AcquireRenderTargets();

@@ -28,6 +28,8 @@
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
+#include "Metagame/ME_GraphicsSettings.h"
+#include "Metagame/ME_InGameCommon.h"
 #include "Graphics/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorShip.h"
 #include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
@@ -907,6 +909,7 @@ void meAssetViewerFlowNode::OnActivate()
         coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
         m_poolPushed = true;
     }
+    gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
     {
         // The frame's render buffer, its lights and the full-screen passes, as a mission has them.
         AvPool pool(coMemoryPoolType_VisualEffects);
@@ -920,6 +923,7 @@ void meAssetViewerFlowNode::OnActivate()
             gfxLightManager::CreateInstance();
             gfxLightManager::GetInstance()->SetDiffuseTextureDimensions();
             gfxFullScreenEffects_Startup();
+            gfxFullScreenEffects_SetQuality(meInGameCommon_FullScreenQuality(meGraphicsSettings::Get()));
             m_renderBufferStarted = true;
         }
     }
@@ -973,4 +977,5 @@ void meAssetViewerFlowNode::OnDeactivate()
     }
     if (coMemoryPools* pools = coMemoryPools::GetInstance())
         pools->ApplyInGameConfiguration("FrontEnd", static_cast<const char*>(nullptr), true);
+    gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
 }

@@ -5,6 +5,7 @@
 
 #include "Cityscape/SL_CityScape.h"
 #include "Collision/CN_CollisionManager.h"
+#include "Collision/CN_PlaneChunkManager.h"
 #include "Cityscape/SL_CityScapeCull.h"
 #include "DeferredShading/SL_SceneShadows.h"
 #include "GFX_RenderDevice.h"
@@ -26,6 +27,7 @@
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Job/JOB_Batch.h"
@@ -43,10 +45,18 @@
 #include "Tracing/CR_Log.h"
 #include "SL_DeferredLightManager.h"
 #include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
 std::vector<std::string>* s_igcRecorder = nullptr;
+struct IgcDrawHook
+{
+    meInGameCommon::DrawHook hook = nullptr;
+    void* user = nullptr;
+};
+IgcDrawHook s_igcEntityDraw;
+IgcDrawHook s_igcGlobalDraw;
 
 // A named step: its profiling scope, its render-event marker (a GL debug group) and its name for
 // the recorder.
@@ -190,6 +200,29 @@ struct meShadowJobData
     gfxShadowFrustumOutput output;
 };
 
+void meInGameCommon_ResetMissionTiming()
+{
+    gfxWater::ResetTime();
+}
+
+gfxFullScreenQuality meInGameCommon_FullScreenQuality(const meGraphicsSettings* settings)
+{
+    gfxFullScreenQuality quality;
+    if (settings == nullptr)
+        return quality;
+    const uint8_t passes[gfxFullScreenPass_End] = {
+        settings->monoChromeQuality, settings->inverseQuality,     settings->vBlurQuality,
+        settings->hBlurQuality,      settings->brightPassQuality,  settings->combineQuality,
+        settings->downScaleQuality,  settings->upScaleQuality,     settings->rBlurQuality,
+        settings->depthOfFieldQuality};
+    for (int32_t kind = 0; kind < gfxFullScreenPass_End; ++kind)
+        quality.pass[kind] = passes[kind];
+    quality.vignetting = settings->vignettingQuality;
+    quality.glare = settings->glareQuality;
+    quality.bloom = settings->bloomQuality;
+    return quality;
+}
+
 uint32_t meInGameCommon_ShadowCasterMask(uint32_t globalMask, bool cityscapeEnabled, bool terrainEnabled)
 {
     uint32_t mask = globalMask;
@@ -217,6 +250,7 @@ meInGameCommon::meInGameCommon()
     // Developer options: where the planes land on screen, and the planes' bodies left out.
     gfxSwarmPlanes_SetTrace(enEnvironment_HasOption("tracePlanes"));
     gfxSwarmPlanes_AccessOptions().drawBodies = !enEnvironment_HasOption("noPlaneBodies");
+    gfxSwarmPlanes_AccessOptions().drawNodeBounds = enEnvironment_HasOption("drawPlaneNodeBounds");
 }
 
 meInGameCommon::~meInGameCommon()
@@ -231,6 +265,16 @@ void meInGameCommon::SetStepRecorder(std::vector<std::string>* recorder)
 }
 
 pmViewport* meInGameCommon::MainViewport() { return IgcMainViewport(); }
+
+void meInGameCommon::SetEntityDrawHook(DrawHook hook, void* user)
+{
+    s_igcEntityDraw = IgcDrawHook{hook, user};
+}
+
+void meInGameCommon::SetGlobalDrawHook(DrawHook hook, void* user)
+{
+    s_igcGlobalDraw = IgcDrawHook{hook, user};
+}
 
 void meInGameCommon::Step(const char* name)
 {
@@ -610,28 +654,37 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         planeShadows->ReleaseRenderTargets();
     if (groundShadows)
         gfxRender_TerrainShadowTexture(nullptr, maMatrix4x4_Identity);
-    if (!composite || viewport == nullptr)
+    if (viewport == nullptr)
     {
         if (gfxWater::IsStarted())
             gfxRender_WaterEnd();
         return;
     }
-    // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
-    gfxFullScreenEffects_TakeSceneImage();
+    if (composite)
     {
-        IgcScope lights("Deferred lights");
-        if (gfxLightManager* manager = gfxLightManager::GetInstance())
-            manager->DrawLights();
+        // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
+        gfxFullScreenEffects_TakeSceneImage();
+        {
+            IgcScope lights("Deferred lights");
+            if (gfxLightManager* manager = gfxLightManager::GetInstance())
+                manager->DrawLights();
+        }
+        if (gfxWater::IsStarted())
+        {
+            // Rivers, then lakes, over the lit scene: its colour so far copied, its view depth read.
+            IgcScope water("Water");
+            pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
+            gfxRender_Water(gfxWater::CopySceneColour(viewport), depth);
+            gfxRender_WaterEnd();
+            if (depth != nullptr)
+                pmTexture_Destroy(depth);
+        }
     }
-    if (gfxWater::IsStarted())
+    else if (gfxWater::IsStarted())
     {
-        // Rivers, then lakes, over the lit scene: its colour so far copied, its view depth read.
-        IgcScope water("Water");
-        pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
-        gfxRender_Water(gfxWater::CopySceneColour(viewport), depth);
+        // Drawn straight into the viewport there is no lit scene image to light or to refract:
+        // what follows draws over the scene as it is.
         gfxRender_WaterEnd();
-        if (depth != nullptr)
-            pmTexture_Destroy(depth);
     }
     {
         IgcScope sky("Sun, moon and lens flare");
@@ -651,7 +704,22 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
         buildings->Draw(2, IgcLandmarkPassSetUp(*buildings));
     Step("Weapons");
+    if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+        weapons->DebugDraw();
     Step("Kill zones");
+    {
+        IgcScope hooks("Draw hooks");
+        if (s_igcEntityDraw.hook != nullptr)
+        {
+            Step("Entity draw hook");
+            s_igcEntityDraw.hook(s_igcEntityDraw.user);
+        }
+        if (s_igcGlobalDraw.hook != nullptr)
+        {
+            Step("Global draw hook");
+            s_igcGlobalDraw.hook(s_igcGlobalDraw.user);
+        }
+    }
     {
         IgcScope trails("Trails");
         if (gfxTrailManager* manager = gfxTrailManager::GetInstance())
@@ -695,7 +763,9 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Spot lights");
     if (const gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())
         gfxSpotLightBeams_Render(*lights, viewport);
-    pmViewport_EndRender(viewport);
+    // The composed scene's viewport ends here; the main viewport goes on to the HUD.
+    if (composite)
+        pmViewport_EndRender(viewport);
 }
 
 void meInGameCommon::RenderScene(pmViewport*)
@@ -731,6 +801,16 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxSwarmActorCrew::RenderFrame();
         if (environment != nullptr)
             environment->SetDefaultLighting();
+    }
+    {
+        // The parts broken off the planes, under the planes' states.
+        IgcScope parts("Plane chunks render");
+        cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
+        if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() > 0)
+        {
+            gfxSwarm_SetOpaqueRenderStates();
+            chunks->Draw();
+        }
     }
     {
         // The receivers below read this frame's map, or take the full sun without one.
@@ -778,6 +858,9 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         IgcScope glass("Plane glass render");
         gfxSwarmPlanes_RenderInstancesGlass(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
+        cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
+        if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() > 0)
+            chunks->DrawGlass();
     }
     {
         IgcScope highlights("Plane highlight render");

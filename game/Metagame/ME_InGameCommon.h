@@ -34,6 +34,17 @@ constexpr float meShadowFade_Height = 100.0f;
 constexpr float meShadowFade_Minimum = 0.25f;
 constexpr float meShadowFade_DistanceFactor = 1.0f;
 
+// The renderer's per-mission timing values back to their start: the water's and the sea's
+// animation clocks and flow (a mission started or started again draws its first frame alike).
+void meInGameCommon_ResetMissionTiming();
+
+// The full-screen passes' switches from the player's post-processing settings: one per pass kind
+// (monochrome to depth of field, in the passes' order), vignetting, glare and bloom; a pass whose
+// quality is 0 is left out of the chain. Without settings every pass is on.
+struct gfxFullScreenQuality;
+class meGraphicsSettings;
+gfxFullScreenQuality meInGameCommon_FullScreenQuality(const meGraphicsSettings* settings);
+
 class meInGameCommon
 {
 public:
@@ -58,6 +69,12 @@ public:
 
     // Tests and tools: the names of the steps as they run (null stops recording).
     static void SetStepRecorder(std::vector<std::string>* recorder);
+    // Drawings over the lit scene after the kill zones, before the HUD's scene pass: the entities'
+    // hook, then the global one (each with its user value; null: none). Higher floors and
+    // developer tools install them.
+    using DrawHook = void (*)(void* user);
+    static void SetEntityDrawHook(DrawHook hook, void* user);
+    static void SetGlobalDrawHook(DrawHook hook, void* user);
     // Records a step (the world step names its steps through it too).
     static void Step(const char* name);
     // The render device's main viewport, null without one.

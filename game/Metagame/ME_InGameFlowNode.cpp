@@ -17,8 +17,10 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "GameFlow/FW_FocusStack.h"
+#include "Graphics/GFX_RenderBuffer.h"
 #include "Job/JOB_Scheduler.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_InGameCommon.h"
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_MissionLoader.h"
@@ -152,6 +154,9 @@ void meInGameFlowNode::OnActivate()
         state->SetInGameFlowNode(this);
     if (muloQuillaneSystem_IsStarted())
         muloQuillaneSystem_Shutdown();
+    // The front end's plane views have given their targets back with the UI: the pool is made
+    // again with the mission's list.
+    gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
 
     const bool network = aiNetwork_IsNetworkGame();
     const char* mission = state != nullptr ? state->GetCurrentMission() : "";
@@ -335,6 +340,8 @@ void meInGameFlowNode::OnDeactivate()
     }
     if (state != nullptr)
         state->SetInGameFlowNode(nullptr);
+    // The mission's targets go; the front end's list stays.
+    gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
 }
 
 void meInGameFlowNode::OnReceiveSignal(const crString& signal, const crString& argument)
@@ -393,6 +400,7 @@ int32_t meInGameFlowNode::OnHookFunction(const char* command, void* context, int
 void meInGameFlowNode::ResetForRestart()
 {
     ++m_timingResets;
+    meInGameCommon_ResetMissionTiming();
 }
 
 void meInGameFlowNode::SendToFocusObject(const char* signal)

@@ -46,6 +46,7 @@
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Metagame/ME_GraphicsSettings.h"
+#include "Metagame/ME_InGameCommon.h"
 #include "DeferredShading/SL_SceneShadows.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_LandMarkStreaming.h"
@@ -947,6 +948,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         CreateSingleton<gfxLightManager>();
         gfxLightManager::GetInstance()->SetDiffuseTextureDimensions();
         gfxFullScreenEffects_Startup();
+        gfxFullScreenEffects_SetQuality(meInGameCommon_FullScreenQuality(meGraphicsSettings::Get()));
         gfxFullScreenEffects_CreateOverlays();
         m_renderBufferStarted = true;
         break;

@@ -9,6 +9,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Metagame/ME_GraphicsSettings.h"
@@ -48,6 +49,7 @@ bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index)
     meMissionSwarmActors_Destroy();
     const meGraphicsSettings* settings = meGraphicsSettings::Get();
     gfxSwarmPlaneLOD_SetPlanesDetail(settings != nullptr ? settings->planesDetail : 1);
+    gfxSwarmPlaneLOD_CheckCrewDrawDistance();
     gfxSwarmInfantryModels_InstallLoader();
     // The in-game plane render's decal module: the plane actors find their decals, decal textures
     // and decal shader in it as they load.

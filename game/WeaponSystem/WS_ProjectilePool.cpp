@@ -14,10 +14,13 @@
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Debugging/CR_Debug.h"
+#include "GFX_DebugDraw.h"
+#include "GFX_DebugShapes.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Job/JOB_Batch.h"
 #include "SL_Effects.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_AreaOfEffect.h"
 #include "WeaponSystem/WS_ProjectileEffects.h"
@@ -152,6 +155,8 @@ wsProjectilePool::wsProjectilePool()
     m_blockA = new uint8_t[wsProjectilePool_BlockACount]();
     m_blockB = new uint8_t[wsProjectilePool_BlockBCount]();
     m_projectiles = new wsProjectile[wsProjectilePool_SlotCount];
+    // Developer option: the projectiles drawn over the scene.
+    m_debugDisplay = enEnvironment_HasOption("drawProjectiles");
     for (int32_t i = 0; i < wsProjectilePool_SlotCount; ++i)
         m_projectiles[i].Reset();
     m_entityHits = new wsProjectileEntityHit[wsProjectilePool_SlotCount];
@@ -406,6 +411,52 @@ void wsProjectilePool::ProcessResults(float timeStep)
             projectile.deathReason = TestWorld(projectile);
         ProcessProjectile(projectile, timeStep);
     }
+    if (m_debugDisplay)
+        TakeDebugDisplay();
+}
+
+void wsProjectilePool::TakeDebugDisplay()
+{
+    m_debugProjectiles.clear();
+    for (int32_t slot = 0; slot < wsProjectilePool_SlotCount; ++slot)
+    {
+        if (!IsActive(slot))
+            continue;
+        const wsProjectile& projectile = m_projectiles[slot];
+        if ((projectile.flags & wsProjectileFlag_Active) != 0)
+            m_debugProjectiles.push_back({projectile.position, projectile.previousPosition, projectile.velocity,
+                                          projectile.flags, projectile.lastTimeStep});
+    }
+}
+
+int32_t wsProjectilePool::DebugDraw()
+{
+    if (!m_debugDisplay)
+        return 0;
+    if (m_jobsRunning == 0)
+        TakeDebugDisplay();
+    if (m_debugProjectiles.empty())
+        return 0;
+    static const float s_white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    static const float s_green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const float s_blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    static const float s_red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    gfxDebugDraw_SetupLineShader();
+    gfxDebugDraw_SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+    for (const DebugProjectile& projectile : m_debugProjectiles)
+    {
+        const maVector3D& at = projectile.position;
+        gfxDebugDraw_Box(maVector3D(at.x - 0.15f, at.y - 0.15f, at.z - 0.15f),
+                         maVector3D(at.x + 0.15f, at.y + 0.15f, at.z + 0.15f));
+        const float speed = std::sqrt(phyDot(projectile.velocity, projectile.velocity));
+        if (speed > 0.0f)
+            gfxDebugDraw_Line(at, phyAdd(at, phyMul(projectile.velocity, 1.0f / speed)), s_white);
+        if ((projectile.flags & wsProjectileFlag_HalfChanceOnPlayer) != 0)
+            gfxDebugDraw_Line(at, projectile.previousPosition, s_green);
+        const maVector3D from = phyAdd(at, phyMul(projectile.velocity, -projectile.lastTimeStep));
+        gfxDebugDraw_Line(from, at, (projectile.flags & wsProjectileFlag_NearMissWarning) != 0 ? s_blue : s_red);
+    }
+    return int32_t(m_debugProjectiles.size());
 }
 
 void wsProjectile_OfferFlyby(wsProjectile& projectile)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Job/JOB_Wait.h"
 #include "Maths/MA_Matrix.h"
@@ -194,7 +195,15 @@ public:
     void ProcessResults(float timeStep);
     // Every taken slot: effect dropped, death reason OutOfRange, freed.
     void ReleaseAll();
-    void DebugDraw() const {}
+    // The projectile debug display: each active projectile as a box of half-size 0.15, a line of
+    // length 1 along its flight, a green line to its previous place for HalfChanceOnPlayer ones and
+    // its last step, blue for NearMissWarning ones, else red. The jobs move the projectiles while
+    // the frame draws: the display draws what the last main-thread look took (TakeDebugDisplay, at
+    // the end of ProcessResults, or here while no job runs). The projectiles drawn.
+    int32_t DebugDraw();
+    void SetDebugDisplay(bool on) { m_debugDisplay = on; }
+    bool IsDebugDisplayOn() const { return m_debugDisplay; }
+    void TakeDebugDisplay();
 
     // Main-pass pieces.
     uint8_t TestWorld(wsProjectile& projectile);
@@ -257,6 +266,17 @@ private:
     uint16_t* m_nearEntities;
     uint16_t* m_blastCandidates;
     uint32_t m_jobsRunning = 0;
+    // The display's look at the active projectiles (position, previous position, velocity, flags, step).
+    struct DebugProjectile
+    {
+        maVector3D position;
+        maVector3D previousPosition;
+        maVector3D velocity;
+        uint32_t flags;
+        float lastTimeStep;
+    };
+    bool m_debugDisplay = false;
+    std::vector<DebugProjectile> m_debugProjectiles;
 
     const wsProjectileTargets* m_targets = nullptr;
     wsProjectileWorld m_world;

@@ -254,6 +254,16 @@ pmTexture* pmRenderTargetPool_GetEntryTexture(int32_t index)
     return s_rtpPool->slots[index].texture;
 }
 
+int32_t pmRenderTargetPool_GetInUseCount()
+{
+    if (s_rtpPool == nullptr || s_rtpPool->slots == nullptr)
+        return 0;
+    int32_t inUse = 0;
+    for (int32_t i = 0; i < s_rtpPool->count; ++i)
+        inUse += s_rtpPool->slots[i].inUse != 0 ? 1 : 0;
+    return inUse;
+}
+
 void pmRenderTargetPool_OnDeviceLost() { pmRenderTargetPool_Destroy(); }
 
 void pmRenderTargetPool_OnDeviceReset()

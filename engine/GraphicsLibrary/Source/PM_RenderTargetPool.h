@@ -45,6 +45,8 @@ void pmRenderTargetPool_RequestStats();
 void pmRenderTargetPool_PrintStats();
 int32_t pmRenderTargetPool_GetEntryCount();
 pmTexture* pmRenderTargetPool_GetEntryTexture(int32_t index);
+// The entries acquired and not yet released (0 without a pool).
+int32_t pmRenderTargetPool_GetInUseCount();
 // The render control's device handlers.
 void pmRenderTargetPool_OnDeviceLost();
 void pmRenderTargetPool_OnDeviceReset();

@@ -368,6 +368,13 @@ void gfxNormalMapNoiseGenerator::Update(const gfxOceanSettings& settings)
         m_flowV = 0.0f;
 }
 
+void gfxNormalMapNoiseGenerator::ResetTime()
+{
+    m_time = 0.0f;
+    m_flowU = 0.0f;
+    m_flowV = 0.0f;
+}
+
 // ---------------------------------------------------------------------------
 // The ocean module
 
@@ -496,6 +503,15 @@ void Shutdown()
 }
 
 bool IsInitialised() { return s_ocean.initialised; }
+
+void ResetTime()
+{
+    s_ocean.time = 0.0f;
+    s_ocean.whiteCapFrame = 0;
+    s_ocean.flowOffset = maVector2D(0.0f, 0.0f);
+    if (s_ocean.generator != nullptr)
+        s_ocean.generator->ResetTime();
+}
 
 void Update(float dt)
 {

@@ -60,6 +60,8 @@ public:
     void GenerateNormalmap(const gfxOceanSettings& settings);
     // Time and flow, once a frame (the frame time is not used).
     void Update(const gfxOceanSettings& settings);
+    // Time and flow back to their start (a mission starting again).
+    void ResetTime();
 
     const std::vector<gfxOceanVertex>& GetGridVertices() const { return m_gridVertices; }
     pmTexture* GetNormalMap() const { return m_normalMap; }
@@ -106,6 +108,9 @@ void Shutdown();
 bool IsInitialised();
 // Once a frame: time, white-cap frame, flow offset and the generator.
 void Update(float dt);
+// The clock, the white-cap frame, the flow offset and the generator's time and flow back to 0, as
+// at Init (a mission starting again draws its first frame as a fresh load does).
+void ResetTime();
 // The frame's normal map, when the water is started and visible and the ocean enabled.
 void RenderOffscreen(pmViewport* mainViewport);
 // Projector, corners and the generation pass (the sea in view or not).

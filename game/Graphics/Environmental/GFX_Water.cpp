@@ -631,6 +631,13 @@ void SetMainViewport(pmViewport* viewport) { s_water.mainViewport = viewport; }
 void SetFrameTimeStep(float seconds) { s_water.frameStep = seconds; }
 float GetWaterTime() { return s_water.waterTime; }
 
+void ResetTime()
+{
+    s_water.waterTime = 0.0f;
+    s_water.frameStep = 0.0f;
+    gfxOcean::ResetTime();
+}
+
 bool HasReflectionTargets() { return s_water.reflectionColour != nullptr || s_water.reflectionDepth != nullptr; }
 
 pmTexture* GetReflectionTexture()

@@ -70,6 +70,8 @@ void SetMainViewport(pmViewport* viewport);
 // Seconds of the frame's water animation (0 while paused); advanced by each pass set-up.
 void SetFrameTimeStep(float seconds);
 float GetWaterTime();
+// The water's and the sea's animation clocks back to 0 (a mission starting again).
+void ResetTime();
 
 // The mirrored pass into the reflection targets: nothing unless started, with reflections on
 // and the frame's targets acquired. While it draws its contents the rendering-reflection flag is

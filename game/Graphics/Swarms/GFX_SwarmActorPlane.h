@@ -401,6 +401,8 @@ public:
     // Stops drawing the spec's chunk nodes (they fly off as a chunk of their own).
     void HideChunkNodes(const cnPlaneChunkSpec& spec);
     bool IsNodeHidden(int32_t lod, uint32_t node) const;
+    // The broken-off parts' nodes shown again (the instance's next plane starts whole).
+    void ClearHiddenNodes() { m_hiddenNodes.clear(); }
     // Marks a node as staying with the carcass of a break-apart death.
     void KeepNode(const char* nodeName);
     bool IsNodeKept(const char* nodeName) const;

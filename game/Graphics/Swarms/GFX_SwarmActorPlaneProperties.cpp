@@ -300,6 +300,15 @@ float gfxSwarmPlaneLOD_GetCrewDrawDistance()
     return all != nullptr ? all->CrewDrawDistance : 0.0f;
 }
 
+bool gfxSwarmPlaneLOD_CheckCrewDrawDistance()
+{
+    const gfxSwarmActorPlaneAllProperties* all = gfxSwarmActorPlaneAllProperties_Get();
+    if (all != nullptr && all->CrewDrawDistance >= 0.1f)
+        return true;
+    crLog_Error("Crew draw distance set to 0");
+    return false;
+}
+
 float gfxSwarmPlaneLOD_GetBombDrawDistance()
 {
     const gfxSwarmActorPlaneAllProperties* all = gfxSwarmActorPlaneAllProperties_Get();

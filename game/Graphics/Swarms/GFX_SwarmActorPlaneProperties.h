@@ -258,6 +258,9 @@ gfxSwarmActorPlaneAllProperties* gfxSwarmActorPlaneAllProperties_Get();
 float gfxSwarmPlaneLOD_GetChunkDrawDistance();
 float gfxSwarmPlaneLOD_GetCrewDrawDistance();
 float gfxSwarmPlaneLOD_GetBombDrawDistance();
+// The plane rendering's start-up check: false, with the error "Crew draw distance set to 0", when
+// "allPlanes" is missing or its crew draw distance is below 0.1 (no crews are drawn then).
+bool gfxSwarmPlaneLOD_CheckCrewDrawDistance();
 float gfxSwarmPlaneLOD_GetMipMapLodBias();
 // In-game or front-end ("UI") glass values.
 float gfxSwarmPlaneLOD_GetGlassAlpha(bool frontEnd);

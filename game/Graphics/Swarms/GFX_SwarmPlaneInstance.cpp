@@ -114,6 +114,7 @@ void gfxSwarmPlaneInstance::ResetRenderState()
     std::fill(m_propellerSpin.begin(), m_propellerSpin.end(), 1.0f);
     std::fill(m_propellerAngles.begin(), m_propellerAngles.end(), 0.0f);
     m_propellerSpeed = 1.0f;
+    ClearHiddenNodes();
     RefreshNodeStates();
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "GFX_DebugDraw.h"
+#include "GFX_DebugShapes.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
@@ -43,8 +45,11 @@ struct gfxSwarmPlaneDrawContext
     pmShader* shader = nullptr;  // replaces the materials' shaders; null keeps them
     pmTexture* skin[2] = {nullptr, nullptr};  // the diffuse skin of intact and damaged nodes
     bool decals = false;  // each drawn node binds its colour mask and decals (the scheme is current)
+    int32_t onlyNode = -1;  // a broken-off part: that node alone, whatever its state
 };
 gfxSwarmPlaneDrawContext s_draw;
+// The node the next level draws alone (-1: the level's nodes by their states).
+int32_t s_onlyNode = -1;
 maMatrix4x4 s_cockpitTransform = maMatrix4x4_Identity;
 
 void gfxSwarmPlane_SetSymbol(const char* name, float x, float y, float z, float w)
@@ -60,10 +65,21 @@ void gfxSwarmPlane_DrawNode(uint32_t n, uint32_t word, const uint32_t* operands)
 {
     const uint16_t node = pmModelStream_GetCurrentNodex();
     const int32_t state = s_draw.instance->GetNodeState(s_draw.level, node);
-    if (state == 2)
-        return;
-    if (state != 1 && s_draw.lod->IsNodeFlagSet(node, gfxSwarmPlaneNodeFlag_DamagedOnly))
-        return;
+    if (s_draw.onlyNode >= 0)
+    {
+        if (node != uint32_t(s_draw.onlyNode))
+            return;
+    }
+    else
+    {
+        // Hidden, not damaged yet, or flying on its own as a broken-off part.
+        if (state == 2)
+            return;
+        if (state != 1 && s_draw.lod->IsNodeFlagSet(node, gfxSwarmPlaneNodeFlag_DamagedOnly))
+            return;
+        if (s_draw.instance->IsNodeHidden(s_draw.level, node))
+            return;
+    }
     if (s_draw.pass == gfxSwarmPlanePass::Highlight)
     {
         if (!s_draw.lod->IsNodeFlagSet(node, gfxSwarmPlaneNodeFlag_Highlight))
@@ -154,7 +170,8 @@ bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     if (commands == nullptr)
         return false;
     const gfxSwarmPlaneDrawContext previousContext = s_draw;
-    s_draw = gfxSwarmPlaneDrawContext{&lods[level], &instance, level, pass, shader, {nullptr, nullptr}, decals};
+    s_draw = gfxSwarmPlaneDrawContext{&lods[level], &instance, level, pass, shader, {nullptr, nullptr}, decals,
+                                      s_onlyNode};
     // The actor's skin, white until its pack has filled it.
     for (int32_t damaged = 0; damaged < 2; ++damaged)
     {
@@ -456,6 +473,13 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         pmMatrixStack_PushSetMatrix(&scaled);
         gfxSwarmPlane_DrawLevelOpaque(actor, *instance, choice.level);
         pmMatrixStack_PopMatrix();
+        if (options.drawNodeBounds)
+        {
+            gfxDebugDraw_SetupLineShader();
+            gfxDebugDraw_SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+            gfxSwarmPlane_DrawNodeBounds(lods[0], 0, scale, culler.GetInputTransform(i));
+            gfxSwarm_SetOpaqueRenderStates();
+        }
         gfxSwarmPlane_DrawAttachedWeapons(*instance, nullptr);
         if (shadowed)
             gfxSwarmPlane_ResetSelfShadow();
@@ -466,4 +490,108 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
 const maMatrix4x4& gfxSwarmPlane_GetCockpitTransform()
 {
     return s_cockpitTransform;
+}
+
+namespace
+{
+// Runs a level draw with one node alone, under the transform.
+template <class Draw>
+bool gfxSwarmPlane_DrawOneNode(gfxSwarmActorPlane& actor, int32_t level, uint16_t node, const maMatrix4x4& transform,
+                               Draw draw)
+{
+    const gfxSwarmPlaneLOD* lods = actor.GetLODs();
+    if (lods == nullptr || level < 0 || level >= gfxSwarmPlaneLOD_Count || node == gfxSwarmLOD_NoNode ||
+        !actor.HasLODModel(level))
+        return false;
+    const int32_t previous = s_onlyNode;
+    s_onlyNode = node;
+    pmMatrixStack_PushSetMatrix(&transform);
+    const bool drawn = draw();
+    pmMatrixStack_PopMatrix();
+    s_onlyNode = previous;
+    return drawn;
+}
+}  // namespace
+
+bool gfxSwarmPlane_DrawMaterial(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
+                                uint16_t node, const maMatrix4x4& transform, bool useExtraTextures)
+{
+    return gfxSwarmPlane_DrawOneNode(actor, level, node, transform, [&] {
+        if (actor.GetLODs()[level].IsGlassNode(node))
+            return false;
+        gfxSwarmPlane_SetReflectivity(actor.GetReflectivity());
+        const gfxPlaneColorScheme* scheme =
+            useExtraTextures && actor.UsesDecals() ? instance.GetColorScheme() : nullptr;
+        if (scheme != nullptr)
+            gfxPlaneColorAndDecals_ApplyScheme(scheme);
+        const int32_t role = actor.GetReflectivity() > 0.001f && !actor.UsesDecals()
+                                 ? gfxSwarmActorPlane::Shader_ReflectiveBody
+                                 : gfxSwarmActorPlane::Shader_Body;
+        const bool drawn = gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque,
+                                                        actor.GetShader(role), scheme != nullptr);
+        if (scheme != nullptr)
+            gfxPlaneColorAndDecals_ClearCurrentScheme();
+        gfxSwarmPlane_SetReflectivity(0.0f);
+        return drawn;
+    });
+}
+
+bool gfxSwarmPlane_DrawGlassMaterial(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
+                                     uint16_t node, const maMatrix4x4& transform, bool frontEnd)
+{
+    return gfxSwarmPlane_DrawOneNode(actor, level, node, transform, [&] {
+        return actor.GetLODs()[level].IsGlassNode(node) &&
+               gfxSwarmPlane_DrawLevelGlass(actor, instance, level, frontEnd);
+    });
+}
+
+bool gfxSwarmPlane_DrawMaterialDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
+                                     uint16_t node, const maMatrix4x4& transform)
+{
+    return gfxSwarmPlane_DrawOneNode(actor, level, node, transform, [&] {
+        if (actor.GetLODs()[level].IsGlassNode(node))
+            return false;
+        gfxSwarmPlane_DrawLevelDepth(actor, instance, level);
+        return true;
+    });
+}
+
+namespace
+{
+int32_t gfxSwarmPlane_DrawNodeBoundsAt(const gfxSwarmPlaneLOD& lod, uint16_t node, const maMatrix4x4& placed,
+                                       uint32_t depth)
+{
+    const uint32_t count = lod.boundingData.count / 6u;
+    // A parent chain deeper than the node count is a cycle.
+    if (node >= count || depth > count)
+        return 0;
+    int32_t drawn = 0;
+    float box[6];
+    for (uint32_t i = 0; i < 6; ++i)
+        box[i] = lod.boundingData[uint32_t(node) * 6u + i];
+    if (box[3] >= box[0] && box[4] >= box[1] && box[5] >= box[2])
+    {
+        // The box's centre in the node, the node in the model, then the placement.
+        maMatrix4x4 centre = maMatrix4x4_Identity;
+        centre.m[3][0] = 0.5f * (box[0] + box[3]);
+        centre.m[3][1] = 0.5f * (box[1] + box[4]);
+        centre.m[3][2] = 0.5f * (box[2] + box[5]);
+        maMatrix4x4 inModel, world;
+        maMatrix4x4_Multiply(&inModel, lod.GetNodeTransform(node), centre);
+        maMatrix4x4_Multiply(&world, placed, inModel);
+        const maVector3D half(0.5f * (box[3] - box[0]), 0.5f * (box[4] - box[1]), 0.5f * (box[5] - box[2]));
+        gfxDebugDraw_OrientedBox(world, half);
+        ++drawn;
+    }
+    for (uint32_t child = 0; child < count; ++child)
+        if (child != node && lod.GetParent(uint16_t(child)) == node)
+            drawn += gfxSwarmPlane_DrawNodeBoundsAt(lod, uint16_t(child), placed, depth + 1);
+    return drawn;
+}
+}  // namespace
+
+int32_t gfxSwarmPlane_DrawNodeBounds(const gfxSwarmPlaneLOD& lod, uint16_t node, float scale,
+                                     const maMatrix4x4& transform)
+{
+    return gfxSwarmPlane_DrawNodeBoundsAt(lod, node, gfxSwarmPlane_ScaledTransform(transform, scale), 0);
 }

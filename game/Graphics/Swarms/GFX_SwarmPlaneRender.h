@@ -12,6 +12,7 @@
 class gfxSwarmActorPlane;
 class gfxSwarmPlaneInstance;
 class gfxSwarmPlaneCuller;
+class gfxSwarmPlaneLOD;
 struct pmTexture;
 
 struct gfxSwarmPlaneRenderStats
@@ -36,6 +37,7 @@ struct gfxSwarmPlaneRenderOptions
     bool drawBodies = true;     // off: levels are still chosen and counted, nothing drawn
     bool cockpitView = false;   // the player's plane is neither drawn nor counted
     int32_t actorSlot = -1;     // the actor's plane-registry slot: each choice counts for streaming
+    bool drawNodeBounds = false;  // each drawn plane's node boxes, in white
 };
 
 // instances: the actor's slots in cull order (null: not in use). Each is placed by the transform
@@ -93,3 +95,21 @@ uint32_t gfxSwarmPlane_GlassBlendFactor(float alpha);
 // Whether anything was drawn.
 bool gfxSwarmPlane_DrawLevelGlass(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
                                   bool frontEnd = false);
+
+// One node of a level alone (a part broken off the plane) under the transform, whatever the
+// instance's state for it: its damaged skin when that state is 1. The opaque draw takes the body
+// shader and, with useExtraTextures, the instance's colours and decals; the glass draw the glass
+// states and values of gfxSwarmPlane_DrawLevelGlass. A glass node draws only in the glass draw
+// and a body node only in the opaque one; the depth draw takes the depth shader (shadow
+// buffers). Whether anything was drawn.
+bool gfxSwarmPlane_DrawMaterial(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
+                                uint16_t node, const maMatrix4x4& transform, bool useExtraTextures);
+bool gfxSwarmPlane_DrawGlassMaterial(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
+                                     uint16_t node, const maMatrix4x4& transform, bool frontEnd = false);
+bool gfxSwarmPlane_DrawMaterialDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
+                                     uint16_t node, const maMatrix4x4& transform);
+// Developer drawing: the node's box from level 0's bounding data and those of the nodes below
+// it, recursively, each under the node's bind transform in model space, the scale and the
+// transform, in the current debug colour. The boxes drawn.
+int32_t gfxSwarmPlane_DrawNodeBounds(const gfxSwarmPlaneLOD& lod, uint16_t node, float scale,
+                                     const maMatrix4x4& transform);

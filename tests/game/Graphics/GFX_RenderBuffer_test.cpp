@@ -9,10 +9,12 @@
 #include "GFX_GraphicsTestSupport.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/GFX_MissionLights.h"
+#include "PM_RenderTargetPool.h"
 #include "PM_Target.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
 #include "SL_DeferredLightManager.h"
+#include "DeferredShading/SL_SceneShadows.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -73,6 +75,75 @@ TEST(RenderBuffer, TargetsAndPooledTexturesFollowTheAntiAliasingMode)
         EXPECT_EQ(gfxRenderBuffer_GetAcquireFailureCount(), 0);
         gfxRenderBuffer_ReleaseColorTarget();
         gfxRenderBuffer_ReleaseDepthTargets();
+    }
+}
+
+// Whether the pool holds an entry of the size and format.
+bool PoolHas(uint32_t width, uint32_t height, pmTextureFormat format)
+{
+    for (int32_t i = 0; i < pmRenderTargetPool_GetEntryCount(); ++i)
+        if (const pmTexture* texture = pmRenderTargetPool_GetEntryTexture(i);
+            texture != nullptr && pmTexture_GetWidth(texture) == width && pmTexture_GetHeight(texture) == height &&
+            pmTexture_GetFormat(texture) == format)
+            return true;
+    return false;
+}
+
+// The pool made again on entering and leaving a mission: the front end's list has no mission
+// targets but still serves the render buffer and a plane view's colour and depth; a target still
+// held when the pool is remade is reported.
+TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
+{
+    gfxTestFrame frame(640, 360, 0);
+    ASSERT_EQ(gfxRenderBuffer_GetTargetPoolMode(), gfxTargetPoolMode_InGame);
+    const pmTextureFormat shadowFormat = pmTextureFormat(slSceneShadow_MapFormat);
+    const int32_t inGame = pmRenderTargetPool_GetEntryCount();
+    EXPECT_TRUE(PoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
+    EXPECT_TRUE(PoolHas(512, 512, pmTextureFormat(11)));
+
+    gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
+    EXPECT_EQ(gfxRenderBuffer_GetTargetPoolMode(), gfxTargetPoolMode_FrontEnd);
+    EXPECT_EQ(pmRenderTargetPool_GetEntryCount(), inGame - 5);
+    EXPECT_FALSE(PoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
+    EXPECT_FALSE(PoolHas(512, 512, pmTextureFormat(11)));
+    // The render buffer's frame and a plane view (colour 11, depth 21 at the view's size).
+    gfxRenderBuffer_AcquireRenderTargets();
+    EXPECT_EQ(gfxRenderBuffer_GetAcquireFailureCount(), 0);
+    gfxRenderBuffer_ReleaseColorTarget();
+    gfxRenderBuffer_ReleaseDepthTargets();
+    pmRenderTargetRequest view = {};
+    view.params.width = 640;
+    view.params.height = 360;
+    view.params.colourCount = 1;
+    view.params.colourFormats[0] = pmTextureFormat(11);
+    view.params.colourFormats[1] = view.params.colourFormats[2] = view.params.colourFormats[3] = pmTextureFormat_None;
+    view.params.depthFormat = pmTextureFormat(21);
+    for (uint32_t& levels : view.levels)
+        levels = 1;
+    pmRenderTargetSet set = {};
+    EXPECT_EQ(pmRenderTargetPool_Acquire(&set, &view), 0);
+    EXPECT_EQ(pmRenderTargetPool_GetInUseCount(), 2);
+
+    {
+        // Remade while the view still holds its two targets.
+        twLogCapture log;
+        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
+        EXPECT_NE(log.Text().find("2 render target(s) still held while the pool is remade"), std::string::npos)
+            << log.Text();
+    }
+    for (pmTexture* texture : {set.textures[0], set.textures[4]})
+        pmTexture_Destroy(texture);
+    EXPECT_EQ(pmRenderTargetPool_GetInUseCount(), 0);
+    EXPECT_EQ(pmRenderTargetPool_GetEntryCount(), inGame);
+    EXPECT_TRUE(PoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
+    {
+        // Without a pool only the mode is kept.
+        pmRenderTargetPool_Destroy();
+        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
+        EXPECT_FALSE(pmRenderTargetPool_Exists());
+        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
+        EXPECT_FALSE(pmRenderTargetPool_Exists());
+        pmRenderTargetPool_Create();
     }
 }
 

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "Core/CO_TimeManager.h"
+#include "GFX_TestDevice.h"
 #include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 
@@ -104,6 +107,52 @@ TEST(InGameCommonShadows, TheFadeNearTheGroundFollowsTheAltitudeAboveTheMinimum)
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(meInGameCommon_ShadowFade(c.ground, c.camera, c.fadeHeight, c.minimum), c.fade)
             << c.ground << " " << c.camera << " " << c.minimum;
+}
+
+// Each post-processing key of the player's settings switches its own pass (and only it) in the
+// full-screen passes' record; without settings all are on.
+TEST(InGameCommonSettings, EachPostProcessingKeySwitchesItsOwnFullScreenPass)
+{
+    struct Case
+    {
+        const char* key;
+        uint8_t meGraphicsSettings::*field;
+        int32_t pass; // the pass kind, or -1 vignetting, -2 glare, -3 bloom
+    };
+    const Case cases[] = {
+        {"MonoChromeQuality", &meGraphicsSettings::monoChromeQuality, gfxFullScreenPass_Monochrome},
+        {"InverseQuality", &meGraphicsSettings::inverseQuality, gfxFullScreenPass_Inverse},
+        {"VBlurQuality", &meGraphicsSettings::vBlurQuality, gfxFullScreenPass_VerticalBlur},
+        {"HBlurQuality", &meGraphicsSettings::hBlurQuality, gfxFullScreenPass_HorizontalBlur},
+        {"BrightPassQuality", &meGraphicsSettings::brightPassQuality, gfxFullScreenPass_BrightPass},
+        {"CombineQuality", &meGraphicsSettings::combineQuality, gfxFullScreenPass_Combine},
+        {"DownScaleQuality", &meGraphicsSettings::downScaleQuality, gfxFullScreenPass_DownScale},
+        {"UpScaleQuality", &meGraphicsSettings::upScaleQuality, gfxFullScreenPass_UpScale},
+        {"RBlurQuality", &meGraphicsSettings::rBlurQuality, gfxFullScreenPass_RadialBlur},
+        {"DepthOfFieldQuality", &meGraphicsSettings::depthOfFieldQuality, gfxFullScreenPass_DepthOfField},
+        {"VignettingQuality", &meGraphicsSettings::vignettingQuality, -1},
+        {"GlareQuality", &meGraphicsSettings::glareQuality, -2},
+        {"BloomQuality", &meGraphicsSettings::bloomQuality, -3},
+    };
+    const auto switches = [](const gfxFullScreenQuality& quality) {
+        std::vector<int> on(quality.pass, quality.pass + gfxFullScreenPass_End);
+        on.push_back(quality.vignetting);
+        on.push_back(quality.glare);
+        on.push_back(quality.bloom);
+        return on;
+    };
+    const std::vector<int> allOn = switches(meInGameCommon_FullScreenQuality(nullptr));
+    EXPECT_EQ(allOn, std::vector<int>(13, 1));
+    const meGraphicsSettings defaults;
+    EXPECT_EQ(switches(meInGameCommon_FullScreenQuality(&defaults)), allOn);
+    for (const Case& c : cases)
+    {
+        meGraphicsSettings settings;
+        settings.*c.field = 0;
+        std::vector<int> expected = allOn;
+        expected[size_t(c.pass >= 0 ? c.pass : gfxFullScreenPass_End - 1 - c.pass)] = 0;
+        EXPECT_EQ(switches(meInGameCommon_FullScreenQuality(&settings)), expected) << c.key;
+    }
 }
 
 TEST(InGameCommonShadows, TheCasterMaskDropsTheCityscapeAndTerrainWhenTheyAreOff)
@@ -208,3 +257,46 @@ TEST_F(InGameCommonTest, AHaltedFrameStillMovesTheCameraViewHUDDebugPagesAndPart
     meGameState::DestroyInstance();
 }
 } // namespace
+
+namespace
+{
+// The hooks count their calls in the user value and name themselves among the steps.
+void CountEntityDraw(void* user)
+{
+    ++*static_cast<int*>(user);
+}
+void CountGlobalDraw(void* user)
+{
+    *static_cast<int*>(user) += 10;
+}
+}  // namespace
+
+// With the scene drawn straight into the main viewport (no full-screen passes) the frame still
+// draws over it: flare, clouds, the landmarks' second pass, weapons, kill zones, the draw hooks,
+// trails, the HUD's scene pass, particles and spot lights, in that order; only the deferred
+// lights and the water's composite need the lit scene image. Hooks run once each, when set.
+TEST_F(InGameCommonTest, WithoutTheFullScreenPassesTheFrameStillDrawsOverTheSceneAndRunsTheHooks)
+{
+    gfxTestGLDevice device(64, 64, pmBackEnd_Null);
+    ASSERT_TRUE(device.Ready());
+    ASSERT_NE(meInGameCommon::MainViewport(), nullptr);
+    CountingCommon common;
+    int calls = 0;
+    meInGameCommon::SetEntityDrawHook(&CountEntityDraw, &calls);
+    meInGameCommon::SetGlobalDrawHook(&CountGlobalDraw, &calls);
+    common.RenderFrame(false, 1.0f / 30.0f);
+    EXPECT_EQ(calls, 11);
+    EXPECT_TRUE(RunInOrder(m_steps, {"RenderScene", "Planes render", "Plane chunks render", "Sky dome", "Sun occlusion", "Sun, moon and lens flare", "Clouds",
+                                     "Landmarks second pass", "Weapons", "Kill zones", "Draw hooks",
+                                     "Entity draw hook", "Global draw hook", "Trails", "HUD pass 2", "Particles",
+                                     "Spot lights", "hud"}));
+    EXPECT_EQ(IndexOf(m_steps, "Deferred lights"), std::string::npos);
+    meInGameCommon::SetEntityDrawHook(nullptr, nullptr);
+    meInGameCommon::SetGlobalDrawHook(nullptr, nullptr);
+    m_steps.clear();
+    common.RenderFrame(false, 1.0f / 30.0f);
+    EXPECT_EQ(calls, 11);
+    EXPECT_NE(IndexOf(m_steps, "Draw hooks"), std::string::npos);
+    EXPECT_EQ(IndexOf(m_steps, "Entity draw hook"), std::string::npos);
+    EXPECT_EQ(IndexOf(m_steps, "Global draw hook"), std::string::npos);
+}

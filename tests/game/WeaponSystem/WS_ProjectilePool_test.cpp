@@ -1,10 +1,17 @@
 #include "WS_ProjectileTestSupport.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AI/Events/AI_SoundHooks.h"
+#include "GFX_DebugDraw.h"
 #include "Job/JOB_Batch.h"
+#include "PM_Draw.h"
+#include "PM_RenderControl.h"
+#include "PM_TestSupport.h"
+#include "PM_VertexPacking.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -272,4 +279,96 @@ TEST_F(wsFlybyOfferTest, FlyingBulletsAreOfferedAndTheTakenFlagStaysOutOfTheStat
     Frame(0.1f);
     ASSERT_EQ(s_offered.size(), 3u);
     EXPECT_EQ(s_offered[2], second);
+}
+
+namespace
+{
+// The debug display on the null device: every line counted, the last one's vertices kept.
+class wsPoolDebugDisplayTest : public wsPoolTest
+{
+protected:
+    void SetUp() override
+    {
+        wsPoolTest::SetUp();
+        m_control = std::make_unique<pmTestControl>(pmBackEnd_Null, 64, 64);
+        ASSERT_NE(m_control->Get(), nullptr);
+        pmDrawImmediateVertices_Startup(1 << 16);
+        pmMatrixStack_Startup(8);
+        gfxDebugDraw_CreateVertexFormats();
+        pmDrawStats_Reset();
+    }
+    void TearDown() override
+    {
+        pmVertexDecl_Set(nullptr);
+        gfxDebugDraw_DestroyVertexFormats();
+        pmMatrixStack_Shutdown();
+        pmDrawImmediateVertices_Shutdown();
+        m_control.reset();
+        wsPoolTest::TearDown();
+    }
+    // Vertex v of the last draw: its position and packed colour.
+    static maVector3D LastPosition(uint32_t v)
+    {
+        maVector3D p;
+        std::memcpy(&p, pmDraw_GetLastVertices() + v * 16, 12);
+        return p;
+    }
+    static uint32_t LastColour()
+    {
+        uint32_t c;
+        std::memcpy(&c, pmDraw_GetLastVertices() + 12, 4);
+        return c;
+    }
+    std::unique_ptr<pmTestControl> m_control;
+};
+}  // namespace
+
+// Off by default; on, each projectile is a box (12 lines), its direction and its last step, with
+// one more line to the previous place for HalfChanceOnPlayer ones; the last step is blue for a
+// near miss, red otherwise. While the jobs move the projectiles the display draws its last look.
+TEST_F(wsPoolDebugDisplayTest, ProjectilesDrawAsBoxesAndLinesFromTheLastMainThreadLook)
+{
+    wsWeaponSpec spec = wsTest_Spec(wsWeaponType_Flak);
+    wsProjectile* plain = Launch(2, spec, maVector3D(0.0f, 100.0f, 0.0f), maVector3D(20.0f, 0.0f, 0.0f));
+    ASSERT_NE(plain, nullptr);
+    plain->lastTimeStep = 0.1f;
+    EXPECT_EQ(pool->DebugDraw(), 0);
+    EXPECT_EQ(pmDrawStats_Get().draws, 0u);
+
+    pool->SetDebugDisplay(true);
+    EXPECT_EQ(pool->DebugDraw(), 1);
+    EXPECT_EQ(pmDrawStats_Get().draws, 14u);
+    // The last step, red, ends at the projectile.
+    EXPECT_FLOAT_EQ(LastPosition(0).x, -2.0f);
+    EXPECT_FLOAT_EQ(LastPosition(1).x, 0.0f);
+    EXPECT_EQ(LastColour(), pmUByteNormalised_FromFloats(1.0f, 0.0f, 0.0f, 1.0f));
+
+    wsProjectile* halfChance = Launch(2, spec, maVector3D(0.0f, 200.0f, 0.0f), maVector3D(0.0f, 0.0f, 5.0f),
+                                      wsProjectileFlag_HalfChanceOnPlayer);
+    ASSERT_NE(halfChance, nullptr);
+    wsProjectile* nearMiss = Launch(2, spec, maVector3D(0.0f, 300.0f, 0.0f), maVector3D(0.0f, 0.0f, 0.0f),
+                                    wsProjectileFlag_NearMissWarning);
+    ASSERT_NE(nearMiss, nullptr);
+    pmDrawStats_Reset();
+    EXPECT_EQ(pool->DebugDraw(), 3);
+    // A still projectile has no direction line.
+    EXPECT_EQ(pmDrawStats_Get().draws, 14u + 15u + 13u);
+    EXPECT_EQ(LastColour(), pmUByteNormalised_FromFloats(0.0f, 0.0f, 1.0f, 1.0f));
+
+    // The jobs move them; until they are waited for the display shows where they were.
+    JobBatch batch("SimulationGodBatch", 4, 0, 64, 0);
+    pool->AddJobs(&batch);
+    pool->SetBattleCameraActive(true);
+    pool->PrepareJobs(0.5f);
+    JobBatch_RunInline(batch);
+    EXPECT_FLOAT_EQ(plain->position.x, 10.0f);
+    pool->DebugDraw();
+    EXPECT_FLOAT_EQ(LastPosition(1).y, 300.0f);
+    pmDrawStats_Reset();
+    pool->SetDebugDisplay(false);
+    EXPECT_EQ(pool->DebugDraw(), 0);
+    pool->SetDebugDisplay(true);
+    pool->WaitForJobs();
+    EXPECT_EQ(pool->DebugDraw(), 3);
+    EXPECT_EQ(pmDrawStats_Get().draws, 42u);
 }

@@ -4,3 +4,5 @@ target_link_libraries(${name} PRIVATE tw_aitypes)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
 # The occupancy-tree fixture is shared with the AI tests.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
+# The projectile debug display draws on the null device of the graphics test helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -192,6 +193,56 @@ TEST_F(GfxOcean, FlowsOnlyAlongAGivenDirectionAndTheGeneratorWrapsAboveOne)
         EXPECT_EQ(gfxOcean::GetWhiteCapFrame(), 1) << c.name; // 0.9 s at 2 frames a second
         gfxOcean::Shutdown();
     }
+}
+
+// A mission starting again: the clocks and the flow go back to where Init put them, so the next
+// frames move exactly as the first frames after Init did.
+TEST_F(GfxOcean, ResettingTheTimeRepeatsTheFirstFramesAfterInit)
+{
+    m_settings.FlowDirection = maVector2D(1.0f, 1.0f);
+    m_settings.FlowSpeed = 0.2f;
+    m_settings.AnimationSpeed = 1.4f;
+    m_settings.WhiteCapsSpeed = 2.0f;
+    gfxOcean::Init(32, 64, false, &m_settings);
+    struct Look
+    {
+        float time, generatorTime, flowU, flowV, offsetX, offsetY;
+        int32_t whiteCap;
+    };
+    const auto look = [] {
+        const gfxNormalMapNoiseGenerator* generator = gfxOcean::GetGenerator();
+        return Look{gfxOcean::GetTime(),          generator->GetTime(),         generator->GetFlowU(),
+                    generator->GetFlowV(),        gfxOcean::GetFlowOffset().x, gfxOcean::GetFlowOffset().y,
+                    gfxOcean::GetWhiteCapFrame()};
+    };
+    std::vector<Look> fresh;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        gfxOcean::Update(0.7f);
+        fresh.push_back(look());
+    }
+    ASSERT_GT(fresh.back().whiteCap, 0);
+    ASSERT_GT(fresh.back().offsetX, 0.0f);
+    gfxOcean::ResetTime();
+    const Look reset = look();
+    EXPECT_EQ(reset.time, 0.0f);
+    EXPECT_EQ(reset.generatorTime, 0.0f);
+    EXPECT_EQ(reset.flowU, 0.0f);
+    EXPECT_EQ(reset.flowV, 0.0f);
+    EXPECT_EQ(reset.offsetX, 0.0f);
+    EXPECT_EQ(reset.offsetY, 0.0f);
+    EXPECT_EQ(reset.whiteCap, 0);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        gfxOcean::Update(0.7f);
+        const Look again = look();
+        EXPECT_EQ(again.time, fresh[frame].time) << frame;
+        EXPECT_EQ(again.generatorTime, fresh[frame].generatorTime) << frame;
+        EXPECT_EQ(again.flowU, fresh[frame].flowU) << frame;
+        EXPECT_EQ(again.offsetX, fresh[frame].offsetX) << frame;
+        EXPECT_EQ(again.whiteCap, fresh[frame].whiteCap) << frame;
+    }
+    gfxOcean::Shutdown();
 }
 
 TEST_F(GfxOcean, GeneratingWithoutATargetLogsAndAborts)

@@ -394,6 +394,11 @@ TEST_F(GfxWaterGL, TheLakesWavesMoveWithTheWatersClock)
     gfxWater::SetFrameTimeStep(20.0f);
     const std::vector<uint8_t> later = WaterFrame("water_waves_later");
     EXPECT_GT(Off(first, later), int(kWgWidth * kWgHeight / 200)) << "pixels changed by more than 16";
+    // A mission starting again sets the clock (and the step) back: its first picture is the first one.
+    gfxWater::ResetTime();
+    EXPECT_EQ(gfxWater::GetWaterTime(), 0.0f);
+    const std::vector<uint8_t> again = WaterFrame("water_waves_again");
+    EXPECT_EQ(Off(first, again), 0) << "the clock set back draws the first picture";
 }
 
 TEST_F(GfxWaterGL, ShinyWaterMirrorsTheMaximumReflectance)

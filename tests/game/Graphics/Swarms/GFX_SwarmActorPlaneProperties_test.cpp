@@ -189,6 +189,34 @@ TEST_F(gfxPlanePropertiesTest, SharedValuesComeFromAllPlanesElseTheFixedFallback
     EXPECT_EQ(gfxSwarmActorPlaneProperties_Find("allPlanes"), nullptr);
 }
 
+// The start-up check: without "allPlanes", or with a crew draw distance below 0.1, crews are not
+// drawn and the error says so; from 0.1 on it is quiet.
+TEST_F(gfxPlanePropertiesTest, TheCrewDrawDistanceCheckComplainsWithoutAUsableDistance)
+{
+    {
+        twLogCapture log;
+        EXPECT_FALSE(gfxSwarmPlaneLOD_CheckCrewDrawDistance());
+        EXPECT_THAT(log.Text(), HasSubstr("Crew draw distance set to 0"));
+    }
+    Read(R"(<dbNamedObject name="allPlanes" type="gfxSwarmActorPlaneAllProperties">
+        <dbAttribute name="CrewDrawDistance" value="0.05" />
+    </dbNamedObject>)");
+    gfxSwarmActorPlaneAllProperties* all = gfxSwarmActorPlaneAllProperties_Get();
+    ASSERT_NE(all, nullptr);
+    const struct
+    {
+        float distance;
+        bool usable;
+    } cases[] = {{0.05f, false}, {0.0f, false}, {-5.0f, false}, {0.1f, true}, {250.0f, true}};
+    for (const auto& c : cases)
+    {
+        all->CrewDrawDistance = c.distance;
+        twLogCapture log;
+        EXPECT_EQ(gfxSwarmPlaneLOD_CheckCrewDrawDistance(), c.usable) << c.distance;
+        EXPECT_EQ(log.Text().find("Crew draw distance set to 0") != std::string::npos, !c.usable) << c.distance;
+    }
+}
+
 TEST_F(gfxPlanePropertiesTest, WriteBackStaysInsideTheSourceFolder)
 {
     twScopedTempDir temp;
