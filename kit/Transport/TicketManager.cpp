@@ -1,5 +1,8 @@
 #include "kit/Transport/TicketManager.h"
 
+#include "kit/Core/Buffer.h"
+#include "kit/Plugins/KerberosEncryption.h"
+#include "kit/Services/AuthenticationClient.h"
 #include "kit/Transport/Ticket.h"
 
 namespace Ostrel
@@ -35,6 +38,26 @@ void TicketManager::StoreTicket(uint32_t target, Ticket* ticket)
     if (slot != nullptr)
         slot->Release();
     slot = ticket;
+}
+
+Ticket* TicketManager::AcceptTicketResponse(const Buffer& sealedResponse, uint32_t source, uint32_t requestedTarget)
+{
+    if (m_client == nullptr)
+        return nullptr;
+    Buffer plain(sealedResponse.GetLength());
+    TicketResponse response;
+    const bool opened = m_client->GetEncryption().Decrypt(sealedResponse, plain) && response.Read(plain);
+    plain.Wipe();
+    if (!opened || response.target != requestedTarget)
+        return nullptr;
+    Ticket* ticket = new ("Ticket", 0) Ticket(response.blob, source, response.target, response.sessionKey);
+    response.blob.Wipe();
+    response.sessionKey.Clear();
+    if (ticket == nullptr)
+        return nullptr;
+    StoreTicket(response.target, ticket);
+    ticket->AddRef();
+    return ticket;
 }
 
 void TicketManager::ReleaseTicket(Ticket* ticket)

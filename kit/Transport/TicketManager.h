@@ -10,6 +10,7 @@
 namespace Ostrel
 {
 class AuthenticationClient;
+class Buffer;
 class Ticket;
 
 class TicketManager
@@ -26,6 +27,11 @@ public:
     void StoreTicket(uint32_t target, Ticket* ticket);
     // Returns a user's reference; with only the map's left, the entry goes and the ticket with it.
     void ReleaseTicket(Ticket* ticket);
+    // The ticket-granting answer (sealed under the user's key, the client's encryption): a new
+    // ticket stored under its target, with one reference for the caller on top of the map's. Null,
+    // nothing stored, when the answer does not open, is too short, or names another target than
+    // the one asked for.
+    Ticket* AcceptTicketResponse(const Buffer& sealedResponse, uint32_t source, uint32_t requestedTarget);
     size_t GetTicketCount() const { return m_tickets.size(); }
     AuthenticationClient* GetClient() const { return m_client; }
 

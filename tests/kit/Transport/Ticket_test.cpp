@@ -9,11 +9,13 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
+#include "kit/Services/AuthenticationClient.h"
 #include "kit/Transport/Ticket.h"
 #include "kit/Transport/TicketManager.h"
 
 namespace
 {
+using Ostrel::AuthenticationClient;
 using Ostrel::Buffer;
 using Ostrel::KerberosEncryption;
 using Ostrel::Key;
@@ -155,5 +157,52 @@ TEST(KitTicketManager, OverlappingUsersShareATicketAndTheLastReleaseDropsIt)
     EXPECT_EQ(manager.GetTicketCount(), 0u);
     // The destructor returns the map's references of what is left.
     manager.StoreTicket(4, new ("Ticket", 0) Ticket(1000, 4, TicketKey(8)));
+}
+TEST(KitTicketManager, TicketAnswersAcceptedOnlyForTheTargetAskedFor)
+{
+    AuthenticationClient client;
+    ASSERT_TRUE(client.GetEncryption().SetKey(TicketKey(20)));
+    TicketManager& manager = client.GetTicketManager();
+    auto sealedAnswer = [](uint32_t target, const Key& userKey) {
+        TicketResponse answer;
+        answer.sessionKey = TicketKey(21);
+        answer.target = target;
+        answer.blob.WriteAt("blob", 4, -1);
+        Buffer plain;
+        answer.Write(plain);
+        Buffer* sealed = new ("Buffer", 0) Buffer();
+        EXPECT_TRUE(KerberosEncryption::Encrypt(plain, *sealed, userKey));
+        return sealed;
+    };
+
+    Buffer* right = sealedAnswer(2, TicketKey(20));
+    Ticket* ticket = manager.AcceptTicketResponse(*right, 1000, 2);
+    ASSERT_NE(ticket, nullptr);
+    EXPECT_TRUE(ticket->IsValid());
+    EXPECT_EQ(ticket->GetSourcePrincipalId(), 1000u);
+    EXPECT_EQ(ticket->GetTargetPrincipalId(), 2u);
+    EXPECT_EQ(ticket->GetSessionKey(), TicketKey(21));
+    EXPECT_EQ(manager.FindTicket(2), ticket);
+    EXPECT_EQ(ticket->GetRefCount(), 2);
+    manager.ReleaseTicket(ticket);
+    EXPECT_EQ(manager.GetTicketCount(), 0u);
+
+    // Another target than asked for, an answer sealed under another key, a changed byte.
+    Buffer* otherTarget = sealedAnswer(3, TicketKey(20));
+    Buffer* otherKey = sealedAnswer(2, TicketKey(22));
+    Buffer* changed = sealedAnswer(2, TicketKey(20));
+    changed->GetContent()[5] ^= 1;
+    for (Buffer* refused : {otherTarget, otherKey, changed})
+    {
+        EXPECT_EQ(manager.AcceptTicketResponse(*refused, 1000, 2), nullptr);
+        EXPECT_EQ(manager.GetTicketCount(), 0u);
+    }
+    for (Buffer* buffer : {right, otherTarget, otherKey, changed})
+        buffer->Release();
+    // A store without its client accepts nothing.
+    TicketManager alone;
+    Buffer* answer = sealedAnswer(2, TicketKey(20));
+    EXPECT_EQ(alone.AcceptTicketResponse(*answer, 1000, 2), nullptr);
+    answer->Release();
 }
 }  // namespace
