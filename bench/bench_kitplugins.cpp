@@ -2,7 +2,9 @@
 // the libraries they stand on and the best peer: compression through the plug-in's wrappers against
 // zlib's own compress2 / uncompress and libdeflate; RC4 with its per-buffer schedule copy and lock
 // against bare Nettle arcfour_crypt; HMAC-MD5 against bare Nettle hmac_md5; one 66,000-step password
-// key against a bare loop of Nettle md5 calls. Every side's output is checked once at start-up.
+// key against a bare loop of Nettle md5 calls; the login's 48-byte blob sealed and opened (RC4 then
+// HMAC-MD5 of the ciphertext, checked) against the same bare Nettle calls on prepared states. Every
+// side's output is checked once at start-up.
 #include <benchmark/benchmark.h>
 
 #include "bench_kitpayload.h"
@@ -21,6 +23,7 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Plugins/Checksum/MD5/MD5KeyDerivation.h"
 #include "kit/Plugins/HMACChecksum.h"
+#include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Plugins/ZLibCompression.h"
@@ -223,6 +226,66 @@ void BM_NettleHmacMD5(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kPayload);
 }
 
+// --- login blob ----------------------------------------------------------------------------------
+
+constexpr uint32_t kBlobPlain = 48;
+
+void BM_KitKerberosBlob(benchmark::State& state)
+{
+    Ostrel::KerberosEncryption kerberos;
+    kerberos.SetKey(Ostrel::Key(kMacKey, 16));
+    Ostrel::Buffer plain(kBlobPlain);
+    plain.WriteAt(benchPayload().data(), kBlobPlain, -1);
+    Ostrel::Buffer blob(kBlobPlain + 16);
+    Ostrel::Buffer opened(kBlobPlain);
+    for (auto _ : state)
+    {
+        blob.Clear();
+        kerberos.Encrypt(plain, blob);
+        const bool ok = kerberos.Decrypt(blob, opened);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(opened.GetContent());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBlobPlain);
+}
+
+// The same seal and open with bare Nettle on prepared key states.
+bool benchNettleBlob(const arcfour_ctx& rc4, const hmac_md5_ctx& mac, const uint8_t* plain, uint8_t* blob,
+                     uint8_t* opened)
+{
+    arcfour_ctx cipher = rc4;
+    arcfour_crypt(&cipher, kBlobPlain, blob, plain);
+    hmac_md5_ctx sum = mac;
+    hmac_md5_update(&sum, kBlobPlain, blob);
+    hmac_md5_digest(&sum, 16, blob + kBlobPlain);
+    uint8_t check[16];
+    sum = mac;
+    hmac_md5_update(&sum, kBlobPlain, blob);
+    hmac_md5_digest(&sum, 16, check);
+    if (memcmp(check, blob + kBlobPlain, 16) != 0)
+        return false;
+    cipher = rc4;
+    arcfour_crypt(&cipher, kBlobPlain, opened, blob);
+    return true;
+}
+
+void BM_NettleKerberosBlob(benchmark::State& state)
+{
+    arcfour_ctx rc4;
+    arcfour_set_key(&rc4, 16, kMacKey);
+    hmac_md5_ctx mac;
+    hmac_md5_set_key(&mac, 16, kMacKey);
+    uint8_t blob[kBlobPlain + 16];
+    uint8_t opened[kBlobPlain];
+    for (auto _ : state)
+    {
+        const bool ok = benchNettleBlob(rc4, mac, benchPayload().data(), blob, opened);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(opened);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBlobPlain);
+}
+
 // --- password key ----------------------------------------------------------------------------------
 
 // MD5 of "password", then 65,999 times of the previous digest (principal 1000's key).
@@ -288,6 +351,23 @@ const bool s_checked = [] {
     arcfour_crypt(&cipher, kPayload, bytes.data(), bytes.data());
     benchCheck(memcmp(data->GetContent(), bytes.data(), kPayload) == 0, "the ciphertexts differ");
     data->Release();
+
+    Ostrel::KerberosEncryption kerberos;
+    benchCheck(kerberos.SetKey(Ostrel::Key(kMacKey, 16)), "the blob key is refused");
+    Ostrel::Buffer plain(kBlobPlain);
+    plain.WriteAt(benchPayload().data(), kBlobPlain, -1);
+    Ostrel::Buffer blob;
+    kerberos.Encrypt(plain, blob);
+    arcfour_ctx blobCipher;
+    arcfour_set_key(&blobCipher, 16, kMacKey);
+    hmac_md5_ctx blobMac;
+    hmac_md5_set_key(&blobMac, 16, kMacKey);
+    uint8_t bareBlob[kBlobPlain + 16];
+    uint8_t bareOpened[kBlobPlain];
+    benchCheck(benchNettleBlob(blobCipher, blobMac, benchPayload().data(), bareBlob, bareOpened) &&
+                   blob.GetLength() == kBlobPlain + 16 && memcmp(blob.GetContent(), bareBlob, sizeof(bareBlob)) == 0 &&
+                   memcmp(bareOpened, benchPayload().data(), kBlobPlain) == 0,
+               "the login blobs differ");
     return true;
 }();
 }  // namespace
@@ -302,6 +382,8 @@ BENCHMARK(BM_KitRC4);
 BENCHMARK(BM_NettleArcfour);
 BENCHMARK(BM_KitHMACMD5);
 BENCHMARK(BM_NettleHmacMD5);
+BENCHMARK(BM_KitKerberosBlob);
+BENCHMARK(BM_NettleKerberosBlob);
 BENCHMARK(BM_KitDeriveKey66000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NettleMD5Loop66000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

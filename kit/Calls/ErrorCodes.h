@@ -21,6 +21,8 @@ struct CallResult
         Aborted = 0x80010004,
         // A dispatch stopped on an exception (a container's length error).
         Exception = 0x80010005,
+        // A request whose arguments do not read.
+        InvalidArgument = 0x8001000A,
         Expired = 0x8001000B
     };
 };

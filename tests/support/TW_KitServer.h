@@ -100,6 +100,8 @@ public:
 
     bool IsReady() const { return m_port != 0; }
     uint16_t GetPort() const { return m_port; }
+    // The secure server's port (0 when the server runs without accounts).
+    uint16_t GetSecurePort() const { return m_securePort; }
     const std::string& GetAddress() const { return m_address; }
     const std::string& GetLine() const { return m_line; }
     pid_t GetPid() const { return m_pid; }
@@ -152,6 +154,9 @@ private:
         ASSERT_NE(space, std::string::npos);
         m_address = rest.substr(0, space);
         m_port = uint16_t(std::atoi(rest.c_str() + space + 1));
+        const size_t secure = rest.find(" secure ");
+        if (secure != std::string::npos)
+            m_securePort = uint16_t(std::atoi(rest.c_str() + secure + 8));
     }
 
     pid_t m_pid = -1;
@@ -161,5 +166,6 @@ private:
     std::string m_line;
     std::string m_address;
     uint16_t m_port = 0;
+    uint16_t m_securePort = 0;
 };
 }  // namespace twKitServer

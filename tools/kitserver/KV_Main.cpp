@@ -4,6 +4,9 @@
 // (stream type 8) between the clients connected to it. It also serves protocol 100, the test
 // protocol, answering as the setting "answer" says: "values" (the default), "failure" (with the
 // code of "answer-code", default 0x80030065), "silence", or "drop" (the caller's connection).
+// With --accounts FILE it also serves protocol 10, the ticket-granting service (login and tickets),
+// and runs the secure server on a second port, which accepts a connect only with a ticket for
+// principal 2 and its authenticator; the ready line then ends " secure PORT".
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
 // connections and exits 0; a bad option or a port that cannot be had exits 2 with a message. Keys
 // are never written anywhere.
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "KV_Authentication.h"
 #include "kit/Calls/EchoProtocol.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
@@ -59,6 +63,9 @@ struct kvOptions
     std::string data;
     Ostrel::EchoProtocolServer::Answer answer = Ostrel::EchoProtocolServer::Answer::Values;
     uint32_t answerCode = 0x80030065;
+    std::string accounts;
+    unsigned ticketLifetime = 3600;
+    unsigned loginsPerMinute = 60;
 };
 
 int kvFail(const std::string& message)
@@ -109,6 +116,12 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
         o.seed = unsigned(n);
     else if (key == "log-level" && kvNumber(value, 1, 7, &n))
         o.logLevel = int(n);
+    else if (key == "accounts")
+        o.accounts = value;
+    else if (key == "ticket-lifetime" && kvNumber(value, 1, 86400, &n))
+        o.ticketLifetime = unsigned(n);
+    else if (key == "logins-per-minute" && kvNumber(value, 1, 100000, &n))
+        o.loginsPerMinute = unsigned(n);
     else if (key == "data")
         o.data = value;
     else if (key == "answer" && (value == "values" || value == "failure" || value == "silence" || value == "drop"))
@@ -183,6 +196,12 @@ int main(int argc, char** argv)
     if (!transport->Start().IsSuccess())
         status = kvFail("the transport does not start");
     Ostrel::ClientStreamManager* manager = nullptr;
+    Ostrel::ClientStreamManager* secure = nullptr;
+    // The secure server has a socket and transport of its own.
+    Ostrel::UDPTransport* secureTransport = nullptr;
+    kitServer::KvAuthentication authentication;
+    if (!options.accounts.empty() && !authentication.LoadAccounts(options.accounts, &why))
+        status = kvFail(why);
     Ostrel::EchoProtocolServer echo;
     echo.SetAnswer(options.answer, options.answerCode);
     if (status == 0)
@@ -197,6 +216,34 @@ int main(int argc, char** argv)
                             Ostrel::StreamManager::AcceptIncoming | Ostrel::StreamManager::ExactPorts))
             status = kvFail("cannot listen on " + options.address + ":" + std::to_string(options.port));
     }
+    if (status == 0 && !options.accounts.empty())
+    {
+        manager->GetBroker()->RegisterProtocol(&authentication);
+        // The secure server: every connect shows a ticket for principal 2 and its authenticator.
+        secureTransport = new Ostrel::UDPTransport();
+        if (!secureTransport->Start().IsSuccess())
+            status = kvFail("the secure server's transport does not start");
+        secure = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec, secureTransport);
+        secure->GetBroker()->SetMessageHandler(
+            [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
+                broker.SendResponse(endPoint, message);
+            });
+        secure->GetConnectionManager()->SetConnectionDataCallback(&kitServer::KvAuthentication::ValidateConnect,
+                                                                  &authentication);
+        const uint16_t securePort = options.port == 0 ? 0 : uint16_t(options.port + 1);
+        const uint32_t flags = Ostrel::StreamManager::AcceptIncoming | Ostrel::StreamManager::ExactPorts;
+        if (status == 0 && !secure->Start(securePort, 1, flags))
+            status = kvFail("cannot listen for the secure server on " + options.address + ":" + std::to_string(securePort));
+        if (status == 0)
+        {
+            kitServer::KvAuthentication::Settings settings;
+            settings.secureUrl = "prudps:/address=" + options.address + ";port=" +
+                                 std::to_string(secure->GetLocalPort()) + ";CID=1;PID=2;sid=1;stream=3;type=2";
+            settings.ticketLifetime = options.ticketLifetime;
+            settings.loginsPerMinute = options.loginsPerMinute;
+            authentication.Configure(settings);
+        }
+    }
     if (status == 0)
     {
         {
@@ -206,19 +253,32 @@ int main(int argc, char** argv)
         }
         if (options.latency != 0 || options.jitter != 0 || options.loss > 0.0f || options.bandwidth != 0)
         {
-            Ostrel::OutputEmulationDevice& output = transport->GetOutputEmulation();
-            output.Seed(options.seed);
-            output.SetLatency(options.latency);
-            output.SetJitter(options.jitter);
-            output.SetLoss(options.loss);
-            output.SetBandwidth(int32_t(options.bandwidth));
-            output.Enable();
+            for (Ostrel::UDPTransport* emulated : {transport, secureTransport})
+            {
+                if (emulated == nullptr)
+                    continue;
+                Ostrel::OutputEmulationDevice& output = emulated->GetOutputEmulation();
+                output.Seed(options.seed);
+                output.SetLatency(options.latency);
+                output.SetJitter(options.jitter);
+                output.SetLoss(options.loss);
+                output.SetBandwidth(int32_t(options.bandwidth));
+                output.Enable();
+            }
         }
-        printf("kitserver listening %s %u\n", options.address.c_str(), unsigned(manager->GetLocalPort()));
+        if (secure != nullptr)
+            printf("kitserver listening %s %u secure %u\n", options.address.c_str(), unsigned(manager->GetLocalPort()),
+                   unsigned(secure->GetLocalPort()));
+        else
+            printf("kitserver listening %s %u\n", options.address.c_str(), unsigned(manager->GetLocalPort()));
         fflush(stdout);
         while (s_stop == 0)
             usleep(20000);
     }
+    if (secure != nullptr)
+        secure->Stop();
+    delete secure;
+    delete secureTransport;
     if (manager != nullptr)
         manager->Stop();
     // The broker lets go of the test protocol as it goes.

@@ -1,0 +1,43 @@
+#pragma once
+// The authentication client, least form: what the connection authentication and the ticket store
+// need of it (the user's principal id, the user's key after login, the credentials of the login,
+// the ticket store and the call timeout). The protocol-10 calls and the login around it are not
+// built yet.
+
+#include <cstdint>
+
+#include "kit/Plugins/KerberosEncryption.h"
+#include "kit/Transport/TicketManager.h"
+
+namespace Ostrel
+{
+class Credentials;
+
+class AuthenticationClient
+{
+public:
+    static constexpr uint32_t DefaultTimeout = 30000;
+
+    AuthenticationClient() : m_tickets(this) {}
+    AuthenticationClient(const AuthenticationClient&) = delete;
+    AuthenticationClient& operator=(const AuthenticationClient&) = delete;
+
+    uint32_t GetPrincipalId() const { return m_principalId; }
+    void SetPrincipalId(uint32_t id) { m_principalId = id; }
+    // The user's key after login; a server principal's own key on the accepting side.
+    KerberosEncryption& GetEncryption() { return m_encryption; }
+    TicketManager& GetTicketManager() { return m_tickets; }
+    // Not owned; null before a login.
+    Credentials* GetCredentials() const { return m_credentials; }
+    void SetCredentials(Credentials* credentials) { m_credentials = credentials; }
+    uint32_t GetTimeout() const { return m_timeout; }
+    void SetTimeout(uint32_t milliseconds) { m_timeout = milliseconds; }
+
+private:
+    uint32_t m_principalId = 0;
+    KerberosEncryption m_encryption;
+    TicketManager m_tickets;
+    Credentials* m_credentials = nullptr;
+    uint32_t m_timeout = DefaultTimeout;
+};
+}  // namespace Ostrel

@@ -1,0 +1,151 @@
+#include "kit/Services/TicketGrantingProtocol.h"
+
+#include "kit/Calls/ErrorCodes.h"
+#include "kit/Core/Message.h"
+
+// The buffers are the length-prefixed form (32-bit length, then the bytes), not the message's
+// tail form.
+
+namespace Ostrel
+{
+namespace
+{
+void DeliverBuffer(ProtocolCallContext* context, uint32_t index, const Buffer& value)
+{
+    if (context != nullptr)
+        if (Buffer* address = static_cast<Buffer*>(context->GetOutValue(index)))
+            address->Assign(value);
+}
+}  // namespace
+
+bool TicketGrantingProtocolClient::CallLogin(ProtocolCallContext* context, const String& userName, Result* loginResult,
+                                             uint32_t* principalId, Buffer* ticket, LoginConnectionData* connection,
+                                             String* returnMessage)
+{
+    Message request;
+    if (!BeginRequest(request, context, TicketGrantingProtocol::Login))
+        return false;
+    request.WriteString(userName);
+    context->AddOutValue(loginResult);
+    context->AddOutValue(principalId);
+    context->AddOutValue(ticket);
+    context->AddOutValue(connection);
+    context->AddOutValue(returnMessage);
+    return SendRequest(context, request);
+}
+
+bool TicketGrantingProtocolClient::CallRequestTicket(ProtocolCallContext* context, uint32_t source, uint32_t target,
+                                                     Result* result, Buffer* ticketResponse)
+{
+    Message request;
+    if (!BeginRequest(request, context, TicketGrantingProtocol::RequestTicket))
+        return false;
+    request.Write(source);
+    request.Write(target);
+    context->AddOutValue(result);
+    context->AddOutValue(ticketResponse);
+    return SendRequest(context, request);
+}
+
+bool TicketGrantingProtocolClient::ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context)
+{
+    switch (methodId)
+    {
+    case TicketGrantingProtocol::Login:
+    {
+        Result result;
+        uint32_t principal = 0;
+        Buffer ticket;
+        LoginConnectionData connection;
+        String message;
+        // Every value must have read before any is delivered.
+        if (!response.ReadResult(result) || !response.Read(principal) || !response.ByteStream::ReadBuffer(ticket) ||
+            !response.ReadString(connection.secureUrl) || !response.Read(connection.connectionId) ||
+            !response.ReadString(message) || response.HasError())
+            return false;
+        ProtocolWire::Deliver(context, 0, result);
+        ProtocolWire::Deliver(context, 1, principal);
+        DeliverBuffer(context, 2, ticket);
+        ProtocolWire::Deliver(context, 3, connection);
+        ProtocolWire::Deliver(context, 4, message);
+        ticket.Wipe();
+        return true;
+    }
+    case TicketGrantingProtocol::RequestTicket:
+    {
+        Result result;
+        Buffer ticketResponse;
+        if (!response.ReadResult(result) || !response.ByteStream::ReadBuffer(ticketResponse) || response.HasError())
+            return false;
+        ProtocolWire::Deliver(context, 0, result);
+        DeliverBuffer(context, 1, ticketResponse);
+        ticketResponse.Wipe();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TicketGrantingProtocolServer::ReadLoginRequest(Message& request, String& userName)
+{
+    return request.ReadString(userName) && !request.HasError();
+}
+
+bool TicketGrantingProtocolServer::ReadTicketRequest(Message& request, uint32_t& source, uint32_t& target)
+{
+    return request.Read(source) && request.Read(target) && !request.HasError();
+}
+
+void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& body, bool& respond)
+{
+    uint32_t method = 0;
+    if (!request.Read(method))
+        return;
+    respond = true;
+    switch (method & 0xFFFF)
+    {
+    case TicketGrantingProtocol::Login:
+    {
+        String name;
+        if (!ReadLoginRequest(request, name))
+        {
+            SetOperationResult(Result(CallResult::InvalidArgument));
+            return;
+        }
+        LoginAnswer answer;
+        AnswerLogin(name, answer);
+        body.Write(uint32_t(TicketGrantingProtocol::Login + ResponseBit));
+        body.WriteResult(answer.result);
+        body.Write(answer.principalId);
+        body.ByteStream::WriteBuffer(answer.ticket);
+        body.WriteString(answer.connection.secureUrl);
+        body.Write(answer.connection.connectionId);
+        body.WriteString(answer.message);
+        answer.ticket.Wipe();
+        break;
+    }
+    case TicketGrantingProtocol::RequestTicket:
+    {
+        uint32_t source = 0;
+        uint32_t target = 0;
+        if (!ReadTicketRequest(request, source, target))
+        {
+            SetOperationResult(Result(CallResult::InvalidArgument));
+            return;
+        }
+        Result result;
+        Buffer ticketResponse;
+        AnswerTicket(source, target, result, ticketResponse);
+        body.Write(uint32_t(TicketGrantingProtocol::RequestTicket + ResponseBit));
+        body.WriteResult(result);
+        body.ByteStream::WriteBuffer(ticketResponse);
+        ticketResponse.Wipe();
+        break;
+    }
+    default:
+        SetOperationResult(Result(CallResult::UnknownMethod));
+        return;
+    }
+}
+}  // namespace Ostrel

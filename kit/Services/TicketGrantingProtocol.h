@@ -1,0 +1,73 @@
+#pragma once
+// Protocol 10, the ticket-granting service: method 1 Login (user name) answers the login result,
+// the principal id, the ticket buffer sealed under the user's key, the secure connection's data
+// (station URL text and connection id) and a return message; method 3 RequestTicket (source and
+// target principal ids) answers a result and the ticket answer sealed under the source's key.
+// The password never travels: only the user's key opens what the service answers.
+
+#include <cstdint>
+
+#include "kit/Calls/Protocol.h"
+#include "kit/Core/Buffer.h"
+#include "kit/Core/Result.h"
+#include "kit/Core/String.h"
+
+namespace Ostrel
+{
+struct TicketGrantingProtocol
+{
+    static constexpr uint8_t ProtocolId = 10;
+    enum Method : uint32_t
+    {
+        Login = 1,
+        LoginEx = 2,
+        RequestTicket = 3
+    };
+    // The secure server's principal.
+    static constexpr uint32_t SecureServerPrincipal = 2;
+};
+
+// What a login answers besides its result.
+struct LoginConnectionData
+{
+    String secureUrl;
+    uint32_t connectionId = 0;
+};
+
+class TicketGrantingProtocolClient : public ClientProtocol
+{
+public:
+    TicketGrantingProtocolClient() { SetProtocolId(TicketGrantingProtocol::ProtocolId); }
+    // False when the call did not start or the request was not sent (the call has failed then).
+    bool CallLogin(ProtocolCallContext* context, const String& userName, Result* loginResult, uint32_t* principalId,
+                   Buffer* ticket, LoginConnectionData* connection, String* returnMessage);
+    bool CallRequestTicket(ProtocolCallContext* context, uint32_t source, uint32_t target, Result* result,
+                           Buffer* ticketResponse);
+    bool ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context) override;
+};
+
+// The service side: a host answers through the two hooks.
+class TicketGrantingProtocolServer : public ServerProtocol
+{
+public:
+    struct LoginAnswer
+    {
+        Result result;
+        uint32_t principalId = 0;
+        Buffer ticket;
+        LoginConnectionData connection;
+        String message;
+    };
+
+    TicketGrantingProtocolServer() { SetProtocolId(TicketGrantingProtocol::ProtocolId); }
+    void DispatchMethod(Message& request, Message& body, bool& respond) override;
+
+    // The request readers: false for a request that does not read whole.
+    static bool ReadLoginRequest(Message& request, String& userName);
+    static bool ReadTicketRequest(Message& request, uint32_t& source, uint32_t& target);
+
+protected:
+    virtual void AnswerLogin(const String& userName, LoginAnswer& answer) = 0;
+    virtual void AnswerTicket(uint32_t source, uint32_t target, Result& result, Buffer& ticketResponse) = 0;
+};
+}  // namespace Ostrel

@@ -1,0 +1,184 @@
+#include "KV_Authentication.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "kit/Core/BitStream.h"
+#include "kit/Core/Buffer.h"
+#include "kit/Plugins/KerberosEncryption.h"
+#include "kit/Transport/KerberosAuthentication.h"
+#include "kit/Transport/Ticket.h"
+
+namespace kitServer
+{
+namespace
+{
+constexpr uint32_t kFirstUserPrincipal = 1000;
+constexpr uint32_t kUnknownName = 0x80030064;
+constexpr uint32_t kInvalidPid = 0x8003006B;
+// Too many logins of one name: answered like a refused login.
+constexpr uint32_t kLoginRefused = 0x80030001;
+
+std::string kvTicketTag(const Ostrel::Buffer& blob)
+{
+    const uint32_t length = blob.GetLength();
+    const uint32_t from = length > 16 ? length - 16 : 0;
+    return std::string(reinterpret_cast<const char*>(blob.GetContent()) + from, length - from);
+}
+}  // namespace
+
+KvAuthentication::KvAuthentication() : m_secureKey(16)
+{
+    m_secure.SetPrincipalId(Ostrel::TicketGrantingProtocol::SecureServerPrincipal);
+    m_secure.GetEncryption().SetKey(m_secureKey);
+}
+
+KvAuthentication::~KvAuthentication()
+{
+    m_secureKey.Clear();
+}
+
+bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why)
+{
+    std::ifstream in(path);
+    if (!in)
+        return *why = "cannot read the accounts file", false;
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::string line;
+    uint32_t next = kFirstUserPrincipal + uint32_t(m_accounts.size());
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string name;
+        std::string hash;
+        std::string rest;
+        if (!(fields >> name >> hash) || (fields >> rest) || m_byName.count(name) != 0)
+            return *why = "bad or repeated account line in the accounts file", false;
+        const Ostrel::Key initial{Ostrel::String(hash.c_str())};
+        if (initial.GetLength() != 16 || hash.size() != 32)
+            return *why = "an account's initial hash must be 32 lower-case hexadecimal digits", false;
+        Account account;
+        account.name = name;
+        Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(account.key, next, initial);
+        m_byName[name] = next;
+        m_accounts[next] = account;
+        ++next;
+    }
+    return true;
+}
+
+const Ostrel::Key* KvAuthentication::FindKey(uint32_t principal) const
+{
+    if (principal == Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
+        return &m_secureKey;
+    const auto found = m_accounts.find(principal);
+    return found != m_accounts.end() ? &found->second.key : nullptr;
+}
+
+bool KvAuthentication::SealTicket(uint32_t source, uint32_t target, Ostrel::Buffer& sealed)
+{
+    const Ostrel::Key* sourceKey = FindKey(source);
+    const Ostrel::Key* targetKey = FindKey(target);
+    if (sourceKey == nullptr || targetKey == nullptr || source == Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
+        return false;
+    const Ostrel::Key session(Ostrel::Ticket::SessionKeyLength);
+    if (session.GetLength() != Ostrel::Ticket::SessionKeyLength)
+        return false;
+    Ostrel::KerberosEncryption targetSeal;
+    if (!targetSeal.SetKey(*targetKey))
+        return false;
+    Ostrel::Ticket ticket(source, target, session);
+    if (!ticket.Encrypt(targetSeal))
+        return false;
+    Ostrel::TicketResponse response;
+    response.sessionKey = session;
+    response.target = target;
+    response.blob.Assign(ticket.GetData());
+    Ostrel::Buffer plain;
+    response.Write(plain);
+    const bool ok = Ostrel::KerberosEncryption::Encrypt(plain, sealed, *sourceKey);
+    plain.Wipe();
+    response.blob.Wipe();
+    if (ok)
+        m_issued[kvTicketTag(ticket.GetData())] = std::chrono::steady_clock::now();
+    return ok;
+}
+
+void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& answer)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const std::string name = userName.CStr() != nullptr ? userName.CStr() : "";
+    // The rate limit counts every attempt, known name or not.
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::chrono::steady_clock::time_point>& times = m_logins[name];
+    std::erase_if(times, [&](const auto& t) { return now - t > std::chrono::minutes(1); });
+    if (times.size() >= m_settings.loginsPerMinute)
+    {
+        answer.result = Ostrel::Result(kLoginRefused);
+        return;
+    }
+    times.push_back(now);
+    const auto found = m_byName.find(name);
+    if (found == m_byName.end())
+    {
+        answer.result = Ostrel::Result(kUnknownName);
+        return;
+    }
+    answer.principalId = found->second;
+    // The login's ticket is one for the secure server, sealed under the user's key: only the right
+    // password opens it.
+    if (!SealTicket(found->second, Ostrel::TicketGrantingProtocol::SecureServerPrincipal, answer.ticket))
+    {
+        answer.result = Ostrel::Result(kInvalidPid);
+        return;
+    }
+    answer.result = Ostrel::Result(Ostrel::Result::Success);
+    answer.connection.secureUrl = m_settings.secureUrl.c_str();
+    answer.connection.connectionId = found->second;
+}
+
+void KvAuthentication::AnswerTicket(uint32_t source, uint32_t target, Ostrel::Result& result,
+                                    Ostrel::Buffer& ticketResponse)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    // Sealed under the source's key: whoever asks for another's ticket cannot open the answer.
+    result = SealTicket(source, target, ticketResponse) ? Ostrel::Result(Ostrel::Result::Success)
+                                                        : Ostrel::Result(kInvalidPid);
+}
+
+bool KvAuthentication::ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer)
+{
+    KvAuthentication* self = static_cast<KvAuthentication*>(context);
+    if (request == nullptr || answer == nullptr)
+        return false;
+    const std::string whole(reinterpret_cast<const char*>(request->GetContent()), request->GetLength());
+    Ostrel::BitStream in(request);
+    Ostrel::BitStream out(answer);
+    uint32_t connection = 0;
+    Ostrel::Ticket* ticket = nullptr;
+    std::lock_guard<std::mutex> hold(self->m_lock);
+    if (!Ostrel::KerberosAuthentication::ValidateConnectionRequest(in, out, self->m_secure, &connection, &ticket))
+        return false;
+    const std::string tag = kvTicketTag(ticket->GetData());
+    ticket->Release();
+    const auto issued = self->m_issued.find(tag);
+    const bool fresh = issued != self->m_issued.end() &&
+                       std::chrono::steady_clock::now() - issued->second <=
+                           std::chrono::seconds(self->m_settings.ticketLifetime);
+    if (!fresh || !self->m_seenConnects.insert(whole).second)
+    {
+        // The answer already holds the check value + 1: replace it with the refusal.
+        answer->Clear();
+        Ostrel::BitStream refusal(answer);
+        Ostrel::Buffer zero(4);
+        const uint32_t nothing = 0;
+        zero.WriteAt(&nothing, 4, -1);
+        refusal.WriteBuffer(zero);
+        return false;
+    }
+    ++self->m_accepted;
+    return true;
+}
+}  // namespace kitServer

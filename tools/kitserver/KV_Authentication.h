@@ -1,0 +1,71 @@
+#pragma once
+// The kit server's ticket-granting service and the secure server's connect check. Accounts come
+// from a file of "name initial-hash" lines (the hash in lower-case hexadecimal; principal ids from
+// 1000 in file order): the server keeps each principal's key, never a password. The secure
+// server's own key (principal 2) is drawn from the system's random source at start. A connect
+// request already accepted is refused (it would replay), so is a ticket older than the ticket
+// lifetime, and logins are limited per name in a window. Nothing here logs a key or a ticket.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/Plugins/Key.h"
+#include "kit/Services/AuthenticationClient.h"
+#include "kit/Services/TicketGrantingProtocol.h"
+
+namespace kitServer
+{
+class KvAuthentication : public Ostrel::TicketGrantingProtocolServer
+{
+public:
+    struct Settings
+    {
+        std::string secureUrl;
+        // Seconds a ticket this server issued is honoured.
+        unsigned ticketLifetime = 3600;
+        // Logins of one name in a minute past which it answers a failure.
+        unsigned loginsPerMinute = 60;
+    };
+
+    KvAuthentication();
+    ~KvAuthentication() override;
+
+    // False with a reason for a file that does not read (a bad line, a repeated name).
+    bool LoadAccounts(const std::string& path, std::string* why);
+    void Configure(const Settings& settings) { m_settings = settings; }
+    // The secure server's connection-data callback (context: this).
+    static bool ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer);
+    uint32_t GetAcceptedConnects() const { return m_accepted; }
+
+protected:
+    void AnswerLogin(const Ostrel::String& userName, LoginAnswer& answer) override;
+    void AnswerTicket(uint32_t source, uint32_t target, Ostrel::Result& result, Ostrel::Buffer& ticketResponse) override;
+
+private:
+    struct Account
+    {
+        std::string name;
+        Ostrel::Key key;
+    };
+    // Under m_lock. Null when the principal is not known.
+    const Ostrel::Key* FindKey(uint32_t principal) const;
+    bool SealTicket(uint32_t source, uint32_t target, Ostrel::Buffer& sealed);
+
+    mutable std::mutex m_lock;
+    Settings m_settings;
+    std::map<uint32_t, Account> m_accounts;
+    std::map<std::string, uint32_t> m_byName;
+    Ostrel::Key m_secureKey;
+    Ostrel::AuthenticationClient m_secure;
+    // When each sealed ticket blob was issued (its checksum bytes as the key).
+    std::map<std::string, std::chrono::steady_clock::time_point> m_issued;
+    std::set<std::string> m_seenConnects;
+    std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> m_logins;
+    uint32_t m_accepted = 0;
+};
+}  // namespace kitServer
