@@ -175,14 +175,17 @@ bool aiNetwork_CanLocalPlayerStillWin();
 // time (its survivor time in the survivor modes); the record's default without a controller.
 float aiNetwork_GetRespawnDelay();
 
-// The respawn candidates of a plane-candidate query: kind 4 selects by team (bit n of the mask for
-// team n; mask -1 takes every team) the player-aircraft entities whose plane type is the named one
-// (any plane with an empty name), in entity order.
+// The respawn candidates of a plane-candidate query: the spare player aircraft of the network
+// controller (without one, every entity), in their order, whose type at creation is in the type
+// mask and whose plane type is the named one, ignoring case (any plane for an empty name or
+// "InsertNewPlaneNameHere"). Kind 4 also selects by team (bit n of the team mask for team n; mask
+// -1 takes every team).
 constexpr int32_t aiNetworkCandidateKind_ByTeam = 4;
 struct aiNetworkCandidateQuery
 {
     int32_t kind = -1;
     int32_t teamMask = -1;
+    uint32_t typeMask = 1u << 2; // player aircraft
     std::string planeName;
 };
 std::vector<int32_t> aiNetwork_BuildRespawnCandidates(const aiNetworkCandidateQuery& query);
