@@ -404,7 +404,8 @@ void aiNetworkObjectManager::UpdateEntity(aiEntity& entity, float timeStep)
     const int32_t id = entity.GetId();
     auto* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity));
     auto* controls = static_cast<aiFlightControls*>(aiEntity_GetControlsData(entity));
-    const bool local = aiNetwork_IsSimulatedHere(&entity);
+    // The ownership flag of the Physics component; without one, the slots' owner.
+    const bool local = physics != nullptr ? aiNetwork_IsSimulatedHere(&entity) : aiNetwork_IsEntityControlledHere(entity);
     if (IsAircraft(entity.type))
     {
         // A remote aircraft's received state is only stored until dead reckoning replays it.
