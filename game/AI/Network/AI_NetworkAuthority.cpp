@@ -213,6 +213,10 @@ void aiNetworkController::SetUpInitialControl()
     if (aiNetwork_IsHost())
     {
         const uint8_t hostSlot = SlotOfPeerNode(0);
+        // A fresh assignment: whatever the lists held before the mission goes.
+        m_inactiveEntities.clear();
+        for (aiNetworkPlayerSlot& slot : m_slots)
+            slot.ownedEntities.clear();
         // The mission's entities: the entity table once it is made, the mission's placements
         // before (the loader prepares the network first).
         std::vector<const aiEntity*> mission;

@@ -407,6 +407,7 @@ bool aiHealthChunk::OnReceive(ngPeerConnectionId connection)
     }
     object->m_health = m_health;
     object->m_received = true;
+    object->m_arrived = true;
     if (m_hasEntries)
     {
         const size_t count = std::min(m_entries.size(), object->m_entries.size());

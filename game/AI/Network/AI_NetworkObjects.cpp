@@ -259,6 +259,8 @@ void aiHealthNetworkObject::OnEntityInactive(aiEntity& entity)
 
 void aiHealthNetworkObject::ApplyToEntity(aiEntity& entity) const
 {
+    if (!m_arrived)
+        return;
     entity.currentHealth = m_health;
     const cnCollisionModel* model = entity.GetCollisionModel();
     if (model == nullptr)

@@ -178,7 +178,8 @@ public:
     // Gives up ownership; on a receiver, a received live health of an inactive entity forces its
     // respawn.
     void OnEntityInactive(aiEntity& entity);
-    // The receiver: the stored health into the entity and its hit locations.
+    // The receiver: the stored health into the entity and its hit locations, once the owner's
+    // health has arrived (what the object was primed with at its creation is not written).
     void ApplyToEntity(aiEntity& entity) const;
 
     int32_t m_entityId;
@@ -186,6 +187,7 @@ public:
     uint16_t m_sendCounter = 0;
     bool m_forced = false;
     bool m_locallyOwned = false;
+    bool m_arrived = false;
 };
 
 class aiEffectsNetworkObject : public aiEffectsChunk

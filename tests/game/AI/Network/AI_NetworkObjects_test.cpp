@@ -302,6 +302,10 @@ TEST_F(aiNetworkObjectsTest, AReceiverTakesOnlyHealthTheEntityCanHoldFromItsOwne
     aiHealthNetworkObject& building = *Objects().GetHealthObject(6);
     const uint16_t id = building.m_objectId;
     ASSERT_NE(id, ngNetworkObject::NoId);
+    // Until the owner's health arrives the entity keeps its own.
+    Entity(6).currentHealth = 77.0f;
+    Objects().UpdateEntity(Entity(6), 0.0f);
+    EXPECT_EQ(Entity(6).currentHealth, 77.0f);
     struct Case
     {
         const char* what;
