@@ -29,7 +29,6 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
-#include <unordered_map>
 
 bool aiNetwork_IsNetworkGame()
 {
@@ -81,40 +80,24 @@ void aiPlayerControl_SetControlHandicap(float handicap)
 
 namespace
 {
-struct NetworkRecord
+const aiEntity* NetworkEntity(int32_t entityId)
 {
-    bool authority;
-    float timestamp;
-};
-
-std::unordered_map<int32_t, NetworkRecord>& Records()
-{
-    static std::unordered_map<int32_t, NetworkRecord> s_records;
-    return s_records;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    return entities != nullptr && entityId >= 0 ? entities->GetEntity(entityId) : nullptr;
 }
 } // namespace
 
-void aiNetwork_SetRecord(int32_t entityId, bool authority, float timestamp)
-{
-    Records()[entityId] = NetworkRecord{authority, timestamp};
-}
-
-void aiNetwork_ClearRecords() { Records().clear(); }
-
 bool aiNetwork_IsRemote(int32_t entityId)
 {
-    const auto found = Records().find(entityId);
-    return found != Records().end() && found->second.authority;
+    return aiNetwork_IsRemotelySimulated(NetworkEntity(entityId));
 }
 
 bool aiNetwork_IsSimulatedLocally(int32_t entityId) { return !aiNetwork_IsRemote(entityId); }
 
 float aiNetwork_GetRecordAge(int32_t entityId)
 {
-    const auto found = Records().find(entityId);
-    if (found == Records().end() || !found->second.authority)
-        return -1.0f;
-    return ngTimeManager::GetNetworkTime() - found->second.timestamp;
+    const aiEntity* entity = NetworkEntity(entityId);
+    return entity != nullptr ? aiNetwork_GetTimeSinceRemoteUpdate(entity) : -1.0f;
 }
 
 namespace

@@ -35,20 +35,14 @@ void aiNetworkGame_SetEngineLossHandicap(float handicap);
 float aiPlayerControl_GetControlHandicap();
 void aiPlayerControl_SetControlHandicap(float handicap);
 
-// Network records of entities: an entity that has one whose authority bit is set is simulated
-// by another peer; the record's timestamp is the network time it was last refreshed. Entities
-// without a record are simulated here. Least form: the records are kept by entity id until
-// networked play keeps them with the entity's network objects.
-void aiNetwork_SetRecord(int32_t entityId, bool authority, float timestamp);
-void aiNetwork_ClearRecords();
-// A record with its authority bit set.
+// By entity id, for the callers that hold one: the entity's ownership flag (bit 0 of its Physics
+// network flags, aiNetwork_IsRemotelySimulated); an id of no entity is simulated here.
 bool aiNetwork_IsRemote(int32_t entityId);
-// No record, or its authority bit clear.
 bool aiNetwork_IsSimulatedLocally(int32_t entityId);
-// Network time now minus the record's timestamp; -1 without a record or without the bit.
+// aiNetwork_GetTimeSinceRemoteUpdate of the entity; -1 for an id of no entity.
 float aiNetwork_GetRecordAge(int32_t entityId);
 // The network controller's terrain bounce time (0 without a controller): how long a remote
-// player's record may go unrefreshed before the world collision treats its contacts as remote.
+// player's state may go unrefreshed before the world collision treats its contacts as remote.
 float aiNetwork_GetThresholdTime();
 
 // A slot's player properties ("isCustomized", "Color0".."Color2", "DecalIndex0".."DecalIndex3")

@@ -233,6 +233,9 @@ bool aiNetwork_IsSimulatedHere(const aiEntity* entity);
 bool aiNetwork_IsRemotelySimulated(const aiEntity* entity);
 // False for complex vehicles and flak guns.
 bool aiNetwork_IsRemoteVehicleSimulation(const aiEntity* entity);
+// Network time since the send of the owner's last physics chunk that arrived here; -1 for a null
+// entity, one simulated here, or one of which nothing has arrived.
+float aiNetwork_GetTimeSinceRemoteUpdate(const aiEntity* entity);
 // This machine's peer node (16 without a peer list).
 ngPeerNodeId aiNetwork_GetLocalPeerNode();
 

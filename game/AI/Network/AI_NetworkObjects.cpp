@@ -439,3 +439,14 @@ void aiNetworkObjectManager::ReleaseInactiveEntity(aiEntity& entity)
     if (aiEffectsNetworkObject* effects = GetEffectsObject(id))
         effects->ReleaseLocalControl();
 }
+
+float aiNetwork_GetTimeSinceRemoteUpdate(const aiEntity* entity)
+{
+    if (entity == nullptr || !aiNetwork_IsRemotelySimulated(entity))
+        return -1.0f;
+    const aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance();
+    const aiPhysicsNetworkObject* physics = objects != nullptr ? objects->GetPhysicsObject(entity->GetId()) : nullptr;
+    if (physics == nullptr || !physics->m_hasState)
+        return -1.0f;
+    return ngTimeManager::GetNetworkTime() - physics->m_sendTime;
+}
