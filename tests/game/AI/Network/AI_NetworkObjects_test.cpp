@@ -19,6 +19,7 @@
 #include "Network/NG_Buffer.h"
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_Properties.h"
+#include "Network/NG_TimeManager.h"
 
 namespace
 {
@@ -248,7 +249,16 @@ TEST_F(aiNetworkObjectsTest, AReceiverTakesPhysicsOnlyFromTheOwnerAndOnlyOnceItH
     EXPECT_FALSE(full.OnReceive(0));
     EXPECT_EQ(aiNetworkObjects_GetCounts().badValue, 1u);
     full.m_state.m_speed = 80.0f;
+    // Nothing arrived yet: no age; the host's aircraft is remote here, this machine's own is not.
+    EXPECT_EQ(aiNetwork_GetRecordAge(3), -1.0f);
+    EXPECT_TRUE(aiNetwork_IsRemote(3));
+    EXPECT_TRUE(aiNetwork_IsSimulatedLocally(2));
+    ngTimeManager::SetNetworkTime(5.0f);
+    full.m_sendTime = 3.5f;
     EXPECT_TRUE(full.OnReceive(0));
+    EXPECT_FLOAT_EQ(aiNetwork_GetRecordAge(3), 1.5f);
+    EXPECT_EQ(aiNetwork_GetRecordAge(2), -1.0f) << "simulated here";
+    ngTimeManager::SetNetworkTime(0.0f);
     EXPECT_EQ(object.m_state.m_position.y, 2.0f);
     EXPECT_EQ(object.m_samples[0].m_throttle, 0.75f);
 
