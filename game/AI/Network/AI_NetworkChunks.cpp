@@ -396,6 +396,7 @@ bool aiHealthChunk::OnReceive(ngPeerConnectionId connection)
     bool valid = entity != nullptr && std::isfinite(m_health) &&
                  m_health <= std::max(entity->GetMaxHealth(), entity->GetInitialHealth()) &&
                  (!m_hasEntries || m_entries.size() <= locations);
+    valid = valid && (!m_hasEntries || m_changed.size() == m_entries.size());
     for (size_t i = 0; valid && m_hasEntries && i < m_entries.size(); ++i)
         valid = !m_changed[i] || std::isfinite(m_entries[i]);
     if (!valid)

@@ -214,7 +214,8 @@ void aiHealthNetworkObject::UpdateWithLocalData(const aiEntity& entity)
 
 void aiHealthNetworkObject::ComputeSendPriority(ngPeerNodeId node, ngNetworkObject& object, float accumulated)
 {
-    ++m_sendCounter;
+    if (m_sendCounter < 0xFFFF)
+        ++m_sendCounter;
     if (m_sendCounter <= kHealthPeriodicCount && !m_forced && !object.IsDirty(node))
         return;
     if (!m_locallyOwned)
