@@ -3,7 +3,7 @@
 // flying entity 0 and the client entity 2. What it saw goes to a report on exit.
 //
 //   ai_netplay_driver --port P --report FILE (--host | --join HOSTPORT) [--seconds S]
-//                     [--user NAME] [--mode M] [--players N] [--control [--swap]]
+//                     [--user NAME] [--mode M] [--players N] [--control [--swap | --awaitSwap]]
 //                     [-netImpair SETTINGS] -- <game options>
 //
 // The game runs as a test runs it (no asset server, so not a development run of the game); the
@@ -31,8 +31,8 @@
 // clients' 2 and 3 in slot order) and completes its set-up when its mission loads; each client
 // asks the host for the initial control data and starts its game once the table is in. With
 // --swap this client asks for the spare aircraft (entity 1) in place of its own once its game
-// runs, and every machine waits until the swap has reached it. The report then lists the slots,
-// the spare aircraft and each entity's owner as this machine sees them.
+// runs; it and every machine with --awaitSwap wait until the swap has reached them. The report then lists the slots,
+// the spare aircraft and each entity's owner as this machine saw them then.
 
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -131,6 +131,8 @@ struct Options
     int32_t players = 2;
     bool control = false;
     bool swap = false;
+    // Another machine asks for the swap: this one waits until it has seen it.
+    bool awaitSwap = false;
 };
 
 struct Counts
@@ -171,9 +173,12 @@ bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::strin
             ++i;
             break;
         }
-        if (key == "--host" || key == "--control" || key == "--swap")
+        if (key == "--host" || key == "--control" || key == "--swap" || key == "--awaitSwap")
         {
-            (key == "--host" ? options.host : key == "--control" ? options.control : options.swap) = true;
+            (key == "--host"      ? options.host
+             : key == "--control" ? options.control
+             : key == "--swap"    ? options.swap
+                                  : options.awaitSwap) = true;
             continue;
         }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -688,7 +693,7 @@ bool ControlStep()
         s_swapSeenFrame = s_frame;
         s_notes.push_back("swap seen at frame " + std::to_string(s_frame));
     }
-    return s_frame >= kControlEndFrame && (swapped || !s_options.swap);
+    return s_frame >= kControlEndFrame && (swapped || !(s_options.swap || s_options.awaitSwap));
 }
 
 std::string IdList(const std::vector<int32_t>& ids)
@@ -699,20 +704,23 @@ std::string IdList(const std::vector<int32_t>& ids)
     return text;
 }
 
-// The slots, the spare aircraft and the owners as this machine sees them.
-void WriteControl(FILE* file)
+// The slots, the spare aircraft and the owners as this machine sees them when it has seen the
+// match through (before any machine leaves: a departure empties its slot).
+std::string s_controlSnapshot;
+void TakeControlSnapshot()
 {
     aiNetworkController* controller = aiNetworkController::GetInstance();
-    if (controller == nullptr)
+    if (controller == nullptr || !s_controlSnapshot.empty())
         return;
-    std::fprintf(file, "local_node %d\n", int(aiNetwork_GetLocalPeerNode()));
+    std::string& text = s_controlSnapshot;
+    text += "local_node " + std::to_string(aiNetwork_GetLocalPeerNode()) + "\n";
     for (uint32_t i = 0; i < uint32_t(aiNetwork_SlotCount); ++i)
         if (const aiNetworkPlayerSlot* slot = controller->GetSlot(i); slot != nullptr && slot->active)
-            std::fprintf(file, "authority slot %u player %d owned%s\n", i, int(slot->playerEntity),
-                         IdList(slot->ownedEntities).c_str());
-    std::fprintf(file, "authority inactive%s\n", IdList(controller->GetInactiveEntities()).c_str());
+            text += "authority slot " + std::to_string(i) + " player " + std::to_string(slot->playerEntity) +
+                    " owned" + IdList(slot->ownedEntities) + "\n";
+    text += "authority inactive" + IdList(controller->GetInactiveEntities()) + "\n";
     for (int32_t id = 0; id < 4; ++id)
-        std::fprintf(file, "owner_%d %d\n", int(id), int(controller->GetEntityOwnerPeerNode(id)));
+        text += "owner_" + std::to_string(id) + " " + std::to_string(controller->GetEntityOwnerPeerNode(id)) + "\n";
 }
 
 void WriteReport(bool complete)
@@ -722,7 +730,7 @@ void WriteReport(bool complete)
         return;
     std::fprintf(file, "role %s\n", s_options.host ? "host" : "client");
     if (s_options.control)
-        WriteControl(file);
+        std::fputs(s_controlSnapshot.c_str(), file);
     std::fprintf(file, "frames %u\n", s_frame);
     std::fprintf(file, "damage_events %u\n", s_counts.damageEvents);
     std::fprintf(file, "damage_sent %u\n", s_counts.damageSent);
@@ -797,7 +805,10 @@ int32_t DriverMain(int, char**)
                     if (s_options.control)
                     {
                         if (ControlStep())
+                        {
+                            TakeControlSnapshot();
                             SendMark(Phase_Finished, 0);
+                        }
                         if (s_markSent[Phase_Finished] &&
                             s_peerMark[Phase_Finished] >= uint32_t(s_options.players - 1))
                         {

@@ -200,7 +200,7 @@ protected:
         if (!impairment.empty())
             extra = {"-netImpair", impairment};
         const std::vector<std::string> common = {"--seconds", "150", "--control", "--players", "3"};
-        std::vector<std::string> host = {"--host", "--port", std::to_string(hostPort)};
+        std::vector<std::string> host = {"--host", "--port", std::to_string(hostPort), "--awaitSwap"};
         host.insert(host.end(), common.begin(), common.end());
         Start("host", host, extra);
         const char* users[] = {"Wingco", "Ginger"};
@@ -209,8 +209,7 @@ protected:
             std::vector<std::string> driver = {"--join", std::to_string(hostPort), "--port", std::to_string(twFreePort()),
                                                "--user", users[client]};
             driver.insert(driver.end(), common.begin(), common.end());
-            if (client == 1)
-                driver.push_back("--swap");
+            driver.push_back(client == 1 ? "--swap" : "--awaitSwap");
             Start(client == 0 ? "first" : "second", driver, extra);
         }
         reports = Finish(twTimeoutScale() * 200);
