@@ -133,9 +133,11 @@ TEST_F(aiNetworkObjectsTest, EachTypeGetsItsKindsOfObject)
     Objects().SetLocalControl(3, true);
     EXPECT_TRUE(health.m_networkObject.IsOwned());
     EXPECT_TRUE(Objects().GetEffectsObject(3)->m_networkObject.IsOwned());
+    const uint16_t id = health.m_objectId;
+    ASSERT_NE(ngObjectManager::GetInstance()->GetObject(id), nullptr);
     Objects().DestroyNetworkObjects(3);
     EXPECT_EQ(Objects().GetHealthObject(3), nullptr);
-    EXPECT_EQ(ngObjectManager::GetInstance()->GetObject(health.m_objectId), nullptr) << "the id is given back";
+    EXPECT_EQ(ngObjectManager::GetInstance()->GetObject(id), nullptr) << "the id is given back";
 }
 
 TEST_F(aiNetworkObjectsTest, ANewPhysicsChunkFacesForwardWithNoSamples)
@@ -256,7 +258,7 @@ TEST_F(aiNetworkObjectsTest, AReceiverTakesPhysicsOnlyFromTheOwnerAndOnlyOnceItH
     ngTimeManager::SetNetworkTime(5.0f);
     full.m_sendTime = 3.5f;
     EXPECT_TRUE(full.OnReceive(0));
-    EXPECT_FLOAT_EQ(aiNetwork_GetRecordAge(3), 1.5f);
+    EXPECT_NEAR(aiNetwork_GetRecordAge(3), 1.5f, 0.05f) << "the network clock runs on";
     EXPECT_EQ(aiNetwork_GetRecordAge(2), -1.0f) << "simulated here";
     ngTimeManager::SetNetworkTime(0.0f);
     EXPECT_EQ(object.m_state.m_position.y, 2.0f);
