@@ -478,6 +478,7 @@ void meInGamePlaneSelect::FinishCountdown()
     const std::string plane = SelectedPlane();
     query.planeName = plane;
     const std::vector<int32_t> candidates = aiNetwork_BuildRespawnCandidates(query);
+    aiNetworkController* controller = aiNetworkController::GetInstance();
     if (candidates.empty())
     {
         ngPrintf("%s", kEmptyCandidates);
@@ -485,9 +486,12 @@ void meInGamePlaneSelect::FinishCountdown()
     }
     else
         ngPrintf("Requesting respawn for client.");
-    // The controller carries the request out; the swap to a candidate of the chosen plane comes
-    // with the authority arbitration, and until then the player respawns with the current plane.
-    aiNetwork_RequestRespawn();
+    // The host swaps a spare aircraft of the chosen plane for the player's (a refusal respawns
+    // the current one); the controller carries the respawn out.
+    if (controller != nullptr && !candidates.empty())
+        controller->RequestRespawnSwap(candidates);
+    else
+        aiNetwork_RequestRespawn();
     m_respawnRequested = true;
     if (meRewardManager* rewards = meRewardManager::GetInstance(); rewards != nullptr && !plane.empty())
         rewards->AddFlownPlane(plane.c_str());

@@ -2,6 +2,7 @@
 #include "AI/Network/AI_NetworkArbitration.h"
 #include "AI/Network/AI_NetworkEventsListener.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetworkObjects.h"
 
 #include <algorithm>
 #include <chrono>
@@ -1318,12 +1319,17 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             CreateSingleton<gfxNetworkMessageLogEventListener>();
         break;
     case 10:
-        // No network controller yet for the network game's preparations.
+        // The host decides who controls what; the clients that asked before get its table.
         aiNetwork_ResetGameVariables();
+        if (aiNetworkController* controller = aiNetworkController::GetInstance(); network && controller != nullptr)
+        {
+            controller->SetUpInitialControl();
+            controller->ProcessPendingControlDataRequests();
+        }
         break;
     case 35:
         // The arbitration shells around the events listener, which turns this machine's game
-        // events into network messages (no network object manager yet).
+        // events into network messages, and the tables of the entities' network objects.
         aiNetwork_ResetGameVariables();
         if (network && aiNetworkArbitration::GetInstance() == nullptr)
             CreateSingleton<aiNetworkArbitration>();
@@ -1331,6 +1337,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             CreateSingleton<aiNetworkEventsListener>();
         if (network && aiArbitrationEventListener::GetInstance() == nullptr)
             CreateSingleton<aiArbitrationEventListener>();
+        if (const aiMissionSpec* spec = MissionSpec(); network && spec != nullptr &&
+                                                        aiNetworkObjectManager::GetInstance() == nullptr)
+        {
+            StepPool pool(coMemoryPoolType_Network);
+            aiNetworkObjectManager::CreateInstance(spec->GetEntityCount());
+        }
         break;
     case 17: // the master scripts run with the mission's at step 60, where their functions are bound
     case 45: // the swarm actors stream and are waited for with the swarms level load
@@ -1438,6 +1450,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<meStatisticsEventListener>();
     DestroySingleton<gfxNetworkMessageLogEventListener>();
     DestroySingleton<aiArbitrationEventListener>();
+    DestroySingleton<aiNetworkObjectManager>();
     DestroySingleton<aiNetworkEventsListener>();
     DestroySingleton<aiNetworkArbitration>();
     DestroySingleton<meStatisticsDatabase>();

@@ -27,8 +27,8 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 
-#include <unordered_map>
 
 bool aiNetwork_IsNetworkGame()
 {
@@ -80,40 +80,24 @@ void aiPlayerControl_SetControlHandicap(float handicap)
 
 namespace
 {
-struct NetworkRecord
+const aiEntity* NetworkEntity(int32_t entityId)
 {
-    bool authority;
-    float timestamp;
-};
-
-std::unordered_map<int32_t, NetworkRecord>& Records()
-{
-    static std::unordered_map<int32_t, NetworkRecord> s_records;
-    return s_records;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    return entities != nullptr && entityId >= 0 ? entities->GetEntity(entityId) : nullptr;
 }
 } // namespace
 
-void aiNetwork_SetRecord(int32_t entityId, bool authority, float timestamp)
-{
-    Records()[entityId] = NetworkRecord{authority, timestamp};
-}
-
-void aiNetwork_ClearRecords() { Records().clear(); }
-
 bool aiNetwork_IsRemote(int32_t entityId)
 {
-    const auto found = Records().find(entityId);
-    return found != Records().end() && found->second.authority;
+    return aiNetwork_IsRemotelySimulated(NetworkEntity(entityId));
 }
 
 bool aiNetwork_IsSimulatedLocally(int32_t entityId) { return !aiNetwork_IsRemote(entityId); }
 
 float aiNetwork_GetRecordAge(int32_t entityId)
 {
-    const auto found = Records().find(entityId);
-    if (found == Records().end() || !found->second.authority)
-        return -1.0f;
-    return ngTimeManager::GetNetworkTime() - found->second.timestamp;
+    const aiEntity* entity = NetworkEntity(entityId);
+    return entity != nullptr ? aiNetwork_GetTimeSinceRemoteUpdate(entity) : -1.0f;
 }
 
 namespace
@@ -459,16 +443,24 @@ std::vector<int32_t> aiNetwork_BuildRespawnCandidates(const aiNetworkCandidateQu
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     if (entities == nullptr || query.kind != aiNetworkCandidateKind_ByTeam)
         return candidates;
-    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+    std::vector<int32_t> spare;
+    if (const aiNetworkController* controller = aiNetworkController::GetInstance())
+        spare = controller->GetInactiveEntities();
+    else
+        for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+            spare.push_back(id);
+    const bool anyPlane = query.planeName.empty() || crCStr_EqualNoCase(query.planeName.c_str(), "InsertNewPlaneNameHere");
+    for (int32_t id : spare)
     {
-        const auto* aircraft = dynamic_cast<const aiAircraftEntity*>(entities->GetEntity(id));
-        if (aircraft == nullptr || aircraft->type != aiEntityType_PlayerAircraft)
+        const auto* aircraft = dynamic_cast<const aiAircraftEntity*>(id >= 0 ? entities->GetEntity(id) : nullptr);
+        if (aircraft == nullptr || aircraft->type < 0 || aircraft->type >= 32 ||
+            (query.typeMask >> uint32_t(aircraft->type) & 1u) == 0)
             continue;
         const int32_t team = int32_t(aircraft->team);
         if (query.teamMask != -1 && (team < 0 || team >= 32 || (query.teamMask >> team & 1) == 0))
             continue;
         const gfxPlaneType* plane = aircraft->GetPlaneType();
-        if (!query.planeName.empty() && (plane == nullptr || plane->name != query.planeName))
+        if (!anyPlane && (plane == nullptr || !crCStr_EqualNoCase(plane->name.c_str(), query.planeName.c_str())))
             continue;
         candidates.push_back(id);
     }

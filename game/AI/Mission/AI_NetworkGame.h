@@ -35,20 +35,14 @@ void aiNetworkGame_SetEngineLossHandicap(float handicap);
 float aiPlayerControl_GetControlHandicap();
 void aiPlayerControl_SetControlHandicap(float handicap);
 
-// Network records of entities: an entity that has one whose authority bit is set is simulated
-// by another peer; the record's timestamp is the network time it was last refreshed. Entities
-// without a record are simulated here. Least form: the records are kept by entity id until
-// networked play keeps them with the entity's network objects.
-void aiNetwork_SetRecord(int32_t entityId, bool authority, float timestamp);
-void aiNetwork_ClearRecords();
-// A record with its authority bit set.
+// By entity id, for the callers that hold one: the entity's ownership flag (bit 0 of its Physics
+// network flags, aiNetwork_IsRemotelySimulated); an id of no entity is simulated here.
 bool aiNetwork_IsRemote(int32_t entityId);
-// No record, or its authority bit clear.
 bool aiNetwork_IsSimulatedLocally(int32_t entityId);
-// Network time now minus the record's timestamp; -1 without a record or without the bit.
+// aiNetwork_GetTimeSinceRemoteUpdate of the entity; -1 for an id of no entity.
 float aiNetwork_GetRecordAge(int32_t entityId);
 // The network controller's terrain bounce time (0 without a controller): how long a remote
-// player's record may go unrefreshed before the world collision treats its contacts as remote.
+// player's state may go unrefreshed before the world collision treats its contacts as remote.
 float aiNetwork_GetThresholdTime();
 
 // A slot's player properties ("isCustomized", "Color0".."Color2", "DecalIndex0".."DecalIndex3")
@@ -165,14 +159,17 @@ bool aiNetwork_CanLocalPlayerStillWin();
 // time (its survivor time in the survivor modes); the record's default without a controller.
 float aiNetwork_GetRespawnDelay();
 
-// The respawn candidates of a plane-candidate query: kind 4 selects by team (bit n of the mask for
-// team n; mask -1 takes every team) the player-aircraft entities whose plane type is the named one
-// (any plane with an empty name), in entity order.
+// The respawn candidates of a plane-candidate query: the spare player aircraft of the network
+// controller (without one, every entity), in their order, whose type at creation is in the type
+// mask and whose plane type is the named one, ignoring case (any plane for an empty name or
+// "InsertNewPlaneNameHere"). Kind 4 also selects by team (bit n of the team mask for team n; mask
+// -1 takes every team).
 constexpr int32_t aiNetworkCandidateKind_ByTeam = 4;
 struct aiNetworkCandidateQuery
 {
     int32_t kind = -1;
     int32_t teamMask = -1;
+    uint32_t typeMask = 1u << 2; // player aircraft
     std::string planeName;
 };
 std::vector<int32_t> aiNetwork_BuildRespawnCandidates(const aiNetworkCandidateQuery& query);

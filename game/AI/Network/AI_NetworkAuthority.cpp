@@ -8,14 +8,17 @@
 
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_Enumerations.h"
+#include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkEventsListener.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkMessages.h"
+#include "AI/Network/AI_NetworkObjects.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "Metagame/ME_GameState.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Trace.h"
 
@@ -88,18 +91,28 @@ void aiNetworkController::ApplyEntityControl(int32_t entityId, bool movedToPlaye
         else
             physics->m_networkFlags = uint16_t(physics->m_networkFlags | aiPhysicsNetworkFlag_Remote);
     }
+    if (aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance())
+        objects->SetLocalControl(entityId, ownedHere);
     if (movedToPlayer)
     {
+        // Active from the mission's start, as a restart makes it.
+        entity->aiPlacement::SetStatus(aiPlacementStatus_Active);
         if (entity->type != aiEntityType_PlayerAircraft)
         {
             if (!entity->IsActive())
                 entities->ActivateEntity(entityId);
             return;
         }
-        if (ownedHere && s_handOver != nullptr)
-            s_handOver(entityId);
+        if (ownedHere)
+        {
+            if (s_handOver != nullptr)
+                s_handOver(entityId);
+            if (meGameState* state = meGameState::GetInstance())
+                state->SetPlayerEntityId(entityId);
+        }
         return;
     }
+    entity->aiPlacement::SetStatus(aiPlacementStatus_Inactive);
     if (entity->IsActive() && !entity->IsDeadOrDying())
         entities->DeactivateEntity(entityId);
 }
@@ -200,13 +213,27 @@ void aiNetworkController::SetUpInitialControl()
     if (aiNetwork_IsHost())
     {
         const uint8_t hostSlot = SlotOfPeerNode(0);
-        const aiEntityManager* entities = aiEntityManager::GetInstance();
-        const int32_t count = entities != nullptr ? entities->GetEntityCount() : 0;
-        for (int32_t id = 0; id < count; ++id)
+        // A fresh assignment: whatever the lists held before the mission goes.
+        m_inactiveEntities.clear();
+        for (aiNetworkPlayerSlot& slot : m_slots)
+            slot.ownedEntities.clear();
+        // The mission's entities: the entity table once it is made, the mission's placements
+        // before (the loader prepares the network first).
+        std::vector<const aiEntity*> mission;
+        if (const aiEntityManager* entities = aiEntityManager::GetInstance())
+            for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+                mission.push_back(entities->GetEntity(id));
+        else if (const meGameState* state = meGameState::GetInstance(); state != nullptr && state->GetMissionSpec())
         {
-            const aiEntity* entity = entities->GetEntity(id);
+            const aiMissionSpec& spec = *state->GetMissionSpec();
+            for (uint32_t i = 0; i < spec.GetEntityPlacementCount(); ++i)
+                mission.push_back(dynamic_cast<const aiEntity*>(spec.GetEntityPlacement(i)));
+        }
+        for (const aiEntity* entity : mission)
+        {
             if (entity == nullptr)
                 continue;
+            const int32_t id = entity->GetId();
             switch (entity->type)
             {
             case aiEntityType_PlayerAircraft:
@@ -330,4 +357,36 @@ void aiNetworkController::RequestRespawnSwap(const std::vector<int32_t>& candida
     if (count < size_t(aiNetworkEntity_ListLength))
         record.entities[count] = -1;
     TransferAuthority(record);
+}
+
+void aiNetworkController::RequestEntitySwap(int32_t entityId)
+{
+    const int32_t local = aiNetwork_GetLocalNetPlayerIndex();
+    const ngPeerNodeId node = aiNetwork_GetLocalPeerNode();
+    evEvent_NetworkAuthorityTransfer record;
+    record.gameTime = aiNetwork_GetGameTime();
+    record.requestingPeer = node;
+    record.sourcePeer = ngInvalidId;
+    record.destPeer = node;
+    record.transferType = TransferType_Swap;
+    record.entities[0] = entityId;
+    record.entities[1] = GetNetPlayerEntity(uint32_t(local));
+    record.entities[2] = -1;
+    TransferAuthority(record);
+}
+
+bool aiNetworkController::TransferEntity(int32_t entityId, std::vector<int32_t>& from, std::vector<int32_t>& to,
+                                         uint8_t playerIndex, bool secondTry)
+{
+    if (MoveEntityBetweenLists(entityId, from, to))
+    {
+        ApplyEntityControl(entityId, &to != &m_inactiveEntities, playerIndex);
+        return true;
+    }
+    if (secondTry && MoveEntityBetweenLists(entityId, to, from))
+    {
+        ApplyEntityControl(entityId, &from != &m_inactiveEntities, playerIndex);
+        return true;
+    }
+    return false;
 }

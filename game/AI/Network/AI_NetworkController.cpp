@@ -17,6 +17,7 @@
 #include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkMessages.h"
+#include "AI/Network/AI_NetworkObjects.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Scripting/AI_Scripter.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
@@ -41,8 +42,6 @@
 
 namespace
 {
-aiNetworkController::ControlDataReply s_controlDataReply = nullptr;
-
 ngPlayer* ControllerNetworkPlayer(uint32_t index)
 {
     const ngPlayerManager* players = ngPlayerManager::GetInstance();
@@ -475,32 +474,10 @@ bool aiNetworkController::SendWaitingControlDataRequest()
     return true;
 }
 
-void aiNetworkController::SetControlDataReply(ControlDataReply reply)
-{
-    s_controlDataReply = reply;
-}
-
-void aiNetworkController::OnReceiveInitialControlDataRequest(ngPeerConnectionId connection)
-{
-    ngPrintf("aiNetworkController::OnReceiveInitialControlDataRequest called.\n");
-    if (!m_initialSetupComplete)
-    {
-        const aiNetworkControllerPool pool;
-        m_pendingControlRequests.push_back(connection);
-        ngPrintf("aiNetworkController::OnReceiveInitialControlDataRequest. m_initialSetupComplete was false.\n");
-        return;
-    }
-    ngPeerList* peers = ngPeerList::GetInstance();
-    ngPeerConnection* link =
-        peers != nullptr && connection < peers->GetConnectionCount() ? peers->GetConnection(connection) : nullptr;
-    if (link == nullptr || !link->IsInUse() || link->GetLink().GetTransportPeer() == nullptr)
-        return;
-    if (s_controlDataReply != nullptr && s_controlDataReply(connection))
-        ngPrintf("aiNetworkController::OnReceiveInitialControlDataRequest sent packet to peer.\n");
-}
-
 void aiNetworkController::ProcessPendingControlDataRequests()
 {
+    if (!m_initialSetupComplete || !aiNetwork_IsHost())
+        return;
     while (!m_pendingControlRequests.empty())
     {
         const ngPeerConnectionId connection = m_pendingControlRequests.back();
@@ -741,24 +718,37 @@ ngPeerNodeId aiNetwork_GetLocalPeerNode()
     return peers != nullptr ? peers->GetLocalNodeId() : ngInvalidId;
 }
 
+void aiNetwork_RefreshOwnership(aiEntity& entity)
+{
+    aiNetworkController* controller = aiNetworkController::GetInstance();
+    const ngPeerNodeId owner = controller != nullptr ? controller->GetEntityOwnerPeerNode(entity.GetId()) : ngInvalidId;
+    const bool ownedHere = owner == aiNetwork_GetLocalPeerNode();
+    if (aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity)))
+    {
+        uint16_t flags = uint16_t(physics->m_networkFlags & ~0x7u);
+        if (!ownedHere)
+            flags |= aiPhysicsNetworkFlag_Remote;
+        physics->m_networkFlags = flags;
+    }
+    if (aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance())
+        objects->SetLocalControl(entity.GetId(), ownedHere);
+}
+
 void aiNetwork_OnEntityComponentsCreated(aiEntity& entity)
 {
     if (!aiNetwork_IsNetworkGame())
         return;
-    aiNetworkController* controller = aiNetworkController::GetInstance();
-    const ngPeerNodeId owner = controller != nullptr ? controller->GetEntityOwnerPeerNode(entity.GetId()) : ngInvalidId;
-    if (aiPhysics* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity)))
-    {
-        uint16_t flags = uint16_t(physics->m_networkFlags & ~0x7u);
-        if (owner != aiNetwork_GetLocalPeerNode())
-            flags |= aiPhysicsNetworkFlag_Remote;
-        physics->m_networkFlags = flags;
-    }
+    aiNetwork_RefreshOwnership(entity);
+    if (aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance())
+        objects->CreateNetworkObjects(aiNetwork_IsEntityControlledHere(entity), entity.GetId(), entity);
 }
 
-void aiNetwork_OnEntityComponentsDestroyed(aiEntity&)
+void aiNetwork_OnEntityComponentsDestroyed(aiEntity& entity)
 {
-    // The entity's network objects go with the object manager of networked play's replication.
+    if (!aiNetwork_IsNetworkGame())
+        return;
+    if (aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance())
+        objects->DestroyNetworkObjects(entity.GetId());
 }
 
 bool aiNetwork_IsEntityControlledHere(const aiEntity& entity)

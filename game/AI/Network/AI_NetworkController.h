@@ -17,6 +17,7 @@
 
 class aiEntity;
 struct evEvent_NetworkAuthorityTransfer;
+class aiNetworkInitialControlData;
 
 constexpr int32_t aiNetwork_SlotCount = 16;
 // Slot, player and node values meaning none.
@@ -112,10 +113,11 @@ public:
     // Answers the pending requests, the most recent first.
     void ProcessPendingControlDataRequests();
     const std::vector<uint8_t>& GetPendingControlRequests() const { return m_pendingControlRequests; }
-    // Answers one request once the set-up is complete (the control data record); until it
-    // exists nothing is sent. Returns whether it was answered.
-    using ControlDataReply = bool (*)(ngPeerConnectionId connection);
-    static void SetControlDataReply(ControlDataReply reply);
+    // On a client, the host's table: taken once, before the set-up is complete, when it fits the
+    // slot table; the entities then follow it. False when ignored.
+    bool OnReceiveInitialControlData(const aiNetworkInitialControlData& data);
+    // Every entity's ownership flag and network objects after the table.
+    void ApplyControlTable();
 
     // ---- Authority ----
     // At a network mission's load. The host gives each player aircraft to the slot flying it (or
@@ -145,6 +147,12 @@ public:
     void TransferAndNotify(const evEvent_NetworkAuthorityTransfer& record, int32_t spawnerId, ngPeerNodeId destination);
     // The respawn screen's choice: the local player's aircraft, then the spare aircraft that fit.
     void RequestRespawnSwap(const std::vector<int32_t>& candidates);
+    // Asks for the spare aircraft in place of the local player's (a swap with the inactive list).
+    void RequestEntitySwap(int32_t entityId);
+    // One entity from list to list, then its control; with a second try the opposite direction
+    // when the entity is not in the from list. False when it was in neither.
+    bool TransferEntity(int32_t entityId, std::vector<int32_t>& from, std::vector<int32_t>& to, uint8_t playerIndex,
+                        bool secondTry = false);
     static void SetPlayerControlHandOver(PlayerControlHandOver handOver);
 
     // ---- Frame and respawn ----
@@ -212,6 +220,9 @@ bool aiNetwork_CanStillWin(uint32_t slot);
 // ---- Entity hooks (the entity classes' component creation and destruction) ----
 void aiNetwork_OnEntityComponentsCreated(aiEntity& entity);
 void aiNetwork_OnEntityComponentsDestroyed(aiEntity& entity);
+// Bit 0 of the entity's Physics network flags and its network objects' ownership from the
+// owner the slots give (set when another machine, or none, owns it; bits 1 and 2 cleared).
+void aiNetwork_RefreshOwnership(aiEntity& entity);
 
 // ---- Ownership ----
 // True outside a network game; in one, when the owner's peer node is this machine's.
@@ -222,6 +233,9 @@ bool aiNetwork_IsSimulatedHere(const aiEntity* entity);
 bool aiNetwork_IsRemotelySimulated(const aiEntity* entity);
 // False for complex vehicles and flak guns.
 bool aiNetwork_IsRemoteVehicleSimulation(const aiEntity* entity);
+// Network time since the send of the owner's last physics chunk that arrived here; -1 for a null
+// entity, one simulated here, or one of which nothing has arrived.
+float aiNetwork_GetTimeSinceRemoteUpdate(const aiEntity* entity);
 // This machine's peer node (16 without a peer list).
 ngPeerNodeId aiNetwork_GetLocalPeerNode();
 

@@ -2,6 +2,7 @@
 // program, the passes they run, and the manager's stages of the simulation batch.
 #include "AI/World/AI_EntityUpdate.h"
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkObjects.h"
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Player/AI_PlayerSupport.h"
@@ -318,10 +319,18 @@ void aiEntityManager::Update2(float timeStep)
             collision->CollideWithWorld(player, actor, nullptr, scenes->GetTerrainMaxHeight());
     }
     crExecutionProfiling_End();
-    // 16, 17 (network: the local player's respawn request; the physics objects come with the
-    // replication of networked play), 18.
+    // 16, 17 (network: the entities' network objects, then the local player's respawn request), 18.
     if (aiNetwork_IsNetworkGame())
+    {
+        if (aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance())
+        {
+            for (aiEntity* entity : m_activeList.GetEntities())
+                objects->UpdateEntity(*entity, t);
+            for (aiEntity* entity : m_inactiveList.GetEntities())
+                objects->ReleaseInactiveEntity(*entity);
+        }
         aiNetwork_ProcessRespawnRequest();
+    }
     crExecutionProfiling_Begin("dfProcessManager");
     crExecutionProfiling_End();
     // 19 - 21.

@@ -9,6 +9,7 @@
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Network/AI_NetworkObjects.h"
 #include "AI/Mission/AI_PlacementCounts.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
@@ -161,7 +162,6 @@ protected:
         scenes = twPhysicsSceneManager::CreateInstance();
         ground = FlatGround();
         scenes->SetTerrain(&ground, 0, 0, 0);
-        aiNetwork_ClearRecords();
         ngTimeManager::SetNetworkTime(0.0f);
         settings = database.Create<cnCollisionSettings>("cnCollisionSettings", "CollisionSettings", "global/ai");
     }
@@ -188,11 +188,11 @@ protected:
         buildings.clear();
         for (cnCollisionModelPrototype* prototype : prototypes)
             delete prototype;
+        aiNetworkObjectManager::DestroyInstance();
         twPhysicsSceneManager::DestroyInstance();
         meGameState::DestroyInstance();
         gfxEnvironment_SetCityScape(nullptr);
         cnCollisionManager::SetSpeedRangeFunction(nullptr);
-        aiNetwork_ClearRecords();
         aiMissionSpec_GetPlacementCounts() = aiPlacementCounts();
     }
 
@@ -512,9 +512,16 @@ TEST_F(CollisionManagerTest, DivesAtTheDieAngleKillWithTheSurfacesFlags)
         plane->m_stateFlags = 0;
         plane->invulnerable = c.invulnerable;
         plane->currentHealth = plane->maxHealth = 1000.0f;
-        aiNetwork_ClearRecords();
+        auto& physics = *static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*plane));
+        physics.m_networkFlags = c.remote ? aiPhysicsNetworkFlag_Remote : uint16_t(0);
+        // A remote plane whose owner's state arrived at network time 0 (now).
+        aiNetworkObjectManager::DestroyInstance();
         if (c.remote)
-            aiNetwork_SetRecord(plane->GetId(), true, 0.0f);
+        {
+            aiNetworkObjectManager& objects = *aiNetworkObjectManager::CreateInstance(uint32_t(entities.size()));
+            objects.CreateNetworkObjects(false, plane->GetId(), *plane);
+            objects.GetPhysicsObject(plane->GetId())->m_hasState = true;
+        }
         state->SetNetworkGame(c.networkGame);
         const maQuaternion q = PitchedDown(c.pitchDown);
         Place(*plane, c.position, q);

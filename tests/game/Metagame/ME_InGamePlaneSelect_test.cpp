@@ -126,6 +126,11 @@ protected:
         }
         m_manager = std::make_unique<aiEntityManager>(mission);
         meGameState::GetInstance()->SetPlayerEntityId(m_entities.empty() ? -1 : 0);
+        // Every aircraft but the local player's is spare.
+        std::vector<int32_t>& spare = m_network->Controller().GetInactiveEntities();
+        spare.clear();
+        for (size_t id = 1; id < m_entities.size(); ++id)
+            spare.push_back(int32_t(id));
     }
     meInGamePlaneSelect& MakeScreen()
     {
@@ -234,8 +239,9 @@ TEST_F(PlaneSelectTest, TheCountdownsEndRequestsTheRespawnOrFallsBackToTheCurren
         bool fallback;
     };
     const Case cases[] = {
-        {"spitfire1", "Requesting respawn for client.", false},
-        {"lancaster1", "Requesting respawn for client.", false},
+        // The spare aircraft of the plane go to the host's arbitration as a swap request.
+        {"spitfire1", "Host received an evEvent_NetworkAuthorityTransfer\n", false},
+        {"lancaster1", "Host received an evEvent_NetworkAuthorityTransfer\n", false},
         // The other team's plane, and a plane the mission does not have.
         {"bf1091", kFallbackLine, true},
         {"hurricane1", kFallbackLine, true},

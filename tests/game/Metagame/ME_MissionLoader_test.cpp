@@ -1133,12 +1133,16 @@ TEST_F(MissionLoaderTest, EachStepPushesItsPoolsInBothModes)
                     checkpointsFrom = index;
             }
             ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+            // A network game's "Network" step makes the network objects' tables in the network pool.
+            std::map<int32_t, std::set<int32_t>> wanted = expected;
+            if (network)
+                wanted[35] = {P::coMemoryPoolType_Network};
             for (int32_t step = 0; step < meMissionLoader::kStepCount; ++step)
             {
-                const auto want = expected.find(step);
+                const auto want = wanted.find(step);
                 const auto got = pushed.find(step);
                 EXPECT_EQ(got != pushed.end() ? got->second : std::set<int32_t>(),
-                          want != expected.end() ? want->second : std::set<int32_t>())
+                          want != wanted.end() ? want->second : std::set<int32_t>())
                     << step << " " << meMissionLoader::GetStepName(step);
             }
             EXPECT_EQ(checkpointsFrom, network ? -1 : 6);

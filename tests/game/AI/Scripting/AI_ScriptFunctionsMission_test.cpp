@@ -10,6 +10,8 @@ extern "C" {
 #include <vector>
 
 #include "AI_NetworkTestSupport.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkGameHooks.h"
@@ -48,7 +50,6 @@ protected:
         evEventManager::GetInstance()->AddListener(evEventType_StatisticChange, &OnStatisticChange);
         StatisticChanges().clear();
         aiNetwork_ClearPlayers();
-        aiNetwork_ClearRecords();
         Add({aiEntityType_PlayerAircraft});
         Add({aiEntityType_ComplexAIAircraft});
         auto building = std::make_unique<aiBuildingEntity>();
@@ -77,7 +78,6 @@ protected:
         meGameState::GetStatistics()->ResetAll();
         EntityManagerTest::TearDown();
         aiNetwork_ClearPlayers();
-        aiNetwork_ClearRecords();
         evEventManager::DestroyInstance();
         aiNetworkGameVariables::DestroyInstance();
         mePlayerProfileManager::DestroyInstance();
@@ -438,7 +438,8 @@ TEST_F(aiScriptNetworkFunctions, PlayerIndicesCountFromOne)
         EXPECT_EQ(LastReport(), std::string("<script> Network_GetEntityForPlayerIndex(") + player +
                                     ") - no such player index, or invalid player entity\n\n");
     }
-    aiNetwork_SetRecord(1, true, 0.0f);
+    // Entity 1 is simulated by another machine.
+    static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*m_manager->GetEntity(1)))->m_networkFlags = aiPhysicsNetworkFlag_Remote;
     EXPECT_EQ(Eval("Network_IsEntityLocallyControlled(101)"), "false");
     EXPECT_EQ(Eval("Network_IsEntityLocallyControlled(100)"), "true");
 }

@@ -3,8 +3,8 @@
 // flying entity 0 and the client entity 2. What it saw goes to a report on exit.
 //
 //   ai_netplay_driver --port P --report FILE (--host | --join HOSTPORT) [--seconds S]
-//                     [--user NAME] [--mode M] [--property NAME=VALUE]... [-netImpair SETTINGS]
-//                     -- <game options>
+//                     [--user NAME] [--mode M] [--property NAME=VALUE]... [--players N]
+//                     [--control [--swap | --awaitSwap]] [-netImpair SETTINGS] -- <game options>
 //
 // The game runs as a test runs it (no asset server, so not a development run of the game); the
 // driver's development switch -netImpair puts the transport's seeded impairment layer under
@@ -34,6 +34,14 @@
 //   6. both wait for each other's end mark and leave.
 // The report lists counts, healths and the dropped messages; the exit status is 0 when every
 // phase was reached.
+//
+// With --control the match is one of who controls what, for N machines (--players, 2 by
+// default): the host gives each network player's slot its aircraft (its own entity 0, the
+// clients' 2 and 3 in slot order) and completes its set-up when its mission loads; each client
+// asks the host for the initial control data and starts its game once the table is in. With
+// --swap this client asks for the spare aircraft (entity 1) in place of its own once its game
+// runs; it and every machine with --awaitSwap wait until the swap has reached them. The report then lists the slots,
+// the spare aircraft and each entity's owner as this machine saw them then.
 
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -146,6 +154,11 @@ struct Options
     int32_t mode = -1;
     // The lobby's integer game properties.
     std::vector<std::pair<std::string, int32_t>> properties;
+    int32_t players = 2;
+    bool control = false;
+    bool swap = false;
+    // Another machine asks for the swap: this one waits until it has seen it.
+    bool awaitSwap = false;
 };
 
 struct Counts
@@ -215,9 +228,12 @@ bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::strin
             ++i;
             break;
         }
-        if (key == "--host")
+        if (key == "--host" || key == "--control" || key == "--swap" || key == "--awaitSwap")
         {
-            options.host = true;
+            (key == "--host"      ? options.host
+             : key == "--control" ? options.control
+             : key == "--swap"    ? options.swap
+                                  : options.awaitSwap) = true;
             continue;
         }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -243,6 +259,8 @@ bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::strin
                 return false;
             options.properties.emplace_back(std::string(value, equals), std::atoi(equals + 1));
         }
+        else if (key == "--players")
+            options.players = std::atoi(value);
         else if (key == "-netImpair")
             options.impairment = value;
         else
@@ -666,7 +684,7 @@ bool PlayLobby(ngSystem& system, float start)
     {
         ngLobby_GameDetails details;
         details.SetName("netplay");
-        details.m_publicSlots = 2;
+        details.m_publicSlots = uint8_t(s_options.players);
         lobby->CreateGame(details);
     }
     else
@@ -686,7 +704,7 @@ bool PlayLobby(ngSystem& system, float start)
         const int32_t state = lobby->GetCurrentState();
         if (s_options.host && state == ngLobbyState_InLobby)
         {
-            if (RemotePlayers() < 1)
+            if (RemotePlayers() < s_options.players - 1)
                 fullSince = -1.0f;
             else if (fullSince < 0.0f)
                 fullSince = now;
@@ -792,12 +810,118 @@ bool PrepareMatch()
     return true;
 }
 
+// ---- The control-data match ----
+
+constexpr int32_t kSpareAircraft = 1;
+constexpr uint32_t kSwapFrame = 60;
+constexpr uint32_t kControlEndFrame = 120;
+bool s_swapAsked = false;
+uint32_t s_swapSeenFrame = 0;
+
+// The host's slots fly their aircraft; a client waits for the host's table.
+bool PrepareControlMatch(ngSystem& system, float start)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    meGameState* state = meGameState::GetInstance();
+    if (players == nullptr || state == nullptr)
+        return false;
+    aiNetworkController& controller = *aiNetworkController::CreateInstance();
+    state->SetNetworkGame(true);
+    aiNetwork_SetHost(s_options.host);
+    aiNetwork_SetGameHasStarted(true);
+    if (s_options.host)
+    {
+        int32_t next = kClientAircraft;
+        for (uint32_t i = 0; i < players->GetPlayerCount() && i < uint32_t(aiNetwork_SlotCount); ++i)
+        {
+            const ngPlayer* player = players->GetPlayer(i);
+            if (player == nullptr || !player->m_active)
+                continue;
+            const int32_t entity = player->m_peerNodeId == 0 ? kHostAircraft : next++;
+            controller.SetPlayerActiveFlagWithoutActivation(i, true);
+            controller.SetNetPlayerEntity(i, entity);
+            s_notes.push_back("slot " + std::to_string(i) + " node " + std::to_string(player->m_peerNodeId) +
+                              " entity " + std::to_string(entity));
+        }
+        state->SetPlayerEntityId(kHostAircraft);
+        return true;
+    }
+    controller.RequestAuthorityDataFromHost();
+    while (TimeLeft(start) && !controller.IsInitialSetupComplete())
+    {
+        uint32_t condition = RUDP_SOCKET_WAIT_RECEIVE;
+        rudp_socket_wait(system.GetTransport()->GetHost()->socket, &condition, 5);
+        system.Update();
+        controller.Update();
+    }
+    const int32_t local = aiNetwork_GetLocalNetPlayerIndex();
+    const int32_t entity = local >= 0 ? controller.GetNetPlayerEntity(uint32_t(local)) : -1;
+    s_notes.push_back("control data " + std::string(controller.IsInitialSetupComplete() ? "in" : "missing") +
+                      ", slot " + std::to_string(local) + " entity " + std::to_string(entity));
+    state->SetPlayerEntityId(entity);
+    return controller.IsInitialSetupComplete() && entity >= 0;
+}
+
+// True once this machine has seen what the match asks for.
+bool ControlStep()
+{
+    aiNetworkController* controller = aiNetworkController::GetInstance();
+    if (controller == nullptr || !controller->IsInitialSetupComplete())
+        return false;
+    if (s_options.swap && !s_swapAsked && s_frame >= kSwapFrame)
+    {
+        aiNetworkCandidateQuery query;
+        query.kind = aiNetworkCandidateKind_ByTeam;
+        const std::vector<int32_t> candidates = aiNetwork_BuildRespawnCandidates(query);
+        s_notes.push_back("swap asked at frame " + std::to_string(s_frame) + " with " +
+                          std::to_string(candidates.size()) + " candidates");
+        controller->RequestRespawnSwap(candidates);
+        s_swapAsked = true;
+    }
+    const bool swapped = !controller->IsInactiveEntity(kSpareAircraft);
+    if (swapped && s_swapSeenFrame == 0)
+    {
+        s_swapSeenFrame = s_frame;
+        s_notes.push_back("swap seen at frame " + std::to_string(s_frame));
+    }
+    return s_frame >= kControlEndFrame && (swapped || !(s_options.swap || s_options.awaitSwap));
+}
+
+std::string IdList(const std::vector<int32_t>& ids)
+{
+    std::string text;
+    for (int32_t id : ids)
+        text += " " + std::to_string(id);
+    return text;
+}
+
+// The slots, the spare aircraft and the owners as this machine sees them when it has seen the
+// match through (before any machine leaves: a departure empties its slot).
+std::string s_controlSnapshot;
+void TakeControlSnapshot()
+{
+    aiNetworkController* controller = aiNetworkController::GetInstance();
+    if (controller == nullptr || !s_controlSnapshot.empty())
+        return;
+    std::string& text = s_controlSnapshot;
+    text += "local_node " + std::to_string(aiNetwork_GetLocalPeerNode()) + "\n";
+    for (uint32_t i = 0; i < uint32_t(aiNetwork_SlotCount); ++i)
+        if (const aiNetworkPlayerSlot* slot = controller->GetSlot(i); slot != nullptr && slot->active)
+            text += "authority slot " + std::to_string(i) + " player " + std::to_string(slot->playerEntity) +
+                    " owned" + IdList(slot->ownedEntities) + "\n";
+    text += "authority inactive" + IdList(controller->GetInactiveEntities()) + "\n";
+    for (int32_t id = 0; id < 4; ++id)
+        text += "owner_" + std::to_string(id) + " " + std::to_string(controller->GetEntityOwnerPeerNode(id)) + "\n";
+}
+
 void WriteReport(bool complete)
 {
     FILE* file = std::fopen(s_options.report.c_str(), "w");
     if (file == nullptr)
         return;
     std::fprintf(file, "role %s\n", s_options.host ? "host" : "client");
+    if (s_options.control)
+        std::fputs(s_controlSnapshot.c_str(), file);
     std::fprintf(file, "frames %u\n", s_frame);
     std::fprintf(file, "damage_events %u\n", s_counts.damageEvents);
     std::fprintf(file, "damage_sent %u\n", s_counts.damageSent);
@@ -880,7 +1004,8 @@ int32_t DriverMain(int, char**)
             auto* system = new ngSystem();
             system->Start(16, 15);
             result = 3;
-            if (system->PollStartup() == 0 && PlayLobby(*system, start) && PrepareMatch() &&
+            if (system->PollStartup() == 0 && PlayLobby(*system, start) &&
+                (s_options.control ? PrepareControlMatch(*system, start) : PrepareMatch()) &&
                 WaitForNetworkTime(*system, start))
             {
                 result = 4;
@@ -892,6 +1017,21 @@ int32_t DriverMain(int, char**)
                     if (!game.Update())
                         break;
                     s_frame = meInGame_GetFrameNumber();
+                    if (s_options.control)
+                    {
+                        if (ControlStep())
+                        {
+                            TakeControlSnapshot();
+                            SendMark(Phase_Finished, 0);
+                        }
+                        if (s_markSent[Phase_Finished] &&
+                            s_peerMark[Phase_Finished] >= uint32_t(s_options.players - 1))
+                        {
+                            complete = true;
+                            break;
+                        }
+                        continue;
+                    }
                     Listen(true);
                     if (s_options.host)
                         HostStep();

@@ -4,7 +4,9 @@
 // same health for it; its death, its respawn and a script event arrive exactly once; the host
 // runs one job worker and the client four; with the impairment layer losing and delaying
 // datagrams the reliable messages still arrive once. Under each game mode's rules both machines
-// decide the first round alike: the same winner, the same statistics.
+// decide the first round alike: the same winner, the same statistics. Three machines, a host and
+// two clients, end with the same table of who controls what after a client swaps its aircraft for
+// a spare one.
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,30 @@ protected:
         reports = Finish(twTimeoutScale() * 200);
     }
 
+    // A host and two clients of the control-data match, the second asking for the swap; the
+    // impairment, when given, on all three.
+    void PlayControl(const std::string& impairment, std::vector<Report>& reports)
+    {
+        const uint16_t hostPort = twFreePort();
+        std::vector<std::string> extra;
+        if (!impairment.empty())
+            extra = {"-netImpair", impairment};
+        const std::vector<std::string> common = {"--seconds", "150", "--control", "--players", "3"};
+        std::vector<std::string> host = {"--host", "--port", std::to_string(hostPort), "--awaitSwap"};
+        host.insert(host.end(), common.begin(), common.end());
+        Start("host", host, extra);
+        const char* users[] = {"Wingco", "Ginger"};
+        for (int client = 0; client < 2; ++client)
+        {
+            std::vector<std::string> driver = {"--join", std::to_string(hostPort), "--port", std::to_string(twFreePort()),
+                                               "--user", users[client]};
+            driver.insert(driver.end(), common.begin(), common.end());
+            driver.push_back(client == 1 ? "--swap" : "--awaitSwap");
+            Start(client == 0 ? "first" : "second", driver, extra);
+        }
+        reports = Finish(twTimeoutScale() * 200);
+    }
+
     twScopedTempDir m_directory;
     std::vector<Machine> m_machines;
     std::string m_mission;
@@ -215,6 +241,58 @@ class aiNetplayProcessesTest : public aiNetplayProcessesBase, public ::testing::
 protected:
     void TearDown() override { StopMachines(); }
 };
+
+// The report's lines that begin with the prefix, in order.
+std::vector<std::string> Lines(const Report& report, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(report.text);
+    std::string line;
+    while (std::getline(text, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// The three machines end with the host's table: the same slots, spare aircraft and owners, the
+// second client flying the spare aircraft it asked for and its old one spare.
+void ExpectTheSameControl(const std::vector<Report>& reports, const std::vector<Machine>& machines,
+                          const std::function<std::string(size_t)>& tail)
+{
+    ASSERT_EQ(reports.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(machines[i].status, 0) << machines[i].name << "\n" << reports[i].text << "\n" << tail(i);
+        ASSERT_TRUE(reports[i].complete) << machines[i].name << "\n" << reports[i].text;
+    }
+    const std::vector<std::string> table = Lines(reports[0], "authority");
+    const std::vector<std::string> owners = Lines(reports[0], "owner_");
+    ASSERT_EQ(table.size(), 4u) << reports[0].text;
+    for (size_t i = 1; i < 3; ++i)
+    {
+        EXPECT_EQ(Lines(reports[i], "authority"), table) << machines[i].name << "\n" << reports[i].text;
+        EXPECT_EQ(Lines(reports[i], "owner_"), owners) << machines[i].name << "\n" << reports[i].text;
+    }
+    // The clients join in either order: each one's aircraft is the one its table gave it.
+    const auto initialAircraft = [](const Report& report) {
+        for (const std::string& note : report.notes)
+            if (note.compare(0, 16, "control data in,") == 0)
+                return note.substr(note.rfind(' ') + 1);
+        return std::string("none");
+    };
+    const Report& host = reports[0];
+    const Report& first = reports[1];
+    const Report& second = reports[2];
+    EXPECT_EQ(host.values.at("owner_0"), "0") << host.text;
+    EXPECT_EQ(host.values.at("owner_1"), second.values.at("local_node")) << host.text << second.text;
+    EXPECT_EQ(host.values.at("owner_" + initialAircraft(first)), first.values.at("local_node"))
+        << host.text << first.text;
+    EXPECT_EQ(host.values.at("owner_" + initialAircraft(second)), "16") << "the swapped-out aircraft is spare\n"
+                                                                        << host.text << second.text;
+    EXPECT_EQ(table.back(), "authority inactive " + initialAircraft(second)) << host.text;
+    for (const Report& report : reports)
+        EXPECT_EQ(report.values.at("dropped"), "0 0") << report.text;
+}
 
 // What both runs must show; the reports are the host's and the client's.
 // Without a respawn (a deathmatch's player left behind in sudden death) the client's aircraft
@@ -382,5 +460,19 @@ TEST_F(aiNetplayProcessesTest, ReliableMessagesArriveOnceThroughLossAndDelay)
     std::vector<Report> reports;
     Play("loss=0.1,delay=200,seed=5", reports);
     ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); });
+}
+
+// Three machines: both clients take the host's table, the second swaps its aircraft for the
+// spare one, and all three agree on who controls what; also through loss and delay.
+TEST_F(aiNetplayProcessesTest, ThreeMachinesAgreeOnWhoControlsWhatAfterASwap)
+{
+    for (const char* impairment : {"", "loss=0.1,delay=200,seed=9"})
+    {
+        SCOPED_TRACE(impairment);
+        std::vector<Report> reports;
+        PlayControl(impairment, reports);
+        ExpectTheSameControl(reports, m_machines, [this](size_t i) { return LogTail(i); });
+        m_machines.clear();
+    }
 }
 } // namespace

@@ -1,0 +1,453 @@
+// The network objects of the entities: the owner's updates, the priorities and the manager's
+// tables.
+
+#include "AI/Network/AI_NetworkObjects.h"
+
+#include <algorithm>
+
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_Enumerations.h"
+#include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkControllerPool.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "Collision/CN_CollisionModel.h"
+#include "Collision/CN_HitLocation.h"
+#include "Network/NG_PeerList.h"
+#include "Network/NG_TimeManager.h"
+
+namespace
+{
+// Health objects go out by accumulated time after this many priority computations.
+constexpr uint16_t kHealthPeriodicCount = 30;
+constexpr float kHealthTimeWeight = 0.002f;
+// Multiplies the 30 m base distance between full physics updates while the distance bands'
+// tuning record is not read.
+constexpr float kFullUpdateDistanceCoefficient = 10.0f;
+// Bits 4 and 5 of a Controls flag word: the fire requests of weapon groups 1 and 2.
+constexpr uint32_t kFireBits = 0x30u;
+
+bool HasPhysicsObject(int32_t type)
+{
+    return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
+           type == aiEntityType_PlayerAircraft;
+}
+
+bool HasHealthObject(int32_t type)
+{
+    switch (type)
+    {
+    case aiEntityType_SimpleAIAircraft:
+    case aiEntityType_ComplexAIAircraft:
+    case aiEntityType_PlayerAircraft:
+    case aiEntityType_Building:
+    case aiEntityType_LandMark:
+    case aiEntityType_ComplexVehicle:
+    case aiEntityType_SimpleVehicle:
+    case aiEntityType_TrainLocomotive:
+    case aiEntityType_TrainCarriage:
+    case aiEntityType_FlakGun:
+    case aiEntityType_Spotlight:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsAircraft(int32_t type)
+{
+    return HasPhysicsObject(type) || type == aiEntityType_DyingAircraft;
+}
+
+template <class Object>
+Object* Lookup(const std::vector<Object*>& table, int32_t id)
+{
+    return id >= 0 && uint32_t(id) < table.size() ? table[size_t(id)] : nullptr;
+}
+
+template <class Object>
+void Release(std::vector<Object*>& table, int32_t id)
+{
+    if (id >= 0 && uint32_t(id) < table.size())
+    {
+        delete table[size_t(id)];
+        table[size_t(id)] = nullptr;
+    }
+}
+
+aiNetworkControlSample SampleOf(const aiFlightControls& controls)
+{
+    aiNetworkControlSample sample;
+    sample.m_aileron = controls.yaw;
+    sample.m_elevator = controls.pitch;
+    sample.m_rudder = controls.roll;
+    sample.m_throttle = controls.throttle;
+    sample.m_buttonA = controls.m_warspeed > 0.0f;
+    sample.m_buttonB = controls.m_spare0 > 0.0f;
+    return sample;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Physics
+
+void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& physics, const aiFlightControls& controls)
+{
+    const float limit = float(m_fullUpdateDistance) * kFullUpdateDistanceCoefficient;
+    const bool full = m_travelled > limit || m_lastSample + 1 >= aiNetworkPhysics_SampleCount || !m_initialised;
+    m_initialised = true;
+    if (full)
+    {
+        m_travelled = 0.0f;
+        m_lastSample = 0;
+        m_firstSample = 0;
+        std::fill(std::begin(m_nextSample), std::end(m_nextSample), 0u);
+        m_state.m_position = physics.m_trajectory.m_position;
+        m_state.m_speed = physics.m_trajectory.m_speed;
+        m_state.m_orientation = physics.m_trajectory.m_orientation;
+        if (IsAircraft(entity.type))
+        {
+            const auto& flight = reinterpret_cast<const aiFlightPhysics&>(physics);
+            m_state.m_rates[0] = flight.m_pitchRate;
+            m_state.m_rates[1] = flight.m_rollRate;
+            m_state.m_rates[2] = flight.m_yawRate;
+        }
+        m_hasPlayerBlock = false;
+    }
+    else
+        ++m_lastSample;
+    m_fire1 = false;
+    m_fire2 = false;
+    m_samples[m_lastSample] = SampleOf(controls);
+    m_travelled += std::max(physics.m_trajectory.m_speed, 0.0f) * m_step;
+    if (m_lastSample > 0 || m_stateOnly)
+        SendPhysicsUpdate();
+}
+
+uint32_t aiPhysicsNetworkObject::SendPhysicsUpdate()
+{
+    ngPeerList* peers = ngPeerList::GetInstance();
+    if (peers == nullptr)
+        return 0;
+    // Every node in the game gets every update (one band): from the oldest sample one lacks.
+    uint32_t oldest = m_lastSample;
+    uint16_t nodes = 0;
+    for (int32_t node = 0; node < peers->GetNodeCount() && node < 16; ++node)
+    {
+        const ngPeerNode* record = peers->GetNode(uint32_t(node));
+        if (record == nullptr || !record->m_inUse || record->m_route == nullptr ||
+            ngPeerNodeId(node) == peers->GetLocalNodeId() || !aiNetwork_IsPlayerInGame(uint32_t(node)))
+            continue;
+        oldest = std::min(oldest, m_nextSample[node]);
+        nodes = uint16_t(nodes | (1u << node));
+    }
+    if (nodes == 0)
+        return 0;
+    m_firstSample = oldest > m_lastSample ? 0 : oldest;
+    m_delivery = m_firstSample > 0 ? ngDelivery_Unsequenced : ngDelivery_Reliable;
+    m_sendTime = ngTimeManager::GetNetworkTime();
+    uint32_t bytes = 0;
+    for (int32_t node = 0; node < 16; ++node)
+        if ((nodes & (1u << node)) != 0)
+        {
+            bytes += peers->GetNode(uint32_t(node))->Send(*this);
+            m_nextSample[node] = m_lastSample + 1;
+        }
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Health
+
+aiHealthNetworkObject::aiHealthNetworkObject(int32_t entityId, bool owned) : m_entityId(entityId)
+{
+    m_networkObject.SetPriorityDelegate(
+        ngPriorityDelegate::FromMember<aiHealthNetworkObject, &aiHealthNetworkObject::ComputeSendPriority>(this));
+    m_networkObject.SetSentDelegate(
+        ngSentDelegate::FromMember<aiHealthNetworkObject, &aiHealthNetworkObject::OnSent>(this));
+    m_networkObject.Register(this, owned);
+    m_objectId = m_networkObject.GetId();
+}
+
+aiHealthNetworkObject::~aiHealthNetworkObject()
+{
+    m_networkObject.Unregister();
+}
+
+void aiHealthNetworkObject::UpdateWithLocalData(const aiEntity& entity)
+{
+    if (!m_locallyOwned)
+    {
+        m_locallyOwned = true;
+        m_networkObject.SetOwned(true);
+        m_networkObject.SetDirtyForAll(true);
+    }
+    if (const cnCollisionModel* model = entity.GetCollisionModel())
+    {
+        const size_t count = size_t(std::clamp(model->GetHitLocationCount(), 0, int32_t(aiNetworkHealth_MaxEntries)));
+        if (m_entries.size() < count || m_changed.size() < count)
+        {
+            m_entries.resize(count, 0.0f);
+            m_changed.resize(count, false);
+        }
+        for (size_t i = 0; i < count; ++i)
+        {
+            const cnHitLocation* location = model->GetHitLocation(int32_t(i));
+            const float health = location != nullptr ? location->GetHealth() : 0.0f;
+            if (m_entries[i] != health)
+            {
+                m_entries[i] = health;
+                m_changed[i] = true;
+                m_hasEntries = true;
+                m_networkObject.SetDirtyForAll(true);
+            }
+        }
+    }
+    if (m_health != entity.currentHealth)
+    {
+        m_health = entity.currentHealth;
+        m_networkObject.SetDirtyForAll(true);
+    }
+}
+
+void aiHealthNetworkObject::ComputeSendPriority(ngPeerNodeId node, ngNetworkObject& object, float accumulated)
+{
+    if (m_sendCounter < 0xFFFF)
+        ++m_sendCounter;
+    if (m_sendCounter <= kHealthPeriodicCount && !m_forced && !object.IsDirty(node))
+        return;
+    if (!m_locallyOwned)
+    {
+        object.SetPriority(node, 0.0f);
+        return;
+    }
+    if (!aiNetwork_IsPlayerInGame(node))
+        return;
+    if (m_forced || object.IsDirty(node))
+    {
+        object.SetPriority(node, aiNetworkObject_UrgentPriority);
+        m_forced = false;
+    }
+    else
+        object.SetPriority(node, object.GetPriority(node) + accumulated * kHealthTimeWeight);
+}
+
+void aiHealthNetworkObject::OnSent(ngPeerNodeId, ngNetworkObject&)
+{
+    m_sendCounter = 0;
+    std::fill(m_changed.begin(), m_changed.end(), false);
+    m_hasEntries = false;
+}
+
+void aiHealthNetworkObject::OnEntityInactive(aiEntity& entity)
+{
+    if (m_locallyOwned)
+    {
+        m_locallyOwned = false;
+        m_networkObject.SetDirtyForAll(false);
+        m_networkObject.SetOwned(false);
+        return;
+    }
+    if (!m_received)
+        return;
+    m_received = false;
+    if (m_health > 0.0f)
+        aiNetwork_ForceRespawnOfInactiveEntity(entity, aiNetwork_FindNetPlayerByEntity(entity.GetId()),
+                                               aiNetworkRespawnCause_Health);
+}
+
+void aiHealthNetworkObject::ApplyToEntity(aiEntity& entity) const
+{
+    if (!m_arrived)
+        return;
+    entity.currentHealth = m_health;
+    const cnCollisionModel* model = entity.GetCollisionModel();
+    if (model == nullptr)
+        return;
+    const size_t count = std::min(m_entries.size(), size_t(std::max(model->GetHitLocationCount(), 0)));
+    for (size_t i = 0; i < count; ++i)
+        if (cnHitLocation* location = model->GetHitLocation(int32_t(i)))
+            location->SetEntityHealth(m_entries[i], location->GetMaxHealth());
+}
+
+// ---------------------------------------------------------------------------
+// Effects
+
+aiEffectsNetworkObject::aiEffectsNetworkObject(int32_t entityId, bool owned)
+{
+    m_entityId = entityId;
+    m_networkObject.SetPriorityDelegate(
+        ngPriorityDelegate::FromMember<aiEffectsNetworkObject, &aiEffectsNetworkObject::ComputeSendPriority>(this));
+    m_networkObject.Register(this, owned);
+}
+
+aiEffectsNetworkObject::~aiEffectsNetworkObject()
+{
+    m_networkObject.Unregister();
+}
+
+void aiEffectsNetworkObject::UpdateWithLocalData(const aiFlightControls& controls)
+{
+    if (!m_locallyOwned)
+    {
+        m_locallyOwned = true;
+        m_networkObject.SetOwned(true);
+        m_networkObject.SetDirtyForAll(true);
+    }
+    const uint32_t first = controls.controlFlags & kFireBits;
+    const uint32_t second = controls.controlFlags2 & kFireBits;
+    if (first != m_fireBits || second != m_fireBits2)
+    {
+        m_fireBits = first;
+        m_fireBits2 = second;
+        m_networkObject.SetDirtyForAll(true);
+    }
+}
+
+void aiEffectsNetworkObject::ComputeSendPriority(ngPeerNodeId node, ngNetworkObject& object, float)
+{
+    if (object.IsDirty(node) && aiNetwork_IsPlayerInGame(node))
+        object.SetPriority(node, aiNetworkObject_UrgentPriority);
+}
+
+void aiEffectsNetworkObject::ReleaseLocalControl()
+{
+    if (!m_locallyOwned)
+        return;
+    m_locallyOwned = false;
+    m_networkObject.SetDirtyForAll(false);
+    m_networkObject.SetOwned(false);
+}
+
+// ---------------------------------------------------------------------------
+// Manager
+
+aiNetworkObjectManager::aiNetworkObjectManager(uint32_t entityCount)
+{
+    const aiNetworkControllerPool pool;
+    m_physics.assign(entityCount, nullptr);
+    m_health.assign(entityCount, nullptr);
+    m_effects.assign(entityCount, nullptr);
+}
+
+aiNetworkObjectManager::~aiNetworkObjectManager()
+{
+    for (size_t id = 0; id < m_physics.size(); ++id)
+        DestroyNetworkObjects(int32_t(id));
+}
+
+void aiNetworkObjectManager::CreateNetworkObjects(bool locallyOwned, int32_t id, aiEntity& entity)
+{
+    if (id < 0 || uint32_t(id) >= m_physics.size())
+        return;
+    DestroyNetworkObjects(id);
+    const aiNetworkControllerPool pool;
+    const int32_t type = entity.type;
+    auto* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity));
+    auto* controls = static_cast<aiFlightControls*>(aiEntity_GetControlsData(entity));
+    if (HasPhysicsObject(type))
+    {
+        auto* object = new aiPhysicsNetworkObject();
+        object->m_entityId = id;
+        m_physics[size_t(id)] = object;
+        if (locallyOwned && entity.IsActive() && physics != nullptr && controls != nullptr)
+            object->UpdateWithLocalData(entity, *physics, *controls);
+    }
+    if (HasHealthObject(type))
+    {
+        auto* object = new aiHealthNetworkObject(id, locallyOwned);
+        m_health[size_t(id)] = object;
+        object->UpdateWithLocalData(entity);
+        object->OnEntityInactive(entity);
+    }
+    if (HasPhysicsObject(type))
+    {
+        auto* object = new aiEffectsNetworkObject(id, locallyOwned);
+        m_effects[size_t(id)] = object;
+        if (controls != nullptr)
+            object->UpdateWithLocalData(*controls);
+        object->ReleaseLocalControl();
+    }
+}
+
+void aiNetworkObjectManager::DestroyNetworkObjects(int32_t id)
+{
+    Release(m_physics, id);
+    Release(m_health, id);
+    Release(m_effects, id);
+}
+
+void aiNetworkObjectManager::SetLocalControl(int32_t id, bool owned)
+{
+    if (aiHealthNetworkObject* health = GetHealthObject(id))
+        health->m_networkObject.SetOwned(owned);
+    if (aiEffectsNetworkObject* effects = GetEffectsObject(id))
+        effects->m_networkObject.SetOwned(owned);
+}
+
+aiPhysicsNetworkObject* aiNetworkObjectManager::GetPhysicsObject(int32_t id) const
+{
+    return Lookup(m_physics, id);
+}
+
+aiHealthNetworkObject* aiNetworkObjectManager::GetHealthObject(int32_t id) const
+{
+    return Lookup(m_health, id);
+}
+
+aiEffectsNetworkObject* aiNetworkObjectManager::GetEffectsObject(int32_t id) const
+{
+    return Lookup(m_effects, id);
+}
+
+void aiNetworkObjectManager::UpdateEntity(aiEntity& entity, float timeStep)
+{
+    const int32_t id = entity.GetId();
+    auto* physics = static_cast<aiPhysics*>(aiEntity_GetPhysicsData(entity));
+    auto* controls = static_cast<aiFlightControls*>(aiEntity_GetControlsData(entity));
+    // The ownership flag of the Physics component; without one, the slots' owner.
+    const bool local = physics != nullptr ? aiNetwork_IsSimulatedHere(&entity) : aiNetwork_IsEntityControlledHere(entity);
+    if (IsAircraft(entity.type))
+    {
+        // A remote aircraft's received state is only stored until dead reckoning replays it.
+        if (aiPhysicsNetworkObject* object = GetPhysicsObject(id); object != nullptr && local && physics != nullptr &&
+                                                                    controls != nullptr)
+        {
+            object->m_step = timeStep;
+            object->UpdateWithLocalData(entity, *physics, *controls);
+        }
+        if (aiEffectsNetworkObject* effects = GetEffectsObject(id); effects != nullptr && controls != nullptr && local)
+            effects->UpdateWithLocalData(*controls);
+    }
+    if (aiHealthNetworkObject* health = GetHealthObject(id))
+    {
+        if (local)
+            health->UpdateWithLocalData(entity);
+        else
+            health->ApplyToEntity(entity);
+    }
+}
+
+void aiNetworkObjectManager::ReleaseInactiveEntity(aiEntity& entity)
+{
+    const int32_t id = entity.GetId();
+    if (aiPhysicsNetworkObject* physics = GetPhysicsObject(id))
+        physics->m_initialised = false;
+    if (aiHealthNetworkObject* health = GetHealthObject(id))
+        health->OnEntityInactive(entity);
+    if (aiEffectsNetworkObject* effects = GetEffectsObject(id))
+        effects->ReleaseLocalControl();
+}
+
+float aiNetwork_GetTimeSinceRemoteUpdate(const aiEntity* entity)
+{
+    if (entity == nullptr || !aiNetwork_IsRemotelySimulated(entity))
+        return -1.0f;
+    const aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance();
+    const aiPhysicsNetworkObject* physics = objects != nullptr ? objects->GetPhysicsObject(entity->GetId()) : nullptr;
+    if (physics == nullptr || !physics->m_hasState)
+        return -1.0f;
+    return ngTimeManager::GetNetworkTime() - physics->m_sendTime;
+}
