@@ -14,7 +14,6 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_VectorValue.h"
 #include "SL_Camera.h"
@@ -995,26 +994,15 @@ maMatrix4x4 ScaleMatrix(float scale)
 }
 }  // namespace
 
-int32_t cnPlaneChunkManager::DrawChunks(cnChunkPass pass)
+int32_t cnPlaneChunkManager::DrawChunks(cnChunkNodeDraw draw)
 {
     CollectVisible();
     int32_t drawn = 0;
+    if (draw == nullptr)
+        return drawn;
     const auto drawNode = [&](gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
                               uint16_t node, const maMatrix4x4& transform) {
-        bool done = false;
-        switch (pass)
-        {
-        case cnChunkPass::Opaque:
-            done = gfxSwarmPlane_DrawMaterial(actor, instance, level, node, transform, true);
-            break;
-        case cnChunkPass::Glass:
-            done = gfxSwarmPlane_DrawGlassMaterial(actor, instance, level, node, transform);
-            break;
-        case cnChunkPass::Depth:
-            done = gfxSwarmPlane_DrawMaterialDepth(actor, instance, level, node, transform);
-            break;
-        }
-        drawn += done ? 1 : 0;
+        drawn += draw(actor, instance, level, node, transform) ? 1 : 0;
     };
     for (const cnSimpleRigidBody* body : m_drawList)
     {
@@ -1075,17 +1063,17 @@ int32_t cnPlaneChunkManager::DrawChunks(cnChunkPass pass)
     return drawn;
 }
 
-int32_t cnPlaneChunkManager::Draw()
+int32_t cnPlaneChunkManager::Draw(const cnChunkNodeDrawers& drawers)
 {
-    return DrawChunks(cnChunkPass::Opaque);
+    return DrawChunks(drawers.body);
 }
 
-int32_t cnPlaneChunkManager::DrawGlass()
+int32_t cnPlaneChunkManager::DrawGlass(const cnChunkNodeDrawers& drawers)
 {
-    return DrawChunks(cnChunkPass::Glass);
+    return DrawChunks(drawers.glass);
 }
 
-int32_t cnPlaneChunkManager::DrawShadows()
+int32_t cnPlaneChunkManager::DrawShadows(const cnChunkNodeDrawers& drawers)
 {
-    return DrawChunks(cnChunkPass::Depth);
+    return DrawChunks(drawers.depth);
 }

@@ -21,6 +21,7 @@
 class aiEntity;
 class cnOctopusDeathSettings;
 class cnPlaneChunkSpec;
+class gfxSwarmActorPlane;
 class gfxSwarmPlaneInstance;
 struct gfxPlaneModelPart;
 class slEffectSystem;
@@ -69,6 +70,17 @@ struct cnBreakApartDeath
     int32_t mode;
     maVector3D centre;
     float radiusSquared;
+};
+
+// One node of an aircraft's level alone under a transform (a part broken off the plane): the
+// plane renderer's body, glass and depth draws; whether anything was drawn.
+using cnChunkNodeDraw = bool (*)(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
+                                 uint16_t node, const maMatrix4x4& transform);
+struct cnChunkNodeDrawers
+{
+    cnChunkNodeDraw body = nullptr;
+    cnChunkNodeDraw glass = nullptr;
+    cnChunkNodeDraw depth = nullptr;
 };
 
 class cnPlaneChunkManager;
@@ -209,10 +221,10 @@ public:
     // view: the falling plane chunks' nodes and the basic chunks' parts, each at the finest of the
     // aircraft's levels 0 to 2 that has a model. Draw takes the body nodes, DrawGlass the glass
     // ones, DrawShadows the body nodes' depth (the shadow buffers). Dangling chunks are still
-    // part of their aircraft's draw. The nodes drawn.
-    int32_t Draw();
-    int32_t DrawGlass();
-    int32_t DrawShadows();
+    // part of their aircraft's draw. The renderer gives the node draws. The nodes drawn.
+    int32_t Draw(const cnChunkNodeDrawers& drawers);
+    int32_t DrawGlass(const cnChunkNodeDrawers& drawers);
+    int32_t DrawShadows(const cnChunkNodeDrawers& drawers);
 
     void ReleaseEntityChunk(cnPlaneChunkSlot* slot);
     void ReleaseAll();
@@ -272,13 +284,7 @@ private:
     void ReturnBasicChunk(size_t activeIndex);
     void ReportFullPool(bool planeChunks);
     void CollectVisible();
-    enum class cnChunkPass
-    {
-        Opaque,
-        Glass,
-        Depth
-    };
-    int32_t DrawChunks(cnChunkPass pass);
+    int32_t DrawChunks(cnChunkNodeDraw draw);
 
     cnPlaneChunk* m_planeChunks = nullptr;
     std::vector<cnPlaneChunk*> m_freePlaneChunks;

@@ -809,7 +809,7 @@ void meInGameCommon::RenderScene(pmViewport*)
         if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() > 0)
         {
             gfxSwarm_SetOpaqueRenderStates();
-            chunks->Draw();
+            chunks->Draw(gfxSwarmPlane_ChunkDrawers());
         }
     }
     {
@@ -860,7 +860,7 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxSwarmPlanes_RenderInstancesGlass(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
         cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
         if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() > 0)
-            chunks->DrawGlass();
+            chunks->DrawGlass(gfxSwarmPlane_ChunkDrawers());
     }
     {
         IgcScope highlights("Plane highlight render");

@@ -1,6 +1,8 @@
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 
+#include "Collision/CN_PlaneChunkManager.h"
+
 #include "DeferredShading/SL_SceneShadows.h"
 
 #include <cmath>
@@ -554,6 +556,22 @@ bool gfxSwarmPlane_DrawMaterialDepth(gfxSwarmActorPlane& actor, const gfxSwarmPl
         gfxSwarmPlane_DrawLevelDepth(actor, instance, level);
         return true;
     });
+}
+
+const cnChunkNodeDrawers& gfxSwarmPlane_ChunkDrawers()
+{
+    static const cnChunkNodeDrawers s_drawers = {
+        [](gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level, uint16_t node,
+           const maMatrix4x4& transform) {
+            return gfxSwarmPlane_DrawMaterial(actor, instance, level, node, transform, true);
+        },
+        [](gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level, uint16_t node,
+           const maMatrix4x4& transform) {
+            return gfxSwarmPlane_DrawGlassMaterial(actor, instance, level, node, transform);
+        },
+        &gfxSwarmPlane_DrawMaterialDepth,
+    };
+    return s_drawers;
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include "Maths/MA_Matrix.h"
 
 class gfxSwarmActorPlane;
+struct cnChunkNodeDrawers;
 class gfxSwarmPlaneInstance;
 class gfxSwarmPlaneCuller;
 class gfxSwarmPlaneLOD;
@@ -108,6 +109,9 @@ bool gfxSwarmPlane_DrawGlassMaterial(gfxSwarmActorPlane& actor, const gfxSwarmPl
                                      uint16_t node, const maMatrix4x4& transform, bool frontEnd = false);
 bool gfxSwarmPlane_DrawMaterialDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
                                      uint16_t node, const maMatrix4x4& transform);
+// The three node draws as the broken-off parts' drawers (the body with the instance's colours
+// and decals, the in-game glass, the depth).
+const cnChunkNodeDrawers& gfxSwarmPlane_ChunkDrawers();
 // Developer drawing: the node's box from level 0's bounding data and those of the nodes below
 // it, recursively, each under the node's bind transform in model space, the scale and the
 // transform, in the current debug colour. The boxes drawn.

@@ -731,7 +731,8 @@ TEST_F(PlaneChunkManagerTest, DrawChoosesChunksWithinTheDrawDistance)
     manager->BreakIntoPieces(1, true, false, false);
     const float saved = gfxSwarmActorPlane_GetDrawDistance();
     gfxSwarmActorPlane_SetDrawDistance(1000.0f);
-    manager->Draw();
+    // No node draws given: the choice is made, nothing drawn.
+    EXPECT_EQ(manager->Draw(cnChunkNodeDrawers{}), 0);
     EXPECT_EQ(1u, manager->GetDrawList().size());
     gfxSwarmActorPlane_SetDrawDistance(saved);
 }

@@ -298,7 +298,7 @@ TEST_F(GfxSwarmPlaneChunkGL, AFallingWingIsDrawnByItsChunkAndNoLongerByThePlane)
 
     // Nothing broken off: the manager draws nothing.
     int32_t nodes = -1;
-    const std::vector<uint8_t> none = Frame("planechunk_none", [&] { nodes = manager->Draw(); });
+    const std::vector<uint8_t> none = Frame("planechunk_none", [&] { nodes = manager->Draw(gfxSwarmPlane_ChunkDrawers()); });
     EXPECT_EQ(nodes, 0);
     EXPECT_EQ(Lit(none), 0);
 
@@ -308,7 +308,7 @@ TEST_F(GfxSwarmPlaneChunkGL, AFallingWingIsDrawnByItsChunkAndNoLongerByThePlane)
     request.entityId = 7;
     request.collision = true;
     ASSERT_NE(manager->DetachPlaneChunk(request), nullptr);
-    const std::vector<uint8_t> torn = Frame("planechunk_torn", [&] { nodes = manager->Draw(); });
+    const std::vector<uint8_t> torn = Frame("planechunk_torn", [&] { nodes = manager->Draw(gfxSwarmPlane_ChunkDrawers()); });
     EXPECT_EQ(nodes, 1);
     EXPECT_GT(Lit(reference), 200);
     EXPECT_LE(PixelsOff(torn, reference), int(kWidth * kHeight / 200));
@@ -326,12 +326,12 @@ TEST_F(GfxSwarmPlaneChunkGL, AFallingWingIsDrawnByItsChunkAndNoLongerByThePlane)
     });
     EXPECT_GT(Lit(whole), Lit(plane) + 200);
     // No glass in a wing; its shadow-buffer draw takes the one node.
-    EXPECT_EQ(manager->DrawGlass(), 0);
-    EXPECT_EQ(manager->DrawShadows(), 1);
+    EXPECT_EQ(manager->DrawGlass(gfxSwarmPlane_ChunkDrawers()), 0);
+    EXPECT_EQ(manager->DrawShadows(gfxSwarmPlane_ChunkDrawers()), 1);
 
     // A quarter of a second later it has dropped.
     manager->Update(0.25f);
-    const std::vector<uint8_t> fallen = Frame("planechunk_fallen", [&] { nodes = manager->Draw(); });
+    const std::vector<uint8_t> fallen = Frame("planechunk_fallen", [&] { nodes = manager->Draw(gfxSwarmPlane_ChunkDrawers()); });
     EXPECT_EQ(nodes, 1);
     EXPECT_GT(Lit(fallen), 50);
     EXPECT_GT(LitRow(fallen), LitRow(torn) + 5.0f);
@@ -339,7 +339,7 @@ TEST_F(GfxSwarmPlaneChunkGL, AFallingWingIsDrawnByItsChunkAndNoLongerByThePlane)
     // Beyond the plane draw distance it is not drawn.
     const float saved = gfxSwarmActorPlane_GetDrawDistance();
     gfxSwarmActorPlane_SetDrawDistance(5.0f);
-    EXPECT_EQ(manager->Draw(), 0);
+    EXPECT_EQ(manager->Draw(gfxSwarmPlane_ChunkDrawers()), 0);
     gfxSwarmActorPlane_SetDrawDistance(saved);
     spec.ReleaseBinding();
 }
