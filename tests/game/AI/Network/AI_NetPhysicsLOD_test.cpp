@@ -1,11 +1,20 @@
 // Who receives an aircraft's physics chunk on an update: bands by distance, groups by connection,
-// due bands by missing samples, and the copies that go out.
+// due bands by missing samples, the copies that go out, and the record that holds the bands.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "AI/Network/AI_NetPhysicsLOD.h"
+#include "AI/Network/AI_NetPhysicsLODManager.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_TreeFixture.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "TW_TestSupport.h"
 
 namespace
 {
@@ -120,5 +129,70 @@ TEST(aiNetPhysicsLOD, DistanceIsTheCloserOfNowAndAheadOrTheDeadPlanes)
             aiNetPhysicsLOD_Ahead(theirs, c.theirNose, c.speed), aiNetPhysicsLOD_DefaultDistanceToDeadPlane);
         EXPECT_NEAR(d2, Squared(c.metres), Squared(c.metres) * 1e-5f) << c.name;
         EXPECT_EQ(aiNetPhysicsLOD_BandOf(bands, 3, d2), c.band) << c.name;
+    }
+}
+
+// The record of the levels of detail: the data's file makes the one instance; a network mission
+// is refused a record without bands, with a band that is not a distance, or no record at all.
+class NetPhysicsLODManagerTest : public tdbFixture
+{
+};
+
+TEST_F(NetPhysicsLODManagerTest, TheDataRecordIsTheSingletonAndBadRecordsAreRefused)
+{
+    twLogCapture log;
+    EXPECT_EQ(NetPhysicsLODManager::CheckForNetworkMission(), nullptr);
+    EXPECT_NE(log.Text().find("no record of the physics send levels of detail"), std::string::npos) << log.Text();
+
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dbFolder* folder = root->CreateFolderPath("global/network");
+    const std::string file = std::string(source) + "/data/databases/global/network/netphysicslod.db.xml";
+    ASSERT_TRUE(dbXmlObjectReader_ReadFile(types, folder, file.c_str(), nullptr, false));
+    NetPhysicsLODManager* manager = NetPhysicsLODManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(NetPhysicsLODManager::CheckForNetworkMission(), manager);
+    EXPECT_EQ(manager->LevelsOfDetail.size(), 2u);
+    EXPECT_EQ(manager->DistanceToDeadPlane, 2500.0f);
+    EXPECT_GT(manager->FullUpdateDistanceCoefficient, 0.0f);
+    aiNetPhysicsLODBand bands[aiNetPhysicsLOD_MaxBands + 1] = {};
+    ASSERT_EQ(manager->GetBands(bands), 2u);
+    EXPECT_EQ(bands[0].m_sendFrequency, 0u);
+    EXPECT_LT(bands[0].m_maxDistance, bands[1].m_maxDistance);
+
+    // More than 8 entries: the first 8, then the last, which caps the plan's groups.
+    manager->LevelsOfDetail.clear();
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        NetPhysicsLODInfo info;
+        info.MaxDistance = 100.0f * float(i + 1);
+        info.SendFrequency = i;
+        manager->LevelsOfDetail.push_back(info);
+    }
+    ASSERT_EQ(manager->GetBands(bands), 9u);
+    EXPECT_EQ(bands[7].m_maxDistance, 800.0f);
+    EXPECT_EQ(bands[8].m_maxDistance, 1000.0f);
+
+    struct Case
+    {
+        const char* name;
+        float distance; // of the first entry; NaN for none at all
+        const char* error;
+    };
+    for (const Case& c : {Case{"no bands", std::numeric_limits<float>::quiet_NaN(), "\"LevelsOfDetail\" is empty"},
+                          Case{"a zero distance", 0.0f, "is not a positive distance"},
+                          Case{"a distance that is not a number", std::numeric_limits<float>::infinity(),
+                               "is not a positive distance"}})
+    {
+        log.Take();
+        manager->LevelsOfDetail.clear();
+        if (!std::isnan(c.distance))
+        {
+            NetPhysicsLODInfo info;
+            info.MaxDistance = c.distance;
+            manager->LevelsOfDetail.push_back(info);
+        }
+        EXPECT_EQ(NetPhysicsLODManager::CheckForNetworkMission(), nullptr) << c.name;
+        EXPECT_NE(log.Text().find(c.error), std::string::npos) << c.name << ": " << log.Text();
     }
 }
