@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "Tracing/CR_Log.h"
+
 namespace
 {
 // Whole steps in a time: a step such as 1/30 s is not exact in single precision, so 10 s reads as
@@ -74,4 +77,24 @@ float aiNetworkPhysics_BlendTime(float currentTime, float step, float now)
 float aiNetworkPhysics_FirstReceiptTime(float now, uint32_t hops, float roundTripMilliseconds)
 {
     return now - float(hops) * roundTripMilliseconds / 2000.0f;
+}
+
+bool aiNetworkPhysics_SanityCompare(const aiFlightPhysics& a, const aiFlightPhysics& b)
+{
+    const aiPhysicsState& p = a.m_common.m_trajectory;
+    const aiPhysicsState& q = b.m_common.m_trajectory;
+    const auto near = [](float x, float y, float tolerance) { return std::fabs(x - y) <= tolerance; };
+    const bool orientation = near(p.m_orientation.w, q.m_orientation.w, 0.1f) &&
+                             near(p.m_orientation.x, q.m_orientation.x, 0.1f) &&
+                             near(p.m_orientation.y, q.m_orientation.y, 0.1f) &&
+                             near(p.m_orientation.z, q.m_orientation.z, 0.1f);
+    if (near(p.m_position.x, q.m_position.x, 1.0f) && near(p.m_position.y, q.m_position.y, 1.0f) &&
+        near(p.m_position.z, q.m_position.z, 1.0f) && near(p.m_speed, q.m_speed, 1.0f) && orientation)
+        return true;
+    crLog_Info("Sanity Comparison (phy1 -> phy2): position.x %f %f\n", double(p.m_position.x), double(q.m_position.x));
+    crLog_Info("Sanity Comparison (phy1 -> phy2): position.y %f %f\n", double(p.m_position.y), double(q.m_position.y));
+    crLog_Info("Sanity Comparison (phy1 -> phy2): position.z %f %f\n", double(p.m_position.z), double(q.m_position.z));
+    crLog_Info("Sanity Comparison (phy1 -> phy2): m_speed    %f %f\n", double(p.m_speed), double(q.m_speed));
+    crLog_Info("Sanity Comparison (quat1 -> quat2):          %s\n", orientation ? "true" : "false");
+    return false;
 }

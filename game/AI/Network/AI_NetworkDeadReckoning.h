@@ -30,3 +30,8 @@ bool aiNetworkPhysics_ShouldSnap(float distanceSquared, float baseTime, float ch
 float aiNetworkPhysics_BlendTime(float currentTime, float step, float now);
 // The receipt time a first chunk is taken to have followed: half a round trip per hop before now.
 float aiNetworkPhysics_FirstReceiptTime(float now, uint32_t hops, float roundTripMilliseconds);
+
+struct aiFlightPhysics;
+// True when positions and speeds agree within 1.0 and orientations within 0.1 a component;
+// otherwise logs the differing values (info) and is false.
+bool aiNetworkPhysics_SanityCompare(const aiFlightPhysics& a, const aiFlightPhysics& b);

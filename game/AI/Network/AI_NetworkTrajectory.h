@@ -6,18 +6,13 @@
 
 #include <cstdint>
 
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 
-// The flight state a trajectory starts from, ends at and produces: position, speed along the
-// nose, orientation (w first).
-struct aiNetworkTrajectoryState
-{
-    maVector3D m_position;
-    float m_speed;
-    maQuaternion m_orientation;
-};
-static_assert(sizeof(aiNetworkTrajectoryState) == 32);
+// The flight state a trajectory starts from, ends at and produces: the physics record's own
+// position, speed along the nose and orientation (w first).
+using aiNetworkTrajectoryState = aiPhysicsState;
 
 // One axis of a trajectory: slopes are velocities times the duration (d/dt over t in 0..1).
 struct aiNetworkTrajectoryAxis

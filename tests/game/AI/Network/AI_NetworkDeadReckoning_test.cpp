@@ -1,12 +1,14 @@
-// The timing of dead reckoning: prediction lengths, leads, snaps, the blend time and the first
-// receipt's interval.
+// The timing of dead reckoning: prediction lengths, leads, snaps, the blend time, the first
+// receipt's interval, and the replay's sanity comparison.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Network/AI_NetworkDeadReckoning.h"
+#include "TW_TestSupport.h"
 
 namespace
 {
@@ -109,4 +111,41 @@ TEST(aiNetworkDeadReckoning, SnapTruncatesToWholeSteps)
     EXPECT_FLOAT_EQ(aiNetworkPhysics_Snap(1.49f, 0.25f), 1.25f);
     EXPECT_FLOAT_EQ(aiNetworkPhysics_Snap(0.2f, 0.25f), 0.0f);
     EXPECT_FLOAT_EQ(aiNetworkPhysics_Snap(10.0f, k_step), 10.0f) << "300 steps of 1/30 s";
+}
+
+TEST(aiNetworkDeadReckoning, SanityCompareAllowsSmallDifferencesAndLogsLargeOnes)
+{
+    aiFlightPhysics a{};
+    a.m_common.m_trajectory = aiPhysicsState_Make(maVector3D(10.0f, 20.0f, 30.0f), maQuaternion_Identity, 100.0f);
+    struct Case
+    {
+        const char* name;
+        maVector3D position;
+        float speed;
+        maQuaternion orientation;
+        bool same;
+        const char* line;
+    };
+    const maQuaternion slightly(0.995f, 0.0998f, 0.0f, 0.0f), turned(0.98f, 0.199f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"the same", maVector3D(10.0f, 20.0f, 30.0f), 100.0f, maQuaternion_Identity, true, ""},
+        {"within 1.0 and 0.1", maVector3D(11.0f, 19.0f, 30.5f), 99.0f, slightly, true, ""},
+        {"y off by 1.5", maVector3D(10.0f, 21.5f, 30.0f), 100.0f, maQuaternion_Identity, false,
+         "Sanity Comparison (phy1 -> phy2): position.y 20.000000 21.500000"},
+        {"speed off by 2", maVector3D(10.0f, 20.0f, 30.0f), 102.0f, maQuaternion_Identity, false,
+         "Sanity Comparison (phy1 -> phy2): m_speed    100.000000 102.000000"},
+        {"turned", maVector3D(10.0f, 20.0f, 30.0f), 100.0f, turned, false,
+         "Sanity Comparison (quat1 -> quat2):          false"},
+    };
+    for (const Case& c : cases)
+    {
+        twLogCapture log;
+        aiFlightPhysics b{};
+        b.m_common.m_trajectory = aiPhysicsState_Make(c.position, c.orientation, c.speed);
+        EXPECT_EQ(aiNetworkPhysics_SanityCompare(a, b), c.same) << c.name;
+        if (c.same)
+            EXPECT_EQ(log.Text(), "") << c.name;
+        else
+            EXPECT_NE(log.Text().find(c.line), std::string::npos) << c.name << ": " << log.Text();
+    }
 }
