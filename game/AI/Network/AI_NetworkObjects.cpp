@@ -26,9 +26,6 @@ namespace
 // Health objects go out by accumulated time after this many priority computations.
 constexpr uint16_t kHealthPeriodicCount = 30;
 constexpr float kHealthTimeWeight = 0.002f;
-// Multiplies the 30 m base distance between full physics updates while the distance bands'
-// tuning record is not read.
-constexpr float kFullUpdateDistanceCoefficient = 10.0f;
 // Bits 4 and 5 of a Controls flag word: the fire requests of weapon groups 1 and 2.
 constexpr uint32_t kFireBits = 0x30u;
 
@@ -98,7 +95,10 @@ aiNetworkControlSample SampleOf(const aiFlightControls& controls)
 
 void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& physics, const aiFlightControls& controls)
 {
-    const float limit = float(m_fullUpdateDistance) * kFullUpdateDistanceCoefficient;
+    const NetPhysicsLODManager* lod = NetPhysicsLODManager::GetInstance();
+    const float coefficient = lod != nullptr ? lod->FullUpdateDistanceCoefficient
+                                             : NetPhysicsLODManager::kDefaultFullUpdateDistanceCoefficient;
+    const float limit = float(m_fullUpdateDistance) * coefficient;
     const bool full = m_travelled > limit || m_lastSample + 1 >= aiNetworkPhysics_SampleCount || !m_initialised;
     m_initialised = true;
     if (full)
