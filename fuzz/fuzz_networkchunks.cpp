@@ -4,14 +4,16 @@
 // aircraft and 4 a building of the host, 5 a ship. The first byte picks the role and the
 // connection, the second the chunk class, whose fields are read from the rest; past them, a
 // whole packet received on the connection. Each entity's objects then run their frame. Whatever
-// arrives, every health stays a number within the entity's maximum, every stored sample a
-// control value, the history's indices inside it, and nothing leaves the process.
+// arrives, every health stays a number within the entity's maximum, every stored state a number
+// sent near the network clock, every stored sample a control value, the history's indices
+// inside it, and nothing leaves the process.
 
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Network/AI_NetworkPhysicsInput.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "FZ_NetworkMatch.h"
@@ -19,6 +21,7 @@
 #include "Metagame/ME_GameState.h"
 #include "Network/NG_Buffer.h"
 #include "Network/NG_ChunkStream.h"
+#include "Network/NG_TimeManager.h"
 #include "Tracing/CR_Log.h"
 
 #include <cmath>
@@ -49,6 +52,20 @@ void Check(const fzNetworkEntities& match)
         if (physics->m_lastSample >= aiNetworkPhysics_SampleCount ||
             physics->m_firstSample >= aiNetworkPhysics_SampleCount)
             std::abort();
+        // What was stored passed the receipt checks: numbers, a send time near the clock.
+        if (physics->m_hasState)
+        {
+            const aiNetworkFlightState& state = physics->m_state;
+            const float values[] = {state.m_position.x,    state.m_position.y,    state.m_position.z,
+                                    state.m_speed,         state.m_orientation.w, state.m_orientation.x,
+                                    state.m_orientation.y, state.m_orientation.z, state.m_rates[0],
+                                    state.m_rates[1],      state.m_rates[2]};
+            for (float value : values)
+                if (!std::isfinite(value))
+                    std::abort();
+            if (!(std::fabs(physics->m_sendTime - ngTimeManager::GetNetworkTime()) <= aiNetworkPhysics_MaxSendTimeOffset))
+                std::abort();
+        }
         for (const aiNetworkControlSample& sample : physics->m_samples)
             if (!ControlValue(sample.m_aileron) || !ControlValue(sample.m_elevator) ||
                 !ControlValue(sample.m_rudder) || !ControlValue(sample.m_throttle))

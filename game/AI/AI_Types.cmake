@@ -67,6 +67,8 @@ list(APPEND TW_AITYPES_SOURCES
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Combat/AI_TokenSystemRecord.cpp)
 # The network tuning record "/global/network/globals".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Network/AI_NetworkGlobals.cpp)
+# The physics send levels of detail "/global/network/netphysicslod".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Network/AI_NetPhysicsLODManager.cpp)
 # Containment fields (mission placements).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_ContainmentField.cpp)
 # The swarm scale factors of "global/swarms/swarmScaleFactorList".

@@ -7,10 +7,12 @@
 
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkMessageCoding.h"
+#include "AI/Network/AI_NetworkPhysicsInput.h"
 #include "AI/World/AI_Entity.h"
 #include "Collision/CN_CollisionModel.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Network/NG_PeerList.h"
+#include "Network/NG_TimeManager.h"
 #include "Network/NG_Trace.h"
 
 NG_DEFINE_CHUNK(aiPhysicsChunk)
@@ -66,18 +68,6 @@ bool FromOwner(const char* chunk, ngPeerConnectionId connection, int32_t entityI
     ngPrintf("%s dropped: node %d on connection %d does not own entity %d\n", chunk, int(sender), int(connection),
              int(entityId));
     return false;
-}
-
-bool Finite(const aiNetworkFlightState& state)
-{
-    const float values[] = {state.m_position.x,    state.m_position.y,    state.m_position.z,
-                            state.m_speed,         state.m_orientation.w, state.m_orientation.x,
-                            state.m_orientation.y, state.m_orientation.z, state.m_rates[0],
-                            state.m_rates[1],      state.m_rates[2]};
-    for (float value : values)
-        if (!std::isfinite(value))
-            return false;
-    return true;
 }
 
 float& Channel(aiNetworkControlSample& sample, int channel)
@@ -277,10 +267,11 @@ bool aiPhysicsChunk::OnReceive(ngPeerConnectionId connection)
     }
     if (!FromOwner("aiPhysicsChunk", connection, m_entityId))
         return false;
-    if (!Finite(m_state) || !std::isfinite(m_sendTime))
+    const aiPhysicsChunkFault fault = aiNetworkPhysics_CheckChunk(*this, ngTimeManager::GetNetworkTime());
+    if (fault != aiPhysicsChunkFault_None)
     {
         ++aiNetworkObjects_GetCounts().badValue;
-        ngPrintf("aiPhysicsChunk dropped: entity %d's state is not a number\n", int(m_entityId));
+        ngPrintf("aiPhysicsChunk dropped: entity %d: %s\n", int(m_entityId), aiNetworkPhysics_FaultName(fault));
         return false;
     }
     return object->Store(*this);

@@ -4,12 +4,15 @@
 #include "AI/Network/AI_NetworkObjects.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_Enumerations.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkControllerPool.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetPhysicsLOD.h"
+#include "AI/Network/AI_NetPhysicsLODManager.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -23,9 +26,6 @@ namespace
 // Health objects go out by accumulated time after this many priority computations.
 constexpr uint16_t kHealthPeriodicCount = 30;
 constexpr float kHealthTimeWeight = 0.002f;
-// Multiplies the 30 m base distance between full physics updates while the distance bands'
-// tuning record is not read.
-constexpr float kFullUpdateDistanceCoefficient = 10.0f;
 // Bits 4 and 5 of a Controls flag word: the fire requests of weapon groups 1 and 2.
 constexpr uint32_t kFireBits = 0x30u;
 
@@ -95,7 +95,10 @@ aiNetworkControlSample SampleOf(const aiFlightControls& controls)
 
 void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& physics, const aiFlightControls& controls)
 {
-    const float limit = float(m_fullUpdateDistance) * kFullUpdateDistanceCoefficient;
+    const NetPhysicsLODManager* lod = NetPhysicsLODManager::GetInstance();
+    const float coefficient = lod != nullptr ? lod->FullUpdateDistanceCoefficient
+                                             : NetPhysicsLODManager::kDefaultFullUpdateDistanceCoefficient;
+    const float limit = float(m_fullUpdateDistance) * coefficient;
     const bool full = m_travelled > limit || m_lastSample + 1 >= aiNetworkPhysics_SampleCount || !m_initialised;
     m_initialised = true;
     if (full)
@@ -126,35 +129,79 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
         SendPhysicsUpdate();
 }
 
+namespace
+{
+// A flying aircraft's position now and 3 s ahead; false when it is not flying.
+bool FlyingAt(const aiEntity* entity, maVector3D* now, maVector3D* ahead)
+{
+    if (entity == nullptr || entity->IsDeadOrDying() || !entity->IsActive())
+        return false;
+    const void* data = aiEntity_GetPhysicsData(*entity);
+    if (data == nullptr)
+        return false;
+    const aiPhysicsState& state = static_cast<const aiPhysics*>(data)->m_trajectory;
+    *now = state.m_position;
+    *ahead = aiNetPhysicsLOD_Ahead(state.m_position, state.m_orientation, state.m_speed);
+    return true;
+}
+} // namespace
+
 uint32_t aiPhysicsNetworkObject::SendPhysicsUpdate()
 {
     ngPeerList* peers = ngPeerList::GetInstance();
     if (peers == nullptr)
         return 0;
-    // Every node in the game gets every update (one band): from the oldest sample one lacks.
-    uint32_t oldest = m_lastSample;
-    uint16_t nodes = 0;
+    // Without the levels-of-detail record every node gets every update (one band).
+    aiNetPhysicsLODBand bands[aiNetPhysicsLOD_MaxBands + 1] = {{std::numeric_limits<float>::max(), 0}};
+    uint32_t bandCount = 1;
+    float deadDistance = aiNetPhysicsLOD_DefaultDistanceToDeadPlane;
+    if (const NetPhysicsLODManager* manager = NetPhysicsLODManager::GetInstance();
+        manager != nullptr && !manager->LevelsOfDetail.empty())
+    {
+        bandCount = manager->GetBands(bands);
+        deadDistance = manager->DistanceToDeadPlane;
+    }
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    maVector3D ours, oursAhead;
+    const bool weFly = entities != nullptr && FlyingAt(entities->GetPlayerEntity(), &ours, &oursAhead);
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+
+    aiNetPhysicsLODPeer eligible[16];
+    uint32_t count = 0;
     for (int32_t node = 0; node < peers->GetNodeCount() && node < 16; ++node)
     {
         const ngPeerNode* record = peers->GetNode(uint32_t(node));
         if (record == nullptr || !record->m_inUse || record->m_route == nullptr ||
             ngPeerNodeId(node) == peers->GetLocalNodeId() || !aiNetwork_IsPlayerInGame(uint32_t(node)))
             continue;
-        oldest = std::min(oldest, m_nextSample[node]);
-        nodes = uint16_t(nodes | (1u << node));
-    }
-    if (nodes == 0)
-        return 0;
-    m_firstSample = oldest > m_lastSample ? 0 : oldest;
-    m_delivery = m_firstSample > 0 ? ngDelivery_Unsequenced : ngDelivery_Reliable;
-    m_sendTime = ngTimeManager::GetNetworkTime();
-    uint32_t bytes = 0;
-    for (int32_t node = 0; node < 16; ++node)
-        if ((nodes & (1u << node)) != 0)
+        maVector3D theirs, theirsAhead;
+        bool theyFly = false;
+        if (weFly && controller != nullptr)
         {
-            bytes += peers->GetNode(uint32_t(node))->Send(*this);
-            m_nextSample[node] = m_lastSample + 1;
+            const aiNetworkPlayerSlot* slot = controller->GetSlot(aiNetworkController::SlotOfPeerNode(ngPeerNodeId(node)));
+            theyFly = slot != nullptr && FlyingAt(entities->GetEntity(slot->playerEntity), &theirs, &theirsAhead);
         }
+        const float d2 = aiNetPhysicsLOD_DistanceSquared(weFly && theyFly, ours, oursAhead, theirs, theirsAhead,
+                                                         deadDistance);
+        const uint32_t connection = record->m_route->m_peerConnectionId < 16 ? record->m_route->m_peerConnectionId
+                                                                              : uint32_t(node);
+        eligible[count++] = {uint32_t(node), connection, d2, m_nextSample[node]};
+    }
+    aiNetPhysicsLODSend sends[aiNetPhysicsLOD_MaxBands];
+    const uint32_t copies = aiNetPhysicsLOD_Plan(bands, bandCount, eligible, count, m_lastSample, sends);
+    uint32_t bytes = 0;
+    for (uint32_t c = 0; c < copies; ++c)
+    {
+        m_firstSample = sends[c].m_firstSample;
+        m_delivery = sends[c].m_stream == 2 ? ngDelivery_Unsequenced : ngDelivery_Reliable;
+        m_sendTime = ngTimeManager::GetNetworkTime();
+        for (int32_t node = 0; node < 16; ++node)
+            if ((sends[c].m_nodes & (1u << node)) != 0)
+            {
+                bytes += peers->GetNode(uint32_t(node))->Send(*this);
+                m_nextSample[node] = m_lastSample + 1;
+            }
+    }
     return bytes;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Network/AI_NetPhysicsLODManager.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkObjects.h"
 #include "AI/World/AI_ComponentAccess.h"
@@ -460,5 +461,48 @@ TEST_F(aiNetworkObjectsTest, TheOwnerSendsItsHistoryToEveryNodeInTheGame)
     Objects().UpdateEntity(Entity(1), 0.016f);
     EXPECT_EQ(Objects().GetPhysicsObject(1)->m_lastSample, 0u);
     EXPECT_FALSE(Objects().GetPhysicsObject(1)->m_initialised);
+}
+
+// With the levels-of-detail record the owner sends by band. This machine has no player aircraft
+// of its own here, so every peer is banded at the dead-plane distance (2500 m, the second band)
+// and gets the chunk when 5 samples are missing; without the record, every update.
+TEST_F(aiNetworkObjectsTest, TheOwnerSendsByDistanceBandWithTheLevelsOfDetailRecord)
+{
+    Make(true);
+    NetPhysicsLODManager& manager =
+        *static_cast<NetPhysicsLODManager*>(NetPhysicsLODManager::Create(nullptr, nullptr, nullptr));
+    ASSERT_EQ(NetPhysicsLODManager::GetInstance(), &manager);
+    for (const auto& [distance, frequency] : {std::pair{150.0f, 0u}, std::pair{3000.0f, 4u}})
+    {
+        NetPhysicsLODInfo info;
+        info.MaxDistance = distance;
+        info.SendFrequency = frequency;
+        manager.LevelsOfDetail.push_back(info);
+    }
+    ASSERT_EQ(m_manager->GetPlayerEntity(), nullptr);
+    aiPhysicsNetworkObject& object = *Objects().GetPhysicsObject(3);
+    Physics(3).m_trajectory.m_speed = 0.0f;
+    object.m_initialised = false;
+    std::vector<uint32_t> sentTo[3];
+    for (uint32_t update = 0; update < 12; ++update)
+    {
+        Objects().UpdateEntity(Entity(3), 0.016f);
+        for (uint32_t node = 1; node < 3; ++node)
+            if (object.m_nextSample[node] == object.m_lastSample + 1)
+                sentTo[node].push_back(object.m_lastSample);
+    }
+    NetPhysicsLODManager::Destroy(&manager, false);
+    EXPECT_EQ(NetPhysicsLODManager::GetInstance(), nullptr);
+    // Sample 1 goes reliably to both (nothing received yet), then every fifth sample.
+    const std::vector<uint32_t> everyFifth = {1, 6, 11};
+    EXPECT_EQ(sentTo[1], everyFifth);
+    EXPECT_EQ(sentTo[2], everyFifth);
+
+    // Without the record: every update again.
+    const uint32_t last = object.m_lastSample;
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    EXPECT_EQ(object.m_lastSample, last + 1);
+    EXPECT_EQ(object.m_nextSample[1], last + 2);
+    EXPECT_EQ(object.m_nextSample[2], last + 2);
 }
 } // namespace
