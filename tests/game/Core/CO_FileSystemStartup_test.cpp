@@ -51,7 +51,7 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // decal packs, the crew member's model chunk and the landmarks' damage and Amiens packs;
         // the little people's and the crews' swarm packs, the two alternative skins of each of the
         // three planes and the engine exhaust's puff pack.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 549u);
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 553u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);

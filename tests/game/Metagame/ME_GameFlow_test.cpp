@@ -390,7 +390,7 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
                 {
                     screens.emplace_back(child.name.c_str());
                     // One screen a node (a movie screen or the fixed image); beside it only the
-                    // screen cache and the statistics table.
+                    // screen and texture-pack caches and the statistics table.
                     const muloQuillaneFocusObjectBehaviour* screen = nullptr;
                     const muloFixedImageScreenBehaviour* image = nullptr;
                     for (const fwFlowNodeBehaviour* behaviour : child.node->GetBehaviours())
@@ -404,6 +404,7 @@ TEST_F(FlowFixture, TheFrontEndIsReadFromItsConfigurationFile)
                             image = fixed;
                         else
                             EXPECT_TRUE(dynamic_cast<const feScreenCacheBehaviour*>(behaviour) != nullptr ||
+                                        dynamic_cast<const feTexturePackBehaviour*>(behaviour) != nullptr ||
                                         dynamic_cast<const muloStatisticsBehaviour*>(behaviour) != nullptr)
                                 << child.name.c_str();
                     }

@@ -350,8 +350,9 @@ void OnRespawn(const void* payload)
         return;
     if (!aiNetwork_IsEntityControlledHere(*entity))
     {
-        // On the host the client's aircraft respawns only when its message arrives.
-        if (s_options.host && respawn.entityId == kClientAircraft)
+        // On the host the client's aircraft respawns only when its message arrives: its own, or
+        // the spare one the respawn screen swapped in for it (every other aircraft is the host's).
+        if (s_options.host)
             ++s_counts.respawnReceived;
         return;
     }
