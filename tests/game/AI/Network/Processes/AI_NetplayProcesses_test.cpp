@@ -233,7 +233,7 @@ protected:
 
     twScopedTempDir m_directory;
     std::vector<Machine> m_machines;
-    std::string m_mission;
+    std::string m_mission = "network_dogfight";
 };
 
 class aiNetplayProcessesTest : public aiNetplayProcessesBase, public ::testing::Test
