@@ -49,6 +49,8 @@ public:
         const uint32_t length = GetLength();
         if (count > m_capacity - length)
             return false;
+        if (count == 0)
+            return true;  // an empty buffer's source may be null
         memmove(m_data + length, source, count);
         m_length = length + count;
         return true;

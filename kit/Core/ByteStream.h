@@ -68,7 +68,8 @@ public:
     {
         if (elementSize == 1 && count <= GetRemaining())
         {
-            memcpy(destination, m_buffer->GetContent() + m_position, count);
+            if (count > 0)
+                memcpy(destination, m_buffer->GetContent() + m_position, count);
             m_position += count;
             return true;
         }
