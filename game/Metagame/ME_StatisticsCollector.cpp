@@ -1,6 +1,7 @@
 #include "Metagame/ME_StatisticsCollector.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "Core/CO_GameMemoryPools.h"
@@ -45,7 +46,12 @@ float meStatisticsRecord::Get(int32_t id) const
 {
     if (id >= 0 && id < meStatistic_StoredCount)
         return size_t(id) < values.size() ? values[size_t(id)] : 0.0f;
-    return ComputeDerivedStatistic(id);
+    // Sums and ratios of finite values (a peer's among them) stay numbers: an overflow gives the
+    // largest float of its sign, a quotient of two overflows 0.
+    const float derived = ComputeDerivedStatistic(id);
+    if (std::isnan(derived))
+        return 0.0f;
+    return std::clamp(derived, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
 }
 
 float meStatisticsRecord::ComputeDerivedStatistic(int32_t id) const

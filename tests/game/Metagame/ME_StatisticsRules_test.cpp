@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -604,5 +606,23 @@ TEST_F(meStatisticsRulesTest, AnAcePlayerDyingLosesItsFlagAndItsVictims)
     EXPECT_FALSE(collector->IsPlayerAce(1));
     EXPECT_EQ(collector->GetPlayerTimeOfDeath(2), 0.0f);
     aiNetwork_ClearPlayers();
+}
+
+// Derived statistics of finite values a peer may send stay numbers: an overflowing sum gives the
+// largest float, a ratio over a tiny count the largest float, a quotient of two overflows 0.
+TEST(meStatisticsRecordTest, DerivedStatisticsOfHugeValuesStayNumbers)
+{
+    const float huge = std::numeric_limits<float>::max();
+    meStatisticsRecord record;
+    record.values[0] = record.values[4] = huge;
+    EXPECT_EQ(record.Get(meStatistic_EnemyKills), huge);
+    record.values[27] = 1e-30f;
+    record.values[28] = 1e30f;
+    EXPECT_EQ(record.Get(meStatistic_PrimaryAccuracyTime), huge);
+    record.values[27] = record.values[29] = huge;
+    record.values[28] = record.values[30] = huge;
+    EXPECT_EQ(record.Get(meStatistic_PercentageTalliedAccuracy), 0.0f);
+    record.values[0] = record.values[4] = -huge;
+    EXPECT_EQ(record.Get(meStatistic_EnemyKills), -huge);
 }
 } // namespace
