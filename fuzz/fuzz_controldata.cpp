@@ -15,6 +15,7 @@
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkMessages.h"
 #include "FZ_NetworkMatch.h"
+#include "FZ_NetworkGame.h"
 #include "FZ_PeerMesh.h"
 #include "Metagame/ME_GameState.h"
 #include "Network/NG_Buffer.h"
@@ -28,8 +29,6 @@
 
 namespace
 {
-void Quiet(int32_t, const char*, const char*, int32_t) {}
-
 constexpr int32_t kEntityCount = 6;
 
 void CheckIds(const std::vector<int32_t>& ids, std::vector<int>& owners)
@@ -69,13 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 4096)
         return 0;
-    static fzPeerMesh& mesh = *[] {
-        crLog_SetForwardHook(Quiet);
-        meGameState::CreateInstance();
-        meGameState::GetInstance()->SetNetworkGame(true);
-        evEventManager::CreateInstance();
-        return new fzPeerMesh;
-    }();
+    static fzPeerMesh& mesh = fzNetworkGame_Mesh();
     static fzNetworkEntities& match = *new fzNetworkEntities;
     const bool host = (data[0] & 0x80) != 0;
     const bool tableArrived = (data[0] & 0x40) != 0;

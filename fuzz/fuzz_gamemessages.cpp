@@ -19,6 +19,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "FZ_NetworkMatch.h"
+#include "FZ_NetworkGame.h"
 #include "FZ_PeerMesh.h"
 #include "Metagame/ME_GameState.h"
 #include "Network/NG_Buffer.h"
@@ -34,8 +35,6 @@
 
 namespace
 {
-void Quiet(int32_t, const char*, const char*, int32_t) {}
-
 struct Match
 {
     std::vector<std::unique_ptr<aiEntity>> entities;
@@ -113,14 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 4096)
         return 0;
-    static fzPeerMesh& mesh = *[] {
-        crLog_SetForwardHook(Quiet);
-        meGameState::CreateInstance();
-        meGameState::GetInstance()->SetNetworkGame(true);
-        evEventManager::CreateInstance();
+    static fzPeerMesh& mesh = fzNetworkGame_Mesh([] {
         aiTokenSystem::CreateInstance();
-        return new fzPeerMesh;
-    }();
+    });
     static Match& match = *new Match;
     match.Build(mesh, (data[0] & 0x80) != 0);
 

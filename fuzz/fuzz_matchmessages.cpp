@@ -18,6 +18,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "FZ_NetworkMatch.h"
+#include "FZ_NetworkGame.h"
 #include "FZ_PeerMesh.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_StatisticsCollector.h"
@@ -33,8 +34,6 @@
 
 namespace
 {
-void Quiet(int32_t, const char*, const char*, int32_t) {}
-
 double s_clock = 0.0;
 
 const ngDataChunk* const kClasses[] = {
@@ -114,19 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 4096)
         return 0;
-    static fzPeerMesh& mesh = *[] {
-        crLog_SetForwardHook(Quiet);
-        meGameState::CreateInstance();
-        meGameState::GetInstance()->SetNetworkGame(true);
-        evEventManager::CreateInstance();
+    static fzPeerMesh& mesh = fzNetworkGame_Mesh([] {
         aiNetworkGameVariables::CreateInstance();
         aiNetworkGameHooks hooks;
         hooks.clock = [] { return s_clock; };
         hooks.matchTime = [] { return float(s_clock); };
         hooks.setAuthoritativeTime = [](float) { return true; };
         aiNetwork_SetGameHooks(hooks);
-        return new fzPeerMesh;
-    }();
+    });
     static Match& match = *new Match;
     match.Build(mesh, (data[0] & 0x80) != 0);
 

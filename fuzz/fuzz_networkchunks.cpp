@@ -17,6 +17,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "FZ_NetworkMatch.h"
+#include "FZ_NetworkGame.h"
 #include "FZ_PeerMesh.h"
 #include "Metagame/ME_GameState.h"
 #include "Network/NG_Buffer.h"
@@ -32,8 +33,6 @@
 
 namespace
 {
-void Quiet(int32_t, const char*, const char*, int32_t) {}
-
 bool ControlValue(float value)
 {
     return std::isfinite(value) && value >= -1.0f && value <= 1.0f;
@@ -78,13 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 4096)
         return 0;
-    static fzPeerMesh& mesh = *[] {
-        crLog_SetForwardHook(Quiet);
-        meGameState::CreateInstance();
-        meGameState::GetInstance()->SetNetworkGame(true);
-        evEventManager::CreateInstance();
-        return new fzPeerMesh;
-    }();
+    static fzPeerMesh& mesh = fzNetworkGame_Mesh();
     static fzNetworkEntities& match = *new fzNetworkEntities;
     const bool host = (data[0] & 0x80) != 0;
     aiNetworkObjectManager::DestroyInstance();

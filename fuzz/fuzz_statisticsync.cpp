@@ -12,6 +12,7 @@
 #include "AI/Network/AI_NetworkGameHooks.h"
 #include "AI/World/AI_Entity.h"
 #include "FZ_NetworkMatch.h"
+#include "FZ_NetworkGame.h"
 #include "FZ_PeerMesh.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_StatisticsCollector.h"
@@ -25,8 +26,6 @@
 
 namespace
 {
-void Quiet(int32_t, const char*, const char*, int32_t) {}
-
 // Anything the receivers send aborts the run.
 class RefusingSink final : public meStatisticsNetworkSink
 {
@@ -71,19 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 4096)
         return 0;
-    static fzPeerMesh& mesh = *[] {
-        crLog_SetForwardHook(Quiet);
-        meGameState::CreateInstance();
-        meGameState::GetInstance()->SetNetworkGame(true);
-        evEventManager::CreateInstance();
+    static fzPeerMesh& mesh = fzNetworkGame_Mesh([] {
         aiNetworkGameHooks hooks;
         hooks.matchTime = [] { return 30.0f; };
         hooks.setAuthoritativeTime = [](float) { return true; };
         aiNetwork_SetGameHooks(hooks);
         static RefusingSink sink;
         meStatisticsCollector::SetNetworkSink(&sink);
-        return new fzPeerMesh;
-    }();
+    });
     static fzNetworkEntities& world = *new fzNetworkEntities;
     const bool host = (data[0] & 1) != 0;
     aiNetworkController::DestroyInstance();
