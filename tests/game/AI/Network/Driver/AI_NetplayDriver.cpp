@@ -138,7 +138,8 @@ enum Phase : uint32_t
     Phase_Respawned = 2, // host -> client: the respawn arrived
     Phase_Finished = 3,  // both: this machine has seen everything
     Phase_SuddenDeath = 4, // host -> client: sudden death began here
-    Phase_Count = 5,
+    Phase_Ready = 5,       // client -> host: the mission runs here and this machine counts its events
+    Phase_Count = 6,
 };
 
 struct Options
@@ -383,6 +384,13 @@ void OnShotEnded(const void* payload)
     ++s_shotsEnded[ended.reason & 15];
 }
 
+// A player who left an unranked game has its statistics cleared on the machines that stay.
+bool s_playerLeft = false;
+void OnPlayerLeft(const void*)
+{
+    s_playerLeft = true;
+}
+
 void Listen(bool on)
 {
     evEventManager* events = evEventManager::GetInstance();
@@ -397,7 +405,8 @@ void Listen(bool on)
                      {evEventType_EntityRespawn, &OnRespawn},
                      {evEventType_ScriptMessage, &OnScriptMessage},
                      {evEventType_ProjectileFired, &OnShotFired},
-                     {evEventType_ProjectileRemoved, &OnShotEnded}};
+                     {evEventType_ProjectileRemoved, &OnShotEnded},
+                     {evEventType_NetworkPlayerLeft, &OnPlayerLeft}};
     for (const auto& entry : listeners)
     {
         if (on)
@@ -725,6 +734,21 @@ bool PlayLobby(ngSystem& system, float start)
     return false;
 }
 
+// The host's mission starts once every client's runs: a client still loading when the host's
+// guns fire would take the damage before it counts it.
+bool WaitForClients(ngSystem& system, float start)
+{
+    while (TimeLeft(start))
+    {
+        if (s_peerMark[Phase_Ready] >= uint32_t(s_options.players - 1))
+            return true;
+        uint32_t condition = RUDP_SOCKET_WAIT_RECEIVE;
+        rudp_socket_wait(system.GetTransport()->GetHost()->socket, &condition, 5);
+        system.Update();
+    }
+    return false;
+}
+
 bool WaitForNetworkTime(ngSystem& system, float start)
 {
     while (TimeLeft(start))
@@ -898,6 +922,7 @@ std::string IdList(const std::vector<int32_t>& ids)
 
 // The slots, the spare aircraft and the owners as this machine sees them when it has seen the
 // match through (before any machine leaves: a departure empties its slot).
+std::string s_statisticsLines;
 std::string s_controlSnapshot;
 void TakeControlSnapshot()
 {
@@ -913,6 +938,30 @@ void TakeControlSnapshot()
     text += "authority inactive" + IdList(controller->GetInactiveEntities()) + "\n";
     for (int32_t id = 0; id < 4; ++id)
         text += "owner_" + std::to_string(id) + " " + std::to_string(controller->GetEntityOwnerPeerNode(id)) + "\n";
+}
+
+// Each player aircraft's scoreboard statistics (the snapshot's fourteen) and the armies' kills
+// and deaths, which every machine keeps in step: the report's lines as they stand now.
+std::string StatisticsLines()
+{
+    std::string lines;
+    if (const meStatisticsCollector* statistics = meGameState::GetStatistics())
+    {
+        for (int32_t id : {kHostAircraft, kClientAircraft})
+        {
+            lines += "stats_" + std::to_string(id);
+            const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
+            for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
+                lines += " " + std::to_string(statistics->GetStatistic(id, ids[i]));
+            lines += "\n";
+        }
+        lines += "team_stats";
+        for (int32_t team = 0; team < 4; ++team)
+            for (int32_t id : {meTeamStatistic_Kills, meTeamStatistic_Deaths})
+                lines += " " + std::to_string(statistics->GetTeamStatistic(team, id));
+        lines += "\n";
+    }
+    return lines;
 }
 
 void WriteReport(bool complete)
@@ -945,24 +994,7 @@ void WriteReport(bool complete)
         if (s_shotsEnded[reason] != 0)
             shots += " " + std::to_string(reason) + ":" + std::to_string(s_shotsEnded[reason]);
     s_notes.push_back(shots);
-    // Each player aircraft's scoreboard statistics (the snapshot's fourteen) and the armies' kills
-    // and deaths, which every machine keeps in step.
-    if (const meStatisticsCollector* statistics = meGameState::GetStatistics())
-    {
-        for (int32_t id : {kHostAircraft, kClientAircraft})
-        {
-            std::string line;
-            const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
-            for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
-                line += " " + std::to_string(statistics->GetStatistic(id, ids[i]));
-            std::fprintf(file, "stats_%d%s\n", int(id), line.c_str());
-        }
-        std::string teams;
-        for (int32_t team = 0; team < 4; ++team)
-            for (int32_t id : {meTeamStatistic_Kills, meTeamStatistic_Deaths})
-                teams += " " + std::to_string(statistics->GetTeamStatistic(team, id));
-        std::fprintf(file, "team_stats%s\n", teams.c_str());
-    }
+    std::fputs((s_statisticsLines.empty() ? StatisticsLines() : s_statisticsLines).c_str(), file);
     const aiNetworkMessageCounts& dropped = aiNetworkMessages_GetCounts();
     std::fprintf(file, "dropped %u %u\n", dropped.notFromController, dropped.notFromHost);
     if (s_options.mode >= 0)
@@ -1010,7 +1042,11 @@ int32_t DriverMain(int, char**)
                 WaitForNetworkTime(*system, start))
             {
                 result = 4;
-                game.GetRootNode()->Start();
+                const bool waits = s_options.host && !s_options.control;
+                if (waits)
+                    s_notes.push_back("the host waits for its clients' missions");
+                if (!waits || WaitForClients(*system, start))
+                    game.GetRootNode()->Start();
                 float lastProgress = crTime_GetSeconds();
                 uint32_t progress = 0;
                 while (TimeLeft(start) && !coMainLinux_PumpMessages())
@@ -1034,6 +1070,8 @@ int32_t DriverMain(int, char**)
                         continue;
                     }
                     Listen(true);
+                    if (!s_options.host && s_listening)
+                        SendMark(Phase_Ready, 0);
                     if (s_options.host)
                         HostStep();
                     else
@@ -1067,9 +1105,15 @@ int32_t DriverMain(int, char**)
                 }
                 // The other machine may still wait for this one's end mark (resent when lost): the
                 // network runs on for a while before this machine leaves.
+                // The statistics are the ones of the match while every player is in it: a player
+                // leaving an unranked game has its statistics cleared here.
+                s_statisticsLines = StatisticsLines();
                 const float lingerStart = crTime_GetSeconds();
                 while (crTime_GetSeconds() - lingerStart < kLingerSeconds && game.Update())
                 {
+                    if (s_playerLeft)
+                        break;
+                    s_statisticsLines = StatisticsLines();
                 }
                 WriteReport(complete);
                 Listen(false);

@@ -301,9 +301,11 @@ void ExpectTheMatch(const std::vector<Report>& reports, const std::vector<Machin
                     const std::function<std::string(size_t)>& tail, bool respawned = true)
 {
     ASSERT_EQ(reports.size(), 2u);
+    // A machine that failed shows both machines' reports: the other's says what it waited for.
     for (size_t i = 0; i < 2; ++i)
     {
-        ASSERT_EQ(machines[i].status, 0) << machines[i].name << "\n" << reports[i].text << "\n" << tail(i);
+        ASSERT_EQ(machines[i].status, 0) << machines[i].name << "\n" << reports[i].text << "\n" << tail(i) << "\n"
+                                         << machines[1 - i].name << "\n" << reports[1 - i].text << "\n" << tail(1 - i);
         ASSERT_TRUE(reports[i].complete) << machines[i].name << "\n" << reports[i].text;
     }
     const Report& host = reports[0];
