@@ -57,14 +57,8 @@ void UIFlow::RegisterCustomField(const std::string& name, UIEnumField* field)
 {
     const int32_t n = int32_t(m_custom.size());
     m_custom.emplace_back(name, std::unique_ptr<UIEnumField>(field));
-    SetEnglishText(kCustomNameTextBase + n, name);
-    SetEnglishText(kCustomHelpTextBase + n, "");
-}
-
-const std::string* UIFlow::GetEnglishText(int32_t textId) const
-{
-    const auto found = m_texts.find(textId);
-    return found == m_texts.end() ? nullptr : &found->second;
+    m_localization.SetMessage(uint32_t(kCustomNameTextBase + n), name.c_str());
+    m_localization.SetMessage(uint32_t(kCustomHelpTextBase + n), "");
 }
 
 UIEnumField* UIFlow::GetCustomField(int32_t index) const
