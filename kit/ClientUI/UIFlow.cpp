@@ -7,6 +7,7 @@ namespace Ostrel
 namespace
 {
 UIFlow* s_flow = nullptr;
+UIFlow::CallInProgressQuery s_callInProgress = nullptr;
 constexpr int32_t kCustomNameTextBase = 1100;
 constexpr int32_t kCustomHelpTextBase = 6100;
 }  // namespace
@@ -37,6 +38,16 @@ UIFlow::~UIFlow()
 UIFlow* UIFlow::GetInstance()
 {
     return s_flow;
+}
+
+void UIFlow::SetCallInProgressQuery(CallInProgressQuery query)
+{
+    s_callInProgress = query;
+}
+
+bool UIFlow::IsCallInProgress() const
+{
+    return s_callInProgress != nullptr && s_callInProgress(*this);
 }
 
 UIEnumField* UIFlow::FindField(int32_t id) const

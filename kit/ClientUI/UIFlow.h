@@ -43,6 +43,12 @@ public:
     // The flow, null while there is none.
     static UIFlow* GetInstance();
 
+    // Whether the flow's current state has a call in progress. The UI states install the answer;
+    // until then there is no call.
+    typedef bool (*CallInProgressQuery)(const UIFlow& flow);
+    static void SetCallInProgressQuery(CallInProgressQuery query);
+    bool IsCallInProgress() const;
+
     // The flow's own field of that id (the map field), or null.
     UIEnumField* FindField(int32_t id) const;
     // Adds a field of the flow's own (made by the flow, not registered as custom).
