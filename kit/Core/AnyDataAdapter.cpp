@@ -56,6 +56,13 @@ bool AnyDataAdapter::UnregisterPrototype(const String& typeName)
     return false;
 }
 
+void AnyDataAdapter::UnregisterAll()
+{
+    for (Data* prototype : m_prototypes)
+        delete prototype;
+    m_prototypes.clear();
+}
+
 Data* AnyDataAdapter::FindPrototype(const String& typeName) const
 {
     for (Data* prototype : m_prototypes)

@@ -29,6 +29,8 @@ public:
     bool RegisterPrototype(Data* prototype);
     // Deletes the first prototype of the type; false when there is none.
     bool UnregisterPrototype(const String& typeName);
+    // Deletes every prototype.
+    void UnregisterAll();
     Data* FindPrototype(const String& typeName) const;
     // A new record of the type, a dynamic record carrying the name, or null (logged).
     Data* CreateInstance(const String& typeName) const;
