@@ -57,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t total = 0xA5A5A5A5;
     fzResponseCheck(rig->client.CallEcho(&echo, 1, "x", &number, &text));
     fzResponseCheck(rig->client.CallSum(&sum, {1, 2}, &total));
+    // A finished call gives its id back: noted while both are outstanding.
+    const uint32_t echoId = echo.GetCallId();
+    const uint32_t sumId = sum.GetCallId();
 
     // The message as received: its length header, then the bytes after the key.
     Ostrel::Buffer* buffer = new Ostrel::Buffer(uint32_t(size + 4));
@@ -79,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t* id = data + (data[0] != 0 ? 1 : 5);
         callId = uint32_t(id[0]) | uint32_t(id[1]) << 8 | uint32_t(id[2]) << 16 | uint32_t(id[3]) << 24;
     }
-    if (callId != echo.GetCallId())
+    if (callId != echoId)
         fzResponseCheck(echo.GetState() == Ostrel::CallContext::CallInProgress);
-    if (callId != sum.GetCallId())
+    if (callId != sumId)
         fzResponseCheck(sum.GetState() == Ostrel::CallContext::CallInProgress);
     if (echo.GetState() != Ostrel::CallContext::CallSuccess)
         fzResponseCheck(number == 0x5A5A5A5A && text == "sentinel");
