@@ -27,6 +27,11 @@ void fzRecordCheck(bool condition)
         abort();
 }
 
+bool fzRecordNoResolver(const char*, uint32_t*)
+{
+    return false;
+}
+
 Ostrel::Buffer* fzRecordBytes(const auto& record)
 {
     Ostrel::ByteStream out;
@@ -65,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 8192)
         return 0;
     static bool quiet = [] {
+        // Station URLs from the bytes never resolve a name outside the process.
+        Ostrel::InetAddress::SetResolver(&fzRecordNoResolver);
         Ostrel::EventLog::SetLevel(7);
         return true;
     }();
