@@ -48,6 +48,13 @@ public:
     String GetDataType() const override { return "BadClone"; }
 };
 
+// The adapter leaves its prototypes to whoever registered them: here the test, at its end.
+class TestAdapter : public AnyDataAdapter
+{
+public:
+    ~TestAdapter() override { UnregisterAll(); }
+};
+
 Bytes StreamBytes(const ByteStream& stream)
 {
     return kitTest::BytesOf(*stream.GetContentBuffer());
@@ -65,7 +72,7 @@ void WriteRecordByHand(ByteStream& stream, const char* name, const Bytes& fields
 TEST(AnyDataAdapterTest, RegistrationRules)
 {
     kitTest::LogCapture log;
-    AnyDataAdapter adapter;
+    TestAdapter adapter;
     EXPECT_FALSE(adapter.RegisterPrototype(nullptr));
     EXPECT_TRUE(adapter.RegisterPrototype(new ScoreData()));
     std::unique_ptr<ScoreData> second(new ScoreData());
@@ -90,7 +97,7 @@ TEST(AnyDataAdapterTest, RegistrationRules)
 
 TEST(AnyDataAdapterTest, WrittenRecordReadsBackEqual)
 {
-    AnyDataAdapter adapter;
+    TestAdapter adapter;
     ASSERT_TRUE(adapter.RegisterPrototype(new ScoreData()));
     ScoreData record;
     record.score = 0x01020304;
@@ -122,7 +129,7 @@ TEST(AnyDataAdapterTest, UnregisteredTypeReadsDynamicOrNull)
     {
         SCOPED_TRACE(dynamicRegistered);
         kitTest::LogCapture log;
-        AnyDataAdapter adapter;
+        TestAdapter adapter;
         ASSERT_TRUE(adapter.RegisterPrototype(new ScoreData()));
         if (dynamicRegistered)
         {
@@ -165,7 +172,7 @@ TEST(AnyDataAdapterTest, UnregisteredTypeReadsDynamicOrNull)
 TEST(AnyDataAdapterTest, RecordIsBoundedByItsLength)
 {
     kitTest::LogCapture log;
-    AnyDataAdapter adapter;
+    TestAdapter adapter;
     ASSERT_TRUE(adapter.RegisterPrototype(new ScoreData()));
 
     // Fields longer than the record's reader takes: the rest is skipped with the record.
