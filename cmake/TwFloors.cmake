@@ -12,7 +12,9 @@ set(TW_FLOOR_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 # their include root) on <floor>, away from the floor their module folder is on.
 function(tw_place floor root)
   foreach(rel IN LISTS ARGN)
-    set_property(GLOBAL APPEND PROPERTY TW_PLACED ${CMAKE_SOURCE_DIR}/${root}/${rel})
+    # Normalised, so a file placed from the source root (root ".") is found among its folder's.
+    cmake_path(SET placed_path NORMALIZE ${CMAKE_SOURCE_DIR}/${root}/${rel})
+    set_property(GLOBAL APPEND PROPERTY TW_PLACED ${placed_path})
     set_property(GLOBAL APPEND PROPERTY TW_PLACED_${floor} "${root}|${rel}")
   endforeach()
 endfunction()

@@ -1,9 +1,16 @@
 #include "FrontEnd/NG_UiManager.h"
 
+#include "FrontEnd/NG_UiScriptMethods.h"
+#include "FrontEnd/NG_UiTypes.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
+// The network UI's script functions and data types are made by their own files' static
+// initialisation: these references keep those files in every program that has the manager.
+[[gnu::used]] const ngUiScriptMethod* (*const k_keepScriptMethods)(uint32_t&) = &ngUiScriptMethods_Get;
+[[gnu::used]] dbObjectType* (*const k_keepDataTypes)() = &ngUiLanPageData::GetStaticObjectType;
+
 const char* const k_pageNames[ngUiPageId_Count] = {
     "PlayOnline",          "ConfigureNetwork",   "Login",           "LoggingIn",
     "ConnectionError",     "Multiplayer",        "Invitations",     "InvitedGame",

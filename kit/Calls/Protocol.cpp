@@ -5,6 +5,7 @@
 #include "kit/Calls/CallContextRegister.h"
 #include "kit/Calls/ErrorCodes.h"
 #include "kit/Core/Core.h"
+#include "kit/Core/EventLog.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/PerfCounter.h"
 #include "kit/Core/Time.h"
@@ -101,7 +102,7 @@ bool ClientProtocol::SendRequest(CallContext* context, Message& request)
         return false;
     }
     if (IsLoopback())
-        return SendLocal(context, request);
+        return DispatchLocally(context, request);
     ScopedCS hold(Core::GetCoreLock());
     if (m_endPoint == nullptr)
     {
@@ -119,8 +120,11 @@ bool ClientProtocol::SendRequest(CallContext* context, Message& request)
     return true;
 }
 
-bool ClientProtocol::SendLocal(CallContext* context, Message& request)
+bool ClientProtocol::DispatchLocally(CallContext* context, Message& request)
 {
+    if (context == nullptr || m_broker == nullptr)
+        return false;
+    // The key with bit 7 inverted: the server side of the same id.
     ServerProtocol* target = m_broker->FindServerProtocol(GetProtocolId());
     if (target == nullptr)
     {
@@ -138,13 +142,19 @@ bool ClientProtocol::SendLocal(CallContext* context, Message& request)
         ScopedCS hold(Core::GetCoreLock());
         outcome = m_broker->ProcessLocalRequest(incoming, this, target, nullptr);
     }
-    if (!outcome.IsSuccess() && context->GetState() == CallContext::CallInProgress)
+    if (outcome.IsSuccess())
+        return true;
+    if (context->GetState() == CallContext::CallInProgress)
         context->SetFailure(outcome);
-    return true;
+    return false;
 }
 
 void ClientProtocol::ProcessResponse(Message& response, EndPoint* endPoint)
 {
+    {
+        TraceIndentScope indent(2);
+        Trace(0);
+    }
     SetCurrentCaller(endPoint);
     uint8_t flag = 0;
     uint32_t code = CallResult::Success;

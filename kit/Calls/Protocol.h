@@ -119,6 +119,10 @@ public:
     // Sends the request: to the peer protocol of the own broker in loopback, else on the end
     // point as reliable data. False when it was not sent; the call then has failed.
     bool SendRequest(CallContext* context, Message& request);
+    // The loopback path: the server protocol of the same id in the own broker processes the
+    // request at once. False without one (the call fails with 0x80010002) or when the processing
+    // failed (the call, still in progress, fails with its result).
+    bool DispatchLocally(CallContext* context, Message& request);
 
     // A response whose length and key the broker has read. Responses from another end point than
     // the call's are dropped; one for another protocol or method fails the call with 0x80010002.
@@ -127,9 +131,6 @@ public:
     // the context's addresses, written only once all of them have read. False for a method it
     // does not know or values that do not read.
     virtual bool ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context) = 0;
-
-private:
-    bool SendLocal(CallContext* context, Message& request);
 };
 
 class ServerProtocol : public Protocol

@@ -7,6 +7,7 @@ namespace Ostrel
 namespace
 {
 UIFlow* s_flow = nullptr;
+UIFlow::CallInProgressQuery s_callInProgress = nullptr;
 constexpr int32_t kCustomNameTextBase = 1100;
 constexpr int32_t kCustomHelpTextBase = 6100;
 }  // namespace
@@ -39,6 +40,16 @@ UIFlow* UIFlow::GetInstance()
     return s_flow;
 }
 
+void UIFlow::SetCallInProgressQuery(CallInProgressQuery query)
+{
+    s_callInProgress = query;
+}
+
+bool UIFlow::IsCallInProgress() const
+{
+    return s_callInProgress != nullptr && s_callInProgress(*this);
+}
+
 UIEnumField* UIFlow::FindField(int32_t id) const
 {
     for (const auto& field : m_fields)
@@ -57,14 +68,8 @@ void UIFlow::RegisterCustomField(const std::string& name, UIEnumField* field)
 {
     const int32_t n = int32_t(m_custom.size());
     m_custom.emplace_back(name, std::unique_ptr<UIEnumField>(field));
-    SetEnglishText(kCustomNameTextBase + n, name);
-    SetEnglishText(kCustomHelpTextBase + n, "");
-}
-
-const std::string* UIFlow::GetEnglishText(int32_t textId) const
-{
-    const auto found = m_texts.find(textId);
-    return found == m_texts.end() ? nullptr : &found->second;
+    m_localization.SetMessage(uint32_t(kCustomNameTextBase + n), name.c_str());
+    m_localization.SetMessage(uint32_t(kCustomHelpTextBase + n), "");
 }
 
 UIEnumField* UIFlow::GetCustomField(int32_t index) const

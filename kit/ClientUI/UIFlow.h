@@ -1,14 +1,15 @@
 #pragma once
 // The online UI flow and its enumeration fields, in the least form the network layer's search
 // fields need: a flow exists only when the application makes one; it holds its fields by id, the
-// custom fields registered by name, and the English texts of text ids.
+// custom fields registered by name, and the message table the online UI reads its texts from.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "kit/Core/EnglishLocalization.h"
 
 namespace Ostrel
 {
@@ -42,20 +43,27 @@ public:
     // The flow, null while there is none.
     static UIFlow* GetInstance();
 
+    // Whether the flow's current state has a call in progress. The UI states install the answer;
+    // until then there is no call.
+    typedef bool (*CallInProgressQuery)(const UIFlow& flow);
+    static void SetCallInProgressQuery(CallInProgressQuery query);
+    bool IsCallInProgress() const;
+
     // The flow's own field of that id (the map field), or null.
     UIEnumField* FindField(int32_t id) const;
     // Adds a field of the flow's own (made by the flow, not registered as custom).
     UIEnumField* AddField(int32_t id);
     // Takes the field; its text ids are 1100 + n (the name) and 6100 + n, n counting custom fields.
     void RegisterCustomField(const std::string& name, UIEnumField* field);
-    void SetEnglishText(int32_t textId, const std::string& text) { m_texts[textId] = text; }
-    const std::string* GetEnglishText(int32_t textId) const;
+    // The flow's English message table; the host adds or replaces texts in it.
+    Localization& GetLocalization() { return m_localization; }
+    const Localization& GetLocalization() const { return m_localization; }
     int32_t GetCustomFieldCount() const { return int32_t(m_custom.size()); }
     UIEnumField* GetCustomField(int32_t index) const;
 
 private:
     std::vector<std::unique_ptr<UIEnumField>> m_fields;
     std::vector<std::pair<std::string, std::unique_ptr<UIEnumField>>> m_custom;
-    std::map<int32_t, std::string> m_texts;
+    EnglishLocalization m_localization;
 };
 }  // namespace Ostrel

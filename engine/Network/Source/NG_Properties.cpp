@@ -364,7 +364,7 @@ void ngPropertyMatchMaking::RegisterField(const ngPropertyDefinition& definition
         const ngPropertyMatchMakingOption& option = m_options[i];
         field->AddValue(option.m_attributeValue, option.m_textId);
         if (enumeration && i < enumeration->GetLabels().size())
-            flow->SetEnglishText(option.m_textId, enumeration->GetLabels()[i]);
+            flow->GetLocalization().SetMessage(uint32_t(option.m_textId), enumeration->GetLabels()[i].c_str());
     }
     if (const ngPropertyValue* fallback = definition.GetDefault())
     {

@@ -19,3 +19,5 @@ add_dependencies(${name} tw_data_frontend_pictures)
 add_dependencies(${name} tw_data_mission_load)
 # The video screen's sound test plays a short clip that the video encoder makes.
 target_link_libraries(${name} PRIVATE tw_videotool)
+# The file-system fixture of the engine tests (the type files written by the network UI types test).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)

@@ -179,7 +179,8 @@ TEST_F(KitCallsBroker, LoopbackCallsRunAtOnceAndGiveTheCallerPlainSuccess)
     ASSERT_TRUE(client.CallEcho(&unwanted, 1, "x", nullptr, nullptr));
     EXPECT_EQ(unwanted.GetState(), CallContext::CallSuccess);
 
-    // A failing server: the call fails with its code and writes no out value.
+    // A failing server: the call fails with its code, writes no out value, and the send answers
+    // false (the local processing failed).
     server.SetAnswer(EchoProtocolServer::Answer::Failure, 0x8003006Bu);
     number = 5;
     ProtocolCallContext failing;
@@ -187,7 +188,7 @@ TEST_F(KitCallsBroker, LoopbackCallsRunAtOnceAndGiveTheCallerPlainSuccess)
     Result failure(Result::Success);
     failing.SetFailureFlagAddress(&flag);
     failing.SetFailureResultAddress(&failure);
-    ASSERT_TRUE(client.CallEcho(&failing, 7, "y", &number, nullptr));
+    EXPECT_FALSE(client.CallEcho(&failing, 7, "y", &number, nullptr));
     EXPECT_EQ(failing.GetState(), CallContext::CallFailure);
     EXPECT_EQ(failing.GetResult().GetReturnCode(), 0x8003006Bu);
     EXPECT_EQ(number, 5u);
@@ -203,6 +204,54 @@ TEST_F(KitCallsBroker, LoopbackCallsRunAtOnceAndGiveTheCallerPlainSuccess)
     EXPECT_FALSE(lonely.CallEcho(&unknown, 1, "z", nullptr, nullptr));
     EXPECT_EQ(unknown.GetState(), CallContext::CallFailure);
     EXPECT_EQ(unknown.GetResult().GetReturnCode(), 0x80010002u);
+}
+
+// Counts the trace hook's calls and the trace indentation they came in.
+class TracingClient : public EchoProtocolClient
+{
+public:
+    void Trace(uint32_t flags) override
+    {
+        traced.push_back(flags);
+        indents.push_back(Ostrel::TraceLog::GetInstance()->GetOutputFormat()->GetIndentation());
+    }
+    std::vector<uint32_t> traced;
+    std::vector<uint32_t> indents;
+};
+
+TEST_F(KitCallsBroker, LocalProcessingThatFailsBeforeAnswerFailsTheCallStillInProgress)
+{
+    TracingClient client;
+    EchoProtocolServer server;
+    ASSERT_TRUE(broker.RegisterProtocol(&client));
+    ASSERT_TRUE(broker.RegisterProtocol(&server));
+    client.SetLoopback(0, 0);
+
+    // An echo request without its values: the server cannot read it and sends no answer, so the
+    // call is still in progress when the processing fails.
+    ProtocolCallContext context;
+    Ostrel::Message request;
+    ASSERT_TRUE(client.BeginRequest(request, &context, Ostrel::EchoProtocol::Echo));
+    EXPECT_FALSE(client.SendRequest(&context, request));
+    EXPECT_EQ(context.GetState(), CallContext::CallFailure);
+    EXPECT_NE(context.GetResult().GetReturnCode() & 0x80000000u, 0u);
+    EXPECT_TRUE(client.traced.empty());
+
+    // A silent server: processing succeeded, the call waits for an answer.
+    server.SetAnswer(EchoProtocolServer::Answer::Silence);
+    ProtocolCallContext silent;
+    EXPECT_TRUE(client.CallEcho(&silent, 1, "s", nullptr, nullptr));
+    EXPECT_EQ(silent.GetState(), CallContext::CallInProgress);
+    silent.SetFailure(Result(Result::Failure));
+
+    // Every response processed calls the trace hook with 0, inside an indentation of 2.
+    server.SetAnswer(EchoProtocolServer::Answer::Values);
+    const uint32_t before = Ostrel::TraceLog::GetInstance()->GetOutputFormat()->GetIndentation();
+    ProtocolCallContext answered;
+    EXPECT_TRUE(client.CallEcho(&answered, 2, "t", nullptr, nullptr));
+    ASSERT_EQ(client.traced, std::vector<uint32_t>({0}));
+    EXPECT_EQ(client.indents, std::vector<uint32_t>({before + 2}));
+    EXPECT_EQ(Ostrel::TraceLog::GetInstance()->GetOutputFormat()->GetIndentation(), before);
 }
 
 TEST_F(KitCallsBroker, RequestsWithoutBrokerOrEndPointFailAtOnce)

@@ -4,6 +4,7 @@
 #include "NG_LobbyTestSupport.h"
 #include "Network/NG_Properties.h"
 #include "kit/ClientUI/UIFlow.h"
+#include "kit/Core/UIElement.h"
 
 #include <gtest/gtest.h>
 
@@ -282,13 +283,14 @@ TEST(ngPropertiesTest, MatchMakingFieldsNeedTheOnlineFlow)
     // Attribute value 0 is ignored by the field; the current value is the default's option.
     EXPECT_EQ(field->GetOptions().size(), 2u);
     EXPECT_EQ(field->GetValue(), 3);
-    ASSERT_NE(flow.GetEnglishText(502), nullptr);
-    EXPECT_EQ(*flow.GetEnglishText(502), "Survivor");
-    ASSERT_NE(flow.GetEnglishText(1100), nullptr);
-    EXPECT_EQ(*flow.GetEnglishText(1100), "mode");
+    const Ostrel::Localization& texts = flow.GetLocalization();
+    EXPECT_STREQ(texts.GetMessage(502).CStr(), "Survivor");
+    EXPECT_STREQ(texts.GetMessage(1100).CStr(), "mode");
     // The map field is the flow's own, filled and not registered again.
     EXPECT_EQ(mapField->GetOptions().size(), 1u);
-    EXPECT_EQ(*flow.GetEnglishText(600), "Channel");
+    EXPECT_STREQ(texts.GetMessage(600).CStr(), "Channel");
+    // The flow's table is the English one: the host's texts sit beside the kit's own.
+    EXPECT_STREQ(texts.GetMessage(Ostrel::UIFieldID::Username).CStr(), "Username");
 }
 
 TEST(ngPropertiesTest, ValuesOnTheWire)

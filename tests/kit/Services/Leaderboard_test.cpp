@@ -1,0 +1,215 @@
+// The leaderboard context: entries, columns and the current key (with the UI flow's call in
+// progress), the property registry with its obsolete forms, and the five statistics calls through
+// the lobby binding.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../Core/KitTestSupport.h"
+#include "kit/ClientUI/UIFlow.h"
+#include "kit/Services/CVLobbyBinding.h"
+#include "kit/Services/Leaderboard.h"
+
+namespace
+{
+using namespace Ostrel;
+
+bool s_callInProgress = false;
+bool CallInProgress(const UIFlow&)
+{
+    return s_callInProgress;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Columns(const Leaderboard& board, uint32_t key)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> columns;
+    if (const LeaderboardEntry* entry = board.FindEntry(key))
+        for (const LeaderboardColumn& column : entry->columns)
+            columns.emplace_back(column.first, column.value);
+    return columns;
+}
+
+TEST(LeaderboardTest, EntriesColumnsAndTheCurrentKey)
+{
+    Leaderboard board;
+    EXPECT_EQ(board.GetCurrentEntry(), nullptr);
+    EXPECT_EQ(board.GetRowsPerRequest(), 20u);
+
+    board.AddEntry(3, 100);
+    EXPECT_EQ(board.GetCurrentKey(), 3u);
+    board.AddEntry(5, 101);
+    EXPECT_EQ(board.GetCurrentKey(), 3u);
+    board.AddEntry(3, 999);
+    EXPECT_EQ(board.GetCurrentEntry()->textId, 100u);
+
+    board.AddColumn(4, 7);
+    EXPECT_EQ(board.FindEntry(4), nullptr);
+    board.AddColumn(3, 7);
+    board.AddColumn(3, 9);
+    using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(Columns(board, 3), Pairs({{0, 7}, {0, 9}}));
+    EXPECT_TRUE(Columns(board, 5).empty());
+
+    // Selection waits while the flow's current state has a call in progress.
+    UIFlow::SetCallInProgressQuery(CallInProgress);
+    {
+        UIFlow flow;
+        s_callInProgress = true;
+        board.SelectEntry(5);
+        EXPECT_EQ(board.GetCurrentKey(), 3u);
+        s_callInProgress = false;
+        board.SelectEntry(5);
+        EXPECT_EQ(board.GetCurrentKey(), 5u);
+        board.SelectEntry(6);
+        EXPECT_EQ(board.GetCurrentKey(), 5u);
+        EXPECT_EQ(board.GetCurrentEntry()->textId, 101u);
+    }
+    UIFlow::SetCallInProgressQuery(nullptr);
+    // Without a flow, or without the UI states' answer, there is no call.
+    s_callInProgress = true;
+    board.SelectEntry(3);
+    EXPECT_EQ(board.GetCurrentKey(), 3u);
+    s_callInProgress = false;
+
+    // Key 0 is no key.
+    Leaderboard zero;
+    zero.AddEntry(0, 100);
+    EXPECT_EQ(zero.GetCurrentKey(), 0u);
+    EXPECT_EQ(zero.GetCurrentEntry()->textId, 100u);  // key 0's own entry
+    zero.AddEntry(5, 101);
+    EXPECT_EQ(zero.GetCurrentKey(), 5u);
+}
+
+TEST(LeaderboardTest, PropertyRegistry)
+{
+    kitTest::LogCapture log;
+    EventLog::SetLevel(EventLog::Info);
+    Leaderboard board;
+    board.AddProperties(10, PropertyList{1, 2});
+    board.AddProperties(11, PropertyInfoList{{5, 9}});
+    board.AddProperties(12, PropertyList{});
+    board.AddProperties(4, 20, PropertyList{3});
+    board.AddProperties(4, 21, PropertyInfoList{{6, 0}});
+
+    LeaderboardPropertiesList all;
+    board.GetPropertyInfos(all);
+    const LeaderboardPropertiesList expected = {
+        {10, {{1, 1}, {2, 1}}},
+        {11, {{5, 9}}},
+        {12, {}},
+    };
+    EXPECT_EQ(all, expected);
+    ASSERT_NE(board.GetModeProperties(4), nullptr);
+    EXPECT_EQ(*board.GetModeProperties(4), LeaderboardPropertiesList({{20, {{3, 1}}}, {21, {{6, 0}}}}));
+    EXPECT_EQ(board.GetModeProperties(5), nullptr);
+
+    // Without the all flag: the first registration of each selected id, in the selection's order.
+    board.AddProperties(10, PropertyInfoList{{8, 8}});
+    board.SetSelection({12, 99, 10}, false);
+    LeaderboardPropertiesList selected;
+    board.GetPropertyInfos(selected);
+    EXPECT_EQ(selected, LeaderboardPropertiesList({{12, {}}, {10, {{1, 1}, {2, 1}}}}));
+
+    // The two obsolete forms (three calls) report their signatures.
+    std::vector<std::string> obsolete;
+    for (const std::string& line : log.Lines())
+        if (line.find("Using obsolete API") != std::string::npos)
+            obsolete.push_back(line);
+    ASSERT_EQ(obsolete.size(), 3u);
+    EXPECT_NE(obsolete[0].find("'qUnsignedInt32 Leaderboard::AddProperties(qUnsignedInt32 leaderboardId, const "
+                               "PropertyList& propertiesList)', use 'qUnsignedInt32 "
+                               "Leaderboard::AddProperties(qUnsignedInt32 leaderboardId, const PropertyInfoList& "
+                               "propertiesInfoList)' instead"),
+              std::string::npos)
+        << obsolete[0];
+    EXPECT_NE(obsolete[2].find("'qUnsignedInt32 Leaderboard::AddProperties(qUnsignedInt32 gameMode,qUnsignedInt32 "
+                               "leaderboardId, const PropertyList& propertiesList)', use 'qUnsignedInt32 "
+                               "Leaderboard::AddProperties(qUnsignedInt32 gameMode,qUnsignedInt32 leaderboardId, "
+                               "const PropertyInfoList& propertiesInfoList)' instead"),
+              std::string::npos)
+        << obsolete[2];
+}
+
+// Records the calls it is handed.
+class RecordingClient : public StatisticsClient
+{
+public:
+    bool Call6(ProtocolCallContext*, uint32_t key, StatisticsOutput*) override { return Note("6", key); }
+    bool Call7(ProtocolCallContext*, uint32_t key, const ResultRange& range, StatisticsOutput*) override
+    {
+        return Note("7", key, range);
+    }
+    bool Call8(ProtocolCallContext*, uint32_t key, uint32_t gameId, StatisticsOutput*) override
+    {
+        return Note("8 game " + std::to_string(gameId), key);
+    }
+    bool Call9(ProtocolCallContext*, uint32_t key, const StatisticsIdList& ids, const ResultRange& range,
+               StatisticsOutput*) override
+    {
+        std::string text = "9 ids";
+        for (uint32_t id : ids)
+            text += " " + std::to_string(id);
+        return Note(text, key, range);
+    }
+    bool Call17(ProtocolCallContext*, uint32_t key, const ResultRange& range, StatisticsOutput*) override
+    {
+        return Note("17", key, range);
+    }
+    std::vector<std::string> calls;
+
+private:
+    bool Note(const std::string& what, uint32_t key, const ResultRange* range = nullptr)
+    {
+        std::string text = what + " key " + std::to_string(key);
+        if (range != nullptr)
+            text += " range " + std::to_string(range->m_offset) + "," + std::to_string(range->m_size);
+        calls.push_back(text);
+        return true;
+    }
+    bool Note(const std::string& what, uint32_t key, const ResultRange& range) { return Note(what, key, &range); }
+};
+
+TEST(LeaderboardTest, StatisticsCallsGoThroughTheLobbyBinding)
+{
+    StatisticsOutput output;
+    ResultRange range;
+    // No binding: every call false, nothing to send it on, no leaderboard.
+    EXPECT_EQ(LobbyBinding::GetLeaderboard(), nullptr);
+    EXPECT_FALSE(CVLobbyBinding::StatsCall6(nullptr, &output));
+    EXPECT_FALSE(CVLobbyBinding::StatsCall7(nullptr, range, &output));
+    EXPECT_FALSE(CVLobbyBinding::StatsCall8(nullptr, &output));
+    EXPECT_FALSE(CVLobbyBinding::StatsCall9(nullptr, {1}, range, &output));
+    EXPECT_FALSE(CVLobbyBinding::StatsCall17(nullptr, range, &output));
+
+    RecordingClient client;
+    {
+        CVLobbyBinding binding;
+        ASSERT_EQ(LobbyBinding::GetLeaderboard(), &binding.GetOwnLeaderboard());
+        // A binding whose player context has no client yet.
+        EXPECT_FALSE(CVLobbyBinding::StatsCall6(nullptr, &output));
+        binding.GetPlayerContext()->SetStatisticsClient(&client);
+
+        LobbyBinding::GetLeaderboard()->AddEntry(42, 4037);
+        EXPECT_TRUE(CVLobbyBinding::StatsCall6(nullptr, &output));
+        EXPECT_TRUE(CVLobbyBinding::StatsCall7(nullptr, ResultRange(), &output));
+        EXPECT_TRUE(CVLobbyBinding::StatsCall8(nullptr, &output));
+        binding.GetGameContext()->SetCurrentGameId(77);
+        EXPECT_TRUE(CVLobbyBinding::StatsCall8(nullptr, &output));
+        ResultRange page;
+        page.m_offset = 40;
+        EXPECT_TRUE(CVLobbyBinding::StatsCall9(nullptr, {3, 1, 2}, page, &output));
+        EXPECT_TRUE(CVLobbyBinding::StatsCall17(nullptr, page, &output));
+        const std::vector<std::string> expected = {
+            "6 key 42",          "7 key 42 range 0,20",          "8 game 0 key 42",
+            "8 game 77 key 42", "9 ids 3 1 2 key 42 range 40,20", "17 key 42 range 40,20",
+        };
+        EXPECT_EQ(client.calls, expected);
+    }
+    // The binding took its leaderboard with it.
+    EXPECT_EQ(LobbyBinding::GetLeaderboard(), nullptr);
+    EXPECT_FALSE(CVLobbyBinding::StatsCall6(nullptr, &output));
+    EXPECT_EQ(client.calls.size(), 6u);
+}
+}  // namespace

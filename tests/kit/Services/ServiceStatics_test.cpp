@@ -1,0 +1,103 @@
+// The statics of the kit's UI states and service clients: what they hold when the program's entry
+// has run, and the gathering adapter's use count, prototypes and current adapter.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "kit/Core/ByteStream.h"
+#include "kit/Core/Message.h"
+#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/ConveneProductInfo.h"
+#include "kit/Services/UIStateResult.h"
+
+namespace
+{
+using namespace Ostrel;
+
+// Nothing in this program changes the statics below: what they hold is what static
+// initialisation made.
+TEST(ServiceStaticsTest, MadeBeforeTheEntryRuns)
+{
+    // The product record is in the product list before anything asked for it.
+    ProductInfo* product = ProductInfo::Find(ConveneProductInfo::ProductKey);
+    ASSERT_NE(product, nullptr);
+    EXPECT_EQ(product, ConveneProductInfo::GetInstance());
+    EXPECT_STREQ(product->GetName(), "Ostrel Convene");
+    EXPECT_EQ(product->GetVersionText(), "Version 2009.3");
+
+    const Result& last = GetLastUIResult();
+    EXPECT_EQ(last.GetReturnCode(), 0x80010001u);
+    EXPECT_STREQ(last.GetOriginFile(), "Result");
+    EXPECT_EQ(last.GetOriginLine(), 41);
+
+    AnyGatheringAdapter& adapter = AnyGatheringAdapter::GetStatic();
+    EXPECT_EQ(adapter.GetUseCount(), 0u);
+    EXPECT_EQ(adapter.GetPrototypeCount(), 0u);
+    EXPECT_EQ(AnyGatheringAdapter::GetCurrent(), nullptr);
+}
+
+class Sortie : public Gathering
+{
+public:
+    Data* CreateInstance() const override { return new Sortie(); }
+    String GetDataType() const override { return "Sortie"; }
+    void WriteTo(Message& message) const override { message.Write(slots); }
+    void ExtractFrom(Message& message) override { message.Read(slots); }
+    uint32_t slots = 0;
+};
+
+TEST(ServiceStaticsTest, GatheringAdapterCountsItsClients)
+{
+    AnyGatheringAdapter adapter;
+    adapter.AddUser();
+    adapter.AddUser();
+    EXPECT_EQ(AnyGatheringAdapter::GetCurrent(), &adapter);
+    ASSERT_TRUE(adapter.RegisterPrototype(new Sortie()));
+
+    Sortie sortie;
+    sortie.slots = 8;
+    ByteStream stream;
+    ASSERT_TRUE(adapter.Write(stream, sortie));
+    Gathering* read = nullptr;
+    ASSERT_TRUE(adapter.Read(stream, read));
+    ASSERT_NE(dynamic_cast<Sortie*>(read), nullptr);
+    EXPECT_EQ(static_cast<Sortie*>(read)->slots, 8u);
+    delete read;
+
+    // An unknown type makes no gathering; the stream moves past it.
+    ByteStream unknown;
+    unknown.WriteString("Convoy");
+    unknown.Write(uint32_t(4));
+    unknown.Write(uint32_t(0));
+    EXPECT_FALSE(adapter.Read(unknown, read));
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(unknown.GetRemaining(), 0u);
+
+    adapter.RemoveUser();
+    EXPECT_EQ(adapter.GetPrototypeCount(), 1u);
+    EXPECT_EQ(AnyGatheringAdapter::GetCurrent(), &adapter);
+    adapter.RemoveUser();
+    EXPECT_EQ(adapter.GetUseCount(), 0u);
+    EXPECT_EQ(adapter.GetPrototypeCount(), 0u);
+    EXPECT_EQ(AnyGatheringAdapter::GetCurrent(), nullptr);
+    // One more going away than came changes nothing.
+    adapter.RemoveUser();
+    EXPECT_EQ(adapter.GetUseCount(), 0u);
+
+    // Clients come and go on several threads under the lock.
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.emplace_back([&adapter] {
+            for (int n = 0; n < 1000; ++n)
+            {
+                adapter.AddUser();
+                adapter.RemoveUser();
+            }
+        });
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(adapter.GetUseCount(), 0u);
+}
+}  // namespace
