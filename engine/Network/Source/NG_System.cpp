@@ -486,6 +486,11 @@ bool ngSystem::IsOnlineLobbyActive() const
     return m_activeLobby && m_activeLobby == m_onlineLobby.get();
 }
 
+bool ngSystem::IsOnlineLobbyReady() const
+{
+    return IsOnlineLobbyActive() && m_started && m_activeLobby->IsGameFlagSet();
+}
+
 bool ngSystem::IsSecure() const
 {
     if (enEnvironment_IsRetail())

@@ -91,6 +91,8 @@ public:
     int32_t GetPeerConnects() const { return m_peerConnects; }
     int32_t GetPeerDisconnects() const { return m_peerDisconnects; }
     bool IsOnlineLobbyActive() const;
+    // The active lobby is the online one, the system has started and the online game's flag is set.
+    bool IsOnlineLobbyReady() const;
     bool IsSecure() const;
     void SetNetworkOpsPerSecond(int32_t operations);
 

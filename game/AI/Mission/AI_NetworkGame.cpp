@@ -130,7 +130,6 @@ namespace
 {
 struct aiNetworkPlayers
 {
-    std::string names[aiNetwork_MaxPlayers];
     bool host = false;
 };
 
@@ -335,8 +334,8 @@ float aiNetwork_GetGameTime() { return aiNetworkGame_GetElapsedTime(); }
 
 int32_t aiNetwork_GetLocalPlayerNetId()
 {
-    const meStatisticsCollector* statistics = meGameState::GetStatistics();
-    return statistics != nullptr ? statistics->GetLocalSlot() : 0;
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    return players != nullptr ? int32_t(players->GetLocalPlayerIndex(0)) : aiNetwork_MaxPlayers;
 }
 
 int32_t aiNetwork_GetPlayerCount()
@@ -345,65 +344,92 @@ int32_t aiNetwork_GetPlayerCount()
     return players != nullptr ? int32_t(players->GetPlayerCount()) : 0;
 }
 
-void aiNetwork_SetPlayerName(int32_t slot, const char* name)
+std::string aiNetwork_GetPlayerName(int32_t index)
 {
-    if (IsSlot(slot))
-        Players().names[slot] = name != nullptr ? name : "";
-}
-
-std::string aiNetwork_GetPlayerName(int32_t slot)
-{
-    if (IsSlot(slot) && !Players().names[slot].empty())
-        return Players().names[slot];
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (const ngPlayer* player = players != nullptr && index >= 0 ? players->GetPlayer(uint32_t(index)) : nullptr)
+        return player->m_name;
     char name[32];
-    std::snprintf(name, sizeof(name), "NoNamePlayer_%02d", slot);
+    std::snprintf(name, sizeof(name), "NoNamePlayer_%02d", index);
     return name;
 }
 
-std::string aiNetwork_GetEntityPlayerName(int32_t entityId)
+std::string aiNetwork_GetPlayerNameForEntity(int32_t entityId)
 {
     const aiNetworkController* controller = aiNetworkController::GetInstance();
     const int32_t slot = controller != nullptr && entityId != -1 ? controller->FindNetPlayerByEntity(entityId)
                                                                   : aiNetwork_MaxPlayers;
-    return aiNetwork_GetPlayerName(slot);
+    return aiNetwork_GetPlayerName(slot < aiNetwork_MaxPlayers ? slot : aiNetwork_MaxPlayers);
 }
 
-void aiNetwork_FormatLocalisedText(char* buffer, size_t size, const char* key,
-                                   std::initializer_list<const char*> arguments)
+std::string aiNetwork_GetLocalisedText(const char* key)
 {
-    if (buffer == nullptr || size == 0)
+    const crString text = coLocalisedStrings_GetString(key);
+    return text.size() != 0 ? std::string(text.c_str()) : std::string();
+}
+
+namespace
+{
+// What a string table holds for a text not yet translated: shown as it stands. Malformed tags
+// are errors in the log only: the text still shows.
+constexpr const char* kMissingTextMarker = "NOT LOCALISED!";
+
+// The text cut to the capacity (one byte kept for the terminator), before a UTF-8 character
+// that would not fit whole.
+void CutToCapacity(std::string& text, size_t capacity)
+{
+    if (text.size() < capacity)
         return;
-    const crString localised = coLocalisedStrings_GetString(key);
-    const char* text = localised.size() != 0 ? localised.c_str() : (key != nullptr ? key : "");
-    std::string out;
-    const char* const* next = arguments.begin();
-    for (const char* c = text; *c != 0; ++c)
+    size_t cut = capacity - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u)
+        --cut;
+    text.resize(cut);
+}
+} // namespace
+
+void aiNetwork_FormatLocalised(char* out, size_t capacity, const char* key,
+                               std::initializer_list<const char*> replacements)
+{
+    if (out == nullptr || capacity == 0)
+        return;
+    const std::string text = aiNetwork_GetLocalisedText(key);
+    const char* name = key != nullptr ? key : "";
+    std::string result;
+    if (text == kMissingTextMarker)
+        result = text;
+    else
     {
-        if (*c != '{')
+        const char* const* next = replacements.begin();
+        bool inside = false;
+        for (const char c : text)
         {
-            out += *c;
-            continue;
+            if (c == '{')
+            {
+                if (inside)
+                    crLog_Error("Encountered start of tag in localised string %s while inside another tag\n", name);
+                inside = true;
+            }
+            else if (c == '}')
+            {
+                if (!inside)
+                    crLog_Error("Encountered end of tag in localised string %s while before start of tag\n", name);
+                if (next != replacements.end())
+                {
+                    if (*next != nullptr)
+                        result += *next;
+                    ++next;
+                }
+                inside = false;
+            }
+            else if (!inside)
+                result += c;
         }
-        const char* close = c + 1;
-        while (*close != 0 && *close != '}')
-        {
-            if (*close == '{')
-                crLog_Fatal("Encountered opening brace in localised string %s while searching for closing brace\n", text);
-            ++close;
-        }
-        if (*close == 0)
-        {
-            crLog_Fatal("Encountered end of localised string %s while searching for closing brace\n", text);
-            break;
-        }
-        if (next != arguments.end())
-        {
-            out += *next != nullptr ? *next : "";
-            ++next;
-        }
-        c = close;
+        if (inside)
+            crLog_Error("Encountered end of localised string %s while searching for closing brace\n", name);
     }
-    std::snprintf(buffer, size, "%s", out.c_str());
+    CutToCapacity(result, capacity);
+    std::memcpy(out, result.data(), result.size());
+    out[result.size()] = 0;
 }
 
 bool aiNetwork_HasGameStarted()

@@ -107,22 +107,25 @@ int32_t aiNetwork_GetRoundCount();
 int32_t aiNetwork_GetRoundNumber();
 float aiNetwork_GetRoundTime();
 float aiNetwork_GetGameTime();
-// The local player's slot: the statistics' local slot (0 without a game state).
+// The local player's network player index: the player manager's local player 0 (16 without
+// one).
 int32_t aiNetwork_GetLocalPlayerNetId();
 // The players the engine's player manager holds (0 without one).
 int32_t aiNetwork_GetPlayerCount();
 
-// Player names of the slots (least form: names tests set; cleared with the players). A slot
-// without a name reads "NoNamePlayer_%02d" with the slot number.
-void aiNetwork_SetPlayerName(int32_t slot, const char* name);
-std::string aiNetwork_GetPlayerName(int32_t slot);
-// The name of the slot whose entity it is, else the name of slot 16.
-std::string aiNetwork_GetEntityPlayerName(int32_t entityId);
-// The localised text of the key into the buffer, each "{...}" tag replaced by the next argument
-// (an empty text when the arguments run out); a key without a localised text is copied as it
-// stands. A tag left open, or opened again before it closes, is fatal.
-void aiNetwork_FormatLocalisedText(char* buffer, size_t size, const char* key,
-                                   std::initializer_list<const char*> arguments);
+// The name of the network player with the index; "NoNamePlayer_%02d" with the index when the
+// player manager holds no player there.
+std::string aiNetwork_GetPlayerName(int32_t index);
+// The name of the first active slot whose player entity it is, else the name printed for 16.
+std::string aiNetwork_GetPlayerNameForEntity(int32_t entityId);
+// The localised text of the key (empty when it has none).
+std::string aiNetwork_GetLocalisedText(const char* key);
+// The localised text of the key into the buffer, each "{...}" tag (braces and name) replaced by
+// the next replacement in order; a key's missing-text marker is copied as it stands. Malformed
+// tags are logged and the scan goes on. The result never exceeds the capacity (cut at a
+// character boundary) and is always terminated.
+void aiNetwork_FormatLocalised(char* out, size_t capacity, const char* key,
+                               std::initializer_list<const char*> replacements);
 
 // This machine hosts the network game (false outside network games).
 bool aiNetwork_IsHost();

@@ -981,7 +981,7 @@ void aiNetwork_ShowResult(bool final)
             return;
         const std::string name = aiNetwork_GetPlayerName(winners.matchWinnerSlot);
         char won[256];
-        aiNetwork_FormatLocalisedText(won, sizeof(won), "IDS_won_the_game", {name.c_str()});
+        aiNetwork_FormatLocalised(won, sizeof(won), "IDS_won_the_game", {name.c_str()});
         const bool victory = winners.matchWinnerSlot == local;
         ShowObjectiveMessage(victory ? "\\c2 %s\n\\c2 %s" : "\\c4 %s\n\\c4 %s",
                              Localised(victory ? "IDS_victory" : "IDS_defeated").c_str(), won);

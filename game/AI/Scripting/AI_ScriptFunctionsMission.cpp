@@ -455,9 +455,11 @@ float NetworkGetPercentageTimeElapsed()
     return limit != 0.0f ? aiNetworkGame_GetElapsedTime() / limit * 100.0f : 0.0f;
 }
 
-bool NetworkIsTimeLimited() { return aiNetworkGame_GetTimeLimit() != 0.0f; }
+// The two answer crosswise on purpose, as the mission scripts read them: "time limited" from
+// the kill limit (-1, none, counts as limited) and "kills limited" from the time limit.
+bool NetworkIsTimeLimited() { return aiNetworkGame_GetKillLimit() != 0; }
 
-bool NetworkIsKillsLimited() { return aiNetworkGame_GetKillLimit() != 0; }
+bool NetworkIsKillsLimited() { return aiNetworkGame_GetTimeLimit() != 0.0f; }
 
 // ---------------------------------------------------------------------------
 // Platform, tests and debugging

@@ -37,7 +37,7 @@ gfxNetworkMessage_PlayerJoin::gfxNetworkMessage_PlayerJoin(int32_t entityId, con
 void gfxNetworkMessage_PlayerJoin::BuildText()
 {
     char text[kTextSize];
-    aiNetwork_FormatLocalisedText(text, sizeof(text), m_key, {m_name.c_str()});
+    aiNetwork_FormatLocalised(text, sizeof(text), m_key, {m_name.c_str()});
     m_text = text;
 }
 
@@ -73,7 +73,7 @@ gfxNetworkMessage_PlayerDeath::gfxNetworkMessage_PlayerDeath(int32_t killer, int
 void gfxNetworkMessage_PlayerDeath::BuildText()
 {
     char text[kTextSize];
-    const std::string victim = aiNetwork_GetEntityPlayerName(m_victim);
+    const std::string victim = aiNetwork_GetPlayerNameForEntity(m_victim);
     std::string killer;
     if (const aiEntity* entity = FindEntity(m_killer))
     {
@@ -84,10 +84,10 @@ void gfxNetworkMessage_PlayerDeath::BuildText()
             if (killer.empty())
                 killer = "skynet";
             break;
-        case aiEntityType_PlayerAircraft: killer = aiNetwork_GetEntityPlayerName(m_killer); break;
+        case aiEntityType_PlayerAircraft: killer = aiNetwork_GetPlayerNameForEntity(m_killer); break;
         case aiEntityType_ComplexVehicle:
         case aiEntityType_FlakGun:
-            aiNetwork_FormatLocalisedText(text, sizeof(text), "mp_km_vehicleturret_shot_player", {victim.c_str()});
+            aiNetwork_FormatLocalised(text, sizeof(text), "mp_km_vehicleturret_shot_player", {victim.c_str()});
             m_text = text;
             return;
         default: break;
@@ -96,11 +96,11 @@ void gfxNetworkMessage_PlayerDeath::BuildText()
     switch (m_killKind)
     {
     case 1:
-        aiNetwork_FormatLocalisedText(text, sizeof(text), "mp_killmessage_acekill", {killer.c_str(), victim.c_str()});
+        aiNetwork_FormatLocalised(text, sizeof(text), "mp_killmessage_acekill", {killer.c_str(), victim.c_str()});
         break;
-    case 2: aiNetwork_FormatLocalisedText(text, sizeof(text), "mp_killmessage_crashed", {victim.c_str()}); break;
+    case 2: aiNetwork_FormatLocalised(text, sizeof(text), "mp_killmessage_crashed", {victim.c_str()}); break;
     default:
-        aiNetwork_FormatLocalisedText(text, sizeof(text), "mp_killmessage_x_shot_y", {killer.c_str(), victim.c_str()});
+        aiNetwork_FormatLocalised(text, sizeof(text), "mp_killmessage_x_shot_y", {killer.c_str(), victim.c_str()});
         break;
     }
     m_text = text;

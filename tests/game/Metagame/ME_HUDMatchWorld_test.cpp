@@ -53,7 +53,9 @@ protected:
             Add({aiEntityType_PlayerAircraft})->team = players[slot].team;
             if (players[slot].inPlay)
                 m_slots->Set(slot, uint32_t(slot));
-            aiNetwork_SetPlayerName(slot, ("P" + std::to_string(slot)).c_str());
+            m_slots->Name(uint32_t(slot), ("P" + std::to_string(slot)).c_str());
+            if (slot == 0)
+                m_slots->Local(0);
             statistics->RegisterPlayer(slot, slot, players[slot].team);
             statistics->AddToPlayerStatistic(slot, meStatistic_Kills, players[slot].kills);
             statistics->AddToPlayerStatistic(slot, meStatistic_Deaths, players[slot].deaths);

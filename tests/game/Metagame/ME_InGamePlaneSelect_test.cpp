@@ -360,7 +360,7 @@ TEST_F(PlaneSelectTest, TheScoreboardsRowsFollowTheTeamsInTeamModes)
     for (int32_t entity = 0; entity < 5; ++entity)
     {
         m_network->Set(entity, uint32_t(slots[entity]));
-        aiNetwork_SetPlayerName(slots[entity], ("player" + std::to_string(slots[entity])).c_str());
+        m_network->Name(uint32_t(slots[entity]), ("player" + std::to_string(slots[entity])).c_str());
     }
     meInGamePlaneSelect& screen = MakeScreen();
     fwTable* table = Table("Scoreboard");
@@ -748,7 +748,7 @@ TEST_F(PlaneSelectMethodsTest, TheMethodsAnswerFromTheScreenAndTheNetworkGame)
     screen.SetRespawnCountdown(2.0f);
     EXPECT_EQ(CallInt("getRespawnTime"), 2);
     EXPECT_EQ(CallInt("getLocalPlayerTeam"), 0) << "no network player";
-    EXPECT_EQ(CallInt("getLocalClientID"), 0);
+    EXPECT_EQ(CallInt("getLocalClientID"), 16) << "no local network player";
 
     // Wrong counts.
     struct Count

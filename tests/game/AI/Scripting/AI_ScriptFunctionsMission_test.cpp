@@ -491,7 +491,9 @@ TEST_F(aiScriptNetworkFunctions, KillsLeaderAndProgress)
     }
 }
 
-// Each limit question asks about its own limit; a match without a time limit has 0 % elapsed.
+// The limit questions answer crosswise, as the mission scripts read them: "Network_IsTimeLimited"
+// from the kill limit, "Network_IsKillsLimited" from the time limit; a match without a time
+// limit has 0 % elapsed.
 TEST_F(aiScriptNetworkFunctions, TimeAndKillLimits)
 {
     aiNetworkGameHooks hooks;
@@ -506,8 +508,8 @@ TEST_F(aiScriptNetworkFunctions, TimeAndKillLimits)
         int32_t timeOption; // -1: no property
         float survivorTime;
         int32_t killOption; // -1: no property
-        const char* timeLimited;
-        const char* killsLimited;
+        const char* killsLimited; // the time limit is set
+        const char* timeLimited;  // the kill limit is set
         const char* percentage;
     } cases[] = {
         {-1, 0.0f, -1, "false", "false", "0"},   {2, 0.0f, -1, "true", "false", "25"},

@@ -58,7 +58,7 @@ protected:
         for (int32_t slot = 0; slot < 3; ++slot)
         {
             m_slots->Set(slot, uint32_t(slot));
-            aiNetwork_SetPlayerName(slot, names[slot]);
+            m_slots->Name(uint32_t(slot), names[slot]);
         }
         // The entity manager's squad manager (no mission: no squads) gives way to one squad.
         aiSquadManager::DestroyInstance();

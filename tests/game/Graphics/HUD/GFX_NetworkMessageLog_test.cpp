@@ -2,6 +2,7 @@
 // join and quit texts through the localised text filler.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
 #include "Localisation/CR_StringTable.h"
+#include "Network/NG_PlayerManager.h"
 
 namespace network_message_log_test
 {
@@ -207,6 +209,10 @@ protected:
         table->AddEntry("mp_info_playerleft", "{0} has left");
         table->AddEntry("two_tags", "{A} beat {B}!");
         table->AddEntry("open_tag", "{A} beat {B");
+        table->AddEntry("stray_close", "x} and {B}.");
+        table->AddEntry("nested", "{A{B} done");
+        table->AddEntry("untranslated", "NOT LOCALISED!");
+        table->AddEntry("accent", "{A} \xC3\xA9t\xC3\xA9");
         ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
     }
     void TearDown() override
@@ -228,55 +234,94 @@ TEST_F(NetworkMessageTextTest, JoinAndQuitLinesFillTheirFormatsWithTheName)
     EXPECT_EQ(quit.GetBackgroundColor(), 0xFFFFFFFFu);
 }
 
-TEST_F(NetworkMessageTextTest, TheFillerReplacesTagsInOrderAndFallsBackToTheKey)
+// Each tag (braces and name) takes the next replacement in order; a malformed tag is an error in
+// the log and the text still shows; a key without text gives the empty text; the missing-text
+// marker is copied as it stands.
+TEST_F(NetworkMessageTextTest, TheFillerReplacesTagsInOrderAndLogsMalformedOnes)
 {
     struct Case
     {
         const char* key;
-        std::vector<const char*> arguments;
+        std::vector<const char*> replacements;
         const char* text;
+        const char* logged; // "" when nothing is logged
     };
     const Case cases[] = {
-        {"two_tags", {"x", "y"}, "x beat y!"},
-        {"two_tags", {"x"}, "x beat !"},
-        {"two_tags", {"x", "y", "z"}, "x beat y!"},
-        {"no_such_key", {"x"}, "no_such_key"},
+        {"two_tags", {"x", "y"}, "x beat y!", ""},
+        {"two_tags", {"x"}, "x beat !", ""},
+        {"two_tags", {"x", "y", "z"}, "x beat y!", ""},
+        {"two_tags", {nullptr, "y"}, " beat y!", ""},
+        {"no_such_key", {"x"}, "", ""},
+        {"untranslated", {"x"}, "NOT LOCALISED!", ""},
+        {"stray_close", {"1", "2"}, "x1 and 2.",
+         "Encountered end of tag in localised string stray_close while before start of tag"},
+        {"nested", {"1", "2"}, "1 done", "Encountered start of tag in localised string nested while inside another tag"},
+        {"open_tag", {"x", "y"}, "x beat ",
+         "Encountered end of localised string open_tag while searching for closing brace"},
     };
     for (const Case& c : cases)
     {
+        twLogCapture log;
         char text[64];
-        switch (c.arguments.size())
+        const std::vector<const char*>& r = c.replacements;
+        switch (r.size())
         {
-        case 1: aiNetwork_FormatLocalisedText(text, sizeof(text), c.key, {c.arguments[0]}); break;
-        case 2: aiNetwork_FormatLocalisedText(text, sizeof(text), c.key, {c.arguments[0], c.arguments[1]}); break;
-        default:
-            aiNetwork_FormatLocalisedText(text, sizeof(text), c.key, {c.arguments[0], c.arguments[1], c.arguments[2]});
+        case 1: aiNetwork_FormatLocalised(text, sizeof(text), c.key, {r[0]}); break;
+        case 2: aiNetwork_FormatLocalised(text, sizeof(text), c.key, {r[0], r[1]}); break;
+        default: aiNetwork_FormatLocalised(text, sizeof(text), c.key, {r[0], r[1], r[2]});
         }
-        EXPECT_STREQ(text, c.text) << c.key << " " << c.arguments.size();
+        EXPECT_STREQ(text, c.text) << c.key << " " << r.size();
+        const std::string logged = log.Text();
+        if (*c.logged != 0)
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << c.key << "\n" << logged;
+        else
+            EXPECT_EQ(logged.find("Encountered"), std::string::npos) << c.key << "\n" << logged;
     }
-    char small[4];
-    aiNetwork_FormatLocalisedText(small, sizeof(small), "two_tags", {"x", "y"});
-    EXPECT_STREQ(small, "x b");
 }
 
-TEST_F(NetworkMessageTextTest, ATagLeftOpenIsFatal)
+// The result never passes the capacity, replacements included, and is cut before a character
+// that would not fit whole.
+TEST_F(NetworkMessageTextTest, TheResultStaysWithinTheCapacity)
 {
-    char text[64];
-    EXPECT_DEATH(aiNetwork_FormatLocalisedText(text, sizeof(text), "open_tag", {"x", "y"}),
-                 "Encountered end of localised string");
+    struct Case
+    {
+        const char* key;
+        const char* replacement;
+        size_t capacity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"two_tags", "x", 4, "x b"},
+        {"two_tags", "a long replacement", 8, "a long "},
+        {"untranslated", "x", 4, "NOT"},
+        {"accent", "z", 4, "z "},
+        {"accent", "z", 5, "z \xC3\xA9"},
+        {"accent", "z", 6, "z \xC3\xA9t"},
+        {"accent", "z", 1, ""},
+    };
+    for (const Case& c : cases)
+    {
+        char text[32];
+        std::memset(text, '#', sizeof(text));
+        aiNetwork_FormatLocalised(text, c.capacity, c.key, {c.replacement, c.replacement});
+        EXPECT_STREQ(text, c.text) << c.key << " " << c.capacity;
+        EXPECT_EQ(text[c.capacity], '#') << "written past the capacity: " << c.key << " " << c.capacity;
+    }
 }
 
-TEST(NetworkPlayerNames, SlotsWithoutANameReadNoNamePlayer)
+// Names are the network players' own: an index the player manager holds no player at reads
+// "NoNamePlayer_%02d", an entity of no active slot the name printed for 16.
+TEST(NetworkPlayerNames, NamesAreTheNetworkPlayersOwn)
 {
     twNetworkSlots slots;
-    aiNetwork_ClearPlayers();
-    aiNetwork_SetPlayerName(2, "Red Baron");
+    for (int i = 0; i < 3; ++i)
+        slots.Name(uint32_t(i), i == 2 ? "Red Baron" : ("P" + std::to_string(i)).c_str());
     slots.Set(40, uint32_t(2));
     EXPECT_EQ(aiNetwork_GetPlayerName(2), "Red Baron");
+    EXPECT_EQ(aiNetwork_GetPlayerName(3), "NoNamePlayer_03");
     EXPECT_EQ(aiNetwork_GetPlayerName(5), "NoNamePlayer_05");
-    EXPECT_EQ(aiNetwork_GetEntityPlayerName(40), "Red Baron");
-    EXPECT_EQ(aiNetwork_GetEntityPlayerName(41), "NoNamePlayer_16");
-    aiNetwork_ClearPlayers();
-    EXPECT_EQ(aiNetwork_GetPlayerName(2), "NoNamePlayer_02");
+    EXPECT_EQ(aiNetwork_GetPlayerNameForEntity(40), "Red Baron");
+    EXPECT_EQ(aiNetwork_GetPlayerNameForEntity(41), "NoNamePlayer_16");
+    EXPECT_EQ(aiNetwork_GetPlayerNameForEntity(-1), "NoNamePlayer_16");
 }
 } // namespace network_message_log_test

@@ -1,0 +1,206 @@
+// The lobby's questions about the network game, on the host of a small mesh whose players carry
+// "Team", "InGameState" and "AceType": the mode predicates, a joining player's team, the host's
+// side of a team swap, the lobby row numbers, ace types, the voice traffic and the players' names.
+
+#include <set>
+
+#include "AI_NetworkFixture.h"
+#include "AI/Network/AI_NetworkQueries.h"
+#include "Network/NG_ChunkStream.h"
+#include "Network/NG_Properties.h"
+#include "TW_MatchLobby.h"
+
+namespace
+{
+class aiNetworkQueriesTest : public aiNetworkFixture
+{
+protected:
+    // The host's mesh (players 0..2, 0 local) and `extra` more players on node 1, all on no team
+    // and in the lobby (in-game state 0).
+    void Players(int32_t extra)
+    {
+        m_mesh = std::make_unique<fzPeerMesh>();
+        m_mesh->registerProperties = [](ngPropertyManager& manager) {
+            manager.AddPlayerProperty(ngPropertyDefinition("Team", ngPropertyKind_Integer));
+            manager.AddPlayerProperty(ngPropertyDefinition("InGameState", ngPropertyKind_Integer));
+            manager.AddPlayerProperty(ngPropertyDefinition("AceType", ngPropertyKind_Integer));
+        };
+        m_mesh->Build(true);
+        aiNetwork_SetHost(true);
+        m_mesh->AddPlayers(true);
+        for (int32_t i = 0; i < extra; ++i)
+            Manager().AddPlayer(ngPlayer::NoLocalIndex, 200 + uint64_t(i), 1, "extra" + std::to_string(i));
+        for (uint32_t p = 0; p < Manager().GetPlayerCount(); ++p)
+            Set(p, 0, 0);
+        m_lobby = std::make_unique<twMatchLobby>();
+    }
+    ngPlayerManager& Manager() { return *m_mesh->system->GetPlayerManager(); }
+    ngPlayer& Player(uint32_t index) { return *Manager().GetPlayer(index); }
+    int32_t Team(uint32_t index) { return Player(index).m_properties.FindValue("Team")->GetAsInt(); }
+    void Set(uint32_t index, int32_t team, int32_t inGame)
+    {
+        Player(index).m_properties.FindValue("Team")->SetFromInt(team);
+        Player(index).m_properties.FindValue("InGameState")->SetFromInt(inGame);
+    }
+    void Mode(int32_t mode) { m_lobby->Set("IDS_game_mode", mode); }
+    void TearDown() override
+    {
+        m_lobby.reset();
+        aiNetworkFixture::TearDown();
+    }
+    std::unique_ptr<twMatchLobby> m_lobby;
+};
+} // namespace
+
+// Team games are 1, 3, 5 and 6, conquests 5 and 6; swaps are allowed in every mode but 0, 2 and 4
+// (also in -1 and past 6), 1 and 3 while the online lobby is not ready; respawns always.
+TEST_F(aiNetworkQueriesTest, ModePredicates)
+{
+    Players(0);
+    const struct
+    {
+        int32_t mode;
+        bool team, conquest, swap;
+    } cases[] = {
+        {-1, false, false, true}, {0, false, false, false}, {1, true, false, true},  {2, false, false, false},
+        {3, true, false, true},   {4, false, false, false}, {5, true, true, true},   {6, true, true, true},
+        {7, false, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        Mode(c.mode);
+        EXPECT_EQ(aiNetwork_IsTeamGame(), c.team) << c.mode;
+        EXPECT_EQ(aiNetwork_IsConquest(), c.conquest) << c.mode;
+        EXPECT_EQ(aiNetwork_CanSwapTeam(), c.swap) << c.mode;
+        EXPECT_TRUE(aiNetwork_CanRespawn()) << c.mode;
+    }
+    EXPECT_FALSE(m_mesh->system->IsOnlineLobbyReady()) << "the active lobby is not the online one";
+}
+
+// A joining player goes to the side with fewer of the other players; a tie is drawn from the
+// team generator (the same seed, the same team); the free-for-all modes give 3. The team is
+// stored in the player's "Team".
+TEST_F(aiNetworkQueriesTest, AJoiningPlayersTeam)
+{
+    Players(5); // players 0..7
+    const struct
+    {
+        const char* name;
+        int32_t mode;
+        std::vector<int32_t> others; // the teams of players 1..n
+        int32_t team;                // -1: a draw
+    } cases[] = {
+        {"three allies, two axis", 1, {1, 1, 1, 2, 2}, 2},
+        {"two allies, three axis", 3, {1, 2, 1, 2, 2}, 1},
+        {"no one on a side yet", 1, {0, 0, 0, 0, 0}, -1},
+        {"two and two", 5, {1, 2, 1, 2, 0}, -1},
+        {"a free-for-all", 0, {1, 1, 1, 2, 2}, 3},
+        {"an ace match", 4, {1, 2, 1, 2, 2}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        Mode(c.mode);
+        for (uint32_t p = 1; p < 8; ++p)
+            Set(p, p <= c.others.size() ? c.others[p - 1] : 0, 0);
+        Set(0, 0, 0);
+        if (c.team != -1)
+        {
+            EXPECT_EQ(aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + 0), c.team) << c.name;
+            EXPECT_EQ(Team(0), c.team) << c.name;
+            continue;
+        }
+        std::set<int32_t> drawn;
+        for (uint32_t seed = 0; seed < 16; ++seed)
+        {
+            aiNetwork_SeedTeamDraw(seed);
+            const int32_t first = aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + 0);
+            aiNetwork_SeedTeamDraw(seed);
+            EXPECT_EQ(aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + 0), first) << c.name << " seed " << seed;
+            EXPECT_TRUE(first == 1 || first == 2) << c.name;
+            EXPECT_EQ(Team(0), first) << c.name;
+            drawn.insert(first);
+        }
+        EXPECT_EQ(drawn.size(), 2u) << c.name << ": sixteen seeds draw both sides";
+    }
+    // A UI player id outside 700000..700016 names no player: refused with an error, nothing set.
+    Mode(1);
+    for (int32_t id : {699999, 700017, -1})
+    {
+        twLogCapture log;
+        EXPECT_EQ(aiNetwork_AssignTeam(id), 0) << id;
+        EXPECT_NE(log.Text().find("Tried to get player index for player"), std::string::npos) << id;
+    }
+    // An id in range without a player still answers the team.
+    for (uint32_t p = 0; p < 8; ++p)
+        Set(p, p == 1 ? 1 : 0, 0);
+    EXPECT_EQ(aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + 12), 2);
+}
+
+// The host moves a player still in the lobby to the other side and publishes it; a player
+// joining or in the match, a full other side, a player without the properties and the
+// free-for-all modes are refused.
+TEST_F(aiNetworkQueriesTest, TheHostsSideOfATeamSwap)
+{
+    Players(9); // players 0..11
+    const struct
+    {
+        const char* name;
+        int32_t mode;
+        int32_t team, inGame;
+        int32_t axisPlayers; // besides player 1
+        bool switched;
+    } cases[] = {
+        {"in the lobby", 1, 1, 0, 3, true},
+        {"back again", 1, 2, 0, 0, true},
+        {"joining", 1, 1, 1, 3, false},
+        {"in the match", 3, 1, 2, 3, false},
+        {"the axis holds eight", 1, 1, 0, 8, false},
+        {"the axis holds seven", 1, 1, 0, 7, true},
+        {"no team game", 0, 1, 0, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        Mode(c.mode);
+        for (uint32_t p = 2; p < 12; ++p)
+            Set(p, int32_t(p - 2) < c.axisPlayers ? 2 : 0, 2);
+        Set(1, c.team, c.inGame);
+        EXPECT_EQ(aiNetwork_SwitchTeam(1), c.switched) << c.name;
+        EXPECT_EQ(Team(1), c.switched ? (c.team == 1 ? 2 : 1) : c.team) << c.name;
+    }
+    EXPECT_FALSE(aiNetwork_SwitchTeam(15)) << "no player 15";
+}
+
+// The lobby row adds the list's first row's first field; an index past 15 is an error giving 0.
+// The ace type is the player's property, -1 without player or property.
+TEST_F(aiNetworkQueriesTest, RowsAceTypesAndTheVoiceTraffic)
+{
+    Players(0);
+    EXPECT_EQ(GetLocalPlayerIndex(), 0) << "player 0 is local, no player list table";
+    EXPECT_EQ(aiNetwork_GetPlayerRowNumber(Player(2)), 2);
+    Manager().SetLocalPlayer(1, 0);
+    EXPECT_EQ(GetLocalPlayerIndex(), 1);
+    Player(2).m_properties.FindValue("AceType")->SetFromInt(3);
+    EXPECT_EQ(aiNetwork_GetAceType(2), 3);
+    EXPECT_EQ(aiNetwork_GetAceType(9), -1) << "no player 9";
+    EXPECT_EQ(aiNetwork_GetTeamName(3), "");
+    EXPECT_EQ(aiNetwork_GetTeamName(0), "");
+
+    ngChunkStreamCounters& counters = ngChunkStream_GetCounters();
+    const ngChunkStreamCounters kept = counters;
+    counters.m_voiceBytesSent = 2048;
+    counters.m_voiceBytesReceived = 512;
+    float sent = -1.0f, received = -1.0f;
+    aiNetwork_GetVoiceTrafficKilobytes(&sent, &received);
+    EXPECT_FLOAT_EQ(sent, 2.0f);
+    EXPECT_FLOAT_EQ(received, 0.5f);
+    sent = -1.0f;
+    aiNetwork_GetVoiceTrafficKilobytes(&sent, nullptr);
+    EXPECT_FLOAT_EQ(sent, -1.0f) << "nothing without both outputs";
+    counters = kept;
+
+    Manager().Clear();
+    twLogCapture log;
+    EXPECT_EQ(aiNetwork_GetLocalPlayerNetId(), 16) << "no local player";
+    EXPECT_EQ(GetLocalPlayerIndex(), 0);
+    EXPECT_NE(log.Text().find("GetLocalPlayerIndex() returned invalid value"), std::string::npos);
+}
