@@ -61,6 +61,7 @@ void pdrCallContext::Begin(pdrOperand* returnTarget, pdrProgram* program, const 
     m_codeSize = program != nullptr ? int64_t(program->GetSize()) : 0;
     m_hasInstruction = false;
     m_instruction = 0;
+    UpdateSlotsLive();
     if (program != nullptr)
     {
         m_hasInstruction = true;
@@ -98,6 +99,7 @@ const char* pdrCallContext::PrepareSlots(const pdrOperand& name)
         m_slotProgram = m_program;
         m_slotProgramHandle = m_program->GetHandle();
         m_slotProgramIdentity = m_program->GetIdentity();
+        m_slotsLive = true;
     }
     return m_program->FindConstant(name.GetConstantIndex());
 }

@@ -129,6 +129,100 @@ void pdrVirtualMachine::Execute(pdrCallContext& context)
     }
 }
 
+void pdrVirtualMachine::RunPlain(pdrCallContext& context)
+{
+    const uint32_t top = m_top;
+    for (;;)
+    {
+        // The pointer lies inside the code here: the caller checked it, and every way round the
+        // loop checks it again.
+        const int64_t at = context.m_instruction;
+        const uint8_t* const code = context.m_code;
+        const int64_t size = context.m_codeSize;
+        const uint8_t opcode = code[at];
+        // The common instructions run here when their operands are in the code and their stack
+        // has what they need; anything else takes the instruction's own step below.
+        switch (opcode)
+        {
+        case pdrOpcode_Push:
+            if (at + 2 < size && context.m_stackTop < context.m_stackCapacity)
+            {
+                const uint8_t kind = code[at + 1];
+                if ((kind == pdrPush_Integer || kind == pdrPush_SInteger) && at + 6 <= size)
+                {
+                    const uint8_t* value = code + at + 2;
+                    const uint32_t bits = uint32_t(value[0]) | (uint32_t(value[1]) << 8) | (uint32_t(value[2]) << 16) |
+                                          (uint32_t(value[3]) << 24);
+                    context.m_stack[context.m_stackTop++] =
+                        kind == pdrPush_Integer ? pdrOperand(bits) : pdrOperand(int32_t(bits));
+                    context.m_instruction = at + 6;
+                    break;
+                }
+                if (kind == pdrPush_Constant)
+                {
+                    context.m_stack[context.m_stackTop++] = pdrOperand::MakeConstant(context.m_program->GetHandle(), code[at + 2]);
+                    context.m_instruction = at + 3;
+                    break;
+                }
+            }
+            goto step;
+        case pdrOpcode_Pop:
+            if (context.m_stackTop == 0 || context.m_stack[context.m_stackTop - 1].IsCounted())
+                goto step;
+            context.m_stack[--context.m_stackTop] = pdrOperand();
+            context.m_instruction = at + 1;
+            break;
+        case pdrOpcode_Add:
+        {
+            if (context.m_stackTop < 2)
+                goto step;
+            pdrOperand& below = context.m_stack[context.m_stackTop - 2];
+            const pdrOperand& above = context.m_stack[context.m_stackTop - 1];
+            if (!above.IsInteger() || !below.IsInteger())
+                goto step;
+            const uint32_t sum = below.GetUInt() + above.GetUInt();
+            if (above.GetType() == pdrType_Int32 && below.GetType() == pdrType_Int32)
+                below = pdrOperand(int32_t(sum));
+            else
+                below = pdrOperand(sum);
+            context.DropTop();
+            context.m_instruction = at + 1;
+            break;
+        }
+        case pdrOpcode_Jump:
+            if (at + 3 > size)
+                goto step;
+            context.m_instruction = int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)));
+            break;
+        case pdrOpcode_JumpIf:
+        {
+            if (at + 3 > size || context.m_stackTop == 0 || context.m_stack[context.m_stackTop - 1].IsCounted())
+                goto step;
+            const bool taken = context.m_stack[context.m_stackTop - 1].GetInt() != 0;
+            context.m_stack[--context.m_stackTop] = pdrOperand();
+            context.m_instruction = taken ? int64_t(int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)))) : at + 3;
+            break;
+        }
+        default:
+            if (opcode < pdrOpcode_FirstHost || m_handlers[opcode] == nullptr)
+                goto step;
+            context.m_instruction = at + 1;
+            m_handlers[opcode](context);
+            goto checked;
+        }
+        if (context.m_instruction < 0 || context.m_instruction >= context.m_codeSize)
+            return;
+        continue;
+    step:
+        Execute(context);
+    checked:
+        // A step may have stopped or left the frame, asked for the step checks or moved the pointer anywhere.
+        if (context.m_status != 0 || m_top != top || !context.m_hasInstruction || context.m_instruction < 0 ||
+            context.m_instruction >= context.m_codeSize || NeedsStepChecks())
+            return;
+    }
+}
+
 void pdrVirtualMachine::ExecuteOperation(pdrCallContext& context, uint8_t opcode)
 {
     switch (opcode)

@@ -96,6 +96,16 @@ uint8_t pdrVirtualMachine::Continue()
     return RunLoop();
 }
 
+bool pdrVirtualMachine::NeedsStepChecks() const
+{
+    if (m_skipStepCallback || m_stepLimit != 0)
+        return true;
+    // The breakpoint check of a program without breakpoints is skipped: it would find none.
+    return m_stepCallback != nullptr &&
+           !(m_stepCallback == &pdrProgram::CheckBreakpoint && m_stepUserData != nullptr &&
+             !static_cast<const pdrProgram*>(m_stepUserData)->HasBreakpoints());
+}
+
 uint8_t pdrVirtualMachine::RunLoop()
 {
     for (;;)
@@ -110,7 +120,11 @@ uint8_t pdrVirtualMachine::RunLoop()
                 context.SetStatus(pdrStatus_Abort);
             break;
         }
-        // The breakpoint check of a program without breakpoints is skipped: it would find none.
+        if (!NeedsStepChecks())
+        {
+            RunPlain(context);
+            continue;
+        }
         if (m_skipStepCallback)
             m_skipStepCallback = false;
         else if (m_stepCallback != nullptr &&

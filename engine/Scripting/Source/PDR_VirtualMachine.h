@@ -81,6 +81,9 @@ typedef void (*pdrStepCallback)(pdrVirtualMachine& machine, void* userData);
 
 class pdrCallContext
 {
+    // The machine's run loop reads the instruction pointer, code and stack in place.
+    friend class pdrVirtualMachine;
+
 public:
     static constexpr uint32_t kParameterCount = 8;
     static constexpr uint32_t kReturnStackReserve = 32;
@@ -223,6 +226,7 @@ public:
         m_program = nullptr;
         m_code = nullptr;
         m_codeSize = 0;
+        m_slotsLive = false;
     }
     const uint8_t* GetCode() const;
     // The constant's text; "" (reported) for an index outside the table or no program.
@@ -244,12 +248,12 @@ public:
     {
         if (!SlotsCurrent(name))
             return nullptr;
-        const uint16_t index = name.GetConstantIndex();
-        const LocalSlot& slot = m_localSlots[index % kSlotCount];
-        return slot.epoch == m_slotEpoch && slot.index == index && slot.text == m_program->FindConstant(index) &&
-                       slot.mapRevision == m_locals.GetProperties().GetRevision()
-                   ? slot.node
-                   : nullptr;
+        return FindRememberedLocalAt(name.GetConstantIndex());
+    }
+    // The same for the running program's constant at the index (as an instruction's operand names it).
+    pdrPropertyNode* FindRememberedLocal(uint16_t index) const
+    {
+        return m_slotsLive ? FindRememberedLocalAt(index) : nullptr;
     }
     void RememberLocal(const pdrOperand& name, pdrPropertyNode* local);
     pdrPropertyNode* FindRememberedMember(const pdrOperand& name, const pdrPropertyMap& properties) const
@@ -291,10 +295,24 @@ private:
         const pdrPropertyMap* map = nullptr;
     };
 
+    // The running program is the one the slots were filled for (kept by UpdateSlotsLive whenever
+    // either changes).
     bool SlotsCurrent(const pdrOperand& name) const
     {
-        return name.GetType() == pdrType_Constant && m_program != nullptr && m_program == m_slotProgram &&
-               name.GetConstantProgram() == m_slotProgramHandle && m_program->GetIdentity() == m_slotProgramIdentity;
+        return m_slotsLive && name.GetType() == pdrType_Constant && name.GetConstantProgram() == m_slotProgramHandle;
+    }
+    void UpdateSlotsLive()
+    {
+        m_slotsLive = m_program != nullptr && m_program == m_slotProgram && m_program->GetHandle() == m_slotProgramHandle &&
+                      m_program->GetIdentity() == m_slotProgramIdentity;
+    }
+    pdrPropertyNode* FindRememberedLocalAt(uint16_t index) const
+    {
+        const LocalSlot& slot = m_localSlots[index % kSlotCount];
+        return slot.epoch == m_slotEpoch && slot.index == index && slot.text == m_program->FindConstant(index) &&
+                       slot.mapRevision == m_locals.GetProperties().GetRevision()
+                   ? slot.node
+                   : nullptr;
     }
     // The text the name's index gives, null when the name is no constant of the running program
     // (or its entry is empty); renews the slots when the program changed.
@@ -330,6 +348,7 @@ private:
     // whenever the program changes), its index names the same text and its map has the revision
     // it had.
     const pdrProgram* m_slotProgram = nullptr;
+    bool m_slotsLive = false;
     uint32_t m_slotProgramHandle = 0;
     uint64_t m_slotProgramIdentity = 0;
     uint64_t m_slotEpoch = 1;
@@ -393,6 +412,11 @@ public:
 
 private:
     uint8_t RunLoop();
+    // Whether a step must pass the breakpoint, step-callback or step-limit checks first.
+    bool NeedsStepChecks() const;
+    // Runs the context's instructions while nothing needs those checks, the context runs, is the
+    // top frame and its pointer lies inside its code (which the caller has checked).
+    void RunPlain(pdrCallContext& context);
     // One instruction of the context (the top frame's).
     void Execute(pdrCallContext& context);
     // END and RETURN: back from a local call, else the end of the frame's code.

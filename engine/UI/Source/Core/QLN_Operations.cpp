@@ -183,7 +183,11 @@ void qlnLanguage::OperationLoadConstant(pdrCallContext& context)
             OperationLoad(context);
         return;
     }
-    LoadName(context, name);
+    qlnLastLoadName = name;
+    if (const pdrPropertyNode* remembered = context.FindRememberedLocal(uint16_t(index)))
+        context.Push(remembered->value);
+    else
+        SearchName(context, name);
 }
 
 void qlnLanguage::OperationLess(pdrCallContext& context) { CompareWithBound(context, 1); }
