@@ -206,6 +206,8 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         default:
             if (opcode < pdrOpcode_FirstHost || m_handlers[opcode] == nullptr)
                 goto step;
+            if (m_inlineForms[opcode] != pdrInline_None && RunInline(context, m_inlineForms[opcode], at))
+                break;
             context.m_instruction = at + 1;
             m_handlers[opcode](context);
             goto checked;
@@ -220,6 +222,79 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         if (context.m_status != 0 || m_top != top || !context.m_hasInstruction || context.m_instruction < 0 ||
             context.m_instruction >= context.m_codeSize || NeedsStepChecks())
             return;
+    }
+}
+
+bool pdrVirtualMachine::RunInline(pdrCallContext& context, uint8_t form, int64_t at)
+{
+    const uint8_t* const code = context.m_code;
+    pdrOperand* const stack = context.m_stack;
+    const uint32_t depth = context.m_stackTop;
+    switch (form)
+    {
+    case pdrInline_LoadLocal:
+    {
+        if (at + 2 > context.m_codeSize || depth >= context.m_stackCapacity)
+            return false;
+        const uint8_t index = code[at + 1];
+        const pdrPropertyNode* local = context.FindRememberedLocal(uint16_t(index));
+        if (local == nullptr)
+            return false;
+        if (m_lastLoadName != nullptr)
+            *m_lastLoadName = pdrOperand::MakeConstant(context.m_program->GetHandle(), index);
+        stack[depth] = local->value;
+        context.m_stackTop = depth + 1;
+        context.m_instruction = at + 2;
+        return true;
+    }
+    case pdrInline_StoreLocal:
+    {
+        if (depth < 2)
+            return false;
+        pdrPropertyNode* local = context.FindRememberedLocal(stack[depth - 2]);
+        if (local == nullptr)
+            return false;
+        local->value = static_cast<pdrOperand&&>(stack[depth - 1]);
+        stack[depth - 2] = pdrOperand();
+        context.m_stackTop = depth - 2;
+        context.m_instruction = at + 1;
+        return true;
+    }
+    case pdrInline_Less:
+    case pdrInline_Greater:
+    {
+        if (depth < 2 || !stack[depth - 1].IsInteger() || !stack[depth - 2].IsInteger())
+            return false;
+        const int32_t bound = form == pdrInline_Less ? 1 : -1;
+        stack[depth - 2] = pdrOperand(int32_t(stack[depth - 1].Compare(stack[depth - 2]) == bound ? 1 : 0));
+        stack[depth - 1] = pdrOperand();
+        context.m_stackTop = depth - 1;
+        context.m_instruction = at + 1;
+        return true;
+    }
+    case pdrInline_Increment:
+    {
+        if (depth == 0 || depth >= context.m_stackCapacity)
+            return false;
+        pdrOperand& top = stack[depth - 1];
+        if (top.GetType() != pdrType_Int32 && top.GetType() != pdrType_UInt32)
+            return false;
+        top = pdrOperand(uint32_t(top.GetUInt() + 1));
+        context.m_instruction = at + 1;
+        return true;
+    }
+    case pdrInline_JumpIfNot:
+    {
+        if (at + 3 > context.m_codeSize || depth == 0 || stack[depth - 1].IsCounted())
+            return false;
+        const bool zero = stack[depth - 1].GetInt() == 0;
+        stack[depth - 1] = pdrOperand();
+        context.m_stackTop = depth - 1;
+        context.m_instruction = zero ? int64_t(int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)))) : at + 3;
+        return true;
+    }
+    default:
+        return false;
     }
 }
 

@@ -32,10 +32,13 @@ pdrVirtualMachine::pdrVirtualMachine(void* owner, uint32_t stackSize, uint32_t f
       m_heap(nullptr),
       m_errorCallback(nullptr),
       m_stepCallback(nullptr),
-      m_stepUserData(nullptr)
+      m_stepUserData(nullptr),
+      m_lastLoadName(nullptr)
 {
     for (pdrOpcodeHandler& handler : m_handlers)
         handler = nullptr;
+    for (uint8_t& form : m_inlineForms)
+        form = pdrInline_None;
     const uint32_t perFrame = m_stackSize + m_registerCount;
     m_operands.reset(new pdrOperand[size_t(perFrame) * m_frameCount]);
     m_contexts.reset(new pdrCallContext[m_frameCount]);

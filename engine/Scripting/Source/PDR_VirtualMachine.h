@@ -76,6 +76,26 @@ enum pdrCallKind : uint8_t
 };
 
 typedef void (*pdrOpcodeHandler)(pdrCallContext& context);
+
+// Common host instructions the machine can run in place (when nothing asks for the step checks)
+// on the usual operands, calling the handler for anything else. Each must be exactly what its
+// handler does in those cases:
+//   LoadLocal     u8 index: a Constant of the index is the name; pushes the local remembered by
+//                 it (and sets the given last-name operand to the name)
+//   StoreLocal    name, value on the stack: sets the local remembered by a Constant name
+//   Less, Greater two integers become Int32 1 when the one below compares less (greater), else 0
+//   Increment     an Int32 or UInt32 on top becomes UInt32 one more
+//   JumpIfNot     s16 offset: pops a value that holds no count and jumps when it is 0
+enum pdrInlineForm : uint8_t
+{
+    pdrInline_None = 0,
+    pdrInline_LoadLocal,
+    pdrInline_StoreLocal,
+    pdrInline_Less,
+    pdrInline_Greater,
+    pdrInline_Increment,
+    pdrInline_JumpIfNot
+};
 typedef void (*pdrErrorCallback)(pdrVirtualMachine& machine, const char* message);
 typedef void (*pdrStepCallback)(pdrVirtualMachine& machine, void* userData);
 
@@ -376,7 +396,20 @@ public:
         m_stepUserData = userData;
     }
     void* GetStepUserData() const { return m_stepUserData; }
-    void SetOpcodeHandler(uint8_t opcode, pdrOpcodeHandler handler) { m_handlers[opcode] = handler; }
+    // A new handler runs every time: the opcode loses its in-place form.
+    void SetOpcodeHandler(uint8_t opcode, pdrOpcodeHandler handler)
+    {
+        m_handlers[opcode] = handler;
+        m_inlineForms[opcode] = pdrInline_None;
+    }
+    // The opcode's in-place form (its handler stays for every other case); LoadLocal sets the
+    // last-name operand when one is given.
+    void SetInlineForm(uint8_t opcode, pdrInlineForm form, pdrOperand* lastName = nullptr)
+    {
+        m_inlineForms[opcode] = opcode >= pdrOpcode_FirstHost ? form : pdrInline_None;
+        if (form == pdrInline_LoadLocal)
+            m_lastLoadName = lastName;
+    }
     // Steps one RunCode or Continue may take before the run is reported and aborted (0: no limit).
     void SetStepLimit(uint32_t steps) { m_stepLimit = steps; }
 
@@ -417,6 +450,9 @@ private:
     // Runs the context's instructions while nothing needs those checks, the context runs, is the
     // top frame and its pointer lies inside its code (which the caller has checked).
     void RunPlain(pdrCallContext& context);
+    // Runs the host instruction at the pointer in its in-place form; false (nothing done) when
+    // its operands are not the usual ones.
+    bool RunInline(pdrCallContext& context, uint8_t form, int64_t at);
     // One instruction of the context (the top frame's).
     void Execute(pdrCallContext& context);
     // END and RETURN: back from a local call, else the end of the frame's code.
@@ -443,6 +479,8 @@ private:
     pdrStepCallback m_stepCallback;
     void* m_stepUserData;
     pdrOpcodeHandler m_handlers[256];
+    uint8_t m_inlineForms[256];
+    pdrOperand* m_lastLoadName;
     std::unique_ptr<pdrCallContext[]> m_contexts;
     std::unique_ptr<pdrOperand[]> m_operands;
     std::unique_ptr<uint32_t[]> m_baseIndices;
