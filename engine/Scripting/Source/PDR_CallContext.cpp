@@ -133,6 +133,23 @@ void pdrCallContext::RememberMember(const pdrOperand& name, const pdrPropertyMap
     slot.map = &properties;
 }
 
+void pdrCallContext::RememberProperty(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node)
+{
+    const char* text = node != nullptr ? PrepareSlots(name) : nullptr;
+    if (text == nullptr)
+        return;
+    const uint16_t index = name.GetConstantIndex();
+    PropertySlot& slot = m_propertySlots[index % kSlotCount];
+    slot.node = node;
+    slot.text = text;
+    slot.epoch = m_slotEpoch;
+    slot.mapRevision = properties.GetRevision();
+    slot.index = index;
+    slot.map = &properties;
+    slot.localsRevision = m_locals.GetProperties().GetRevision();
+    slot.localsCount = m_locals.GetProperties().GetCount();
+}
+
 pdrOperand* pdrCallContext::PushNull()
 {
     if (!Report(m_stackTop < m_stackCapacity, "Operand stack is full"))

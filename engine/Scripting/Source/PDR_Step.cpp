@@ -140,12 +140,14 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         const uint8_t* const code = context.m_code;
         const int64_t size = context.m_codeSize;
         const uint8_t opcode = code[at];
+        pdrOperand* const stack = context.m_stack;
+        const uint32_t depth = context.m_stackTop;
         // The common instructions run here when their operands are in the code and their stack
-        // has what they need; anything else takes the instruction's own step below.
-        switch (opcode)
+        // has what they need; anything else takes the instruction's own step (or handler) below.
+        switch (m_plainKinds[opcode])
         {
-        case pdrOpcode_Push:
-            if (at + 2 < size && context.m_stackTop < context.m_stackCapacity)
+        case kPlainPush:
+            if (at + 2 < size && depth < context.m_stackCapacity)
             {
                 const uint8_t kind = code[at + 1];
                 if ((kind == pdrPush_Integer || kind == pdrPush_SInteger) && at + 6 <= size)
@@ -153,68 +155,120 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
                     const uint8_t* value = code + at + 2;
                     const uint32_t bits = uint32_t(value[0]) | (uint32_t(value[1]) << 8) | (uint32_t(value[2]) << 16) |
                                           (uint32_t(value[3]) << 24);
-                    context.m_stack[context.m_stackTop++] =
-                        kind == pdrPush_Integer ? pdrOperand(bits) : pdrOperand(int32_t(bits));
+                    stack[depth] = kind == pdrPush_Integer ? pdrOperand(bits) : pdrOperand(int32_t(bits));
+                    context.m_stackTop = depth + 1;
                     context.m_instruction = at + 6;
                     break;
                 }
                 if (kind == pdrPush_Constant)
                 {
-                    context.m_stack[context.m_stackTop++] = pdrOperand::MakeConstant(context.m_program->GetHandle(), code[at + 2]);
+                    stack[depth] = pdrOperand::MakeConstant(context.m_program->GetHandle(), code[at + 2]);
+                    context.m_stackTop = depth + 1;
                     context.m_instruction = at + 3;
                     break;
                 }
             }
             goto step;
-        case pdrOpcode_Pop:
-            if (context.m_stackTop == 0 || context.m_stack[context.m_stackTop - 1].IsCounted())
+        case kPlainPop:
+            if (depth == 0 || stack[depth - 1].IsCounted())
                 goto step;
-            context.m_stack[--context.m_stackTop] = pdrOperand();
+            stack[depth - 1] = pdrOperand();
+            context.m_stackTop = depth - 1;
             context.m_instruction = at + 1;
             break;
-        case pdrOpcode_Add:
+        case kPlainAdd:
         {
-            if (context.m_stackTop < 2)
+            if (depth < 2 || !stack[depth - 1].IsInteger() || !stack[depth - 2].IsInteger())
                 goto step;
-            pdrOperand& below = context.m_stack[context.m_stackTop - 2];
-            const pdrOperand& above = context.m_stack[context.m_stackTop - 1];
-            if (!above.IsInteger() || !below.IsInteger())
-                goto step;
-            const uint32_t sum = below.GetUInt() + above.GetUInt();
-            if (above.GetType() == pdrType_Int32 && below.GetType() == pdrType_Int32)
-                below = pdrOperand(int32_t(sum));
+            const uint32_t sum = stack[depth - 2].GetUInt() + stack[depth - 1].GetUInt();
+            if (stack[depth - 1].GetType() == pdrType_Int32 && stack[depth - 2].GetType() == pdrType_Int32)
+                stack[depth - 2] = pdrOperand(int32_t(sum));
             else
-                below = pdrOperand(sum);
-            context.DropTop();
+                stack[depth - 2] = pdrOperand(sum);
+            stack[depth - 1] = pdrOperand();
+            context.m_stackTop = depth - 1;
             context.m_instruction = at + 1;
             break;
         }
-        case pdrOpcode_Jump:
+        case kPlainJump:
             if (at + 3 > size)
                 goto step;
             context.m_instruction = int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)));
             break;
-        case pdrOpcode_JumpIf:
+        case kPlainJumpIf:
+        case kPlainHandler + pdrInline_JumpIfNot:
         {
-            if (at + 3 > size || context.m_stackTop == 0 || context.m_stack[context.m_stackTop - 1].IsCounted())
-                goto step;
-            const bool taken = context.m_stack[context.m_stackTop - 1].GetInt() != 0;
-            context.m_stack[--context.m_stackTop] = pdrOperand();
+            if (at + 3 > size || depth == 0 || stack[depth - 1].IsCounted())
+                goto handler;
+            // JUMPIF jumps on a value other than 0, JUMPIFNOT on 0.
+            const bool taken = (stack[depth - 1].GetInt() != 0) == (opcode == pdrOpcode_JumpIf);
+            stack[depth - 1] = pdrOperand();
+            context.m_stackTop = depth - 1;
             context.m_instruction = taken ? int64_t(int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)))) : at + 3;
             break;
         }
-        default:
-            if (opcode < pdrOpcode_FirstHost || m_handlers[opcode] == nullptr)
-                goto step;
-            if (m_inlineForms[opcode] != pdrInline_None && RunInline(context, m_inlineForms[opcode], at))
-                break;
+        case kPlainHandler + pdrInline_LoadLocal:
+        {
+            if (at + 2 > size || depth >= context.m_stackCapacity)
+                goto handler;
+            const uint8_t index = code[at + 1];
+            const pdrPropertyNode* local = context.FindRememberedLocal(uint16_t(index));
+            if (local == nullptr)
+                goto handler;
+            if (m_lastLoadName != nullptr)
+                *m_lastLoadName = pdrOperand::MakeConstant(context.m_program->GetHandle(), index);
+            stack[depth] = local->value;
+            context.m_stackTop = depth + 1;
+            context.m_instruction = at + 2;
+            break;
+        }
+        case kPlainHandler + pdrInline_StoreLocal:
+        {
+            pdrPropertyNode* local = depth >= 2 ? context.FindRememberedLocal(stack[depth - 2]) : nullptr;
+            if (local == nullptr)
+                goto handler;
+            local->value = static_cast<pdrOperand&&>(stack[depth - 1]);
+            stack[depth - 2] = pdrOperand();
+            context.m_stackTop = depth - 2;
             context.m_instruction = at + 1;
-            m_handlers[opcode](context);
-            goto checked;
+            break;
+        }
+        case kPlainHandler + pdrInline_Less:
+        case kPlainHandler + pdrInline_Greater:
+        {
+            if (depth < 2 || !stack[depth - 1].IsInteger() || !stack[depth - 2].IsInteger())
+                goto handler;
+            const int32_t bound = m_plainKinds[opcode] == kPlainHandler + pdrInline_Less ? 1 : -1;
+            stack[depth - 2] = pdrOperand(int32_t(stack[depth - 1].Compare(stack[depth - 2]) == bound ? 1 : 0));
+            stack[depth - 1] = pdrOperand();
+            context.m_stackTop = depth - 1;
+            context.m_instruction = at + 1;
+            break;
+        }
+        case kPlainHandler + pdrInline_Increment:
+        {
+            if (depth == 0 || depth >= context.m_stackCapacity ||
+                (stack[depth - 1].GetType() != pdrType_Int32 && stack[depth - 1].GetType() != pdrType_UInt32))
+                goto handler;
+            stack[depth - 1] = pdrOperand(uint32_t(stack[depth - 1].GetUInt() + 1));
+            context.m_instruction = at + 1;
+            break;
+        }
+        case kPlainHandler:
+            goto handler;
+        default:
+            goto step;
         }
         if (context.m_instruction < 0 || context.m_instruction >= context.m_codeSize)
             return;
         continue;
+    handler:
+        // A base instruction's case comes here too: it takes its step.
+        if (opcode < pdrOpcode_FirstHost)
+            goto step;
+        context.m_instruction = at + 1;
+        m_handlers[opcode](context);
+        goto checked;
     step:
         Execute(context);
     checked:
@@ -222,79 +276,6 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         if (context.m_status != 0 || m_top != top || !context.m_hasInstruction || context.m_instruction < 0 ||
             context.m_instruction >= context.m_codeSize || NeedsStepChecks())
             return;
-    }
-}
-
-bool pdrVirtualMachine::RunInline(pdrCallContext& context, uint8_t form, int64_t at)
-{
-    const uint8_t* const code = context.m_code;
-    pdrOperand* const stack = context.m_stack;
-    const uint32_t depth = context.m_stackTop;
-    switch (form)
-    {
-    case pdrInline_LoadLocal:
-    {
-        if (at + 2 > context.m_codeSize || depth >= context.m_stackCapacity)
-            return false;
-        const uint8_t index = code[at + 1];
-        const pdrPropertyNode* local = context.FindRememberedLocal(uint16_t(index));
-        if (local == nullptr)
-            return false;
-        if (m_lastLoadName != nullptr)
-            *m_lastLoadName = pdrOperand::MakeConstant(context.m_program->GetHandle(), index);
-        stack[depth] = local->value;
-        context.m_stackTop = depth + 1;
-        context.m_instruction = at + 2;
-        return true;
-    }
-    case pdrInline_StoreLocal:
-    {
-        if (depth < 2)
-            return false;
-        pdrPropertyNode* local = context.FindRememberedLocal(stack[depth - 2]);
-        if (local == nullptr)
-            return false;
-        local->value = static_cast<pdrOperand&&>(stack[depth - 1]);
-        stack[depth - 2] = pdrOperand();
-        context.m_stackTop = depth - 2;
-        context.m_instruction = at + 1;
-        return true;
-    }
-    case pdrInline_Less:
-    case pdrInline_Greater:
-    {
-        if (depth < 2 || !stack[depth - 1].IsInteger() || !stack[depth - 2].IsInteger())
-            return false;
-        const int32_t bound = form == pdrInline_Less ? 1 : -1;
-        stack[depth - 2] = pdrOperand(int32_t(stack[depth - 1].Compare(stack[depth - 2]) == bound ? 1 : 0));
-        stack[depth - 1] = pdrOperand();
-        context.m_stackTop = depth - 1;
-        context.m_instruction = at + 1;
-        return true;
-    }
-    case pdrInline_Increment:
-    {
-        if (depth == 0 || depth >= context.m_stackCapacity)
-            return false;
-        pdrOperand& top = stack[depth - 1];
-        if (top.GetType() != pdrType_Int32 && top.GetType() != pdrType_UInt32)
-            return false;
-        top = pdrOperand(uint32_t(top.GetUInt() + 1));
-        context.m_instruction = at + 1;
-        return true;
-    }
-    case pdrInline_JumpIfNot:
-    {
-        if (at + 3 > context.m_codeSize || depth == 0 || stack[depth - 1].IsCounted())
-            return false;
-        const bool zero = stack[depth - 1].GetInt() == 0;
-        stack[depth - 1] = pdrOperand();
-        context.m_stackTop = depth - 1;
-        context.m_instruction = zero ? int64_t(int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)))) : at + 3;
-        return true;
-    }
-    default:
-        return false;
     }
 }
 

@@ -37,8 +37,13 @@ pdrVirtualMachine::pdrVirtualMachine(void* owner, uint32_t stackSize, uint32_t f
 {
     for (pdrOpcodeHandler& handler : m_handlers)
         handler = nullptr;
-    for (uint8_t& form : m_inlineForms)
-        form = pdrInline_None;
+    for (uint8_t& kind : m_plainKinds)
+        kind = kPlainStep;
+    m_plainKinds[pdrOpcode_Push] = kPlainPush;
+    m_plainKinds[pdrOpcode_Pop] = kPlainPop;
+    m_plainKinds[pdrOpcode_Add] = kPlainAdd;
+    m_plainKinds[pdrOpcode_Jump] = kPlainJump;
+    m_plainKinds[pdrOpcode_JumpIf] = kPlainJumpIf;
     const uint32_t perFrame = m_stackSize + m_registerCount;
     m_operands.reset(new pdrOperand[size_t(perFrame) * m_frameCount]);
     m_contexts.reset(new pdrCallContext[m_frameCount]);

@@ -289,6 +289,24 @@ public:
     }
     // The node must be one of the map's own.
     void RememberMember(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node);
+    // A name found among the own properties of "this" (no local of it then): answered for that map
+    // while it keeps its nodes and no local could have taken the name since (the locals are empty,
+    // or they have neither lost nor gained a node).
+    pdrPropertyNode* FindRememberedProperty(const pdrOperand& name, const pdrPropertyMap& properties) const
+    {
+        if (!SlotsCurrent(name))
+            return nullptr;
+        const uint16_t index = name.GetConstantIndex();
+        const PropertySlot& slot = m_propertySlots[index % kSlotCount];
+        const pdrPropertyMap& locals = m_locals.GetProperties();
+        return slot.epoch == m_slotEpoch && slot.index == index && slot.map == &properties &&
+                       slot.text == m_program->FindConstant(index) && slot.mapRevision == properties.GetRevision() &&
+                       (locals.GetCount() == 0 ||
+                        (slot.localsRevision == locals.GetRevision() && slot.localsCount == locals.GetCount()))
+                   ? slot.node
+                   : nullptr;
+    }
+    void RememberProperty(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node);
 
     pdrVirtualMachine* GetVirtualMachine() const { return m_machine; }
     const pdrOperand& GetThis() const { return m_this; }
@@ -313,6 +331,11 @@ private:
     struct MemberSlot : LocalSlot
     {
         const pdrPropertyMap* map = nullptr;
+    };
+    struct PropertySlot : MemberSlot
+    {
+        uint64_t localsRevision = 0;
+        uint32_t localsCount = 0;
     };
 
     // The running program is the one the slots were filled for (kept by UpdateSlotsLive whenever
@@ -374,6 +397,7 @@ private:
     uint64_t m_slotEpoch = 1;
     LocalSlot m_localSlots[kSlotCount];
     MemberSlot m_memberSlots[kSlotCount];
+    PropertySlot m_propertySlots[kSlotCount];
 };
 
 class pdrVirtualMachine
@@ -400,13 +424,16 @@ public:
     void SetOpcodeHandler(uint8_t opcode, pdrOpcodeHandler handler)
     {
         m_handlers[opcode] = handler;
-        m_inlineForms[opcode] = pdrInline_None;
+        if (opcode >= pdrOpcode_FirstHost)
+            m_plainKinds[opcode] = handler != nullptr ? kPlainHandler : kPlainStep;
     }
     // The opcode's in-place form (its handler stays for every other case); LoadLocal sets the
-    // last-name operand when one is given.
+    // last-name operand when one is given. Only an opcode with a handler takes one.
     void SetInlineForm(uint8_t opcode, pdrInlineForm form, pdrOperand* lastName = nullptr)
     {
-        m_inlineForms[opcode] = opcode >= pdrOpcode_FirstHost ? form : pdrInline_None;
+        if (opcode < pdrOpcode_FirstHost || m_handlers[opcode] == nullptr)
+            return;
+        m_plainKinds[opcode] = form == pdrInline_None ? kPlainHandler : uint8_t(kPlainHandler + form);
         if (form == pdrInline_LoadLocal)
             m_lastLoadName = lastName;
     }
@@ -450,9 +477,6 @@ private:
     // Runs the context's instructions while nothing needs those checks, the context runs, is the
     // top frame and its pointer lies inside its code (which the caller has checked).
     void RunPlain(pdrCallContext& context);
-    // Runs the host instruction at the pointer in its in-place form; false (nothing done) when
-    // its operands are not the usual ones.
-    bool RunInline(pdrCallContext& context, uint8_t form, int64_t at);
     // One instruction of the context (the top frame's).
     void Execute(pdrCallContext& context);
     // END and RETURN: back from a local call, else the end of the frame's code.
@@ -479,7 +503,11 @@ private:
     pdrStepCallback m_stepCallback;
     void* m_stepUserData;
     pdrOpcodeHandler m_handlers[256];
-    uint8_t m_inlineForms[256];
+    // How the plain loop runs each opcode: a base instruction in place, the host handler, a
+    // host form in place (kPlainHandler + the form), or the instruction's step.
+    static constexpr uint8_t kPlainStep = 0, kPlainPush = 1, kPlainPop = 2, kPlainAdd = 3, kPlainJump = 4,
+                             kPlainJumpIf = 5, kPlainHandler = 6;
+    uint8_t m_plainKinds[256];
     pdrOperand* m_lastLoadName;
     std::unique_ptr<pdrCallContext[]> m_contexts;
     std::unique_ptr<pdrOperand[]> m_operands;
