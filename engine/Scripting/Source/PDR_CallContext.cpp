@@ -100,6 +100,7 @@ const char* pdrCallContext::PrepareSlots(const pdrOperand& name)
         m_slotProgramHandle = m_program->GetHandle();
         m_slotProgramIdentity = m_program->GetIdentity();
         m_slotsLive = true;
+        RenewLocalRegisters();
     }
     return m_program->FindConstant(name.GetConstantIndex());
 }

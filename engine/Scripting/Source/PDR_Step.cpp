@@ -224,7 +224,14 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         }
         case kPlainHandler + pdrInline_StoreLocal:
         {
-            pdrPropertyNode* local = depth >= 2 ? context.FindRememberedLocal(stack[depth - 2]) : nullptr;
+            if (depth < 2)
+                goto handler;
+            // A constant of the running program finds its local through the registers.
+            const pdrOperand& name = stack[depth - 2];
+            pdrPropertyNode* local = name.GetType() == pdrType_Constant &&
+                                             name.GetConstantProgram() == context.m_program->GetHandle()
+                                         ? context.FindRememberedLocal(name.GetConstantIndex())
+                                         : context.FindRememberedLocal(name);
             if (local == nullptr)
                 goto handler;
             local->value = static_cast<pdrOperand&&>(stack[depth - 1]);

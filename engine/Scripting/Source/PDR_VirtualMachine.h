@@ -247,6 +247,7 @@ public:
         m_code = nullptr;
         m_codeSize = 0;
         m_slotsLive = false;
+        ++m_registerStamp;
     }
     const uint8_t* GetCode() const;
     // The constant's text; "" (reported) for an index outside the table or no program.
@@ -270,10 +271,31 @@ public:
             return nullptr;
         return FindRememberedLocalAt(name.GetConstantIndex());
     }
-    // The same for the running program's constant at the index (as an instruction's operand names it).
-    pdrPropertyNode* FindRememberedLocal(uint16_t index) const
+    // The same for the running program's constant at the index (as an instruction's operand names
+    // it): first through the frame's local registers, one per 8-bit index, each holding the local
+    // a remembered name gave while the program, its constant table and the locals' nodes stay as
+    // they were then.
+    pdrPropertyNode* FindRememberedLocal(uint16_t index)
     {
-        return m_slotsLive ? FindRememberedLocalAt(index) : nullptr;
+        if (!m_slotsLive)
+            return nullptr;
+        if (index < kLocalRegisterCount) [[likely]]
+        {
+            if (m_registerLocalsRevision != m_locals.GetProperties().GetRevision() ||
+                m_registerConstantsRevision != m_program->GetConstantsRevision()) [[unlikely]]
+                RenewLocalRegisters();
+            LocalRegister& slot = m_localRegisters[index];
+            if (slot.stamp == m_registerStamp)
+                return slot.node;
+            pdrPropertyNode* node = FindRememberedLocalAt(index);
+            if (node != nullptr)
+            {
+                slot.node = node;
+                slot.stamp = m_registerStamp;
+            }
+            return node;
+        }
+        return FindRememberedLocalAt(index);
     }
     void RememberLocal(const pdrOperand& name, pdrPropertyNode* local);
     pdrPropertyNode* FindRememberedMember(const pdrOperand& name, const pdrPropertyMap& properties) const
@@ -319,6 +341,20 @@ public:
 
 private:
     static constexpr uint32_t kSlotCount = 64;
+    static constexpr uint32_t kLocalRegisterCount = 256;
+    struct LocalRegister
+    {
+        pdrPropertyNode* node = nullptr;
+        // Counts while it is the frame's register stamp.
+        uint64_t stamp = 0;
+    };
+    // Forgets every local register (a new stamp) and notes the states they hold for.
+    void RenewLocalRegisters()
+    {
+        ++m_registerStamp;
+        m_registerLocalsRevision = m_locals.GetProperties().GetRevision();
+        m_registerConstantsRevision = m_program != nullptr ? m_program->GetConstantsRevision() : 0;
+    }
     struct LocalSlot
     {
         pdrPropertyNode* node = nullptr;
@@ -346,6 +382,7 @@ private:
     }
     void UpdateSlotsLive()
     {
+        RenewLocalRegisters();
         m_slotsLive = m_program != nullptr && m_program == m_slotProgram && m_program->GetHandle() == m_slotProgramHandle &&
                       m_program->GetIdentity() == m_slotProgramIdentity;
     }
@@ -398,6 +435,10 @@ private:
     LocalSlot m_localSlots[kSlotCount];
     MemberSlot m_memberSlots[kSlotCount];
     PropertySlot m_propertySlots[kSlotCount];
+    uint64_t m_registerStamp = 1;
+    uint64_t m_registerLocalsRevision = 0;
+    uint64_t m_registerConstantsRevision = 0;
+    LocalRegister m_localRegisters[kLocalRegisterCount];
 };
 
 class pdrVirtualMachine
