@@ -132,16 +132,20 @@ void pdrVirtualMachine::Execute(pdrCallContext& context)
 void pdrVirtualMachine::RunPlain(pdrCallContext& context)
 {
     const uint32_t top = m_top;
+    pdrOperand* const stack = context.m_stack;
+    // The pointer, depth, code and program handle live here while the instructions run in place,
+    // and go back to the context before a handler or step runs (and are read again after it).
+    const uint8_t* code = context.m_code;
+    int64_t size = context.m_codeSize;
+    uint32_t handle = context.m_program->GetHandle();
+    int64_t at = context.m_instruction;
+    uint32_t depth = context.m_stackTop;
+    uint8_t opcode;
     for (;;)
     {
         // The pointer lies inside the code here: the caller checked it, and every way round the
         // loop checks it again.
-        const int64_t at = context.m_instruction;
-        const uint8_t* const code = context.m_code;
-        const int64_t size = context.m_codeSize;
-        const uint8_t opcode = code[at];
-        pdrOperand* const stack = context.m_stack;
-        const uint32_t depth = context.m_stackTop;
+        opcode = code[at];
         // The common instructions run here when their operands are in the code and their stack
         // has what they need; anything else takes the instruction's own step (or handler) below.
         switch (m_plainKinds[opcode])
@@ -155,16 +159,14 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
                     const uint8_t* value = code + at + 2;
                     const uint32_t bits = uint32_t(value[0]) | (uint32_t(value[1]) << 8) | (uint32_t(value[2]) << 16) |
                                           (uint32_t(value[3]) << 24);
-                    stack[depth] = kind == pdrPush_Integer ? pdrOperand(bits) : pdrOperand(int32_t(bits));
-                    context.m_stackTop = depth + 1;
-                    context.m_instruction = at + 6;
+                    stack[depth++] = kind == pdrPush_Integer ? pdrOperand(bits) : pdrOperand(int32_t(bits));
+                    at += 6;
                     break;
                 }
                 if (kind == pdrPush_Constant)
                 {
-                    stack[depth] = pdrOperand::MakeConstant(context.m_program->GetHandle(), code[at + 2]);
-                    context.m_stackTop = depth + 1;
-                    context.m_instruction = at + 3;
+                    stack[depth++] = pdrOperand::MakeConstant(handle, code[at + 2]);
+                    at += 3;
                     break;
                 }
             }
@@ -172,9 +174,8 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         case kPlainPop:
             if (depth == 0 || stack[depth - 1].IsCounted())
                 goto step;
-            stack[depth - 1] = pdrOperand();
-            context.m_stackTop = depth - 1;
-            context.m_instruction = at + 1;
+            stack[--depth] = pdrOperand();
+            at += 1;
             break;
         case kPlainAdd:
         {
@@ -185,15 +186,14 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
                 stack[depth - 2] = pdrOperand(int32_t(sum));
             else
                 stack[depth - 2] = pdrOperand(sum);
-            stack[depth - 1] = pdrOperand();
-            context.m_stackTop = depth - 1;
-            context.m_instruction = at + 1;
+            stack[--depth] = pdrOperand();
+            at += 1;
             break;
         }
         case kPlainJump:
             if (at + 3 > size)
                 goto step;
-            context.m_instruction = int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)));
+            at = int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)));
             break;
         case kPlainJumpIf:
         case kPlainHandler + pdrInline_JumpIfNot:
@@ -202,9 +202,8 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
                 goto handler;
             // JUMPIF jumps on a value other than 0, JUMPIFNOT on 0.
             const bool taken = (stack[depth - 1].GetInt() != 0) == (opcode == pdrOpcode_JumpIf);
-            stack[depth - 1] = pdrOperand();
-            context.m_stackTop = depth - 1;
-            context.m_instruction = taken ? int64_t(int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)))) : at + 3;
+            stack[--depth] = pdrOperand();
+            at = taken ? int64_t(int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)))) : at + 3;
             break;
         }
         case kPlainHandler + pdrInline_LoadLocal:
@@ -216,10 +215,9 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
             if (local == nullptr)
                 goto handler;
             if (m_lastLoadName != nullptr)
-                *m_lastLoadName = pdrOperand::MakeConstant(context.m_program->GetHandle(), index);
-            stack[depth] = local->value;
-            context.m_stackTop = depth + 1;
-            context.m_instruction = at + 2;
+                *m_lastLoadName = pdrOperand::MakeConstant(handle, index);
+            stack[depth++] = local->value;
+            at += 2;
             break;
         }
         case kPlainHandler + pdrInline_StoreLocal:
@@ -228,16 +226,15 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
                 goto handler;
             // A constant of the running program finds its local through the registers.
             const pdrOperand& name = stack[depth - 2];
-            pdrPropertyNode* local = name.GetType() == pdrType_Constant &&
-                                             name.GetConstantProgram() == context.m_program->GetHandle()
+            pdrPropertyNode* local = name.GetType() == pdrType_Constant && name.GetConstantProgram() == handle
                                          ? context.FindRememberedLocal(name.GetConstantIndex())
                                          : context.FindRememberedLocal(name);
             if (local == nullptr)
                 goto handler;
             local->value = static_cast<pdrOperand&&>(stack[depth - 1]);
             stack[depth - 2] = pdrOperand();
-            context.m_stackTop = depth - 2;
-            context.m_instruction = at + 1;
+            depth -= 2;
+            at += 1;
             break;
         }
         case kPlainHandler + pdrInline_Less:
@@ -247,9 +244,8 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
                 goto handler;
             const int32_t bound = m_plainKinds[opcode] == kPlainHandler + pdrInline_Less ? 1 : -1;
             stack[depth - 2] = pdrOperand(int32_t(stack[depth - 1].Compare(stack[depth - 2]) == bound ? 1 : 0));
-            stack[depth - 1] = pdrOperand();
-            context.m_stackTop = depth - 1;
-            context.m_instruction = at + 1;
+            stack[--depth] = pdrOperand();
+            at += 1;
             break;
         }
         case kPlainHandler + pdrInline_Increment:
@@ -258,7 +254,7 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
                 (stack[depth - 1].GetType() != pdrType_Int32 && stack[depth - 1].GetType() != pdrType_UInt32))
                 goto handler;
             stack[depth - 1] = pdrOperand(uint32_t(stack[depth - 1].GetUInt() + 1));
-            context.m_instruction = at + 1;
+            at += 1;
             break;
         }
         case kPlainHandler:
@@ -266,23 +262,41 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         default:
             goto step;
         }
-        if (context.m_instruction < 0 || context.m_instruction >= context.m_codeSize)
+        if (at < 0 || at >= size)
+        {
+            context.m_instruction = at;
+            context.m_stackTop = depth;
             return;
+        }
         continue;
     handler:
+        context.m_stackTop = depth;
         // A base instruction's case comes here too: it takes its step.
         if (opcode < pdrOpcode_FirstHost)
-            goto step;
-        context.m_instruction = at + 1;
-        m_handlers[opcode](context);
+        {
+            context.m_instruction = at;
+            Execute(context);
+        }
+        else
+        {
+            context.m_instruction = at + 1;
+            m_handlers[opcode](context);
+        }
         goto checked;
     step:
+        context.m_instruction = at;
+        context.m_stackTop = depth;
         Execute(context);
     checked:
         // A step may have stopped or left the frame, asked for the step checks or moved the pointer anywhere.
         if (context.m_status != 0 || m_top != top || !context.m_hasInstruction || context.m_instruction < 0 ||
             context.m_instruction >= context.m_codeSize || NeedsStepChecks())
             return;
+        code = context.m_code;
+        size = context.m_codeSize;
+        handle = context.m_program->GetHandle();
+        at = context.m_instruction;
+        depth = context.m_stackTop;
     }
 }
 
