@@ -169,6 +169,14 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
                     at += 3;
                     break;
                 }
+                // A text of the code, when its 0 lies inside the code.
+                if (kind == pdrPush_String)
+                    if (const void* zero = std::memchr(code + at + 2, 0, size_t(size - (at + 2))))
+                    {
+                        stack[depth++] = pdrOperand(reinterpret_cast<const char*>(code + at + 2));
+                        at = static_cast<const uint8_t*>(zero) - code + 1;
+                        break;
+                    }
             }
             goto step;
         case kPlainPop:

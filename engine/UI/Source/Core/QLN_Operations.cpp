@@ -444,7 +444,15 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
         return;
     }
     const pdrOperand self = context.GetThis();
-    const pdrOperand global = qlnFindGlobalMethod(name);
+    // A published method found by this constant before is called as it stands.
+    const pdrPropertyMap* published = qlnGetGlobalMethods();
+    const pdrPropertyNode* remembered =
+        published != nullptr ? context.FindRememberedMember(name, *published) : nullptr;
+    const pdrOperand global = remembered != nullptr ? remembered->value : qlnFindGlobalMethod(name);
+    if (remembered == nullptr && published != nullptr && global.GetType() == pdrType_Method &&
+        std::strcmp(text, "this") != 0)
+        if (pdrPropertyNode* node = published->Find(pdrString(name)))
+            context.RememberMember(name, *published, node);
     if (global.GetType() == pdrType_Method && global.GetMethod() != nullptr)
     {
         SetCurrentMethodName(name);
