@@ -61,6 +61,7 @@ void pdrCallContext::Begin(pdrOperand* returnTarget, pdrProgram* program, const 
     m_codeSize = program != nullptr ? int64_t(program->GetSize()) : 0;
     m_hasInstruction = false;
     m_instruction = 0;
+    UpdateSlotsLive();
     if (program != nullptr)
     {
         m_hasInstruction = true;
@@ -98,6 +99,8 @@ const char* pdrCallContext::PrepareSlots(const pdrOperand& name)
         m_slotProgram = m_program;
         m_slotProgramHandle = m_program->GetHandle();
         m_slotProgramIdentity = m_program->GetIdentity();
+        m_slotsLive = true;
+        RenewLocalRegisters();
     }
     return m_program->FindConstant(name.GetConstantIndex());
 }
@@ -129,6 +132,23 @@ void pdrCallContext::RememberMember(const pdrOperand& name, const pdrPropertyMap
     slot.mapRevision = properties.GetRevision();
     slot.index = index;
     slot.map = &properties;
+}
+
+void pdrCallContext::RememberProperty(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node)
+{
+    const char* text = node != nullptr ? PrepareSlots(name) : nullptr;
+    if (text == nullptr)
+        return;
+    const uint16_t index = name.GetConstantIndex();
+    PropertySlot& slot = m_propertySlots[index % kSlotCount];
+    slot.node = node;
+    slot.text = text;
+    slot.epoch = m_slotEpoch;
+    slot.mapRevision = properties.GetRevision();
+    slot.index = index;
+    slot.map = &properties;
+    slot.localsRevision = m_locals.GetProperties().GetRevision();
+    slot.localsCount = m_locals.GetProperties().GetCount();
 }
 
 pdrOperand* pdrCallContext::PushNull()

@@ -101,9 +101,9 @@ public:
         }
         return *this;
     }
-    ~pdrOperand() { ReleaseCounted(); }
+    __attribute__((always_inline)) ~pdrOperand() { ReleaseCounted(); }
 
-    void Assign(const pdrOperand& other)
+    __attribute__((always_inline)) void Assign(const pdrOperand& other)
     {
         if (!IsCounted() && !other.IsCounted())
         {
@@ -131,13 +131,13 @@ public:
     bool IsNumeric() const { return m_type == pdrType_Bool || (m_type >= pdrType_UInt32 && m_type <= pdrType_Float64); }
 
     bool GetBool() const;
-    int32_t GetInt() const
+    __attribute__((always_inline)) int32_t GetInt() const
     {
         if (m_type == pdrType_Int32 || m_type == pdrType_UInt32)
             return m_data.i32;
         return ConvertToInt();
     }
-    uint32_t GetUInt() const
+    __attribute__((always_inline)) uint32_t GetUInt() const
     {
         if (m_type == pdrType_Int32 || m_type == pdrType_UInt32)
             return m_data.u32[0];
@@ -221,7 +221,7 @@ private:
     uint32_t ConvertToUInt() const;
     void AssignCounted(const pdrOperand& other);
     void AddCount() const;
-    void ReleaseCounted()
+    __attribute__((always_inline)) void ReleaseCounted()
     {
         if (IsCounted())
             ReleaseReference();

@@ -60,5 +60,6 @@ int32_t pdrProgram::AddConstant(const char* text)
     if (m_constants.size() >= kMaxConstants)
         return -1;
     m_constants.push_back(text);
+    ++m_constantsRevision;
     return int32_t(m_constants.size() - 1);
 }

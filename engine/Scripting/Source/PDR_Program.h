@@ -41,7 +41,13 @@ public:
     uint32_t GetConstantCount() const { return uint32_t(m_constants.size()); }
     // Appends a constant (the text must outlive its use); its index, or -1 when the table is full.
     int32_t AddConstant(const char* text);
-    void ClearConstants() { m_constants.clear(); }
+    void ClearConstants()
+    {
+        m_constants.clear();
+        ++m_constantsRevision;
+    }
+    // Moves on whenever the constant table changes.
+    uint64_t GetConstantsRevision() const { return m_constantsRevision; }
     // A number no other program of this process has had.
     uint64_t GetIdentity() const { return m_identity; }
 
@@ -50,6 +56,7 @@ private:
     uint32_t m_size;
     uint32_t m_handle;
     uint64_t m_identity;
+    uint64_t m_constantsRevision = 0;
     std::vector<uint32_t, memPoolSTLAllocator<uint32_t>> m_breakpoints;
     std::vector<const char*, memPoolSTLAllocator<const char*>> m_constants;
 };

@@ -226,6 +226,10 @@ void pdrPropertyMap::Remove(const pdrOperand& name)
 
 void pdrPropertyMap::Clear()
 {
+    // An empty map has no node to lose: it keeps its revision (frames clear their empty locals
+    // at every end).
+    if (m_root == nullptr)
+        return;
     // Detached first: releasing a value may run code that reads this map.
     pdrPropertyNode* root = m_root;
     m_root = nullptr;

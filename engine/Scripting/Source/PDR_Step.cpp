@@ -129,6 +129,197 @@ void pdrVirtualMachine::Execute(pdrCallContext& context)
     }
 }
 
+void pdrVirtualMachine::RunPlain(pdrCallContext& context)
+{
+    // Each way of running an opcode (its plain kind) ends by going straight on to the next
+    // instruction's, so each has its own jump to predict.
+    static constexpr uint32_t kKinds = kPlainHandler + pdrInline_JumpIfNot + 1;
+    static void* const s_kinds[kKinds] = {
+        &&step,      &&push,       &&pop,        &&add,  &&jump,      &&jumpIf,
+        &&handler,   &&loadLocal,  &&storeLocal, &&less, &&less,      &&increment,
+        &&jumpIf,
+    };
+    static_assert(kPlainHandler + pdrInline_LoadLocal == 7 && kPlainHandler + pdrInline_StoreLocal == 8 &&
+                  kPlainHandler + pdrInline_Less == 9 && kPlainHandler + pdrInline_Greater == 10 &&
+                  kPlainHandler + pdrInline_Increment == 11 && kPlainHandler + pdrInline_JumpIfNot == 12);
+
+    const uint32_t top = m_top;
+    pdrOperand* const stack = context.m_stack;
+    // The pointer, depth, code and program handle live here while the instructions run in place,
+    // and go back to the context before a handler or step runs (and are read again after it).
+    const uint8_t* code = context.m_code;
+    int64_t size = context.m_codeSize;
+    uint32_t handle = context.m_program->GetHandle();
+    int64_t at = context.m_instruction;
+    uint32_t depth = context.m_stackTop;
+    uint8_t opcode;
+
+// The next instruction's way, once the pointer is checked to lie inside the code.
+#define PDR_NEXT()                                                    \
+    do                                                                \
+    {                                                                 \
+        if (at < 0 || at >= size)                                     \
+            goto leave;                                               \
+        opcode = code[at];                                            \
+        const uint8_t kind = m_plainKinds[opcode];                    \
+        goto* s_kinds[kind < kKinds ? kind : uint8_t(kPlainStep)];    \
+    } while (false)
+
+    // The caller checked the pointer.
+    PDR_NEXT();
+
+    // The common instructions run here when their operands are in the code and their stack has
+    // what they need; anything else takes the instruction's own step (or handler).
+push:
+    if (at + 2 < size && depth < context.m_stackCapacity)
+    {
+        const uint8_t kind = code[at + 1];
+        if ((kind == pdrPush_Integer || kind == pdrPush_SInteger) && at + 6 <= size)
+        {
+            const uint8_t* value = code + at + 2;
+            const uint32_t bits =
+                uint32_t(value[0]) | (uint32_t(value[1]) << 8) | (uint32_t(value[2]) << 16) | (uint32_t(value[3]) << 24);
+            stack[depth++] = kind == pdrPush_Integer ? pdrOperand(bits) : pdrOperand(int32_t(bits));
+            at += 6;
+            PDR_NEXT();
+        }
+        if (kind == pdrPush_Constant)
+        {
+            stack[depth++] = pdrOperand::MakeConstant(handle, code[at + 2]);
+            at += 3;
+            PDR_NEXT();
+        }
+        // A text of the code, when its 0 lies inside the code.
+        if (kind == pdrPush_String)
+            if (const void* zero = std::memchr(code + at + 2, 0, size_t(size - (at + 2))))
+            {
+                stack[depth++] = pdrOperand(reinterpret_cast<const char*>(code + at + 2));
+                at = static_cast<const uint8_t*>(zero) - code + 1;
+                PDR_NEXT();
+            }
+    }
+    goto step;
+pop:
+    if (depth == 0 || stack[depth - 1].IsCounted())
+        goto step;
+    stack[--depth] = pdrOperand();
+    at += 1;
+    PDR_NEXT();
+add:
+    {
+        if (depth < 2 || !stack[depth - 1].IsInteger() || !stack[depth - 2].IsInteger())
+            goto step;
+        const uint32_t sum = stack[depth - 2].GetUInt() + stack[depth - 1].GetUInt();
+        if (stack[depth - 1].GetType() == pdrType_Int32 && stack[depth - 2].GetType() == pdrType_Int32)
+            stack[depth - 2] = pdrOperand(int32_t(sum));
+        else
+            stack[depth - 2] = pdrOperand(sum);
+        stack[--depth] = pdrOperand();
+        at += 1;
+        PDR_NEXT();
+    }
+jump:
+    if (at + 3 > size)
+        goto step;
+    at = int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)));
+    PDR_NEXT();
+jumpIf:
+    // JUMPIF, and the host's JUMPIFNOT.
+    {
+        if (at + 3 > size || depth == 0 || stack[depth - 1].IsCounted())
+            goto handler;
+        // JUMPIF jumps on a value other than 0, JUMPIFNOT on 0.
+        const bool taken = (stack[depth - 1].GetInt() != 0) == (opcode == pdrOpcode_JumpIf);
+        stack[--depth] = pdrOperand();
+        at = taken ? int64_t(int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)))) : at + 3;
+        PDR_NEXT();
+    }
+loadLocal:
+    {
+        if (at + 2 > size || depth >= context.m_stackCapacity)
+            goto handler;
+        const uint8_t index = code[at + 1];
+        const pdrPropertyNode* local = context.FindRememberedLocal(uint16_t(index));
+        if (local == nullptr)
+            goto handler;
+        if (m_lastLoadName != nullptr)
+            *m_lastLoadName = pdrOperand::MakeConstant(handle, index);
+        stack[depth++] = local->value;
+        at += 2;
+        PDR_NEXT();
+    }
+storeLocal:
+    {
+        if (depth < 2)
+            goto handler;
+        // A constant of the running program finds its local through the registers.
+        const pdrOperand& name = stack[depth - 2];
+        pdrPropertyNode* local = name.GetType() == pdrType_Constant && name.GetConstantProgram() == handle
+                                     ? context.FindRememberedLocal(name.GetConstantIndex())
+                                     : context.FindRememberedLocal(name);
+        if (local == nullptr)
+            goto handler;
+        local->value = static_cast<pdrOperand&&>(stack[depth - 1]);
+        stack[depth - 2] = pdrOperand();
+        depth -= 2;
+        at += 1;
+        PDR_NEXT();
+    }
+less:
+    // The host's Less and Greater.
+    {
+        if (depth < 2 || !stack[depth - 1].IsInteger() || !stack[depth - 2].IsInteger())
+            goto handler;
+        const int32_t bound = m_plainKinds[opcode] == kPlainHandler + pdrInline_Less ? 1 : -1;
+        stack[depth - 2] = pdrOperand(int32_t(stack[depth - 1].Compare(stack[depth - 2]) == bound ? 1 : 0));
+        stack[--depth] = pdrOperand();
+        at += 1;
+        PDR_NEXT();
+    }
+increment:
+    if (depth == 0 || depth >= context.m_stackCapacity ||
+        (stack[depth - 1].GetType() != pdrType_Int32 && stack[depth - 1].GetType() != pdrType_UInt32))
+        goto handler;
+    stack[depth - 1] = pdrOperand(uint32_t(stack[depth - 1].GetUInt() + 1));
+    at += 1;
+    PDR_NEXT();
+
+handler:
+    context.m_stackTop = depth;
+    // A base instruction's way comes here too: it takes its step.
+    if (opcode < pdrOpcode_FirstHost)
+    {
+        context.m_instruction = at;
+        Execute(context);
+    }
+    else
+    {
+        context.m_instruction = at + 1;
+        m_handlers[opcode](context);
+    }
+    goto checked;
+step:
+    context.m_instruction = at;
+    context.m_stackTop = depth;
+    Execute(context);
+checked:
+    // A step may have stopped or left the frame, asked for the step checks or moved the pointer anywhere.
+    if (context.m_status != 0 || m_top != top || !context.m_hasInstruction || context.m_instruction < 0 ||
+        context.m_instruction >= context.m_codeSize || NeedsStepChecks())
+        return;
+    code = context.m_code;
+    size = context.m_codeSize;
+    handle = context.m_program->GetHandle();
+    at = context.m_instruction;
+    depth = context.m_stackTop;
+    PDR_NEXT();
+#undef PDR_NEXT
+
+leave:
+    context.m_instruction = at;
+    context.m_stackTop = depth;
+}
+
 void pdrVirtualMachine::ExecuteOperation(pdrCallContext& context, uint8_t opcode)
 {
     switch (opcode)

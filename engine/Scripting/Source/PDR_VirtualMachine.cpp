@@ -32,10 +32,18 @@ pdrVirtualMachine::pdrVirtualMachine(void* owner, uint32_t stackSize, uint32_t f
       m_heap(nullptr),
       m_errorCallback(nullptr),
       m_stepCallback(nullptr),
-      m_stepUserData(nullptr)
+      m_stepUserData(nullptr),
+      m_lastLoadName(nullptr)
 {
     for (pdrOpcodeHandler& handler : m_handlers)
         handler = nullptr;
+    for (uint8_t& kind : m_plainKinds)
+        kind = kPlainStep;
+    m_plainKinds[pdrOpcode_Push] = kPlainPush;
+    m_plainKinds[pdrOpcode_Pop] = kPlainPop;
+    m_plainKinds[pdrOpcode_Add] = kPlainAdd;
+    m_plainKinds[pdrOpcode_Jump] = kPlainJump;
+    m_plainKinds[pdrOpcode_JumpIf] = kPlainJumpIf;
     const uint32_t perFrame = m_stackSize + m_registerCount;
     m_operands.reset(new pdrOperand[size_t(perFrame) * m_frameCount]);
     m_contexts.reset(new pdrCallContext[m_frameCount]);
@@ -96,6 +104,16 @@ uint8_t pdrVirtualMachine::Continue()
     return RunLoop();
 }
 
+bool pdrVirtualMachine::NeedsStepChecks() const
+{
+    if (m_skipStepCallback || m_stepLimit != 0)
+        return true;
+    // The breakpoint check of a program without breakpoints is skipped: it would find none.
+    return m_stepCallback != nullptr &&
+           !(m_stepCallback == &pdrProgram::CheckBreakpoint && m_stepUserData != nullptr &&
+             !static_cast<const pdrProgram*>(m_stepUserData)->HasBreakpoints());
+}
+
 uint8_t pdrVirtualMachine::RunLoop()
 {
     for (;;)
@@ -110,7 +128,11 @@ uint8_t pdrVirtualMachine::RunLoop()
                 context.SetStatus(pdrStatus_Abort);
             break;
         }
-        // The breakpoint check of a program without breakpoints is skipped: it would find none.
+        if (!NeedsStepChecks())
+        {
+            RunPlain(context);
+            continue;
+        }
         if (m_skipStepCallback)
             m_skipStepCallback = false;
         else if (m_stepCallback != nullptr &&

@@ -76,11 +76,34 @@ enum pdrCallKind : uint8_t
 };
 
 typedef void (*pdrOpcodeHandler)(pdrCallContext& context);
+
+// Common host instructions the machine can run in place (when nothing asks for the step checks)
+// on the usual operands, calling the handler for anything else. Each must be exactly what its
+// handler does in those cases:
+//   LoadLocal     u8 index: a Constant of the index is the name; pushes the local remembered by
+//                 it (and sets the given last-name operand to the name)
+//   StoreLocal    name, value on the stack: sets the local remembered by a Constant name
+//   Less, Greater two integers become Int32 1 when the one below compares less (greater), else 0
+//   Increment     an Int32 or UInt32 on top becomes UInt32 one more
+//   JumpIfNot     s16 offset: pops a value that holds no count and jumps when it is 0
+enum pdrInlineForm : uint8_t
+{
+    pdrInline_None = 0,
+    pdrInline_LoadLocal,
+    pdrInline_StoreLocal,
+    pdrInline_Less,
+    pdrInline_Greater,
+    pdrInline_Increment,
+    pdrInline_JumpIfNot
+};
 typedef void (*pdrErrorCallback)(pdrVirtualMachine& machine, const char* message);
 typedef void (*pdrStepCallback)(pdrVirtualMachine& machine, void* userData);
 
 class pdrCallContext
 {
+    // The machine's run loop reads the instruction pointer, code and stack in place.
+    friend class pdrVirtualMachine;
+
 public:
     static constexpr uint32_t kParameterCount = 8;
     static constexpr uint32_t kReturnStackReserve = 32;
@@ -223,6 +246,8 @@ public:
         m_program = nullptr;
         m_code = nullptr;
         m_codeSize = 0;
+        m_slotsLive = false;
+        ++m_registerStamp;
     }
     const uint8_t* GetCode() const;
     // The constant's text; "" (reported) for an index outside the table or no program.
@@ -244,12 +269,33 @@ public:
     {
         if (!SlotsCurrent(name))
             return nullptr;
-        const uint16_t index = name.GetConstantIndex();
-        const LocalSlot& slot = m_localSlots[index % kSlotCount];
-        return slot.epoch == m_slotEpoch && slot.index == index && slot.text == m_program->FindConstant(index) &&
-                       slot.mapRevision == m_locals.GetProperties().GetRevision()
-                   ? slot.node
-                   : nullptr;
+        return FindRememberedLocalAt(name.GetConstantIndex());
+    }
+    // The same for the running program's constant at the index (as an instruction's operand names
+    // it): first through the frame's local registers, one per 8-bit index, each holding the local
+    // a remembered name gave while the program, its constant table and the locals' nodes stay as
+    // they were then.
+    pdrPropertyNode* FindRememberedLocal(uint16_t index)
+    {
+        if (!m_slotsLive)
+            return nullptr;
+        if (index < kLocalRegisterCount) [[likely]]
+        {
+            if (m_registerLocalsRevision != m_locals.GetProperties().GetRevision() ||
+                m_registerConstantsRevision != m_program->GetConstantsRevision()) [[unlikely]]
+                RenewLocalRegisters();
+            LocalRegister& slot = m_localRegisters[index];
+            if (slot.stamp == m_registerStamp)
+                return slot.node;
+            pdrPropertyNode* node = FindRememberedLocalAt(index);
+            if (node != nullptr)
+            {
+                slot.node = node;
+                slot.stamp = m_registerStamp;
+            }
+            return node;
+        }
+        return FindRememberedLocalAt(index);
     }
     void RememberLocal(const pdrOperand& name, pdrPropertyNode* local);
     pdrPropertyNode* FindRememberedMember(const pdrOperand& name, const pdrPropertyMap& properties) const
@@ -265,6 +311,24 @@ public:
     }
     // The node must be one of the map's own.
     void RememberMember(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node);
+    // A name found among the own properties of "this" (no local of it then): answered for that map
+    // while it keeps its nodes and no local could have taken the name since (the locals are empty,
+    // or they have neither lost nor gained a node).
+    pdrPropertyNode* FindRememberedProperty(const pdrOperand& name, const pdrPropertyMap& properties) const
+    {
+        if (!SlotsCurrent(name))
+            return nullptr;
+        const uint16_t index = name.GetConstantIndex();
+        const PropertySlot& slot = m_propertySlots[index % kSlotCount];
+        const pdrPropertyMap& locals = m_locals.GetProperties();
+        return slot.epoch == m_slotEpoch && slot.index == index && slot.map == &properties &&
+                       slot.text == m_program->FindConstant(index) && slot.mapRevision == properties.GetRevision() &&
+                       (locals.GetCount() == 0 ||
+                        (slot.localsRevision == locals.GetRevision() && slot.localsCount == locals.GetCount()))
+                   ? slot.node
+                   : nullptr;
+    }
+    void RememberProperty(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node);
 
     pdrVirtualMachine* GetVirtualMachine() const { return m_machine; }
     const pdrOperand& GetThis() const { return m_this; }
@@ -277,6 +341,20 @@ public:
 
 private:
     static constexpr uint32_t kSlotCount = 64;
+    static constexpr uint32_t kLocalRegisterCount = 256;
+    struct LocalRegister
+    {
+        pdrPropertyNode* node = nullptr;
+        // Counts while it is the frame's register stamp.
+        uint64_t stamp = 0;
+    };
+    // Forgets every local register (a new stamp) and notes the states they hold for.
+    void RenewLocalRegisters()
+    {
+        ++m_registerStamp;
+        m_registerLocalsRevision = m_locals.GetProperties().GetRevision();
+        m_registerConstantsRevision = m_program != nullptr ? m_program->GetConstantsRevision() : 0;
+    }
     struct LocalSlot
     {
         pdrPropertyNode* node = nullptr;
@@ -290,11 +368,31 @@ private:
     {
         const pdrPropertyMap* map = nullptr;
     };
+    struct PropertySlot : MemberSlot
+    {
+        uint64_t localsRevision = 0;
+        uint32_t localsCount = 0;
+    };
 
+    // The running program is the one the slots were filled for (kept by UpdateSlotsLive whenever
+    // either changes).
     bool SlotsCurrent(const pdrOperand& name) const
     {
-        return name.GetType() == pdrType_Constant && m_program != nullptr && m_program == m_slotProgram &&
-               name.GetConstantProgram() == m_slotProgramHandle && m_program->GetIdentity() == m_slotProgramIdentity;
+        return m_slotsLive && name.GetType() == pdrType_Constant && name.GetConstantProgram() == m_slotProgramHandle;
+    }
+    void UpdateSlotsLive()
+    {
+        RenewLocalRegisters();
+        m_slotsLive = m_program != nullptr && m_program == m_slotProgram && m_program->GetHandle() == m_slotProgramHandle &&
+                      m_program->GetIdentity() == m_slotProgramIdentity;
+    }
+    pdrPropertyNode* FindRememberedLocalAt(uint16_t index) const
+    {
+        const LocalSlot& slot = m_localSlots[index % kSlotCount];
+        return slot.epoch == m_slotEpoch && slot.index == index && slot.text == m_program->FindConstant(index) &&
+                       slot.mapRevision == m_locals.GetProperties().GetRevision()
+                   ? slot.node
+                   : nullptr;
     }
     // The text the name's index gives, null when the name is no constant of the running program
     // (or its entry is empty); renews the slots when the program changed.
@@ -330,11 +428,17 @@ private:
     // whenever the program changes), its index names the same text and its map has the revision
     // it had.
     const pdrProgram* m_slotProgram = nullptr;
+    bool m_slotsLive = false;
     uint32_t m_slotProgramHandle = 0;
     uint64_t m_slotProgramIdentity = 0;
     uint64_t m_slotEpoch = 1;
     LocalSlot m_localSlots[kSlotCount];
     MemberSlot m_memberSlots[kSlotCount];
+    PropertySlot m_propertySlots[kSlotCount];
+    uint64_t m_registerStamp = 1;
+    uint64_t m_registerLocalsRevision = 0;
+    uint64_t m_registerConstantsRevision = 0;
+    LocalRegister m_localRegisters[kLocalRegisterCount];
 };
 
 class pdrVirtualMachine
@@ -357,7 +461,23 @@ public:
         m_stepUserData = userData;
     }
     void* GetStepUserData() const { return m_stepUserData; }
-    void SetOpcodeHandler(uint8_t opcode, pdrOpcodeHandler handler) { m_handlers[opcode] = handler; }
+    // A new handler runs every time: the opcode loses its in-place form.
+    void SetOpcodeHandler(uint8_t opcode, pdrOpcodeHandler handler)
+    {
+        m_handlers[opcode] = handler;
+        if (opcode >= pdrOpcode_FirstHost)
+            m_plainKinds[opcode] = handler != nullptr ? kPlainHandler : kPlainStep;
+    }
+    // The opcode's in-place form (its handler stays for every other case); LoadLocal sets the
+    // last-name operand when one is given. Only an opcode with a handler takes one.
+    void SetInlineForm(uint8_t opcode, pdrInlineForm form, pdrOperand* lastName = nullptr)
+    {
+        if (opcode < pdrOpcode_FirstHost || m_handlers[opcode] == nullptr)
+            return;
+        m_plainKinds[opcode] = form == pdrInline_None ? kPlainHandler : uint8_t(kPlainHandler + form);
+        if (form == pdrInline_LoadLocal)
+            m_lastLoadName = lastName;
+    }
     // Steps one RunCode or Continue may take before the run is reported and aborted (0: no limit).
     void SetStepLimit(uint32_t steps) { m_stepLimit = steps; }
 
@@ -393,6 +513,11 @@ public:
 
 private:
     uint8_t RunLoop();
+    // Whether a step must pass the breakpoint, step-callback or step-limit checks first.
+    bool NeedsStepChecks() const;
+    // Runs the context's instructions while nothing needs those checks, the context runs, is the
+    // top frame and its pointer lies inside its code (which the caller has checked).
+    void RunPlain(pdrCallContext& context);
     // One instruction of the context (the top frame's).
     void Execute(pdrCallContext& context);
     // END and RETURN: back from a local call, else the end of the frame's code.
@@ -419,6 +544,12 @@ private:
     pdrStepCallback m_stepCallback;
     void* m_stepUserData;
     pdrOpcodeHandler m_handlers[256];
+    // How the plain loop runs each opcode: a base instruction in place, the host handler, a
+    // host form in place (kPlainHandler + the form), or the instruction's step.
+    static constexpr uint8_t kPlainStep = 0, kPlainPush = 1, kPlainPop = 2, kPlainAdd = 3, kPlainJump = 4,
+                             kPlainJumpIf = 5, kPlainHandler = 6;
+    uint8_t m_plainKinds[256];
+    pdrOperand* m_lastLoadName;
     std::unique_ptr<pdrCallContext[]> m_contexts;
     std::unique_ptr<pdrOperand[]> m_operands;
     std::unique_ptr<uint32_t[]> m_baseIndices;

@@ -229,6 +229,23 @@ void qlnLanguage::RegisterOperations(pdrVirtualMachine& machine)
 {
     for (uint32_t i = 0; i < OperationCount; ++i)
         machine.SetOpcodeHandler(uint8_t(qlnOpcode_First + i), s_operations[i]);
+    // The built-in handlers of the common instructions also run in place.
+    const struct
+    {
+        uint8_t opcode;
+        pdrOpcodeHandler handler;
+        pdrInlineForm form;
+    } forms[] = {
+        {qlnOpcode_LoadConstant, &OperationLoadConstant, pdrInline_LoadLocal},
+        {qlnOpcode_Store, &OperationStore, pdrInline_StoreLocal},
+        {qlnOpcode_Less, &OperationLess, pdrInline_Less},
+        {qlnOpcode_Greater, &OperationGreater, pdrInline_Greater},
+        {qlnOpcode_Increment, &OperationIncrement, pdrInline_Increment},
+        {qlnOpcode_JumpIfNot, &OperationJumpIfNot, pdrInline_JumpIfNot},
+    };
+    for (const auto& entry : forms)
+        if (s_operations[entry.opcode - qlnOpcode_First] == entry.handler)
+            machine.SetInlineForm(entry.opcode, entry.form, &qlnLastLoadName);
 }
 
 void qlnLanguage::SetOperation(uint8_t opcode, pdrOpcodeHandler handler)

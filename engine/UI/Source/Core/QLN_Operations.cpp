@@ -128,12 +128,23 @@ namespace
 {
 void SearchName(pdrCallContext& context, const pdrOperand& name);
 
+// An own property of "this" found by this constant before, while no local can have taken its name.
+const pdrPropertyNode* FindRememberedProperty(pdrCallContext& context, const pdrOperand& name)
+{
+    if (name.GetType() != pdrType_Constant)
+        return nullptr;
+    const pdrScriptObject* object = context.GetThis().GetScriptObject();
+    return object != nullptr ? context.FindRememberedProperty(name, object->GetProperties()) : nullptr;
+}
+
 void LoadName(pdrCallContext& context, const pdrOperand& name)
 {
     qlnLastLoadName = name;
     // A local found by this constant before (so no global object either) is read in place.
     if (const pdrPropertyNode* remembered = context.FindRememberedLocal(name))
         context.Push(remembered->value);
+    else if (const pdrPropertyNode* property = FindRememberedProperty(context, name))
+        context.Push(property->value);
     else
         SearchName(context, name);
 }
@@ -251,6 +262,16 @@ __attribute__((noinline)) void SearchName(pdrCallContext& context, const pdrOper
         context.Push(std::strcmp(qlnTextOf(name), "this") == 0 ? self : pdrOperand());
         return;
     }
+    // An own property of "this" is remembered by its constant (not "this", which names the object,
+    // nor the one global object's name).
+    const pdrPropertyMap& own = object->GetProperties();
+    if (text != nullptr && std::strcmp(text, "this") != 0 && std::strcmp(text, "Selection") != 0)
+        if (pdrPropertyNode* found = own.Find(key))
+        {
+            context.RememberProperty(name, own, found);
+            context.Push(found->value);
+            return;
+        }
     context.Push(object->GetProperty(key));
 }
 }  // namespace
@@ -423,7 +444,15 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
         return;
     }
     const pdrOperand self = context.GetThis();
-    const pdrOperand global = qlnFindGlobalMethod(name);
+    // A published method found by this constant before is called as it stands.
+    const pdrPropertyMap* published = qlnGetGlobalMethods();
+    const pdrPropertyNode* remembered =
+        published != nullptr ? context.FindRememberedMember(name, *published) : nullptr;
+    const pdrOperand global = remembered != nullptr ? remembered->value : qlnFindGlobalMethod(name);
+    if (remembered == nullptr && published != nullptr && global.GetType() == pdrType_Method &&
+        std::strcmp(text, "this") != 0)
+        if (pdrPropertyNode* node = published->Find(pdrString(name)))
+            context.RememberMember(name, *published, node);
     if (global.GetType() == pdrType_Method && global.GetMethod() != nullptr)
     {
         SetCurrentMethodName(name);

@@ -214,6 +214,12 @@ pdrOperand qlnFindGlobalMethod(const pdrOperand& name)
     return global.GetProperties().Find(key) != nullptr ? global.GetProperty(key) : pdrOperand();
 }
 
+const pdrPropertyMap* qlnGetGlobalMethods()
+{
+    qlnGlobalObjects* objects = qlnGlobalObjects::GetInstance();
+    return objects != nullptr ? &objects->GetGlobalObject().GetProperties() : nullptr;
+}
+
 pdrScriptObject* qlnGetGlobalObject(const char* name, const pdrOperand& requesting)
 {
     if (name == nullptr || std::strcmp(name, "Selection") != 0)

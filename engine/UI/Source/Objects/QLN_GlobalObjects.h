@@ -69,6 +69,8 @@ void qlnAddGlobalMethod(const char* name, const pdrOperand& method);
 void qlnRemoveGlobalMethod(const char* name);
 // The global object's value of that name (Null when absent or when there are no globals).
 pdrOperand qlnFindGlobalMethod(const pdrOperand& name);
+// The map of the published methods; null without the global objects.
+const pdrPropertyMap* qlnGetGlobalMethods();
 // "Selection" gives the Selection object, whose target becomes the requesting object; any other
 // name none.
 pdrScriptObject* qlnGetGlobalObject(const char* name, const pdrOperand& requesting);

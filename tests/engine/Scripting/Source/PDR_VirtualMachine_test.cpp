@@ -838,3 +838,65 @@ TEST(ScriptMachine, RememberedMembersBelongToTheirMap)
     program.AddConstant("y");
     EXPECT_EQ(context.FindRememberedMember(name, object->GetProperties()), nullptr);
 }
+
+// An own property of "this" remembered by its constant name is answered for its map while that
+// map keeps its nodes and no local can have taken the name: with no locals, or locals that have
+// neither gained nor lost a node since.
+TEST(ScriptMachine, RememberedPropertiesGiveWayToLocals)
+{
+    struct Case
+    {
+        const char* name;
+        void (*before)(pdrCallContext& context);
+        void (*change)(pdrCallContext& context, pdrScriptObject& object);
+        bool remembered;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](pdrCallContext&) {}, [](pdrCallContext&, pdrScriptObject&) {}, true},
+        {"a property added", [](pdrCallContext&) {},
+         [](pdrCallContext&, pdrScriptObject& object) { object.SetProperty("w", pdrOperand(int32_t(0))); }, true},
+        {"a property removed", [](pdrCallContext&) {},
+         [](pdrCallContext&, pdrScriptObject& object) { object.RemoveProperty("u"); }, false},
+        {"a local of the name defined", [](pdrCallContext&) {},
+         [](pdrCallContext& context, pdrScriptObject&) { context.DefineLocal(pdrString("v"), pdrOperand(int32_t(9))); },
+         false},
+        {"another local there before, none since",
+         [](pdrCallContext& context) { context.DefineLocal(pdrString("a"), pdrOperand(int32_t(1))); },
+         [](pdrCallContext&, pdrScriptObject&) {}, true},
+        {"another local there before, one defined since",
+         [](pdrCallContext& context) { context.DefineLocal(pdrString("a"), pdrOperand(int32_t(1))); },
+         [](pdrCallContext& context, pdrScriptObject&) { context.DefineLocal(pdrString("v"), pdrOperand(int32_t(9))); },
+         false},
+        {"the locals cleared", [](pdrCallContext& context) { context.DefineLocal(pdrString("a"), pdrOperand(int32_t(1))); },
+         [](pdrCallContext& context, pdrScriptObject&) { context.GetLocals().Clear(); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pdrTestWorld world;
+        const std::vector<uint8_t> code = Code({Op(1)});
+        pdrProgram program(code.data(), uint32_t(code.size()));
+        program.ClearConstants();
+        program.AddConstant("v");
+        pdrCallContext& context = *world.machine->GetContext(1);
+        context.Begin(nullptr, &program, nullptr, pdrOperand());
+        const pdrOperand name = pdrOperand::MakeConstant(&program, 0);
+        pdrScriptObject object;
+        pdrScriptObject other;
+        other.SetProperty("v", pdrOperand(int32_t(2)));
+        object.SetProperty("u", pdrOperand(int32_t(0)));
+        pdrPropertyNode* node = object.SetOwnProperty(pdrString("v"), pdrOperand(int32_t(1)));
+        ASSERT_NE(node, nullptr);
+        c.before(context);
+        context.RememberProperty(name, object.GetProperties(), node);
+        ASSERT_EQ(context.FindRememberedProperty(name, object.GetProperties()), node);
+        EXPECT_EQ(context.FindRememberedProperty(name, other.GetProperties()), nullptr);
+        // A property is no member or local.
+        EXPECT_EQ(context.FindRememberedMember(name, object.GetProperties()), nullptr);
+        EXPECT_EQ(context.FindRememberedLocal(name), nullptr);
+
+        c.change(context, object);
+        EXPECT_EQ(context.FindRememberedProperty(name, object.GetProperties()), c.remembered ? node : nullptr);
+        context.GetLocals().Clear();
+    }
+}

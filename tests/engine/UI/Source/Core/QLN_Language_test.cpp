@@ -188,11 +188,14 @@ struct RunResult
 };
 
 // Runs the code (then YIELD and END) on a machine with the UI operations; the program's
-// constant 0 is "x".
-RunResult RunUI(const std::vector<uint8_t>& body, uint8_t statusOnError)
+// constant 0 is "x". Stepped: every instruction passes the step checks (a step limit far above
+// the run), so none runs in place.
+RunResult RunUI(const std::vector<uint8_t>& body, uint8_t statusOnError, bool stepped = false)
 {
     pdrTestWorld world;
     world.statusOnError = statusOnError;
+    if (stepped)
+        world.machine->SetStepLimit(1000000);
     qlnLanguage language;
     language.RegisterOperations(*world.machine);
     std::vector<uint8_t> code = body;
@@ -261,6 +264,8 @@ TEST(UILanguage, JoinedInstructionsDoWhatTheirSequencesDo)
             };
             EXPECT_EQ(RunUI(jumpOver({qlnOpcode_JumpIfNot}), onError),
                       RunUI(jumpOver({pdrOpcode_Not, pdrOpcode_JumpIf}), onError));
+            EXPECT_EQ(RunUI(jumpOver({qlnOpcode_JumpIfNot}), onError),
+                      RunUI(jumpOver({qlnOpcode_JumpIfNot}), onError, true));
         }
     for (const Joined& j : joined)
         for (size_t i = 0; i < j.operands->size(); ++i)
@@ -269,7 +274,54 @@ TEST(UILanguage, JoinedInstructionsDoWhatTheirSequencesDo)
                 SCOPED_TRACE(std::string(j.name) + " operands " + std::to_string(i) + (onError != 0 ? " aborting" : ""));
                 const std::vector<uint8_t>& operands = (*j.operands)[i];
                 EXPECT_EQ(RunUI(Code({operands, j.instruction}), onError), RunUI(Code({operands, j.sequence}), onError));
+                EXPECT_EQ(RunUI(Code({operands, j.instruction}), onError),
+                          RunUI(Code({operands, j.instruction}), onError, true));
             }
+}
+
+// Locals found again by their constant: loads and stores of a remembered local, a pool changed
+// under it, a value of another type and a name that is no local give the same whether the
+// instructions run in place or each takes its step.
+TEST(UILanguage, RememberedLocalsReadAndWriteInPlaceAsStepped)
+{
+    using namespace pdrBytes;
+    const std::vector<uint8_t> define = Code({{pdrOpcode_Push, pdrPush_Constant, 0}, PushSInt(5), Op(qlnOpcode_DefineLocal)});
+    const std::vector<uint8_t> load = {qlnOpcode_LoadConstant, 0};
+    const std::vector<uint8_t> storeName = {pdrOpcode_Push, pdrPush_Constant, 0};
+    const std::vector<uint8_t> renamed =
+        Code({Op(qlnOpcode_ClearConstantPool), PushString("y"), PushUInt(1), Op(qlnOpcode_AddToConstantPool)});
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> body;
+        std::vector<std::string> stack;
+    };
+    const Case cases[] = {
+        {"loaded twice and added", Code({define, load, load, Op(pdrOpcode_Add)}), {"Int32:10"}},
+        {"stored one more", Code({define, load, storeName, load, Op(qlnOpcode_Increment), Op(qlnOpcode_Store), load}),
+         {"Int32:5", "UInt32:6"}},
+        {"stored a text", Code({define, load, storeName, PushString("t"), Op(qlnOpcode_Store), load}),
+         {"Int32:5", "String:t"}},
+        {"the pool renamed under it", Code({define, load, renamed, load}), {"Int32:5", "Null:{NULL}"}},
+        {"found twice, then the pool renamed", Code({define, load, load, Op(pdrOpcode_Add), renamed, load}),
+         {"Int32:10", "Null:{NULL}"}},
+        {"found twice, then stored by a text", Code({define, load, load, Op(pdrOpcode_Pop), PushString("x"),
+                                                     PushSInt(3), Op(qlnOpcode_Store), Op(pdrOpcode_Pop), load}),
+         {"Int32:3"}},
+        {"compared and counted in a loop",
+         Code({define, load, PushSInt(8), Op(qlnOpcode_Less), Op(pdrOpcode_Pop), load, PushSInt(3),
+               Op(qlnOpcode_Greater)}),
+         {"Int32:1"}},
+        {"no local of the name", Code({load, storeName, PushSInt(2), Op(qlnOpcode_Store), load}), {"Null:{NULL}", "Null:{NULL}"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const RunResult inPlace = RunUI(c.body, 0);
+        EXPECT_EQ(inPlace.status, pdrStatus_Yielded);
+        EXPECT_EQ(inPlace.stack, c.stack);
+        EXPECT_EQ(inPlace, RunUI(c.body, 0, true));
+    }
 }
 
 }  // namespace

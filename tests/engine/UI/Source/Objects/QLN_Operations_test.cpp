@@ -478,6 +478,47 @@ TEST_F(QlnOperations, SelectionResolvesAgainstTheLastClipThatAskedAndGlobalsCome
     EXPECT_EQ(LogCount("Error while trying to qlnRemoveGlobalMethod! methodName: flag"), 1);
     EXPECT_EQ(qlnFindGlobalMethod(pdrString("flag")).GetUInt(), 1u);
 }
+bool Pong(pdrArgumentList&, pdrCallContext& context)
+{
+    context.SetReturnValue(pdrOperand(9u));
+    return true;
+}
+
+// A published method called by a constant of the program is found again in later runs of the
+// same program, until it is replaced, removed (the clip's own method of the name then), or the
+// name stops being a method.
+TEST_F(QlnOperations, PublishedMethodsCalledByAConstantFollowTheirName)
+{
+    const pdrAssembly assembly = m_language.Assemble(
+        "CLEARCONSTANTPOOL\nPUSH STRING ping\nPUSH INTEGER 1\nADDTOCONSTANTPOOL\nPUSH SINTEGER 0\nPUSH CONSTANT "
+        "0\nCALLFUNCTION\nYIELD\nEND");
+    ASSERT_TRUE(assembly.ok) << assembly.error;
+    pdrProgram program(assembly.bytes.data(), uint32_t(assembly.bytes.size()));
+    pdrVirtualMachine& machine = *m_world->script.machine;
+    auto call = [&]() {
+        EXPECT_EQ(machine.RunCode(&program, nullptr, m_clip), pdrStatus_Yielded);
+        const std::vector<std::string> stack = Stack();
+        machine.Continue();
+        return stack;
+    };
+    pdrNativeMethod ping(nullptr, nullptr, &Ping);
+    pdrNativeMethod pong(nullptr, nullptr, &Pong);
+    qlnAddGlobalMethod("ping", pdrOperand(&ping));
+    EXPECT_EQ(call(), std::vector<std::string>{"UInt32:7"});
+    EXPECT_EQ(call(), std::vector<std::string>{"UInt32:7"});
+    qlnRemoveGlobalMethod("ping");
+    qlnAddGlobalMethod("ping", pdrOperand(&pong));
+    EXPECT_EQ(call(), std::vector<std::string>{"UInt32:9"});
+    // The same node given another value.
+    qlnGlobalObjects::GetInstance()->GetGlobalObject().SetProperty("ping", pdrOperand(&ping));
+    EXPECT_EQ(call(), std::vector<std::string>{"UInt32:7"});
+    qlnRemoveGlobalMethod("ping");
+    Clip().SetProperty("ping", pdrOperand(&pong));
+    EXPECT_EQ(call(), std::vector<std::string>{"UInt32:9"});
+    qlnGlobalObjects::GetInstance()->GetGlobalObject().SetProperty("ping", pdrOperand(1u));
+    EXPECT_EQ(call(), std::vector<std::string>{"UInt32:9"});
+}
+
 // With "enableFlashTracing" on the command line TRACE prints the value's text.
 TEST_F(QlnOperations, TracePrintsWithTheTracingOption)
 {
