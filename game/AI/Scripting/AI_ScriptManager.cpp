@@ -14,6 +14,10 @@
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI/Mission/AI_Waypoint.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_TypeManager.h"
 #include "Debugging/CR_Debug.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Memory/MEM_PoolTable.h"
@@ -163,11 +167,27 @@ aiScriptManager::aiScriptManager()
     std::strcpy(m_currentEvents[m_currentEventCount++], "StartingLevel");
     if (!enEnvironment_HasOption("skip_opening_cutscene"))
         std::strcpy(m_currentEvents[m_currentEventCount++], "OpeningCutscene");
+    // The live-edit tool finds the script state under "RTUHelper" (the game's database provides
+    // the folder; without it the object is kept here only).
+    const dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* folder = objects != nullptr && objects->GetRootFolder() != nullptr
+                           ? objects->GetRootFolder()->FindFolder("RTUHelper")
+                           : nullptr;
+    if (dbObjectType* type = dbTypeManager::Instance()->FindObjectType("aiScriptRTUHelper"))
+        m_liveEditObject = type->CreateInstance("aiScriptRTUHelper", nullptr, nullptr);
+    if (m_liveEditObject != nullptr && folder != nullptr)
+        folder->AddObject(m_liveEditObject, false);
 }
 
 aiScriptManager::~aiScriptManager()
 {
     FreeTables();
+    if (m_liveEditObject != nullptr)
+    {
+        if (auto* folder = dynamic_cast<dbFolder*>(m_liveEditObject->GetFolder()))
+            folder->RemoveObject(m_liveEditObject);
+        m_liveEditObject->GetObjectType()->DestroyInstance(m_liveEditObject, false);
+    }
 }
 
 aiScriptManager* aiScriptManager::GetInstance()

@@ -15,6 +15,9 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI_MissionTestSupport.h"
 #include "AI/Scripting/AI_ScriptManager.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "FileIO/FI_TestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -229,6 +232,30 @@ TEST_F(aiScriptManagerTest, TheFirstFrameQueuesTheStartEvents)
             EXPECT_STREQ(scripts.GetCurrentEvent(int32_t(i)), c.events[i].c_str());
         EXPECT_STREQ(scripts.GetCurrentEvent(int32_t(c.events.size())), "");
     }
+}
+
+// The live-edit object: "aiScriptRTUHelper" in the object tree's "RTUHelper" folder while the
+// manager lives, gone with it; without the folder it is kept by the manager only.
+TEST_F(aiScriptManagerTest, TheLiveEditObjectLivesInTheRTUHelperFolderWithTheManager)
+{
+    dbObjectManager* objects = dbObjectManager::Instance();
+    ASSERT_NE(objects->GetRootFolder(), nullptr);
+    ASSERT_EQ(objects->GetRootFolder()->FindFolder("RTUHelper"), nullptr);
+    {
+        aiScriptManager scripts; // no folder: nothing attached, nothing reported
+    }
+    dbFolder* folder = objects->CreateFolder("RTUHelper");
+    objects->GetRootFolder()->AddSubFolder(folder);
+    {
+        aiScriptManager scripts;
+        const dbNamedObject* helper = folder->FindObject("aiScriptRTUHelper");
+        ASSERT_NE(helper, nullptr);
+        EXPECT_STREQ(helper->GetObjectType()->GetTypeName(), "aiScriptRTUHelper");
+        EXPECT_TRUE(helper->IsValid());
+    }
+    EXPECT_EQ(folder->FindObject("aiScriptRTUHelper"), nullptr);
+    objects->GetRootFolder()->RemoveSubFolder(folder);
+    delete folder;
 }
 
 TEST_F(aiScriptManagerTest, StartHandsTheStartEventsToLua)
