@@ -72,9 +72,9 @@ public:
             e->Release();
         delete manager;
     }
-    EndPoint* Open(uint16_t port, Buffer* connectData = nullptr, Buffer* response = nullptr)
+    EndPoint* Open(uint16_t port, Buffer* connectData = nullptr, Buffer* response = nullptr, const char* scheme = "prudps:/")
     {
-        Ostrel::StationURL url("prudp:/");
+        Ostrel::StationURL url(scheme);
         url.SetAddress("127.0.0.1");
         url.SetPort(port);
         url.SetStreamID(1);
