@@ -44,6 +44,7 @@
 #include "kit/Transport/StreamManager.h"
 #include "kit/Transport/StreamSettings.h"
 #include "kit/Transport/Ticket.h"
+#include "kit/Transport/TicketManager.h"
 #include "kit/Transport/UDPTransport.h"
 
 namespace
@@ -411,6 +412,111 @@ TEST_F(KitServerLogin, RightAndWrongPasswordsAndAnUnknownName)
         EXPECT_EQ(unknown.loginResult, 0x80030064u);
         EXPECT_EQ(unknown.principal, 0u);
         EXPECT_EQ(unknown.ticket.GetLength(), 0u);
+    }
+    Ostrel::Core::ReleaseInstance();
+}
+
+// The login and ticket jobs of the ticket store, against the server.
+TEST_F(KitServerLogin, LoginAndTicketJobs)
+{
+    Ostrel::Core::AcquireInstance();
+    {
+        twKitServer::KitServer server({"--accounts", LoginFixture()});
+        ASSERT_TRUE(server.IsReady());
+        LoginSession session;
+        Ostrel::AuthenticationClient user;
+        user.SetProtocol(&session.tickets);
+        Ostrel::TicketManager& store = user.GetTicketManager();
+
+        // Not ready (no end point to call on): both fail at once.
+        {
+            CallContext login;
+            Ostrel::Result loginResult;
+            ASSERT_TRUE(store.Login(&login, &loginResult, "wingleader", kLeaderPassword, nullptr, nullptr, nullptr));
+            ASSERT_TRUE(login.Wait(10000));
+            EXPECT_EQ(login.GetState(), uint32_t(CallContext::CallFailure));
+            EXPECT_EQ(login.GetResult().GetReturnCode(), 0x80030001u);
+            CallContext acquire;
+            Ostrel::Ticket* none = reinterpret_cast<Ostrel::Ticket*>(&acquire);
+            ASSERT_TRUE(store.AcquireTicket(&acquire, 1000, 2, &none));
+            ASSERT_TRUE(acquire.Wait(10000));
+            EXPECT_EQ(acquire.GetState(), uint32_t(CallContext::CallFailure));
+            EXPECT_EQ(acquire.GetResult().GetReturnCode(), 0x00010001u);
+            EXPECT_EQ(none, nullptr);
+        }
+
+        EndPoint* authentication = session.Open(server.GetPort());
+        ASSERT_NE(authentication, nullptr);
+        ASSERT_TRUE(authentication->IsConnected());
+        session.tickets.SetEndPoint(authentication);
+        ASSERT_TRUE(user.IsReady());
+
+        struct Case
+        {
+            const char* name;
+            const char* password;
+            uint32_t state;
+            uint32_t code;
+            uint32_t loginResult;
+            uint32_t principal;
+        };
+        const Case cases[] = {
+            {"tailgunner", kLeaderPassword, CallContext::CallSuccess, 0x8003006A, 0x80030065, 1001},
+            {"nobody", kLeaderPassword, CallContext::CallSuccess, 0x00010001, 0x80030064, 0},
+            {"wingleader", kLeaderPassword, CallContext::CallSuccess, 0x00010001, 0x00010001, 1000},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            CallContext login;
+            Ostrel::Result loginResult;
+            uint32_t principal = 77;
+            Ostrel::LoginConnectionData connection;
+            String message;
+            ASSERT_TRUE(store.Login(&login, &loginResult, c.name, c.password, &principal, &connection, &message));
+            // One login at a time on a context.
+            EXPECT_FALSE(store.Login(&login, &loginResult, c.name, c.password, &principal, &connection, &message));
+            ASSERT_TRUE(login.Wait(10000));
+            EXPECT_EQ(login.GetState(), c.state);
+            EXPECT_EQ(login.GetResult().GetReturnCode(), c.code);
+            EXPECT_EQ(loginResult.GetReturnCode(), c.loginResult);
+            EXPECT_EQ(principal, c.principal);
+            if (c.principal == 1000)
+            {
+                EXPECT_EQ(std::string(connection.secureUrl.CStr()).rfind("prudps:/", 0), 0u);
+            }
+        }
+        user.SetPrincipalId(1000);
+
+        // Overlapping users share one ticket; after both gave it back a new one is asked for.
+        auto acquire = [&](uint32_t target, uint32_t* state) {
+            CallContext call;
+            Ostrel::Ticket* ticket = nullptr;
+            EXPECT_TRUE(store.AcquireTicket(&call, 1000, target, &ticket));
+            EXPECT_TRUE(call.Wait(10000));
+            EXPECT_EQ(call.GetResult().GetReturnCode(), 0x00010001u);
+            *state = call.GetState();
+            return ticket;
+        };
+        uint32_t state = 0;
+        Ostrel::Ticket* first = acquire(1001, &state);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(state, uint32_t(CallContext::CallSuccess));
+        EXPECT_TRUE(first->IsValid());
+        Ostrel::Ticket* second = acquire(1001, &state);
+        EXPECT_EQ(second, first);
+        const std::string firstKey = first->GetSessionKey().ToString().CStr();
+        store.ReleaseTicket(first);
+        store.ReleaseTicket(second);
+        EXPECT_EQ(store.FindTicket(1001), nullptr);
+        Ostrel::Ticket* third = acquire(1001, &state);
+        ASSERT_NE(third, nullptr);
+        EXPECT_NE(std::string(third->GetSessionKey().ToString().CStr()), firstKey) << "no new request was sent";
+        store.ReleaseTicket(third);
+        // A principal the server does not know: no ticket.
+        EXPECT_EQ(acquire(5, &state), nullptr);
+        EXPECT_EQ(state, uint32_t(CallContext::CallFailure));
+        EXPECT_EQ(store.GetTicketCount(), 0u);
     }
     Ostrel::Core::ReleaseInstance();
 }
