@@ -38,35 +38,60 @@ KvAuthentication::~KvAuthentication()
     m_secureKey.Clear();
 }
 
-bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why)
+bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why, KvAccountStore* store)
 {
-    std::ifstream in(path);
-    if (!in)
-        return *why = "cannot read the accounts file", false;
     std::lock_guard<std::mutex> hold(m_lock);
-    std::string line;
-    uint32_t next = kFirstUserPrincipal + uint32_t(m_accounts.size());
-    while (std::getline(in, line))
+    if (!path.empty())
     {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string name;
-        std::string hash;
-        std::string rest;
-        if (!(fields >> name >> hash) || (fields >> rest) || m_byName.count(name) != 0)
-            return *why = "bad or repeated account line in the accounts file", false;
-        const Ostrel::Key initial{Ostrel::String(hash.c_str())};
-        if (initial.GetLength() != 16 || hash.size() != 32)
-            return *why = "an account's initial hash must be 32 lower-case hexadecimal digits", false;
-        Account account;
-        account.name = name;
-        Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(account.key, next, initial);
-        m_byName[name] = next;
-        m_accounts[next] = account;
-        ++next;
+        std::ifstream in(path);
+        if (!in)
+            return *why = "cannot read the accounts file", false;
+        std::string line;
+        std::set<std::string> names;
+        uint32_t next = kFirstUserPrincipal + uint32_t(m_accounts.size());
+        while (std::getline(in, line))
+        {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::istringstream fields(line);
+            std::string name;
+            std::string hash;
+            std::string rest;
+            if (!(fields >> name >> hash) || (fields >> rest) || !names.insert(name).second || m_byName.count(name) != 0)
+                return *why = "bad or repeated account line in the accounts file", false;
+            const Ostrel::Key initial{Ostrel::String(hash.c_str())};
+            if (initial.GetLength() != 16 || hash.size() != 32)
+                return *why = "an account's initial hash must be 32 lower-case hexadecimal digits", false;
+            if (store != nullptr)
+            {
+                // A name the store knows keeps its principal and key.
+                if (store->AddAccount(name, initial, why) == 0)
+                    return false;
+                continue;
+            }
+            Account account;
+            account.name = name;
+            Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(account.key, next, initial);
+            m_byName[name] = next;
+            m_accounts[next] = account;
+            ++next;
+        }
     }
-    return true;
+    if (store == nullptr)
+        return true;
+    std::vector<KvAccountStore::Account> stored;
+    if (!store->LoadAccounts(stored, why) ||
+        !store->GetServiceKey(Ostrel::TicketGrantingProtocol::SecureServerPrincipal, m_secureKey, why))
+        return false;
+    for (const KvAccountStore::Account& entry : stored)
+    {
+        Account account;
+        account.name = entry.name;
+        account.key = entry.key;
+        m_byName[entry.name] = entry.principal;
+        m_accounts[entry.principal] = account;
+    }
+    return m_secure.GetEncryption().SetKey(m_secureKey) || (*why = "the secure server's key is refused", false);
 }
 
 const Ostrel::Key* KvAuthentication::FindKey(uint32_t principal) const

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "KV_AccountStore.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Services/AuthenticationClient.h"
 #include "kit/Services/TicketGrantingProtocol.h"
@@ -35,8 +36,11 @@ public:
     KvAuthentication();
     ~KvAuthentication() override;
 
-    // False with a reason for a file that does not read (a bad line, a repeated name).
-    bool LoadAccounts(const std::string& path, std::string* why);
+    // The accounts of a file (none for an empty path): false with a reason for a file that does
+    // not read (a bad line, a repeated name). With a store the file's new names are added to it,
+    // and every stored account and the secure server's stored key are then used.
+    bool LoadAccounts(const std::string& path, std::string* why, KvAccountStore* store = nullptr);
+    bool HasAccounts() const { return !m_accounts.empty(); }
     void Configure(const Settings& settings) { m_settings = settings; }
     // The secure server's connection-data callback (context: this).
     static bool ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer);

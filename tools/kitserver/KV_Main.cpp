@@ -4,7 +4,8 @@
 // (stream type 8) between the clients connected to it. It also serves protocol 100, the test
 // protocol, answering as the setting "answer" says: "values" (the default), "failure" (with the
 // code of "answer-code", default 0x80030065), "silence", or "drop" (the caller's connection).
-// With --accounts FILE it also serves protocol 10, the ticket-granting service (login and tickets),
+// With --accounts FILE (or accounts in the data folder's store, see KV_AccountStore.h) it also
+// serves protocol 10, the ticket-granting service (login and tickets),
 // and runs the secure server on a second port, which accepts a connect only with a ticket for
 // principal 2 and its authenticator; the ready line then ends " secure PORT". Both of its streams
 // then take only sealed connections ("prudps"), made against the key pair of the 32-byte seed of
@@ -230,8 +231,15 @@ int main(int argc, char** argv)
     // The secure server has a socket and transport of its own.
     Ostrel::UDPTransport* secureTransport = nullptr;
     kitServer::KvAuthentication authentication;
-    if (!options.accounts.empty() && !authentication.LoadAccounts(options.accounts, &why))
+    // With a data folder the accounts live in its store: those of --accounts are added to it,
+    // and a later start without the option serves the stored ones.
+    kitServer::KvAccountStore store;
+    if (!options.data.empty() && !store.Open(options.data, &why))
         status = kvFail(why);
+    else if ((!options.accounts.empty() || !options.data.empty()) &&
+             !authentication.LoadAccounts(options.accounts, &why, options.data.empty() ? nullptr : &store))
+        status = kvFail(why);
+    const bool accounts = authentication.HasAccounts();
     Ostrel::EchoProtocolServer echo;
     echo.SetAnswer(options.answer, options.answerCode);
     if (status == 0)
@@ -247,9 +255,9 @@ int main(int argc, char** argv)
             status = kvFail("cannot listen on " + options.address + ":" + std::to_string(options.port));
     }
     Ostrel::StreamKeyPair streamKeys;
-    if (status == 0 && !options.accounts.empty() && !kvStreamKeys(options.streamKey, streamKeys))
+    if (status == 0 && accounts && !kvStreamKeys(options.streamKey, streamKeys))
         status = kvFail("--stream-key wants 64 hexadecimal digits");
-    if (status == 0 && !options.accounts.empty())
+    if (status == 0 && accounts)
     {
         manager->GetStream()->SetSealKeys(streamKeys);
         manager->GetBroker()->RegisterProtocol(&authentication);
