@@ -6,7 +6,9 @@
 #include "kit/Core/BitStream.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Plugins/KerberosEncryption.h"
+#include "kit/Transport/EndPoint.h"
 #include "kit/Transport/KerberosAuthentication.h"
+#include "kit/Transport/StationURL.h"
 #include "kit/Transport/Ticket.h"
 
 namespace kitServer
@@ -135,16 +137,23 @@ void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& 
 {
     std::lock_guard<std::mutex> hold(m_lock);
     const std::string name = userName.CStr() != nullptr ? userName.CStr() : "";
-    // The rate limit counts every attempt, known name or not.
+    // The rate limits count every attempt, known name or not: per name, and per source address
+    // (one address trying many names).
     const auto now = std::chrono::steady_clock::now();
-    std::vector<std::chrono::steady_clock::time_point>& times = m_logins[name];
-    std::erase_if(times, [&](const auto& t) { return now - t > std::chrono::minutes(1); });
-    if (times.size() >= m_settings.loginsPerMinute)
+    std::string address;
+    if (Ostrel::EndPoint* caller = GetCurrentCaller())
+        address = caller->GetURL().GetAddress().CStr() != nullptr ? caller->GetURL().GetAddress().CStr() : "";
+    std::vector<std::chrono::steady_clock::time_point>& byName = m_logins["name " + name];
+    std::vector<std::chrono::steady_clock::time_point>& byAddress = m_logins["address " + address];
+    for (auto* times : {&byName, &byAddress})
+        std::erase_if(*times, [&](const auto& t) { return now - t > std::chrono::minutes(1); });
+    if (byName.size() >= m_settings.loginsPerMinute || byAddress.size() >= m_settings.loginsPerAddressPerMinute)
     {
         answer.result = Ostrel::Result(kLoginRefused);
         return;
     }
-    times.push_back(now);
+    byName.push_back(now);
+    byAddress.push_back(now);
     const auto found = m_byName.find(name);
     if (found == m_byName.end())
     {

@@ -4,7 +4,7 @@
 // 1000 in file order): the server keeps each principal's key, never a password. The secure
 // server's own key (principal 2) is drawn from the system's random source at start. A connect
 // request already accepted is refused (it would replay), so is a ticket older than the ticket
-// lifetime, and logins are limited per name in a window. Nothing here logs a key or a ticket.
+// lifetime, and logins are limited per name and per source address in a window. Nothing here logs a key or a ticket.
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +31,8 @@ public:
         unsigned ticketLifetime = 3600;
         // Logins of one name in a minute past which it answers a failure.
         unsigned loginsPerMinute = 60;
+        // Logins from one source address in a minute past which it answers a failure.
+        unsigned loginsPerAddressPerMinute = 600;
     };
 
     KvAuthentication();

@@ -72,6 +72,7 @@ struct kvOptions
     std::string accounts;
     unsigned ticketLifetime = 3600;
     unsigned loginsPerMinute = 60;
+    unsigned loginsPerAddressPerMinute = 600;
     std::string streamKey;
 };
 
@@ -151,6 +152,8 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
         o.ticketLifetime = unsigned(n);
     else if (key == "logins-per-minute" && kvNumber(value, 1, 100000, &n))
         o.loginsPerMinute = unsigned(n);
+    else if (key == "logins-per-address-per-minute" && kvNumber(value, 1, 100000, &n))
+        o.loginsPerAddressPerMinute = unsigned(n);
     else if (key == "stream-key")
         o.streamKey = value;
     else if (key == "data")
@@ -284,6 +287,7 @@ int main(int argc, char** argv)
                                  std::to_string(secure->GetLocalPort()) + ";CID=1;PID=2;sid=1;stream=3;type=2";
             settings.ticketLifetime = options.ticketLifetime;
             settings.loginsPerMinute = options.loginsPerMinute;
+            settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;
             authentication.Configure(settings);
         }
     }

@@ -549,6 +549,32 @@ TEST_F(KitServerLogin, LoginsPerNameAreLimited)
     Ostrel::Core::ReleaseInstance();
 }
 
+TEST_F(KitServerLogin, LoginsPerSourceAddressAreLimited)
+{
+    Ostrel::Core::AcquireInstance();
+    {
+        twKitServer::KitServer server({"--accounts", LoginFixture(), "--logins-per-address-per-minute", "4"});
+        ASSERT_TRUE(server.IsReady());
+        LoginSession session;
+        EndPoint* authentication = session.Open(server.GetPort());
+        ASSERT_NE(authentication, nullptr);
+        session.tickets.SetEndPoint(authentication);
+        // Many names from one address: unknown ones count too.
+        const char* const names[] = {"wingleader", "guess1", "guess2", "tailgunner"};
+        for (const char* name : names)
+        {
+            LoginOutcome outcome;
+            LogIn(session, name, outcome);
+            EXPECT_NE(outcome.loginResult, 0x80030001u) << name;
+        }
+        LoginOutcome refused;
+        LogIn(session, "tailgunner", refused);
+        EXPECT_EQ(refused.loginResult, 0x80030001u);
+        EXPECT_EQ(refused.ticket.GetLength(), 0u);
+    }
+    Ostrel::Core::ReleaseInstance();
+}
+
 TEST_F(KitServerLogin, LoginTicketAndSecureConnect)
 {
     Ostrel::Core::AcquireInstance();
