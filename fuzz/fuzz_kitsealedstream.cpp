@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KS_StreamRecord.h"
+#include "FZ_KitStream.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
@@ -24,22 +24,6 @@
 
 namespace
 {
-class fzSealClock : public Ostrel::TimeProvider
-{
-public:
-    void GetTime(Ostrel::Time& out) override { out = Ostrel::Time(now); }
-    uint64_t now = 1000;
-};
-
-class fzSealHandler : public Ostrel::EndPointEventHandler
-{
-public:
-    void OnData(Ostrel::EndPoint*, Ostrel::Buffer* payload) override { bytes += payload != nullptr ? payload->GetLength() + 1 : 1; }
-    void OnFault(Ostrel::EndPoint*, uint32_t) override {}
-    void OnDisconnect(Ostrel::EndPoint*) override {}
-    uint64_t bytes = 0;
-};
-
 struct fzSealRig
 {
     fzSealRig()
@@ -51,7 +35,7 @@ struct fzSealRig
         const uint8_t seed[32] = {42};
         keys.FromSeed(seed);
     }
-    fzSealClock clock;
+    fzKitClock clock;
     Ostrel::UDPTransport* transport;
     Ostrel::StreamKeyPair keys;
 };
@@ -66,7 +50,7 @@ fzSealRig& SealRig()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fzSealRig& rig = SealRig();
-    fzSealHandler handler;
+    fzKitHandler handler;
     Ostrel::ConnectionManager manager(&handler, true, false);
     manager.SetAcceptIncoming(true);
     Ostrel::PRUDPStream* stream = new Ostrel::PRUDPStream(Ostrel::StreamType::CVSec, rig.transport);
@@ -87,17 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (at + length > size)
             break;
         const int which = r[0] & 1;
-        Ostrel::PacketIn* packet = new Ostrel::PacketIn();
-        packet->m_peer = Ostrel::InetAddress::InetAddress_FromText("127.0.0.1", uint16_t(4000 + which));
+        Ostrel::PacketIn* packet = fzKitRecordPacket(r, *stream);
         packet->m_source = uint8_t(Ostrel::StreamType::CVSec << 4 | (r[0] >> 4));
         packet->m_destination = uint8_t(Ostrel::StreamType::CVSec << 4 | 1);
-        packet->m_typeFlags = r[1];
-        packet->m_sessionId = r[2];
-        packet->m_sequenceId = uint16_t(r[3] | (r[4] << 8));
-        packet->m_partNumber = r[5];
-        const uint32_t right = stream->GetSignatures().GenerateSignature(packet->m_peer);
-        packet->m_signature = (r[6] & 1) != 0 ? right : right ^ r[6];
-        packet->m_connectionSignature = (r[6] & 2) != 0 ? 0x12345678u : r[6];
         Ostrel::Buffer* payload = new Ostrel::Buffer(length + Ostrel::StreamSeal::Overhead + Ostrel::StreamSeal::ConnectPrefix);
         if ((r[6] & 4) != 0)
         {
@@ -119,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (stream->GetEndPointCount() > uint32_t(Ostrel::PRUDPStream::MaxEndPoints.GetValue()))
             abort();
         // Unsealed bytes alone never open a connection nor deliver a message.
-        if (!anySealed && (handler.bytes != 0 || stream->GetEndPointCount() != 0))
+        if (!anySealed && (handler.messages != 0 || stream->GetEndPointCount() != 0))
             abort();
     }
     delete stream;
