@@ -30,6 +30,7 @@
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/MutexPrimitive.h"
+#include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Transport/InetAddress.h"
 #include "kit/Transport/Network.h"
@@ -74,6 +75,25 @@ struct kvOptions
     unsigned loginsPerMinute = 60;
     unsigned loginsPerAddressPerMinute = 600;
     std::string streamKey;
+};
+
+// Protocol 11 on the secure server: the connection data of the secure server itself (principal
+// 2: its URL and connection id 1); other principals have none here.
+class kvConnectionData : public Ostrel::SecureConnectionProtocolServer
+{
+public:
+    std::string secureUrl;
+
+protected:
+    void AnswerConnectionData(uint32_t, uint32_t principalId, Ostrel::ConnectionDataList& out) override
+    {
+        if (principalId != Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
+            return;
+        Ostrel::ConnectionData record;
+        record.stationUrl = secureUrl.c_str();
+        record.connectionId = 1;
+        out.push_back(record);
+    }
 };
 
 // The seed of the test server's stream key pair.
@@ -244,6 +264,7 @@ int main(int argc, char** argv)
         status = kvFail(why);
     const bool accounts = authentication.HasAccounts();
     Ostrel::EchoProtocolServer echo;
+    kvConnectionData connectionData;
     echo.SetAnswer(options.answer, options.answerCode);
     if (status == 0)
     {
@@ -285,6 +306,8 @@ int main(int argc, char** argv)
             kitServer::KvAuthentication::Settings settings;
             settings.secureUrl = "prudps:/address=" + options.address + ";port=" +
                                  std::to_string(secure->GetLocalPort()) + ";CID=1;PID=2;sid=1;stream=3;type=2";
+            connectionData.secureUrl = settings.secureUrl;
+            secure->GetBroker()->RegisterProtocol(&connectionData);
             settings.ticketLifetime = options.ticketLifetime;
             settings.loginsPerMinute = options.loginsPerMinute;
             settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;

@@ -32,6 +32,7 @@
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Services/AuthenticationClient.h"
+#include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Services/TicketGrantingProtocol.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/KerberosAuthentication.h"
@@ -319,6 +320,26 @@ protected:
         {
             Ostrel::BitStream answer(response);
             EXPECT_TRUE(Ostrel::KerberosAuthentication::ValidateConnectionResponse(answer, check));
+        }
+        // Protocol 11 on the secure connection: the secure server's own connection data.
+        {
+            Ostrel::SecureConnectionProtocolClient connections;
+            ASSERT_TRUE(session.manager->GetBroker()->RegisterProtocol(&connections));
+            connections.SetEndPoint(secure);
+            ProtocolCallContext call;
+            Ostrel::ConnectionDataList list;
+            ASSERT_TRUE(connections.CallRequestConnectionData(&call, 1, 2, &list));
+            ASSERT_TRUE(call.Wait(10000));
+            ASSERT_EQ(call.GetState(), uint32_t(CallContext::CallSuccess));
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_EQ(Ostrel::StationURL(list[0].stationUrl.CStr()).GetPort(), server.GetSecurePort());
+            EXPECT_EQ(list[0].connectionId, 1u);
+            ProtocolCallContext other;
+            ASSERT_TRUE(connections.CallRequestConnectionData(&other, 0, 1000, &list));
+            ASSERT_TRUE(other.Wait(10000));
+            EXPECT_EQ(other.GetState(), uint32_t(CallContext::CallSuccess));
+            EXPECT_TRUE(list.empty());
+            session.manager->GetBroker()->UnregisterProtocol(&connections);
         }
         const uint8_t bytes[] = {'s', 'e', 'c', 'u', 'r', 'e'};
         Buffer* message = new Buffer(sizeof(bytes));
