@@ -14,6 +14,8 @@ EndPoint* AuthenticationClient::GetProtocolEndPoint() const
 
 bool AuthenticationClient::IsReady() const
 {
-    return m_protocol != nullptr && m_protocol->GetBroker() != nullptr && GetProtocolEndPoint() != nullptr;
+    // A loopback client calls its broker's own service, without an end point.
+    return m_protocol != nullptr && m_protocol->GetBroker() != nullptr &&
+           (m_protocol->IsLoopback() || GetProtocolEndPoint() != nullptr);
 }
 }  // namespace Ostrel

@@ -40,7 +40,7 @@ public:
     // The end point of protocol 10: the credentials' when there are credentials, else the
     // protocol client's own.
     EndPoint* GetProtocolEndPoint() const;
-    // A protocol client on a broker and an end point to call on.
+    // A protocol client on a broker and an end point to call on (or a loopback client).
     bool IsReady() const;
 
 private:

@@ -125,6 +125,18 @@ protected:
     }
     // The outputs, or (not delivered) what the job must give back instead.
     virtual void Deliver(bool delivered) = 0;
+    // The next step once the call completes: at once when it already has (a loopback call
+    // completes inside its own start), else when its completion resumes the job.
+    void ContinueAfter(CallContext& call, const Step& next)
+    {
+        if (call.IsFinished())
+        {
+            SetStep(next);
+            return;
+        }
+        ContinueOnCompletion(&call, new Step(next));
+        Suspend();
+    }
     // The caller's protocol-10 call on the client's end point, with its time-out.
     bool Bind(ProtocolCallContext& call) const
     {
@@ -173,9 +185,7 @@ private:
         if (!Client()->GetProtocol()->CallLogin(&m_call, m_userName, &m_loginResult, &m_principal, &m_ticket, &m_connection,
                                                 &m_message))
             return Finish(CallContext::CallFailure, kCallNotStarted);
-        ContinueOnCompletion(&m_call, new Step(Step::Of(&JobTicketManagerLogin::ProcessLoginResult,
-                                                        "JobTicketManagerLogin::ProcessLoginResult")));
-        Suspend();
+        ContinueAfter(m_call, Step::Of(&JobTicketManagerLogin::ProcessLoginResult, "JobTicketManagerLogin::ProcessLoginResult"));
     }
     void ProcessLoginResult()
     {
@@ -198,9 +208,7 @@ private:
         m_asynchronous = true;
         if (!KerberosEncryption::DeriveKeyAsync(&m_derivation, m_principal, password, &m_key))
             return Finish(CallContext::CallFailure, kDerivationNotStarted);
-        ContinueOnCompletion(&m_derivation, new Step(Step::Of(&JobTicketManagerLogin::ValidateKey,
-                                                              "JobTicketManagerLogin::ValidateKey")));
-        Suspend();
+        ContinueAfter(m_derivation, Step::Of(&JobTicketManagerLogin::ValidateKey, "JobTicketManagerLogin::ValidateKey"));
     }
     void ValidateKey()
     {
@@ -222,7 +230,8 @@ private:
     void Deliver(bool delivered) override
     {
         m_password.Wipe();
-        if (!delivered)
+        // Only an answered login has outputs.
+        if (!delivered || m_call.GetState() != CallContext::CallSuccess)
             return;
         if (m_loginResultOut != nullptr)
             *m_loginResultOut = m_loginResult;
@@ -284,9 +293,8 @@ private:
         if (!Bind(m_call) ||
             !Client()->GetProtocol()->CallRequestTicket(&m_call, m_source, m_target, &m_result, &m_response))
             return Finish(CallContext::CallFailure, kTicketOutcome);
-        ContinueOnCompletion(&m_call, new Step(Step::Of(&JobTicketManagerAcquireTicket::ProcessResponse,
-                                                        "JobTicketManagerAcquireTicket::ProcessResponse")));
-        Suspend();
+        ContinueAfter(m_call, Step::Of(&JobTicketManagerAcquireTicket::ProcessResponse,
+                                       "JobTicketManagerAcquireTicket::ProcessResponse"));
     }
     void ProcessResponse()
     {

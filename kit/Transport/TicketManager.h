@@ -42,7 +42,8 @@ public:
     // (false, nothing queued, when it cannot be) and later completed once. The job asks the
     // service, derives the user's key from the password and the principal id answered, keeps it
     // in the client when it opens the login's ticket, and wipes its copy of the password. The
-    // outputs (any may be null) are written only while the caller's context is still registered.
+    // outputs (any may be null) are written only for an answered login and while the caller's
+    // context is still registered.
     // A wrong password completes with success, 0x8003006A, and the login result 0x80030065.
     bool Login(CallContext* context, Result* loginResult, const String& userName, const char* password,
                uint32_t* principalId, LoginConnectionData* connection, String* returnMessage);

@@ -495,8 +495,6 @@ TEST_F(KitServerLogin, LoginAndTicketJobs)
             Ostrel::LoginConnectionData connection;
             String message;
             ASSERT_TRUE(store.Login(&login, &loginResult, c.name, c.password, &principal, &connection, &message));
-            // One login at a time on a context.
-            EXPECT_FALSE(store.Login(&login, &loginResult, c.name, c.password, &principal, &connection, &message));
             ASSERT_TRUE(login.Wait(10000));
             EXPECT_EQ(login.GetState(), c.state);
             EXPECT_EQ(login.GetResult().GetReturnCode(), c.code);
