@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KS_StreamRecord.h"
+#include "FZ_KitStream.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
@@ -24,22 +24,6 @@
 
 namespace
 {
-class fzClock : public Ostrel::TimeProvider
-{
-public:
-    void GetTime(Ostrel::Time& out) override { out = Ostrel::Time(now); }
-    uint64_t now = 1000;
-};
-
-class fzHandler : public Ostrel::EndPointEventHandler
-{
-public:
-    void OnData(Ostrel::EndPoint*, Ostrel::Buffer* payload) override { bytes += payload != nullptr ? payload->GetLength() : 0; }
-    void OnFault(Ostrel::EndPoint*, uint32_t) override {}
-    void OnDisconnect(Ostrel::EndPoint*) override {}
-    uint64_t bytes = 0;
-};
-
 struct fzRig
 {
     fzRig()
@@ -50,7 +34,7 @@ struct fzRig
         transport = new Ostrel::UDPTransport();
         socket = Ostrel::QueuingSocket::Create(&transport->GetNotifier(), 0, transport);
     }
-    fzClock clock;
+    fzKitClock clock;
     Ostrel::UDPTransport* transport;
     Ostrel::QueuingSocket* socket;
 };
@@ -65,7 +49,7 @@ fzRig& Rig()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fzRig& rig = Rig();
-    fzHandler handler;
+    fzKitHandler handler;
     Ostrel::ConnectionManager manager(&handler, true, false);
     manager.SetAcceptIncoming(true);
     Ostrel::PRUDPStream* stream = new Ostrel::PRUDPStream(Ostrel::StreamType::CVSec, rig.transport);
@@ -80,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += ksStreamRecordHead;
         if (at + length > size)
             break;
-        const Ostrel::InetAddress peer = Ostrel::InetAddress::InetAddress_FromText("127.0.0.1", uint16_t(4000 + (r[0] & 1)));
+        const Ostrel::InetAddress peer = fzKitRecordPeer(r);
         if ((r[0] & 2) != 0)
         {
             // The record's bytes as a datagram of that peer, read and dispatched as received.
@@ -95,15 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             stream->Service();
             continue;
         }
-        Ostrel::PacketIn* packet = new Ostrel::PacketIn();
-        packet->m_peer = peer;
-        packet->m_typeFlags = r[1];
-        packet->m_sessionId = r[2];
-        packet->m_sequenceId = uint16_t(r[3] | (r[4] << 8));
-        packet->m_partNumber = r[5];
-        const uint32_t right = stream->GetSignatures().GenerateSignature(packet->m_peer);
-        packet->m_signature = (r[6] & 1) != 0 ? right : right ^ r[6];
-        packet->m_connectionSignature = (r[6] & 2) != 0 ? 0x12345678u : r[6];
+        Ostrel::PacketIn* packet = fzKitRecordPacket(r, *stream);
         if (length != 0)
         {
             Ostrel::Buffer* payload = new Ostrel::Buffer(length);

@@ -18,6 +18,8 @@ packages=(
   libsodium-dev
   # the online-services kit's payload plug-ins: MD5, HMAC-MD5 and RC4
   nettle-dev
+  # the kit server's account store
+  libsqlite3-dev
   # the spoken lines of the data: a speech synthesiser and a converter
   espeak-ng sox
   # the font baker: stb_truetype (libstb-dev) and the DejaVu faces

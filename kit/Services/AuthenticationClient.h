@@ -1,8 +1,8 @@
 #pragma once
-// The authentication client, least form: what the connection authentication and the ticket store
-// need of it (the user's principal id, the user's key after login, the credentials of the login,
-// the ticket store and the call timeout). The protocol-10 calls and the login around it are not
-// built yet.
+// The authentication client, least form: what the connection authentication, the ticket store and
+// its login and ticket jobs need of it (the user's principal id, the user's key after login, the
+// credentials of the login, the ticket store, the call timeout and the protocol-10 client the
+// jobs call, which its owner registers on a broker).
 
 #include <cstdint>
 
@@ -12,6 +12,8 @@
 namespace Ostrel
 {
 class Credentials;
+class EndPoint;
+class TicketGrantingProtocolClient;
 
 class AuthenticationClient
 {
@@ -32,6 +34,14 @@ public:
     void SetCredentials(Credentials* credentials) { m_credentials = credentials; }
     uint32_t GetTimeout() const { return m_timeout; }
     void SetTimeout(uint32_t milliseconds) { m_timeout = milliseconds; }
+    // Not owned; the jobs' remote calls go through it.
+    TicketGrantingProtocolClient* GetProtocol() const { return m_protocol; }
+    void SetProtocol(TicketGrantingProtocolClient* protocol) { m_protocol = protocol; }
+    // The end point of protocol 10: the credentials' when there are credentials, else the
+    // protocol client's own.
+    EndPoint* GetProtocolEndPoint() const;
+    // A protocol client on a broker and an end point to call on (or a loopback client).
+    bool IsReady() const;
 
 private:
     uint32_t m_principalId = 0;
@@ -39,5 +49,6 @@ private:
     TicketManager m_tickets;
     Credentials* m_credentials = nullptr;
     uint32_t m_timeout = DefaultTimeout;
+    TicketGrantingProtocolClient* m_protocol = nullptr;
 };
 }  // namespace Ostrel

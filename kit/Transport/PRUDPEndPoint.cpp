@@ -13,6 +13,7 @@
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/RootTransport.h"
 #include "kit/Transport/SequenceOrder.h"
+#include "kit/Transport/StreamSeal.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace Ostrel
@@ -76,6 +77,26 @@ PRUDPEndPoint::~PRUDPEndPoint()
         m_reassembly->Release();
     m_reassembly = nullptr;
     ClearCompletion();
+    if (m_connectAnswer != nullptr)
+        m_connectAnswer->Release();
+    SetSeal(nullptr);
+}
+
+void PRUDPEndPoint::SetSeal(StreamSeal* seal)
+{
+    ScopedCS hold(Core::GetCoreLock());
+    if (seal != nullptr)
+        seal->AddRef();
+    if (m_seal != nullptr)
+        m_seal->Release();
+    m_seal = seal;
+}
+
+void PRUDPEndPoint::Hand(PacketOut* packet)
+{
+    if (packet->GetType() != PacketType::SYN)
+        packet->SetSeal(m_seal);
+    GetPRUDPStream()->SendPacket(m_localPort, uint8_t(m_url.GetStreamID()), packet);
 }
 
 PRUDPStream* PRUDPEndPoint::GetPRUDPStream() const
@@ -98,7 +119,8 @@ uint32_t PRUDPEndPoint::GetMaxPayload() const
 {
     RootTransport* transport = m_stream->GetTransport();
     const uint32_t datagram = transport != nullptr ? transport->GetMaxDatagramSize() : RootTransport::DefaultMaxDatagramSize;
-    return datagram > PartOverhead ? datagram - PartOverhead : 1;
+    const uint32_t overhead = PartOverhead + (m_seal != nullptr ? StreamSeal::Overhead : 0);
+    return datagram > overhead ? datagram - overhead : 1;
 }
 
 void PRUDPEndPoint::ClearCompletion()
@@ -295,7 +317,7 @@ Result PRUDPEndPoint::SendPacket(PacketOut* packet)
         if (packet->GetType() == PacketType::DATA)
             packet->m_sequenceId = m_unreliableSequence++;
     }
-    GetPRUDPStream()->SendPacket(m_localPort, uint8_t(m_url.GetStreamID()), packet);
+    Hand(packet);
     return Result(Result::Success, "PRUDPEndPoint", __LINE__);
 }
 
@@ -324,7 +346,7 @@ void PRUDPEndPoint::Transmit(PacketOut* packet)
         CountTraffic(TrafficCounters::ReliableRexmit, 1);
     packet->GetResendTimer()->SetTimeout(timeout);
     Timers().Add(packet);
-    GetPRUDPStream()->SendPacket(m_localPort, uint8_t(m_url.GetStreamID()), packet);
+    Hand(packet);
 }
 
 void PRUDPEndPoint::OnPacketTimeout(PacketOut* packet)
@@ -366,8 +388,12 @@ void PRUDPEndPoint::OnAcknowledgement(Packet* acknowledgement)
 void PRUDPEndPoint::SendAcknowledgement(Packet* request)
 {
     const bool connect = request->GetType() == PacketType::CONNECT;
+    // The first request's payload is the answer the acceptance wrote; a repeated request (its
+    // acknowledgement lost) gets that answer again, not its own bytes back.
+    if (connect && m_connectAnswer == nullptr && request->GetPayload() != nullptr)
+        m_connectAnswer = Buffer::Buffer_Copy(*request->GetPayload());
     PacketOut* ack = new PacketOut(static_cast<PacketTimeoutHandler*>(this), request->GetType(), PacketFlag::ACK,
-                                   connect ? request->GetPayload() : nullptr);
+                                   connect ? m_connectAnswer : nullptr);
     ack->m_sequenceId = request->m_sequenceId;
     ack->m_partNumber = request->m_partNumber;
     ack->m_sendNow = true;

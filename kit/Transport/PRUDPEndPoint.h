@@ -21,6 +21,7 @@ class Packet;
 class PacketIn;
 class PacketOut;
 class PRUDPStream;
+class StreamSeal;
 class SystemSetting;
 
 class PRUDPEndPoint : public EndPoint, public PacketTimeoutHandler
@@ -89,6 +90,10 @@ public:
     uint16_t GetExpectedUnreliable() const { return m_expectedUnreliable; }
     // The largest payload of one DATA packet.
     uint32_t GetMaxPayload() const;
+    // The seal of a secure connection (a reference is taken): every packet but SYN goes out
+    // sealed with it and must come in sealed with it.
+    void SetSeal(StreamSeal* seal);
+    StreamSeal* GetSeal() const { return m_seal; }
     PRUDPStream* GetPRUDPStream() const;
 
     // The largest reassembled message (bytes): beyond it the message is dropped and the end point
@@ -110,6 +115,8 @@ private:
     void SendAcknowledgement(Packet* request);
     TimeoutQueue& Timers() const;
     void CountTraffic(uint32_t index, uint32_t value) const;
+    // Hands a packet to the stream, with the connection's seal.
+    void Hand(PacketOut* packet);
     Result WaitWhile(bool (PRUDPEndPoint::*condition)() const, const char* text, int32_t timeout);
 
     uint16_t m_localPort = 0;
@@ -134,5 +141,8 @@ private:
     uint8_t m_remoteSession = 0;
     uint8_t m_localSession;
     Completion m_completion;
+    StreamSeal* m_seal = nullptr;
+    // The answer to the first CONNECT request, sent again to every repeated one.
+    Buffer* m_connectAnswer = nullptr;
 };
 }  // namespace Ostrel

@@ -1,5 +1,7 @@
 #include "kit/Transport/PRUDPStream.h"
 
+#include <sodium.h>
+
 #include <cstdio>
 
 #include "kit/Core/Buffer.h"
@@ -141,6 +143,71 @@ void PRUDPStream::AnswerSYN(PacketIn* packet, uint16_t localPort, uint8_t source
     answer->Release();
 }
 
+void PRUDPStream::SetSealKeys(const StreamKeyPair& keys)
+{
+    ScopedCS hold(Core::GetCoreLock());
+    m_sealKeys = keys;
+}
+
+bool PRUDPStream::OpenSealed(PRUDPEndPoint* endPoint, PacketIn* packet)
+{
+    StreamSeal* seal = endPoint->GetSeal();
+    // SYN carries no seal, nor does a plain connection (an accepting stream with keys keys every
+    // connection it accepts).
+    if (packet->GetType() == PacketType::SYN || seal == nullptr)
+        return true;
+    uint8_t header[StreamSeal::MaxHeader];
+    const uint32_t headerSize = packet->GetSealHeader(header);
+    Buffer* payload = packet->GetPayload();
+    if (payload == nullptr || !seal->Open(header, headerSize, payload->GetContent(), payload->GetLength(), *payload))
+    {
+        m_refusedSealed.fetch_add(1);
+        return false;
+    }
+    return true;
+}
+
+bool PRUDPStream::OpenConnectRequest(PRUDPEndPoint* endPoint, PacketIn* packet)
+{
+    Buffer* payload = packet->GetPayload();
+    uint8_t peerKey[StreamSeal::KeySize];
+    if (payload == nullptr || !StreamSeal::ReadConnectPrefix(payload->GetContent(), payload->GetLength(), peerKey))
+    {
+        m_refusedSealed.fetch_add(1);
+        return false;
+    }
+    StreamSeal* seal = endPoint->GetSeal();
+    StreamSeal* fresh = nullptr;
+    if (seal == nullptr)
+    {
+        fresh = new StreamSeal();
+        if (!fresh->Accept(m_sealKeys, peerKey))
+        {
+            fresh->Release();
+            m_refusedSealed.fetch_add(1);
+            return false;
+        }
+        seal = fresh;
+    }
+    else if (sodium_memcmp(seal->GetConnectingKey(), peerKey, StreamSeal::KeySize) != 0)
+    {
+        // Another key for a connection that has one: not this connection's request.
+        m_refusedSealed.fetch_add(1);
+        return false;
+    }
+    uint8_t header[StreamSeal::MaxHeader];
+    const uint32_t headerSize = packet->GetSealHeader(header);
+    const bool opened = seal->Open(header, headerSize, payload->GetContent() + StreamSeal::ConnectPrefix,
+                                   payload->GetLength() - StreamSeal::ConnectPrefix, *payload);
+    if (opened && fresh != nullptr)
+        endPoint->SetSeal(fresh);
+    if (fresh != nullptr)
+        fresh->Release();
+    if (!opened)
+        m_refusedSealed.fetch_add(1);
+    return opened;
+}
+
 void PRUDPStream::HandleConnectRequest(PacketIn* packet, uint16_t localPort, uint8_t sourcePort)
 {
     PRUDPEndPoint* existing = FindEndPoint(packet->m_peer, sourcePort);
@@ -150,6 +217,12 @@ void PRUDPStream::HandleConnectRequest(PacketIn* packet, uint16_t localPort, uin
     PRUDPEndPoint* endPoint = existing != nullptr ? existing : FindOrCreate(packet->m_peer, sourcePort, localPort, &created);
     if (endPoint->IsFaulty())
         return;
+    if (RequiresSeals() && !OpenConnectRequest(endPoint, packet))
+    {
+        if (created)
+            RemoveEndPoint(endPoint);
+        return;
+    }
     if (!endPoint->IsAccepted() && m_handler != nullptr)
     {
         if (!m_handler->AcceptConnection(this, endPoint->GetURL(), packet->GetPayload(), endPoint))
@@ -204,7 +277,7 @@ bool PRUDPStream::ProcessPacket(uint16_t localPort, uint8_t sourcePort, Packet* 
         endPoint = FindEndPoint(packet->m_peer, sourcePort);
         break;
     }
-    if (endPoint != nullptr && !endPoint->IsFaulty())
+    if (endPoint != nullptr && !endPoint->IsFaulty() && OpenSealed(endPoint, packet))
         endPoint->ProcessPacket(packet);
     packet->Release();
     return true;
@@ -240,7 +313,7 @@ void PRUDPStream::Close()
 
 bool PRUDPStream::AcceptsURL(const StationURL& url) const
 {
-    return url.GetURLType() == StationURL::PRUDP;
+    return url.GetURLType() == StationURL::PRUDP || url.GetURLType() == StationURL::PRUDPS;
 }
 
 bool PRUDPStream::AddEndPointReference(EndPoint* endPoint)
@@ -255,7 +328,24 @@ bool PRUDPStream::AddEndPointReference(EndPoint* endPoint)
 EndPoint* PRUDPStream::CreateEndPoint(const StationURL& url)
 {
     ScopedCS hold(Core::GetCoreLock());
-    PRUDPEndPoint* endPoint = FindOrCreate(url.GetInetAddress(), uint8_t(url.GetStreamID()), GetSendPort(), nullptr);
+    bool created = false;
+    PRUDPEndPoint* endPoint = FindOrCreate(url.GetInetAddress(), uint8_t(url.GetStreamID()), GetSendPort(), &created);
+    if (url.GetURLType() == StationURL::PRUDPS && endPoint->GetSeal() == nullptr)
+    {
+        // A secure connection seals against the pinned key; without a usable one it is not made.
+        uint8_t key[StreamSeal::KeySize];
+        StreamSeal* seal = new StreamSeal();
+        const bool keyed = created && StreamSeal::GetPinnedKey(key) && seal->Connect(key);
+        if (keyed)
+            endPoint->SetSeal(seal);
+        seal->Release();
+        if (!keyed)
+        {
+            if (created)
+                RemoveEndPoint(endPoint);
+            return nullptr;
+        }
+    }
     endPoint->AddUse();
     return endPoint;
 }

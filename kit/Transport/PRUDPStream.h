@@ -3,6 +3,7 @@
 // connections through its handler, keeps the table of its end points by (peer address, peer
 // stream port) and hands each packet to its end point. Table and map work holds the core lock.
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -13,6 +14,7 @@
 #include "kit/Transport/ConnectionOrientedStream.h"
 #include "kit/Transport/InetAddress.h"
 #include "kit/Transport/Packet.h"
+#include "kit/Transport/StreamSeal.h"
 #include "kit/Transport/TimeoutQueue.h"
 
 namespace Ostrel
@@ -70,6 +72,14 @@ public:
     // Times the timeout queue ran (tests).
     uint32_t GetTimeoutChecks() const { return m_timeoutChecks; }
 
+    // Secure connections. With a key pair the stream accepts only sealed CONNECT requests made
+    // against its public key (and seals those connections); end points made from "prudps" URLs
+    // seal against the pinned key of StreamSeal::ServerKey. Packets that do not open are dropped
+    // and counted.
+    void SetSealKeys(const StreamKeyPair& keys);
+    bool RequiresSeals() const { return m_sealKeys.IsSet(); }
+    uint32_t GetRefusedSealed() const { return m_refusedSealed.load(); }
+
     // The most end points an accepting stream holds; further CONNECT requests get no answer.
     static SystemSetting MaxEndPoints;
 
@@ -83,6 +93,11 @@ private:
     void HandleConnectRequest(PacketIn* packet, uint16_t localPort, uint8_t sourcePort);
     void AnswerSYN(PacketIn* packet, uint16_t localPort, uint8_t sourcePort, uint32_t signature);
     void LogBadSignature(uint16_t localPort, const Packet& packet, uint32_t expected) const;
+    // Opens a sealed packet of the end point in place; false (counted) when it must be dropped.
+    bool OpenSealed(PRUDPEndPoint* endPoint, PacketIn* packet);
+    // The accepting side's seal of a CONNECT request: opens it in place and keys a new end
+    // point. False (counted) when the request does not open.
+    bool OpenConnectRequest(PRUDPEndPoint* endPoint, PacketIn* packet);
     static bool Unregister(IdMap& map, uint32_t id, EndPoint* endPoint);
     static EndPoint* FindFirst(const IdMap& map, uint32_t id);
     void Detach(PRUDPEndPoint* endPoint);
@@ -99,5 +114,7 @@ private:
     IdMap m_principals;
     IdMap m_connectionIds;
     uint32_t m_timeoutChecks = 0;
+    StreamKeyPair m_sealKeys;
+    std::atomic<uint32_t> m_refusedSealed{0};
 };
 }  // namespace Ostrel

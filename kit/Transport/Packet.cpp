@@ -16,6 +16,7 @@
 #include "kit/Plugins/EncryptionAlgorithm.h"
 #include "kit/Plugins/HMACChecksum.h"
 #include "kit/Plugins/Key.h"
+#include "kit/Transport/StreamSeal.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace Ostrel
@@ -75,6 +76,8 @@ Packet::~Packet()
 {
     if (m_payload != nullptr)
         m_payload->Release();
+    if (m_seal != nullptr)
+        m_seal->Release();
     s_livePackets.fetch_sub(1);
     ScopedCS hold(PacketCountLock());
     if (WaterMark* mark = KitStatistics::PacketQuantity())
@@ -95,9 +98,37 @@ void Packet::SetPayload(Buffer* payload)
     m_payload = payload;
 }
 
+void Packet::SetSeal(StreamSeal* seal)
+{
+    if (seal != nullptr)
+        seal->AddRef();
+    if (m_seal != nullptr)
+        m_seal->Release();
+    m_seal = seal;
+}
+
+uint32_t Packet::GetSealHeader(uint8_t* out) const
+{
+    uint32_t at = 0;
+    out[at++] = m_source;
+    out[at++] = m_destination;
+    out[at++] = m_typeFlags;
+    out[at++] = m_sessionId;
+    for (uint32_t i = 0; i < 4; ++i)
+        out[at++] = uint8_t(m_signature >> (8 * i));
+    out[at++] = uint8_t(m_sequenceId);
+    out[at++] = uint8_t(m_sequenceId >> 8);
+    if (GetType() == PacketType::SYN || GetType() == PacketType::CONNECT)
+        for (uint32_t i = 0; i < 4; ++i)
+            out[at++] = uint8_t(m_connectionSignature >> (8 * i));
+    if (GetType() == PacketType::DATA)
+        out[at++] = m_partNumber;
+    return at;
+}
+
 bool Packet::Serialize(ByteStream& out)
 {
-    const bool hasPayload = m_payload != nullptr && m_payload->GetLength() > 0;
+    const bool hasPayload = (m_payload != nullptr && m_payload->GetLength() > 0) || (m_seal != nullptr && GetType() != PacketType::RAW);
     if (GetType() == PacketType::RAW)
         return !hasPayload || out.WriteBytes(m_payload->GetContent(), 1, m_payload->GetLength());
     StreamSettings& settings = StreamSettings::Get(StreamTypeOf(m_source));
@@ -115,8 +146,24 @@ bool Packet::Serialize(ByteStream& out)
     if (hasPayload)
     {
         const Buffer* body = m_payload;
+        // A fresh counter for every transmission: a resend is not a replay.
+        Buffer sealed(m_seal != nullptr ? (m_payload != nullptr ? m_payload->GetLength() : 0) + StreamSeal::Overhead +
+                                              StreamSeal::ConnectPrefix
+                                        : 0);
+        if (m_seal != nullptr)
+        {
+            uint8_t header[StreamSeal::MaxHeader];
+            const uint32_t headerSize = GetSealHeader(header);
+            const bool prefix =
+                m_seal->IsConnectingSide() && GetType() == PacketType::CONNECT && !HasFlag(PacketFlag::ACK);
+            const bool any = m_payload != nullptr && m_payload->GetLength() > 0;
+            if (!m_seal->Seal(header, headerSize, any ? m_payload->GetContent() : nullptr, any ? m_payload->GetLength() : 0,
+                              prefix, sealed))
+                return false;
+            body = &sealed;
+        }
         // The work buffers only when the type processes its payloads.
-        Buffer compressed(settings.Compression != nullptr ? m_payload->GetLength() + 64 : 0);
+        Buffer compressed(settings.Compression != nullptr ? body->GetLength() + 64 : 0);
         if (settings.Compression != nullptr)
         {
             if (settings.Compression->CompressBuffer(*body, compressed) != 0)
@@ -148,7 +195,11 @@ bool Packet::Serialize(ByteStream& out)
 uint32_t Packet::GetWireSize() const
 {
     const uint32_t payload = m_payload != nullptr ? m_payload->GetLength() : 0;
-    return GetType() == PacketType::RAW ? payload : payload + HeaderAllowance;
+    if (GetType() == PacketType::RAW)
+        return payload;
+    const uint32_t seal = m_seal == nullptr ? 0
+                          : StreamSeal::Overhead + (GetType() == PacketType::CONNECT ? StreamSeal::ConnectPrefix : 0);
+    return payload + seal + HeaderAllowance;
 }
 
 bool Packet::IsBundlable() const

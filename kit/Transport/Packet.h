@@ -23,6 +23,7 @@ class Buffer;
 class ByteStream;
 class HMACChecksum;
 class PacketQueue;
+class StreamSeal;
 
 struct PacketType
 {
@@ -76,6 +77,13 @@ public:
     // The payload (a reference is taken; null clears it).
     void SetPayload(Buffer* payload);
     Buffer* GetPayload() const { return m_payload; }
+    // The seal of the packet's connection (a reference is taken; null clears it). A sealed
+    // packet's payload goes out sealed, an empty one too, before compression and encryption.
+    void SetSeal(StreamSeal* seal);
+    StreamSeal* GetSeal() const { return m_seal; }
+    // The header fields a seal authenticates, as on the wire (at most StreamSeal::MaxHeader
+    // bytes); returns their count.
+    uint32_t GetSealHeader(uint8_t* out) const;
 
     // Appends the packet to the stream, which must be empty (its checksum covers the stream's
     // bytes). False when a write fails or the payload outgrows its 16-bit size.
@@ -122,6 +130,7 @@ public:
 
 protected:
     Buffer* m_payload = nullptr;
+    StreamSeal* m_seal = nullptr;
 };
 
 // The resend timer of a packet that needs an acknowledgement.

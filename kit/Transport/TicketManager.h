@@ -11,7 +11,11 @@ namespace Ostrel
 {
 class AuthenticationClient;
 class Buffer;
+class CallContext;
+class Result;
+class String;
 class Ticket;
+struct LoginConnectionData;
 
 class TicketManager
 {
@@ -33,6 +37,20 @@ public:
     // the one asked for.
     Ticket* AcceptTicketResponse(const Buffer& sealedResponse, uint32_t source, uint32_t requestedTarget);
     size_t GetTicketCount() const { return m_tickets.size(); }
+
+    // A login on the ticket-granting service as a scheduler job: the call context is started
+    // (false, nothing queued, when it cannot be) and later completed once. The job asks the
+    // service, derives the user's key from the password and the principal id answered, keeps it
+    // in the client when it opens the login's ticket, and wipes its copy of the password. The
+    // outputs (any may be null) are written only for an answered login and while the caller's
+    // context is still registered.
+    // A wrong password completes with success, 0x8003006A, and the login result 0x80030065.
+    bool Login(CallContext* context, Result* loginResult, const String& userName, const char* password,
+               uint32_t* principalId, LoginConnectionData* connection, String* returnMessage);
+    // A ticket for the target as a scheduler job: one already held is shared, else the service is
+    // asked and its answer opened under the user's key. The job always completes with 0x10001; its
+    // state tells a failure. `*out` gets the caller's reference (ReleaseTicket gives it back).
+    bool AcquireTicket(CallContext* context, uint32_t source, uint32_t target, Ticket** out);
     AuthenticationClient* GetClient() const { return m_client; }
 
 private:

@@ -6,7 +6,9 @@
 #include "kit/Core/BitStream.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Plugins/KerberosEncryption.h"
+#include "kit/Transport/EndPoint.h"
 #include "kit/Transport/KerberosAuthentication.h"
+#include "kit/Transport/StationURL.h"
 #include "kit/Transport/Ticket.h"
 
 namespace kitServer
@@ -38,35 +40,60 @@ KvAuthentication::~KvAuthentication()
     m_secureKey.Clear();
 }
 
-bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why)
+bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why, KvAccountStore* store)
 {
-    std::ifstream in(path);
-    if (!in)
-        return *why = "cannot read the accounts file", false;
     std::lock_guard<std::mutex> hold(m_lock);
-    std::string line;
-    uint32_t next = kFirstUserPrincipal + uint32_t(m_accounts.size());
-    while (std::getline(in, line))
+    if (!path.empty())
     {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string name;
-        std::string hash;
-        std::string rest;
-        if (!(fields >> name >> hash) || (fields >> rest) || m_byName.count(name) != 0)
-            return *why = "bad or repeated account line in the accounts file", false;
-        const Ostrel::Key initial{Ostrel::String(hash.c_str())};
-        if (initial.GetLength() != 16 || hash.size() != 32)
-            return *why = "an account's initial hash must be 32 lower-case hexadecimal digits", false;
-        Account account;
-        account.name = name;
-        Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(account.key, next, initial);
-        m_byName[name] = next;
-        m_accounts[next] = account;
-        ++next;
+        std::ifstream in(path);
+        if (!in)
+            return *why = "cannot read the accounts file", false;
+        std::string line;
+        std::set<std::string> names;
+        uint32_t next = kFirstUserPrincipal + uint32_t(m_accounts.size());
+        while (std::getline(in, line))
+        {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::istringstream fields(line);
+            std::string name;
+            std::string hash;
+            std::string rest;
+            if (!(fields >> name >> hash) || (fields >> rest) || !names.insert(name).second || m_byName.count(name) != 0)
+                return *why = "bad or repeated account line in the accounts file", false;
+            const Ostrel::Key initial{Ostrel::String(hash.c_str())};
+            if (initial.GetLength() != 16 || hash.size() != 32)
+                return *why = "an account's initial hash must be 32 lower-case hexadecimal digits", false;
+            if (store != nullptr)
+            {
+                // A name the store knows keeps its principal and key.
+                if (store->AddAccount(name, initial, why) == 0)
+                    return false;
+                continue;
+            }
+            Account account;
+            account.name = name;
+            Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(account.key, next, initial);
+            m_byName[name] = next;
+            m_accounts[next] = account;
+            ++next;
+        }
     }
-    return true;
+    if (store == nullptr)
+        return true;
+    std::vector<KvAccountStore::Account> stored;
+    if (!store->LoadAccounts(stored, why) ||
+        !store->GetServiceKey(Ostrel::TicketGrantingProtocol::SecureServerPrincipal, m_secureKey, why))
+        return false;
+    for (const KvAccountStore::Account& entry : stored)
+    {
+        Account account;
+        account.name = entry.name;
+        account.key = entry.key;
+        m_byName[entry.name] = entry.principal;
+        m_accounts[entry.principal] = account;
+    }
+    return m_secure.GetEncryption().SetKey(m_secureKey) || (*why = "the secure server's key is refused", false);
 }
 
 const Ostrel::Key* KvAuthentication::FindKey(uint32_t principal) const
@@ -110,16 +137,23 @@ void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& 
 {
     std::lock_guard<std::mutex> hold(m_lock);
     const std::string name = userName.CStr() != nullptr ? userName.CStr() : "";
-    // The rate limit counts every attempt, known name or not.
+    // The rate limits count every attempt, known name or not: per name, and per source address
+    // (one address trying many names).
     const auto now = std::chrono::steady_clock::now();
-    std::vector<std::chrono::steady_clock::time_point>& times = m_logins[name];
-    std::erase_if(times, [&](const auto& t) { return now - t > std::chrono::minutes(1); });
-    if (times.size() >= m_settings.loginsPerMinute)
+    std::string address;
+    if (Ostrel::EndPoint* caller = GetCurrentCaller())
+        address = caller->GetURL().GetAddress().CStr() != nullptr ? caller->GetURL().GetAddress().CStr() : "";
+    std::vector<std::chrono::steady_clock::time_point>& byName = m_logins["name " + name];
+    std::vector<std::chrono::steady_clock::time_point>& byAddress = m_logins["address " + address];
+    for (auto* times : {&byName, &byAddress})
+        std::erase_if(*times, [&](const auto& t) { return now - t > std::chrono::minutes(1); });
+    if (byName.size() >= m_settings.loginsPerMinute || byAddress.size() >= m_settings.loginsPerAddressPerMinute)
     {
         answer.result = Ostrel::Result(kLoginRefused);
         return;
     }
-    times.push_back(now);
+    byName.push_back(now);
+    byAddress.push_back(now);
     const auto found = m_byName.find(name);
     if (found == m_byName.end())
     {

@@ -4,7 +4,7 @@
 // 1000 in file order): the server keeps each principal's key, never a password. The secure
 // server's own key (principal 2) is drawn from the system's random source at start. A connect
 // request already accepted is refused (it would replay), so is a ticket older than the ticket
-// lifetime, and logins are limited per name in a window. Nothing here logs a key or a ticket.
+// lifetime, and logins are limited per name and per source address in a window. Nothing here logs a key or a ticket.
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "KV_AccountStore.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Services/AuthenticationClient.h"
 #include "kit/Services/TicketGrantingProtocol.h"
@@ -30,13 +31,18 @@ public:
         unsigned ticketLifetime = 3600;
         // Logins of one name in a minute past which it answers a failure.
         unsigned loginsPerMinute = 60;
+        // Logins from one source address in a minute past which it answers a failure.
+        unsigned loginsPerAddressPerMinute = 600;
     };
 
     KvAuthentication();
     ~KvAuthentication() override;
 
-    // False with a reason for a file that does not read (a bad line, a repeated name).
-    bool LoadAccounts(const std::string& path, std::string* why);
+    // The accounts of a file (none for an empty path): false with a reason for a file that does
+    // not read (a bad line, a repeated name). With a store the file's new names are added to it,
+    // and every stored account and the secure server's stored key are then used.
+    bool LoadAccounts(const std::string& path, std::string* why, KvAccountStore* store = nullptr);
+    bool HasAccounts() const { return !m_accounts.empty(); }
     void Configure(const Settings& settings) { m_settings = settings; }
     // The secure server's connection-data callback (context: this).
     static bool ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer);

@@ -4,14 +4,19 @@
 // (stream type 8) between the clients connected to it. It also serves protocol 100, the test
 // protocol, answering as the setting "answer" says: "values" (the default), "failure" (with the
 // code of "answer-code", default 0x80030065), "silence", or "drop" (the caller's connection).
-// With --accounts FILE it also serves protocol 10, the ticket-granting service (login and tickets),
+// With --accounts FILE (or accounts in the data folder's store, see KV_AccountStore.h) it also
+// serves protocol 10, the ticket-granting service (login and tickets),
 // and runs the secure server on a second port, which accepts a connect only with a ticket for
-// principal 2 and its authenticator; the ready line then ends " secure PORT".
+// principal 2 and its authenticator; the ready line then ends " secure PORT". Both of its streams
+// then take only sealed connections ("prudps"), made against the key pair of the 32-byte seed of
+// --stream-key (64 hexadecimal digits; by default the test server's, whose public key is the kit's
+// default pinned key).
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
 // connections and exits 0; a bad option or a port that cannot be had exits 2 with a message. Keys
 // are never written anywhere.
 
 #include <signal.h>
+#include <sodium.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +30,7 @@
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/MutexPrimitive.h"
+#include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Transport/InetAddress.h"
 #include "kit/Transport/Network.h"
@@ -33,6 +39,7 @@
 #include "kit/Transport/RoutingComponent.h"
 #include "kit/Transport/Socket.h"
 #include "kit/Transport/StreamManager.h"
+#include "kit/Transport/StreamSeal.h"
 #include "kit/Transport/StreamSettings.h"
 #include "kit/Transport/UDPTransport.h"
 
@@ -66,7 +73,50 @@ struct kvOptions
     std::string accounts;
     unsigned ticketLifetime = 3600;
     unsigned loginsPerMinute = 60;
+    unsigned loginsPerAddressPerMinute = 600;
+    std::string streamKey;
 };
+
+// Protocol 11 on the secure server: the connection data of the secure server itself (principal
+// 2: its URL and connection id 1); other principals have none here.
+class kvConnectionData : public Ostrel::SecureConnectionProtocolServer
+{
+public:
+    std::string secureUrl;
+
+protected:
+    void AnswerConnectionData(uint32_t, uint32_t principalId, Ostrel::ConnectionDataList& out) override
+    {
+        if (principalId != Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
+            return;
+        Ostrel::ConnectionData record;
+        record.stationUrl = secureUrl.c_str();
+        record.connectionId = 1;
+        out.push_back(record);
+    }
+};
+
+// The seed of the test server's stream key pair.
+bool kvStreamKeys(const std::string& hex, Ostrel::StreamKeyPair& keys)
+{
+    unsigned char seed[32];
+    bool ok = true;
+    if (hex.empty())
+    {
+        const char* text = "twkitserver test stream key";
+        ok = sodium_init() >= 0 &&
+             crypto_generichash(seed, sizeof(seed), reinterpret_cast<const unsigned char*>(text), strlen(text), nullptr, 0) == 0;
+    }
+    else
+    {
+        size_t read = 0;
+        ok = hex.size() == 64 && sodium_hex2bin(seed, sizeof(seed), hex.c_str(), hex.size(), nullptr, &read, nullptr) == 0 &&
+             read == sizeof(seed);
+    }
+    ok = ok && keys.FromSeed(seed);
+    sodium_memzero(seed, sizeof(seed));
+    return ok;
+}
 
 int kvFail(const std::string& message)
 {
@@ -122,6 +172,10 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
         o.ticketLifetime = unsigned(n);
     else if (key == "logins-per-minute" && kvNumber(value, 1, 100000, &n))
         o.loginsPerMinute = unsigned(n);
+    else if (key == "logins-per-address-per-minute" && kvNumber(value, 1, 100000, &n))
+        o.loginsPerAddressPerMinute = unsigned(n);
+    else if (key == "stream-key")
+        o.streamKey = value;
     else if (key == "data")
         o.data = value;
     else if (key == "answer" && (value == "values" || value == "failure" || value == "silence" || value == "drop"))
@@ -200,9 +254,17 @@ int main(int argc, char** argv)
     // The secure server has a socket and transport of its own.
     Ostrel::UDPTransport* secureTransport = nullptr;
     kitServer::KvAuthentication authentication;
-    if (!options.accounts.empty() && !authentication.LoadAccounts(options.accounts, &why))
+    // With a data folder the accounts live in its store: those of --accounts are added to it,
+    // and a later start without the option serves the stored ones.
+    kitServer::KvAccountStore store;
+    if (!options.data.empty() && !store.Open(options.data, &why))
         status = kvFail(why);
+    else if ((!options.accounts.empty() || !options.data.empty()) &&
+             !authentication.LoadAccounts(options.accounts, &why, options.data.empty() ? nullptr : &store))
+        status = kvFail(why);
+    const bool accounts = authentication.HasAccounts();
     Ostrel::EchoProtocolServer echo;
+    kvConnectionData connectionData;
     echo.SetAnswer(options.answer, options.answerCode);
     if (status == 0)
     {
@@ -216,8 +278,12 @@ int main(int argc, char** argv)
                             Ostrel::StreamManager::AcceptIncoming | Ostrel::StreamManager::ExactPorts))
             status = kvFail("cannot listen on " + options.address + ":" + std::to_string(options.port));
     }
-    if (status == 0 && !options.accounts.empty())
+    Ostrel::StreamKeyPair streamKeys;
+    if (status == 0 && accounts && !kvStreamKeys(options.streamKey, streamKeys))
+        status = kvFail("--stream-key wants 64 hexadecimal digits");
+    if (status == 0 && accounts)
     {
+        manager->GetStream()->SetSealKeys(streamKeys);
         manager->GetBroker()->RegisterProtocol(&authentication);
         // The secure server: every connect shows a ticket for principal 2 and its authenticator.
         secureTransport = new Ostrel::UDPTransport();
@@ -230,6 +296,7 @@ int main(int argc, char** argv)
             });
         secure->GetConnectionManager()->SetConnectionDataCallback(&kitServer::KvAuthentication::ValidateConnect,
                                                                   &authentication);
+        secure->GetStream()->SetSealKeys(streamKeys);
         const uint16_t securePort = options.port == 0 ? 0 : uint16_t(options.port + 1);
         const uint32_t flags = Ostrel::StreamManager::AcceptIncoming | Ostrel::StreamManager::ExactPorts;
         if (status == 0 && !secure->Start(securePort, 1, flags))
@@ -239,8 +306,11 @@ int main(int argc, char** argv)
             kitServer::KvAuthentication::Settings settings;
             settings.secureUrl = "prudps:/address=" + options.address + ";port=" +
                                  std::to_string(secure->GetLocalPort()) + ";CID=1;PID=2;sid=1;stream=3;type=2";
+            connectionData.secureUrl = settings.secureUrl;
+            secure->GetBroker()->RegisterProtocol(&connectionData);
             settings.ticketLifetime = options.ticketLifetime;
             settings.loginsPerMinute = options.loginsPerMinute;
+            settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;
             authentication.Configure(settings);
         }
     }

@@ -2,3 +2,7 @@
 set(TW_TEST_LABELS net)
 set(TW_TEST_TIMEOUT 300)
 add_dependencies(${name} kitserver)
+# The account store is tested on its own too (a process killed in the middle of its work).
+target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_AccountStore.cpp)
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver)
+target_link_libraries(${name} PRIVATE PkgConfig::TW_SQLITE)

@@ -1,0 +1,59 @@
+// The secure-connection protocol's readers: the service's connection-data request reader and the
+// client's answer reader (through ReadResponse, as an answer arrives). The first byte picks the
+// reader; the rest is the message body. A reader that refuses delivers nothing.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "kit/Calls/CallContext.h"
+#include "kit/Core/Buffer.h"
+#include "kit/Core/EventLog.h"
+#include "kit/Core/Message.h"
+#include "kit/Core/MutexPrimitive.h"
+#include "kit/Services/SecureConnectionProtocol.h"
+
+namespace
+{
+void fzConnectionCheck(bool condition)
+{
+    if (!condition)
+        abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 8192)
+        return 0;
+    static bool s_ready = [] {
+        Ostrel::SetUseThreads(false);
+        Ostrel::EventLog::SetLevel(7);
+        return true;
+    }();
+    (void)s_ready;
+    const uint32_t length = uint32_t(size - 1);
+    Ostrel::Buffer* buffer = new Ostrel::Buffer(length + 4);
+    buffer->WriteAt(&length, 4, -1);
+    if (length > 0)
+        buffer->WriteAt(data + 1, length, -1);
+    Ostrel::Message message(buffer);
+    buffer->Release();
+    if (data[0] % 2 == 0)
+    {
+        uint32_t connection = 0;
+        uint32_t principal = 0;
+        if (!Ostrel::SecureConnectionProtocolServer::ReadConnectionDataRequest(message, connection, principal))
+            fzConnectionCheck(length < 8);
+        return 0;
+    }
+    Ostrel::SecureConnectionProtocolClient client;
+    Ostrel::ProtocolCallContext context;
+    Ostrel::ConnectionDataList list(2);
+    context.AddOutValue(&list);
+    if (!client.ReadResponse(message, Ostrel::SecureConnectionProtocol::RequestConnectionData, &context))
+        fzConnectionCheck(list.size() == 2);
+    else
+        // Every record takes at least its text's length and its id.
+        fzConnectionCheck(list.size() * 6 <= length);
+    return 0;
+}
