@@ -29,6 +29,19 @@ constexpr float kHealthTimeWeight = 0.002f;
 // Bits 4 and 5 of a Controls flag word: the fire requests of weapon groups 1 and 2.
 constexpr uint32_t kFireBits = 0x30u;
 
+// Notes whether the node is in the game now; true when it has just come in. A send to the
+// others clears every node's entry, so a node that comes in later (a late joiner, a machine that
+// finished loading after the others) has seen none of what was sent before.
+bool NodeEntered(uint16_t& inGame, ngPeerNodeId node, bool now)
+{
+    if (node >= 16)
+        return false;
+    const auto bit = uint16_t(1u << node);
+    const bool before = (inGame & bit) != 0;
+    inGame = now ? uint16_t(inGame | bit) : uint16_t(inGame & ~bit);
+    return now && !before;
+}
+
 bool HasPhysicsObject(int32_t type)
 {
     return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
@@ -263,6 +276,13 @@ void aiHealthNetworkObject::ComputeSendPriority(ngPeerNodeId node, ngNetworkObje
 {
     if (m_sendCounter < 0xFFFF)
         ++m_sendCounter;
+    if (NodeEntered(m_nodesInGame, node, m_locallyOwned && aiNetwork_IsPlayerInGame(node)))
+    {
+        // The hit locations go as changes: the newcomer needs them all.
+        object.SetDirty(node, true);
+        std::fill(m_changed.begin(), m_changed.end(), true);
+        m_hasEntries = !m_entries.empty();
+    }
     if (m_sendCounter <= kHealthPeriodicCount && !m_forced && !object.IsDirty(node))
         return;
     if (!m_locallyOwned)
@@ -355,6 +375,8 @@ void aiEffectsNetworkObject::UpdateWithLocalData(const aiFlightControls& control
 
 void aiEffectsNetworkObject::ComputeSendPriority(ngPeerNodeId node, ngNetworkObject& object, float)
 {
+    if (NodeEntered(m_nodesInGame, node, m_locallyOwned && aiNetwork_IsPlayerInGame(node)))
+        object.SetDirty(node, true);
     if (object.IsDirty(node) && aiNetwork_IsPlayerInGame(node))
         object.SetPriority(node, aiNetworkObject_UrgentPriority);
 }

@@ -185,6 +185,8 @@ public:
     int32_t m_entityId;
     ngNetworkObject m_networkObject;
     uint16_t m_sendCounter = 0;
+    // The nodes the owner has seen in the game (a node coming in takes the object as dirty).
+    uint16_t m_nodesInGame = 0;
     bool m_forced = false;
     bool m_locallyOwned = false;
     bool m_arrived = false;
@@ -203,6 +205,7 @@ public:
     void ReleaseLocalControl();
 
     ngNetworkObject m_networkObject;
+    uint16_t m_nodesInGame = 0;
     bool m_locallyOwned = false;
 };
 

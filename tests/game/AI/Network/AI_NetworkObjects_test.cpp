@@ -396,6 +396,52 @@ TEST_F(aiNetworkObjectsTest, HealthPriorityJumpsWhenDirtyOrForcedAndGrowsAfterTh
     EXPECT_EQ(health.m_health, 70.0f);
 }
 
+// A node that comes into the game after the owner's last send (a late joiner): the send to the
+// others cleared its entry too, yet it gets the health and the fire requests as they stand,
+// once; a node that had them gets nothing new.
+TEST_F(aiNetworkObjectsTest, ANodeComingIntoTheGameGetsWhatTheOthersWereSent)
+{
+    Make(true);
+    ngPlayerManager& players = *m_mesh->system->GetPlayerManager();
+    const auto setInGame = [&](int32_t state) {
+        players.FindPlayerByNode(2)->m_properties.FindValue("InGameState")->SetFromInt(state);
+        aiNetwork_ResetGameVariables();
+    };
+    setInGame(1);
+    aiHealthNetworkObject& health = *Objects().GetHealthObject(6);
+    aiEffectsNetworkObject& effects = *Objects().GetEffectsObject(3);
+    Controls(3).controlFlags = 0x10u;
+    Objects().UpdateEntity(Entity(6), 0.016f);
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    for (ngNetworkObject* object : {&health.m_networkObject, &effects.m_networkObject})
+    {
+        EXPECT_EQ(object->Accumulate(1, 0.0f), aiNetworkObject_UrgentPriority);
+        EXPECT_EQ(object->Accumulate(2, 0.0f), 0.0f) << "still loading";
+        object->ClearEntries();
+    }
+    health.OnSent(1, health.m_networkObject);
+    // Three hit locations, their changes already sent to the others.
+    health.m_entries = {10.0f, 20.0f, 30.0f};
+    health.m_changed.assign(3, false);
+    health.m_hasEntries = false;
+    setInGame(2);
+    for (ngNetworkObject* object : {&health.m_networkObject, &effects.m_networkObject})
+    {
+        EXPECT_EQ(object->Accumulate(2, 0.0f), aiNetworkObject_UrgentPriority);
+        EXPECT_EQ(object->Accumulate(1, 0.0f), 0.0f);
+        object->ClearEntries();
+        EXPECT_EQ(object->Accumulate(2, 0.0f), 0.0f) << "once";
+    }
+    // The hit locations travel as changes: the newcomer's send carries them all.
+    EXPECT_TRUE(health.m_hasEntries);
+    EXPECT_EQ(health.m_changed, std::vector<bool>(3, true));
+    // Out of the game and back (a new round's load): it is sent again.
+    setInGame(3);
+    EXPECT_EQ(health.m_networkObject.Accumulate(2, 0.0f), 0.0f);
+    setInGame(2);
+    EXPECT_EQ(health.m_networkObject.Accumulate(2, 0.0f), aiNetworkObject_UrgentPriority);
+}
+
 TEST_F(aiNetworkObjectsTest, EffectsCarryTheFireBitsToThePhysicsObjectOnly)
 {
     aiEffectsChunk chunk;
