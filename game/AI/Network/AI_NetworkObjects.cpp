@@ -42,6 +42,27 @@ bool NodeEntered(uint16_t& inGame, ngPeerNodeId node, bool now)
     return now && !before;
 }
 
+// A machine that has not yet heard of an ownership change refuses the new owner's first copies
+// (not from the owner); the new owner sends the object again, once a second, this many times.
+constexpr uint8_t kSettleResends = 3;
+constexpr float kSettleInterval = 1.0f;
+
+// True when a settling resend is due (and schedules the next).
+bool SettleResendDue(aiNetworkSettle& settle)
+{
+    if (settle.m_left == 0 || ngTimeManager::GetNetworkTime() < settle.m_at)
+        return false;
+    --settle.m_left;
+    settle.m_at += kSettleInterval;
+    return true;
+}
+
+void StartSettling(aiNetworkSettle& settle)
+{
+    settle.m_left = kSettleResends;
+    settle.m_at = ngTimeManager::GetNetworkTime() + kSettleInterval;
+}
+
 bool HasPhysicsObject(int32_t type)
 {
     return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
@@ -243,6 +264,13 @@ void aiHealthNetworkObject::UpdateWithLocalData(const aiEntity& entity)
         m_locallyOwned = true;
         m_networkObject.SetOwned(true);
         m_networkObject.SetDirtyForAll(true);
+        StartSettling(m_settle);
+    }
+    else if (SettleResendDue(m_settle))
+    {
+        m_networkObject.SetDirtyForAll(true);
+        std::fill(m_changed.begin(), m_changed.end(), true);
+        m_hasEntries = !m_entries.empty();
     }
     if (const cnCollisionModel* model = entity.GetCollisionModel())
     {
@@ -362,7 +390,10 @@ void aiEffectsNetworkObject::UpdateWithLocalData(const aiFlightControls& control
         m_locallyOwned = true;
         m_networkObject.SetOwned(true);
         m_networkObject.SetDirtyForAll(true);
+        StartSettling(m_settle);
     }
+    else if (SettleResendDue(m_settle))
+        m_networkObject.SetDirtyForAll(true);
     const uint32_t first = controls.controlFlags & kFireBits;
     const uint32_t second = controls.controlFlags2 & kFireBits;
     if (first != m_fireBits || second != m_fireBits2)

@@ -163,6 +163,14 @@ public:
     bool m_hasState = false;
 };
 
+// The resends of an object after its machine took ownership: how many are left, and when the
+// next is due (network time).
+struct aiNetworkSettle
+{
+    uint8_t m_left = 0;
+    float m_at = 0.0f;
+};
+
 class aiHealthNetworkObject : public aiHealthChunk
 {
 public:
@@ -187,6 +195,7 @@ public:
     uint16_t m_sendCounter = 0;
     // The nodes the owner has seen in the game (a node coming in takes the object as dirty).
     uint16_t m_nodesInGame = 0;
+    aiNetworkSettle m_settle;
     bool m_forced = false;
     bool m_locallyOwned = false;
     bool m_arrived = false;
@@ -206,6 +215,7 @@ public:
 
     ngNetworkObject m_networkObject;
     uint16_t m_nodesInGame = 0;
+    aiNetworkSettle m_settle;
     bool m_locallyOwned = false;
 };
 

@@ -442,6 +442,37 @@ TEST_F(aiNetworkObjectsTest, ANodeComingIntoTheGameGetsWhatTheOthersWereSent)
     EXPECT_EQ(health.m_networkObject.Accumulate(2, 0.0f), aiNetworkObject_UrgentPriority);
 }
 
+// A machine that has not heard of an ownership change yet refuses the new owner's first copy: the
+// new owner sends its health and fire state again a second later, three times, then no more.
+TEST_F(aiNetworkObjectsTest, ANewOwnerSendsAgainWhileTheOthersLearnOfTheChange)
+{
+    Make(true);
+    aiHealthNetworkObject& health = *Objects().GetHealthObject(6);
+    aiEffectsNetworkObject& effects = *Objects().GetEffectsObject(3);
+    ngTimeManager::SetNetworkTime(10.0f);
+    Objects().UpdateEntity(Entity(6), 0.016f);
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    const auto sentAt = [&](float now) {
+        for (ngNetworkObject* object : {&health.m_networkObject, &effects.m_networkObject})
+            object->ClearEntries();
+        health.OnSent(1, health.m_networkObject);
+        ngTimeManager::SetNetworkTime(now);
+        Objects().UpdateEntity(Entity(6), 0.016f);
+        Objects().UpdateEntity(Entity(3), 0.016f);
+        return std::make_pair(health.m_networkObject.IsDirty(1), effects.m_networkObject.IsDirty(1));
+    };
+    EXPECT_EQ(sentAt(10.5f), std::make_pair(false, false));
+    EXPECT_EQ(sentAt(11.1f), std::make_pair(true, true));
+    EXPECT_EQ(health.m_hasEntries, !health.m_entries.empty());
+    EXPECT_EQ(health.m_changed, std::vector<bool>(health.m_entries.size(), true)) << "with every hit location";
+    EXPECT_EQ(sentAt(11.5f), std::make_pair(false, false));
+    EXPECT_EQ(sentAt(12.2f), std::make_pair(true, true));
+    EXPECT_EQ(sentAt(13.3f), std::make_pair(true, true));
+    EXPECT_EQ(sentAt(14.4f), std::make_pair(false, false));
+    EXPECT_EQ(sentAt(20.0f), std::make_pair(false, false));
+    ngTimeManager::SetNetworkTime(0.0f);
+}
+
 TEST_F(aiNetworkObjectsTest, EffectsCarryTheFireBitsToThePhysicsObjectOnly)
 {
     aiEffectsChunk chunk;
