@@ -13,6 +13,7 @@
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetPhysicsLOD.h"
 #include "AI/Network/AI_NetPhysicsLODManager.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -20,6 +21,10 @@
 #include "Collision/CN_HitLocation.h"
 #include "Network/NG_PeerList.h"
 #include "Network/NG_TimeManager.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -127,6 +132,22 @@ aiNetworkControlSample SampleOf(const aiFlightControls& controls)
 // ---------------------------------------------------------------------------
 // Physics
 
+void aiNetworkPhysics_FillPlayerBlock(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block)
+{
+    std::memcpy(&block.m_values[0], &player.m_cameraRollRate, sizeof(uint32_t));
+    block.m_values[1] = uint32_t(player.m_warspeedAtLimit) | uint32_t(player.m_unused0[0]) << 8 |
+                        uint32_t(player.m_unused0[1]) << 16 | uint32_t(player.m_unused0[2]) << 24;
+    maQuaternion orientation = {1.0f, 0.0f, 0.0f, 0.0f};
+    maQuaternion_FromMatrix(&orientation, player.m_cameraData.m_refMatrix);
+    const float norm = orientation.w * orientation.w + orientation.x * orientation.x + orientation.y * orientation.y +
+                       orientation.z * orientation.z;
+    // A frame the camera has not written yet (all zeros) gives no rotation: the identity travels.
+    block.m_cameraOrientation = std::isfinite(norm) && norm > 0.5f ? orientation : maQuaternion{1.0f, 0.0f, 0.0f, 0.0f};
+    block.m_flagA = player.m_warspeedActive != 0;
+    block.m_flagB = dfConstants_IsInitialised() && (*dfConstants_GetSmall(aiFlightConstant_DirectControls) & 0xFFu) == 1u;
+    block.m_secondaryWeapon = 0;
+}
+
 void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& physics, const aiFlightControls& controls)
 {
     const NetPhysicsLODManager* lod = NetPhysicsLODManager::GetInstance();
@@ -151,10 +172,14 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
             m_state.m_rates[1] = flight.m_rollRate;
             m_state.m_rates[2] = flight.m_yawRate;
         }
-        m_hasPlayerBlock = false;
     }
     else
         ++m_lastSample;
+    // A player aircraft's camera and flags go with every chunk (the Physics component of a
+    // player aircraft is the player's flight physics).
+    m_hasPlayerBlock = entity.type == aiEntityType_PlayerAircraft;
+    if (m_hasPlayerBlock)
+        aiNetworkPhysics_FillPlayerBlock(reinterpret_cast<const aiFlightPhysicsPlayer&>(physics), m_player);
     m_fire1 = false;
     m_fire2 = false;
     m_samples[m_lastSample] = SampleOf(controls);

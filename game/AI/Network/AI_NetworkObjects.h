@@ -70,6 +70,13 @@ struct aiNetworkPlayerBlock
     int32_t m_secondaryWeapon = 0;
 };
 
+struct aiFlightPhysicsPlayer;
+// The player block from the player's flight physics: the two words after its camera data as they
+// are, the camera reference frame's orientation (the identity while the frame is unset), the
+// warspeed flag, whether the controls are direct (flight constant 51 is 1), the secondary weapon
+// (0: no selection is kept yet).
+void aiNetworkPhysics_FillPlayerBlock(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block);
+
 // The control channels: codes 0..254 over -1..1.
 const ngQuantiser& aiNetworkPhysics_ControlQuantiser();
 // The angular rates: codes 0..65534 over -10..10.

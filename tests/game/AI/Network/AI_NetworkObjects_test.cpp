@@ -14,6 +14,7 @@
 #include "AI/Network/AI_NetPhysicsLODManager.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI_NetworkFixture.h"
 #include "NG_LobbyTestSupport.h"
@@ -471,6 +472,45 @@ TEST_F(aiNetworkObjectsTest, ANewOwnerSendsAgainWhileTheOthersLearnOfTheChange)
     EXPECT_EQ(sentAt(14.4f), std::make_pair(false, false));
     EXPECT_EQ(sentAt(20.0f), std::make_pair(false, false));
     ngTimeManager::SetNetworkTime(0.0f);
+}
+
+// The player block: the camera frame's orientation (the identity while the frame is unset), the
+// two words after the camera data as they are, the warspeed flag; the owner's chunk of a player
+// aircraft carries it, an AI aircraft's does not.
+TEST_F(aiNetworkObjectsTest, APlayerAircraftsChunkCarriesItsCameraAndFlags)
+{
+    aiFlightPhysicsPlayer player{};
+    aiNetworkPlayerBlock block;
+    aiNetworkPhysics_FillPlayerBlock(player, block);
+    EXPECT_EQ(block.m_cameraOrientation.w, 1.0f) << "an unset frame";
+    EXPECT_EQ(block.m_cameraOrientation.x, 0.0f);
+    const maQuaternion turned = {std::sqrt(0.5f), 0.0f, std::sqrt(0.5f), 0.0f};
+    maMatrix4x4_FromQuaternion(&player.m_cameraData.m_refMatrix, turned);
+    player.m_cameraRollRate = 1.5f;
+    player.m_warspeedAtLimit = 1;
+    player.m_warspeedActive = 1;
+    aiNetworkPhysics_FillPlayerBlock(player, block);
+    const float sign = block.m_cameraOrientation.w < 0.0f ? -1.0f : 1.0f;
+    EXPECT_NEAR(sign * block.m_cameraOrientation.w, turned.w, 1e-5f);
+    EXPECT_NEAR(sign * block.m_cameraOrientation.y, turned.y, 1e-5f);
+    EXPECT_NEAR(block.m_cameraOrientation.x, 0.0f, 1e-5f);
+    EXPECT_EQ(block.m_values[0], 0x3FC00000u) << "1.5 as its bits";
+    EXPECT_EQ(block.m_values[1], 1u);
+    EXPECT_TRUE(block.m_flagA);
+    EXPECT_EQ(block.m_secondaryWeapon, 0);
+
+    Make(false);
+    for (const auto& [id, carried] : {std::pair{1, true}, std::pair{3, false}})
+    {
+        aiPhysicsNetworkObject& object = *Objects().GetPhysicsObject(id);
+        object.m_initialised = false;
+        Physics(id).m_trajectory.m_position = maVector3D(1.0f, 500.0f, 0.0f);
+        object.UpdateWithLocalData(Entity(id), Physics(id), Controls(id));
+        EXPECT_EQ(object.m_hasPlayerBlock, carried) << id;
+        aiPhysicsChunk received;
+        RoundTripInto<aiPhysicsChunk>(object, received);
+        EXPECT_EQ(received.m_hasPlayerBlock, carried) << id;
+    }
 }
 
 TEST_F(aiNetworkObjectsTest, EffectsCarryTheFireBitsToThePhysicsObjectOnly)
