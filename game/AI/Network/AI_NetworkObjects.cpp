@@ -14,6 +14,7 @@
 #include "AI/Network/AI_NetPhysicsLOD.h"
 #include "AI/Network/AI_NetPhysicsLODManager.h"
 #include "AI/Player/AI_PlayerFlightModel.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -172,16 +173,21 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
             m_state.m_rates[1] = flight.m_rollRate;
             m_state.m_rates[2] = flight.m_yawRate;
         }
+        // A player aircraft's block (its Physics component is the player's flight physics).
+        m_hasPlayerBlock = entity.type == aiEntityType_PlayerAircraft;
+        if (m_hasPlayerBlock)
+            aiNetworkPhysics_FillPlayerBlock(reinterpret_cast<const aiFlightPhysicsPlayer&>(physics), m_player);
     }
     else
         ++m_lastSample;
-    // A player aircraft's camera and flags go with every chunk (the Physics component of a
-    // player aircraft is the player's flight physics).
-    m_hasPlayerBlock = entity.type == aiEntityType_PlayerAircraft;
-    if (m_hasPlayerBlock)
-        aiNetworkPhysics_FillPlayerBlock(reinterpret_cast<const aiFlightPhysicsPlayer&>(physics), m_player);
-    m_fire1 = false;
-    m_fire2 = false;
+    // The local player's aircraft sends whether its two weapon groups fire; any other, neither.
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const bool localPlayer = entity.type == aiEntityType_PlayerAircraft && entities != nullptr &&
+                             entities->GetPlayerEntity() == &entity;
+    const wsWeaponGroup* primary = localPlayer ? entity.GetWeaponGroup(0) : nullptr;
+    const wsWeaponGroup* secondary = localPlayer ? entity.GetWeaponGroup(1) : nullptr;
+    m_fire1 = primary != nullptr && primary->IsFiring();
+    m_fire2 = secondary != nullptr && secondary->IsFiring();
     m_samples[m_lastSample] = SampleOf(controls);
     m_travelled += std::max(physics.m_trajectory.m_speed, 0.0f) * m_step;
     if (m_lastSample > 0 || m_stateOnly)

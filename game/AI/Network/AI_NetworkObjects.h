@@ -151,8 +151,9 @@ class aiEffectsChunk : public ngDataChunk
 class aiPhysicsNetworkObject : public aiPhysicsChunk
 {
 public:
-    // The owner's update: a new sample from the controls, a full update when due, then the send
-    // to every node in the game.
+    // The owner's update: a new sample from the controls, a full update when due (with a player
+    // aircraft's block), the fire flags of the local player's weapon groups, then the send to
+    // every node in the game.
     void UpdateWithLocalData(aiEntity& entity, aiPhysics& physics, const aiFlightControls& controls);
     // Sends from the oldest sample a node lacks (sample 0 reliably) and advances the nodes'
     // counters. The bytes written.
