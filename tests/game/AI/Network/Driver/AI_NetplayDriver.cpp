@@ -139,7 +139,8 @@ constexpr int32_t kAxisDepot = 5;
 constexpr int32_t kAIAircraft[] = {4, 5};
 constexpr uint32_t kAIHitFrame = kShootingFrame + 5;
 constexpr float kAIHitDamage = 25.0f;
-// The replicated state is compared this long (wall clock) after the match was seen through.
+// The report (with the replicated state) is written this long (wall clock) after the match was
+// seen through, well before any machine leaves.
 constexpr float kReplicaSnapshotSeconds = 2.0f;
 // The match clock moves to this long before the time limit.
 constexpr float kBeforeTimeLimit = 1.0f;
@@ -1207,15 +1208,24 @@ int32_t DriverMain(int, char**)
                 }
                 // The other machine may still wait for this one's end mark (resent when lost): the
                 // network runs on for a while before this machine leaves.
+                // The report is written while the others still play: once a machine has left, its
+                // slot is empty here, and its aircraft's statistics and owner with it (a machine
+                // that ends its linger first must not change what the later one reports).
                 const float lingerStart = crTime_GetSeconds();
+                bool reported = false;
                 while (crTime_GetSeconds() - lingerStart < kLingerSeconds && game.Update())
                 {
-                    if (complete && crTime_GetSeconds() - lingerStart >= kReplicaSnapshotSeconds)
+                    if (complete && !reported && crTime_GetSeconds() - lingerStart >= kReplicaSnapshotSeconds)
+                    {
                         TakeReplicaSnapshot();
+                        WriteReport(complete);
+                        reported = true;
+                    }
                     if (s_options.control)
                         ResendFinished(lastResend);
                 }
-                WriteReport(complete);
+                if (!reported)
+                    WriteReport(complete);
                 Listen(false);
                 if (enEnvironment* environment = enEnvironment_GetInstance())
                     environment->SetShuttingDown();
