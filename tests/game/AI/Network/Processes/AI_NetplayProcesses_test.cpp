@@ -399,8 +399,11 @@ void ExpectTheMatch(const std::vector<Report>& reports, const std::vector<Machin
     ASSERT_EQ(reports.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
     {
-        ASSERT_EQ(machines[i].status, 0) << machines[i].name << "\n" << reports[i].text << "\n" << tail(i);
-        ASSERT_TRUE(reports[i].complete) << machines[i].name << "\n" << reports[i].text;
+        // The other machine's report too: what one waited for is in the other's.
+        ASSERT_EQ(machines[i].status, 0) << machines[i].name << "\n" << reports[i].text << "\n" << tail(i)
+                                         << "\n" << machines[1 - i].name << "\n" << reports[1 - i].text;
+        ASSERT_TRUE(reports[i].complete) << machines[i].name << "\n" << reports[i].text << "\n"
+                                         << machines[1 - i].name << "\n" << reports[1 - i].text;
     }
     // Under a mode's rules the driver leaves the players' in-game state out (its rounds do not
     // reload the mission), and nothing replicates without it.
