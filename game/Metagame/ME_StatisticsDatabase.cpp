@@ -77,6 +77,17 @@ int32_t aiEntityType_FromName(const char* name)
     return int32_t(std::strtol(text, nullptr, 10));
 }
 
+void meStatisticsDatabase::SetPlayerEntity(int32_t player, int32_t entity)
+{
+    if (player >= 0 && player < 16)
+        m_playerEntities[player] = entity;
+}
+
+int32_t meStatisticsDatabase::GetPlayerEntity(int32_t player) const
+{
+    return player >= 0 && player < 16 ? m_playerEntities[player] : -1;
+}
+
 meStatisticsDatabase::meStatisticsDatabase(const char* setName)
 {
     dbObjectManager* objects = dbObjectManager::GetInstance();

@@ -53,6 +53,11 @@ public:
     // damage kinds are per point of maximum health.
     float GetPointValue(const meStatisticsEntityFacts& entity, int32_t kind) const;
 
+    // The aircraft of each network player (by slot, 0..15), as the network's ownership gives
+    // it; -1 before any and for a slot out of range.
+    void SetPlayerEntity(int32_t player, int32_t entity);
+    int32_t GetPlayerEntity(int32_t player) const;
+
     // "Kills" ... "Derived_AceTokensSecondary"; "" for any other id.
     static const char* GetStatisticName(int32_t id);
     // "Team_Kills" ... "Team_SurvivorRoundsWon"; "" for any other id.
@@ -62,4 +67,5 @@ private:
     const meStatisticsConfiguration* FindConfiguration() const;
 
     dbFolder* m_folder = nullptr;
+    int32_t m_playerEntities[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -19,6 +19,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_StatisticsDatabase.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Trace.h"
 
@@ -110,6 +111,8 @@ void aiNetworkController::ApplyEntityControl(int32_t entityId, bool movedToPlaye
             if (meGameState* state = meGameState::GetInstance())
                 state->SetPlayerEntityId(entityId);
         }
+        if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
+            statistics->SetPlayerEntity(int32_t(playerIndex), entityId);
         return;
     }
     entity->aiPlacement::SetStatus(aiPlacementStatus_Inactive);

@@ -13,6 +13,8 @@
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetPhysicsLOD.h"
 #include "AI/Network/AI_NetPhysicsLODManager.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -20,6 +22,10 @@
 #include "Collision/CN_HitLocation.h"
 #include "Network/NG_PeerList.h"
 #include "Network/NG_TimeManager.h"
+#include "systemsproxy/DataFlow/DF_Constants.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -28,6 +34,40 @@ constexpr uint16_t kHealthPeriodicCount = 30;
 constexpr float kHealthTimeWeight = 0.002f;
 // Bits 4 and 5 of a Controls flag word: the fire requests of weapon groups 1 and 2.
 constexpr uint32_t kFireBits = 0x30u;
+
+// Notes whether the node is in the game now; true when it has just come in. A send to the
+// others clears every node's entry, so a node that comes in later (a late joiner, a machine that
+// finished loading after the others) has seen none of what was sent before.
+bool NodeEntered(uint16_t& inGame, ngPeerNodeId node, bool now)
+{
+    if (node >= 16)
+        return false;
+    const auto bit = uint16_t(1u << node);
+    const bool before = (inGame & bit) != 0;
+    inGame = now ? uint16_t(inGame | bit) : uint16_t(inGame & ~bit);
+    return now && !before;
+}
+
+// A machine that has not yet heard of an ownership change refuses the new owner's first copies
+// (not from the owner); the new owner sends the object again, once a second, this many times.
+constexpr uint8_t kSettleResends = 3;
+constexpr float kSettleInterval = 1.0f;
+
+// True when a settling resend is due (and schedules the next).
+bool SettleResendDue(aiNetworkSettle& settle)
+{
+    if (settle.m_left == 0 || ngTimeManager::GetNetworkTime() < settle.m_at)
+        return false;
+    --settle.m_left;
+    settle.m_at += kSettleInterval;
+    return true;
+}
+
+void StartSettling(aiNetworkSettle& settle)
+{
+    settle.m_left = kSettleResends;
+    settle.m_at = ngTimeManager::GetNetworkTime() + kSettleInterval;
+}
 
 bool HasPhysicsObject(int32_t type)
 {
@@ -93,6 +133,22 @@ aiNetworkControlSample SampleOf(const aiFlightControls& controls)
 // ---------------------------------------------------------------------------
 // Physics
 
+void aiNetworkPhysics_FillPlayerBlock(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block)
+{
+    std::memcpy(&block.m_values[0], &player.m_cameraRollRate, sizeof(uint32_t));
+    block.m_values[1] = uint32_t(player.m_warspeedAtLimit) | uint32_t(player.m_unused0[0]) << 8 |
+                        uint32_t(player.m_unused0[1]) << 16 | uint32_t(player.m_unused0[2]) << 24;
+    maQuaternion orientation = {1.0f, 0.0f, 0.0f, 0.0f};
+    maQuaternion_FromMatrix(&orientation, player.m_cameraData.m_refMatrix);
+    const float norm = orientation.w * orientation.w + orientation.x * orientation.x + orientation.y * orientation.y +
+                       orientation.z * orientation.z;
+    // A frame the camera has not written yet (all zeros) gives no rotation: the identity travels.
+    block.m_cameraOrientation = std::isfinite(norm) && norm > 0.5f ? orientation : maQuaternion{1.0f, 0.0f, 0.0f, 0.0f};
+    block.m_flagA = player.m_warspeedActive != 0;
+    block.m_flagB = dfConstants_IsInitialised() && (*dfConstants_GetSmall(aiFlightConstant_DirectControls) & 0xFFu) == 1u;
+    block.m_secondaryWeapon = 0;
+}
+
 void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& physics, const aiFlightControls& controls)
 {
     const NetPhysicsLODManager* lod = NetPhysicsLODManager::GetInstance();
@@ -117,12 +173,21 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
             m_state.m_rates[1] = flight.m_rollRate;
             m_state.m_rates[2] = flight.m_yawRate;
         }
-        m_hasPlayerBlock = false;
+        // A player aircraft's block (its Physics component is the player's flight physics).
+        m_hasPlayerBlock = entity.type == aiEntityType_PlayerAircraft;
+        if (m_hasPlayerBlock)
+            aiNetworkPhysics_FillPlayerBlock(reinterpret_cast<const aiFlightPhysicsPlayer&>(physics), m_player);
     }
     else
         ++m_lastSample;
-    m_fire1 = false;
-    m_fire2 = false;
+    // The local player's aircraft sends whether its two weapon groups fire; any other, neither.
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const bool localPlayer = entity.type == aiEntityType_PlayerAircraft && entities != nullptr &&
+                             entities->GetPlayerEntity() == &entity;
+    const wsWeaponGroup* primary = localPlayer ? entity.GetWeaponGroup(0) : nullptr;
+    const wsWeaponGroup* secondary = localPlayer ? entity.GetWeaponGroup(1) : nullptr;
+    m_fire1 = primary != nullptr && primary->IsFiring();
+    m_fire2 = secondary != nullptr && secondary->IsFiring();
     m_samples[m_lastSample] = SampleOf(controls);
     m_travelled += std::max(physics.m_trajectory.m_speed, 0.0f) * m_step;
     if (m_lastSample > 0 || m_stateOnly)
@@ -230,6 +295,13 @@ void aiHealthNetworkObject::UpdateWithLocalData(const aiEntity& entity)
         m_locallyOwned = true;
         m_networkObject.SetOwned(true);
         m_networkObject.SetDirtyForAll(true);
+        StartSettling(m_settle);
+    }
+    else if (SettleResendDue(m_settle))
+    {
+        m_networkObject.SetDirtyForAll(true);
+        std::fill(m_changed.begin(), m_changed.end(), true);
+        m_hasEntries = !m_entries.empty();
     }
     if (const cnCollisionModel* model = entity.GetCollisionModel())
     {
@@ -263,6 +335,13 @@ void aiHealthNetworkObject::ComputeSendPriority(ngPeerNodeId node, ngNetworkObje
 {
     if (m_sendCounter < 0xFFFF)
         ++m_sendCounter;
+    if (NodeEntered(m_nodesInGame, node, m_locallyOwned && aiNetwork_IsPlayerInGame(node)))
+    {
+        // The hit locations go as changes: the newcomer needs them all.
+        object.SetDirty(node, true);
+        std::fill(m_changed.begin(), m_changed.end(), true);
+        m_hasEntries = !m_entries.empty();
+    }
     if (m_sendCounter <= kHealthPeriodicCount && !m_forced && !object.IsDirty(node))
         return;
     if (!m_locallyOwned)
@@ -342,7 +421,10 @@ void aiEffectsNetworkObject::UpdateWithLocalData(const aiFlightControls& control
         m_locallyOwned = true;
         m_networkObject.SetOwned(true);
         m_networkObject.SetDirtyForAll(true);
+        StartSettling(m_settle);
     }
+    else if (SettleResendDue(m_settle))
+        m_networkObject.SetDirtyForAll(true);
     const uint32_t first = controls.controlFlags & kFireBits;
     const uint32_t second = controls.controlFlags2 & kFireBits;
     if (first != m_fireBits || second != m_fireBits2)
@@ -355,6 +437,8 @@ void aiEffectsNetworkObject::UpdateWithLocalData(const aiFlightControls& control
 
 void aiEffectsNetworkObject::ComputeSendPriority(ngPeerNodeId node, ngNetworkObject& object, float)
 {
+    if (NodeEntered(m_nodesInGame, node, m_locallyOwned && aiNetwork_IsPlayerInGame(node)))
+        object.SetDirty(node, true);
     if (object.IsDirty(node) && aiNetwork_IsPlayerInGame(node))
         object.SetPriority(node, aiNetworkObject_UrgentPriority);
 }

@@ -70,6 +70,13 @@ struct aiNetworkPlayerBlock
     int32_t m_secondaryWeapon = 0;
 };
 
+struct aiFlightPhysicsPlayer;
+// The player block from the player's flight physics: the two words after its camera data as they
+// are, the camera reference frame's orientation (the identity while the frame is unset), the
+// warspeed flag, whether the controls are direct (flight constant 51 is 1), the secondary weapon
+// (0: no selection is kept yet).
+void aiNetworkPhysics_FillPlayerBlock(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block);
+
 // The control channels: codes 0..254 over -1..1.
 const ngQuantiser& aiNetworkPhysics_ControlQuantiser();
 // The angular rates: codes 0..65534 over -10..10.
@@ -144,8 +151,9 @@ class aiEffectsChunk : public ngDataChunk
 class aiPhysicsNetworkObject : public aiPhysicsChunk
 {
 public:
-    // The owner's update: a new sample from the controls, a full update when due, then the send
-    // to every node in the game.
+    // The owner's update: a new sample from the controls, a full update when due (with a player
+    // aircraft's block), the fire flags of the local player's weapon groups, then the send to
+    // every node in the game.
     void UpdateWithLocalData(aiEntity& entity, aiPhysics& physics, const aiFlightControls& controls);
     // Sends from the oldest sample a node lacks (sample 0 reliably) and advances the nodes'
     // counters. The bytes written.
@@ -161,6 +169,14 @@ public:
     bool m_initialised = false;
     // Whether a full chunk has arrived (the receiver's side).
     bool m_hasState = false;
+};
+
+// The resends of an object after its machine took ownership: how many are left, and when the
+// next is due (network time).
+struct aiNetworkSettle
+{
+    uint8_t m_left = 0;
+    float m_at = 0.0f;
 };
 
 class aiHealthNetworkObject : public aiHealthChunk
@@ -185,6 +201,9 @@ public:
     int32_t m_entityId;
     ngNetworkObject m_networkObject;
     uint16_t m_sendCounter = 0;
+    // The nodes the owner has seen in the game (a node coming in takes the object as dirty).
+    uint16_t m_nodesInGame = 0;
+    aiNetworkSettle m_settle;
     bool m_forced = false;
     bool m_locallyOwned = false;
     bool m_arrived = false;
@@ -203,6 +222,8 @@ public:
     void ReleaseLocalControl();
 
     ngNetworkObject m_networkObject;
+    uint16_t m_nodesInGame = 0;
+    aiNetworkSettle m_settle;
     bool m_locallyOwned = false;
 };
 

@@ -12,7 +12,7 @@ namespace
 using aiNetworkDogfightMissionTest = twMissionFixture;
 
 // The network test dogfight: two player aircraft a side, each side with its own planes, so the
-// in-game plane select of either team has planes to offer.
+// in-game plane select of either team has planes to offer; and an AI fighter a side.
 TEST_F(aiNetworkDogfightMissionTest, EachTeamHasPlayerAircraftOfItsOwnPlanes)
 {
     if (!LoadBuiltMission("network_dogfight"))
@@ -25,14 +25,17 @@ TEST_F(aiNetworkDogfightMissionTest, EachTeamHasPlayerAircraftOfItsOwnPlanes)
         int32_t id;
         aiTeam team;
         const char* plane;
+        aiEntityType type = aiEntityType_PlayerAircraft;
     };
     const Expected aircraft[] = {
         {"player", 0, aiTeam_Allies, "Spitfire"},
         {"ally", 1, aiTeam_Allies, "Hurricane"},
         {"axis1", 2, aiTeam_Axis, "Bf109"},
         {"axis2", 3, aiTeam_Axis, "Bf109"},
+        {"raider1", 4, aiTeam_Allies, "Hurricane", aiEntityType_ComplexAIAircraft},
+        {"raider2", 5, aiTeam_Axis, "Bf109", aiEntityType_ComplexAIAircraft},
     };
-    EXPECT_EQ(spec->GetEntityCount(), 4u);
+    EXPECT_EQ(spec->GetEntityCount(), 6u);
     EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_PlayerAircraft), 4u);
     gfxSwarmActorIndex* actors = spec->GetSwarmActorIndex();
     ASSERT_NE(actors, nullptr);
@@ -41,7 +44,7 @@ TEST_F(aiNetworkDogfightMissionTest, EachTeamHasPlayerAircraftOfItsOwnPlanes)
         const auto* placement = static_cast<const aiEntityPlacement*>(spec->GetEntityFolder()->FindObject(e.name));
         ASSERT_NE(placement, nullptr) << e.name;
         EXPECT_EQ(placement->entityID, uint32_t(e.id)) << e.name;
-        EXPECT_EQ(placement->type, aiEntityType_PlayerAircraft) << e.name;
+        EXPECT_EQ(placement->type, e.type) << e.name;
         EXPECT_EQ(placement->team, e.team) << e.name;
         int32_t instances = 0;
         const char* plane = actors->GetActorName(gfxSwarmActorType_Plane, int32_t(placement->swarmActorID), &instances);

@@ -9,6 +9,7 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/Network/AI_NetworkArbitration.h"
+#include "Metagame/ME_StatisticsDatabase.h"
 #include "AI_NetworkFixture.h"
 
 namespace
@@ -126,6 +127,9 @@ TEST_F(aiNetworkAuthorityTest, TransfersMoveAndSwap)
          {{{0}, {1}, {2, 5}}, {0, 1, 2}, {3, 4}},
          {}},
     };
+    // The statistics record each player's aircraft as the transfers give it.
+    ASSERT_EQ(meStatisticsDatabase::GetInstance(), nullptr);
+    meStatisticsDatabase& statistics = *meStatisticsDatabase::CreateInstance("network");
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -133,11 +137,14 @@ TEST_F(aiNetworkAuthorityTest, TransfersMoveAndSwap)
         EXPECT_TRUE(Controller().DoAuthorityTransfer(c.record));
         EXPECT_EQ(Now(), c.after);
         EXPECT_EQ(HandedOver(), c.handedOver);
+        for (int32_t s = 0; s < 3; ++s)
+            EXPECT_EQ(statistics.GetPlayerEntity(s), c.after.player[s]) << s;
         // Whatever went to a slot other than the host's is simulated elsewhere, the rest here.
         for (uint32_t s = 0; s < 3; ++s)
             for (int32_t id : c.after.owned[s])
                 EXPECT_EQ(Remote(id), s != 0) << id;
     }
+    meStatisticsDatabase::DestroyInstance();
 }
 
 TEST_F(aiNetworkAuthorityTest, AircraftMovedToTheInactiveListIsDeactivated)

@@ -14,6 +14,7 @@
 #include "AI/Network/AI_NetPhysicsLODManager.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI_NetworkFixture.h"
 #include "NG_LobbyTestSupport.h"
@@ -394,6 +395,122 @@ TEST_F(aiNetworkObjectsTest, HealthPriorityJumpsWhenDirtyOrForcedAndGrowsAfterTh
     Objects().UpdateEntity(Entity(6), 0.016f);
     EXPECT_TRUE(object.IsDirty(1));
     EXPECT_EQ(health.m_health, 70.0f);
+}
+
+// A node that comes into the game after the owner's last send (a late joiner): the send to the
+// others cleared its entry too, yet it gets the health and the fire requests as they stand,
+// once; a node that had them gets nothing new.
+TEST_F(aiNetworkObjectsTest, ANodeComingIntoTheGameGetsWhatTheOthersWereSent)
+{
+    Make(true);
+    ngPlayerManager& players = *m_mesh->system->GetPlayerManager();
+    const auto setInGame = [&](int32_t state) {
+        players.FindPlayerByNode(2)->m_properties.FindValue("InGameState")->SetFromInt(state);
+        aiNetwork_ResetGameVariables();
+    };
+    setInGame(1);
+    aiHealthNetworkObject& health = *Objects().GetHealthObject(6);
+    aiEffectsNetworkObject& effects = *Objects().GetEffectsObject(3);
+    Controls(3).controlFlags = 0x10u;
+    Objects().UpdateEntity(Entity(6), 0.016f);
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    for (ngNetworkObject* object : {&health.m_networkObject, &effects.m_networkObject})
+    {
+        EXPECT_EQ(object->Accumulate(1, 0.0f), aiNetworkObject_UrgentPriority);
+        EXPECT_EQ(object->Accumulate(2, 0.0f), 0.0f) << "still loading";
+        object->ClearEntries();
+    }
+    health.OnSent(1, health.m_networkObject);
+    // Three hit locations, their changes already sent to the others.
+    health.m_entries = {10.0f, 20.0f, 30.0f};
+    health.m_changed.assign(3, false);
+    health.m_hasEntries = false;
+    setInGame(2);
+    for (ngNetworkObject* object : {&health.m_networkObject, &effects.m_networkObject})
+    {
+        EXPECT_EQ(object->Accumulate(2, 0.0f), aiNetworkObject_UrgentPriority);
+        EXPECT_EQ(object->Accumulate(1, 0.0f), 0.0f);
+        object->ClearEntries();
+        EXPECT_EQ(object->Accumulate(2, 0.0f), 0.0f) << "once";
+    }
+    // The hit locations travel as changes: the newcomer's send carries them all.
+    EXPECT_TRUE(health.m_hasEntries);
+    EXPECT_EQ(health.m_changed, std::vector<bool>(3, true));
+    // Out of the game and back (a new round's load): it is sent again.
+    setInGame(3);
+    EXPECT_EQ(health.m_networkObject.Accumulate(2, 0.0f), 0.0f);
+    setInGame(2);
+    EXPECT_EQ(health.m_networkObject.Accumulate(2, 0.0f), aiNetworkObject_UrgentPriority);
+}
+
+// A machine that has not heard of an ownership change yet refuses the new owner's first copy: the
+// new owner sends its health and fire state again a second later, three times, then no more.
+TEST_F(aiNetworkObjectsTest, ANewOwnerSendsAgainWhileTheOthersLearnOfTheChange)
+{
+    Make(true);
+    aiHealthNetworkObject& health = *Objects().GetHealthObject(6);
+    aiEffectsNetworkObject& effects = *Objects().GetEffectsObject(3);
+    ngTimeManager::SetNetworkTime(10.0f);
+    Objects().UpdateEntity(Entity(6), 0.016f);
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    const auto sentAt = [&](float now) {
+        for (ngNetworkObject* object : {&health.m_networkObject, &effects.m_networkObject})
+            object->ClearEntries();
+        health.OnSent(1, health.m_networkObject);
+        ngTimeManager::SetNetworkTime(now);
+        Objects().UpdateEntity(Entity(6), 0.016f);
+        Objects().UpdateEntity(Entity(3), 0.016f);
+        return std::make_pair(health.m_networkObject.IsDirty(1), effects.m_networkObject.IsDirty(1));
+    };
+    EXPECT_EQ(sentAt(10.5f), std::make_pair(false, false));
+    EXPECT_EQ(sentAt(11.1f), std::make_pair(true, true));
+    EXPECT_EQ(health.m_hasEntries, !health.m_entries.empty());
+    EXPECT_EQ(health.m_changed, std::vector<bool>(health.m_entries.size(), true)) << "with every hit location";
+    EXPECT_EQ(sentAt(11.5f), std::make_pair(false, false));
+    EXPECT_EQ(sentAt(12.2f), std::make_pair(true, true));
+    EXPECT_EQ(sentAt(13.3f), std::make_pair(true, true));
+    EXPECT_EQ(sentAt(14.4f), std::make_pair(false, false));
+    EXPECT_EQ(sentAt(20.0f), std::make_pair(false, false));
+    ngTimeManager::SetNetworkTime(0.0f);
+}
+
+// The player block: the camera frame's orientation (the identity while the frame is unset), the
+// two words after the camera data as they are, the warspeed flag; the owner's chunk of a player
+// aircraft carries it, an AI aircraft's does not.
+TEST_F(aiNetworkObjectsTest, APlayerAircraftsChunkCarriesItsCameraAndFlags)
+{
+    aiFlightPhysicsPlayer player{};
+    aiNetworkPlayerBlock block;
+    aiNetworkPhysics_FillPlayerBlock(player, block);
+    EXPECT_EQ(block.m_cameraOrientation.w, 1.0f) << "an unset frame";
+    EXPECT_EQ(block.m_cameraOrientation.x, 0.0f);
+    const maQuaternion turned = {std::sqrt(0.5f), 0.0f, std::sqrt(0.5f), 0.0f};
+    maMatrix4x4_FromQuaternion(&player.m_cameraData.m_refMatrix, turned);
+    player.m_cameraRollRate = 1.5f;
+    player.m_warspeedAtLimit = 1;
+    player.m_warspeedActive = 1;
+    aiNetworkPhysics_FillPlayerBlock(player, block);
+    const float sign = block.m_cameraOrientation.w < 0.0f ? -1.0f : 1.0f;
+    EXPECT_NEAR(sign * block.m_cameraOrientation.w, turned.w, 1e-5f);
+    EXPECT_NEAR(sign * block.m_cameraOrientation.y, turned.y, 1e-5f);
+    EXPECT_NEAR(block.m_cameraOrientation.x, 0.0f, 1e-5f);
+    EXPECT_EQ(block.m_values[0], 0x3FC00000u) << "1.5 as its bits";
+    EXPECT_EQ(block.m_values[1], 1u);
+    EXPECT_TRUE(block.m_flagA);
+    EXPECT_EQ(block.m_secondaryWeapon, 0);
+
+    Make(false);
+    for (const auto& [id, carried] : {std::pair{1, true}, std::pair{3, false}})
+    {
+        aiPhysicsNetworkObject& object = *Objects().GetPhysicsObject(id);
+        object.m_initialised = false;
+        Physics(id).m_trajectory.m_position = maVector3D(1.0f, 500.0f, 0.0f);
+        object.UpdateWithLocalData(Entity(id), Physics(id), Controls(id));
+        EXPECT_EQ(object.m_hasPlayerBlock, carried) << id;
+        aiPhysicsChunk received;
+        RoundTripInto<aiPhysicsChunk>(object, received);
+        EXPECT_EQ(received.m_hasPlayerBlock, carried) << id;
+    }
 }
 
 TEST_F(aiNetworkObjectsTest, EffectsCarryTheFireBitsToThePhysicsObjectOnly)

@@ -4,7 +4,8 @@
 //
 //   ai_netplay_driver --port P --report FILE (--host | --join HOSTPORT) [--seconds S]
 //                     [--user NAME] [--mode M] [--property NAME=VALUE]... [--players N]
-//                     [--control [--swap | --awaitSwap]] [-netImpair SETTINGS] -- <game options>
+//                     [--control [--swap | --awaitSwap | --late] [--startWith N]] [-netImpair SETTINGS]
+//                     -- <game options>
 //
 // The game runs as a test runs it (no asset server, so not a development run of the game); the
 // driver's development switch -netImpair puts the transport's seeded impairment layer under
@@ -40,8 +41,13 @@
 // clients' 2 and 3 in slot order) and completes its set-up when its mission loads; each client
 // asks the host for the initial control data and starts its game once the table is in. With
 // --swap this client asks for the spare aircraft (entity 1) in place of its own once its game
-// runs; it and every machine with --awaitSwap wait until the swap has reached them. The report then lists the slots,
-// the spare aircraft and each entity's owner as this machine saw them then.
+// runs; it and every machine with --awaitSwap wait until the swap has reached them. With
+// --startWith the host starts once that many clients are in; a client with --late joins the
+// match while it runs (it flies nothing: its slot has no aircraft), takes the control data and
+// plays on. The host damages its first AI fighter a few frames into the match. The report then
+// lists the slots, the spare aircraft and each entity's owner as this machine saw them once
+// every machine had seen the match through, and every entity's replicated state two seconds
+// later.
 
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -50,10 +56,13 @@
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkMessages.h"
+#include "AI/Network/AI_NetworkObjects.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityModify.h"
+#include "Collision/CN_CollisionModel.h"
+#include "Collision/CN_HitLocation.h"
 #include "Core/CO_Game.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
@@ -78,6 +87,7 @@
 
 #include <lua.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +134,14 @@ constexpr float kMatchStartNetworkTime = 6.0f;
 // The depots of "network_conquest": the host's slot controls them, as the host's set-up does.
 constexpr int32_t kAlliedDepot = 4;
 constexpr int32_t kAxisDepot = 5;
+// The AI fighters of "network_dogfight", the host's slot's as well; the host damages the first
+// (from nobody) at this frame, and every machine sees its health through the host's updates.
+constexpr int32_t kAIAircraft[] = {4, 5};
+constexpr uint32_t kAIHitFrame = kShootingFrame + 5;
+constexpr float kAIHitDamage = 25.0f;
+// The report (with the replicated state) is written this long (wall clock) after the match was
+// seen through, well before any machine leaves.
+constexpr float kReplicaSnapshotSeconds = 2.0f;
 // The match clock moves to this long before the time limit.
 constexpr float kBeforeTimeLimit = 1.0f;
 // The statistics the report lists: "Kills", "Deaths", "Suicides", "AceKillSuccesses",
@@ -160,6 +178,10 @@ struct Options
     bool swap = false;
     // Another machine asks for the swap: this one waits until it has seen it.
     bool awaitSwap = false;
+    // A client that joins the match while it runs.
+    bool late = false;
+    // The host's clients to start with (-1: every other player).
+    int32_t startWith = -1;
 };
 
 struct Counts
@@ -187,6 +209,9 @@ int32_t s_respawner = -1;
 bool s_crashed = false;
 bool s_respawnRequested = false;
 bool s_markSent[Phase_Count] = {};
+// The machines whose end mark arrived, by peer node.
+uint32_t s_finishedFrom = 0;
+constexpr float kMarkResendSeconds = 0.5f;
 uint32_t s_frame = 0;
 crLogOutputSink s_previousSink = nullptr;
 
@@ -229,12 +254,13 @@ bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::strin
             ++i;
             break;
         }
-        if (key == "--host" || key == "--control" || key == "--swap" || key == "--awaitSwap")
+        if (key == "--host" || key == "--control" || key == "--swap" || key == "--awaitSwap" || key == "--late")
         {
-            (key == "--host"      ? options.host
-             : key == "--control" ? options.control
-             : key == "--swap"    ? options.swap
-                                  : options.awaitSwap) = true;
+            (key == "--host"        ? options.host
+             : key == "--control"   ? options.control
+             : key == "--swap"      ? options.swap
+             : key == "--awaitSwap" ? options.awaitSwap
+                                    : options.late) = true;
             continue;
         }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -262,6 +288,8 @@ bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::strin
         }
         else if (key == "--players")
             options.players = std::atoi(value);
+        else if (key == "--startWith")
+            options.startWith = std::atoi(value);
         else if (key == "-netImpair")
             options.impairment = value;
         else
@@ -440,6 +468,9 @@ void SendMark(Phase phase, uint32_t value)
     if (s_markSent[phase])
         return;
     s_markSent[phase] = true;
+    // The end mark names its sender: it may come more than once.
+    if (phase == Phase_Finished)
+        value = aiNetwork_GetLocalPeerNode();
     SendToAll(aiNetplayDriverMark(phase, value));
     s_notes.push_back("mark sent " + std::to_string(phase) + " at frame " + std::to_string(s_frame));
 }
@@ -572,6 +603,21 @@ void HostDecides()
     }
 }
 
+// The host's damage to its first AI fighter, from nobody: every other machine has its health
+// only from the host's updates (a machine that joins later too).
+void HitTheAIFighter()
+{
+    if (s_frame != kAIHitFrame || ConquestMode())
+        return;
+    if (aiEntity* fighter = Entity(kAIAircraft[0]); fighter != nullptr && !fighter->IsDeadOrDying())
+    {
+        evEvent_DamageEffect hit(-1, kAIAircraft[0], kAIHitDamage);
+        fighter->TakeDamage(hit);
+        s_notes.push_back("AI aircraft hit at frame " + std::to_string(s_frame) + ", health " +
+                          std::to_string(fighter->currentHealth));
+    }
+}
+
 void HostStep()
 {
     aiEntity* own = Entity(kHostAircraft);
@@ -609,6 +655,7 @@ void HostStep()
                 ++s_counts.respawnerSent;
             }
         }
+    HitTheAIFighter();
     if (s_counts.respawnReceived > 0)
         SendMark(Phase_Respawned, s_counts.respawnReceived);
     HostDecides();
@@ -714,7 +761,7 @@ bool PlayLobby(ngSystem& system, float start)
         const int32_t state = lobby->GetCurrentState();
         if (s_options.host && state == ngLobbyState_InLobby)
         {
-            if (RemotePlayers() < s_options.players - 1)
+            if (RemotePlayers() < (s_options.startWith >= 0 ? s_options.startWith : s_options.players - 1))
                 fullSince = -1.0f;
             else if (fullSince < 0.0f)
                 fullSince = now;
@@ -726,6 +773,10 @@ bool PlayLobby(ngSystem& system, float start)
             }
         }
         if (state == ngLobbyState_GameStarting && lobby->GetQueuedState() == ngLobbyState_GameStarting)
+            lobby->SetGamePlaying();
+        // Admitted to a game that plays: into it, as the lobby screen of a running match does.
+        if (s_options.late && state == ngLobbyState_InLobby && lobby->GetQueuedState() == ngLobbyState_InLobby &&
+            RemotePlayers() >= 1)
             lobby->SetGamePlaying();
         if (state == ngLobbyState_GamePlaying)
             return true;
@@ -807,9 +858,11 @@ bool PrepareMatch()
         controller.SetPlayerActiveFlagWithoutActivation(i, true);
         controller.SetNetPlayerEntity(i, entity);
         controller.GetSlot(i)->ownedEntities.assign(1, entity);
+        std::vector<int32_t>& owned = controller.GetSlot(i)->ownedEntities;
         if (entity == kHostAircraft && ConquestMode())
-            controller.GetSlot(i)->ownedEntities.insert(controller.GetSlot(i)->ownedEntities.end(),
-                                                        {kAlliedDepot, kAxisDepot});
+            owned.insert(owned.end(), {kAlliedDepot, kAxisDepot});
+        else if (entity == kHostAircraft)
+            owned.insert(owned.end(), std::begin(kAIAircraft), std::end(kAIAircraft));
         if (player->m_peerNodeId == peers->GetLocalNodeId())
             localEntity = entity;
         s_notes.push_back("slot " + std::to_string(i) + " node " + std::to_string(player->m_peerNodeId) + " entity " +
@@ -884,7 +937,23 @@ bool PrepareControlMatch(ngSystem& system, float start)
     s_notes.push_back("control data " + std::string(controller.IsInitialSetupComplete() ? "in" : "missing") +
                       ", slot " + std::to_string(local) + " entity " + std::to_string(entity));
     state->SetPlayerEntityId(entity);
-    return controller.IsInitialSetupComplete() && entity >= 0;
+    // A late joiner's slot has no aircraft yet.
+    return controller.IsInitialSetupComplete() && (entity >= 0 || s_options.late);
+}
+
+// The end mark again now and then, for a machine that joins later (its own end may come before
+// the first copy reaches it: the others' last copies go out while they linger).
+void ResendFinished(float& last)
+{
+    if (!s_markSent[Phase_Finished] || crTime_GetSeconds() - last < kMarkResendSeconds)
+        return;
+    last = crTime_GetSeconds();
+    SendToAll(aiNetplayDriverMark(Phase_Finished, aiNetwork_GetLocalPeerNode()));
+}
+
+uint32_t FinishedPeers()
+{
+    return uint32_t(std::popcount(s_finishedFrom));
 }
 
 // True once this machine has seen what the match asks for.
@@ -893,6 +962,8 @@ bool ControlStep()
     aiNetworkController* controller = aiNetworkController::GetInstance();
     if (controller == nullptr || !controller->IsInitialSetupComplete())
         return false;
+    if (s_options.host)
+        HitTheAIFighter();
     if (s_options.swap && !s_swapAsked && s_frame >= kSwapFrame)
     {
         aiNetworkCandidateQuery query;
@@ -964,6 +1035,64 @@ std::string StatisticsLines()
     return lines;
 }
 
+// Every entity's replicated state as this machine sees it: its owner, health (and its hit
+// locations') and weapon fire, the same on every machine once the owner's updates are in; and,
+// apart, what arrived from the owner (a health update, a full flight state).
+std::string s_replicaSnapshot;
+void TakeReplicaSnapshot()
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    aiNetworkController* controller = aiNetworkController::GetInstance();
+    const aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance();
+    if (entities == nullptr || controller == nullptr || !s_replicaSnapshot.empty())
+        return;
+    char line[200];
+    if (!s_options.control)
+        s_replicaSnapshot += "local_node " + std::to_string(aiNetwork_GetLocalPeerNode()) + "\n";
+    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+    {
+        const aiEntity* entity = entities->GetEntity(id);
+        if (entity == nullptr)
+            continue;
+        const bool here = aiNetwork_IsEntityControlledHere(*entity);
+        float locations = 0.0f;
+        int32_t locationCount = 0;
+        if (const cnCollisionModel* model = entity->GetCollisionModel())
+            for (locationCount = 0; locationCount < model->GetHitLocationCount(); ++locationCount)
+                if (const cnHitLocation* location = model->GetHitLocation(locationCount))
+                    locations += location->GetHealth();
+        const aiPhysicsNetworkObject* physics = objects != nullptr ? objects->GetPhysicsObject(id) : nullptr;
+        const aiHealthNetworkObject* health = objects != nullptr ? objects->GetHealthObject(id) : nullptr;
+        const aiEffectsNetworkObject* effects = objects != nullptr ? objects->GetEffectsObject(id) : nullptr;
+        // The fire requests: the owner's as it sends them, a receiver's as they arrived.
+        uint32_t fire = 0;
+        if (here && effects != nullptr)
+            fire = ((effects->m_fireBits & 0x10u) != 0 ? 1u : 0u) | ((effects->m_fireBits & 0x20u) != 0 ? 2u : 0u);
+        else if (physics != nullptr)
+            fire = (physics->m_fire1 ? 1u : 0u) | (physics->m_fire2 ? 2u : 0u);
+        std::snprintf(line, sizeof(line), "replica %d owner %d health %.3f locations %d %.3f fire %u dead %d\n", int(id),
+                      int(controller->GetEntityOwnerPeerNode(id)), double(entity->currentHealth), int(locationCount),
+                      double(locations), fire, entity->IsDeadOrDying() ? 1 : 0);
+        s_replicaSnapshot += line;
+        // "all": every object the entity has heard from its owner; else what has not.
+        std::string arrived = "arrived " + std::to_string(id);
+        if (here)
+            arrived += " owned";
+        else if (physics == nullptr && health == nullptr && effects == nullptr)
+            arrived += " none";
+        else if ((health != nullptr && !health->m_arrived) || (physics != nullptr && !physics->m_hasState))
+            arrived += std::string(" missing") + (health != nullptr && !health->m_arrived ? " health" : "") +
+                       (physics != nullptr && !physics->m_hasState ? " state" : "");
+        else
+            arrived += " all";
+        s_replicaSnapshot += arrived + "\n";
+    }
+    const aiNetworkObjectCounts& dropped = aiNetworkObjects_GetCounts();
+    std::snprintf(line, sizeof(line), "objects_dropped %u %u %u %u\n", dropped.noObject, dropped.notFromOwner,
+                  dropped.badValue, dropped.notInitialised);
+    s_replicaSnapshot += line;
+}
+
 void WriteReport(bool complete)
 {
     FILE* file = std::fopen(s_options.report.c_str(), "w");
@@ -972,6 +1101,8 @@ void WriteReport(bool complete)
     std::fprintf(file, "role %s\n", s_options.host ? "host" : "client");
     if (s_options.control)
         std::fputs(s_controlSnapshot.c_str(), file);
+    TakeReplicaSnapshot();
+    std::fputs(s_replicaSnapshot.c_str(), file);
     std::fprintf(file, "frames %u\n", s_frame);
     std::fprintf(file, "damage_events %u\n", s_counts.damageEvents);
     std::fprintf(file, "damage_sent %u\n", s_counts.damageSent);
@@ -1036,6 +1167,14 @@ int32_t DriverMain(int, char**)
             // would not outlive the switch to the mission's (it holds a Network pool of its own).
             auto* system = new ngSystem();
             system->Start(16, 15);
+            // The players' in-game state, registered as the matchmaking screens do: the match
+            // flow and the replication read it by peer node (the mission load puts the local
+            // player in the game). Under a mode's rules the driver's own round flow does not
+            // bring a player back in for the next round as a reload would: those matches run
+            // without it, every player counting as in the game.
+            if (s_options.mode < 0)
+                system->GetPropertyManager()->AddPlayerProperty(
+                    ngPropertyDefinition("InGameState", ngPropertyKind_Integer));
             result = 3;
             if (system->PollStartup() == 0 && PlayLobby(*system, start) &&
                 (s_options.control ? PrepareControlMatch(*system, start) : PrepareMatch()) &&
@@ -1047,7 +1186,11 @@ int32_t DriverMain(int, char**)
                     s_notes.push_back("the host waits for its clients' missions");
                 if (!waits || WaitForClients(*system, start))
                     game.GetRootNode()->Start();
+                // For a test that waits for the match to run (a late joiner's).
+                std::printf("ai_netplay_driver: match running\n");
+                std::fflush(stdout);
                 float lastProgress = crTime_GetSeconds();
+                float lastResend = lastProgress;
                 uint32_t progress = 0;
                 while (TimeLeft(start) && !coMainLinux_PumpMessages())
                 {
@@ -1057,13 +1200,11 @@ int32_t DriverMain(int, char**)
                     if (s_options.control)
                     {
                         if (ControlStep())
+                            SendMark(Phase_Finished, 0);
+                        ResendFinished(lastResend);
+                        if (s_markSent[Phase_Finished] && FinishedPeers() >= uint32_t(s_options.players - 1))
                         {
                             TakeControlSnapshot();
-                            SendMark(Phase_Finished, 0);
-                        }
-                        if (s_markSent[Phase_Finished] &&
-                            s_peerMark[Phase_Finished] >= uint32_t(s_options.players - 1))
-                        {
                             complete = true;
                             break;
                         }
@@ -1105,17 +1246,29 @@ int32_t DriverMain(int, char**)
                 }
                 // The other machine may still wait for this one's end mark (resent when lost): the
                 // network runs on for a while before this machine leaves.
-                // The statistics are the ones of the match while every player is in it: a player
-                // leaving an unranked game has its statistics cleared here.
+                // The report is written while the others still play: once a machine has left, its
+                // slot is empty here, and its aircraft's statistics and owner with it (a machine
+                // that ends its linger first must not change what the later one reports).
+                // A player leaving an unranked game has its statistics cleared here: the report's
+                // statistics are the last ones seen while every player was in.
                 s_statisticsLines = StatisticsLines();
                 const float lingerStart = crTime_GetSeconds();
+                bool reported = false;
                 while (crTime_GetSeconds() - lingerStart < kLingerSeconds && game.Update())
                 {
-                    if (s_playerLeft)
-                        break;
-                    s_statisticsLines = StatisticsLines();
+                    if (!s_playerLeft)
+                        s_statisticsLines = StatisticsLines();
+                    if (complete && !reported && crTime_GetSeconds() - lingerStart >= kReplicaSnapshotSeconds)
+                    {
+                        TakeReplicaSnapshot();
+                        WriteReport(complete);
+                        reported = true;
+                    }
+                    if (s_options.control)
+                        ResendFinished(lastResend);
                 }
-                WriteReport(complete);
+                if (!reported)
+                    WriteReport(complete);
                 Listen(false);
                 if (enEnvironment* environment = enEnvironment_GetInstance())
                     environment->SetShuttingDown();
@@ -1142,6 +1295,12 @@ int32_t DriverMain(int, char**)
 
 bool aiNetplayDriverMark::OnReceive(ngPeerConnectionId)
 {
+    if (m_phase == Phase_Finished && m_value < 16)
+    {
+        if ((s_finishedFrom & (1u << m_value)) != 0)
+            return true;
+        s_finishedFrom |= 1u << m_value;
+    }
     if (m_phase < Phase_Count)
     {
         ++s_peerMark[m_phase];

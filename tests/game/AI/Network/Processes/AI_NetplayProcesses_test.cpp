@@ -6,7 +6,8 @@
 // datagrams the reliable messages still arrive once. Under each game mode's rules both machines
 // decide the first round alike: the same winner, the same statistics. Three machines, a host and
 // two clients, end with the same table of who controls what after a client swaps its aircraft for
-// a spare one.
+// a spare one, and so does a client that joins the match while it runs. Every machine ends with
+// every entity's health and weapon fire as its owner has them (the host's AI fighters among them).
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,36 @@ protected:
         reports = Finish(twTimeoutScale() * 200);
     }
 
+    // A host and one client start the control-data match; once the host's game runs, a third
+    // machine joins it. The impairment, when given, on all three.
+    void PlayLateJoin(const std::string& impairment, std::vector<Report>& reports)
+    {
+        const uint16_t hostPort = twFreePort();
+        std::vector<std::string> extra;
+        if (!impairment.empty())
+            extra = {"-netImpair", impairment};
+        const std::vector<std::string> common = {"--seconds", "150", "--control", "--players", "3"};
+        std::vector<std::string> host = {"--host", "--port", std::to_string(hostPort), "--startWith", "1"};
+        host.insert(host.end(), common.begin(), common.end());
+        Start("host", host, extra);
+        std::vector<std::string> first = {"--join", std::to_string(hostPort), "--port", std::to_string(twFreePort()),
+                                          "--user", "Wingco"};
+        first.insert(first.end(), common.begin(), common.end());
+        Start("first", first, extra);
+        // Bounded: the host's game runs within a minute, or the late machine starts anyway (and
+        // the match fails on its own).
+        const std::string log = m_machines[0].folder + "/host.log";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(twTimeoutScale() * 60);
+        while (std::chrono::steady_clock::now() < deadline &&
+               twReadFile(log).find("ai_netplay_driver: match running") == std::string::npos)
+            usleep(100 * 1000);
+        std::vector<std::string> late = {"--join", std::to_string(hostPort), "--port", std::to_string(twFreePort()),
+                                         "--user", "Ginger", "--late"};
+        late.insert(late.end(), common.begin(), common.end());
+        Start("late", late, extra);
+        reports = Finish(twTimeoutScale() * 200);
+    }
+
     twScopedTempDir m_directory;
     std::vector<Machine> m_machines;
     std::string m_mission = "network_dogfight";
@@ -254,6 +285,70 @@ std::vector<std::string> Lines(const Report& report, const std::string& prefix)
     return lines;
 }
 
+// The host's AI fighters of "network_dogfight" as every machine sees them: the host's, the first
+// with the damage the host gave it (60 less 25), the second untouched.
+void ExpectTheAIFighters(const Report& report)
+{
+    const std::vector<std::string> replicas = Lines(report, "replica ");
+    ASSERT_GE(replicas.size(), 6u) << report.text;
+    EXPECT_EQ(replicas[4].substr(0, 31), "replica 4 owner 0 health 35.000") << report.text;
+    EXPECT_EQ(replicas[5].substr(0, 31), "replica 5 owner 0 health 60.000") << report.text;
+}
+
+// The replicated state of every entity, as the report gives it: owner, health, hit locations and
+// weapon fire (whether it is down is left out: a death travels as its own message).
+std::vector<std::string> Replicas(const Report& report)
+{
+    std::vector<std::string> replicas = Lines(report, "replica ");
+    for (std::string& line : replicas)
+        line = line.substr(0, line.find(" dead "));
+    return replicas;
+}
+
+// Every machine ends with the owner's health and effects of every entity (the reports take them
+// two seconds after the last change of the match); every other machine's view of an entity came
+// from its owner: it has objects, and its health and a full flight state (for the kinds it
+// has) arrived; no update was refused for a missing object or a bad value.
+void ExpectTheSameReplicas(const std::vector<Report>& reports, const std::vector<Machine>& machines)
+{
+    const std::vector<std::string> host = Replicas(reports[0]);
+    ASSERT_FALSE(host.empty()) << reports[0].text;
+    for (size_t i = 0; i < reports.size(); ++i)
+    {
+        const Report& report = reports[i];
+        if (i != 0)
+        {
+            EXPECT_EQ(Replicas(report), host) << machines[i].name << "\n" << reports[0].text << report.text;
+        }
+        const std::string local = report.values.at("local_node");
+        for (const std::string& replica : Lines(report, "replica "))
+        {
+            std::istringstream fields(replica);
+            std::string word, id, owner;
+            fields >> word >> id >> word >> owner;
+            const std::string arrived = "arrived " + id + " ";
+            const std::vector<std::string> seen = Lines(report, arrived);
+            ASSERT_EQ(seen.size(), 1u) << machines[i].name << " " << id << "\n" << report.text;
+            // Spare aircraft (owner 16) are nobody's to send.
+            if (owner == local)
+            {
+                EXPECT_EQ(seen[0], arrived + "owned") << machines[i].name << "\n" << report.text;
+            }
+            else if (owner != "16")
+            {
+                EXPECT_EQ(seen[0], arrived + "all") << machines[i].name << "\n" << report.text;
+            }
+        }
+        // Refused: none for want of an object or for a bad value (an update of the old owner that
+        // crosses a swap is refused as not from the owner, and may be).
+        std::istringstream dropped(report.values.at("objects_dropped"));
+        uint32_t noObject = 1, notFromOwner = 0, badValue = 1;
+        dropped >> noObject >> notFromOwner >> badValue;
+        EXPECT_EQ(noObject, 0u) << machines[i].name << "\n" << report.text;
+        EXPECT_EQ(badValue, 0u) << machines[i].name << "\n" << report.text;
+    }
+}
+
 // The three machines end with the host's table: the same slots, spare aircraft and owners, the
 // second client flying the spare aircraft it asked for and its old one spare.
 void ExpectTheSameControl(const std::vector<Report>& reports, const std::vector<Machine>& machines,
@@ -265,6 +360,7 @@ void ExpectTheSameControl(const std::vector<Report>& reports, const std::vector<
         ASSERT_EQ(machines[i].status, 0) << machines[i].name << "\n" << reports[i].text << "\n" << tail(i);
         ASSERT_TRUE(reports[i].complete) << machines[i].name << "\n" << reports[i].text;
     }
+    ExpectTheSameReplicas(reports, machines);
     const std::vector<std::string> table = Lines(reports[0], "authority");
     const std::vector<std::string> owners = Lines(reports[0], "owner_");
     ASSERT_EQ(table.size(), 4u) << reports[0].text;
@@ -301,13 +397,18 @@ void ExpectTheMatch(const std::vector<Report>& reports, const std::vector<Machin
                     const std::function<std::string(size_t)>& tail, bool respawned = true)
 {
     ASSERT_EQ(reports.size(), 2u);
-    // A machine that failed shows both machines' reports: the other's says what it waited for.
     for (size_t i = 0; i < 2; ++i)
     {
-        ASSERT_EQ(machines[i].status, 0) << machines[i].name << "\n" << reports[i].text << "\n" << tail(i) << "\n"
-                                         << machines[1 - i].name << "\n" << reports[1 - i].text << "\n" << tail(1 - i);
-        ASSERT_TRUE(reports[i].complete) << machines[i].name << "\n" << reports[i].text;
+        // The other machine's report too: what one waited for is in the other's.
+        ASSERT_EQ(machines[i].status, 0) << machines[i].name << "\n" << reports[i].text << "\n" << tail(i)
+                                         << "\n" << machines[1 - i].name << "\n" << reports[1 - i].text;
+        ASSERT_TRUE(reports[i].complete) << machines[i].name << "\n" << reports[i].text << "\n"
+                                         << machines[1 - i].name << "\n" << reports[1 - i].text;
     }
+    // Under a mode's rules the driver leaves the players' in-game state out (its rounds do not
+    // reload the mission), and nothing replicates without it.
+    if (reports[0].values.count("mode") == 0)
+        ExpectTheSameReplicas(reports, machines);
     const Report& host = reports[0];
     const Report& client = reports[1];
     // The guns hit, and every damage message arrived once.
@@ -359,6 +460,8 @@ TEST_F(aiNetplayProcessesTest, GunsDeathRespawnAndScriptsReachTheOtherMachineOnc
     std::vector<Report> reports;
     Play("", reports);
     ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); });
+    for (const Report& report : reports)
+        ExpectTheAIFighters(report);
 }
 
 // A survivor match: both machines decide the first round, show its result with the same winner,
@@ -474,6 +577,55 @@ TEST_F(aiNetplayProcessesTest, ThreeMachinesAgreeOnWhoControlsWhatAfterASwap)
         std::vector<Report> reports;
         PlayControl(impairment, reports);
         ExpectTheSameControl(reports, m_machines, [this](size_t i) { return LogTail(i); });
+        for (const Report& report : reports)
+            ExpectTheAIFighters(report);
+        m_machines.clear();
+    }
+}
+
+// A client joins while the match runs: it takes the host's table as it stands then (its own
+// slot without an aircraft) and ends with the same owners as the others, and with the current
+// health of everything, the AI fighter's damage of before it came included; also through loss
+// and delay.
+TEST_F(aiNetplayProcessesTest, AClientJoiningMidMatchGetsTheTableAndTheCurrentState)
+{
+    for (const char* impairment : {"", "loss=0.1,delay=200,seed=9"})
+    {
+        SCOPED_TRACE(impairment);
+        std::vector<Report> reports;
+        PlayLateJoin(impairment, reports);
+        ASSERT_EQ(reports.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            ASSERT_EQ(m_machines[i].status, 0) << m_machines[i].name << "\n" << reports[i].text << "\n" << LogTail(i);
+            ASSERT_TRUE(reports[i].complete) << m_machines[i].name << "\n" << reports[i].text;
+        }
+        const Report& host = reports[0];
+        const Report& late = reports[2];
+        // The late machine joined after the host's match began.
+        const auto noted = [](const Report& report, const std::string& prefix) {
+            for (const std::string& note : report.notes)
+                if (note.compare(0, prefix.size(), prefix) == 0)
+                    return note;
+            return std::string();
+        };
+        EXPECT_NE(noted(host, "AI aircraft hit at frame"), "") << host.text;
+        const std::string joined = noted(late, "control data in,");
+        EXPECT_EQ(joined.substr(joined.size() - 10), " entity -1") << late.text;
+        const std::vector<std::string> table = Lines(host, "authority");
+        ASSERT_EQ(table.size(), 4u) << host.text;
+        EXPECT_EQ(table[2].substr(table[2].find(" player ")), " player -1 owned") << host.text;
+        for (size_t i = 1; i < 3; ++i)
+        {
+            EXPECT_EQ(Lines(reports[i], "authority"), table) << m_machines[i].name << "\n" << reports[i].text;
+            EXPECT_EQ(Lines(reports[i], "owner_"), Lines(host, "owner_")) << m_machines[i].name << "\n" << reports[i].text;
+        }
+        ExpectTheSameReplicas(reports, m_machines);
+        for (const Report& report : reports)
+        {
+            ExpectTheAIFighters(report);
+            EXPECT_EQ(report.values.at("dropped"), "0 0") << report.text;
+        }
         m_machines.clear();
     }
 }
