@@ -2,6 +2,7 @@
 // tables.
 
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Network/AI_NetworkPhysics.h"
 
 #include <algorithm>
 #include <limits>
@@ -467,6 +468,12 @@ void aiNetworkObjectManager::UpdateEntity(aiEntity& entity, float timeStep)
         }
         if (aiEffectsNetworkObject* effects = GetEffectsObject(id); effects != nullptr && controls != nullptr && local)
             effects->UpdateWithLocalData(*controls);
+        // Flown elsewhere: a newer chunk into the record the next frame's dead reckoning reads.
+        auto* record = static_cast<aiNetworkPhysics*>(aiEntity_GetNetworkPhysicsData(entity));
+        if (aiPhysicsNetworkObject* object = GetPhysicsObject(id);
+            object != nullptr && record != nullptr && (!local || physics == nullptr || controls == nullptr))
+            aiNetworkPhysics_ApplyToNetworkPhysics(*object, &entity, *record, timeStep,
+                                                   entity.type == aiEntityType_PlayerAircraft);
     }
     if (aiHealthNetworkObject* health = GetHealthObject(id))
     {
