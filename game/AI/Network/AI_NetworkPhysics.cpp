@@ -436,6 +436,8 @@ void aiNetworkPhysics_DeadReckonPlayerJob(void* networkPhysics, void* physics)
 
 void aiNetworkPhysics_RegisterJobs()
 {
+    // The prediction's "now" is the network clock, published with the frame's constants.
+    coTimeManager_SetNetworkTimeSource(&ngTimeManager::GetNetworkTime);
     const auto signature = [](dfFunction callback) {
         aiCallbackSignature result = {};
         result.callback = callback;

@@ -42,6 +42,10 @@
 // --swap this client asks for the spare aircraft (entity 1) in place of its own once its game
 // runs; it and every machine with --awaitSwap wait until the swap has reached them. The report then lists the slots,
 // the spare aircraft and each entity's owner as this machine saw them then.
+//
+// With --fly F both machines only fly their aircraft (by their input recordings) for F frames,
+// nothing else of the match; every frame the report gets both player aircraft's positions as this
+// machine shows them, at its network time ("pos <time> <entity> <x> <y> <z> <flown here>").
 
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -78,11 +82,14 @@
 
 #include <lua.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The driver's own mark between the two machines: a phase and a count.
@@ -159,6 +166,8 @@ struct Options
     bool swap = false;
     // Another machine asks for the swap: this one waits until it has seen it.
     bool awaitSwap = false;
+    // Frames of a flight with the positions recorded; 0: the match.
+    uint32_t fly = 0;
 };
 
 struct Counts
@@ -261,6 +270,8 @@ bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::strin
         }
         else if (key == "--players")
             options.players = std::atoi(value);
+        else if (key == "--fly")
+            options.fly = uint32_t(std::max(std::atoi(value), 0));
         else if (key == "-netImpair")
             options.impairment = value;
         else
@@ -424,6 +435,35 @@ int32_t ScriptCount(const char* field)
     }
     lua_pop(state, 1);
     return value;
+}
+
+// The flight's positions, one line a player aircraft a frame.
+std::string s_positions;
+
+// Waits until the wall clock reaches the next frame's start, a fixed step after the last one's.
+void PaceFrame()
+{
+    static auto next = std::chrono::steady_clock::now();
+    next += std::chrono::microseconds(1000000 / 30);
+    const auto now = std::chrono::steady_clock::now();
+    if (next > now)
+        std::this_thread::sleep_until(next);
+    else if (now - next > std::chrono::milliseconds(200))
+        next = now; // a stall is not caught up frame by frame
+}
+
+void RecordPositions()
+{
+    const float time = ngTimeManager::GetNetworkTime();
+    for (int32_t id : {kHostAircraft, kClientAircraft})
+        if (const aiEntity* entity = Entity(id); entity != nullptr && entity->IsActive())
+        {
+            const maVector3D at = entity->GetPosition();
+            char line[160];
+            std::snprintf(line, sizeof(line), "pos %.5f %d %.3f %.3f %.3f %d\n", double(time), int(id), double(at.x),
+                          double(at.y), double(at.z), aiNetwork_IsRemotelySimulated(entity) ? 0 : 1);
+            s_positions += line;
+        }
 }
 
 void SendMark(Phase phase, uint32_t value)
@@ -801,6 +841,25 @@ bool PrepareMatch()
     state->SetPlayerEntityId(localEntity);
     aiNetwork_SetHost(s_options.host);
     aiNetwork_SetGameHasStarted(true);
+    if (s_options.fly > 0)
+    {
+        // Every player flies from the start, on every machine: the physics chunks go to players
+        // in the game.
+        static const ngPropertyDefinition k_inGame("InGameState", ngPropertyKind_Integer);
+        for (uint32_t i = 0; i < players->GetPlayerCount(); ++i)
+            if (ngPlayer* player = players->GetPlayer(i); player != nullptr && player->m_active)
+            {
+                ngPropertyValue* inGame = player->m_properties.FindValue("InGameState");
+                if (inGame == nullptr)
+                {
+                    inGame = k_inGame.CreateValue();
+                    player->m_properties.AddValue(inGame);
+                }
+                if (inGame != nullptr)
+                    inGame->SetFromInt(2);
+            }
+        aiNetwork_ResetGameVariables();
+    }
     if (s_options.mode >= 0)
     {
         aiNetwork_GetSettings().gameMode = s_options.mode;
@@ -979,6 +1038,7 @@ void WriteReport(bool complete)
         // The statistics as they stood when the round's result showed.
         std::fprintf(file, "statistics %s\n", s_round.statistics.c_str());
     }
+    std::fputs(s_positions.c_str(), file);
     for (const std::string& note : s_notes)
         std::fprintf(file, "note %s\n", note.c_str());
     std::fprintf(file, "%s\n", complete ? "complete" : "incomplete");
@@ -1018,6 +1078,20 @@ int32_t DriverMain(int, char**)
                     if (!game.Update())
                         break;
                     s_frame = meInGame_GetFrameNumber();
+                    if (s_options.fly > 0)
+                    {
+                        // A flight keeps the game's own pace: the network clock is the wall's.
+                        PaceFrame();
+                        RecordPositions();
+                        if (s_frame >= s_options.fly)
+                            SendMark(Phase_Finished, 0);
+                        if (s_markSent[Phase_Finished] && s_peerMark[Phase_Finished] != 0)
+                        {
+                            complete = true;
+                            break;
+                        }
+                        continue;
+                    }
                     if (s_options.control)
                     {
                         if (ControlStep())
