@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Mission/AI_Enumerations.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkControllerPool.h"
@@ -118,7 +119,14 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
             m_state.m_rates[1] = flight.m_rollRate;
             m_state.m_rates[2] = flight.m_yawRate;
         }
-        m_hasPlayerBlock = false;
+        // A player aircraft's camera frame goes with its state: the replay of its controls starts
+        // from it.
+        m_hasPlayerBlock = entity.type == aiEntityType_PlayerAircraft;
+        if (m_hasPlayerBlock)
+        {
+            const auto& player = reinterpret_cast<const aiFlightPhysicsPlayer&>(physics);
+            maQuaternion_FromMatrix(&m_player.m_cameraOrientation, player.m_cameraData.m_refMatrix);
+        }
     }
     else
         ++m_lastSample;

@@ -633,6 +633,9 @@ TEST_F(aiNetplayProcessesTest, RemoteAircraftFollowTheirOwnersFlight)
                     flight.largestJump);
         EXPECT_GE(double(within), run.share * double(flight.errors.size()))
             << "median " << median << ", largest " << largest;
+        // The replay of the owner's controls from the owner's state and camera frame keeps the
+        // typical error near a frame's flight, far inside the snap distance.
+        EXPECT_LT(median, 50.0);
         if (*run.impairment == 0)
         {
             EXPECT_LT(flight.largestJump, kSnapDistance);
