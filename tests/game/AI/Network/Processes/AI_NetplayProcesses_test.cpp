@@ -634,8 +634,10 @@ TEST_F(aiNetplayProcessesTest, RemoteAircraftFollowTheirOwnersFlight)
         EXPECT_GE(double(within), run.share * double(flight.errors.size()))
             << "median " << median << ", largest " << largest;
         // The replay of the owner's controls from the owner's state and camera frame keeps the
-        // typical error near a frame's flight, far inside the snap distance.
+        // error near a frame's flight, far inside the snap distance (a replay from another camera
+        // frame than the owner's strays a hundred units and more in its turns).
         EXPECT_LT(median, 50.0);
+        EXPECT_LT(Quantile(flight.errors, 0.95), 50.0);
         if (*run.impairment == 0)
         {
             EXPECT_LT(flight.largestJump, kSnapDistance);
