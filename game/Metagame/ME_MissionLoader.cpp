@@ -2,6 +2,7 @@
 #include "AI/Network/AI_NetworkArbitration.h"
 #include "AI/Network/AI_NetworkEventsListener.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetPhysicsLODManager.h"
 #include "AI/Network/AI_NetworkObjects.h"
 
 #include <algorithm>
@@ -1331,6 +1332,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         // The arbitration shells around the events listener, which turns this machine's game
         // events into network messages, and the tables of the entities' network objects.
         aiNetwork_ResetGameVariables();
+        // Remote aircraft's physics go out by the send levels of detail: a network mission needs
+        // a usable record of them.
+        if (network && NetPhysicsLODManager::CheckForNetworkMission() == nullptr)
+            return Refuse("the physics send levels of detail (NetPhysicsLODManager) are missing or unusable");
         if (network && aiNetworkArbitration::GetInstance() == nullptr)
             CreateSingleton<aiNetworkArbitration>();
         if (network && aiNetworkEventsListener::GetInstance() == nullptr)

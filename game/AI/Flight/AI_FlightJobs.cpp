@@ -6,7 +6,7 @@
 #include "AI/World/AI_CallbackBinding.h"
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "AI/World/AI_JobKernels.h"
-#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkPhysics.h"
 #include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Player/AI_PlayerSupport.h"
 #include "Core/CO_TimeManager.h"
@@ -254,7 +254,8 @@ void aiFlightJobs_UpdateEntity(aiFlightPhysics& physics, void* networkPhysics, c
         return;
     if (NetworkDriven(head))
     {
-        aiNetworkPhysics_DeadReckonAircraft(networkPhysics, &physics, false);
+        if (networkPhysics != nullptr)
+            aiNetworkPhysics_ApplyAI(*static_cast<aiNetworkPhysics*>(networkPhysics), physics, environment);
         return;
     }
     aiFlightPhysics_Integrate(physics, avoidance, controls, LocalTimeStep(head), environment);
@@ -268,7 +269,8 @@ void aiFlightJobs_UpdatePlayer(aiFlightPhysicsPlayer& physics, void* networkPhys
         return;
     if ((head.m_networkFlags & aiPhysicsNetworkFlag_Remote) != 0)
     {
-        aiNetworkPhysics_DeadReckonAircraft(networkPhysics, &physics.m_flight, true);
+        if (networkPhysics != nullptr)
+            aiNetworkPhysics_ApplyPlayer(*static_cast<aiNetworkPhysics*>(networkPhysics), physics, environment);
         return;
     }
     if ((head.m_physicsFlags & aiPhysicsFlag_SkipPlayer) != 0)
@@ -411,6 +413,7 @@ void aiFlightJobs_Register()
         s_registered = true;
     }
     aiJobKernels_SetRoutines(&s_flightRoutines);
+    aiNetworkPhysics_RegisterJobs();
 
     const auto entity = reinterpret_cast<dfFunction>(&aiFlightPhysics_UpdateEntity);
     aiExecuteTable_SetCallback(kEntryScriptedPlayer,

@@ -54,7 +54,7 @@ struct aiPhysics
     // The entity's state word: health percentage in bits 12-18, parts that came off elsewhere.
     uint32_t m_entityWord;
     uint16_t m_networkFlags;
-    uint16_t m_unused;
+    uint16_t m_stateFlags;        // 0x800: the collision runtime moved the aircraft itself
     uint32_t m_physicsFlags;
     aiPhysicsState m_trajectory;
 };

@@ -100,26 +100,6 @@ float aiNetwork_GetRecordAge(int32_t entityId)
     return entity != nullptr ? aiNetwork_GetTimeSinceRemoteUpdate(entity) : -1.0f;
 }
 
-namespace
-{
-std::atomic<uint32_t> s_deadReckonings{0};
-} // namespace
-
-void aiNetworkPhysics_DeadReckonAircraft(void*, aiFlightPhysics*, bool)
-{
-    s_deadReckonings.fetch_add(1, std::memory_order_relaxed);
-}
-
-uint32_t aiNetworkPhysics_GetDeadReckoningCalls()
-{
-    return s_deadReckonings.load(std::memory_order_relaxed);
-}
-
-void aiNetworkPhysics_ResetDeadReckoningCalls()
-{
-    s_deadReckonings.store(0, std::memory_order_relaxed);
-}
-
 float aiNetwork_GetThresholdTime()
 {
     const aiNetworkController* controller = aiNetworkController::GetInstance();

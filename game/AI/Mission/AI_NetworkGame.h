@@ -180,9 +180,3 @@ std::vector<int32_t> aiNetwork_BuildRespawnCandidates(const aiNetworkCandidateQu
 // settings (tests, a new match).
 void aiNetwork_ResetRespawn();
 
-// Dead reckoning of an aircraft another peer drives: moves its state from the network physics
-// record (the player variant for remote players). Least form: the state is left as it is and
-// the calls are counted, until networked play keeps the received states.
-void aiNetworkPhysics_DeadReckonAircraft(void* networkPhysics, aiFlightPhysics* physics, bool player);
-uint32_t aiNetworkPhysics_GetDeadReckoningCalls();
-void aiNetworkPhysics_ResetDeadReckoningCalls();

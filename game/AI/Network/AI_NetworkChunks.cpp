@@ -7,6 +7,7 @@
 
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkMessageCoding.h"
+#include "AI/Network/AI_NetworkPhysics.h"
 #include "AI/Network/AI_NetworkPhysicsInput.h"
 #include "AI/World/AI_Entity.h"
 #include "Collision/CN_CollisionModel.h"
@@ -274,7 +275,14 @@ bool aiPhysicsChunk::OnReceive(ngPeerConnectionId connection)
         ngPrintf("aiPhysicsChunk dropped: entity %d: %s\n", int(m_entityId), aiNetworkPhysics_FaultName(fault));
         return false;
     }
-    return object->Store(*this);
+    if (!object->Store(*this))
+        return false;
+    // Only player aircraft time their chunks' arrivals.
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* entity = entities != nullptr ? entities->GetEntity(m_entityId) : nullptr;
+    if (entity != nullptr && entity->type == aiEntityType_PlayerAircraft)
+        aiNetworkPhysics_TakeReceiptTiming(*object, m_entityId);
+    return true;
 }
 
 bool aiPhysicsNetworkObject::Store(const aiPhysicsChunk& chunk)

@@ -2,11 +2,13 @@
 // tables.
 
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Network/AI_NetworkPhysics.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Mission/AI_Enumerations.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkControllerPool.h"
@@ -173,7 +175,8 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
             m_state.m_rates[1] = flight.m_rollRate;
             m_state.m_rates[2] = flight.m_yawRate;
         }
-        // A player aircraft's block (its Physics component is the player's flight physics).
+        // A player aircraft's block (its Physics component is the player's flight physics): its
+        // camera frame goes with its state, since the replay of its controls starts from it.
         m_hasPlayerBlock = entity.type == aiEntityType_PlayerAircraft;
         if (m_hasPlayerBlock)
             aiNetworkPhysics_FillPlayerBlock(reinterpret_cast<const aiFlightPhysicsPlayer&>(physics), m_player);
@@ -551,6 +554,12 @@ void aiNetworkObjectManager::UpdateEntity(aiEntity& entity, float timeStep)
         }
         if (aiEffectsNetworkObject* effects = GetEffectsObject(id); effects != nullptr && controls != nullptr && local)
             effects->UpdateWithLocalData(*controls);
+        // Flown elsewhere: a newer chunk into the record the next frame's dead reckoning reads.
+        auto* record = static_cast<aiNetworkPhysics*>(aiEntity_GetNetworkPhysicsData(entity));
+        if (aiPhysicsNetworkObject* object = GetPhysicsObject(id);
+            object != nullptr && record != nullptr && (!local || physics == nullptr || controls == nullptr))
+            aiNetworkPhysics_ApplyToNetworkPhysics(*object, &entity, *record, timeStep,
+                                                   entity.type == aiEntityType_PlayerAircraft);
     }
     if (aiHealthNetworkObject* health = GetHealthObject(id))
     {

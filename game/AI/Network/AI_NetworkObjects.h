@@ -169,6 +169,11 @@ public:
     bool m_initialised = false;
     // Whether a full chunk has arrived (the receiver's side).
     bool m_hasState = false;
+    // The receiver's timing of a player aircraft's chunks: the network time of the last receipt
+    // (0 before the first), the interval before it, and whether the record took that interval.
+    float m_lastReceiptTime = 0.0f;
+    float m_receiveInterval = 0.0f;
+    bool m_intervalTaken = false;
 };
 
 // The resends of an object after its machine took ownership: how many are left, and when the

@@ -140,24 +140,41 @@ float aiNetworkTrajectory_Weight(const aiNetworkTrajectory& trajectory, float ti
 
 bool aiNetworkPhysics_PushTrajectory(aiNetworkTrajectoryRing* ring, const aiNetworkTrajectory& trajectory)
 {
-    if (!(trajectory.m_duration > 0.0f) || !std::isfinite(trajectory.m_duration))
-        return false;
-    const uint32_t index = ring->m_writeIndex % aiNetworkTrajectory_RingSize;
-    ring->m_entries[index] = trajectory;
-    ring->m_writeIndex = static_cast<uint8_t>((index + 1) % aiNetworkTrajectory_RingSize);
-    return true;
+    return aiNetworkPhysics_PushTrajectory(ring->m_entries, &ring->m_writeIndex, trajectory);
 }
 
 void aiNetworkPhysics_ClearTrajectories(aiNetworkTrajectoryRing* ring)
 {
-    for (aiNetworkTrajectory& entry : ring->m_entries)
-    {
-        entry.m_startTime = 0.0f;
-        entry.m_duration = 0.0f;
-    }
+    aiNetworkPhysics_ClearTrajectories(ring->m_entries);
 }
 
 bool aiNetworkPhysics_Blend(const aiNetworkTrajectoryRing& ring, float time, aiNetworkTrajectoryState* result)
+{
+    return aiNetworkPhysics_Blend(ring.m_entries, ring.m_writeIndex, time, result);
+}
+
+bool aiNetworkPhysics_PushTrajectory(aiNetworkTrajectory* entries, uint8_t* writeIndex,
+                                     const aiNetworkTrajectory& trajectory)
+{
+    if (!(trajectory.m_duration > 0.0f) || !std::isfinite(trajectory.m_duration))
+        return false;
+    const uint32_t index = *writeIndex % aiNetworkTrajectory_RingSize;
+    entries[index] = trajectory;
+    *writeIndex = static_cast<uint8_t>((index + 1) % aiNetworkTrajectory_RingSize);
+    return true;
+}
+
+void aiNetworkPhysics_ClearTrajectories(aiNetworkTrajectory* entries)
+{
+    for (uint32_t i = 0; i < aiNetworkTrajectory_RingSize; ++i)
+    {
+        entries[i].m_startTime = 0.0f;
+        entries[i].m_duration = 0.0f;
+    }
+}
+
+bool aiNetworkPhysics_Blend(const aiNetworkTrajectory* entries, uint8_t writeIndex, float time,
+                            aiNetworkTrajectoryState* result)
 {
     aiNetworkTrajectoryState states[aiNetworkTrajectory_RingSize] = {};
     float weights[aiNetworkTrajectory_RingSize] = {};
@@ -166,8 +183,8 @@ bool aiNetworkPhysics_Blend(const aiNetworkTrajectoryRing& ring, float time, aiN
     bool ok = true;
     for (uint32_t i = 0; i < aiNetworkTrajectory_RingSize; ++i)
     {
-        const uint32_t index = (ring.m_writeIndex + i) % aiNetworkTrajectory_RingSize;
-        const aiNetworkTrajectory& entry = ring.m_entries[index];
+        const uint32_t index = (writeIndex + i) % aiNetworkTrajectory_RingSize;
+        const aiNetworkTrajectory& entry = entries[index];
         if (!(entry.m_startTime > 0.0f))
             continue;
         ok = aiNetworkTrajectory_Evaluate(entry, time, &states[i]) && ok;

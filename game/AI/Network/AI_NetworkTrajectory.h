@@ -70,3 +70,9 @@ void aiNetworkPhysics_ClearTrajectories(aiNetworkTrajectoryRing* ring);
 // The blended state at the time: false when the ring is empty or a value is not a number, and the
 // caller keeps the state it showed before.
 bool aiNetworkPhysics_Blend(const aiNetworkTrajectoryRing& ring, float time, aiNetworkTrajectoryState* result);
+// The same on five entries and a write index kept apart (the NetworkPhysics record's layout).
+bool aiNetworkPhysics_PushTrajectory(aiNetworkTrajectory* entries, uint8_t* writeIndex,
+                                     const aiNetworkTrajectory& trajectory);
+void aiNetworkPhysics_ClearTrajectories(aiNetworkTrajectory* entries);
+bool aiNetworkPhysics_Blend(const aiNetworkTrajectory* entries, uint8_t writeIndex, float time,
+                            aiNetworkTrajectoryState* result);

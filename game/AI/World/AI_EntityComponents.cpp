@@ -10,6 +10,7 @@
 #include "AI/Squads/AI_LittlePerson.h"
 #include "AI/Decisions/AI_Objective.h"
 #include "AI/Flight/AI_VehicleLogic.h"
+#include "AI/Network/AI_NetworkPhysics.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
@@ -231,6 +232,8 @@ aiEntityComponentDescription aiEntityComponents_GetDescription(aiEntityType type
             descriptor.init = aiKnowledge_ComponentInit;
         if (spec.component == aiEntityComponentType_Logic && descriptor.init == nullptr)
             descriptor.init = aiVehicleLogic_GetComponentInit(type);
+        if (spec.component == aiEntityComponentType_NetworkPhysics)
+            descriptor.init = aiNetworkPhysics_ComponentInit;
         if (type == aiEntityType_LittlePeopleGroup)
             aiLittlePeopleGroup_BindComponentInit(descriptor);
         description.Add(descriptor);

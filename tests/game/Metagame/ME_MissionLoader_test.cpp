@@ -1,7 +1,9 @@
 // The mission loader stepped in-process over the packed test mission: its step names, pools,
 // waits, "quittest", IO errors and the teardown after a load that stopped anywhere.
 #include "Metagame/ME_MissionLoader.h"
+#include "AI/Network/AI_NetPhysicsLODManager.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
+#include "Database/DB_XmlObjectFile.h"
 
 #include <gtest/gtest.h>
 #include <lua.h>
@@ -220,6 +222,10 @@ protected:
         shell->SetName("Flak88Shell");
         shell->Type = uint32_t(wsWeaponType_Flak);
         root->CreateFolderPath("global/weapons")->AddObject(shell, false);
+        // The physics send levels of detail a network mission needs.
+        const std::string lod = twBinaryDir() + "/../../data/databases/global/network/netphysicslod.db.xml";
+        ASSERT_TRUE(dbXmlObjectReader_ReadFile(types, root->CreateFolderPath("global/network"), lod.c_str(), nullptr,
+                                               false));
         PoolTrace().clear();
         meMissionLoader_SetPoolTrace(RecordPool, nullptr);
     }
@@ -1063,6 +1069,40 @@ TEST_F(MissionLoaderTest, TheNetworkStepsResetTheReplicatedGameVariables)
     EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }
 
+// A network mission whose physics send levels of detail have no band is refused at the network
+// step, with the reason; a single-player mission does not need them.
+TEST_F(MissionLoaderTest, ANetworkMissionWithoutSendLevelsOfDetailIsRefused)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    constexpr int32_t kNetworkStep = 35;
+    NetPhysicsLODManager* lod = NetPhysicsLODManager::GetInstance();
+    ASSERT_NE(lod, nullptr);
+    lod->LevelsOfDetail.clear();
+    for (const bool network : {false, true})
+    {
+        SCOPED_TRACE(network ? "network game" : "single player");
+        meGameState::GetInstance()->SetNetworkGame(network);
+        {
+            twLogCapture log;
+            meInGameFocusObject game;
+            meMissionLoader loader;
+            while (loader.GetStepIndex() < kNetworkStep && !loader.Step())
+            {
+            }
+            ASSERT_EQ(loader.GetStepIndex(), kNetworkStep) << log.Text();
+            loader.Step();
+            EXPECT_EQ(loader.HasFailed(), network);
+            EXPECT_EQ(loader.GetStepIndex(), network ? kNetworkStep : kNetworkStep + 1);
+            if (network)
+            {
+                EXPECT_NE(loader.GetError().find("physics send levels of detail"), std::string::npos) << loader.GetError();
+                EXPECT_NE(log.Text().find("\"LevelsOfDetail\" is empty"), std::string::npos) << log.Text();
+            }
+        }
+        meGameState::GetInstance()->SetNetworkGame(false);
+    }
+}
 
 // The pools each step pushes, in single player and in a network game: every step of the table
 // that names a pool pushes it, and the steps that name none push nothing. Beyond the table: the

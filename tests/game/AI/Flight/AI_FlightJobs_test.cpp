@@ -26,7 +26,6 @@ protected:
         dfConstants_SetFloat(coTimeConstant_WorldScale, 1.0f);
         dfConstants_SetFloat(coTimeConstant_PlayerScale, 1.0f);
         dfConstants_SetInt(coTimeConstant_PlayerEntity, -1);
-        aiNetworkPhysics_ResetDeadReckoningCalls();
     }
     void TearDown() override
     {
@@ -53,18 +52,16 @@ TEST_F(aiFlightJobsTest, EntityStepChoosesItsModel)
         uint32_t physicsFlags;
         uint16_t networkFlags;
         bool moved;
-        uint32_t reckonings;
     } cases[] = {
-        {"local", 0, 0, true, 0},
-        {"frozen", aiPhysicsFlag_Frozen, 0, false, 0},
-        {"frozen and network-driven", aiPhysicsFlag_Frozen, aiPhysicsNetworkFlag_Remote, false, 0},
-        {"network-driven", 0, aiPhysicsNetworkFlag_Remote, false, 1},
+        {"local", 0, 0, true},
+        {"frozen", aiPhysicsFlag_Frozen, 0, false},
+        {"frozen and network-driven", aiPhysicsFlag_Frozen, aiPhysicsNetworkFlag_Remote, false},
+        {"network-driven", 0, aiPhysicsNetworkFlag_Remote, false},
         {"network-driven, authoritative here", 0,
-         uint16_t(aiPhysicsNetworkFlag_Remote | aiPhysicsNetworkFlag_Authoritative), true, 0},
+         uint16_t(aiPhysicsNetworkFlag_Remote | aiPhysicsNetworkFlag_Authoritative), true},
     };
     for (const Case& c : cases)
     {
-        aiNetworkPhysics_ResetDeadReckoningCalls();
         aiFlightPhysics physics = Aircraft();
         physics.m_common.m_physicsFlags |= c.physicsFlags;
         physics.m_common.m_networkFlags = c.networkFlags;
@@ -75,7 +72,6 @@ TEST_F(aiFlightJobsTest, EntityStepChoosesItsModel)
         {
             EXPECT_NEAR(10.0f, physics.m_common.m_trajectory.m_position.z, 1e-3f) << c.name;
         }
-        EXPECT_EQ(c.reckonings, aiNetworkPhysics_GetDeadReckoningCalls()) << c.name;
     }
 }
 
@@ -87,18 +83,16 @@ TEST_F(aiFlightJobsTest, PlayerStepChoosesItsModelAndScalesItsStep)
         uint32_t physicsFlags;
         uint16_t networkFlags;
         float intensity, position, expectedZ;
-        uint32_t reckonings;
     } cases[] = {
-        {"local", 0, 0, 1.0f, 1.0f, 10.0f, 0},
-        {"frozen and network-driven", aiPhysicsFlag_Frozen, aiPhysicsNetworkFlag_Remote, 1.0f, 1.0f, 0.0f, 0},
-        {"network-driven", 0, aiPhysicsNetworkFlag_Remote, 1.0f, 1.0f, 0.0f, 1},
-        {"skipped", aiPhysicsFlag_SkipPlayer, 0, 1.0f, 1.0f, 0.0f, 0},
-        {"intensity slows the step", 0, 0, 0.5f, 1.0f, 5.0f, 0},
-        {"battle camera slows the movement", 0, 0, 1.0f, 0.25f, 2.5f, 0},
+        {"local", 0, 0, 1.0f, 1.0f, 10.0f},
+        {"frozen and network-driven", aiPhysicsFlag_Frozen, aiPhysicsNetworkFlag_Remote, 1.0f, 1.0f, 0.0f},
+        {"network-driven", 0, aiPhysicsNetworkFlag_Remote, 1.0f, 1.0f, 0.0f},
+        {"skipped", aiPhysicsFlag_SkipPlayer, 0, 1.0f, 1.0f, 0.0f},
+        {"intensity slows the step", 0, 0, 0.5f, 1.0f, 5.0f},
+        {"battle camera slows the movement", 0, 0, 1.0f, 0.25f, 2.5f},
     };
     for (const Case& c : cases)
     {
-        aiNetworkPhysics_ResetDeadReckoningCalls();
         aiPlayerSupport_SetFlightTimeScales(c.intensity, c.position);
         aiFlightPhysicsPlayer player;
         std::memset(&player, 0, sizeof(player));
@@ -110,7 +104,6 @@ TEST_F(aiFlightJobsTest, PlayerStepChoosesItsModelAndScalesItsStep)
         std::memset(&input, 0, sizeof(input));
         aiFlightJobs_UpdatePlayer(player, nullptr, nullptr, input, Environment());
         EXPECT_NEAR(c.expectedZ, player.m_flight.m_common.m_trajectory.m_position.z, 1e-3f) << c.name;
-        EXPECT_EQ(c.reckonings, aiNetworkPhysics_GetDeadReckoningCalls()) << c.name;
     }
 }
 

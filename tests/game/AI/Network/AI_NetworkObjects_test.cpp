@@ -580,6 +580,25 @@ TEST_F(aiNetworkObjectsTest, TheOwnerSendsItsHistoryToEveryNodeInTheGame)
     EXPECT_FALSE(Objects().GetPhysicsObject(1)->m_initialised);
 }
 
+// A player aircraft's full update carries its camera frame (the replay on the other machines starts
+// from it); an AI aircraft's carries no player block.
+TEST_F(aiNetworkObjectsTest, APlayerAircraftsFullUpdateCarriesItsCameraFrame)
+{
+    Make(true);
+    auto& player = *static_cast<aiFlightPhysicsPlayer*>(aiEntity_GetPhysicsData(Entity(0)));
+    maQuaternion turned;
+    maQuaternion_FromAxisAngle(&turned, {0.5f, maVector3D(0.0f, 1.0f, 0.0f)});
+    maMatrix4x4_FromQuaternionAndPosition(&player.m_cameraData.m_refMatrix, turned, maVector3D(0.0f, 500.0f, 0.0f));
+    Objects().GetPhysicsObject(0)->m_initialised = false;
+    Objects().UpdateEntity(Entity(0), 0.016f);
+    const aiPhysicsNetworkObject& object = *Objects().GetPhysicsObject(0);
+    ASSERT_TRUE(object.m_hasPlayerBlock);
+    EXPECT_NEAR(std::fabs(maQuaternion_Dot(object.m_player.m_cameraOrientation, turned)), 1.0f, 1e-5f);
+    Objects().GetPhysicsObject(3)->m_initialised = false;
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    EXPECT_FALSE(Objects().GetPhysicsObject(3)->m_hasPlayerBlock);
+}
+
 // With the levels-of-detail record the owner sends by band. This machine has no player aircraft
 // of its own here, so every peer is banded at the dead-plane distance (2500 m, the second band)
 // and gets the chunk when 5 samples are missing; without the record, every update.

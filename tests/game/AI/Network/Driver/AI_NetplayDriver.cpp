@@ -48,6 +48,10 @@
 // lists the slots, the spare aircraft and each entity's owner as this machine saw them once
 // every machine had seen the match through, and every entity's replicated state two seconds
 // later.
+//
+// With --fly F both machines only fly their aircraft (by their input recordings) for F frames,
+// nothing else of the match; every frame the report gets both player aircraft's positions as this
+// machine shows them, at its network time ("pos <time> <entity> <x> <y> <z> <flown here>").
 
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -87,12 +91,15 @@
 
 #include <lua.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The driver's own mark between the two machines: a phase and a count.
@@ -182,6 +189,8 @@ struct Options
     bool late = false;
     // The host's clients to start with (-1: every other player).
     int32_t startWith = -1;
+    // Frames of a flight with the positions recorded; 0: the match.
+    uint32_t fly = 0;
 };
 
 struct Counts
@@ -290,6 +299,8 @@ bool ReadOptions(int argc, char** argv, Options& options, std::vector<std::strin
             options.players = std::atoi(value);
         else if (key == "--startWith")
             options.startWith = std::atoi(value);
+        else if (key == "--fly")
+            options.fly = uint32_t(std::max(std::atoi(value), 0));
         else if (key == "-netImpair")
             options.impairment = value;
         else
@@ -461,6 +472,35 @@ int32_t ScriptCount(const char* field)
     }
     lua_pop(state, 1);
     return value;
+}
+
+// The flight's positions, one line a player aircraft a frame.
+std::string s_positions;
+
+// Waits until the wall clock reaches the next frame's start, a fixed step after the last one's.
+void PaceFrame()
+{
+    static auto next = std::chrono::steady_clock::now();
+    next += std::chrono::microseconds(1000000 / 30);
+    const auto now = std::chrono::steady_clock::now();
+    if (next > now)
+        std::this_thread::sleep_until(next);
+    else if (now - next > std::chrono::milliseconds(200))
+        next = now; // a stall is not caught up frame by frame
+}
+
+void RecordPositions()
+{
+    const float time = ngTimeManager::GetNetworkTime();
+    for (int32_t id : {kHostAircraft, kClientAircraft})
+        if (const aiEntity* entity = Entity(id); entity != nullptr && entity->IsActive())
+        {
+            const maVector3D at = entity->GetPosition();
+            char line[160];
+            std::snprintf(line, sizeof(line), "pos %.5f %d %.3f %.3f %.3f %d\n", double(time), int(id), double(at.x),
+                          double(at.y), double(at.z), aiNetwork_IsRemotelySimulated(entity) ? 0 : 1);
+            s_positions += line;
+        }
 }
 
 void SendMark(Phase phase, uint32_t value)
@@ -635,6 +675,15 @@ void HostStep()
                                     maVector3D(at.x + nose.x * 200.0f, at.y + nose.y * 200.0f, at.z + nose.z * 200.0f),
                                     false);
         target->SetOrientation(own->GetOrientation());
+    }
+    // The client's aircraft may fly here as its machine flies it (once its flight replicates):
+    // through the shooting the host's aircraft keeps 200 m behind it, its nose on it.
+    if (s_frame > kShootingFrame && s_frame < kShootingEndFrame)
+    {
+        const maVector3D nose = own->GetForwardVector();
+        const maVector3D at = target->GetPosition();
+        aiEntityModify::SetPosition(kHostAircraft,
+                                    maVector3D(at.x - nose.x * 200.0f, at.y - nose.y * 200.0f, at.z - nose.z * 200.0f), false);
     }
     if (s_frame == kShootingEndFrame)
     {
@@ -878,6 +927,25 @@ bool PrepareMatch()
     state->SetPlayerEntityId(localEntity);
     aiNetwork_SetHost(s_options.host);
     aiNetwork_SetGameHasStarted(true);
+    if (s_options.fly > 0)
+    {
+        // Every player flies from the start, on every machine: the physics chunks go to players
+        // in the game.
+        static const ngPropertyDefinition k_inGame("InGameState", ngPropertyKind_Integer);
+        for (uint32_t i = 0; i < players->GetPlayerCount(); ++i)
+            if (ngPlayer* player = players->GetPlayer(i); player != nullptr && player->m_active)
+            {
+                ngPropertyValue* inGame = player->m_properties.FindValue("InGameState");
+                if (inGame == nullptr)
+                {
+                    inGame = k_inGame.CreateValue();
+                    player->m_properties.AddValue(inGame);
+                }
+                if (inGame != nullptr)
+                    inGame->SetFromInt(2);
+            }
+        aiNetwork_ResetGameVariables();
+    }
     if (s_options.mode >= 0)
     {
         aiNetwork_GetSettings().gameMode = s_options.mode;
@@ -1142,6 +1210,7 @@ void WriteReport(bool complete)
         // The statistics as they stood when the round's result showed.
         std::fprintf(file, "statistics %s\n", s_round.statistics.c_str());
     }
+    std::fputs(s_positions.c_str(), file);
     for (const std::string& note : s_notes)
         std::fprintf(file, "note %s\n", note.c_str());
     std::fprintf(file, "%s\n", complete ? "complete" : "incomplete");
@@ -1181,7 +1250,7 @@ int32_t DriverMain(int, char**)
                 WaitForNetworkTime(*system, start))
             {
                 result = 4;
-                const bool waits = s_options.host && !s_options.control;
+                const bool waits = s_options.host && !s_options.control && s_options.fly == 0;
                 if (waits)
                     s_notes.push_back("the host waits for its clients' missions");
                 if (!waits || WaitForClients(*system, start))
@@ -1197,6 +1266,20 @@ int32_t DriverMain(int, char**)
                     if (!game.Update())
                         break;
                     s_frame = meInGame_GetFrameNumber();
+                    if (s_options.fly > 0)
+                    {
+                        // A flight keeps the game's own pace: the network clock is the wall's.
+                        PaceFrame();
+                        RecordPositions();
+                        if (s_frame >= s_options.fly)
+                            SendMark(Phase_Finished, 0);
+                        if (s_markSent[Phase_Finished] && s_peerMark[Phase_Finished] != 0)
+                        {
+                            complete = true;
+                            break;
+                        }
+                        continue;
+                    }
                     if (s_options.control)
                     {
                         if (ControlStep())

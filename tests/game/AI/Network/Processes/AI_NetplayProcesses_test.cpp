@@ -17,7 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -259,6 +262,27 @@ protected:
                                          "--user", "Ginger", "--late"};
         late.insert(late.end(), common.begin(), common.end());
         Start("late", late, extra);
+        reports = Finish(twTimeoutScale() * 200);
+    }
+
+    // A host and a client that only fly, each by its own input recording, for the frames given;
+    // the impairment, when given, on both.
+    void PlayFlight(const std::string& impairment, uint32_t frames, std::vector<Report>& reports)
+    {
+        const uint16_t hostPort = twFreePort();
+        std::vector<std::string> extra = {"-jobWorkers", "1"};
+        if (!impairment.empty())
+            extra.insert(extra.end(), {"-netImpair", impairment});
+        const std::string recordings = SourceDir() + "/data/recordings/network_dogfight_";
+        std::vector<std::string> host = {"-inputReplay", recordings + "host.txt"};
+        host.insert(host.end(), extra.begin(), extra.end());
+        std::vector<std::string> client = {"-inputReplay", recordings + "client.txt"};
+        client.insert(client.end(), extra.begin(), extra.end());
+        const std::string fly = std::to_string(frames);
+        Start("host", {"--host", "--port", std::to_string(hostPort), "--seconds", "150", "--fly", fly}, host);
+        Start("client", {"--join", std::to_string(hostPort), "--port", std::to_string(twFreePort()), "--seconds", "150",
+                         "--user", "Wingco", "--fly", fly},
+              client);
         reports = Finish(twTimeoutScale() * 200);
     }
 
@@ -626,6 +650,153 @@ TEST_F(aiNetplayProcessesTest, AClientJoiningMidMatchGetsTheTableAndTheCurrentSt
             ExpectTheAIFighters(report);
             EXPECT_EQ(report.values.at("dropped"), "0 0") << report.text;
         }
+        m_machines.clear();
+    }
+}
+// ---- Remote aircraft's flight ----
+
+// One machine's positions of one aircraft: network time, position, and whether it flew there.
+struct Sample
+{
+    double time;
+    double x, y, z;
+};
+
+std::map<std::pair<int, bool>, std::vector<Sample>> Positions(const Report& report)
+{
+    std::map<std::pair<int, bool>, std::vector<Sample>> series;
+    for (const std::string& line : Lines(report, "pos "))
+    {
+        std::istringstream fields(line.substr(4));
+        Sample sample{};
+        int entity = -1;
+        int flownHere = 0;
+        if (fields >> sample.time >> entity >> sample.x >> sample.y >> sample.z >> flownHere)
+            series[{entity, flownHere != 0}].push_back(sample);
+    }
+    return series;
+}
+
+double Distance(const Sample& a, const Sample& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The owner's position at the time, between its two samples around it; false outside its samples.
+bool OwnerAt(const std::vector<Sample>& owner, double time, Sample* at)
+{
+    for (size_t i = 1; i < owner.size(); ++i)
+        if (owner[i - 1].time <= time && time <= owner[i].time)
+        {
+            const double span = owner[i].time - owner[i - 1].time;
+            const double u = span > 0.0 ? (time - owner[i - 1].time) / span : 0.0;
+            *at = {time, owner[i - 1].x + u * (owner[i].x - owner[i - 1].x),
+                   owner[i - 1].y + u * (owner[i].y - owner[i - 1].y),
+                   owner[i - 1].z + u * (owner[i].z - owner[i - 1].z)};
+            return true;
+        }
+    return false;
+}
+
+struct FlightErrors
+{
+    std::vector<double> errors;  // shown against the owner's, at the shown frames' network times
+    double largestJump = 0.0;    // between two frames shown
+    double ownerTravel = 0.0;    // how far the owner flew
+};
+
+// Each machine's remote aircraft against the other machine's own, the first second skipped (the
+// first chunk may not have arrived).
+FlightErrors Compare(const std::vector<Report>& reports)
+{
+    FlightErrors result;
+    for (size_t shower = 0; shower < 2; ++shower)
+    {
+        const auto shown = Positions(reports[shower]);
+        const auto owned = Positions(reports[1 - shower]);
+        for (const auto& [key, samples] : shown)
+        {
+            if (key.second)
+                continue;
+            const auto owner = owned.find({key.first, true});
+            if (owner == owned.end() || owner->second.size() < 2)
+                continue;
+            result.ownerTravel = std::max(result.ownerTravel, Distance(owner->second.front(), owner->second.back()));
+            const double start = owner->second.front().time + 1.0;
+            for (size_t i = 0; i < samples.size(); ++i)
+            {
+                if (samples[i].time < start)
+                    continue;
+                Sample at{};
+                if (OwnerAt(owner->second, samples[i].time, &at))
+                    result.errors.push_back(Distance(samples[i], at));
+                if (i > 0 && samples[i - 1].time >= start)
+                    result.largestJump = std::max(result.largestJump, Distance(samples[i - 1], samples[i]));
+            }
+        }
+    }
+    return result;
+}
+
+double Quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1.0 : values[std::min(values.size() - 1, size_t(q * double(values.size())))];
+}
+
+// Each machine shows the other's aircraft where its owner flies it: under the 250-unit snap
+// distance in every frame of a clean run and in 95 % of the frames with loss and delay, and never
+// a jump of that size between two frames of the clean run.
+TEST_F(aiNetplayProcessesTest, RemoteAircraftFollowTheirOwnersFlight)
+{
+    constexpr uint32_t kFrames = 450;
+    constexpr double kSnapDistance = 250.0;
+    struct Run
+    {
+        const char* impairment;
+        double share; // of the frames within the snap distance
+    } runs[] = {{"", 1.0}, {"loss=0.1,delay=200,jitter=20,seed=11", 0.95}};
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.impairment);
+        std::vector<Report> reports;
+        PlayFlight(run.impairment, kFrames, reports);
+        ASSERT_EQ(reports.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            ASSERT_EQ(m_machines[i].status, 0) << m_machines[i].name << "\n" << LogTail(i);
+            ASSERT_TRUE(reports[i].complete) << m_machines[i].name << "\n" << reports[i].text.substr(0, 3000);
+        }
+        const FlightErrors flight = Compare(reports);
+        const auto sample = [&](size_t i) {
+            const std::vector<std::string> lines = Lines(reports[i], "pos ");
+            std::string text;
+            for (size_t l = 0; l < lines.size(); l += std::max<size_t>(lines.size() / 12, 1))
+                text += lines[l] + "\n";
+            return text;
+        };
+        ASSERT_GT(flight.errors.size(), size_t(kFrames)) << "both machines show the other's aircraft\n"
+                                                          << sample(0) << sample(1);
+        EXPECT_GT(flight.ownerTravel, 500.0) << "the aircraft flew";
+        const size_t within = size_t(std::count_if(flight.errors.begin(), flight.errors.end(),
+                                                   [&](double e) { return e < kSnapDistance; }));
+        const double median = Quantile(flight.errors, 0.5);
+        const double largest = Quantile(flight.errors, 1.0);
+        std::printf("remote aircraft error (%s): median %.2f, 95th %.2f, largest %.2f units; largest jump %.2f\n",
+                    *run.impairment != 0 ? run.impairment : "clean", median, Quantile(flight.errors, 0.95), largest,
+                    flight.largestJump);
+        EXPECT_GE(double(within), run.share * double(flight.errors.size()))
+            << "median " << median << ", largest " << largest;
+        // The replay of the owner's controls from the owner's state and camera frame keeps the
+        // error near a frame's flight, far inside the snap distance (a replay from another camera
+        // frame than the owner's strays a hundred units and more in its turns).
+        EXPECT_LT(median, 50.0);
+        EXPECT_LT(Quantile(flight.errors, 0.95), 50.0);
+        if (*run.impairment == 0)
+        {
+            EXPECT_LT(flight.largestJump, kSnapDistance);
+        }
+        StopMachines();
         m_machines.clear();
     }
 }
