@@ -203,6 +203,7 @@ struct meShadowJobData
 void meInGameCommon_ResetMissionTiming()
 {
     gfxWater::ResetTime();
+    gfxCloudscape::ResetForRestart();
 }
 
 gfxFullScreenQuality meInGameCommon_FullScreenQuality(const meGraphicsSettings* settings)

@@ -35,7 +35,8 @@ constexpr float meShadowFade_Minimum = 0.25f;
 constexpr float meShadowFade_DistanceFactor = 1.0f;
 
 // The renderer's per-mission timing values back to their start: the water's and the sea's
-// animation clocks and flow (a mission started or started again draws its first frame alike).
+// animation clocks and flow, the clouds' frame counters and impostors (a mission started or
+// started again draws its first frame alike).
 void meInGameCommon_ResetMissionTiming();
 
 // The full-screen passes' switches from the player's post-processing settings: one per pass kind

@@ -218,6 +218,8 @@ public:
     // a propeller that is not damaged turn by them. Each call turns them by one angular step at
     // the nose multiplier.
     void AdvanceNosePropellers(const gfxSwarmActorPropellerPrototype* prototype);
+    // Back to the angles of a fresh load (0).
+    void ResetSharedPropellers();
     int32_t GetSharedPropellerCount() const { return int32_t(m_sharedPropellerAngles.size()); }
     float GetSharedPropellerAngle(int32_t propeller) const;
 

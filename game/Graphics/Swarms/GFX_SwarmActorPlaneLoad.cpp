@@ -1,6 +1,7 @@
 // The plane actor's low chunk: read asynchronously, checked, and installed into the five levels
 // of detail (tables in place; the models of levels 2 to 4 loaded in place from the chunk, their
 // names and hierarchy given to their levels).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -430,6 +431,11 @@ void gfxSwarmActorPlane::AdvanceNosePropellers(const gfxSwarmActorPropellerProto
         prototype, gfxSwarmActorPropeller_GetCommonProperties().PlaneSelectNoseMultiplier);
     for (float& angle : m_sharedPropellerAngles)
         angle = gfxSwarmActorPropeller_WrapAngle(angle + step);
+}
+
+void gfxSwarmActorPlane::ResetSharedPropellers()
+{
+    std::fill(m_sharedPropellerAngles.begin(), m_sharedPropellerAngles.end(), 0.0f);
 }
 
 float gfxSwarmActorPlane::GetSharedPropellerAngle(int32_t propeller) const
