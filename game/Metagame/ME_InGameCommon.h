@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Job/JOB_Wait.h"
+#include "Maths/MA_Matrix.h"
 
 class JobBatch;
 struct pmViewport;
@@ -38,6 +39,14 @@ constexpr float meShadowFade_DistanceFactor = 1.0f;
 // animation clocks and flow, the clouds' frame counters and impostors (a mission started or
 // started again draws its first frame alike).
 void meInGameCommon_ResetMissionTiming();
+
+class aiAceKillZone;
+
+// The ace-kill zone as the frame's kill-zone step draws it (developer option "drawAceKillZone"):
+// the target group's extents across the view as a red ellipse round its centroid (the camera's
+// right and up axes), each aircraft in range a white box of half-size 1, the current target's a
+// yellow one. Nothing without an aircraft in range. The shapes drawn (the ellipse and the boxes).
+int32_t meInGameCommon_DrawAceKillZone(const aiAceKillZone& zone, const maMatrix4x4& camera);
 
 // The full-screen passes' switches from the player's post-processing settings: one per pass kind
 // (monochrome to depth of field, in the passes' order), vignetting, glare and bloom; a pass whose
@@ -84,6 +93,8 @@ public:
 protected:
     void DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite);
     void RenderScene(pmViewport* viewport);
+    // The particles' phase 1, then the end of the frame's particle pass.
+    void DrawParticlesPhase1();
     void ProcessShadowJobResults();
     void GenerateShadows();
     // Waits for a kicked shadow batch and empties it; nothing when it was not kicked.
