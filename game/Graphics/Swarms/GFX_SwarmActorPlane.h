@@ -636,3 +636,10 @@ gfxSwarmInstance* gfxSwarmInstance_FindForEntity(int32_t entityId);
 void gfxSwarmInstance_SetForEntity(int32_t entityId, gfxSwarmInstance* instance);
 // Unlinks every instance.
 void gfxSwarmInstance_ClearAll();
+
+// The player's plane-texture dropped mip levels (0 at start; the mission loader sets them): the
+// planes' skin packs are read with their top levels left out.
+void gfxSwarmPlane_SetDroppedMipMaps(uint32_t levels);
+uint32_t gfxSwarmPlane_GetDroppedMipMaps();
+// A plane skin pack's asynchronous read under that shift (restored to 0 after the call).
+pmTexturePack* gfxSwarmPlane_LoadSkinPackAsync(const char* path, void* header, void* images, uint8_t alwaysFill);

@@ -90,6 +90,30 @@ void gfxSwarmActorPlane::StartLoad()
     StartSkinLoad();
 }
 
+namespace
+{
+uint32_t s_droppedMipMaps = 0;
+} // namespace
+
+void gfxSwarmPlane_SetDroppedMipMaps(uint32_t levels)
+{
+    s_droppedMipMaps = levels;
+}
+
+uint32_t gfxSwarmPlane_GetDroppedMipMaps()
+{
+    return s_droppedMipMaps;
+}
+
+pmTexturePack* gfxSwarmPlane_LoadSkinPackAsync(const char* path, void* header, void* images, uint8_t alwaysFill)
+{
+    // The pack keeps the shift in force at its start and applies it when its textures are made.
+    pmTexturePack_SetSizeShift(int32_t(s_droppedMipMaps));
+    pmTexturePack* pack = pmTexturePack_LoadAsync(path, header, images, alwaysFill);
+    pmTexturePack_SetSizeShift(0);
+    return pack;
+}
+
 void gfxSwarmActorPlane::StartSkinLoad()
 {
     if (m_skinPack != nullptr || !pmTexturePack_IsStarted())
@@ -103,7 +127,7 @@ void gfxSwarmActorPlane::StartSkinLoad()
     }
     m_skinHeader = mem_Allocate(sizes.first);
     m_skinImages = memVram_AllocateAligned(sizes.second, 1);
-    m_skinPack = pmTexturePack_LoadAsync(path.c_str(), m_skinHeader, m_skinImages, 0);
+    m_skinPack = gfxSwarmPlane_LoadSkinPackAsync(path.c_str(), m_skinHeader, m_skinImages, 0);
     if (m_skinPack == nullptr)
         ReleaseSkin();
 }
