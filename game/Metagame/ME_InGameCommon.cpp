@@ -521,9 +521,14 @@ void meInGameCommon::GenerateShadows()
     const bool terrainOn = graphics == nullptr || graphics->terrainShadowsQuality != 0;
     const bool landmarksOn = graphics == nullptr || graphics->landmarksShadowsQuality != 0;
     const bool cityOn = graphics == nullptr || graphics->cityScapeShadowsQuality != 0;
+    const bool planesOn = graphics == nullptr || graphics->planesShadowsQuality != 0;
+    cnPlaneChunkManager* chunks = planesOn ? cnPlaneChunkManager::GetInstance() : nullptr;
+    if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() == 0)
+        chunks = nullptr;
     gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
     gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
     shadow->BeginShadowRender();
+    m_chunkShadowNodes = 0;
     for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
     {
         shadow->BeginSplitRender(split);
@@ -545,6 +550,12 @@ void meInGameCommon::GenerateShadows()
                 buildings->DrawShadowCascade(split + 1);
             }
         }
+        {
+            // The parts broken off the planes cast with the planes' shadows: their nodes' depth.
+            IgcScope parts("shadows.planechunks.zpass");
+            if (chunks != nullptr)
+                m_chunkShadowNodes += chunks->DrawShadows(gfxSwarmPlane_ChunkDrawers());
+        }
         // The split's casters gathered and drawn, the bins emptied before the next split.
         IgcScope city("shadows.cityscape.zpass");
         if (environment != nullptr && cityOn && gfxRender_HasCityScape() && (kinds & slSceneShadowCaster_CityScape) != 0 &&
@@ -556,6 +567,10 @@ void meInGameCommon::GenerateShadows()
         }
     }
     shadow->EndShadowRender();
+    // Developer option: the broken-off parts' nodes the cascades took.
+    static const bool traceChunks = enEnvironment_HasOption("traceChunkShadows");
+    if (traceChunks && m_chunkShadowNodes > 0)
+        crLog_Info("Plane chunk shadows: %d node(s)\n", int(m_chunkShadowNodes));
     shadow->SetAllShaderConstants();
     shadow->AdvanceFrame();
     // The mirrored views drawn before the scene take the full sun: the map is of the main view.

@@ -76,6 +76,8 @@ public:
     bool IsShadowBatchKicked() const { return m_shadowKicked; }
     // The shadow casters of the frame (set when its shadow jobs are prepared).
     uint32_t GetShadowCasterMask() const { return m_casterMask; }
+    // The broken-off parts' nodes the last shadow pass drew into the cascades (all splits).
+    int32_t GetChunkShadowNodes() const { return m_chunkShadowNodes; }
 
     // Tests and tools: the names of the steps as they run (null stops recording).
     static void SetStepRecorder(std::vector<std::string>* recorder);
@@ -120,4 +122,5 @@ private:
     std::unique_ptr<meShadowJobData> m_shadowJob;
     bool m_planeShadowsDrawn = false;
     uint32_t m_casterMask = 0;
+    int32_t m_chunkShadowNodes = 0;
 };
