@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AI/Sequences/AI_AceKillZone.h"
+#include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_EnemyKillZone.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Collision/CN_CollisionManager.h"
 #include "Collision/CN_PlaneChunkManager.h"
 #include "Cityscape/SL_CityScapeCull.h"
 #include "DeferredShading/SL_SceneShadows.h"
+#include "GFX_DebugDraw.h"
+#include "GFX_DebugShapes.h"
 #include "GFX_RenderDevice.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_Cloudscape.h"
@@ -203,6 +210,39 @@ struct meShadowJobData
 void meInGameCommon_ResetMissionTiming()
 {
     gfxWater::ResetTime();
+    gfxCloudscape::ResetForRestart();
+}
+
+int32_t meInGameCommon_DrawAceKillZone(const aiAceKillZone& zone, const maMatrix4x4& camera)
+{
+    if (!zone.HasTargetInRange())
+        return 0;
+    gfxDebugDraw_SetupLineShader();
+    gfxDebugDraw_SetColour(1.0f, 0.15f, 0.15f, 1.0f);
+    const maVector3D right(camera.m[0][0], camera.m[0][1], camera.m[0][2]);
+    const maVector3D up(camera.m[1][0], camera.m[1][1], camera.m[1][2]);
+    // A group of one has no extent: a ring of a unit still shows where it is.
+    gfxDebugDraw_Ellipse(zone.centroid, right, up, std::max(zone.horizontalExtent, 1.0f),
+                         std::max(zone.verticalExtent, 1.0f), 32);
+    int32_t drawn = 1;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (entities == nullptr)
+        return drawn;
+    for (const int32_t id : zone.inRange)
+    {
+        const aiEntity* entity = entities->GetEntity(id);
+        if (entity == nullptr)
+            continue;
+        const maMatrix4x4 world = entity->GetWorldMatrix();
+        const maVector3D at(world.m[3][0], world.m[3][1], world.m[3][2]);
+        if (id == zone.currentTarget)
+            gfxDebugDraw_SetColour(1.0f, 1.0f, 0.0f, 1.0f);
+        else
+            gfxDebugDraw_SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+        gfxDebugDraw_Box(maVector3D(at.x - 1.0f, at.y - 1.0f, at.z - 1.0f), maVector3D(at.x + 1.0f, at.y + 1.0f, at.z + 1.0f));
+        ++drawn;
+    }
+    return drawn;
 }
 
 gfxFullScreenQuality meInGameCommon_FullScreenQuality(const meGraphicsSettings* settings)
@@ -481,9 +521,14 @@ void meInGameCommon::GenerateShadows()
     const bool terrainOn = graphics == nullptr || graphics->terrainShadowsQuality != 0;
     const bool landmarksOn = graphics == nullptr || graphics->landmarksShadowsQuality != 0;
     const bool cityOn = graphics == nullptr || graphics->cityScapeShadowsQuality != 0;
+    const bool planesOn = graphics == nullptr || graphics->planesShadowsQuality != 0;
+    cnPlaneChunkManager* chunks = planesOn ? cnPlaneChunkManager::GetInstance() : nullptr;
+    if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() == 0)
+        chunks = nullptr;
     gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
     gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
     shadow->BeginShadowRender();
+    m_chunkShadowNodes = 0;
     for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
     {
         shadow->BeginSplitRender(split);
@@ -505,6 +550,12 @@ void meInGameCommon::GenerateShadows()
                 buildings->DrawShadowCascade(split + 1);
             }
         }
+        {
+            // The parts broken off the planes cast with the planes' shadows: their nodes' depth.
+            IgcScope parts("shadows.planechunks.zpass");
+            if (chunks != nullptr)
+                m_chunkShadowNodes += chunks->DrawShadows(gfxSwarmPlane_ChunkDrawers());
+        }
         // The split's casters gathered and drawn, the bins emptied before the next split.
         IgcScope city("shadows.cityscape.zpass");
         if (environment != nullptr && cityOn && gfxRender_HasCityScape() && (kinds & slSceneShadowCaster_CityScape) != 0 &&
@@ -516,6 +567,10 @@ void meInGameCommon::GenerateShadows()
         }
     }
     shadow->EndShadowRender();
+    // Developer option: the broken-off parts' nodes the cascades took.
+    static const bool traceChunks = enEnvironment_HasOption("traceChunkShadows");
+    if (traceChunks && m_chunkShadowNodes > 0)
+        crLog_Info("Plane chunk shadows: %d node(s)\n", int(m_chunkShadowNodes));
     shadow->SetAllShaderConstants();
     shadow->AdvanceFrame();
     // The mirrored views drawn before the scene take the full sun: the map is of the main view.
@@ -575,6 +630,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         {
             IgcScope particles("Particles");
             // Render phase 1 of the scene: the particles over the composed image.
+            DrawParticlesPhase1();
         }
         gfxFullScreenEffects_ComposeInto(main);
         RenderHud(paused);
@@ -706,7 +762,31 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Weapons");
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         weapons->DebugDraw();
+    Step("Particles pre-draw");
+    if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
+    {
+        // The lit emitters' buffers are lit from the sun.
+        if (slParticleBufferManager* buffers = slParticleBufferManager::GetInstance())
+            if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            {
+                const maVector4D sun = environment->GetSunDirection();
+                buffers->SetBufferLightDirection(maVector3D(-sun.x, -sun.y, -sun.z));
+            }
+        // The effects seen from the main view, submitted into its phases.
+        if (const pmViewport* main = IgcMainViewport())
+            effects->PreDrawMainView(pmViewport_GetCameraMatrix(main), pmViewport_GetProjectionParams(main), nullptr);
+    }
     Step("Kill zones");
+    {
+        // The ace-kill zone (a developer display), then the enemy-kill-zone manager's frame: the
+        // player's place on screen.
+        static const bool drawZone = enEnvironment_HasOption("drawAceKillZone");
+        if (const aiAceKillZoneManager* aceKill = aiAceKillZoneManager::GetInstance(); aceKill != nullptr && drawZone)
+            if (const pmViewport* main = IgcMainViewport())
+                meInGameCommon_DrawAceKillZone(aceKill->zone, pmViewport_GetCameraMatrix(main));
+        if (aiEKZManager* enemy = aiEKZManager::GetInstance())
+            enemy->UpdatePlayerScreenPosition();
+    }
     {
         IgcScope hooks("Draw hooks");
         if (s_igcEntityDraw.hook != nullptr)
@@ -733,26 +813,22 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         IgcScope crews("Plane crews highlighted");
         gfxSwarmActorCrew::DrawHighlighted();
     }
+    gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance();
     {
         IgcScope particles("Particles");
-        if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
+        Step("Particles phase 0");
+        if (effects != nullptr)
         {
-            // The lit emitters' buffers are lit from the sun.
-            if (slParticleBufferManager* buffers = slParticleBufferManager::GetInstance())
-                if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
-                {
-                    const maVector4D sun = environment->GetSunDirection();
-                    buffers->SetBufferLightDirection(maVector3D(-sun.x, -sun.y, -sun.z));
-                }
-            // The effects seen from the main view, in its sorted phases.
-            if (const pmViewport* main = IgcMainViewport())
-            {
-                effects->RenderMainView(pmViewport_GetCameraMatrix(main), pmViewport_GetProjectionParams(main), nullptr);
-                // Developer option: what the frame's particles took.
-                if (enEnvironment_HasOption("traceParticles"))
-                    crLog_Info("Particles drawn: %d entries, %u vertex bytes\n", int(slParticleRender::GetEntryCount()),
-                               slParticleRender::GetUsedBytes());
-            }
+            // Phase 0 into the colour alone; then the sorted phases after the second.
+            pmWriteMask_Set(0x7, 0);
+            effects->DrawMainViewPhases(0, 0);
+            pmWriteMask_Set(0xF, 0);
+            effects->DrawMainViewPhases(2, gfxParticleEffectManager::kSortedPhases - 1);
+            // Developer option: what the frame's particles took.
+            static const bool trace = enEnvironment_HasOption("traceParticles");
+            if (trace)
+                crLog_Info("Particles drawn: %d entries, %u vertex bytes\n", int(slParticleRender::GetEntryCount()),
+                           slParticleRender::GetUsedBytes());
             effects->DrawWorldEffectsDebug();
         }
     }
@@ -763,9 +839,26 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Spot lights");
     if (const gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance())
         gfxSpotLightBeams_Render(*lights, viewport);
+    // Phase 1 here when the scene is drawn straight into the viewport; over the composed image
+    // after the final full-screen pass otherwise.
+    if (!composite)
+    {
+        IgcScope particles("Particles");
+        DrawParticlesPhase1();
+    }
     // The composed scene's viewport ends here; the main viewport goes on to the HUD.
     if (composite)
         pmViewport_EndRender(viewport);
+}
+
+void meInGameCommon::DrawParticlesPhase1()
+{
+    Step("Particles phase 1");
+    if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
+    {
+        effects->DrawMainViewPhases(1, 1);
+        effects->EndMainView();
+    }
 }
 
 void meInGameCommon::RenderScene(pmViewport*)

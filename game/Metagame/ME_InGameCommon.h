@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Job/JOB_Wait.h"
+#include "Maths/MA_Matrix.h"
 
 class JobBatch;
 struct pmViewport;
@@ -35,8 +36,17 @@ constexpr float meShadowFade_Minimum = 0.25f;
 constexpr float meShadowFade_DistanceFactor = 1.0f;
 
 // The renderer's per-mission timing values back to their start: the water's and the sea's
-// animation clocks and flow (a mission started or started again draws its first frame alike).
+// animation clocks and flow, the clouds' frame counters and impostors (a mission started or
+// started again draws its first frame alike).
 void meInGameCommon_ResetMissionTiming();
+
+class aiAceKillZone;
+
+// The ace-kill zone as the frame's kill-zone step draws it (developer option "drawAceKillZone"):
+// the target group's extents across the view as a red ellipse round its centroid (the camera's
+// right and up axes), each aircraft in range a white box of half-size 1, the current target's a
+// yellow one. Nothing without an aircraft in range. The shapes drawn (the ellipse and the boxes).
+int32_t meInGameCommon_DrawAceKillZone(const aiAceKillZone& zone, const maMatrix4x4& camera);
 
 // The full-screen passes' switches from the player's post-processing settings: one per pass kind
 // (monochrome to depth of field, in the passes' order), vignetting, glare and bloom; a pass whose
@@ -66,6 +76,8 @@ public:
     bool IsShadowBatchKicked() const { return m_shadowKicked; }
     // The shadow casters of the frame (set when its shadow jobs are prepared).
     uint32_t GetShadowCasterMask() const { return m_casterMask; }
+    // The broken-off parts' nodes the last shadow pass drew into the cascades (all splits).
+    int32_t GetChunkShadowNodes() const { return m_chunkShadowNodes; }
 
     // Tests and tools: the names of the steps as they run (null stops recording).
     static void SetStepRecorder(std::vector<std::string>* recorder);
@@ -83,6 +95,8 @@ public:
 protected:
     void DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite);
     void RenderScene(pmViewport* viewport);
+    // The particles' phase 1, then the end of the frame's particle pass.
+    void DrawParticlesPhase1();
     void ProcessShadowJobResults();
     void GenerateShadows();
     // Waits for a kicked shadow batch and empties it; nothing when it was not kicked.
@@ -108,4 +122,5 @@ private:
     std::unique_ptr<meShadowJobData> m_shadowJob;
     bool m_planeShadowsDrawn = false;
     uint32_t m_casterMask = 0;
+    int32_t m_chunkShadowNodes = 0;
 };

@@ -33,6 +33,7 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Weather.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Input/TW_InputManager.h"
 #include "Job/JOB_Batch.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -211,6 +212,8 @@ void meInGameFocusObject::RestartMission(int32_t kind)
     // So do the tracers and the speed lines.
     gfxTracers_Reset();
     gfxSpeedLines_Unload();
+    // The planes' instances go back to a fresh load's state before the new entities take them.
+    gfxSwarmPlanes_ResetForRestart();
     {
         RestartPool pool(coMemoryPoolType_VisualEffects);
         RestartDestroy<gfxSpotLightManager>();

@@ -37,6 +37,7 @@
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_Fires.h"
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
@@ -746,6 +747,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 dbFolder* folder = objects->CreateFolder(kRtuFolder);
                 objects->GetRootFolder()->AddSubFolder(folder);
             }
+        {
+            // The player's texture settings, in force before the terrain and the planes load.
+            const meGraphicsSettings* settings = meGraphicsSettings::Get();
+            gfxLevelTerrain_SetTextureQuality(settings != nullptr ? settings->terrainTexturesQuality : 1);
+            gfxSwarmPlane_SetDroppedMipMaps(settings != nullptr ? settings->planeTexturesDroppedMipMaps : 0);
+        }
         break;
     case 1:
         CreateSingleton<aiCutsceneManager>();

@@ -258,17 +258,35 @@ void TexRemoveFromDevicePool(pmTexture* texture)
     }
 }
 
+// Halves an RGBA image until the shift is used up or both sides reach 1.
+void TexShrink(std::vector<uint8_t>* pixels, uint32_t* width, uint32_t* height, int32_t shift)
+{
+    for (int32_t s = 0; s < shift && (*width > 1 || *height > 1); ++s)
+    {
+        *pixels = pmImage_HalveRGBA(*pixels, *width, *height);
+        *width = std::max(1u, *width / 2);
+        *height = std::max(1u, *height / 2);
+    }
+}
+
 // Reads an image file into the record's device texture (the record's objects are gone).
 int32_t TexCreateFromDds(pmTexture* texture, const pmDdsImage& image)
 {
+    // The size shift drops the top levels; beyond the chain a 32-bit image's last level is halved
+    // for the rest (a texture's sides are the file's shifted right by the shift).
     uint32_t skip = 0;
+    uint32_t shrink = 0;
     if (!image.cube && !image.volume && s_texSizeShift > 0)
+    {
         skip = std::min<uint32_t>(uint32_t(s_texSizeShift), image.levels - 1);
+        if (image.format == pmD3DFormat_A8R8G8B8 || image.format == pmD3DFormat_X8R8G8B8)
+            shrink = uint32_t(s_texSizeShift) - skip;
+    }
     texture->kind = image.cube ? pmTextureKind_Cube : image.volume ? pmTextureKind_Volume : pmTextureKind_2D;
     texture->glTarget = image.cube ? PM_GL_TEXTURE_CUBE_MAP : image.volume ? PM_GL_TEXTURE_3D : PM_GL_TEXTURE_2D;
     texture->d3dFormat = image.format;
-    texture->width = pmDds_MipSize(image.width, skip);
-    texture->height = pmDds_MipSize(image.height, skip);
+    texture->width = pmDds_MipSize(image.width, skip + shrink);
+    texture->height = pmDds_MipSize(image.height, skip + shrink);
     texture->depth = image.volume ? image.depth : 0;
     texture->levels = image.levels - skip;
     if (!pmGL_IsAvailable())
@@ -285,6 +303,17 @@ int32_t TexCreateFromDds(pmTexture* texture, const pmDdsImage& image)
     pmGL.GenTextures(1, &id);
     TexBindForUpload(texture->glTarget, id);
     TexSetLevelRange(texture->glTarget, texture->levels, f.luminance);
+    if (shrink > 0)
+    {
+        // The last level alone (skip is the chain's end here), halved down to the texture's size.
+        uint32_t width = pmDds_MipSize(image.width, skip), height = pmDds_MipSize(image.height, skip);
+        const uint8_t* top = image.data + pmDds_SurfaceOffset(image, 0, skip);
+        std::vector<uint8_t> pixels(top, top + size_t(width) * height * 4);
+        TexShrink(&pixels, &width, &height, int32_t(shrink));
+        TexUploadLevel(texture->glTarget, 0, f, image.format, width, height, 1, pixels.data());
+        texture->base = id;
+        return 1;
+    }
     for (uint32_t face = 0; face < image.faces; ++face)
     {
         const GLenum target = image.cube ? PM_GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : texture->glTarget;
@@ -295,17 +324,6 @@ int32_t TexCreateFromDds(pmTexture* texture, const pmDdsImage& image)
     }
     texture->base = id;
     return 1;
-}
-
-// Halves an RGBA image until the shift is used up or both sides reach 1.
-void TexShrink(std::vector<uint8_t>* pixels, uint32_t* width, uint32_t* height, int32_t shift)
-{
-    for (int32_t s = 0; s < shift && (*width > 1 || *height > 1); ++s)
-    {
-        *pixels = pmImage_HalveRGBA(*pixels, *width, *height);
-        *width = std::max(1u, *width / 2);
-        *height = std::max(1u, *height / 2);
-    }
 }
 
 // Any other image (PNG and what stb_image reads): A8R8G8B8 with a full chain.

@@ -328,6 +328,8 @@ void gfxCamera_StartOrEndMission(const aiEntity* entity, bool start)
     gfxCameraStatics& statics = gfxCamera_Statics();
     if (gfxCamera_IsStarted())
         statics.follow.SetEntity(entity);
+    if (start)
+        statics.follow.ResetMotion();
     const int32_t id = entity != nullptr ? entity->GetId() : -1;
     statics.akzStage1.SetEntity(id);
     statics.akzStage2.SetEntity(id);
@@ -376,6 +378,8 @@ void gfxCamera_OnMissionStart()
     gfxCamera_StartOrEndMission(player, true);
     s_gfxCamera.lookToTarget = gfxCameraRecords_FindLookToTarget();
     gfxHandyCamManipulator& handyCam = gfxCamera_Statics().handyCam;
+    // Its drift starts over too: a restarted mission's camera moves as a freshly loaded one's.
+    handyCam.Reset();
     if (const gfxHandyCamMode* mode = gfxHandyCamManipulator_FindMode("Default"))
         handyCam.SetMode(mode);
 }

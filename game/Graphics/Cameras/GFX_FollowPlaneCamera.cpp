@@ -282,6 +282,29 @@ void gfxFollowPlaneCameraManipulator::SetEntity(const aiEntity* entity)
     LookUpAttributes();
 }
 
+void gfxFollowPlaneCameraManipulator::ResetMotion()
+{
+    const gfxFollowPlaneCameraManipulator fresh(nullptr);
+    m_focus = fresh.m_focus;
+    m_eye = fresh.m_eye;
+    m_smoothedTarget = fresh.m_smoothedTarget;
+    m_smoothedUp = fresh.m_smoothedUp;
+    m_lookTarget = fresh.m_lookTarget;
+    m_cameraUp = fresh.m_cameraUp;
+    m_laggedForward = fresh.m_laggedForward;
+    m_crosshairClearance = fresh.m_crosshairClearance;
+    m_avoidanceHeight = fresh.m_avoidanceHeight;
+    m_bankBlend = fresh.m_bankBlend;
+    m_torpedo = fresh.m_torpedo;
+    m_lastWeaponType = fresh.m_lastWeaponType;
+    m_nearGroundWeight = fresh.m_nearGroundWeight;
+    m_nearGroundTarget = fresh.m_nearGroundTarget;
+    m_heightAboveGround = fresh.m_heightAboveGround;
+    m_side = fresh.m_side;
+    m_lastPlaneMatrix = fresh.m_lastPlaneMatrix;
+    m_hint = fresh.m_hint;
+}
+
 void gfxFollowPlaneCameraManipulator::BuildNameLists(const char* planeName, int32_t style,
                                                      std::vector<std::string>* standard,
                                                      std::vector<std::string>* nearGround)

@@ -55,6 +55,9 @@ public:
     const aiEntity* GetEntity() const { return m_entity; }
     // Chooses the standard and near-ground sets; a missing collection or set is fatal.
     void LookUpAttributes();
+    // The smoothed eye, target, up, lags, blends and ground test back to a new camera's, the
+    // attribute sets kept (a mission start: a restart follows as a fresh load does).
+    void ResetMotion();
     void SnapToPlayerPlane();
     // The orientation at the eye facing the look target with the camera up.
     maMatrix4x4 GetLookAtMatrix() const;

@@ -38,10 +38,12 @@ struct SpeedLineModules
 };
 SpeedLineModules s_modules;
 
+// Seeded again at each load, so that a restarted mission spreads its lines as a fresh one.
+bool s_seeded = false;
+
 utlRandom* SpeedLinesRandom()
 {
     static utlRandom s_random;
-    static bool s_seeded = false;
     if (!s_seeded)
     {
         utlRandom_Seed(&s_random, 15u);
@@ -116,6 +118,7 @@ bool gfxSpeedLines_Load()
     s_lines.spawnDelayMultiplier = multiplier;
     s_lines.currentPosition = CameraPosition();
     s_lines.previousPosition = s_lines.currentPosition;
+    s_seeded = false;
     dbObjectManager* objects = dbObjectManager::GetInstance();
     dbNamedObject* found = objects != nullptr ? objects->FindObjectByPath("/global/effects/SpeedLines") : nullptr;
     s_lines.properties = dynamic_cast<const gfxSpeedLinesProperties*>(found);
@@ -190,7 +193,10 @@ void gfxSpeedLines_ApplyProperties()
 
 void gfxSpeedLines_UpdateMotion(const maVector3D& cameraPosition, float timeStep)
 {
-    s_lines.previousPosition = s_lines.currentPosition;
+    // The first update after a load starts from the camera where it is: the jump from wherever
+    // the camera stood during the load (the last mission's end, on a restart) is no motion.
+    s_lines.previousPosition = s_lines.moved ? s_lines.currentPosition : cameraPosition;
+    s_lines.moved = true;
     s_lines.currentPosition = cameraPosition;
     const float k = timeStep != 0.0f ? 1.0f / timeStep : 0.001f;
     const maVector3D& a = s_lines.currentPosition;

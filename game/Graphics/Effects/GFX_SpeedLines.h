@@ -40,6 +40,7 @@ struct gfxSpeedLinesState
     const gfxSpeedLinesProperties* properties = nullptr;
     slEffectInstance* instance = nullptr;
     bool configured = false;
+    bool moved = false; // a motion update has run since the load
     maVector3D previousPosition = maVector3D(0.0f, 0.0f, 0.0f);
     maVector3D currentPosition = maVector3D(0.0f, 0.0f, 0.0f);
     maVector3D velocity = maVector3D(0.0f, 0.0f, 0.0f);

@@ -294,6 +294,20 @@ int32_t gfxTrail_BuildVertices(const gfxTrailAttributes* attributes, int32_t att
 
 // ---- Manager ----
 
+void gfxTrailManager::Clear()
+{
+    WaitForBuild();
+    m_activeCount = 0;
+    if (m_pool == nullptr)
+        return;
+    for (int32_t i = 0; i < gfxTrail_PoolSize; ++i)
+    {
+        m_pool[i].ClearPoints();
+        m_pool[i].finished = 1;
+        ++m_pool[i].generation;
+    }
+}
+
 gfxTrail* gfxTrailManager::CreateTrail(int32_t attributesIndex, const float* position)
 {
     if (m_pool == nullptr)

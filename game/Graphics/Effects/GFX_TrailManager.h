@@ -55,8 +55,9 @@ public:
     bool Startup();
     void Shutdown();
     bool IsStarted() const { return m_pool != nullptr; }
-    // Forgets every trail (mission restart).
-    void Clear() { m_activeCount = 0; }
+    // Forgets every trail (mission restart): every record emptied, since the vertex build reads
+    // the whole pool, and its owners' handles made stale.
+    void Clear();
 
     // Null when the pool is used up ("Run out of contrail effects", rate-limited) or the
     // attributes index is not one of Attributes (an error).

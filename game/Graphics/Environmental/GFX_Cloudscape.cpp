@@ -156,6 +156,12 @@ void gfxCloudscape::UpdateImpostors()
     slClouds_UpdateImpostors();
 }
 
+void gfxCloudscape::ResetForRestart()
+{
+    slClouds_ControlFlags |= slCloudsControl_ReleaseImpostors;
+    slClouds_FrameStats = slCloudsFrameStats{};
+}
+
 void gfxCloudscape::Render()
 {
     if (m_phase->GetCount() == 0)

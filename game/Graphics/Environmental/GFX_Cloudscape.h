@@ -54,6 +54,9 @@ public:
     void PrepareFrame(pmViewport* view);
     void UpdateImpostors();
     void Render();
+    // A mission restart: the impostors made so far go at the next impostor update and the frame
+    // counters start again, so that the first frames draw as after a fresh load.
+    static void ResetForRestart();
 
     bool IsReady() const { return s_ready; }
     static bool IsReadyFlag() { return s_ready; }

@@ -8,6 +8,7 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_Viewport.h"
 #include "Terrain/SL_TerrainChunk.h"
 #include "Terrain/SL_TerrainCollision.h"
@@ -74,6 +75,7 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
     m_chunkFolder = chunkFolder;
     m_folder = folder;
     slTerrainTextureCacheSetup setup;
+    setup.clipmappingOff = gfxLevelTerrain_GetTextureQuality() == 0 ? 1u : 0u;
     setup.tilesX = terrain.tilesX;
     setup.tilesY = terrain.tilesY;
     setup.originX = terrain.originX;
@@ -96,7 +98,13 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
     m_textureCache = new slTerrainTextureCache(setup);
     // The data has no per-tile texture files (the normal channel is unpacked): such channels wear
     // their default texture, and nothing is read while the loader holds the file system.
+    // The low terrain-textures quality reads the tiles' textures at half their sides.
+    const int32_t shift = gfxLevelTerrain_GetTextureQuality() == 0 ? 1 : 0;
+    pmTexture_SetSizeShift(shift);
+    pmTexturePack_SetSizeShift(shift);
     m_textureCache->LoadTextures(1);
+    pmTexturePack_SetSizeShift(0);
+    pmTexture_SetSizeShift(0);
     crLog_Info("gfxLevelTerrain: %s, %u x %u tiles of %g, texture cache made\n", name, uint32_t(terrain.tilesX),
                uint32_t(terrain.tilesY), double(terrain.tileSize));
     return true;
@@ -113,6 +121,21 @@ std::string TerrainLevelFolder(const std::string& name)
     return slTerrainCollisionLoader_GetDataFolder() + "/" + name + "/";
 }
 } // namespace
+
+namespace
+{
+uint32_t s_textureQuality = 1;
+} // namespace
+
+void gfxLevelTerrain_SetTextureQuality(uint32_t quality)
+{
+    s_textureQuality = quality;
+}
+
+uint32_t gfxLevelTerrain_GetTextureQuality()
+{
+    return s_textureQuality;
+}
 
 gfxLevelTerrain* gfxLevelTerrain_CreateForLevel(const char* name)
 {

@@ -93,3 +93,7 @@ private:
 // Builds the level terrain of that name: the folder's terrain record and texture cache, and the
 // start of its chunk read. Null when the level has neither.
 gfxLevelTerrain* gfxLevelTerrain_CreateForLevel(const char* name);
+// The player's terrain-textures quality, read when a terrain is built (1 at start): 0 leaves the
+// near ground without its splatted clipmaps and reads the tiles' textures at half their sides.
+void gfxLevelTerrain_SetTextureQuality(uint32_t quality);
+uint32_t gfxLevelTerrain_GetTextureQuality();

@@ -203,7 +203,7 @@ bool gfxPlaneStreamingManager::StartTextureLoad(TextureSlot& slot, int32_t plane
     pmTexturePack* pack = nullptr;
     if (skin == 0 && sizes.first != 0 && sizes.second != 0 && sizes.first <= m_textureHeaderSize &&
         sizes.second <= m_textureImageSize && pmTexturePack_IsStarted())
-        pack = pmTexturePack_LoadAsync(path.c_str(), m_textureHeaders[index], m_textureImages[index], 1);
+        pack = gfxSwarmPlane_LoadSkinPackAsync(path.c_str(), m_textureHeaders[index], m_textureImages[index], 1);
     if (pack == nullptr)
     {
         crLog_Error("Failed to stream in %s res texture data for %s(%i)", "high", name, skin);
@@ -266,7 +266,7 @@ bool gfxPlaneStreamingManager::RequestLowSkin(int32_t planeType, int32_t skin)
     pmTexturePack* pack = nullptr;
     if (actor != nullptr && sizes.first != 0 && sizes.first <= m_skinHeaderSize && sizes.second <= m_skinImageSize &&
         pmTexturePack_IsStarted())
-        pack = pmTexturePack_LoadAsync(path.c_str(), m_skinHeaders[index], m_skinImages[index], 1);
+        pack = gfxSwarmPlane_LoadSkinPackAsync(path.c_str(), m_skinHeaders[index], m_skinImages[index], 1);
     if (pack == nullptr)
     {
         crLog_Error("Failed to stream in %s res texture data for %s(%i)", "low", name, skin);

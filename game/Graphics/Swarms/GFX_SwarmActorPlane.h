@@ -218,6 +218,8 @@ public:
     // a propeller that is not damaged turn by them. Each call turns them by one angular step at
     // the nose multiplier.
     void AdvanceNosePropellers(const gfxSwarmActorPropellerPrototype* prototype);
+    // Back to the angles of a fresh load (0).
+    void ResetSharedPropellers();
     int32_t GetSharedPropellerCount() const { return int32_t(m_sharedPropellerAngles.size()); }
     float GetSharedPropellerAngle(int32_t propeller) const;
 
@@ -634,3 +636,10 @@ gfxSwarmInstance* gfxSwarmInstance_FindForEntity(int32_t entityId);
 void gfxSwarmInstance_SetForEntity(int32_t entityId, gfxSwarmInstance* instance);
 // Unlinks every instance.
 void gfxSwarmInstance_ClearAll();
+
+// The player's plane-texture dropped mip levels (0 at start; the mission loader sets them): the
+// planes' skin packs are read with their top levels left out.
+void gfxSwarmPlane_SetDroppedMipMaps(uint32_t levels);
+uint32_t gfxSwarmPlane_GetDroppedMipMaps();
+// A plane skin pack's asynchronous read under that shift (restored to 0 after the call).
+pmTexturePack* gfxSwarmPlane_LoadSkinPackAsync(const char* path, void* header, void* images, uint8_t alwaysFill);

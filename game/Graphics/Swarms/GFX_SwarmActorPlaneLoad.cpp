@@ -1,6 +1,7 @@
 // The plane actor's low chunk: read asynchronously, checked, and installed into the five levels
 // of detail (tables in place; the models of levels 2 to 4 loaded in place from the chunk, their
 // names and hierarchy given to their levels).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -89,6 +90,30 @@ void gfxSwarmActorPlane::StartLoad()
     StartSkinLoad();
 }
 
+namespace
+{
+uint32_t s_droppedMipMaps = 0;
+} // namespace
+
+void gfxSwarmPlane_SetDroppedMipMaps(uint32_t levels)
+{
+    s_droppedMipMaps = levels;
+}
+
+uint32_t gfxSwarmPlane_GetDroppedMipMaps()
+{
+    return s_droppedMipMaps;
+}
+
+pmTexturePack* gfxSwarmPlane_LoadSkinPackAsync(const char* path, void* header, void* images, uint8_t alwaysFill)
+{
+    // The pack keeps the shift in force at its start and applies it when its textures are made.
+    pmTexturePack_SetSizeShift(int32_t(s_droppedMipMaps));
+    pmTexturePack* pack = pmTexturePack_LoadAsync(path, header, images, alwaysFill);
+    pmTexturePack_SetSizeShift(0);
+    return pack;
+}
+
 void gfxSwarmActorPlane::StartSkinLoad()
 {
     if (m_skinPack != nullptr || !pmTexturePack_IsStarted())
@@ -102,7 +127,7 @@ void gfxSwarmActorPlane::StartSkinLoad()
     }
     m_skinHeader = mem_Allocate(sizes.first);
     m_skinImages = memVram_AllocateAligned(sizes.second, 1);
-    m_skinPack = pmTexturePack_LoadAsync(path.c_str(), m_skinHeader, m_skinImages, 0);
+    m_skinPack = gfxSwarmPlane_LoadSkinPackAsync(path.c_str(), m_skinHeader, m_skinImages, 0);
     if (m_skinPack == nullptr)
         ReleaseSkin();
 }
@@ -430,6 +455,11 @@ void gfxSwarmActorPlane::AdvanceNosePropellers(const gfxSwarmActorPropellerProto
         prototype, gfxSwarmActorPropeller_GetCommonProperties().PlaneSelectNoseMultiplier);
     for (float& angle : m_sharedPropellerAngles)
         angle = gfxSwarmActorPropeller_WrapAngle(angle + step);
+}
+
+void gfxSwarmActorPlane::ResetSharedPropellers()
+{
+    std::fill(m_sharedPropellerAngles.begin(), m_sharedPropellerAngles.end(), 0.0f);
 }
 
 float gfxSwarmActorPlane::GetSharedPropellerAngle(int32_t propeller) const

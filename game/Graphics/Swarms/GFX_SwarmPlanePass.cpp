@@ -149,6 +149,21 @@ void gfxSwarmPlanes_UpdateInstances(float dt)
     }
 }
 
+void gfxSwarmPlanes_ResetForRestart()
+{
+    for (const PlaneCull& cull : s_culls)
+    {
+        if (cull.pool == nullptr)
+            continue;
+        if (gfxSwarmActorPlane* actor = cull.pool->GetRenderActor())
+            actor->ResetSharedPropellers();
+        for (uint32_t i = 0; i < cull.pool->GetInstanceCount(); ++i)
+            if (gfxSwarmPlaneInstance* instance = cull.pool->GetInstance(int32_t(i));
+                instance != nullptr && instance->HasRenderState())
+                instance->ResetRenderState();
+    }
+}
+
 void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport)
 {
     for (PlaneCull& cull : s_culls)

@@ -19,6 +19,10 @@ void gfxSwarmPlanes_DestroyCullers();
 // and its propellers (dt: the frame's time step), and after each the actor's shared propeller
 // angles turn one step.
 void gfxSwarmPlanes_UpdateInstances(float dt);
+// A mission restart, before its entities are made again: every actor's shared propeller angles
+// and every instance's render state (levels, nodes, crews, highlights, propellers) back to a
+// fresh load's.
+void gfxSwarmPlanes_ResetForRestart();
 // Copies every actor's in-use flags, transforms and scales and starts their culling against the
 // viewport's view volume. Nothing without a viewport or cullers.
 void gfxSwarmPlanes_CullRenderInstancesOpaque(pmViewport* viewport);

@@ -26,7 +26,6 @@ gfxParticleLevelInfo s_level;
 
 constexpr const char* kShaderFolder = "shaders\\effects\\";
 // The sorted render phases of a view that effects are drawn in.
-constexpr int32_t kSortedPhases = 32;
 
 gfxPoolHook s_pushPool = nullptr;
 gfxPoolHook s_popPool = nullptr;
@@ -180,6 +179,8 @@ void gfxParticleEffectManager::StartRenderer()
 
 gfxParticleEffectManager::~gfxParticleEffectManager()
 {
+    // A frame's pass left open ends before its effects go.
+    EndMainView();
     for (gfxWorldEffect* effect : m_worldEffects)
         delete effect;
     m_worldEffects.clear();
@@ -352,6 +353,31 @@ void gfxParticleEffectManager::UpdateFrame(float dt, const slScene* const* scene
     UpdateBoundingBoxes(dt);
 }
 
+namespace
+{
+// The lit emitters nearest the view render into the particle buffers (their entries are queued by
+// now); the phases then draw the buffers back. The buffer manager in use, null without a scheme.
+slParticleBufferManager* BeginParticleBuffers()
+{
+    slParticleBufferManager* buffers = slParticleBufferManager::GetInstance();
+    if (buffers != nullptr && buffers->GetScheme() == nullptr)
+        buffers = nullptr;
+    if (buffers != nullptr)
+        buffers->Update(pmViewportStack_GetTop());
+    return buffers;
+}
+
+// The buffers' targets back to the pool; entries no phase drew end their jobs before the
+// simulation moves the particles again.
+void EndParticlePass(slParticleBufferManager* buffers)
+{
+    if (buffers != nullptr)
+        buffers->ReleaseRenderTargets();
+    slParticleRender::WaitForRenderJobs();
+    slParticleRender::SetAlphaFade(1.0f);
+}
+} // namespace
+
 void gfxParticleEffectManager::RenderParticles(slScene* const* scenes, int32_t count, const slCamera* camera)
 {
     if (m_effectSystem == nullptr)
@@ -365,13 +391,7 @@ void gfxParticleEffectManager::RenderParticles(slScene* const* scenes, int32_t c
         return;
     crExecutionProfiling_Begin("Particles render compositor");
     m_effectSystem->SubmitForRender(scenes, count, camera);
-    // The lit emitters nearest the view render into the particle buffers (their entries are
-    // queued by now); the phases draw the buffers back, then the targets go back to the pool.
-    slParticleBufferManager* buffers = slParticleBufferManager::GetInstance();
-    if (buffers != nullptr && buffers->GetScheme() == nullptr)
-        buffers = nullptr;
-    if (buffers != nullptr)
-        buffers->Update(pmViewportStack_GetTop());
+    slParticleBufferManager* buffers = BeginParticleBuffers();
     for (int32_t s = 0; s < count; ++s)
     {
         if (scenes[s] == nullptr)
@@ -380,19 +400,25 @@ void gfxParticleEffectManager::RenderParticles(slScene* const* scenes, int32_t c
             scenes[s]->RenderPhase(p);
         scenes[s]->ClearPhases();
     }
-    if (buffers != nullptr)
-        buffers->ReleaseRenderTargets();
-    // Entries no phase drew: their jobs end before the simulation moves the particles again.
-    slParticleRender::WaitForRenderJobs();
-    slParticleRender::SetAlphaFade(1.0f);
+    EndParticlePass(buffers);
     crExecutionProfiling_End();
 }
 
 void gfxParticleEffectManager::RenderMainView(const maMatrix4x4& cameraMatrix, const maProjection& projection,
                                               const slCamera* camera)
 {
+    PreDrawMainView(cameraMatrix, projection, camera);
+    DrawMainViewPhases(0, kSortedPhases - 1);
+    EndMainView();
+}
+
+void gfxParticleEffectManager::PreDrawMainView(const maMatrix4x4& cameraMatrix, const maProjection& projection,
+                                               const slCamera* camera)
+{
     if (m_effectSystem == nullptr)
         return;
+    // A pass left open by the last frame is closed first.
+    EndMainView();
     if (!m_mainScene)
     {
         m_mainScene = std::make_unique<slScene>(0u, kSortedPhases);
@@ -401,7 +427,32 @@ void gfxParticleEffectManager::RenderMainView(const maMatrix4x4& cameraMatrix, c
     }
     m_mainScene->SetView(cameraMatrix, projection, 0.0f);
     slScene* scenes[1] = {m_mainScene.get()};
-    RenderParticles(scenes, 1, camera);
+    crExecutionProfiling_Begin("Particles render compositor");
+    m_effectSystem->SubmitForRender(scenes, 1, camera);
+    m_mainViewBuffers = BeginParticleBuffers();
+    crExecutionProfiling_End();
+    m_mainViewPending = true;
+}
+
+void gfxParticleEffectManager::DrawMainViewPhases(int32_t first, int32_t last)
+{
+    if (!m_mainViewPending || !m_mainScene)
+        return;
+    const int32_t end = std::min(last + 1, std::min(m_mainScene->GetPhaseCount(), kSortedPhases));
+    for (int32_t p = std::max(first, 0); p < end; ++p)
+        m_mainScene->RenderPhase(p);
+}
+
+void gfxParticleEffectManager::EndMainView()
+{
+    if (!m_mainViewPending)
+        return;
+    m_mainViewPending = false;
+    if (m_mainScene)
+        m_mainScene->ClearPhases();
+    // A buffer manager gone since the pre-draw has no targets to give back.
+    EndParticlePass(m_mainViewBuffers == slParticleBufferManager::GetInstance() ? m_mainViewBuffers : nullptr);
+    m_mainViewBuffers = nullptr;
 }
 
 void gfxParticleEffectManager::UpdateWorldEffects(float dt)

@@ -18,6 +18,7 @@
 
 class gfxWorldEffect;
 class slCamera;
+class slParticleBufferManager;
 class slScene;
 class utlSerializer;
 class utlXmlElement;
@@ -83,9 +84,21 @@ public:
     // in order, then waits for every render job of the frame. The camera gives the field of
     // view (the first scene's projection without one).
     void RenderParticles(slScene* const* scenes, int32_t count, const slCamera* camera = nullptr);
+    // The sorted particle phases of a scene.
+    static constexpr int32_t kSortedPhases = 32;
     // The in-game frame: the manager's own scene of 32 phases set to the main view, then as
-    // RenderParticles.
+    // RenderParticles (the three parts below at once).
     void RenderMainView(const maMatrix4x4& cameraMatrix, const maProjection& projection, const slCamera* camera);
+    // The same in the frame's places: the pre-draw sets the main scene to the view, submits the
+    // effects into its phases and brings the lit emitters' buffers up to date; the phases first
+    // to last are then drawn where the frame draws them (nothing before a pre-draw); the end
+    // empties the phases, gives the buffers' targets back and waits for the frame's render jobs.
+    void PreDrawMainView(const maMatrix4x4& cameraMatrix, const maProjection& projection, const slCamera* camera);
+    void DrawMainViewPhases(int32_t first, int32_t last);
+    void EndMainView();
+    bool IsMainViewPending() const { return m_mainViewPending; }
+    // The main scene (null before the first pre-draw).
+    slScene* GetMainScene() const { return m_mainScene.get(); }
 
     void UpdateWorldEffects(float dt);
     void ResetWorldEffects();
@@ -105,6 +118,8 @@ private:
 
     slEffectSystem* m_effectSystem = nullptr;
     std::unique_ptr<slScene> m_mainScene;
+    bool m_mainViewPending = false;
+    slParticleBufferManager* m_mainViewBuffers = nullptr;
     uint32_t m_heapSize;
     uint32_t m_worldEffectDebug = 0;
     std::vector<gfxWorldEffect*> m_worldEffects;

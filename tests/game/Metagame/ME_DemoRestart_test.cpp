@@ -5,10 +5,13 @@
 // to the restore) and restarts the mission (which activates them).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../AI/AI_GameRunTestSupport.h"
+#include "TW_ReferenceImage.h"
 
 namespace
 {
@@ -67,6 +70,80 @@ TEST(DemoRestart, ARestartAtFrame600PlaysOnAsAFreshMissionAndEndsOnItsHash)
     EXPECT_NE(restarted.log.find("Mission Status - Mission Complete!", complete), std::string::npos);
     EXPECT_EQ(twStateHash(fresh.log), "c538f4fe75f1e416");
     EXPECT_EQ(twStateHash(restarted.log), "c538f4fe75f1e416");
+}
+
+// The demo on the headless GL device, writing the presented frames named into the folder.
+twGameRun DemoFramesRun(const std::string& options, const std::string& frames, const std::string& directory,
+                        const std::string& logName)
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build +
+                            "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
+                            build + "/data -width 640 -height 360 -screenshotframe " + frames +
+                            " -screenshotexit -screenshotdir " + directory + " " + options,
+                        logName);
+}
+
+// The rows [top, bottom) of two PNG files: the pixels whose channels all lie within the tolerance
+// (-1 when a file is missing or the sizes differ).
+long MatchingRows(const std::string& a, const std::string& b, int top, int bottom, int tolerance)
+{
+    int widths[2] = {0, 0}, heights[2] = {0, 0}, stored = 0;
+    stbi_uc* first = stbi_load(a.c_str(), &widths[0], &heights[0], &stored, 3);
+    stbi_uc* second = stbi_load(b.c_str(), &widths[1], &heights[1], &stored, 3);
+    long matching = -1;
+    if (first != nullptr && second != nullptr && widths[0] == widths[1] && heights[0] == heights[1] &&
+        bottom <= heights[0])
+    {
+        matching = 0;
+        for (long p = long(top) * widths[0]; p < long(bottom) * widths[0]; ++p)
+        {
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(int(first[p * 3 + c]) - int(second[p * 3 + c])) <= tolerance;
+            matching += same ? 1 : 0;
+        }
+    }
+    stbi_image_free(first);
+    stbi_image_free(second);
+    return matching;
+}
+
+// A restart draws what a fresh load draws: the old mission's trails, the camera's lag and drift,
+// the propellers' angles and the speed lines' motion all start again. The restart at frame 60
+// presents one frame of its own (the restart's update draws nothing), so the fresh run's n-th frame
+// is the restarted run's (61 + n)-th. The first frame's sky and clouds are the fresh one's (the
+// ground below still fills its streamed caches at its own pace), and by the 12th frame the whole
+// picture is.
+TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
+{
+    twScopedTempDir directory;
+    const std::string freshShots = directory.Path() + "/fresh";
+    const std::string restartShots = directory.Path() + "/restarted";
+    std::filesystem::create_directories(freshShots);
+    std::filesystem::create_directories(restartShots);
+    const twGameRun fresh = DemoFramesRun("", "1,12", freshShots, "restart_gl_fresh.txt");
+    if (twHeadlessRunHadNoGL(fresh.log))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+        GTEST_SKIP() << "no headless GL context on this machine";
+    }
+    ASSERT_TRUE(twRunEndedAsAsked(fresh, 0));
+    const twGameRun restarted = DemoFramesRun("-restartAtFrame 60", "62,73", restartShots, "restart_gl_60.txt");
+    ASSERT_TRUE(twRunEndedAsAsked(restarted, 0));
+    ASSERT_NE(restarted.log.find("Restart Mission Complete"), std::string::npos);
+
+    // Screenshots are numbered in the order taken: 000 the first frame, 001 the 12th.
+    const std::string first[2] = {freshShots + "/screenshot000.png", restartShots + "/screenshot000.png"};
+    const std::string twelfth[2] = {freshShots + "/screenshot001.png", restartShots + "/screenshot001.png"};
+    constexpr int kSkyRows = 140;
+    const long sky = MatchingRows(first[0], first[1], 0, kSkyRows, 2);
+    EXPECT_EQ(sky, 640L * kSkyRows) << "the first frame's sky and clouds differ after the restart";
+    const long whole = MatchingRows(twelfth[0], twelfth[1], 0, 360, 2);
+    // A few pixels of the far planes' glints may differ; the camera's drift or an old trail would
+    // move tens of thousands.
+    EXPECT_GE(whole, 640L * 360L - 64L) << "the 12th frame after the restart differs from the fresh load's";
 }
 
 // The first of the lines not found after the ones before it ("" when all are, in order).

@@ -287,9 +287,9 @@ TEST_F(InGameCommonTest, WithoutTheFullScreenPassesTheFrameStillDrawsOverTheScen
     common.RenderFrame(false, 1.0f / 30.0f);
     EXPECT_EQ(calls, 11);
     EXPECT_TRUE(RunInOrder(m_steps, {"RenderScene", "Planes render", "Plane chunks render", "Sky dome", "Sun occlusion", "Sun, moon and lens flare", "Clouds",
-                                     "Landmarks second pass", "Weapons", "Kill zones", "Draw hooks",
-                                     "Entity draw hook", "Global draw hook", "Trails", "HUD pass 2", "Particles",
-                                     "Spot lights", "hud"}));
+                                     "Landmarks second pass", "Weapons", "Particles pre-draw", "Kill zones",
+                                     "Draw hooks", "Entity draw hook", "Global draw hook", "Trails", "HUD pass 2",
+                                     "Particles", "Particles phase 0", "Spot lights", "Particles phase 1", "hud"}));
     EXPECT_EQ(IndexOf(m_steps, "Deferred lights"), std::string::npos);
     meInGameCommon::SetEntityDrawHook(nullptr, nullptr);
     meInGameCommon::SetGlobalDrawHook(nullptr, nullptr);

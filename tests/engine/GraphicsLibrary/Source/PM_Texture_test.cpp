@@ -172,7 +172,10 @@ TEST_F(PmTexture, SizeShiftDropsTopLevels)
     EXPECT_EQ(pmTexture_GetWidth(big), 16u);
     EXPECT_EQ(pmTexture_GetHeight(big), 8u);
     EXPECT_EQ(pmTexture_GetLevelCount(big), 2u);
-    EXPECT_EQ(pmTexture_GetWidth(flat), 64u);  // no lower level to fall back on
+    // Beyond its chain a 32-bit image is halved for the rest: the file's sides shifted by 2.
+    EXPECT_EQ(pmTexture_GetWidth(flat), 16u);
+    EXPECT_EQ(pmTexture_GetHeight(flat), 8u);
+    EXPECT_EQ(pmTexture_GetLevelCount(flat), 1u);
     EXPECT_EQ(pmTexture_GetWidth(pic), 4u);
     EXPECT_EQ(pmTexture_GetLevelCount(pic), 3u);
     for (pmTexture* t : {big, flat, pic})

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AI_GameRunTestSupport.h"
 #include "TW_ReferenceImage.h"
@@ -24,6 +26,8 @@ struct ShadowSettings
 {
     const char* name;
     int cityscape, landmarks, terrain, planes;
+    // Other keys away from their defaults.
+    std::vector<std::pair<std::string, int>> others = {};
 };
 
 // The settings file the game reads, every key at its default but the four shadow switches.
@@ -43,7 +47,13 @@ std::string SettingsText(const ShadowSettings& s)
     };
     std::string text = "\"key\",\"value\"\n";
     for (const auto& [key, value] : keys)
-        text += "\"" + std::string(key) + "\",\"" + std::to_string(value) + "\"\n";
+    {
+        int set = value;
+        for (const auto& [other, otherValue] : s.others)
+            if (other == key)
+                set = otherValue;
+        text += "\"" + std::string(key) + "\",\"" + std::to_string(set) + "\"\n";
+    }
     return text;
 }
 
@@ -53,7 +63,7 @@ struct ShadowRun
     std::string png;
 };
 
-ShadowRun RunWith(const ShadowSettings& settings, const std::string& root)
+ShadowRun RunWith(const ShadowSettings& settings, const std::string& root, int frame = kFrame)
 {
     const std::string config = root + "/" + settings.name + "/config";
     const std::string shots = root + "/" + settings.name + "/shots";
@@ -68,7 +78,7 @@ ShadowRun RunWith(const ShadowSettings& settings, const std::string& root)
     result.run = twRunCommand("XDG_CONFIG_HOME=" + config + " TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) +
                                   build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames " +
                                   "-dataroot " + build + "/data -width 640 -height 360 -screenshotframe " +
-                                  std::to_string(kFrame) + " -screenshotexit -screenshotdir " + shots,
+                                  std::to_string(frame) + " -screenshotexit -screenshotdir " + shots,
                               root + "/" + settings.name + ".txt");
     result.png = shots + "/screenshot000.png";
     return result;
@@ -124,5 +134,52 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
     const twImageComparison unshadowed = twCompareFileWithReference(withoutTerrain.png, without.png, kTolerance);
     EXPECT_TRUE(unshadowed.sameSize);
     EXPECT_GE(double(unshadowed.matching), 0.999 * double(unshadowed.total));
+}
+
+// The texture settings change what the frame draws, each on its own (frame 60): without the
+// terrain's textures quality the near ground loses its splatted clipmaps for the tiles' pre-made
+// textures; dropped plane-texture levels read the planes' skins smaller. The simulation is the same.
+TEST(DemoDogfightSettings, EachTextureSettingChangesTheFrameAndNotTheSimulation)
+{
+    constexpr int kSettingsFrame = 60;
+    twScopedTempDir directory;
+    const ShadowSettings defaults = {"defaults", 1, 1, 1, 1};
+    const ShadowRun reference = RunWith(defaults, directory.Path(), kSettingsFrame);
+    if (twHeadlessRunHadNoGL(reference.run.log))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+        GTEST_SKIP() << "no headless GL context on this machine";
+    }
+    ASSERT_TRUE(twRunEndedAsAsked(reference.run, 0));
+    // The default settings twice: the same picture, so a difference below is the setting's.
+    const ShadowRun again = RunWith({"again", 1, 1, 1, 1}, directory.Path(), kSettingsFrame);
+    ASSERT_TRUE(twRunEndedAsAsked(again.run, 0));
+    const twImageComparison same = twCompareFileWithReference(again.png, reference.png, kTolerance);
+    ASSERT_TRUE(same.sameSize);
+    EXPECT_EQ(same.matching, same.total);
+
+    struct Case
+    {
+        ShadowSettings settings;
+        double least;  // the share of the pixels at least that must differ
+    };
+    const Case cases[] = {
+        {{"terraintextures", 1, 1, 1, 1, {{"TerrainTexturesQuality", 0}}}, 0.01},
+        {{"planemips", 1, 1, 1, 1, {{"PlaneTexturesDroppedMipMaps", 3}}}, 0.0005},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings.name);
+        const ShadowRun run = RunWith(c.settings, directory.Path(), kSettingsFrame);
+        ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
+        EXPECT_EQ(twStateHash(run.run.log), twStateHash(reference.run.log));
+        const twImageComparison changed = twCompareFileWithReference(run.png, reference.png, kTolerance);
+        ASSERT_TRUE(changed.sameSize);
+        const double differing = double(changed.total - changed.matching) / double(changed.total);
+        std::printf("%s against the defaults: %.4f of the pixels differ, PSNR %.2f dB\n", c.settings.name, differing,
+                    changed.psnr);
+        EXPECT_GT(differing, c.least);
+    }
 }
 }  // namespace demo_shadows_test

@@ -185,6 +185,35 @@ TEST_F(TrailTest, AStaleHandleDoesNothingOnceTheTrailHasANewOwner)
     EXPECT_EQ(again->finished, 1);
 }
 
+// A mission restart forgets every trail: the vertex build reads the whole pool, so a cleared
+// trail that kept its points went on being drawn where the old mission left it.
+TEST_F(TrailTest, AClearedPoolBuildsNoVerticesAndItsOwnersHandlesGoStale)
+{
+    gfxTrail* trail = Create(0.0f, 0.0f, 0.0f);
+    gfxTrailHandle owner(trail);
+    trail->SetPosition(6.0f, 0.0f, 0.0f);
+    m_manager->Update(0.0f);
+    ASSERT_EQ(trail->pointCount, 2);
+    const float camera[3] = {0.0f, 50.0f, -50.0f};
+    m_manager->BuildVertexBuffer(camera);
+    m_manager->WaitForBuild();
+    ASSERT_GT(m_manager->GetSectionVertexCount(0), 0);
+
+    m_manager->Clear();
+    EXPECT_EQ(m_manager->GetActiveCount(), 0);
+    EXPECT_EQ(owner.Get(), nullptr);
+    owner.SetPosition(600.0f, 0.0f, 0.0f);
+    m_manager->BuildVertexBuffer(camera);
+    m_manager->WaitForBuild();
+    for (int32_t k = 0; k < gfxTrail_JobCount; ++k)
+        EXPECT_EQ(m_manager->GetSectionVertexCount(k), 0) << "section " << k;
+    // A new trail after the clear starts from its own point alone.
+    gfxTrail* again = Create(10.0f, 0.0f, 0.0f);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pointCount, 1);
+    EXPECT_EQ(again->GetPoint(0)[0], 10.0f);
+}
+
 // ---- Vertices ----
 
 TEST_F(TrailTest, OnePointDrawsNothingTwoDrawTheOldestFadedAndTheHeadNew)

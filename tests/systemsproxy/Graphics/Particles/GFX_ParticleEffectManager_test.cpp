@@ -9,6 +9,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Particles/GFX_EffectScript.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "SL_Scene.h"
 #include "Particles/GFX_WorldEffect.h"
 #include "Particles/System/SL_ParticleBuffer.h"
 #include "PM_Viewport.h"
@@ -277,6 +278,57 @@ TEST_F(ParticleManagerTest, TheParticlePassUpdatesTheLitEmittersBuffersOnceTheyA
     // Every target back in the pool after the pass.
     for (int32_t i = 0; i < buffers->GetScheme()->GetBufferCount(); ++i)
         EXPECT_EQ(buffers->GetScheme()->GetBuffer(i)->GetTexture(0), nullptr) << i;
+    pmViewport_EndRender(main);
+    m_manager.reset();
+    pmViewport_Destroy(main);
+}
+
+// The frame's particle pass in its places: the pre-draw opens it (the lit emitters' buffers take
+// one frame) and it stays open through the phases drawn in the scene until phase 1, drawn after
+// the final full-screen pass, is done and the pass ends with every buffer target back; phases asked
+// for outside a pass draw nothing, and a new pre-draw closes a pass left open.
+TEST_F(ParticleManagerTest, TheSplitParticlePassRunsFromThePreDrawToItsEnd)
+{
+    pmTestControl control(pmBackEnd_Null, 64, 64);
+    FileList(m_effects, "ParticleEffectFilesToLoadAndCreate", {"common.sla"});
+    Start();
+    m_manager->CreateEffectSystem();
+    pmViewport* main = pmViewport_Create();
+    pmViewport_SetProjection(main, maProjection{0, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 1000.0f});
+    slParticleBufferManager* buffers = slParticleBufferManager::GetInstance();
+    ASSERT_NE(buffers, nullptr);
+    pmViewport_BeginRender(main, pmClear_All, 1.0f, 0);
+    buffers->Init(16, main);
+    const auto held = [&] {
+        int32_t count = 0;
+        for (int32_t i = 0; i < buffers->GetScheme()->GetBufferCount(); ++i)
+            count += buffers->GetScheme()->GetBuffer(i)->GetTexture(0) != nullptr ? 1 : 0;
+        return count;
+    };
+    m_manager->DrawMainViewPhases(0, gfxParticleEffectManager::kSortedPhases - 1);
+    m_manager->EndMainView();
+    EXPECT_FALSE(m_manager->IsMainViewPending());
+    EXPECT_EQ(buffers->GetFrameCounter(), 0);
+
+    m_manager->PreDrawMainView(maMatrix4x4_Identity, pmViewport_GetProjectionParams(main), nullptr);
+    EXPECT_TRUE(m_manager->IsMainViewPending());
+    ASSERT_NE(m_manager->GetMainScene(), nullptr);
+    EXPECT_EQ(m_manager->GetMainScene()->GetPhaseCount(), gfxParticleEffectManager::kSortedPhases);
+    EXPECT_EQ(buffers->GetFrameCounter(), 1);
+    m_manager->DrawMainViewPhases(0, 0);
+    m_manager->DrawMainViewPhases(2, gfxParticleEffectManager::kSortedPhases - 1);
+    EXPECT_TRUE(m_manager->IsMainViewPending()) << "the pass ended before phase 1";
+    m_manager->DrawMainViewPhases(1, 1);
+    m_manager->EndMainView();
+    EXPECT_FALSE(m_manager->IsMainViewPending());
+    EXPECT_EQ(held(), 0);
+
+    // A pass left open is closed by the next pre-draw: one buffer frame a pre-draw.
+    m_manager->PreDrawMainView(maMatrix4x4_Identity, pmViewport_GetProjectionParams(main), nullptr);
+    m_manager->PreDrawMainView(maMatrix4x4_Identity, pmViewport_GetProjectionParams(main), nullptr);
+    EXPECT_EQ(buffers->GetFrameCounter(), 3);
+    m_manager->EndMainView();
+    EXPECT_EQ(held(), 0);
     pmViewport_EndRender(main);
     m_manager.reset();
     pmViewport_Destroy(main);
