@@ -151,6 +151,7 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     EXPECT_EQ(twStateHash(run.log), "c538f4fe75f1e416");
     // With sound on, the sound records the run looks for (weapons, music, heartbeat) are there too.
     EXPECT_EQ(twMissingOrErrorLines(run.log), "");
+    EXPECT_EQ(run.log.find("You have exceeded the size of memory pool"), std::string::npos);
 
     // The header: PCM, stereo, 48 kHz, 16 bits, and the data that follows it.
     const std::vector<int16_t> samples = ReadMix(wav);
@@ -263,6 +264,8 @@ TEST(DemoDogfightMix, ThePlayersGunsHitsAndSpeechStandAboveTheEngineBed)
     EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
     EXPECT_EQ(twStateHash(run.log), "a1f35e04acef1f11");
     EXPECT_EQ(twMissingOrErrorLines(run.log), "");
+    // The mission's general pool holds the whole load and the first frame's particle sort lists.
+    EXPECT_EQ(run.log.find("You have exceeded the size of memory pool"), std::string::npos);
     const std::vector<int16_t> samples = ReadMix(wav);
     ASSERT_FALSE(samples.empty());
     ExpectHeadroom(samples);
