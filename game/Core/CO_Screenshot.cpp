@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_GameQuit.h"
 #include "PM_Screenshot.h"
 #include "Tracing/CR_Log.h"
@@ -43,12 +44,20 @@ bool ReadInterval(const enEnvironment* environment)
     return true;
 }
 
+// The sheet's list outlives the mission whose frames add to it: its names live in the global pool.
+void KeepForSheet(const char* png)
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    s_timedShots.emplace_back(png);
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
+}
+
 void TakeTimed(const char* what, double seconds)
 {
     char path[1100] = "";
     if (!pmScreenshot_Write(s_directory.c_str(), path, sizeof(path)))
         return;
-    s_timedShots.emplace_back(path);
+    KeepForSheet(path);
     crLog_Info("coScreenshot - %s at %.2f s of game time written to \"%s\"\n", what, seconds, path);
 }
 }  // namespace
@@ -149,7 +158,7 @@ void coScreenshot_AddToSheet(const char* png)
 {
     if (png == nullptr || png[0] == '\0')
         return;
-    s_timedShots.emplace_back(png);
+    KeepForSheet(png);
 }
 
 void coScreenshot_Finish()

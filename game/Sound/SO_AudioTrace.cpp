@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "Sound/SNV_OfflineCapture.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 
 namespace
 {
@@ -46,4 +48,13 @@ void soAudio_ClearTraceLines()
 {
     s_first = 0;
     s_count = 0;
+}
+
+void soAudio_TraceMixed(const char* kind, const char* name)
+{
+    static const bool trace = enEnvironment_HasOption("traceSounds");
+    if (!trace || !SNV::OfflineCapture::IsActive())
+        return;
+    crLog_Info("traceSounds - %s %s at %.3f s of the offline mix\n", kind, name != nullptr ? name : "",
+               double(SNV::OfflineCapture::GetFrames()) / double(SNV::OfflineCapture::Rate));
 }

@@ -17,3 +17,8 @@ const char* soAudio_GetTraceLine(size_t index);
 // A copy of the kept lines, oldest first.
 std::vector<std::string> soAudio_GetTraceLines();
 void soAudio_ClearTraceLines();
+
+// "traceSounds": one log line for a sound the player should hear (a spoken line, a hit), with
+// where it starts in the offline mix ("traceSounds - <kind> <name> at <seconds> s of the offline
+// mix"); nothing without the option or an offline mix.
+void soAudio_TraceMixed(const char* kind, const char* name);

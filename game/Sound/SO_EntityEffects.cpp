@@ -650,6 +650,7 @@ void soDamageComponent::PlayHit(const evEvent_DamageEffect& event, bool byPlayer
     (*slot)->SetPosition(maVector3D(m_position.x + offset.x, m_position.y + offset.y, m_position.z + offset.z));
     (*slot)->SetPaused(true);
     (*slot)->Play();
+    soAudio_TraceMixed(byPlayer ? "hit by the player" : "hit", properties->GetName());
 }
 
 // ---- Handlers ----
@@ -678,24 +679,27 @@ void soEntityEffectsHandler::DeleteComponents()
 namespace
 {
 // The gun of a kind: the group's first point of the kind, its sound type and its built weapon.
-void SoFindGun(const aiEntity& entity, int32_t kind, const soGunWeaponType** type, wsWeaponGroup** group,
+// The first weapon point of the group whose weapon is of the kind: its sound type and
+// its weapon. False when the group has none.
+bool SoFindGun(wsWeaponGroup* group, int32_t kind, const soGunWeaponType** type, wsWeaponGroup** found,
                const wsMachineGunWeapon** weapon)
 {
-    *group = entity.FindWeaponGroupOfKind(kind);
-    const wsWeaponGroupProperties* properties = *group != nullptr ? (*group)->GetProperties() : nullptr;
+    const wsWeaponGroupProperties* properties = group != nullptr ? group->GetProperties() : nullptr;
     if (properties == nullptr)
-        return;
+        return false;
     for (int32_t point = 0; point < properties->GetWeaponPointCount(); ++point)
     {
         const wsWeaponSpecProxy* spec = properties->GetWeaponPoint(point).WeaponSpec;
         if (spec == nullptr || int32_t(spec->Type) != kind)
             continue;
+        *found = group;
         *type = soGunType_Of(spec);
-        const auto* guns = dynamic_cast<const aiMachineGunGroup*>((*group)->GetGroup());
+        const auto* guns = dynamic_cast<const aiMachineGunGroup*>(group->GetGroup());
         if (guns != nullptr && point < guns->GetWeapons().GetCount())
             *weapon = guns->GetWeapons().GetWeapon(point);
-        return;
+        return true;
     }
+    return false;
 }
 } // namespace
 
@@ -718,13 +722,16 @@ void soPlaneEffectsHandler::Init(aiEntity* entity)
     const soSoundManager* manager = soSoundManager::GetInstance();
     const soGameSettings* settings = manager != nullptr ? manager->GetGameSettings() : nullptr;
     build.cockpitsEnabled = settings != nullptr && settings->soPlaneEffectsHandler_CockpitsEnabled;
-    build.hasMachineGun = entity->FindWeaponGroupOfKind(k_soMachineGun) != nullptr;
-    build.hasCannon = entity->FindWeaponGroupOfKind(k_soCannon) != nullptr;
-    build.hasJazz = entity->FindWeaponGroupOfKind(k_soJazz) != nullptr;
+    // The machine gun and the cannon are the first of their kind among the primary weapons (the
+    // primary group is not one of the groups found by kind); the Jazz gun is its group's first.
+    wsWeaponGroup* primary = entity->GetPrimaryWeaponGroup();
+    build.hasMachineGun =
+        SoFindGun(primary, k_soMachineGun, &build.gunTypes[0], &build.gunGroups[0], &build.gunWeapons[0]);
+    build.hasCannon = SoFindGun(primary, k_soCannon, &build.gunTypes[1], &build.gunGroups[1], &build.gunWeapons[1]);
+    wsWeaponGroup* jazz = entity->FindWeaponGroupOfKind(k_soJazz);
+    build.hasJazz = jazz != nullptr;
+    SoFindGun(jazz, k_soJazz, &build.gunTypes[2], &build.gunGroups[2], &build.gunWeapons[2]);
     build.hasGunners = planeType != nullptr && planeType->gunnerCount > 0;
-    const int32_t kinds[3] = {k_soMachineGun, k_soCannon, k_soJazz};
-    for (int32_t i = 0; i < 3; ++i)
-        SoFindGun(*entity, kinds[i], &build.gunTypes[i], &build.gunGroups[i], &build.gunWeapons[i]);
     build.turrets = properties != nullptr ? &properties->Turrets : nullptr;
     soComponentSetup setup;
     setup.entity = entity;

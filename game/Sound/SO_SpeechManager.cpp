@@ -407,7 +407,10 @@ int32_t soSpeechManager::OnBreakerEnd(SNV::Sound*, void* data)
     const int32_t kind = SpKindOf(data);
     if (soSpeechManager* speech = GetInstance())
         if (SNV::Stream* stream = speech->GetCurrentStream(kind))
+        {
             stream->Play();
+            soAudio_TraceMixed("speech", speech->GetCurrentName(kind));
+        }
     return 0;
 }
 
@@ -486,6 +489,7 @@ void soSpeechManager::StartNext(int32_t kind, float timeStep)
     if (SpHasSuffix(name))
     {
         stream->Play();
+        soAudio_TraceMixed("speech", name);
         return;
     }
     if (s_spBreaker == nullptr)
@@ -494,6 +498,7 @@ void soSpeechManager::StartNext(int32_t kind, float timeStep)
                                               : "Comm Breaker Sound Properties not initialized for VO <%s>.",
                       name);
         stream->Play();
+        soAudio_TraceMixed("speech", name);
         return;
     }
     SpRelease(s_spBreakers[kind]);
@@ -501,6 +506,7 @@ void soSpeechManager::StartNext(int32_t kind, float timeStep)
     if (breaker == nullptr)
     {
         stream->Play();
+        soAudio_TraceMixed("speech", name);
         return;
     }
     s_spBreakers[kind] = breaker;

@@ -200,9 +200,19 @@ int ttBuild(const char* source, const char* folder, int32_t cellsPerTile, uint32
         std::string textureFolder = textures != nullptr ? textures : prefix + "../../textures";
         if (!textureFolder.empty() && textureFolder.back() != '/')
             textureFolder += '/';
-        if (!ttReadSplatLayout(layoutPath.string(), &layout) ||
-            !ttWriteSplats(uint32_t(collision->GetTileColumns()), uint32_t(collision->GetTileRows()), 4, prefix, layout,
-                           textureFolder))
+        if (!ttReadSplatLayout(layoutPath.string(), &layout))
+            return 1;
+        // The rules read the terrain's heights: tile (column, row) spans x and z from the origin.
+        layout.tileSize = collision->GetTileSize();
+        const slTerrainCollision& terrain = *collision;
+        const ttTileHeights heights = [&terrain](float u, float v) {
+            float height = 0.0f;
+            terrain.GetHeight(terrain.GetOriginX() + u * terrain.GetTileSize(),
+                              terrain.GetOriginZ() + v * terrain.GetTileSize(), &height);
+            return height;
+        };
+        if (!ttWriteSplats(uint32_t(collision->GetTileColumns()), uint32_t(collision->GetTileRows()), 4, prefix, layout,
+                           textureFolder, heights))
             return 1;
     }
     // The level's terrain chunk, named after the folder (the level).

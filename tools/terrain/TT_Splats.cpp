@@ -96,6 +96,22 @@ struct ttSplatRandom
     float Unit() { return float(Next() >> 8) / 16777216.0f; }
 };
 
+// Smooth value noise in -1..1 on a lattice of cells, seeded.
+float ttValueNoise(uint32_t seed, float u, float v)
+{
+    const float fu = std::floor(u), fv = std::floor(v);
+    const int32_t iu = int32_t(fu), iv = int32_t(fv);
+    auto lattice = [seed](int32_t i, int32_t j) {
+        ttSplatRandom random(seed, uint32_t(i) * 7919u, uint32_t(j) * 104729u);
+        return 2.0f * random.Unit() - 1.0f;
+    };
+    const float tu = u - fu, tv = v - fv;
+    const float su = tu * tu * (3.0f - 2.0f * tu), sv = tv * tv * (3.0f - 2.0f * tv);
+    const float a = lattice(iu, iv) + su * (lattice(iu + 1, iv) - lattice(iu, iv));
+    const float b = lattice(iu, iv + 1) + su * (lattice(iu + 1, iv + 1) - lattice(iu, iv + 1));
+    return a + sv * (b - a);
+}
+
 std::vector<uint8_t> ttSolidDds(uint32_t width, uint32_t height, uint32_t argb)
 {
     std::vector<uint32_t> pixels(size_t(width) * height, argb);
@@ -152,38 +168,39 @@ void ttSplatQuad(slSplatTarget& target, const float corners[4][2], uint32_t colo
         target.AddVertex(corners[i][0], corners[i][1], colour, s_uv[i][0], s_uv[i][1]);
 }
 
-// The captured splats of one tile (unresolved).
+// The captured splats of one tile (unresolved): each splat of its centre's ground.
 slSplatData* ttCaptureTile(const ttSplatLayout& layout, slSplatTarget& target, slSplatlas& atlas,
-                                   const std::vector<pmTexture*>& textures, uint32_t x, uint32_t y)
+                           const std::vector<pmTexture*>& textures, uint32_t x, uint32_t y,
+                           const ttTileHeights& heights = {})
 {
-    pmTexture* ground = textures[(x + y) % textures.size()];
+    auto groundAt = [&](float u, float v) {
+        return textures[ttChooseGround(layout, heights, float(x) + u, float(y) + v) % textures.size()];
+    };
     target.BeginCapture(&atlas);
-    target.SetSplatTexture(ground);
+    target.SetSplatTexture(groundAt(0.5f, 0.5f));
     target.AddPrimitives(pmExtendedPrimitive_QuadList, 4);
     static const float s_whole[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     ttSplatQuad(target, s_whole, 0xFFFFFFFFu);
     target.EndPrimitives();
     ttSplatRandom random(layout.seed, x, y);
     const uint32_t count = layout.scatterMax > 0 ? random.Next() % (layout.scatterMax + 1) : 0;
-    if (count > 0)
+    for (uint32_t i = 0; i < count; ++i)
     {
-        target.AddPrimitives(pmExtendedPrimitive_QuadList, 4 * count);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            // Inside the tile whatever the turn (a splat over the edge would be drawn over the
-            // neighbour's ground), except one in eight wholly off it: those are culled.
-            const float half = 0.5f * (layout.sizeMin + (layout.sizeMax - layout.sizeMin) * random.Unit());
-            const float reach = std::min(0.5f, half * 1.4142136f);
-            float cx = reach + (1.0f - 2.0f * reach) * random.Unit(), cy = reach + (1.0f - 2.0f * reach) * random.Unit();
-            if ((random.Next() & 7) == 0)
-                cx += 1.0f + 2.0f * reach;
-            const float angle = 6.2831853f * random.Unit();
-            const float c = std::cos(angle) * half, s = std::sin(angle) * half;
-            const float corners[4][2] = {{cx - c + s, cy - s - c}, {cx + c + s, cy + s - c}, {cx + c - s, cy + s + c},
-                                         {cx - c - s, cy - s + c}};
-            const uint32_t alpha = 0x80u + (random.Next() & 0x7Fu);
-            ttSplatQuad(target, corners, 0xFFFFFF00u | alpha);
-        }
+        // Inside the tile whatever the turn (a splat over the edge would be drawn over the
+        // neighbour's ground), except one in eight wholly off it: those are culled.
+        const float half = 0.5f * (layout.sizeMin + (layout.sizeMax - layout.sizeMin) * random.Unit());
+        const float reach = std::min(0.5f, half * 1.4142136f);
+        float cx = reach + (1.0f - 2.0f * reach) * random.Unit(), cy = reach + (1.0f - 2.0f * reach) * random.Unit();
+        if ((random.Next() & 7) == 0)
+            cx += 1.0f + 2.0f * reach;
+        const float angle = 6.2831853f * random.Unit();
+        const float c = std::cos(angle) * half, s = std::sin(angle) * half;
+        const float corners[4][2] = {{cx - c + s, cy - s - c}, {cx + c + s, cy + s - c}, {cx + c - s, cy + s + c},
+                                     {cx - c - s, cy - s + c}};
+        const uint32_t alpha = 0x80u + (random.Next() & 0x7Fu);
+        target.SetSplatTexture(groundAt(std::min(cx, 1.0f), cy));
+        target.AddPrimitives(pmExtendedPrimitive_QuadList, 4);
+        ttSplatQuad(target, corners, 0xFFFFFF00u | alpha);
         target.EndPrimitives();
     }
     slSplatData* data = target.CreateSplatData();
@@ -231,7 +248,8 @@ bool ttWriteTexturePack(const std::vector<pmTexturePackSource>& sources, const s
 // The diffuse channel's tile textures: each tile its ground's mean colour, on pages of
 // pageTiles x pageTiles tiles ("D_NNNN"), at full size in one pack a page and at a quarter in
 // the base pack; the packing image beside them.
-bool ttWriteTilePages(uint32_t tilesX, uint32_t tilesY, const std::string& prefix, const ttSplatLayout& layout)
+bool ttWriteTilePages(uint32_t tilesX, uint32_t tilesY, const std::string& prefix, const ttSplatLayout& layout,
+                      const ttTileHeights& heights)
 {
     std::vector<uint32_t> means;
     for (const ttSplatGround& ground : layout.grounds)
@@ -267,7 +285,8 @@ bool ttWriteTilePages(uint32_t tilesX, uint32_t tilesY, const std::string& prefi
                     {
                         const uint32_t x = px * pt + i / tileSide, y = py * pt + j / tileSide;
                         if (x < tilesX && y < tilesY)
-                            pixels[size_t(j) * side + i] = means[(x + y) % means.size()];
+                            pixels[size_t(j) * side + i] =
+                                means[ttChooseGround(layout, heights, float(x) + 0.5f, float(y) + 0.5f) % means.size()];
                     }
                 pmDdsImage image{pmD3DFormat_A8R8G8B8, side, side, 1, 1, 1, false, false,
                                  reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4};
@@ -327,6 +346,21 @@ bool ttReadSplatLayout(const std::string& path, ttSplatLayout* layout)
         else if (key == "scatter")
             ok = bool(words >> layout->scatterMax >> layout->sizeMin >> layout->sizeMax) && layout->scatterMax <= 64 &&
                  layout->sizeMin > 0.0f && layout->sizeMax >= layout->sizeMin;
+        else if (key == "choose")
+        {
+            std::string name;
+            ttSplatRule rule;
+            ok = bool(words >> name >> rule.heightMin >> rule.heightMax >> rule.slopeMin >> rule.slopeMax) &&
+                 rule.heightMin <= rule.heightMax && rule.slopeMin <= rule.slopeMax;
+            const auto found = std::find_if(layout->grounds.begin(), layout->grounds.end(),
+                                            [&](const ttSplatGround& ground) { return ground.name == name; });
+            ok = ok && found != layout->grounds.end();
+            rule.ground = ok ? uint32_t(found - layout->grounds.begin()) : 0;
+            layout->rules.push_back(rule);
+        }
+        else if (key == "variation")
+            ok = bool(words >> layout->variation >> layout->variationCell) && layout->variation >= 0.0f &&
+                 layout->variationCell > 0.0f;
         else if (key == "pages")
             ok = bool(words >> layout->pageTiles >> layout->pageTexels) && layout->pageTiles > 0 &&
                  layout->pageTiles <= 64 && layout->pageTexels >= 4 && layout->pageTexels <= 256;
@@ -346,8 +380,26 @@ bool ttReadSplatLayout(const std::string& path, ttSplatLayout* layout)
     return true;
 }
 
+uint32_t ttChooseGround(const ttSplatLayout& layout, const ttTileHeights& heights, float u, float v)
+{
+    const uint32_t tx = uint32_t(std::max(0.0f, std::floor(u))), ty = uint32_t(std::max(0.0f, std::floor(v)));
+    const uint32_t alternate = layout.grounds.empty() ? 0 : uint32_t((tx + ty) % layout.grounds.size());
+    if (layout.rules.empty() || !heights)
+        return alternate;
+    const float height = heights(u, v);
+    const float run = 0.25f;
+    const float du = heights(u + run, v) - heights(u - run, v), dv = heights(u, v + run) - heights(u, v - run);
+    const float slope = std::sqrt(du * du + dv * dv) / (2.0f * run * layout.tileSize);
+    const float shifted =
+        height + layout.variation * ttValueNoise(layout.seed ^ 0x9E37u, u / layout.variationCell, v / layout.variationCell);
+    for (const ttSplatRule& rule : layout.rules)
+        if (shifted >= rule.heightMin && shifted < rule.heightMax && slope >= rule.slopeMin && slope <= rule.slopeMax)
+            return rule.ground;
+    return alternate;
+}
+
 bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const std::string& prefix,
-                   const ttSplatLayout& layout, const std::string& textureFolder)
+                   const ttSplatLayout& layout, const std::string& textureFolder, const ttTileHeights& heights)
 {
     ttNullDevice device;
     if (!device.IsReady())
@@ -370,7 +422,7 @@ bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const 
                 for (uint32_t x = 0; x < tilesX && written; ++x)
                 {
                     slSplatData*& data = tiles[size_t(y) * tilesX + x];
-                    data = ttCaptureTile(layout, target, atlas, textures, x, y);
+                    data = ttCaptureTile(layout, target, atlas, textures, x, y, heights);
                     std::vector<uint8_t> bytes;
                     written = data != nullptr && slSplatData::SaveToMemory(data, &bytes) &&
                               ttWriteWhole(slSplatData_TileFileName(prefix.c_str(), x, y, letter),
@@ -384,7 +436,7 @@ bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const 
         if (!written)
             break;
     }
-    written = written && ttWriteTilePages(tilesX, tilesY, prefix, layout);
+    written = written && ttWriteTilePages(tilesX, tilesY, prefix, layout, heights);
     slSplatlas::SetPixelSource(nullptr);
     s_ttSplatImages.clear();
     if (!written)

@@ -8,10 +8,15 @@
 // textures on atlas pages, as texture packs with their packing image.
 //
 // Layout lines: "seed N", "splatlas W H", "ground NAME W H" (textures NAME_d and NAME_n of
-// that size; grounds alternate by (column + row) mod count), "scatter MAX MIN MAX" and
-// "pages TILES TEXELS". '#' starts a comment.
+// that size), "scatter MAX MIN MAX", "pages TILES TEXELS", "choose NAME HMIN HMAX SMIN SMAX"
+// (the ground NAME where the height, shifted by the variation, lies in [HMIN, HMAX) and the
+// slope, rise over run, in [SMIN, SMAX]; the first rule that holds wins) and "variation AMP CELL"
+// (a seeded value noise of amplitude AMP height units over cells of CELL tiles). Each splat takes
+// the ground of its centre, the tile's whole splat that of the tile's centre; without rules or
+// heights the grounds alternate by (column + row) mod count. '#' starts a comment.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,13 @@ struct ttSplatGround
 {
     std::string name;
     uint32_t width = 0, height = 0;
+};
+
+struct ttSplatRule
+{
+    uint32_t ground = 0;
+    float heightMin = 0.0f, heightMax = 0.0f;
+    float slopeMin = 0.0f, slopeMax = 0.0f;
 };
 
 struct ttSplatLayout
@@ -29,7 +41,18 @@ struct ttSplatLayout
     uint32_t scatterMax = 0;
     float sizeMin = 0.1f, sizeMax = 0.3f;
     uint32_t pageTiles = 4, pageTexels = 32;
+    std::vector<ttSplatRule> rules;
+    float variation = 0.0f, variationCell = 1.0f;
+    // World units a tile (not read: the terrain's), for the slopes of the rules.
+    float tileSize = 1.0f;
 };
+
+// The terrain's height at a point in tile units (tile column + fraction, tile row + fraction).
+using ttTileHeights = std::function<float(float u, float v)>;
+
+// The ground of a point in tile units: the first rule that holds there, else (or without
+// heights) the alternation by tile.
+uint32_t ttChooseGround(const ttSplatLayout& layout, const ttTileHeights& heights, float u, float v);
 
 // False (with the reason on stderr) for a missing file or a malformed line.
 bool ttReadSplatLayout(const std::string& path, ttSplatLayout* layout);
@@ -37,7 +60,7 @@ bool ttReadSplatLayout(const std::string& path, ttSplatLayout* layout);
 // Writes everything above under prefix; the ground textures are read from textureFolder
 // ("<name>_d.dds", "<name>_n.dds"). False (logged) on a missing texture or a failed write.
 bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const std::string& prefix,
-                   const ttSplatLayout& layout, const std::string& textureFolder);
+                   const ttSplatLayout& layout, const std::string& textureFolder, const ttTileHeights& heights = {});
 
 // Fuzz seeds without the textures (stand-ins of the layout's sizes), by kind: 'l' the diffuse
 // splatlas file, 's' the captured splat data of tile (1, 0) of the diffuse channel, 'g' the array

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "Sound/SNV_System.h"
 #include "Tracing/CR_Log.h"
@@ -19,10 +18,13 @@ struct CaptureState
     double seconds = 0.0;
     uint64_t frames = 0;
     bool failed = false;
-    std::vector<float> mix;
-    std::vector<int16_t> pcm;
 };
 CaptureState s_capture;
+// The mix of one piece of an advance and its samples, in static storage: an advance runs inside
+// whatever memory pool the frame has pushed (a mission's), and a buffer grown there would outlive it.
+constexpr uint32_t kPieceFrames = 8192;
+float s_mix[kPieceFrames * 2];
+int16_t s_pcm[kPieceFrames * 2];
 
 void PutU32(uint8_t* at, uint32_t value)
 {
@@ -86,25 +88,30 @@ void OfflineCapture::Advance(double seconds)
     if (target <= s_capture.frames)
         return;
     const uint32_t frames = uint32_t(std::min<uint64_t>(target - s_capture.frames, Rate * 60u));
-    s_capture.mix.assign(size_t(frames) * 2, 0.0f);
     Mixer::System* system = System::GetSystem();
     Mixer::OutputType output = Mixer::OutputType::Sdl;
-    if (system != nullptr && system->getOutput(&output) == Mixer::Result::Ok && output == Mixer::OutputType::Offline)
+    const bool offline =
+        system != nullptr && system->getOutput(&output) == Mixer::Result::Ok && output == Mixer::OutputType::Offline;
+    // A frame's step (1600 frames at 30 a second) is one piece.
+    for (uint32_t done = 0; done < frames;)
     {
-        if (system->renderOffline(s_capture.mix.data(), frames) != Mixer::Result::Ok)
-            std::fill(s_capture.mix.begin(), s_capture.mix.end(), 0.0f);
+        const uint32_t piece = std::min(frames - done, kPieceFrames);
+        const size_t samples = size_t(piece) * 2;
+        std::fill(s_mix, s_mix + samples, 0.0f);
+        if (offline && system->renderOffline(s_mix, piece) != Mixer::Result::Ok)
+            std::fill(s_mix, s_mix + samples, 0.0f);
+        for (size_t i = 0; i < samples; ++i)
+        {
+            const int16_t value = ToPcm16(s_mix[i]);
+            // Little-endian samples whatever the host.
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(&s_pcm[i]);
+            bytes[0] = uint8_t(uint16_t(value));
+            bytes[1] = uint8_t(uint16_t(value) >> 8);
+        }
+        if (std::fwrite(s_pcm, sizeof(int16_t), samples, s_capture.file) != samples)
+            s_capture.failed = true;
+        done += piece;
     }
-    s_capture.pcm.resize(s_capture.mix.size());
-    for (size_t i = 0; i < s_capture.mix.size(); ++i)
-    {
-        const int16_t value = ToPcm16(s_capture.mix[i]);
-        // Little-endian samples whatever the host.
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(&s_capture.pcm[i]);
-        bytes[0] = uint8_t(uint16_t(value));
-        bytes[1] = uint8_t(uint16_t(value) >> 8);
-    }
-    if (std::fwrite(s_capture.pcm.data(), sizeof(int16_t), s_capture.pcm.size(), s_capture.file) != s_capture.pcm.size())
-        s_capture.failed = true;
     s_capture.frames += frames;
 }
 
@@ -120,8 +127,6 @@ bool OfflineCapture::End()
     s_capture.file = nullptr;
     if (!ok)
         crLog_Warning("SNV::OfflineCapture - the WAV file could not be completed\n");
-    std::vector<float>().swap(s_capture.mix);
-    std::vector<int16_t>().swap(s_capture.pcm);
     return ok;
 }
 

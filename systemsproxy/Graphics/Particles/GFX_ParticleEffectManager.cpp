@@ -262,6 +262,16 @@ void gfxParticleEffectManager::CreateEffectSystem()
     }
     delete m_effectSystem;
     m_effectSystem = new slEffectSystem(gfxParticleEffectManager_Settings);
+    // The main view's sort phases come with the system, in the pool of the mission's load: made
+    // at the first drawn frame, their 9 MB fell into whatever pool that frame had pushed.
+    MakeMainScene();
+}
+
+void gfxParticleEffectManager::MakeMainScene()
+{
+    m_mainScene = std::make_unique<slScene>(0u, kSortedPhases);
+    for (int32_t p = 0; p < kSortedPhases; ++p)
+        m_mainScene->InitPhase(p, gfxParticleEffectManager_Settings.instanceCapacity + 1024u, slSortMode_FarToNear);
 }
 
 slEffectInstance* gfxParticleEffectManager::CreateEffect(slEffectInstance** out, slEffectID prototype,
@@ -420,11 +430,7 @@ void gfxParticleEffectManager::PreDrawMainView(const maMatrix4x4& cameraMatrix, 
     // A pass left open by the last frame is closed first.
     EndMainView();
     if (!m_mainScene)
-    {
-        m_mainScene = std::make_unique<slScene>(0u, kSortedPhases);
-        for (int32_t p = 0; p < kSortedPhases; ++p)
-            m_mainScene->InitPhase(p, gfxParticleEffectManager_Settings.instanceCapacity + 1024u, slSortMode_FarToNear);
-    }
+        MakeMainScene();
     m_mainScene->SetView(cameraMatrix, projection, 0.0f);
     slScene* scenes[1] = {m_mainScene.get()};
     crExecutionProfiling_Begin("Particles render compositor");

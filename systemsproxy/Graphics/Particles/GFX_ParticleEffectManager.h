@@ -114,6 +114,8 @@ public:
     uint32_t GetHeapSize() const { return m_heapSize; }
 
 private:
+    // The main view's scene: one sort phase of the effect system's instance capacity per sort index.
+    void MakeMainScene();
     void StartRenderer();
 
     slEffectSystem* m_effectSystem = nullptr;

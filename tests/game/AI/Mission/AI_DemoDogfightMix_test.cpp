@@ -2,10 +2,12 @@
 // device, with the times at which machine guns start and stop in the log: the mix lasts as long
 // as the run's frames, the simulation ends on the null-device hash, the mix keeps its headroom
 // (no clipped tops) and never drops out, and it is louder where the log says guns fired than in
-// the windows far from any firing.
+// the windows far from any firing. With the player's recorded flight, his own bursts, the hits
+// his bullets make and the spoken lines stand above the bed of engines, wind and music.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@ struct Burst
 {
     double start;
     double stop;
+    int entity;
 };
 
 // The bursts of the log's "traceFiring" lines, in the mix's time (the log gives where the
@@ -53,7 +56,7 @@ std::vector<Burst> Bursts(const std::string& log)
             open[entity] = time;
         else if (open.count(entity) != 0)
         {
-            bursts.push_back({open[entity], time});
+            bursts.push_back({open[entity], time, entity});
             open.erase(entity);
         }
     }
@@ -75,24 +78,14 @@ std::vector<double> WindowLevels(const std::vector<int16_t>& samples)
     return levels;
 }
 
-TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
+// The samples of a 16-bit stereo 48 kHz WAV file as the offline mix writes it (checked header).
+std::vector<int16_t> ReadMix(const std::string& wav)
 {
-    twScopedTempDir directory;
-    const std::string build = twBinaryDir();
-    const std::string wav = directory.Path() + "/mix.wav";
-    const twGameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(180) + build +
-                                           "/tarnwing -trace -bootlevel demo_dogfight -renderAllFrames -traceFiring "
-                                           "-dataroot " + build + "/data -soundwav " + wav,
-                                       "mix.txt");
-    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
-    EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
-    EXPECT_EQ(twStateHash(run.log), "c538f4fe75f1e416");
-    // With sound on, the sound records the run looks for (weapons, music, heartbeat) are there too.
-    EXPECT_EQ(twMissingOrErrorLines(run.log), "");
-
-    // The header: PCM, stereo, 48 kHz, 16 bits, and the data that follows it.
     const std::string bytes = twReadFile(wav);
-    ASSERT_GT(bytes.size(), 44u);
+    std::vector<int16_t> samples;
+    EXPECT_GT(bytes.size(), 44u);
+    if (bytes.size() <= 44u)
+        return samples;
     auto u32 = [&](size_t at) {
         uint32_t value = 0;
         std::memcpy(&value, bytes.data() + at, 4);
@@ -110,21 +103,17 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     EXPECT_EQ(u32(24), kRate);
     EXPECT_EQ(u16(34), 16);
     EXPECT_EQ(bytes.compare(36, 4, "data"), 0);
-    ASSERT_EQ(u32(40), bytes.size() - 44u);
-    ASSERT_EQ(u32(4), bytes.size() - 8u);
-    std::vector<int16_t> samples((bytes.size() - 44u) / 2);
+    EXPECT_EQ(u32(40), bytes.size() - 44u);
+    EXPECT_EQ(u32(4), bytes.size() - 8u);
+    samples.resize((bytes.size() - 44u) / 2);
     std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    // The mix covers every frame of the run at the fixed step.
-    const std::smatch frames = [&] {
-        std::smatch match;
-        std::regex_search(run.log, match, std::regex(R"(stopped after (\d+) frame\(s\))"));
-        return match;
-    }();
-    ASSERT_FALSE(frames.empty());
-    EXPECT_NEAR(double(samples.size() / 2) / kRate, std::stod(frames[1]) / 30.0, 0.1);
+    return samples;
+}
 
-    // Headroom: no sample within 0.1 dB of full scale held flat for two samples in a channel (a
-    // clipped top), and every peak at least half a decibel under full scale.
+// Headroom: no sample within 0.1 dB of full scale held flat for two samples in a channel (a
+// clipped top), and every peak at least half a decibel under full scale.
+void ExpectHeadroom(const std::vector<int16_t>& samples)
+{
     size_t flat = 0;
     int peak = 0;
     for (size_t i = 0; i < samples.size(); ++i)
@@ -135,6 +124,48 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     }
     EXPECT_EQ(flat, 0u) << "clipped samples in the mix";
     EXPECT_LE(peak, 30934) << "less than half a decibel of headroom";
+}
+
+// Root-mean-square level of both channels over [from, to) seconds of the mix.
+double LevelOver(const std::vector<int16_t>& samples, double from, double to)
+{
+    const size_t first = std::min(samples.size(), size_t(std::max(from, 0.0) * kRate) * 2);
+    const size_t last = std::min(samples.size(), size_t(std::max(to, 0.0) * kRate) * 2);
+    double sum = 0.0;
+    for (size_t i = first; i < last; ++i)
+        sum += double(samples[i]) * double(samples[i]);
+    return last > first ? std::sqrt(sum / double(last - first)) : 0.0;
+}
+
+TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
+{
+    twScopedTempDir directory;
+    const std::string build = twBinaryDir();
+    const std::string wav = directory.Path() + "/mix.wav";
+    const twGameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(180) + build +
+                                           "/tarnwing -trace -bootlevel demo_dogfight -renderAllFrames -traceFiring "
+                                           "-dataroot " + build + "/data -soundwav " + wav,
+                                       "mix.txt");
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
+    EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
+    EXPECT_EQ(twStateHash(run.log), "c538f4fe75f1e416");
+    // With sound on, the sound records the run looks for (weapons, music, heartbeat) are there too.
+    EXPECT_EQ(twMissingOrErrorLines(run.log), "");
+    EXPECT_EQ(run.log.find("You have exceeded the size of memory pool"), std::string::npos);
+
+    // The header: PCM, stereo, 48 kHz, 16 bits, and the data that follows it.
+    const std::vector<int16_t> samples = ReadMix(wav);
+    ASSERT_FALSE(samples.empty());
+    // The mix covers every frame of the run at the fixed step.
+    const std::smatch frames = [&] {
+        std::smatch match;
+        std::regex_search(run.log, match, std::regex(R"(stopped after (\d+) frame\(s\))"));
+        return match;
+    }();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NEAR(double(samples.size() / 2) / kRate, std::stod(frames[1]) / 30.0, 0.1);
+
+    ExpectHeadroom(samples);
     // The engines drone through the whole run: no second of it falls far below the run's median
     // (a voice that stops or a mix that drops out).
     {
@@ -194,6 +225,114 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
     EXPECT_GE(2 * above, bursts.size());
     EXPECT_GT(sum / double(bursts.size()), 1.2 * quietMedian);
     EXPECT_GT(loudest, 1.6 * quietMedian);
+}
+
+// A sound of the "traceSounds" lines: what it is ("speech", "hit", "hit by the player") and where
+// it starts in the mix.
+struct Traced
+{
+    std::string kind;
+    std::string name;
+    double at;
+};
+
+std::vector<Traced> TracedSounds(const std::string& log)
+{
+    std::vector<Traced> sounds;
+    const std::regex line(R"(traceSounds - (speech|hit by the player|hit) (\S+) at ([0-9.]+) s of the offline mix)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        sounds.push_back({(*it)[1], (*it)[2], std::stod((*it)[3])});
+    return sounds;
+}
+
+// The player's recorded flight, mixed: his bursts (entity 0 is his aircraft), the hits of his
+// bullets and every spoken line rise clearly above the bed (engines, wind and music: the median
+// of the quarter seconds away from any gun, hit or line), and the mix keeps its headroom.
+TEST(DemoDogfightMix, ThePlayersGunsHitsAndSpeechStandAboveTheEngineBed)
+{
+    twScopedTempDir directory;
+    const std::string build = twBinaryDir();
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string wav = directory.Path() + "/mix.wav";
+    const twGameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(180) + build +
+                                           "/tarnwing -trace -bootlevel demo_dogfight -renderAllFrames -traceFiring "
+                                           "-traceSounds -dataroot " + build + "/data -soundwav " + wav +
+                                           " -inputReplay " + source + "/data/recordings/demo_dogfight_screens.txt",
+                                       "flight.txt");
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
+    EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
+    EXPECT_EQ(twStateHash(run.log), "a1f35e04acef1f11");
+    EXPECT_EQ(twMissingOrErrorLines(run.log), "");
+    // The mission's general pool holds the whole load and the first frame's particle sort lists.
+    EXPECT_EQ(run.log.find("You have exceeded the size of memory pool"), std::string::npos);
+    const std::vector<int16_t> samples = ReadMix(wav);
+    ASSERT_FALSE(samples.empty());
+    ExpectHeadroom(samples);
+
+    const std::vector<Burst> bursts = Bursts(run.log);
+    const std::vector<Traced> traced = TracedSounds(run.log);
+    std::vector<Burst> players;
+    std::copy_if(bursts.begin(), bursts.end(), std::back_inserter(players),
+                 [](const Burst& burst) { return burst.entity == 0; });
+    std::vector<double> hits;
+    std::vector<Traced> lines;
+    for (const Traced& sound : traced)
+    {
+        if (sound.kind == "hit by the player")
+            hits.push_back(sound.at);
+        if (sound.kind == "speech")
+            lines.push_back(sound);
+    }
+    ASSERT_GE(players.size(), 3u) << "the player fired too little";
+    ASSERT_GE(hits.size(), 3u) << "the player's bullets hit too little";
+    ASSERT_GE(lines.size(), 4u) << "too few spoken lines";
+
+    // What is busy: a gun until a second after it stops, a hit for a second, a line for 4 s (the
+    // longest of the demo's), each with a second's margin; the last 3 s are the front end's.
+    std::vector<Burst> busy = bursts;
+    for (const Traced& sound : traced)
+        busy.push_back({sound.at - 0.5, sound.at + (sound.kind == "speech" ? 4.0 : 1.0) - kTail, -1});
+    const double length = double(samples.size() / 2) / kRate;
+    std::vector<double> bed;
+    for (double at = 0.0; at + kWindow < length - 3.0; at += kWindow)
+        if (std::all_of(busy.begin(), busy.end(), [&](const Burst& b) {
+                return at + kWindow < b.start - 1.0 || at > b.stop + kTail + 1.0;
+            }))
+            bed.push_back(LevelOver(samples, at, at + kWindow));
+    ASSERT_GE(bed.size(), 30u);
+    std::nth_element(bed.begin(), bed.begin() + bed.size() / 2, bed.end());
+    const double bedLevel = bed[bed.size() / 2];
+    ASSERT_GT(bedLevel, 0.0) << "a silent mix";
+
+    // Each of his bursts over its length (and the last round's 50 ms) against the bed: every one
+    // above it, on average by half as much again. Before, the loop never took over from the
+    // first round and they barely rose at all.
+    double sum = 0.0;
+    for (const Burst& burst : players)
+    {
+        const double level = LevelOver(samples, burst.start, burst.stop + 0.05);
+        std::printf("his burst %.2f .. %.2f s: %.0f, bed %.0f\n", burst.start, burst.stop, level, bedLevel);
+        EXPECT_GT(level, 1.05 * bedLevel) << "his burst at " << burst.start << " s";
+        sum += level;
+    }
+    EXPECT_GT(sum / double(players.size()), 1.4 * bedLevel);
+    // A hit's loudest 0.1 s in the 0.25 s after it.
+    for (double hit : hits)
+    {
+        double loudest = 0.0;
+        for (double at = hit; at < hit + 0.2; at += 0.05)
+            loudest = std::max(loudest, LevelOver(samples, at, at + 0.1));
+        std::printf("his hit at %.2f s: %.0f\n", hit, loudest);
+        EXPECT_GT(loudest, 1.25 * bedLevel) << "the hit at " << hit << " s";
+    }
+    // A line's first second and a bit after its first syllable, over the bed ducked under it.
+    for (const Traced& line : lines)
+    {
+        const double level = LevelOver(samples, line.at + 0.2, line.at + 1.5);
+        std::printf("line %s at %.2f s: %.0f\n", line.name.c_str(), line.at, level);
+        EXPECT_GT(level, 1.1 * bedLevel) << line.name << " at " << line.at << " s";
+    }
 }
 
 // The mix follows the game's time only: two runs of the demo's first 15 s (the first bursts and

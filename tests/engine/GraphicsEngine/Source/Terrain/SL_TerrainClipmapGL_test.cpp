@@ -1,4 +1,4 @@
-// A clipmap level splatted from the demo terrain's splat data on a headless GL context (llvmpipe):
+// A clipmap level splatted from a terrain's splat data on a headless GL context (llvmpipe):
 // every tile's rectangle holds its atlas colour, and an incremental update after a small camera
 // move draws only the band and matches a full render read through the toroidal offset.
 #include <gtest/gtest.h>
@@ -15,7 +15,10 @@
 #include "Terrain/SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainTextureCache.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +27,11 @@ namespace
 {
 // Level 3 of a stack over 200-metre tiles is 400 metres wide: at 400 texels a texel is a metre.
 constexpr uint32_t k_clipResolution = 400;
-// The demo's two grounds (data/textures/splat_grass_d.dds.txt, splat_earth_d.dds.txt), alternating by
-// tile in its splat layout (data/levels/demo/splats.txt).
+// Two flat grounds (data/textures/splat_grass_d.dds.txt, splat_earth_d.dds.txt), alternating by
+// tile in the splat layout of the test's own level (no ground rules).
 constexpr uint32_t k_clipCellColours[2] = {0xB09060u, 0x507838u};
+constexpr const char* k_clipSplats = "seed 90\nsplatlas 128 128\nground splat_grass 64 64\nground splat_earth 32 32\n"
+                                     "scatter 4 0.15 0.45\npages 4 32\n";
 
 // The level's texels as 0xRRGGBB, top row (v = 0) first.
 std::vector<uint32_t> ClipmapRead(slSplatTarget* target)
@@ -58,13 +63,30 @@ protected:
         if (atlas != nullptr)
             pmTexture_Destroy(atlas);
     }
-    // The demo terrain: 16 x 16 tiles of 200 metres, tile (8, 8) at the origin.
+    // A flat level of 16 x 16 tiles of 200 metres, tile (8, 8) at the origin, its splats made by
+    // the terrain tool from the two grounds above.
     void MakeCache()
     {
         const std::string data = twBinaryDir() + "/data/";
-        directory = data + "levels/demo/";
+        {
+            std::ofstream grid(level.Path() + "/terrain.txt");
+            grid << "grid 16 16 200 -1600 -1600\n";
+            for (int row = 0; row <= 16; ++row)
+            {
+                grid << "row";
+                for (int column = 0; column <= 16; ++column)
+                    grid << " 0";
+                grid << "\n";
+            }
+            std::ofstream(level.Path() + "/splats.txt") << k_clipSplats;
+        }
+        directory = level.Path() + "/out/";
+        std::filesystem::create_directories(directory);
+        const std::string build = twBinaryDir() + "/tools/twterrain build " + level.Path() + "/terrain.txt " +
+                                  directory + " 1 131072 " + data + "textures > " + level.Path() + "/twterrain.txt 2>&1";
+        ASSERT_EQ(std::system(build.c_str()), 0) << twReadFile(level.Path() + "/twterrain.txt");
         atlas = pmTexture_LoadFile((directory + "DiffuseSplatlas.dds").c_str());
-        ASSERT_NE(atlas, nullptr) << "the data build writes levels/demo/DiffuseSplatlas.dds";
+        ASSERT_NE(atlas, nullptr) << "the terrain tool writes DiffuseSplatlas.dds";
         ASSERT_EQ(pmTexture_GetKind(atlas), int32_t(pmTextureKind_Volume));
         slTerrainTextureCacheSetup setup;
         setup.tilesX = setup.tilesY = 16;
@@ -105,6 +127,7 @@ protected:
     slSplatTestGLScope shaders{control.Get() != nullptr};
     slTerrainTestScope scope;
     slTerrainTestIO io;
+    twScopedTempDir level;
     std::string directory;
     pmTexture* atlas = nullptr;
     std::unique_ptr<slTerrainTextureCache> cache;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace
@@ -346,39 +347,55 @@ TEST(SplatlasDds, DecodingGivesTheBlockColours)
 TEST_F(SplatlasTest, TheDemoSplatlasesHoldEveryGroundInItsBox)
 {
     const std::string directory = twBinaryDir() + "/data/levels/demo/";
-    struct Channel
+    const std::string textures = twBinaryDir() + "/data/textures/";
+    // The demo's six grounds (data/levels/demo/splats.txt): each diffuse box holds its texture's
+    // first level texel for texel, with detail (no flat colour); the normals are flat (DXT1
+    // rounds them to 5:6:5).
+    for (const char* name : {"DiffuseSplatlas", "NormalSplatlas"})
     {
-        const char* name;
-        uint32_t colours[2];  // grass, earth (DXT1 rounds the normals' to 5:6:5)
-        uint32_t tolerance;
-    };
-    for (const Channel& c : {Channel{"DiffuseSplatlas", {0xFFB09060u, 0xFF507838u}, 0},
-                             Channel{"NormalSplatlas", {0xFF8080FFu, 0xFF9A80F8u}, 8}})
-    {
+        const bool diffuse = std::string(name) == "DiffuseSplatlas";
         slSplatlas atlas;
-        ASSERT_TRUE(atlas.Load((directory + c.name + ".spl").c_str())) << "the data build writes " << c.name;
-        ASSERT_EQ(atlas.GetEntryCount(), 2u);
+        ASSERT_TRUE(atlas.Load((directory + name + ".spl").c_str())) << "the data build writes " << name;
+        ASSERT_EQ(atlas.GetEntryCount(), 6u);
         std::vector<uint8_t> file;
-        ASSERT_TRUE(slTerrainFile_ReadWhole(directory + c.name + ".dds", &file));
+        ASSERT_TRUE(slTerrainFile_ReadWhole(directory + name + ".dds", &file));
         pmDdsImage image{};
         const char* reason = nullptr;
         ASSERT_TRUE(pmDds_Parse(file.data(), file.size(), &image, &reason)) << reason;
         ASSERT_TRUE(image.volume);
         ASSERT_EQ(image.depth, atlas.GetLayerCount());
-        for (size_t e = 0; e < 2; ++e)
+        for (size_t e = 0; e < atlas.GetEntryCount(); ++e)
         {
             const slSplatlasEntry* entry = atlas.GetEntry(e);
             ASSERT_GE(entry->layer, 0);
-            for (uint32_t y = uint32_t(entry->y); y < uint32_t(entry->y + entry->height); ++y)
-                for (uint32_t x = uint32_t(entry->x); x < uint32_t(entry->x + entry->width); ++x)
+            std::vector<uint8_t> sourceFile;
+            pmDdsImage source{};
+            if (diffuse)
+            {
+                ASSERT_TRUE(slTerrainFile_ReadWhole(textures + entry->name + ".dds", &sourceFile)) << entry->name;
+                ASSERT_TRUE(pmDds_Parse(sourceFile.data(), sourceFile.size(), &source, &reason)) << reason;
+                ASSERT_EQ(source.width, uint32_t(entry->width));
+                ASSERT_EQ(source.height, uint32_t(entry->height));
+            }
+            std::set<uint32_t> distinct;
+            for (uint32_t y = 0; y < uint32_t(entry->height); ++y)
+                for (uint32_t x = 0; x < uint32_t(entry->width); ++x)
                 {
                     uint32_t v;
-                    std::memcpy(&v, image.data + ((size_t(entry->layer) * image.height + y) * image.width + x) * 4, 4);
+                    const size_t at = (size_t(entry->layer) * image.height + uint32_t(entry->y) + y) * image.width +
+                                      uint32_t(entry->x) + x;
+                    std::memcpy(&v, image.data + at * 4, 4);
+                    uint32_t expected = 0xFF8080FFu;
+                    if (diffuse)
+                        std::memcpy(&expected, source.data + (size_t(y) * source.width + x) * 4, 4);
+                    distinct.insert(v);
                     for (int shift = 0; shift < 32; shift += 8)
-                        ASSERT_LE(std::abs(int32_t(v >> shift & 0xFF) - int32_t(c.colours[e] >> shift & 0xFF)),
-                                  int32_t(c.tolerance))
-                            << c.name << " " << entry->name << " at " << x << ", " << y;
+                        ASSERT_LE(std::abs(int32_t(v >> shift & 0xFF) - int32_t(expected >> shift & 0xFF)),
+                                  diffuse ? 0 : 8)
+                            << name << " " << entry->name << " at " << x << ", " << y;
                 }
+            if (diffuse)
+                EXPECT_GE(distinct.size(), 16u) << entry->name << " is a flat colour";
         }
     }
     // The diffuse channel's tile pages: every tile on a page that holds it.
