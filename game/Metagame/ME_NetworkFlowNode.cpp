@@ -2,13 +2,16 @@
 #include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
+#include <string>
 
 #include <unistd.h>
 
+#include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "MatchMaking/MM_FlowPage.h"
+#include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
@@ -135,7 +138,22 @@ meNetworkInGameFlowNode::meNetworkInGameFlowNode(meNetworkFlowNode* owner)
 void meNetworkInGameFlowNode::OnStart()
 {
     m_owner->StopNetworkUI();
-    // The mission is the game state's (the network game's properties do not name one yet).
+    // The lobby's map ("IDS_map" in the mission list), the list's first when the lobby names none.
+    std::string map;
+    aiNetworkGameValues::MapName(&map);
+    if (map.empty())
+        map = mmLanMatch::GetFirstMission();
+    if (meGameState* state = meGameState::GetInstance())
+    {
+        state->SetNetworkGame(true);
+        state->SetCurrentMission(map.c_str());
+    }
+    aiNetwork_ResetGameVariables();
+    crLog_Info("meNetworkInGameFlowNode - network game of <%s> as %s\n", map.c_str(),
+               aiNetwork_IsHost() ? "host" : "client");
+    // A client asks the host who controls what; the request goes once the host's connection is up.
+    if (aiNetworkController* controller = aiNetworkController::GetInstance(); controller != nullptr && !aiNetwork_IsHost())
+        controller->RequestAuthorityDataFromHost();
     ActivateChild(crString("InGame"));
 }
 
@@ -340,6 +358,7 @@ void meNetworkFlowNode::OnStart()
             crLog_Warning("Permanent failure calling StartHost() - ran out of sockets to try\n");
     }
     system->SetActiveLobby(system->GetLanLobby());
+    SignInLanUser();
     meNetworkFlowNode_SetMeta("mpQuickmatchFailed", "0");
     muloQuillaneSystem_CacheScreen("frontend/neterrordialog.qla");
     coMemoryPools::PushPool(coMemoryPoolType_NetworkPopup);
@@ -438,6 +457,37 @@ void meNetworkFlowNode::OnStop()
     }
     m_started = false;
     crLog_Info("meNetworkFlowNode - network front end down\n");
+}
+
+void meNetworkFlowNode::StartNetworkGame()
+{
+    fwFlowNode::PostSignal(this, crString("StartNetworkGame"), crString());
+}
+
+void meNetworkFlowNode::SignInLanUser()
+{
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    if (accounts == nullptr || (accounts->GetUser(0) != nullptr && accounts->GetUser(0)->IsSignedIn()))
+        return;
+    // The profile's remembered account name, else the default pilot's; the id tells this
+    // machine's player from the others on the network.
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    const std::string name = profiles != nullptr && !profiles->GetProfile()->StoredAccountName.empty()
+                                 ? profiles->GetProfile()->StoredAccountName
+                                 : std::string(kLanPlayerName);
+    const uint64_t id = (uint64_t(uint32_t(getpid())) << 16) | m_hostPort;
+    if (!accounts->AddAccount(name.c_str(), "", id))
+        return;
+    int32_t index = -1;
+    for (int32_t i = 0; i < ngUserAccountManager::MaxAccounts && index < 0; ++i)
+        if (const ngUserAccount* account = accounts->GetAccount(i);
+            account != nullptr && account->GetIdLow() == uint32_t(id) && account->GetIdHigh() == uint32_t(id >> 32))
+            index = i;
+    if (ngUserAccount* account = accounts->GetAccount(index))
+        account->m_kind = ngUserAccount::LAN;
+    accounts->SetUserAccount(0, index);
+    accounts->CompleteSignIn();
+    crLog_Info("meNetworkFlowNode - signed in as \"%s\" on the LAN\n", name.c_str());
 }
 
 void meNetworkFlowNode::SetFrontEndDefaultChild(const char* child)
@@ -542,6 +592,7 @@ void meNetworkFlowNode::StopNetworkUI()
 void meNetworkFlowNode::CreateFlowPages()
 {
     coMemoryPools::PushPool(coMemoryPoolType_Network);
+    mmLanMatch::Reset();
     m_pages.assign(ngUiPageId_Count, nullptr);
     for (int32_t i = 0; i < ngUiPageId_Count; ++i)
     {
@@ -551,7 +602,8 @@ void meNetworkFlowNode::CreateFlowPages()
         {
         case 4000: page = new mmFlowPage_PlayOnline(id); break;
         case 4002: page = new mmFlowPage_Login(id); break;
-        case 4003: case 4012: case 4019: case 4020: case 4023: case 4027: page = new mmFlowPage_Wait(id); break;
+        case 4003: case 4012: case 4019: case 4023: case 4027: page = new mmFlowPage_Wait(id); break;
+        case 4020: page = new mmFlowPage_JoiningGame(id); break;
         case 4004: page = new mmFlowPage_ConnectionError(id, this); break;
         case 4005: page = new mmFlowPage_MultiplayerMenu(id); break;
         case 4008: page = new mmFlowPage_CreateGame(id); break;
@@ -757,6 +809,7 @@ void meNetworkFlowNode::ReleaseScreens()
     for (mmFlowPage* page : m_pages)
         delete page;
     m_pages.clear();
+    mmLanMatch::Release();
 }
 
 void meNetworkFlowNode::HandleNetworkExit()
