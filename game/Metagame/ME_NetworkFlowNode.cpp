@@ -439,6 +439,9 @@ void meNetworkFlowNode::OnStop()
         m_currentScreen->Leave(ngUiPageId_None);
     m_currentScreen = nullptr;
     m_currentPage = nullptr;
+    // The queue's storage came from the network pool, which does not outlive the front end.
+    m_pageQueue.clear();
+    m_pageQueue.shrink_to_fit();
     m_createdSystem = false;
     m_hostPort = 0;
     coMemoryPools::PopPool(coMemoryPoolType_Network);
