@@ -479,16 +479,15 @@ void meNetworkFlowNode::SignInLanUser()
                                  ? profiles->GetProfile()->StoredAccountName
                                  : std::string(kLanPlayerName);
     const uint64_t id = (uint64_t(uint32_t(getpid())) << 16) | m_hostPort;
-    if (!accounts->AddAccount(name.c_str(), "", id))
+    // A LAN player is no stored account: the user's record alone signs in.
+    ngUserAccount* user = accounts->GetUser(0);
+    if (user == nullptr)
         return;
-    int32_t index = -1;
-    for (int32_t i = 0; i < ngUserAccountManager::MaxAccounts && index < 0; ++i)
-        if (const ngUserAccount* account = accounts->GetAccount(i);
-            account != nullptr && account->GetIdLow() == uint32_t(id) && account->GetIdHigh() == uint32_t(id >> 32))
-            index = i;
-    if (ngUserAccount* account = accounts->GetAccount(index))
-        account->m_kind = ngUserAccount::LAN;
-    accounts->SetUserAccount(0, index);
+    user->m_userName = crString(name.c_str());
+    user->m_kind = ngUserAccount::LAN;
+    user->m_id = id;
+    user->m_accountIndex = ngUserAccount::NoAccount;
+    user->m_state = ngUserAccount::State_Chosen;
     accounts->CompleteSignIn();
     crLog_Info("meNetworkFlowNode - signed in as \"%s\" on the LAN\n", name.c_str());
 }
