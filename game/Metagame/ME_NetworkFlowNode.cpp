@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include "AI/Events/AI_SoundHooks.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
+#include "FrontEnd/FE_ActionBehaviours.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "MatchMaking/MM_FlowPage.h"
@@ -177,8 +179,11 @@ void meNetworkModeFlowNode::OnStart()
     {
         m_owner->OnReceiveSignal(crString("ExitNetworkFrontEnd"), crString());
         m_owner->SetLeaveOnLANStart(false);
+        return;
     }
-    // TODO(sound): the front end's "Multiplayer" sound phase when sound is on.
+    // The front end's "Multiplayer" sound phase.
+    if (const meGameState* state = meGameState::GetInstance(); state != nullptr && state->IsSoundEnabled())
+        aiSound_EnterFrontendPhase(feSoundPhase_Multiplayer);
 }
 
 void meNetworkModeFlowNode::OnStop()
