@@ -2,7 +2,10 @@
 
 #include "FrontEnd/NG_UiScriptMethods.h"
 #include "FrontEnd/NG_UiTypes.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_VirtualMachine.h"
 #include "Tracing/CR_Log.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
 
 namespace
 {
@@ -34,9 +37,31 @@ constexpr ActionName k_actionNames[] = {
     {ngUiAction_Select, "Select"},       {ngUiAction_Next, "Next"},         {ngUiAction_Back, "Back"},
     {ngUiAction_Cancel, "Cancel"},       {ngUiAction_Ok, "Ok"},             {ngUiAction_QuitGame, "QuitGame"},
     {ngUiAction_ExitOnline, "ExitOnline"}, {ngUiAction_PlayOnline, "PlayOnline"},
-    {ngUiAction_CreateMatch, "CreateMatch"}, {ngUiAction_StartGame, "StartGame"}, {ngUiAction_Quit, "Quit"},
+    {ngUiAction_CreateMatch, "CreateMatch"}, {ngUiAction_StartGame, "StartGame"},
+    {ngUiAction_BrowseMatches, "BrowseMatches"}, {ngUiAction_Quit, "Quit"},
     {ngUiAction_GameOver, "GameOver"},   {ngUiAction_Error, "Error"},
 };
+constexpr const char* k_actionFunction = "ExecuteUIAction";
+
+// The movies' "ExecuteUIAction(action)": 1 when the current page took the action, else 0.
+bool ngUiManager_ExecuteUIAction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (!pdrNativeCall_CheckArgumentCount(context, arguments, 1))
+        return false;
+    const pdrOperand& action = arguments.Get(0);
+    if (!action.IsInteger())
+    {
+        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+            machine->Assert(false, "ExecuteUIAction expects a whole number, received %s\n", action.GetTypeName());
+        return false;
+    }
+    ngUiManager* ui = ngUiManager::GetInstance();
+    const bool taken = ui != nullptr && ui->IsStarted() && ui->ExecuteAction(action.GetInt());
+    context.SetReturnValue(pdrOperand(int32_t(taken ? 1 : 0)));
+    return true;
+}
+
+pdrNativeMethod s_executeUIAction(nullptr, nullptr, &ngUiManager_ExecuteUIAction);
 } // namespace
 
 const char* ngUiManager::GetPageName(int32_t id)
@@ -69,6 +94,13 @@ void ngUiManager::Start(bool online, const char* path)
     AddTransition(ngUiPageId_Multiplayer, ngUiAction_CreateMatch, ngUiPageId_WaitingForPlayers);
     AddTransition(ngUiPageId_WaitingForPlayers, ngUiAction_Cancel, ngUiPageId_Multiplayer);
     AddTransition(ngUiPageId_WaitingForPlayers, ngUiAction_StartGame, ngUiPageId_Playing);
+    // A joiner: the games found, one chosen and joined, its lobby; the host's start moves it on.
+    AddTransition(ngUiPageId_Multiplayer, ngUiAction_BrowseMatches, ngUiPageId_BrowseMatches);
+    AddTransition(ngUiPageId_BrowseMatches, ngUiAction_Back, ngUiPageId_Multiplayer);
+    AddTransition(ngUiPageId_BrowseMatches, ngUiAction_Select, ngUiPageId_JoiningGame);
+    AddTransition(ngUiPageId_JoiningGame, ngUiAction_Next, ngUiPageId_WaitingForPlayers);
+    AddTransition(ngUiPageId_JoiningGame, ngUiAction_Cancel, ngUiPageId_Multiplayer);
+    AddTransition(ngUiPageId_WaitingForPlayers, ngUiAction_Next, ngUiPageId_Playing);
     AddTransition(ngUiPageId_Playing, ngUiAction_GameOver, ngUiPageId_WaitingForPlayers);
     AddTransition(ngUiPageId_Playing, ngUiAction_QuitGame, ngUiPageId_Multiplayer);
     AddTransition(ngUiPageId_Error, ngUiAction_Ok, ngUiPageId_Multiplayer);
@@ -78,6 +110,9 @@ void ngUiManager::Start(bool online, const char* path)
 
 void ngUiManager::Shutdown()
 {
+    if (m_published)
+        qlnRemoveGlobalMethod(k_actionFunction);
+    m_published = false;
     m_started = false;
     m_transitions.clear();
     m_pages.clear();
@@ -88,13 +123,47 @@ bool ngUiManager::ExecuteAction(int32_t action)
 {
     crLog_Info("ngUiManager::ExecuteAction - %d\n", int(action));
     m_actions.push_back(action);
+    const int32_t from = m_currentPage;
+    if (ngUiPage* page = FindPage(from); page != nullptr && !page->OnAction(action))
+    {
+        crLog_Info("ngUiManager - page [%s] refused %s\n", GetPageName(from), GetActionName(action));
+        return false;
+    }
+    // The page's handling may have moved the page already.
+    if (m_currentPage != from)
+        return true;
     for (const Transition& edge : m_transitions)
         if (edge.page == m_currentPage && edge.action == action)
         {
             m_currentPage = edge.to;
             break;
         }
+    if (m_currentPage != from)
+        if (ngUiPage* page = FindPage(m_currentPage))
+            page->OnEnter(from);
     return true;
+}
+
+void ngUiManager::Update()
+{
+    ++m_updates;
+    if (ngUiPage* page = FindPage(m_currentPage))
+        page->Update();
+}
+
+void ngUiManager::PublishScriptFunctions()
+{
+    ++m_publications;
+    qlnAddGlobalMethod(k_actionFunction, pdrOperand(&s_executeUIAction));
+    m_published = true;
+}
+
+void ngUiManager::WithdrawScriptFunctions()
+{
+    ++m_withdrawals;
+    if (m_published)
+        qlnRemoveGlobalMethod(k_actionFunction);
+    m_published = false;
 }
 
 void ngUiManager::SendToCurrentPage(int32_t value)
@@ -123,6 +192,14 @@ void ngUiManager::RegisterPage(const char* name, ngUiPage* page)
             return;
         }
     m_pages.push_back({name != nullptr ? name : "", page});
+}
+
+ngUiPage* ngUiManager::FindPage(int32_t id) const
+{
+    for (const NamedPage& entry : m_pages)
+        if (entry.page != nullptr && entry.page->GetPageId() == id)
+            return entry.page;
+    return nullptr;
 }
 
 ngUiPage* ngUiManager::FindPage(const char* name) const

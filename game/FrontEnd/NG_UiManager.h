@@ -18,6 +18,7 @@ enum ngUiPageId : int32_t
     ngUiPageId_ConnectionError = 4004,
     ngUiPageId_Multiplayer = 4005,
     ngUiPageId_CreateMatch = 4008,
+    ngUiPageId_BrowseMatches = 4009,
     ngUiPageId_CreatingGame = 4019,
     ngUiPageId_JoiningGame = 4020,
     ngUiPageId_WaitingForPlayers = 4022,
@@ -45,6 +46,8 @@ enum ngUiAction : int32_t
     ngUiAction_PlayOnline = 23,
     ngUiAction_CreateMatch = 24,
     ngUiAction_StartGame = 25,
+    // This form's number: the multiplayer menu's way to the LAN games found.
+    ngUiAction_BrowseMatches = 26,
     ngUiAction_Quit = 30,
     ngUiAction_GameOver = 38,
     ngUiAction_Error = 40,
@@ -60,6 +63,16 @@ class ngUiPage
 public:
     virtual ~ngUiPage() = default;
     virtual int32_t GetPageId() const = 0;
+    // The action on the page as current page: false refuses it (the page stays).
+    virtual bool OnAction(int32_t action)
+    {
+        (void)action;
+        return true;
+    }
+    // The page became current, coming from the other.
+    virtual void OnEnter(int32_t previous) { (void)previous; }
+    // Each update of the manager while the page is current.
+    virtual void Update() {}
 };
 
 class ngUiManager : public crSingleton<ngUiManager>
@@ -76,10 +89,12 @@ public:
     bool IsStarted() const { return m_started; }
     bool IsOnline() const { return m_online; }
     const std::string& GetPath() const { return m_path; }
-    void Update() { ++m_updates; }
+    // Counts and updates the current page.
+    void Update();
     uint32_t GetUpdateCount() const { return m_updates; }
 
-    // True: the action was taken (recorded; the current page moves along the graph's edge).
+    // True: the action was taken (recorded; the current page moves along the graph's edge). The
+    // current page's own handling comes first: a page that refuses it leaves the page in place.
     bool ExecuteAction(int32_t action);
     // Hands the value to the current page.
     void SendToCurrentPage(int32_t value);
@@ -95,14 +110,17 @@ public:
     void RegisterPage(const char* name, ngUiPage* page);
     void UnregisterPages() { m_pages.clear(); }
     ngUiPage* FindPage(const char* name) const;
+    ngUiPage* FindPage(int32_t id) const;
     uint32_t GetPageCount() const { return uint32_t(m_pages.size()); }
 
     bool IsOperationInProgress() const { return m_operationInProgress; }
     void SetOperationInProgress(bool busy) { m_operationInProgress = busy; }
 
-    // The UI's own script functions leave the movies (a screen goes) and come back (a screen comes).
-    void WithdrawScriptFunctions() { ++m_withdrawals; }
-    void PublishScriptFunctions() { ++m_publications; }
+    // The UI's own script functions leave the movies (a screen goes) and come back (a screen
+    // comes): "ExecuteUIAction" (one whole number, the action) runs the action on the current page.
+    void WithdrawScriptFunctions();
+    void PublishScriptFunctions();
+    bool AreScriptFunctionsPublished() const { return m_published; }
     uint32_t GetWithdrawalCount() const { return m_withdrawals; }
     uint32_t GetPublicationCount() const { return m_publications; }
 
@@ -132,4 +150,5 @@ private:
     bool m_started = false;
     bool m_online = false;
     bool m_operationInProgress = false;
+    bool m_published = false;
 };

@@ -52,15 +52,62 @@ private:
 MM_PLAIN_FLOW_PAGE(mmFlowPage_PlayOnline)
 MM_PLAIN_FLOW_PAGE(mmFlowPage_Login)
 MM_PLAIN_FLOW_PAGE(mmFlowPage_Wait)
-MM_PLAIN_FLOW_PAGE(mmFlowPage_MultiplayerMenu)
 MM_PLAIN_FLOW_PAGE(mmFlowPage_CreateGame)
-MM_PLAIN_FLOW_PAGE(mmFlowPage_BrowseGames)
 MM_PLAIN_FLOW_PAGE(mmFlowPage_DeletingGame)
-MM_PLAIN_FLOW_PAGE(mmFlowPage_Lobby)
 MM_PLAIN_FLOW_PAGE(mmFlowPage_GameDebriefing)
 MM_PLAIN_FLOW_PAGE(mmFlowPage_FoundGame)
 MM_PLAIN_FLOW_PAGE(mmFlowPage_Leaderboard)
 #undef MM_PLAIN_FLOW_PAGE
+
+// The LAN path's pages (MM_LanMatch.h): the multiplayer menu creates a game (CreateMatch) or
+// browses (BrowseMatches); the browser joins the first game found (Select; asked before one is
+// found, it joins when one is); the joining page reaches the lobby once the host has taken this
+// machine in (Next) or gives up when the lobby falls back (Cancel); the lobby starts the game at
+// the host (StartGame; asked alone, it starts a second after another player is in) and follows
+// the host's start at a joiner (Next).
+class mmFlowPage_MultiplayerMenu : public mmFlowPage
+{
+public:
+    explicit mmFlowPage_MultiplayerMenu(int32_t pageId) : mmFlowPage(pageId) {}
+    bool OnAction(int32_t action) override;
+};
+
+class mmFlowPage_BrowseGames : public mmFlowPage
+{
+public:
+    explicit mmFlowPage_BrowseGames(int32_t pageId) : mmFlowPage(pageId) {}
+    bool OnAction(int32_t action) override;
+    void OnEnter(int32_t previous) override;
+    void Update() override;
+    bool IsJoinPending() const { return m_joinPending; }
+
+private:
+    bool m_joinPending = false;
+};
+
+class mmFlowPage_JoiningGame : public mmFlowPage_Wait
+{
+public:
+    explicit mmFlowPage_JoiningGame(int32_t pageId) : mmFlowPage_Wait(pageId) {}
+    void Update() override;
+};
+
+class mmFlowPage_Lobby : public mmFlowPage
+{
+public:
+    // Seconds another player has been in before a pending start goes.
+    static constexpr double kStartDelaySeconds = 1.0;
+
+    explicit mmFlowPage_Lobby(int32_t pageId) : mmFlowPage(pageId) {}
+    bool OnAction(int32_t action) override;
+    void OnEnter(int32_t previous) override;
+    void Update() override;
+    bool IsStartPending() const { return m_startPending; }
+
+private:
+    bool m_startPending = false;
+    double m_fullSince = -1.0;
+};
 
 class mmFlowPage_QuickMatch : public mmFlowPage
 {
@@ -84,8 +131,16 @@ public:
     mmFlowPage_Error(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host, 4) {}
 };
 
+// The playing page: once the lobby's game plays (the start confirmed here), the network game
+// starts through the network front end, once for each time the page is entered.
 class mmFlowPage_Playing : public mmFlowPage_ErrorExit
 {
 public:
     mmFlowPage_Playing(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host, 0) {}
+    void OnEnter(int32_t previous) override;
+    void Update() override;
+    bool HasStartedGame() const { return m_started; }
+
+private:
+    bool m_started = false;
 };

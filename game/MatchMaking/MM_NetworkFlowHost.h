@@ -12,4 +12,6 @@ public:
     virtual void ShutdownOnline() = 0;
     // The LAN node leaves for the front end when it starts next.
     virtual void SetLeaveOnLANStart(bool leave) = 0;
+    // The lobby's game plays: into the network game's mission.
+    virtual void StartNetworkGame() = 0;
 };

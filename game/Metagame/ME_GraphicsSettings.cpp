@@ -12,6 +12,7 @@
 #include "FileIO/FI_AtomicFile.h"
 #include "FileIO/FI_UserFolders.h"
 #include "FrontEnd/FE_OptionsScreen.h"
+#include "Metagame/ME_SettingsFile.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Singleton.h"
 
@@ -98,48 +99,6 @@ void SetValue(meGraphicsSettings& settings, const meGraphicsKey& key, int64_t va
         settings.*key.narrow = uint8_t(value);
     else
         settings.*key.count = uint32_t(value);
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-// [begin, end) without blanks around it and without one pair of double quotes.
-void TrimField(const char*& begin, const char*& end)
-{
-    while (begin < end && IsBlank(*begin))
-        ++begin;
-    while (end > begin && IsBlank(end[-1]))
-        --end;
-    if (end - begin >= 2 && *begin == '"' && end[-1] == '"')
-    {
-        ++begin;
-        --end;
-    }
-}
-
-// A decimal integer with an optional sign and nothing else; false for anything more or less.
-bool ParseInteger(const char* begin, const char* end, int64_t* value)
-{
-    while (begin < end && IsBlank(*begin))
-        ++begin;
-    while (end > begin && IsBlank(end[-1]))
-        --end;
-    bool negative = false;
-    if (begin < end && (*begin == '-' || *begin == '+'))
-        negative = *begin++ == '-';
-    if (begin == end || end - begin > 10)
-        return false;
-    int64_t number = 0;
-    for (const char* c = begin; c < end; ++c)
-    {
-        if (*c < '0' || *c > '9')
-            return false;
-        number = number * 10 + (*c - '0');
-    }
-    *value = negative ? -number : number;
-    return true;
 }
 
 const meGraphicsKey* FindKey(const char* begin, const char* end)
@@ -266,97 +225,56 @@ bool meGraphicsSettings::Read()
         crLog_Warning("meGraphicsSettings - neither XDG_CONFIG_HOME nor HOME is set; using the defaults\n");
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-    {
-        crLog_Info("meGraphicsSettings - no %s (%s); writing the defaults\n", path.c_str(), std::strerror(errno));
+    std::vector<char> text;
+    if (!meSettingsFile::Load("meGraphicsSettings", path, "writing the defaults", text))
         return false;
-    }
-    // One byte more than the limit tells an oversized file from one of exactly the limit.
-    std::vector<char> text(kMaxFileBytes + 1);
-    const size_t length = std::fread(text.data(), 1, text.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-    {
-        crLog_Error("meGraphicsSettings - %s could not be read; writing the defaults\n", path.c_str());
-        return false;
-    }
-    if (length > kMaxFileBytes)
-    {
-        crLog_Error("meGraphicsSettings - %s is larger than %zu bytes, not a settings file; writing the defaults\n",
-                    path.c_str(), kMaxFileBytes);
-        return false;
-    }
-    return ReadText(text.data(), length);
+    return ReadText(text.data(), text.size());
 }
+
+namespace
+{
+struct meGraphicsRead
+{
+    meGraphicsSettings* settings;
+    bool taken[meGraphicsSettings::kKeyCount] = {};
+    bool reportedTwice[meGraphicsSettings::kKeyCount] = {};
+};
+
+bool meGraphicsSettings_Take(void* context, std::string_view name, std::string_view text, uint32_t lineNumber)
+{
+    auto& read = *static_cast<meGraphicsRead*>(context);
+    const meGraphicsKey* key = FindKey(name.data(), name.data() + name.size());
+    if (key == nullptr)
+        return false;
+    const size_t index = size_t(key - kKeys);
+    int64_t value = 0;
+    if (!meSettingsFile::ParseInteger(text, &value) || value < key->low || value > key->high)
+    {
+        crLog_Warning("meGraphicsSettings - line %u: \"%s\" has the value \"%.*s\", not a whole number from "
+                      "%lld to %lld; the key counts as missing\n",
+                      lineNumber, key->name, int(text.size()), text.data(), static_cast<long long>(key->low),
+                      static_cast<long long>(key->high));
+        read.taken[index] = false;
+        return true;
+    }
+    if (read.taken[index] && !read.reportedTwice[index])
+    {
+        crLog_Warning("meGraphicsSettings - line %u: \"%s\" is given again; the later value is used\n", lineNumber,
+                      key->name);
+        read.reportedTwice[index] = true;
+    }
+    SetValue(*read.settings, *key, value);
+    read.taken[index] = true;
+    return true;
+}
+} // namespace
 
 bool meGraphicsSettings::ReadText(const char* text, size_t length)
 {
-    bool taken[kKeyCount] = {};
-    bool reportedTwice[kKeyCount] = {};
-    uint32_t longLines = 0;
-    uint32_t unknownLines = 0;
-    uint32_t lineNumber = 0;
-    size_t at = 0;
-    while (at < length)
-    {
-        const char* begin = text + at;
-        const void* newline = std::memchr(begin, '\n', length - at);
-        const char* end = newline != nullptr ? static_cast<const char*>(newline) : text + length;
-        at = size_t(end - text) + 1;
-        // The first line is the header.
-        if (lineNumber++ == 0)
-            continue;
-        if (size_t(end - begin) > kMaxLineLength)
-        {
-            ++longLines;
-            continue;
-        }
-        const void* comma = std::memchr(begin, ',', size_t(end - begin));
-        if (comma == nullptr)
-        {
-            if (begin != end && !(end - begin == 1 && *begin == '\r'))
-                ++unknownLines;
-            continue;
-        }
-        const char* keyBegin = begin;
-        const char* keyEnd = static_cast<const char*>(comma);
-        const char* valueBegin = keyEnd + 1;
-        const char* valueEnd = end;
-        TrimField(keyBegin, keyEnd);
-        TrimField(valueBegin, valueEnd);
-        const meGraphicsKey* key = FindKey(keyBegin, keyEnd);
-        if (key == nullptr)
-        {
-            ++unknownLines;
-            continue;
-        }
-        const size_t index = size_t(key - kKeys);
-        int64_t value = 0;
-        if (!ParseInteger(valueBegin, valueEnd, &value) || value < key->low || value > key->high)
-        {
-            crLog_Warning("meGraphicsSettings - line %u: \"%s\" has the value \"%.*s\", not a whole number from "
-                          "%lld to %lld; the key counts as missing\n",
-                          lineNumber, key->name, int(valueEnd - valueBegin), valueBegin,
-                          static_cast<long long>(key->low), static_cast<long long>(key->high));
-            taken[index] = false;
-            continue;
-        }
-        if (taken[index] && !reportedTwice[index])
-        {
-            crLog_Warning("meGraphicsSettings - line %u: \"%s\" is given again; the later value is used\n",
-                          lineNumber, key->name);
-            reportedTwice[index] = true;
-        }
-        SetValue(*this, *key, value);
-        taken[index] = true;
-    }
-    if (longLines != 0)
-        crLog_Warning("meGraphicsSettings - %u line(s) longer than %zu characters skipped\n", longLines,
-                      kMaxLineLength);
-    if (unknownLines != 0)
-        crLog_Warning("meGraphicsSettings - %u line(s) without a known key skipped\n", unknownLines);
+    meGraphicsRead read{this};
+    meSettingsFile::LogSkipped("meGraphicsSettings", meSettingsFile::ForEachSetting(text, length,
+                                                                                    &meGraphicsSettings_Take, &read));
+    const bool* taken = read.taken;
     uint32_t missing = 0;
     const char* firstMissing = nullptr;
     for (uint32_t i = 0; i < kKeyCount; ++i)

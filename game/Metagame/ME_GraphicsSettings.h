@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <string>
 
+#include "Metagame/ME_SettingsFile.h"
+
 class meGraphicsSettings
 {
 public:
     // Number of keys in the file.
     static constexpr uint32_t kKeyCount = 33;
     // Longest line the reader takes; a longer one is skipped (its key counts as missing).
-    static constexpr size_t kMaxLineLength = 256;
+    static constexpr size_t kMaxLineLength = meSettingsFile::kMaxLineLength;
     // Largest file the reader takes.
-    static constexpr size_t kMaxFileBytes = 64 * 1024;
+    static constexpr size_t kMaxFileBytes = meSettingsFile::kMaxFileBytes;
 
     // Creates the settings (a second creation is fatal) and runs LoadOrCreate with the device's
     // video memory in bytes (0 or less when unknown); Destroy deletes them.

@@ -2,13 +2,18 @@
 #include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
+#include <string>
 
 #include <unistd.h>
 
+#include "AI/Events/AI_SoundHooks.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
+#include "FrontEnd/FE_ActionBehaviours.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "MatchMaking/MM_FlowPage.h"
+#include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
@@ -135,7 +140,22 @@ meNetworkInGameFlowNode::meNetworkInGameFlowNode(meNetworkFlowNode* owner)
 void meNetworkInGameFlowNode::OnStart()
 {
     m_owner->StopNetworkUI();
-    // The mission is the game state's (the network game's properties do not name one yet).
+    // The lobby's map ("IDS_map" in the mission list), the list's first when the lobby names none.
+    std::string map;
+    aiNetworkGameValues::MapName(&map);
+    if (map.empty())
+        map = mmLanMatch::GetFirstMission();
+    if (meGameState* state = meGameState::GetInstance())
+    {
+        state->SetNetworkGame(true);
+        state->SetCurrentMission(map.c_str());
+    }
+    aiNetwork_ResetGameVariables();
+    crLog_Info("meNetworkInGameFlowNode - network game of <%s> as %s\n", map.c_str(),
+               aiNetwork_IsHost() ? "host" : "client");
+    // A client asks the host who controls what; the request goes once the host's connection is up.
+    if (aiNetworkController* controller = aiNetworkController::GetInstance(); controller != nullptr && !aiNetwork_IsHost())
+        controller->RequestAuthorityDataFromHost();
     ActivateChild(crString("InGame"));
 }
 
@@ -159,8 +179,11 @@ void meNetworkModeFlowNode::OnStart()
     {
         m_owner->OnReceiveSignal(crString("ExitNetworkFrontEnd"), crString());
         m_owner->SetLeaveOnLANStart(false);
+        return;
     }
-    // TODO(sound): the front end's "Multiplayer" sound phase when sound is on.
+    // The front end's "Multiplayer" sound phase.
+    if (const meGameState* state = meGameState::GetInstance(); state != nullptr && state->IsSoundEnabled())
+        aiSound_EnterFrontendPhase(feSoundPhase_Multiplayer);
 }
 
 void meNetworkModeFlowNode::OnStop()
@@ -340,6 +363,7 @@ void meNetworkFlowNode::OnStart()
             crLog_Warning("Permanent failure calling StartHost() - ran out of sockets to try\n");
     }
     system->SetActiveLobby(system->GetLanLobby());
+    SignInLanUser();
     meNetworkFlowNode_SetMeta("mpQuickmatchFailed", "0");
     muloQuillaneSystem_CacheScreen("frontend/neterrordialog.qla");
     coMemoryPools::PushPool(coMemoryPoolType_NetworkPopup);
@@ -420,6 +444,9 @@ void meNetworkFlowNode::OnStop()
         m_currentScreen->Leave(ngUiPageId_None);
     m_currentScreen = nullptr;
     m_currentPage = nullptr;
+    // The queue's storage came from the network pool, which does not outlive the front end.
+    m_pageQueue.clear();
+    m_pageQueue.shrink_to_fit();
     m_createdSystem = false;
     m_hostPort = 0;
     coMemoryPools::PopPool(coMemoryPoolType_Network);
@@ -438,6 +465,36 @@ void meNetworkFlowNode::OnStop()
     }
     m_started = false;
     crLog_Info("meNetworkFlowNode - network front end down\n");
+}
+
+void meNetworkFlowNode::StartNetworkGame()
+{
+    fwFlowNode::PostSignal(this, crString("StartNetworkGame"), crString());
+}
+
+void meNetworkFlowNode::SignInLanUser()
+{
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    if (accounts == nullptr || (accounts->GetUser(0) != nullptr && accounts->GetUser(0)->IsSignedIn()))
+        return;
+    // The profile's remembered account name, else the default pilot's; the id tells this
+    // machine's player from the others on the network.
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    const std::string name = profiles != nullptr && !profiles->GetProfile()->StoredAccountName.empty()
+                                 ? profiles->GetProfile()->StoredAccountName
+                                 : std::string(kLanPlayerName);
+    const uint64_t id = (uint64_t(uint32_t(getpid())) << 16) | m_hostPort;
+    // A LAN player is no stored account: the user's record alone signs in.
+    ngUserAccount* user = accounts->GetUser(0);
+    if (user == nullptr)
+        return;
+    user->m_userName = crString(name.c_str());
+    user->m_kind = ngUserAccount::LAN;
+    user->m_id = id;
+    user->m_accountIndex = ngUserAccount::NoAccount;
+    user->m_state = ngUserAccount::State_Chosen;
+    accounts->CompleteSignIn();
+    crLog_Info("meNetworkFlowNode - signed in as \"%s\" on the LAN\n", name.c_str());
 }
 
 void meNetworkFlowNode::SetFrontEndDefaultChild(const char* child)
@@ -542,6 +599,7 @@ void meNetworkFlowNode::StopNetworkUI()
 void meNetworkFlowNode::CreateFlowPages()
 {
     coMemoryPools::PushPool(coMemoryPoolType_Network);
+    mmLanMatch::Reset();
     m_pages.assign(ngUiPageId_Count, nullptr);
     for (int32_t i = 0; i < ngUiPageId_Count; ++i)
     {
@@ -551,7 +609,8 @@ void meNetworkFlowNode::CreateFlowPages()
         {
         case 4000: page = new mmFlowPage_PlayOnline(id); break;
         case 4002: page = new mmFlowPage_Login(id); break;
-        case 4003: case 4012: case 4019: case 4020: case 4023: case 4027: page = new mmFlowPage_Wait(id); break;
+        case 4003: case 4012: case 4019: case 4023: case 4027: page = new mmFlowPage_Wait(id); break;
+        case 4020: page = new mmFlowPage_JoiningGame(id); break;
         case 4004: page = new mmFlowPage_ConnectionError(id, this); break;
         case 4005: page = new mmFlowPage_MultiplayerMenu(id); break;
         case 4008: page = new mmFlowPage_CreateGame(id); break;
@@ -757,6 +816,7 @@ void meNetworkFlowNode::ReleaseScreens()
     for (mmFlowPage* page : m_pages)
         delete page;
     m_pages.clear();
+    mmLanMatch::Release();
 }
 
 void meNetworkFlowNode::HandleNetworkExit()

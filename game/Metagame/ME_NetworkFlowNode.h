@@ -143,6 +143,10 @@ public:
     uint16_t GetHostPort() const { return m_hostPort; }
     // Set by the network error dialog: the LAN node leaves for the front end when it starts.
     void SetLeaveOnLANStart(bool leave) override { m_leaveOnLANStart = leave; }
+    // Posts "StartNetworkGame" to itself.
+    void StartNetworkGame() override;
+    // The LAN account a player without one signs in with.
+    static constexpr const char* kLanPlayerName = "Pilot";
     bool IsLeavingOnLANStart() const { return m_leaveOnLANStart; }
 
     // The node whose script functions are published (the started one), or null.
@@ -157,6 +161,8 @@ private:
     // The stored accounts' database folder made and named to the account manager, which reads
     // accounts.xml into it.
     void UseStoredAccounts();
+    // User 0 signed in with a LAN account of the profile's name unless signed in already.
+    void SignInLanUser();
 
     // The screen focus object goes from the focus stack and is deleted.
     void RemoveScreenFocusObject();

@@ -1,4 +1,5 @@
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
+#include "Metagame/ME_NetworkSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +38,10 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     if (s_instance != nullptr)
         crLog_Fatal("meNetworkUpdateFocusObject created more than once!");
     s_instance = this;
-    // The online services are not built: no online server settings, no lobby preparation and
-    // no leaderboards. The network UI comes up on the LAN path.
+    // The online lobby's server, from "network.ini" (no host unless it names one).
+    ngLobbyStandIn::SetServerSettings(meNetworkSettings::Read());
+    // The online services are not built: no lobby preparation and no leaderboards. The network
+    // UI comes up on the LAN path.
     const bool online = meNetworkUpdate_OnlineConnected();
     ngUiManager* ui = ngUiManager::CreateInstance();
     ui->Start(online, kLanPath);

@@ -168,6 +168,19 @@ protected:
     uint8_t m_lobbyEndPosted = 0;
 };
 
+// The online-services server an online lobby signs in to: one set for the program. The
+// credentials are never logged.
+struct ngLobbyServerSettings
+{
+    static constexpr size_t MaxTextLength = 63;
+    // Texts cut to MaxTextLength characters (no allocation: the set outlives every pool).
+    char host[MaxTextLength + 1] = {};
+    uint16_t port = 0;
+    char firstCredential[MaxTextLength + 1] = {};
+    char secondCredential[MaxTextLength + 1] = {};
+    static void Copy(char (&to)[MaxTextLength + 1], const char* text);
+};
+
 // The lobbies the network system owns until the local-network and online lobbies exist: the
 // common state graph with no state work of their own (a created game is ready at once, a
 // cancelled lobby returns to Initialised once no connection is left).
@@ -198,6 +211,10 @@ public:
     void OnReceiveTransitionToStarting(ngPeerNodeId node) override;
 
     int32_t GetNetworkLostCount() const { return m_networkLost; }
+
+    // The online server every later online lobby uses (held by the class).
+    static void SetServerSettings(const ngLobbyServerSettings& settings);
+    static const ngLobbyServerSettings& GetServerSettings();
 
 protected:
     void DoStateWork() override;

@@ -1307,5 +1307,6 @@ bool aiNetwork_TakeHealthResend(int32_t entityId)
 
 void aiNetwork_ClearHealthResends()
 {
-    HealthResends().clear();
+    // The storage goes too: it came from the mission's network pool.
+    std::vector<uint8_t>().swap(HealthResends());
 }

@@ -27,6 +27,7 @@
 #include "FrontEnd/FE_StatisticsBehaviour.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "FileIO/FI_TestSupport.h"
+#include "AI/Events/AI_SoundHooks.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "UI/Core/QLN_Hook.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
@@ -832,6 +833,58 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
     else
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     std::filesystem::remove_all(home);
+}
+
+// With sound on, the network front end's mode node holds the front end's "Multiplayer" sound
+// phase (4); without sound, or when the LAN node leaves at once for the error dialog, it does not.
+TEST_F(FlowFixture, TheNetworkFrontEndEntersTheMultiplayerSoundPhase)
+{
+    pdrScriptObjectPropertyPool::CreateInstance(256u);
+    qlnGlobalObjects::CreateInstance();
+    ngMarshallingRegistrar::Initialise();
+    static std::vector<int32_t> entered;
+    aiSoundHooks& hooks = aiSound_GetHooks();
+    const aiSoundHooks saved = hooks;
+    hooks.enterFrontendPhase = [](int32_t phase) { entered.push_back(phase); };
+    struct Case
+    {
+        const char* name;
+        bool sound;
+        bool leave;
+        std::vector<int32_t> phases;
+    };
+    const Case cases[] = {{"sound", true, false, {feSoundPhase_Multiplayer}},
+                          {"silent", false, false, {}},
+                          {"leaving", true, true, {}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        entered.clear();
+        twScopedEnvironment environment(Args({}));
+        meGameState* state = meGameState::CreateInstance();
+        state->NetworkLANMode = true;
+        state->SetSoundEnabled(c.sound);
+        {
+            meGameFlowNode root(crString(""));
+            meNetworkFlowNode* network = root.GetNetworkNode();
+            network->SetLeaveOnLANStart(c.leave);
+            root.Activate();
+            root.Start();
+            fwFlowNode::PostSignal(&root, crString("goto"), crString("NetworkFrontEnd"));
+            Frame();
+            Frame();
+            ASSERT_TRUE(network->IsStarted());
+            EXPECT_EQ(entered, c.phases);
+            environment.Get()->SetShuttingDown();
+            root.Stop();
+            root.Deactivate();
+        }
+        meGameState::DestroyInstance();
+    }
+    hooks = saved;
+    ngMarshallingRegistrar::Shutdown();
+    qlnGlobalObjects::DestroyInstance();
+    pdrScriptObjectPropertyPool::DestroyInstance();
 }
 
 // Every hook command reaches the parent as a posted signal; four of them also act.

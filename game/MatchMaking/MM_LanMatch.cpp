@@ -1,0 +1,169 @@
+#include "MatchMaking/MM_LanMatch.h"
+
+#include <cstdlib>
+#include <iterator>
+#include <cstring>
+
+#include "AI/Network/AI_NetworkGameVariables.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_MemoryPoolTypes.h"
+#include "Network/NG_LanLobby.h"
+#include "Network/NG_PeerList.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_System.h"
+#include "Network/NG_Trace.h"
+#include "RUDP_Socket.h"
+#include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
+
+namespace
+{
+mmLanMatch::Ask s_ask = mmLanMatch::Ask_None;
+// The network missions a match can play, in the order of the lobby's "IDS_map".
+constexpr const char* k_missions[] = {"network_dogfight", "network_conquest"};
+
+ngLanLobby* LanLobby()
+{
+    ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr && system->GetActiveLobby() == system->GetLanLobby()
+               ? static_cast<ngLanLobby*>(system->GetLanLobby())
+               : nullptr;
+}
+
+// A lobby left uninitialised (or back at rest) is made ready for a game first.
+void PrepareLobby(ngLobby& lobby)
+{
+    if (lobby.GetCurrentState() == ngLobbyState_Uninitialised)
+    {
+        lobby.Initialise(0);
+        lobby.Update();
+    }
+}
+} // namespace
+
+namespace mmLanMatch
+{
+void Reset()
+{
+    s_ask = Ask_None;
+    // The lists outlive every pool but the global one.
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    aiNetwork_SetMapNames(std::vector<std::string>(std::begin(k_missions), std::end(k_missions)));
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
+}
+
+void Release()
+{
+    s_ask = Ask_None;
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
+    aiNetwork_SetMapNames({});
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
+}
+
+Ask GetAsk()
+{
+    return s_ask;
+}
+
+ngLobby* GetLobby()
+{
+    ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr ? system->GetActiveLobby() : nullptr;
+}
+
+const char* GetFirstMission()
+{
+    return k_missions[0];
+}
+
+bool ConfigureDiscovery()
+{
+    ngLanLobby* lobby = LanLobby();
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* value = environment != nullptr ? environment->GetOptionValue("landiscovery") : nullptr;
+    if (lobby == nullptr || value == nullptr)
+        return true;
+    const char* colon = std::strrchr(value, ':');
+    char* end = nullptr;
+    const unsigned long port = colon != nullptr ? std::strtoul(colon + 1, &end, 10) : 0;
+    const std::string address = colon != nullptr ? std::string(value, size_t(colon - value)) : std::string();
+    const uint32_t host = address.empty() ? RUDP_HOST_NONE : rudp_address_parse_ip(address.c_str());
+    if (host == RUDP_HOST_NONE || end == nullptr || *end != '\0' || port == 0 || port > 65534)
+    {
+        crLog_Error("-landiscovery needs ADDRESS:PORT (a port below 65535), not \"%.80s\": the broadcast stays\n", value);
+        return false;
+    }
+    ngLanLobbyGameDiscovery& discovery = lobby->GetDiscovery();
+    discovery.SetDestination(host, uint16_t(port), uint16_t(port + 1));
+    discovery.SetBindPorts(uint16_t(port), uint16_t(port + 1));
+    return true;
+}
+
+bool CreateGame()
+{
+    ngLobby* lobby = GetLobby();
+    if (lobby == nullptr)
+        return false;
+    ConfigureDiscovery();
+    PrepareLobby(*lobby);
+    ngLobby_GameDetails details;
+    details.SetName(GetFirstMission());
+    details.m_publicSlots = uint8_t(ngPlayerManager::MaxPlayers);
+    if (!lobby->CreateGame(details))
+        return false;
+    s_ask = Ask_Create;
+    ngPrintf("mmLanMatch - creating the LAN game \"%s\"\n", details.GetName());
+    return true;
+}
+
+bool BrowseGames()
+{
+    ngLobby* lobby = GetLobby();
+    if (lobby == nullptr)
+        return false;
+    ConfigureDiscovery();
+    PrepareLobby(*lobby);
+    lobby->BrowseGames();
+    s_ask = Ask_Browse;
+    ngPrintf("mmLanMatch - browsing the LAN games\n");
+    return true;
+}
+
+bool JoinFirstFoundGame()
+{
+    ngLobby* lobby = GetLobby();
+    const ngLobby_GameDetails* found =
+        lobby != nullptr && lobby->GetFoundGameCount() > 0 ? lobby->GetFoundGame(0) : nullptr;
+    if (found == nullptr)
+        return false;
+    ngLobby_GameDetails details;
+    details.CopyFrom(*found);
+    ngPrintf("mmLanMatch - joining \"%s\" at port %u\n", details.GetName(), unsigned(details.m_hostPort));
+    lobby->JoinGame(details);
+    s_ask = Ask_Join;
+    return true;
+}
+
+int32_t CountPlayers()
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    int32_t count = 0;
+    for (uint32_t i = 0; players != nullptr && i < players->GetPlayerCount(); ++i)
+        if (const ngPlayer* player = players->GetPlayer(i); player != nullptr && player->m_active)
+            ++count;
+    return count;
+}
+
+bool StartGame()
+{
+    ngLobby* lobby = GetLobby();
+    const ngSystem* system = ngSystem::GetInstance();
+    if (lobby == nullptr || system == nullptr || !system->IsHost() ||
+        lobby->GetCurrentState() != ngLobbyState_InLobby || CountPlayers() < 2)
+        return false;
+    ngPrintf("mmLanMatch - starting the game with %d players\n", int(CountPlayers()));
+    lobby->StartGame();
+    s_ask = Ask_Start;
+    return true;
+}
+} // namespace mmLanMatch

@@ -1,0 +1,152 @@
+// Two game processes on 127.0.0.1 meet through the network front end's pages, as two players
+// would by the keys: each opens the developer menu's "NetworkFrontEnd" (Down, Down, Enter); the
+// host creates a LAN match on the multiplayer menu (Enter) and starts it from the lobby (Enter,
+// which waits for another player); the joiner browses the LAN games (Down) and joins the first
+// found (Right, which waits for one). Both then play the network mission until their frame limit.
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AI_GameRunTestSupport.h"
+#include "TW_ProcessTestSupport.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+constexpr const char* k_openNetworkFrontEnd = "5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n";
+// The host: create (Enter on the menu), then start (Enter on the lobby).
+const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd +
+                               "60 68 1\n62 68 0\n100 68 1\n102 68 0\nend 100000\n";
+// The joiner: browse (Down), then join the first game found (Right).
+const std::string k_joinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd +
+                                 "60 3 1\n62 3 0\n80 2 1\n82 2 0\nend 100000\n";
+
+bool UdpPortFree(uint16_t port)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    const bool free = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(s);
+    return free;
+}
+
+// The discovery's pair of ports (requests to the first, answers to the next), both free now.
+uint16_t FreeDiscoveryPort()
+{
+    for (int attempt = 0; attempt < 64; ++attempt)
+    {
+        const uint16_t port = twFreePort();
+        if (port > 0 && port < 65534 && UdpPortFree(port) && UdpPortFree(uint16_t(port + 1)))
+            return port;
+    }
+    return 0;
+}
+
+std::string LogTail(const std::string& output)
+{
+    return output.substr(output.size() > 5000 ? output.size() - 5000 : 0);
+}
+
+// Each text after the one before it; the first missing one is named.
+std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        const size_t found = text.find(line, at);
+        if (found == std::string::npos)
+            return line;
+        at = found + line.size();
+    }
+    return "";
+}
+
+struct Machine
+{
+    std::string output;
+    std::string status;
+};
+} // namespace
+
+// Clean and through seeded loss and delay: both machines reach the mission through the pages, the
+// joiner asks for the host's control data once its mission loads and takes it, both end by their
+// frame limit with every pool empty.
+TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
+{
+    struct Case
+    {
+        const char* name;
+        std::string impairment;
+    };
+    const Case cases[] = {{"clean", ""}, {"impaired", " -netImpair loss=0.1,delay=200,seed=3"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twScopedTempDir directory;
+        const uint16_t discovery = FreeDiscoveryPort();
+        ASSERT_NE(discovery, 0);
+        std::ofstream("host_keys.txt") << k_hostKeys;
+        std::ofstream("joiner_keys.txt") << k_joinerKeys;
+        const std::string here = std::filesystem::current_path().string();
+        std::string command = "(";
+        for (const char* role : {"host", "joiner"})
+        {
+            const std::string folder = here + "/" + role;
+            std::filesystem::create_directories(folder);
+            command += "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
+                       "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(240) + twBinaryDir() +
+                       "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here + "/" + role +
+                       "_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames 1500" +
+                       c.impairment + " > run.txt 2>&1; echo $? > status.txt) & ";
+        }
+        command += "wait)";
+        ASSERT_NE(std::system(command.c_str()), -1);
+        Machine host{twReadFile("host/run.txt"), twReadFile("host/status.txt")};
+        Machine joiner{twReadFile("joiner/run.txt"), twReadFile("joiner/status.txt")};
+        ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
+        ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
+        const char* const end = "coGame::Run - stopped after 1500 frame(s) by the frame limit";
+        EXPECT_EQ(FirstMissingInOrder(host.output, {"meNetworkFlowNode - signed in as \"Pilot\" on the LAN",
+                                                    "mmLanMatch - creating the LAN game \"network_dogfight\"",
+                                                    "ngUiManager - page [WaitingForPlayers] refused StartGame",
+                                                    "mmLanMatch - starting the game with 2 players",
+                                                    "meNetworkInGameFlowNode - network game of <network_dogfight> as host",
+                                                    "meInGameFlowNode - loading mission <network_dogfight>",
+                                                    "OnReceiveInitialControlDataRequest sent packet to peer", end,
+                                                    "meNetworkFlowNode - network front end down",
+                                                    "coGameMain - shut down"}),
+                  "")
+            << LogTail(host.output);
+        EXPECT_EQ(FirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
+                                                      "DISCOVERY: Found a new session #1 hosted by 7f000001 (network_dogfight)",
+                                                      "mmLanMatch - joining \"network_dogfight\"",
+                                                      "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatches]",
+                                                      "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
+                                                      "meInGameFlowNode - loading mission <network_dogfight>",
+                                                      "OnReceiveInitialControlData called", end, "meNetworkFlowNode - network front end down",
+                                                      "coGameMain - shut down"}),
+                  "")
+            << LogTail(joiner.output);
+        for (const Machine* machine : {&host, &joiner})
+        {
+            EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
+            EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << LogTail(machine->output);
+        }
+        // One join and one start: the waiting keys were taken once each.
+        EXPECT_EQ(twCountOf(joiner.output, "mmLanMatch - joining"), 1);
+        EXPECT_EQ(twCountOf(host.output, "mmLanMatch - starting the game"), 1);
+    }
+}
