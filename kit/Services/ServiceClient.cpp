@@ -101,7 +101,13 @@ bool ServiceClient::SetCredentials(Credentials* credentials)
     m_credentials = credentials;
     m_streamManager = credentials->GetStreamManager();
     if (!m_registered)
+    {
         m_registered = RegisterProtocols();
+        // A registration that failed half way leaves no protocol in the broker: a later try
+        // starts afresh and nothing points at protocols their client may delete.
+        while (!m_registered && !m_protocols.empty())
+            UnregisterProtocol(m_protocols.front());
+    }
     return m_registered;
 }
 

@@ -63,7 +63,8 @@ public:
     const ProtocolList& GetProtocols() const { return m_protocols; }
 
     // Takes a reference on the credentials (null: false) and their stream manager; registers
-    // the protocols the first time. Whether the protocols are registered.
+    // the protocols the first time (a registration that fails unregisters those it listed).
+    // Whether the protocols are registered.
     bool SetCredentials(Credentials* credentials);
     // Under the kit lock: SetCredentials, then BindProtocols on success.
     bool Bind(Credentials* credentials);

@@ -26,11 +26,17 @@ public:
 };
 
 // Registers a ticket-granting (10), a secure-server (21) and a special (50) protocol, or
-// refuses to register at all.
+// refuses to register at all, or fails after the first.
 class TestClient : public ServiceClient
 {
 public:
-    explicit TestClient(bool registers = true) : ServiceClient(MatchMakingService), m_registers(registers) {}
+    enum Registers
+    {
+        All,
+        None,
+        FirstOnly
+    };
+    explicit TestClient(Registers registers = All) : ServiceClient(MatchMakingService), m_registers(registers) {}
     ~TestClient() override
     {
         if (AreProtocolsRegistered())
@@ -39,8 +45,13 @@ public:
     bool RegisterProtocols() override
     {
         ++registrations;
-        if (!m_registers)
+        if (m_registers == None)
             return false;
+        if (m_registers == FirstOnly)
+        {
+            RegisterProtocol(&tickets);
+            return false;
+        }
         return RegisterProtocol(&tickets) && RegisterProtocol(&secure) && RegisterProtocol(&special);
     }
     using ServiceClient::RegisterProtocol;
@@ -50,7 +61,7 @@ public:
     uint32_t registrations = 0;
 
 private:
-    bool m_registers;
+    Registers m_registers;
 };
 
 // A stream manager on a transport that keeps its packets, and credentials over it with their
@@ -142,7 +153,7 @@ TEST_F(KitServiceClient, ProtocolsRegisterOnceAndFollowTheCredentials)
 TEST_F(KitServiceClient, NeverRegisteredIsNeverConnected)
 {
     Login login(transport, 1000);
-    TestClient client(false);
+    TestClient client(TestClient::None);
     EXPECT_FALSE(client.Bind(login.credentials));
     EXPECT_FALSE(client.IsConnected());
     EXPECT_FALSE(client.IsDisconnected());
@@ -150,6 +161,13 @@ TEST_F(KitServiceClient, NeverRegisteredIsNeverConnected)
     EXPECT_FALSE(client.SetCredentials(login.credentials));
     EXPECT_EQ(client.registrations, 2u);
     EXPECT_FALSE(client.UnregisterAllProtocols());
+
+    // Failing half way: what was registered leaves the broker and the list.
+    TestClient partial(TestClient::FirstOnly);
+    EXPECT_FALSE(partial.Bind(login.credentials));
+    EXPECT_TRUE(partial.GetProtocols().empty());
+    EXPECT_EQ(login.manager.GetBroker()->FindClientProtocol(10), nullptr);
+    EXPECT_FALSE(partial.IsConnected());
 }
 
 TEST_F(KitServiceClient, LoopbackProtocolsHaveNoEndPoints)
