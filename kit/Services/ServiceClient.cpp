@@ -88,6 +88,17 @@ void ServiceClient::BindProtocols()
     for (ClientProtocol* protocol : m_protocols)
     {
         protocol->SetEndPoint(EndPointOf(*protocol));
+        // A new stream manager's broker takes the registration over: the old broker keeps no
+        // entry for a protocol that no longer uses it (a broker that went away has already
+        // cleared the protocol's link).
+        ProtocolRequestBroker* old = protocol->GetBroker();
+        if (old != broker)
+        {
+            if (old != nullptr)
+                old->UnregisterProtocol(protocol);
+            if (broker != nullptr)
+                broker->RegisterProtocol(protocol);
+        }
         protocol->SetBroker(broker);
     }
 }

@@ -48,7 +48,7 @@ public:
     // Puts every protocol in loopback mode with the ids.
     virtual void SetLoopbackIds(uint32_t principalId, uint32_t connectionId);
     // Each protocol to the credentials' end point for its id (none in loopback mode or without
-    // credentials) and the stream manager's broker.
+    // credentials) and the stream manager's broker (registered there, out of the broker before).
     virtual void BindProtocols();
     // Like IsConnected, with the end points' terminated test.
     virtual bool IsDisconnected();

@@ -133,6 +133,9 @@ TEST_F(KitServiceClient, ProtocolsRegisterOnceAndFollowTheCredentials)
     EXPECT_EQ(client.secure.GetEndPoint(), second.secure.get());
     EXPECT_EQ(client.special.GetEndPoint(), second.special.get());
     EXPECT_EQ(client.secure.GetBroker(), second.manager.GetBroker());
+    EXPECT_EQ(second.manager.GetBroker()->FindClientProtocol(21), &client.secure);
+    EXPECT_EQ(first.manager.GetBroker()->FindClientProtocol(21), nullptr);
+    EXPECT_EQ(first.manager.GetBroker()->GetProtocolCount(), 0u);
 
     // Terminated end points: disconnected.
     for (auto* endPoint : {second.authentication.get(), second.secure.get(), second.special.get()})
@@ -148,6 +151,7 @@ TEST_F(KitServiceClient, ProtocolsRegisterOnceAndFollowTheCredentials)
     EXPECT_EQ(client.GetEndPointFor(21), nullptr);
     EXPECT_FALSE(client.IsConnected());
     EXPECT_TRUE(client.UnregisterAllProtocols());
+    EXPECT_EQ(second.manager.GetBroker()->GetProtocolCount(), 0u);
 }
 
 TEST_F(KitServiceClient, NeverRegisteredIsNeverConnected)
