@@ -30,6 +30,12 @@ void Read(ByteStream& stream, float& value)
     memcpy(&value, &bits, sizeof(bits));
 }
 
+void Read(ByteStream& stream, qBuffer& bytes)
+{
+    bytes.Clear();
+    stream.ReadQBuffer(bytes);
+}
+
 void Read(ByteStream& stream, Buffer& bytes)
 {
     bytes.Clear();

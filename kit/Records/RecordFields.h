@@ -17,6 +17,7 @@
 #include "kit/Core/MemoryManager.h"
 #include "kit/Core/Result.h"
 #include "kit/Core/String.h"
+#include "kit/Core/qBuffer.h"
 #include "kit/Transport/StationURL.h"
 
 namespace Ostrel
@@ -43,6 +44,8 @@ inline void Write(ByteStream& stream, const String& text) { stream.WriteString(t
 inline void Write(ByteStream& stream, const StationURL& url) { WriteStationURL(stream, url); }
 // The length form: a 32-bit count, then the bytes.
 inline void Write(ByteStream& stream, const Buffer& bytes) { stream.ByteStream::WriteBuffer(bytes); }
+// A 16-bit count, then the bytes; a longer content is logged, sets the flag and writes nothing.
+inline void Write(ByteStream& stream, const qBuffer& bytes) { stream.WriteQBuffer(bytes); }
 inline void Write(ByteStream& stream, const Result& result) { stream.WriteResult(result); }
 
 inline void Read(ByteStream& stream, uint8_t& value) { stream.Read(value); }
@@ -59,6 +62,8 @@ inline void Read(ByteStream& stream, String& text) { stream.ReadString(text); }
 inline void Read(ByteStream& stream, StationURL& url) { ReadStationURL(stream, url); }
 // Replaces the bytes; a count beyond the bytes left sets the flag and leaves them empty.
 void Read(ByteStream& stream, Buffer& bytes);
+// Replaces the bytes, like the length form.
+void Read(ByteStream& stream, qBuffer& bytes);
 inline void Read(ByteStream& stream, Result& result) { stream.ReadResult(result); }
 
 // The fewest bytes one element of a list can take: a list count beyond what the bytes left can
@@ -68,7 +73,7 @@ constexpr uint32_t SmallestSize()
 {
     if constexpr (std::is_arithmetic_v<T>)
         return uint32_t(sizeof(T));
-    else if constexpr (std::is_same_v<T, String> || std::is_same_v<T, StationURL>)
+    else if constexpr (std::is_same_v<T, String> || std::is_same_v<T, StationURL> || std::is_same_v<T, qBuffer>)
         return 2;
     else if constexpr (std::is_same_v<T, Buffer> || std::is_same_v<T, Result>)
         return 4;

@@ -145,6 +145,11 @@ TEST(DataRecordsTest, EncodingTable)
              RecordField::Write(s, *b);
              b->Release();
          }, {2, 0, 0, 0, 9, 8}},
+        {"qBuffer", [](ByteStream& s) {
+             qBuffer b;
+             b.Append("\x09\x08", 2);
+             RecordField::Write(s, b);
+         }, {2, 0, 9, 8}},
         {"station URL", [](ByteStream& s) { RecordField::Write(s, StationURL("prudp:/port=7")); },
          Concat({{14, 0}, Bytes({'p', 'r', 'u', 'd', 'p', ':', '/', 'p', 'o', 'r', 't', '=', '7', 0})})},
         {"list of three 32-bit values",
@@ -166,6 +171,29 @@ TEST(DataRecordsTest, EncodingTable)
         c.write(stream);
         EXPECT_FALSE(stream.HasError()) << c.what;
         EXPECT_EQ(kitTest::BytesOf(*stream.GetContentBuffer()), c.bytes) << c.what;
+    }
+
+    // A qBuffer over 16 bits: the line, the flag, nothing written.
+    {
+        kitTest::LogCapture log;
+        qBuffer big;
+        std::vector<uint8_t> bytes(70000, 0x5A);
+        ASSERT_TRUE(big.Append(bytes.data(), uint32_t(bytes.size())));
+        ByteStream stream;
+        RecordField::Write(stream, big);
+        EXPECT_TRUE(stream.HasError());
+        EXPECT_EQ(stream.GetLength(), 0u);
+        ASSERT_FALSE(log.Lines().empty());
+        EXPECT_NE(log.Lines().back().find("The size of a qBuffer exceeds 16 bits."), std::string::npos);
+    }
+    // A qBuffer field reads back in place of what it held.
+    {
+        Source input({2, 0, 7, 6});
+        qBuffer held;
+        held.Append("\x01", 1);
+        RecordField::Read(input.stream, held);
+        EXPECT_FALSE(input.stream.HasError());
+        EXPECT_TRUE(held.IsEqual(reinterpret_cast<const uint8_t*>("\x07\x06"), 2));
     }
 
     // The nested records read back equal.
