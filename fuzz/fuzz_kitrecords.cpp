@@ -1,18 +1,23 @@
 // The service records' readers: the first byte picks the record type, the rest is read as one
 // record. Reads stay within the bytes and never throw, list counts beyond the bytes set the flag
-// with nothing kept, and a record read whole writes bytes that read back to the same bytes.
+// with nothing kept, and a record read whole writes bytes that read back to the same bytes. Holders
+// of data records are read the same way, with and without the dynamic record for unknown types.
 
 #include <cstdint>
 #include <cstdlib>
 
+#include "kit/Calls/DynamicData.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/EventLog.h"
+#include "kit/Records/AnyObjectHolder.h"
+#include "kit/Records/DataRecord.h"
 #include "kit/Records/DeletionEntry.h"
 #include "kit/Records/DetailedFriendInformation.h"
 #include "kit/Records/DetailedInvitation.h"
 #include "kit/Records/EmbrinGameSearch.h"
 #include "kit/Records/FriendData.h"
+#include "kit/Records/Gathering.h"
 #include "kit/Records/GatheringStats.h"
 #include "kit/Records/GatheringURLs.h"
 #include "kit/Records/ParticipantDetails.h"
@@ -63,6 +68,82 @@ void fzRecordRead(const uint8_t* data, size_t size)
     second->Release();
     first->Release();
 }
+// Gatherings with fields of their own, one derived from the other.
+class fzSortie : public Ostrel::DataRecord<fzSortie, Ostrel::Gathering>
+{
+public:
+    static const char* const TypeName;
+    auto Fields() const { return std::tie(slots, open, urls); }
+    auto Fields() { return std::tie(slots, open, urls); }
+    uint32_t slots = 0;
+    bool open = false;
+    Ostrel::StationURLList urls;
+};
+const char* const fzSortie::TypeName = "Sortie";
+
+class fzNightSortie : public Ostrel::DataRecord<fzNightSortie, fzSortie>
+{
+public:
+    static const char* const TypeName;
+    auto Fields() const { return std::tie(moon, ranges); }
+    auto Fields() { return std::tie(moon, ranges); }
+    Ostrel::String moon;
+    std::list<Ostrel::ResultRange, Ostrel::KitAllocator<Ostrel::ResultRange>> ranges;
+};
+const char* const fzNightSortie::TypeName = "NightSortie";
+
+class fzPrototypes : public Ostrel::AnyDataAdapter
+{
+public:
+    explicit fzPrototypes(bool dynamic)
+    {
+        RegisterPrototype(new fzSortie());
+        RegisterPrototype(new fzNightSortie());
+        if (dynamic)
+            RegisterPrototype(new Ostrel::DynamicData());
+    }
+    ~fzPrototypes() override { UnregisterAll(); }
+};
+
+Ostrel::Buffer* fzHolderBytes(const Ostrel::DataHolder& holder, fzPrototypes& adapter)
+{
+    Ostrel::ByteStream out;
+    fzRecordCheck(holder.Write(out, adapter) && !out.HasError());
+    return Ostrel::Buffer::Buffer_Copy(*out.GetContentBuffer());
+}
+
+void fzHolderRead(const uint8_t* data, size_t size, bool dynamic)
+{
+    static fzPrototypes withDynamic(true);
+    static fzPrototypes withoutDynamic(false);
+    fzPrototypes& adapter = dynamic ? withDynamic : withoutDynamic;
+    Ostrel::Buffer* bytes = new Ostrel::Buffer(uint32_t(size));
+    bytes->WriteAt(data, uint32_t(size), -1);
+    Ostrel::ByteStream stream(bytes);
+    bytes->Release();
+    Ostrel::DataHolder holder;
+    const bool read = holder.Read(stream, adapter);
+    fzRecordCheck(stream.GetPosition() <= stream.GetLength());
+    fzRecordCheck(read != stream.HasError());
+    if (!read)
+        return;
+    fzRecordCheck(!holder.IsEmpty());
+    // A holder read whole settles after one pass through writing and reading.
+    Ostrel::Buffer* first = fzHolderBytes(holder, adapter);
+    Ostrel::ByteStream again(first);
+    Ostrel::DataHolder copy;
+    fzRecordCheck(copy.Read(again, adapter) && again.GetRemaining() == 0);
+    fzRecordCheck(copy->GetDataType() == holder->GetDataType());
+    Ostrel::Buffer* second = fzHolderBytes(copy, adapter);
+    Ostrel::ByteStream third(second);
+    Ostrel::DataHolder last;
+    fzRecordCheck(last.Read(third, adapter));
+    Ostrel::Buffer* fourth = fzHolderBytes(last, adapter);
+    fzRecordCheck(second->IsEqual(*fourth));
+    fourth->Release();
+    second->Release();
+    first->Release();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -79,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t kind = data[0];
     ++data;
     --size;
-    switch (kind % 11)
+    switch (kind % 13)
     {
     case 0: fzRecordRead<Ostrel::ResultRange>(data, size); break;
     case 1: fzRecordRead<Ostrel::GatheringURLs>(data, size); break;
@@ -91,7 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 7: fzRecordRead<Ostrel::ParticipantDetails>(data, size); break;
     case 8: fzRecordRead<Ostrel::GatheringStats>(data, size); break;
     case 9: fzRecordRead<Ostrel::DeletionEntry>(data, size); break;
-    default: fzRecordRead<Ostrel::FriendData>(data, size); break;
+    case 10: fzRecordRead<Ostrel::FriendData>(data, size); break;
+    case 11: fzHolderRead(data, size, true); break;
+    default: fzHolderRead(data, size, false); break;
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "kit/Core/StringStream.h"
 #include "kit/Core/SystemSetting.h"
 #include "kit/Core/Time.h"
+#include "kit/Core/qBuffer.h"
 
 namespace Ostrel
 {
@@ -288,6 +289,33 @@ bool ByteStream::WriteBuffer(const Buffer& buffer)
 {
     const uint32_t length = buffer.GetLength();
     return Write(length) && WriteBytes(buffer.GetContent(), 1, length);
+}
+
+bool ByteStream::WriteQBuffer(const qBuffer& buffer)
+{
+    const uint32_t size = buffer.GetSize();
+    if (size > MaxQBufferSize)
+    {
+        if (EventLog::GetLevel() <= EventLog::Error)
+            EventLog::Log(EventLog::Error, "%s", "The size of a qBuffer exceeds 16 bits.");
+        m_error = true;
+        return false;
+    }
+    return Write(uint16_t(size)) && WriteBytes(buffer.GetData(), 1, size);
+}
+
+bool ByteStream::ReadQBuffer(qBuffer& target)
+{
+    uint16_t n = 0;
+    if (!Read(n) || !CheckAvailable(n))
+        return false;
+    if (!target.Append(m_buffer->GetContent() + m_position, n))
+    {
+        m_error = true;
+        return false;
+    }
+    m_position += n;
+    return true;
 }
 
 bool ByteStream::ReadBuffer(Buffer& target)

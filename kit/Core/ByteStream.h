@@ -17,6 +17,7 @@ namespace Ostrel
 class Result;
 class String;
 class Time;
+class qBuffer;
 
 class ByteStream : public RootObject
 {
@@ -121,6 +122,11 @@ public:
     bool WriteBuffer(const Buffer& buffer);
     bool ReadBuffer(Buffer& target);
     bool AppendBuffer(const Buffer& buffer);
+    // A 16-bit size, then the bytes; above 65535 bytes the line "The size of a qBuffer exceeds
+    // 16 bits." is logged, the flag set and nothing written. The read appends to the target.
+    static constexpr uint32_t MaxQBufferSize = 65535;
+    bool WriteQBuffer(const qBuffer& buffer);
+    bool ReadQBuffer(qBuffer& target);
     // Appends every byte after the position to the target and moves to the end.
     bool ReadRemaining(Buffer& target);
     bool ReadRemaining(ByteStream& target);

@@ -123,31 +123,9 @@ bool Message::ReadBuffer(Buffer& target)
     return ReadRemaining(target);
 }
 
-bool Message::WriteQBuffer(const qBuffer& buffer)
-{
-    const uint32_t size = buffer.GetSize();
-    if (size > MaxQBufferSize)
-    {
-        if (EventLog::GetLevel() <= EventLog::Error)
-            EventLog::Log(EventLog::Error, "%s", "The size of a qBuffer exceeds 16 bits.");
-        m_error = true;
-        return false;
-    }
-    return Write(uint16_t(size)) && WriteBytes(buffer.GetData(), 1, size);
-}
-
 bool Message::ReadQBuffer(qBuffer& target)
 {
     UpdateHeader();
-    uint16_t n = 0;
-    if (!Read(n) || !CheckAvailable(n))
-        return false;
-    if (!target.Append(m_buffer->GetContent() + m_position, n))
-    {
-        m_error = true;
-        return false;
-    }
-    m_position += n;
-    return true;
+    return ByteStream::ReadQBuffer(target);
 }
 }  // namespace Ostrel

@@ -19,7 +19,6 @@ class Message : public ByteStream
 {
 public:
     static constexpr uint32_t HeaderSize = 4;
-    static constexpr uint32_t MaxQBufferSize = 65535;
 
     // An empty message: the header alone, the position at 4, the result success.
     Message();
@@ -60,8 +59,7 @@ public:
     bool WriteBuffer(const Buffer& buffer);
     // Clears the target and takes every byte that remains.
     bool ReadBuffer(Buffer& target);
-    // A 16-bit size, then the bytes; above 65535 bytes the flag is set and nothing is written.
-    bool WriteQBuffer(const qBuffer& buffer);
+    // The stream's form, read after refreshing the header.
     bool ReadQBuffer(qBuffer& target);
 
 private:

@@ -30,6 +30,8 @@ public:
     static const char* GetBuildCode();
     static const char* GetNotice();
 
+    // The product's short code; a product without one answers an empty text.
+    virtual const char* GetProductCode() const { return ""; }
     const char* GetName() const { return m_name; }
     const String& GetVersionText() const { return m_versionText; }
     const char* GetShortBuildText() const { return m_shortBuild; }

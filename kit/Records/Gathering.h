@@ -1,17 +1,15 @@
 #pragma once
 // Base of the gathering records of matchmaking, in its least form: a data record whose type
-// name selects its class when the gathering adapter reads one.
+// name selects its class when the gathering adapter reads one. Records derived from it read and
+// write its fields before their own.
 
-#include "kit/Calls/Data.h"
+#include "kit/Records/DataRecord.h"
 
 namespace Ostrel
 {
-class Gathering : public Data
+class Gathering : public DataRecord<Gathering>
 {
 public:
     static const char* const TypeName;
-    Data* CreateInstance() const override { return new Gathering(); }
-    String GetDataType() const override { return TypeName; }
-    bool IsAKindOf(const String& typeName) const override { return typeName == TypeName || Data::IsAKindOf(typeName); }
 };
 }  // namespace Ostrel

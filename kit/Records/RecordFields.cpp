@@ -4,61 +4,6 @@
 
 namespace Ostrel
 {
-namespace
-{
-// Texts take at least their 16-bit length, floats their 4 bytes.
-constexpr uint32_t kSmallestText = 2;
-constexpr uint32_t kFloatSize = 4;
-}  // namespace
-
-void WriteTextVector(ByteStream& stream, const TextVector& texts)
-{
-    stream.Write(uint32_t(texts.size()));
-    for (const String& text : texts)
-        stream.WriteString(text);
-}
-
-void ReadTextVector(ByteStream& stream, TextVector& texts)
-{
-    texts.clear();
-    uint32_t count = 0;
-    if (!stream.ReadCount(count, kSmallestText))
-        return;
-    texts.reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        // Nothing is appended once the bytes run out.
-        String text;
-        stream.ReadString(text);
-        if (stream.HasError())
-            return;
-        texts.push_back(text);
-    }
-}
-
-void WriteFloatList(ByteStream& stream, const FloatList& values)
-{
-    stream.Write(uint32_t(values.size()));
-    for (float value : values)
-        RecordField::Write(stream, value);
-}
-
-void ReadFloatList(ByteStream& stream, FloatList& values)
-{
-    values.clear();
-    uint32_t count = 0;
-    if (!stream.ReadCount(count, kFloatSize))
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        float value = 0.0f;
-        RecordField::Read(stream, value);
-        if (stream.HasError())
-            return;
-        values.push_back(value);
-    }
-}
-
 namespace RecordField
 {
 void Write(ByteStream& stream, const bool& value)
@@ -85,10 +30,17 @@ void Read(ByteStream& stream, float& value)
     memcpy(&value, &bits, sizeof(bits));
 }
 
-void Read(ByteStream& stream, StationURLList& urls)
+void Read(ByteStream& stream, qBuffer& bytes)
 {
-    urls.clear();
-    ReadStationURLList(stream, urls);
+    bytes.Clear();
+    stream.ReadQBuffer(bytes);
 }
+
+void Read(ByteStream& stream, Buffer& bytes)
+{
+    bytes.Clear();
+    stream.ByteStream::ReadBuffer(bytes);
+}
+
 }  // namespace RecordField
 }  // namespace Ostrel

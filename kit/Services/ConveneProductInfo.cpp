@@ -5,16 +5,17 @@ namespace Ostrel
 namespace
 {
 // The first use, before the program's entry runs.
-[[maybe_unused]] ProductInfo* const s_serviceProduct = ConveneProductInfo::GetInstance();
+[[maybe_unused]] ConveneProductInfo* const s_serviceProduct = ConveneProductInfo::GetInstance();
 }  // namespace
 
-ProductInfo* ConveneProductInfo::GetInstance()
+ConveneProductInfo::ConveneProductInfo() : ProductInfo("Ostrel Convene", -1, false, -1, ProductKey)
 {
-    static ProductInfo* const product = [] {
-        ProductInfo* made = new ProductInfo("Ostrel Convene", -1, false, -1, ProductKey);
-        made->SetVersion("Version 2009.3");
-        return made;
-    }();
+    SetVersion("Version 2009.3");
+}
+
+ConveneProductInfo* ConveneProductInfo::GetInstance()
+{
+    static ConveneProductInfo* const product = new ConveneProductInfo();
     return product;
 }
 }  // namespace Ostrel

@@ -26,6 +26,10 @@ TEST(ServiceStaticsTest, MadeBeforeTheEntryRuns)
     EXPECT_EQ(product, ConveneProductInfo::GetInstance());
     EXPECT_STREQ(product->GetName(), "Ostrel Convene");
     EXPECT_EQ(product->GetVersionText(), "Version 2009.3");
+    EXPECT_STREQ(product->GetProductCode(), "CONVENE");
+    EXPECT_STREQ(product->GetShortBuildText(), "Version 2009.3 (Build 1885.44)");
+    EXPECT_STREQ(product->GetLongBuildText(), "Version 2009.3 (Build 1885.44, Ansi, Release)");
+    EXPECT_EQ(ConveneProductInfo::GetInstance(), ConveneProductInfo::GetInstance());
 
     const Result& last = GetLastUIResult();
     EXPECT_EQ(last.GetReturnCode(), 0x80010001u);
