@@ -84,6 +84,7 @@ meResultsScreen - shown
 meResultsScreen - ExitGame "DebriefScreen"
 State hash: 
 feFrontEnd - screen "Debrief" up
+muloRewardViewerScreen - reward 0 "bf1091" granted and shown
 feFrontEnd - screen "RewardViewer" up
 SaveProfile(1)
 mePlayerProfileManager state transition 0 => 2

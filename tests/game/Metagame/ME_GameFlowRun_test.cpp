@@ -1548,7 +1548,9 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
                    "Mission Status - Mission Complete!", "meResultsScreen - shown",
                    "meResultsScreen - ExitGame \"DebriefScreen\"", "State hash: ", "Statistics - slot 0: kills 1",
                    "feFrontEnd - screen \"Debrief\" up (movie \"frontend/debrief.qla\")",
-                   "feFrontEnd - screen \"RewardViewer\" up", "SaveProfile(1)",
+                   "muloRewardViewerScreen - reward 0 \"bf1091\" granted and shown",
+                   "feFrontEnd - screen \"RewardViewer\" up", "Load Plane: bf109",
+                   "muloRewardViewerScreen - all 1 reward(s) shown", "SaveProfile(1)",
                    "mePlayerProfileManager state transition 0 => 2", "feFrontEnd - screen \"AutosaveMessage\" up",
                    "mePlayerProfileManager state transition 2 => 3", "mePlayerProfileManager state transition 3 => 7",
                    "mePlayerProfileManager state transition 7 => 0", "feFrontEnd - screen \"Menu\" up",
@@ -1556,13 +1558,14 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
                    "frame(s) by the quit flag", "coGame::Shutdown - render device"}),
               "")
         << tail;
-    // The reward viewer, with nothing earned, goes on before it draws; each other screen is shot
-    // once it has appeared (its 11th frame).
+    // Each screen is shot once it has appeared (its 11th frame): the reward viewer shows the Bf 109
+    // that the completed mission earned.
     for (const char* movie : {"startscreen", "startmenu", "options", "missionselect", "DEMO01", "planeselect",
-                              "debrief", "autosave_message"})
+                              "debrief", "rewardviewer", "autosave_message"})
         EXPECT_NE(walk.output.find(std::string("frame 11 of frontend/") + movie + ".qla written"), std::string::npos)
             << movie;
-    for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests"})
+    for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests",
+                              "no skin pack"})
         EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
     // Every screen finds its strings, fonts and methods (a missing one would be named).
     for (const char* missing :
@@ -1623,9 +1626,17 @@ TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleane
                                        "mePlayerProfileManager state transition 10 => 7",
                                        "muloMissionSelectScreen::UpdateStatsForMission(DEMO01) - 0,",
                                        "Mission Status - Mission Complete!", "feFrontEnd - screen \"Debrief\" up",
+                                       "muloRewardViewerScreen - reward 0 \"bf1091\" granted and shown",
                                        "SaveProfile(1)", "feFrontEnd - hook \"quitGame_PC\""}),
                   "")
             << Tail(run->output);
+        // A fresh profile has only the mission's own aircraft: Right and Left on the plane select
+        // load no other.
+        const size_t select = run->output.find("feFrontEnd - screen \"PlaneSelect\" up");
+        const size_t chosen = run->output.find("muloPlaneSelectScreen - plane <");
+        ASSERT_NE(select, std::string::npos);
+        ASSERT_NE(chosen, std::string::npos);
+        EXPECT_EQ(run->output.substr(select, chosen - select).find("Load Plane: bf109"), std::string::npos);
     }
     const std::vector<std::string> screens = ScreensAtSteps(one.output);
     ASSERT_GE(screens.size(), 10u) << Tail(one.output);
@@ -1634,6 +1645,18 @@ TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleane
     const ProgramRun second = WalkFrontEnd("frontend_demo.txt", "first");
     EXPECT_EQ(second.status, 0) << Tail(second.output);
     EXPECT_EQ(FirstMissingInOrder(second.output, kProfileLoadedFromTheSave), "") << Tail(second.output);
+    // The Bf 109 that the first run earned (and its reward viewer granted) is offered for the
+    // completed mission: Right loads it into the plane view, Left goes back to the Spitfire that
+    // flies; the reward viewer has nothing new to show.
+    EXPECT_EQ(FirstMissingInOrder(second.output, {"feFrontEnd - screen \"PlaneSelect\" up", "Load Plane: bf109",
+                                                  "Load Plane: spitfire",
+                                                  "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight>",
+                                                  "feFrontEnd - screen \"RewardViewer\" up",
+                                                  "feFrontEnd - screen \"AutosaveMessage\" up",
+                                                  "feFrontEnd - hook \"quitGame_PC\""}),
+              "")
+        << Tail(second.output);
+    EXPECT_EQ(second.output.find("muloRewardViewerScreen - reward 0"), std::string::npos);
     const std::string report = MissionStatsReport(second.output, "DEMO01");
     // The first run's record: the player's kill, a mission of about 55 s of game time.
     EXPECT_EQ(report.rfind("1, kills 1, time flying ", 0), 0u) << report;
