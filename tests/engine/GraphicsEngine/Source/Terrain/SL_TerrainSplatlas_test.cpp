@@ -390,12 +390,16 @@ TEST_F(SplatlasTest, TheDemoSplatlasesHoldEveryGroundInItsBox)
                         std::memcpy(&expected, source.data + (size_t(y) * source.width + x) * 4, 4);
                     distinct.insert(v);
                     for (int shift = 0; shift < 32; shift += 8)
+                    {
                         ASSERT_LE(std::abs(int32_t(v >> shift & 0xFF) - int32_t(expected >> shift & 0xFF)),
                                   diffuse ? 0 : 8)
                             << name << " " << entry->name << " at " << x << ", " << y;
+                    }
                 }
             if (diffuse)
+            {
                 EXPECT_GE(distinct.size(), 16u) << entry->name << " is a flat colour";
+            }
         }
     }
     // The diffuse channel's tile pages: every tile on a page that holds it.
