@@ -33,6 +33,7 @@
 #include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Transport/InetAddress.h"
+#include "kit/Transport/NATEchoStream.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
@@ -314,6 +315,10 @@ int main(int argc, char** argv)
             authentication.Configure(settings);
         }
     }
+    // The NAT echo server: a station learns its public URL from the answer.
+    Ostrel::NATEchoStream* natEcho = nullptr;
+    if (status == 0)
+        natEcho = new Ostrel::NATEchoStream(transport);
     if (status == 0)
     {
         {
@@ -345,6 +350,7 @@ int main(int argc, char** argv)
         while (s_stop == 0)
             usleep(20000);
     }
+    delete natEcho;
     if (secure != nullptr)
         secure->Stop();
     delete secure;

@@ -1,0 +1,186 @@
+// NAT traversal against twkitserver on 127.0.0.1: the server's echo stream tells a station its
+// public URL (through the host program's own socket, header and all), junk sent to the echo
+// stream changes nothing, and two engines probe each other over real sockets.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../../kit/Transport/TransportTestSupport.h"
+#include "TW_KitServer.h"
+#include "kit/Calls/CallContext.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/Scheduler.h"
+#include "kit/Transport/NATTransportAdapter.h"
+#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/Network.h"
+#include "kit/Transport/StationURL.h"
+
+namespace
+{
+using kitTest::Bytes;
+using Ostrel::StationURL;
+
+// A host program's socket on 127.0.0.1 carrying kit datagrams behind a 3-byte header.
+class HostSocket : public Ostrel::NATTransportAdapter
+{
+public:
+    HostSocket()
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
+        socklen_t size = sizeof(local);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size);
+        port = ntohs(local.sin_port);
+    }
+    ~HostSocket() override { close(m_fd); }
+    bool GetHeader(const uint8_t** header, uint32_t* length) const override
+    {
+        *header = kHeader;
+        *length = sizeof(kHeader);
+        return true;
+    }
+    bool Send(const StationURL& to, const uint8_t* data, uint32_t length) override { return SendTo(to.GetPort(), data, length); }
+    bool SendTo(uint16_t toPort, const uint8_t* data, uint32_t length)
+    {
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        peer.sin_port = htons(toPort);
+        return sendto(m_fd, data, length, 0, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) == ssize_t(length);
+    }
+    // Waits up to the time for one datagram; kit datagrams (with the header) go to the engine
+    // given, or the kit's own through ReceiveFromHost. Returns whether one came.
+    bool Pump(int milliseconds, Ostrel::NATTraversalEngine* engine = nullptr)
+    {
+        pollfd wait{m_fd, POLLIN, 0};
+        if (poll(&wait, 1, milliseconds) <= 0)
+            return false;
+        uint8_t datagram[2048];
+        sockaddr_in from{};
+        socklen_t size = sizeof(from);
+        const ssize_t got = recvfrom(m_fd, datagram, sizeof(datagram), 0, reinterpret_cast<sockaddr*>(&from), &size);
+        if (got < ssize_t(sizeof(kHeader)) || memcmp(datagram, kHeader, sizeof(kHeader)) != 0)
+            return true;
+        StationURL sender("udp:/address=127.0.0.1");
+        sender.SetPort(ntohs(from.sin_port));
+        const uint32_t length = uint32_t(got) - uint32_t(sizeof(kHeader));
+        if (engine != nullptr)
+            engine->ProcessMessage(sender, datagram + sizeof(kHeader), length);
+        else
+            ReceiveFromHost(sender, datagram + sizeof(kHeader), length);
+        ++received;
+        return true;
+    }
+    static constexpr uint8_t kHeader[3] = {0xC0, 0xDE, 0x5A};
+    uint16_t port = 0;
+    uint32_t received = 0;
+
+private:
+    int m_fd = -1;
+};
+
+class Relay : public Ostrel::NATRelayInterface
+{
+public:
+    void RequestPeerProbesFromURL(const Ostrel::StationURLList&, const StationURL&) override {}
+    void RequestPeerProbes(const Ostrel::StationURLList&) override {}
+};
+
+TEST(KitServerNAT, TheEchoStreamTellsTheStationItsPublicURLAndIgnoresJunk)
+{
+    twKitServer::KitServer server;
+    ASSERT_TRUE(server.IsReady());
+    kitTest::KitCore kit(false);
+    Ostrel::Network* network = Ostrel::Network::Acquire();
+    Ostrel::NATTraversalEngine* engine = network->GetNATTraversalEngine();
+    HostSocket host;
+    Ostrel::CVNATEcho echo;
+    echo.SetServer(StationURL(("prudp:/address=127.0.0.1;port=" + std::to_string(server.GetPort())).c_str()));
+    ASSERT_TRUE(engine->SetHostAdapter(3, &host));
+    ASSERT_TRUE(engine->SetEcho(&echo));
+    engine->SetLocalConnectionID(42);
+
+    // Junk to the server's port first: short, a user packet of another stream, random bytes.
+    const std::vector<Bytes> junk = {{}, {0x71}, {0x71, 0x71, 0x05}, Bytes(40, 0x71), {0x55, 0x51, 0x05, 0, 0, 0, 0, 0, 1}};
+    for (const Bytes& bytes : junk)
+        host.SendTo(server.GetPort(), bytes.data(), uint32_t(bytes.size()));
+    EXPECT_FALSE(host.Pump(200)) << "junk is not answered";
+
+    Ostrel::CallContext context;
+    ASSERT_TRUE(engine->RequestPublicURL(&context, 3));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int turn = 0; turn < 2000 && !context.IsFinished() && std::chrono::steady_clock::now() < end; ++turn)
+    {
+        kit.core->GetScheduler()->Dispatch(Ostrel::Scheduler::NoTimeout, 0);
+        host.Pump(10);
+    }
+    ASSERT_EQ(context.GetState(), Ostrel::CallContext::CallSuccess);
+    EXPECT_GE(host.received, 1u);
+    StationURL publicURL;
+    ASSERT_TRUE(engine->GetURL(3, &publicURL));
+    EXPECT_EQ(std::string(publicURL.CStr()), "udp:/address=127.0.0.1;port=" + std::to_string(host.port) + ";CVCID=42");
+
+    engine->ClearEcho();
+    engine->ClearHostAdapter(3);
+    Ostrel::Network::ReleaseInstance();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(KitServerNAT, TwoEnginesProbeEachOtherOverRealSockets)
+{
+    kitTest::KitCore kit(false);
+    HostSocket socketA;
+    HostSocket socketB;
+    Relay relayA;
+    Relay relayB;
+    Ostrel::NATTraversalEngine a;
+    Ostrel::NATTraversalEngine b;
+    for (auto [engine, socket, relay, id] : {std::tuple{&a, &socketA, &relayA, 11u}, std::tuple{&b, &socketB, &relayB, 22u}})
+    {
+        ASSERT_TRUE(engine->SetHostAdapter(3, socket));
+        ASSERT_TRUE(engine->AttachRelay(relay));
+        engine->SetLocalConnectionID(id);
+    }
+    // A knows B under a stale port; B's answers teach A the real one.
+    StationURL peer("udp:/address=127.0.0.1;CVCID=22");
+    peer.SetPort(uint16_t(socketB.port == 65535 ? 1 : socketB.port + 1));
+    ASSERT_TRUE(a.AddProbe(peer));
+    // Stands for the service telling B to probe A back.
+    StationURL back("udp:/address=127.0.0.1;CVCID=11");
+    back.SetPort(socketA.port);
+    b.StartProbe(back, false);
+    // B probes A; A answers and learns B's port from B's requests.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int turn = 0; turn < 400 && std::chrono::steady_clock::now() < end; ++turn)
+    {
+        a.Service();
+        b.Service();
+        while (socketA.Pump(0, &a) || socketB.Pump(0, &b))
+        {
+        }
+        if (a.GetProbeRoundTrip(peer) >= 0 && b.GetProbeRoundTrip(back) >= 0)
+            break;
+        usleep(20000);
+    }
+    EXPECT_GE(b.GetProbeRoundTrip(back), 0);
+    EXPECT_GE(a.GetProbeRoundTrip(peer), 0) << "A's requests reach B once A learnt B's port";
+    StationURL learnt;
+    ASSERT_TRUE(a.GetProbeURL(peer, &learnt));
+    EXPECT_EQ(learnt.GetPort(), socketB.port);
+    a.DetachRelay();
+    b.DetachRelay();
+}
+}  // namespace
