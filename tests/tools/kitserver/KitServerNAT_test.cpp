@@ -1,6 +1,7 @@
 // NAT traversal against twkitserver on 127.0.0.1: the server's echo stream tells a station its
 // public URL (through the host program's own socket, header and all), junk sent to the echo
-// stream changes nothing, and two engines probe each other over real sockets.
+// stream changes nothing, two engines probe each other over real sockets, and the server's NAT
+// traversal service has a connected peer probe the station that named it.
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,22 @@
 #include "kit/Core/Core.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/NATTransportAdapter.h"
+#include "kit/Transport/EndPoint.h"
 #include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/NATTraversalProtocol.h"
 #include "kit/Transport/Network.h"
+#include "kit/Transport/ProtocolRequestBroker.h"
+#include "kit/Transport/Socket.h"
 #include "kit/Transport/StationURL.h"
+#include "kit/Transport/StreamManager.h"
+#include "kit/Transport/StreamSettings.h"
+#include "kit/Transport/UDPTransport.h"
 
 namespace
 {
 using kitTest::Bytes;
 using Ostrel::StationURL;
+using Ostrel::StationURLList;
 
 // A host program's socket on 127.0.0.1 carrying kit datagrams behind a 3-byte header.
 class HostSocket : public Ostrel::NATTransportAdapter
@@ -182,5 +191,81 @@ TEST(KitServerNAT, TwoEnginesProbeEachOtherOverRealSockets)
     EXPECT_EQ(learnt.GetPort(), socketB.port);
     a.DetachRelay();
     b.DetachRelay();
+}
+// A station: its own transport and stream manager, connected to the server, with the relay
+// client on its broker and an engine of its own.
+class Station
+{
+public:
+    Station(uint16_t serverPort, uint32_t localId)
+    {
+        EXPECT_TRUE(transport.Start().IsSuccess());
+        manager = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec, &transport);
+        EXPECT_TRUE(manager->Start(0, 0, 0u));
+        Ostrel::StationURL url("prudp:/address=127.0.0.1");
+        url.SetPort(serverPort);
+        url.SetStreamID(1);
+        url.SetStreamType(int32_t(Ostrel::StreamType::CVSec));
+        endPoint = manager->GetConnectionManager()->CreateEndPoint(url);
+        EXPECT_TRUE(endPoint->Connect(nullptr, nullptr, nullptr, nullptr, 10000).IsSuccess());
+        EXPECT_TRUE(relay.RegisterProtocols(manager->GetBroker()));
+        relay.SetCallEndPoint(endPoint);
+        engine.SetLocalConnectionID(localId);
+        EXPECT_TRUE(engine.AttachRelay(relay.GetRelay()));
+    }
+    ~Station()
+    {
+        engine.DetachRelay();
+        relay.UnregisterProtocols();
+        endPoint->Release();
+        delete manager;
+    }
+    StationURL Named() const
+    {
+        StationURL url("prudp:/address=127.0.0.1");
+        url.SetPort(manager->GetLocalPort());
+        return url;
+    }
+    void Ask(const StationURLList& peers)
+    {
+        Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+        relay.GetRelay()->RequestPeerProbes(peers);
+    }
+    size_t ProbeCount() const { return engine.GetProbes().size(); }
+
+    Ostrel::UDPTransport transport;
+    Ostrel::ClientStreamManager* manager = nullptr;
+    Ostrel::EndPoint* endPoint = nullptr;
+    Ostrel::NATTraversalRelayClient relay;
+    Ostrel::NATTraversalEngine engine;
+};
+
+
+TEST(KitServerNAT, TheServiceHasAConnectedPeerProbeTheStationThatNamedIt)
+{
+    ASSERT_TRUE(Ostrel::Socket::BindAddress.SetValue("127.0.0.1"));
+    Ostrel::Core::AcquireInstance();
+    {
+        twKitServer::KitServer server;
+        ASSERT_TRUE(server.IsReady());
+        Station a(server.GetPort(), 11);
+        Station b(server.GetPort(), 22);
+        // A names B before B has called the service: nobody is asked.
+        a.Ask(StationURLList{b.Named()});
+        // B names A (and a station nobody knows): A is asked to probe B, at B's address and port.
+        StationURL nobody("prudp:/address=127.0.0.1;port=1");
+        b.Ask(StationURLList{nobody, a.Named()});
+        ASSERT_TRUE(kitTransportTest::WaitFor([&] { return a.ProbeCount() == 1; }, 10000));
+        const Ostrel::URLProbe probe = a.engine.GetProbes()[0];
+        EXPECT_EQ(probe.url.GetPort(), b.manager->GetLocalPort());
+        EXPECT_EQ(probe.url.GetAddress(), Ostrel::String("127.0.0.1"));
+        EXPECT_EQ(probe.url.GetCVConnectionID(), 0) << "B's connection id as the server knows it: none without a login";
+        EXPECT_EQ(probe.report, 0);
+        EXPECT_EQ(a.relay.GetProbesRequested(), 1u);
+        EXPECT_EQ(b.ProbeCount(), 0u) << "A's early request found nobody";
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    Ostrel::Core::ReleaseInstance();
+    Ostrel::Socket::BindAddress.SetValue("0.0.0.0");
 }
 }  // namespace
