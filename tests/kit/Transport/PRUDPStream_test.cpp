@@ -11,6 +11,8 @@
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/EndPoint.h"
+#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/Network.h"
 #include "kit/Transport/PRUDPEndPoint.h"
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
@@ -216,5 +218,39 @@ TEST_F(KitPRUDP, TheConnectionManagerTriesTheURLsInOrderAndDisconnects)
     EXPECT_EQ(context->GetState(), Ostrel::CallContext::CallFailure);
     EXPECT_EQ(context->GetResult().GetReturnCode(), 0x80050002u);
     context->Release();
+}
+// A peer known under a stale port: the NAT traversal engine's probe has learnt the port the peer
+// answers from, and the connect job goes there.
+TEST_F(KitPRUDP, TheConnectJobTakesThePortTheNATEngineLearnt)
+{
+    class Relay : public Ostrel::NATRelayInterface
+    {
+    public:
+        void RequestPeerProbesFromURL(const Ostrel::StationURLList&, const Ostrel::StationURL&) override {}
+        void RequestPeerProbes(const Ostrel::StationURLList&) override {}
+    } relay;
+    kitTransportTest::PlainSocket silent;
+    Ostrel::StationURL stale = ServerURL();
+    stale.SetPort(silent.GetPort());
+    stale.SetCVConnectionID(5);
+    Ostrel::Network* network = Ostrel::Network::Acquire();
+    Ostrel::NATTraversalEngine* engine = network->GetNATTraversalEngine();
+    ASSERT_TRUE(engine->AttachRelay(&relay));
+    ASSERT_TRUE(engine->StartProbe(stale, false));
+    // A probe reply from the server's real port.
+    uint8_t reply[13] = {1, 5, 0, 0, 0};
+    Ostrel::StationURL from("prudp:/address=127.0.0.1");
+    from.SetPort(server->GetLocalPort());
+    engine->ProcessMessage(from, reply, sizeof(reply));
+    Ostrel::CallContext* context = new Ostrel::CallContext();
+    ASSERT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, Ostrel::StationURLList{stale}, &endPoint, 5000));
+    ASSERT_TRUE(WaitFor([&] { return context->IsFinished(); }, 10000));
+    EXPECT_EQ(context->GetState(), Ostrel::CallContext::CallSuccess);
+    context->Release();
+    ASSERT_NE(endPoint, nullptr);
+    EXPECT_TRUE(endPoint->IsConnected());
+    EXPECT_EQ(endPoint->GetURL().GetPort(), server->GetLocalPort());
+    engine->DetachRelay();
+    Ostrel::Network::ReleaseInstance();
 }
 }  // namespace
