@@ -300,6 +300,8 @@ std::vector<URLProbe> NATTraversalEngine::GetProbes() const
 
 void NATTraversalEngine::Service()
 {
+    // The core lock first, as the message processing takes them: the relay's calls need it.
+    ScopedCS core(Core::GetCoreLock());
     const uint64_t now = Now();
     if (now <= m_nextService.GetValue())
         return;

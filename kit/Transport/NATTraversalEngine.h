@@ -142,7 +142,7 @@ public:
     // Finds the public URL through the echo server (kind 3 with a host adapter only).
     bool RequestPublicURL(CallContext* context, int32_t kind);
     // Probes every candidate (each list ordered against the local URLs) and waits until each
-    // has a round trip or the time-out passes (0x8001000B).
+    // has a round trip or the time-out passes (0x8001000B). The set must outlive the call.
     bool RunConnectivityTest(CallContext* context, ConnectivityCandidateSet* candidates, int32_t timeout);
 
     // The probes as they stand (tests, diagnostics).
