@@ -1,6 +1,7 @@
 // NAT traversal against twkitserver on 127.0.0.1: the server's echo stream tells a station its
 // public URL (through the host program's own socket, header and all), junk sent to the echo
-// stream changes nothing, two engines probe each other over real sockets, and the server's NAT
+// stream changes nothing (and, across two network namespaces, the answer is the address the
+// station is seen at), two engines probe each other over real sockets, and the server's NAT
 // traversal service has a connected peer probe the station that named it.
 
 #include <gtest/gtest.h>
@@ -43,12 +44,12 @@ using Ostrel::StationURLList;
 class HostSocket : public Ostrel::NATTransportAdapter
 {
 public:
-    HostSocket()
+    explicit HostSocket(uint32_t bindAddress = INADDR_LOOPBACK)
     {
         m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        local.sin_addr.s_addr = htonl(bindAddress);
         EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
         socklen_t size = sizeof(local);
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size);
@@ -61,12 +62,16 @@ public:
         *length = sizeof(kHeader);
         return true;
     }
-    bool Send(const StationURL& to, const uint8_t* data, uint32_t length) override { return SendTo(to.GetPort(), data, length); }
-    bool SendTo(uint16_t toPort, const uint8_t* data, uint32_t length)
+    bool Send(const StationURL& to, const uint8_t* data, uint32_t length) override
+    {
+        return SendTo(to.GetPort(), data, length, to.GetAddress().CStr());
+    }
+    bool SendTo(uint16_t toPort, const uint8_t* data, uint32_t length, const char* address = "127.0.0.1")
     {
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
-        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (inet_pton(AF_INET, address, &peer.sin_addr) != 1)
+            return false;
         peer.sin_port = htons(toPort);
         return sendto(m_fd, data, length, 0, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) == ssize_t(length);
     }
@@ -83,7 +88,10 @@ public:
         const ssize_t got = recvfrom(m_fd, datagram, sizeof(datagram), 0, reinterpret_cast<sockaddr*>(&from), &size);
         if (got < ssize_t(sizeof(kHeader)) || memcmp(datagram, kHeader, sizeof(kHeader)) != 0)
             return true;
-        StationURL sender("udp:/address=127.0.0.1");
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, text, sizeof(text));
+        StationURL sender("udp:/");
+        sender.SetAddress(text);
         sender.SetPort(ntohs(from.sin_port));
         const uint32_t length = uint32_t(got) - uint32_t(sizeof(kHeader));
         if (engine != nullptr)
@@ -108,6 +116,21 @@ public:
     void RequestPeerProbes(const Ostrel::StationURLList&) override {}
 };
 
+// Runs the public-URL job to its end (bounded in turns and time); the call's state.
+uint32_t FindPublicURL(kitTest::KitCore& kit, Ostrel::NATTraversalEngine& engine, HostSocket& host)
+{
+    Ostrel::CallContext context;
+    if (!engine.RequestPublicURL(&context, 3))
+        return context.GetState();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int turn = 0; turn < 2000 && !context.IsFinished() && std::chrono::steady_clock::now() < end; ++turn)
+    {
+        kit.core->GetScheduler()->Dispatch(Ostrel::Scheduler::NoTimeout, 0);
+        host.Pump(10);
+    }
+    return context.GetState();
+}
+
 TEST(KitServerNAT, TheEchoStreamTellsTheStationItsPublicURLAndIgnoresJunk)
 {
     twKitServer::KitServer server;
@@ -128,15 +151,7 @@ TEST(KitServerNAT, TheEchoStreamTellsTheStationItsPublicURLAndIgnoresJunk)
         host.SendTo(server.GetPort(), bytes.data(), uint32_t(bytes.size()));
     EXPECT_FALSE(host.Pump(200)) << "junk is not answered";
 
-    Ostrel::CallContext context;
-    ASSERT_TRUE(engine->RequestPublicURL(&context, 3));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int turn = 0; turn < 2000 && !context.IsFinished() && std::chrono::steady_clock::now() < end; ++turn)
-    {
-        kit.core->GetScheduler()->Dispatch(Ostrel::Scheduler::NoTimeout, 0);
-        host.Pump(10);
-    }
-    ASSERT_EQ(context.GetState(), Ostrel::CallContext::CallSuccess);
+    ASSERT_EQ(FindPublicURL(kit, *engine, host), Ostrel::CallContext::CallSuccess);
     EXPECT_GE(host.received, 1u);
     StationURL publicURL;
     ASSERT_TRUE(engine->GetURL(3, &publicURL));
@@ -267,5 +282,47 @@ TEST(KitServerNAT, TheServiceHasAConnectedPeerProbeTheStationThatNamedIt)
     }
     Ostrel::Core::ReleaseInstance();
     Ostrel::Socket::BindAddress.SetValue("0.0.0.0");
+}
+// The server in a namespace of its own at 198.18.0.2, the station in another at 198.18.0.1 (a
+// veth pair between them): the echo answers the address the station is seen at, not one of the
+// server's own.
+class KitServerNATNamespace : public kitTransportTest::NamespaceTest
+{
+};
+
+TEST_F(KitServerNATNamespace, TheEchoAnswersTheAddressTheStationIsSeenAt)
+{
+    if (kitTransportTest::Role() != "inside")
+    {
+        AddVeth();
+        twKitServer::KitServer server({}, "198.18.0.2:0", {"ip", "netns", "exec", m_peer});
+        ASSERT_TRUE(server.IsReady());
+        const std::string log = "/tmp/tw_kit_natns_" + std::to_string(getpid()) + ".log";
+        EXPECT_EQ(kitTransportTest::RunSelf("KitServerNATNamespace.TheEchoAnswersTheAddressTheStationIsSeenAt", "inside",
+                                            {"TW_NAT_ECHO_PORT=" + std::to_string(server.GetPort())}, Inside(), log),
+                  0)
+            << twReadFile(log);
+        unlink(log.c_str());
+        EXPECT_EQ(server.Stop(), 0);
+        return;
+    }
+    const char* port = std::getenv("TW_NAT_ECHO_PORT");
+    ASSERT_NE(port, nullptr);
+    kitTest::KitCore kit(false);
+    Ostrel::Network* network = Ostrel::Network::Acquire();
+    Ostrel::NATTraversalEngine* engine = network->GetNATTraversalEngine();
+    HostSocket host(INADDR_ANY);
+    Ostrel::CVNATEcho echo;
+    echo.SetServer(StationURL((std::string("prudp:/address=198.18.0.2;port=") + port).c_str()));
+    ASSERT_TRUE(engine->SetHostAdapter(3, &host));
+    ASSERT_TRUE(engine->SetEcho(&echo));
+    engine->SetLocalConnectionID(7);
+    ASSERT_EQ(FindPublicURL(kit, *engine, host), Ostrel::CallContext::CallSuccess);
+    StationURL publicURL;
+    ASSERT_TRUE(engine->GetURL(3, &publicURL));
+    EXPECT_EQ(std::string(publicURL.CStr()), "udp:/address=198.18.0.1;port=" + std::to_string(host.port) + ";CVCID=7");
+    engine->ClearEcho();
+    engine->ClearHostAdapter(3);
+    Ostrel::Network::ReleaseInstance();
 }
 }  // namespace
