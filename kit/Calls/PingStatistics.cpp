@@ -1,5 +1,7 @@
 #include "kit/Calls/PingStatistics.h"
 
+#include <cstddef>
+
 namespace Ostrel
 {
 PingStatistics PingStatistics::Of(const std::vector<uint32_t>& sorted)

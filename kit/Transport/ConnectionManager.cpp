@@ -11,137 +11,13 @@
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/ConnectionOrientedStream.h"
 #include "kit/Transport/EndPoint.h"
+#include "kit/Transport/JobConnectEndPoint.h"
 #include "kit/Transport/RootTransport.h"
 #include "kit/Transport/RouteTable.h"
 #include "kit/Transport/RoutingComponent.h"
 
 namespace Ostrel
 {
-namespace
-{
-// Tries each URL directly, in order, through the end point's own connect.
-class JobConnectDirect : public Job
-{
-public:
-    JobConnectDirect(ConnectionManager* manager, CallContext* context, Buffer* connectData, Buffer* response,
-                     const StationURLList& urls, EndPoint** out, Time deadline)
-        : Job("JobConnectDirect"), m_manager(manager), m_context(context), m_connectData(connectData), m_response(response),
-          m_urls(urls), m_out(out), m_deadline(deadline)
-    {
-        m_context->AddRef();
-        if (m_connectData != nullptr)
-            m_connectData->AddRef();
-    }
-    ~JobConnectDirect() override
-    {
-        Unregister();
-        if (m_endPoint != nullptr)
-            m_endPoint->Release();
-        if (m_connectData != nullptr)
-            m_connectData->Release();
-        m_context->Release();
-    }
-    void Execute() override
-    {
-        ScopedCS hold(Core::GetCoreLock());
-        if (m_waiting)
-        {
-            if (m_outcome == 0)
-            {
-                Suspend();
-                return;
-            }
-            m_waiting = false;
-            if (m_outcome == 1)
-            {
-                if (m_out != nullptr)
-                    *m_out = m_endPoint;
-                else
-                    m_endPoint->Release();
-                m_endPoint = nullptr;
-                m_context->SetSuccess();
-                CompleteNow();
-                return;
-            }
-            m_endPoint->Release();
-            m_endPoint = nullptr;
-        }
-        while (m_next < m_urls.size())
-        {
-            const int32_t left = Time::TimeoutUntilDeadline(m_deadline);
-            if (left <= 0)
-                break;
-            m_endPoint = m_manager->CreateEndPoint(*std::next(m_urls.begin(), long(m_next++)));
-            if (m_endPoint == nullptr)
-                continue;
-            m_outcome = 0;
-            m_waiting = true;
-            uint32_t self = 0;
-            const Result started = m_endPoint->Connect(m_connectData, m_response, &JobConnectDirect::OnConnected, &self, left);
-            if (started.IsSuccess())
-            {
-                if (m_outcome == 0)
-                    Suspend();
-                else
-                    SetReady();
-                return;
-            }
-            m_waiting = false;
-            m_endPoint->Release();
-            m_endPoint = nullptr;
-        }
-        m_context->SetFailure(Result(0x80050007, "ConnectionManager", __LINE__));
-        CompleteNow();
-    }
-    static void OnConnected(EndPoint* endPoint, Result outcome, uint32_t*)
-    {
-        // The callback runs under the core lock, as the job does.
-        for (JobConnectDirect* job : Jobs())
-            if (job->m_endPoint == endPoint && job->m_waiting)
-            {
-                job->m_outcome = outcome.IsSuccess() ? 1 : 2;
-                if (job->GetState() == JobState::Suspended)
-                    job->SetReady();
-            }
-    }
-    // The jobs that wait for a connect outcome, under the core lock.
-    void Register()
-    {
-        ScopedCS hold(Core::GetCoreLock());
-        Jobs().push_back(this);
-    }
-    void Unregister()
-    {
-        ScopedCS hold(Core::GetCoreLock());
-        auto& jobs = Jobs();
-        for (auto it = jobs.begin(); it != jobs.end(); ++it)
-            if (*it == this)
-            {
-                jobs.erase(it);
-                break;
-            }
-    }
-
-private:
-    static std::vector<JobConnectDirect*>& Jobs()
-    {
-        static std::vector<JobConnectDirect*> jobs;
-        return jobs;
-    }
-    ConnectionManager* m_manager;
-    CallContext* m_context;
-    Buffer* m_connectData;
-    Buffer* m_response;
-    StationURLList m_urls;
-    EndPoint** m_out;
-    Time m_deadline;
-    EndPoint* m_endPoint = nullptr;
-    size_t m_next = 0;
-    bool m_waiting = false;
-    int m_outcome = 0;
-};
-}  // namespace
-
 ConnectionManager::ConnectionManager(EndPointEventHandler* streamManager, bool direct, bool routing)
     : m_streamManager(streamManager), m_direct(direct), m_routing(routing)
 {
@@ -206,16 +82,14 @@ bool ConnectionManager::Connect(CallContext* context, Buffer* connectData, Buffe
         return false;
     Core* core = Core::GetInstance();
     Scheduler* scheduler = core != nullptr ? core->GetScheduler() : nullptr;
-    auto* job = new JobConnectDirect(this, context, connectData, response, urls, out, Time::DeadlineFromTimeout(timeout));
-    job->Register();
-    if (scheduler == nullptr)
+    auto* job = new ("JobConnectEndPoint", 0)
+        JobConnectEndPoint(this, context->GetCallId(), connectData, response, urls, out, Time::DeadlineFromTimeout(timeout));
+    if (scheduler == nullptr || !scheduler->Queue(job))
     {
-        job->Unregister();
         context->SetFailure(Result(0x80010001, "ConnectionManager", __LINE__));
-        job->Release();
+        if (scheduler == nullptr)
+            job->Release();
     }
-    else if (!scheduler->Queue(job))
-        context->SetFailure(Result(0x80010001, "ConnectionManager", __LINE__));
     return true;
 }
 

@@ -39,7 +39,7 @@ Network::Network() : m_singleton(InstanceNetwork)
     m_transport = new UDPTransport();
     if (m_transport != nullptr)
         m_transport->Start();
-    m_natEngine = new NATTraversalEngine();
+    m_natEngine = new NATTraversalEngine(m_transport);
     if (m_natEngine != nullptr)
         m_natEngine->Start();
     SetCompression(s_compressionAlgorithm.load());

@@ -19,11 +19,13 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "KV_Authentication.h"
 #include "kit/Calls/EchoProtocol.h"
@@ -33,6 +35,9 @@
 #include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Transport/InetAddress.h"
+#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/NATEchoStream.h"
+#include "kit/Transport/NATTraversalProtocol.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
@@ -94,6 +99,57 @@ protected:
         record.connectionId = 1;
         out.push_back(record);
     }
+};
+
+// The NAT traversal service: a station names peers it wants probing it back; each of them that
+// has called the service over a connection here (at the address and port named) is asked to
+// probe the station's URL: the one given (method 3) or the station's as seen here, with its
+// connection id as "CVCID" (method 1). Peers go when their connection does.
+class kvNATService : public Ostrel::NATTraversalProtocolServer
+{
+public:
+    Ostrel::NATTraversalProtocolClient probes;
+    uint32_t asked = 0;
+
+    void OnEndPointDisconnected(Ostrel::EndPoint* endPoint) override
+    {
+        m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), endPoint), m_peers.end());
+    }
+
+protected:
+    void OnRequestPeerProbes(const Ostrel::StationURLList& peers, const Ostrel::StationURL* from) override
+    {
+        Ostrel::EndPoint* caller = GetCurrentCaller();
+        if (caller == nullptr)
+            return;
+        if (std::find(m_peers.begin(), m_peers.end(), caller) == m_peers.end())
+            m_peers.push_back(caller);
+        Ostrel::StationURL target;
+        if (from != nullptr)
+            target = *from;
+        else
+        {
+            target = Ostrel::StationURL("prudp:/");
+            target.SetAddress(caller->GetURL().GetAddress().CStr());
+            target.SetPort(caller->GetURL().GetPort());
+            target.SetCVConnectionID(int32_t(caller->GetConnectionID()));
+        }
+        for (const Ostrel::StationURL& named : peers)
+            for (Ostrel::EndPoint* peer : m_peers)
+            {
+                if (peer == caller || peer->GetURL().GetPort() != named.GetPort() ||
+                    peer->GetURL().GetAddress() != named.GetAddress())
+                    continue;
+                probes.SetEndPoint(peer);
+                Ostrel::ProtocolCallContext call;
+                if (probes.CallInitiateURLProbe(&call, target))
+                    ++asked;
+            }
+    }
+    void OnInitiateURLProbe(const Ostrel::StationURL&) override {}
+
+private:
+    std::vector<Ostrel::EndPoint*> m_peers;
 };
 
 // The seed of the test server's stream key pair.
@@ -265,11 +321,14 @@ int main(int argc, char** argv)
     const bool accounts = authentication.HasAccounts();
     Ostrel::EchoProtocolServer echo;
     kvConnectionData connectionData;
+    kvNATService natService;
     echo.SetAnswer(options.answer, options.answerCode);
     if (status == 0)
     {
         manager = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec, transport);
         manager->GetBroker()->RegisterProtocol(&echo);
+        manager->GetBroker()->RegisterProtocol(&natService);
+        manager->GetBroker()->RegisterProtocol(&natService.probes);
         manager->GetBroker()->SetMessageHandler(
             [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
                 broker.SendResponse(endPoint, message);
@@ -314,6 +373,10 @@ int main(int argc, char** argv)
             authentication.Configure(settings);
         }
     }
+    // The NAT echo server: a station learns its public URL from the answer.
+    Ostrel::NATEchoStream* natEcho = nullptr;
+    if (status == 0)
+        natEcho = new Ostrel::NATEchoStream(transport);
     if (status == 0)
     {
         {
@@ -345,6 +408,7 @@ int main(int argc, char** argv)
         while (s_stop == 0)
             usleep(20000);
     }
+    delete natEcho;
     if (secure != nullptr)
         secure->Stop();
     delete secure;

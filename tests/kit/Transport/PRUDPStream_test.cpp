@@ -11,6 +11,8 @@
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/EndPoint.h"
+#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/Network.h"
 #include "kit/Transport/PRUDPEndPoint.h"
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
@@ -179,34 +181,76 @@ TEST_F(KitPRUDP, RefusedWhenNotAcceptingAndTimesOut)
 }
 TEST_F(KitPRUDP, TheConnectionManagerTriesTheURLsInOrderAndDisconnects)
 {
-    // The first URL names a port nobody answers on; the second is the server.
+    // One URL names a port nobody answers on, one is the server. Each attempt has its share of
+    // the time, so the server is still reached.
     kitTransportTest::PlainSocket silent;
     Ostrel::StationURL nobody = ServerURL();
     nobody.SetPort(silent.GetPort());
-    Ostrel::StationURLList urls;
-    urls.push_back(nobody);
-    urls.push_back(ServerURL());
-    Ostrel::CallContext* context = new Ostrel::CallContext();
-    ASSERT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, urls, &endPoint, 1500));
-    ASSERT_TRUE(WaitFor([&] { return context->IsFinished(); }, 10000));
-    EXPECT_EQ(context->GetState(), Ostrel::CallContext::CallFailure) << "the first URL alone used up the time";
-    context->Release();
+    const auto connect = [&](const Ostrel::StationURLList& urls, int32_t timeout) {
+        Ostrel::CallContext* context = new Ostrel::CallContext();
+        EXPECT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, urls, &endPoint, timeout));
+        EXPECT_TRUE(WaitFor([&] { return context->IsFinished(); }, 10000));
+        const uint32_t state = context->GetState();
+        context->Release();
+        return state;
+    };
+    const auto disconnect = [&] {
+        // Disconnecting gives the end point's use back: nobody holds it afterwards.
+        endPoint->Acquire();
+        EXPECT_TRUE(client->GetConnectionManager()->DisconnectAndWait(endPoint));
+        EXPECT_TRUE(endPoint->IsNotConnected());
+        EXPECT_TRUE(WaitFor([&] { return server->GetStream()->GetEndPointCount() == 0; }));
+        endPoint = nullptr;
+    };
+    // A URL that no managed stream takes is passed over; the silent one has its third first.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(connect(Ostrel::StationURLList{Ostrel::StationURL("udp:/address=127.0.0.1;port=9"), nobody, ServerURL()}, 1500),
+              Ostrel::CallContext::CallSuccess);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(450));
+    ASSERT_NE(endPoint, nullptr);
+    EXPECT_TRUE(endPoint->IsConnected());
+    disconnect();
 
-    // A URL that no managed stream takes is passed over.
-    context = new Ostrel::CallContext();
-    urls.clear();
-    urls.push_back(Ostrel::StationURL("udp:/address=127.0.0.1;port=9"));
-    urls.push_back(ServerURL());
-    ASSERT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, urls, &endPoint, 5000));
+    // Only the silent URL: every attempt fails, with the connect job's failure.
+    Ostrel::CallContext* context = new Ostrel::CallContext();
+    ASSERT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, Ostrel::StationURLList{nobody}, &endPoint, 300));
+    ASSERT_TRUE(WaitFor([&] { return context->IsFinished(); }, 10000));
+    EXPECT_EQ(context->GetState(), Ostrel::CallContext::CallFailure);
+    EXPECT_EQ(context->GetResult().GetReturnCode(), 0x80050002u);
+    context->Release();
+}
+// A peer known under a stale port: the NAT traversal engine's probe has learnt the port the peer
+// answers from, and the connect job goes there.
+TEST_F(KitPRUDP, TheConnectJobTakesThePortTheNATEngineLearnt)
+{
+    class Relay : public Ostrel::NATRelayInterface
+    {
+    public:
+        void RequestPeerProbesFromURL(const Ostrel::StationURLList&, const Ostrel::StationURL&) override {}
+        void RequestPeerProbes(const Ostrel::StationURLList&) override {}
+    } relay;
+    kitTransportTest::PlainSocket silent;
+    Ostrel::StationURL stale = ServerURL();
+    stale.SetPort(silent.GetPort());
+    stale.SetCVConnectionID(5);
+    Ostrel::Network* network = Ostrel::Network::Acquire();
+    Ostrel::NATTraversalEngine* engine = network->GetNATTraversalEngine();
+    ASSERT_TRUE(engine->AttachRelay(&relay));
+    ASSERT_TRUE(engine->StartProbe(stale, false));
+    // A probe reply from the server's real port.
+    uint8_t reply[13] = {1, 5, 0, 0, 0};
+    Ostrel::StationURL from("prudp:/address=127.0.0.1");
+    from.SetPort(server->GetLocalPort());
+    engine->ProcessMessage(from, reply, sizeof(reply));
+    Ostrel::CallContext* context = new Ostrel::CallContext();
+    ASSERT_TRUE(client->GetConnectionManager()->Connect(context, nullptr, nullptr, Ostrel::StationURLList{stale}, &endPoint, 5000));
     ASSERT_TRUE(WaitFor([&] { return context->IsFinished(); }, 10000));
     EXPECT_EQ(context->GetState(), Ostrel::CallContext::CallSuccess);
     context->Release();
     ASSERT_NE(endPoint, nullptr);
     EXPECT_TRUE(endPoint->IsConnected());
-    // Disconnecting gives the end point's use back: nobody holds it afterwards.
-    endPoint->Acquire();
-    EXPECT_TRUE(client->GetConnectionManager()->DisconnectAndWait(endPoint));
-    EXPECT_TRUE(endPoint->IsNotConnected());
-    EXPECT_TRUE(WaitFor([&] { return server->GetStream()->GetEndPointCount() == 0; }));
+    EXPECT_EQ(endPoint->GetURL().GetPort(), server->GetLocalPort());
+    engine->DetachRelay();
+    Ostrel::Network::ReleaseInstance();
 }
 }  // namespace
