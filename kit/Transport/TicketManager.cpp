@@ -184,7 +184,10 @@ private:
             return Finish(CallContext::CallFailure, kConnectionFailure);
         if (!Client()->GetProtocol()->CallLogin(&m_call, m_userName, &m_loginResult, &m_principal, &m_ticket, &m_connection,
                                                 &m_message))
-            return Finish(CallContext::CallFailure, kCallNotStarted);
+            // A call that failed at once (served here) carries its own result.
+            return Finish(CallContext::CallFailure, m_call.GetState() == CallContext::CallFailure
+                                                        ? m_call.GetResult().GetReturnCode()
+                                                        : kCallNotStarted);
         ContinueAfter(m_call, Step::Of(&JobTicketManagerLogin::ProcessLoginResult, "JobTicketManagerLogin::ProcessLoginResult"));
     }
     void ProcessLoginResult()

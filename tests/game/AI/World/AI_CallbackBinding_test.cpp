@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -116,11 +118,13 @@ TEST_F(CallbackBindingTest, TheProgramRunsGroupByGroupOnTheCallingThread)
 
     aiExecuteStandIns_Clear();
     RunProgram(true);
+    // A network game runs the network entries 0-2 (the dead reckoning, no stand-ins any more)
+    // before the rest, and bumps the network phase.
     const std::vector<uint32_t>& network = aiExecuteStandIns_GetCalls();
-    ASSERT_GE(network.size(), 3u);
-    EXPECT_EQ(0u, network[0]);
-    EXPECT_EQ(1u, network[1]);
-    EXPECT_EQ(2u, network[2]);
+    ASSERT_FALSE(network.empty());
+    for (uint32_t entry : {0u, 1u, 2u})
+        EXPECT_EQ(std::count(network.begin(), network.end(), entry), 0) << "entry " << entry << " ran a stand-in";
+    EXPECT_EQ(expectedWithout.front(), network.front());
     EXPECT_EQ(1, phases.networkPhysicsDone.load());
 }
 

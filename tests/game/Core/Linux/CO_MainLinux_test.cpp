@@ -654,7 +654,7 @@ TEST(Tarnwing, AFullRunStartsInStagesAndShutsDownInReverseOrderOnTheQuitSignal)
         "meGraphicsSettings - 1280x720, windowed",
         "loaded startup/database/system.db.w32 into /system",
         "Memory pool totals for BootSplash(): \tWin32:\t4",
-        "Memory pool totals for NetworkInLevel(): \tWin32:\t38",
+        "Memory pool totals for NetworkInLevel(): \tWin32:\t62",
         "coGame::LoadStartupData - legal screen legalscreen_english",
         "coGame::Initialise - legal screen legalscreen_english",
         "loaded gdata/database/global.db.w32 into /global",
