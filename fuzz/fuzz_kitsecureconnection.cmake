@@ -1,2 +1,2 @@
 # The secure-connection protocol's readers.
-target_link_libraries(${name} PRIVATE tw_kit_transport)
+target_link_libraries(${name} PRIVATE tw_kit_services)
