@@ -78,8 +78,11 @@ public:
     ~JobGetPublicURL() override
     {
         ScopedCS hold(Core::GetCoreLock());
-        m_engine->ForgetPublicURLJob(this);
+        if (m_engine != nullptr)
+            m_engine->ForgetPublicURLJob(this);
     }
+    // The engine goes before the scheduler releases its jobs: it leaves the job first.
+    void Detach() { m_engine = nullptr; }
     // Only the job's own run completes it.
     void Complete() override { SetWaiting(0); }
     void Execute() override
@@ -97,7 +100,7 @@ public:
             Finish();
             return;
         }
-        if (m_sent < NATTraversalEngine::PublicURLRequests)
+        if (m_sent < NATTraversalEngine::PublicURLRequests && m_engine != nullptr)
         {
             ++m_sent;
             m_engine->SendEchoRequest();
@@ -210,6 +213,12 @@ NATTraversalEngine::NATTraversalEngine(RootTransport* transport) : m_transport(t
 
 NATTraversalEngine::~NATTraversalEngine()
 {
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        if (m_publicURLJob != nullptr)
+            static_cast<JobGetPublicURL*>(m_publicURLJob)->Detach();
+        m_publicURLJob = nullptr;
+    }
     delete m_stream;
 }
 

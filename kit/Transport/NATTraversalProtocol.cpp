@@ -160,6 +160,9 @@ void NATTraversalRelayClient::UnregisterProtocols()
         return;
     m_registeredWith->UnregisterProtocol(m_client);
     m_registeredWith->UnregisterProtocol(this);
+    // Unregistered, the relay no longer points at the broker, which may go before it.
+    if (GetBroker() == m_registeredWith)
+        SetBroker(nullptr);
     delete m_client;
     m_client = nullptr;
     m_registeredWith = nullptr;
