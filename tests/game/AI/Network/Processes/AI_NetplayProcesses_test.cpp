@@ -410,8 +410,19 @@ void ExpectTheSameControl(const std::vector<Report>& reports, const std::vector<
     EXPECT_EQ(host.values.at("owner_" + initialAircraft(second)), "16") << "the swapped-out aircraft is spare\n"
                                                                         << host.text << second.text;
     EXPECT_EQ(table.back(), "authority inactive " + initialAircraft(second)) << host.text;
+    // A message the old controller sent before the transfer reached it arrives from a machine
+    // that no longer controls the aircraft: refused, as it must be (a few at most); nothing
+    // host-only comes from elsewhere.
     for (const Report& report : reports)
-        EXPECT_EQ(report.values.at("dropped"), "0 0") << report.text;
+    {
+        std::istringstream dropped(report.values.at("dropped"));
+        int notFromController = -1;
+        int notFromHost = -1;
+        dropped >> notFromController >> notFromHost;
+        EXPECT_GE(notFromController, 0) << report.text;
+        EXPECT_LE(notFromController, 2) << report.text;
+        EXPECT_EQ(notFromHost, 0) << report.text;
+    }
 }
 
 // What both runs must show; the reports are the host's and the client's.
