@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AI/Flight/AI_FlightModel.h"
+#include "bench_flightrow.h"
 #include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Scalar.h"
 
@@ -17,44 +18,18 @@ namespace
 {
 constexpr float kDt = 1.0f / 30.0f;
 
-void SetFloat(uint32_t* constants, uint32_t id, float value)
-{
-    std::memcpy(&constants[id], &value, 4);
-}
-
 struct Fleet
 {
     explicit Fleet(int32_t count)
         : physics(size_t(count)), controls(size_t(count)), avoidance(size_t(count))
     {
         maFastArcCos_Initialise();
-        row = {};
-        row.UnitType = 1;
-        row.MinAirSpeed = 50.0f;
-        row.MaxAirSpeed = 150.0f;
-        row.ThrottleAcceleration = 20.0f;
-        row.ThrottleDeceleration = 30.0f;
-        row.DiveAcceleration = 9.0f;
-        row.ClimbDeceleration = 6.0f;
-        row.PitchAcceleration = row.RollAcceleration = row.YawAcceleration = 2.0f;
-        row.PitchDeceleration = row.RollDeceleration = row.YawDeceleration = 3.0f;
-        row.MaxPitchRate = 1.0f;
-        row.MaxRollRate = 2.0f;
-        row.MaxYawRate = 0.5f;
-        row.MaxBankTurnRate = 0.5f;
-        row.MaxInvertedPitchRate = 0.2f;
-        row.GearHeight = 2.0f;
+        row = benchFlightRow();
         row.TaxiingRotation = 0.2f;
-        row.SlowSpeedAgilityModifier = row.FastSpeedAgilityModifier = 1.0f;
-        row.ClimbMinSpeedMultiplier = row.ClimbMaxSpeedMultiplier = 1.0f;
-        row.DiveMinSpeedMultiplier = row.DiveMaxSpeedMultiplier = 1.0f;
-        // Contrail thresholds out of reach: no requests need a pipe.
-        SetFloat(constants, aiFlightConstant_ContrailActivateThreshold, 10.0f);
-        SetFloat(constants, aiFlightConstant_ContrailDiveActivateThreshold, 2.0f);
-        SetFloat(constants, aiFlightConstant_AIMaxSpeedFactor, 1.0f);
-        SetFloat(constants, aiFlightConstant_PlaneSwayMinTime, 2.0f);
-        SetFloat(constants, aiFlightConstant_PlaneSwayMaxTime, 4.0f);
-        SetFloat(constants, aiFlightConstant_PlaneSwayStrength, 0.01f);
+        benchSetFlightConstants(constants);
+        benchSetFlightFloat(constants, aiFlightConstant_PlaneSwayMinTime, 2.0f);
+        benchSetFlightFloat(constants, aiFlightConstant_PlaneSwayMaxTime, 4.0f);
+        benchSetFlightFloat(constants, aiFlightConstant_PlaneSwayStrength, 0.01f);
         constants[aiFlightConstant_AISpeedAffectsAgility] = 1;
         environment.constants = constants;
         environment.rows = &row;

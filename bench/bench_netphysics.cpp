@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AI/Flight/AI_FlightModel.h"
+#include "bench_flightrow.h"
 #include "AI/Network/AI_NetworkDeadReckoning.h"
 #include "AI/Network/AI_NetworkPhysics.h"
 #include "Core/CO_TimeManager.h"
@@ -25,11 +26,6 @@ constexpr float kDt = 1.0f / 30.0f;
 // The chunk's history: six samples; with the shortest lead the prediction is about 16 steps.
 constexpr uint32_t kLastSample = 5;
 
-void SetFloat(uint32_t* constants, uint32_t id, float value)
-{
-    std::memcpy(&constants[id], &value, 4);
-}
-
 struct RemoteFleet
 {
     explicit RemoteFleet(int32_t count) : physics(size_t(count)), records(size_t(count)), objects(size_t(count))
@@ -40,30 +36,9 @@ struct RemoteFleet
         dfConstants_SetFloat(coTimeConstant_ScaledTimeStep, kDt);
         dfConstants_SetFloat(coTimeConstant_WorldScale, 1.0f);
         dfConstants_SetInt(coTimeConstant_PlayerEntity, -1);
-        row = {};
-        row.UnitType = 1;
-        row.MinAirSpeed = 50.0f;
-        row.MaxAirSpeed = 150.0f;
-        row.ThrottleAcceleration = 20.0f;
-        row.ThrottleDeceleration = 30.0f;
-        row.DiveAcceleration = 9.0f;
-        row.ClimbDeceleration = 6.0f;
-        row.PitchAcceleration = row.RollAcceleration = row.YawAcceleration = 2.0f;
-        row.PitchDeceleration = row.RollDeceleration = row.YawDeceleration = 3.0f;
-        row.MaxPitchRate = 1.0f;
-        row.MaxRollRate = 2.0f;
-        row.MaxYawRate = 0.5f;
-        row.MaxBankTurnRate = 0.5f;
-        row.MaxInvertedPitchRate = 0.2f;
-        row.GearHeight = 2.0f;
-        row.SlowSpeedAgilityModifier = row.FastSpeedAgilityModifier = 1.0f;
-        row.ClimbMinSpeedMultiplier = row.ClimbMaxSpeedMultiplier = 1.0f;
-        row.DiveMinSpeedMultiplier = row.DiveMaxSpeedMultiplier = 1.0f;
-        // Contrail thresholds out of reach: no requests need a pipe.
-        SetFloat(constants, aiFlightConstant_ContrailActivateThreshold, 10.0f);
-        SetFloat(constants, aiFlightConstant_ContrailDiveActivateThreshold, 2.0f);
-        SetFloat(constants, aiFlightConstant_AIMaxSpeedFactor, 1.0f);
-        SetFloat(constants, coTimeConstant_ScaledTimeStep, kDt);
+        row = benchFlightRow();
+        benchSetFlightConstants(constants);
+        benchSetFlightFloat(constants, coTimeConstant_ScaledTimeStep, kDt);
         environment.constants = constants;
         environment.rows = &row;
         environment.rowCount = 1;
@@ -96,7 +71,7 @@ struct RemoteFleet
     void SetNow(float now)
     {
         this->now = aiNetworkPhysics_Snap(now, kDt);
-        SetFloat(constants, coTimeConstant_NetworkTime, this->now);
+        benchSetFlightFloat(constants, coTimeConstant_NetworkTime, this->now);
     }
 
     // Every aircraft's new chunk, sent now, into its record.
