@@ -335,6 +335,39 @@ TEST(DemoDogfightMix, ThePlayersGunsHitsAndSpeechStandAboveTheEngineBed)
     }
 }
 
+// The first sound starts in which two runs' logs differ, and the sound system's warnings of each:
+// what a failure shows of where the mixes part.
+std::string SoundStartsApart(const std::string& a, const std::string& b)
+{
+    auto lines = [](const std::string& log, const char* mark) {
+        std::vector<std::string> found;
+        size_t at = 0;
+        while (at < log.size())
+        {
+            const size_t end = std::min(log.find('\n', at), log.size());
+            const std::string line = log.substr(at, end - at);
+            if (line.find(mark) != std::string::npos)
+                found.push_back(line.substr(line.find(mark)));
+            at = end + 1;
+        }
+        return found;
+    };
+    const std::vector<std::string> first = lines(a, "traceSoundStarts - "), second = lines(b, "traceSoundStarts - ");
+    std::string text;
+    size_t same = 0;
+    while (same < first.size() && same < second.size() && first[same] == second[same])
+        ++same;
+    text += "sound starts alike: " + std::to_string(same) + " of " + std::to_string(first.size()) + " and " +
+            std::to_string(second.size()) + "\n";
+    for (size_t i = same; i < same + 3; ++i)
+        text += "  first run:  " + (i < first.size() ? first[i] : std::string("(none)")) + "\n" +
+                "  second run: " + (i < second.size() ? second[i] : std::string("(none)")) + "\n";
+    for (const char* log : {a.c_str(), b.c_str()})
+        for (const std::string& warning : lines(log, "still loading after"))
+            text += "  " + warning + "\n";
+    return text;
+}
+
 // The mix follows the game's time only: two runs of the demo's first 15 s (the first bursts and
 // the music's start) write the same bytes, however the loader threads and the machine's load
 // fall.
@@ -347,15 +380,17 @@ TEST(DemoDogfightMix, TwoRunsMixTheSameBytes)
     twScopedTempDir directory;
     const std::string build = twBinaryDir();
     std::string mixes[2];
+    std::string logs[2];
     for (int run = 0; run < 2; ++run)
     {
         const std::string wav = directory.Path() + "/mix" + std::to_string(run) + ".wav";
         const twGameRun game = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + build +
-                                                "/tarnwing -trace -bootlevel demo_dogfight -renderAllFrames -frames 450 "
+                                                "/tarnwing -trace -traceSoundStarts -bootlevel demo_dogfight -renderAllFrames -frames 450 "
                                                 "-dataroot " + build + "/data -soundwav " + wav,
                                             "mix" + std::to_string(run) + ".txt");
         ASSERT_TRUE(twRunEndedAsAsked(game, 0, 450));
         mixes[run] = twReadFile(wav);
+        logs[run] = game.log;
     }
     ASSERT_GT(mixes[0].size(), 44u + 10u * 4u * kRate);
     // Not silence.
@@ -364,6 +399,7 @@ TEST(DemoDogfightMix, TwoRunsMixTheSameBytes)
     size_t first = 44;
     while (first < mixes[0].size() && mixes[0][first] == mixes[1][first])
         ++first;
-    EXPECT_EQ(first, mixes[0].size()) << "the mixes part at " << double(first - 44) / (4.0 * kRate) << " s";
+    EXPECT_EQ(first, mixes[0].size()) << "the mixes part at " << double(first - 44) / (4.0 * kRate) << " s\n"
+                                      << SoundStartsApart(logs[0], logs[1]);
 }
 }  // namespace
