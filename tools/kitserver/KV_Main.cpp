@@ -383,6 +383,23 @@ int main(int argc, char** argv)
             // The relay: its manager's stream vouches for the peers it forwards between.
             Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
             transport->GetRouting()->Enable(true);
+            if (secure != nullptr)
+            {
+                // A client may reach the secure server through the relay: the relay vouches for
+                // the server's own secure port too, and the secure server takes routed traffic.
+                secureTransport->GetRouting()->Enable(true);
+                const uint16_t securePort = secure->GetLocalPort();
+                const Ostrel::InetAddress secureAddress =
+                    Ostrel::InetAddress::InetAddress_FromText(options.address.c_str(), securePort);
+                Ostrel::PRUDPStream* stream = manager->GetStream();
+                transport->GetRouting()->SetPeerCheck(
+                    [stream, securePort, secureAddress](const Ostrel::InetAddress& peer, uint32_t silence) {
+                        if (peer.GetPort() == securePort && (peer.IsLocalHost() || peer == secureAddress))
+                            return true;
+                        return stream->HasLivePeer(peer, silence);
+                    },
+                    manager);
+            }
         }
         if (options.latency != 0 || options.jitter != 0 || options.loss > 0.0f || options.bandwidth != 0)
         {

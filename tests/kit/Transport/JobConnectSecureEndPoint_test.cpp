@@ -1,0 +1,356 @@
+// The secure connect job in one process: a user (principal 1000) with credentials on a client
+// stream manager, a sealed accepting manager standing for the secure server (principal 2) that
+// checks each connect's ticket and authenticator, and a secure-connection service in the user's
+// broker (loopback) that lists stations. Targets without ids, without stations or without a
+// service end with their codes and ask only what they must; a principal's stations are tried in
+// order, each with its own "CID"; a direct target asks only the ticket; a server that answers the
+// check value itself instead of the value + 1 is not trusted.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "../Core/KitTestSupport.h"
+#include "TransportTestSupport.h"
+#include "kit/Calls/CallContext.h"
+#include "kit/Core/BitStream.h"
+#include "kit/Core/Buffer.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/Scheduler.h"
+#include "kit/Core/SystemSetting.h"
+#include "kit/Plugins/Key.h"
+#include "kit/Services/AuthenticationClient.h"
+#include "kit/Services/SecureConnectionProtocol.h"
+#include "kit/Transport/Credentials.h"
+#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/JobConnectSecureEndPoint.h"
+#include "kit/Transport/KerberosAuthentication.h"
+#include "kit/Transport/PRUDPStream.h"
+#include "kit/Transport/ProtocolRequestBroker.h"
+#include "kit/Transport/Socket.h"
+#include "kit/Transport/StreamManager.h"
+#include "kit/Transport/StreamSeal.h"
+#include "kit/Transport/StreamSettings.h"
+#include "kit/Transport/Ticket.h"
+#include "kit/Transport/UDPTransport.h"
+
+namespace
+{
+using Ostrel::Buffer;
+using Ostrel::CallContext;
+using Ostrel::EndPoint;
+using Ostrel::JobConnectSecureEndPoint;
+using Ostrel::StationURL;
+
+Ostrel::Key KeyOf(uint8_t seed)
+{
+    uint8_t bytes[16];
+    for (uint32_t i = 0; i < 16; ++i)
+        bytes[i] = uint8_t(seed * 31 + i * 7 + 3);
+    return Ostrel::Key(bytes, 16);
+}
+
+// The stations the service lists, whatever principal is asked for.
+class ListingService : public Ostrel::SecureConnectionProtocolServer
+{
+public:
+    Ostrel::ConnectionDataList stations;
+    std::atomic<uint32_t> asked{0};
+
+protected:
+    void AnswerConnectionData(uint32_t, uint32_t, Ostrel::ConnectionDataList& out) override
+    {
+        ++asked;
+        out = stations;
+    }
+};
+
+class KitSecureConnectJob : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Ostrel::Socket::BindAddress.SetValue("127.0.0.1"));
+        uint8_t saved[Ostrel::SystemTextSetting::MaxLength];
+        m_savedKey.assign(reinterpret_cast<const char*>(saved), Ostrel::StreamSeal::ServerKey.GetValue(saved));
+        ASSERT_TRUE(m_pair.Generate());
+        Buffer publicKey(Ostrel::StreamKeyPair::KeySize);
+        publicKey.WriteAt(m_pair.GetPublicKey(), Ostrel::StreamKeyPair::KeySize, -1);
+        ASSERT_TRUE(Ostrel::StreamSeal::ServerKey.SetValue(publicKey.ToHexString().CStr()));
+
+        ASSERT_TRUE(m_serverTransport.Start().IsSuccess());
+        ASSERT_TRUE(m_clientTransport.Start().IsSuccess());
+        m_server = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec, &m_serverTransport);
+        m_server->GetStream()->SetSealKeys(m_pair);
+        m_server->GetConnectionManager()->SetConnectionDataCallback(&KitSecureConnectJob::Validate, this);
+        ASSERT_TRUE(m_server->Start(0, 1, Ostrel::StreamManager::AcceptIncoming));
+        m_client = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec, &m_clientTransport);
+        ASSERT_TRUE(m_client->Start(0, 0, 0));
+
+        m_secure.SetPrincipalId(2);
+        ASSERT_TRUE(m_secure.GetEncryption().SetKey(KeyOf(2)));
+        m_credentials = new Ostrel::Credentials(1000, m_client);
+        m_credentials->SetConnectionId(77);
+        m_user.SetPrincipalId(1000);
+        m_user.SetCredentials(m_credentials);
+        ASSERT_TRUE(m_broker.RegisterProtocol(&m_connections));
+        ASSERT_TRUE(m_broker.RegisterProtocol(&m_service));
+        m_connections.SetLoopback(0, 0);
+    }
+    void TearDown() override
+    {
+        m_broker.UnregisterProtocol(&m_connections);
+        m_broker.UnregisterProtocol(&m_service);
+        m_user.SetCredentials(nullptr);
+        m_credentials->Release();
+        delete m_client;
+        delete m_server;
+        Ostrel::StreamSeal::ServerKey.SetValue(m_savedKey.c_str());
+        Ostrel::Socket::BindAddress.SetValue("0.0.0.0");
+    }
+
+    // The secure server's check; with m_answerCheckItself its answer carries the check value
+    // instead of the value + 1.
+    static bool Validate(void* context, Buffer* request, Buffer* answer)
+    {
+        auto* self = static_cast<KitSecureConnectJob*>(context);
+        if (request == nullptr || answer == nullptr)
+            return false;
+        Ostrel::BitStream in(request);
+        Ostrel::BitStream out(answer);
+        uint32_t connection = 0;
+        Ostrel::Ticket* ticket = nullptr;
+        if (!Ostrel::KerberosAuthentication::ValidateConnectionRequest(in, out, self->m_secure, &connection, &ticket))
+            return false;
+        ticket->Release();
+        self->m_authenticatorConnection = connection;
+        ++self->m_accepted;
+        if (self->m_answerCheckItself && answer->GetLength() == 8)
+        {
+            uint8_t* value = answer->GetContent() + 4;
+            uint32_t v = uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24;
+            --v;
+            for (int i = 0; i < 4; ++i)
+                value[i] = uint8_t(v >> (8 * i));
+        }
+        return true;
+    }
+
+    // A ticket for the secure server held by the user's store (no ticket service here).
+    void HoldTicket()
+    {
+        Ostrel::Ticket* ticket = new ("Ticket", 0) Ostrel::Ticket(1000, 2, KeyOf(50));
+        ASSERT_TRUE(ticket->Encrypt(m_secure.GetEncryption()));
+        m_user.GetTicketManager().StoreTicket(2, ticket);
+    }
+
+    StationURL ServerURL(const char* scheme = "prudp:/") const
+    {
+        StationURL url(scheme);
+        url.SetAddress("127.0.0.1");
+        url.SetPort(m_server->GetLocalPort());
+        url.SetStreamID(1);
+        url.SetStreamType(int32_t(Ostrel::StreamType::CVSec));
+        return url;
+    }
+
+    struct Outcome
+    {
+        uint32_t state = 0;
+        uint32_t code = 0;
+        bool askedTicket = false;
+        bool askedConnectionData = false;
+        std::vector<std::string> connectURLs;
+        EndPoint* endPoint = nullptr;
+    };
+    // Runs the job the way JobConnectSecureEndPoint::Start does, keeping it to look at after.
+    Outcome Run(const StationURL& target, bool withService = true, int32_t timeout = 4000)
+    {
+        Outcome outcome;
+        CallContext* context = new CallContext();
+        EXPECT_TRUE(context->Start());
+        auto* job = new ("JobConnectSecureEndPoint", 0) JobConnectSecureEndPoint(
+            context->GetCallId(), m_user, withService ? &m_connections : nullptr, target, &outcome.endPoint,
+            Ostrel::Time::DeadlineFromTimeout(timeout));
+        job->AddRef();
+        EXPECT_TRUE(Ostrel::Core::GetInstance()->GetScheduler()->Queue(job));
+        EXPECT_TRUE(context->Wait(timeout + 10000));
+        outcome.state = context->GetState();
+        outcome.code = context->GetResult().GetReturnCode();
+        outcome.askedTicket = job->AskedForTicket();
+        outcome.askedConnectionData = job->AskedForConnectionData();
+        for (const StationURL& url : job->GetConnectURLs())
+            outcome.connectURLs.push_back(url.CStr());
+        EXPECT_TRUE(kitTransportTest::WaitFor([&] { return job->GetState() == Ostrel::JobState::Complete; }));
+        job->Release();
+        context->Release();
+        return outcome;
+    }
+    void Disconnect(EndPoint* endPoint)
+    {
+        if (endPoint != nullptr)
+        {
+            EXPECT_TRUE(m_client->GetConnectionManager()->DisconnectAndWait(endPoint));
+        }
+    }
+
+    kitTest::KitCore m_kit{true};
+    Ostrel::StreamKeyPair m_pair;
+    std::string m_savedKey;
+    Ostrel::UDPTransport m_serverTransport;
+    Ostrel::UDPTransport m_clientTransport;
+    Ostrel::ClientStreamManager* m_server = nullptr;
+    Ostrel::ClientStreamManager* m_client = nullptr;
+    Ostrel::AuthenticationClient m_secure;
+    Ostrel::AuthenticationClient m_user;
+    Ostrel::Credentials* m_credentials = nullptr;
+    Ostrel::ProtocolRequestBroker m_broker;
+    Ostrel::SecureConnectionProtocolClient m_connections;
+    ListingService m_service;
+    std::atomic<uint32_t> m_accepted{0};
+    std::atomic<uint32_t> m_authenticatorConnection{0};
+    bool m_answerCheckItself = false;
+};
+
+TEST_F(KitSecureConnectJob, TargetsThatCannotBeConnectedAskOnlyWhatTheyMust)
+{
+    struct Case
+    {
+        const char* target;
+        bool withService;
+        bool listed;
+        uint32_t code;
+        bool askedTicket;
+        bool askedConnectionData;
+    };
+    const Case cases[] = {
+        // Neither a principal nor a connection: nothing asked at all.
+        {"prudps:/", true, true, 0x80050003u, false, false},
+        {"prudps:/address=127.0.0.1;port=9;sid=1", true, true, 0x80050003u, false, false},
+        // A connection id alone never gets a ticket.
+        {"prudps:/CID=5", true, true, 0x8001000Du, false, true},
+        // A principal the service lists no station for.
+        {"prudps:/PID=2", true, false, 0x8001000Du, true, true},
+        // No service to ask.
+        {"prudps:/PID=2", false, true, 0x8001000Du, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        HoldTicket();
+        m_service.stations.clear();
+        if (c.listed)
+            m_service.stations.push_back(Ostrel::ConnectionData{Ostrel::String(ServerURL().CStr()), 9});
+        const Outcome outcome = Run(StationURL(c.target), c.withService);
+        EXPECT_EQ(outcome.state, uint32_t(CallContext::CallFailure));
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.askedTicket, c.askedTicket);
+        EXPECT_EQ(outcome.askedConnectionData, c.askedConnectionData);
+        EXPECT_EQ(outcome.endPoint, nullptr);
+        EXPECT_TRUE(outcome.connectURLs.empty());
+    }
+    EXPECT_EQ(m_accepted.load(), 0u);
+    // The last job gave its share of the ticket back: the last user's release dropped it.
+    EXPECT_EQ(m_user.GetTicketManager().GetTicketCount(), 0u);
+}
+
+// A principal's stations in the order listed, each with its own "CID", sealed; the first does
+// not answer, the second is the server. The end point carries the principal and the station's id.
+TEST_F(KitSecureConnectJob, APrincipalsStationsAreTriedInOrderEachWithItsConnectionId)
+{
+    const int silent = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&local), sizeof(local)), 0);
+    socklen_t length = sizeof(local);
+    getsockname(silent, reinterpret_cast<sockaddr*>(&local), &length);
+    StationURL dead = ServerURL();
+    dead.SetPort(ntohs(local.sin_port));
+    m_service.stations = {Ostrel::ConnectionData{Ostrel::String(dead.CStr()), 4},
+                          Ostrel::ConnectionData{Ostrel::String(ServerURL().CStr()), 9}};
+    HoldTicket();
+    const Outcome outcome = Run(StationURL("prudps:/PID=2"), true, 3000);
+    close(silent);
+    ASSERT_EQ(outcome.state, uint32_t(CallContext::CallSuccess)) << std::hex << outcome.code;
+    EXPECT_TRUE(outcome.askedTicket);
+    EXPECT_TRUE(outcome.askedConnectionData);
+    ASSERT_EQ(outcome.connectURLs.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const StationURL url(outcome.connectURLs[i].c_str());
+        EXPECT_EQ(std::string(outcome.connectURLs[i]).rfind("prudps:/", 0), 0u) << "every station is sealed";
+        EXPECT_EQ(url.GetConnectionID(), i == 0 ? 4 : 9);
+        EXPECT_EQ(url.GetPort(), i == 0 ? dead.GetPort() : m_server->GetLocalPort());
+    }
+    ASSERT_NE(outcome.endPoint, nullptr);
+    EXPECT_TRUE(outcome.endPoint->IsConnected());
+    EXPECT_EQ(outcome.endPoint->GetPrincipalID(), 2u);
+    EXPECT_EQ(outcome.endPoint->GetConnectionID(), 9u);
+    EXPECT_EQ(m_accepted.load(), 1u);
+    EXPECT_EQ(m_authenticatorConnection.load(), 77u);
+    Disconnect(outcome.endPoint);
+}
+
+// A target with address, port and "sid" is connected as it stands: only the ticket is asked. A
+// server answering the check value itself gets no connection.
+TEST_F(KitSecureConnectJob, ADirectTargetAsksOnlyTheTicketAndTheAnswerIsChecked)
+{
+    for (bool wrongAnswer : {false, true})
+    {
+        SCOPED_TRACE(wrongAnswer ? "the check value itself" : "the check value + 1");
+        m_answerCheckItself = wrongAnswer;
+        HoldTicket();
+        StationURL target = ServerURL("prudps:/");
+        target.SetPrincipalID(2);
+        target.SetConnectionID(1);
+        const uint32_t acceptedBefore = m_accepted.load();
+        const Outcome outcome = Run(target);
+        EXPECT_TRUE(outcome.askedTicket);
+        EXPECT_FALSE(outcome.askedConnectionData);
+        EXPECT_EQ(m_service.asked.load(), 0u);
+        EXPECT_EQ(m_accepted.load(), acceptedBefore + 1);
+        ASSERT_EQ(outcome.connectURLs.size(), 1u);
+        EXPECT_EQ(StationURL(outcome.connectURLs[0].c_str()).GetConnectionID(), 1);
+        if (wrongAnswer)
+        {
+            EXPECT_EQ(outcome.state, uint32_t(CallContext::CallFailure));
+            EXPECT_EQ(outcome.code, 0x8005000Au);
+            EXPECT_EQ(outcome.endPoint, nullptr);
+        }
+        else
+        {
+            ASSERT_EQ(outcome.state, uint32_t(CallContext::CallSuccess)) << std::hex << outcome.code;
+            ASSERT_NE(outcome.endPoint, nullptr);
+            EXPECT_TRUE(outcome.endPoint->IsConnected());
+            Disconnect(outcome.endPoint);
+        }
+    }
+}
+
+TEST_F(KitSecureConnectJob, StartNeedsCredentialsAndAStartableContext)
+{
+    StationURL target = ServerURL("prudps:/");
+    target.SetPrincipalID(2);
+    EndPoint* out = nullptr;
+    Ostrel::AuthenticationClient nobody;
+    CallContext* context = new CallContext();
+    EXPECT_FALSE(JobConnectSecureEndPoint::Start(context, nobody, nullptr, target, &out, 1000));
+    EXPECT_EQ(context->GetState(), uint32_t(CallContext::Available));
+    EXPECT_FALSE(JobConnectSecureEndPoint::Start(nullptr, m_user, nullptr, target, &out, 1000));
+    // Through Start: the outcome reaches the context.
+    HoldTicket();
+    ASSERT_TRUE(JobConnectSecureEndPoint::Start(context, m_user, nullptr, target, &out, 4000));
+    EXPECT_FALSE(JobConnectSecureEndPoint::Start(context, m_user, nullptr, target, &out, 4000)) << "already in progress";
+    ASSERT_TRUE(context->Wait(15000));
+    ASSERT_EQ(context->GetState(), uint32_t(CallContext::CallSuccess));
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->IsConnected());
+    Disconnect(out);
+    context->Release();
+}
+}  // namespace
