@@ -34,7 +34,10 @@
 #include "kit/Services/AuthenticationClient.h"
 #include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Transport/Credentials.h"
 #include "kit/Transport/EndPoint.h"
+#include "kit/Transport/InetAddress.h"
+#include "kit/Transport/JobConnectSecureEndPoint.h"
 #include "kit/Transport/KerberosAuthentication.h"
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
@@ -236,6 +239,9 @@ void LogIn(LoginSession& session, const char* name, LoginOutcome& out)
     out.loginResult = result.GetReturnCode();
 }
 
+Ostrel::Ticket* KitServerLoginTicket(const twKitServer::KitServer& server, LoginSession& session,
+                                     Ostrel::AuthenticationClient& user);
+
 class KitServerLogin : public ::testing::Test
 {
 protected:
@@ -278,6 +284,8 @@ protected:
         EXPECT_NE(ticket, nullptr) << "the login's ticket does not open with the right password";
         return ticket;
     }
+
+    friend Ostrel::Ticket* KitServerLoginTicket(const twKitServer::KitServer&, LoginSession&, Ostrel::AuthenticationClient&);
 
     // Login, ticket, secure connect, a message each way, disconnect; then a replay and a ticket
     // for another principal, both refused.
@@ -377,6 +385,96 @@ protected:
         user.GetTicketManager().ReleaseTicket(ticket);
     }
 };
+
+Ostrel::Ticket* KitServerLoginTicket(const twKitServer::KitServer& server, LoginSession& session,
+                                     Ostrel::AuthenticationClient& user)
+{
+    return KitServerLogin::LogInForTicket(server, session, user);
+}
+
+// No line holds the leader's password, keys or any of the ticket texts, in any case.
+void ExpectNoSecretIn(const std::vector<std::string>& lines, const std::vector<std::string>& ticketTexts)
+{
+    Ostrel::Key key;
+    Ostrel::KerberosEncryption::DeriveKey(key, 1000, kLeaderPassword);
+    Ostrel::Key initial;
+    Ostrel::KerberosEncryption::DeriveInitialHash(initial, kLeaderPassword);
+    std::vector<std::string> secrets = {kLeaderPassword, key.ToString().CStr(), initial.ToString().CStr()};
+    secrets.insert(secrets.end(), ticketTexts.begin(), ticketTexts.end());
+    EXPECT_FALSE(lines.empty()) << "nothing was logged: the check would prove nothing";
+    for (const std::string& secret : secrets)
+        for (const std::string& line : lines)
+        {
+            std::string lower = line;
+            std::string needle = secret;
+            for (char& c : lower)
+                c = char(tolower(static_cast<unsigned char>(c)));
+            for (char& c : needle)
+                c = char(tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(lower.find(needle), std::string::npos) << "a secret reached the log: " << line;
+        }
+}
+
+// The secure connect as the kit makes it: login, then the secure connect job with the login's
+// secure URL, which asks the ticket service for a fresh ticket (the login's was given back) and
+// connects, directly or only through the server's relay; a message each way, disconnect.
+void SecureConnectJob(const twKitServer::KitServer& server, bool relayed, std::vector<std::string>& ticketTexts)
+{
+    LoginSession session;
+    Ostrel::AuthenticationClient user;
+    Ostrel::Ticket* loginTicket = KitServerLoginTicket(server, session, user);
+    ASSERT_NE(loginTicket, nullptr);
+    ticketTexts.push_back(loginTicket->GetData().ToHexString().CStr());
+    ticketTexts.push_back(loginTicket->GetSessionKey().ToString().CStr());
+    user.GetTicketManager().ReleaseTicket(loginTicket);
+    ASSERT_EQ(user.GetTicketManager().GetTicketCount(), 0u);
+    Ostrel::Credentials* credentials = new Ostrel::Credentials(user.GetPrincipalId(), session.manager);
+    credentials->SetConnectionId(1000);
+    credentials->SetAuthenticationEndPoint(session.endPoints.front());
+    user.SetCredentials(credentials);
+    user.SetProtocol(&session.tickets);
+    Ostrel::ConnectionManager* connections = session.manager->GetConnectionManager();
+    if (relayed)
+    {
+        connections->SetTechniques(false, true);
+        connections->SetRouterAddress(Ostrel::InetAddress::InetAddress_FromText("127.0.0.1", server.GetPort()));
+    }
+
+    const std::string target = "prudps:/address=127.0.0.1;port=" + std::to_string(server.GetSecurePort()) +
+                               ";CID=1;PID=2;sid=1;stream=3;type=2";
+    CallContext* context = new CallContext();
+    EndPoint* secure = nullptr;
+    ASSERT_TRUE(Ostrel::JobConnectSecureEndPoint::Start(context, user, nullptr, Ostrel::StationURL(target.c_str()),
+                                                        &secure, 20000));
+    ASSERT_TRUE(context->Wait(40000));
+    ASSERT_EQ(context->GetState(), uint32_t(CallContext::CallSuccess)) << std::hex << context->GetResult().GetReturnCode();
+    context->Release();
+    ASSERT_NE(secure, nullptr);
+    EXPECT_TRUE(secure->IsConnected());
+    EXPECT_EQ(secure->GetPrincipalID(), 2u);
+    EXPECT_EQ(secure->GetConnectionID(), 1u);
+    EXPECT_EQ(user.GetTicketManager().GetTicketCount(), 0u) << "the job gave its ticket back";
+
+    const size_t before = session.Count();
+    const uint8_t bytes[] = {'b', 'a', 'n', 'd', 'i', 't', 's'};
+    Buffer* message = new Buffer(sizeof(bytes));
+    message->WriteAt(bytes, sizeof(bytes), -1);
+    ASSERT_TRUE(secure->Send(message, EndPoint::SendReliable).IsSuccess());
+    message->Release();
+    EXPECT_TRUE(kitTransportTest::WaitFor([&] { return session.Count() > before; }, 20000));
+    {
+        std::lock_guard<std::mutex> hold(session.lock);
+        ASSERT_EQ(session.received.size(), before + 1);
+        EXPECT_EQ(session.received.back(), std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
+    }
+    if (relayed)
+    {
+        EXPECT_GT(session.transport.GetCounters().Get(Ostrel::TrafficCounters::RoutedPacketsXmit), 0u);
+    }
+    EXPECT_TRUE(connections->DisconnectAndWait(secure));
+    user.SetCredentials(nullptr);
+    credentials->Release();
+}
 
 TEST_F(KitServerLogin, TheFixtureHoldsTheTestPasswordsInitialHashes)
 {
@@ -605,26 +703,7 @@ TEST_F(KitServerLogin, LoginTicketAndSecureConnect)
             twKitServer::KitServer server({"--accounts", LoginFixture()});
             LoginAndConnect(server);
         }
-        Ostrel::Key key;
-        Ostrel::KerberosEncryption::DeriveKey(key, 1000, kLeaderPassword);
-        Ostrel::Key initial;
-        Ostrel::KerberosEncryption::DeriveInitialHash(initial, kLeaderPassword);
-        std::vector<std::string> secrets = {kLeaderPassword, key.ToString().CStr(), initial.ToString().CStr()};
-        for (const std::string& seen : m_ticketTexts)
-            secrets.push_back(seen);
-        const std::vector<std::string> lines = log.Lines();
-        EXPECT_FALSE(lines.empty()) << "nothing was logged: the check would prove nothing";
-        for (const std::string& secret : secrets)
-            for (const std::string& line : lines)
-            {
-                std::string lower = line;
-                std::string needle = secret;
-                for (char& c : lower)
-                    c = char(tolower(static_cast<unsigned char>(c)));
-                for (char& c : needle)
-                    c = char(tolower(static_cast<unsigned char>(c)));
-                EXPECT_EQ(lower.find(needle), std::string::npos) << "a secret reached the log: " << line;
-            }
+        ExpectNoSecretIn(log.Lines(), m_ticketTexts);
     }
     Ostrel::Core::ReleaseInstance();
 }
@@ -726,6 +805,35 @@ TEST_F(KitServerLogin, LoginTicketAndSecureConnectUnderLoss)
     {
         twKitServer::KitServer server({"--accounts", LoginFixture(), "--loss", "10", "--seed", "7"});
         LoginAndConnect(server);
+    }
+    Ostrel::Core::ReleaseInstance();
+}
+TEST_F(KitServerLogin, SecureConnectJobDirectRelayedAndUnderLoss)
+{
+    Ostrel::Core::AcquireInstance();
+    {
+        kitTransportTest::LockedLogCapture log;
+        Ostrel::EventLog::SetLevel(Ostrel::EventLog::Debug);
+        std::vector<std::string> ticketTexts;
+        {
+            twKitServer::KitServer server({"--accounts", LoginFixture()});
+            ASSERT_TRUE(server.IsReady());
+            for (bool relayed : {false, true})
+            {
+                SCOPED_TRACE(relayed ? "relayed" : "direct");
+                SecureConnectJob(server, relayed, ticketTexts);
+            }
+        }
+        {
+            twKitServer::KitServer lossy({"--accounts", LoginFixture(), "--loss", "10", "--seed", "11"});
+            ASSERT_TRUE(lossy.IsReady());
+            for (bool relayed : {false, true})
+            {
+                SCOPED_TRACE(relayed ? "relayed under loss" : "direct under loss");
+                SecureConnectJob(lossy, relayed, ticketTexts);
+            }
+        }
+        ExpectNoSecretIn(log.Lines(), ticketTexts);
     }
     Ostrel::Core::ReleaseInstance();
 }
