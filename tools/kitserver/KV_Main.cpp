@@ -34,6 +34,8 @@
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Plugins/RC4Encryption.h"
+#include "kit/Calls/DynamicData.h"
+#include "kit/Core/AnyDataAdapter.h"
 #include "kit/Transport/InetAddress.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/NATEchoStream.h"
@@ -300,6 +302,9 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &action, nullptr);
 
     Ostrel::Core::AcquireInstance();
+    // An extended login's extra data is read as a dynamic record of whatever type it names (the
+    // server uses none of it).
+    Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::DynamicData());
     Ostrel::Network* network = Ostrel::Network::Acquire();
     Ostrel::UDPTransport* transport = network->GetTransport();
     int status = 0;
@@ -435,6 +440,7 @@ int main(int argc, char** argv)
     // The broker lets go of the test protocol as it goes.
     delete manager;
     Ostrel::Network::ReleaseInstance();
+    Ostrel::AnyDataAdapter::GetInstance()->UnregisterPrototype(Ostrel::DynamicData::TypeName);
     Ostrel::Core::ReleaseInstance();
     return status;
 }

@@ -31,6 +31,8 @@
 #include "kit/Core/EventLog.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
+#include "kit/Records/AnyObjectHolder.h"
+#include "kit/Records/DataRecord.h"
 #include "kit/Services/AuthenticationClient.h"
 #include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Services/TicketGrantingProtocol.h"
@@ -68,6 +70,18 @@ std::string LoginFixture()
     const char* source = std::getenv("TW_SOURCE_DIR");
     return std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
 }
+
+// Extra login data of an extended login: the client's build.
+class ClientBuildData : public Ostrel::DataRecord<ClientBuildData>
+{
+public:
+    static const char* const TypeName;
+    auto Fields() const { return std::tie(build, platform); }
+    auto Fields() { return std::tie(build, platform); }
+    uint32_t build = 1940;
+    String platform = "linux";
+};
+const char* const ClientBuildData::TypeName = "ClientBuildData";
 
 // One login session of the test: its own transport and stream manager, the echoed messages.
 class LoginSession
@@ -584,15 +598,19 @@ TEST_F(KitServerLogin, LoginAndTicketJobs)
             {"nobody", kLeaderPassword, CallContext::CallSuccess, 0x00010001, 0x80030064, 0},
             {"wingleader", kLeaderPassword, CallContext::CallSuccess, 0x00010001, 0x00010001, 1000},
         };
+        // Each login also as LoginEx with extra data, which the server reads and answers alike.
+        for (const bool extra : {false, true})
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(std::string(c.name) + (extra ? " (LoginEx)" : ""));
             CallContext login;
             Ostrel::Result loginResult;
             uint32_t principal = 77;
             Ostrel::LoginConnectionData connection;
             String message;
-            ASSERT_TRUE(store.Login(&login, &loginResult, c.name, c.password, &principal, &connection, &message));
+            Ostrel::DataHolder loginData(new ClientBuildData());
+            ASSERT_TRUE(store.Login(&login, &loginResult, c.name, c.password, &principal, &connection, &message,
+                                    extra ? &loginData : nullptr));
             ASSERT_TRUE(login.Wait(10000));
             EXPECT_EQ(login.GetState(), c.state);
             EXPECT_EQ(login.GetResult().GetReturnCode(), c.code);
