@@ -4,7 +4,9 @@
 // broker (loopback) that lists stations. Targets without ids, without stations or without a
 // service end with their codes and ask only what they must; a principal's stations are tried in
 // order, each with its own "CID"; a direct target asks only the ticket; a server that answers the
-// check value itself instead of the value + 1 is not trusted.
+// check value itself instead of the value + 1 is not trusted. The secure stream's end points
+// connect through the job, synchronously and with a callback, and the stream's own check of
+// incoming requests accepts only a ticket under its key.
 
 #include <gtest/gtest.h>
 
@@ -27,10 +29,12 @@
 #include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Transport/Credentials.h"
 #include "kit/Transport/EndPoint.h"
+#include "kit/Transport/EndPointEventHandler.h"
 #include "kit/Transport/JobConnectSecureEndPoint.h"
 #include "kit/Transport/KerberosAuthentication.h"
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
+#include "kit/Transport/SecureStream.h"
 #include "kit/Transport/Socket.h"
 #include "kit/Transport/StreamManager.h"
 #include "kit/Transport/StreamSeal.h"
@@ -141,11 +145,11 @@ protected:
     }
 
     // A ticket for the secure server held by the user's store (no ticket service here).
-    void HoldTicket()
+    void HoldTicket(Ostrel::AuthenticationClient* holder = nullptr)
     {
         Ostrel::Ticket* ticket = new ("Ticket", 0) Ostrel::Ticket(1000, 2, KeyOf(50));
         ASSERT_TRUE(ticket->Encrypt(m_secure.GetEncryption()));
-        m_user.GetTicketManager().StoreTicket(2, ticket);
+        (holder != nullptr ? *holder : m_user).GetTicketManager().StoreTicket(2, ticket);
     }
 
     StationURL ServerURL(const char* scheme = "prudp:/") const
@@ -352,5 +356,162 @@ TEST_F(KitSecureConnectJob, StartNeedsCredentialsAndAStartableContext)
     EXPECT_TRUE(out->IsConnected());
     Disconnect(out);
     context->Release();
+}
+// A secure end point connects through the job: synchronously and with a callback; the connected
+// PRUDP end point becomes its inner one (owner, ids); it disconnects back to not connected.
+TEST_F(KitSecureConnectJob, SecureEndPointsConnectThroughTheJob)
+{
+    Ostrel::SecureStream stream(m_client->GetStream());
+    stream.SetCredentials(m_credentials);
+    EXPECT_TRUE(stream.HasCredentials());
+    StationURL target = ServerURL("prudps:/");
+    target.SetPrincipalID(2);
+    target.SetConnectionID(1);
+
+    HoldTicket(&stream.GetAuthenticationClient());
+    Ostrel::SecureEndPoint* sync = stream.CreateSecureEndPoint(target);
+    ASSERT_TRUE(sync->SetEventHandler(m_client).IsSuccess());
+    const Ostrel::Result connected = sync->Connect(nullptr, nullptr, nullptr, nullptr, 4000);
+    ASSERT_TRUE(connected.IsSuccess()) << std::hex << connected.GetReturnCode();
+    ASSERT_NE(sync->GetInner(), nullptr);
+    EXPECT_TRUE(sync->IsConnected());
+    EXPECT_EQ(sync->GetInner()->GetOwner(), sync);
+    EXPECT_EQ(sync->GetPrincipalID(), 2u);
+    EXPECT_EQ(sync->GetConnectionID(), 1u);
+    EXPECT_EQ(sync->SetEventHandler(m_client).GetReturnCode(), 0x8001000Eu);
+    EXPECT_TRUE(sync->Disconnect(nullptr, nullptr, 4000).IsSuccess());
+    EXPECT_EQ(sync->GetInner(), nullptr);
+    EXPECT_TRUE(sync->IsNotConnected());
+    EXPECT_EQ(sync->GetPrincipalID(), 0u);
+    EXPECT_EQ(sync->GetConnectionID(), 0u);
+    stream.ReleaseEndPoint(sync);
+
+    // With callbacks: the outcome and the caller's value come later, for the connect and the
+    // disconnect alike.
+    HoldTicket(&stream.GetAuthenticationClient());
+    Ostrel::SecureEndPoint* async = stream.CreateSecureEndPoint(target);
+    struct Seen
+    {
+        static void Done(Ostrel::EndPoint* endPoint, Ostrel::Result outcome, uint32_t* value)
+        {
+            Last().endPoint = endPoint;
+            Last().code = outcome.GetReturnCode();
+            Last().value = *value;
+            ++Last().calls;
+        }
+        static Seen& Last()
+        {
+            static Seen seen;
+            return seen;
+        }
+        Ostrel::EndPoint* endPoint = nullptr;
+        uint32_t code = 0;
+        uint32_t value = 0;
+        std::atomic<int> calls{0};
+    };
+    uint32_t value = 41;
+    ASSERT_TRUE(async->Connect(nullptr, nullptr, &Seen::Done, &value, 4000).IsSuccess());
+    ASSERT_TRUE(kitTransportTest::WaitFor([] { return Seen::Last().calls.load() == 1; }, 15000));
+    EXPECT_EQ(Seen::Last().endPoint, async);
+    EXPECT_EQ(Seen::Last().code, 0x10001u);
+    EXPECT_EQ(Seen::Last().value, 41u);
+    EXPECT_TRUE(async->IsConnected());
+    value = 42;
+    ASSERT_TRUE(async->Disconnect(&Seen::Done, &value, 4000).IsSuccess());
+    ASSERT_TRUE(kitTransportTest::WaitFor([] { return Seen::Last().calls.load() == 2; }, 15000));
+    EXPECT_EQ(Seen::Last().value, 42u);
+    EXPECT_EQ(async->GetInner(), nullptr);
+    stream.ReleaseEndPoint(async);
+    EXPECT_EQ(m_accepted.load(), 2u);
+}
+
+// Without an inner end point every forwarded operation answers as an end point that is not
+// connected; the stream offers no traffic of its own; its local URL carries the credentials' ids.
+TEST(KitSecureStream, AnswersWithoutAConnectionAndTheLocalURL)
+{
+    kitTest::KitCore kit(false);
+    Ostrel::SecureStream stream;
+    EXPECT_TRUE(stream.AcceptsURL(StationURL("prudps:/address=127.0.0.1;port=5")));
+    EXPECT_FALSE(stream.AcceptsURL(StationURL("prudp:/address=127.0.0.1;port=5")));
+    EXPECT_STREQ(stream.GetScheme(), "prudps");
+    EXPECT_FALSE(stream.ProcessPacket(0, 0, nullptr));
+    EXPECT_EQ(stream.AcquireEndPointByConnectionID(1), nullptr);
+    EXPECT_EQ(stream.FindEndPointByConnectionID(1), nullptr);
+    EXPECT_EQ(stream.SendUnreliable(StationURL("prudps:/"), nullptr).GetReturnCode(), 0x80050001u);
+    EXPECT_FALSE(stream.IsSignatureRequired(0));
+
+    EXPECT_FALSE(stream.HasCredentials());
+    const StationURL none = stream.GetLocalURL();
+    EXPECT_EQ(std::string(none.CStr()).rfind("prudps:/", 0), 0u);
+    EXPECT_EQ(none.GetConnectionID(), 0);
+    EXPECT_EQ(none.GetPrincipalID(), 0);
+    Ostrel::Credentials* credentials = new Ostrel::Credentials(1000, nullptr);
+    stream.SetCredentials(credentials);
+    EXPECT_FALSE(stream.HasCredentials()) << "no connection id yet";
+    credentials->SetConnectionId(5);
+    EXPECT_TRUE(stream.HasCredentials());
+    EXPECT_EQ(stream.GetLocalURL().GetConnectionID(), 5);
+    EXPECT_EQ(stream.GetLocalURL().GetPrincipalID(), 1000);
+    EXPECT_EQ(stream.GetAuthenticationClient().GetCredentials(), credentials);
+    stream.SetCredentials(nullptr);
+    credentials->Release();
+
+    Ostrel::EndPoint* endPoint = stream.CreateEndPoint(StationURL("prudps:/PID=2"));
+    ASSERT_NE(endPoint, nullptr);
+    EXPECT_TRUE(endPoint->IsNotConnected());
+    EXPECT_TRUE(endPoint->IsNotAccepted());
+    for (bool answer : {endPoint->IsConnecting(), endPoint->IsDisconnecting(), endPoint->IsFaulty(),
+                        endPoint->IsConnected(), endPoint->IsAccepted(), endPoint->SetState(2)})
+        EXPECT_FALSE(answer);
+    endPoint->SetKeepAliveTimeout(100);
+    endPoint->SetIdleTimeout(100);
+    endPoint->SetAccepted();
+    for (uint32_t answer : {endPoint->GetKeepAliveTimeout(), endPoint->GetIdleTimeout(), endPoint->GetState(),
+                            endPoint->GetLastRTT(), endPoint->GetRTT()})
+        EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(endPoint->Send(nullptr, 0).GetReturnCode(), 0x80050001u);
+    EXPECT_EQ(endPoint->Disconnect(nullptr, nullptr, 100).GetReturnCode(), 0x80050001u);
+    struct Silent : Ostrel::EndPointEventHandler
+    {
+        void OnData(Ostrel::EndPoint*, Buffer*) override {}
+        void OnFault(Ostrel::EndPoint*, uint32_t) override {}
+        void OnDisconnect(Ostrel::EndPoint*) override {}
+    } handler;
+    EXPECT_TRUE(endPoint->SetEventHandler(&handler).IsSuccess());
+    EXPECT_EQ(endPoint->SetEventHandler(&handler).GetReturnCode(), 0x8001000Eu);
+    // No credentials: the connect job cannot start.
+    EXPECT_EQ(endPoint->Connect(nullptr, nullptr, nullptr, nullptr, 100).GetReturnCode(), 0x8001000Du);
+    stream.ReleaseEndPoint(endPoint);
+}
+
+// The stream's own check of incoming connects: a ticket under its principal's key is accepted,
+// one under another key refused (the connect then fails).
+TEST_F(KitSecureConnectJob, TheSecureStreamsCheckOfIncomingConnects)
+{
+    for (bool rightKey : {true, false})
+    {
+        SCOPED_TRACE(rightKey ? "its key" : "another key");
+        Ostrel::SecureStream accepting;
+        accepting.GetAuthenticationClient().SetPrincipalId(2);
+        ASSERT_TRUE(accepting.GetAuthenticationClient().GetEncryption().SetKey(KeyOf(rightKey ? 2 : 3)));
+        m_server->GetConnectionManager()->SetConnectionDataCallback(&Ostrel::SecureStream::ValidateConnectionRequest,
+                                                                    &accepting);
+        HoldTicket();
+        StationURL target = ServerURL("prudps:/");
+        target.SetPrincipalID(2);
+        const Outcome outcome = Run(target, true, 3000);
+        m_server->GetConnectionManager()->SetConnectionDataCallback(&KitSecureConnectJob::Validate, this);
+        if (rightKey)
+        {
+            ASSERT_EQ(outcome.state, uint32_t(CallContext::CallSuccess)) << std::hex << outcome.code;
+            Disconnect(outcome.endPoint);
+        }
+        else
+        {
+            EXPECT_EQ(outcome.state, uint32_t(CallContext::CallFailure));
+            EXPECT_EQ(outcome.code, 0x80050001u);
+            EXPECT_EQ(outcome.endPoint, nullptr);
+        }
+    }
 }
 }  // namespace
