@@ -43,6 +43,7 @@
 #include "kit/Transport/KerberosAuthentication.h"
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
+#include "kit/Transport/SecureStream.h"
 #include "kit/Transport/Socket.h"
 #include "kit/Transport/StationURL.h"
 #include "kit/Core/SystemSetting.h"
@@ -429,13 +430,17 @@ void ExpectNoSecretIn(const std::vector<std::string>& lines, const std::vector<s
         }
 }
 
-// The secure connect as the kit makes it: login, then the secure connect job with the login's
-// secure URL, which asks the ticket service for a fresh ticket (the login's was given back) and
-// connects, directly or only through the server's relay; a message each way, disconnect.
-void SecureConnectJob(const twKitServer::KitServer& server, bool relayed, std::vector<std::string>& ticketTexts)
+// The secure connect as the kit makes it: login through the secure stream's authentication
+// client, then the secure connect job with the login's secure URL, which asks the ticket service
+// for a fresh ticket (the login's was given back) and connects, directly or only through the
+// server's relay; run on its own or by a secure end point of the stream; a message each way,
+// disconnect.
+void SecureConnectJob(const twKitServer::KitServer& server, bool relayed, bool throughSecureEndPoint,
+                      std::vector<std::string>& ticketTexts)
 {
     LoginSession session;
-    Ostrel::AuthenticationClient user;
+    Ostrel::SecureStream stream(session.manager->GetStream());
+    Ostrel::AuthenticationClient& user = stream.GetAuthenticationClient();
     Ostrel::Ticket* loginTicket = KitServerLoginTicket(server, session, user);
     ASSERT_NE(loginTicket, nullptr);
     ticketTexts.push_back(loginTicket->GetData().ToHexString().CStr());
@@ -445,7 +450,7 @@ void SecureConnectJob(const twKitServer::KitServer& server, bool relayed, std::v
     Ostrel::Credentials* credentials = new Ostrel::Credentials(user.GetPrincipalId(), session.manager);
     credentials->SetConnectionId(1000);
     credentials->SetAuthenticationEndPoint(session.endPoints.front());
-    user.SetCredentials(credentials);
+    stream.SetCredentials(credentials);
     user.SetProtocol(&session.tickets);
     Ostrel::ConnectionManager* connections = session.manager->GetConnectionManager();
     if (relayed)
@@ -454,15 +459,24 @@ void SecureConnectJob(const twKitServer::KitServer& server, bool relayed, std::v
         connections->SetRouterAddress(Ostrel::InetAddress::InetAddress_FromText("127.0.0.1", server.GetPort()));
     }
 
-    const std::string target = "prudps:/address=127.0.0.1;port=" + std::to_string(server.GetSecurePort()) +
-                               ";CID=1;PID=2;sid=1;stream=3;type=2";
-    CallContext* context = new CallContext();
+    const Ostrel::StationURL target(("prudps:/address=127.0.0.1;port=" + std::to_string(server.GetSecurePort()) +
+                                     ";CID=1;PID=2;sid=1;stream=3;type=2")
+                                        .c_str());
     EndPoint* secure = nullptr;
-    ASSERT_TRUE(Ostrel::JobConnectSecureEndPoint::Start(context, user, nullptr, Ostrel::StationURL(target.c_str()),
-                                                        &secure, 20000));
-    ASSERT_TRUE(context->Wait(40000));
-    ASSERT_EQ(context->GetState(), uint32_t(CallContext::CallSuccess)) << std::hex << context->GetResult().GetReturnCode();
-    context->Release();
+    if (throughSecureEndPoint)
+    {
+        secure = stream.CreateSecureEndPoint(target);
+        const Ostrel::Result connected = secure->Connect(nullptr, nullptr, nullptr, nullptr, 20000);
+        ASSERT_TRUE(connected.IsSuccess()) << std::hex << connected.GetReturnCode();
+    }
+    else
+    {
+        CallContext* context = new CallContext();
+        ASSERT_TRUE(Ostrel::JobConnectSecureEndPoint::Start(context, user, nullptr, target, &secure, 20000));
+        ASSERT_TRUE(context->Wait(40000));
+        ASSERT_EQ(context->GetState(), uint32_t(CallContext::CallSuccess)) << std::hex << context->GetResult().GetReturnCode();
+        context->Release();
+    }
     ASSERT_NE(secure, nullptr);
     EXPECT_TRUE(secure->IsConnected());
     EXPECT_EQ(secure->GetPrincipalID(), 2u);
@@ -485,8 +499,17 @@ void SecureConnectJob(const twKitServer::KitServer& server, bool relayed, std::v
     {
         EXPECT_GT(session.transport.GetCounters().Get(Ostrel::TrafficCounters::RoutedPacketsXmit), 0u);
     }
-    EXPECT_TRUE(connections->DisconnectAndWait(secure));
-    user.SetCredentials(nullptr);
+    if (throughSecureEndPoint)
+    {
+        EXPECT_TRUE(secure->Disconnect(nullptr, nullptr, 5000).IsSuccess());
+        EXPECT_TRUE(secure->IsNotConnected());
+        stream.ReleaseEndPoint(secure);
+    }
+    else
+    {
+        EXPECT_TRUE(connections->DisconnectAndWait(secure));
+    }
+    stream.SetCredentials(nullptr);
     credentials->Release();
 }
 
@@ -837,10 +860,12 @@ TEST_F(KitServerLogin, SecureConnectJobDirectRelayedAndUnderLoss)
             twKitServer::KitServer server({"--accounts", LoginFixture()});
             ASSERT_TRUE(server.IsReady());
             for (bool relayed : {false, true})
-            {
-                SCOPED_TRACE(relayed ? "relayed" : "direct");
-                SecureConnectJob(server, relayed, ticketTexts);
-            }
+                for (bool throughSecureEndPoint : {false, true})
+                {
+                    SCOPED_TRACE(std::string(relayed ? "relayed" : "direct") +
+                                 (throughSecureEndPoint ? ", secure end point" : ", job"));
+                    SecureConnectJob(server, relayed, throughSecureEndPoint, ticketTexts);
+                }
         }
         {
             twKitServer::KitServer lossy({"--accounts", LoginFixture(), "--loss", "10", "--seed", "11"});
@@ -848,7 +873,7 @@ TEST_F(KitServerLogin, SecureConnectJobDirectRelayedAndUnderLoss)
             for (bool relayed : {false, true})
             {
                 SCOPED_TRACE(relayed ? "relayed under loss" : "direct under loss");
-                SecureConnectJob(lossy, relayed, ticketTexts);
+                SecureConnectJob(lossy, relayed, relayed, ticketTexts);
             }
         }
         ExpectNoSecretIn(log.Lines(), ticketTexts);
