@@ -22,6 +22,7 @@
 #include "kit/Core/BitStream.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
+#include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Core/SystemSetting.h"
 #include "kit/Plugins/Key.h"
@@ -357,6 +358,46 @@ TEST_F(KitSecureConnectJob, StartNeedsCredentialsAndAStartableContext)
     Disconnect(out);
     context->Release();
 }
+// A caller that gives its context up gets nothing: the job ends at its next step and gives any
+// connection it made back.
+TEST_F(KitSecureConnectJob, ACallerThatGaveUpGetsNothing)
+{
+    for (int givesUpAfter : {0, 1})
+    {
+        SCOPED_TRACE(givesUpAfter == 0 ? "before the job ran" : "while it runs");
+        HoldTicket();
+        StationURL target = ServerURL("prudps:/");
+        target.SetPrincipalID(2);
+        EndPoint* out = nullptr;
+        CallContext* context = new CallContext();
+        ASSERT_TRUE(context->Start());
+        auto* job = new ("JobConnectSecureEndPoint", 0) JobConnectSecureEndPoint(
+            context->GetCallId(), m_user, &m_connections, target, &out, Ostrel::Time::DeadlineFromTimeout(4000));
+        job->AddRef();
+        if (givesUpAfter == 0)
+            context->Release();
+        ASSERT_TRUE(Ostrel::Core::GetInstance()->GetScheduler()->Queue(job));
+        if (givesUpAfter == 1)
+        {
+            // While the connect is out: the job cannot step on while the core lock is held here.
+            EXPECT_TRUE(kitTransportTest::WaitFor(
+                [&] {
+                    Ostrel::ScopedCS step(Ostrel::Core::GetCoreLock());
+                    return job->GetStep() == JobConnectSecureEndPoint::StProcessConnectResult;
+                },
+                15000));
+            Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+            EXPECT_NE(job->GetState(), Ostrel::JobState::Complete);
+            context->Release();
+        }
+        EXPECT_TRUE(kitTransportTest::WaitFor([&] { return job->GetState() == Ostrel::JobState::Complete; }, 15000));
+        Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+        EXPECT_EQ(job->GetStep(), JobConnectSecureEndPoint::StCompleted);
+        EXPECT_EQ(out, nullptr);
+        job->Release();
+    }
+}
+
 // A secure end point connects through the job: synchronously and with a callback; the connected
 // PRUDP end point becomes its inner one (owner, ids); it disconnects back to not connected.
 TEST_F(KitSecureConnectJob, SecureEndPointsConnectThroughTheJob)
