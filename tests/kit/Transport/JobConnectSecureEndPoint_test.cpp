@@ -218,7 +218,7 @@ protected:
     ListingService m_service;
     std::atomic<uint32_t> m_accepted{0};
     std::atomic<uint32_t> m_authenticatorConnection{0};
-    bool m_answerCheckItself = false;
+    std::atomic<bool> m_answerCheckItself{false};
 };
 
 TEST_F(KitSecureConnectJob, TargetsThatCannotBeConnectedAskOnlyWhatTheyMust)
