@@ -20,6 +20,7 @@
 
 namespace Ostrel
 {
+class ConnectivityTester;
 class NATTraversalEngine;
 class SocketDriver;
 class TransportAdapter;
@@ -72,6 +73,11 @@ public:
     // Has the current adapter reorder the peer's URLs against the local ones.
     void FilterURLs(StationURLList& peer);
     CriticalSection& GetLocalURLLock() { return m_localURLLock; }
+    // The connectivity tester of the NAT traversal client (not owned), under the core lock: set
+    // once (false when one is set), cleared by its client (false when none).
+    bool SetConnectivityTester(ConnectivityTester* tester);
+    bool ClearConnectivityTester();
+    ConnectivityTester* GetConnectivityTester() const { return m_tester; }
 
     void SetCompression(int32_t algorithm);
     void UseRC4();
@@ -90,6 +96,7 @@ private:
     StationURLList m_localURLs;
     UDPTransport* m_transport = nullptr;
     NATTraversalEngine* m_natEngine = nullptr;
+    ConnectivityTester* m_tester = nullptr;
     RC4Encryption m_rc4;
     ZLibCompression* m_compression = nullptr;
 };
