@@ -3,6 +3,7 @@
 #include "AI/World/AI_EntityUpdate.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Network/AI_NetworkQueries.h"
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Player/AI_PlayerSupport.h"
@@ -491,6 +492,8 @@ void aiEntityManager::PublishFrameConstants(float, float playerTimeStep)
                      player != nullptr ? coTimeManager_GetLocalTimeStepAt(playerId, player->GetPosition(), 0)
                                        : playerTimeStep);
     SetConstantInt(aiUpdateConstant_LocalPlayer, playerId);
+    // The turrets of a bomber whose player mans its guns.
+    SetConstantInt(aiNetwork_LimitedModeConstant, aiNetwork_GetPlayerLimitedModeFlag() ? 1 : 0);
     const cnCollisionManager* collision = cnCollisionManager::GetInstance();
     SetConstantFloat(aiUpdateConstant_GroundClearance,
                      aiUpdate_GroundClearance + (collision != nullptr ? collision->GetCityTallest() : 0.0f));
