@@ -15,7 +15,7 @@
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetPhysicsLOD.h"
 #include "AI/Network/AI_NetPhysicsLODManager.h"
-#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/Flight/AI_AircraftEntity.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
@@ -24,9 +24,11 @@
 #include "Collision/CN_HitLocation.h"
 #include "Network/NG_PeerList.h"
 #include "Network/NG_TimeManager.h"
+#include "Tracing/CR_Log.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -137,18 +139,43 @@ aiNetworkControlSample SampleOf(const aiFlightControls& controls)
 
 void aiNetworkPhysics_FillPlayerBlock(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block)
 {
-    std::memcpy(&block.m_values[0], &player.m_cameraRollRate, sizeof(uint32_t));
-    block.m_values[1] = uint32_t(player.m_warspeedAtLimit) | uint32_t(player.m_unused0[0]) << 8 |
-                        uint32_t(player.m_unused0[1]) << 16 | uint32_t(player.m_unused0[2]) << 24;
+    aiNetworkPlayerBlock_TakeValues(player, block);
     maQuaternion orientation = {1.0f, 0.0f, 0.0f, 0.0f};
     maQuaternion_FromMatrix(&orientation, player.m_cameraData.m_refMatrix);
     const float norm = orientation.w * orientation.w + orientation.x * orientation.x + orientation.y * orientation.y +
                        orientation.z * orientation.z;
     // A frame the camera has not written yet (all zeros) gives no rotation: the identity travels.
     block.m_cameraOrientation = std::isfinite(norm) && norm > 0.5f ? orientation : maQuaternion{1.0f, 0.0f, 0.0f, 0.0f};
-    block.m_flagA = player.m_warspeedActive != 0;
     block.m_flagB = dfConstants_IsInitialised() && (*dfConstants_GetSmall(aiFlightConstant_DirectControls) & 0xFFu) == 1u;
     block.m_secondaryWeapon = 0;
+}
+
+// The two words after the camera data travel as they are.
+static_assert(offsetof(aiFlightPhysicsPlayer, m_warspeedAtLimit) ==
+              offsetof(aiFlightPhysicsPlayer, m_cameraRollRate) + sizeof(uint32_t));
+
+void aiNetworkPlayerBlock_TakeValues(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block)
+{
+    std::memcpy(block.m_values, &player.m_cameraRollRate, sizeof(block.m_values));
+    block.m_flagA = player.m_warspeedActive != 0;
+}
+
+void aiNetworkPlayerBlock_GiveValues(const aiNetworkPlayerBlock& block, aiFlightPhysicsPlayer& player)
+{
+    std::memcpy(&player.m_cameraRollRate, block.m_values, sizeof(block.m_values));
+    player.m_warspeedActive = block.m_flagA ? 1 : 0;
+}
+
+int32_t aiNetworkPhysics_SecondaryWeaponToSend(int32_t index)
+{
+    if (index >= 0 && index < aiNetworkPhysics_SecondaryWeaponBound)
+        return index;
+    // At error level: the game's fatal level ends the process.
+    crLog_SetSourceLocation(__FILE__, __LINE__, false);
+    crLog_Error("Secondary weapon index out of expected bounds (%d vs %d). Increase the value of "
+                "PHYSICS_MAX_SECONDARY_WEAPON_INDEX.",
+                index, aiNetworkPhysics_SecondaryWeaponBound);
+    return std::clamp(index, 0, aiNetworkPhysics_SecondaryWeaponBound - 1);
 }
 
 void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& physics, const aiFlightControls& controls)
@@ -191,6 +218,9 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
     const wsWeaponGroup* secondary = localPlayer ? entity.GetWeaponGroup(1) : nullptr;
     m_fire1 = primary != nullptr && primary->IsFiring();
     m_fire2 = secondary != nullptr && secondary->IsFiring();
+    if (localPlayer && m_hasPlayerBlock)
+        if (const auto* aircraft = dynamic_cast<const aiAircraftEntity*>(&entity))
+            m_player.m_secondaryWeapon = aiNetworkPhysics_SecondaryWeaponToSend(aircraft->m_selectedWeaponGroup);
     m_samples[m_lastSample] = SampleOf(controls);
     m_travelled += std::max(physics.m_trajectory.m_speed, 0.0f) * m_step;
     if (m_lastSample > 0 || m_stateOnly)

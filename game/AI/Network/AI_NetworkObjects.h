@@ -73,9 +73,16 @@ struct aiNetworkPlayerBlock
 struct aiFlightPhysicsPlayer;
 // The player block from the player's flight physics: the two words after its camera data as they
 // are, the camera reference frame's orientation (the identity while the frame is unset), the
-// warspeed flag, whether the controls are direct (flight constant 51 is 1), the secondary weapon
-// (0: no selection is kept yet).
+// warspeed flag, whether the controls are direct (flight constant 51 is 1); the secondary weapon
+// is the owner's (UpdateWithLocalData), 0 here.
 void aiNetworkPhysics_FillPlayerBlock(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block);
+// The two words after the camera data and the warspeed flag, out of and into a player's flight
+// physics (a replay starts from what the owner had).
+void aiNetworkPlayerBlock_TakeValues(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block);
+void aiNetworkPlayerBlock_GiveValues(const aiNetworkPlayerBlock& block, aiFlightPhysicsPlayer& player);
+// The secondary weapon index travels in 0..3: another is reported and clamped.
+constexpr int32_t aiNetworkPhysics_SecondaryWeaponBound = 4;
+int32_t aiNetworkPhysics_SecondaryWeaponToSend(int32_t index);
 
 // The control channels: codes 0..254 over -1..1.
 const ngQuantiser& aiNetworkPhysics_ControlQuantiser();

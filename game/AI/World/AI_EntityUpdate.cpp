@@ -45,6 +45,7 @@
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Wait.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
 #include "PHY_Scene.h"
 #include "Profiling/CR_Profiler.h"
 #include "PHY_Actor.h"
@@ -536,6 +537,10 @@ void aiEntityManager::PublishFrameConstants(float, float playerTimeStep)
         SetConstantInt(aiFlightConstant_AISpeedAffectsAgility, global->AISpeedAffectsAgility ? 1 : 0);
     }
     SetConstantFloat(aiUpdateConstant_PlayerFrameStep, playerTimeStep);
+    // The player's control scheme (the profile's, direct for a network game's automated test); the
+    // physics chunk of the player's aircraft carries it to the replays.
+    SetConstantInt(aiUpdateConstant_FlightControls,
+                   aiNetwork_IsAutomatedNetworkTest() ? 1 : (mePlayerProfile_GetFlightControls() & 0xFF));
     SetConstantInt(aiUpdateConstant_BattleCameraMode2, -1);
     SetConstantInt(aiUpdateConstant_BattleCameraMode3, -1);
     float turnaroundFloor = 0.0f;
