@@ -24,11 +24,13 @@
 #include "Collision/CN_HitLocation.h"
 #include "Network/NG_PeerList.h"
 #include "Network/NG_TimeManager.h"
+#include "Network/NG_Trace.h"
 #include "Tracing/CR_Log.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -244,6 +246,48 @@ bool FlyingAt(const aiEntity* entity, maVector3D* now, maVector3D* ahead)
 }
 } // namespace
 
+namespace
+{
+bool s_controlsDump = false;
+} // namespace
+
+void aiNetworkPhysics_SetControlsDump(bool on)
+{
+    s_controlsDump = on;
+}
+
+bool aiNetworkPhysics_IsControlsDumpOn()
+{
+    return s_controlsDump;
+}
+
+void aiPhysicsChunk::DumpControls(bool sending) const
+{
+    ngPrintf("%s controls data [%3d-%3d] for entity %d at time %7.3f:\n", sending ? "Sending" : "Received",
+             int(m_firstSample), int(m_lastSample), int(m_entityId), double(m_sendTime));
+    constexpr size_t kCapacity = 1024;
+    char buffer[kCapacity];
+    size_t used = 0;
+    int32_t lines = 0;
+    const uint32_t last = std::min(m_lastSample, aiNetworkPhysics_SampleCount - 1);
+    for (uint32_t i = m_firstSample; i <= last; ++i)
+    {
+        const aiNetworkControlSample& sample = m_samples[i];
+        const int written = std::snprintf(buffer + used, kCapacity - used, "[%3d]=% 4.3f % 4.3f % 4.3f % 4.3f %1d\n",
+                                          int(i), double(sample.m_aileron), double(sample.m_elevator),
+                                          double(sample.m_rudder), double(sample.m_throttle), sample.m_buttonA ? 1 : 0);
+        used = std::min(used + size_t(std::max(written, 0)), kCapacity - 1);
+        if (++lines == 10)
+        {
+            ngPrintf("%s", buffer);
+            used = 0;
+            lines = 0;
+        }
+    }
+    if (lines > 0)
+        ngPrintf("%s", buffer);
+}
+
 uint32_t aiPhysicsNetworkObject::SendPhysicsUpdate()
 {
     ngPeerList* peers = ngPeerList::GetInstance();
@@ -293,6 +337,8 @@ uint32_t aiPhysicsNetworkObject::SendPhysicsUpdate()
         m_firstSample = sends[c].m_firstSample;
         m_delivery = sends[c].m_stream == 2 ? ngDelivery_Unsequenced : ngDelivery_Reliable;
         m_sendTime = ngTimeManager::GetNetworkTime();
+        if (s_controlsDump)
+            DumpControls(true);
         for (int32_t node = 0; node < 16; ++node)
             if ((sends[c].m_nodes & (1u << node)) != 0)
             {

@@ -103,6 +103,9 @@ class aiPhysicsChunk : public ngDataChunk
 
     // A full chunk carries the state and the history from sample 0.
     bool IsFull() const { return m_firstSample == 0 || m_stateOnly; }
+    // The samples first..last (never past 149) to the network trace, headed "Sending" or
+    // "Received", written ten lines at a time.
+    void DumpControls(bool sending) const;
 
     int32_t m_entityId = -1;
     mutable aiNetworkFlightState m_state;
@@ -270,6 +273,10 @@ private:
     std::vector<aiHealthNetworkObject*> m_health;
     std::vector<aiEffectsNetworkObject*> m_effects;
 };
+
+// Whether every physics chunk sent and taken dumps its controls to the network trace (off).
+void aiNetworkPhysics_SetControlsDump(bool on);
+bool aiNetworkPhysics_IsControlsDumpOn();
 
 // The three chunk classes, for tests and the fuzz target.
 const ngDataChunk* const* aiNetworkObjects_GetChunkClasses(uint32_t* count);

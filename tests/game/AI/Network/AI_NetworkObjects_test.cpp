@@ -695,3 +695,39 @@ TEST_F(aiNetworkObjectsTest, TheOwnerSendsByDistanceBandWithTheLevelsOfDetailRec
     EXPECT_EQ(object.m_nextSample[2], last + 2);
 }
 } // namespace
+
+// The controls dump: a header with the direction, the sample range, the entity and the send time,
+// then a line a sample from the first to the last (never past the history), ten to a trace line.
+TEST(aiNetworkControlsDump, WritesTheSampleRangeTenLinesAtATime)
+{
+    aiPhysicsChunk chunk;
+    chunk.m_entityId = 12;
+    chunk.m_sendTime = 3.5f;
+    chunk.m_firstSample = 3;
+    chunk.m_lastSample = 14;
+    for (uint32_t i = 0; i < aiNetworkPhysics_SampleCount; ++i)
+        chunk.m_samples[i] = {0.5f, -0.25f, 0.0f, 1.0f, i % 2 == 1, false};
+    {
+        twLogCapture log;
+        chunk.DumpControls(true);
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("Sending controls data [  3- 14] for entity 12 at time   3.500:\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("[  3]= 0.500 -0.250  0.000  1.000 1\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("[ 14]= 0.500 -0.250  0.000  1.000 0\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[  2]="), std::string::npos);
+        EXPECT_EQ(text.find("[ 15]="), std::string::npos);
+        // Twelve samples: one trace line of ten and one of two, after the header.
+        size_t traced = 0;
+        for (size_t at = text.find("@"); at != std::string::npos; at = text.find("@", at + 1))
+            ++traced;
+        EXPECT_EQ(traced, 3u) << text;
+    }
+    chunk.m_firstSample = 148;
+    chunk.m_lastSample = 400;
+    twLogCapture log;
+    chunk.DumpControls(false);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Received controls data [148-400]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[149]="), std::string::npos);
+    EXPECT_EQ(text.find("[150]="), std::string::npos) << "never past the history";
+}
