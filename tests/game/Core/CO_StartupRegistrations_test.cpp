@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -302,4 +304,48 @@ TEST(StartupRegistrations, TypeNumbersFollowTheRegistrationOrderWhateverTheLinkO
     ASSERT_NE(Listing(), first) << "the other order numbers differently before the entry's numbering";
     coStartupRegistrations_FixTypeOrder();
     EXPECT_EQ(Listing(), first);
+}
+
+// The listing program's output and exit status.
+struct ProgramListing
+{
+    int status = -1;
+    std::string created;  // as the initialisers made the types
+    std::string numbered; // as the entry numbers them
+};
+
+ProgramListing RunListing(const char* program)
+{
+    ProgramListing listing;
+    FILE* pipe = popen(program, "r");
+    if (pipe == nullptr)
+        return listing;
+    std::string output;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, read);
+    const int status = pclose(pipe);
+    listing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const size_t split = output.find("numbered\n");
+    if (split != std::string::npos)
+    {
+        listing.created = output.substr(0, split);
+        listing.numbered = output.substr(split + 9);
+    }
+    return listing;
+}
+
+// The game's type objects linked in two orders: their initialisers create the types in two
+// orders, and the entry's numbering gives both programs the same registry.
+TEST(StartupRegistrations, TwoLinkOrdersGiveTheSameTypeNumbers)
+{
+    const ProgramListing forward = RunListing(CO_REGISTRY_LISTING_FORWARD);
+    const ProgramListing reverse = RunListing(CO_REGISTRY_LISTING_REVERSE);
+    ASSERT_EQ(forward.status, 0);
+    ASSERT_EQ(reverse.status, 0);
+    ASSERT_FALSE(forward.numbered.empty());
+    EXPECT_NE(forward.created, reverse.created) << "the two links make the types in the same order";
+    EXPECT_EQ(forward.numbered, reverse.numbered);
+    EXPECT_NE(forward.numbered.find(" aiEntity aiEntityPlacement\n"), std::string::npos);
 }
