@@ -1,4 +1,5 @@
 #include "Metagame/ME_NetworkFlowNode.h"
+#include "Metagame/ME_NetworkSettings.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
@@ -280,7 +281,8 @@ void meNetworkFlowNode::SetClock(Clock clock)
 
 meNetworkFlowNode::meNetworkFlowNode()
     : m_onlineNode(new meNetworkOnlineFlowNode(this)), m_lanNode(new meNetworkLANFlowNode(this)),
-      m_shutdownStart(Now()), m_networkLog(enEnvironment_HasOption("netlog"))
+      m_shutdownStart(Now()), m_networkLog(enEnvironment_HasOption("netlog")),
+      m_serverSettings(meNetworkSettings::GetDefaults())
 {
     if (m_networkLog)
     {
@@ -323,8 +325,10 @@ void meNetworkFlowNode::OnStart()
     m_exiting = false;
     meNetworkFlowNode_ApplyPoolConfiguration("NetworkFrontEnd", "mp_default");
     coMemoryPools::PushPool(coMemoryPoolType_Network);
-    // The online services are not built: a network front end asked to play online runs the LAN
-    // lobby under the online node.
+    // Online play goes through the online lobby when "network.ini" names an online server;
+    // without one the online node meets on the LAN lobby.
+    m_serverSettings = meNetworkSettings::Read();
+    const bool onlineLobby = online && m_serverSettings.host[0] != '\0';
     if (ngSystem::GetInstance() == nullptr)
     {
         new ngSystem(coMemoryPools::GetPoolIndex(coMemoryPoolType_Network),
@@ -336,7 +340,7 @@ void meNetworkFlowNode::OnStart()
     params.maxPeers = 16;
     params.maxDirectPeers = 15;
     params.voiceEnabled = true;
-    params.useOnlineLobby = false;
+    params.useOnlineLobby = onlineLobby;
     system->Start(params);
     UseStoredAccounts();
     if (system->PollStartup() != 0 || !meNetworkFlowNode_InterfaceConnected())
@@ -362,7 +366,7 @@ void meNetworkFlowNode::OnStart()
         else
             crLog_Warning("Permanent failure calling StartHost() - ran out of sockets to try\n");
     }
-    system->SetActiveLobby(system->GetLanLobby());
+    system->SetActiveLobby(onlineLobby ? system->GetOnlineLobby() : system->GetLanLobby());
     SignInLanUser();
     meNetworkFlowNode_SetMeta("mpQuickmatchFailed", "0");
     muloQuillaneSystem_CacheScreen("frontend/neterrordialog.qla");
@@ -379,8 +383,8 @@ void meNetworkFlowNode::OnStart()
         qlnAddGlobalMethod(function.name, pdrOperand(&function.method));
     s_published = this;
     coMemoryPools::PopPool(coMemoryPoolType_Network);
-    crLog_Info("meNetworkFlowNode - network front end up (%s, host port %u)\n", online ? "online" : "LAN",
-               unsigned(m_hostPort));
+    crLog_Info("meNetworkFlowNode - network front end up (%s, host port %u, %s)\n", online ? "online" : "LAN",
+               unsigned(m_hostPort), onlineLobby ? "online lobby" : "LAN lobby");
     ActivateChild(crString(online ? "NetworkOnline" : "NetworkLAN"));
 }
 

@@ -1,5 +1,4 @@
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
-#include "Metagame/ME_NetworkSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +38,7 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
         crLog_Fatal("meNetworkUpdateFocusObject created more than once!");
     s_instance = this;
     // The online lobby's server, from "network.ini" (no host unless it names one).
-    ngLobbyStandIn::SetServerSettings(meNetworkSettings::Read());
+    ngLobbyStandIn::SetServerSettings(m_node->GetServerSettings());
     // The online services are not built: no lobby preparation and no leaderboards. The network
     // UI comes up on the LAN path.
     const bool online = meNetworkUpdate_OnlineConnected();
