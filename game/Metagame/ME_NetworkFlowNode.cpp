@@ -16,6 +16,7 @@
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
+#include "MatchMaking/MM_NetworkTextKeys.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -140,6 +141,9 @@ meNetworkInGameFlowNode::meNetworkInGameFlowNode(meNetworkFlowNode* owner)
 
 void meNetworkInGameFlowNode::OnStart()
 {
+    // The front end's "Multiplayer" sound phase ends with the network game's start.
+    if (const meGameState* state = meGameState::GetInstance(); state != nullptr && state->IsSoundEnabled())
+        aiSound_LeaveFrontendPhase(feSoundPhase_Multiplayer);
     m_owner->StopNetworkUI();
     // The lobby's map ("IDS_map" in the mission list), the list's first when the lobby names none.
     std::string map;
@@ -379,6 +383,7 @@ void meNetworkFlowNode::OnStart()
     m_updateFocus = new meNetworkUpdateFocusObject(this);
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(m_updateFocus, false);
+    mmRegisterNetworkTextKeys();
     for (meNetworkScriptFunction& function : s_functions)
         qlnAddGlobalMethod(function.name, pdrOperand(&function.method));
     s_published = this;
