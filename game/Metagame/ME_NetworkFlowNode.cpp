@@ -33,6 +33,7 @@
 #include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/NG_UiLeaderboardManager.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_GameState.h"
@@ -371,6 +372,12 @@ void meNetworkFlowNode::OnStart()
             crLog_Warning("Permanent failure calling StartHost() - ran out of sockets to try\n");
     }
     system->SetActiveLobby(onlineLobby ? system->GetOnlineLobby() : system->GetLanLobby());
+    // The online lobby's leaderboard manager (the online lobby stand-in makes none of its own).
+    if (onlineLobby && ngUiLeaderboardManager::GetInstance() == nullptr)
+    {
+        ngUiLeaderboardManager::CreateInstance();
+        m_createdLeaderboardManager = true;
+    }
     SignInLanUser();
     meNetworkFlowNode_SetMeta("mpQuickmatchFailed", "0");
     muloQuillaneSystem_CacheScreen("frontend/neterrordialog.qla");
@@ -449,6 +456,9 @@ void meNetworkFlowNode::OnStop()
         if (m_createdSystem)
             delete system;
     }
+    if (m_createdLeaderboardManager)
+        ngUiLeaderboardManager::DestroyInstance();
+    m_createdLeaderboardManager = false;
     if (m_currentScreen != nullptr)
         m_currentScreen->Leave(ngUiPageId_None);
     m_currentScreen = nullptr;

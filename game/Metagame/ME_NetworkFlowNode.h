@@ -203,6 +203,7 @@ private:
     bool m_rebooting = false;
     bool m_started = false;
     bool m_createdSystem = false;
+    bool m_createdLeaderboardManager = false;
     ngLobbyServerSettings m_serverSettings;
 };
 

@@ -2165,7 +2165,15 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
                                                    "ngLobbyState_InLobby"}),
                       "")
                 << Tail(output);
+            EXPECT_EQ(FirstMissingInOrder(output, {"muloLeaderboard - 4 leaderboard(s) defined",
+                                                   "meNetworkFlowNode - network front end up (online"}),
+                      "")
+                << Tail(output);
             EXPECT_EQ(twCountOf(output, "meNetworkSettings - online server"), 1) << "read once";
+        }
+        else
+        {
+            EXPECT_EQ(output.find("muloLeaderboard"), std::string::npos) << "no leaderboards on the LAN lobby";
         }
         EXPECT_EQ(twLeftInAPool(output), "") << Tail(output);
         EXPECT_EQ(output.find("FATAL"), std::string::npos) << Tail(output);
