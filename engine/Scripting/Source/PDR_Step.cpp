@@ -133,15 +133,19 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
 {
     // Each way of running an opcode (its plain kind) ends by going straight on to the next
     // instruction's, so each has its own jump to predict.
-    static constexpr uint32_t kKinds = kPlainHandler + pdrInline_JumpIfNot + 1;
+    static constexpr uint32_t kKinds = kPlainHandler + pdrInline_LocalIncrement + 1;
     static void* const s_kinds[kKinds] = {
         &&step,      &&push,       &&pop,        &&add,  &&jump,      &&jumpIf,
         &&handler,   &&loadLocal,  &&storeLocal, &&less, &&less,      &&increment,
-        &&jumpIf,
+        &&jumpIf,    &&localTest,  &&localAdd,   &&localIncrement,
     };
     static_assert(kPlainHandler + pdrInline_LoadLocal == 7 && kPlainHandler + pdrInline_StoreLocal == 8 &&
                   kPlainHandler + pdrInline_Less == 9 && kPlainHandler + pdrInline_Greater == 10 &&
-                  kPlainHandler + pdrInline_Increment == 11 && kPlainHandler + pdrInline_JumpIfNot == 12);
+                  kPlainHandler + pdrInline_Increment == 11 && kPlainHandler + pdrInline_JumpIfNot == 12 &&
+                  kPlainHandler + pdrInline_LocalTest == 13 && kPlainHandler + pdrInline_LocalAdd == 14 &&
+                  kPlainHandler + pdrInline_LocalIncrement == 15);
+    // Whether the code byte at the offset is an instruction of the given in-place form.
+    const auto isForm = [this](uint8_t byte, pdrInlineForm form) { return m_plainKinds[byte] == kPlainHandler + form; };
 
     const uint32_t top = m_top;
     pdrOperand* const stack = context.m_stack;
@@ -153,6 +157,19 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
     int64_t at = context.m_instruction;
     uint32_t depth = context.m_stackTop;
     uint8_t opcode;
+    // The index of the last local loaded in place, written to the last-name operand (when there is
+    // one) before anything else can read it: a handler, a step or the end of the run.
+    int32_t lastName = -1;
+#define PDR_SET_LAST_NAME()                                                            \
+    do                                                                                 \
+    {                                                                                  \
+        if (lastName >= 0)                                                             \
+        {                                                                              \
+            if (m_lastLoadName != nullptr)                                             \
+                *m_lastLoadName = pdrOperand::MakeConstant(handle, uint16_t(lastName)); \
+            lastName = -1;                                                             \
+        }                                                                              \
+    } while (false)
 
 // The next instruction's way, once the pointer is checked to lie inside the code.
 #define PDR_NEXT()                                                    \
@@ -242,8 +259,7 @@ loadLocal:
         const pdrPropertyNode* local = context.FindRememberedLocal(uint16_t(index));
         if (local == nullptr)
             goto handler;
-        if (m_lastLoadName != nullptr)
-            *m_lastLoadName = pdrOperand::MakeConstant(handle, index);
+        lastName = index;
         stack[depth++] = local->value;
         at += 2;
         PDR_NEXT();
@@ -284,7 +300,78 @@ increment:
     at += 1;
     PDR_NEXT();
 
+    // The heads of local sequences: the whole sequence at once, or on to the sequence itself
+    // (right after the head) for anything the form does not take. Every local is found before
+    // anything changes, and the stack room the sequence would need is there.
+localTest:
+    {
+        const uint8_t* const s = code + at + 1;
+        if (at + 1 + pdrLocalTestSize > size || depth + 2 > context.m_stackCapacity ||
+            !isForm(s[0], pdrInline_LoadLocal) || s[2] != pdrOpcode_Push ||
+            (s[3] != pdrPush_Integer && s[3] != pdrPush_SInteger) ||
+            !(isForm(s[8], pdrInline_Less) || isForm(s[8], pdrInline_Greater)) || !isForm(s[9], pdrInline_JumpIfNot))
+            goto skipHead;
+        const pdrPropertyNode* local = context.PrepareLocalRegisters() ? context.FindLocalRegister(s[1]) : nullptr;
+        if (local == nullptr || !local->value.IsInteger())
+            goto skipHead;
+        const uint32_t bits = uint32_t(s[4]) | (uint32_t(s[5]) << 8) | (uint32_t(s[6]) << 16) | (uint32_t(s[7]) << 24);
+        // As LESS (GREATER) then JUMPIFNOT: the bound compares with the local as an operand of its
+        // own type (Int32 signed, UInt32 unsigned), on when the comparison holds, else to the target.
+        const int64_t bound = s[3] == pdrPush_Integer ? int64_t(bits) : int64_t(int32_t(bits));
+        const int64_t value = s[3] == pdrPush_Integer ? int64_t(local->value.GetUInt()) : int64_t(local->value.GetInt());
+        const bool holds = isForm(s[8], pdrInline_Less) ? value < bound : value > bound;
+        lastName = s[1];
+        at = holds ? at + 1 + pdrLocalTestSize : int64_t(int16_t(uint16_t(s[10] | (s[11] << 8))));
+        PDR_NEXT();
+    }
+localAdd:
+    {
+        const uint8_t* const s = code + at + 1;
+        if (at + 1 + pdrLocalAddSize > size || depth + 3 > context.m_stackCapacity || s[0] != pdrOpcode_Push ||
+            s[1] != pdrPush_Constant || !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_LoadLocal) ||
+            s[7] != pdrOpcode_Add || m_plainKinds[pdrOpcode_Add] != kPlainAdd || !isForm(s[8], pdrInline_StoreLocal))
+            goto skipHead;
+        if (!context.PrepareLocalRegisters())
+            goto skipHead;
+        const pdrPropertyNode* a = context.FindLocalRegister(s[4]);
+        const pdrPropertyNode* b = a != nullptr ? context.FindLocalRegister(s[6]) : nullptr;
+        if (b == nullptr || !a->value.IsInteger() || !b->value.IsInteger())
+            goto skipHead;
+        pdrPropertyNode* target = context.FindLocalRegister(s[2]);
+        if (target == nullptr)
+            goto skipHead;
+        const uint32_t sum = a->value.GetUInt() + b->value.GetUInt();
+        const bool signedSum = a->value.GetType() == pdrType_Int32 && b->value.GetType() == pdrType_Int32;
+        lastName = s[6];
+        target->value = signedSum ? pdrOperand(int32_t(sum)) : pdrOperand(sum);
+        at += 1 + pdrLocalAddSize;
+        PDR_NEXT();
+    }
+localIncrement:
+    {
+        const uint8_t* const s = code + at + 1;
+        if (at + 1 + pdrLocalIncrementSize > size || depth + 3 > context.m_stackCapacity || s[0] != pdrOpcode_Push ||
+            s[1] != pdrPush_Constant || !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_Increment) ||
+            !isForm(s[6], pdrInline_StoreLocal))
+            goto skipHead;
+        const pdrPropertyNode* source = context.PrepareLocalRegisters() ? context.FindLocalRegister(s[4]) : nullptr;
+        if (source == nullptr || !source->value.IsInteger())
+            goto skipHead;
+        pdrPropertyNode* target = context.FindLocalRegister(s[2]);
+        if (target == nullptr)
+            goto skipHead;
+        lastName = s[4];
+        target->value = pdrOperand(uint32_t(source->value.GetUInt() + 1));
+        at += 1 + pdrLocalIncrementSize;
+        PDR_NEXT();
+    }
+skipHead:
+    // The head's handler does nothing but this.
+    at += 1;
+    PDR_NEXT();
+
 handler:
+    PDR_SET_LAST_NAME();
     context.m_stackTop = depth;
     // A base instruction's way comes here too: it takes its step.
     if (opcode < pdrOpcode_FirstHost)
@@ -299,6 +386,7 @@ handler:
     }
     goto checked;
 step:
+    PDR_SET_LAST_NAME();
     context.m_instruction = at;
     context.m_stackTop = depth;
     Execute(context);
@@ -316,6 +404,8 @@ checked:
 #undef PDR_NEXT
 
 leave:
+    PDR_SET_LAST_NAME();
+#undef PDR_SET_LAST_NAME
     context.m_instruction = at;
     context.m_stackTop = depth;
 }

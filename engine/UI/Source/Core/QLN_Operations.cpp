@@ -230,6 +230,8 @@ void qlnLanguage::OperationJumpIfNot(pdrCallContext& context)
         context.SetInstructionOffset(offset);
 }
 
+void qlnLanguage::OperationLocalSequence(pdrCallContext&) {}
+
 void qlnLanguage::OperationLoad(pdrCallContext& context)
 {
     const pdrOperand name = context.Pop();
