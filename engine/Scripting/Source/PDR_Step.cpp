@@ -319,7 +319,7 @@ localTest:
         // own type (Int32 signed, UInt32 unsigned), on when the comparison holds, else to the target.
         const int64_t bound = s[3] == pdrPush_Integer ? int64_t(bits) : int64_t(int32_t(bits));
         const int64_t value = s[3] == pdrPush_Integer ? int64_t(local->value.GetUInt()) : int64_t(local->value.GetInt());
-        const bool holds = isForm(s[8], pdrInline_Less) ? value < bound : value > bound;
+        const bool holds = m_plainKinds[s[8]] == kPlainHandler + pdrInline_Less ? value < bound : value > bound;
         lastName = s[1];
         at = holds ? at + 1 + pdrLocalTestSize : int64_t(int16_t(uint16_t(s[10] | (s[11] << 8))));
         PDR_NEXT();
@@ -329,7 +329,7 @@ localAdd:
         const uint8_t* const s = code + at + 1;
         if (at + 1 + pdrLocalAddSize > size || depth + 3 > context.m_stackCapacity || s[0] != pdrOpcode_Push ||
             s[1] != pdrPush_Constant || !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_LoadLocal) ||
-            s[7] != pdrOpcode_Add || m_plainKinds[pdrOpcode_Add] != kPlainAdd || !isForm(s[8], pdrInline_StoreLocal))
+            s[7] != pdrOpcode_Add || !isForm(s[8], pdrInline_StoreLocal))
             goto skipHead;
         if (!context.PrepareLocalRegisters())
             goto skipHead;

@@ -297,8 +297,17 @@ void qlnLanguage::OperationStore(pdrCallContext& context)
 void qlnLanguage::OperationDefineLocal(pdrCallContext& context)
 {
     const pdrOperand value = context.Pop();
-    const pdrString key(context.Pop());
+    const pdrOperand name = context.Pop();
+    const pdrString key(name);
     context.DefineLocal(key, value);
+    // A name of the pool that no global object takes loads this local from now on, as a load
+    // would find it: it is remembered at once.
+    if (name.GetType() != pdrType_Constant)
+        return;
+    const char* text = name.GetString();
+    if (text != nullptr && qlnGetGlobalObject(text, context.GetThis()) == nullptr)
+        if (pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
+            context.RememberLocal(name, local);
 }
 
 void qlnLanguage::OperationLoadMember(pdrCallContext& context)
