@@ -160,6 +160,19 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
     // The index of the last local loaded in place, written to the last-name operand (when there is
     // one) before anything else can read it: a handler, a step or the end of the run.
     int32_t lastName = -1;
+    // The local registers were found current since the last handler or step (nothing run in
+    // place changes the locals' nodes or the constants).
+    bool registersReady = false;
+#define PDR_PREPARE_REGISTERS()                                   \
+    do                                                            \
+    {                                                             \
+        if (!registersReady)                                      \
+        {                                                         \
+            if (!context.PrepareLocalRegisters())                 \
+                goto skipHead;                                    \
+            registersReady = true;                                \
+        }                                                         \
+    } while (false)
 #define PDR_SET_LAST_NAME()                                                            \
     do                                                                                 \
     {                                                                                  \
@@ -180,6 +193,21 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         opcode = code[at];                                            \
         const uint8_t kind = m_plainKinds[opcode];                    \
         goto* s_kinds[kind < kKinds ? kind : uint8_t(kPlainStep)];    \
+    } while (false)
+
+// A loop's step ends in a JUMP back to its test: the jump, and the test's head, are taken here.
+#define PDR_FOLLOW_JUMP()                                                                       \
+    do                                                                                          \
+    {                                                                                           \
+        if (at + 3 <= size && m_plainKinds[code[at]] == kPlainJump)                             \
+        {                                                                                       \
+            at = int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)));                         \
+            if (at >= 0 && at < size && m_plainKinds[code[at]] == kPlainHandler + pdrInline_LocalTest) \
+            {                                                                                   \
+                opcode = code[at];                                                              \
+                goto localTest;                                                                 \
+            }                                                                                   \
+        }                                                                                       \
     } while (false)
 
     // The caller checked the pointer.
@@ -256,7 +284,9 @@ loadLocal:
         if (at + 2 > size || depth >= context.m_stackCapacity)
             goto handler;
         const uint8_t index = code[at + 1];
-        const pdrPropertyNode* local = context.FindRememberedLocal(uint16_t(index));
+        if (!registersReady)
+            registersReady = context.PrepareLocalRegisters();
+        const pdrPropertyNode* local = registersReady ? context.FindLocalRegister(index) : nullptr;
         if (local == nullptr)
             goto handler;
         lastName = index;
@@ -311,7 +341,8 @@ localTest:
             (s[3] != pdrPush_Integer && s[3] != pdrPush_SInteger) ||
             !(isForm(s[8], pdrInline_Less) || isForm(s[8], pdrInline_Greater)) || !isForm(s[9], pdrInline_JumpIfNot))
             goto skipHead;
-        const pdrPropertyNode* local = context.PrepareLocalRegisters() ? context.FindLocalRegister(s[1]) : nullptr;
+        PDR_PREPARE_REGISTERS();
+        const pdrPropertyNode* local = context.FindLocalRegister(s[1]);
         if (local == nullptr || !local->value.IsInteger())
             goto skipHead;
         const uint32_t bits = uint32_t(s[4]) | (uint32_t(s[5]) << 8) | (uint32_t(s[6]) << 16) | (uint32_t(s[7]) << 24);
@@ -331,8 +362,7 @@ localAdd:
             s[1] != pdrPush_Constant || !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_LoadLocal) ||
             s[7] != pdrOpcode_Add || !isForm(s[8], pdrInline_StoreLocal))
             goto skipHead;
-        if (!context.PrepareLocalRegisters())
-            goto skipHead;
+        PDR_PREPARE_REGISTERS();
         const pdrPropertyNode* a = context.FindLocalRegister(s[4]);
         const pdrPropertyNode* b = a != nullptr ? context.FindLocalRegister(s[6]) : nullptr;
         if (b == nullptr || !a->value.IsInteger() || !b->value.IsInteger())
@@ -345,6 +375,7 @@ localAdd:
         lastName = s[6];
         target->value = signedSum ? pdrOperand(int32_t(sum)) : pdrOperand(sum);
         at += 1 + pdrLocalAddSize;
+        PDR_FOLLOW_JUMP();
         PDR_NEXT();
     }
 localIncrement:
@@ -354,7 +385,8 @@ localIncrement:
             s[1] != pdrPush_Constant || !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_Increment) ||
             !isForm(s[6], pdrInline_StoreLocal))
             goto skipHead;
-        const pdrPropertyNode* source = context.PrepareLocalRegisters() ? context.FindLocalRegister(s[4]) : nullptr;
+        PDR_PREPARE_REGISTERS();
+        const pdrPropertyNode* source = context.FindLocalRegister(s[4]);
         if (source == nullptr || !source->value.IsInteger())
             goto skipHead;
         pdrPropertyNode* target = context.FindLocalRegister(s[2]);
@@ -363,6 +395,7 @@ localIncrement:
         lastName = s[4];
         target->value = pdrOperand(uint32_t(source->value.GetUInt() + 1));
         at += 1 + pdrLocalIncrementSize;
+        PDR_FOLLOW_JUMP();
         PDR_NEXT();
     }
 skipHead:
@@ -372,6 +405,7 @@ skipHead:
 
 handler:
     PDR_SET_LAST_NAME();
+    registersReady = false;
     context.m_stackTop = depth;
     // A base instruction's way comes here too: it takes its step.
     if (opcode < pdrOpcode_FirstHost)
@@ -387,6 +421,7 @@ handler:
     goto checked;
 step:
     PDR_SET_LAST_NAME();
+    registersReady = false;
     context.m_instruction = at;
     context.m_stackTop = depth;
     Execute(context);
@@ -402,6 +437,8 @@ checked:
     depth = context.m_stackTop;
     PDR_NEXT();
 #undef PDR_NEXT
+#undef PDR_FOLLOW_JUMP
+#undef PDR_PREPARE_REGISTERS
 
 leave:
     PDR_SET_LAST_NAME();
