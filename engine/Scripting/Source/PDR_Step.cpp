@@ -154,6 +154,7 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
     const uint8_t* code = context.m_code;
     int64_t size = context.m_codeSize;
     uint32_t handle = context.m_program->GetHandle();
+    uint64_t identity = context.m_program->GetIdentity();
     int64_t at = context.m_instruction;
     uint32_t depth = context.m_stackTop;
     uint8_t opcode;
@@ -193,6 +194,21 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         opcode = code[at];                                            \
         const uint8_t kind = m_plainKinds[opcode];                    \
         goto* s_kinds[kind < kKinds ? kind : uint8_t(kPlainStep)];    \
+    } while (false)
+
+// A head's sequence is checked once per program and offset (the check remembered): a failed
+// check runs the sequence itself.
+#define PDR_CHECK_HEAD(fails)                                           \
+    do                                                                  \
+    {                                                                   \
+        HeadCheck& check = m_headChecks[uint64_t(at) % kHeadChecks];    \
+        if (check.at != at || check.identity != identity)              \
+        {                                                               \
+            if (fails)                                                  \
+                goto skipHead;                                          \
+            check.at = at;                                              \
+            check.identity = identity;                                  \
+        }                                                               \
     } while (false)
 
 // A loop's step ends in a JUMP back to its test: the jump, and the test's head, are taken here.
@@ -336,11 +352,12 @@ increment:
 localTest:
     {
         const uint8_t* const s = code + at + 1;
-        if (at + 1 + pdrLocalTestSize > size || depth + 2 > context.m_stackCapacity ||
-            !isForm(s[0], pdrInline_LoadLocal) || s[2] != pdrOpcode_Push ||
-            (s[3] != pdrPush_Integer && s[3] != pdrPush_SInteger) ||
-            !(isForm(s[8], pdrInline_Less) || isForm(s[8], pdrInline_Greater)) || !isForm(s[9], pdrInline_JumpIfNot))
+        if (depth + 2 > context.m_stackCapacity)
             goto skipHead;
+        PDR_CHECK_HEAD(at + 1 + pdrLocalTestSize > size || !isForm(s[0], pdrInline_LoadLocal) || s[2] != pdrOpcode_Push ||
+                       (s[3] != pdrPush_Integer && s[3] != pdrPush_SInteger) ||
+                       !(isForm(s[8], pdrInline_Less) || isForm(s[8], pdrInline_Greater)) ||
+                       !isForm(s[9], pdrInline_JumpIfNot));
         PDR_PREPARE_REGISTERS();
         const pdrPropertyNode* local = context.FindLocalRegister(s[1]);
         if (local == nullptr || !local->value.IsInteger())
@@ -358,10 +375,11 @@ localTest:
 localAdd:
     {
         const uint8_t* const s = code + at + 1;
-        if (at + 1 + pdrLocalAddSize > size || depth + 3 > context.m_stackCapacity || s[0] != pdrOpcode_Push ||
-            s[1] != pdrPush_Constant || !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_LoadLocal) ||
-            s[7] != pdrOpcode_Add || !isForm(s[8], pdrInline_StoreLocal))
+        if (depth + 3 > context.m_stackCapacity)
             goto skipHead;
+        PDR_CHECK_HEAD(at + 1 + pdrLocalAddSize > size || s[0] != pdrOpcode_Push || s[1] != pdrPush_Constant ||
+                       !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_LoadLocal) || s[7] != pdrOpcode_Add ||
+                       !isForm(s[8], pdrInline_StoreLocal));
         PDR_PREPARE_REGISTERS();
         const pdrPropertyNode* a = context.FindLocalRegister(s[4]);
         const pdrPropertyNode* b = a != nullptr ? context.FindLocalRegister(s[6]) : nullptr;
@@ -381,10 +399,11 @@ localAdd:
 localIncrement:
     {
         const uint8_t* const s = code + at + 1;
-        if (at + 1 + pdrLocalIncrementSize > size || depth + 3 > context.m_stackCapacity || s[0] != pdrOpcode_Push ||
-            s[1] != pdrPush_Constant || !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_Increment) ||
-            !isForm(s[6], pdrInline_StoreLocal))
+        if (depth + 3 > context.m_stackCapacity)
             goto skipHead;
+        PDR_CHECK_HEAD(at + 1 + pdrLocalIncrementSize > size || s[0] != pdrOpcode_Push || s[1] != pdrPush_Constant ||
+                       !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_Increment) ||
+                       !isForm(s[6], pdrInline_StoreLocal));
         PDR_PREPARE_REGISTERS();
         const pdrPropertyNode* source = context.FindLocalRegister(s[4]);
         if (source == nullptr || !source->value.IsInteger())
@@ -433,12 +452,14 @@ checked:
     code = context.m_code;
     size = context.m_codeSize;
     handle = context.m_program->GetHandle();
+    identity = context.m_program->GetIdentity();
     at = context.m_instruction;
     depth = context.m_stackTop;
     PDR_NEXT();
 #undef PDR_NEXT
 #undef PDR_FOLLOW_JUMP
 #undef PDR_PREPARE_REGISTERS
+#undef PDR_CHECK_HEAD
 
 leave:
     PDR_SET_LAST_NAME();

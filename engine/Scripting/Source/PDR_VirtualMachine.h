@@ -487,6 +487,7 @@ public:
     // A new handler runs every time: the opcode loses its in-place form.
     void SetOpcodeHandler(uint8_t opcode, pdrOpcodeHandler handler)
     {
+        ForgetHeadChecks();
         m_handlers[opcode] = handler;
         if (opcode >= pdrOpcode_FirstHost)
             m_plainKinds[opcode] = handler != nullptr ? kPlainHandler : kPlainStep;
@@ -497,6 +498,7 @@ public:
     {
         if (opcode < pdrOpcode_FirstHost || m_handlers[opcode] == nullptr)
             return;
+        ForgetHeadChecks();
         m_plainKinds[opcode] = form == pdrInline_None ? kPlainHandler : uint8_t(kPlainHandler + form);
         if (form == pdrInline_LoadLocal)
             m_lastLoadName = lastName;
@@ -572,6 +574,20 @@ private:
     static constexpr uint8_t kPlainStep = 0, kPlainPush = 1, kPlainPop = 2, kPlainAdd = 3, kPlainJump = 4,
                              kPlainJumpIf = 5, kPlainHandler = 6;
     uint8_t m_plainKinds[256];
+    // Heads found followed by their sequence, by program identity and offset (direct-mapped; a
+    // program's code stays as it was made); forgotten whenever an opcode's way changes.
+    struct HeadCheck
+    {
+        uint64_t identity = 0;
+        int64_t at = -1;
+    };
+    static constexpr uint32_t kHeadChecks = 16;
+    HeadCheck m_headChecks[kHeadChecks];
+    void ForgetHeadChecks()
+    {
+        for (HeadCheck& check : m_headChecks)
+            check = HeadCheck();
+    }
     pdrOperand* m_lastLoadName;
     std::unique_ptr<pdrCallContext[]> m_contexts;
     std::unique_ptr<pdrOperand[]> m_operands;

@@ -299,15 +299,11 @@ void qlnLanguage::OperationDefineLocal(pdrCallContext& context)
     const pdrOperand value = context.Pop();
     const pdrOperand name = context.Pop();
     const pdrString key(name);
-    context.DefineLocal(key, value);
+    pdrPropertyNode* local = context.GetLocals().SetOwnProperty(key, value);
     // A name of the pool that no global object takes loads this local from now on, as a load
     // would find it: it is remembered at once.
-    if (name.GetType() != pdrType_Constant)
-        return;
-    const char* text = name.GetString();
-    if (text != nullptr && qlnGetGlobalObject(text, context.GetThis()) == nullptr)
-        if (pdrPropertyNode* local = context.GetLocals().GetProperties().Find(key))
-            context.RememberLocal(name, local);
+    if (local != nullptr && name.GetType() == pdrType_Constant && !qlnIsGlobalObjectName(name.GetString()))
+        context.RememberLocal(name, local);
 }
 
 void qlnLanguage::OperationLoadMember(pdrCallContext& context)

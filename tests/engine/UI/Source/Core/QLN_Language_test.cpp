@@ -414,6 +414,35 @@ TEST(UILanguage, HeadsOfLocalSequencesDoWhatTheSequencesDo)
             EXPECT_EQ(inPlace.status, pdrStatus_Yielded);
             EXPECT_EQ(inPlace, RunUI(withHead, 0, true));
         }
+
+    // One machine: a head found before its sequence, then another program with the same head at
+    // the same offset before other code, then the first again once the store has a handler of the
+    // host's: each runs as its own instructions and handlers do.
+    pdrTestWorld world;
+    qlnLanguage language;
+    language.RegisterOperations(*world.machine);
+    const auto run = [&](std::vector<uint8_t> code) {
+        code.push_back(pdrOpcode_Yield);
+        code.push_back(pdrOpcode_End);
+        pdrProgram program(code.data(), uint32_t(code.size()));
+        program.ClearConstants();
+        program.AddConstant("x");
+        EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+        const std::vector<std::string> stack = pdrDescribeStack(world);
+        world.machine->Continue();
+        return stack;
+    };
+    const std::vector<uint8_t> twice = Code({define, increment(true), increment(true), load});
+    EXPECT_EQ(run(twice), (std::vector<std::string>{"UInt32:6"}));
+    EXPECT_EQ(run(Code({define, {qlnOpcode_LocalIncrement}, name, load, PushSInt(5), Op(pdrOpcode_Add),
+                        Op(qlnOpcode_Store), load})),
+              (std::vector<std::string>{"Int32:9"}));
+    world.machine->SetOpcodeHandler(qlnOpcode_Store, [](pdrCallContext& context) {
+        context.Pop();
+        context.Pop();
+    });
+    EXPECT_EQ(run(twice), (std::vector<std::string>{"Int32:4"}));
+    EXPECT_TRUE(world.messages.empty());
 }
 
 }  // namespace
