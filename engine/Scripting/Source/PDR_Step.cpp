@@ -197,19 +197,33 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
     } while (false)
 
 // A head's sequence is checked once per program and offset (the check remembered): a failed
-// check runs the sequence itself.
-#define PDR_CHECK_HEAD(fails)                                           \
-    do                                                                  \
-    {                                                                   \
-        HeadCheck& check = m_headChecks[uint64_t(at) % kHeadChecks];    \
-        if (check.at != at || check.identity != identity)              \
-        {                                                               \
-            if (fails)                                                  \
-                goto skipHead;                                          \
-            check.at = at;                                              \
-            check.identity = identity;                                  \
-        }                                                               \
-    } while (false)
+// check runs the sequence itself. The check also keeps the nodes of the head's locals while the
+// frame's local registers stay as they were when it found them.
+#define PDR_CHECK_HEAD(fails)                                          \
+    HeadCheck& check = m_headChecks[uint64_t(at) % kHeadChecks];       \
+    if (check.at != at || check.identity != identity)                 \
+    {                                                                  \
+        if (fails)                                                     \
+            goto skipHead;                                             \
+        check.at = at;                                                 \
+        check.identity = identity;                                     \
+        check.context = nullptr;                                       \
+    }
+// The nodes of the head's locals by their constant indices (the registers checked first).
+#define PDR_HEAD_LOCALS(count, first, second, third)                                            \
+    PDR_PREPARE_REGISTERS();                                                                    \
+    if (check.context != &context || check.stamp != context.m_registerStamp)                    \
+    {                                                                                           \
+        const uint8_t indices[3] = {first, second, third};                                      \
+        for (uint32_t i = 0; i < count; ++i)                                                    \
+            if ((check.nodes[i] = context.FindLocalRegister(indices[i])) == nullptr)            \
+            {                                                                                   \
+                check.context = nullptr;                                                        \
+                goto skipHead;                                                                  \
+            }                                                                                   \
+        check.context = &context;                                                               \
+        check.stamp = context.m_registerStamp;                                                  \
+    }
 
 // A loop's step ends in a JUMP back to its test: the jump, and the test's head, are taken here.
 #define PDR_FOLLOW_JUMP()                                                                       \
@@ -357,10 +371,10 @@ localTest:
         PDR_CHECK_HEAD(at + 1 + pdrLocalTestSize > size || !isForm(s[0], pdrInline_LoadLocal) || s[2] != pdrOpcode_Push ||
                        (s[3] != pdrPush_Integer && s[3] != pdrPush_SInteger) ||
                        !(isForm(s[8], pdrInline_Less) || isForm(s[8], pdrInline_Greater)) ||
-                       !isForm(s[9], pdrInline_JumpIfNot));
-        PDR_PREPARE_REGISTERS();
-        const pdrPropertyNode* local = context.FindLocalRegister(s[1]);
-        if (local == nullptr || !local->value.IsInteger())
+                       !isForm(s[9], pdrInline_JumpIfNot))
+        PDR_HEAD_LOCALS(1, s[1], 0, 0)
+        const pdrPropertyNode* local = check.nodes[0];
+        if (!local->value.IsInteger())
             goto skipHead;
         const uint32_t bits = uint32_t(s[4]) | (uint32_t(s[5]) << 8) | (uint32_t(s[6]) << 16) | (uint32_t(s[7]) << 24);
         // As LESS (GREATER) then JUMPIFNOT: the bound compares with the local as an operand of its
@@ -379,14 +393,12 @@ localAdd:
             goto skipHead;
         PDR_CHECK_HEAD(at + 1 + pdrLocalAddSize > size || s[0] != pdrOpcode_Push || s[1] != pdrPush_Constant ||
                        !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_LoadLocal) || s[7] != pdrOpcode_Add ||
-                       !isForm(s[8], pdrInline_StoreLocal));
-        PDR_PREPARE_REGISTERS();
-        const pdrPropertyNode* a = context.FindLocalRegister(s[4]);
-        const pdrPropertyNode* b = a != nullptr ? context.FindLocalRegister(s[6]) : nullptr;
-        if (b == nullptr || !a->value.IsInteger() || !b->value.IsInteger())
-            goto skipHead;
-        pdrPropertyNode* target = context.FindLocalRegister(s[2]);
-        if (target == nullptr)
+                       !isForm(s[8], pdrInline_StoreLocal))
+        PDR_HEAD_LOCALS(3, s[4], s[6], s[2])
+        const pdrPropertyNode* a = check.nodes[0];
+        const pdrPropertyNode* b = check.nodes[1];
+        pdrPropertyNode* target = check.nodes[2];
+        if (!a->value.IsInteger() || !b->value.IsInteger())
             goto skipHead;
         const uint32_t sum = a->value.GetUInt() + b->value.GetUInt();
         const bool signedSum = a->value.GetType() == pdrType_Int32 && b->value.GetType() == pdrType_Int32;
@@ -403,13 +415,11 @@ localIncrement:
             goto skipHead;
         PDR_CHECK_HEAD(at + 1 + pdrLocalIncrementSize > size || s[0] != pdrOpcode_Push || s[1] != pdrPush_Constant ||
                        !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_Increment) ||
-                       !isForm(s[6], pdrInline_StoreLocal));
-        PDR_PREPARE_REGISTERS();
-        const pdrPropertyNode* source = context.FindLocalRegister(s[4]);
-        if (source == nullptr || !source->value.IsInteger())
-            goto skipHead;
-        pdrPropertyNode* target = context.FindLocalRegister(s[2]);
-        if (target == nullptr)
+                       !isForm(s[6], pdrInline_StoreLocal))
+        PDR_HEAD_LOCALS(2, s[4], s[2], 0)
+        const pdrPropertyNode* source = check.nodes[0];
+        pdrPropertyNode* target = check.nodes[1];
+        if (!source->value.IsInteger())
             goto skipHead;
         lastName = s[4];
         target->value = pdrOperand(uint32_t(source->value.GetUInt() + 1));
@@ -460,6 +470,7 @@ checked:
 #undef PDR_FOLLOW_JUMP
 #undef PDR_PREPARE_REGISTERS
 #undef PDR_CHECK_HEAD
+#undef PDR_HEAD_LOCALS
 
 leave:
     PDR_SET_LAST_NAME();

@@ -580,6 +580,10 @@ private:
     {
         uint64_t identity = 0;
         int64_t at = -1;
+        // The head's locals, while the frame's register stamp is the one noted.
+        const pdrCallContext* context = nullptr;
+        uint64_t stamp = 0;
+        pdrPropertyNode* nodes[3] = {};
     };
     static constexpr uint32_t kHeadChecks = 16;
     HeadCheck m_headChecks[kHeadChecks];
