@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -442,6 +444,32 @@ TEST(UILanguage, HeadsOfLocalSequencesDoWhatTheSequencesDo)
         context.Pop();
     });
     EXPECT_EQ(run(twice), (std::vector<std::string>{"Int32:4"}));
+    world.machine->SetOpcodeHandler(qlnOpcode_Store, qlnLanguage::GetOperation(qlnOpcode_Store));
+    language.RegisterOperations(*world.machine);
+
+    // One program run again: each run's locals are new nodes (those of the run before held by
+    // other objects in between), which its heads write.
+    std::vector<uint8_t> again = Code({define, PushSInt(2), {qlnOpcode_LocalAdd}, name, load, load, Op(pdrOpcode_Add),
+                                       Op(qlnOpcode_Store), increment(true), load, Op(pdrOpcode_Add), load});
+    again.push_back(pdrOpcode_Yield);
+    again.push_back(pdrOpcode_End);
+    pdrProgram program(again.data(), uint32_t(again.size()));
+    program.ClearConstants();
+    program.AddConstant("x");
+    std::vector<std::unique_ptr<pdrScriptObject>> holders;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("run " + std::to_string(i));
+        EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+        EXPECT_EQ(pdrDescribeStack(world), (std::vector<std::string>{"UInt32:11", "UInt32:9"}));
+        world.machine->Continue();
+        holders.push_back(std::make_unique<pdrScriptObject>());
+        for (const char* held : {"a", "b", "c", "d"})
+            holders.back()->SetProperty(held, pdrOperand(int32_t(-1)));
+    }
+    for (const auto& holder : holders)
+        EXPECT_EQ(holder->GetProperty("a").GetInt(), -1);
+    holders.clear();
     EXPECT_TRUE(world.messages.empty());
 }
 
