@@ -40,16 +40,14 @@ void CallTimeline(pdrCallContext& context, const char* name, const pdrOperand* a
 {
     const pdrOperand self = context.GetThis();
     pdrScriptObject* object = self.GetScriptObject();
-    if (object == nullptr || object->GetProperty(name).GetType() != pdrType_Method)
+    const pdrOperand method = object != nullptr ? object->GetProperty(name) : pdrOperand();
+    if (method.GetType() != pdrType_Method)
     {
         qlnDebugError("The current object has no method '%s'.", name);
         return;
     }
     pdrOperand result;
-    if (argument != nullptr)
-        object->CallMethod(result, context, name, *argument);
-    else
-        object->CallMethod(result, context, name);
+    object->CallFoundMethod(result, context, name, method, argument);
 }
 
 void SetCurrentMethodName(const pdrOperand& name)
