@@ -21,8 +21,10 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Metagame/ME_MissionFile.h"
+#include "PM_TexturePackChunk.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
@@ -51,6 +53,7 @@ struct PlaneViewCrew
     bool asked = false;
     bool reading = false;  // the crew wad requested, not yet taken
     bool owned = false;
+    bool packOwned = false;  // the crew's texture pack read by the view
 };
 PlaneViewCrew s_crew;
 constexpr const char* kPlaneScreensPack = "images/planeselect.texpack";
@@ -210,8 +213,8 @@ void Draw()
 }
 
 // Once the flow has cached the plane screens' texture pack, the crew of every definition in
-// "global/crewdefinitions" (but the two examples), started from the crew wad once; true when their
-// models have arrived (or there is no crew to show).
+// "global/crewdefinitions" (but the two examples), started from the crew wad once the wad and the
+// crew's texture pack are in; true when their models have arrived (or there is no crew to show).
 bool LoadResources()
 {
     if (!s_crew.asked)
@@ -224,11 +227,17 @@ bool LoadResources()
             return true;
         meMissionFile_Request(kCrewWad);
         s_crew.reading = true;
+        // The crew models find their textures in the crew's pack (one already held is left alone).
+        if (gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack == nullptr)
+        {
+            gfxSwarmManager_LoadSwarmTexturePack(gfxSwarmTexturePack_Crew);
+            s_crew.packOwned = gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack != nullptr;
+        }
     }
     if (s_crew.reading)
     {
         const int32_t status = meMissionFile_GetStatus(kCrewWad);
-        if (status == 0)
+        if (status == 0 || gfxSwarmManager_IsSwarmTexturePackLoading(gfxSwarmTexturePack_Crew))
             return false;
         StartCrew(status);
     }
@@ -255,6 +264,9 @@ void ReleaseResources()
     }
     if (s_crew.owned && gfxSwarmActorCrew::IsStarted())
         gfxSwarmActorCrew::Shutdown();
+    // After the crew's models, whose materials name its textures (a read under way ends first).
+    if (s_crew.packOwned)
+        gfxSwarmManager_ReleaseSwarmTexturePack(gfxSwarmTexturePack_Crew);
     s_crew = {};
 }
 

@@ -23,6 +23,7 @@
 #include "FrontEnd/FE_PlaneViewModel.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
+#include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
 #include "GFX_TestDevice.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_Model.h"
@@ -33,6 +34,7 @@
 #include "PM_Shader.h"
 #include "PM_TestSupport.h"
 #include "PM_TexturePack.h"
+#include "PM_TexturePackChunk.h"
 #include "PM_Viewport.h"
 #include "TW_TestSupport.h"
 
@@ -222,6 +224,7 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_FALSE(view.AreServicesReady());
     EXPECT_FALSE(view.IsPresented());
     EXPECT_FALSE(gfxSwarmActorCrew::IsStarted());
+    EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack, nullptr);
     muloQuillaneSystem_CacheTexturePack("images/planeselect.texpack");
     FlyIn(view, 2.0f);  // its record flies in over 1.5 s
     ASSERT_TRUE(view.IsPresented());
@@ -234,8 +237,10 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GT(muloPlaneViewModel_GetWeaponDrawCount(), 0);
-    // Its pilot sits in it: the crew started from the crew wad before the plane loaded.
+    // Its pilot sits in it: the crew started from the crew wad, with the crew's texture pack in,
+    // before the plane loaded.
     EXPECT_TRUE(gfxSwarmActorCrew::IsStarted());
+    EXPECT_TRUE(gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).IsLoaded());
     const int32_t crew = muloPlaneViewModel_GetCrewDrawCount();
     EXPECT_GT(crew, 0);
     const uint32_t draws = muloPlaneViewModel_GetDrawCount();
@@ -270,8 +275,9 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_GT(picture.count, int32_t(kWidth * kHeight * 9 / 10));
     EXPECT_EQ(twCountOf(log.Text(), "has no model to show"), 1);
 
-    // The crew the view started goes with it.
+    // The crew the view started goes with it, and the crew's texture pack after it.
     owned.reset();
     EXPECT_FALSE(gfxSwarmActorCrew::IsStarted());
+    EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack, nullptr);
 }
 } // namespace plane_view_gl_test
