@@ -1,5 +1,6 @@
 #include "FrontEnd/FE_PlaneViewModel.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,7 +20,9 @@
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
@@ -42,6 +45,7 @@ struct PlaneViewModel
     uint32_t draws = 0;
     int32_t weapons = 0;
     int32_t crew = 0;
+    int32_t shadowed = 0;
     std::string plane;
 };
 PlaneViewModel s_view;
@@ -194,9 +198,13 @@ void Draw()
     if (!s_view.ready || s_view.instance == nullptr || s_view.level < 0)
         return;
     gfxSwarm_SetOpaqueRenderStates();
+    // In its own shadow when this frame's buffer was drawn.
+    if (gfxSwarmPlane_BindSelfShadow(*s_view.actor, 0, s_view.matrix, 1.0f))
+        ++s_view.shadowed;
     pmMatrixStack_PushSetMatrix(&s_view.matrix);
     gfxSwarmPlane_DrawLevelOpaque(*s_view.actor, *s_view.instance, s_view.level);
     pmMatrixStack_PopMatrix();
+    gfxSwarmPlane_ResetSelfShadow();
     s_view.weapons += gfxSwarmPlane_DrawAttachedWeapons(*s_view.instance, nullptr);
     // The crew in their seats, idle, seen from the view's camera at the origin.
     if (gfxSwarmActorCrew::IsStarted())
@@ -270,6 +278,29 @@ void ReleaseResources()
     s_crew = {};
 }
 
+// The plane's self-shadow buffer, drawn from the light by the shadow manager (when self-shadows
+// are on), the plane seen from the view's camera at the origin.
+void Shadow(const maVector3D& lightDirection)
+{
+    gfxSwarmPlaneShadowManager* shadows = gfxSwarmPlaneShadowManager::GetInstance();
+    if (!s_view.ready || s_view.instance == nullptr || s_view.level < 0 || shadows == nullptr ||
+        !shadows->SelfShadowsEnabled())
+        return;
+    gfxSwarmPlaneShadowCaster caster;
+    caster.actor = s_view.actor.get();
+    caster.instance = 0;
+    caster.position = maMatrix4x4_GetAxis(s_view.matrix, 3);
+    maQuaternion_FromMatrix(&caster.orientation, s_view.matrix);
+    caster.radius = s_view.actor->GetLODs()[0].boundingSphere[3] * 0.8f;
+    caster.plane = s_view.actor.get();
+    caster.planeInstance = s_view.instance.get();
+    gfxSwarmPlaneShadowView view;
+    view.sizeFactor = std::tan(muloCommonPlaneScreen::kFieldOfView * 0.5f) * muloCommonPlaneScreen::kWidescreen;
+    view.lightDirection = lightDirection;
+    view.inView = [](const maVector3D&, float) { return true; };
+    shadows->Update({caster}, view);
+}
+
 // This frame's weapons at the plane's weapon points (the last frame's instances given back first).
 void Attach(const muloPlaneWeapon* weapons, uint32_t count)
 {
@@ -283,7 +314,7 @@ void Attach(const muloPlaneWeapon* weapons, uint32_t count)
 
 const muloPlaneModelHooks kHooks = {&Load,    &Streamed, &Place,         &Release,
                                     &Released, &Draw,    &Attach,        &LoadResources,
-                                    &ReleaseResources};
+                                    &ReleaseResources, &Shadow};
 } // namespace
 
 const muloPlaneModelHooks* muloPlaneViewModel_GetHooks()
@@ -320,6 +351,11 @@ uint32_t muloPlaneViewModel_GetDrawCount()
 int32_t muloPlaneViewModel_GetWeaponDrawCount()
 {
     return s_view.weapons;
+}
+
+int32_t muloPlaneViewModel_GetShadowedDrawCount()
+{
+    return s_view.shadowed;
 }
 
 int32_t muloPlaneViewModel_GetCrewDrawCount()
