@@ -1047,7 +1047,8 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 	</fwFlowNode>
 </fwGameModeNode>
 )";
-    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n60 68 1\n66 68 0\nend 600\n";
+    // Enter once the reward's plane has flown into its place (the viewer's shot waits for it).
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n200 68 1\n206 68 0\nend 740\n";
     std::filesystem::create_directories("shots");
     std::filesystem::create_directories("saves");
     const std::string saves = std::filesystem::current_path().string() + "/saves";
@@ -1156,12 +1157,13 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     {
         std::ofstream recording("walk.txt");
         recording << "TarnwingInputRecording 1\n";
-        for (int step = 150; step < 1400; step += 40)
+        // Far enough apart for the reward viewer's plane to fly into its place (its shot waits).
+        for (int step = 150; step < 2400; step += 140)
             recording << step << " 68 1\n"
                       << step + 6 << " 68 0\n"
                       << step + 20 << " 69 1\n"
                       << step + 26 << " 69 0\n";
-        recording << "end 1500\n";
+        recording << "end 2500\n";
     }
     std::filesystem::create_directories("shots");
     std::filesystem::create_directories("saves");
@@ -1183,8 +1185,8 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-dataroot", root, "-flow",
                                         "mission.xml", "-inputReplay", "walk.txt", "-width", "640", "-height", "360",
                                         "-screenshotscreens", "-screenshotsettle", "10", "-screenshotdir", "shots",
-                                        "-frames", "1500"},
-                                       240);
+                                        "-frames", "2500"},
+                                       360);
     for (const SavedVariable& variable : saved)
     {
         if (variable.had)
