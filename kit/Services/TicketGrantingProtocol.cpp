@@ -47,6 +47,27 @@ bool TicketGrantingProtocolClient::CallRequestTicket(ProtocolCallContext* contex
     return SendRequest(context, request);
 }
 
+bool TicketGrantingProtocolClient::CallGetPrincipalId(ProtocolCallContext* context, const String& name,
+                                                     uint32_t* principalId)
+{
+    Message request;
+    if (!BeginRequest(request, context, TicketGrantingProtocol::GetPrincipalId))
+        return false;
+    request.WriteString(name);
+    context->AddOutValue(principalId);
+    return SendRequest(context, request);
+}
+
+bool TicketGrantingProtocolClient::CallGetPrincipalName(ProtocolCallContext* context, uint32_t principalId, String* name)
+{
+    Message request;
+    if (!BeginRequest(request, context, TicketGrantingProtocol::GetPrincipalName))
+        return false;
+    request.Write(principalId);
+    context->AddOutValue(name);
+    return SendRequest(context, request);
+}
+
 bool TicketGrantingProtocolClient::ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context)
 {
     switch (methodId)
@@ -82,6 +103,22 @@ bool TicketGrantingProtocolClient::ReadResponse(Message& response, uint16_t meth
         ticketResponse.Wipe();
         return true;
     }
+    case TicketGrantingProtocol::GetPrincipalId:
+    {
+        uint32_t principal = 0;
+        if (!response.Read(principal) || response.HasError())
+            return false;
+        ProtocolWire::Deliver(context, 0, principal);
+        return true;
+    }
+    case TicketGrantingProtocol::GetPrincipalName:
+    {
+        String name;
+        if (!response.ReadString(name) || response.HasError())
+            return false;
+        ProtocolWire::Deliver(context, 0, name);
+        return true;
+    }
     default:
         return false;
     }
@@ -95,6 +132,16 @@ bool TicketGrantingProtocolServer::ReadLoginRequest(Message& request, String& us
 bool TicketGrantingProtocolServer::ReadTicketRequest(Message& request, uint32_t& source, uint32_t& target)
 {
     return request.Read(source) && request.Read(target) && !request.HasError();
+}
+
+bool TicketGrantingProtocolServer::ReadPrincipalIdRequest(Message& request, String& name)
+{
+    return request.ReadString(name) && !request.HasError();
+}
+
+bool TicketGrantingProtocolServer::ReadPrincipalNameRequest(Message& request, uint32_t& principalId)
+{
+    return request.Read(principalId) && !request.HasError();
 }
 
 void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& body, bool& respond)
@@ -115,6 +162,11 @@ void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& bod
         }
         LoginAnswer answer;
         AnswerLogin(name, answer);
+        if (!answer.respond)
+        {
+            respond = false;
+            return;
+        }
         body.Write(uint32_t(TicketGrantingProtocol::Login + ResponseBit));
         body.WriteResult(answer.result);
         body.Write(answer.principalId);
@@ -141,6 +193,30 @@ void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& bod
         body.WriteResult(result);
         body.ByteStream::WriteBuffer(ticketResponse);
         ticketResponse.Wipe();
+        break;
+    }
+    case TicketGrantingProtocol::GetPrincipalId:
+    {
+        String name;
+        uint32_t principal = 0;
+        if (!ReadPrincipalIdRequest(request, name))
+            return SetOperationResult(Result(CallResult::InvalidArgument));
+        if (!AnswerPrincipalId(name, principal))
+            return SetOperationResult(Result(CallResult::UnknownMethod));
+        body.Write(uint32_t(TicketGrantingProtocol::GetPrincipalId + ResponseBit));
+        body.Write(principal);
+        break;
+    }
+    case TicketGrantingProtocol::GetPrincipalName:
+    {
+        uint32_t principal = 0;
+        String name;
+        if (!ReadPrincipalNameRequest(request, principal))
+            return SetOperationResult(Result(CallResult::InvalidArgument));
+        if (!AnswerPrincipalName(principal, name))
+            return SetOperationResult(Result(CallResult::UnknownMethod));
+        body.Write(uint32_t(TicketGrantingProtocol::GetPrincipalName + ResponseBit));
+        body.WriteString(name);
         break;
     }
     default:

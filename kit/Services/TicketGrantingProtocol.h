@@ -2,7 +2,9 @@
 // Protocol 10, the ticket-granting service: method 1 Login (user name) answers the login result,
 // the principal id, the ticket buffer sealed under the user's key, the secure connection's data
 // (station URL text and connection id) and a return message; method 3 RequestTicket (source and
-// target principal ids) answers a result and the ticket answer sealed under the source's key.
+// target principal ids) answers a result and the ticket answer sealed under the source's key;
+// method 4 GetPrincipalId (a name) answers its principal id, method 5 GetPrincipalName (a
+// principal id) its name.
 // The password never travels: only the user's key opens what the service answers.
 
 #include <cstdint>
@@ -21,7 +23,9 @@ struct TicketGrantingProtocol
     {
         Login = 1,
         LoginEx = 2,
-        RequestTicket = 3
+        RequestTicket = 3,
+        GetPrincipalId = 4,
+        GetPrincipalName = 5
     };
     // The secure server's principal.
     static constexpr uint32_t SecureServerPrincipal = 2;
@@ -43,6 +47,8 @@ public:
                    Buffer* ticket, LoginConnectionData* connection, String* returnMessage);
     bool CallRequestTicket(ProtocolCallContext* context, uint32_t source, uint32_t target, Result* result,
                            Buffer* ticketResponse);
+    bool CallGetPrincipalId(ProtocolCallContext* context, const String& name, uint32_t* principalId);
+    bool CallGetPrincipalName(ProtocolCallContext* context, uint32_t principalId, String* name);
     bool ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context) override;
 };
 
@@ -57,6 +63,8 @@ public:
         Buffer ticket;
         LoginConnectionData connection;
         String message;
+        // False: the login is left unanswered.
+        bool respond = true;
     };
 
     TicketGrantingProtocolServer() { SetProtocolId(TicketGrantingProtocol::ProtocolId); }
@@ -65,9 +73,14 @@ public:
     // The request readers: false for a request that does not read whole.
     static bool ReadLoginRequest(Message& request, String& userName);
     static bool ReadTicketRequest(Message& request, uint32_t& source, uint32_t& target);
+    static bool ReadPrincipalIdRequest(Message& request, String& name);
+    static bool ReadPrincipalNameRequest(Message& request, uint32_t& principalId);
 
 protected:
     virtual void AnswerLogin(const String& userName, LoginAnswer& answer) = 0;
     virtual void AnswerTicket(uint32_t source, uint32_t target, Result& result, Buffer& ticketResponse) = 0;
+    // False: the method is not served (answered as an unknown method).
+    virtual bool AnswerPrincipalId(const String&, uint32_t&) { return false; }
+    virtual bool AnswerPrincipalName(uint32_t, String&) { return false; }
 };
 }  // namespace Ostrel

@@ -136,6 +136,11 @@ bool KvAuthentication::SealTicket(uint32_t source, uint32_t target, Ostrel::Buff
 void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& answer)
 {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_settings.silentLogins)
+    {
+        answer.respond = false;
+        return;
+    }
     const std::string name = userName.CStr() != nullptr ? userName.CStr() : "";
     // The rate limits count every attempt, known name or not: per name, and per source address
     // (one address trying many names).
@@ -169,7 +174,7 @@ void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& 
         return;
     }
     answer.result = Ostrel::Result(Ostrel::Result::Success);
-    answer.connection.secureUrl = m_settings.secureUrl.c_str();
+    answer.connection.secureUrl = m_settings.emptySecureUrl ? "" : m_settings.secureUrl.c_str();
     answer.connection.connectionId = found->second;
 }
 
@@ -180,6 +185,22 @@ void KvAuthentication::AnswerTicket(uint32_t source, uint32_t target, Ostrel::Re
     // Sealed under the source's key: whoever asks for another's ticket cannot open the answer.
     result = SealTicket(source, target, ticketResponse) ? Ostrel::Result(Ostrel::Result::Success)
                                                         : Ostrel::Result(kInvalidPid);
+}
+
+bool KvAuthentication::AnswerPrincipalId(const Ostrel::String& name, uint32_t& principalId)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_byName.find(name.CStr() != nullptr ? name.CStr() : "");
+    principalId = found != m_byName.end() ? found->second : 0;
+    return true;
+}
+
+bool KvAuthentication::AnswerPrincipalName(uint32_t principalId, Ostrel::String& name)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_accounts.find(principalId);
+    name = found != m_accounts.end() ? found->second.name.c_str() : "";
+    return true;
 }
 
 bool KvAuthentication::ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer)

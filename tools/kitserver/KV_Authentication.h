@@ -33,6 +33,10 @@ public:
         unsigned loginsPerMinute = 60;
         // Logins from one source address in a minute past which it answers a failure.
         unsigned loginsPerAddressPerMinute = 600;
+        // Logins left unanswered (a silent server, for the client's deadline).
+        bool silentLogins = false;
+        // The login answers an empty secure URL: the client builds it from its own host and port.
+        bool emptySecureUrl = false;
     };
 
     KvAuthentication();
@@ -51,6 +55,9 @@ public:
 protected:
     void AnswerLogin(const Ostrel::String& userName, LoginAnswer& answer) override;
     void AnswerTicket(uint32_t source, uint32_t target, Ostrel::Result& result, Ostrel::Buffer& ticketResponse) override;
+    // An unknown name is principal 0, an unknown principal the empty name.
+    bool AnswerPrincipalId(const Ostrel::String& name, uint32_t& principalId) override;
+    bool AnswerPrincipalName(uint32_t principalId, Ostrel::String& name) override;
 
 private:
     struct Account

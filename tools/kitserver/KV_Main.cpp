@@ -10,7 +10,10 @@
 // principal 2 and its authenticator; the ready line then ends " secure PORT". Both of its streams
 // then take only sealed connections ("prudps"), made against the key pair of the 32-byte seed of
 // --stream-key (64 hexadecimal digits; by default the test server's, whose public key is the kit's
-// default pinned key).
+// default pinned key). "--login-answer silence" leaves logins unanswered; "--secure-url empty"
+// answers logins with an empty secure URL (the client then builds it from its host and port + 1).
+// The secure server's protocol 11 registers a client's URLs (a connection id of its own from
+// 1001, the public URL as the datagrams' source shows it) and answers its registered URLs.
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
 // connections and exits 0; a bad option or a port that cannot be had exits 2 with a message. Keys
 // are never written anywhere.
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,16 +84,48 @@ struct kvOptions
     unsigned loginsPerMinute = 60;
     unsigned loginsPerAddressPerMinute = 600;
     std::string streamKey;
+    bool silentLogins = false;
+    bool emptySecureUrl = false;
 };
 
 // Protocol 11 on the secure server: the connection data of the secure server itself (principal
-// 2: its URL and connection id 1); other principals have none here.
+// 2: its URL and connection id 1); other principals have none here. Registration gives each
+// caller a connection id and answers the URL its datagrams come from; its URLs are kept by
+// principal for RequestURLs.
 class kvConnectionData : public Ostrel::SecureConnectionProtocolServer
 {
 public:
     std::string secureUrl;
 
 protected:
+    bool AnswerRegister(const Ostrel::StationURLList& localUrls, Ostrel::Result& result, uint32_t& connectionId,
+                        Ostrel::StationURL& publicUrl) override
+    {
+        Ostrel::EndPoint* caller = GetCurrentCaller();
+        if (caller == nullptr)
+        {
+            result = Ostrel::Result(0x8001000A);
+            return true;
+        }
+        connectionId = m_nextConnection++;
+        publicUrl = Ostrel::StationURL("prudp:/");
+        publicUrl.SetAddress(caller->GetURL().GetAddress().CStr());
+        publicUrl.SetPort(caller->GetURL().GetPort());
+        publicUrl.SetParamInt("type", 2);
+        Ostrel::StationURLList& kept = m_urls[GetCallerPrincipalId()];
+        kept = localUrls;
+        kept.push_back(publicUrl);
+        result = Ostrel::Result(Ostrel::Result::Success);
+        return true;
+    }
+    bool AnswerURLs(uint32_t, uint32_t principalId, Ostrel::StationURLList& out) override
+    {
+        const auto found = m_urls.find(principalId);
+        if (found != m_urls.end())
+            out = found->second;
+        return true;
+    }
+
     void AnswerConnectionData(uint32_t, uint32_t principalId, Ostrel::ConnectionDataList& out) override
     {
         if (principalId != Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
@@ -99,6 +135,10 @@ protected:
         record.connectionId = 1;
         out.push_back(record);
     }
+
+private:
+    uint32_t m_nextConnection = 1001;
+    std::map<uint32_t, Ostrel::StationURLList> m_urls;
 };
 
 // The NAT traversal service: a station names peers it wants probing it back; each of them that
@@ -230,6 +270,10 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
         o.loginsPerMinute = unsigned(n);
     else if (key == "logins-per-address-per-minute" && kvNumber(value, 1, 100000, &n))
         o.loginsPerAddressPerMinute = unsigned(n);
+    else if (key == "login-answer" && (value == "answer" || value == "silence"))
+        o.silentLogins = value == "silence";
+    else if (key == "secure-url" && (value == "sent" || value == "empty"))
+        o.emptySecureUrl = value == "empty";
     else if (key == "stream-key")
         o.streamKey = value;
     else if (key == "data")
@@ -370,6 +414,8 @@ int main(int argc, char** argv)
             settings.ticketLifetime = options.ticketLifetime;
             settings.loginsPerMinute = options.loginsPerMinute;
             settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;
+            settings.silentLogins = options.silentLogins;
+            settings.emptySecureUrl = options.emptySecureUrl;
             authentication.Configure(settings);
         }
     }

@@ -1,0 +1,89 @@
+#pragma once
+// The login job of BackEndServices: authentication server, login, secure server (the ticket it
+// needs acquired first), special server, URL registration, then off the authentication server.
+// Every connection and call of one login shares one deadline. A failure once credentials exist
+// runs a full logout before the caller is told.
+
+#include <cstdint>
+
+#include "kit/Calls/CallContext.h"
+#include "kit/Core/Buffer.h"
+#include "kit/Core/Job.h"
+#include "kit/Core/Result.h"
+#include "kit/Core/String.h"
+#include "kit/Core/Time.h"
+#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Transport/StationURL.h"
+
+namespace Ostrel
+{
+class BackEndServices;
+class Credentials;
+class EndPoint;
+class Ticket;
+
+class JobBackEndServicesLogin : public StepSequenceJob
+{
+public:
+    JobBackEndServicesLogin(BackEndServices* services, uint32_t callId, Result* result, const String& userName,
+                            const char* password, const String& hostName, uint16_t port, Credentials** credentials,
+                            String* returnedText, uint32_t timeout);
+    ~JobBackEndServicesLogin() override;
+
+    Time GetDeadline() const { return m_deadline; }
+    // The URL the secure connection went to (empty before that step).
+    const StationURL& GetSecureURL() const { return m_secureUrl; }
+
+private:
+    void ValidateArguments();
+    void ConnectToAuthenticationService();
+    void ProcessAuthConnectionResult();
+    void Authenticate();
+    void ProcessAuthenticationResult();
+    void ConnectToSecureConnectionService();
+    void ProcessSecureTicketResult();
+    void ProcessSecConnConnectionResult();
+    void ConnectToSpecialConnection();
+    void RegisterURLs();
+    void CompleteLogin();
+    void DisconnectFromAuthenticationService();
+    void ProcessAuthDisconnectionResult();
+    void CompleteLogout();
+    void Finish(const Result& result);
+    void Report();
+
+    // Continues with the step once the context completes (at once when it already has).
+    void WaitFor(CallContext& context, const Step& next);
+    // Connects to the URL within the time left; false when the connect did not start.
+    bool ConnectTo(const StationURL& url, EndPoint** out, Buffer* connectData, Buffer* response);
+    int32_t TimeLeft() const;
+    void CloseEndPoint(EndPoint*& endPoint);
+
+    uint32_t m_callId;
+    String m_userName;
+    Buffer m_password;
+    String m_hostName;
+    uint16_t m_port;
+    Credentials** m_credentialsOut;
+    CallContext m_connection;
+    ProtocolCallContext m_protocol;
+    Result m_outcome;
+    Result m_final;
+    BackEndServices* m_services;
+    StationURL m_publicUrl;
+    LoginConnectionData m_connectionData;
+    StationURL m_secureUrl;
+    Result* m_resultOut;
+    String* m_textOut;
+    String m_text;
+    EndPoint* m_authentication = nullptr;
+    EndPoint* m_secure = nullptr;
+    uint32_t m_principal = 0;
+    Time m_deadline;
+    CallContext m_ticketCall;
+    Ticket* m_ticket = nullptr;
+    uint32_t m_check = 0;
+    Buffer* m_connectData = nullptr;
+    Buffer* m_response = nullptr;
+};
+}  // namespace Ostrel
