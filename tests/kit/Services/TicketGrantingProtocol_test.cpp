@@ -1,5 +1,6 @@
-// The ticket-granting protocol through one broker in loopback: a login's answer and a ticket
-// answer reach their out values whole; requests whose arguments do not read are refused.
+// The ticket-granting protocol through one broker in loopback: a login's answer, a ticket answer
+// and the principal id and name look-ups reach their out values whole, a service without the
+// look-ups answers them as unknown methods; a silent login is not answered; requests whose arguments do not read are refused.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,19 @@ protected:
         result = Ostrel::Result(source == 1000 && target == 2 ? Ostrel::Result::Success : 0x8003006B);
         ticketResponse.WriteAt("answer", 6, -1);
     }
+    bool AnswerPrincipalId(const String& name, uint32_t& principalId) override
+    {
+        principalId = name == "pilot" ? 1000 : 0;
+        return lookups;
+    }
+    bool AnswerPrincipalName(uint32_t principalId, String& name) override
+    {
+        name = principalId == 1000 ? "pilot" : "";
+        return lookups;
+    }
+
+public:
+    bool lookups = true;
 };
 
 class KitTicketGrantingProtocol : public ::testing::Test
@@ -90,6 +104,38 @@ TEST_F(KitTicketGrantingProtocol, LoginAndTicketAnswersReachTheirOutValues)
     EXPECT_EQ(answer.GetLength(), 6u);
 }
 
+TEST_F(KitTicketGrantingProtocol, PrincipalLookUpsReachTheirOutValues)
+{
+    for (const bool served : {true, false})
+    {
+        SCOPED_TRACE(served);
+        service.lookups = served;
+        struct Case
+        {
+            const char* name;
+            uint32_t principal;
+        };
+        for (const Case& c : {Case{"pilot", 1000}, Case{"nobody", 0}})
+        {
+            ProtocolCallContext byName;
+            uint32_t principal = 55;
+            // Served here: a call answered as unknown has failed once the call returns.
+            EXPECT_EQ(client.CallGetPrincipalId(&byName, c.name, &principal), served);
+            EXPECT_EQ(byName.GetState(), served ? CallContext::CallSuccess : CallContext::CallFailure);
+            EXPECT_EQ(principal, served ? c.principal : 55u);
+            ProtocolCallContext byId;
+            String name("kept");
+            EXPECT_EQ(client.CallGetPrincipalName(&byId, c.principal, &name), served);
+            EXPECT_EQ(byId.GetState(), served ? CallContext::CallSuccess : CallContext::CallFailure);
+            if (!served)
+            {
+                EXPECT_EQ(byId.GetResult().GetReturnCode(), 0x80010002u);
+            }
+            EXPECT_STREQ(name.CStr(), served ? (c.principal != 0 ? "pilot" : "") : "kept");
+        }
+    }
+}
+
 TEST(KitTicketGrantingRequests, ArgumentsThatDoNotReadAreRefused)
 {
     struct Case
@@ -106,7 +152,7 @@ TEST(KitTicketGrantingRequests, ArgumentsThatDoNotReadAreRefused)
     };
     for (const Case& c : cases)
     {
-        for (const bool ticket : {false, true})
+        for (const int reader : {0, 1, 2, 3})
         {
             Buffer* buffer = new Buffer(uint32_t(c.bytes.size() + 4));
             const uint32_t length = uint32_t(c.bytes.size());
@@ -115,16 +161,25 @@ TEST(KitTicketGrantingRequests, ArgumentsThatDoNotReadAreRefused)
                 buffer->WriteAt(c.bytes.data(), length, -1);
             Ostrel::Message request(buffer);
             buffer->Release();
-            if (ticket)
+            uint32_t source = 0;
+            uint32_t target = 0;
+            String name;
+            switch (reader)
             {
-                uint32_t source = 0;
-                uint32_t target = 0;
-                EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadTicketRequest(request, source, target), c.ticket);
-            }
-            else
-            {
-                String name;
+            case 0:
                 EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadLoginRequest(request, name), c.login);
+                break;
+            case 1:
+                EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadTicketRequest(request, source, target), c.ticket);
+                break;
+            case 2:
+                // The principal-id request is a name, like the login's.
+                EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadPrincipalIdRequest(request, name), c.login);
+                break;
+            default:
+                EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadPrincipalNameRequest(request, source),
+                          c.bytes.size() >= 4);
+                break;
             }
         }
     }
