@@ -310,8 +310,14 @@ void BackEndServices::DisableRemoteLog()
 void BackEndServices::UpdateRemoteLog()
 {
     StreamManager* manager = GetStreamManager();
-    if (m_remoteLogEnabled && m_remoteLog == nullptr && manager != nullptr)
+    // Only the secure server may ask the client to log: no server before it is connected.
+    EndPoint* secure = m_credentials != nullptr ? m_credentials->GetEndPoint(SecureConnectionProtocol::ProtocolId) : nullptr;
+    if (m_remoteLogEnabled && m_remoteLog == nullptr && manager != nullptr && secure != nullptr)
+    {
         m_remoteLog = new ("RemoteLogDeviceServer", 0) RemoteLogDeviceServer(manager->GetBroker());
+        if (m_remoteLog != nullptr)
+            m_remoteLog->SetTrustedCaller(secure);
+    }
     else if (!m_remoteLogEnabled)
     {
         delete m_remoteLog;

@@ -65,6 +65,8 @@ public:
     void EnableRemoteLog();
     void DisableRemoteLog();
     bool IsRemoteLogEnabled() const { return m_remoteLogEnabled; }
+    // Under the kit lock: the server made once the secure server is connected.
+    void UpdateRemoteLog();
     RemoteLogDeviceServer* GetRemoteLogServer() const { return m_remoteLog; }
 
     // Drops the credentials (and what the login made for them).
@@ -103,7 +105,6 @@ private:
     friend class JobBackEndServicesLogin;
     friend class JobBackEndServicesTerminate;
     bool CreateCredentials();
-    void UpdateRemoteLog();
     // Releases the job and forgets it once it has completed; true when none runs.
     static bool ForgetFinished(Job*& job);
     bool LogoutInner(CallContext* context, Credentials* credentials);

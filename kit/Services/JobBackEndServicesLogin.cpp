@@ -255,6 +255,10 @@ void JobBackEndServicesLogin::ProcessSecConnConnectionResult()
     Credentials* credentials = m_services->GetCredentials();
     credentials->SetSecureEndPoint(m_secure);
     m_services->GetSecureConnectionClient()->Bind(credentials);
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        m_services->UpdateRemoteLog();
+    }
     SetStep(Step::Of(&LoginJob::ConnectToSpecialConnection, "JobBackEndServicesLogin::ConnectToSpecialConnection"));
 }
 

@@ -174,7 +174,9 @@ void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& 
         return;
     }
     answer.result = Ostrel::Result(Ostrel::Result::Success);
-    answer.connection.secureUrl = m_settings.emptySecureUrl ? "" : m_settings.secureUrl.c_str();
+    answer.connection.secureUrl = m_settings.emptySecureUrl           ? ""
+                                  : !m_settings.secureUrlText.empty() ? m_settings.secureUrlText.c_str()
+                                                                      : m_settings.secureUrl.c_str();
     answer.connection.connectionId = found->second;
 }
 

@@ -37,6 +37,8 @@ public:
         bool silentLogins = false;
         // The login answers an empty secure URL: the client builds it from its own host and port.
         bool emptySecureUrl = false;
+        // When not empty: the secure URL text logins answer in place of the server's own.
+        std::string secureUrlText;
     };
 
     KvAuthentication();

@@ -11,7 +11,8 @@
 // then take only sealed connections ("prudps"), made against the key pair of the 32-byte seed of
 // --stream-key (64 hexadecimal digits; by default the test server's, whose public key is the kit's
 // default pinned key). "--login-answer silence" leaves logins unanswered; "--secure-url empty"
-// answers logins with an empty secure URL (the client then builds it from its host and port + 1).
+// answers logins with an empty secure URL (the client then builds it from its host and port + 1),
+// "--secure-url-text TEXT" with that text.
 // The secure server's protocol 11 registers a client's URLs (a connection id of its own from
 // 1001, the public URL as the datagrams' source shows it) and answers its registered URLs.
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
@@ -86,6 +87,7 @@ struct kvOptions
     std::string streamKey;
     bool silentLogins = false;
     bool emptySecureUrl = false;
+    std::string secureUrlText;
 };
 
 // Protocol 11 on the secure server: the connection data of the secure server itself (principal
@@ -274,6 +276,8 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
         o.silentLogins = value == "silence";
     else if (key == "secure-url" && (value == "sent" || value == "empty"))
         o.emptySecureUrl = value == "empty";
+    else if (key == "secure-url-text" && !value.empty())
+        o.secureUrlText = value;
     else if (key == "stream-key")
         o.streamKey = value;
     else if (key == "data")
@@ -416,6 +420,7 @@ int main(int argc, char** argv)
             settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;
             settings.silentLogins = options.silentLogins;
             settings.emptySecureUrl = options.emptySecureUrl;
+            settings.secureUrlText = options.secureUrlText;
             authentication.Configure(settings);
         }
     }

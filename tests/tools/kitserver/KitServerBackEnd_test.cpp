@@ -19,6 +19,7 @@
 #include "../../kit/Transport/TransportTestSupport.h"
 #include "TW_KitServer.h"
 #include "kit/Calls/CallContext.h"
+#include "kit/Calls/RemoteLogDeviceServer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Job.h"
@@ -119,9 +120,13 @@ TEST_F(KitServerBackEnd, LoginRegistersTheStationAndLogoutUndoesIt)
     services.SetLoginTimeout(20000);
     uint32_t lastConnection = 0;
     // A second login after the logout makes new credentials.
+    EXPECT_FALSE(services.IsRemoteLogEnabled());
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);
+        // Remote logging off (the default) in the first round, on in the second.
+        if (round == 1)
+            services.EnableRemoteLog();
         const LoginOutcome login = LogIn(services, "wingleader", kLeaderPassword, server.GetPort());
         ASSERT_TRUE(login.started);
         ASSERT_EQ(login.state, uint32_t(CallContext::CallSuccess)) << std::hex << login.code;
@@ -143,6 +148,13 @@ TEST_F(KitServerBackEnd, LoginRegistersTheStationAndLogoutUndoesIt)
         EXPECT_EQ(credentials->GetEndPoint(10), secure);
         EXPECT_TRUE(services.GetSecureConnectionClient()->IsConnected());
         EXPECT_EQ(services.GetAuthenticationClient()->GetPrincipalId(), 1000u);
+        if (round == 0)
+            EXPECT_EQ(services.GetRemoteLogServer(), nullptr);
+        else
+        {
+            ASSERT_NE(services.GetRemoteLogServer(), nullptr);
+            EXPECT_EQ(services.GetRemoteLogServer()->GetTrustedCaller(), secure);
+        }
         // The public URL as the server saw the datagrams, under the connection id.
         const std::string publicUrl = PublicURLOf(credentials->GetConnectionId());
         EXPECT_NE(publicUrl.find("address=127.0.0.1"), std::string::npos) << publicUrl;
@@ -162,6 +174,7 @@ TEST_F(KitServerBackEnd, LoginRegistersTheStationAndLogoutUndoesIt)
             EXPECT_TRUE(services.LogoutBlocking(services.GetCredentials()));
         EXPECT_EQ(services.GetCredentials(), nullptr);
         EXPECT_EQ(services.GetStreamManager(), nullptr);
+        EXPECT_EQ(services.GetRemoteLogServer(), nullptr);
         EXPECT_EQ(PublicURLOf(lastConnection), "");
     }
 }
@@ -195,6 +208,30 @@ TEST_F(KitServerBackEnd, RefusedLoginsTearEverythingDown)
         EXPECT_EQ(login.credentials, nullptr);
         EXPECT_EQ(services.GetCredentials(), nullptr);
         EXPECT_STREQ(LastStep(services), c.lastStep);
+    }
+}
+
+TEST_F(KitServerBackEnd, AHostileSecureURLFailsTheLoginConnectingNowhere)
+{
+    const char* const hostile[] = {
+        "prudp:/address=127.0.0.1;port=9",  // not sealed
+        "prudps:/port=9",                   // no address
+        "prudps:/address=127.0.0.1",        // no port
+        "not a station URL",
+    };
+    for (const char* text : hostile)
+    {
+        SCOPED_TRACE(text);
+        twKitServer::KitServer server({"--accounts", AccountsFixture(), "--secure-url-text", text});
+        ASSERT_TRUE(server.IsReady());
+        BackEndServices services;
+        const LoginOutcome login = LogIn(services, "wingleader", kLeaderPassword, server.GetPort());
+        ASSERT_TRUE(login.started);
+        EXPECT_EQ(login.state, uint32_t(CallContext::CallFailure));
+        EXPECT_EQ(login.code, 0x8001000Au) << std::hex << login.code;
+        EXPECT_EQ(login.credentials, nullptr);
+        EXPECT_EQ(services.GetCredentials(), nullptr);
+        EXPECT_STREQ(LastStep(services), "JobBackEndServicesLogin::CompleteLogout");
     }
 }
 
