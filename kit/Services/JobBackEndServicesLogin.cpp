@@ -221,19 +221,46 @@ void JobBackEndServicesLogin::ConnectToSecureConnectionService()
     WaitFor(m_ticketCall, Step::Of(&LoginJob::ProcessSecureTicketResult, "JobBackEndServicesLogin::ProcessSecureTicketResult"));
 }
 
+bool JobBackEndServicesLogin::StartTicketConnect(const StationURL& url, EndPoint** out)
+{
+    // A fresh authenticator under the held ticket for every connect.
+    BitStream request;
+    if (m_ticket == nullptr ||
+        !KerberosAuthentication::BuildConnectionRequest(request, *m_services->GetAuthenticationClient(), *m_ticket,
+                                                        &m_check))
+        return false;
+    if (m_connectData != nullptr)
+    {
+        m_connectData->Wipe();
+        m_connectData->Release();
+    }
+    if (m_response != nullptr)
+        m_response->Release();
+    m_connectData = Buffer::Buffer_Copy(*request.GetBuffer());
+    m_response = new Buffer(kAnswerSize);
+    return m_connectData != nullptr && m_response != nullptr && ConnectTo(url, out, m_connectData, m_response);
+}
+
+bool JobBackEndServicesLogin::TicketConnectAccepted(EndPoint* endPoint)
+{
+    if (m_connection.GetState() != CallContext::CallSuccess || endPoint == nullptr || m_response == nullptr)
+        return false;
+    BitStream answer(m_response);
+    return KerberosAuthentication::ValidateConnectionResponse(answer, m_check);
+}
+
+Result JobBackEndServicesLogin::ConnectFailure() const
+{
+    return m_connection.GetState() == CallContext::CallSuccess ? Result(kNotConnected) : m_connection.GetResult();
+}
+
 void JobBackEndServicesLogin::ProcessSecureTicketResult()
 {
     if (m_ticketCall.GetState() != CallContext::CallSuccess || m_ticket == nullptr)
         return Finish(m_ticketCall.GetState() == CallContext::CallSuccess || m_ticketCall.GetResult().IsSuccess()
                           ? Result(kNotConnected)
                           : m_ticketCall.GetResult());
-    BitStream request;
-    if (!KerberosAuthentication::BuildConnectionRequest(request, *m_services->GetAuthenticationClient(), *m_ticket,
-                                                        &m_check))
-        return Finish(Result(kNotConnected));
-    m_connectData = Buffer::Buffer_Copy(*request.GetBuffer());
-    m_response = new Buffer(kAnswerSize);
-    if (m_connectData == nullptr || m_response == nullptr || !ConnectTo(m_secureUrl, &m_secure, m_connectData, m_response))
+    if (!StartTicketConnect(m_secureUrl, &m_secure))
         return Finish(Result(kNotStarted));
     WaitFor(m_connection,
             Step::Of(&LoginJob::ProcessSecConnConnectionResult, "JobBackEndServicesLogin::ProcessSecConnConnectionResult"));
@@ -241,16 +268,10 @@ void JobBackEndServicesLogin::ProcessSecureTicketResult()
 
 void JobBackEndServicesLogin::ProcessSecConnConnectionResult()
 {
-    bool accepted = m_connection.GetState() == CallContext::CallSuccess && m_secure != nullptr;
-    if (accepted)
-    {
-        BitStream answer(m_response);
-        accepted = KerberosAuthentication::ValidateConnectionResponse(answer, m_check);
-    }
-    if (!accepted)
+    if (!TicketConnectAccepted(m_secure))
     {
         CloseEndPoint(m_secure);
-        return Finish(m_connection.GetState() == CallContext::CallSuccess ? Result(kNotConnected) : m_connection.GetResult());
+        return Finish(ConnectFailure());
     }
     Credentials* credentials = m_services->GetCredentials();
     credentials->SetSecureEndPoint(m_secure);
@@ -264,7 +285,26 @@ void JobBackEndServicesLogin::ProcessSecConnConnectionResult()
 
 void JobBackEndServicesLogin::ConnectToSpecialConnection()
 {
-    // The login's answer names no special server: there is nothing to connect.
+    if (IsEmpty(m_connectionData.specialUrl))
+        return SetStep(Step::Of(&LoginJob::RegisterURLs, "JobBackEndServicesLogin::RegisterURLs"));
+    m_specialUrl = StationURL(m_connectionData.specialUrl);
+    if (!IsServerURL(m_specialUrl))
+        return Finish(Result(kInvalidArgument));
+    if (!StartTicketConnect(m_specialUrl, &m_special))
+        return Finish(Result(kNotStarted));
+    WaitFor(m_connection, Step::Of(&LoginJob::ProcessSpecialConnResult, "JobBackEndServicesLogin::ProcessSpecialConnResult"));
+}
+
+void JobBackEndServicesLogin::ProcessSpecialConnResult()
+{
+    if (!TicketConnectAccepted(m_special))
+    {
+        CloseEndPoint(m_special);
+        return Finish(ConnectFailure());
+    }
+    Credentials* credentials = m_services->GetCredentials();
+    credentials->SetSpecialEndPoint(m_special);
+    credentials->SetSpecialProtocols(m_connectionData.specialProtocols);
     SetStep(Step::Of(&LoginJob::RegisterURLs, "JobBackEndServicesLogin::RegisterURLs"));
 }
 

@@ -31,8 +31,9 @@ public:
     ~JobBackEndServicesLogin() override;
 
     Time GetDeadline() const { return m_deadline; }
-    // The URL the secure connection went to (empty before that step).
+    // The URLs the secure and special connections went to (empty before those steps).
     const StationURL& GetSecureURL() const { return m_secureUrl; }
+    const StationURL& GetSpecialURL() const { return m_specialUrl; }
 
 private:
     void ValidateArguments();
@@ -44,6 +45,7 @@ private:
     void ProcessSecureTicketResult();
     void ProcessSecConnConnectionResult();
     void ConnectToSpecialConnection();
+    void ProcessSpecialConnResult();
     void RegisterURLs();
     void CompleteLogin();
     void DisconnectFromAuthenticationService();
@@ -58,6 +60,12 @@ private:
     bool ConnectTo(const StationURL& url, EndPoint** out, Buffer* connectData, Buffer* response);
     int32_t TimeLeft() const;
     void CloseEndPoint(EndPoint*& endPoint);
+    // A connect that shows the held ticket for the secure server with a fresh authenticator, and
+    // the check of its answer.
+    bool StartTicketConnect(const StationURL& url, EndPoint** out);
+    bool TicketConnectAccepted(EndPoint* endPoint);
+    // The failed connection's result (a refused answer: not connected).
+    Result ConnectFailure() const;
 
     uint32_t m_callId;
     String m_userName;
@@ -73,11 +81,13 @@ private:
     StationURL m_publicUrl;
     LoginConnectionData m_connectionData;
     StationURL m_secureUrl;
+    StationURL m_specialUrl;
     Result* m_resultOut;
     String* m_textOut;
     String m_text;
     EndPoint* m_authentication = nullptr;
     EndPoint* m_secure = nullptr;
+    EndPoint* m_special = nullptr;
     uint32_t m_principal = 0;
     Time m_deadline;
     CallContext m_ticketCall;

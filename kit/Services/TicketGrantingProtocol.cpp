@@ -18,6 +18,31 @@ void DeliverBuffer(ProtocolCallContext* context, uint32_t index, const Buffer& v
 }
 }  // namespace
 
+void LoginConnectionData::Write(ByteStream& stream) const
+{
+    stream.WriteString(secureUrl);
+    stream.Write(uint32_t(specialProtocols.size()));
+    for (uint8_t protocol : specialProtocols)
+        stream.Write(protocol);
+    stream.WriteString(specialUrl);
+}
+
+bool LoginConnectionData::Read(ByteStream& stream)
+{
+    LoginConnectionData read;
+    uint32_t count = 0;
+    if (!stream.ReadString(read.secureUrl) || !stream.ReadCount(count, 1))
+        return false;
+    read.specialProtocols.resize(count);
+    for (uint8_t& protocol : read.specialProtocols)
+        if (!stream.Read(protocol))
+            return false;
+    if (!stream.ReadString(read.specialUrl) || stream.HasError())
+        return false;
+    *this = read;
+    return true;
+}
+
 bool TicketGrantingProtocolClient::CallLogin(ProtocolCallContext* context, const String& userName, Result* loginResult,
                                              uint32_t* principalId, Buffer* ticket, LoginConnectionData* connection,
                                              String* returnMessage)
@@ -81,7 +106,7 @@ bool TicketGrantingProtocolClient::ReadResponse(Message& response, uint16_t meth
         String message;
         // Every value must have read before any is delivered.
         if (!response.ReadResult(result) || !response.Read(principal) || !response.ByteStream::ReadBuffer(ticket) ||
-            !response.ReadString(connection.secureUrl) || !response.Read(connection.connectionId) ||
+            !connection.Read(response) ||
             !response.ReadString(message) || response.HasError())
             return false;
         ProtocolWire::Deliver(context, 0, result);
@@ -171,8 +196,7 @@ void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& bod
         body.WriteResult(answer.result);
         body.Write(answer.principalId);
         body.ByteStream::WriteBuffer(answer.ticket);
-        body.WriteString(answer.connection.secureUrl);
-        body.Write(answer.connection.connectionId);
+        answer.connection.Write(body);
         body.WriteString(answer.message);
         answer.ticket.Wipe();
         break;

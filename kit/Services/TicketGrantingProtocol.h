@@ -8,9 +8,11 @@
 // The password never travels: only the user's key opens what the service answers.
 
 #include <cstdint>
+#include <vector>
 
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/Buffer.h"
+#include "kit/Core/ByteStream.h"
 #include "kit/Core/Result.h"
 #include "kit/Core/String.h"
 
@@ -31,11 +33,23 @@ struct TicketGrantingProtocol
     static constexpr uint32_t SecureServerPrincipal = 2;
 };
 
-// What a login answers besides its result.
+// What a login answers besides its result: where the secure server listens (empty: the client
+// builds it), the protocols a special server serves and that server (empty: none). On the wire the
+// secure URL text, a 32-bit count and the 8-bit protocol ids, the special URL text.
 struct LoginConnectionData
 {
     String secureUrl;
-    uint32_t connectionId = 0;
+    std::vector<uint8_t> specialProtocols;
+    String specialUrl;
+
+    bool operator==(const LoginConnectionData& other) const
+    {
+        return secureUrl == other.secureUrl && specialProtocols == other.specialProtocols &&
+               specialUrl == other.specialUrl;
+    }
+    void Write(ByteStream& stream) const;
+    // False, nothing changed, when it does not read whole.
+    bool Read(ByteStream& stream);
 };
 
 class TicketGrantingProtocolClient : public ClientProtocol

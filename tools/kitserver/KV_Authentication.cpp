@@ -177,7 +177,8 @@ void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& 
     answer.connection.secureUrl = m_settings.emptySecureUrl           ? ""
                                   : !m_settings.secureUrlText.empty() ? m_settings.secureUrlText.c_str()
                                                                       : m_settings.secureUrl.c_str();
-    answer.connection.connectionId = found->second;
+    answer.connection.specialProtocols = m_settings.specialProtocols;
+    answer.connection.specialUrl = m_settings.specialUrl.c_str();
 }
 
 void KvAuthentication::AnswerTicket(uint32_t source, uint32_t target, Ostrel::Result& result,

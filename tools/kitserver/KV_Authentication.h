@@ -39,6 +39,9 @@ public:
         bool emptySecureUrl = false;
         // When not empty: the secure URL text logins answer in place of the server's own.
         std::string secureUrlText;
+        // The special server and the protocols it serves (none: no special server).
+        std::string specialUrl;
+        std::vector<uint8_t> specialProtocols;
     };
 
     KvAuthentication();

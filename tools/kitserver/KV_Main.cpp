@@ -12,7 +12,9 @@
 // --stream-key (64 hexadecimal digits; by default the test server's, whose public key is the kit's
 // default pinned key). "--login-answer silence" leaves logins unanswered; "--secure-url empty"
 // answers logins with an empty secure URL (the client then builds it from its host and port + 1),
-// "--secure-url-text TEXT" with that text.
+// "--secure-url-text TEXT" with that text. "--special-protocols 20,21" also runs a special server
+// (on P + 2 when --listen names a port) that serves those protocols, like the secure server
+// accepting only connects with a ticket for principal 2; the ready line then ends " special PORT".
 // The secure server's protocol 11 registers a client's URLs (a connection id of its own from
 // 1001, the public URL as the datagrams' source shows it) and answers its registered URLs.
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
@@ -88,6 +90,7 @@ struct kvOptions
     bool silentLogins = false;
     bool emptySecureUrl = false;
     std::string secureUrlText;
+    std::vector<uint8_t> specialProtocols;
 };
 
 // Protocol 11 on the secure server: the connection data of the secure server itself (principal
@@ -276,6 +279,19 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
         o.silentLogins = value == "silence";
     else if (key == "secure-url" && (value == "sent" || value == "empty"))
         o.emptySecureUrl = value == "empty";
+    else if (key == "special-protocols")
+    {
+        o.specialProtocols.clear();
+        size_t from = 0;
+        while (from <= value.size())
+        {
+            const size_t comma = std::min(value.find(',', from), value.size());
+            if (!kvNumber(value.substr(from, comma - from), 1, 255, &n))
+                return *why = "--special-protocols wants protocol ids 1 to 255 separated by commas", false;
+            o.specialProtocols.push_back(uint8_t(n));
+            from = comma + 1;
+        }
+    }
     else if (key == "secure-url-text" && !value.empty())
         o.secureUrlText = value;
     else if (key == "stream-key")
@@ -357,6 +373,9 @@ int main(int argc, char** argv)
     Ostrel::ClientStreamManager* secure = nullptr;
     // The secure server has a socket and transport of its own.
     Ostrel::UDPTransport* secureTransport = nullptr;
+    // The special server, with its own socket and transport too.
+    Ostrel::ClientStreamManager* special = nullptr;
+    Ostrel::UDPTransport* specialTransport = nullptr;
     kitServer::KvAuthentication authentication;
     // With a data folder the accounts live in its store: those of --accounts are added to it,
     // and a later start without the option serves the stored ones.
@@ -421,6 +440,28 @@ int main(int argc, char** argv)
             settings.silentLogins = options.silentLogins;
             settings.emptySecureUrl = options.emptySecureUrl;
             settings.secureUrlText = options.secureUrlText;
+            if (!options.specialProtocols.empty())
+            {
+                specialTransport = new Ostrel::UDPTransport();
+                special = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec, specialTransport);
+                special->GetBroker()->SetMessageHandler(
+                    [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
+                        broker.SendResponse(endPoint, message);
+                    });
+                special->GetConnectionManager()->SetConnectionDataCallback(
+                    &kitServer::KvAuthentication::ValidateConnect, &authentication);
+                special->GetStream()->SetSealKeys(streamKeys);
+                const uint16_t specialPort = options.port == 0 ? 0 : uint16_t(options.port + 2);
+                if (!specialTransport->Start().IsSuccess() || !special->Start(specialPort, 1, flags))
+                    status = kvFail("cannot listen for the special server on " + options.address + ":" +
+                                    std::to_string(specialPort));
+                else
+                {
+                    settings.specialUrl = "prudps:/address=" + options.address + ";port=" +
+                                          std::to_string(special->GetLocalPort()) + ";CID=1;PID=2;sid=1;stream=3;type=2";
+                    settings.specialProtocols = options.specialProtocols;
+                }
+            }
             authentication.Configure(settings);
         }
     }
@@ -437,7 +478,7 @@ int main(int argc, char** argv)
         }
         if (options.latency != 0 || options.jitter != 0 || options.loss > 0.0f || options.bandwidth != 0)
         {
-            for (Ostrel::UDPTransport* emulated : {transport, secureTransport})
+            for (Ostrel::UDPTransport* emulated : {transport, secureTransport, specialTransport})
             {
                 if (emulated == nullptr)
                     continue;
@@ -450,7 +491,10 @@ int main(int argc, char** argv)
                 output.Enable();
             }
         }
-        if (secure != nullptr)
+        if (secure != nullptr && special != nullptr)
+            printf("kitserver listening %s %u secure %u special %u\n", options.address.c_str(),
+                   unsigned(manager->GetLocalPort()), unsigned(secure->GetLocalPort()), unsigned(special->GetLocalPort()));
+        else if (secure != nullptr)
             printf("kitserver listening %s %u secure %u\n", options.address.c_str(), unsigned(manager->GetLocalPort()),
                    unsigned(secure->GetLocalPort()));
         else
@@ -460,6 +504,10 @@ int main(int argc, char** argv)
             usleep(20000);
     }
     delete natEcho;
+    if (special != nullptr)
+        special->Stop();
+    delete special;
+    delete specialTransport;
     if (secure != nullptr)
         secure->Stop();
     delete secure;

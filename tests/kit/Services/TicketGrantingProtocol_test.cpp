@@ -29,7 +29,8 @@ protected:
             answer.principalId = 1000;
             answer.ticket.WriteAt("sealed", 6, -1);
             answer.connection.secureUrl = "prudps:/address=127.0.0.1;port=9";
-            answer.connection.connectionId = 77;
+            answer.connection.specialProtocols = {20, 21};
+            answer.connection.specialUrl = "prudps:/address=127.0.0.1;port=11";
             answer.message = "welcome";
         }
         else
@@ -85,7 +86,8 @@ TEST_F(KitTicketGrantingProtocol, LoginAndTicketAnswersReachTheirOutValues)
     EXPECT_EQ(principal, 1000u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ticket.GetContent()), ticket.GetLength()), "sealed");
     EXPECT_STREQ(connection.secureUrl.CStr(), "prudps:/address=127.0.0.1;port=9");
-    EXPECT_EQ(connection.connectionId, 77u);
+    EXPECT_EQ(connection.specialProtocols, std::vector<uint8_t>({20, 21}));
+    EXPECT_STREQ(connection.specialUrl.CStr(), "prudps:/address=127.0.0.1;port=11");
     EXPECT_STREQ(message.CStr(), "welcome");
 
     ProtocolCallContext unknown;
@@ -133,6 +135,57 @@ TEST_F(KitTicketGrantingProtocol, PrincipalLookUpsReachTheirOutValues)
             }
             EXPECT_STREQ(name.CStr(), served ? (c.principal != 0 ? "pilot" : "") : "kept");
         }
+    }
+}
+
+TEST(KitTicketGrantingConnectionData, EncodingAndAnswersThatDoNotRead)
+{
+    // No special protocols: the secure URL text, 00 00 00 00, the special URL text.
+    Ostrel::LoginConnectionData data;
+    data.secureUrl = "s";
+    data.specialUrl = "";
+    Buffer* buffer = new Buffer(32);
+    {
+        Ostrel::ByteStream stream(buffer);
+        data.Write(stream);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(buffer->GetContent(), buffer->GetContent() + buffer->GetLength()),
+              std::vector<uint8_t>({0x02, 0x00, 's', 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}));
+    buffer->Release();
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"two protocols", {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 20, 21, 0x00, 0x00}, true},
+        {"a count past the bytes", {0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 20, 21, 0x00, 0x00}, false},
+        {"a huge count", {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 20}, false},
+        {"no special URL", {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 20}, false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Buffer* bytes = new Buffer(uint32_t(c.bytes.size()) + 1);
+        if (!c.bytes.empty())
+            bytes->WriteAt(c.bytes.data(), uint32_t(c.bytes.size()), -1);
+        Ostrel::ByteStream stream(bytes);
+        Ostrel::LoginConnectionData read;
+        read.secureUrl = "kept";
+        EXPECT_EQ(read.Read(stream), c.reads);
+        if (c.reads)
+        {
+            EXPECT_EQ(read.specialProtocols, std::vector<uint8_t>({20, 21}));
+        }
+        else
+        {
+            EXPECT_STREQ(read.secureUrl.CStr(), "kept");
+            EXPECT_TRUE(read.specialProtocols.empty());
+        }
+        bytes->Release();
     }
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../../kit/Transport/TransportTestSupport.h"
 #include "TW_KitServer.h"
@@ -209,6 +210,32 @@ TEST_F(KitServerBackEnd, RefusedLoginsTearEverythingDown)
         EXPECT_EQ(services.GetCredentials(), nullptr);
         EXPECT_STREQ(LastStep(services), c.lastStep);
     }
+}
+
+TEST_F(KitServerBackEnd, ASpecialServerIsConnectedAndServesItsProtocols)
+{
+    twKitServer::KitServer server({"--accounts", AccountsFixture(), "--special-protocols", "20,21"});
+    ASSERT_TRUE(server.IsReady());
+    ASSERT_NE(server.GetSpecialPort(), 0);
+    BackEndServices services;
+    const LoginOutcome login = LogIn(services, "wingleader", kLeaderPassword, server.GetPort());
+    ASSERT_EQ(login.state, uint32_t(CallContext::CallSuccess)) << std::hex << login.code;
+    Credentials* credentials = login.credentials;
+    ASSERT_NE(credentials, nullptr);
+    EXPECT_EQ(credentials->GetSpecialProtocols(), std::vector<uint8_t>({20, 21}));
+    Ostrel::EndPoint* special = credentials->GetEndPoint(21);
+    ASSERT_NE(special, nullptr);
+    EXPECT_TRUE(special->IsConnected());
+    EXPECT_EQ(special->GetURL().GetPort(), server.GetSpecialPort());
+    EXPECT_EQ(credentials->GetEndPoint(20), special);
+    Ostrel::EndPoint* secure = credentials->GetEndPoint(11);
+    ASSERT_NE(secure, nullptr);
+    EXPECT_NE(secure, special);
+    EXPECT_EQ(secure->GetURL().GetPort(), server.GetSecurePort());
+    // The ticket-granting protocol stays on the authentication end point (the secure one now).
+    EXPECT_EQ(credentials->GetEndPoint(10), secure);
+    EXPECT_TRUE(services.LogoutBlocking(credentials));
+    EXPECT_EQ(services.GetCredentials(), nullptr);
 }
 
 TEST_F(KitServerBackEnd, AHostileSecureURLFailsTheLoginConnectingNowhere)
