@@ -53,14 +53,12 @@ JobBackEndServicesLogin::JobBackEndServicesLogin(BackEndServices* services, uint
                                                  const String& userName, const char* password, const String& hostName,
                                                  uint16_t port, Credentials** credentials, String* returnedText,
                                                  uint32_t timeout)
-    : StepSequenceJob("JobBackEndServicesLogin"),
-      m_callId(callId),
+    : JobBackEndServices("JobBackEndServicesLogin", services, callId),
       m_userName(userName),
       m_password(password != nullptr ? uint32_t(strlen(password)) + 1 : 0),
       m_hostName(hostName),
       m_port(port),
       m_credentialsOut(credentials),
-      m_services(services),
       m_resultOut(result),
       m_textOut(returnedText),
       m_deadline(Time::DeadlineFromTimeout(int32_t(timeout)))
@@ -90,14 +88,6 @@ int32_t JobBackEndServicesLogin::TimeLeft() const
 {
     const int32_t left = Time::TimeoutUntilDeadline(m_deadline);
     return left > 0 ? left : 1;
-}
-
-void JobBackEndServicesLogin::WaitFor(CallContext& context, const Step& next)
-{
-    if (context.IsFinished())
-        return SetStep(next);
-    ContinueOnCompletion(&context, new Step(next));
-    Suspend();
 }
 
 bool JobBackEndServicesLogin::ConnectTo(const StationURL& url, EndPoint** out, Buffer* connectData, Buffer* response)
@@ -388,22 +378,17 @@ void JobBackEndServicesLogin::CompleteLogout()
 
 void JobBackEndServicesLogin::Report()
 {
-    CompleteNow();
+    // The outputs only for a caller still registered, before it learns the outcome.
     CallContextRegister* calls = CallContextRegister::GetCurrent();
-    CallContext* caller = calls != nullptr ? calls->Find(m_callId) : nullptr;
-    if (caller == nullptr)
-        return;
-    if (m_resultOut != nullptr)
-        *m_resultOut = m_final;
-    if (m_textOut != nullptr)
-        *m_textOut = m_text;
-    if (m_final.IsSuccess())
+    if (calls != nullptr && calls->Find(m_callId) != nullptr)
     {
-        if (m_credentialsOut != nullptr)
+        if (m_resultOut != nullptr)
+            *m_resultOut = m_final;
+        if (m_textOut != nullptr)
+            *m_textOut = m_text;
+        if (m_final.IsSuccess() && m_credentialsOut != nullptr)
             *m_credentialsOut = m_services->GetCredentials();
-        caller->SetState(CallContext::CallSuccess, m_final, true);
     }
-    else
-        caller->SetState(CallContext::CallFailure, m_final, true);
+    CompleteCaller(m_final.IsSuccess() ? CallContext::CallSuccess : CallContext::CallFailure, m_final, true);
 }
 }  // namespace Ostrel

@@ -8,10 +8,10 @@
 
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Buffer.h"
-#include "kit/Core/Job.h"
 #include "kit/Core/Result.h"
 #include "kit/Core/String.h"
 #include "kit/Core/Time.h"
+#include "kit/Services/JobBackEndServices.h"
 #include "kit/Services/TicketGrantingProtocol.h"
 #include "kit/Transport/StationURL.h"
 
@@ -22,7 +22,7 @@ class Credentials;
 class EndPoint;
 class Ticket;
 
-class JobBackEndServicesLogin : public StepSequenceJob
+class JobBackEndServicesLogin : public JobBackEndServices
 {
 public:
     JobBackEndServicesLogin(BackEndServices* services, uint32_t callId, Result* result, const String& userName,
@@ -54,8 +54,6 @@ private:
     void Finish(const Result& result);
     void Report();
 
-    // Continues with the step once the context completes (at once when it already has).
-    void WaitFor(CallContext& context, const Step& next);
     // Connects to the URL within the time left; false when the connect did not start.
     bool ConnectTo(const StationURL& url, EndPoint** out, Buffer* connectData, Buffer* response);
     int32_t TimeLeft() const;
@@ -67,7 +65,6 @@ private:
     // The failed connection's result (a refused answer: not connected).
     Result ConnectFailure() const;
 
-    uint32_t m_callId;
     String m_userName;
     Buffer m_password;
     String m_hostName;
@@ -77,7 +74,6 @@ private:
     ProtocolCallContext m_protocol;
     Result m_outcome;
     Result m_final;
-    BackEndServices* m_services;
     StationURL m_publicUrl;
     LoginConnectionData m_connectionData;
     StationURL m_secureUrl;

@@ -1,6 +1,5 @@
 #include "kit/Services/JobBackEndServicesLogout.h"
 
-#include "kit/Calls/CallContextRegister.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Services/BackEndServices.h"
@@ -38,7 +37,7 @@ void ResetEndPoint(EndPoint* endPoint)
 }  // namespace
 
 JobBackEndServicesLogout::JobBackEndServicesLogout(BackEndServices* services, uint32_t callId, Credentials* credentials)
-    : StepSequenceJob("JobBackEndServicesLogout"), m_callId(callId), m_services(services), m_credentials(credentials)
+    : JobBackEndServices("JobBackEndServicesLogout", services, callId), m_credentials(credentials)
 {
     m_credentials->AddRef();
     SetStep(Step::Of(&LogoutJob::DisconnectFromSpecialSecureConnection,
@@ -48,14 +47,6 @@ JobBackEndServicesLogout::JobBackEndServicesLogout(BackEndServices* services, ui
 JobBackEndServicesLogout::~JobBackEndServicesLogout()
 {
     m_credentials->Release();
-}
-
-void JobBackEndServicesLogout::WaitFor(const Step& next)
-{
-    if (m_disconnection.IsFinished())
-        return SetStep(next);
-    ContinueOnCompletion(&m_disconnection, new Step(next));
-    Suspend();
 }
 
 void JobBackEndServicesLogout::DisconnectFromSpecialSecureConnection()
@@ -83,7 +74,7 @@ void JobBackEndServicesLogout::DisconnectFromSpecialSecureConnection()
     StreamManager* manager = m_credentials->GetStreamManager();
     if (manager == nullptr || !manager->GetConnectionManager()->Disconnect(&m_disconnection, special))
         return SetStep(Step::Of(&LogoutJob::CompleteLogoutFailure, "JobBackEndServicesLogout::CompleteLogoutFailure"));
-    WaitFor(Step::Of(&LogoutJob::ProcessSpecialDisconnectionResult, "JobBackEndServicesLogout::ProcessSpecialDisconnectionResult"));
+    WaitFor(m_disconnection, Step::Of(&LogoutJob::ProcessSpecialDisconnectionResult, "JobBackEndServicesLogout::ProcessSpecialDisconnectionResult"));
 }
 
 void JobBackEndServicesLogout::ProcessSpecialDisconnectionResult()
@@ -110,7 +101,7 @@ void JobBackEndServicesLogout::DisconnectFromSecureConnectionService()
     m_disconnection.Reset();
     if (manager == nullptr || secure == nullptr || !manager->GetConnectionManager()->Disconnect(&m_disconnection, secure))
         return SetStep(next);
-    WaitFor(next);
+    WaitFor(m_disconnection, next);
 }
 
 void JobBackEndServicesLogout::ProcessSecConnDisconnectionResult()
@@ -163,7 +154,7 @@ void JobBackEndServicesLogout::WaitForStreamManagerTermination()
 void JobBackEndServicesLogout::CompleteLogout()
 {
     m_services->ReleaseCredentials();
-    Complete(CallContext::CallSuccess, Result(kLogoutSuccess), true);
+    CompleteCaller(CallContext::CallSuccess, Result(kLogoutSuccess), true);
 }
 
 void JobBackEndServicesLogout::CompleteLogoutFailure()
@@ -171,14 +162,7 @@ void JobBackEndServicesLogout::CompleteLogoutFailure()
     m_services->DeleteNotificationServer();
     m_services->DeleteStreamManager();
     m_services->ReleaseCredentials();
-    Complete(CallContext::CallFailure, Result(), false);
+    CompleteCaller(CallContext::CallFailure, Result(), false);
 }
 
-void JobBackEndServicesLogout::Complete(uint32_t state, const Result& result, bool resultGiven)
-{
-    CompleteNow();
-    CallContextRegister* calls = CallContextRegister::GetCurrent();
-    if (CallContext* caller = calls != nullptr ? calls->Find(m_callId) : nullptr)
-        caller->SetState(state, result, resultGiven);
-}
 }  // namespace Ostrel

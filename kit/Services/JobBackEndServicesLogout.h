@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "kit/Calls/CallContext.h"
-#include "kit/Core/Job.h"
+#include "kit/Services/JobBackEndServices.h"
 
 namespace Ostrel
 {
@@ -13,7 +13,7 @@ class BackEndServices;
 class Credentials;
 class StreamManager;
 
-class JobBackEndServicesLogout : public StepSequenceJob
+class JobBackEndServicesLogout : public JobBackEndServices
 {
 public:
     JobBackEndServicesLogout(BackEndServices* services, uint32_t callId, Credentials* credentials);
@@ -30,11 +30,7 @@ private:
     void WaitForStreamManagerTermination();
     void CompleteLogout();
     void CompleteLogoutFailure();
-    void Complete(uint32_t state, const Result& result, bool resultGiven);
-    void WaitFor(const Step& next);
 
-    uint32_t m_callId;
-    BackEndServices* m_services;
     Credentials* m_credentials;
     CallContext m_disconnection;
     StreamManager* m_streamManager = nullptr;

@@ -1,6 +1,5 @@
 #include "kit/Services/JobBackEndServicesTerminate.h"
 
-#include "kit/Calls/CallContextRegister.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Services/BackEndServices.h"
@@ -13,7 +12,7 @@ typedef JobBackEndServicesTerminate TerminateJob;
 }  // namespace
 
 JobBackEndServicesTerminate::JobBackEndServicesTerminate(BackEndServices* services, uint32_t callId)
-    : StepSequenceJob("JobBackEndServicesTerminate"), m_callId(callId), m_services(services)
+    : JobBackEndServices("JobBackEndServicesTerminate", services, callId)
 {
     SetStep(Step::Of(&TerminateJob::StepWaitOnPendingJobs, "JobBackEndServicesTerminate::StepWaitOnPendingJobs"));
 }
@@ -36,11 +35,7 @@ void JobBackEndServicesTerminate::StepInitLogoutIfRequired()
         return Complete(CallContext::CallSuccess, Result(Result::Success));
     if (!m_services->LogoutInner(&m_logout, credentials))
         return Complete(CallContext::CallFailure, Result(0x8001000D));
-    const Step next = Step::Of(&TerminateJob::StepLogoutComplete, "JobBackEndServicesTerminate::StepLogoutComplete");
-    if (m_logout.IsFinished())
-        return SetStep(next);
-    ContinueOnCompletion(&m_logout, new Step(next));
-    Suspend();
+    WaitFor(m_logout, Step::Of(&TerminateJob::StepLogoutComplete, "JobBackEndServicesTerminate::StepLogoutComplete"));
 }
 
 void JobBackEndServicesTerminate::StepLogoutComplete()
@@ -50,10 +45,7 @@ void JobBackEndServicesTerminate::StepLogoutComplete()
 
 void JobBackEndServicesTerminate::Complete(uint32_t state, const Result& result)
 {
-    CompleteNow();
-    CallContextRegister* calls = CallContextRegister::GetCurrent();
-    if (CallContext* caller = calls != nullptr ? calls->Find(m_callId) : nullptr)
-        caller->SetState(state, result, true);
     m_services->m_terminateCaller = nullptr;
+    CompleteCaller(state, result, true);
 }
 }  // namespace Ostrel

@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "kit/Calls/CallContext.h"
-#include "kit/Core/Job.h"
+#include "kit/Services/JobBackEndServices.h"
 
 namespace Ostrel
 {
 class BackEndServices;
 
-class JobBackEndServicesTerminate : public StepSequenceJob
+class JobBackEndServicesTerminate : public JobBackEndServices
 {
 public:
     static constexpr uint32_t PendingJobPoll = 100;
@@ -25,8 +25,6 @@ private:
     void StepLogoutComplete();
     void Complete(uint32_t state, const Result& result);
 
-    uint32_t m_callId;
-    BackEndServices* m_services;
     CallContext m_logout;
     uint32_t m_polls = 0;
 };

@@ -26,6 +26,7 @@
 #include "kit/Core/Job.h"
 #include "kit/Services/AuthenticationClient.h"
 #include "kit/Services/BackEndServices.h"
+#include "kit/Services/JobBackEndServices.h"
 #include "kit/Services/JobBackEndServicesLogin.h"
 #include "kit/Services/JobBackEndServicesTerminate.h"
 #include "kit/Services/SecureConnectionClient.h"
@@ -62,11 +63,33 @@ std::string PublicURLOf(uint32_t connectionId)
     return "";
 }
 
-const char* LastStep(const BackEndServices& services)
+// The step labels a job ran, without the class name.
+std::vector<std::string> StepsOf(const Ostrel::Job* job)
 {
-    const auto* job = static_cast<const Ostrel::StepSequenceJob*>(services.GetLoginJob());
-    return job != nullptr ? job->GetStepName() : "";
+    std::vector<std::string> steps;
+    if (job == nullptr)
+        return steps;
+    for (const char* label : static_cast<const Ostrel::JobBackEndServices*>(job)->GetSteps())
+    {
+        const std::string text = label;
+        steps.push_back(text.substr(text.find("::") + 2));
+    }
+    return steps;
 }
+
+typedef std::vector<std::string> Steps;
+const Steps kLoginSteps = {"ValidateArguments", "ConnectToAuthenticationService", "ProcessAuthConnectionResult",
+                           "Authenticate", "ProcessAuthenticationResult", "ConnectToSecureConnectionService",
+                           "ProcessSecureTicketResult", "ProcessSecConnConnectionResult", "ConnectToSpecialConnection",
+                           "RegisterURLs", "CompleteLogin", "DisconnectFromAuthenticationService",
+                           "ProcessAuthDisconnectionResult"};
+const Steps kLogoutSteps = {"DisconnectFromSpecialSecureConnection", "DisconnectFromSecureConnectionService",
+                            "ProcessSecConnDisconnectionResult", "UnregisterAllProtocols", "MarkCredentialsInvalid",
+                            "TerminateStreamManager", "WaitForStreamManagerTermination", "CompleteLogout"};
+// A logout with nothing connected.
+const Steps kEmptyLogoutSteps = {"DisconnectFromSpecialSecureConnection", "UnregisterAllProtocols",
+                                 "MarkCredentialsInvalid", "TerminateStreamManager",
+                                 "WaitForStreamManagerTermination", "CompleteLogout"};
 
 struct LoginOutcome
 {
@@ -133,7 +156,7 @@ TEST_F(KitServerBackEnd, LoginRegistersTheStationAndLogoutUndoesIt)
         ASSERT_EQ(login.state, uint32_t(CallContext::CallSuccess)) << std::hex << login.code;
         EXPECT_EQ(login.code, 0x00010001u);
         EXPECT_EQ(login.resultOut, 0x00010001u);
-        EXPECT_STREQ(LastStep(services), "JobBackEndServicesLogin::ProcessAuthDisconnectionResult");
+        EXPECT_EQ(StepsOf(services.GetLoginJob()), kLoginSteps);
         Credentials* credentials = login.credentials;
         ASSERT_NE(credentials, nullptr);
         EXPECT_EQ(credentials, services.GetCredentials());
@@ -172,7 +195,10 @@ TEST_F(KitServerBackEnd, LoginRegistersTheStationAndLogoutUndoesIt)
             EXPECT_EQ(again.credentials, nullptr);
         }
         else
+        {
             EXPECT_TRUE(services.LogoutBlocking(services.GetCredentials()));
+            EXPECT_EQ(StepsOf(services.GetLogoutJob()), kLogoutSteps);
+        }
         EXPECT_EQ(services.GetCredentials(), nullptr);
         EXPECT_EQ(services.GetStreamManager(), nullptr);
         EXPECT_EQ(services.GetRemoteLogServer(), nullptr);
@@ -189,13 +215,16 @@ TEST_F(KitServerBackEnd, RefusedLoginsTearEverythingDown)
         const char* name;
         const char* password;
         uint32_t code;
-        const char* lastStep;
+        Steps steps;
     };
+    const Steps refused = {"ValidateArguments", "ConnectToAuthenticationService", "ProcessAuthConnectionResult",
+                           "Authenticate", "ProcessAuthenticationResult", "CompleteLogout"};
     const Case cases[] = {
-        {"", kLeaderPassword, 0x8001000A, "JobBackEndServicesLogin::CompleteLogout"},
-        {"wingleader", nullptr, 0x8001000A, "JobBackEndServicesLogin::CompleteLogout"},
-        {"wingleader", "not-the-password", 0x80030065, "JobBackEndServicesLogin::CompleteLogout"},
-        {"nobody", kLeaderPassword, 0x80030064, "JobBackEndServicesLogin::CompleteLogout"},
+        // No connection attempt at all.
+        {"", kLeaderPassword, 0x8001000A, {"ValidateArguments", "CompleteLogout"}},
+        {"wingleader", nullptr, 0x8001000A, {"ValidateArguments", "CompleteLogout"}},
+        {"wingleader", "not-the-password", 0x80030065, refused},
+        {"nobody", kLeaderPassword, 0x80030064, refused},
     };
     for (const Case& c : cases)
     {
@@ -208,7 +237,9 @@ TEST_F(KitServerBackEnd, RefusedLoginsTearEverythingDown)
         EXPECT_EQ(login.resultOut, c.code);
         EXPECT_EQ(login.credentials, nullptr);
         EXPECT_EQ(services.GetCredentials(), nullptr);
-        EXPECT_STREQ(LastStep(services), c.lastStep);
+        EXPECT_EQ(StepsOf(services.GetLoginJob()), c.steps);
+        // The logout that follows finds nothing connected.
+        EXPECT_EQ(StepsOf(services.GetLogoutJob()), kEmptyLogoutSteps);
     }
 }
 
@@ -234,8 +265,14 @@ TEST_F(KitServerBackEnd, ASpecialServerIsConnectedAndServesItsProtocols)
     EXPECT_EQ(secure->GetURL().GetPort(), server.GetSecurePort());
     // The ticket-granting protocol stays on the authentication end point (the secure one now).
     EXPECT_EQ(credentials->GetEndPoint(10), secure);
+    Steps steps = kLoginSteps;
+    steps.insert(steps.begin() + 9, "ProcessSpecialConnResult");
+    EXPECT_EQ(StepsOf(services.GetLoginJob()), steps);
     EXPECT_TRUE(services.LogoutBlocking(credentials));
     EXPECT_EQ(services.GetCredentials(), nullptr);
+    steps = kLogoutSteps;
+    steps.insert(steps.begin() + 1, "ProcessSpecialDisconnectionResult");
+    EXPECT_EQ(StepsOf(services.GetLogoutJob()), steps);
 }
 
 TEST_F(KitServerBackEnd, AHostileSecureURLFailsTheLoginConnectingNowhere)
@@ -258,7 +295,10 @@ TEST_F(KitServerBackEnd, AHostileSecureURLFailsTheLoginConnectingNowhere)
         EXPECT_EQ(login.code, 0x8001000Au) << std::hex << login.code;
         EXPECT_EQ(login.credentials, nullptr);
         EXPECT_EQ(services.GetCredentials(), nullptr);
-        EXPECT_STREQ(LastStep(services), "JobBackEndServicesLogin::CompleteLogout");
+        const Steps steps = {"ValidateArguments", "ConnectToAuthenticationService", "ProcessAuthConnectionResult",
+                             "Authenticate", "ProcessAuthenticationResult", "ConnectToSecureConnectionService",
+                             "CompleteLogout"};
+        EXPECT_EQ(StepsOf(services.GetLoginJob()), steps);
     }
 }
 
@@ -376,6 +416,7 @@ TEST_F(KitServerBackEnd, JobsExcludeEachOtherAndTerminateWaitsForTheLogin)
     ASSERT_NE(terminating, nullptr);
     // The login had 30 s: many 100 ms polls went by.
     EXPECT_GT(terminating->GetPendingPolls(), 5u);
+    EXPECT_EQ(StepsOf(terminating), Steps({"StepWaitOnPendingJobs", "StepInitLogoutIfRequired"}));
     EXPECT_EQ(credentials, nullptr);
     EXPECT_EQ(services.GetCredentials(), nullptr);
 }
@@ -396,6 +437,9 @@ TEST_F(KitServerBackEnd, TerminateAfterALoginLogsOutAndDestructionDoesItToo)
         EXPECT_EQ(terminate.GetResult().GetReturnCode(), 0x00010001u);
         EXPECT_EQ(services.GetCredentials(), nullptr);
         EXPECT_EQ(PublicURLOf(connection), "");
+        EXPECT_EQ(StepsOf(services.GetTerminateJob()),
+                  Steps({"StepWaitOnPendingJobs", "StepInitLogoutIfRequired", "StepLogoutComplete"}));
+        EXPECT_EQ(StepsOf(services.GetLogoutJob()), kLogoutSteps);
     }
     kitTransportTest::LockedLogCapture log;
     uint32_t connection = 0;
