@@ -25,11 +25,26 @@ namespace
 {
 constexpr uint32_t kServicesSuccess = 0x00010001;
 
-bool QueueJob(Job* job)
+// Queues the new job (its first reference goes to the scheduler) and keeps one reference in the
+// slot; a job that cannot be queued is dropped and fails the caller's context.
+void StartJob(Job*& slot, Job* job, CallContext* context)
 {
     Core* core = Core::GetInstance();
     Scheduler* scheduler = core != nullptr ? core->GetScheduler() : nullptr;
-    return job != nullptr && scheduler != nullptr && scheduler->Queue(job);
+    if (job == nullptr)
+    {
+        context->SetFailure(Result(0x8001000D));
+        return;
+    }
+    job->AddRef();
+    slot = job;
+    if (scheduler == nullptr || !scheduler->Queue(job))
+    {
+        job->Release();
+        slot = nullptr;
+        job->Release();
+        context->SetFailure(Result(0x8001000D));
+    }
 }
 }  // namespace
 
@@ -140,21 +155,11 @@ bool BackEndServices::Login(CallContext* context, Result* result, const String& 
     }
     m_credentials->SetUserName(userName);
     m_credentials->SetPassword(password != nullptr ? password : "");
-    auto* job = new ("JobBackEndServicesLogin", 0)
-        JobBackEndServicesLogin(this, context->GetCallId(), result, userName, password, hostName, port, credentials,
-                                returnedText, GetEffectiveLoginTimeout());
-    if (job == nullptr)
-    {
-        context->SetFailure(Result(0x8001000D));
-        return true;
-    }
-    job->AddRef();
-    m_loginJob = job;
-    if (!QueueJob(job))
-    {
-        job->Release();
-        context->SetFailure(Result(0x8001000D));
-    }
+    StartJob(m_loginJob,
+             new ("JobBackEndServicesLogin", 0)
+                 JobBackEndServicesLogin(this, context->GetCallId(), result, userName, password, hostName, port,
+                                         credentials, returnedText, GetEffectiveLoginTimeout()),
+             context);
     return true;
 }
 
@@ -175,19 +180,8 @@ bool BackEndServices::LogoutInner(CallContext* context, Credentials* credentials
         context->SetState(CallContext::CallSuccess, Result(kServicesSuccess), true);
         return true;
     }
-    auto* job = new ("JobBackEndServicesLogout", 0) JobBackEndServicesLogout(this, context->GetCallId(), credentials);
-    if (job == nullptr)
-    {
-        context->SetFailure(Result(0x8001000D));
-        return true;
-    }
-    job->AddRef();
-    m_logoutJob = job;
-    if (!QueueJob(job))
-    {
-        job->Release();
-        context->SetFailure(Result(0x8001000D));
-    }
+    StartJob(m_logoutJob, new ("JobBackEndServicesLogout", 0) JobBackEndServicesLogout(this, context->GetCallId(), credentials),
+             context);
     return true;
 }
 
@@ -211,7 +205,8 @@ void BackEndServices::SetPreTerminationHook(PreTerminationHook hook, uint32_t ar
 bool BackEndServices::Terminate(CallContext* context)
 {
     ScopedCS hold(Core::GetCoreLock());
-    if (context == nullptr || !context->RegisterCall())
+    if (context == nullptr || !ForgetFinished(m_terminateJob) || m_terminateCaller != nullptr ||
+        !context->RegisterCall())
         return false;
     m_terminateCaller = context;
     if (m_hookEnabled)
@@ -221,8 +216,7 @@ bool BackEndServices::Terminate(CallContext* context)
         m_hook(&m_hookContext, m_hookArgument);
         return true;
     }
-    if (!TerminateInner())
-        context->SetFailure(Result(0x8001000D));
+    TerminateInner();
     return true;
 }
 
@@ -230,26 +224,18 @@ void BackEndServices::RunInnerTerminate(CallContext*, uintptr_t self)
 {
     BackEndServices* services = reinterpret_cast<BackEndServices*>(self);
     ScopedCS hold(Core::GetCoreLock());
-    if (!services->TerminateInner() && services->m_terminateCaller != nullptr)
-        services->m_terminateCaller->SetFailure(Result(0x8001000D));
+    services->TerminateInner();
 }
 
-bool BackEndServices::TerminateInner()
+void BackEndServices::TerminateInner()
 {
-    if (!ForgetFinished(m_terminateJob) || m_terminateCaller == nullptr)
-        return false;
-    auto* job = new ("JobBackEndServicesTerminate", 0)
-        JobBackEndServicesTerminate(this, m_terminateCaller->GetCallId());
-    if (job == nullptr)
-        return false;
-    job->AddRef();
-    m_terminateJob = job;
-    if (!QueueJob(job))
-    {
-        job->Release();
-        return false;
-    }
-    return true;
+    if (m_terminateCaller == nullptr)
+        return;
+    StartJob(m_terminateJob,
+             new ("JobBackEndServicesTerminate", 0) JobBackEndServicesTerminate(this, m_terminateCaller->GetCallId()),
+             m_terminateCaller);
+    if (m_terminateJob == nullptr)
+        m_terminateCaller = nullptr;
 }
 
 void BackEndServices::ReleaseCredentials()

@@ -108,7 +108,7 @@ private:
     // Releases the job and forgets it once it has completed; true when none runs.
     static bool ForgetFinished(Job*& job);
     bool LogoutInner(CallContext* context, Credentials* credentials);
-    bool TerminateInner();
+    void TerminateInner();
     static void RunInnerTerminate(CallContext* context, uintptr_t self);
 
     PreTerminationHook m_hook = nullptr;

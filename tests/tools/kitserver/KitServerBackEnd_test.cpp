@@ -441,7 +441,9 @@ TEST_F(KitServerBackEnd, TerminateAfterALoginLogsOutAndDestructionDoesItToo)
                   Steps({"StepWaitOnPendingJobs", "StepInitLogoutIfRequired", "StepLogoutComplete"}));
         EXPECT_EQ(StepsOf(services.GetLogoutJob()), kLogoutSteps);
     }
+    // At the most verbose level: the error line, and never the password.
     kitTransportTest::LockedLogCapture log;
+    Ostrel::EventLog::SetLevel(Ostrel::EventLog::Debug);
     uint32_t connection = 0;
     {
         Ostrel::Convene services;
