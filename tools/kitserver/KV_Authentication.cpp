@@ -38,6 +38,7 @@ KvAuthentication::KvAuthentication() : m_secureKey(16)
 KvAuthentication::~KvAuthentication()
 {
     m_secureKey.Clear();
+    m_secureLoginKey.Clear();
 }
 
 bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why, KvAccountStore* store)
@@ -64,6 +65,9 @@ bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why, K
             const Ostrel::Key initial{Ostrel::String(hash.c_str())};
             if (initial.GetLength() != 16 || hash.size() != 32)
                 return *why = "an account's initial hash must be 32 lower-case hexadecimal digits", false;
+            if (name == m_settings.secureLogin)
+                Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(
+                    m_secureLoginKey, Ostrel::TicketGrantingProtocol::SecureServerPrincipal, initial);
             if (store != nullptr)
             {
                 // A name the store knows keeps its principal and key.
@@ -107,8 +111,16 @@ const Ostrel::Key* KvAuthentication::FindKey(uint32_t principal) const
 bool KvAuthentication::SealTicket(uint32_t source, uint32_t target, Ostrel::Buffer& sealed)
 {
     const Ostrel::Key* sourceKey = FindKey(source);
+    if (sourceKey == nullptr || source == Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
+        return false;
+    return SealTicketUnder(*sourceKey, source, target, sealed);
+}
+
+bool KvAuthentication::SealTicketUnder(const Ostrel::Key& sourceKey, uint32_t source, uint32_t target,
+                                       Ostrel::Buffer& sealed)
+{
     const Ostrel::Key* targetKey = FindKey(target);
-    if (sourceKey == nullptr || targetKey == nullptr || source == Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
+    if (targetKey == nullptr)
         return false;
     const Ostrel::Key session(Ostrel::Ticket::SessionKeyLength);
     if (session.GetLength() != Ostrel::Ticket::SessionKeyLength)
@@ -125,7 +137,7 @@ bool KvAuthentication::SealTicket(uint32_t source, uint32_t target, Ostrel::Buff
     response.blob.Assign(ticket.GetData());
     Ostrel::Buffer plain;
     response.Write(plain);
-    const bool ok = Ostrel::KerberosEncryption::Encrypt(plain, sealed, *sourceKey);
+    const bool ok = Ostrel::KerberosEncryption::Encrypt(plain, sealed, sourceKey);
     plain.Wipe();
     response.blob.Wipe();
     if (ok)
@@ -163,6 +175,14 @@ void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& 
     if (found == m_byName.end())
     {
         answer.result = Ostrel::Result(kUnknownName);
+        return;
+    }
+    if (name == m_settings.secureLogin && m_secureLoginKey.GetLength() != 0)
+    {
+        answer.principalId = Ostrel::TicketGrantingProtocol::SecureServerPrincipal;
+        answer.result = SealTicketUnder(m_secureLoginKey, answer.principalId, answer.principalId, answer.ticket)
+                            ? Ostrel::Result(Ostrel::Result::Success)
+                            : Ostrel::Result(kInvalidPid);
         return;
     }
     answer.principalId = found->second;

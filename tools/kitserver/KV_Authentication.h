@@ -42,6 +42,9 @@ public:
         // The special server and the protocols it serves (none: no special server).
         std::string specialUrl;
         std::vector<uint8_t> specialProtocols;
+        // The account whose login answers the secure server's own principal (2), as a login the
+        // back end makes for itself (none when empty; set before LoadAccounts).
+        std::string secureLogin;
     };
 
     KvAuthentication();
@@ -73,12 +76,16 @@ private:
     // Under m_lock. Null when the principal is not known.
     const Ostrel::Key* FindKey(uint32_t principal) const;
     bool SealTicket(uint32_t source, uint32_t target, Ostrel::Buffer& sealed);
+    // The ticket answer for the target, sealed under the given key.
+    bool SealTicketUnder(const Ostrel::Key& sourceKey, uint32_t source, uint32_t target, Ostrel::Buffer& sealed);
 
     mutable std::mutex m_lock;
     Settings m_settings;
     std::map<uint32_t, Account> m_accounts;
     std::map<std::string, uint32_t> m_byName;
     Ostrel::Key m_secureKey;
+    // The secure login's key, derived for principal 2 from the account's initial hash.
+    Ostrel::Key m_secureLoginKey;
     Ostrel::AuthenticationClient m_secure;
     // When each sealed ticket blob was issued (its checksum bytes as the key).
     std::map<std::string, std::chrono::steady_clock::time_point> m_issued;

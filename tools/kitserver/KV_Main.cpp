@@ -15,6 +15,7 @@
 // "--secure-url-text TEXT" with that text. "--special-protocols 20,21" also runs a special server
 // (on P + 2 when --listen names a port) that serves those protocols, like the secure server
 // accepting only connects with a ticket for principal 2; the ready line then ends " special PORT".
+// "--secure-login NAME": that account's login answers principal 2 (the secure server itself).
 // The secure server's protocol 11 registers a client's URLs (a connection id of its own from
 // 1001, the public URL as the datagrams' source shows it) and answers its registered URLs.
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
@@ -91,6 +92,7 @@ struct kvOptions
     bool emptySecureUrl = false;
     std::string secureUrlText;
     std::vector<uint8_t> specialProtocols;
+    std::string secureLogin;
 };
 
 // Protocol 11 on the secure server: the connection data of the secure server itself (principal
@@ -292,6 +294,8 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
             from = comma + 1;
         }
     }
+    else if (key == "secure-login" && !value.empty())
+        o.secureLogin = value;
     else if (key == "secure-url-text" && !value.empty())
         o.secureUrlText = value;
     else if (key == "stream-key")
@@ -380,6 +384,11 @@ int main(int argc, char** argv)
     // With a data folder the accounts live in its store: those of --accounts are added to it,
     // and a later start without the option serves the stored ones.
     kitServer::KvAccountStore store;
+    {
+        kitServer::KvAuthentication::Settings early;
+        early.secureLogin = options.secureLogin;
+        authentication.Configure(early);
+    }
     if (!options.data.empty() && !store.Open(options.data, &why))
         status = kvFail(why);
     else if ((!options.accounts.empty() || !options.data.empty()) &&
@@ -440,6 +449,7 @@ int main(int argc, char** argv)
             settings.silentLogins = options.silentLogins;
             settings.emptySecureUrl = options.emptySecureUrl;
             settings.secureUrlText = options.secureUrlText;
+            settings.secureLogin = options.secureLogin;
             if (!options.specialProtocols.empty())
             {
                 specialTransport = new Ostrel::UDPTransport();

@@ -275,6 +275,27 @@ TEST_F(KitServerBackEnd, ASpecialServerIsConnectedAndServesItsProtocols)
     EXPECT_EQ(StepsOf(services.GetLogoutJob()), steps);
 }
 
+TEST_F(KitServerBackEnd, TheSecureServersOwnPrincipalSkipsToCompletion)
+{
+    twKitServer::KitServer server({"--accounts", AccountsFixture(), "--secure-login", "tailgunner"});
+    ASSERT_TRUE(server.IsReady());
+    BackEndServices services;
+    const LoginOutcome login = LogIn(services, "tailgunner", "Gunner#42", server.GetPort());
+    ASSERT_EQ(login.state, uint32_t(CallContext::CallSuccess)) << std::hex << login.code;
+    ASSERT_NE(login.credentials, nullptr);
+    EXPECT_EQ(login.credentials->GetPrincipalId(), 2u);
+    EXPECT_EQ(login.credentials->GetConnectionId(), 1u);
+    // No secure connection, no registration; the URL still goes to the network object.
+    EXPECT_EQ(login.credentials->GetEndPoint(11), nullptr);
+    EXPECT_NE(PublicURLOf(1), "");
+    EXPECT_EQ(StepsOf(services.GetLoginJob()),
+              Steps({"ValidateArguments", "ConnectToAuthenticationService", "ProcessAuthConnectionResult", "Authenticate",
+                     "ProcessAuthenticationResult", "ConnectToSecureConnectionService", "CompleteLogin",
+                     "DisconnectFromAuthenticationService", "ProcessAuthDisconnectionResult"}));
+    EXPECT_TRUE(services.LogoutBlocking(login.credentials));
+    EXPECT_EQ(PublicURLOf(1), "");
+}
+
 TEST_F(KitServerBackEnd, AHostileSecureURLFailsTheLoginConnectingNowhere)
 {
     const char* const hostile[] = {
