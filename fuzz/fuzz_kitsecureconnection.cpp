@@ -1,5 +1,5 @@
 // The secure-connection protocol's readers: the service's two-id and registration request
-// readers and the client's answer readers of Register, RequestConnectionData and RequestURLs
+// readers (with and without a record) and the client's answer readers of Register, RequestConnectionData and RequestURLs
 // (through ReadResponse, as an answer arrives). The first byte picks the
 // reader; the rest is the message body. A reader that refuses delivers nothing.
 
@@ -39,8 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         buffer->WriteAt(data + 1, length, -1);
     Ostrel::Message message(buffer);
     buffer->Release();
-    switch (data[0] % 5)
+    switch (data[0] % 6)
     {
+    case 5:
+    {
+        Ostrel::StationURLList urls(1);
+        Ostrel::DataHolder holder;
+        if (!Ostrel::SecureConnectionProtocolServer::ReadRegisterWithDataRequest(message, urls, holder))
+            fzConnectionCheck(urls.size() == 1);
+        else
+            fzConnectionCheck(!holder.IsEmpty());
+        break;
+    }
     case 0:
     {
         uint32_t connection = 0;

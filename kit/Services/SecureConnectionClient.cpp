@@ -31,11 +31,14 @@ bool SecureConnectionClient::RequestURLs(ProtocolCallContext* context, uint32_t 
     return RequestURLs(context, 0, principalId, out);
 }
 
-bool SecureConnectionClient::RegisterURLs(ProtocolCallContext* context, Result* result, StationURL* publicUrl)
+bool SecureConnectionClient::RegisterURLs(ProtocolCallContext* context, Result* result, StationURL* publicUrl,
+                                          const DataHolder* data)
 {
     StationURLList local;
     RegisterLocalURLs(local);
     m_connectionId = 0;
+    if (data != nullptr && !data->IsEmpty())
+        return m_protocol.CallRegisterWithData(context, local, *data, result, &m_connectionId, publicUrl);
     return m_protocol.CallRegister(context, local, result, &m_connectionId, publicUrl);
 }
 }  // namespace Ostrel

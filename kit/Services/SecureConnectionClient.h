@@ -22,9 +22,11 @@ public:
     bool RequestURLs(ProtocolCallContext* context, uint32_t connectionId, uint32_t principalId, StationURLList* out);
     // Connection id 0.
     bool RequestURLs(ProtocolCallContext* context, uint32_t principalId, StationURLList* out);
-    // The network object's local URLs (their "sid" the stream's); the connection id the server
-    // gives goes to GetRegisteredConnectionId once the answer is in.
-    bool RegisterURLs(ProtocolCallContext* context, Result* result, StationURL* publicUrl);
+    // The network object's local URLs (their "sid" the stream's), with the record when the holder
+    // holds one (method 4, else method 1); the connection id the server gives goes to
+    // GetRegisteredConnectionId once the answer is in.
+    bool RegisterURLs(ProtocolCallContext* context, Result* result, StationURL* publicUrl,
+                      const DataHolder* data = nullptr);
     uint32_t GetRegisteredConnectionId() const { return m_connectionId; }
     SecureConnectionProtocolClient& GetProtocol() { return m_protocol; }
 

@@ -36,6 +36,23 @@ bool SecureConnectionProtocolClient::CallRegister(ProtocolCallContext* context, 
     return SendRequest(context, request);
 }
 
+bool SecureConnectionProtocolClient::CallRegisterWithData(ProtocolCallContext* context, const StationURLList& localUrls,
+                                                          const DataHolder& data, Result* result, uint32_t* connectionId,
+                                                          StationURL* publicUrl)
+{
+    if (data.IsEmpty())
+        return false;
+    Message request;
+    if (!BeginRequest(request, context, SecureConnectionProtocol::RegisterWithData))
+        return false;
+    WriteStationURLList(request, localUrls);
+    WriteDataHolder(request, data);
+    context->AddOutValue(result);
+    context->AddOutValue(connectionId);
+    context->AddOutValue(publicUrl);
+    return SendRequest(context, request);
+}
+
 bool SecureConnectionProtocolClient::CallRequestURLs(ProtocolCallContext* context, uint32_t connectionId,
                                                      uint32_t principalId, StationURLList* out)
 {
@@ -75,6 +92,7 @@ bool SecureConnectionProtocolClient::ReadResponse(Message& response, uint16_t me
     switch (methodId)
     {
     case SecureConnectionProtocol::Register:
+    case SecureConnectionProtocol::RegisterWithData:
     {
         Result result;
         uint32_t connectionId = 0;
@@ -125,6 +143,16 @@ bool SecureConnectionProtocolServer::ReadConnectionDataRequest(Message& request,
     return request.Read(connectionId) && request.Read(principalId) && !request.HasError();
 }
 
+bool SecureConnectionProtocolServer::ReadRegisterWithDataRequest(Message& request, StationURLList& localUrls,
+                                                                 DataHolder& data)
+{
+    StationURLList urls;
+    if (!ReadStationURLList(request, urls) || !ReadDataHolder(request, data) || data.IsEmpty() || request.HasError())
+        return false;
+    localUrls.swap(urls);
+    return true;
+}
+
 void SecureConnectionProtocolServer::DispatchMethod(Message& request, Message& body, bool& respond)
 {
     uint32_t method = 0;
@@ -132,15 +160,22 @@ void SecureConnectionProtocolServer::DispatchMethod(Message& request, Message& b
         return;
     respond = true;
     method &= 0xFFFF;
-    if (method == SecureConnectionProtocol::Register)
+    if (method == SecureConnectionProtocol::Register || method == SecureConnectionProtocol::RegisterWithData)
     {
         StationURLList localUrls;
-        if (!ReadRegisterRequest(request, localUrls))
+        DataHolder data;
+        const bool read = method == SecureConnectionProtocol::Register
+                              ? ReadRegisterRequest(request, localUrls)
+                              : ReadRegisterWithDataRequest(request, localUrls, data);
+        if (!read)
             return SetOperationResult(Result(CallResult::InvalidArgument));
         Result result;
         uint32_t connectionId = 0;
         StationURL publicUrl;
-        if (!AnswerRegister(localUrls, result, connectionId, publicUrl))
+        const bool answered = method == SecureConnectionProtocol::Register
+                                  ? AnswerRegister(localUrls, result, connectionId, publicUrl)
+                                  : AnswerRegisterWithData(localUrls, data, result, connectionId, publicUrl);
+        if (!answered)
             return SetOperationResult(Result(CallResult::UnknownMethod));
         body.Write(uint32_t(method + ResponseBit));
         body.WriteResult(result);

@@ -11,7 +11,9 @@
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
+#include "kit/Core/AnyDataAdapter.h"
 #include "kit/Core/Message.h"
+#include "kit/Records/DataRecord.h"
 #include "kit/Services/SecureConnectionClient.h"
 #include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
@@ -22,6 +24,17 @@ using Ostrel::Buffer;
 using Ostrel::CallContext;
 using Ostrel::ConnectionDataList;
 using Ostrel::ProtocolCallContext;
+
+// The record a registration may carry.
+class Callsign : public Ostrel::DataRecord<Callsign>
+{
+public:
+    static const char* const TypeName;
+    auto Fields() const { return std::tie(name); }
+    auto Fields() { return std::tie(name); }
+    Ostrel::String name;
+};
+const char* const Callsign::TypeName = "Callsign";
 
 class FixedConnections : public Ostrel::SecureConnectionProtocolServer
 {
@@ -61,8 +74,17 @@ protected:
         return true;
     }
 
+    bool AnswerRegisterWithData(const Ostrel::StationURLList& localUrls, const Ostrel::DataHolder& data,
+                                Ostrel::Result& result, uint32_t& connectionId, Ostrel::StationURL& publicUrl) override
+    {
+        const auto* callsign = static_cast<const Callsign*>(data.Get());
+        carried = data.Get()->IsAKindOf("Callsign") ? callsign->name.CStr() : "?";
+        return AnswerRegister(localUrls, result, connectionId, publicUrl);
+    }
+
 public:
     Ostrel::StationURLList registered;
+    std::string carried;
     uint32_t askedConnection = 0xFFFFFFFFu;
 };
 
@@ -170,6 +192,77 @@ TEST(KitSecureConnectionProtocol, RegistrationAndURLsReachTheCaller)
         broker.UnregisterProtocol(&client.GetProtocol());
         broker.UnregisterProtocol(&service);
     }
+    Ostrel::Core::ReleaseInstance();
+}
+
+TEST(KitSecureConnectionProtocol, ARegistrationWithARecordCarriesItToTheService)
+{
+    Ostrel::Core::AcquireInstance();
+    Ostrel::AnyDataAdapter* adapter = Ostrel::AnyDataAdapter::GetInstance();
+    ASSERT_TRUE(adapter->RegisterPrototype(new Callsign()));
+    {
+        Ostrel::ProtocolRequestBroker broker;
+        Ostrel::SecureConnectionClient client;
+        FixedConnections service;
+        ASSERT_TRUE(broker.RegisterProtocol(&client.GetProtocol()));
+        ASSERT_TRUE(broker.RegisterProtocol(&service));
+        client.GetProtocol().SetLoopback(0, 0);
+        Ostrel::StationURLList local;
+        local.push_back(Ostrel::StationURL("prudp:/address=10.0.0.2;port=3074"));
+        auto* callsign = new Callsign();
+        callsign->name = "Red Two";
+        Ostrel::DataHolder data(callsign);
+        ProtocolCallContext call;
+        Ostrel::Result result;
+        uint32_t connection = 0;
+        Ostrel::StationURL publicUrl;
+        ASSERT_TRUE(client.GetProtocol().CallRegisterWithData(&call, local, data, &result, &connection, &publicUrl));
+        ASSERT_EQ(call.GetState(), CallContext::CallSuccess);
+        EXPECT_EQ(service.carried, "Red Two");
+        EXPECT_EQ(connection, 77u);
+        EXPECT_STREQ(publicUrl.CStr(), "prudp:/address=10.0.0.2;port=3075");
+        // An empty holder: nothing sent, the call not started.
+        Ostrel::DataHolder none;
+        ProtocolCallContext empty;
+        EXPECT_FALSE(client.GetProtocol().CallRegisterWithData(&empty, local, none, &result, &connection, &publicUrl));
+        EXPECT_EQ(empty.GetState(), CallContext::Available);
+        broker.UnregisterProtocol(&client.GetProtocol());
+        broker.UnregisterProtocol(&service);
+    }
+    // A record of a type the service cannot make does not read.
+    {
+        Ostrel::ByteStream request;
+        Ostrel::StationURLList local;
+        local.push_back(Ostrel::StationURL("prudp:/port=1"));
+        Ostrel::WriteStationURLList(request, local);
+        auto* callsign = new Callsign();
+        ASSERT_TRUE(Ostrel::WriteDataHolder(request, Ostrel::DataHolder(callsign)));
+        const Buffer* bytes = request.GetContentBuffer();
+        std::vector<uint8_t> whole(bytes->GetContent(), bytes->GetContent() + bytes->GetLength());
+        for (const bool known : {true, false})
+        {
+            SCOPED_TRACE(known);
+            if (!known)
+                adapter->UnregisterPrototype("Callsign");
+            Ostrel::Message* message = MessageOf(whole);
+            Ostrel::StationURLList read;
+            Ostrel::DataHolder holder;
+            EXPECT_EQ(Ostrel::SecureConnectionProtocolServer::ReadRegisterWithDataRequest(*message, read, holder), known);
+            EXPECT_EQ(read.size(), known ? 1u : 0u);
+            delete message;
+            // Cut anywhere: refused.
+            for (size_t size = 0; size < whole.size(); size += 3)
+            {
+                Ostrel::Message* cut = MessageOf(std::vector<uint8_t>(whole.begin(), whole.begin() + long(size)));
+                Ostrel::StationURLList part;
+                Ostrel::DataHolder partHolder;
+                EXPECT_FALSE(Ostrel::SecureConnectionProtocolServer::ReadRegisterWithDataRequest(*cut, part, partHolder))
+                    << size;
+                delete cut;
+            }
+        }
+    }
+    adapter->UnregisterPrototype("Callsign");
     Ostrel::Core::ReleaseInstance();
 }
 
