@@ -73,8 +73,8 @@ JobBackEndServicesLogin::JobBackEndServicesLogin(BackEndServices* services, uint
 JobBackEndServicesLogin::~JobBackEndServicesLogin()
 {
     m_password.Wipe();
-    if (m_ticket != nullptr && m_services->GetAuthenticationClient() != nullptr)
-        m_services->GetAuthenticationClient()->GetTicketManager().ReleaseTicket(m_ticket);
+    if (m_ticket != nullptr)
+        m_ticket->Release();
     if (m_connectData != nullptr)
     {
         m_connectData->Wipe();
@@ -355,6 +355,12 @@ void JobBackEndServicesLogin::Finish(const Result& result)
 {
     m_final = result;
     m_password.Wipe();
+    // The connects are over: the ticket goes back before a logout deletes its store.
+    if (m_ticket != nullptr)
+    {
+        m_services->GetAuthenticationClient()->GetTicketManager().ReleaseTicket(m_ticket);
+        m_ticket = nullptr;
+    }
     if (!result.IsSuccess() && m_services->GetCredentials() != nullptr)
     {
         if (m_authentication != nullptr)
