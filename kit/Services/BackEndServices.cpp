@@ -114,18 +114,24 @@ bool BackEndServices::CreateCredentials()
             return false;
         manager = new ("ClientStreamManager", 0) ClientStreamManager(StreamType::CVSec);
     }
-    // The client takes no incoming connections: only what it connected to talks to it.
-    if (manager == nullptr || (!manager->IsStarted() && !manager->Start(m_localPort, m_streamFlag, m_streamOptions & 0)))
+    // The client takes no incoming connections (no accept flag): only what it connected to talks
+    // to it.
+    if (manager == nullptr || (!manager->IsStarted() && !manager->Start(m_localPort, m_streamFlag, 0)))
     {
         delete manager;
         return false;
     }
     m_credentials = new ("Credentials", 0) Credentials(0, manager);
+    if (m_credentials == nullptr)
+    {
+        delete manager;
+        return false;
+    }
     m_ticketGranting = new ("TicketGrantingProtocolClient", 0) TicketGrantingProtocolClient();
     m_authentication = new AuthenticationClient();
     m_secureConnection = new ("SecureConnectionClient", 0) SecureConnectionClient();
     m_authentication->SetProtocol(m_ticketGranting);
-    if (m_credentials == nullptr || m_ticketGranting == nullptr || m_authentication == nullptr ||
+    if (m_ticketGranting == nullptr || m_authentication == nullptr ||
         m_secureConnection == nullptr || !manager->GetBroker()->RegisterProtocol(m_ticketGranting))
     {
         DeleteStreamManager();

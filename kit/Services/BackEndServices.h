@@ -120,7 +120,6 @@ private:
     Credentials* m_credentials = nullptr;
     uint16_t m_localPort = 0;
     uint8_t m_streamFlag = 0;
-    uint32_t m_streamOptions = 1;
     RemoteLogDeviceServer* m_remoteLog = nullptr;
     bool m_remoteLogEnabled = false;
     StreamManagerFactory m_factory = nullptr;

@@ -332,7 +332,13 @@ void JobBackEndServicesLogin::DisconnectFromAuthenticationService()
     m_connection.Reset();
     m_connection.SetDeadline(m_deadline);
     if (manager == nullptr || !manager->GetConnectionManager()->Disconnect(&m_connection, m_authentication))
+    {
+        // Left connected: the end point goes with its use, the calls move to the secure one.
+        Credentials* credentials = m_services->GetCredentials();
+        credentials->SetAuthenticationEndPoint(credentials->GetEndPoint(SecureConnectionProtocol::ProtocolId));
+        CloseEndPoint(m_authentication);
         return Finish(Result(kLoginSuccess));
+    }
     // The disconnect gives the connect's use back.
     m_authentication = nullptr;
     WaitFor(m_connection,
@@ -341,13 +347,11 @@ void JobBackEndServicesLogin::DisconnectFromAuthenticationService()
 
 void JobBackEndServicesLogin::ProcessAuthDisconnectionResult()
 {
+    // The ticket-granting calls go to the secure server from now on. A disconnection that failed
+    // gave the end point back all the same: the credentials must not keep it.
     Credentials* credentials = m_services->GetCredentials();
-    if (m_connection.GetState() == CallContext::CallSuccess)
-    {
-        // The ticket-granting calls go to the secure server from now on.
-        credentials->SetAuthenticationEndPoint(credentials->GetEndPoint(SecureConnectionProtocol::ProtocolId));
-        m_services->GetAuthenticationClient()->SetCredentials(credentials);
-    }
+    credentials->SetAuthenticationEndPoint(credentials->GetEndPoint(SecureConnectionProtocol::ProtocolId));
+    m_services->GetAuthenticationClient()->SetCredentials(credentials);
     Finish(Result(kLoginSuccess));
 }
 
