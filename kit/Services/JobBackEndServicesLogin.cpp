@@ -150,14 +150,12 @@ void JobBackEndServicesLogin::Authenticate()
     Credentials* credentials = m_services->GetCredentials();
     if (credentials->GetPrincipalId() != 0)
         return Finish(Result(kAlreadyAuthenticated));
-    if (client == nullptr || !client->IsReady() || !m_authentication->IsConnected())
+    if (client == nullptr || !client->IsConnected())
         return Finish(Result(kNotConnected));
-    client->SetTimeout(uint32_t(TimeLeft()));
     m_protocol.Reset();
     m_protocol.SetDeadline(m_deadline);
     const char* password = reinterpret_cast<const char*>(m_password.GetContent());
-    const bool started = client->GetTicketManager().Login(&m_protocol, &m_outcome, m_userName, password,
-                                                         &m_principal, &m_connectionData, &m_text);
+    const bool started = client->Login(&m_protocol, &m_outcome, m_userName, password, &m_connectionData, &m_text);
     m_password.Wipe();
     if (!started)
         return Finish(Result(kNotStarted));
@@ -174,7 +172,7 @@ void JobBackEndServicesLogin::ProcessAuthenticationResult()
     if (!m_protocol.GetResult().IsSuccess())
         return Finish(m_protocol.GetResult());
     Credentials* credentials = m_services->GetCredentials();
-    m_services->GetAuthenticationClient()->SetPrincipalId(m_principal);
+    m_principal = m_services->GetAuthenticationClient()->GetPrincipalId();
     credentials->SetPrincipalId(m_principal);
     SetStep(Step::Of(&LoginJob::ConnectToSecureConnectionService, "JobBackEndServicesLogin::ConnectToSecureConnectionService"));
 }
