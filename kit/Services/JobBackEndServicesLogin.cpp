@@ -73,6 +73,7 @@ JobBackEndServicesLogin::JobBackEndServicesLogin(BackEndServices* services, uint
 JobBackEndServicesLogin::~JobBackEndServicesLogin()
 {
     m_password.Wipe();
+    Credentials::WipeText(m_userName);
     if (m_ticket != nullptr)
         m_ticket->Release();
     if (m_connectData != nullptr)
