@@ -1,5 +1,6 @@
-// The ticket-granting protocol's readers: the service's login, ticket, principal-id and
-// principal-name request readers and the client's answer reader for the four methods. The first byte picks the reader; the rest is the
+// The ticket-granting protocol's readers: the service's login, extended login, ticket,
+// principal-id and principal-name request readers and the client's answer reader for the
+// methods. The first byte picks the reader; the rest is the
 // message body. A reader that refuses delivers nothing.
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"
 #include "kit/Core/MutexPrimitive.h"
+#include "kit/Records/AnyObjectHolder.h"
 #include "kit/Services/TicketGrantingProtocol.h"
 
 namespace
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         buffer->WriteAt(data + 1, length, -1);
     Ostrel::Message message(buffer);
     buffer->Release();
-    switch (data[0] % 8)
+    switch (data[0] % 9)
     {
     case 4:
     {
@@ -73,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fzGrantCheck(name == Ostrel::String("kept"));
         break;
     }
+    case 8:
+    {
+        // A refused request leaves the name as it was.
+        Ostrel::String name("unchanged");
+        Ostrel::DataHolder loginData;
+        if (!Ostrel::TicketGrantingProtocolServer::ReadLoginExRequest(message, name, loginData))
+            fzGrantCheck(name == "unchanged" && loginData.IsEmpty());
+        break;
+    }
     case 0:
     {
         Ostrel::String name;
@@ -97,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Ostrel::LoginConnectionData connection;
         Ostrel::String text;
         context.AddOutValue(&result);
-        const uint16_t method = data[0] % 4 == 2 ? uint16_t(Ostrel::TicketGrantingProtocol::Login)
+        const uint16_t method = data[0] % 5 == 2 ? uint16_t(Ostrel::TicketGrantingProtocol::Login)
                                                  : uint16_t(Ostrel::TicketGrantingProtocol::RequestTicket);
         if (method == Ostrel::TicketGrantingProtocol::Login)
         {

@@ -2,6 +2,7 @@
 
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Time.h"
+#include "kit/Records/AnyObjectHolder.h"
 #include "kit/Services/TicketGrantingProtocol.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/Credentials.h"
@@ -31,7 +32,7 @@ bool AuthenticationClient::IsConnected() const
 }
 
 bool AuthenticationClient::Login(CallContext* context, Result* loginResult, const String& userName, const char* password,
-                                 LoginConnectionData* connection, String* returnMessage)
+                                 LoginConnectionData* connection, String* returnMessage, const DataHolder* loginData)
 {
     if (context == nullptr || !IsConnected())
         return false;
@@ -41,6 +42,9 @@ bool AuthenticationClient::Login(CallContext* context, Result* loginResult, cons
         const int32_t left = Time::TimeoutUntilDeadline(deadline);
         m_timeout = left > 0 ? uint32_t(left) : 1;
     }
-    return m_tickets.Login(context, loginResult, userName, password, &m_principalId, connection, returnMessage);
+    if (loginData != nullptr && loginData->IsEmpty())
+        loginData = nullptr;
+    return m_tickets.Login(context, loginResult, userName, password, &m_principalId, connection, returnMessage,
+                           loginData);
 }
 }  // namespace Ostrel

@@ -48,11 +48,11 @@ public:
     bool IsReady() const;
     // Ready, on a connected end point (never in loopback).
     bool IsConnected() const;
-    // The ticket store's login job, the principal id answered into this client, the context's
-    // time left as the calls' time-out. False, nothing started and the context untouched, unless
-    // connected.
+    // The ticket store's login job (LoginEx with a holder that holds a record), the principal id
+    // answered into this client, the context's time left as the calls' time-out. False, nothing
+    // started and the context untouched, unless connected.
     bool Login(CallContext* context, Result* loginResult, const String& userName, const char* password,
-               LoginConnectionData* connection, String* returnMessage);
+               LoginConnectionData* connection, String* returnMessage, const DataHolder* loginData = nullptr);
 
 private:
     uint32_t m_principalId = 0;

@@ -148,7 +148,8 @@ StreamManager* BackEndServices::GetStreamManager() const
 }
 
 bool BackEndServices::Login(CallContext* context, Result* result, const String& userName, const char* password,
-                            const String& hostName, uint16_t port, Credentials** credentials, String* returnedText)
+                            const String& hostName, uint16_t port, Credentials** credentials, String* returnedText,
+                            const DataHolder* loginData)
 {
     ScopedCS hold(Core::GetCoreLock());
     if (context == nullptr || !ForgetFinished(m_terminateJob) || !ForgetFinished(m_loginJob) ||
@@ -164,7 +165,7 @@ bool BackEndServices::Login(CallContext* context, Result* result, const String& 
     StartJob(m_loginJob,
              new ("JobBackEndServicesLogin", 0)
                  JobBackEndServicesLogin(this, context->GetCallId(), result, userName, password, hostName, port,
-                                         credentials, returnedText, GetEffectiveLoginTimeout()),
+                                         credentials, returnedText, GetEffectiveLoginTimeout(), loginData),
              context);
     return true;
 }

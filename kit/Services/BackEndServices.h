@@ -12,6 +12,7 @@
 #include "kit/Core/MemoryManager.h"
 #include "kit/Core/Result.h"
 #include "kit/Core/String.h"
+#include "kit/Records/AnyObjectHolder.h"
 
 namespace Ostrel
 {
@@ -46,9 +47,11 @@ public:
     // False, the context untouched, while a login, logout or terminate job runs or when the
     // context cannot start. The password is copied (and wiped when the job goes); the outputs may
     // be null and are written only while the caller's context is still registered. The returned
-    // text is the server's, shown as text.
+    // text is the server's, shown as text. A holder that holds a record makes the login a LoginEx
+    // with it (the caller keeps the holder until the login's context completes).
     bool Login(CallContext* context, Result* result, const String& userName, const char* password,
-               const String& hostName, uint16_t port, Credentials** credentials, String* returnedText);
+               const String& hostName, uint16_t port, Credentials** credentials, String* returnedText,
+               const DataHolder* loginData = nullptr);
     // False while a login, logout or terminate job runs; without credentials the context
     // completes at once with success.
     bool Logout(CallContext* context, Credentials* credentials);
@@ -146,6 +149,12 @@ public:
                uint16_t port, Credentials** credentials, String* returnedText)
     {
         return BackEndServices::Login(context, nullptr, userName, password, hostName, port, credentials, returnedText);
+    }
+    bool Login(CallContext* context, const String& userName, const char* password, const String& hostName,
+               uint16_t port, const DataHolder* loginData, Credentials** credentials, String* returnedText)
+    {
+        return BackEndServices::Login(context, nullptr, userName, password, hostName, port, credentials, returnedText,
+                                      loginData);
     }
 };
 }  // namespace Ostrel

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "kit/Calls/CallContextRegister.h"
-#include "kit/Core/BitStream.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Services/AuthenticationClient.h"
@@ -13,11 +12,10 @@
 #include "kit/Transport/ConnectionManager.h"
 #include "kit/Transport/Credentials.h"
 #include "kit/Transport/EndPoint.h"
-#include "kit/Transport/KerberosAuthentication.h"
+#include "kit/Transport/JobConnectSecureEndPoint.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/StreamManager.h"
 #include "kit/Transport/StreamSettings.h"
-#include "kit/Transport/Ticket.h"
 #include "kit/Transport/TicketManager.h"
 
 namespace Ostrel
@@ -31,7 +29,6 @@ constexpr uint32_t kAlreadyAuthenticated = 0x80030001;
 constexpr uint32_t kNotConnected = 0x80030002;
 constexpr uint8_t kServerStreamId = 1;
 constexpr int32_t kPublicType = 2;
-constexpr uint32_t kAnswerSize = 64;
 
 typedef JobBackEndServicesLogin LoginJob;
 
@@ -52,7 +49,7 @@ bool IsEmpty(const String& text)
 JobBackEndServicesLogin::JobBackEndServicesLogin(BackEndServices* services, uint32_t callId, Result* result,
                                                  const String& userName, const char* password, const String& hostName,
                                                  uint16_t port, Credentials** credentials, String* returnedText,
-                                                 uint32_t timeout)
+                                                 uint32_t timeout, const DataHolder* loginData)
     : JobBackEndServices("JobBackEndServicesLogin", services, callId),
       m_userName(userName),
       m_password(password != nullptr ? uint32_t(strlen(password)) + 1 : 0),
@@ -61,6 +58,7 @@ JobBackEndServicesLogin::JobBackEndServicesLogin(BackEndServices* services, uint
       m_credentialsOut(credentials),
       m_resultOut(result),
       m_textOut(returnedText),
+      m_loginData(loginData),
       m_deadline(Time::DeadlineFromTimeout(int32_t(timeout)))
 {
     if (password != nullptr)
@@ -74,15 +72,6 @@ JobBackEndServicesLogin::~JobBackEndServicesLogin()
 {
     m_password.Wipe();
     Credentials::WipeText(m_userName);
-    if (m_ticket != nullptr)
-        m_ticket->Release();
-    if (m_connectData != nullptr)
-    {
-        m_connectData->Wipe();
-        m_connectData->Release();
-    }
-    if (m_response != nullptr)
-        m_response->Release();
 }
 
 int32_t JobBackEndServicesLogin::TimeLeft() const
@@ -156,7 +145,8 @@ void JobBackEndServicesLogin::Authenticate()
     m_protocol.Reset();
     m_protocol.SetDeadline(m_deadline);
     const char* password = reinterpret_cast<const char*>(m_password.GetContent());
-    const bool started = client->Login(&m_protocol, &m_outcome, m_userName, password, &m_connectionData, &m_text);
+    const bool started =
+        client->Login(&m_protocol, &m_outcome, m_userName, password, &m_connectionData, &m_text, m_loginData);
     m_password.Wipe();
     if (!started)
         return Finish(Result(kNotStarted));
@@ -199,43 +189,12 @@ void JobBackEndServicesLogin::ConnectToSecureConnectionService()
     // A server's answer naming no sealed server address connects nowhere.
     if (!IsServerURL(m_secureUrl))
         return Finish(Result(kInvalidArgument));
-    // The secure server takes a connect only with a ticket for it.
-    AuthenticationClient* client = m_services->GetAuthenticationClient();
-    client->SetTimeout(uint32_t(TimeLeft()));
-    m_ticketCall.Reset();
-    if (!client->GetTicketManager().AcquireTicket(&m_ticketCall, m_principal, BackEndServices::SecureServerPrincipal,
-                                                  &m_ticket))
+    // The secure connect shows a ticket for the secure server and checks its answer.
+    if (!JobConnectSecureEndPoint::Start(&m_connection, *m_services->GetAuthenticationClient(), nullptr, m_secureUrl,
+                                         &m_secure, TimeLeft()))
         return Finish(Result(kNotStarted));
-    m_ticketCall.SetDeadline(m_deadline);
-    WaitFor(m_ticketCall, Step::Of(&LoginJob::ProcessSecureTicketResult, "JobBackEndServicesLogin::ProcessSecureTicketResult"));
-}
-
-bool JobBackEndServicesLogin::StartTicketConnect(const StationURL& url, EndPoint** out)
-{
-    // A fresh authenticator under the held ticket for every connect.
-    BitStream request;
-    if (m_ticket == nullptr ||
-        !KerberosAuthentication::BuildConnectionRequest(request, *m_services->GetAuthenticationClient(), *m_ticket,
-                                                        &m_check))
-        return false;
-    if (m_connectData != nullptr)
-    {
-        m_connectData->Wipe();
-        m_connectData->Release();
-    }
-    if (m_response != nullptr)
-        m_response->Release();
-    m_connectData = Buffer::Buffer_Copy(*request.GetBuffer());
-    m_response = new Buffer(kAnswerSize);
-    return m_connectData != nullptr && m_response != nullptr && ConnectTo(url, out, m_connectData, m_response);
-}
-
-bool JobBackEndServicesLogin::TicketConnectAccepted(EndPoint* endPoint)
-{
-    if (m_connection.GetState() != CallContext::CallSuccess || endPoint == nullptr || m_response == nullptr)
-        return false;
-    BitStream answer(m_response);
-    return KerberosAuthentication::ValidateConnectionResponse(answer, m_check);
+    WaitFor(m_connection,
+            Step::Of(&LoginJob::ProcessSecConnConnectionResult, "JobBackEndServicesLogin::ProcessSecConnConnectionResult"));
 }
 
 Result JobBackEndServicesLogin::ConnectFailure() const
@@ -243,21 +202,9 @@ Result JobBackEndServicesLogin::ConnectFailure() const
     return m_connection.GetState() == CallContext::CallSuccess ? Result(kNotConnected) : m_connection.GetResult();
 }
 
-void JobBackEndServicesLogin::ProcessSecureTicketResult()
-{
-    if (m_ticketCall.GetState() != CallContext::CallSuccess || m_ticket == nullptr)
-        return Finish(m_ticketCall.GetState() == CallContext::CallSuccess || m_ticketCall.GetResult().IsSuccess()
-                          ? Result(kNotConnected)
-                          : m_ticketCall.GetResult());
-    if (!StartTicketConnect(m_secureUrl, &m_secure))
-        return Finish(Result(kNotStarted));
-    WaitFor(m_connection,
-            Step::Of(&LoginJob::ProcessSecConnConnectionResult, "JobBackEndServicesLogin::ProcessSecConnConnectionResult"));
-}
-
 void JobBackEndServicesLogin::ProcessSecConnConnectionResult()
 {
-    if (!TicketConnectAccepted(m_secure))
+    if (m_connection.GetState() != CallContext::CallSuccess || m_secure == nullptr)
     {
         CloseEndPoint(m_secure);
         return Finish(ConnectFailure());
@@ -279,14 +226,16 @@ void JobBackEndServicesLogin::ConnectToSpecialConnection()
     m_specialUrl = StationURL(m_connectionData.specialUrl);
     if (!IsServerURL(m_specialUrl))
         return Finish(Result(kInvalidArgument));
-    if (!StartTicketConnect(m_specialUrl, &m_special))
+    m_connection.Reset();
+    if (!JobConnectSecureEndPoint::Start(&m_connection, *m_services->GetAuthenticationClient(), nullptr, m_specialUrl,
+                                         &m_special, TimeLeft()))
         return Finish(Result(kNotStarted));
     WaitFor(m_connection, Step::Of(&LoginJob::ProcessSpecialConnResult, "JobBackEndServicesLogin::ProcessSpecialConnResult"));
 }
 
 void JobBackEndServicesLogin::ProcessSpecialConnResult()
 {
-    if (!TicketConnectAccepted(m_special))
+    if (m_connection.GetState() != CallContext::CallSuccess || m_special == nullptr)
     {
         CloseEndPoint(m_special);
         return Finish(ConnectFailure());
@@ -358,12 +307,6 @@ void JobBackEndServicesLogin::Finish(const Result& result)
 {
     m_final = result;
     m_password.Wipe();
-    // The connects are over: the ticket goes back before a logout deletes its store.
-    if (m_ticket != nullptr)
-    {
-        m_services->GetAuthenticationClient()->GetTicketManager().ReleaseTicket(m_ticket);
-        m_ticket = nullptr;
-    }
     if (!result.IsSuccess() && m_services->GetCredentials() != nullptr)
     {
         if (m_authentication != nullptr)

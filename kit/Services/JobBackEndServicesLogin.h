@@ -1,6 +1,7 @@
 #pragma once
-// The login job of BackEndServices: authentication server, login, secure server (the ticket it
-// needs acquired first), special server, URL registration, then off the authentication server.
+// The login job of BackEndServices: authentication server, login, secure server and special
+// server (secure connects: a ticket for the secure server shown, the answer checked), URL
+// registration, then off the authentication server.
 // Every connection and call of one login shares one deadline. A failure once credentials exist
 // runs a full logout before the caller is told.
 
@@ -11,6 +12,7 @@
 #include "kit/Core/Result.h"
 #include "kit/Core/String.h"
 #include "kit/Core/Time.h"
+#include "kit/Records/AnyObjectHolder.h"
 #include "kit/Services/JobBackEndServices.h"
 #include "kit/Services/TicketGrantingProtocol.h"
 #include "kit/Transport/StationURL.h"
@@ -20,14 +22,13 @@ namespace Ostrel
 class BackEndServices;
 class Credentials;
 class EndPoint;
-class Ticket;
 
 class JobBackEndServicesLogin : public JobBackEndServices
 {
 public:
     JobBackEndServicesLogin(BackEndServices* services, uint32_t callId, Result* result, const String& userName,
                             const char* password, const String& hostName, uint16_t port, Credentials** credentials,
-                            String* returnedText, uint32_t timeout);
+                            String* returnedText, uint32_t timeout, const DataHolder* loginData = nullptr);
     ~JobBackEndServicesLogin() override;
 
     Time GetDeadline() const { return m_deadline; }
@@ -42,7 +43,6 @@ private:
     void Authenticate();
     void ProcessAuthenticationResult();
     void ConnectToSecureConnectionService();
-    void ProcessSecureTicketResult();
     void ProcessSecConnConnectionResult();
     void ConnectToSpecialConnection();
     void ProcessSpecialConnResult();
@@ -58,10 +58,6 @@ private:
     bool ConnectTo(const StationURL& url, EndPoint** out, Buffer* connectData, Buffer* response);
     int32_t TimeLeft() const;
     void CloseEndPoint(EndPoint*& endPoint);
-    // A connect that shows the held ticket for the secure server with a fresh authenticator, and
-    // the check of its answer.
-    bool StartTicketConnect(const StationURL& url, EndPoint** out);
-    bool TicketConnectAccepted(EndPoint* endPoint);
     // The failed connection's result (a refused answer: not connected).
     Result ConnectFailure() const;
 
@@ -80,16 +76,12 @@ private:
     StationURL m_specialUrl;
     Result* m_resultOut;
     String* m_textOut;
+    const DataHolder* m_loginData;
     String m_text;
     EndPoint* m_authentication = nullptr;
     EndPoint* m_secure = nullptr;
     EndPoint* m_special = nullptr;
     uint32_t m_principal = 0;
     Time m_deadline;
-    CallContext m_ticketCall;
-    Ticket* m_ticket = nullptr;
-    uint32_t m_check = 0;
-    Buffer* m_connectData = nullptr;
-    Buffer* m_response = nullptr;
 };
 }  // namespace Ostrel

@@ -1,6 +1,7 @@
 #include "kit/Services/TicketGrantingProtocol.h"
 
 #include "kit/Calls/ErrorCodes.h"
+#include "kit/Core/ByteStream.h"
 #include "kit/Core/Message.h"
 
 // The buffers are the length-prefixed form (32-bit length, then the bytes), not the message's
@@ -59,6 +60,47 @@ bool TicketGrantingProtocolClient::CallLogin(ProtocolCallContext* context, const
     return SendRequest(context, request);
 }
 
+bool TicketGrantingProtocolClient::EncodeLoginData(const DataHolder& loginData, Buffer& out)
+{
+    out.Clear();
+    if (loginData.IsEmpty())
+        return false;
+    ByteStream stream(&out);
+    return WriteDataHolder(stream, loginData) && !stream.HasError() && out.GetLength() != 0;
+}
+
+bool TicketGrantingProtocolClient::CallLoginEx(ProtocolCallContext* context, const String& userName,
+                                               const DataHolder& loginData, Result* loginResult, uint32_t* principalId,
+                                               Buffer* ticket, LoginConnectionData* connection, String* returnMessage)
+{
+    Buffer encoded;
+    if (!EncodeLoginData(loginData, encoded))
+        return false;
+    const bool sent = CallLoginEx(context, userName, encoded, loginResult, principalId, ticket, connection, returnMessage);
+    encoded.Wipe();
+    return sent;
+}
+
+bool TicketGrantingProtocolClient::CallLoginEx(ProtocolCallContext* context, const String& userName,
+                                               const Buffer& encodedLoginData, Result* loginResult,
+                                               uint32_t* principalId, Buffer* ticket, LoginConnectionData* connection,
+                                               String* returnMessage)
+{
+    if (encodedLoginData.GetLength() == 0)
+        return false;
+    Message request;
+    if (!BeginRequest(request, context, TicketGrantingProtocol::LoginEx))
+        return false;
+    request.WriteString(userName);
+    request.WriteBytes(encodedLoginData.GetContent(), 1, encodedLoginData.GetLength());
+    context->AddOutValue(loginResult);
+    context->AddOutValue(principalId);
+    context->AddOutValue(ticket);
+    context->AddOutValue(connection);
+    context->AddOutValue(returnMessage);
+    return SendRequest(context, request);
+}
+
 bool TicketGrantingProtocolClient::CallRequestTicket(ProtocolCallContext* context, uint32_t source, uint32_t target,
                                                      Result* result, Buffer* ticketResponse)
 {
@@ -98,6 +140,7 @@ bool TicketGrantingProtocolClient::ReadResponse(Message& response, uint16_t meth
     switch (methodId)
     {
     case TicketGrantingProtocol::Login:
+    case TicketGrantingProtocol::LoginEx:
     {
         Result result;
         uint32_t principal = 0;
@@ -154,6 +197,30 @@ bool TicketGrantingProtocolServer::ReadLoginRequest(Message& request, String& us
     return request.ReadString(userName) && !request.HasError();
 }
 
+bool TicketGrantingProtocolServer::ReadLoginExRequest(Message& request, String& userName, DataHolder& loginData)
+{
+    String name;
+    if (!request.ReadString(name) || request.HasError())
+        return false;
+    DataHolder read;
+    if (!ReadDataHolder(request, read) || request.HasError())
+        return false;
+    userName = name;
+    loginData.Reset(read.Release());
+    return true;
+}
+
+void TicketGrantingProtocolServer::WriteLoginAnswer(Message& body, uint32_t method, LoginAnswer& answer)
+{
+    body.Write(uint32_t(method + ResponseBit));
+    body.WriteResult(answer.result);
+    body.Write(answer.principalId);
+    body.ByteStream::WriteBuffer(answer.ticket);
+    answer.connection.Write(body);
+    body.WriteString(answer.message);
+    answer.ticket.Wipe();
+}
+
 bool TicketGrantingProtocolServer::ReadTicketRequest(Message& request, uint32_t& source, uint32_t& target)
 {
     return request.Read(source) && request.Read(target) && !request.HasError();
@@ -192,13 +259,26 @@ void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& bod
             respond = false;
             return;
         }
-        body.Write(uint32_t(TicketGrantingProtocol::Login + ResponseBit));
-        body.WriteResult(answer.result);
-        body.Write(answer.principalId);
-        body.ByteStream::WriteBuffer(answer.ticket);
-        answer.connection.Write(body);
-        body.WriteString(answer.message);
-        answer.ticket.Wipe();
+        WriteLoginAnswer(body, TicketGrantingProtocol::Login, answer);
+        break;
+    }
+    case TicketGrantingProtocol::LoginEx:
+    {
+        String name;
+        DataHolder loginData;
+        if (!ReadLoginExRequest(request, name, loginData))
+        {
+            SetOperationResult(Result(CallResult::InvalidArgument));
+            return;
+        }
+        LoginAnswer answer;
+        AnswerLoginEx(name, loginData, answer);
+        if (!answer.respond)
+        {
+            respond = false;
+            return;
+        }
+        WriteLoginAnswer(body, TicketGrantingProtocol::LoginEx, answer);
         break;
     }
     case TicketGrantingProtocol::RequestTicket:

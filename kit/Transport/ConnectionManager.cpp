@@ -157,6 +157,20 @@ bool ConnectionManager::DisconnectAndWait(EndPoint* endPoint)
     return ok;
 }
 
+void ConnectionManager::SetTechniques(bool direct, bool routing)
+{
+    ScopedCS hold(Core::GetCoreLock());
+    m_direct = direct;
+    m_routing = routing;
+    if (!routing)
+        return;
+    for (uint32_t i = 0; i < m_streams.GetCount(); ++i)
+        if (ConnectionOrientedStream* stream = m_streams.GetAt(i))
+            if (stream->GetTransport() != nullptr)
+                if (RoutingComponent* component = stream->GetTransport()->GetRouting())
+                    component->Enable(true);
+}
+
 void ConnectionManager::SetRouterAddress(const InetAddress& address)
 {
     if (!m_routing)

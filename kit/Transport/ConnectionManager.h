@@ -41,6 +41,9 @@ public:
                  int32_t timeout);
     bool Disconnect(CallContext* context, EndPoint* endPoint);
     bool DisconnectAndWait(EndPoint* endPoint);
+    // Which techniques a connect tries (direct, then through the router); routing on also
+    // enables the routing component of the managed streams' transports.
+    void SetTechniques(bool direct, bool routing);
     void SetRouterAddress(const InetAddress& address);
     void PrepareRouting(EndPoint* endPoint);
 

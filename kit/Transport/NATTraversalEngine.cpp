@@ -203,9 +203,9 @@ bool CVNATEcho::BuildEchoRequest(const Buffer& payload, Buffer* out, StationURL*
 
 void CVNATEcho::SetServer(const StationURL& url)
 {
+    // The address as a number: an all-zero one (no server) needs no name lookup.
     StationURL server("udp:/");
-    server.SetAddress(url.GetAddress().CStr());
-    server.SetPort(url.GetPort());
+    server.SetInetAddress(url.GetInetAddress());
     m_server = server;
 }
 

@@ -132,6 +132,7 @@ public:
     NATRelayInterface* GetRelay() const { return m_relay; }
     bool SetEcho(NATEchoInterface* echo);
     bool ClearEcho();
+    NATEchoInterface* GetEcho() const { return m_echo; }
     bool SetHostAdapter(int32_t urlType, NATTransportAdapter* adapter);
     bool ClearHostAdapter(int32_t urlType);
     void SetLocalConnectionID(uint32_t id) { m_localConnectionId.store(id); }

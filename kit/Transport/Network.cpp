@@ -186,6 +186,24 @@ SocketDriver* Network::GetSocketDriver()
     return SocketDriver::GetInstalled();
 }
 
+bool Network::SetConnectivityTester(ConnectivityTester* tester)
+{
+    ScopedCS hold(Core::GetCoreLock());
+    if (tester == nullptr || m_tester != nullptr)
+        return false;
+    m_tester = tester;
+    return true;
+}
+
+bool Network::ClearConnectivityTester()
+{
+    ScopedCS hold(Core::GetCoreLock());
+    if (m_tester == nullptr)
+        return false;
+    m_tester = nullptr;
+    return true;
+}
+
 void Network::AddLocalURL(const StationURL& url)
 {
     ScopedCS hold(m_localURLLock);

@@ -20,6 +20,7 @@
 
 namespace Ostrel
 {
+class ConnectivityTester;
 class NATTraversalEngine;
 class SocketDriver;
 class TransportAdapter;
@@ -77,6 +78,11 @@ public:
     void AddPublicURL(const StationURL& url);
     bool RemovePublicURL(int32_t connectionId);
     void GetPublicURLs(StationURLList& out);
+    // The connectivity tester of the NAT traversal client (not owned), under the core lock: set
+    // once (false when one is set), cleared by its client (false when none).
+    bool SetConnectivityTester(ConnectivityTester* tester);
+    bool ClearConnectivityTester();
+    ConnectivityTester* GetConnectivityTester() const { return m_tester; }
 
     void SetCompression(int32_t algorithm);
     void UseRC4();
@@ -96,6 +102,7 @@ private:
     StationURLList m_publicURLs;
     UDPTransport* m_transport = nullptr;
     NATTraversalEngine* m_natEngine = nullptr;
+    ConnectivityTester* m_tester = nullptr;
     RC4Encryption m_rc4;
     ZLibCompression* m_compression = nullptr;
 };

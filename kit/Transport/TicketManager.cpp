@@ -161,7 +161,7 @@ class JobTicketManagerLogin : public JobTicketManagerCall
 public:
     JobTicketManagerLogin(uint32_t callId, TicketManager* manager, Result* loginResult, const String& userName,
                           const char* password, uint32_t* principalId, LoginConnectionData* connection,
-                          String* returnMessage)
+                          String* returnMessage, const Buffer& loginData)
         : JobTicketManagerCall("JobTicketManagerLogin", callId, manager),
           m_userName(userName),
           m_password(uint32_t(strlen(password)) + 1),
@@ -172,11 +172,13 @@ public:
           m_ticket(1024)
     {
         m_password.WriteAt(password, uint32_t(strlen(password)) + 1, 0);
+        m_loginData.Assign(loginData);
         SetStep(Step::Of(&JobTicketManagerLogin::InitiateLogin, "JobTicketManagerLogin::InitiateLogin"));
     }
     ~JobTicketManagerLogin() override
     {
         m_password.Wipe();
+        m_loginData.Wipe();
         m_ticket.Wipe();
         m_key.Clear();
     }
@@ -186,8 +188,14 @@ private:
     {
         if (!Bind(m_call))
             return Finish(CallContext::CallFailure, kConnectionFailure);
-        if (!Client()->GetProtocol()->CallLogin(&m_call, m_userName, &m_loginResult, &m_principal, &m_ticket, &m_connection,
-                                                &m_message))
+        // LoginEx when extra login data was given.
+        TicketGrantingProtocolClient* protocol = Client()->GetProtocol();
+        const bool sent = m_loginData.GetLength() != 0
+                              ? protocol->CallLoginEx(&m_call, m_userName, m_loginData, &m_loginResult, &m_principal,
+                                                      &m_ticket, &m_connection, &m_message)
+                              : protocol->CallLogin(&m_call, m_userName, &m_loginResult, &m_principal, &m_ticket,
+                                                    &m_connection, &m_message);
+        if (!sent)
             // A call that failed at once (served here) carries its own result.
             return Finish(CallContext::CallFailure, m_call.GetState() == CallContext::CallFailure
                                                         ? m_call.GetResult().GetReturnCode()
@@ -252,6 +260,7 @@ private:
 
     String m_userName;
     Buffer m_password;
+    Buffer m_loginData;
     uint32_t* m_principalOut;
     LoginConnectionData* m_connectionOut;
     String* m_messageOut;
@@ -354,14 +363,20 @@ bool CanStart(CallContext* context)
 }  // namespace
 
 bool TicketManager::Login(CallContext* context, Result* loginResult, const String& userName, const char* password,
-                          uint32_t* principalId, LoginConnectionData* connection, String* returnMessage)
+                          uint32_t* principalId, LoginConnectionData* connection, String* returnMessage,
+                          const DataHolder* loginData)
 {
     ScopedCS hold(Core::GetCoreLock());
-    if (password == nullptr || !CanStart(context))
+    // The extra data goes in its wire form: the caller's holder need not outlive the call.
+    Buffer encoded;
+    if (password == nullptr || (loginData != nullptr && !TicketGrantingProtocolClient::EncodeLoginData(*loginData, encoded)) ||
+        !CanStart(context))
         return false;
-    return QueueTicketJob(context, new ("JobTicketManagerLogin", 0) JobTicketManagerLogin(
-                                       context->GetCallId(), this, loginResult, userName, password, principalId,
-                                       connection, returnMessage));
+    const bool queued = QueueTicketJob(context, new ("JobTicketManagerLogin", 0) JobTicketManagerLogin(
+                                                    context->GetCallId(), this, loginResult, userName, password,
+                                                    principalId, connection, returnMessage, encoded));
+    encoded.Wipe();
+    return queued;
 }
 
 bool TicketManager::AcquireTicket(CallContext* context, uint32_t source, uint32_t target, Ticket** out)

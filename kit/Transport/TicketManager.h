@@ -12,10 +12,14 @@ namespace Ostrel
 class AuthenticationClient;
 class Buffer;
 class CallContext;
+class Data;
 class Result;
 class String;
 class Ticket;
 struct LoginConnectionData;
+template <class T, class Key>
+class AnyObjectHolder;
+typedef AnyObjectHolder<Data, String> DataHolder;
 
 class TicketManager
 {
@@ -45,8 +49,11 @@ public:
     // outputs (any may be null) are written only for an answered login and while the caller's
     // context is still registered.
     // A wrong password completes with success, 0x8003006A, and the login result 0x80030065.
+    // With extra login data the service is asked with LoginEx (false, nothing started, for an
+    // empty holder); the data is copied, the holder need not outlive the call.
     bool Login(CallContext* context, Result* loginResult, const String& userName, const char* password,
-               uint32_t* principalId, LoginConnectionData* connection, String* returnMessage);
+               uint32_t* principalId, LoginConnectionData* connection, String* returnMessage,
+               const DataHolder* loginData = nullptr);
     // A ticket for the target as a scheduler job: one already held is shared, else the service is
     // asked and its answer opened under the user's key. The job always completes with 0x10001; its
     // state tells a failure. `*out` gets the caller's reference (ReleaseTicket gives it back).

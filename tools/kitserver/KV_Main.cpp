@@ -42,6 +42,8 @@
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Plugins/RC4Encryption.h"
+#include "kit/Calls/DynamicData.h"
+#include "kit/Core/AnyDataAdapter.h"
 #include "kit/Transport/InetAddress.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/NATEchoStream.h"
@@ -368,6 +370,9 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &action, nullptr);
 
     Ostrel::Core::AcquireInstance();
+    // An extended login's extra data is read as a dynamic record of whatever type it names (the
+    // server uses none of it).
+    Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::DynamicData());
     Ostrel::Network* network = Ostrel::Network::Acquire();
     Ostrel::UDPTransport* transport = network->GetTransport();
     int status = 0;
@@ -485,6 +490,23 @@ int main(int argc, char** argv)
             // The relay: its manager's stream vouches for the peers it forwards between.
             Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
             transport->GetRouting()->Enable(true);
+            if (secure != nullptr)
+            {
+                // A client may reach the secure server through the relay: the relay vouches for
+                // the server's own secure port too, and the secure server takes routed traffic.
+                secureTransport->GetRouting()->Enable(true);
+                const uint16_t securePort = secure->GetLocalPort();
+                const Ostrel::InetAddress secureAddress =
+                    Ostrel::InetAddress::InetAddress_FromText(options.address.c_str(), securePort);
+                Ostrel::PRUDPStream* stream = manager->GetStream();
+                transport->GetRouting()->SetPeerCheck(
+                    [stream, securePort, secureAddress](const Ostrel::InetAddress& peer, uint32_t silence) {
+                        if (peer.GetPort() == securePort && (peer.IsLocalHost() || peer == secureAddress))
+                            return true;
+                        return stream->HasLivePeer(peer, silence);
+                    },
+                    manager);
+            }
         }
         if (options.latency != 0 || options.jitter != 0 || options.loss > 0.0f || options.bandwidth != 0)
         {
@@ -527,6 +549,7 @@ int main(int argc, char** argv)
     // The broker lets go of the test protocol as it goes.
     delete manager;
     Ostrel::Network::ReleaseInstance();
+    Ostrel::AnyDataAdapter::GetInstance()->UnregisterPrototype(Ostrel::DynamicData::TypeName);
     Ostrel::Core::ReleaseInstance();
     return status;
 }

@@ -366,6 +366,13 @@ void Sound::BeginPlayback(const char* kindName)
     if (start != 0)
         SNV_CHECK(m_channel->setPosition(uint32_t(start), Mixer::TimeUnit::Ms));
     SNV_SOUND_TRACE("%p: %s has begun playback at position <%i>.", static_cast<void*>(this), kindName, start);
+    // "-traceSoundStarts": every start with the mixer's clock, to tell two runs' mixes apart.
+    uint32_t high = 0, low = 0;
+    if (Mixer::System* system = System::GetSystem())
+        system->getDSPClock(&high, &low);
+    crLog_Trace("traceSoundStarts", "traceSoundStarts - <%s> (%s) starts at mix frame %llu from %i ms\n",
+                m_properties->GetName(), m_fileName, static_cast<unsigned long long>((uint64_t(high) << 32) | low),
+                start);
     m_requests |= SoundRequest_Pause | SoundRequest_Mute | SoundRequest_Volume | SoundRequest_Loop |
                   SoundRequest_Priority;
     OnStart();
@@ -757,7 +764,7 @@ void Stream::StepLoad()
         }
         else if (!System::WaitUntil(ready, this))
         {
-            crLog_Warning("%p: Stream <%s> still loading after 10 s.", self, m_fileName);
+            crLog_Warning("%p: Stream <%s> still loading after 60 s.", self, m_fileName);
             return;
         }
         AdjustResourceCount(ResourceType_StreamSound, 1);

@@ -150,7 +150,7 @@ void soundSystemUpdateSampleData()
         if (System::WaitsForLoads() &&
             !System::WaitUntil([](void* request) { return fiAsync_GetRequestStatus(*static_cast<uint32_t*>(request)) != 0; },
                                &record.request))
-            crLog_Warning("SoundSystem: audio data <%s> still loading after 10 s.", record.fileName);
+            crLog_Warning("SoundSystem: audio data <%s> still loading after 60 s.", record.fileName);
         const int32_t status = fiAsync_GetRequestStatus(record.request);
         if (status != 0)
         {

@@ -407,7 +407,9 @@ bool System::WaitsForLoads()
 
 bool System::WaitUntil(bool (*done)(void* context), void* context)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // An offline mix waits for its data however loaded the machine is: a load given up on
+    // would start its sound at another frame of the mix.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done(context))
     {
         if (std::chrono::steady_clock::now() > limit)

@@ -1,6 +1,7 @@
 // The ticket-granting protocol through one broker in loopback: a login's answer, a ticket answer
 // and the principal id and name look-ups reach their out values whole, a service without the
-// look-ups answers them as unknown methods; a silent login is not answered; requests whose arguments do not read are refused.
+// look-ups answers them as unknown methods; LoginEx carries its extra data record to the service
+// and is answered as a login; requests whose arguments do not read are refused.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Message.h"
+#include "kit/Records/AnyObjectHolder.h"
+#include "kit/Records/DataRecord.h"
 #include "kit/Services/TicketGrantingProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
@@ -18,9 +21,52 @@ using Ostrel::CallContext;
 using Ostrel::ProtocolCallContext;
 using Ostrel::String;
 
+// The extra login data of the tests: the client's platform.
+class LoginPlatform : public Ostrel::DataRecord<LoginPlatform>
+{
+public:
+    static const char* const TypeName;
+    auto Fields() const { return std::tie(platform, build); }
+    auto Fields() { return std::tie(platform, build); }
+    String platform;
+    uint32_t build = 0;
+};
+const char* const LoginPlatform::TypeName = "LoginPlatform";
+
+// A record type no adapter knows.
+class UnknownRecord : public Ostrel::DataRecord<UnknownRecord>
+{
+public:
+    static const char* const TypeName;
+    auto Fields() const { return std::tie(value); }
+    auto Fields() { return std::tie(value); }
+    uint32_t value = 7;
+};
+const char* const UnknownRecord::TypeName = "UnknownRecord";
+
+// Registers the platform record with the process-wide adapter for the test's length.
+struct PlatformPrototype
+{
+    PlatformPrototype() { EXPECT_TRUE(Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new LoginPlatform())); }
+    ~PlatformPrototype() { Ostrel::AnyDataAdapter::GetInstance()->UnregisterPrototype(LoginPlatform::TypeName); }
+};
+
 class FixedService : public Ostrel::TicketGrantingProtocolServer
 {
+public:
+    std::string seenPlatform;
+    uint32_t seenBuild = 0;
+
 protected:
+    void AnswerLoginEx(const String& userName, const Ostrel::DataHolder& loginData, LoginAnswer& answer) override
+    {
+        if (const auto* platform = dynamic_cast<const LoginPlatform*>(loginData.Get()))
+        {
+            seenPlatform = platform->platform.CStr();
+            seenBuild = platform->build;
+        }
+        AnswerLogin(userName, answer);
+    }
     void AnswerLogin(const String& userName, LoginAnswer& answer) override
     {
         if (userName == "pilot")
@@ -186,6 +232,86 @@ TEST(KitTicketGrantingConnectionData, EncodingAndAnswersThatDoNotRead)
             EXPECT_TRUE(read.specialProtocols.empty());
         }
         bytes->Release();
+    }
+}
+
+TEST_F(KitTicketGrantingProtocol, LoginExCarriesItsDataAndIsAnsweredAsALogin)
+{
+    PlatformPrototype prototype;
+    Ostrel::DataHolder data(new LoginPlatform());
+    static_cast<LoginPlatform*>(data.Get())->platform = "linux-x86_64";
+    static_cast<LoginPlatform*>(data.Get())->build = 1944;
+    ProtocolCallContext login;
+    Ostrel::Result result;
+    uint32_t principal = 0;
+    Buffer ticket;
+    Ostrel::LoginConnectionData connection;
+    String message;
+    ASSERT_TRUE(client.CallLoginEx(&login, "pilot", data, &result, &principal, &ticket, &connection, &message));
+    ASSERT_EQ(login.GetState(), CallContext::CallSuccess) << std::hex << login.GetResult().GetReturnCode();
+    EXPECT_EQ(service.seenPlatform, "linux-x86_64");
+    EXPECT_EQ(service.seenBuild, 1944u);
+    EXPECT_EQ(result.GetReturnCode(), 0x00010001u);
+    EXPECT_EQ(principal, 1000u);
+    EXPECT_EQ(ticket.GetLength(), 6u);
+    EXPECT_EQ(connection.specialProtocols, std::vector<uint8_t>({20, 21}));
+    EXPECT_STREQ(message.CStr(), "welcome");
+
+    // An empty holder has nothing to send: no call.
+    ProtocolCallContext empty;
+    Ostrel::DataHolder none;
+    EXPECT_FALSE(client.CallLoginEx(&empty, "pilot", none, &result, &principal, nullptr, nullptr, nullptr));
+    EXPECT_EQ(empty.GetState(), CallContext::Available);
+
+    // A record the service cannot make is refused; the outputs stay as they were.
+    ProtocolCallContext unknown;
+    Ostrel::DataHolder odd(new UnknownRecord());
+    Ostrel::Result untouched(0x12345678u);
+    uint32_t kept = 5;
+    client.CallLoginEx(&unknown, "pilot", odd, &untouched, &kept, nullptr, nullptr, nullptr);
+    EXPECT_EQ(unknown.GetState(), CallContext::CallFailure);
+    EXPECT_EQ(untouched.GetReturnCode(), 0x12345678u);
+    EXPECT_EQ(kept, 5u);
+}
+
+// A LoginEx request cut anywhere short of its end does not read, and leaves the name alone.
+TEST(KitTicketGrantingRequests, ALoginExRequestCutShortIsRefused)
+{
+    PlatformPrototype prototype;
+    Ostrel::DataHolder data(new LoginPlatform());
+    static_cast<LoginPlatform*>(data.Get())->platform = "linux";
+    Buffer encoded;
+    ASSERT_TRUE(Ostrel::TicketGrantingProtocolClient::EncodeLoginData(data, encoded));
+    Ostrel::Message whole;
+    whole.WriteString(String("pilot"));
+    whole.WriteBytes(encoded.GetContent(), 1, encoded.GetLength());
+    Buffer* wire = whole.GetBuffer();
+    const std::vector<uint8_t> bytes(wire->GetContent() + 4, wire->GetContent() + wire->GetLength());
+    for (size_t cut = 0; cut <= bytes.size(); ++cut)
+    {
+        SCOPED_TRACE(cut);
+        Buffer* buffer = new Buffer(uint32_t(cut + 4));
+        const uint32_t length = uint32_t(cut);
+        buffer->WriteAt(&length, 4, -1);
+        if (cut != 0)
+            buffer->WriteAt(bytes.data(), length, -1);
+        Ostrel::Message request(buffer);
+        buffer->Release();
+        String name("unchanged");
+        Ostrel::DataHolder read;
+        const bool whole = cut == bytes.size();
+        EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadLoginExRequest(request, name, read), whole);
+        if (whole)
+        {
+            EXPECT_STREQ(name.CStr(), "pilot");
+            ASSERT_NE(dynamic_cast<LoginPlatform*>(read.Get()), nullptr);
+            EXPECT_STREQ(static_cast<LoginPlatform*>(read.Get())->platform.CStr(), "linux");
+        }
+        else
+        {
+            EXPECT_STREQ(name.CStr(), "unchanged");
+            EXPECT_TRUE(read.IsEmpty());
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 #include "kit/Core/Core.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
+#include "kit/Records/AnyObjectHolder.h"
+#include "kit/Records/DataRecord.h"
 #include "kit/Services/AuthenticationClient.h"
 #include "kit/Services/TicketGrantingProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
@@ -31,12 +33,31 @@ const char* const kJobPassword = "Hurricane-Mk2";
 
 // A service that knows "pilot" (principal 1000) and seals its answers under the pilot's key; a
 // ticket request for target 9 is answered with a ticket naming target 8.
+// The extra login data a login may carry (LoginEx).
+class PilotLoginData : public Ostrel::DataRecord<PilotLoginData>
+{
+public:
+    static const char* const TypeName;
+    auto Fields() const { return std::tie(squadron); }
+    auto Fields() { return std::tie(squadron); }
+    String squadron;
+};
+const char* const PilotLoginData::TypeName = "PilotLoginData";
+
 class SealingService : public Ostrel::TicketGrantingProtocolServer
 {
 public:
     SealingService() { Ostrel::KerberosEncryption::DeriveKey(m_key, 1000, kJobPassword); }
+    // The squadrons the LoginEx requests named.
+    std::vector<std::string> squadrons;
 
 protected:
+    void AnswerLoginEx(const String& userName, const Ostrel::DataHolder& loginData, LoginAnswer& answer) override
+    {
+        const auto* data = dynamic_cast<const PilotLoginData*>(loginData.Get());
+        squadrons.emplace_back(data != nullptr ? data->squadron.CStr() : "(none)");
+        AnswerLogin(userName, answer);
+    }
     void AnswerLogin(const String& userName, LoginAnswer& answer) override
     {
         if (userName == "broken")
@@ -125,16 +146,24 @@ TEST_P(KitTicketJobs, LoginOutcomes)
         {"broken", kJobPassword, CallContext::CallFailure, 0x80010002, 0x12345678, 77, false},
         {"pilot", kJobPassword, CallContext::CallSuccess, 0x00010001, 0x00010001, 1000, true},
     };
+    // The same outcomes with extra login data (LoginEx), which reaches the service.
+    Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new PilotLoginData());
+    for (const bool extra : {false, true})
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password + (extra ? " / LoginEx" : ""));
         CallContext login;
         Ostrel::Result loginResult(0x12345678);
         uint32_t principal = 77;
         Ostrel::LoginConnectionData connection;
         String message;
+        Ostrel::DataHolder loginData(new PilotLoginData());
+        static_cast<PilotLoginData*>(loginData.Get())->squadron = "No. 303";
+        const size_t exBefore = rig.service.squadrons.size();
         ASSERT_TRUE(user.GetTicketManager().Login(&login, &loginResult, c.name, c.password, &principal, &connection,
-                                                  &message));
+                                                  &message, extra ? &loginData : nullptr));
+        // The job keeps its own copy of the data.
+        loginData.Reset();
         ASSERT_TRUE(login.Wait(10000));
         EXPECT_EQ(login.GetState(), c.state);
         EXPECT_EQ(login.GetResult().GetReturnCode(), c.code);
@@ -153,7 +182,18 @@ TEST_P(KitTicketJobs, LoginOutcomes)
             user.GetTicketManager().ReleaseTicket(ticket);
         }
         EXPECT_EQ(user.GetTicketManager().GetTicketCount(), 0u);
+        ASSERT_EQ(rig.service.squadrons.size(), exBefore + (extra ? 1 : 0));
+        if (extra)
+        {
+            EXPECT_EQ(rig.service.squadrons.back(), "No. 303");
+        }
     }
+    Ostrel::AnyDataAdapter::GetInstance()->UnregisterPrototype(PilotLoginData::TypeName);
+    // An empty holder is nothing to send: no login starts.
+    CallContext refused;
+    Ostrel::DataHolder empty;
+    EXPECT_FALSE(user.GetTicketManager().Login(&refused, nullptr, "pilot", kJobPassword, nullptr, nullptr, nullptr, &empty));
+    EXPECT_EQ(refused.GetState(), uint32_t(CallContext::Available));
 }
 
 // Single-threaded: the job runs only when the test pumps the scheduler, after the context went.

@@ -24,6 +24,7 @@
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Job.h"
+#include "kit/Records/DataRecord.h"
 #include "kit/Services/AuthenticationClient.h"
 #include "kit/Services/BackEndServices.h"
 #include "kit/Services/JobBackEndServices.h"
@@ -44,6 +45,17 @@ using Ostrel::Credentials;
 using Ostrel::String;
 
 const char* const kLeaderPassword = "Spitfire-Mk1a";
+
+// Extra login data: the client's build.
+class LoginBuild : public Ostrel::DataRecord<LoginBuild>
+{
+public:
+    static const char* const TypeName;
+    auto Fields() const { return std::tie(build); }
+    auto Fields() { return std::tie(build); }
+    uint32_t build = 1944;
+};
+const char* const LoginBuild::TypeName = "LoginBuild";
 
 std::string AccountsFixture()
 {
@@ -80,7 +92,7 @@ std::vector<std::string> StepsOf(const Ostrel::Job* job)
 typedef std::vector<std::string> Steps;
 const Steps kLoginSteps = {"ValidateArguments", "ConnectToAuthenticationService", "ProcessAuthConnectionResult",
                            "Authenticate", "ProcessAuthenticationResult", "ConnectToSecureConnectionService",
-                           "ProcessSecureTicketResult", "ProcessSecConnConnectionResult", "ConnectToSpecialConnection",
+                           "ProcessSecConnConnectionResult", "ConnectToSpecialConnection",
                            "RegisterURLs", "CompleteLogin", "DisconnectFromAuthenticationService",
                            "ProcessAuthDisconnectionResult"};
 const Steps kLogoutSteps = {"DisconnectFromSpecialSecureConnection", "DisconnectFromSecureConnectionService",
@@ -206,6 +218,31 @@ TEST_F(KitServerBackEnd, LoginRegistersTheStationAndLogoutUndoesIt)
     }
 }
 
+TEST_F(KitServerBackEnd, ALoginWithExtraDataLogsIn)
+{
+    twKitServer::KitServer server({"--accounts", AccountsFixture()});
+    ASSERT_TRUE(server.IsReady());
+    Ostrel::Convene services;
+    // An empty holder is a plain login; one with a record sends it along (the server reads it as a
+    // record of its own and answers the login alike).
+    Ostrel::DataHolder empty;
+    Ostrel::DataHolder build(new LoginBuild());
+    for (const Ostrel::DataHolder* data : {&empty, &build})
+    {
+        SCOPED_TRACE(data->IsEmpty() ? "empty" : "with a record");
+        CallContext login;
+        Credentials* credentials = nullptr;
+        ASSERT_TRUE(services.Login(&login, "wingleader", kLeaderPassword, "127.0.0.1", server.GetPort(), data,
+                                   &credentials, nullptr));
+        ASSERT_TRUE(login.Wait(60000));
+        ASSERT_EQ(login.GetState(), uint32_t(CallContext::CallSuccess)) << std::hex << login.GetResult().GetReturnCode();
+        ASSERT_NE(credentials, nullptr);
+        EXPECT_EQ(credentials->GetPrincipalId(), 1000u);
+        EXPECT_EQ(StepsOf(services.GetLoginJob()), kLoginSteps);
+        EXPECT_TRUE(services.LogoutBlocking(credentials));
+    }
+}
+
 TEST_F(KitServerBackEnd, RefusedLoginsTearEverythingDown)
 {
     twKitServer::KitServer server({"--accounts", AccountsFixture()});
@@ -266,7 +303,7 @@ TEST_F(KitServerBackEnd, ASpecialServerIsConnectedAndServesItsProtocols)
     // The ticket-granting protocol stays on the authentication end point (the secure one now).
     EXPECT_EQ(credentials->GetEndPoint(10), secure);
     Steps steps = kLoginSteps;
-    steps.insert(steps.begin() + 9, "ProcessSpecialConnResult");
+    steps.insert(steps.begin() + 8, "ProcessSpecialConnResult");
     EXPECT_EQ(StepsOf(services.GetLoginJob()), steps);
     EXPECT_TRUE(services.LogoutBlocking(credentials));
     EXPECT_EQ(services.GetCredentials(), nullptr);

@@ -31,13 +31,19 @@
 #include "kit/Core/EventLog.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
+#include "kit/Records/AnyObjectHolder.h"
+#include "kit/Records/DataRecord.h"
 #include "kit/Services/AuthenticationClient.h"
 #include "kit/Services/SecureConnectionProtocol.h"
 #include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Transport/Credentials.h"
 #include "kit/Transport/EndPoint.h"
+#include "kit/Transport/InetAddress.h"
+#include "kit/Transport/JobConnectSecureEndPoint.h"
 #include "kit/Transport/KerberosAuthentication.h"
 #include "kit/Transport/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
+#include "kit/Transport/SecureStream.h"
 #include "kit/Transport/Socket.h"
 #include "kit/Transport/StationURL.h"
 #include "kit/Core/SystemSetting.h"
@@ -65,6 +71,18 @@ std::string LoginFixture()
     const char* source = std::getenv("TW_SOURCE_DIR");
     return std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
 }
+
+// Extra login data of an extended login: the client's build.
+class ClientBuildData : public Ostrel::DataRecord<ClientBuildData>
+{
+public:
+    static const char* const TypeName;
+    auto Fields() const { return std::tie(build, platform); }
+    auto Fields() { return std::tie(build, platform); }
+    uint32_t build = 1940;
+    String platform = "linux";
+};
+const char* const ClientBuildData::TypeName = "ClientBuildData";
 
 // One login session of the test: its own transport and stream manager, the echoed messages.
 class LoginSession
@@ -236,6 +254,9 @@ void LogIn(LoginSession& session, const char* name, LoginOutcome& out)
     out.loginResult = result.GetReturnCode();
 }
 
+Ostrel::Ticket* KitServerLoginTicket(const twKitServer::KitServer& server, LoginSession& session,
+                                     Ostrel::AuthenticationClient& user);
+
 class KitServerLogin : public ::testing::Test
 {
 protected:
@@ -278,6 +299,8 @@ protected:
         EXPECT_NE(ticket, nullptr) << "the login's ticket does not open with the right password";
         return ticket;
     }
+
+    friend Ostrel::Ticket* KitServerLoginTicket(const twKitServer::KitServer&, LoginSession&, Ostrel::AuthenticationClient&);
 
     // Login, ticket, secure connect, a message each way, disconnect; then a replay and a ticket
     // for another principal, both refused.
@@ -377,6 +400,118 @@ protected:
         user.GetTicketManager().ReleaseTicket(ticket);
     }
 };
+
+Ostrel::Ticket* KitServerLoginTicket(const twKitServer::KitServer& server, LoginSession& session,
+                                     Ostrel::AuthenticationClient& user)
+{
+    return KitServerLogin::LogInForTicket(server, session, user);
+}
+
+// No line holds the leader's password, keys or any of the ticket texts, in any case.
+void ExpectNoSecretIn(const std::vector<std::string>& lines, const std::vector<std::string>& ticketTexts)
+{
+    Ostrel::Key key;
+    Ostrel::KerberosEncryption::DeriveKey(key, 1000, kLeaderPassword);
+    Ostrel::Key initial;
+    Ostrel::KerberosEncryption::DeriveInitialHash(initial, kLeaderPassword);
+    std::vector<std::string> secrets = {kLeaderPassword, key.ToString().CStr(), initial.ToString().CStr()};
+    secrets.insert(secrets.end(), ticketTexts.begin(), ticketTexts.end());
+    EXPECT_FALSE(lines.empty()) << "nothing was logged: the check would prove nothing";
+    for (const std::string& secret : secrets)
+        for (const std::string& line : lines)
+        {
+            std::string lower = line;
+            std::string needle = secret;
+            for (char& c : lower)
+                c = char(tolower(static_cast<unsigned char>(c)));
+            for (char& c : needle)
+                c = char(tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(lower.find(needle), std::string::npos) << "a secret reached the log: " << line;
+        }
+}
+
+// The secure connect as the kit makes it: login through the secure stream's authentication
+// client, then the secure connect job with the login's secure URL, which asks the ticket service
+// for a fresh ticket (the login's was given back) and connects, directly or only through the
+// server's relay; run on its own or by a secure end point of the stream; a message each way,
+// disconnect.
+void SecureConnectJob(const twKitServer::KitServer& server, bool relayed, bool throughSecureEndPoint,
+                      std::vector<std::string>& ticketTexts)
+{
+    LoginSession session;
+    Ostrel::SecureStream stream(session.manager->GetStream());
+    Ostrel::AuthenticationClient& user = stream.GetAuthenticationClient();
+    Ostrel::Ticket* loginTicket = KitServerLoginTicket(server, session, user);
+    ASSERT_NE(loginTicket, nullptr);
+    ticketTexts.push_back(loginTicket->GetData().ToHexString().CStr());
+    ticketTexts.push_back(loginTicket->GetSessionKey().ToString().CStr());
+    user.GetTicketManager().ReleaseTicket(loginTicket);
+    ASSERT_EQ(user.GetTicketManager().GetTicketCount(), 0u);
+    Ostrel::Credentials* credentials = new Ostrel::Credentials(user.GetPrincipalId(), session.manager);
+    credentials->SetConnectionId(1000);
+    credentials->SetAuthenticationEndPoint(session.endPoints.front());
+    stream.SetCredentials(credentials);
+    user.SetProtocol(&session.tickets);
+    Ostrel::ConnectionManager* connections = session.manager->GetConnectionManager();
+    if (relayed)
+    {
+        connections->SetTechniques(false, true);
+        connections->SetRouterAddress(Ostrel::InetAddress::InetAddress_FromText("127.0.0.1", server.GetPort()));
+    }
+
+    const Ostrel::StationURL target(("prudps:/address=127.0.0.1;port=" + std::to_string(server.GetSecurePort()) +
+                                     ";CID=1;PID=2;sid=1;stream=3;type=2")
+                                        .c_str());
+    EndPoint* secure = nullptr;
+    if (throughSecureEndPoint)
+    {
+        secure = stream.CreateSecureEndPoint(target);
+        const Ostrel::Result connected = secure->Connect(nullptr, nullptr, nullptr, nullptr, 20000);
+        ASSERT_TRUE(connected.IsSuccess()) << std::hex << connected.GetReturnCode();
+    }
+    else
+    {
+        CallContext* context = new CallContext();
+        ASSERT_TRUE(Ostrel::JobConnectSecureEndPoint::Start(context, user, nullptr, target, &secure, 20000));
+        ASSERT_TRUE(context->Wait(40000));
+        ASSERT_EQ(context->GetState(), uint32_t(CallContext::CallSuccess)) << std::hex << context->GetResult().GetReturnCode();
+        context->Release();
+    }
+    ASSERT_NE(secure, nullptr);
+    EXPECT_TRUE(secure->IsConnected());
+    EXPECT_EQ(secure->GetPrincipalID(), 2u);
+    EXPECT_EQ(secure->GetConnectionID(), 1u);
+    EXPECT_EQ(user.GetTicketManager().GetTicketCount(), 0u) << "the job gave its ticket back";
+
+    const size_t before = session.Count();
+    const uint8_t bytes[] = {'b', 'a', 'n', 'd', 'i', 't', 's'};
+    Buffer* message = new Buffer(sizeof(bytes));
+    message->WriteAt(bytes, sizeof(bytes), -1);
+    ASSERT_TRUE(secure->Send(message, EndPoint::SendReliable).IsSuccess());
+    message->Release();
+    EXPECT_TRUE(kitTransportTest::WaitFor([&] { return session.Count() > before; }, 20000));
+    {
+        std::lock_guard<std::mutex> hold(session.lock);
+        ASSERT_EQ(session.received.size(), before + 1);
+        EXPECT_EQ(session.received.back(), std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
+    }
+    if (relayed)
+    {
+        EXPECT_GT(session.transport.GetCounters().Get(Ostrel::TrafficCounters::RoutedPacketsXmit), 0u);
+    }
+    if (throughSecureEndPoint)
+    {
+        EXPECT_TRUE(secure->Disconnect(nullptr, nullptr, 5000).IsSuccess());
+        EXPECT_TRUE(secure->IsNotConnected());
+        stream.ReleaseEndPoint(secure);
+    }
+    else
+    {
+        EXPECT_TRUE(connections->DisconnectAndWait(secure));
+    }
+    stream.SetCredentials(nullptr);
+    credentials->Release();
+}
 
 TEST_F(KitServerLogin, TheFixtureHoldsTheTestPasswordsInitialHashes)
 {
@@ -486,15 +621,19 @@ TEST_F(KitServerLogin, LoginAndTicketJobs)
             {"nobody", kLeaderPassword, CallContext::CallSuccess, 0x00010001, 0x80030064, 0},
             {"wingleader", kLeaderPassword, CallContext::CallSuccess, 0x00010001, 0x00010001, 1000},
         };
+        // Each login also as LoginEx with extra data, which the server reads and answers alike.
+        for (const bool extra : {false, true})
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(std::string(c.name) + (extra ? " (LoginEx)" : ""));
             CallContext login;
             Ostrel::Result loginResult;
             uint32_t principal = 77;
             Ostrel::LoginConnectionData connection;
             String message;
-            ASSERT_TRUE(store.Login(&login, &loginResult, c.name, c.password, &principal, &connection, &message));
+            Ostrel::DataHolder loginData(new ClientBuildData());
+            ASSERT_TRUE(store.Login(&login, &loginResult, c.name, c.password, &principal, &connection, &message,
+                                    extra ? &loginData : nullptr));
             ASSERT_TRUE(login.Wait(10000));
             EXPECT_EQ(login.GetState(), c.state);
             EXPECT_EQ(login.GetResult().GetReturnCode(), c.code);
@@ -605,26 +744,7 @@ TEST_F(KitServerLogin, LoginTicketAndSecureConnect)
             twKitServer::KitServer server({"--accounts", LoginFixture()});
             LoginAndConnect(server);
         }
-        Ostrel::Key key;
-        Ostrel::KerberosEncryption::DeriveKey(key, 1000, kLeaderPassword);
-        Ostrel::Key initial;
-        Ostrel::KerberosEncryption::DeriveInitialHash(initial, kLeaderPassword);
-        std::vector<std::string> secrets = {kLeaderPassword, key.ToString().CStr(), initial.ToString().CStr()};
-        for (const std::string& seen : m_ticketTexts)
-            secrets.push_back(seen);
-        const std::vector<std::string> lines = log.Lines();
-        EXPECT_FALSE(lines.empty()) << "nothing was logged: the check would prove nothing";
-        for (const std::string& secret : secrets)
-            for (const std::string& line : lines)
-            {
-                std::string lower = line;
-                std::string needle = secret;
-                for (char& c : lower)
-                    c = char(tolower(static_cast<unsigned char>(c)));
-                for (char& c : needle)
-                    c = char(tolower(static_cast<unsigned char>(c)));
-                EXPECT_EQ(lower.find(needle), std::string::npos) << "a secret reached the log: " << line;
-            }
+        ExpectNoSecretIn(log.Lines(), m_ticketTexts);
     }
     Ostrel::Core::ReleaseInstance();
 }
@@ -726,6 +846,37 @@ TEST_F(KitServerLogin, LoginTicketAndSecureConnectUnderLoss)
     {
         twKitServer::KitServer server({"--accounts", LoginFixture(), "--loss", "10", "--seed", "7"});
         LoginAndConnect(server);
+    }
+    Ostrel::Core::ReleaseInstance();
+}
+TEST_F(KitServerLogin, SecureConnectJobDirectRelayedAndUnderLoss)
+{
+    Ostrel::Core::AcquireInstance();
+    {
+        kitTransportTest::LockedLogCapture log;
+        Ostrel::EventLog::SetLevel(Ostrel::EventLog::Debug);
+        std::vector<std::string> ticketTexts;
+        {
+            twKitServer::KitServer server({"--accounts", LoginFixture()});
+            ASSERT_TRUE(server.IsReady());
+            for (bool relayed : {false, true})
+                for (bool throughSecureEndPoint : {false, true})
+                {
+                    SCOPED_TRACE(std::string(relayed ? "relayed" : "direct") +
+                                 (throughSecureEndPoint ? ", secure end point" : ", job"));
+                    SecureConnectJob(server, relayed, throughSecureEndPoint, ticketTexts);
+                }
+        }
+        {
+            twKitServer::KitServer lossy({"--accounts", LoginFixture(), "--loss", "10", "--seed", "11"});
+            ASSERT_TRUE(lossy.IsReady());
+            for (bool relayed : {false, true})
+            {
+                SCOPED_TRACE(relayed ? "relayed under loss" : "direct under loss");
+                SecureConnectJob(lossy, relayed, relayed, ticketTexts);
+            }
+        }
+        ExpectNoSecretIn(log.Lines(), ticketTexts);
     }
     Ostrel::Core::ReleaseInstance();
 }

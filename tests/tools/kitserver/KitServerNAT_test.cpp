@@ -2,7 +2,8 @@
 // public URL (through the host program's own socket, header and all), junk sent to the echo
 // stream changes nothing (and, across two network namespaces, the answer is the address the
 // station is seen at), two engines probe each other over real sockets, and the server's NAT
-// traversal service has a connected peer probe the station that named it.
+// traversal service has a connected peer probe the station that named it, also when the station
+// reports the peer through its NAT traversal client.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include "kit/Core/Core.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/NATTransportAdapter.h"
+#include "kit/Services/NATTraversalClient.h"
+#include "kit/Transport/Credentials.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/NATTraversalEngine.h"
 #include "kit/Transport/NATTraversalProtocol.h"
@@ -283,6 +286,57 @@ TEST(KitServerNAT, TheServiceHasAConnectedPeerProbeTheStationThatNamedIt)
     Ostrel::Core::ReleaseInstance();
     Ostrel::Socket::BindAddress.SetValue("0.0.0.0");
 }
+// The station's NAT traversal client, bound to its connection to the server (protocol 3 named a
+// special protocol of that connection): a peer the engine is to probe is reported through the
+// relay, and the server has that peer, connected and a caller of the service, probe the station.
+TEST(KitServerNAT, TheNATTraversalClientReportsPeersToTheService)
+{
+    ASSERT_TRUE(Ostrel::Socket::BindAddress.SetValue("127.0.0.1"));
+    Ostrel::Core::AcquireInstance();
+    {
+        twKitServer::KitServer server;
+        ASSERT_TRUE(server.IsReady());
+        Ostrel::Network* network = Ostrel::Network::Acquire();
+        ASSERT_TRUE(network->GetTransport()->Start().IsSuccess());
+        Ostrel::ClientStreamManager* manager = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec);
+        ASSERT_TRUE(manager->Start(0, 0, 0u));
+        StationURL url("prudp:/address=127.0.0.1");
+        url.SetPort(server.GetPort());
+        url.SetStreamID(1);
+        url.SetStreamType(int32_t(Ostrel::StreamType::CVSec));
+        Ostrel::EndPoint* endPoint = manager->GetConnectionManager()->CreateEndPoint(url);
+        ASSERT_TRUE(endPoint->Connect(nullptr, nullptr, nullptr, nullptr, 10000).IsSuccess());
+        Ostrel::Credentials* credentials = new Ostrel::Credentials(1000, manager);
+        credentials->SetConnectionId(1234);
+        credentials->SetSpecialEndPoint(endPoint);
+        credentials->SetSpecialProtocols({Ostrel::NATTraversalProtocol::ProtocolId});
+        Station peer(server.GetPort(), 22);
+        {
+            Ostrel::NATTraversalClient client;
+            ASSERT_TRUE(client.Bind(credentials));
+            client.BindEndPoints();
+            ASSERT_TRUE(client.IsReady());
+            // The peer calls the service once, so the server knows it as a caller.
+            peer.Ask(StationURLList{StationURL("prudp:/address=127.0.0.1;port=1")});
+            StationURL named = peer.Named();
+            named.SetCVConnectionID(5);
+            EXPECT_TRUE(network->GetNATTraversalEngine()->AddProbe(named));
+            ASSERT_TRUE(kitTransportTest::WaitFor([&] { return peer.ProbeCount() == 1; }, 10000))
+                << "the service never had the peer probe the station";
+            const Ostrel::URLProbe probe = peer.engine.GetProbes()[0];
+            EXPECT_EQ(probe.url.GetPort(), manager->GetLocalPort());
+            EXPECT_EQ(probe.url.GetAddress(), Ostrel::String("127.0.0.1"));
+        }
+        credentials->Release();
+        endPoint->Release();
+        delete manager;
+        Ostrel::Network::ReleaseInstance();
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    Ostrel::Core::ReleaseInstance();
+    Ostrel::Socket::BindAddress.SetValue("0.0.0.0");
+}
+
 // The server in a namespace of its own at 198.18.0.2, the station in another at 198.18.0.1 (a
 // veth pair between them): the echo answers the address the station is seen at, not one of the
 // server's own.
