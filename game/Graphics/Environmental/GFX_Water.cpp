@@ -9,6 +9,7 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Collision/CN_WaterCollisionShape.h"
+#include "Collision/TW_PhysicsSceneManager.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
@@ -37,6 +38,7 @@ struct WaterMesh
     std::vector<pmIndexBuffer*> indices; // a river's one, a lake's one a fan
     std::vector<uint32_t> fanSizes;
     uint32_t vertexCount = 0;
+    bool depthsPending = false; // a lake built before the level's ground was there
 };
 
 // Shader-symbol names, looked up at start-up.
@@ -98,6 +100,8 @@ struct WaterState
 WaterState s_water;
 
 constexpr float k_depthEpsilon = 1.1920929e-7f;
+// A depth past any surface's visible depth (a lake with no ground under it).
+constexpr float k_deepWater = 1.0e4f;
 
 void ClearTargets()
 {
@@ -149,6 +153,25 @@ void DropMeshes()
     std::vector<WaterMesh>().swap(s_water.meshes);
 }
 
+// The level's ground collision, null before it has loaded (or in a level without one).
+const twPhysicsSceneManager* Ground()
+{
+    const twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
+    return scenes != nullptr && scenes->GetTerrainCollision() != nullptr ? scenes : nullptr;
+}
+
+// A lake's vertices with the water's depth over the level's ground in the third texture coordinate
+// (below 0 where the ground stands above the surface, at an outline traced just outside the shore),
+// so that the shader shades the shallows; without a ground every point is deeper than can be seen.
+std::vector<gfxWaterVertex> LakeVerticesWithDepth(const gfxWaterBody& lake)
+{
+    std::vector<gfxWaterVertex> vertices = lake.vertices;
+    const twPhysicsSceneManager* ground = Ground();
+    for (gfxWaterVertex& v : vertices)
+        v.uvw[2] = ground != nullptr ? v.position.y - ground->GetTerrainHeight(v.position, nullptr) : k_deepWater;
+    return vertices;
+}
+
 void AddMesh(const gfxWaterSurface* surface, bool river, const std::vector<gfxWaterVertex>& vertices)
 {
     if (vertices.empty())
@@ -158,6 +181,7 @@ void AddMesh(const gfxWaterSurface* surface, bool river, const std::vector<gfxWa
     mesh.river = river;
     mesh.vertexCount = uint32_t(vertices.size());
     mesh.vertices = pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(gfxWaterVertex)), vertices.data());
+    mesh.depthsPending = !river && Ground() == nullptr;
     if (river)
     {
         const auto* r = static_cast<const gfxRiver*>(surface);
@@ -226,6 +250,24 @@ void DrawRiver(const WaterMesh& mesh, const pmVisibilityVolume* volume)
         ++s_water.lastDraws;
     }
     pmVertexDecl_Set(previous);
+}
+
+// The lakes built before the ground loaded take their depths once it is there.
+void RefreshLakeDepths()
+{
+    if (Ground() == nullptr)
+        return;
+    for (WaterMesh& mesh : s_water.meshes)
+    {
+        if (!mesh.depthsPending)
+            continue;
+        const std::vector<gfxWaterVertex> vertices = LakeVerticesWithDepth(*static_cast<const gfxWaterBody*>(mesh.surface));
+        coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+        pmVertexBuffer_Destroy(mesh.vertices);
+        mesh.vertices =
+            pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(gfxWaterVertex)), vertices.data());
+        mesh.depthsPending = false;
+    }
 }
 
 void DrawLake(const WaterMesh& mesh, const pmVisibilityVolume* volume)
@@ -588,6 +630,7 @@ void Render(pmTexture* refractionTexture, pmTexture* depthTexture)
         if (mesh.river)
             DrawRiver(mesh, volume);
     SetupPass(1);
+    RefreshLakeDepths();
     for (const WaterMesh& mesh : s_water.meshes)
         if (!mesh.river)
             DrawLake(mesh, volume);
@@ -624,7 +667,7 @@ void SetLevelWater(const gfxLevelWater* water)
     for (const gfxWaterSurface* surface : water->GetRivers())
         AddMesh(surface, true, static_cast<const gfxRiver*>(surface)->vertices);
     for (const gfxWaterSurface* surface : water->GetWaterBodies())
-        AddMesh(surface, false, static_cast<const gfxWaterBody*>(surface)->vertices);
+        AddMesh(surface, false, LakeVerticesWithDepth(*static_cast<const gfxWaterBody*>(surface)));
 }
 
 void SetMainViewport(pmViewport* viewport) { s_water.mainViewport = viewport; }
