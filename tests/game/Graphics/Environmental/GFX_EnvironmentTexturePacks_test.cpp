@@ -378,7 +378,6 @@ TEST_F(GfxEnvironmentPacks, TheWaterBodiesStartReadsTheLevelsWaterFile)
         {"", false, 0, 0, false, nullptr},
         {"demo", false, 2, 1, true, nullptr}, // last: its shapes are in the manager at the deletion
     };
-    size_t lastShapes = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.name) + (c.ocean ? " with the ocean" : ""));
@@ -412,18 +411,11 @@ TEST_F(GfxEnvironmentPacks, TheWaterBodiesStartReadsTheLevelsWaterFile)
         {
             EXPECT_EQ(height, c.lakes != 0 ? 35.0f : -3.0f);
         }
-        // The lakes' shapes (one a convex run of a lake's fans), and one a river's segment.
-        size_t shapes = 0;
-        for (const gfxWaterSurface* surface : water.GetWaterBodies())
-            shapes += surface->shapes.size();
-        for (const gfxWaterSurface* surface : water.GetRivers())
-            shapes += surface->shapes.size();
-        EXPECT_EQ(collision->GetWaterShapeCount(), shapes);
-        EXPECT_GE(shapes, c.lakes + 3 * c.rivers);
-        lastShapes = shapes;
+        // A shape a lake, and one a river's segment (the demo's river has three).
+        EXPECT_EQ(collision->GetWaterShapeCount(), c.lakes + 3 * c.rivers);
     }
     // The environment's deletion takes its shapes out of the collision manager first.
-    ASSERT_EQ(collision->GetWaterShapeCount(), lastShapes);
+    ASSERT_EQ(collision->GetWaterShapeCount(), 5u);
     gfxPlanetEnvironment::DestroyInstance();
     EXPECT_EQ(collision->GetWaterShapeCount(), 0u);
     cnCollisionManager::DestroyInstance();

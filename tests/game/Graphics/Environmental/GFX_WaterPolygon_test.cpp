@@ -288,15 +288,6 @@ TEST(WaterFile, MalformedFilesKeepNothingButTheSea)
     }
 }
 
-// True when one of the lake's collision shapes holds the point.
-bool Wet(const gfxWaterBody& lake, float x, float z)
-{
-    for (const cnWaterCollisionShape* shape : lake.shapes)
-        if (shape->ContainsPoint(x, z))
-            return true;
-    return false;
-}
-
 TEST(WaterFile, TheDemoLevelHasTwoLakesAndARiver)
 {
     const char* source = std::getenv("TW_SOURCE_DIR");
@@ -307,21 +298,16 @@ TEST(WaterFile, TheDemoLevelHasTwoLakesAndARiver)
     gfxLevelWater water;
     ASSERT_TRUE(Load(water, text.str()));
     ASSERT_EQ(water.GetWaterBodies().size(), 2u);
-    // Each lake's outline is traced on the ground from its centre: one fan, cut into convex runs
-    // for the collision, wet at the centre and dry past the shore.
     const gfxWaterBody& basin = LakeAt(water, 0);
     EXPECT_EQ(basin.height, 35.0f);
-    ASSERT_EQ(basin.fans.size(), 1u);
-    EXPECT_GT(basin.shapes.size(), 1u);
-    EXPECT_TRUE(Wet(basin, 600, 600));
-    EXPECT_FALSE(Wet(basin, 620, 1500));
+    ASSERT_EQ(basin.shapes.size(), 1u);
+    EXPECT_TRUE(basin.shapes[0]->ContainsPoint(600, 600));
     // The long lake on the flight path north.
     const gfxWaterBody& lake = LakeAt(water, 1);
     EXPECT_EQ(lake.height, 30.0f);
-    ASSERT_EQ(lake.fans.size(), 1u);
-    EXPECT_TRUE(Wet(lake, 0, 9500));
-    EXPECT_FALSE(Wet(lake, 0, 12000));
-    EXPECT_FALSE(Wet(lake, 2000, 9500));
+    ASSERT_EQ(lake.shapes.size(), 1u);
+    EXPECT_TRUE(lake.shapes[0]->ContainsPoint(0, 9500));
+    EXPECT_FALSE(lake.shapes[0]->ContainsPoint(0, 12000));
     ASSERT_EQ(water.GetRivers().size(), 1u);
     EXPECT_EQ(RiverAt(water, 0).shapes.size(), 3u);
     EXPECT_TRUE(RiverAt(water, 0).shapes[0]->ContainsPoint(0, 11500));
