@@ -725,7 +725,9 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
             if (gfxLightManager* manager = gfxLightManager::GetInstance())
                 manager->DrawLights();
         }
-        if (gfxWater::IsStarted())
+        // "skipWaterPass" leaves the rivers and lakes out (the reference-image tests show the loss).
+        static const bool skipWater = enEnvironment_HasOption("skipWaterPass");
+        if (gfxWater::IsStarted() && !skipWater)
         {
             // Rivers, then lakes, over the lit scene: its colour so far copied, its view depth read.
             IgcScope water("Water");

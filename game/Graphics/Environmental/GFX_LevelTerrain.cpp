@@ -24,6 +24,7 @@
 #include "Terrain/SL_TerrainTextureCache.h"
 #include "Terrain/SL_TerrainTextureCacheTiles.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 
 namespace
 {
@@ -276,7 +277,9 @@ void gfxLevelTerrain::Resolve()
     if (slTerrainRenderer* renderer = m_terrain->GetRenderer())
     {
         renderer->lightUntextured = true;
-        if (m_textureCache != nullptr)
+        // "skipTerrainTextures" draws the ground lit but untextured (the reference-image tests
+        // show the loss).
+        if (m_textureCache != nullptr && !enEnvironment_HasOption("skipTerrainTextures"))
             m_terrain->SetTileTextureCallback(&LtTileTextures, m_textureCache);
         // Loaded now, in this pool, rather than in the first draw's.
         if (slTerrainRendererResources* resources = renderer->GetResources())

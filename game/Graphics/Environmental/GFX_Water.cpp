@@ -9,6 +9,7 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_WaterPolygon.h"
 #include "Collision/CN_WaterCollisionShape.h"
+#include "Collision/TW_PhysicsSceneManager.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
@@ -22,6 +23,8 @@
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -37,6 +40,9 @@ struct WaterMesh
     std::vector<pmIndexBuffer*> indices; // a river's one, a lake's one a fan
     std::vector<uint32_t> fanSizes;
     uint32_t vertexCount = 0;
+    bool depthsPending = false; // a lake built before the level's ground was there
+    maVector3D boundsMin;       // a lake's drawn outline
+    maVector3D boundsMax;
 };
 
 // Shader-symbol names, looked up at start-up.
@@ -98,6 +104,8 @@ struct WaterState
 WaterState s_water;
 
 constexpr float k_depthEpsilon = 1.1920929e-7f;
+// A depth past any surface's visible depth (a lake with no ground under it).
+constexpr float k_deepWater = 1.0e4f;
 
 void ClearTargets()
 {
@@ -149,6 +157,102 @@ void DropMeshes()
     std::vector<WaterMesh>().swap(s_water.meshes);
 }
 
+// The level's ground collision, null before it has loaded (or in a level without one).
+const twPhysicsSceneManager* Ground()
+{
+    const twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
+    return scenes != nullptr && scenes->GetTerrainCollision() != nullptr ? scenes : nullptr;
+}
+
+// A lake as drawn. Over the level's ground its outline is found on the ground: from the centre of
+// its control points, rays every 7.5 degrees run out to where the ground stands 4 above the surface
+// (at most 1.15 times the farthest control point's distance), one fan from the centre, so that the
+// shore is the water's height line and the ground hides the outline's edge. Each vertex carries the
+// water's depth over the ground in its third texture coordinate (below 0 past the shore). Without a
+// ground the control points' outline is drawn, every point deeper than can be seen. The collision
+// keeps the control points' outline either way.
+struct DrawnLake
+{
+    std::vector<gfxWaterVertex> vertices;
+    std::vector<std::vector<uint16_t>> fans;
+    maVector3D boundsMin;
+    maVector3D boundsMax;
+};
+
+constexpr int32_t k_shoreRays = 48;
+constexpr float k_shoreStep = 10.0f;
+constexpr float k_shoreMargin = 4.0f;
+constexpr float k_shoreReach = 1.15f;
+
+DrawnLake MakeDrawnLake(const gfxWaterBody& lake)
+{
+    DrawnLake drawn;
+    drawn.boundsMin = lake.boundsMin;
+    drawn.boundsMax = lake.boundsMax;
+    const twPhysicsSceneManager* ground = Ground();
+    if (ground == nullptr || lake.vertices.empty())
+    {
+        drawn.vertices = lake.vertices;
+        for (gfxWaterVertex& v : drawn.vertices)
+            v.uvw[2] = k_deepWater;
+        drawn.fans = lake.fans;
+        return drawn;
+    }
+    float cx = 0.0f, cz = 0.0f;
+    for (const gfxWaterVertex& v : lake.vertices)
+    {
+        cx += v.position.x;
+        cz += v.position.z;
+    }
+    cx /= float(lake.vertices.size());
+    cz /= float(lake.vertices.size());
+    float farthest = 0.0f;
+    for (const gfxWaterVertex& v : lake.vertices)
+        farthest = std::max(farthest, std::hypot(v.position.x - cx, v.position.z - cz));
+    const float reach = farthest * k_shoreReach;
+    const float surface = lake.height;
+    const auto depthAt = [ground, surface](float x, float z) {
+        return surface - ground->GetTerrainHeight(maVector3D(x, surface, z), nullptr);
+    };
+    drawn.vertices.push_back(gfxWaterVertex_Make(cx, surface, cz, depthAt(cx, cz)));
+    std::vector<uint16_t> fan = {0};
+    for (int32_t k = 0; k < k_shoreRays; ++k)
+    {
+        const float angle = 6.2831853f * float(k) / float(k_shoreRays);
+        const float dx = std::sin(angle), dz = std::cos(angle);
+        float r = k_shoreStep;
+        while (r < reach && depthAt(cx + r * dx, cz + r * dz) > -k_shoreMargin)
+            r += k_shoreStep;
+        const float x = cx + r * dx, z = cz + r * dz;
+        drawn.vertices.push_back(gfxWaterVertex_Make(x, surface, z, depthAt(x, z)));
+        drawn.boundsMin = maVector3D(std::min(drawn.boundsMin.x, x), drawn.boundsMin.y, std::min(drawn.boundsMin.z, z));
+        drawn.boundsMax = maVector3D(std::max(drawn.boundsMax.x, x), drawn.boundsMax.y, std::max(drawn.boundsMax.z, z));
+        fan.push_back(uint16_t(k + 1));
+    }
+    fan.push_back(1);
+    drawn.fans.push_back(std::move(fan));
+    return drawn;
+}
+
+// Fills a lake's buffers as drawn now (pending until the ground is there).
+void FillLakeMesh(WaterMesh& mesh)
+{
+    const DrawnLake drawn = MakeDrawnLake(*static_cast<const gfxWaterBody*>(mesh.surface));
+    mesh.vertexCount = uint32_t(drawn.vertices.size());
+    mesh.vertices = pmVertexBuffer_CreateFromData(int32_t(drawn.vertices.size() * sizeof(gfxWaterVertex)),
+                                                  drawn.vertices.data());
+    for (const std::vector<uint16_t>& fan : drawn.fans)
+    {
+        if (fan.size() < 3)
+            continue;
+        mesh.indices.push_back(pmIndexBuffer_CreateFromData(int32_t(fan.size()), pmIndexType_16Bit, fan.data()));
+        mesh.fanSizes.push_back(uint32_t(fan.size()));
+    }
+    mesh.boundsMin = drawn.boundsMin;
+    mesh.boundsMax = drawn.boundsMax;
+    mesh.depthsPending = Ground() == nullptr;
+}
+
 void AddMesh(const gfxWaterSurface* surface, bool river, const std::vector<gfxWaterVertex>& vertices)
 {
     if (vertices.empty())
@@ -156,26 +260,18 @@ void AddMesh(const gfxWaterSurface* surface, bool river, const std::vector<gfxWa
     WaterMesh mesh;
     mesh.surface = surface;
     mesh.river = river;
-    mesh.vertexCount = uint32_t(vertices.size());
-    mesh.vertices = pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(gfxWaterVertex)), vertices.data());
     if (river)
     {
+        mesh.vertexCount = uint32_t(vertices.size());
+        mesh.vertices =
+            pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(gfxWaterVertex)), vertices.data());
         const auto* r = static_cast<const gfxRiver*>(surface);
         if (!r->indices.empty())
             mesh.indices.push_back(
                 pmIndexBuffer_CreateFromData(int32_t(r->indices.size()), pmIndexType_32Bit, r->indices.data()));
     }
     else
-    {
-        const auto* lake = static_cast<const gfxWaterBody*>(surface);
-        for (const std::vector<uint16_t>& fan : lake->fans)
-        {
-            if (fan.size() < 3)
-                continue;
-            mesh.indices.push_back(pmIndexBuffer_CreateFromData(int32_t(fan.size()), pmIndexType_16Bit, fan.data()));
-            mesh.fanSizes.push_back(uint32_t(fan.size()));
-        }
-    }
+        FillLakeMesh(mesh);
     s_water.meshes.push_back(std::move(mesh));
 }
 
@@ -228,10 +324,30 @@ void DrawRiver(const WaterMesh& mesh, const pmVisibilityVolume* volume)
     pmVertexDecl_Set(previous);
 }
 
+// The lakes built before the ground loaded are drawn on it once it is there.
+void RefreshLakeDepths()
+{
+    if (Ground() == nullptr)
+        return;
+    coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+    for (WaterMesh& mesh : s_water.meshes)
+    {
+        if (!mesh.depthsPending)
+            continue;
+        for (pmIndexBuffer* buffer : mesh.indices)
+            if (buffer != nullptr)
+                pmIndexBuffer_Destroy(buffer);
+        mesh.indices.clear();
+        mesh.fanSizes.clear();
+        pmVertexBuffer_Destroy(mesh.vertices);
+        FillLakeMesh(mesh);
+    }
+}
+
 void DrawLake(const WaterMesh& mesh, const pmVisibilityVolume* volume)
 {
     const auto* lake = static_cast<const gfxWaterBody*>(mesh.surface);
-    if (volume != nullptr && !pmVisibilityVolume_TestBox(volume, maAlignedBox{lake->boundsMin, lake->boundsMax}))
+    if (volume != nullptr && !pmVisibilityVolume_TestBox(volume, maAlignedBox{mesh.boundsMin, mesh.boundsMax}))
         return;
     SetSurfaceConstants(lake->colour, lake->maxVisibleDepth, true);
     SetVector(kSymFlowDirection, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -588,6 +704,7 @@ void Render(pmTexture* refractionTexture, pmTexture* depthTexture)
         if (mesh.river)
             DrawRiver(mesh, volume);
     SetupPass(1);
+    RefreshLakeDepths();
     for (const WaterMesh& mesh : s_water.meshes)
         if (!mesh.river)
             DrawLake(mesh, volume);

@@ -94,17 +94,6 @@ namespace
 constexpr size_t kMaxLakePoints = 65535;
 constexpr float kTexelsPerUnit = 0.005f;
 
-gfxWaterVertex MakeVertex(float x, float y, float z, float shore)
-{
-    gfxWaterVertex v;
-    v.position = maVector3D(x, y, z);
-    v.normal = maVector3D(0.0f, 1.0f, 0.0f);
-    v.uvw[0] = x * kTexelsPerUnit;
-    v.uvw[1] = z * kTexelsPerUnit;
-    v.uvw[2] = shore;
-    return v;
-}
-
 gfxWaterPolygon PolygonOf(const std::vector<gfxWaterPoint>& points, const std::vector<uint16_t>& indices)
 {
     std::vector<gfxWaterPoint> piece;
@@ -165,7 +154,7 @@ gfxWaterBody* gfxWaterBody_Create(float height, float maxVisibleDepth, const flo
     lake->vertices.reserve(points.size());
     for (const gfxWaterPoint& p : points)
     {
-        lake->vertices.push_back(MakeVertex(p.x, height, p.z, 0.0f));
+        lake->vertices.push_back(gfxWaterVertex_Make(p.x, height, p.z, 0.0f));
         lake->boundsMin = maVector3D(std::min(lake->boundsMin.x, p.x), std::min(lake->boundsMin.y, height),
                                      std::min(lake->boundsMin.z, p.z));
         lake->boundsMax = maVector3D(std::max(lake->boundsMax.x, p.x), std::max(lake->boundsMax.y, height),
@@ -276,8 +265,8 @@ void gfxRiver::Prepare()
         const gfxWaterPoint& across = outline[count - 1 - i];
         const float y = heights[i < n ? i : count - 1 - i];
         const bool end = i == 0 || i == n - 1 || i == n || i == count - 1;
-        vertices.push_back(MakeVertex(o.x, y, o.z, 0.0f));
-        vertices.push_back(MakeVertex(0.6f * o.x + 0.4f * across.x, y, 0.6f * o.z + 0.4f * across.z, end ? 0.0f : 1.0f));
+        vertices.push_back(gfxWaterVertex_Make(o.x, y, o.z, 0.0f));
+        vertices.push_back(gfxWaterVertex_Make(0.6f * o.x + 0.4f * across.x, y, 0.6f * o.z + 0.4f * across.z, end ? 0.0f : 1.0f));
         bounds[0] = std::min(bounds[0], o.x);
         bounds[1] = std::min(bounds[1], o.z);
         bounds[2] = std::max(bounds[2], o.x);
@@ -444,4 +433,15 @@ void gfxLevelWater::LoadWaterBodies(const utlXmlElement* root)
         if (gfxWaterBody* lake = gfxWaterBody_Create(lakeHeight, maxVisibleDepth, colour, points, lists))
             m_bodies.push_back(lake);
     }
+}
+
+gfxWaterVertex gfxWaterVertex_Make(float x, float y, float z, float third)
+{
+    gfxWaterVertex v;
+    v.position = maVector3D(x, y, z);
+    v.normal = maVector3D(0.0f, 1.0f, 0.0f);
+    v.uvw[0] = x * kTexelsPerUnit;
+    v.uvw[1] = z * kTexelsPerUnit;
+    v.uvw[2] = third;
+    return v;
 }

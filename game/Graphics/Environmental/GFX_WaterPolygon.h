@@ -60,6 +60,10 @@ struct gfxWaterVertex
     float uvw[3]; // texture coordinates; the third is a river's shore factor
 };
 
+// A surface vertex at (x, y, z) facing up, its texture coordinates from x and z, the third the
+// given value (a river's shore factor, a drawn lake's depth).
+gfxWaterVertex gfxWaterVertex_Make(float x, float y, float z, float third);
+
 // A lake: its control points at one height, drawn as triangle fans over them.
 struct gfxWaterBody : gfxWaterSurface
 {

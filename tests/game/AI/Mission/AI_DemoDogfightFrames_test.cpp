@@ -1,7 +1,9 @@
-// Frames 60, 600 and 1200 of the demo mission drawn on the headless GL device at 640 x 360 and
+// Frames 60, 420, 600 and 1200 of the demo mission drawn on the headless GL device at 640 x 360 and
 // compared with the reference pictures in "reference/" beside this file: every frame within the
 // per-pixel tolerance almost everywhere and above the PSNR floor; frame 60 drawn without the HUD's
-// screen pass (crosshair, markers, messages) fails the same comparison. The references are made
+// screen pass (crosshair, markers, messages) fails the same comparison, and so does frame 420 (the
+// basin's lake below the player) drawn without the water pass or without the ground's textures.
+// The references are made
 // anew, never in CI, by
 //     TW_UPDATE_REFERENCE_IMAGES=1 ctest --test-dir build/release -R DemoDogfightFrames
 #include <gtest/gtest.h>
@@ -18,7 +20,7 @@
 
 namespace
 {
-constexpr int kFrames[] = {60, 600, 1200};
+constexpr int kFrames[] = {60, 420, 600, 1200};
 // llvmpipe draws the same frame alike from run to run; a channel may move by a few steps where
 // blends and filtering round differently, on a few edge pixels by more.
 constexpr int kTolerance = 8;
@@ -65,7 +67,7 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
     twScopedTempDir directory;
     const std::string shots = directory.Path() + "/shots";
     std::filesystem::create_directories(shots);
-    const twGameRun run = FramesRun("60,600,1200", shots, "", "frames.txt");
+    const twGameRun run = FramesRun("60,420,600,1200", shots, "", "frames.txt");
     if (twHeadlessRunHadNoGL(run.log))
     {
         if (twGLRequired())
@@ -128,5 +130,24 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
     std::printf("frame 60 without the HUD pass: %s\n", Describe(comparison).c_str());
     EXPECT_TRUE(comparison.sameSize);
     EXPECT_FALSE(Matches(comparison)) << Describe(comparison);
+
+    // The 420th frame without the lake, then with the ground untextured: each a loss it sees.
+    const struct
+    {
+        const char* option;
+        const char* folder;
+    } losses[] = {{" -skipWaterPass", "nowater"}, {" -skipTerrainTextures", "noterraintextures"}};
+    for (const auto& loss : losses)
+    {
+        const std::string folder = directory.Path() + "/" + loss.folder;
+        std::filesystem::create_directories(folder);
+        const twGameRun lossRun = FramesRun("420", folder, loss.option, std::string(loss.folder) + ".txt");
+        ASSERT_TRUE(twRunEndedAsAsked(lossRun, 0)) << loss.option;
+        const twImageComparison lost =
+            twCompareFileWithReference(folder + "/screenshot000.png", Reference(kFrames[1]), kTolerance);
+        std::printf("frame 420 with%s: %s\n", loss.option, Describe(lost).c_str());
+        EXPECT_TRUE(lost.sameSize) << loss.option;
+        EXPECT_FALSE(Matches(lost)) << loss.option << ": " << Describe(lost);
+    }
 }
 }  // namespace

@@ -112,3 +112,41 @@ float waterFresnel(vec3 n, vec3 toEye)
     float facing = clamp(dot(n, toEye), 0.0, 1.0);
     return low + (high - low) * pow(1.0 - facing, 5.0);
 }
+
+// The water's colour by its depth over the ground (world units; below 0 past the shore): the deep
+// water's own colour beyond a third of its visible depth, a lighter green-blue over the shallows,
+// the sandy bottom showing through at the very edge, mottled a little by the large waves.
+vec3 waterBodyByDepth(float depth, vec2 uv)
+{
+    float seen = clamp(depth * g_maxVisibleDepth * 3.0, 0.0, 1.0);
+    vec3 shallow = mix(vec3(0.2, 0.4, 0.38), watercolour.rgb, 0.35);
+    vec3 sand = vec3(0.5, 0.5, 0.36);
+    vec3 colour = mix(shallow, watercolour.rgb, smoothstep(0.0, 1.0, seen));
+    colour = mix(sand, colour, smoothstep(0.0, 0.12, seen));
+    float mottle = texture(NormalMap, uv * 0.13 + vec2(0.2, -0.1) * g_pmTime).x;
+    return colour * (0.9 + 0.2 * mottle);
+}
+
+// The sun glittering on the small waves: a third, finer layer of the normal map, tilted more
+// steeply, with a tight highlight, scaled by the sun's strength.
+vec3 waterGlint(vec2 uv)
+{
+    vec3 toEye = normalize(view_position.xyz - v_world);
+    vec3 toSun = normalize(-sun_vec.xyz);
+    vec2 tilt = texture(NormalMap, uv * 3.7 + vec2(1.7, -1.3) * g_pmTime).xy * 2.0 - 1.0;
+    vec3 n = normalize(vec3(tilt.x * 4.0, 1.0, tilt.y * 4.0));
+    float s = max(dot(reflect(-toSun, n), toEye), 0.0);
+    return sun_color.rgb * sun_strength * 2.5 * pow(s, 300.0);
+}
+
+// The global fog over the surface at its view depth, as the ground takes it (none while unset):
+// the water is drawn after the fog pass, which never sees it.
+uniform vec4 g_pmFogColor;
+uniform vec4 g_pmFogGlobalRange;
+vec3 waterFog(vec3 colour)
+{
+    if (g_pmFogGlobalRange.z <= 0.0)
+        return colour;
+    float amount = 1.0 - exp(-pow(max(g_pmFogGlobalRange.z * v_clip.w, 0.0), g_pmFogGlobalRange.x));
+    return mix(colour, g_pmFogColor.rgb, clamp(amount, 0.0, 1.0));
+}
