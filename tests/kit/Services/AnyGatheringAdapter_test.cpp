@@ -42,7 +42,7 @@ protected:
     {
         Bytes body = {uint8_t(id), uint8_t(id >> 8), 0, 0};
         body.resize(32, 0);
-        body[20] = 1;  // the participation policy
+        body[16] = 1;  // the participation policy
         body.insert(body.end(), {3, 0, 'a', 'b', 0});
         body.insert(body.end(), extra.begin(), extra.end());
         return body;
@@ -72,6 +72,7 @@ TEST_F(GatheringAdapterTest, KindsAreMadeByTheirNames)
     ASSERT_NE(dynamic_cast<GameSession*>(holder.Get()), nullptr);
     EXPECT_EQ(holder->GetID(), 5u);
     EXPECT_EQ(holder->GetDescription(), "ab");
+    EXPECT_EQ(holder->m_participationPolicy, 1u);
     EXPECT_EQ(session.stream.GetRemaining(), 0u);
     EXPECT_EQ(Written(holder), Holder("GameSession", GatheringBytes(5)));
 
