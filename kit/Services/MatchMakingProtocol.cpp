@@ -120,6 +120,11 @@ bool MatchMakingProtocolClient::CallRegisterGathering(ProtocolCallContext* conte
     return Request(*this, context, MatchMakingProtocol::RegisterGathering, {gatheringId}, gathering);
 }
 
+bool MatchMakingProtocolClient::CallUnregisterGathering(ProtocolCallContext* context, uint32_t gatheringId, bool* done)
+{
+    return Request(*this, context, MatchMakingProtocol::UnregisterGathering, {done}, gatheringId);
+}
+
 bool MatchMakingProtocolClient::CallInvite(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players,
                                            const String& text, bool* done)
 {

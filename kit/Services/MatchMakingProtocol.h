@@ -39,6 +39,7 @@ struct MatchMakingProtocol
     enum Method : uint32_t
     {
         RegisterGathering = 1,
+        UnregisterGathering = 2,
         Invite = 5,
         DeclineInvitation = 7,
         CancelParticipation = 12,
@@ -76,6 +77,7 @@ public:
     // Every proxy: false when the call did not start or the request was not sent. Out addresses
     // may be null.
     bool CallRegisterGathering(ProtocolCallContext* context, const GatheringHolder& gathering, uint32_t* gatheringId);
+    bool CallUnregisterGathering(ProtocolCallContext* context, uint32_t gatheringId, bool* done);
     bool CallInvite(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players, const String& text,
                     bool* done);
     bool CallDeclineInvitation(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
