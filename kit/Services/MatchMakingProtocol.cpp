@@ -179,6 +179,13 @@ bool MatchMakingProtocolClient::CallFindGatheringById(ProtocolCallContext* conte
     return Request(*this, context, MatchMakingProtocol::FindGatheringById, {found, gathering}, gatheringId);
 }
 
+bool MatchMakingProtocolClient::CallGetGatheringStats(ProtocolCallContext* context, uint32_t gatheringId,
+                                                      const PrincipalList& players, const ByteList& selectors, bool* done,
+                                                      GatheringStatsList* rows)
+{
+    return Request(*this, context, MatchMakingProtocol::GetGatheringStats, {done, rows}, gatheringId, players, selectors);
+}
+
 bool MatchMakingProtocolClient::CallMigrateOwnership(ProtocolCallContext* context, uint32_t gatheringId,
                                                      const PrincipalList& candidates, bool* done)
 {

@@ -48,6 +48,7 @@ struct MatchMakingProtocol
         FindByDescription = 18,
         FindByDescriptionRegex = 19,
         FindGatheringById = 21,
+        GetGatheringStats = 32,
         MigrateOwnership = 36,
         FindByDescriptionLike = 37,
         RegisterURLs = 39,
@@ -92,6 +93,8 @@ public:
                                    GatheringList* found);
     // The holder is read even when its address is null.
     bool CallFindGatheringById(ProtocolCallContext* context, uint32_t gatheringId, bool* found, GatheringHolder* gathering);
+    bool CallGetGatheringStats(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players,
+                               const ByteList& selectors, bool* done, GatheringStatsList* rows);
     bool CallMigrateOwnership(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& candidates,
                               bool* done);
     bool CallRegisterURLs(ProtocolCallContext* context, uint32_t gatheringId, const StationURLList& urls);
