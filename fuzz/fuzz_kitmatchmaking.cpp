@@ -1,6 +1,8 @@
-// Replies of the matchmaking protocols 21 and 50: the first byte picks the protocol, the second the
-// method, the rest is read as the reply's out values. Reads stay within the bytes and never throw,
-// whatever kinds of gathering the bytes name; unknown kinds are carried as dynamic gatherings.
+// Replies of the matchmaking protocols 21 and 50 and requests of the notification protocol 14: the
+// first byte picks the protocol, the second the method of a reply, the rest is read as the reply's
+// out values or as the request (method id, then the event). Reads stay within the bytes and never
+// throw, whatever kinds of gathering the bytes name; unknown kinds are carried as dynamic
+// gatherings; events reach the UI queue, which stays within its bound.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "kit/Core/Message.h"
 #include "kit/Services/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
+#include "kit/Services/NotificationEventManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,6 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes->WriteAt(data + 2, count, -1);
     Ostrel::Message reply(bytes);
     bytes->Release();
+    if ((data[0] & 2) != 0)
+    {
+        static Ostrel::NotificationEventManager notifications;
+        static Ostrel::CVNotificationManager queue;
+        static bool registered = notifications.RegisterHandler(&queue);
+        (void)registered;
+        Ostrel::Message response;
+        bool respond = false;
+        notifications.DispatchMethod(reply, response, respond);
+        if (reply.GetPosition() > reply.GetLength() ||
+            queue.GetNotifications().size() > size_t(Ostrel::CVNotificationManager::QueueLimit.GetValue()))
+            abort();
+        return 0;
+    }
     Ostrel::ClientProtocol& protocol = (data[0] & 1) != 0 ? static_cast<Ostrel::ClientProtocol&>(ext) : client;
     protocol.ReadResponse(reply, data[1], nullptr);
     if (reply.GetPosition() > reply.GetLength())
