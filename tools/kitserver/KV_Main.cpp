@@ -347,6 +347,7 @@ int main(int argc, char** argv)
         manager->GetBroker()->RegisterProtocol(&natService.probes);
         manager->GetBroker()->RegisterProtocol(&matchMaking);
         manager->GetBroker()->RegisterProtocol(&matchMakingExt);
+        manager->GetBroker()->RegisterProtocol(matchMaking.GetNotifier());
         manager->GetBroker()->SetMessageHandler(
             [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
                 broker.SendResponse(endPoint, message);

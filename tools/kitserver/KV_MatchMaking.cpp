@@ -62,6 +62,38 @@ void KvMatchMaking::Clear()
         if (entry.owner != nullptr)
             entry.owner->Release();
     m_ownStore.gatherings.clear();
+    for (auto& [id, endPoint] : m_players)
+        endPoint->Release();
+    m_players.clear();
+    m_pushes.clear();
+    m_notifier.SetEndPoint(nullptr);
+}
+
+void KvMatchMaking::NoteCaller()
+{
+    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    Ostrel::EndPoint* caller = GetCurrentCaller();
+    if (caller == nullptr)
+        return;
+    Ostrel::EndPoint*& known = m_players[Caller()];
+    if (known == caller)
+        return;
+    if (known != nullptr)
+        known->Release();
+    caller->Acquire();
+    known = caller;
+}
+
+void KvMatchMaking::Push(uint32_t player, const Ostrel::NotificationEvent& event)
+{
+    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    auto it = m_players.find(player);
+    if (it == m_players.end() || !(it->second->IsAccepted() || it->second->IsConnected()))
+        return;
+    m_pushes.remove_if([](const Ostrel::ProtocolCallContext& call) { return call.IsFinished(); });
+    m_pushes.emplace_back();
+    m_notifier.SetEndPoint(it->second);
+    m_notifier.CallProcessNotificationEvent(&m_pushes.back(), event);
 }
 
 void KvMatchMaking::Prune()
@@ -80,6 +112,19 @@ void KvMatchMaking::Prune()
             owner->Release();
         it = m_store->gatherings.erase(it);
     }
+    // Players whose connection is gone are forgotten with the id the server gave them.
+    for (auto it = m_players.begin(); it != m_players.end();)
+    {
+        Ostrel::EndPoint* endPoint = it->second;
+        if (endPoint->IsAccepted() || endPoint->IsConnected())
+        {
+            ++it;
+            continue;
+        }
+        m_anonymous.erase(endPoint);
+        endPoint->Release();
+        it = m_players.erase(it);
+    }
 }
 
 KvMatchMaking::Entry* KvMatchMaking::Find(uint32_t id)
@@ -88,10 +133,21 @@ KvMatchMaking::Entry* KvMatchMaking::Find(uint32_t id)
     return it == m_store->gatherings.end() ? nullptr : &it->second;
 }
 
-uint32_t KvMatchMaking::Caller() const
+uint32_t KvMatchMaking::Caller()
 {
-    // A caller with no principal is known by its connection.
-    return GetCallerPrincipalId() != 0 ? GetCallerPrincipalId() : GetCallerConnectionId();
+    // A caller with no principal is known by its connection id, else by an id of the server's
+    // own for its end point (a connection that has not logged in).
+    if (GetCallerPrincipalId() != 0)
+        return GetCallerPrincipalId();
+    if (GetCallerConnectionId() != 0)
+        return GetCallerConnectionId();
+    Ostrel::EndPoint* caller = GetCurrentCaller();
+    if (caller == nullptr)
+        return 0;
+    auto it = m_anonymous.find(caller);
+    if (it == m_anonymous.end())
+        it = m_anonymous.emplace(caller, m_nextAnonymous++).first;
+    return it->second;
 }
 
 void KvMatchMaking::DispatchMethod(Ostrel::Message& request, Ostrel::Message& body, bool& respond)
@@ -101,6 +157,7 @@ void KvMatchMaking::DispatchMethod(Ostrel::Message& request, Ostrel::Message& bo
         return;
     respond = true;
     Prune();
+    NoteCaller();
     const bool served = GetProtocolId() == Ostrel::MatchMakingProtocol::ProtocolId
                             ? Dispatch21(method & 0xFFFF, request, body)
                             : Dispatch50(method & 0xFFFF, request, body);
@@ -186,6 +243,27 @@ bool KvMatchMaking::Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel
         }
         Answer(body, method);
         Put(body, mine);
+        return true;
+    }
+    case M::Invite:
+    {
+        Ostrel::PrincipalList players;
+        if (!Take(request, id) || !Take(request, players) || !Take(request, text))
+            return false;
+        const bool found = Find(id) != nullptr;
+        if (found)
+        {
+            // Only the invited players hear of it: a received invitation (category 3, subtype 3).
+            Ostrel::NotificationEvent event;
+            event.m_type = Ostrel::NotificationEvent::GameInvitation * 1000 + 3;
+            event.m_firstParameter = id;
+            event.m_secondParameter = Caller();
+            event.m_text = text;
+            for (uint32_t player : players)
+                Push(player, event);
+        }
+        Answer(body, method);
+        Put(body, found);
         return true;
     }
     case 11:  // participate

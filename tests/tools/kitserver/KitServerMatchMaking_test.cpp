@@ -1,7 +1,7 @@
 // Matchmaking between this process (the kit's real protocol clients) and twkitserver on
 // 127.0.0.1: register, find by description and by id, participants, station URLs, the session
 // host, ownership and the end of a gathering; unknown kinds carried unchanged both ways; a host
-// whose connection drops leaves the lists.
+// whose connection drops leaves the lists; an invitation pushed to the invited player only.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "kit/Core/Platform.h"
 #include "kit/Services/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
+#include "kit/Services/NotificationEventManager.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/Socket.h"
@@ -223,5 +224,83 @@ TEST_F(KitServerMatchMaking, UnknownKindsTravelUnchangedAndADroppedHostLeavesThe
             Platform::Sleep(100);
     }
     EXPECT_TRUE(gone);
+}
+// Keeps the invitations that reach it (the invitation list's part).
+class Invitations : public NotificationEventHandler
+{
+public:
+    void ProcessNotificationEvent(const NotificationEvent& event) override
+    {
+        if (event.GetCategory() == NotificationEvent::GameInvitation)
+            received.push_back(event);
+    }
+    std::vector<NotificationEvent> received;
+};
+
+TEST_F(KitServerMatchMaking, AnInvitationIsPushedToTheInvitedPlayerOnly)
+{
+    twKitServer::KitServer server;
+    ASSERT_TRUE(server.IsReady());
+    MatchStation host(server);
+    MatchStation guest(server);
+    MatchStation bystander(server);
+    ASSERT_TRUE(host.connected && guest.connected && bystander.connected);
+
+    // Each player's events, taken only from its own connection to the server.
+    struct Listener
+    {
+        NotificationEventManager server;
+        CVNotificationManager ui;
+        Invitations invitations;
+    } heard[2];
+    MatchStation* listeners[2] = {&guest, &bystander};
+    for (int i = 0; i < 2; ++i)
+    {
+        heard[i].server.SetTrustedEndPoints(listeners[i]->endPoint, nullptr);
+        ASSERT_TRUE(listeners[i]->manager->GetBroker()->RegisterProtocol(&heard[i].server));
+        ASSERT_TRUE(heard[i].server.RegisterHandler(&heard[i].ui));
+        heard[i].ui.AddHandler(&heard[i].invitations);
+    }
+
+    // The guest learns the id the server knows it by from a gathering of its own.
+    const uint32_t own = Register(guest, new GameSession());
+    ProtocolCallContext mine;
+    GatheringHolder held;
+    ASSERT_TRUE(guest.client.CallFindGatheringById(&mine, own, nullptr, &held));
+    ASSERT_TRUE(Done(mine));
+    ASSERT_FALSE(held.IsEmpty());
+    const uint32_t guestId = held->m_ownerValue;
+
+    GameSession* session = new GameSession();
+    session->SetDescription("escort duty");
+    const uint32_t id = Register(host, session);
+    ProtocolCallContext invite;
+    bool invited = false;
+    ASSERT_TRUE(host.client.CallInvite(&invite, id, PrincipalList{guestId}, "", &invited));
+    ASSERT_TRUE(Done(invite));
+    EXPECT_TRUE(invited);
+
+    // Bounded in count and time; every pass pumps the guest's calls.
+    bool arrived = false;
+    for (int attempt = 0; attempt < 50 && !arrived; ++attempt)
+    {
+        Find(guest, "escort");
+        ScopedCS hold(Core::GetCoreLock());
+        arrived = heard[0].ui.HasNotifications();
+        if (!arrived)
+            Platform::Sleep(50);
+    }
+    ASSERT_TRUE(arrived);
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        ASSERT_EQ(heard[0].ui.GetNotifications().size(), 1u);
+        EXPECT_EQ(heard[0].ui.GetNotifications().front()->GetID(), 3000u);
+        ASSERT_EQ(heard[0].invitations.received.size(), 1u);
+        EXPECT_EQ(heard[0].invitations.received[0].m_firstParameter, id);
+        EXPECT_FALSE(heard[1].ui.HasNotifications());
+        EXPECT_TRUE(heard[1].invitations.received.empty());
+    }
+    for (int i = 0; i < 2; ++i)
+        listeners[i]->manager->GetBroker()->UnregisterProtocol(&heard[i].server);
 }
 }  // namespace
