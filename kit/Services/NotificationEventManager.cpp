@@ -4,6 +4,7 @@
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"
+#include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/UIElement.h"
 
 namespace Ostrel

@@ -239,7 +239,10 @@ TEST(GatheringTest, MovedHolderLeavesItsSourceEmpty)
         // Assigning a new gathering deletes the one held before.
         taken = GatheringHolder(new Counted());
         EXPECT_EQ(Counted::alive, 1);
-        taken = std::move(taken);
+        // Moving a holder onto itself keeps its gathering.
+        GatheringHolder& same = taken;
+        taken = std::move(same);
+        EXPECT_FALSE(taken.IsEmpty());
         EXPECT_EQ(Counted::alive, 1);
     }
     EXPECT_EQ(Counted::alive, 0);
