@@ -107,6 +107,14 @@ bool MatchMakingClient::DeclineInvitation(ProtocolCallContext* context, bool* re
     return m_protocol.CallDeclineInvitation(context, gatheringId, text, Flag(context, result));
 }
 
+bool MatchMakingClient::Participate(ProtocolCallContext* context, bool* result, uint32_t gatheringId,
+                                    const String& text)
+{
+    if (gatheringId == 0)
+        return false;
+    return m_protocol.CallParticipate(context, gatheringId, text, Flag(context, result));
+}
+
 bool MatchMakingClient::CancelParticipation(ProtocolCallContext* context, bool* result, uint32_t gatheringId,
                                             const String& text)
 {

@@ -37,6 +37,7 @@ public:
     // The single-player form: a list of the one id.
     bool Invite(ProtocolCallContext* context, bool* result, uint32_t gatheringId, uint32_t player, const String& text);
     bool DeclineInvitation(ProtocolCallContext* context, bool* result, uint32_t gatheringId, const String& text);
+    bool Participate(ProtocolCallContext* context, bool* result, uint32_t gatheringId, const String& text);
     bool CancelParticipation(ProtocolCallContext* context, bool* result, uint32_t gatheringId, const String& text);
     // Protocol 21 when useProtocol21, else the extension's form with its flag false.
     bool GetParticipants(ProtocolCallContext* context, uint32_t gatheringId, PrincipalList* players, bool useProtocol21);

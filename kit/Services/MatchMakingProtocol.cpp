@@ -137,6 +137,12 @@ bool MatchMakingProtocolClient::CallDeclineInvitation(ProtocolCallContext* conte
     return Request(*this, context, MatchMakingProtocol::DeclineInvitation, {done}, gatheringId, text);
 }
 
+bool MatchMakingProtocolClient::CallParticipate(ProtocolCallContext* context, uint32_t gatheringId, const String& text,
+                                                bool* done)
+{
+    return Request(*this, context, MatchMakingProtocol::Participate, {done}, gatheringId, text);
+}
+
 bool MatchMakingProtocolClient::CallCancelParticipation(ProtocolCallContext* context, uint32_t gatheringId,
                                                         const String& text, bool* done)
 {

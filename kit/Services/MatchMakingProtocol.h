@@ -42,6 +42,7 @@ struct MatchMakingProtocol
         UnregisterGathering = 2,
         Invite = 5,
         DeclineInvitation = 7,
+        Participate = 11,
         CancelParticipation = 12,
         GetParticipants = 13,
         GetDetailedParticipants = 15,
@@ -82,6 +83,7 @@ public:
     bool CallInvite(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players, const String& text,
                     bool* done);
     bool CallDeclineInvitation(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
+    bool CallParticipate(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
     bool CallCancelParticipation(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
     bool CallGetParticipants(ProtocolCallContext* context, uint32_t gatheringId, PrincipalList* players);
     bool CallGetDetailedParticipants(ProtocolCallContext* context, uint32_t gatheringId, ParticipantDetailsList* players);

@@ -6,6 +6,7 @@
 #include "kit/Core/Message.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/UIElement.h"
+#include "kit/Transport/Credentials.h"
 
 namespace Ostrel
 {
@@ -55,6 +56,13 @@ void NotificationEventManager::SetTrustedEndPoints(EndPoint* secure, EndPoint* s
     ScopedCS hold(Core::GetCoreLock());
     m_secure = secure;
     m_special = special;
+}
+
+void NotificationEventManager::TrustCredentials(const Credentials& credentials)
+{
+    const auto& special = credentials.GetSpecialProtocols();
+    SetTrustedEndPoints(credentials.GetEndPoint(NotificationProtocol::ProtocolId),
+                        special.empty() ? nullptr : credentials.GetEndPoint(special.front()));
 }
 
 bool NotificationEventManager::TakesFrom(EndPoint* endPoint) const

@@ -19,6 +19,8 @@
 
 namespace Ostrel
 {
+class Credentials;
+
 struct NotificationProtocol
 {
     static constexpr uint8_t ProtocolId = 14;
@@ -60,6 +62,8 @@ public:
     bool UnregisterHandler(NotificationEventHandler* handler);
     // The end points requests are taken from (null: none); a clone asks its prototype.
     void SetTrustedEndPoints(EndPoint* secure, EndPoint* special);
+    // The logged-in credentials' secure and special end points.
+    void TrustCredentials(const Credentials& credentials);
     Protocol* CreateForPeer(EndPoint*) override { return new NotificationEventManager(this); }
     void ProcessNotificationEvent(const NotificationEvent& event) override;
 

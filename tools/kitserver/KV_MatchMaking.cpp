@@ -266,7 +266,7 @@ bool KvMatchMaking::Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel
         Put(body, found);
         return true;
     }
-    case 11:  // participate
+    case M::Participate:
     case M::CancelParticipation:
     {
         if (!Take(request, id) || !Take(request, text))
@@ -277,7 +277,7 @@ bool KvMatchMaking::Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel
         {
             auto& players = entry->participants;
             auto at = std::find(players.begin(), players.end(), Caller());
-            if (method == 11 && at == players.end())
+            if (method == M::Participate && at == players.end())
                 players.push_back(Caller());
             else if (method == M::CancelParticipation && at != players.end())
                 players.erase(at);
@@ -340,6 +340,16 @@ bool KvMatchMaking::Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel
                 if (std::find(entry->participants.begin(), entry->participants.end(), candidate) !=
                     entry->participants.end())
                 {
+                    // The gathering now lives with the new owner's connection.
+                    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+                    auto player = m_players.find(candidate);
+                    if (player != m_players.end())
+                    {
+                        player->second->Acquire();
+                        if (entry->owner != nullptr)
+                            entry->owner->Release();
+                        entry->owner = player->second;
+                    }
                     entry->gathering->m_ownerValue = candidate;
                     done = true;
                     break;

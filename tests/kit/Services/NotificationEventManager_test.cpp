@@ -8,6 +8,7 @@
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Services/NotificationEventManager.h"
+#include "kit/Transport/Credentials.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace
@@ -97,6 +98,19 @@ TEST_F(KitNotifications, OnlyMethodOneFromATrustedPeerIsDelivered)
     EXPECT_TRUE(cut.empty() || cut[1] == 0);
     EXPECT_EQ(ui.GetNotifications().size(), 1u);
     EXPECT_EQ(log.size(), 2u);
+
+    // Trusting credentials: their secure end point, and the special one for its protocols.
+    Credentials credentials;
+    credentials.SetSecureEndPoint(&stranger);
+    credentials.SetSpecialEndPoint(&secure);
+    credentials.SetSpecialProtocols({50});
+    manager.TrustCredentials(credentials);
+    EXPECT_EQ(Request(stranger, 1, EventBytes(3004, 5, 77))[1], 1);
+    EXPECT_EQ(Request(secure, 1, EventBytes(3004, 5, 77))[1], 1);
+    credentials.SetSpecialProtocols({});
+    manager.TrustCredentials(credentials);
+    EXPECT_EQ(Request(secure, 1, EventBytes(3004, 5, 77))[1], 0);
+    EXPECT_EQ(ui.GetNotifications().size(), 3u);
 }
 
 TEST_F(KitNotifications, TheUINotificationTable)

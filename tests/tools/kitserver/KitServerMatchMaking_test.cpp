@@ -303,4 +303,50 @@ TEST_F(KitServerMatchMaking, AnInvitationIsPushedToTheInvitedPlayerOnly)
     for (int i = 0; i < 2; ++i)
         listeners[i]->manager->GetBroker()->UnregisterProtocol(&heard[i].server);
 }
+TEST_F(KitServerMatchMaking, AJoinedPlayerTakesTheGatheringOverFromItsHost)
+{
+    twKitServer::KitServer server;
+    ASSERT_TRUE(server.IsReady());
+    MatchStation guest(server);
+    ASSERT_TRUE(guest.connected);
+    uint32_t id = 0;
+    {
+        MatchStation host(server);
+        ASSERT_TRUE(host.connected);
+        GameSession* session = new GameSession();
+        session->SetDescription("bomber escort");
+        id = Register(host, session);
+
+        ProtocolCallContext join;
+        bool joined = false;
+        ASSERT_TRUE(guest.client.CallParticipate(&join, id, "", &joined));
+        ASSERT_TRUE(Done(join));
+        EXPECT_TRUE(joined);
+        ProtocolCallContext again;
+        ASSERT_TRUE(guest.client.CallParticipate(&again, id, "", &joined));
+        ASSERT_TRUE(Done(again));
+        EXPECT_FALSE(joined);
+
+        ProtocolCallContext participants;
+        PrincipalList players;
+        ASSERT_TRUE(host.client.CallGetParticipants(&participants, id, &players));
+        ASSERT_TRUE(Done(participants));
+        ASSERT_EQ(players.size(), 2u);
+
+        ProtocolCallContext migrate;
+        bool migrated = false;
+        ASSERT_TRUE(host.client.CallMigrateOwnership(&migrate, id, PrincipalList{players.back()}, &migrated));
+        ASSERT_TRUE(Done(migrate));
+        EXPECT_TRUE(migrated);
+        ASSERT_TRUE(host.endPoint->Disconnect(nullptr, nullptr, 5000).IsSuccess());
+    }
+    // The old host is gone; the gathering stays with its new owner.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        GatheringList found = Find(guest, "escort");
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found.front()->GetID(), id);
+        Platform::Sleep(50);
+    }
+}
 }  // namespace
